@@ -1,0 +1,95 @@
+#include "h_object.h"
+
+#include <algorithm>
+
+#include "h_except.h"
+#include "i_objman.h"
+#include "streams.h"
+
+h_object::h_object(i_objman* owner, std::string name, uint32_t flags)
+    : m_owner(owner), m_name(std::move(name)), m_flags(flags) {
+  static const t_handler_entry table[] = {
+      {MSG_LINK, Handler(&h_object::ResolveLinks), 0},
+      {MSG_SAVE, Handler(&h_object::SaveLinks), 0},
+      {MSG_SET_MODE, Handler(&h_object::OnSetMode), 0},
+      {MSG_ENABLE, Handler(&h_object::OnEnable), 0},
+      {MSG_DISABLE, Handler(&h_object::OnDisable), 0},
+  };
+  AddHandlers(table, std::size(table));
+}
+
+h_object::~h_object() = default;
+
+int32_t h_object::Message(int32_t id, t_msg* msg) {
+  if (id == MSG_DELETE) {
+    delete this;
+    return 0;
+  }
+  auto it = std::lower_bound(m_handlers.begin(), m_handlers.end(), id,
+                             [](const t_chain_entry& e, int32_t key) { return e.id < key; });
+  if (it == m_handlers.end() || it->id != id) return MSG_RESULT_UNHANDLED;
+  // Walk by index: a handler may add handlers to this object while the chain runs.
+  size_t i = static_cast<size_t>(it - m_handlers.begin());
+  int32_t result = 0;
+  for (; i < m_handlers.size() && m_handlers[i].id == id; ++i) {
+    result = (this->*m_handlers[i].handler)(msg);
+    if (result == MSG_RESULT_STOP) return result;
+  }
+  return result;
+}
+
+void h_object::AddHandlers(const t_handler_entry* table, size_t count) {
+  for (size_t r = 0; r < count; ++r) {
+    const t_handler_entry& row = table[r];
+    auto lo = std::lower_bound(m_handlers.begin(), m_handlers.end(), row.id,
+                               [](const t_chain_entry& e, int32_t key) { return e.id < key; });
+    auto pos = lo;
+    if (!row.at_front)
+      pos = std::upper_bound(lo, m_handlers.end(), row.id,
+                             [](int32_t key, const t_chain_entry& e) { return key < e.id; });
+    m_handlers.insert(pos, t_chain_entry{row.id, row.handler});
+  }
+}
+
+void h_object::AddLinks(const t_link* table, size_t count) {
+  m_links.insert(m_links.end(), table, table + count);
+}
+
+int32_t h_object::ResolveLinks(t_msg*) {
+  int32_t result = 0;
+  for (t_link& link : m_links) {
+    h_object* found = nullptr;
+    result = m_owner->FindObject(link.target, &found);
+    if (result != 0) found = nullptr;
+    if (link.assign) link.assign(link.member, found);
+    if (result != 0 && (link.flags & LF_CRITICAL)) {
+      m_links_resolved = 0;
+      throw errors::h_except_sync(errors::ERR_LINK);
+    }
+  }
+  m_links_resolved = 1;
+  return result;
+}
+
+int32_t h_object::SaveLinks(t_msg* msg) {
+  t_msg_data* data = AsData(msg, 1);
+  if (!data || !data->word[0]) return 1;
+  t_bin_stream& out = *data->Ptr<t_bin_stream>(0);
+  WriteDword(out, static_cast<uint32_t>(m_links.size()));
+  for (const t_link& link : m_links) WriteString(out, link.target);
+  return 0;
+}
+
+int32_t h_object::Log(const std::string& text) { return m_owner->Log(text, this, 0); }
+
+int32_t h_object::OnSetMode(t_msg* msg) {
+  // A null or short record carries no mode word: refuse it instead of reading past it.
+  t_msg_data* data = AsData(msg, 1);
+  if (!data) return 1;
+  m_mode = static_cast<uint32_t>(data->word[0]);
+  return 0;
+}
+
+int32_t h_object::OnEnable(t_msg*) { return ++m_activation < 0 ? 1 : 0; }
+
+int32_t h_object::OnDisable(t_msg*) { return --m_activation < 0 ? 1 : 0; }

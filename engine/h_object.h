@@ -1,0 +1,120 @@
+// The base of every engine object: full name, flags, message dispatch and named links.
+//
+// Objects are only reached from the host's thread; the dispatcher takes no lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "messages.h"
+#include "t_msg.h"
+
+class i_objman;
+class h_object;
+
+// The abstract interface every object offers: its first two virtual operations. A class that
+// exports an interface of its own appends its operations after these two.
+class i_object {
+ public:
+  virtual ~i_object() = default;
+  virtual int32_t Message(int32_t id, t_msg* msg) = 0;
+};
+
+// A message handler: a member function of the object's own class.
+using t_handler = int32_t (h_object::*)(t_msg*);
+
+// One row of a class's static handler table.
+struct t_handler_entry {
+  int32_t id;
+  t_handler handler;
+  uint8_t at_front;  // non-zero puts the handler at the front of its chain
+};
+
+// Converts a handler of a derived class into the table's handler type.
+template <class C>
+t_handler Handler(int32_t (C::*f)(t_msg*)) {
+  static_assert(std::is_base_of_v<h_object, C>, "handlers belong to classes derived from h_object");
+  return static_cast<t_handler>(f);
+}
+
+// One named link: the member receives the object found under the target name.
+struct t_link {
+  std::string target;                          // full name or spec with groups
+  void* member = nullptr;                      // address of the member that receives the object
+  void (*assign)(void* member, h_object* object) = nullptr;  // stores an object (or null) there
+  uint32_t flags = 0;                          // LF_CRITICAL
+};
+
+template <class T>
+void AssignLink(void* member, h_object* object);
+
+// A link row for a member of any object-pointer type (h_object*, or an interface derived from it).
+template <class T>
+t_link Link(const std::string& target, T** member, uint32_t flags = 0) {
+  return t_link{target, member, &AssignLink<T>, flags};
+}
+
+class h_object : public i_object {
+ public:
+  h_object(i_objman* owner, std::string name, uint32_t flags);
+  ~h_object() override;
+  h_object(const h_object&) = delete;
+  h_object& operator=(const h_object&) = delete;
+
+  // Dispatches a message: MSG_DELETE destroys the object; otherwise the chain of the id runs in
+  // order until a handler returns 4. 3 when no handler is registered for the id.
+  int32_t Message(int32_t id, t_msg* msg) override;
+
+  void AddHandlers(const t_handler_entry* table, size_t count);
+  void AddLinks(const t_link* table, size_t count);
+
+  // Base handlers of MSG_LINK and MSG_SAVE.
+  int32_t ResolveLinks(t_msg* msg);
+  int32_t SaveLinks(t_msg* msg);
+
+  // Hands a log line to the owner's Log.
+  int32_t Log(const std::string& text);
+
+  const std::string& GetName() const { return m_name; }
+  uint32_t GetFlags() const { return m_flags; }
+  i_objman* GetOwner() const { return m_owner; }
+  uint32_t GetMode() const { return m_mode; }
+  int32_t GetActivation() const { return m_activation; }
+  bool LinksResolved() const { return m_links_resolved != 0; }
+  const std::vector<t_link>& GetLinks() const { return m_links; }
+  std::vector<t_link>& GetLinks() { return m_links; }
+
+ protected:
+  uint32_t m_mode = 0;        // set by MSG_SET_MODE
+  int32_t m_activation = 0;   // raised by MSG_ENABLE, lowered by MSG_DISABLE
+  i_objman* m_owner;          // the object manager that created the object
+
+ private:
+  int32_t OnSetMode(t_msg* msg);
+  int32_t OnEnable(t_msg* msg);
+  int32_t OnDisable(t_msg* msg);
+
+  struct t_chain_entry {
+    int32_t id;
+    t_handler handler;
+  };
+
+  uint8_t m_links_resolved = 0;
+  // The handler map: chains kept together, ordered by id, each chain in its run order.
+  std::vector<t_chain_entry> m_handlers;
+  std::vector<t_link> m_links;
+  std::string m_name;
+  uint32_t m_flags;
+};
+
+template <class T>
+void AssignLink(void* member, h_object* object) {
+  if constexpr (std::is_same_v<T, h_object>) {
+    *static_cast<h_object**>(member) = object;
+  } else {
+    // A name that resolves to an object of another kind leaves the member null.
+    *static_cast<T**>(member) = dynamic_cast<T*>(object);
+  }
+}

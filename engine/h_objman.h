@@ -1,0 +1,107 @@
+// The object manager: loads the module libraries of a bin folder, creates objects by name through
+// their factories, keeps them in named groups, links, broadcasts, saves and loads program caches,
+// and on destruction deletes every object before it unloads the modules.
+//
+// It has no lock: objects and their manager are only reached from the host's thread.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "i_objman.h"
+#include "kernel.h"
+
+class h_factory;
+
+// Header of a program cache file.
+struct t_cache_header {
+  uint32_t magic;    // "PRCA"
+  uint32_t version;  // 256; readers accept any value up to it
+  uint32_t count;    // records; readers reject 0
+};
+inline constexpr uint32_t CACHE_MAGIC = 0x41435250;  // the bytes "PRCA"
+inline constexpr uint32_t CACHE_VERSION = 256;
+
+// The engine's version word: major 1, minor 3, release stage 4 ("RELEASE").
+inline constexpr uint32_t ENGINE_VERSION = 0x1034;
+
+// The pattern of module library files in the bin folder.
+inline constexpr const char* MODULE_PATTERN = "*.so";
+
+class h_objman final : public i_objman {
+ public:
+  h_objman(const std::string& start_spec, const std::string& bin_folder);
+  ~h_objman() override;
+
+  int32_t AddToGroup(h_object* object, const char* group) override;
+  int32_t FindObject(std::string_view spec, h_object** out) override;
+  int32_t RemoveObject(h_object* object, const char* group) override;
+  int32_t Broadcast(int32_t id, t_msg* msg, const char* group) override;
+  int32_t SaveCache(const std::string& file, const char* run_spec, const char* group) override;
+  int32_t LoadCache(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) override;
+  int32_t Log(const std::string& text, h_object* sender, int32_t level) override;
+  int32_t AddToOwnerGroup(h_object* object, h_object* owner) override;
+  void ListClasses(t_strings& out) override;
+  void ListGroups(t_strings& out) override;
+  void ListObjects(t_strings& out, const char* group) override;
+  std::string& InterfaceOf(std::string& out, std::string_view name) override;
+  std::string& InstanceOf(std::string& out, std::string_view name) override;
+  std::string& ComposeName(std::string& out, std::string_view spec) override;
+  bool RemoveEmptyGroups() override;
+  bool ClearNameTable() override;
+  const std::string* NameOf(h_object* object) override;
+  void ListLinks(h_object* object, t_strings& out, bool critical_only) override;
+  void SetLinks(const t_strings& instances, const t_strings& interfaces, h_object* object) override;
+  void ListUnlinked(t_strings& out, const char* group) override;
+  bool SameInterface(h_object* a, h_object* b) override;
+  void CreateWithLinks(std::string_view spec, t_strings& failures) override;
+  uint32_t GetVersion(std::string& out) override;
+  plat::t_process Execute(const std::string& file, uint32_t flags, const std::string* parameters,
+                          plat::t_window window, const std::string* folder, const std::string* verb,
+                          int32_t show) override;
+  void GetCacheName(std::string& out) override;
+
+  using i_objman::Log;
+
+  // The object created from the start spec, or null.
+  h_object* GetStartObject() const { return m_start; }
+
+ private:
+  // One loaded module library. Moving transfers the library; overwriting an owning record
+  // unloads its library first.
+  struct t_module {
+    plat::t_module_handle library = nullptr;
+    h_factory* factory = nullptr;
+    uint8_t owned = 0;
+
+    t_module() = default;
+    t_module(plat::t_module_handle l, h_factory* f) : library(l), factory(f), owned(1) {}
+    t_module(t_module&& o) noexcept;
+    t_module& operator=(t_module&& o) noexcept;
+    t_module(const t_module&) = delete;
+    t_module& operator=(const t_module&) = delete;
+    ~t_module();
+  };
+
+  struct t_group {
+    std::map<std::string, h_object*, std::less<>> members;
+    std::string name;
+  };
+
+  int32_t OnFileFound(t_msg* msg);
+  int32_t OnCreate(t_msg* msg);
+  int32_t OnRun(t_msg* msg);
+
+  void WriteBuildFile();
+  int32_t SaveRecords(t_msg_data* msg, t_group& group);
+  int32_t LoadRecords(const std::string& file, std::string* run_spec, bool run, t_strings* skipped);
+  t_group* FindGroup(std::string_view name);
+
+  std::string m_cache_name;
+  std::map<std::string, t_module, std::less<>> m_modules;
+  std::map<std::string, t_group, std::less<>> m_groups;
+  h_object* m_start = nullptr;
+  // Objects whose removal from the world is under way: guards cycles of owner groups.
+  std::set<h_object*> m_removing;
+};

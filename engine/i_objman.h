@@ -1,0 +1,54 @@
+// The object manager's interface, as every object reaches it through its owner pointer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "h_object.h"
+#include "handles.h"
+
+using t_strings = std::vector<std::string>;
+
+// The name of the group that holds every object a manager creates.
+inline constexpr const char* GROUP_ALL = "all";
+
+class i_objman : public h_object {
+ public:
+  using h_object::h_object;
+
+  // A null group name always means "all".
+  virtual int32_t AddToGroup(h_object* object, const char* group) = 0;
+  virtual int32_t FindObject(std::string_view spec, h_object** out) = 0;
+  virtual int32_t RemoveObject(h_object* object, const char* group) = 0;
+  virtual int32_t Broadcast(int32_t id, t_msg* msg, const char* group) = 0;
+  virtual int32_t SaveCache(const std::string& file, const char* run_spec, const char* group) = 0;
+  virtual int32_t LoadCache(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) = 0;
+  virtual int32_t Log(const std::string& text, h_object* sender, int32_t level) = 0;
+  virtual int32_t AddToOwnerGroup(h_object* object, h_object* owner) = 0;
+  virtual void ListClasses(t_strings& out) = 0;
+  virtual void ListGroups(t_strings& out) = 0;
+  virtual void ListObjects(t_strings& out, const char* group) = 0;
+  virtual std::string& InterfaceOf(std::string& out, std::string_view name) = 0;
+  virtual std::string& InstanceOf(std::string& out, std::string_view name) = 0;
+  virtual std::string& ComposeName(std::string& out, std::string_view spec) = 0;
+  virtual bool RemoveEmptyGroups() = 0;
+  virtual bool ClearNameTable() = 0;
+  virtual const std::string* NameOf(h_object* object) = 0;
+  virtual void ListLinks(h_object* object, t_strings& out, bool critical_only) = 0;
+  virtual void SetLinks(const t_strings& instances, const t_strings& interfaces, h_object* object) = 0;
+  virtual void ListUnlinked(t_strings& out, const char* group) = 0;
+  virtual bool SameInterface(h_object* a, h_object* b) = 0;
+  virtual void CreateWithLinks(std::string_view spec, t_strings& failures) = 0;
+  virtual uint32_t GetVersion(std::string& out) = 0;
+  // Starts a program: flags bit 0 keeps the process handle (returned), bit 1 starts it without
+  // a console. The verb "open" with a document opens it in the user's viewer.
+  virtual plat::t_process Execute(const std::string& file, uint32_t flags, const std::string* parameters,
+                                  plat::t_window window, const std::string* folder, const std::string* verb,
+                                  int32_t show) = 0;
+  virtual void GetCacheName(std::string& out) = 0;
+
+  // Hides h_object::Log(text) otherwise.
+  using h_object::Log;
+};

@@ -1,0 +1,68 @@
+// Kernel area of the platform layer: module libraries, file search and file attributes.
+// Paths may use '/' or '\' as separators; both are accepted everywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// ---- module libraries -------------------------------------------------------------------
+// A module is opened by a path that holds a '/' (never through the library search), with its
+// own symbol scope, so each module keeps its own statics.
+using t_module_handle = void*;
+t_module_handle load_module(const std::string& path, std::string* error = nullptr);
+void* module_symbol(t_module_handle module, const char* name);
+void unload_module(t_module_handle module);
+
+// ---- paths -------------------------------------------------------------------------------
+// The path with every '\' turned into '/'.
+std::string native_path(std::string_view path);
+
+// ---- file search -------------------------------------------------------------------------
+// Matches a name against a pattern of '*' (any run) and '?' (one character), ignoring case.
+// A pattern ending in ".*" also matches a name without any '.', as the system expects of "*.*".
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+struct t_find_entry {
+  std::string name;   // the entry's name, without its folder
+  bool is_folder = false;
+};
+
+// Lists the entries of a folder whose names match the pattern (folders too, "." and ".."
+// included when they match), sorted by name. An empty folder stands for the current folder.
+// A folder that cannot be read gives an empty list.
+std::vector<t_find_entry> find_files(const std::string& folder, std::string_view pattern);
+
+// ---- file attributes ---------------------------------------------------------------------
+enum : uint32_t {
+  FA_READONLY = 0x1,     // nobody may write the file
+  FA_DIRECTORY = 0x10,
+  FA_NORMAL = 0x80,      // a plain writable file
+};
+constexpr uint32_t FA_INVALID = 0xFFFFFFFFu;
+
+// FA_INVALID when the path does not exist.
+uint32_t get_file_attributes(const std::string& path);
+// Applies FA_READONLY (clears the write bits) or FA_NORMAL (sets the owner's write bit,
+// keeping the other permission bits). false when the path does not exist.
+bool set_file_attributes(const std::string& path, uint32_t attributes);
+
+bool file_exists(const std::string& path);
+bool folder_exists(const std::string& path);
+
+}  // namespace plat
+
+namespace plat {
+
+// Replaces a file whole: the bytes go to a temporary file in the same folder, which is then
+// renamed over the old one, keeping the old file's permission bits (a read-only file stays
+// read-only). A crash or a full disk never leaves a half-written file where a good one was.
+bool write_file_replacing(const std::string& path, const void* data, size_t size);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool read_file(const std::string& path, std::string& out);
+
+}  // namespace plat

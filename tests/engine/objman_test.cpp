@@ -1,0 +1,243 @@
+// The object manager: modules, creation by spec, groups, lookup, broadcast and removal.
+#include <gtest/gtest.h>
+
+#include "core_result.h"
+#include "fixtures.h"
+#include "h_except.h"
+#include "h_objman.h"
+#include "probe.h"
+
+namespace {
+
+i_probe* Probe(i_objman& man, const std::string& name) {
+  h_object* o = nullptr;
+  if (man.FindObject(name, &o) != 0) return nullptr;
+  return dynamic_cast<i_probe*>(o);
+}
+
+h_object* Create(i_objman& man, const std::string& spec, h_object* owner = nullptr, int32_t* result = nullptr) {
+  t_msg_create c(spec, owner, nullptr, 1, 0);
+  int32_t r = man.Message(MSG_CREATE, &c);
+  if (result) *result = r;
+  return c.created;
+}
+
+TEST(ObjmanTest, LoadsModulesSkipsBadFilesAndLaterNameWins) {
+  // "testmod.so" and "testmod.x.so" agree before their first '.': the later file wins.
+  std::string bin = MakeBin({{"testmod.so", "testmod.so"},
+                             {"testmod2.so", "testmod.x.so"},
+                             {"nofactory.so", "nofactory.so"},
+                             {"testmod.so", "sub/other.so"}});  // not searched: "sub" does not match
+  test_support::write_file(bin + "/garbage.so", "not a library");
+  h_objman man("", bin);
+  t_strings classes;
+  man.ListClasses(classes);
+  EXPECT_EQ(classes, (t_strings{"i_dup", "i_other"}));
+
+  t_msg_file bad("garbage", bin + "/garbage.so", nullptr);
+  EXPECT_EQ(man.Message(MSG_FILE_FOUND, &bad), core::RES_UNAVAILABLE);
+  t_msg_file nofactory("nofactory", bin + "/nofactory.so", nullptr);
+  EXPECT_EQ(man.Message(MSG_FILE_FOUND, &nofactory), core::RES_FAIL);
+}
+
+TEST(ObjmanTest, CreateBySpecWithGroupsAndRemoveFromAll) {
+  h_objman man("", MakeTestBin());
+  int32_t r = -1;
+  h_object* a = Create(man, "i_test:a, g1,  g2\t", nullptr, &r);
+  ASSERT_EQ(r, core::RES_OK);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetName(), "i_test:a");
+  EXPECT_EQ(a->GetOwner(), &man);
+
+  h_object* found = nullptr;
+  EXPECT_EQ(man.FindObject("i_test:a", &found), 0);
+  EXPECT_EQ(found, a);
+  EXPECT_EQ(man.FindObject("i_test:a, nope, g2", &found), 0);
+  EXPECT_EQ(found, a);
+  EXPECT_EQ(man.FindObject("i_test:zzz, g1, g2", &found), 1);
+  EXPECT_EQ(found, nullptr);
+
+  t_strings groups;
+  man.ListGroups(groups);
+  EXPECT_EQ(groups, (t_strings{"all", "g1", "g2"}));
+
+  // The same full name again: the existing object; the spec's other groups are not joined.
+  EXPECT_EQ(Create(man, "i_test:a, g3", nullptr, &r), a);
+  EXPECT_EQ(r, core::RES_OK);
+  EXPECT_EQ(man.FindObject("i_test:a, g3", nullptr), 1);
+
+  EXPECT_EQ(man.AddToGroup(a, nullptr), core::RES_UNAVAILABLE);
+  EXPECT_EQ(man.RemoveObject(a, "g1"), core::RES_OK);
+  EXPECT_EQ(man.RemoveObject(a, "g1"), core::RES_FAIL);
+  EXPECT_EQ(man.RemoveObject(a, "nosuch"), core::RES_UNAVAILABLE);
+  EXPECT_EQ(man.RemoveObject(a, nullptr), core::RES_OK);
+  EXPECT_EQ(man.FindObject("i_test:a, g2", nullptr), 1);
+  EXPECT_EQ(man.FindObject("i_test:a", nullptr), 1);
+
+  EXPECT_EQ(Create(man, "i_unknown:x", nullptr, &r), nullptr);
+  EXPECT_EQ(r, core::RES_UNAVAILABLE);
+  EXPECT_EQ(Create(man, "i_temp:t", nullptr, &r), nullptr);
+  EXPECT_EQ(r, core::RES_UNAVAILABLE);
+  EXPECT_EQ(man.FindObject("i_temp:t", nullptr), 1);
+  EXPECT_EQ(Create(man, "nocolon", nullptr, &r), nullptr);
+  EXPECT_EQ(r, core::RES_UNAVAILABLE);
+}
+
+TEST(ObjmanTest, NameParts) {
+  h_objman man("", test_support::make_temp_dir("empty"));
+  std::string s;
+  EXPECT_EQ(man.InterfaceOf(s, "i_a:b, g"), "i_a");
+  EXPECT_EQ(man.InstanceOf(s, "i_a:b, g"), "b");
+  EXPECT_EQ(man.InstanceOf(s, "noname"), "");
+  EXPECT_EQ(man.InterfaceOf(s, "noname"), "");
+  EXPECT_EQ(man.ComposeName(s, "noname"), ":");
+  EXPECT_EQ(man.ComposeName(s, "i_a:b:c, g1"), "i_a:b:c");
+}
+
+TEST(ObjmanTest, OwnerGroupCascadeAndJoinFlag) {
+  h_objman man("", MakeTestBin());
+  h_object* owner = Create(man, "i_test:owner");
+  h_object* child = Create(man, "i_test:child", owner);   // joins group "i_test:owner"
+  h_object* grandchild = Create(man, "i_test:grand", child);
+  h_object* other = Create(man, "i_test:other");
+  ASSERT_TRUE(owner && child && grandchild && other);
+  // An existing object asked for again with the join flag joins the new owner's group.
+  EXPECT_EQ(Create(man, "i_test:other, gx", child), other);
+  EXPECT_EQ(man.FindObject("i_test:other, i_test:child", nullptr), 0);
+
+  EXPECT_EQ(man.RemoveObject(owner, nullptr), core::RES_OK);
+  t_strings left;
+  man.ListObjects(left, nullptr);
+  EXPECT_EQ(left, (t_strings{}));  // child, grandchild and other (in child's group) went with it
+  t_strings groups;
+  man.ListGroups(groups);
+  EXPECT_EQ(groups, (t_strings{"all"}));
+  EXPECT_TRUE(man.RemoveEmptyGroups());
+}
+
+TEST(ObjmanTest, OwnerGroupCyclesEnd) {
+  h_objman man("", MakeTestBin());
+  h_object* a = Create(man, "i_test:a");
+  h_object* b = Create(man, "i_test:b", a);
+  man.AddToOwnerGroup(a, b);  // a in b's group, b in a's group
+  man.AddToOwnerGroup(a, a);  // and a in its own
+  EXPECT_EQ(man.RemoveObject(a, nullptr), core::RES_OK);
+  EXPECT_EQ(man.FindObject("i_test:b", nullptr), 1);
+}
+
+TEST(ObjmanTest, BroadcastReachesMembersAndMissingGroupGivesTwo) {
+  h_objman man("", MakeTestBin());
+  Create(man, "i_test:a, g");
+  Create(man, "i_test:b");
+  EXPECT_EQ(man.Broadcast(MSG_DEFAULTS, nullptr, "nosuch"), 2);
+  EXPECT_EQ(man.Broadcast(MSG_DEFAULTS, nullptr, "g"), 0);
+  EXPECT_EQ(Probe(man, "i_test:a")->GetValue(), 7u);
+  EXPECT_EQ(Probe(man, "i_test:b")->GetValue(), 0u);
+  EXPECT_EQ(man.Broadcast(MSG_DELETE, nullptr, "g"), 0);
+  EXPECT_EQ(man.FindObject("i_test:a", nullptr), 1);
+  EXPECT_EQ(man.FindObject("i_test:b", nullptr), 0);
+}
+
+TEST(ObjmanTest, ChainMessageThroughModuleObject) {
+  h_objman man("", MakeTestBin());
+  h_object* c = Create(man, "i_chain:c");
+  t_msg_data tick(0, 0);
+  EXPECT_EQ(c->Message(MSG_TICK, &tick), 4);
+  EXPECT_EQ(tick.word[1], 2u);  // the third handler did not run
+}
+
+TEST(ObjmanTest, SingleInstanceCountsAreSharedByTwoManagers) {
+  std::string bin = MakeTestBin();
+  h_objman first("", bin);
+  h_objman second("", bin);
+  int32_t r = -1;
+  h_object* s = Create(first, "i_single:one", nullptr, &r);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Create(second, "i_single:two", nullptr, &r), nullptr);
+  EXPECT_EQ(r, core::RES_UNAVAILABLE);
+  t_strings classes;
+  second.ListClasses(classes);
+  EXPECT_EQ(std::count(classes.begin(), classes.end(), "i_single"), 0);
+  EXPECT_EQ(first.RemoveObject(s, nullptr), core::RES_OK);
+  EXPECT_NE(Create(second, "i_single:two"), nullptr);
+}
+
+TEST(ObjmanTest, TwoModulesRegisteringOneNameKeepSeparateFactories) {
+  h_objman man("", MakeBin({{"testmod.so", "testmod.so"}, {"testmod2.so", "testmod2.so"}}));
+  t_strings classes;
+  man.ListClasses(classes);
+  EXPECT_EQ(std::count(classes.begin(), classes.end(), "i_dup"), 2);
+  // Module-name order: "testmod" is asked first.
+  EXPECT_STREQ(dynamic_cast<i_probe*>(Create(man, "i_dup:x"))->ModuleName(), "testmod");
+  EXPECT_STREQ(dynamic_cast<i_probe*>(Create(man, "i_other:y"))->ModuleName(), "testmod2");
+}
+
+TEST(ObjmanTest, StartObjectAndRun) {
+  h_objman man("i_test:start, g", MakeTestBin());
+  ASSERT_NE(man.GetStartObject(), nullptr);
+  EXPECT_EQ(man.Message(MSG_RUN, nullptr), 0);
+  EXPECT_EQ(dynamic_cast<i_probe*>(man.GetStartObject())->GetRuns(), 1);
+
+  h_objman none("nocolon", MakeTestBin());
+  try {
+    none.Message(MSG_RUN, nullptr);
+    FAIL();
+  } catch (const errors::h_except& e) {
+    EXPECT_EQ(e.GetCode(), errors::ERR_FIND_OBJECT);
+  }
+}
+
+TEST(ObjmanTest, LinkServices) {
+  h_objman man("", MakeTestBin());
+  h_object* a = Create(man, "i_test:a");
+  Create(man, "i_test:peer");
+  t_strings out;
+  man.ListUnlinked(out, nullptr);
+  EXPECT_EQ(out, (t_strings{}));
+  man.ListUnlinked(out, "nosuch");
+  EXPECT_EQ(out, (t_strings{}));
+  h_object* c = Create(man, "i_critical:c");
+  man.ListUnlinked(out, nullptr);
+  EXPECT_EQ(out, (t_strings{"i_critical:c, i_test:missing, CRITICAL"}));
+
+  out.clear();
+  man.ListLinks(a, out, false);
+  EXPECT_EQ(out, (t_strings{"i_test:peer"}));
+  out.clear();
+  man.ListLinks(a, out, true);
+  EXPECT_TRUE(out.empty());
+
+  EXPECT_THROW(man.SetLinks({"x", "y"}, {"i_test", "i_test"}, a), core::t_result);
+  EXPECT_THROW(man.SetLinks({"x"}, {"i_other"}, a), core::t_result);
+  man.SetLinks({"renamed"}, {"i_test"}, a);
+  out.clear();
+  man.ListLinks(a, out, false);
+  EXPECT_EQ(out, (t_strings{"i_test:renamed"}));
+
+  // CreateWithLinks follows critical links breadth first.
+  t_strings failures;
+  man.RemoveObject(c, nullptr);
+  man.CreateWithLinks("i_critical:c2", failures);
+  EXPECT_EQ(failures, (t_strings{}));  // its link "i_test:missing" is created
+  EXPECT_EQ(man.FindObject("i_test:missing", nullptr), 0);
+  man.CreateWithLinks("i_unknown:z", failures);
+  EXPECT_EQ(failures, (t_strings{"i_unknown:z"}));
+
+  std::string build;
+  EXPECT_EQ(man.GetVersion(build), 0x1034u);
+  EXPECT_EQ(build.rfind("Build ", 0), 0u);
+}
+
+TEST(ObjmanTest, RemoveEmptyGroupsKeepsOccupied) {
+  h_objman man("", MakeTestBin());
+  h_object* a = Create(man, "i_test:a, g1, g2");
+  man.RemoveObject(a, "g1");
+  EXPECT_FALSE(man.RemoveEmptyGroups());
+  t_strings groups;
+  man.ListGroups(groups);
+  EXPECT_EQ(groups, (t_strings{"all", "g2"}));
+  man.RemoveObject(a, nullptr);
+  EXPECT_TRUE(man.RemoveEmptyGroups());
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Test classes of the module "testmod":
+//   i_test      cached; one link (default "i_test:peer"); a dword and a string; counts MSG_RUN
+//   i_critical  cached; one critical link (default "i_test:missing")
+//   i_single    OF_SINGLE
+//   i_temp      OF_TEMPORARY
+//   i_chain     three MSG_TICK handlers, the second ends the chain
+//   i_dup       also registered by testmod2
+#include <cstdlib>
+
+#include "h_factory.h"
+#include "i_objman.h"
+#include "probe.h"
+#include "streams.h"
+
+#ifndef TESTMOD_NAME
+#define TESTMOD_NAME "testmod"
+#endif
+
+namespace {
+
+class h_test : public i_probe {
+ public:
+  h_test(t_create_ctx* ctx, const char* iface, uint32_t flags, uint32_t link_flags, const char* default_link)
+      : i_probe(ctx->objman, std::string(iface) + ":" + ctx->instance, flags), m_link_name(default_link) {
+    if (ctx->stream) {
+      uint32_t budget = ctx->data_size;
+      // An instance named "nobudget*" reads without a budget, as some classes do.
+      uint32_t* b = ctx->instance.rfind("nobudget", 0) == 0 ? nullptr : &budget;
+      std::string* names[] = {&m_link_name};
+      ReadLinkNames(*ctx->stream, names, 1, b);
+      ReadDword(*ctx->stream, &m_value, b);
+      ReadString(*ctx->stream, m_text, b);
+    }
+    static const t_handler_entry table[] = {
+        {MSG_SAVE, Handler(&h_test::OnSave), 0},
+        {MSG_RUN, Handler(&h_test::OnRun), 0},
+        {MSG_DEFAULTS, Handler(&h_test::OnDefaults), 0},
+    };
+    AddHandlers(table, std::size(table));
+    t_link links[] = {Link(m_link_name, &m_peer, link_flags)};
+    AddLinks(links, 1);
+  }
+
+  uint32_t GetValue() override { return m_value; }
+  const std::string& GetText() override { return m_text; }
+  int32_t GetRuns() override { return m_runs; }
+  h_object* GetPeer() override { return m_peer; }
+  const char* ModuleName() override { return TESTMOD_NAME; }
+
+  int32_t OnSave(t_msg* msg) {
+    t_bin_stream& out = *AsData(msg, 1)->Ptr<t_bin_stream>(0);
+    WriteDword(out, m_value);
+    WriteString(out, m_text);
+    return 0;
+  }
+  int32_t OnRun(t_msg*) {
+    ++m_runs;
+    // "exit*" instances end the process with the given status: used by the host tests.
+    if (GetName().find(":exit") != std::string::npos) std::exit(static_cast<int>(m_value));
+    return 0;
+  }
+  // MSG_DEFAULTS sets a value: lets tests tell whether the object was reached by a broadcast.
+  int32_t OnDefaults(t_msg*) {
+    m_value = 7;
+    return 0;
+  }
+
+  uint32_t m_value = 0;
+  std::string m_text = "default";
+  int32_t m_runs = 0;
+  std::string m_link_name;
+  h_object* m_peer = nullptr;
+};
+
+class h_chain : public h_object {
+ public:
+  explicit h_chain(t_create_ctx* ctx) : h_object(ctx->objman, "i_chain:" + ctx->instance, OF_CACHED) {
+    static const t_handler_entry table[] = {
+        {MSG_TICK, Handler(&h_chain::First), 0},
+        {MSG_TICK, Handler(&h_chain::Second), 0},
+        {MSG_TICK, Handler(&h_chain::Third), 0},
+    };
+    AddHandlers(table, std::size(table));
+  }
+  int32_t First(t_msg* msg) { return Count(msg, 1); }
+  int32_t Second(t_msg* msg) { return Count(msg, 4); }
+  int32_t Third(t_msg* msg) { return Count(msg, 9); }
+  // The tick record's first word counts the handlers that ran.
+  static int32_t Count(t_msg* msg, int32_t result) {
+    if (t_msg_data* d = AsData(msg, 2)) ++d->word[1];
+    return result;
+  }
+};
+
+h_object* CreateTest(t_create_ctx* ctx) { return new h_test(ctx, "i_test", OF_CACHED, 0, "i_test:peer"); }
+h_object* CreateCritical(t_create_ctx* ctx) {
+  return new h_test(ctx, "i_critical", OF_CACHED, LF_CRITICAL, "i_test:missing");
+}
+h_object* CreateSingle(t_create_ctx* ctx) { return new h_test(ctx, "i_single", OF_SINGLE, 0, ""); }
+h_object* CreateTemp(t_create_ctx* ctx) { return new h_test(ctx, "i_temp", OF_TEMPORARY, 0, ""); }
+h_object* CreateChain(t_create_ctx* ctx) { return new h_chain(ctx); }
+h_object* CreateDup(t_create_ctx* ctx) { return new h_test(ctx, "i_dup", OF_CACHED, 0, ""); }
+
+}  // namespace
+
+REGISTER_CLASS("i_test", CreateTest);
+REGISTER_CLASS("i_critical", CreateCritical);
+REGISTER_CLASS("i_single", CreateSingle);
+REGISTER_CLASS("i_temp", CreateTemp);
+REGISTER_CLASS("i_chain", CreateChain);
+REGISTER_CLASS("i_dup", CreateDup);

@@ -1,0 +1,44 @@
+#include "temp_dir.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace test_support {
+
+std::string run_root();
+
+std::string make_temp_dir(const std::string& hint) {
+  static std::atomic<int> counter{0};
+  fs::path dir = fs::path(run_root()) / (hint + "_" + std::to_string(counter++));
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+void copy_file(const std::string& from, const std::string& to) {
+  fs::path target(to);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path());
+  fs::copy_file(from, target, fs::copy_options::overwrite_existing);
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  fs::path target(path);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace test_support

@@ -1,0 +1,18 @@
+// Temporary folders for tests: every test writes only below one.
+#pragma once
+
+#include <string>
+
+namespace test_support {
+
+// A fresh empty folder below the run's temporary root; removed with the root at exit.
+std::string make_temp_dir(const std::string& hint = "t");
+
+// Copies a file (a module library, a fixture) to a target path, creating its folder.
+void copy_file(const std::string& from, const std::string& to);
+
+// Writes bytes to a file, creating its folder.
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+}  // namespace test_support

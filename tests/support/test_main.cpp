@@ -1,0 +1,32 @@
+// Runs the tests inside a fresh temporary folder (the current folder too: the object manager
+// writes build.txt there) and removes it afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace test_support {
+
+static std::string g_root;
+
+std::string run_root() { return g_root; }
+
+}  // namespace test_support
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "coretestXXXXXX").string();
+  if (!mkdtemp(pattern.data())) return 2;
+  test_support::g_root = pattern;
+  fs::current_path(pattern);
+  int rc = RUN_ALL_TESTS();
+  fs::current_path(fs::temp_directory_path());
+  if (!getenv("CORE_KEEP_TEST_DIRS")) {
+    std::error_code ec;
+    fs::remove_all(pattern, ec);
+  }
+  return rc;
+}
