@@ -100,14 +100,30 @@ h_objman::h_objman(const std::string& start_spec, const std::string& bin_folder)
   AddHandlers(table, std::size(table));
   EnumFiles(bin_folder, MODULE_PATTERN, this, true);
   if (!start_spec.empty()) {
-    t_msg_create create(start_spec, nullptr, nullptr, 1, 0);
-    if (Message(MSG_CREATE, &create) == core::RES_OK) m_start = create.created;
+    try {
+      t_msg_create create(start_spec, nullptr, nullptr, 1, 0);
+      if (Message(MSG_CREATE, &create) == core::RES_OK) m_start = create.created;
+    } catch (const errors::h_except& e) {
+      // A class constructor failed for the user. The modules are unloaded while this constructor
+      // unwinds and the exception may be an object of a module's code: a copy made here reaches
+      // the caller, after the objects created so far are deleted.
+      errors::h_except copy(e.GetText(), e.GetCode());
+      DeleteAll();
+      throw copy;
+    } catch (...) {
+      DeleteAll();
+      throw;
+    }
   }
 }
 
-h_objman::~h_objman() {
+void h_objman::DeleteAll() {
   Broadcast(MSG_DELETE, nullptr, GROUP_ALL);
   m_groups.clear();
+}
+
+h_objman::~h_objman() {
+  DeleteAll();
   // Objects are gone; now the code they ran may go.
   m_modules.clear();
 }

@@ -1,4 +1,5 @@
 // bin/core: runs the world named by its command line, "start spec, bin folder, parameters".
+#include <optional>
 #include <string>
 
 #include "h_except.h"
@@ -18,12 +19,25 @@ void WaitForPreviousInstance(plat::t_startup_lock& lock) {
   lock.acquire(host::STARTUP_POLL_MS, [&keys] { return keys.esc_held(); });
 }
 
-void Run(const std::string& line) {
+// Builds the world of the command line and runs it. A failure that leaves the run is taken here
+// while the modules are still loaded (the exception may be an object of a module's code); the
+// object manager, every object and then the modules are gone before the caller reports it.
+bool Run(const std::string& line, errors::h_except& failure) {
   const host::t_command_line parts = host::SplitCommandLine(line);
-  h_objman objman(parts.start_spec, parts.bin_folder);
-  objman.Message(MSG_RUN, nullptr);
-  // Leaving this scope, normally or through an exception, deletes every object and then
-  // unloads the modules.
+  std::optional<h_objman> objman;
+  bool ok = true;
+  try {
+    objman.emplace(parts.start_spec, parts.bin_folder);
+    objman->Message(MSG_RUN, nullptr);
+  } catch (const errors::h_except& e) {
+    failure = errors::h_except(e.GetText(), e.GetCode());
+    ok = false;
+  } catch (...) {
+    failure = errors::h_except("critical failure", errors::ERR_UNKNOWN);
+    ok = false;
+  }
+  objman.reset();
+  return ok;
 }
 
 }  // namespace
@@ -37,13 +51,8 @@ int main(int argc, char** argv) {
     if (i > 1) line += ' ';
     line += argv[i];
   }
-  try {
-    Run(line);
-  } catch (const errors::h_except& e) {
-    host::ReportFatalError(e);
-  } catch (...) {
-    host::ReportFatalError(errors::h_except("critical failure", errors::ERR_UNKNOWN));
-  }
+  errors::h_except failure;
+  if (!Run(line, failure)) host::ReportFatalError(failure);
   lock.release();
   return 0;
 }

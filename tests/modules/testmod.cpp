@@ -13,6 +13,8 @@
 //               most) and appends "wait end";
 //   ":throw"    followed by a number throws errors::h_except with that code, followed by "std"
 //               a standard exception.
+// An instance named "ctorthrow" followed by a number throws errors::h_except with that code from
+// its constructor.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,8 @@ class h_test : public i_probe {
  public:
   h_test(t_create_ctx* ctx, const char* iface, uint32_t flags, uint32_t link_flags, const char* default_link)
       : i_probe(ctx->objman, std::string(iface) + ":" + ctx->instance, flags), m_link_name(default_link) {
+    if (ctx->instance.rfind("ctorthrow", 0) == 0)
+      throw errors::h_except("thrown by a test constructor", std::atoi(ctx->instance.c_str() + 9));
     if (ctx->stream) {
       uint32_t budget = ctx->data_size;
       // An instance named "nobudget*" reads without a budget, as some classes do.
