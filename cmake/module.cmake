@@ -23,5 +23,10 @@ function(core_module_properties name)
     set(dir ${ARGV1})
   endif()
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" LIBRARY_OUTPUT_DIRECTORY ${dir})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined -Wl,--undefined=GetFactory)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--undefined=GetFactory)
+  if(NOT CORE_FUZZ)
+    # clang's sanitizer runtimes live in the executable: only the other builds can demand that a
+    # module resolves every symbol itself.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
