@@ -6,14 +6,15 @@
 #include <utility>
 
 #include "h_factory.h"
+#include "i_matman.h"
 #include "i_objman.h"
 #include "streams.h"
 #include "t_state_buffer.h"
 
 namespace {
 
-constexpr uint8_t MATERIAL_ARMOR = 12;
-constexpr uint8_t MATERIAL_FLESH = 14;
+constexpr uint8_t MATERIAL_ARMOR = MAT_ARMOR;
+constexpr uint8_t MATERIAL_FLESH = MAT_FLESH;
 
 class h_test_unit final : public i_test_unit {
  public:
@@ -73,15 +74,15 @@ class h_test_unit final : public i_test_unit {
 
   // ---- the unit interface ----
   int32_t query(int32_t channel, t_unit_value* value, uint32_t) override {
-    Log("query", value, {static_cast<double>(channel)});
+    Record("query", value, {static_cast<double>(channel)});
     return 0;
   }
   int32_t command(int32_t channel, t_unit_value* value, uint32_t) override {
-    Log("command", value, {static_cast<double>(channel)});
+    Record("command", value, {static_cast<double>(channel)});
     return 0;
   }
   int32_t get_placement(int32_t kind, t_body_placement* out) override {
-    Log("get_placement", out, {static_cast<double>(kind)});
+    Record("get_placement", out, {static_cast<double>(kind)});
     out->velocity = m_velocity;
     out->world = World();
     out->flag = 0;
@@ -90,35 +91,35 @@ class h_test_unit final : public i_test_unit {
     return 0;
   }
   int32_t describe_body(t_colhit* out) override {
-    Log("describe_body", out, {});
+    Record("describe_body", out, {});
     *out = t_colhit(m_infantry ? 2 : 4, m_infantry ? MATERIAL_FLESH : MATERIAL_ARMOR, m_position, m_velocity, m_mass,
                     &h_test_unit::OnContact, m_infantry ? nullptr : &h_test_unit::StopImpulse, 0, nullptr, nullptr,
                     m_instance, m_parts, 1, 1.1f);
     return 0;
   }
   int32_t get_mesh_id(t_mesh_ids* out) override {
-    Log("get_mesh_id", out, {});
+    Record("get_mesh_id", out, {});
     *out = t_mesh_ids{m_instance, 0, 0};
     return 0;
   }
   int32_t stop_impulse(const t_vec3* point, t_vec3* out) override {
-    Log("stop_impulse", out, Values(*point));
+    Record("stop_impulse", out, Values(*point));
     t_vec3 v = PointVelocity(*point);
     float speed = v.length();
     *out = speed > 1e-7f ? v * (-EffectiveMass(*point, v / speed)) : t_vec3{};
     return 0;
   }
   int32_t point_velocity(const t_vec3* point, t_vec3* out) override {
-    Log("point_velocity", out, Values(*point));
+    Record("point_velocity", out, Values(*point));
     *out = PointVelocity(*point);
     return 0;
   }
   float effective_mass(const t_vec3* point, const t_vec3* direction) override {
-    Log("effective_mass", nullptr, Values(*point, *direction));
+    Record("effective_mass", nullptr, Values(*point, *direction));
     return EffectiveMass(*point, direction->normalized());
   }
   int32_t get_position(t_vec3* out) override {
-    Log("get_position", out, {});
+    Record("get_position", out, {});
     *out = m_position;
     return 0;
   }
@@ -127,18 +128,18 @@ class h_test_unit final : public i_test_unit {
     std::vector<double> v = Values(*point, *impulse);
     v.push_back(push);
     v.push_back(user);
-    Log("apply_impulse", other, v);
+    Record("apply_impulse", other, v);
     m_velocity += *impulse / m_mass;
     m_spin += InverseInertia(vec3_cross(*point - m_position, *impulse));
     return 0;
   }
   int32_t hit(const t_hit* hit) override {
-    Log("hit", hit, {static_cast<double>(hit->kind), hit->energy});
+    Record("hit", hit, {static_cast<double>(hit->kind), hit->energy});
     m_calls.back().hit = *hit;
     return 0;
   }
   int32_t get_part_node_info(int32_t index, t_node_box* out) override {
-    Log("get_part_node_info", out, {static_cast<double>(index)});
+    Record("get_part_node_info", out, {static_cast<double>(index)});
     if (index != 0) return 1;
     *out = Box();
     return 0;
@@ -147,8 +148,9 @@ class h_test_unit final : public i_test_unit {
                     const t_weapon_data* weapon) override {
     std::vector<double> v = Values(segment->from, segment->to);
     v.push_back(weapon ? 1 : 0);
-    Log("test_shot", shooter, v);
+    Record("test_shot", shooter, v);
     if (shooter == this) return 1;
+    if (m_infantry && m_integrity < 0.01f) return 1;  // a dead soldier is not hit
     float t;
     if (!SegmentEntry(*segment, &t)) return 1;
     out->point = segment->from + (segment->to - segment->from) * t;
@@ -158,103 +160,103 @@ class h_test_unit final : public i_test_unit {
     return 0;
   }
   t_vec3* get_aim_vector() override {
-    Log("get_aim_vector", nullptr, {});
+    Record("get_aim_vector", nullptr, {});
     m_aim[0] = m_position;
     m_aim[1] = m_position + m_rotation.row(2) * 100.0f;
     return m_aim;
   }
   t_node_box* refresh_modules(int32_t* count) override {
-    Log("refresh_modules", count, {});
+    Record("refresh_modules", count, {});
     *count = 1;
     m_module = Box();
     return &m_module;
   }
   t_sight_record* select_node(int32_t kind, int32_t index) override {
-    Log("select_node", nullptr, {static_cast<double>(kind), static_cast<double>(index)});
+    Record("select_node", nullptr, {static_cast<double>(kind), static_cast<double>(index)});
     return nullptr;
   }
   t_sight_record* get_named_node(int32_t kind, int32_t index) override {
-    Log("get_named_node", nullptr, {static_cast<double>(kind), static_cast<double>(index)});
+    Record("get_named_node", nullptr, {static_cast<double>(kind), static_cast<double>(index)});
     return nullptr;
   }
   t_weapon_station* get_equipment(int32_t index) override {
-    Log("get_equipment", nullptr, {static_cast<double>(index)});
+    Record("get_equipment", nullptr, {static_cast<double>(index)});
     return nullptr;
   }
   int32_t side(int32_t value) override {
-    Log("side", nullptr, {static_cast<double>(value)});
+    Record("side", nullptr, {static_cast<double>(value)});
     int32_t old = m_side;
     if (value != -1) m_side = value;
     return old;
   }
   h_object* controller(int32_t keep, h_object* object) override {
-    Log("controller", object, {static_cast<double>(keep)});
+    Record("controller", object, {static_cast<double>(keep)});
     h_object* old = m_controller;
     if (keep == 0) m_controller = object;
     return old;
   }
   float get_strength() override {
-    Log("get_strength", nullptr, {});
+    Record("get_strength", nullptr, {});
     return m_integrity;
   }
   float add_fire_activity(float x) override {
-    Log("add_fire_activity", nullptr, {x});
+    Record("add_fire_activity", nullptr, {x});
     m_fire_activity += x;
     return m_fire_activity;
   }
   t_status_block* get_status_block() override {
-    Log("get_status_block", nullptr, {});
+    Record("get_status_block", nullptr, {});
     return &m_status;
   }
   int32_t module_count() override {
-    Log("module_count", nullptr, {});
+    Record("module_count", nullptr, {});
     return 1;
   }
   int32_t get_module_position(int32_t index, t_vec3* out) override {
-    Log("get_module_position", out, {static_cast<double>(index)});
+    Record("get_module_position", out, {static_cast<double>(index)});
     if (index != 0) return 1;
     *out = m_position;
     return 0;
   }
   float* get_setup_block() override {
-    Log("get_setup_block", nullptr, {});
+    Record("get_setup_block", nullptr, {});
     return m_setup;
   }
   int32_t add_path_point(const t_vec3* point) override {
-    Log("add_path_point", point, point ? Values(*point) : std::vector<double>{});
+    Record("add_path_point", point, point ? Values(*point) : std::vector<double>{});
     return 0;
   }
   int32_t set_follow(h_unit* unit, const t_vec3* offset) override {
-    Log("set_follow", unit, offset ? Values(*offset) : Values(t_vec3{}));
+    Record("set_follow", unit, offset ? Values(*offset) : Values(t_vec3{}));
     return 0;
   }
   h_unit* get_obstacle() override {
-    Log("get_obstacle", nullptr, {});
+    Record("get_obstacle", nullptr, {});
     return nullptr;
   }
   t_seat* get_seats(int32_t* count) override {
-    Log("get_seats", count, {});
+    Record("get_seats", count, {});
     *count = 0;
     return nullptr;
   }
   int32_t board(h_unit* vehicle, int32_t* seat, int32_t inside) override {
-    Log("board", vehicle, {seat ? static_cast<double>(*seat) : -1.0, static_cast<double>(inside)});
+    Record("board", vehicle, {seat ? static_cast<double>(*seat) : -1.0, static_cast<double>(inside)});
     return 1;
   }
   t_seat* get_seat(int32_t index) override {
-    Log("get_seat", nullptr, {static_cast<double>(index)});
+    Record("get_seat", nullptr, {static_cast<double>(index)});
     return nullptr;
   }
   int32_t notify_crew(uint32_t flags) override {
-    Log("notify_crew", nullptr, {static_cast<double>(flags)});
+    Record("notify_crew", nullptr, {static_cast<double>(flags)});
     return 0;
   }
   int32_t accept_contact(h_unit* other) override {
-    Log("accept_contact", other, {});
+    Record("accept_contact", other, {});
     return 1;
   }
   bool seats_ready() override {
-    Log("seats_ready", nullptr, {});
+    Record("seats_ready", nullptr, {});
     return true;
   }
   int32_t state_word(int32_t value) override { return StatusWord("state_word", STATUS_STATE, value); }
@@ -262,79 +264,79 @@ class h_test_unit final : public i_test_unit {
   int32_t aux_state(int32_t value) override { return StatusWord("aux_state", STATUS_AUX, value); }
   t_matrix* get_view_matrix(t_matrix* out, uint32_t view_kind, uint32_t chase, float ahead, float height,
                             float yaw_offset) override {
-    Log("get_view_matrix", out, {static_cast<double>(view_kind), static_cast<double>(chase), ahead, height, yaw_offset});
+    Record("get_view_matrix", out, {static_cast<double>(view_kind), static_cast<double>(chase), ahead, height, yaw_offset});
     *out = m_rotation;
     return out;
   }
   int32_t get_status(t_dashboard* out) override {
-    Log("get_status", out, {});
+    Record("get_status", out, {});
     return 1;
   }
   int32_t is_alive() override {
-    Log("is_alive", nullptr, {});
+    Record("is_alive", nullptr, {});
     return m_integrity >= 0.01f ? 1 : 0;
   }
   float get_indexed_value(int32_t index) override {
-    Log("get_indexed_value", nullptr, {static_cast<double>(index)});
+    Record("get_indexed_value", nullptr, {static_cast<double>(index)});
     return 0.0f;
   }
   bool is_infantry() override {
-    Log("is_infantry", nullptr, {});
+    Record("is_infantry", nullptr, {});
     return m_infantry;
   }
   int32_t contact_unit(h_unit* other, uint32_t flags) override {
-    Log("contact_unit", other, {static_cast<double>(flags)});
+    Record("contact_unit", other, {static_cast<double>(flags)});
     return 0;
   }
   int32_t set_collision_record(const t_colhit* record) override {
-    Log("set_collision_record", record, {});
+    Record("set_collision_record", record, {});
     m_calls.back().record = *record;
     return 0;
   }
   int32_t init_params(const t_init_params* record) override {
-    Log("init_params", record, {});
+    Record("init_params", record, {});
     return 3;
   }
   bool is_exposed() override {
-    Log("is_exposed", nullptr, {});
+    Record("is_exposed", nullptr, {});
     return true;
   }
   bool is_user_controlled() override {
-    Log("is_user_controlled", nullptr, {});
+    Record("is_user_controlled", nullptr, {});
     return false;
   }
   int32_t order(const t_order* order) override {
-    Log("order", order, {});
+    Record("order", order, {});
     return order ? 0 : 1;
   }
   bool not_hit_by_user() override {
-    Log("not_hit_by_user", nullptr, {});
+    Record("not_hit_by_user", nullptr, {});
     return !m_hit_by_user;
   }
   int32_t set_hit_by_user() override {
-    Log("set_hit_by_user", nullptr, {});
+    Record("set_hit_by_user", nullptr, {});
     m_hit_by_user = true;
     return 0;
   }
   int32_t pick_hit_zone(float r) override {
-    Log("pick_hit_zone", nullptr, {r});
+    Record("pick_hit_zone", nullptr, {r});
     return 0;  // no damage zones
   }
   int32_t hit_zone_position(t_vec3* out, int32_t index) override {
-    Log("hit_zone_position", out, {static_cast<double>(index)});
+    Record("hit_zone_position", out, {static_cast<double>(index)});
     *out = m_position;  // no damage zones: the unit's position
     return 0;
   }
   uint32_t get_damaged_modules() override {
-    Log("get_damaged_modules", nullptr, {});
+    Record("get_damaged_modules", nullptr, {});
     return 0;
   }
   bool get_switch(int32_t index) override {
-    Log("get_switch", nullptr, {static_cast<double>(index)});
+    Record("get_switch", nullptr, {static_cast<double>(index)});
     return (m_switches & SwitchBits(index)) != 0;
   }
   int32_t set_switch(int32_t index, int32_t on) override {
-    Log("set_switch", nullptr, {static_cast<double>(index), static_cast<double>(on)});
+    Record("set_switch", nullptr, {static_cast<double>(index), static_cast<double>(on)});
     if (index < 0 || index > 3) return 0;
     if (on)
       m_switches |= SwitchBits(index);
@@ -399,14 +401,14 @@ class h_test_unit final : public i_test_unit {
  private:
   static int32_t OnContact(h_unit* unit, h_object* other, t_colhit* record) {
     if (auto* self = dynamic_cast<h_test_unit*>(unit)) {
-      self->Log("on_contact", other, {});
+      self->Record("on_contact", other, {});
       if (record) self->m_calls.back().record = *record;
     }
-    return TEST_UNIT_CONTACT_RESULT;
+    return 0;
   }
   static int32_t StopImpulse(h_unit* unit, const t_vec3* point, t_vec3* out) { return unit->stop_impulse(point, out); }
 
-  void Log(const char* op, const void* pointer, std::vector<double> values) {
+  void Record(const char* op, const void* pointer, std::vector<double> values) {
     t_unit_call call;
     call.op = op;
     call.pointer = pointer;
@@ -417,7 +419,7 @@ class h_test_unit final : public i_test_unit {
   static std::vector<double> Values(const t_vec3& a, const t_vec3& b) { return {a.x, a.y, a.z, b.x, b.y, b.z}; }
 
   int32_t StatusWord(const char* op, uint32_t index, int32_t value) {
-    Log(op, nullptr, {static_cast<double>(value)});
+    Record(op, nullptr, {static_cast<double>(value)});
     if (value != -1) m_status.word[index] = static_cast<uint32_t>(value);
     return static_cast<int32_t>(m_status.word[index]);
   }

@@ -7,6 +7,8 @@
 // MSG_GET_EDIT / MSG_SET_EDIT carry its heading and position (t_unit_placement); in object modes 2
 // and 3 MSG_PACK_STATE appends position, velocity, angular velocity and integrity, and in the
 // other modes MSG_UNPACK_STATE reads them; MSG_TICK moves the body by its velocity.
+// Its self-description names a contact handler that logs an "on_contact" call, with a copy of
+// the record, on the unit it is called for and returns 0. Part table: one node, id 1.
 #pragma once
 
 #include <string>
@@ -45,7 +47,3 @@ class i_test_unit : public h_unit {
   virtual t_vec3 spin() = 0;
   virtual float integrity() = 0;
 };
-
-// The contact handler that the test unit names in its self-description: logs an "on_contact"
-// call with the record on the unit it is called for and returns the configured answer.
-inline constexpr int32_t TEST_UNIT_CONTACT_RESULT = 0;
