@@ -453,8 +453,13 @@ int32_t h_landman::trace_ray_fine(t_vec3* position, const t_vec3* step, float ma
 
 int32_t h_landman::dig_crater(const t_vec3* centre, float radius) {
   if (!Ready() || !centre) return 1;
-  static const float cos_a = std::cos(CRATER_A);
+  // A crater many times wider than the map would walk its square for ever: refused, as are a
+  // radius or a centre that are not numbers.
   const t_vec3 c = *centre;
+  if (!(radius <= 4.0f * static_cast<float>(m_grids.size)) || !std::isfinite(c.x) || !std::isfinite(c.y) ||
+      !std::isfinite(c.z))
+    return 1;
+  static const float cos_a = std::cos(CRATER_A);
   const float h = static_cast<float>(m_grids.size) * 0.5f;
   const int64_t cx = trunc_to_int(h + c.x), cz = trunc_to_int(h + c.z);
   const int64_t R = trunc_to_int(radius + 0.5f);
@@ -507,8 +512,10 @@ int32_t h_landman::set_heights(const t_vec3* points, float radius, int32_t count
   const float side = static_cast<float>(m_grids.size);
   for (int32_t n = 0; n < count; ++n) {
     const t_vec3& p = points[n];
+    // A point that is not on any map changes nothing.
+    if (!std::isfinite(p.x) || !std::isfinite(p.z)) continue;
     const uint16_t value = to_height_units(p.y / m_grids.scale);
-    if (radius > 2.0f * side + 2.0f && std::fabs(p.x) < 1e7f && std::fabs(p.z) < 1e7f) {
+    if (radius > 2.0f * side + 2.0f) {
       // The disc holds whole periods of the map in both directions: every cell is covered,
       // as the walk over the square would find, without walking it.
       std::fill(m_grids.heights.begin(), m_grids.heights.end(), value);

@@ -274,10 +274,17 @@ TEST(TerrainQueriesTest, CraterEdgeCases) {
   t_terrain_grids fresh = g;
   fresh.compute_all_normals();
   EXPECT_EQ(fresh.normals, g.normals);
-  // Non-finite arguments change nothing and read nothing outside the map.
+  // Non-finite arguments are refused and change nothing.
   const std::vector<uint16_t> before = g.heights;
   const t_vec3 bad(NAN, -2, INFINITY);
-  EXPECT_EQ(c.land->dig_crater(&bad, NAN), 0);
+  EXPECT_EQ(c.land->dig_crater(&bad, 5), 1);
+  EXPECT_EQ(g.heights, before);
+  // A radius that is not a number, or many times the map, is refused.
+  for (float r : {NAN, INFINITY, 1e9f, 257.0f}) EXPECT_EQ(c.land->dig_crater(&centre, r), 1) << r;
+  EXPECT_EQ(g.heights, before);
+  const t_vec3 far_away[] = {{NAN, 3, 0}, {INFINITY, 3, 0}};
+  EXPECT_EQ(c.land->set_heights(far_away, INFINITY, 2), 0);
+  EXPECT_EQ(c.land->set_heights(far_away, 3, 2), 0);
   EXPECT_EQ(g.heights, before);
 }
 
