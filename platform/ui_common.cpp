@@ -1,5 +1,6 @@
 // Message boxes, the common pickers and the simulated user.
 #include <algorithm>
+#include <cstdio>
 
 #include "ui_internal.h"
 
@@ -50,7 +51,12 @@ int32_t message_box(t_window, const std::string& text, const std::string& captio
 }
 
 bool choose_color(t_choose_color& cc) {
-  ui_state().shown.push_back("choose_color");
+  // The log line shows what the user saw: the start colour and the 16 custom colours.
+  char line[256];
+  int n = std::snprintf(line, sizeof line, "choose_color: %06x custom:", cc.color & 0xFFFFFFu);
+  for (int i = 0; i < 16 && cc.custom_colors && n > 0 && static_cast<size_t>(n) < sizeof line; ++i)
+    n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %06x", cc.custom_colors[i] & 0xFFFFFFu);
+  ui_state().shown.push_back(line);
   t_ui_answer a;
   if (!take_answer(t_ui_answer::COLOR, a)) return false;
   if (cc.custom_colors)
