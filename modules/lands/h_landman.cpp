@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "h_archive.h"
+#include "h_except.h"
 #include "h_factory.h"
+#include "i_env.h"
+#include "i_generprior.h"
 #include "i_landgen.h"
 #include "i_matman.h"
 #include "i_objman.h"
+#include "i_random.h"
 #include "i_texman.h"
 #include "streams.h"
+#include "t_state_buffer.h"
 
 namespace {
 
@@ -16,6 +22,8 @@ constexpr float DEFAULT_SCALE = 200.0f / 65535.0f;
 // The crater profile's phase: 0.35 pi.
 constexpr float CRATER_A = 1.0995574f;
 constexpr float PI = 3.14159265358979f;
+// Codec passes of the cached grids.
+constexpr uint32_t CACHE_FLAGS = 7;
 
 // A height in metres over the scale, as a stored 16-bit value: clamped to the range, NaN as 0.
 inline uint16_t to_height_units(float units) {
@@ -66,8 +74,19 @@ h_landman::h_landman(t_create_ctx* ctx) : i_landman(ctx->objman, "i_landman:" + 
   static const t_handler_entry table[] = {
       {MSG_SAVE, Handler(&h_landman::OnSave), 0},
       {MSG_DEFAULTS, Handler(&h_landman::OnDefaults), 0},
+      {MSG_LINK, Handler(&h_landman::OnLink), 0},
+      {MSG_ENABLE, Handler(&h_landman::OnEnable), 0},
+      {MSG_PACK_STATE, Handler(&h_landman::OnPackState), 0},
+      {MSG_UNPACK_STATE, Handler(&h_landman::OnUnpackState), 0},
   };
   AddHandlers(table, std::size(table));
+  const t_link links[] = {
+      Link(m_texman_name, &m_texman, LF_CRITICAL),         Link(m_landgen_name, &m_landgen, LF_CRITICAL),
+      Link(m_env_name, &m_env, LF_CRITICAL),               Link(m_errosgen_name, &m_errosgen, 0),
+      Link(m_generprior_name, &m_generprior, LF_CRITICAL), Link(m_random_name, &m_random, LF_CRITICAL),
+      Link(m_matman_name, &m_matman, 0),
+  };
+  AddLinks(links, std::size(links));
 }
 
 h_landman::~h_landman() = default;
@@ -101,6 +120,194 @@ int32_t h_landman::OnSave(t_msg* msg) {
 
 int32_t h_landman::OnDefaults(t_msg*) {
   SetDefaults();  // the seed and the grids stay
+  return 0;
+}
+
+int32_t h_landman::OnLink(t_msg*) {
+  // The base has resolved the links; a name that found an object of another kind left its
+  // member null.
+  if (m_generprior) {
+    m_generprior->add(&GetName(), m_gen_priority);
+    m_generprior->add(&GetName(), m_gen_priority_normals);
+  }
+  if (m_random) {
+    m_stream = m_random->open_stream(&GetName(), 0);
+    m_random->set_seed(m_stream, m_seed);
+  }
+  return 0;
+}
+
+int32_t h_landman::OnEnable(t_msg*) {
+  const int32_t step = m_step++;
+  if (step == 0)
+    GenerateHeights();
+  else if (step == 1)
+    GenerateDetail();
+  return 0;
+}
+
+float h_landman::Draw(float width, float lower) {
+  t_random_req req;
+  req.count = 0;
+  req.values = nullptr;
+  req.width = width;
+  req.lower = lower;
+  if (m_random) m_random->next(m_stream, &req);
+  return req.value;
+}
+
+void h_landman::RefuseSize(uint32_t size, const char* source) {
+  Log("terrain: the map size " + std::to_string(size) + " of the " + source +
+      " is not a power of two from 1 to " + std::to_string(TERRAIN_MAX_SIZE));
+  throw errors::h_except_gener(errors::ERR_LEVEL);
+}
+
+void h_landman::GenerateHeights() {
+  if (!m_env || !m_landgen || !m_texman) return;  // not linked: nothing to generate from
+  const t_env_params* params = m_env->get_params();
+  if (!params) return;
+  m_grids.scale = params->max_height / 65535.0f;
+  if (m_height_map_name.empty()) {
+    if (!m_grids.set_size(params->map_size)) RefuseSize(params->map_size, "environment");
+    m_grids.reset_heights();
+    const uint32_t size = m_grids.size;
+    t_archive_entry entry(GetName() + "_height", int32_t(size), int32_t(size), 2, m_grids.heights.data(), CACHE_FLAGS);
+    if (m_env->IsPresent(&entry) == 0) {
+      m_env->LoadData(&entry);
+      m_heights_from_cache = true;
+    } else {
+      // A shift outside the word's width asks for the smallest base.
+      const int32_t base = m_pow2_smooth >= 0 && m_pow2_smooth < 32 ? int32_t(size >> m_pow2_smooth) : 0;
+      m_landgen->generate(m_grids.heights.data(), base, int32_t(size));
+    }
+  } else {
+    if (m_height_texture == 0) m_height_texture = m_texman->load_texture(m_height_map_name, 0, 1);
+    t_texture_desc desc;
+    if (m_texman->get_info(m_height_texture, &desc, 0) != 0) {
+      Log("terrain: the height map \"" + m_height_map_name + "\" cannot be loaded");
+      throw errors::h_except_gener(errors::ERR_TEXTURE);
+    }
+    if (!m_grids.set_size(desc.width)) RefuseSize(desc.width, "height map");
+    m_grids.reset_heights();
+    const uint32_t size = m_grids.size;
+    int32_t pitch = 0;
+    const uint8_t* texels = static_cast<const uint8_t*>(m_texman->lock(m_height_texture, 0, &pitch, TL_READONLY, nullptr));
+    if (!texels) return;  // the heights stay zero
+    // Rows the texture does not have (a texture taller than wide has more) read as 0.
+    const uint32_t rows = std::min(desc.height, size);
+    for (uint32_t z = 0; z < size; ++z) {
+      for (uint32_t x = 0; x < size; ++x) {
+        const float r = Draw(250.0f, 0.0f);
+        const uint32_t texel = z < rows ? texels[static_cast<size_t>(z) * static_cast<uint32_t>(pitch) + x] : 0;
+        m_grids.heights[m_grids.index(x, z)] = to_height_units(static_cast<float>(texel * 256) + std::trunc(r));
+      }
+    }
+    m_texman->unlock(m_height_texture, 0);
+  }
+  m_grids.reset_normals();
+  m_grids.compute_all_normals();
+}
+
+void h_landman::GenerateDetail() {
+  if (!m_env || !Ready()) return;  // no heights: nothing to refine
+  const uint32_t size = m_grids.size;
+  const int32_t side = int32_t(size);
+  m_grids.reset_variance();
+  t_archive_entry variance(GetName() + "_roughts", side, side, 2, m_grids.variance.data(), CACHE_FLAGS);
+  if (m_env->IsPresent(&variance) != 0) {
+    m_grids.full_variance(m_variance_detail);
+    m_env->SaveData(&variance);
+  } else {
+    m_env->LoadData(&variance);
+  }
+  // The cache holds the heights before their noise, as the variance describes them.
+  if (!m_heights_from_cache) {
+    t_archive_entry heights(GetName() + "_height", side, side, 2, m_grids.heights.data(), CACHE_FLAGS);
+    m_env->SaveData(&heights);
+  }
+  AddMaterialNoise();
+  if (!m_grids.has_normals()) m_grids.reset_normals();
+  t_archive_entry normals(GetName() + "_normals", side, side, 4, m_grids.normals.data(), CACHE_FLAGS);
+  if (m_env->IsPresent(&normals) != 0) {
+    m_grids.compute_all_normals();
+    m_env->SaveData(&normals);
+  } else {
+    m_env->LoadData(&normals);
+  }
+}
+
+void h_landman::AddMaterialNoise() {
+  // The material field must cover the terrain cell for cell; without one no cell is raised,
+  // but the stream still gives one draw per cell.
+  int32_t field_size = 0;
+  const uint8_t* ids = m_matman ? m_matman->get_material_map(&field_size) : nullptr;
+  if (field_size != int32_t(m_grids.size)) ids = nullptr;
+  // The factor of each material id, asked once: (1 - strongness) x friction strength / 0.01.
+  float factor[256];
+  bool known[256] = {};
+  const float scale = m_grids.scale;
+  const size_t cells = m_grids.cell_count();
+  for (size_t i = 0; i < cells; ++i) {
+    const float r = Draw(1.0f, 0.0f);
+    float ab = 0.0f;
+    if (ids) {
+      const uint8_t id = ids[i];
+      if (!known[id]) {
+        const t_material* m = m_matman->get_material(id);
+        const float a = m ? std::clamp(1.0f - m->strongness, 0.0f, 1.0f) : 0.0f;
+        const float b = m ? std::clamp(m->friction_strength / 0.01f, 0.0f, 1.0f) : 0.0f;
+        factor[id] = b * a;
+        known[id] = true;
+      }
+      ab = factor[id];
+    }
+    uint16_t& cell = m_grids.heights[i];
+    const float metres = cell * scale + r * r * m_noise_height * ab;
+    cell = to_height_units(metres / scale);
+  }
+}
+
+int32_t h_landman::OnPackState(t_msg* msg) {
+  t_state_buffer* buffer = t_state_buffer::from_msg(msg);
+  if (!buffer) return 1;
+  if (!Recording() || m_craters.empty()) return 0;
+  buffer->write_dword(static_cast<uint32_t>(m_craters.size()));
+  for (const t_crater_record& c : m_craters) {
+    buffer->write_float(c.x);
+    buffer->write_float(c.y);
+    buffer->write_float(c.z);
+    buffer->write_float(c.radius);
+  }
+  m_craters.clear();
+  return 0;
+}
+
+int32_t h_landman::OnUnpackState(t_msg* msg) {
+  t_state_buffer* buffer = t_state_buffer::from_msg(msg);
+  if (!buffer) return 1;
+  if (Recording()) return 0;
+  uint32_t count = 0;
+  buffer->read_dword(&count);
+  // Only the records wholly present are read, whatever the count says.
+  const size_t whole = buffer->remaining() / sizeof(t_crater_record);
+  if (count > whole) {
+    Log("terrain: a crater block announces " + std::to_string(count) + " records but holds " + std::to_string(whole));
+    count = static_cast<uint32_t>(whole);
+  }
+  i_landman* self = this;
+  for (uint32_t n = 0; n < count; ++n) {
+    t_crater_record c{};
+    buffer->read_float(&c.x);
+    buffer->read_float(&c.y);
+    buffer->read_float(&c.z);
+    buffer->read_float(&c.radius);
+    // A crater that no dig of this map makes (not finite, or wider than the map) is skipped.
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.radius) ||
+        std::fabs(c.radius) > static_cast<float>(m_grids.size))
+      continue;
+    const t_vec3 centre(c.x, c.y, c.z);
+    self->dig_crater(&centre, c.radius);
+  }
   return 0;
 }
 

@@ -61,6 +61,9 @@ class h_landman final : public i_landman {
   // The two generation steps.
   void GenerateHeights();
   void GenerateDetail();
+  void AddMaterialNoise();
+  // Logs why a map size cannot be used and throws errors::h_except_gener (ERR_LEVEL).
+  [[noreturn]] void RefuseSize(uint32_t size, const char* source);
   // The grids answer queries only once they exist at a valid size.
   bool Ready() const { return m_grids.has_heights(); }
   bool Recording() const { return m_mode == 2 || m_mode == 3; }
