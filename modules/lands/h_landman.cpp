@@ -6,6 +6,7 @@
 #include "h_archive.h"
 #include "h_except.h"
 #include "h_factory.h"
+#include "h_prop_dialog.h"
 #include "i_env.h"
 #include "i_generprior.h"
 #include "i_landgen.h"
@@ -73,6 +74,7 @@ h_landman::h_landman(t_create_ctx* ctx) : i_landman(ctx->objman, "i_landman:" + 
   }
   static const t_handler_entry table[] = {
       {MSG_SAVE, Handler(&h_landman::OnSave), 0},
+      {MSG_EDIT, Handler(&h_landman::OnEdit), 0},
       {MSG_DEFAULTS, Handler(&h_landman::OnDefaults), 0},
       {MSG_LINK, Handler(&h_landman::OnLink), 0},
       {MSG_ENABLE, Handler(&h_landman::OnEnable), 0},
@@ -115,6 +117,21 @@ int32_t h_landman::OnSave(t_msg* msg) {
   WriteDword(out, static_cast<uint32_t>(m_gen_priority_normals));
   WriteDword(out, m_seed);
   WriteFloat(out, m_noise_height);
+  return 0;
+}
+
+int32_t h_landman::OnEdit(t_msg* msg) {
+  t_prop_item items[] = {
+      {PT_INT, &m_variance_detail, "Variance detail", PF_RANGE, 1, 128},
+      {PT_INT, &m_dig_variance_detail, "Dig variance detail", PF_RANGE, 1, 128},
+      {PT_STRING, &m_height_map_name, "Height map name"},
+      {PT_INT, &m_pow2_smooth, "Pow 2 smooth size", PF_RANGE, 1, 8},
+      {PT_INT, &m_gen_priority, "Generator's priority"},
+      {PT_INT, &m_gen_priority_normals, "Generator's priority for normals"},
+      {PT_HEX, &m_seed, "Seed"},
+      {PT_FLOAT, &m_noise_height, "Noise height", PF_RANGE, 0, 10},
+  };
+  EditProperties(this, msg, items, std::size(items));
   return 0;
 }
 
