@@ -8,6 +8,8 @@
 #include "h_object.h"
 #include "ui.h"
 
+// Closes the game window: the run ends once the message is taken from the queue.
+inline constexpr uint32_t WINDOW_MSG_CLOSE = plat::WM_CLOSE;
 // Posted to the game window once the world is set up, before the first frame.
 inline constexpr uint32_t WINDOW_MSG_READY = plat::WM_APP + 1;
 
