@@ -1,5 +1,6 @@
 #include "h_objman.h"
 
+#include <cctype>
 #include <cstdio>
 #include <deque>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include "core_result.h"
 #include "h_except.h"
 #include "h_factory.h"
+#include "process.h"
 #include "streams.h"
 
 namespace {
@@ -98,14 +100,30 @@ h_objman::h_objman(const std::string& start_spec, const std::string& bin_folder)
   AddHandlers(table, std::size(table));
   EnumFiles(bin_folder, MODULE_PATTERN, this, true);
   if (!start_spec.empty()) {
-    t_msg_create create(start_spec, nullptr, nullptr, 1, 0);
-    if (Message(MSG_CREATE, &create) == core::RES_OK) m_start = create.created;
+    try {
+      t_msg_create create(start_spec, nullptr, nullptr, 1, 0);
+      if (Message(MSG_CREATE, &create) == core::RES_OK) m_start = create.created;
+    } catch (const errors::h_except& e) {
+      // A class constructor failed for the user. The modules are unloaded while this constructor
+      // unwinds and the exception may be an object of a module's code: a copy made here reaches
+      // the caller, after the objects created so far are deleted.
+      errors::h_except copy(e.GetText(), e.GetCode());
+      DeleteAll();
+      throw copy;
+    } catch (...) {
+      DeleteAll();
+      throw;
+    }
   }
 }
 
-h_objman::~h_objman() {
+void h_objman::DeleteAll() {
   Broadcast(MSG_DELETE, nullptr, GROUP_ALL);
   m_groups.clear();
+}
+
+h_objman::~h_objman() {
+  DeleteAll();
   // Objects are gone; now the code they ran may go.
   m_modules.clear();
 }
@@ -557,9 +575,34 @@ void h_objman::WriteBuildFile() {
   std::fclose(f);
 }
 
-plat::t_process h_objman::Execute(const std::string&, uint32_t, const std::string*, plat::t_window,
-                                  const std::string*, const std::string*, int32_t) {
-  return 0;
+// Starts a program from an argument vector, never through a shell: the program path, then the
+// parameters as one argument (a host started so reads back exactly the command line it was
+// given). "notepad" with a file shows that file to the user, as does a file that is a document
+// rather than a program. Flags bit 0 keeps the process handle, which is returned; bit 1 (no new
+// console) changes nothing here: a child shares the caller's terminal. The window, verb and show
+// command have no meaning without a desktop. Failure is not reported beyond a null handle.
+plat::t_process h_objman::Execute(const std::string& file, uint32_t flags, const std::string* parameters,
+                                  plat::t_window, const std::string* folder, const std::string*, int32_t) {
+  const std::string params = parameters ? *parameters : std::string();
+  std::string base = plat::native_path(file);
+  base = base.substr(base.find_last_of('/') + 1);
+  for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (base == "notepad" || base == "notepad.exe") {
+    if (!params.empty()) plat::open_report(params);
+    return 0;
+  }
+  const std::string program = plat::program_path(file);
+  const uint32_t attributes = plat::get_file_attributes(program);
+  if (attributes != plat::FA_INVALID && attributes != plat::FA_DIRECTORY && !plat::is_executable(program)) {
+    plat::open_report(program);
+    return 0;
+  }
+  std::vector<std::string> argv{program};
+  if (!params.empty()) argv.push_back(params);
+  plat::t_process handle = 0;
+  const bool keep = (flags & 1) != 0;
+  if (!plat::start_process(argv, folder ? *folder : std::string(), keep ? &handle : nullptr)) return 0;
+  return keep ? handle : 0;
 }
 
 void h_objman::GetCacheName(std::string& out) { out = m_cache_name; }

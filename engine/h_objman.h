@@ -94,6 +94,8 @@ class h_objman final : public i_objman {
   int32_t OnRun(t_msg* msg);
 
   void WriteBuildFile();
+  // Removes every object from the world and erases all groups.
+  void DeleteAll();
   int32_t SaveRecords(t_msg_data* msg, t_group& group);
   int32_t LoadRecords(const std::string& file, std::string* run_spec, bool run, t_strings* skipped);
   t_group* FindGroup(std::string_view name);

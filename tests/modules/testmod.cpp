@@ -5,7 +5,24 @@
 //   i_temp      OF_TEMPORARY
 //   i_chain     three MSG_TICK handlers, the second ends the chain
 //   i_dup       also registered by testmod2
+//   i_editmode  an i_test under the host's default start spec
+// On MSG_RUN an i_test instance whose name contains
+//   ":exit"     ends the process with its dword value as the exit status;
+//   ":mark"     (and every i_editmode) appends "mark <name> peer=<peer or null>" to host.log;
+//   ":wait"     appends "wait begin" to host.log, waits until the file "release" exists (60 s at
+//               most) and appends "wait end";
+//   ":throw"    followed by a number throws errors::h_except with that code, followed by "std"
+//               a standard exception.
+// An instance named "ctorthrow" followed by a number throws errors::h_except with that code from
+// its constructor.
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "h_except.h"
+#include "kernel.h"
 
 #include "h_factory.h"
 #include "i_objman.h"
@@ -22,6 +39,8 @@ class h_test : public i_probe {
  public:
   h_test(t_create_ctx* ctx, const char* iface, uint32_t flags, uint32_t link_flags, const char* default_link)
       : i_probe(ctx->objman, std::string(iface) + ":" + ctx->instance, flags), m_link_name(default_link) {
+    if (ctx->instance.rfind("ctorthrow", 0) == 0)
+      throw errors::h_except("thrown by a test constructor", std::atoi(ctx->instance.c_str() + 9));
     if (ctx->stream) {
       uint32_t budget = ctx->data_size;
       // An instance named "nobudget*" reads without a budget, as some classes do.
@@ -56,8 +75,29 @@ class h_test : public i_probe {
   int32_t OnRun(t_msg*) {
     ++m_runs;
     // "exit*" instances end the process with the given status: used by the host tests.
-    if (GetName().find(":exit") != std::string::npos) std::exit(static_cast<int>(m_value));
+    const std::string& name = GetName();
+    if (name.find(":exit") != std::string::npos) std::exit(static_cast<int>(m_value));
+    if (name.find(":mark") != std::string::npos || name.rfind("i_editmode:", 0) == 0)
+      AppendLog("mark " + name + " peer=" + (m_peer ? m_peer->GetName() : std::string("null")));
+    if (name.find(":wait") != std::string::npos) {
+      AppendLog("wait begin");
+      for (int i = 0; i < 3000 && !plat::file_exists("release"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      AppendLog("wait end");
+    }
+    size_t thrown = name.find(":throw");
+    if (thrown != std::string::npos) {
+      std::string code = name.substr(thrown + 6);
+      if (code == "std") throw std::runtime_error("thrown by a test object");
+      throw errors::h_except("thrown by a test object", std::atoi(code.c_str()));
+    }
     return 0;
+  }
+  static void AppendLog(const std::string& line) {
+    if (FILE* f = std::fopen("host.log", "a")) {
+      std::fprintf(f, "%s\n", line.c_str());
+      std::fclose(f);
+    }
   }
   // MSG_DEFAULTS sets a value: lets tests tell whether the object was reached by a broadcast.
   int32_t OnDefaults(t_msg*) {
@@ -100,6 +140,7 @@ h_object* CreateSingle(t_create_ctx* ctx) { return new h_test(ctx, "i_single", O
 h_object* CreateTemp(t_create_ctx* ctx) { return new h_test(ctx, "i_temp", OF_TEMPORARY, 0, ""); }
 h_object* CreateChain(t_create_ctx* ctx) { return new h_chain(ctx); }
 h_object* CreateDup(t_create_ctx* ctx) { return new h_test(ctx, "i_dup", OF_CACHED, 0, ""); }
+h_object* CreateEditMode(t_create_ctx* ctx) { return new h_test(ctx, "i_editmode", OF_CACHED, 0, ""); }
 
 }  // namespace
 
@@ -109,3 +150,4 @@ REGISTER_CLASS("i_single", CreateSingle);
 REGISTER_CLASS("i_temp", CreateTemp);
 REGISTER_CLASS("i_chain", CreateChain);
 REGISTER_CLASS("i_dup", CreateDup);
+REGISTER_CLASS("i_editmode", CreateEditMode);

@@ -1,0 +1,514 @@
+#include "h_archive.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core_result.h"
+#include "h_except.h"
+#include "kernel.h"
+
+namespace {
+
+constexpr uint64_t MAX_OFFSET = 0xFFFFFFFFu;
+
+// A raw binary file with 64-bit positions; closed by its destructor.
+class t_raw_file {
+ public:
+  t_raw_file(const std::string& path, const char* mode) : m_f(std::fopen(plat::native_path(path).c_str(), mode)) {}
+  ~t_raw_file() {
+    if (m_f) std::fclose(m_f);
+  }
+  t_raw_file(const t_raw_file&) = delete;
+  t_raw_file& operator=(const t_raw_file&) = delete;
+
+  explicit operator bool() const { return m_f != nullptr; }
+
+  uint64_t size() {
+    if (std::fseek(m_f, 0, SEEK_END) != 0) return 0;
+    long long n = ftello(m_f);
+    return n < 0 ? 0 : static_cast<uint64_t>(n);
+  }
+  // Reads up to n bytes at pos; returns how many were read.
+  size_t read_at(uint64_t pos, void* out, size_t n) {
+    if (pos > static_cast<uint64_t>(INT64_MAX) || fseeko(m_f, static_cast<off_t>(pos), SEEK_SET) != 0) return 0;
+    return std::fread(out, 1, n, m_f);
+  }
+  bool write_at(uint64_t pos, const void* data, size_t n) {
+    if (fseeko(m_f, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
+    return std::fwrite(data, 1, n, m_f) == n;
+  }
+  bool write(const void* data, size_t n) { return n == 0 || std::fwrite(data, 1, n, m_f) == n; }
+  // Flushes and closes; false when a write could not be completed.
+  bool close() {
+    bool ok = std::fflush(m_f) == 0 && !std::ferror(m_f);
+    ok = std::fclose(m_f) == 0 && ok;
+    m_f = nullptr;
+    return ok;
+  }
+
+ private:
+  std::FILE* m_f;
+};
+
+void put_u32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t get_u32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The headers as their bytes: consecutive little-endian words.
+template <class T>
+void to_bytes(const T& h, uint8_t* out) {
+  static_assert(sizeof(T) % 4 == 0);
+  uint32_t w[sizeof(T) / 4];
+  std::memcpy(w, &h, sizeof h);
+  for (size_t i = 0; i < sizeof(T) / 4; ++i) put_u32(out + 4 * i, w[i]);
+}
+
+// Reads a header over its blank form: the bytes the file does not supply keep the blank values.
+template <class T>
+T read_header(t_raw_file& f, uint64_t pos) {
+  static_assert(sizeof(T) == 20 || sizeof(T) == 44);
+  T h;
+  uint8_t raw[sizeof(T)];
+  to_bytes(h, raw);
+  f.read_at(pos, raw, sizeof raw);
+  uint32_t w[sizeof(T) / 4];
+  for (size_t i = 0; i < sizeof(T) / 4; ++i) w[i] = get_u32(raw + 4 * i);
+  std::memcpy(&h, w, sizeof h);
+  return h;
+}
+
+template <class T>
+bool write_header(t_raw_file& f, uint64_t pos, const T& h) {
+  uint8_t raw[sizeof(T)];
+  to_bytes(h, raw);
+  return f.write_at(pos, raw, sizeof raw);
+}
+
+bool good_file_header(const t_archive_file_header& h) {
+  return h.magic == ARCHIVE_FILE_MAGIC && h.size == ARCHIVE_FILE_HEADER_SIZE;
+}
+
+bool good_record_header(const t_archive_record_header& h) {
+  return h.magic == ARCHIVE_RECORD_MAGIC && h.size == ARCHIVE_RECORD_HEADER_SIZE;
+}
+
+// Width x height x element size in 64 bits; false when it does not fit.
+bool grid_bytes(uint64_t width, uint64_t height, uint64_t element_size, uint64_t* out) {
+  uint64_t n;
+  return !__builtin_mul_overflow(width, height, &n) && !__builtin_mul_overflow(n, element_size, out);
+}
+
+// Whether a record's sizes fit the file that holds it: the header, the payload and the decoded
+// size that the payload can yield. Only such records are ever decoded.
+bool record_fits(const t_archive_record_header& h, uint64_t header_offset, uint64_t file_size) {
+  if (header_offset + ARCHIVE_RECORD_HEADER_SIZE > file_size) return false;
+  if (static_cast<uint64_t>(h.payload_offset) + h.stored_length > file_size) return false;
+  if (h.width > INT32_MAX || h.height > INT32_MAX || h.element_size > INT32_MAX) return false;
+  uint64_t bytes;
+  if (!grid_bytes(h.width, h.height, h.element_size, &bytes)) return false;
+  if (h.stored_length == 0) return bytes == 0;
+  if (!(h.flags & AF_RLE)) return bytes == h.stored_length;  // the other passes keep the size
+  uint64_t es = h.element_size;
+  if (es != 1 && es != 2 && es != 4) return false;
+  // The most a run-coded payload can yield: the value twice and a length for 65535 elements.
+  uint64_t groups = h.stored_length / (2 * es + 2) + 1;
+  return bytes <= groups * 65535 * es;
+}
+
+// A record's text: its length at the text offset, then its bytes, checked against the file.
+bool read_text(t_raw_file& f, uint64_t offset, uint64_t file_size, std::string& text) {
+  uint8_t len_raw[4];
+  if (offset + 4 > file_size || f.read_at(offset, len_raw, 4) != 4) return false;
+  uint32_t len = get_u32(len_raw);
+  if (offset + 4 + len > file_size) return false;
+  text.assign(len, '\0');
+  return len == 0 || f.read_at(offset + 4, text.data(), len) == len;
+}
+
+std::string trim_blanks(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+uint8_t lower_ascii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+
+[[noreturn]] void throw_damaged() { throw errors::h_except_gener(errors::ERR_LEVEL_CRC); }
+
+// The payload of an entry: encoded into the buffer, or the entry's own bytes when no pass applies.
+struct t_payload {
+  std::vector<uint8_t> buffer;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  uint32_t flags = 0;
+  uint32_t checksum = 0;
+};
+
+bool make_payload(const t_archive_entry& e, uint32_t requested, uint32_t mask, const t_xor_keys& keys,
+                  t_payload& p) {
+  if (e.width < 0 || e.height < 0 || e.element_size < 0) return false;
+  uint64_t bytes;
+  if (!grid_bytes(static_cast<uint64_t>(e.width), static_cast<uint64_t>(e.height),
+                  static_cast<uint64_t>(e.element_size), &bytes) ||
+      bytes > MAX_OFFSET)
+    return false;
+  const uint8_t* data = static_cast<const uint8_t*>(e.data);
+  uint64_t n = static_cast<uint64_t>(e.width) * static_cast<uint64_t>(e.height);
+  p.checksum = h_archive::Checksum(data, data ? static_cast<size_t>(bytes) : 0);
+  uint32_t applied = mask & requested;
+  if (!data || applied == 0) {
+    p.flags = applied;
+    p.data = data;
+    p.size = data ? static_cast<size_t>(bytes) : 0;
+    return true;
+  }
+  p.flags = Encode(data, n, static_cast<uint32_t>(e.element_size), requested, mask, keys, p.buffer);
+  p.data = p.buffer.data();
+  p.size = p.buffer.size();
+  return p.size <= MAX_OFFSET;
+}
+
+}  // namespace
+
+void SplitRecordText(const std::string& text, std::string& name, std::string& folder) {
+  size_t comma = text.find(',');
+  if (comma == std::string::npos) {
+    name = trim_blanks(text);
+    folder.clear();
+    return;
+  }
+  name = trim_blanks(text.substr(0, comma));
+  size_t second = text.find(',', comma + 1);
+  folder = trim_blanks(text.substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1));
+}
+
+uint32_t h_archive::Checksum(const void* data, size_t size) {
+  // Adding with the carry added back in is addition modulo 2^32 - 1, where the start value
+  // 0xFFFFFFFF stands for zero and the sum never becomes 0: so the plain sum of the bytes,
+  // reduced modulo 2^32 - 1, with 0 shown as 0xFFFFFFFF.
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint64_t sum = 0;
+  if (p)
+    for (size_t i = 0; i < size; ++i) sum += p[i];
+  uint32_t r = static_cast<uint32_t>(sum % 0xFFFFFFFFu);
+  return r == 0 ? 0xFFFFFFFFu : r;
+}
+
+h_archive::h_archive() = default;
+
+h_archive::~h_archive() {
+  // A compaction that fails here keeps the old file; nothing may leave a destructor.
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archive_index_item>& index) {
+  index.clear();
+  t_raw_file f(file, "rb");
+  if (!f) return false;
+  uint64_t file_size = f.size();
+  // A file shorter than its header is not a pack (so an empty file is replaced by the next save).
+  if (file_size < ARCHIVE_FILE_HEADER_SIZE) return false;
+  auto fh = read_header<t_archive_file_header>(f, 0);
+  if (!good_file_header(fh)) return false;
+  uint64_t pos = fh.first;
+  for (uint32_t i = 0; i < fh.count; ++i) {
+    // Headers wholly past the end of the file stay blank: deleted, so the rest is skipped.
+    if (pos >= file_size) break;
+    auto rh = read_header<t_archive_record_header>(f, pos);
+    if (!good_record_header(rh)) return false;
+    if (!(rh.flags & AF_DELETED)) {
+      std::string text;
+      t_archive_index_item item;
+      if (read_text(f, rh.text_offset, file_size, text)) {
+        SplitRecordText(text, item.name, item.folder);
+        item.damaged = !record_fits(rh, pos, file_size);
+      } else {
+        return false;
+      }
+      item.payload_offset = rh.payload_offset;
+      item.width = rh.width;
+      item.height = rh.height;
+      item.element_size = rh.element_size;
+      item.flags = rh.flags;
+      item.stored_length = rh.stored_length;
+      item.checksum = rh.checksum;
+      item.header_offset = static_cast<uint32_t>(pos);
+      std::string key = item.name;
+      index.insert_or_assign(std::move(key), std::move(item));
+    }
+    pos += ARCHIVE_RECORD_HEADER_SIZE + static_cast<uint64_t>(rh.distance);
+  }
+  return true;
+}
+
+int32_t h_archive::Open(const std::string& file) {
+  if (m_open) return core::RES_FAIL;
+  m_file = file;
+  m_open = ReadIndex(m_file, m_index);
+  return m_open ? core::RES_OK : core::RES_FAIL;
+}
+
+int32_t h_archive::Close() {
+  if (!m_open) return core::RES_FAIL;
+  if (m_compact) Optimize();
+  m_open = false;
+  m_index.clear();
+  return core::RES_OK;
+}
+
+int32_t h_archive::SaveData(const t_archive_entry& entry) {
+  return m_open ? Append(entry) : CreateWith(entry);
+}
+
+int32_t h_archive::CreateWith(const t_archive_entry& entry) {
+  if (m_file.empty()) return core::RES_FAIL;
+  // A file of this name that is not a readable pack is someone's data: it is never replaced.
+  std::error_code ec;
+  std::string path = plat::native_path(m_file);
+  if (std::filesystem::exists(path, ec)) {
+    std::map<std::string, t_archive_index_item> probe;
+    if (!std::filesystem::is_regular_file(path, ec)) return core::RES_FAIL;
+    if (std::filesystem::file_size(path, ec) != 0 && !ReadIndex(m_file, probe)) return core::RES_FAIL;
+  }
+  t_payload p;
+  if (!make_payload(entry, entry.flags, m_mask, m_keys, p)) return core::RES_FAIL;
+  uint64_t text_offset = ARCHIVE_FILE_HEADER_SIZE;
+  uint64_t payload_offset = text_offset + 4 + entry.name.size();
+  uint64_t header_offset = payload_offset + p.size;
+  if (header_offset + ARCHIVE_RECORD_HEADER_SIZE > MAX_OFFSET) return core::RES_FAIL;
+
+  t_archive_record_header rh;
+  rh.flags = p.flags;
+  rh.text_offset = static_cast<uint32_t>(text_offset);
+  rh.payload_offset = static_cast<uint32_t>(payload_offset);
+  rh.width = static_cast<uint32_t>(entry.width);
+  rh.height = static_cast<uint32_t>(entry.height);
+  rh.element_size = static_cast<uint32_t>(entry.element_size);
+  rh.stored_length = static_cast<uint32_t>(p.size);
+  rh.checksum = p.checksum;
+  rh.distance = 0;
+  t_archive_file_header fh;
+  fh.count = 1;
+  fh.first = fh.last = static_cast<uint32_t>(header_offset);
+
+  // The whole file is written beside the old one and renamed over it.
+  std::vector<uint8_t> bytes(static_cast<size_t>(header_offset + ARCHIVE_RECORD_HEADER_SIZE));
+  to_bytes(fh, bytes.data());
+  put_u32(bytes.data() + text_offset, static_cast<uint32_t>(entry.name.size()));
+  if (!entry.name.empty()) std::memcpy(bytes.data() + text_offset + 4, entry.name.data(), entry.name.size());
+  if (p.size) std::memcpy(bytes.data() + payload_offset, p.data, p.size);
+  to_bytes(rh, bytes.data() + header_offset);
+  if (!plat::write_file_replacing(m_file, bytes.data(), bytes.size())) return core::RES_FAIL;
+  m_open = true;
+  return core::RES_OK;
+}
+
+int32_t h_archive::Append(const t_archive_entry& entry) {
+  uint32_t attributes = plat::get_file_attributes(m_file);
+  if (attributes != plat::FA_NORMAL && attributes != plat::FA_INVALID)
+    plat::set_file_attributes(m_file, plat::FA_NORMAL);
+  t_raw_file f(m_file, "r+b");
+  if (!f) return core::RES_FAIL;
+  uint64_t file_size = f.size();
+  auto fh = read_header<t_archive_file_header>(f, 0);
+  if (!good_file_header(fh)) return core::RES_FAIL;
+  // An appended record never uses the bit-delta pass; only the first record of a file can.
+  t_payload p;
+  if (!make_payload(entry, entry.flags & ~AF_BITDELTA, m_mask, m_keys, p)) return core::RES_FAIL;
+  if (fh.count == 0 || fh.count == 0xFFFFFFFFu) return core::RES_FAIL;
+  if (fh.last >= file_size) return core::RES_FAIL;
+  auto last = read_header<t_archive_record_header>(f, fh.last);
+  if (!good_record_header(last)) return core::RES_FAIL;
+
+  uint64_t text_offset = static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE + last.distance;
+  uint64_t payload_offset = text_offset + 4 + entry.name.size();
+  uint64_t header_offset = payload_offset + p.size;
+  if (header_offset + ARCHIVE_RECORD_HEADER_SIZE > MAX_OFFSET) return core::RES_FAIL;
+
+  t_archive_record_header rh;
+  rh.flags = p.flags;
+  rh.text_offset = static_cast<uint32_t>(text_offset);
+  rh.payload_offset = static_cast<uint32_t>(payload_offset);
+  rh.width = static_cast<uint32_t>(entry.width);
+  rh.height = static_cast<uint32_t>(entry.height);
+  rh.element_size = static_cast<uint32_t>(entry.element_size);
+  rh.stored_length = static_cast<uint32_t>(p.size);
+  rh.checksum = p.checksum;
+  rh.distance = 0;
+
+  uint8_t len_raw[4];
+  put_u32(len_raw, static_cast<uint32_t>(entry.name.size()));
+  if (!f.write_at(text_offset, len_raw, 4) || !f.write(entry.name.data(), entry.name.size()) ||
+      !f.write(p.data, p.size) || !write_header(f, header_offset, rh))
+    return core::RES_FAIL;
+  // The new record is linked in only once it is whole: first the chain, then the count. A
+  // crash before the count is written leaves the old pack readable as it was.
+  last.distance = static_cast<uint32_t>(header_offset - fh.last - ARCHIVE_RECORD_HEADER_SIZE);
+  if (!write_header(f, fh.last, last)) return core::RES_FAIL;
+  fh.count += 1;
+  fh.last = static_cast<uint32_t>(header_offset);
+  if (!write_header(f, 0, fh)) return core::RES_FAIL;
+  return f.close() ? core::RES_OK : core::RES_FAIL;
+}
+
+int32_t h_archive::IsPresent(t_archive_entry& entry) {
+  auto it = m_index.find(entry.name);
+  if (it == m_index.end()) return 2;
+  const t_archive_index_item& item = it->second;
+  int32_t result = 0;
+  if (static_cast<uint32_t>(entry.width) != item.width || static_cast<uint32_t>(entry.height) != item.height ||
+      static_cast<uint32_t>(entry.element_size) != item.element_size) {
+    entry.width = static_cast<int32_t>(item.width);
+    entry.height = static_cast<int32_t>(item.height);
+    entry.element_size = static_cast<int32_t>(item.element_size);
+    result = 1;
+  }
+  entry.folder = item.folder;
+  entry.flags = item.flags;
+  return result;
+}
+
+bool h_archive::IsDamaged(const std::string& name) const {
+  auto it = m_index.find(name);
+  return it != m_index.end() && it->second.damaged;
+}
+
+int32_t h_archive::LoadData(t_archive_entry& entry) {
+  if (IsPresent(entry) != 0) return core::RES_FAIL;
+  const t_archive_index_item& item = m_index.find(entry.name)->second;
+  if (item.damaged) throw_damaged();
+  t_raw_file f(m_file, "rb");
+  if (!f) return core::RES_FAIL;
+  uint64_t n = static_cast<uint64_t>(item.width) * item.height;
+  uint64_t bytes = n * item.element_size;
+  uint8_t* out = static_cast<uint8_t*>(entry.data);
+  if (out && item.stored_length) {
+    if (!(item.flags & AF_RLE)) {
+      // Every pass but run-length coding keeps the size: the payload is read straight into the
+      // caller's buffer and undone there.
+      if (f.read_at(item.payload_offset, out, item.stored_length) != item.stored_length) throw_damaged();
+      DecodeBytePasses(out, item.stored_length, item.flags, m_keys);
+      if (item.flags & AF_DELTA) DeltaDecode(out, n, item.element_size);
+    } else {
+      std::vector<uint8_t> payload(item.stored_length);
+      if (f.read_at(item.payload_offset, payload.data(), payload.size()) != payload.size()) throw_damaged();
+      if (!Decode(out, n, item.element_size, item.flags, payload.data(), payload.size(), m_keys)) throw_damaged();
+    }
+  }
+  if (Checksum(out, out ? static_cast<size_t>(bytes) : 0) != item.checksum) throw_damaged();
+  return core::RES_OK;
+}
+
+int32_t h_archive::List(std::vector<std::string>& out, const std::string* prefix) {
+  for (const auto& [name, item] : m_index) {
+    bool match = prefix == nullptr;
+    if (!match) {
+      size_t n = std::min(prefix->size(), item.folder.size());
+      match = true;
+      for (size_t i = 0; i < n && match; ++i)
+        match = lower_ascii(static_cast<uint8_t>((*prefix)[i])) == lower_ascii(static_cast<uint8_t>(item.folder[i]));
+    }
+    if (match) out.push_back(name);
+  }
+  return core::RES_OK;
+}
+
+int32_t h_archive::Delete(t_archive_entry& entry) {
+  auto it = m_index.find(entry.name);
+  if (it == m_index.end()) return core::RES_FAIL;
+  t_raw_file f(m_file, "r+b");
+  if (!f) return core::RES_FAIL;
+  uint8_t raw[ARCHIVE_RECORD_HEADER_SIZE];
+  if (f.read_at(it->second.header_offset, raw, sizeof raw) != sizeof raw) return core::RES_FAIL;
+  if (get_u32(raw) != ARCHIVE_RECORD_MAGIC) return core::RES_FAIL;
+  put_u32(raw + 8, get_u32(raw + 8) | AF_DELETED);
+  if (!f.write_at(it->second.header_offset, raw, sizeof raw) || !f.close()) return core::RES_FAIL;
+  m_index.erase(it);
+  m_compact = true;
+  return core::RES_OK;
+}
+
+int32_t h_archive::Optimize() {
+  m_compact = false;
+  Close();
+  if (Open(m_file) != 0) return core::RES_FAIL;
+  return Compact() ? core::RES_OK : core::RES_FAIL;
+}
+
+// Copies every live record into "<file>_" and renames that over the file. Any record that cannot
+// be carried over unchanged stops the compaction and leaves the old file as it was.
+bool h_archive::Compact() {
+  std::string temp = m_file + "_";
+  std::error_code ec;
+  std::filesystem::remove(plat::native_path(temp), ec);
+  bool complete = true;
+  {
+    h_archive out;
+    out.m_file = temp;
+    out.m_keys = m_keys;
+    try {
+      std::vector<uint8_t> buffer;
+      for (const auto& [name, item] : m_index) {
+        if (item.damaged) {
+          complete = false;
+          break;
+        }
+        buffer.assign(static_cast<size_t>(static_cast<uint64_t>(item.width) * item.height * item.element_size), 0);
+        t_archive_entry e(name, static_cast<int32_t>(item.width), static_cast<int32_t>(item.height),
+                          static_cast<int32_t>(item.element_size), buffer.data(), 0);
+        if (LoadData(e) != 0) {
+          complete = false;
+          break;
+        }
+        if (!e.folder.empty()) e.name += ", " + e.folder;
+        if (out.SaveData(e) != 0) {
+          complete = false;
+          break;
+        }
+      }
+    } catch (...) {
+      std::filesystem::remove(plat::native_path(temp), ec);
+      throw;
+    }
+    out.m_open = false;
+    out.m_index.clear();
+  }
+  std::string path = plat::native_path(m_file);
+  if (!complete) {
+    std::filesystem::remove(plat::native_path(temp), ec);
+    return false;
+  }
+  Close();
+  if (std::filesystem::exists(plat::native_path(temp), ec)) {
+    // The new pack keeps the old one's permissions; the rename replaces it in one step.
+    auto perms = std::filesystem::status(path, ec).permissions();
+    if (!ec) std::filesystem::permissions(plat::native_path(temp), perms, ec);
+    std::filesystem::rename(plat::native_path(temp), path, ec);
+    if (ec) {
+      std::filesystem::remove(plat::native_path(temp), ec);
+      Open(m_file);
+      return false;
+    }
+  } else {
+    // Every record was deleted: no pack is left.
+    std::filesystem::remove(path, ec);
+  }
+  Open(m_file);
+  return true;
+}

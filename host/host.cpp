@@ -1,0 +1,114 @@
+#include "host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "kernel.h"
+#include "process.h"
+
+namespace host {
+
+namespace {
+
+// The text before the first comma, trimmed of blanks and tabs; line becomes the text after it
+// (empty when there is none).
+std::string NextPart(std::string& line) {
+  size_t comma = line.find(',');
+  std::string part = line.substr(0, comma);
+  line = comma == std::string::npos ? std::string() : line.substr(comma + 1);
+  size_t b = part.find_first_not_of(" \t");
+  if (b == std::string::npos) return {};
+  size_t e = part.find_last_not_of(" \t");
+  return part.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+t_command_line SplitCommandLine(const std::string& line) {
+  t_command_line out;
+  std::string rest = line;
+  out.start_spec = NextPart(rest);
+  if (out.start_spec.empty() && rest.empty()) out.start_spec = DEFAULT_START_SPEC;
+  out.bin_folder = NextPart(rest);
+  if (out.bin_folder.empty() && rest.empty()) out.bin_folder = DEFAULT_BIN_FOLDER;
+  return out;
+}
+
+const std::string& FatalErrorText(uint32_t code) {
+  static const std::string texts[17] = {
+      "Unknown error",
+      "Impossible to enable videomode.\n"
+      "1 DirectX 9.0c not installed.\n"
+      "2 Install last drivers for your video card.\n"
+      "3 Your video card not supports DirectX 8.0+.\n"
+      "4 Incorrect video settings.\n",
+      "Your video card not supports required features.\n"
+      "1 Install last drivers for video card.\n"
+      "2 Buy new video card.\n",
+      "Impossible to load texture.\n"
+      "1 Set Managed textures to Yes in configurator.\n"
+      "2 Re-install the game.\n",
+      "Impossible to load mesh.\n"
+      "1 Re-install the game.\n",
+      "Impossible to load shader.\n"
+      "1 Re-install the game.\n"
+      "2 Install last drivers for video card.\n"
+      "3 Set Vertex processing to Software in configurator.\n"
+      "4 Buy new video card.\n",
+      "Impossible to reset device.\n"
+      "1 Restart the game.\n"
+      "2 Install last drivers for video card.\n"
+      "3 Install new version of DirectX.\n"
+      "4 Buy new video card.\n",
+      "Program cache damaged, objects linked incorrectly.\n"
+      "1 Re-install the game.\n",
+      "Impossible to run the game. Perhaps program cache is damaged.\n"
+      "1 Re-install the game.\n",
+      "Impossible to initialize the net.\n"
+      "1 DirectX 9.0c is not installed.\n"
+      "2 Netcard is missing or not working properly.\n"
+      "3 TCP/IP is not adjusted.\n"
+      "4 WinGate or familiar program is running. Disable it.\n",
+      "Impossible to find POL.\n"
+      "1 Some .dll in BIN folder is missing.\n"
+      "2 Re-install the game.\n"
+      "3 Wrong path.\n",
+      "Error when generating or loading level.\n"
+      "1 Re-install the game.\n"
+      "2 Delete all files in LEVELS folder.\n",
+      "Wrong level CRC.\n"
+      "1 Re-install the game.\n"
+      "2 Delete all files in LEVELS folder.\n",
+      "Error when initializing sound library.\n"
+      "1 Sound card is missing.\n"
+      "2 DirectX 9.0c is not installed.\n"
+      "3 Sound card drivers have been installed incorrectly.\n",
+      "Error when initializing interface.\n"
+      "1 Wrong user tank type.\n",
+      "Error when reading user profile.\n"
+      "1 User profile is corrupted.\n"
+      "2 Profile info not match user description.\n"
+      "3 File user_.pd is missing.\n",
+      "Unknown error code.\n",
+  };
+  return texts[code < 17 ? code : 16];
+}
+
+std::string FatalReport(int32_t code) {
+  uint32_t index = static_cast<uint32_t>(code);
+  if (index >= 17) index = 16;
+  char head[32];
+  std::snprintf(head, sizeof head, "%04u:  Error:\n", index);
+  return head + FatalErrorText(index) + "\n";
+}
+
+void ReportFatalError(const errors::h_except& error) {
+  // The report holds the code and its advice, never the exception's own text.
+  const std::string report = FatalReport(error.GetCode());
+  plat::write_file_replacing(FATAL_REPORT_FILE, report.data(), report.size());
+  plat::open_report(FATAL_REPORT_FILE);
+  std::exit(1);
+}
+
+}  // namespace host

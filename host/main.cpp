@@ -1,0 +1,58 @@
+// bin/core: runs the world named by its command line, "start spec, bin folder, parameters".
+#include <optional>
+#include <string>
+
+#include "h_except.h"
+#include "h_objman.h"
+#include "host.h"
+#include "keyboard.h"
+#include "startup_lock.h"
+
+namespace {
+
+// Waits while a previous host holds the start-up lock, trying every 500 ms; holding Esc ends
+// the wait, and the host then runs without the lock. The kernel frees the lock of a host that
+// dies, so a failed or killed host never blocks the next one.
+void WaitForPreviousInstance(plat::t_startup_lock& lock) {
+  if (lock.try_acquire()) return;
+  plat::t_key_reader keys;
+  lock.acquire(host::STARTUP_POLL_MS, [&keys] { return keys.esc_held(); });
+}
+
+// Builds the world of the command line and runs it. A failure that leaves the run is taken here
+// while the modules are still loaded (the exception may be an object of a module's code); the
+// object manager, every object and then the modules are gone before the caller reports it.
+bool Run(const std::string& line, errors::h_except& failure) {
+  const host::t_command_line parts = host::SplitCommandLine(line);
+  std::optional<h_objman> objman;
+  bool ok = true;
+  try {
+    objman.emplace(parts.start_spec, parts.bin_folder);
+    objman->Message(MSG_RUN, nullptr);
+  } catch (const errors::h_except& e) {
+    failure = errors::h_except(e.GetText(), e.GetCode());
+    ok = false;
+  } catch (...) {
+    failure = errors::h_except("critical failure", errors::ERR_UNKNOWN);
+    ok = false;
+  }
+  objman.reset();
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plat::t_startup_lock lock(host::STARTUP_LOCK_NAME);
+  WaitForPreviousInstance(lock);
+
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  errors::h_except failure;
+  if (!Run(line, failure)) host::ReportFatalError(failure);
+  lock.release();
+  return 0;
+}

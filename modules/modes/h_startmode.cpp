@@ -1,0 +1,57 @@
+// The start mode "i_startmode:startmode": the start object of every host that runs a world. On
+// MSG_RUN it takes the program cache named after "-p:" on the process command line and has its
+// object manager load, link and run it.
+#include <string>
+#include <string_view>
+
+#include "h_except.h"
+#include "h_factory.h"
+#include "i_objman.h"
+#include "process.h"
+
+namespace {
+
+// Trims blanks, tabs, commas and full stops from both ends of a cache name, except that a
+// leading "./" or "../" stays: it says where the path starts.
+std::string TrimCacheName(std::string_view name) {
+  constexpr std::string_view trimmed = " \t,.";
+  size_t b = 0;
+  while (b < name.size() && trimmed.find(name[b]) != std::string_view::npos) {
+    if (name[b] == '.') {
+      size_t dots = b;
+      while (dots < name.size() && name[dots] == '.') ++dots;
+      if (dots - b <= 2 && dots < name.size() && (name[dots] == '/' || name[dots] == '\\')) break;
+    }
+    ++b;
+  }
+  size_t e = name.size();
+  while (e > b && trimmed.find(name[e - 1]) != std::string_view::npos) --e;
+  return std::string(name.substr(b, e - b));
+}
+
+class h_startmode : public h_object {
+ public:
+  explicit h_startmode(t_create_ctx* ctx) : h_object(ctx->objman, "i_startmode:" + ctx->instance, OF_SINGLE) {
+    static const t_handler_entry table[] = {
+        {MSG_RUN, Handler(&h_startmode::OnRun), 0},
+    };
+    AddHandlers(table, std::size(table));
+  }
+
+  int32_t OnRun(t_msg*) {
+    static const std::string key = "-p:";
+    const std::string line = plat::command_line();
+    size_t at = line.find(key);
+    if (at == std::string::npos) throw errors::h_except_run(errors::ERR_RUN);
+    const std::string cache = TrimCacheName(std::string_view(line).substr(at + key.size()));
+    // A cache that cannot be loaded ends the host without running anything.
+    m_owner->LoadCache(cache, nullptr, true, nullptr);
+    return 0;
+  }
+};
+
+h_object* CreateStartMode(t_create_ctx* ctx) { return new h_startmode(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_startmode", CreateStartMode);

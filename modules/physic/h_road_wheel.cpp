@@ -1,0 +1,96 @@
+#include "h_road_wheel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "h_track.h"
+#include "phys_math.h"
+#include "h_tracked_hull.h"
+
+t_vec3 h_road_wheel::suspension_force() {
+  const float r = rate;
+  const float c = r < 0 ? damping_compression : damping_extension;
+  float d = c * (damping_linear * r + r * std::fabs(r));
+  d = clamp_value(d, -max_damper_force, max_damper_force);
+  const float f = (d + spring * travel) * grip_scale;
+  suspension_scalar = f;
+  suspension_vector = hull->down_axis_world() * f;
+  return suspension_vector;
+}
+
+bool h_road_wheel::ground_contact(float h, float dt) {
+  bool result = false;
+  if (contact.y < h) {
+    const t_vec3 a = track->world_axis();
+    const t_vec3 p = vec3_project(t_vec3(0, contact.y - h, 0), a);
+    // A horizontal axis cannot lift the wheel out of the ground.
+    if (p.y < 0 && std::fabs(a.y) > 0.00001f) {
+      const float s = -p.y / a.y;
+      offset += a * s;
+      travel = vec3_dot(a, offset);
+      contact += a * s;
+      at_limit = 0;
+      if (travel > max_travel * grip_scale) {
+        travel = max_travel * grip_scale;
+        at_limit = 1;
+      } else if (travel < min_travel * grip_scale) {
+        travel = min_travel * grip_scale;
+        at_limit = 1;
+      }
+      result = travel < 0;
+    }
+  }
+  rate = (travel - prev_travel) / prev_dt;
+  prev_dt = dt;
+  return result;
+}
+
+void h_road_wheel::substep(float h) {
+  suspension_force();
+  const float delta = -(suspension_scalar / mass) * h;
+  rate += delta;
+  travel += h * (0.5f * delta + rate);
+  travel = clamp_value(travel, min_travel * grip_scale, max_travel * grip_scale);
+}
+
+t_vec3 h_road_wheel::step(float dt) {
+  const t_vec3 a = track->world_axis();
+  substep_time = SUBSTEP;
+  velocity = a * rate;
+  prev_travel = travel;
+  float t = dt;
+  while (t > SUBSTEP) {
+    substep(SUBSTEP);
+    t -= SUBSTEP;
+  }
+  if (t > 0.00001f) substep(t);
+  contact = vec3_transform_coord(mount, hull->rotation);
+  prev_offset = offset;
+  offset = a * travel;
+  contact += offset + hull->down_axis_world() * (radius + 0.05f);
+  return contact;
+}
+
+t_vec3 h_road_wheel::contact_forward_velocity() const {
+  return vec3_project(hull->point_velocity(contact), hull->forward);
+}
+
+int32_t h_road_wheel::spin(float distance) {
+  constexpr float two_pi = 6.2831855f;
+  const float x = distance / radius + turn.x;
+  const float n = std::trunc(x / two_pi);
+  turn.x = x - n * two_pi;
+  return static_cast<int32_t>(n);
+}
+
+t_matrix h_road_wheel::node_matrix() const {
+  t_matrix m;
+  matrix_rotation_yaw_pitch_roll(&m, 0, turn.x, 0);
+  const t_vec3 t = track->susp_axis * travel;
+  m.translate(t.x, t.y, t.z);
+  return m;
+}
+
+t_vec3 h_road_wheel::contact_point() const {
+  return {travel * track->susp_axis.x, travel * track->susp_axis.y, mount.z};
+}

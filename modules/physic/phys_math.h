@@ -1,0 +1,43 @@
+// Small helpers shared by the physics records: single-precision wrappers of the elementary
+// functions (computed in double, rounded once to float) and the vector form of the streams.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <istream>
+#include <ostream>
+
+#include "streams.h"
+#include "t_math.h"
+
+inline float float_abs(float x) { return static_cast<float>(std::fabs(static_cast<double>(x))); }
+inline float float_pow(float x, float y) {
+  return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y)));
+}
+inline float float_copysign(float x, float y) {
+  return static_cast<float>(std::copysign(static_cast<double>(x), static_cast<double>(y)));
+}
+inline float float_atan2(float y, float x) {
+  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
+inline float float_sqrt(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+
+// v limited to [lo, hi]; unlike std::clamp it is defined for any bounds (lo wins over hi).
+inline float clamp_value(float v, float lo, float hi) { return std::max(lo, std::min(hi, v)); }
+
+// The smallest length the physics records treat as non-zero in their divisions (2^-23).
+inline constexpr float PHYS_EPSILON = 1.1920929e-7f;
+
+// A vector as three 4-byte floats, x first.
+inline void write_vec3(std::ostream& out, const t_vec3& v) {
+  WriteFloat(out, v.x);
+  WriteFloat(out, v.y);
+  WriteFloat(out, v.z);
+}
+inline bool read_vec3(std::istream& in, t_vec3* v, uint32_t* budget = nullptr) {
+  bool ok = ReadFloat(in, &v->x, budget);
+  ok = ReadFloat(in, &v->y, budget) && ok;
+  ok = ReadFloat(in, &v->z, budget) && ok;
+  return ok;
+}

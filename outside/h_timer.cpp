@@ -1,0 +1,108 @@
+// The timer: a microsecond clock for measurements and the per-frame tick of its groups.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "h_factory.h"
+#include "i_objman.h"
+#include "i_physprior.h"
+#include "i_timer.h"
+#include "streams.h"
+#include "world_groups.h"
+
+namespace {
+
+using t_clock = std::chrono::steady_clock;
+
+class h_timer final : public i_timer {
+ public:
+  explicit h_timer(t_create_ctx* ctx)
+      : i_timer(ctx->objman, "i_timer:" + ctx->instance, OF_CACHED), m_start(t_clock::now()) {
+    if (ctx->stream) {
+      uint32_t budget = ctx->data_size;
+      std::string* names[] = {&m_physprior_name};
+      ReadLinkNames(*ctx->stream, names, 1, &budget);
+      float speed = m_speed;
+      if (ReadFloat(*ctx->stream, &speed, &budget)) set_speed(speed);
+    }
+    static const t_handler_entry table[] = {
+        {MSG_SAVE, Handler(&h_timer::OnSave), 0},
+    };
+    AddHandlers(table, std::size(table));
+    // The physics scheduler is optional: without it the timer drives every group it is handed.
+    t_link links[] = {Link(m_physprior_name, &m_physprior)};
+    AddLinks(links, std::size(links));
+  }
+
+  uint64_t get_ticks() override { return Micro(t_clock::now() - m_start); }
+
+  int32_t add_group(void*, const std::string* group) override {
+    if (!group) return 1;
+    if (std::find(m_groups.begin(), m_groups.end(), *group) == m_groups.end()) m_groups.push_back(*group);
+    return 0;
+  }
+
+  void wait(uint64_t microseconds) override { std::this_thread::sleep_for(std::chrono::microseconds(microseconds)); }
+  void mark(uint64_t* record) override {
+    if (record) *record = get_ticks();
+  }
+  void elapsed(uint64_t* record) override {
+    if (!record) return;
+    uint64_t now = get_ticks();
+    *record = now >= *record ? now - *record : 0;
+  }
+  uint64_t get_frequency() override { return 1000000; }
+  float get_speed() override { return m_speed; }
+  float set_speed(float speed) override {
+    float old = m_speed;
+    m_speed = std::isfinite(speed) && speed > 0.0f ? speed : 0.0f;
+    return old;
+  }
+
+  int32_t tick(float seconds) override {
+    if (!(seconds >= 0.0f) || !std::isfinite(seconds)) return 0;
+    m_time += seconds;
+    // A group the physics scheduler was handed too is ticked there, once per physics step.
+    std::vector<std::string> groups;
+    for (const std::string& g : m_groups)
+      if (!m_physprior || !m_physprior->has_group(g)) groups.push_back(g);
+    std::vector<outside::t_member> members = outside::GroupMembers(m_owner, groups);
+    const float dt = seconds * m_speed;
+    int32_t ticked = 0;
+    for (const outside::t_member& m : members) {
+      if (!outside::StillThere(m_owner, m)) continue;
+      outside::SendTick(m.object, dt);
+      ++ticked;
+    }
+    return ticked;
+  }
+
+  double get_time() override { return m_time; }
+
+ private:
+  static uint64_t Micro(t_clock::duration d) {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+  }
+
+  int32_t OnSave(t_msg* msg) {
+    t_msg_data* d = AsData(msg, 1);
+    if (!d || !d->word[0]) return 1;
+    WriteFloat(*d->Ptr<t_bin_stream>(0), m_speed);
+    return 0;
+  }
+
+  std::string m_physprior_name = "i_physprior:physprior";
+  i_physprior* m_physprior = nullptr;
+  std::vector<std::string> m_groups;
+  t_clock::time_point m_start;
+  float m_speed = 1.0f;
+  double m_time = 0.0;
+};
+
+h_object* Create(t_create_ctx* ctx) { return new h_timer(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_timer", Create);

@@ -1,0 +1,191 @@
+// The window object, headless: its MSG_RUN runs the world's generation steps and then frames at
+// a fixed step (physics ticks, timer ticks, MSG_FRAME) until the window is closed or a limit of
+// frames or simulated seconds from its parameters is reached.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "h_factory.h"
+#include "i_generprior.h"
+#include "i_objman.h"
+#include "i_physprior.h"
+#include "i_timer.h"
+#include "i_window.h"
+#include "streams.h"
+#include "world_groups.h"
+
+namespace {
+
+constexpr float kDefaultStep = 0.025f;
+
+class h_window final : public i_window {
+ public:
+  explicit h_window(t_create_ctx* ctx) : i_window(ctx->objman, "i_window:" + ctx->instance, OF_CACHED) {
+    if (ctx->stream) {
+      uint32_t budget = ctx->data_size;
+      std::string* names[] = {&m_generprior_name, &m_physprior_name, &m_timer_name};
+      ReadLinkNames(*ctx->stream, names, 3, &budget);
+      ReadFloat(*ctx->stream, &m_step, &budget);
+      ReadDword(*ctx->stream, &m_frame_limit, &budget);
+      ReadFloat(*ctx->stream, &m_time_limit, &budget);
+      ReadDword(*ctx->stream, &m_real_time, &budget);
+      ReadString(*ctx->stream, m_title, &budget);
+    }
+    if (!(m_step > 0.0f) || !std::isfinite(m_step)) m_step = kDefaultStep;
+    if (!std::isfinite(m_time_limit) || m_time_limit < 0.0f) m_time_limit = 0.0f;
+    static const t_handler_entry table[] = {
+        {MSG_SAVE, Handler(&h_window::OnSave), 0},
+        {MSG_RUN, Handler(&h_window::OnRun), 0},
+    };
+    AddHandlers(table, std::size(table));
+    // Every scheduler is optional: a world without one simply has nothing of that kind to run.
+    t_link links[] = {
+        Link(m_generprior_name, &m_generprior),
+        Link(m_physprior_name, &m_physprior),
+        Link(m_timer_name, &m_timer),
+    };
+    AddLinks(links, std::size(links));
+  }
+
+  plat::t_window add_group(const std::string* group, void*) override {
+    if (group && std::find(m_window_groups.begin(), m_window_groups.end(), *group) == m_window_groups.end())
+      m_window_groups.push_back(*group);
+    return m_handle;
+  }
+
+  void set_title(const char* text) override { m_title = text ? text : ""; }
+
+  int32_t post(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
+    if (m_closed) return 1;
+    m_queue.push_back(t_posted{message, wparam, lparam});
+    return 0;
+  }
+
+  int32_t add_frame_group(const std::string* group) override {
+    if (!group) return 1;
+    if (std::find(m_frame_groups.begin(), m_frame_groups.end(), *group) == m_frame_groups.end())
+      m_frame_groups.push_back(*group);
+    return 0;
+  }
+
+  uint64_t get_frames() override { return m_frames; }
+  double get_time() override { return m_time; }
+  const std::string& get_title() override { return m_title; }
+
+ private:
+  struct t_posted {
+    uint32_t message;
+    uintptr_t wparam;
+    intptr_t lparam;
+  };
+
+  int32_t OnRun(t_msg*) {
+    if (m_running) return 1;
+    struct t_guard {
+      h_window* w;
+      ~t_guard() {
+        w->m_running = false;
+        w->m_closed = true;
+        w->m_queue.clear();
+      }
+    } guard{this};
+    m_running = true;
+    m_closed = false;
+    m_frames = 0;
+    m_time = 0.0;
+
+    if (m_generprior) m_generprior->generate();
+    // The world is set up: the window tells its groups it exists.
+    post(WINDOW_MSG_READY, 0, 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      Pump();
+      if (m_closed || LimitReached()) break;
+      Frame();
+      ++m_frames;
+      m_time = static_cast<double>(m_frames) * m_step;
+      if (m_real_time) {
+        auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(m_time));
+        std::this_thread::sleep_until(due);
+      }
+    }
+    return 0;
+  }
+
+  bool LimitReached() const {
+    if (m_frame_limit && m_frames >= m_frame_limit) return true;
+    // A small tolerance: a limit that is a whole number of steps runs exactly that many.
+    if (m_time_limit > 0.0f && m_time >= static_cast<double>(m_time_limit) - 1e-6 * m_step) return true;
+    return false;
+  }
+
+  // Delivers the queued messages, in order, to the window groups as MSG_WINDOW; a close
+  // message is delivered too and then ends the run (messages behind it are dropped).
+  void Pump() {
+    while (!m_queue.empty() && !m_closed) {
+      t_posted p = m_queue.front();
+      m_queue.pop_front();
+      for (const outside::t_member& m : outside::GroupMembers(m_owner, m_window_groups)) {
+        if (!outside::StillThere(m_owner, m)) continue;
+        t_msg_window msg(m_handle, p.message, p.wparam, p.lparam);
+        m.object->Message(MSG_WINDOW, &msg);
+      }
+      if (p.message == WINDOW_MSG_CLOSE) m_closed = true;
+    }
+    if (m_closed) m_queue.clear();
+  }
+
+  void Frame() {
+    if (m_physprior) m_physprior->advance(m_step);
+    if (m_timer) m_timer->tick(m_step);
+    for (const outside::t_member& m : outside::GroupMembers(m_owner, m_frame_groups)) {
+      if (!outside::StillThere(m_owner, m)) continue;
+      m.object->Message(MSG_FRAME, nullptr);
+    }
+  }
+
+  int32_t OnSave(t_msg* msg) {
+    t_msg_data* d = AsData(msg, 1);
+    if (!d || !d->word[0]) return 1;
+    t_bin_stream& out = *d->Ptr<t_bin_stream>(0);
+    WriteFloat(out, m_step);
+    WriteDword(out, m_frame_limit);
+    WriteFloat(out, m_time_limit);
+    WriteDword(out, m_real_time);
+    WriteString(out, m_title);
+    return 0;
+  }
+
+  std::string m_generprior_name = "i_generprior:generprior";
+  std::string m_physprior_name = "i_physprior:physprior";
+  std::string m_timer_name = "i_timer:timer";
+  i_generprior* m_generprior = nullptr;
+  i_physprior* m_physprior = nullptr;
+  i_timer* m_timer = nullptr;
+
+  float m_step = kDefaultStep;     // simulated seconds per frame
+  uint32_t m_frame_limit = 0;      // frames to run; 0: no limit
+  float m_time_limit = 0.0f;       // simulated seconds to run; 0: no limit
+  uint32_t m_real_time = 0;        // non-zero: frames keep pace with the clock
+  std::string m_title;
+
+  plat::t_window m_handle = nullptr;
+  std::vector<std::string> m_window_groups;
+  std::vector<std::string> m_frame_groups;
+  std::deque<t_posted> m_queue;
+  uint64_t m_frames = 0;
+  double m_time = 0.0;
+  bool m_running = false;
+  bool m_closed = false;
+};
+
+h_object* Create(t_create_ctx* ctx) { return new h_window(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_window", Create);

@@ -1,0 +1,241 @@
+#include "settings.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "kernel.h"
+
+namespace plat {
+
+namespace {
+
+struct t_value {
+  std::string name;
+  bool is_dword = false;
+  std::string text;
+  uint32_t dword = 0;
+};
+
+struct t_key {
+  std::string name;
+  std::vector<t_value> values;
+};
+
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// Quoted text with '\\', '"', CR and LF escaped, so that each value stays on one line.
+std::string quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '\\' || c == '"')
+      out += '\\', out += c;
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out + "\"";
+}
+
+// Reads a quoted text at pos; pos moves past the closing quote. false when it is not one.
+bool unquote(const std::string& line, size_t& pos, std::string& out) {
+  if (pos >= line.size() || line[pos] != '"') return false;
+  out.clear();
+  for (++pos; pos < line.size(); ++pos) {
+    char c = line[pos];
+    if (c == '"') {
+      ++pos;
+      return true;
+    }
+    if (c == '\\' && pos + 1 < line.size()) {
+      char n = line[++pos];
+      out += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+    } else {
+      out += c;
+    }
+  }
+  return false;
+}
+
+std::vector<t_key> load() {
+  std::vector<t_key> keys;
+  std::string text;
+  if (!read_file(settings_path(), text)) return keys;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      keys.push_back(t_key{line.substr(1, line.size() - 2), {}});
+      continue;
+    }
+    if (keys.empty() || line.empty()) continue;
+    t_value v;
+    size_t pos = 0;
+    if (line[0] == '@') {
+      pos = 1;
+    } else if (!unquote(line, pos, v.name)) {
+      continue;  // a line of no known form is dropped
+    }
+    if (pos >= line.size() || line[pos] != '=') continue;
+    ++pos;
+    if (line.compare(pos, 6, "dword:") == 0) {
+      char* stop = nullptr;
+      const char* digits = line.c_str() + pos + 6;
+      unsigned long n = std::strtoul(digits, &stop, 16);
+      if (stop == digits || n > 0xFFFFFFFFul) continue;
+      v.is_dword = true;
+      v.dword = static_cast<uint32_t>(n);
+    } else if (!unquote(line, pos, v.text)) {
+      continue;
+    }
+    keys.back().values.push_back(std::move(v));
+  }
+  return keys;
+}
+
+bool save(const std::vector<t_key>& keys) {
+  std::string text;
+  for (const t_key& k : keys) {
+    text += "[" + k.name + "]\n";
+    for (const t_value& v : k.values) {
+      text += v.name.empty() ? std::string("@") : quote(v.name);
+      if (v.is_dword) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08x", v.dword);
+        text += std::string("=dword:") + hex + "\n";
+      } else {
+        text += "=" + quote(v.text) + "\n";
+      }
+    }
+    text += "\n";
+  }
+  std::string path = settings_path();
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  return write_file_replacing(path, text.data(), text.size());
+}
+
+t_key* find_key(std::vector<t_key>& keys, const std::string& name) {
+  for (t_key& k : keys)
+    if (same_name(k.name, name)) return &k;
+  return nullptr;
+}
+
+t_value* find_value(t_key* key, const std::string& name) {
+  if (!key) return nullptr;
+  for (t_value& v : key->values)
+    if (same_name(v.name, name)) return &v;
+  return nullptr;
+}
+
+// Key names use '\' as the separator; a '/' is taken as one too.
+std::string key_name(const std::string& key) {
+  std::string k = key;
+  for (char& c : k)
+    if (c == '/') c = '\\';
+  while (!k.empty() && k.back() == '\\') k.pop_back();
+  return k;
+}
+
+bool set_value(const std::string& key, const std::string& name, const t_value& value) {
+  std::vector<t_key> keys = load();
+  std::string kname = key_name(key);
+  t_key* k = find_key(keys, kname);
+  if (!k) {
+    keys.push_back(t_key{kname, {}});
+    k = &keys.back();
+  }
+  t_value* v = find_value(k, name);
+  if (v)
+    *v = value;
+  else
+    k->values.push_back(value);
+  return save(keys);
+}
+
+}  // namespace
+
+std::string settings_path() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config && *config) {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : ".") + "/.config";
+  }
+  return base + "/ferrum/settings.reg";
+}
+
+bool settings_key_exists(const std::string& key) {
+  std::vector<t_key> keys = load();
+  return find_key(keys, key_name(key)) != nullptr;
+}
+
+bool settings_create_key(const std::string& key) {
+  std::vector<t_key> keys = load();
+  std::string kname = key_name(key);
+  if (find_key(keys, kname)) return true;
+  keys.push_back(t_key{kname, {}});
+  return save(keys);
+}
+
+bool settings_get_string(const std::string& key, const std::string& name, std::string& out) {
+  std::vector<t_key> keys = load();
+  t_value* v = find_value(find_key(keys, key_name(key)), name);
+  if (!v || v->is_dword) return false;
+  out = v->text;
+  return true;
+}
+
+bool settings_get_dword(const std::string& key, const std::string& name, uint32_t& out) {
+  std::vector<t_key> keys = load();
+  t_value* v = find_value(find_key(keys, key_name(key)), name);
+  if (!v || !v->is_dword) return false;
+  out = v->dword;
+  return true;
+}
+
+bool settings_set_string(const std::string& key, const std::string& name, const std::string& value) {
+  t_value v;
+  v.name = name;
+  v.text = value;
+  return set_value(key, name, v);
+}
+
+bool settings_set_dword(const std::string& key, const std::string& name, uint32_t value) {
+  t_value v;
+  v.name = name;
+  v.is_dword = true;
+  v.dword = value;
+  return set_value(key, name, v);
+}
+
+bool settings_delete_value(const std::string& key, const std::string& name) {
+  std::vector<t_key> keys = load();
+  t_key* k = find_key(keys, key_name(key));
+  if (!k) return false;
+  for (auto it = k->values.begin(); it != k->values.end(); ++it) {
+    if (same_name(it->name, name)) {
+      k->values.erase(it);
+      return save(keys);
+    }
+  }
+  return false;
+}
+
+}  // namespace plat

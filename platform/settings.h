@@ -1,0 +1,33 @@
+// The per-user settings store, in place of the registry: keys named as the system names them
+// ("SOFTWARE\\Ferrum\\BuildingsEditor"), each holding named string and dword values. The store is
+// one text file, settings_path(), in the layout of a registry export:
+//
+//   [SOFTWARE\Ferrum\BuildingsEditor]
+//   "Folder"="C:\\data"
+//   "Width"=dword:00000280
+//
+// Key and value names match without regard to case; an empty value name is the key's default
+// value (written "@"). Every change rewrites the file whole.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// $XDG_CONFIG_HOME/ferrum/settings.reg, with ~/.config when XDG_CONFIG_HOME is not set.
+std::string settings_path();
+
+bool settings_key_exists(const std::string& key);
+// true when the key exists afterwards.
+bool settings_create_key(const std::string& key);
+// false when the key or the value does not exist, or the value is not of that kind.
+bool settings_get_string(const std::string& key, const std::string& name, std::string& out);
+bool settings_get_dword(const std::string& key, const std::string& name, uint32_t& out);
+// Create the key when needed; false when the store cannot be written.
+bool settings_set_string(const std::string& key, const std::string& name, const std::string& value);
+bool settings_set_dword(const std::string& key, const std::string& name, uint32_t value);
+// true when the value existed and is gone.
+bool settings_delete_value(const std::string& key, const std::string& name);
+
+}  // namespace plat

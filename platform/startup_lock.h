@@ -1,0 +1,39 @@
+// A named lock between processes of one user, in place of a named semaphore: an exclusive lock
+// on a file of that name in the user's runtime folder ($XDG_RUNTIME_DIR, else the temporary
+// folder). The kernel frees it when its holder ends, however it ends, so a process that dies
+// never blocks the next one. The lock is not inherited by programs the holder starts.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace plat {
+
+class t_startup_lock {
+ public:
+  explicit t_startup_lock(const std::string& name);
+  ~t_startup_lock();  // releases the lock when held
+  t_startup_lock(const t_startup_lock&) = delete;
+  t_startup_lock& operator=(const t_startup_lock&) = delete;
+
+  // Takes the lock when no other process holds it.
+  bool try_acquire();
+  // Takes the lock, trying again every step_ms while another process holds it; between two
+  // tries give_up (when given) may end the wait, and the result is then false.
+  bool acquire(int step_ms, const std::function<bool()>& give_up);
+  void release();
+  bool held() const { return m_held; }
+  const std::string& path() const { return m_path; }
+
+  // The folder of the lock files.
+  static std::string folder();
+
+ private:
+  bool open_file();
+
+  std::string m_path;
+  int m_fd = -1;
+  bool m_held = false;
+};
+
+}  // namespace plat

@@ -1,0 +1,267 @@
+// Program caches: saving and loading worlds, running them, damaged files; and build.txt.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core_result.h"
+#include "fixtures.h"
+#include "h_except.h"
+#include "h_objman.h"
+#include "kernel.h"
+#include "probe.h"
+#include "streams.h"
+
+namespace {
+
+i_probe* Probe(i_objman& man, const std::string& name) {
+  h_object* o = nullptr;
+  if (man.FindObject(name, &o) != 0) return nullptr;
+  return dynamic_cast<i_probe*>(o);
+}
+
+std::string Dword(uint32_t v) {
+  std::ostringstream s;
+  WriteDword(s, v);
+  return s.str();
+}
+
+std::string Str(const std::string& text) { return Dword(static_cast<uint32_t>(text.size())) + text; }
+
+// The saved data of an i_test: one link name, a dword and a string.
+std::string TestData(const std::string& link, uint32_t value, const std::string& text) {
+  return Dword(1) + Str(link) + Dword(value) + Str(text);
+}
+
+struct t_record {
+  std::string spec;
+  std::string data;
+};
+
+std::string Header(uint32_t count, uint32_t version = CACHE_VERSION, uint32_t magic = CACHE_MAGIC) {
+  return Dword(magic) + Dword(version) + Dword(count);
+}
+
+std::string Records(const std::vector<t_record>& records) {
+  std::string out;
+  for (const t_record& r : records) out += Str(r.spec) + Dword(OF_CACHED) + Str(r.data);
+  return out;
+}
+
+// A cache file made by hand.
+std::string Cache(const std::string& run, const std::vector<t_record>& records) {
+  return Header(static_cast<uint32_t>(records.size())) + Str(run) + Records(records);
+}
+
+h_object* Create(i_objman& man, const std::string& spec, h_object* owner = nullptr, const std::string& data = "") {
+  std::stringstream stream(data, std::ios::in | std::ios::out | std::ios::binary);
+  t_msg_create c(spec, owner, data.empty() ? nullptr : &stream, 1, static_cast<uint32_t>(data.size()));
+  man.Message(MSG_CREATE, &c);
+  return c.created;
+}
+
+// A world of test objects: two in groups, one created on behalf of another, one linked
+// critically, and one single object that is not cached.
+void MakeWorld(i_objman& man) {
+  h_object* a = Create(man, "i_test:a, g1, g2", nullptr, TestData("i_test:b", 5, "alpha"));
+  Create(man, "i_test:b", nullptr, TestData("i_test:a", 6, ""));
+  Create(man, "i_test:c, g2", a, TestData("i_test:peer", 0xFFFFFFFF, std::string("z\0z", 3)));
+  Create(man, "i_critical:d, g1", nullptr, TestData("i_test:c", 8, "delta"));
+  Create(man, "i_single:s");
+}
+
+TEST(CacheTest, SaveLoadSaveIsByteIdentical) {
+  const std::string bin = MakeTestBin();
+  h_objman first("", bin);
+  MakeWorld(first);
+  ASSERT_EQ(first.SaveCache("world.ca", "i_test:a", nullptr), 0);
+  const std::string saved = test_support::read_file("world.ca");
+  // Four cached objects; the single object has no record. Records in name order, groups listed.
+  EXPECT_EQ(saved.substr(0, 12), Header(4));
+  EXPECT_EQ(saved.substr(12, 12), Str("i_test:a"));
+  EXPECT_NE(saved.find(Str("i_test:c, g2, i_test:a") + Dword(OF_CACHED) +
+                       Str(TestData("i_test:peer", 0xFFFFFFFF, std::string("z\0z", 3)))),
+            std::string::npos);
+  EXPECT_NE(saved.find(Str("i_test:a, g1, g2")), std::string::npos);
+
+  h_objman second("", bin);
+  std::string run;
+  t_strings skipped;
+  ASSERT_EQ(second.LoadCache("world.ca", &run, false, &skipped), core::RES_OK);
+  EXPECT_EQ(run, "i_test:a");
+  EXPECT_TRUE(skipped.empty());
+  t_strings all, g2;
+  second.ListObjects(all, nullptr);
+  second.ListObjects(g2, "g2");
+  EXPECT_EQ(all, (t_strings{"i_critical:d", "i_test:a", "i_test:b", "i_test:c"}));
+  EXPECT_EQ(g2, (t_strings{"i_test:a", "i_test:c"}));
+  ASSERT_NE(Probe(second, "i_test:c"), nullptr);
+  EXPECT_EQ(Probe(second, "i_test:c")->GetValue(), 0xFFFFFFFFu);
+  EXPECT_EQ(Probe(second, "i_test:c")->GetText(), std::string("z\0z", 3));
+  EXPECT_EQ(Probe(second, "i_test:a")->GetPeer(), nullptr);  // loaded without the run flag: not linked
+  EXPECT_EQ(Probe(second, "i_test:a")->GetRuns(), 0);
+  std::string name;
+  second.GetCacheName(name);
+  EXPECT_EQ(name, "");
+
+  ASSERT_EQ(second.SaveCache("again.ca", "i_test:a", nullptr), 0);
+  EXPECT_EQ(test_support::read_file("again.ca"), saved);
+}
+
+TEST(CacheTest, RunFlagLinksTheWorldAndRunsItsRunObject) {
+  const std::string bin = MakeTestBin();
+  {
+    h_objman maker("", bin);
+    MakeWorld(maker);
+    ASSERT_EQ(maker.SaveCache("world.ca", "i_test:a", nullptr), 0);
+    ASSERT_EQ(maker.SaveCache("norun.ca", nullptr, nullptr), 0);
+    ASSERT_EQ(maker.SaveCache("lost.ca", "i_test:nobody", nullptr), 0);
+    ASSERT_EQ(maker.SaveCache("g1.ca", "i_test:a", "g1"), 0);
+  }
+  h_objman man("", bin);
+  ASSERT_EQ(man.LoadCache("world.ca", nullptr, true, nullptr), core::RES_OK);
+  i_probe* a = Probe(man, "i_test:a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetRuns(), 1);
+  EXPECT_EQ(a->GetPeer(), Probe(man, "i_test:b"));
+  EXPECT_EQ(Probe(man, "i_test:b")->GetRuns(), 0);
+  std::string name;
+  man.GetCacheName(name);
+  EXPECT_EQ(name, "world.ca");
+
+  // No run spec: everything is linked, then the load fails. An unknown run object: unavailable.
+  h_objman norun("", bin);
+  EXPECT_EQ(norun.LoadCache("norun.ca", nullptr, true, nullptr), core::RES_FAIL);
+  EXPECT_EQ(Probe(norun, "i_test:a")->GetPeer(), Probe(norun, "i_test:b"));
+  h_objman lost("", bin);
+  EXPECT_EQ(lost.LoadCache("lost.ca", nullptr, true, nullptr), core::RES_UNAVAILABLE);
+
+  // A critical link that does not resolve (d names c, which g1 lacks) reaches the caller as a
+  // sync error.
+  h_objman partial("", bin);
+  try {
+    partial.LoadCache("g1.ca", nullptr, true, nullptr);
+    FAIL() << "no exception";
+  } catch (const errors::h_except_sync& e) {
+    EXPECT_EQ(e.GetCode(), errors::ERR_LINK);
+  }
+}
+
+TEST(CacheTest, RecordsWhoseSizeDiffersAreSkippedOnlyWithASkipListAndNoRun) {
+  const std::string bin = MakeTestBin();
+  // x's data holds four bytes its class does not read.
+  test_support::write_file("skip.ca", Cache("i_test:y", {{"i_test:x", TestData("i_test:y", 1, "x") + "pad!"},
+                                                          {"i_test:y", TestData("i_test:x", 2, "y")}}));
+  {
+    h_objman man("", bin);
+    t_strings skipped;
+    ASSERT_EQ(man.LoadCache("skip.ca", nullptr, false, &skipped), core::RES_OK);
+    EXPECT_EQ(skipped, (t_strings{"i_test:x"}));
+    ASSERT_NE(Probe(man, "i_test:y"), nullptr);
+    EXPECT_EQ(Probe(man, "i_test:y")->GetValue(), 2u);  // read from its own record
+    EXPECT_EQ(Probe(man, "i_test:y")->GetText(), "y");
+
+    // The same cache again: every object exists, so no constructor consumes its record.
+    skipped.clear();
+    ASSERT_EQ(man.LoadCache("skip.ca", nullptr, false, &skipped), core::RES_OK);
+    EXPECT_EQ(skipped, (t_strings{"i_test:x", "i_test:y"}));
+  }
+  for (bool run : {false, true}) {
+    h_objman man("", bin);
+    t_strings skipped;
+    EXPECT_EQ(man.LoadCache("skip.ca", nullptr, run, run ? &skipped : nullptr), core::RES_FAIL);
+    EXPECT_NE(Probe(man, "i_test:x"), nullptr);  // created before the load ended
+  }
+}
+
+TEST(CacheTest, BadFilesAndHeaders) {
+  const std::string bin = MakeTestBin();
+  const std::string one = Str("") + Records({{"i_test:x", TestData("i_test:y", 1, "x")}});
+  struct t_case {
+    const char* what;
+    std::string bytes;
+    int32_t expected;
+  };
+  const t_case cases[] = {
+      {"wrong magic", Header(1, 256, 0x41435251) + one, core::RES_FAIL},
+      {"version 257", Header(1, 257) + one, core::RES_FAIL},
+      {"version 0", Header(1, 0) + one, core::RES_OK},
+      {"no records", Header(0) + Str(""), core::RES_FAIL},
+      {"short header", Header(1).substr(0, 7), core::RES_FAIL},
+      {"empty file", "", core::RES_FAIL},
+      {"unknown class", Header(1) + Str("") + Records({{"i_nothing:x", ""}}), core::RES_UNAVAILABLE},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::write_file("bad.ca", c.bytes);
+    h_objman man("", bin);
+    EXPECT_EQ(man.LoadCache("bad.ca", nullptr, false, nullptr), c.expected);
+  }
+  h_objman man("", bin);
+  EXPECT_EQ(man.LoadCache("", nullptr, false, nullptr), core::RES_UNAVAILABLE);
+  EXPECT_EQ(man.LoadCache("missing.ca", nullptr, false, nullptr), core::RES_UNAVAILABLE);
+  EXPECT_EQ(man.LoadCache(test_support::make_temp_dir("folder"), nullptr, false, nullptr), core::RES_UNAVAILABLE);
+
+  // A save of a group that does not exist writes no record; such a file does not load.
+  EXPECT_EQ(man.SaveCache("empty.ca", nullptr, "nogroup"), 0);
+  EXPECT_EQ(test_support::read_file("empty.ca"), Header(0) + Str(""));
+  EXPECT_EQ(man.LoadCache("empty.ca", nullptr, false, nullptr), core::RES_FAIL);
+  // A file that cannot be created.
+  EXPECT_EQ(man.SaveCache("no/such/folder/x.ca", nullptr, nullptr), 1);
+}
+
+TEST(CacheTest, LengthsBeyondTheFileFailTheRecord) {
+  const std::string bin = MakeTestBin();
+  const std::string good = Records({{"i_test:good", TestData("i_test:y", 1, "x")}});
+  const std::string huge = Dword(0xFFFFFFF0u);
+  struct t_case {
+    const char* what;
+    std::string bytes;
+  };
+  const t_case cases[] = {
+      {"run spec", Header(2) + huge + "i_test:a"},
+      {"record spec", Header(2) + Str("") + good + huge + "i_test:b"},
+      {"data size", Header(2) + Str("") + good + Str("i_test:b") + Dword(OF_CACHED) + huge + TestData("", 1, "")},
+      {"data one byte short", Header(2) + Str("") + good + Str("i_test:b") + Dword(OF_CACHED) +
+                                  Dword(static_cast<uint32_t>(TestData("", 1, "").size() + 1)) + TestData("", 1, "")},
+      {"flags cut off", Header(2) + Str("") + good + Str("i_test:b") + Dword(OF_CACHED).substr(0, 2)},
+      {"spec length cut off", Header(2) + Str("") + good + Dword(3).substr(0, 3)},
+      {"fewer records than counted", Header(3) + Str("") + good},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::write_file("damaged.ca", c.bytes);
+    h_objman man("", bin);
+    t_strings skipped;
+    EXPECT_EQ(man.LoadCache("damaged.ca", nullptr, false, &skipped), core::RES_FAIL);
+    EXPECT_EQ(Probe(man, "i_test:b"), nullptr);
+  }
+  // The records before the damaged one stay created.
+  h_objman man("", bin);
+  EXPECT_EQ(man.LoadCache("damaged.ca", nullptr, false, nullptr), core::RES_FAIL);
+  EXPECT_NE(Probe(man, "i_test:good"), nullptr);
+}
+
+TEST(CacheTest, ReadOnlyCacheIsOverwrittenAndStaysReadOnly) {
+  const std::string bin = MakeTestBin();
+  h_objman man("", bin);
+  Create(man, "i_test:a", nullptr, TestData("i_test:b", 1, "one"));
+  ASSERT_EQ(man.SaveCache("ro.ca", "i_test:a", nullptr), 0);
+  ASSERT_TRUE(plat::set_file_attributes("ro.ca", plat::FA_READONLY));
+  Create(man, "i_test:b", nullptr, TestData("i_test:a", 2, "two"));
+  ASSERT_EQ(man.SaveCache("ro.ca", "i_test:a", nullptr), 0);
+  EXPECT_EQ(plat::get_file_attributes("ro.ca"), plat::FA_READONLY);
+  EXPECT_EQ(test_support::read_file("ro.ca").substr(0, 12), Header(2));
+}
+
+TEST(CacheTest, BuildFileHoldsTitleVersionAndBuild) {
+  test_support::write_file("build.txt", "old text that is longer than the new one\n");
+  ASSERT_TRUE(plat::set_file_attributes("build.txt", plat::FA_READONLY));
+  h_objman man("", test_support::make_temp_dir("empty"));
+  std::string build;
+  EXPECT_EQ(man.GetVersion(build), 0x1034u);
+  EXPECT_EQ(build.rfind("Build ", 0), 0u);
+  EXPECT_EQ(test_support::read_file("build.txt"), "Ferrum DID_1 engine ver 1.3 RELEASE\n" + build + "\n");
+  EXPECT_EQ(plat::get_file_attributes("build.txt"), plat::FA_NORMAL);
+}
+
+}  // namespace

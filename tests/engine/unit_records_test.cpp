@@ -1,0 +1,149 @@
+// The records that cross the unit interface and the effect services: field order, the words of
+// fresh and built records, the channel value's typed access and the checked views.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "h_unit.h"
+#include "t_effect_req.h"
+
+namespace {
+
+TEST(UnitRecordsTest, FreshAndBuiltCollisionRecords) {
+  t_colhit fresh;
+  EXPECT_EQ(fresh.kind, 0);
+  EXPECT_EQ(fresh.factor, 1.1f);
+  EXPECT_EQ(fresh.on_contact, nullptr);
+  EXPECT_EQ(fresh.on_contact2, nullptr);
+  EXPECT_EQ(fresh.object_a, nullptr);
+  EXPECT_EQ(fresh.parts, nullptr);
+  EXPECT_EQ(fresh.part_count + fresh.word + fresh.instance + fresh.static_only + fresh.user, 0u);
+
+  static const uint32_t parts[2] = {7, 9};
+  auto handler = [](h_unit*, h_object*, t_colhit*) -> int32_t { return 5; };
+  t_colhit built(4, 12, {1, 2, 3}, {4, 5, 6}, 900.0f, handler, nullptr, 0, nullptr, nullptr, 33, parts, 2, 1.1f);
+  EXPECT_EQ(built.kind, COLHIT_VEHICLE);
+  EXPECT_EQ(built.material, 12);
+  EXPECT_EQ(built.position, t_vec3(1, 2, 3));  // the builder takes the position first
+  EXPECT_EQ(built.velocity, t_vec3(4, 5, 6));
+  EXPECT_EQ(built.mass, 900.0f);
+  EXPECT_EQ(built.on_contact(nullptr, nullptr, &built), 5);
+  EXPECT_EQ(built.instance, 33u);
+  EXPECT_EQ(built.parts[1], 9u);
+  EXPECT_EQ(built.part_count, 2u);
+  EXPECT_EQ(built.vector1, t_vec3());
+  EXPECT_EQ(built.vector2, t_vec3());
+  EXPECT_EQ(built.static_only + built.user, 0u);
+
+  // The record keeps the field order of the collision service.
+  EXPECT_LT(offsetof(t_colhit, velocity), offsetof(t_colhit, position));
+  EXPECT_LT(offsetof(t_colhit, word), offsetof(t_colhit, object_a));
+  EXPECT_LT(offsetof(t_colhit, building_point), offsetof(t_colhit, static_only));
+  EXPECT_LT(offsetof(t_colhit, static_only), offsetof(t_colhit, user));
+}
+
+TEST(UnitRecordsTest, HitRecordTakesItsFieldsInOrder) {
+  t_hit none;
+  EXPECT_EQ(none.kind, HIT_PIERCING);
+  EXPECT_EQ(none.shooter, nullptr);
+  EXPECT_EQ(none.extra, 0.0f);
+
+  const t_ammo_data* ammo = reinterpret_cast<const t_ammo_data*>(&none);  // only passed through
+  t_hit h(HIT_CONTACT, {1, 0, 0}, {2, 0, 0}, {0, 0, 300}, 12.5f, ammo, nullptr, nullptr);
+  EXPECT_EQ(h.kind, 4u);
+  EXPECT_EQ(h.end - h.start, t_vec3(1, 0, 0));
+  EXPECT_EQ(h.velocity, t_vec3(0, 0, 300));
+  EXPECT_EQ(h.energy, 12.5f);
+  EXPECT_EQ(h.ammo, ammo);
+  EXPECT_EQ(h.extra, 0.0f);
+  // The five kinds keep their numbers.
+  EXPECT_EQ((std::vector<uint32_t>{HIT_PIERCING, HIT_CUMULATIVE, HIT_BLAST, HIT_FRAGMENTS, HIT_CONTACT}),
+            (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(UnitRecordsTest, ChannelValueReadsAndWritesItsWords) {
+  t_unit_value v;
+  v.set_float(2.5f);
+  EXPECT_EQ(v.type, UV_FLOAT);
+  EXPECT_EQ(v.as_float(), 2.5f);
+  EXPECT_EQ(v.value[0], 0x40200000u);
+
+  // A bool is the low byte of the first word.
+  v.value[0] = 0x100;
+  EXPECT_FALSE(v.as_bool());
+  v.value[0] = 0x201;
+  EXPECT_TRUE(v.as_bool());
+  v.set_bool(true);
+  EXPECT_EQ(v.value[0], 1u);
+  EXPECT_EQ(v.type, UV_BOOL);
+
+  // A vector sits in words 1 to 3; word 0 keeps the caller's argument.
+  v.set_int(-3);
+  v.set_vector({1, 2, 3});
+  EXPECT_EQ(v.type, UV_VECTOR);
+  EXPECT_EQ(v.as_vector(), t_vec3(1, 2, 3));
+  EXPECT_EQ(v.as_int(), -3);
+}
+
+TEST(UnitRecordsTest, PlacementRecordIsACheckedMessageRecord) {
+  t_unit_placement p(0.5f, 1, 2, 3);
+  EXPECT_EQ(p.size, sizeof(t_unit_placement));
+  EXPECT_EQ(AsRecord<t_unit_placement>(&p), &p);
+  t_msg head;
+  EXPECT_EQ(AsRecord<t_unit_placement>(&head), nullptr);
+  // Heading, then x, y, z.
+  const char* base = reinterpret_cast<const char*>(&p.heading);
+  EXPECT_EQ(reinterpret_cast<const char*>(&p.x) - base, 4);
+  EXPECT_EQ(reinterpret_cast<const char*>(&p.z) - base, 12);
+
+  t_seat seat;
+  EXPECT_EQ(seat.occupant, nullptr);
+  EXPECT_EQ(seat.flags + seat.inside + seat.word + seat.mask + seat.node, 0u);
+}
+
+TEST(UnitRecordsTest, EffectRequestsCarryTheirSizeTypeAndFieldsInOrder) {
+  t_effect_puff puff({1, 2, 3}, {0, -3, 0}, 14, 6.0f, 2.0f, 1, 0.9f, 1);
+  EXPECT_EQ(puff.head.size, 56u);
+  EXPECT_EQ(puff.head.type, 10u);
+  struct t_offset {
+    size_t at;
+    size_t expected;
+  };
+  const t_offset puff_offsets[] = {
+      {offsetof(t_effect_puff, position), 8},  {offsetof(t_effect_puff, vector), 20},
+      {offsetof(t_effect_puff, e), 32},        {offsetof(t_effect_puff, f), 36},
+      {offsetof(t_effect_puff, g), 40},        {offsetof(t_effect_puff, h), 44},
+      {offsetof(t_effect_puff, i), 48},        {offsetof(t_effect_puff, j), 52},
+      {offsetof(t_effect_gun_smoke, amount), 32}, {offsetof(t_effect_gun_smoke, b), 40},
+      {offsetof(t_effect_dust, on), 32},       {offsetof(t_effect_dust, amount), 36},
+      {offsetof(t_flame_entry, duration), 56}, {offsetof(t_flame_entry, length), 68},
+  };
+  for (const t_offset& o : puff_offsets) EXPECT_EQ(o.at, o.expected);
+
+  t_effect_gun_smoke smoke({}, {0, 1, 0}, 1.0f, 18, 18);
+  t_effect_dust dust({}, {}, 1, 1.0f);
+  EXPECT_EQ(smoke.head.size, 44u);
+  EXPECT_EQ(smoke.head.type, 11u);
+  EXPECT_EQ(dust.head.size, 40u);
+  EXPECT_EQ(dust.head.type, 12u);
+
+  // Records with pointers are as large as this machine's pointers make them; the size word says so.
+  t_effect_explosion burst(nullptr, nullptr, {0, 1, 0}, {0, 0, 1}, 300.0f, 3, {0, 1, 0});
+  t_effect_muzzle muzzle({}, {0, 0, 800}, nullptr, {});
+  EXPECT_EQ(burst.head.size, sizeof(t_effect_explosion));
+  EXPECT_EQ(burst.head.type, 0u);
+  EXPECT_EQ(muzzle.head.size, sizeof(t_effect_muzzle));
+  EXPECT_EQ(muzzle.head.type, 1u);
+  EXPECT_LT(offsetof(t_effect_explosion, weapon), offsetof(t_effect_explosion, ammo));
+  EXPECT_LT(offsetof(t_effect_explosion, material), offsetof(t_effect_explosion, normal));
+
+  // A receiver's view checks both the type and the size word.
+  const t_effect_req* req = &puff.head;
+  EXPECT_EQ(AsEffect<t_effect_puff>(req), &puff);
+  EXPECT_EQ(AsEffect<t_effect_dust>(req), nullptr);
+  puff.head.size = 60;
+  EXPECT_EQ(AsEffect<t_effect_puff>(req), nullptr);
+  EXPECT_EQ(AsEffect<t_effect_puff>(nullptr), nullptr);
+}
+
+}  // namespace

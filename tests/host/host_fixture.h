@@ -1,0 +1,98 @@
+// Helpers of the host tests: real bin/core processes in a temporary game folder.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+inline const std::string kHost = CORE_BIN_DIR "/core";
+
+// Starts bin/core with the given arguments in a folder; standard input is /dev/null, standard
+// output and error go to the file err.
+inline pid_t StartHost(const std::vector<std::string>& args, const std::string& folder, const std::string& err) {
+  std::vector<std::string> all{kHost};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status of a host, or -1 when it has not ended within the time (it is then killed).
+inline int WaitHost(pid_t pid, int timeout_ms = 60000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    int st = 0;
+    pid_t r = waitpid(pid, &st, WNOHANG);
+    if (r == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Whether the host is still running.
+inline bool Running(pid_t pid) {
+  int st = 0;
+  return waitpid(pid, &st, WNOHANG) == 0;
+}
+
+// Waits until a file holds the given text; false after the time.
+inline bool WaitForText(const std::string& file, const std::string& text, int timeout_ms = 30000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (test_support::read_file(file).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A game folder with a bin folder of the start mode's module and the test module, and the
+// user's runtime and configuration folders pointed at temporary ones, so that neither the
+// start-up lock nor the settings leave the test's folder.
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game = test_support::make_temp_dir("game");
+    bin = game + "/bin";
+    test_support::copy_file(CORE_BIN_DIR "/modes.so", bin + "/modes.so");
+    test_support::copy_file(CORE_TEST_BIN_DIR "/testmod.so", bin + "/testmod.so");
+    setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+    config = test_support::make_temp_dir("config");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  }
+
+  // Runs a host to its end in the game folder (or another); its output goes to err.
+  int Run(const std::vector<std::string>& args, const std::string& folder = "") {
+    return WaitHost(StartHost(args, folder.empty() ? game : folder, Err()));
+  }
+  std::string Err() const { return game + "/err.txt"; }
+  std::string Read(const std::string& name) const { return test_support::read_file(game + "/" + name); }
+
+  std::string game, bin, config;
+};

@@ -1,0 +1,163 @@
+// The host program, run as real processes: command lines, fatal-error reports, the start mode
+// and the start-up lock between two hosts.
+#include <filesystem>
+
+#include "core_result.h"
+#include "h_objman.h"
+#include "host_fixture.h"
+
+namespace {
+
+TEST_F(HostTest, RunsTheStartObjectOfItsBinFolder) {
+  // One argument, the words of an unquoted shell line, and blanks and tabs around the parts.
+  const std::vector<std::vector<std::string>> lines = {
+      {"i_test:mark, " + bin},
+      {"i_test:mark,", "bin"},
+      {" \ti_test:mark  ,\t bin , the rest, is not read"},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line[0]);
+    std::filesystem::remove(game + "/host.log");
+    EXPECT_EQ(Run(line), 0);
+    EXPECT_EQ(Read("host.log"), "mark i_test:mark peer=null\n");
+  }
+  EXPECT_EQ(Read("build.txt").rfind("Ferrum DID_1 engine ver 1.3 RELEASE\nBuild ", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(game + "/last_bug.txt"));
+}
+
+TEST_F(HostTest, EmptyCommandLineRunsTheDefaultStartSpecFromBin) {
+  for (const auto& line : std::vector<std::vector<std::string>>{{}, {" \t "}}) {
+    std::filesystem::remove(game + "/host.log");
+    EXPECT_EQ(Run(line), 0);
+    EXPECT_EQ(Read("host.log"), "mark i_editmode:editmode peer=null\n");
+  }
+}
+
+TEST_F(HostTest, FatalErrorsAreReportedInLastBug) {
+  const std::string pol =
+      "0010:  Error:\nImpossible to find POL.\n1 Some .dll in BIN folder is missing.\n2 Re-install the game.\n"
+      "3 Wrong path.\n\n";
+  struct t_case {
+    std::string line;
+    std::string report;
+  };
+  const t_case cases[] = {
+      {"i_nothing:x, bin", pol},
+      {"nocolon, bin", pol},
+      {",bin", pol},             // an empty start spec followed by more text creates nothing
+      {"i_test:mark, ,x", pol},  // an empty bin folder followed by text: the game folder, no modules
+      {"i_test:throw99, bin", "0016:  Error:\nUnknown error code.\n\n"},
+      {"i_test:throw-3, bin", "0016:  Error:\nUnknown error code.\n\n"},
+      {"i_test:throwstd, bin", "0000:  Error:\nUnknown error\n"},
+      {"i_test:throw7, bin", "0007:  Error:\nProgram cache damaged, objects linked incorrectly.\n1 Re-install the game.\n\n"},
+      {"i_test:ctorthrow11, bin", "0011:  Error:\nError when generating or loading level.\n1 Re-install the game.\n"
+                                  "2 Delete all files in LEVELS folder.\n\n"},
+      {"i_startmode:startmode, bin", "0008:  Error:\nImpossible to run the game. Perhaps program cache is damaged.\n"
+                                     "1 Re-install the game.\n\n"},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove(game + "/last_bug.txt");
+    EXPECT_EQ(Run({c.line}), 1);
+    EXPECT_EQ(Read("last_bug.txt"), c.report);
+    // Without a viewer the report's path is shown on standard error.
+    EXPECT_NE(test_support::read_file(Err()).find(game + "/last_bug.txt\n"), std::string::npos);
+  }
+}
+
+TEST_F(HostTest, FatalReportOpensInTheViewerOfTheSettings) {
+  const std::string viewer = game + "/viewer.sh";
+  test_support::write_file(viewer, "#!/bin/sh\ncp \"$1\" \"$1.viewed\"\n");
+  std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+  test_support::write_file(config + "/ferrum/settings.reg",
+                           "[SOFTWARE\\Ferrum]\n\"ReportViewer\"=\"" + viewer + "\"\n");
+  EXPECT_EQ(Run({"i_nothing:x, bin"}), 1);
+  ASSERT_TRUE(WaitForText(game + "/last_bug.txt.viewed", "0010:  Error:"));
+  EXPECT_EQ(test_support::read_file(Err()).find("last_bug.txt"), std::string::npos);
+}
+
+class StartModeTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    h_objman maker("", bin);
+    for (const char* spec : {"i_test:mark", "i_test:other"}) {
+      t_msg_create c(spec, nullptr, nullptr, 1, 0);
+      maker.Message(MSG_CREATE, &c);
+    }
+    // i_test:mark links "i_test:peer" by default: point it at the other object.
+    t_strings instances{"other"}, interfaces{"i_test"};
+    h_object* mark = nullptr;
+    maker.FindObject("i_test:mark", &mark);
+    maker.SetLinks(instances, interfaces, mark);
+    ASSERT_EQ(maker.SaveCache(game + "/world.ca", "i_test:mark", nullptr), 0);
+    t_msg_create c("i_critical:broken", nullptr, nullptr, 1, 0);
+    maker.Message(MSG_CREATE, &c);
+    ASSERT_EQ(maker.SaveCache(game + "/broken.ca", "i_test:mark", nullptr), 0);
+  }
+  const std::string linked_run = "mark i_test:mark peer=i_test:other\n";
+};
+
+TEST_F(StartModeTest, LoadsLinksAndRunsTheWorldOfACache) {
+  std::filesystem::create_directories(game + "/sub");
+  struct t_case {
+    std::vector<std::string> line;
+    std::string folder;
+  };
+  const t_case cases[] = {
+      {{"i_startmode:startmode, bin,-p:world.ca"}, game},
+      {{"i_startmode:startmode, bin, -p: world.ca."}, game},  // blank after -p:, full stop at the end
+      {{"i_startmode:startmode,", "bin,", "-p:./world.ca"}, game},
+      {{"i_startmode:startmode, ../bin,-p:../world.ca"}, game + "/sub"},
+      {{"i_startmode:startmode, bin,-p:" + game + "/world.ca,"}, game},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.line.back());
+    std::filesystem::remove(c.folder + "/host.log");
+    EXPECT_EQ(Run(c.line, c.folder), 0);
+    EXPECT_EQ(test_support::read_file(c.folder + "/host.log"), linked_run);
+  }
+}
+
+TEST_F(StartModeTest, CacheThatCannotRunEndsTheHostQuietlyOrReportsItsLinkError) {
+  // No name, or a name of no file: nothing runs and the host ends normally.
+  for (const char* line : {"i_startmode:startmode, bin,-p:", "i_startmode:startmode, bin,-p:missing.ca"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Run({line}), 0);
+    EXPECT_FALSE(std::filesystem::exists(game + "/host.log"));
+    EXPECT_FALSE(std::filesystem::exists(game + "/last_bug.txt"));
+  }
+  // A critical link that does not resolve.
+  EXPECT_EQ(Run({"i_startmode:startmode, bin,-p:broken.ca"}), 1);
+  EXPECT_EQ(Read("last_bug.txt").substr(0, 14), "0007:  Error:\n");
+  EXPECT_FALSE(std::filesystem::exists(game + "/host.log"));
+}
+
+TEST_F(HostTest, SecondHostWaitsUntilTheFirstHasEnded) {
+  pid_t first = StartHost({"i_test:wait, bin"}, game, game + "/err1.txt");
+  ASSERT_TRUE(WaitForText(game + "/host.log", "wait begin\n"));
+  pid_t second = StartHost({"i_test:mark, bin"}, game, game + "/err2.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(Running(second));
+  EXPECT_EQ(Read("host.log"), "wait begin\n");
+  test_support::write_file(game + "/release", "");
+  EXPECT_EQ(WaitHost(first), 0);
+  EXPECT_EQ(WaitHost(second), 0);
+  EXPECT_EQ(Read("host.log"), "wait begin\nwait end\nmark i_test:mark peer=null\n");
+}
+
+TEST_F(HostTest, KilledFirstHostDoesNotBlockTheNext) {
+  pid_t first = StartHost({"i_test:wait, bin"}, game, game + "/err1.txt");
+  ASSERT_TRUE(WaitForText(game + "/host.log", "wait begin\n"));
+  pid_t second = StartHost({"i_test:mark, bin"}, game, game + "/err2.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(Running(second));
+  kill(first, SIGKILL);
+  EXPECT_EQ(WaitHost(first), 128 + SIGKILL);
+  EXPECT_EQ(WaitHost(second, 10000), 0);
+  EXPECT_EQ(Read("host.log"), "wait begin\nmark i_test:mark peer=null\n");
+  // And a host started afterwards does not wait at all.
+  EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
+}
+
+}  // namespace
