@@ -136,20 +136,19 @@ h_objman::t_group* h_objman::FindGroup(std::string_view name) {
 }
 
 int32_t h_objman::AddToGroup(h_object* object, const char* group) {
-  try {
-    std::string_view gname = group ? group : GROUP_ALL;
-    t_group* g = FindGroup(gname);
-    if (g && g->members.count(object->GetName())) throw core::RES_UNAVAILABLE;
-    if (!g) {
-      auto [it, inserted] = m_groups.emplace(std::string(gname), t_group{});
-      it->second.name = it->first;
-      g = &it->second;
-    }
-    g->members.emplace(object->GetName(), object);
-    return core::RES_OK;
-  } catch (core::t_result r) {
-    return r;
+  std::string_view gname = group ? group : GROUP_ALL;
+  t_group* g = FindGroup(gname);
+  if (!g) {
+    auto [it, inserted] = m_groups.emplace(std::string(gname), t_group{});
+    it->second.name = it->first;
+    g = &it->second;
   }
+  // One search finds both whether the name is a member and where it goes.
+  const std::string& name = object->GetName();
+  auto at = g->members.lower_bound(name);
+  if (at != g->members.end() && at->first == name) return core::RES_UNAVAILABLE;
+  g->members.emplace_hint(at, name, object);
+  return core::RES_OK;
 }
 
 int32_t h_objman::FindObject(std::string_view spec, h_object** out) {
@@ -336,11 +335,14 @@ int32_t h_objman::OnCreate(t_msg* msg) {
         object = nullptr;
       }
       if (object) {
-        ForEachGroup(create->spec, [&](std::string_view g) {
-          std::string gname(g);
-          AddToGroup(object, gname.c_str());
-          return false;
-        });
+        // A spec without a group list names "all" alone.
+        if (create->spec.find(',') != std::string::npos) {
+          ForEachGroup(create->spec, [&](std::string_view g) {
+            std::string gname(g);
+            AddToGroup(object, gname.c_str());
+            return false;
+          });
+        }
         AddToGroup(object, nullptr);
       }
     }
@@ -465,7 +467,7 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
     ReadDword(in, &data_size);
     if (static_cast<std::streamoff>(data_size) > remaining()) throw core::RES_FAIL;
     const std::streamoff at = in.tellg();
-    t_msg_create create(spec, nullptr, &in, 1, data_size);
+    t_msg_create create(std::move(spec), nullptr, &in, 1, data_size);
     int32_t result = Message(MSG_CREATE, &create);
     if (result != core::RES_OK) return result;
     const std::streamoff now = in.tellg();  // -1 once a constructor read past the end
@@ -473,7 +475,7 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
       if (run || !skipped) throw core::RES_FAIL;
       in.clear();
       in.seekg(at + data_size);
-      skipped->push_back(spec);
+      skipped->push_back(create.spec);
     }
   }
 

@@ -1,0 +1,360 @@
+// The archive manager "i_arcman": the console tool that lists, extracts, deletes, adds and
+// compacts the records of pack archives. Started as the host's start object with the options
+// "-<keys> -<pack> -<params>" on the command line, or handed argument texts one by one by the
+// patch manager through i_arcman::process.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console_tool.h"
+#include "h_arcman.h"
+#include "h_archive.h"
+#include "h_factory.h"
+#include "i_arcman.h"
+#include "ignore_message.h"
+#include "kernel.h"
+#include "process.h"
+#include "streams.h"
+#include "utils.h"
+
+namespace {
+
+// Separates the fields of an argument text; each field is trimmed of these.
+constexpr const char* FIELD_DELIMITER = "-";
+constexpr const char* FIELD_TRIM = "-\t ";
+
+std::string pad_left_aligned(const std::string& text, size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string pad_right_aligned(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// Whether a folder text holds a ".." component, which would lead out of where it points.
+bool has_parent_component(const std::string& folder) {
+  size_t start = 0;
+  while (start <= folder.size()) {
+    size_t end = start;
+    while (end < folder.size() && !is_separator(folder[end])) ++end;
+    if (folder.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+size_t find_tool_options(const std::string& line) {
+  for (size_t i = 1; i < line.size(); ++i)
+    if (line[i] == '-' && (line[i - 1] == ' ' || line[i - 1] == '\t' || line[i - 1] == ',')) return i;
+  return std::string::npos;
+}
+
+bool mask_match(const std::string& name, const std::string& mask) {
+  if (mask.empty()) return true;
+  if (name.empty()) return false;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i >= mask.size() || mask[i] == '*') return true;
+    if (i >= name.size()) return false;
+    if (mask[i] != '?' && mask[i] != name[i]) return false;
+  }
+  return true;
+}
+
+namespace {
+
+class h_arcman : public i_arcman {
+ public:
+  explicit h_arcman(t_create_ctx* ctx);
+  ~h_arcman() override;
+
+  int32_t process(const char* args, const char* folder_prefix) override;
+
+ private:
+  using t_key_handler = void (h_arcman::*)(const std::string& archive, const std::string& params);
+
+  int32_t on_run(t_msg* msg);
+  int32_t on_link(t_msg* msg) { return ignore_message(this, msg); }
+  int32_t on_file_found(t_msg* msg);
+
+  void open_console() { open_tool_console(m_console); }
+  void write_line(const std::string& text) { write_tool_line(m_console, text); }
+  void run_key(char key, const std::string& archive, const std::string& params);
+  void add_key(const char* key, t_key_handler handler);
+  // Opens the pack of an operation; false (with the error line) when it cannot be opened.
+  bool open_pack(h_archive& pack, const std::string& archive);
+  // The names of the records that the dir and mask fields select, in byte order.
+  std::vector<std::string> select_names(h_archive& pack, const std::string& dir, const std::string& mask);
+  void add_file(h_archive& pack, const std::string& path);
+
+  void undefined(const std::string& archive, const std::string& params);
+  void help(const std::string& archive, const std::string& params);
+  void list(const std::string& archive, const std::string& params);
+  void set_delta(const std::string& archive, const std::string& params);
+  void set_bitdelta(const std::string& archive, const std::string& params);
+  void set_rle(const std::string& archive, const std::string& params);
+  void set_xor(const std::string& archive, const std::string& params);
+  void extract(const std::string& archive, const std::string& params);
+  void remove(const std::string& archive, const std::string& params);
+  void add(const std::string& archive, const std::string& params);
+  void optimize(const std::string& archive, const std::string& params);
+
+  t_tool_console m_console;
+  uint32_t m_flags = 0;  // codec passes of every record added from now on
+  std::map<std::string, t_key_handler> m_keys;
+  std::vector<std::string> m_files;  // collected by MSG_FILE_FOUND while adding
+};
+
+h_arcman::h_arcman(t_create_ctx* ctx) : i_arcman(ctx->objman, "i_arcman:" + ctx->instance, OF_CACHED) {
+  if (ctx->stream) {
+    uint32_t budget = ctx->data_size;
+    ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
+  }
+  add_key("\t", &h_arcman::undefined);
+  add_key("?", &h_arcman::help);
+  add_key("h", &h_arcman::help);
+  add_key("l", &h_arcman::list);
+  add_key("c", &h_arcman::set_delta);
+  add_key("b", &h_arcman::set_bitdelta);
+  add_key("r", &h_arcman::set_rle);
+  add_key("x", &h_arcman::set_xor);
+  add_key("e", &h_arcman::extract);
+  add_key("d", &h_arcman::remove);
+  add_key("a", &h_arcman::add);
+  add_key("o", &h_arcman::optimize);
+  static const t_handler_entry table[] = {
+      {MSG_RUN, Handler(&h_arcman::on_run), 0},
+      {MSG_LINK, Handler(&h_arcman::on_link), 0},
+      {MSG_FILE_FOUND, Handler(&h_arcman::on_file_found), 0},
+  };
+  AddHandlers(table, std::size(table));
+}
+
+h_arcman::~h_arcman() { close_tool_console(m_console); }
+
+void h_arcman::add_key(const char* key, t_key_handler handler) {
+  std::string k = key;
+  ToUpper(k);
+  m_keys[k] = handler;
+}
+
+int32_t h_arcman::on_run(t_msg*) {
+  open_console();
+  const std::string line = plat::command_line();
+  size_t at = find_tool_options(line);
+  if (at != std::string::npos) process(line.c_str() + at + 1, nullptr);
+  return 0;
+}
+
+int32_t h_arcman::on_file_found(t_msg* msg) {
+  if (auto* file = AsRecord<t_msg_file>(msg)) m_files.push_back(file->path);
+  return 0;
+}
+
+int32_t h_arcman::process(const char* args, const char* folder_prefix) {
+  if (!args) return 1;
+  std::string source = args, keys, pack;
+  NextToken(source, keys, FIELD_DELIMITER, FIELD_TRIM);
+  NextToken(source, pack, FIELD_DELIMITER, FIELD_TRIM);
+  const std::string& params = source;
+  const std::string archive = std::string(folder_prefix ? folder_prefix : "") + pack;
+  write_line("Modes:\t\t" + keys);
+  write_line("Archive:\t" + archive);
+  write_line("Params:\t\t" + params);
+  if (keys.empty() || archive.empty()) keys = "?";
+  for (char key : keys) run_key(key, archive, params);
+  return 0;
+}
+
+void h_arcman::run_key(char key, const std::string& archive, const std::string& params) {
+  std::string k(1, key);
+  write_line("Process:\t" + k);
+  ToUpper(k);
+  auto it = m_keys.find(k);
+  if (it == m_keys.end()) it = m_keys.find("\t");
+  (this->*(it->second))(archive, params);
+}
+
+bool h_arcman::open_pack(h_archive& pack, const std::string& archive) {
+  if (pack.Open(archive) == 0) return true;
+  write_line("ERROR:Unable to open archive!");
+  return false;
+}
+
+std::vector<std::string> h_arcman::select_names(h_archive& pack, const std::string& dir, const std::string& mask) {
+  std::vector<std::string> names;
+  pack.List(names, dir.empty() ? nullptr : &dir);
+  std::sort(names.begin(), names.end());
+  names.erase(std::remove_if(names.begin(), names.end(), [&](const std::string& n) { return !mask_match(n, mask); }),
+              names.end());
+  return names;
+}
+
+void h_arcman::undefined(const std::string&, const std::string&) { write_line("WARNING: Undefined operation!"); }
+
+void h_arcman::help(const std::string&, const std::string&) {
+  static const char* const lines[] = {
+      "\nUsage: bin/core i_arcman:arcman, bin, -<keys> -<packname> -<params>",
+      "\nKEY LIST:",
+      "h, ?\t-\thelp",
+      "l\t-\tlist -<dir> -<mask>",
+      "e\t-\textract -<dir> -<mask> -<outdir> -<ext>",
+      "d\t-\tdelete -<dir> -<mask>",
+      "a\t-\tadd -<directory>",
+      "o\t-\toptimize",
+      "c\t-\tdelta",
+      "b\t-\tbit delta",
+      "r\t-\tRLE",
+      "x\t-\tXOR <key>",
+  };
+  for (const char* line : lines) write_line(line);
+}
+
+void h_arcman::set_delta(const std::string&, const std::string&) {
+  write_line("Set flag: DELTA");
+  m_flags |= AF_DELTA;
+}
+
+void h_arcman::set_bitdelta(const std::string&, const std::string&) {
+  write_line("Set flag: BITDELTA");
+  m_flags |= AF_BITDELTA;
+}
+
+void h_arcman::set_rle(const std::string&, const std::string&) {
+  write_line("Set flag: RLE");
+  m_flags |= AF_RLE;
+}
+
+void h_arcman::set_xor(const std::string&, const std::string& params) {
+  // The pack's XOR pass takes no key: the parameter text is only echoed.
+  write_line("Set flag: XOR  " + params);
+  m_flags |= AF_XOR;
+}
+
+void h_arcman::list(const std::string& archive, const std::string& params) {
+  std::string source = params, dir, mask;
+  NextToken(source, dir, FIELD_DELIMITER, FIELD_TRIM);
+  NextToken(source, mask, FIELD_DELIMITER, FIELD_TRIM);
+  h_archive pack;
+  if (!open_pack(pack, archive)) return;
+  std::vector<std::string> names = select_names(pack, dir, mask);
+  write_line("Records list:");
+  for (const std::string& name : names) {
+    t_archive_entry e(name, 1, 1, 4, nullptr, 7);
+    pack.IsPresent(e);
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "%x", e.flags);
+    write_line(pad_left_aligned(name, 20) + pad_left_aligned(e.folder, 35) +
+               pad_right_aligned(std::to_string(static_cast<uint32_t>(e.width)), 10) + "x" +
+               pad_right_aligned(std::to_string(static_cast<uint32_t>(e.height)), 5) + "x" +
+               pad_right_aligned(std::to_string(static_cast<uint32_t>(e.element_size)), 2) + " " +
+               pad_right_aligned(flags, 3));
+  }
+}
+
+void h_arcman::extract(const std::string& archive, const std::string& params) {
+  write_line("Extract files  " + params);
+  std::string source = params, dir, mask, outdir, ext;
+  NextToken(source, dir, FIELD_DELIMITER, FIELD_TRIM);
+  NextToken(source, mask, FIELD_DELIMITER, FIELD_TRIM);
+  NextToken(source, outdir, FIELD_DELIMITER, FIELD_TRIM);
+  NextToken(source, ext, FIELD_DELIMITER, FIELD_TRIM);
+  h_archive pack;
+  if (!open_pack(pack, archive)) return;
+  if (ext.empty()) ext = "exr";
+  for (const std::string& name : select_names(pack, dir, mask)) {
+    t_archive_entry e(name, 1, 1, 4, nullptr, 7);
+    pack.IsPresent(e);
+    // The archive's contents never choose where outside their folder a file goes.
+    if (std::any_of(name.begin(), name.end(), is_separator) || (outdir.empty() && has_parent_component(e.folder))) {
+      write_line("ERROR:Record " + name + " would be written outside its folder, skipped!");
+      continue;
+    }
+    if (pack.IsDamaged(name)) {
+      write_line("ERROR:Record " + name + " is damaged, skipped!");
+      continue;
+    }
+    std::string folder = outdir.empty() ? e.folder : outdir;
+    if (!folder.empty() && !is_separator(folder.back())) folder += '/';
+    const std::string path = folder + name + "." + ext;
+    std::vector<uint8_t> buffer(static_cast<size_t>(static_cast<uint64_t>(static_cast<uint32_t>(e.width)) *
+                                                    static_cast<uint32_t>(e.height) *
+                                                    static_cast<uint32_t>(e.element_size)),
+                                0);
+    e.data = buffer.data();
+    pack.LoadData(e);
+    // The record's folder is made when it is missing, so a tree comes back whole.
+    const std::string native = plat::native_path(path);
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(native).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::FILE* f = std::fopen(native.c_str(), "wb");
+    bool written = f && (buffer.empty() || std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size());
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
+      write_line("ERROR:Unable to write " + path + "!");
+      continue;
+    }
+    write_line("Extract " + path);
+  }
+}
+
+void h_arcman::remove(const std::string& archive, const std::string& params) {
+  write_line("Delete files  " + params);
+  std::string source = params, dir, mask;
+  NextToken(source, dir, FIELD_DELIMITER, FIELD_TRIM);
+  NextToken(source, mask, FIELD_DELIMITER, FIELD_TRIM);
+  h_archive pack;
+  if (!open_pack(pack, archive)) return;
+  for (const std::string& name : select_names(pack, dir, mask)) {
+    t_archive_entry e(name, 1, 1, 4, nullptr, 7);
+    pack.Delete(e);
+    write_line("Delete " + name);
+  }
+  // Closing the pack compacts it.
+}
+
+void h_arcman::add(const std::string& archive, const std::string& params) {
+  write_line("Add files  " + params);
+  h_archive pack;
+  if (!open_pack(pack, archive)) return;
+  m_files.clear();
+  std::string folder, pattern;
+  SplitPath(params, folder, pattern);
+  EnumFiles(folder, pattern, this, true);
+  std::vector<std::string> files;
+  files.swap(m_files);
+  for (const std::string& path : files) add_file(pack, path);
+}
+
+void h_arcman::add_file(h_archive& pack, const std::string& path) {
+  std::string folder, name;
+  SplitPathParts(path, nullptr, &folder, &name, nullptr);
+  std::string text = name;
+  if (!folder.empty()) text += ", " + folder;
+  std::string bytes;
+  // A file that cannot be read, or is too large for a record, is skipped.
+  if (!plat::read_file(path, bytes) || bytes.size() > static_cast<size_t>(INT32_MAX)) return;
+  t_archive_entry e(text, static_cast<int32_t>(bytes.size()), 1, 1, bytes.data(), m_flags);
+  pack.SaveData(e);
+}
+
+void h_arcman::optimize(const std::string& archive, const std::string&) {
+  write_line("Optimize");
+  h_archive pack;
+  if (!open_pack(pack, archive)) return;
+  pack.Optimize();
+}
+
+h_object* create_arcman(t_create_ctx* ctx) { return new h_arcman(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_arcman", create_arcman);

@@ -1,0 +1,103 @@
+// Helpers of the console tool tests: real bin/core processes in a temporary game folder, with
+// their standard input given and their standard output captured.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "h_archive.h"
+#include "temp_dir.h"
+
+// The result of one host run.
+struct t_tool_run {
+  int status = -1;  // exit status; -1 when it had to be killed
+  std::string out;  // standard output
+};
+
+// A game folder with a bin folder holding the modes module; the user's runtime and configuration
+// folders are temporary ones, so the start-up lock and the settings stay inside the test.
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game = test_support::make_temp_dir("game");
+    test_support::copy_file(CORE_BIN_DIR "/modes.so", game + "/bin/modes.so");
+    setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
+  }
+
+  // Runs "<host> <args...>" in the game folder with the given standard input.
+  t_tool_run RunHost(const std::vector<std::string>& args, const std::string& input = "",
+                     const std::string& host = CORE_BIN_DIR "/core", int timeout_ms = 120000) {
+    const std::string in_file = game + "/stdin.txt", out_file = game + "/stdout.txt", err_file = game + "/stderr.txt";
+    test_support::write_file(in_file, input);
+    std::vector<std::string> all{host};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int in = open(in_file.c_str(), O_RDONLY);
+      int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0 || chdir(game.c_str()) != 0) _exit(126);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    t_tool_run run;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      int st = 0;
+      if (waitpid(pid, &st, WNOHANG) == pid) {
+        run.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.out = test_support::read_file(out_file);
+    return run;
+  }
+
+  // Runs the archive manager with the options text after "bin, ".
+  t_tool_run RunTool(const std::string& options, const std::string& input = "") {
+    return RunHost({"i_arcman:arcman, bin, " + options}, input);
+  }
+
+  std::string Path(const std::string& name) const { return game + "/" + name; }
+
+  std::string game;
+};
+
+// The three lines every argument text begins with.
+inline std::string Head(const std::string& keys, const std::string& archive, const std::string& params) {
+  return "Modes:\t\t" + keys + "\nArchive:\t" + archive + "\nParams:\t\t" + params + "\n";
+}
+
+inline const std::string kEndPrompt = "Work terminated.\nPress any key to exit.\n";
+
+// Saves one record into a pack with h_archive (creating the pack when it is missing).
+inline int32_t SaveRecord(const std::string& pack, const std::string& text, const std::string& bytes, int32_t width,
+                          int32_t height, int32_t element_size, uint32_t flags = 0) {
+  h_archive a;
+  a.Open(pack);
+  t_archive_entry e(text, width, height, element_size, const_cast<char*>(bytes.data()), flags);
+  return a.SaveData(e);
+}
