@@ -1,0 +1,182 @@
+// Terrain hot paths on a generated 2048 x 2048 map: height samples, normal lookups, ray traces
+// of 1 km, and the full generation of the map (both steps).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "h_archive.h"
+#include "h_factory.h"
+#include "h_landman.h"
+#include "h_objman.h"
+#include "i_env.h"
+#include "i_generprior.h"
+#include "i_matman.h"
+
+namespace {
+
+constexpr uint32_t kSize = 2048;
+
+// An environment whose cache is always empty: every grid is generated.
+class t_bench_env final : public i_env {
+ public:
+  explicit t_bench_env(i_objman* man) : i_env(man, "i_env:env", OF_CACHED) {
+    params.max_height = 200.0f;
+    params.map_size = kSize;
+  }
+  t_env_params* get_params() override { return &params; }
+  t_env_world* get_world() override { return &world; }
+  int32_t SaveData(t_archive_entry*) override { return 0; }
+  int32_t LoadData(t_archive_entry*) override { return 1; }
+  int32_t IsPresent(t_archive_entry*) override { return 2; }
+  float get_time() override { return 0; }
+  int32_t test_user_unit(h_unit*) override { return 1; }
+  int32_t check_unit(h_unit*) override { return 1; }
+  h_pdfile* get_level_params(int32_t) override { return nullptr; }
+  uint32_t get_color(uint32_t) override { return 0xffffffff; }
+  int32_t lookup(const std::string*, int32_t*) override { return 1; }
+  t_env_params params;
+  t_env_world world;
+};
+
+// Grass everywhere.
+class t_bench_matman final : public i_matman {
+ public:
+  explicit t_bench_matman(i_objman* man) : i_matman(man, "i_matman:matman", OF_CACHED), field(kSize * kSize, 0) {
+    grass.friction_strength = 0.01f;
+    grass.strongness = 0.1f;
+  }
+  t_material* get_material(int32_t) override { return &grass; }
+  uint8_t* get_material_map(int32_t* size) override {
+    if (size) *size = kSize;
+    return field.data();
+  }
+  int32_t get_materials(const t_vec3*, uint8_t*, int32_t) override { return 0; }
+  int32_t copy_material(int32_t, t_material*) override { return 1; }
+  int32_t set_material_disc(const t_vec3*, float, int32_t, int32_t) override { return 0; }
+  int32_t get_color_texture() override { return 0; }
+  int32_t paint_disc(const t_vec3*, float, int32_t, uint32_t) override { return 0; }
+  int32_t paint_cell(const t_vec3*, uint32_t, float) override { return 0; }
+  uint32_t* get_color_map() override { return nullptr; }
+  int32_t paint_triangles(const t_stamp_triangle*, int32_t, const t_paint_stamp*) override { return 0; }
+  int32_t rebuild_colors() override { return 0; }
+  int32_t get_material_at_height(t_material*, int32_t, float) override { return 1; }
+  int32_t blend_cell(const t_vec3*, int32_t, uint32_t, float) override { return 0; }
+  t_material grass{};
+  std::vector<uint8_t> field;
+};
+
+// A world of the stand-ins, the two fakes and a terrain object, linked.
+struct t_bench_world {
+  std::string bin = (std::filesystem::temp_directory_path() / "terrain_bench_bin").string();
+  std::unique_ptr<h_objman> man;
+  h_landman* land = nullptr;
+  i_generprior* generprior = nullptr;
+
+  t_bench_world() {
+    std::filesystem::create_directories(bin);
+    man = std::make_unique<h_objman>("", bin);
+    man->AddToGroup(new t_bench_env(man.get()), nullptr);
+    man->AddToGroup(new t_bench_matman(man.get()), nullptr);
+    for (const char* c : {"i_random", "i_generprior", "i_texman", "i_landgen", "i_landman"}) {
+      const std::string iface(c);
+      t_create_ctx ctx(iface == "i_landman" ? "landman" : iface.substr(2), man.get(), nullptr, nullptr, 0);
+      h_object* o = GetFactory()->Create(iface, &ctx);
+      man->AddToGroup(o, nullptr);
+      if (iface == "i_landman") land = dynamic_cast<h_landman*>(o);
+      if (iface == "i_generprior") generprior = dynamic_cast<i_generprior*>(o);
+    }
+    man->Broadcast(MSG_LINK, nullptr, nullptr);
+  }
+  void Generate() { generprior->generate(); }
+};
+
+t_bench_world& Generated() {
+  static t_bench_world* world = [] {
+    auto* w = new t_bench_world;
+    w->Generate();
+    return w;
+  }();
+  return *world;
+}
+
+std::vector<t_vec3> RandomPoints(size_t n) {
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<float> d(-1024.0f, 1024.0f);
+  std::vector<t_vec3> pts(n);
+  for (auto& p : pts) p = t_vec3(d(rng), 0, d(rng));
+  return pts;
+}
+
+void BM_HeightSamples(benchmark::State& state) {
+  i_landman* land = Generated().land;
+  std::vector<t_vec3> pts = RandomPoints(4096);
+  for (auto _ : state) {
+    land->get_heights(pts.data(), int32_t(pts.size()));
+    benchmark::DoNotOptimize(pts.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(pts.size()));
+}
+BENCHMARK(BM_HeightSamples);
+
+void BM_NormalLookups(benchmark::State& state) {
+  i_landman* land = Generated().land;
+  const std::vector<t_vec3> pts = RandomPoints(4096);
+  std::vector<t_vec3> out(pts.size());
+  for (auto _ : state) {
+    land->get_normals(pts.data(), out.data(), int32_t(pts.size()), 1);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(pts.size()));
+}
+BENCHMARK(BM_NormalLookups);
+
+// Rays of 1 km with 1 m steps, starting above the highest ground and falling gently, so most
+// of them run their whole length or meet the ground far out.
+template <bool fine>
+void BM_RayTrace1km(benchmark::State& state) {
+  i_landman* land = Generated().land;
+  float top = 0;
+  land->get_max_height(&top);
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> angle(0, 6.2831853f);
+  std::vector<std::pair<t_vec3, t_vec3>> rays;
+  for (const t_vec3& p : RandomPoints(256)) {
+    const float a = angle(rng);
+    t_vec3 step(std::cos(a), -top / 2000.0f, std::sin(a));
+    step.normalize();
+    rays.emplace_back(t_vec3(p.x, top + 1.0f, p.z), step);
+  }
+  int64_t hits = 0;
+  for (auto _ : state) {
+    for (const auto& [start, step] : rays) {
+      t_vec3 p = start;
+      hits += (fine ? land->trace_ray_fine(&p, &step, 1000.0f) : land->trace_ray(&p, &step, 1000.0f)) == 0;
+      benchmark::DoNotOptimize(p);
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rays.size()));
+  state.counters["hit_share"] = double(hits) / double(std::max<int64_t>(1, int64_t(state.iterations()) * int64_t(rays.size())));
+}
+BENCHMARK_TEMPLATE(BM_RayTrace1km, false);
+BENCHMARK_TEMPLATE(BM_RayTrace1km, true);
+
+void BM_Generate2048(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto world = std::make_unique<t_bench_world>();
+    state.ResumeTiming();
+    world->Generate();
+    benchmark::DoNotOptimize(world->land->get_height_map(nullptr));
+    state.PauseTiming();
+    world.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Generate2048)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
