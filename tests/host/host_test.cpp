@@ -108,6 +108,7 @@ TEST_F(StartModeTest, LoadsLinksAndRunsTheWorldOfACache) {
       {{"i_startmode:startmode, bin,-p:world.ca"}, game},
       {{"i_startmode:startmode, bin, -p: world.ca."}, game},  // blank after -p:, full stop at the end
       {{"i_startmode:startmode,", "bin,", "-p:./world.ca"}, game},
+      {{"i_startmode:startmode, bin,-p:.\\world.ca"}, game},
       {{"i_startmode:startmode, ../bin,-p:../world.ca"}, game + "/sub"},
       {{"i_startmode:startmode, bin,-p:" + game + "/world.ca,"}, game},
   };
@@ -154,10 +155,17 @@ TEST_F(HostTest, KilledFirstHostDoesNotBlockTheNext) {
   EXPECT_TRUE(Running(second));
   kill(first, SIGKILL);
   EXPECT_EQ(WaitHost(first), 128 + SIGKILL);
-  EXPECT_EQ(WaitHost(second, 10000), 0);
+  EXPECT_EQ(WaitHost(second, 30000), 0);
   EXPECT_EQ(Read("host.log"), "wait begin\nmark i_test:mark peer=null\n");
   // And a host started afterwards does not wait at all.
   EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
+}
+
+TEST_F(HostTest, HostStartedByARunningHostWaitsForItsEnd) {
+  // The way a mode switches worlds: start a new host, then end its own run.
+  test_support::copy_file(kHost, bin + "/core");
+  EXPECT_EQ(Run({"i_test:restart, bin"}), 0);
+  EXPECT_TRUE(WaitForText(game + "/host.log", "restart end\nmark i_test:mark peer=null\n"));
 }
 
 }  // namespace

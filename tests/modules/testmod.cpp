@@ -11,6 +11,8 @@
 //   ":mark"     (and every i_editmode) appends "mark <name> peer=<peer or null>" to host.log;
 //   ":wait"     appends "wait begin" to host.log, waits until the file "release" exists (60 s at
 //               most) and appends "wait end";
+//   ":restart"  starts "bin\core.exe" with "i_test:mark, bin" as a mode switching worlds does,
+//               waits 300 ms and appends "restart end" to host.log;
 //   ":throw"    followed by a number throws errors::h_except with that code, followed by "std"
 //               a standard exception.
 // An instance named "ctorthrow" followed by a number throws errors::h_except with that code from
@@ -84,6 +86,12 @@ class h_test : public i_probe {
       for (int i = 0; i < 3000 && !plat::file_exists("release"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       AppendLog("wait end");
+    }
+    if (name.find(":restart") != std::string::npos) {
+      const std::string line = "i_test:mark, bin", verb = "open";
+      m_owner->Execute("bin\\core.exe", 0, &line, nullptr, nullptr, &verb, 3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      AppendLog("restart end");
     }
     size_t thrown = name.find(":throw");
     if (thrown != std::string::npos) {
