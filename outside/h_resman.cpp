@@ -1,0 +1,31 @@
+// The resource object "i_resman": finds the module that holds a dialog template or a menu.
+#include "h_factory.h"
+#include "i_objman.h"
+#include "i_resman.h"
+#include "resman_data.h"
+#include "streams.h"
+
+namespace {
+
+class h_resman final : public i_resman {
+ public:
+  explicit h_resman(t_create_ctx* ctx) : i_resman(ctx->objman, "i_resman:" + ctx->instance, OF_CACHED) {
+    if (ctx->stream) {
+      uint32_t budget = ctx->data_size;
+      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
+    }
+  }
+
+  int32_t find_resource(uint32_t id, uint32_t type, plat::t_instance* module) override {
+    const plat::t_resource_module& resources = system_resources();
+    bool found = resources.find(type, id) != nullptr;
+    if (module) *module = found ? &resources : nullptr;
+    return found ? 0 : 1;
+  }
+};
+
+h_object* create_resman(t_create_ctx* ctx) { return new h_resman(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_resman", create_resman);

@@ -1,0 +1,8 @@
+// The resources the resource object hands out: dialog templates and menus in the platform's
+// resource text form, by type and id.
+#pragma once
+
+#include "ui.h"
+
+// The module that holds every resource of the system's dialogs.
+const plat::t_resource_module& system_resources();

@@ -1,0 +1,158 @@
+// Message boxes, the common pickers and the simulated user.
+#include <algorithm>
+#include <cstdio>
+
+#include "ui_internal.h"
+
+namespace plat {
+
+void set_user_steps(std::vector<t_user_step> steps) {
+  t_ui_state& s = ui_state();
+  s.steps.assign(std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
+  s.idle_polls = 0;
+}
+
+void add_user_step(t_user_step step) { ui_state().steps.push_back(std::move(step)); }
+
+size_t pending_user_steps() { return ui_state().steps.size(); }
+
+void push_ui_answer(const t_ui_answer& answer) { ui_state().answers.push_back(answer); }
+
+const std::vector<std::string>& ui_shown_log() { return ui_state().shown; }
+
+// The next scripted answer of a kind, if any.
+static bool take_answer(t_ui_answer::t_kind kind, t_ui_answer& out) {
+  auto& answers = ui_state().answers;
+  auto it = std::find_if(answers.begin(), answers.end(), [kind](const t_ui_answer& a) { return a.kind == kind; });
+  if (it == answers.end()) return false;
+  out = *it;
+  answers.erase(it);
+  return true;
+}
+
+// The answers a box of the type can give; the first is what a user who cancels gets.
+static std::vector<int32_t> box_buttons(uint32_t type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDCANCEL, IDOK};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDCANCEL, IDYES, IDNO};
+    case MB_YESNO: return {IDNO, IDYES};
+    case MB_RETRYCANCEL: return {IDCANCEL, IDRETRY};
+    default: return {IDOK};
+  }
+}
+
+int32_t message_box(t_window, const std::string& text, const std::string& caption, uint32_t type) {
+  ui_state().shown.push_back("message_box: " + caption + ": " + text);
+  auto buttons = box_buttons(type);
+  t_ui_answer a;
+  if (take_answer(t_ui_answer::MESSAGE_BOX, a) && std::count(buttons.begin(), buttons.end(), a.button)) return a.button;
+  return buttons.front();
+}
+
+bool choose_color(t_choose_color& cc) {
+  // The log line shows what the user saw: the start colour and the 16 custom colours.
+  char line[256];
+  int n = std::snprintf(line, sizeof line, "choose_color: %06x custom:", cc.color & 0xFFFFFFu);
+  for (int i = 0; i < 16 && cc.custom_colors && n > 0 && static_cast<size_t>(n) < sizeof line; ++i)
+    n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %06x", cc.custom_colors[i] & 0xFFFFFFu);
+  ui_state().shown.push_back(line);
+  t_ui_answer a;
+  if (!take_answer(t_ui_answer::COLOR, a)) return false;
+  if (cc.custom_colors)
+    for (auto [index, color] : a.custom)
+      if (index >= 0 && index < 16) cc.custom_colors[index] = color;
+  if (!a.ok) return false;
+  cc.color = a.color & 0x00FFFFFFu;
+  return true;
+}
+
+bool browse_for_folder(t_browse_info& info, std::string& path) {
+  if (info.display_max && info.display_name.size() >= info.display_max) info.display_name.resize(info.display_max - 1);
+  ui_state().shown.push_back("browse_for_folder: " + info.display_name);
+  t_ui_answer a;
+  if (!take_answer(t_ui_answer::FOLDER, a) || !a.ok) return false;
+  path = a.path;
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+  info.display_name = name.substr(0, info.display_max ? info.display_max - 1 : 0);
+  return true;
+}
+
+static bool file_picker(t_open_file_name& ofn, t_ui_answer::t_kind kind, const char* what) {
+  if (ofn.file_max && ofn.file.size() >= ofn.file_max) ofn.file.resize(ofn.file_max - 1);
+  ui_state().shown.push_back(std::string(what) + ": " + ofn.file);
+  t_ui_answer a;
+  if (!take_answer(kind, a) || !a.ok) return false;
+  if (a.path.size() >= ofn.file_max) return false;  // the buffer is too small for the choice
+  ofn.file = a.path;
+  return true;
+}
+
+bool get_open_file_name(t_open_file_name& ofn) { return file_picker(ofn, t_ui_answer::OPEN_FILE, "open_file"); }
+bool get_save_file_name(t_open_file_name& ofn) { return file_picker(ofn, t_ui_answer::SAVE_FILE, "save_file"); }
+
+// ---- the user's hands ---------------------------------------------------------------------------
+
+static bool reachable(t_window w) {
+  for (t_window p = w; is_window(p); p = p->is_child() ? p->parent : nullptr)
+    if (!is_window_enabled(p)) return false;
+  return is_window(w);
+}
+
+void user_click_at(t_window window, t_point client) {
+  if (!reachable(window)) return;
+  t_point screen = client;
+  client_to_screen(window, screen);
+  set_cursor_pos(screen.x, screen.y);
+  set_key_down(VK_LBUTTON, true);
+  t_lparam lp = make_lparam(client.x, client.y);
+  send_message(window, WM_LBUTTONDOWN, 0, lp);
+  set_key_down(VK_LBUTTON, false);
+  if (is_window(window)) send_message(window, WM_LBUTTONUP, 0, lp);
+}
+
+void user_click(t_window window) {
+  if (!is_window(window)) return;
+  t_rect r;
+  get_client_rect(window, r);
+  user_click_at(window, t_point{r.right / 2, r.bottom / 2});
+}
+
+void user_double_click_at(t_window window, t_point client) {
+  user_click_at(window, client);
+  if (!reachable(window)) return;
+  t_lparam lp = make_lparam(client.x, client.y);
+  send_message(window, WM_LBUTTONDBLCLK, 0, lp);
+  if (is_window(window)) send_message(window, WM_LBUTTONUP, 0, lp);
+}
+
+void user_key(uint32_t vkey) {
+  t_window target = get_focus();
+  set_key_down(vkey, true);
+  if (target) {
+    send_message(target, WM_KEYDOWN, vkey, 1);
+    // The character the key down translates into goes where the key down went.
+    t_message km{target, WM_KEYDOWN, vkey, 1};
+    size_t before = queued_message_count();
+    translate_message(km);
+    auto& q = ui_state().queue;
+    if (q.size() > before) {
+      t_message ch = q.back();
+      q.pop_back();
+      send_message(ch.window, ch.message, ch.wparam, ch.lparam);
+    }
+  }
+  set_key_down(vkey, false);
+  if (is_window(target)) send_message(target, WM_KEYUP, vkey, static_cast<t_lparam>(0xC0000001u));
+}
+
+void user_type(const std::string& text) {
+  for (char c : text) {
+    t_window target = get_focus();
+    if (!target) return;
+    send_message(target, WM_CHAR, static_cast<unsigned char>(c), 1);
+  }
+}
+
+}  // namespace plat

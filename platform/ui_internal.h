@@ -1,0 +1,109 @@
+// Records behind the user-interface handles, shared by the sources of the area (not a public
+// header: code above the platform layer uses ui.h).
+#pragma once
+
+#include <array>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui.h"
+
+namespace plat {
+
+// The state of a control, kept in its window record.
+struct t_control_state {
+  virtual ~t_control_state() = default;
+};
+
+}  // namespace plat
+
+struct plat::t_window_rec {
+  std::string class_name;
+  t_window_proc proc = nullptr;
+  t_window_proc dialog_proc = nullptr;  // dialogs: the procedure their owner gave
+  std::string text;
+  uint32_t style = 0;
+  uint32_t ex_style = 0;
+  uint32_t id = 0;
+  t_window parent = nullptr;  // children: the parent; top-level windows: the owner
+  std::vector<t_window> children;
+  t_rect rect;  // children: in the parent's client area; top-level windows: on the screen
+  intptr_t user_data = 0;
+  t_menu menu = nullptr;
+  t_font font = nullptr;
+  bool destroying = false;
+  std::unique_ptr<t_control_state> control;
+
+  bool is_child() const { return (style & WS_CHILD) != 0; }
+};
+
+struct plat::t_menu_rec {
+  struct t_item {
+    uint32_t id = 0;
+    uint32_t flags = 0;  // MF_*
+    std::string text;
+    t_menu popup = nullptr;  // owned
+  };
+  std::vector<t_item> items;
+  bool popup = false;
+};
+
+struct plat::t_font_rec {
+  t_font_desc desc;
+};
+
+namespace plat {
+
+struct t_timer {
+  t_window window;
+  uintptr_t id;
+  uint32_t interval;
+  uint64_t due;
+  t_timer_proc proc;
+  bool queued;
+};
+
+struct t_ui_state {
+  std::map<std::string, t_window_proc> classes;  // by upper-cased name
+  std::set<t_window> live;
+  std::vector<t_window> top_levels;  // in z order, the top last
+  std::deque<t_message> queue;
+  t_window focus = nullptr;
+  t_window active = nullptr;
+  t_window capture = nullptr;
+  std::vector<t_timer> timers;
+  uintptr_t next_timer_id = 1;
+  uint64_t clock_offset = 0;
+  std::array<bool, 256> keys{};
+  t_point cursor;
+  t_point screen{1024, 768};
+  std::set<t_font> fonts;
+  std::set<t_menu> menus;  // every live menu, sub-menus included
+  std::deque<t_user_step> steps;
+  uint64_t idle_polls = 0;   // empty polls since the user closed the dialog below
+  t_window closing = nullptr;  // the dialog the user closed when its steps ran out
+  std::deque<t_ui_answer> answers;
+  std::vector<std::string> shown;
+};
+
+t_ui_state& ui_state();
+void register_builtin_controls();
+void register_dialog_class();
+// Sends WM_COMMAND (notification, control) to the control's parent, when it has one.
+void notify_parent_command(t_window control, uint32_t code);
+// Sends WM_NOTIFY with the header (from, id and code filled here) to the control's parent.
+t_lresult notify_parent(t_window control, t_nmhdr& hdr, uint32_t code);
+// The screen position of a window's client origin.
+t_point client_origin(t_window window);
+std::string upper(std::string text);
+bool equal_nocase(const std::string& a, const std::string& b);
+bool prefix_nocase(const std::string& text, const std::string& prefix);
+// Copies text into a caller's buffer of max bytes, NUL-ended and clipped; the bytes copied.
+int32_t copy_text(const std::string& text, char* buffer, int32_t max);
+void forget_menu_tree(t_menu menu);
+
+}  // namespace plat

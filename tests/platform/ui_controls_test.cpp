@@ -1,0 +1,347 @@
+// The built-in controls, driven as a user drives them, and dialogs made from templates.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ui.h"
+
+using namespace plat;
+
+namespace {
+
+struct t_note {
+  uint32_t message;
+  uint32_t id;
+  uint32_t code;
+  intptr_t item;
+};
+std::vector<t_note> g_notes;
+t_lparam g_init_param = 0;
+
+// A dialog procedure that records the commands and notifications its controls send.
+t_lresult recording_dialog(t_window, uint32_t msg, t_wparam wp, t_lparam lp) {
+  if (msg == WM_INITDIALOG) {
+    g_init_param = lp;
+    return 1;
+  }
+  if (msg == WM_COMMAND) g_notes.push_back({msg, lo_word(wp), hi_word(wp), 0});
+  if (msg == WM_NOTIFY) {
+    const auto* hdr = reinterpret_cast<const t_nmhdr*>(lp);
+    intptr_t item = -1;
+    if (hdr->code == LVN_ITEMACTIVATE || hdr->code == NM_CLICK)
+      item = reinterpret_cast<const t_nm_item_activate*>(lp)->item;
+    g_notes.push_back({msg, static_cast<uint32_t>(hdr->id_from), hdr->code, item});
+  }
+  if (msg == WM_HSCROLL) g_notes.push_back({msg, 0, lo_word(wp), hi_word(wp)});
+  return 0;
+}
+
+bool noted(uint32_t id, uint32_t code) {
+  for (const t_note& n : g_notes)
+    if (n.id == id && n.code == code) return true;
+  return false;
+}
+
+constexpr const char* kTemplate = R"(# every control kind
+dialog 10 20 400 300 0x90C80000 "All controls"
+control 100 "BUTTON" 0x00010000 0 0 50 20 "Push"
+control 101 "BUTTON" 0x00010003 0 30 50 20 "Check"
+control 102 "BUTTON" 0x00020009 0 60 50 20 "Radio A"
+control 103 "BUTTON" 0x00000009 0 90 50 20 "Radio B"
+control 104 "EDIT" 0x00010080 60 0 100 20 "initial"
+control 105 "EDIT" 0x00011004 60 30 100 60 ""
+control 106 "LISTBOX" 0x00000001 60 100 100 80 ""
+control 107 "COMBOBOX" 0x00000003 170 0 100 20 ""
+control 108 "COMBOBOX" 0x00000002 170 30 100 20 ""
+control 109 "SysListView32" 0x00000001 170 60 200 100 ""
+control 110 "SysTreeView32" 0 0 200 100 80 ""
+control 111 "SysTabControl32" 0 110 200 100 20 ""
+control 112 "msctls_trackbar32" 0 110 230 100 20 ""
+control 113 "RichEdit20A" 0 220 200 100 60 ""
+control 114 "STATIC" 0 220 270 100 20 "Label \"quoted\""
+)";
+
+class UiControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_ui();
+    g_notes.clear();
+    t_dialog_template tmpl;
+    std::string error;
+    ASSERT_TRUE(parse_dialog_template(kTemplate, tmpl, &error)) << error;
+    dlg = create_dialog_indirect(tmpl, nullptr, &recording_dialog, 77);
+    ASSERT_TRUE(dlg);
+  }
+  void TearDown() override { reset_ui(); }
+  t_window item(uint32_t id) { return get_dlg_item(dlg, id); }
+  t_window dlg = nullptr;
+};
+
+TEST_F(UiControlsTest, DialogFromTemplateHasItsControlsInitParameterAndFocus) {
+  EXPECT_EQ(g_init_param, 77);
+  EXPECT_EQ(get_window_text(dlg), "All controls");
+  EXPECT_EQ(get_children(dlg).size(), 15u);
+  EXPECT_EQ(get_window_text(item(114)), "Label \"quoted\"");
+  EXPECT_EQ(get_focus(), item(100));  // the first tab stop
+  EXPECT_TRUE(is_window_visible(item(110)));
+  t_rect r;
+  get_window_rect(item(104), r);
+  EXPECT_EQ(r.left, 70);
+  EXPECT_EQ(r.top, 20);
+  // WM_CLOSE does not destroy a dialog by itself.
+  send_message(dlg, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(is_window(dlg));
+}
+
+TEST(UiTemplateTest, MalformedTemplatesAreRefusedWithALine) {
+  const char* bad[] = {
+      "",
+      "control 1 \"BUTTON\" 0 0 0 1 1 \"x\"",
+      "dialog 0 0 10 10 0 \"unterminated",
+      "dialog 0 0 10 10 0 caption",
+      "dialog 0 0 -10 10 0 \"c\"",
+      "dialog 0 0 10 10 0 \"c\"\ncontrol 70000 \"BUTTON\" 0 0 0 1 1 \"x\"",
+      "dialog 0 0 10 10 0 \"c\"\ncontrol 1 \"BUTTON\" 0 0 0 1 1",
+      "dialog 0 0 10 10 0 \"c\"\ncontrol 1 \"BUTTON\" 0x1z 0 0 1 1 \"x\"",
+      "dialog 0 0 10 10 0 \"c\"\nwidget 1",
+      "dialog 0 0 10 10 0 \"c\"\ndialog 0 0 10 10 0 \"c\"",
+      "dialog 0 0 99999999999999999999 10 0 \"c\"",
+  };
+  for (const char* text : bad) {
+    t_dialog_template t;
+    std::string error;
+    EXPECT_FALSE(parse_dialog_template(text, t, &error)) << text;
+    EXPECT_FALSE(error.empty());
+  }
+  // A template of an unknown control class creates no dialog.
+  t_dialog_template t;
+  ASSERT_TRUE(parse_dialog_template("dialog 0 0 10 10 0 \"c\"\ncontrol 1 \"NOPE\" 0 0 0 1 1 \"\"", t));
+  EXPECT_EQ(create_dialog_indirect(t, nullptr, &recording_dialog, 0), nullptr);
+  // Resource modules find by type and id.
+  t_resource_module m;
+  m.entries.push_back({RT_DIALOG, 5, "dialog 0 0 10 10 0 \"c\""});
+  EXPECT_NE(m.find(RT_DIALOG, 5), nullptr);
+  EXPECT_EQ(m.find(RT_MENU, 5), nullptr);
+  EXPECT_NE(create_dialog_param(&m, 5, nullptr, &recording_dialog, 0), nullptr);
+  EXPECT_EQ(create_dialog_param(&m, 6, nullptr, &recording_dialog, 0), nullptr);
+  EXPECT_EQ(create_dialog_param(nullptr, 5, nullptr, &recording_dialog, 0), nullptr);
+  reset_ui();
+}
+
+TEST_F(UiControlsTest, ButtonsClickCheckAndGroupRadios) {
+  user_click(item(100));
+  EXPECT_TRUE(noted(100, BN_CLICKED));
+  EXPECT_EQ(get_focus(), item(100));
+  user_click(item(101));
+  EXPECT_EQ(send_message(item(101), BM_GETCHECK, 0, 0), BST_CHECKED);
+  send_message(item(101), BM_CLICK, 0, 0);
+  EXPECT_EQ(send_message(item(101), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  user_click(item(102));
+  user_click(item(103));
+  EXPECT_EQ(send_message(item(102), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(send_message(item(103), BM_GETCHECK, 0, 0), BST_CHECKED);
+  // A disabled control hears no clicks.
+  g_notes.clear();
+  enable_window(item(100), false);
+  user_click(item(100));
+  EXPECT_TRUE(g_notes.empty());
+}
+
+TEST_F(UiControlsTest, EditTypingSelectionLinesAndLimits) {
+  t_window e = item(104);
+  EXPECT_EQ(get_window_text(e), "initial");
+  user_click(e);
+  send_message(e, EM_SETSEL, 0, -1);
+  user_type("ab");
+  user_key(VK_BACK);
+  user_type("cd");
+  EXPECT_EQ(get_window_text(e), "acd");
+  EXPECT_TRUE(noted(104, EN_CHANGE));
+  user_key(VK_RETURN);  // a single-line edit takes no line break
+  EXPECT_EQ(get_window_text(e), "acd");
+  send_message(e, EM_LIMITTEXT, 4, 0);
+  user_type("xyz");
+  EXPECT_EQ(get_window_text(e), "acdx");
+  EXPECT_TRUE(noted(104, EN_MAXTEXT));
+
+  t_window m = item(105);
+  set_focus(m);
+  user_type("one");
+  user_key(VK_RETURN);
+  user_type("second");
+  EXPECT_EQ(get_window_text(m), "one\r\nsecond");
+  EXPECT_EQ(send_message(m, EM_GETLINECOUNT, 0, 0), 2);
+  auto start = send_message(m, EM_LINEINDEX, 1, 0);
+  EXPECT_EQ(start, 5);
+  EXPECT_EQ(send_message(m, EM_LINELENGTH, static_cast<t_wparam>(start), 0), 6);
+  EXPECT_EQ(send_message(m, EM_LINELENGTH, 0, 0), 3);
+  char buf[16] = {};
+  uint16_t room = 4;
+  std::memcpy(buf, &room, sizeof room);
+  EXPECT_EQ(send_message(m, EM_GETLINE, 1, reinterpret_cast<t_lparam>(buf)), 4);
+  EXPECT_EQ(std::string(buf, 4), "seco");
+  EXPECT_EQ(send_message(m, EM_GETLINE, 5, reinterpret_cast<t_lparam>(buf)), 0);
+  // The rich edit keeps plain text in lines.
+  set_window_text(item(113), "a\r\nb\r\nc");
+  EXPECT_EQ(send_message(item(113), EM_GETLINECOUNT, 0, 0), 3);
+}
+
+TEST_F(UiControlsTest, ListBoxFillsFindsAndNotifiesClicks) {
+  t_window lb = item(106);
+  for (const char* s : {"alpha", "beta", "Alpine"}) send_message(lb, LB_ADDSTRING, 0, reinterpret_cast<t_lparam>(s));
+  EXPECT_EQ(send_message(lb, LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(send_message(lb, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(send_message(lb, LB_FINDSTRING, static_cast<t_wparam>(-1), reinterpret_cast<t_lparam>("AL")), 0);
+  EXPECT_EQ(send_message(lb, LB_FINDSTRING, 0, reinterpret_cast<t_lparam>("al")), 2);
+  EXPECT_EQ(send_message(lb, LB_FINDSTRINGEXACT, static_cast<t_wparam>(-1), reinterpret_cast<t_lparam>("BETA")), 1);
+  EXPECT_EQ(send_message(lb, LB_FINDSTRINGEXACT, static_cast<t_wparam>(-1), reinterpret_cast<t_lparam>("bet")), LB_ERR);
+  user_click_at(lb, t_point{5, 16 + 3});  // the second row
+  EXPECT_EQ(send_message(lb, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(noted(106, LBN_SELCHANGE));
+  send_message(lb, LB_DELETESTRING, 0, 0);
+  EXPECT_EQ(send_message(lb, LB_GETCURSEL, 0, 0), 0);  // the selection follows its entry
+  EXPECT_EQ(send_message(lb, LB_SETCURSEL, 9, 0), LB_ERR);
+}
+
+TEST_F(UiControlsTest, ComboBoxesPickSearchByPrefixAndKeepEditText) {
+  t_window c = item(107);
+  for (const char* s : {"false", "true", "tricky"}) send_message(c, CB_ADDSTRING, 0, reinterpret_cast<t_lparam>(s));
+  EXPECT_EQ(send_message(c, CB_SELECTSTRING, static_cast<t_wparam>(-1), reinterpret_cast<t_lparam>("TR")), 1);
+  EXPECT_EQ(get_window_text(c), "true");
+  // Typing a letter moves to the next entry starting with it.
+  set_focus(c);
+  user_type("t");
+  EXPECT_EQ(send_message(c, CB_GETCURSEL, 0, 0), 2);
+  user_pick_combo(c, 0);
+  EXPECT_EQ(send_message(c, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(send_message(c, CB_GETDROPPEDSTATE, 0, 0), 0);
+  EXPECT_TRUE(noted(107, CBN_DROPDOWN));
+  EXPECT_TRUE(noted(107, CBN_SELCHANGE));
+  EXPECT_TRUE(noted(107, CBN_SELENDOK));
+  // A drop-down list only takes texts of its entries.
+  EXPECT_EQ(send_message(c, WM_SETTEXT, 0, reinterpret_cast<t_lparam>("nope")), CB_ERR);
+
+  t_window e = item(108);
+  send_message(e, CB_ADDSTRING, 0, reinterpret_cast<t_lparam>("choice"));
+  set_focus(e);
+  user_type("free text");
+  EXPECT_EQ(get_window_text(e), "free text");
+  EXPECT_TRUE(noted(108, CBN_EDITCHANGE));
+  EXPECT_EQ(send_message(e, CB_GETCURSEL, 0, 0), CB_ERR);
+  send_message(e, CB_SETCURSEL, 0, 0);
+  EXPECT_EQ(get_window_text(e), "choice");
+}
+
+TEST_F(UiControlsTest, ListViewColumnsRowsRectanglesAndActivation) {
+  t_window lv = item(109);
+  const char* titles[] = {"A", "B"};
+  for (int i = 0; i < 2; ++i) {
+    t_lv_column col;
+    col.mask = LVCF_TEXT | LVCF_WIDTH;
+    col.text = const_cast<char*>(titles[i]);
+    col.cx = 60 + 20 * i;
+    EXPECT_EQ(send_message(lv, LVM_INSERTCOLUMN, static_cast<t_wparam>(i), reinterpret_cast<t_lparam>(&col)), i);
+  }
+  for (int r = 0; r < 3; ++r) {
+    std::string text = "row" + std::to_string(r);
+    t_lv_item it;
+    it.mask = LVIF_TEXT | LVIF_PARAM;
+    it.item = r;
+    it.text = text.data();
+    it.param = 100 + r;
+    send_message(lv, LVM_INSERTITEM, 0, reinterpret_cast<t_lparam>(&it));
+    std::string sub = "sub" + std::to_string(r);
+    t_lv_item s;
+    s.sub_item = 1;
+    s.text = sub.data();
+    send_message(lv, LVM_SETITEMTEXT, static_cast<t_wparam>(r), reinterpret_cast<t_lparam>(&s));
+  }
+  EXPECT_EQ(send_message(lv, LVM_GETITEMCOUNT, 0, 0), 3);
+  char buf[8];
+  t_lv_item get;
+  get.sub_item = 1;
+  get.text = buf;
+  get.text_max = 4;  // clipped to 3 characters and a terminator
+  EXPECT_EQ(send_message(lv, LVM_GETITEMTEXT, 2, reinterpret_cast<t_lparam>(&get)), 3);
+  EXPECT_STREQ(buf, "sub");
+  t_lv_item p;
+  p.mask = LVIF_PARAM;
+  p.item = 1;
+  send_message(lv, LVM_GETITEM, 0, reinterpret_cast<t_lparam>(&p));
+  EXPECT_EQ(p.param, 101);
+  t_rect r;
+  r.top = 1;
+  r.left = LVIR_LABEL;
+  ASSERT_TRUE(send_message(lv, LVM_GETSUBITEMRECT, 1, reinterpret_cast<t_lparam>(&r)));
+  EXPECT_EQ(r.left, 60);
+  EXPECT_EQ(r.right, 140);
+  EXPECT_GT(r.bottom, r.top);
+
+  // Without one-click activation a click selects; a double click activates.
+  user_click_list_cell(lv, 1, 1);
+  EXPECT_TRUE(noted(109, NM_CLICK));
+  EXPECT_FALSE(noted(109, LVN_ITEMACTIVATE));
+  EXPECT_EQ(send_message(lv, LVM_GETNEXTITEM, static_cast<t_wparam>(-1), LVNI_SELECTED), 1);
+  user_double_click_at(lv, t_point{r.left + 1, r.top + 1});
+  EXPECT_TRUE(noted(109, LVN_ITEMACTIVATE));
+  g_notes.clear();
+  send_message(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_ONECLICKACTIVATE | LVS_EX_GRIDLINES);
+  EXPECT_EQ(send_message(lv, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_ONECLICKACTIVATE | LVS_EX_GRIDLINES);
+  user_click_list_cell(lv, 2, 0);
+  ASSERT_FALSE(g_notes.empty());
+  EXPECT_EQ(g_notes.back().code, LVN_ITEMACTIVATE);
+  EXPECT_EQ(g_notes.back().item, 2);
+  EXPECT_TRUE(noted(109, LVN_ITEMCHANGED));
+  // Rows past the end are no cells.
+  r.top = 1;
+  EXPECT_EQ(send_message(lv, LVM_GETSUBITEMRECT, 3, reinterpret_cast<t_lparam>(&r)), 0);
+}
+
+TEST_F(UiControlsTest, TreeTabAndTrackBar) {
+  t_window tv = item(110);
+  t_tv_insert ins;
+  ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+  ins.item.text = const_cast<char*>("root");
+  ins.item.param = 1;
+  auto root = reinterpret_cast<t_tree_item>(send_message(tv, TVM_INSERTITEM, 0, reinterpret_cast<t_lparam>(&ins)));
+  ASSERT_TRUE(root);
+  ins.parent = root;
+  ins.item.text = const_cast<char*>("leaf");
+  ins.item.param = 2;
+  auto leaf = reinterpret_cast<t_tree_item>(send_message(tv, TVM_INSERTITEM, 0, reinterpret_cast<t_lparam>(&ins)));
+  EXPECT_EQ(send_message(tv, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<t_lparam>(root)), reinterpret_cast<t_lresult>(leaf));
+  EXPECT_EQ(send_message(tv, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<t_lparam>(leaf)), reinterpret_cast<t_lresult>(root));
+  user_select_tree_item(tv, leaf);
+  EXPECT_TRUE(noted(110, TVN_SELCHANGED));
+  EXPECT_EQ(send_message(tv, TVM_GETNEXTITEM, TVGN_CARET, 0), reinterpret_cast<t_lresult>(leaf));
+  EXPECT_EQ(send_message(tv, TVM_DELETEITEM, 0, reinterpret_cast<t_lparam>(root)), 1);
+  EXPECT_EQ(send_message(tv, TVM_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(send_message(tv, TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
+  t_tv_item stale;
+  stale.mask = TVIF_PARAM;
+  stale.item = leaf;  // deleted with its parent
+  EXPECT_EQ(send_message(tv, TVM_GETITEM, 0, reinterpret_cast<t_lparam>(&stale)), 0);
+
+  t_window tab = item(111);
+  for (const char* s : {"One", "Two"}) {
+    t_tc_item t;
+    t.mask = TCIF_TEXT;
+    t.text = const_cast<char*>(s);
+    send_message(tab, TCM_INSERTITEM, 9, reinterpret_cast<t_lparam>(&t));
+  }
+  EXPECT_EQ(send_message(tab, TCM_GETCURSEL, 0, 0), 0);
+  user_select_tab(tab, 1);
+  EXPECT_EQ(send_message(tab, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(noted(111, TCN_SELCHANGE));
+
+  t_window tb = item(112);
+  send_message(tb, TBM_SETRANGE, 1, make_lparam(0, 50));
+  user_move_trackbar(tb, 80);
+  EXPECT_EQ(send_message(tb, TBM_GETPOS, 0, 0), 50);
+  ASSERT_FALSE(g_notes.empty());
+  EXPECT_EQ(g_notes.back().code, TB_ENDTRACK);
+}
+
+}  // namespace
