@@ -1,12 +1,15 @@
 // The start mode "i_startmode:startmode": the start object of every host that runs a world. On
 // MSG_RUN it takes the program cache named after "-p:" on the process command line and has its
-// object manager load, link and run it.
+// object manager load, link and run it. Also the restart procedure of every mode.
+#include "h_startmode.h"
+
 #include <string>
 #include <string_view>
 
 #include "h_except.h"
 #include "h_factory.h"
 #include "i_objman.h"
+#include "i_window.h"
 #include "process.h"
 
 namespace {
@@ -55,3 +58,16 @@ h_object* CreateStartMode(t_create_ctx* ctx) { return new h_startmode(ctx); }
 }  // namespace
 
 REGISTER_CLASS("i_startmode", CreateStartMode);
+
+std::string StartLine(const std::string& cache) { return "i_startmode:startmode, bin,-p:" + cache; }
+
+void RestartHost(i_objman* objman, const std::string& start_line, i_window* window) {
+  static const std::string host = "bin\\core.exe", verb = "open";
+  objman->Log(start_line, nullptr, 0);
+  objman->Execute(host, 0, &start_line, nullptr, nullptr, &verb, 3);
+  if (!window) {
+    h_object* found = nullptr;
+    if (objman->FindObject("i_window:window", &found) == 0) window = dynamic_cast<i_window*>(found);
+  }
+  if (window) window->post(WINDOW_MSG_CLOSE, 0, 0);
+}

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "h_objman.h"
+#include "h_startmode.h"
 #include "host_fixture.h"
+#include "i_window.h"
 #include "keyboard.h"
 #include "process.h"
 #include "settings.h"
@@ -81,6 +83,39 @@ TEST_F(ExecuteTest, NotepadAndDocumentsOpenInTheViewer) {
   ASSERT_TRUE(plat::settings_set_string(plat::REPORT_VIEWER_KEY, plat::REPORT_VIEWER_VALUE, viewer));
   EXPECT_EQ(man.Execute("NOTEPAD.EXE", 0, &report, nullptr, nullptr, nullptr, 3), 0);
   EXPECT_TRUE(WaitForText(game + "/viewed.txt", "text\n"));
+}
+
+// A game window that records what is posted to it.
+class h_window_probe : public i_window {
+ public:
+  explicit h_window_probe(i_objman* owner) : i_window(owner, "i_window:window", 0) {}
+  plat::t_window add_group(const std::string*, void*) override { return nullptr; }
+  void set_title(const char*) override {}
+  int32_t post(uint32_t message, uintptr_t, intptr_t) override {
+    posted.push_back(message);
+    return 0;
+  }
+  int32_t add_frame_group(const std::string*) override { return 0; }
+  uint64_t get_frames() override { return 0; }
+  double get_time() override { return 0; }
+  const std::string& get_title() override { return title; }
+  std::vector<uint32_t> posted;
+  std::string title;
+};
+
+TEST_F(ExecuteTest, RestartRunsTheNextWorldInANewHostAndClosesTheWindow) {
+  h_objman man("", bin);
+  t_msg_create c("i_test:mark", nullptr, nullptr, 1, 0);
+  man.Message(MSG_CREATE, &c);
+  ASSERT_EQ(man.SaveCache("cache/next.ca", "i_test:mark", nullptr), 1);  // no such folder yet
+  std::filesystem::create_directories(game + "/cache");
+  ASSERT_EQ(man.SaveCache("cache/next.ca", "i_test:mark", nullptr), 0);
+
+  EXPECT_EQ(StartLine("cache\\next.ca"), "i_startmode:startmode, bin,-p:cache\\next.ca");
+  h_window_probe window(&man);
+  RestartHost(&man, StartLine("cache\\next.ca"), &window);
+  EXPECT_EQ(window.posted, std::vector<uint32_t>{WINDOW_MSG_CLOSE});
+  EXPECT_TRUE(WaitForText(game + "/host.log", "mark i_test:mark peer=null\n"));
 }
 
 TEST(SettingsTest, ValuesRoundTripThroughTheStoreFile) {
