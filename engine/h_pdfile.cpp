@@ -1,5 +1,6 @@
 #include "h_pdfile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -131,7 +132,8 @@ bool h_pdfile::ReadFile(const std::string& file_name, int depth) {
   {
     size_t ends = 1;
     for (char ch : data) ends += (ch == ';') | (ch == '{') | (ch == '}');
-    statements_.reserve(statements_.size() + ends);
+    size_t needed = statements_.size() + ends;
+    if (needed > statements_.capacity()) statements_.reserve(std::max(needed, 2 * statements_.capacity()));
   }
 
   const size_t size = data.size();
