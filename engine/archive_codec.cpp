@@ -78,60 +78,48 @@ void delta_decode(uint8_t* data, uint64_t n) {
   }
 }
 
-// A growing output buffer written through a cursor; one size check per emitted element.
-class t_out_buffer {
- public:
-  t_out_buffer(std::vector<uint8_t>& v, size_t reserve) : m_v(v), m_pos(v.size()) {
-    m_v.resize(m_pos + (reserve < 64 ? 64 : reserve));
-  }
-  // Room for at least k more bytes.
-  uint8_t* room(size_t k) {
-    if (m_pos + k > m_v.size()) m_v.resize((m_v.size() + k) * 2);
-    return m_v.data() + m_pos;
-  }
-  void advance(size_t k) { m_pos += k; }
-  void finish() { m_v.resize(m_pos); }
-
- private:
-  std::vector<uint8_t>& m_v;
-  size_t m_pos;
-};
-
-template <uint32_t ES>
-void rle_encode(const uint8_t* data, uint64_t n, std::vector<uint8_t>& vec) {
-  t_out_buffer out(vec, static_cast<size_t>(n * ES / 4));
+// Run-length codes n elements into out, which has room for the worst case, n x (es + 1) bytes
+// (a run of L >= 2 elements takes 2 x es + 2 bytes); returns the bytes written. With DELTA the
+// elements are difference-coded on the way, so no coded copy of the data is made first.
+template <uint32_t ES, bool DELTA>
+size_t rle_encode(const uint8_t* data, uint64_t n, uint8_t* out) {
+  uint8_t* p = out;
   uint32_t counter = 0;  // 16-bit counter: never exceeds 65535
   uint32_t prev = 0;
+  uint32_t last_x = 0;
   for (uint64_t i = 0; i < n; ++i) {
     uint32_t v = get_be<ES>(data + i * ES);
+    if constexpr (DELTA) {
+      uint32_t x = v;
+      if (i) v = static_cast<t_elem<ES>>(x - last_x);
+      last_x = x;
+    }
     if (counter != 0 && v == prev) {
       if (counter == 1) {
-        put_be<ES>(out.room(ES), v);
-        out.advance(ES);
+        put_be<ES>(p, v);
+        p += ES;
       }
       if (++counter == 65535) {
-        put_be<2>(out.room(2), 65535);
-        out.advance(2);
+        put_be<2>(p, 65535);
+        p += 2;
         counter = 0;
       }
       continue;
     }
-    uint8_t* p = out.room(2 + ES);
     if (counter > 1) {
       put_be<2>(p, counter);
       p += 2;
-      out.advance(2);
     }
     put_be<ES>(p, v);
-    out.advance(ES);
+    p += ES;
     prev = v;
     counter = 1;
   }
   if (counter > 1) {
-    put_be<2>(out.room(2), counter);
-    out.advance(2);
+    put_be<2>(p, counter);
+    p += 2;
   }
-  out.finish();
+  return static_cast<size_t>(p - out);
 }
 
 template <uint32_t ES>
@@ -195,13 +183,22 @@ void DeltaDecode(uint8_t* data, uint64_t n, uint32_t es) {
   }
 }
 
-void RleEncode(const uint8_t* data, uint64_t n, uint32_t es, std::vector<uint8_t>& out) {
-  switch (es) {
-    case 1: rle_encode<1>(data, n, out); break;
-    case 2: rle_encode<2>(data, n, out); break;
-    case 4: rle_encode<4>(data, n, out); break;
-    default: break;
+void RleEncode(const uint8_t* data, uint64_t n, uint32_t es, t_byte_buffer& out, bool delta) {
+  if (es != 1 && es != 2 && es != 4) {
+    out.clear();
+    return;
   }
+  out.resize(static_cast<size_t>(n * (es + 1)));
+  size_t size = 0;
+  switch (es * 2 + (delta ? 1 : 0)) {
+    case 2: size = rle_encode<1, false>(data, n, out.data()); break;
+    case 3: size = rle_encode<1, true>(data, n, out.data()); break;
+    case 4: size = rle_encode<2, false>(data, n, out.data()); break;
+    case 5: size = rle_encode<2, true>(data, n, out.data()); break;
+    case 8: size = rle_encode<4, false>(data, n, out.data()); break;
+    case 9: size = rle_encode<4, true>(data, n, out.data()); break;
+  }
+  out.resize(size);
 }
 
 bool RleDecode(const uint8_t* data, size_t size, uint32_t es, uint8_t* out, uint64_t capacity, uint64_t* produced) {
@@ -274,18 +271,17 @@ void InvertPass(uint8_t* data, size_t size) {
 }
 
 uint32_t Encode(const uint8_t* data, uint64_t n, uint32_t es, uint32_t requested, uint32_t mask,
-                const t_xor_keys& keys, std::vector<uint8_t>& payload) {
+                const t_xor_keys& keys, t_byte_buffer& payload) {
   uint32_t applied = mask & requested;
   payload.clear();
   if (!data) return applied;
   if (!(es == 1 || es == 2 || es == 4) || n < 8) applied &= ~(AF_DELTA | AF_RLE);
-  uint64_t bytes = n * es;
-  payload.assign(data, data + bytes);
-  if (applied & AF_DELTA) DeltaEncode(payload.data(), n, es);
   if (applied & AF_RLE) {
-    std::vector<uint8_t> runs;
-    RleEncode(payload.data(), n, es, runs);
-    payload.swap(runs);
+    // Run-length coding reads the data itself (difference-coding it on the way).
+    RleEncode(data, n, es, payload, (applied & AF_DELTA) != 0);
+  } else {
+    payload.assign(data, data + n * es);
+    if (applied & AF_DELTA) DeltaEncode(payload.data(), n, es);
   }
   if (applied & AF_BITDELTA) BitDeltaEncode(payload.data(), payload.size());
   if (applied & AF_XOR) XorPass(payload.data(), payload.size(), keys);
@@ -305,7 +301,7 @@ bool Decode(uint8_t* out, uint64_t n, uint32_t es, uint32_t flags, const uint8_t
   uint64_t bytes = n * es;
   if (flags & AF_RLE) {
     // The byte passes run on a copy of the payload; the runs then expand into the caller's buffer.
-    std::vector<uint8_t> work(payload, payload + size);
+    t_byte_buffer work(payload, payload + size);
     DecodeBytePasses(work.data(), size, flags, keys);
     uint64_t produced = 0;
     if (!RleDecode(work.data(), size, es, out, bytes, &produced) || produced != bytes) return false;

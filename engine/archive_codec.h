@@ -4,7 +4,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
+
+// An allocator that leaves new bytes uninitialised: a buffer sized for the worst case touches
+// (and so maps) only the memory it really writes.
+template <class T>
+struct t_uninit_allocator {
+  using value_type = T;
+  t_uninit_allocator() = default;
+  template <class U>
+  t_uninit_allocator(const t_uninit_allocator<U>&) {}
+  T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    if constexpr (sizeof...(A) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+  }
+  template <class U>
+  bool operator==(const t_uninit_allocator<U>&) const {
+    return true;
+  }
+};
+using t_byte_buffer = std::vector<uint8_t, t_uninit_allocator<uint8_t>>;
 
 // Pass flags of a record; bit 31 of a stored record's flags marks it deleted.
 enum : uint32_t {
@@ -28,7 +54,7 @@ struct t_xor_keys {
 // A null data pointer gives an empty payload. The caller guarantees that n x es bytes fit in
 // memory (h_archive checks the sizes before it calls).
 uint32_t Encode(const uint8_t* data, uint64_t n, uint32_t es, uint32_t requested, uint32_t mask,
-                const t_xor_keys& keys, std::vector<uint8_t>& payload);
+                const t_xor_keys& keys, t_byte_buffer& payload);
 
 // Undoes the stored passes of a payload and writes exactly n x es bytes into out. Returns false
 // (leaving out partly written at most) when the payload is not one Encode can produce: a value
@@ -47,7 +73,8 @@ void DecodeBytePasses(uint8_t* data, size_t size, uint32_t flags, const t_xor_ke
 // coding, which appends to its output vector.
 void DeltaEncode(uint8_t* data, uint64_t n, uint32_t es);
 void DeltaDecode(uint8_t* data, uint64_t n, uint32_t es);
-void RleEncode(const uint8_t* data, uint64_t n, uint32_t es, std::vector<uint8_t>& out);
+// Run-length codes n elements (difference-coded on the way when delta is set), replacing out.
+void RleEncode(const uint8_t* data, uint64_t n, uint32_t es, t_byte_buffer& out, bool delta = false);
 // Decodes into out, writing at most capacity bytes; *produced receives the bytes written.
 // false for data that encoding never produces or that would not fit.
 bool RleDecode(const uint8_t* data, size_t size, uint32_t es, uint8_t* out, uint64_t capacity, uint64_t* produced);

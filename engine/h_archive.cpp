@@ -150,7 +150,7 @@ uint8_t lower_ascii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8
 
 // The payload of an entry: encoded into the buffer, or the entry's own bytes when no pass applies.
 struct t_payload {
-  std::vector<uint8_t> buffer;
+  t_byte_buffer& buffer;
   const uint8_t* data = nullptr;
   size_t size = 0;
   uint32_t flags = 0;
@@ -286,7 +286,7 @@ int32_t h_archive::CreateWith(const t_archive_entry& entry) {
     if (!std::filesystem::is_regular_file(path, ec)) return core::RES_FAIL;
     if (std::filesystem::file_size(path, ec) != 0 && !ReadIndex(m_file, probe)) return core::RES_FAIL;
   }
-  t_payload p;
+  t_payload p{m_work};
   if (!make_payload(entry, entry.flags, m_mask, m_keys, p)) return core::RES_FAIL;
   uint64_t text_offset = ARCHIVE_FILE_HEADER_SIZE;
   uint64_t payload_offset = text_offset + 4 + entry.name.size();
@@ -307,14 +307,27 @@ int32_t h_archive::CreateWith(const t_archive_entry& entry) {
   fh.count = 1;
   fh.first = fh.last = static_cast<uint32_t>(header_offset);
 
-  // The whole file is written beside the old one and renamed over it.
-  std::vector<uint8_t> bytes(static_cast<size_t>(header_offset + ARCHIVE_RECORD_HEADER_SIZE));
-  to_bytes(fh, bytes.data());
-  put_u32(bytes.data() + text_offset, static_cast<uint32_t>(entry.name.size()));
-  if (!entry.name.empty()) std::memcpy(bytes.data() + text_offset + 4, entry.name.data(), entry.name.size());
-  if (p.size) std::memcpy(bytes.data() + payload_offset, p.data, p.size);
-  to_bytes(rh, bytes.data() + header_offset);
-  if (!plat::write_file_replacing(m_file, bytes.data(), bytes.size())) return core::RES_FAIL;
+  // The whole file is written beside the old one and renamed over it, keeping its permissions.
+  const std::string temp = path + ".new~";
+  {
+    t_raw_file f(temp, "wb");
+    if (!f) return core::RES_FAIL;
+    uint8_t len_raw[4];
+    put_u32(len_raw, static_cast<uint32_t>(entry.name.size()));
+    bool ok = write_header(f, 0, fh) && f.write(len_raw, 4) && f.write(entry.name.data(), entry.name.size()) &&
+              f.write(p.data, p.size) && write_header(f, header_offset, rh);
+    if (!f.close() || !ok) {
+      std::filesystem::remove(temp, ec);
+      return core::RES_FAIL;
+    }
+  }
+  auto perms = std::filesystem::status(path, ec).permissions();
+  if (!ec && perms != std::filesystem::perms::unknown) std::filesystem::permissions(temp, perms, ec);
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return core::RES_FAIL;
+  }
   m_open = true;
   return core::RES_OK;
 }
@@ -329,7 +342,7 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
   auto fh = read_header<t_archive_file_header>(f, 0);
   if (!good_file_header(fh)) return core::RES_FAIL;
   // An appended record never uses the bit-delta pass; only the first record of a file can.
-  t_payload p;
+  t_payload p{m_work};
   if (!make_payload(entry, entry.flags & ~AF_BITDELTA, m_mask, m_keys, p)) return core::RES_FAIL;
   if (fh.count == 0 || fh.count == 0xFFFFFFFFu) return core::RES_FAIL;
   if (fh.last >= file_size) return core::RES_FAIL;
@@ -406,9 +419,15 @@ int32_t h_archive::LoadData(t_archive_entry& entry) {
       DecodeBytePasses(out, item.stored_length, item.flags, m_keys);
       if (item.flags & AF_DELTA) DeltaDecode(out, n, item.element_size);
     } else {
-      std::vector<uint8_t> payload(item.stored_length);
-      if (f.read_at(item.payload_offset, payload.data(), payload.size()) != payload.size()) throw_damaged();
-      if (!Decode(out, n, item.element_size, item.flags, payload.data(), payload.size(), m_keys)) throw_damaged();
+      // The payload is read into the work buffer, whose bytes are undone in place and then
+      // expanded into the caller's buffer.
+      m_work.resize(item.stored_length);
+      if (f.read_at(item.payload_offset, m_work.data(), m_work.size()) != m_work.size()) throw_damaged();
+      DecodeBytePasses(m_work.data(), m_work.size(), item.flags, m_keys);
+      uint64_t produced = 0;
+      if (!RleDecode(m_work.data(), m_work.size(), item.element_size, out, bytes, &produced) || produced != bytes)
+        throw_damaged();
+      if (item.flags & AF_DELTA) DeltaDecode(out, n, item.element_size);
     }
   }
   if (Checksum(out, out ? static_cast<size_t>(bytes) : 0) != item.checksum) throw_damaged();
@@ -463,13 +482,13 @@ bool h_archive::Compact() {
     out.m_file = temp;
     out.m_keys = m_keys;
     try {
-      std::vector<uint8_t> buffer;
+      t_byte_buffer buffer;
       for (const auto& [name, item] : m_index) {
         if (item.damaged) {
           complete = false;
           break;
         }
-        buffer.assign(static_cast<size_t>(static_cast<uint64_t>(item.width) * item.height * item.element_size), 0);
+        buffer.resize(static_cast<size_t>(static_cast<uint64_t>(item.width) * item.height * item.element_size));
         t_archive_entry e(name, static_cast<int32_t>(item.width), static_cast<int32_t>(item.height),
                           static_cast<int32_t>(item.element_size), buffer.data(), 0);
         if (LoadData(e) != 0) {

@@ -139,6 +139,8 @@ class h_archive {
   std::string m_file;
   bool m_compact = false;
   t_xor_keys m_keys;
+  // Payloads are coded in here; kept between records, so its memory is reused.
+  t_byte_buffer m_work;
 };
 
 // Splits a record text at its first comma into name and folder (the folder ends at a second

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "h_object.h"
-#include "handles.h"
+#include "ui.h"
 
-// Window message numbers that worlds exchange with the window (the values stored and sent are
-// the Windows ones).
-inline constexpr uint32_t WINDOW_MSG_CLOSE = 0x0010;   // closes the window: the run ends
-inline constexpr uint32_t WINDOW_MSG_READY = 0x8001;   // the first application message: the window exists
+// Closes the game window: the run ends once the message is taken from the queue.
+inline constexpr uint32_t WINDOW_MSG_CLOSE = plat::WM_CLOSE;
+// Posted to the game window once the world is set up, before the first frame.
+inline constexpr uint32_t WINDOW_MSG_READY = plat::WM_APP + 1;
 
 // Argument of MSG_WINDOW: one message of the game window.
 struct t_msg_window : t_msg {
@@ -30,13 +30,14 @@ class i_window : public h_object {
   using h_object::h_object;
 
   // With a group name: the window's messages go to that group's members as MSG_WINDOW (the
-  // caller joins the group itself). Returns the game window's handle; with two nulls it only
-  // returns the handle.
+  // caller joins the group itself). Returns the game window's handle (created on first use;
+  // null once the run has closed it); with two nulls it only returns the handle.
   virtual plat::t_window add_group(const std::string* group, void* unused) = 0;
   // Sets the window title.
   virtual void set_title(const char* text) = 0;
-  // Queues a message to the game window; WINDOW_MSG_CLOSE ends the run once it is taken from
-  // the queue. 1 when the window is already closed.
+  // Posts a message to the game window (as the platform layer's post_message does, but from
+  // any module); WM_CLOSE ends the run once it is taken from the queue. 1 when the window is
+  // already closed.
   virtual int32_t post(uint32_t message, uintptr_t wparam, intptr_t lparam) = 0;
   // Hands over the name of a group whose members receive MSG_FRAME every frame.
   virtual int32_t add_frame_group(const std::string* group) = 0;

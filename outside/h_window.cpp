@@ -1,10 +1,11 @@
-// The window object, headless: its MSG_RUN runs the world's generation steps and then frames at
-// a fixed step (physics ticks, timer ticks, MSG_FRAME) until the window is closed or a limit of
-// frames or simulated seconds from its parameters is reached.
+// The window object, headless: a game window of the platform layer, and a MSG_RUN that runs the
+// world's generation steps and then frames at a fixed step (physics ticks, timer ticks,
+// MSG_FRAME) until the window is closed (WM_CLOSE, WM_QUIT) or a limit of frames or simulated
+// seconds from its parameters is reached. Every message of the game window reaches the window
+// groups as MSG_WINDOW.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr float kDefaultStep = 0.025f;
+constexpr const char* kWindowClass = "core_game_window";
 
 class h_window final : public i_window {
  public:
@@ -50,18 +52,22 @@ class h_window final : public i_window {
     AddLinks(links, std::size(links));
   }
 
+  ~h_window() override { CloseWindow(); }
+
   plat::t_window add_group(const std::string* group, void*) override {
     if (group && std::find(m_window_groups.begin(), m_window_groups.end(), *group) == m_window_groups.end())
       m_window_groups.push_back(*group);
-    return m_handle;
+    return Handle();
   }
 
-  void set_title(const char* text) override { m_title = text ? text : ""; }
+  void set_title(const char* text) override {
+    m_title = text ? text : "";
+    if (m_handle) plat::set_window_text(m_handle, m_title);
+  }
 
   int32_t post(uint32_t message, uintptr_t wparam, intptr_t lparam) override {
-    if (m_closed) return 1;
-    m_queue.push_back(t_posted{message, wparam, lparam});
-    return 0;
+    plat::t_window w = Handle();
+    return w && plat::post_message(w, message, wparam, lparam) ? 0 : 1;
   }
 
   int32_t add_frame_group(const std::string* group) override {
@@ -76,11 +82,48 @@ class h_window final : public i_window {
   const std::string& get_title() override { return m_title; }
 
  private:
-  struct t_posted {
-    uint32_t message;
-    uintptr_t wparam;
-    intptr_t lparam;
-  };
+  // The game window, created on first use; none once the run has closed it.
+  plat::t_window Handle() {
+    if (m_handle || m_closed) return m_handle;
+    static const bool registered = plat::register_class(kWindowClass, &h_window::Proc) || true;
+    (void)registered;
+    m_handle = plat::create_window(kWindowClass, m_title, plat::WS_OVERLAPPED | plat::WS_VISIBLE, 0, 0, 1024, 768,
+                                   nullptr, 0);
+    if (m_handle) plat::set_window_long(m_handle, plat::GWLP_USERDATA, reinterpret_cast<intptr_t>(this));
+    return m_handle;
+  }
+
+  void CloseWindow() {
+    m_closed = true;
+    if (!m_handle) return;
+    plat::t_window w = m_handle;
+    m_handle = nullptr;
+    plat::set_window_long(w, plat::GWLP_USERDATA, 0);
+    plat::destroy_window(w);
+  }
+
+  static plat::t_lresult Proc(plat::t_window window, uint32_t message, plat::t_wparam wparam, plat::t_lparam lparam) {
+    auto* self = reinterpret_cast<h_window*>(plat::get_window_long(window, plat::GWLP_USERDATA));
+    if (!self) return plat::def_window_proc(window, message, wparam, lparam);
+    self->Deliver(window, message, wparam, lparam);
+    if (message == plat::WM_CLOSE) {
+      self->CloseWindow();
+      return 0;
+    }
+    if (message == plat::WM_DESTROY) {
+      self->m_handle = nullptr;
+      self->m_closed = true;
+    }
+    return plat::def_window_proc(window, message, wparam, lparam);
+  }
+
+  void Deliver(plat::t_window window, uint32_t message, plat::t_wparam wparam, plat::t_lparam lparam) {
+    for (const outside::t_member& m : outside::GroupMembers(m_owner, m_window_groups)) {
+      if (!outside::StillThere(m_owner, m)) continue;
+      t_msg_window msg(window, message, wparam, lparam);
+      m.object->Message(MSG_WINDOW, &msg);
+    }
+  }
 
   int32_t OnRun(t_msg*) {
     if (m_running) return 1;
@@ -88,14 +131,14 @@ class h_window final : public i_window {
       h_window* w;
       ~t_guard() {
         w->m_running = false;
-        w->m_closed = true;
-        w->m_queue.clear();
+        w->CloseWindow();
       }
     } guard{this};
     m_running = true;
-    m_closed = false;
+    m_closed = false;  // a window closed by an earlier run is made anew
     m_frames = 0;
     m_time = 0.0;
+    if (!Handle()) return 1;
 
     if (m_generprior) m_generprior->generate();
     // The world is set up: the window tells its groups it exists.
@@ -124,20 +167,18 @@ class h_window final : public i_window {
     return false;
   }
 
-  // Delivers the queued messages, in order, to the window groups as MSG_WINDOW; a close
-  // message is delivered too and then ends the run (messages behind it are dropped).
+  // Dispatches what is queued for the thread's windows; WM_QUIT, or the game window closing,
+  // ends the run.
   void Pump() {
-    while (!m_queue.empty() && !m_closed) {
-      t_posted p = m_queue.front();
-      m_queue.pop_front();
-      for (const outside::t_member& m : outside::GroupMembers(m_owner, m_window_groups)) {
-        if (!outside::StillThere(m_owner, m)) continue;
-        t_msg_window msg(m_handle, p.message, p.wparam, p.lparam);
-        m.object->Message(MSG_WINDOW, &msg);
+    plat::t_message msg;
+    while (!m_closed && plat::peek_message(msg, nullptr, plat::PM_REMOVE)) {
+      if (msg.message == plat::WM_QUIT) {
+        CloseWindow();
+        break;
       }
-      if (p.message == WINDOW_MSG_CLOSE) m_closed = true;
+      plat::translate_message(msg);
+      plat::dispatch_message(msg);
     }
-    if (m_closed) m_queue.clear();
   }
 
   void Frame() {
@@ -177,7 +218,6 @@ class h_window final : public i_window {
   plat::t_window m_handle = nullptr;
   std::vector<std::string> m_window_groups;
   std::vector<std::string> m_frame_groups;
-  std::deque<t_posted> m_queue;
   uint64_t m_frames = 0;
   double m_time = 0.0;
   bool m_running = false;

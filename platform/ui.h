@@ -624,6 +624,39 @@ bool kill_timer(t_window window, uintptr_t id);
 uint64_t ui_clock();
 void advance_ui_clock(uint64_t milliseconds);
 
+// Moves, sizes, shows or hides a window (the insert-after window is not used: our windows
+// overlap in the order they were last shown).
+enum : uint32_t {
+  SWP_NOSIZE = 0x0001,
+  SWP_NOMOVE = 0x0002,
+  SWP_NOZORDER = 0x0004,
+  SWP_NOACTIVATE = 0x0010,
+  SWP_SHOWWINDOW = 0x0040,
+  SWP_HIDEWINDOW = 0x0080,
+};
+bool set_window_pos(t_window window, t_window insert_after, int32_t x, int32_t y, int32_t width, int32_t height,
+                    uint32_t flags);
+bool set_foreground_window(t_window window);
+enum : int32_t { SM_CXSCREEN = 0, SM_CYSCREEN = 1 };
+int32_t get_system_metrics(int32_t index);
+// A message number of our own for a name: the same number for the same name (ignoring case),
+// from 0xC000 up.
+uint32_t register_window_message(const std::string& name);
+
+// Painting: nothing is drawn on a window, so the area to paint is its client area.
+struct t_paint {
+  t_rect area;
+};
+bool begin_paint(t_window window, t_paint& paint);
+bool end_paint(t_window window, const t_paint& paint);
+
+// The clipboard holds text; open_clipboard must come first and close_clipboard last.
+bool open_clipboard(t_window owner);
+bool empty_clipboard();
+bool set_clipboard_text(const std::string& text);
+bool get_clipboard_text(std::string& out);
+bool close_clipboard();
+
 // ---- fonts ------------------------------------------------------------------------------------
 struct t_font_rec;
 using t_font = t_font_rec*;
@@ -643,6 +676,17 @@ const t_font_desc* font_desc(t_font font);
 int16_t get_async_key_state(uint32_t vkey);
 int16_t get_key_state(uint32_t vkey);
 void set_key_down(uint32_t vkey, bool down);
+// The state of every key: 0x80 while down.
+bool get_keyboard_state(uint8_t state[256]);
+// The keyboard layout: one, the US layout, whose code is its Windows layout handle value.
+using t_keyboard_layout = uintptr_t;
+t_keyboard_layout get_keyboard_layout(uint32_t thread);
+// The character a key gives with the key state (letters, digits, space, Enter, Esc, Backspace,
+// Tab): 1 with the character, 0 for a key without one.
+int32_t to_ascii(uint32_t vkey, uint32_t scan_code, const uint8_t state[256], char* out, uint32_t flags,
+                 t_keyboard_layout layout);
+// The display counter of the system cursor: shown while it is 0 or more. The new count.
+int32_t show_cursor(bool show);
 // Shift and Control also report their left-hand keys.
 bool get_cursor_pos(t_point& out);
 bool set_cursor_pos(int32_t x, int32_t y);

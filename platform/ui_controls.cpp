@@ -605,10 +605,12 @@ void lv_set_state(t_window w, t_listview* lv, size_t row, uint32_t state, uint32
   notify_parent(w, nm.hdr, LVN_ITEMCHANGED);
 }
 
+// Each change is told to the parent, which may destroy the list view: stop when it is gone.
 void lv_select_only(t_window w, t_listview* lv, size_t row) {
-  for (size_t k = 0; k < lv->rows.size(); ++k)
+  for (size_t k = 0; is_window(w) && k < lv->rows.size(); ++k)
     if (k != row) lv_set_state(w, lv, k, 0, LVIS_SELECTED | LVIS_FOCUSED);
-  if (row < lv->rows.size()) lv_set_state(w, lv, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  if (is_window(w) && row < lv->rows.size())
+    lv_set_state(w, lv, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 // The rectangle of a cell in client coordinates (row: -1 for the header).
@@ -739,7 +741,7 @@ t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       auto* it = reinterpret_cast<const t_lv_item*>(lp);
       if (!it) return 0;
       if (i == -1) {
-        for (size_t k = 0; k < lv->rows.size(); ++k) lv_set_state(w, lv, k, it->state, it->state_mask);
+        for (size_t k = 0; is_window(w) && k < lv->rows.size(); ++k) lv_set_state(w, lv, k, it->state, it->state_mask);
         return 1;
       }
       if (!lv->valid(i)) return 0;
@@ -815,6 +817,7 @@ t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       auto r32 = static_cast<int32_t>(row);
       if (msg == WM_LBUTTONDOWN) {
         lv_select_only(w, lv, static_cast<size_t>(row));
+        if (!is_window(w)) return 0;
         lv_activate(w, r32, sub, p, NM_CLICK);
         if (is_window(w) && (lv->ex_style & LVS_EX_ONECLICKACTIVATE)) lv_activate(w, r32, sub, p, LVN_ITEMACTIVATE);
       } else {

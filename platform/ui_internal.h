@@ -87,6 +87,10 @@ struct t_ui_state {
   uint64_t idle_polls = 0;   // empty polls since the user closed the dialog below
   t_window closing = nullptr;  // the dialog the user closed when its steps ran out
   std::deque<t_ui_answer> answers;
+  std::vector<std::string> message_names;  // registered window messages, from 0xC000
+  int32_t cursor_count = 0;
+  bool clipboard_open = false;
+  std::string clipboard;
   std::vector<std::string> shown;
 };
 
@@ -105,5 +109,7 @@ bool prefix_nocase(const std::string& text, const std::string& prefix);
 // Copies text into a caller's buffer of max bytes, NUL-ended and clipped; the bytes copied.
 int32_t copy_text(const std::string& text, char* buffer, int32_t max);
 void forget_menu_tree(t_menu menu);
+// The character a key gives (0: none), as translate_message and to_ascii make it.
+uint32_t char_of_key(uint32_t vkey, bool shift);
 
 }  // namespace plat

@@ -221,7 +221,7 @@ bool peek_message(t_message& out, t_window window, uint32_t remove) {
   return false;
 }
 
-static uint32_t char_of_key(uint32_t vkey, bool shift) {
+uint32_t char_of_key(uint32_t vkey, bool shift) {
   if (vkey >= 'A' && vkey <= 'Z') return shift ? vkey : vkey + 32;
   if (vkey >= '0' && vkey <= '9' && !shift) return vkey;
   switch (vkey) {
@@ -609,6 +609,104 @@ t_lresult notify_parent(t_window control, t_nmhdr& hdr, uint32_t code) {
   return send_message(control->parent, WM_NOTIFY, control->id, reinterpret_cast<t_lparam>(&hdr));
 }
 
+bool set_window_pos(t_window window, t_window, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+  if (!is_window(window)) return false;
+  t_rect r = window->rect;
+  if (flags & SWP_NOMOVE) {
+    x = r.left;
+    y = r.top;
+  }
+  if (flags & SWP_NOSIZE) {
+    width = r.width();
+    height = r.height();
+  }
+  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+    move_window(window, x, y, width, height, true);
+  if (flags & SWP_SHOWWINDOW) show_window(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOWNORMAL);
+  if (flags & SWP_HIDEWINDOW) show_window(window, SW_HIDE);
+  return true;
+}
+
+bool set_foreground_window(t_window window) {
+  if (!is_window(window)) return false;
+  set_active_window(window);
+  return true;
+}
+
+int32_t get_system_metrics(int32_t index) {
+  t_point screen = get_screen_size();
+  return index == SM_CXSCREEN ? screen.x : index == SM_CYSCREEN ? screen.y : 0;
+}
+
+uint32_t register_window_message(const std::string& name) {
+  auto& names = ui_state().message_names;
+  if (name.empty()) return 0;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (equal_nocase(names[i], name)) return 0xC000u + static_cast<uint32_t>(i);
+  if (names.size() >= 0x3FFF) return 0;
+  names.push_back(name);
+  return 0xC000u + static_cast<uint32_t>(names.size() - 1);
+}
+
+bool begin_paint(t_window window, t_paint& paint) { return get_client_rect(window, paint.area); }
+bool end_paint(t_window window, const t_paint&) { return is_window(window); }
+
+bool open_clipboard(t_window) {
+  t_ui_state& s = ui_state();
+  if (s.clipboard_open) return false;
+  s.clipboard_open = true;
+  return true;
+}
+
+bool empty_clipboard() {
+  t_ui_state& s = ui_state();
+  if (!s.clipboard_open) return false;
+  s.clipboard.clear();
+  return true;
+}
+
+bool set_clipboard_text(const std::string& text) {
+  t_ui_state& s = ui_state();
+  if (!s.clipboard_open) return false;
+  s.clipboard = text;
+  return true;
+}
+
+bool get_clipboard_text(std::string& out) {
+  t_ui_state& s = ui_state();
+  if (!s.clipboard_open) return false;
+  out = s.clipboard;
+  return true;
+}
+
+bool close_clipboard() {
+  t_ui_state& s = ui_state();
+  bool was = s.clipboard_open;
+  s.clipboard_open = false;
+  return was;
+}
+
+bool get_keyboard_state(uint8_t state[256]) {
+  for (uint32_t k = 0; k < 256; ++k) state[k] = (get_key_state(k) & 0x8000) ? 0x80 : 0;
+  return true;
+}
+
+t_keyboard_layout get_keyboard_layout(uint32_t) { return 0x04090409u; }
+
+int32_t to_ascii(uint32_t vkey, uint32_t, const uint8_t state[256], char* out, uint32_t, t_keyboard_layout) {
+  bool shift = state && ((state[VK_SHIFT] | state[VK_LSHIFT] | state[VK_RSHIFT]) & 0x80);
+  uint32_t c = char_of_key(vkey, shift);
+  if (!c || !out) return 0;
+  *out = static_cast<char>(c);
+  return 1;
+}
+
+int32_t show_cursor(bool show) {
+  t_ui_state& s = ui_state();
+  s.cursor_count += show ? 1 : -1;
+  return s.cursor_count;
+}
+
 void reset_ui() {
   t_ui_state& s = ui_state();
   while (!s.top_levels.empty()) {
@@ -634,6 +732,10 @@ void reset_ui() {
   s.closing = nullptr;
   s.answers.clear();
   s.shown.clear();
+  s.message_names.clear();
+  s.cursor_count = 0;
+  s.clipboard_open = false;
+  s.clipboard.clear();
 }
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 // "-<keys> -<pack> -<params>" on the command line, or handed argument texts one by one by the
 // patch manager through i_arcman::process.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -47,6 +48,21 @@ bool has_parent_component(const std::string& folder) {
     start = end + 1;
   }
   return false;
+}
+
+// Reads a whole file into the buffer; false when it cannot be read or does not fit a record.
+bool read_whole_file(const std::string& path, t_byte_buffer& out) {
+  std::FILE* f = std::fopen(plat::native_path(path).c_str(), "rb");
+  if (!f) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  long long size = ok ? ftello(f) : -1;
+  ok = size >= 0 && size <= INT32_MAX && std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    out.resize(static_cast<size_t>(size));
+    ok = out.empty() || std::fread(out.data(), 1, out.size(), f) == out.size();
+  }
+  std::fclose(f);
+  return ok;
 }
 
 }  // namespace
@@ -110,6 +126,7 @@ class h_arcman : public i_arcman {
   uint32_t m_flags = 0;  // codec passes of every record added from now on
   std::map<std::string, t_key_handler> m_keys;
   std::vector<std::string> m_files;  // collected by MSG_FILE_FOUND while adding
+  t_byte_buffer m_buffer;            // a file's or a record's bytes; kept, so its memory is reused
 };
 
 h_arcman::h_arcman(t_create_ctx* ctx) : i_arcman(ctx->objman, "i_arcman:" + ctx->instance, OF_CACHED) {
@@ -284,19 +301,18 @@ void h_arcman::extract(const std::string& archive, const std::string& params) {
     std::string folder = outdir.empty() ? e.folder : outdir;
     if (!folder.empty() && !is_separator(folder.back())) folder += '/';
     const std::string path = folder + name + "." + ext;
-    std::vector<uint8_t> buffer(static_cast<size_t>(static_cast<uint64_t>(static_cast<uint32_t>(e.width)) *
-                                                    static_cast<uint32_t>(e.height) *
-                                                    static_cast<uint32_t>(e.element_size)),
-                                0);
-    e.data = buffer.data();
-    pack.LoadData(e);
+    // The buffer is kept from record to record; it reads as zeros when the record cannot be loaded.
+    m_buffer.resize(static_cast<size_t>(static_cast<uint64_t>(static_cast<uint32_t>(e.width)) *
+                                        static_cast<uint32_t>(e.height) * static_cast<uint32_t>(e.element_size)));
+    e.data = m_buffer.data();
+    if (pack.LoadData(e) != 0) std::fill(m_buffer.begin(), m_buffer.end(), 0);
     // The record's folder is made when it is missing, so a tree comes back whole.
     const std::string native = plat::native_path(path);
     std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(native).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     std::FILE* f = std::fopen(native.c_str(), "wb");
-    bool written = f && (buffer.empty() || std::fwrite(buffer.data(), 1, buffer.size(), f) == buffer.size());
+    bool written = f && (m_buffer.empty() || std::fwrite(m_buffer.data(), 1, m_buffer.size(), f) == m_buffer.size());
     if (f && std::fclose(f) != 0) written = false;
     if (!written) {
       write_line("ERROR:Unable to write " + path + "!");
@@ -339,10 +355,9 @@ void h_arcman::add_file(h_archive& pack, const std::string& path) {
   SplitPathParts(path, nullptr, &folder, &name, nullptr);
   std::string text = name;
   if (!folder.empty()) text += ", " + folder;
-  std::string bytes;
   // A file that cannot be read, or is too large for a record, is skipped.
-  if (!plat::read_file(path, bytes) || bytes.size() > static_cast<size_t>(INT32_MAX)) return;
-  t_archive_entry e(text, static_cast<int32_t>(bytes.size()), 1, 1, bytes.data(), m_flags);
+  if (!read_whole_file(path, m_buffer)) return;
+  t_archive_entry e(text, static_cast<int32_t>(m_buffer.size()), 1, 1, m_buffer.data(), m_flags);
   pack.SaveData(e);
 }
 

@@ -19,9 +19,9 @@ namespace {
 using t_bytes = std::vector<uint8_t>;
 
 t_bytes Rle(const t_bytes& data, uint32_t es) {
-  t_bytes out;
+  t_byte_buffer out;
   RleEncode(data.data(), data.size() / es, es, out);
-  return out;
+  return t_bytes(out.begin(), out.end());
 }
 
 void AppendU32(std::string& s, uint32_t v) {
@@ -141,7 +141,7 @@ TEST(ArchiveCodecTest, XorWordsAndTail) {
 
 TEST(ArchiveCodecTest, EncodeDropsElementPassesWhereTheyCannotApply) {
   t_xor_keys keys;
-  t_bytes payload;
+  t_byte_buffer payload;
   struct {
     uint64_t n;
     uint32_t es;
@@ -171,7 +171,7 @@ TEST(ArchiveCodecTest, EveryPassCombinationRoundTrips) {
     uint64_t n = in.data.size() / in.es;
     for (uint32_t flags = 0; flags < 32; ++flags) {
       SCOPED_TRACE(testing::Message() << "es " << in.es << " flags " << flags);
-      t_bytes payload;
+      t_byte_buffer payload;
       uint32_t applied = Encode(in.data.data(), n, in.es, flags, AF_CODEC_MASK, keys, payload);
       t_bytes out(in.data.size(), 0xAA);
       ASSERT_TRUE(Decode(out.data(), n, in.es, applied, payload.data(), payload.size(), keys));

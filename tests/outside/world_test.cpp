@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "h_factory.h"
 #include "i_generprior.h"
 #include "i_physprior.h"
 #include "i_timer.h"
@@ -138,7 +139,7 @@ TEST(WorldTest, WindowRunsUntilClosedOrUntilItsLimits) {
     auto* window = Find<i_window>(man, "i_window:window");
     EXPECT_EQ(window->get_frames(), 3u);
     // A closed window takes no more messages.
-    EXPECT_EQ(window->post(WINDOW_MSG_CLOSE, 0, 0), 1);
+    EXPECT_EQ(window->post(plat::WM_CLOSE, 0, 0), 1);
   }
   struct t_case {
     float step;
@@ -162,6 +163,37 @@ TEST(WorldTest, WindowRunsUntilClosedOrUntilItsLimits) {
     EXPECT_EQ(RunWorld(man), 0);
     EXPECT_EQ(Find<i_window>(man, "i_window:window")->get_frames(), tc.expected);
   }
+}
+
+TEST(WorldTest, PlatformMessagesReachTheWindowGroupsAndCloseEndsTheRun) {
+  // The window of this executable's own classes: it shares the executable's platform layer.
+  std::string bin = test_support::make_temp_dir("bin");
+  test_support::copy_file(std::string(CORE_TEST_BIN_DIR) + "/worldprobe.so", bin + "/worldprobe.so");
+  h_objman man("", bin);
+  std::stringstream stream(WindowStream(0.025f, 0, 0).Bytes());
+  t_create_ctx ctx("window", &man, nullptr, &stream, static_cast<uint32_t>(stream.str().size()));
+  h_object* created = GetFactory()->Create("i_window", &ctx);
+  ASSERT_NE(created, nullptr);
+  ASSERT_EQ(man.AddToGroup(created, nullptr), 0);
+  auto* window = dynamic_cast<i_window*>(created);
+  t_probe_params p;
+  p.window_group = "w";
+  i_worldprobe* probe = Probe(man, "p", p);
+  ASSERT_NE(probe, nullptr);
+  probe->clear_journal();
+  man.Broadcast(MSG_LINK, nullptr, nullptr);
+
+  plat::t_window handle = window->add_group(nullptr, nullptr);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(window->add_group(nullptr, nullptr), handle);
+  ASSERT_TRUE(plat::post_message(handle, plat::WM_USER, 7, 9));
+  // Once the queue runs dry the user closes the game window.
+  plat::set_user_steps({[handle] { plat::post_message(handle, plat::WM_CLOSE, 0, 0); }});
+  EXPECT_EQ(RunWorld(man), 0);
+  EXPECT_EQ(probe->journal(), (std::vector<std::string>{"p window 1024", "p window 32769", "p window 16"}));
+  EXPECT_EQ(window->get_frames(), 0u);
+  EXPECT_FALSE(plat::is_window(handle));
+  EXPECT_EQ(window->add_group(nullptr, nullptr), nullptr);
 }
 
 TEST(WorldTest, ProgramCacheOfAWorldRunsAgainWithTheSameParameters) {

@@ -344,4 +344,35 @@ TEST_F(UiControlsTest, TreeTabAndTrackBar) {
   EXPECT_EQ(g_notes.back().code, TB_ENDTRACK);
 }
 
+// A parent that destroys itself when told of a change: the control stops at once.
+t_lresult destroying_dialog(t_window w, uint32_t msg, t_wparam, t_lparam lp) {
+  if (msg == WM_NOTIFY && reinterpret_cast<const t_nmhdr*>(lp)->code == LVN_ITEMCHANGED) destroy_window(w);
+  return msg == WM_INITDIALOG ? 1 : 0;
+}
+
+TEST(UiControlsReentryTest, AControlWhoseParentDestroysItOnANotificationStops) {
+  reset_ui();
+  t_dialog_template t;
+  ASSERT_TRUE(parse_dialog_template(
+      "dialog 0 0 200 200 0x90C80000 \"d\"\ncontrol 1 \"SysListView32\" 1 0 0 200 200 \"\"", t));
+  t_window d = create_dialog_indirect(t, nullptr, &destroying_dialog, 0);
+  ASSERT_TRUE(d);
+  t_window lv = get_dlg_item(d, 1);
+  t_lv_column col;
+  col.mask = LVCF_WIDTH;
+  col.cx = 100;
+  send_message(lv, LVM_INSERTCOLUMN, 0, reinterpret_cast<t_lparam>(&col));
+  for (int i = 0; i < 3; ++i) {
+    t_lv_item it;
+    it.item = i;
+    it.mask = LVIF_STATE;
+    it.state = it.state_mask = LVIS_SELECTED;
+    send_message(lv, LVM_INSERTITEM, 0, reinterpret_cast<t_lparam>(&it));
+  }
+  user_click_list_cell(lv, 1, 0);
+  EXPECT_FALSE(is_window(d));
+  EXPECT_FALSE(is_window(lv));
+  reset_ui();
+}
+
 }  // namespace

@@ -205,4 +205,54 @@ TEST_F(UiWindowTest, UserStepsRunWhenTheQueueIsEmptyAndKeysTranslateToCharacters
   EXPECT_EQ(get_async_key_state('B'), 0);
 }
 
+TEST_F(UiWindowTest, WindowPositionsKeyboardClipboardCursorAndRegisteredMessages) {
+  t_window w = create_window("test_rec", "", WS_POPUP, 10, 10, 100, 100, nullptr, 0);
+  set_window_pos(w, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  t_rect r;
+  get_window_rect(w, r);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.width(), 100);
+  EXPECT_TRUE(is_window_visible(w));
+  EXPECT_EQ(get_active_window(), w);
+  set_screen_size(800, 600);
+  EXPECT_EQ(get_system_metrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(get_system_metrics(SM_CYSCREEN), 600);
+
+  uint32_t video = register_window_message("VideoPlayback");
+  EXPECT_GE(video, 0xC000u);
+  EXPECT_EQ(register_window_message("videoplayback"), video);
+  EXPECT_NE(register_window_message("Other"), video);
+
+  uint8_t state[256];
+  set_key_down(VK_LSHIFT, true);
+  get_keyboard_state(state);
+  EXPECT_EQ(state[VK_LSHIFT], 0x80);
+  char c = 0;
+  EXPECT_EQ(to_ascii('Q', 0x10, state, &c, 0, get_keyboard_layout(0)), 1);
+  EXPECT_EQ(c, 'Q');
+  set_key_down(VK_LSHIFT, false);
+  get_keyboard_state(state);
+  EXPECT_EQ(to_ascii('Q', 0x10, state, &c, 0, get_keyboard_layout(0)), 1);
+  EXPECT_EQ(c, 'q');
+  EXPECT_EQ(to_ascii(VK_F1, 0x3B, state, &c, 0, 0), 0);
+
+  EXPECT_FALSE(empty_clipboard());  // not open
+  ASSERT_TRUE(open_clipboard(w));
+  EXPECT_FALSE(open_clipboard(w));
+  EXPECT_TRUE(set_clipboard_text("copied"));
+  std::string text;
+  EXPECT_TRUE(get_clipboard_text(text));
+  EXPECT_EQ(text, "copied");
+  EXPECT_TRUE(empty_clipboard());
+  EXPECT_TRUE(close_clipboard());
+  EXPECT_FALSE(get_clipboard_text(text));
+
+  EXPECT_EQ(show_cursor(true), 1);
+  EXPECT_EQ(show_cursor(false), 0);
+  t_paint paint;
+  ASSERT_TRUE(begin_paint(w, paint));
+  EXPECT_EQ(paint.area.right, 100);
+  EXPECT_TRUE(end_paint(w, paint));
+}
+
 }  // namespace

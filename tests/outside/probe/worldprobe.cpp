@@ -114,7 +114,7 @@ class h_worldprobe final : public i_worldprobe {
     std::snprintf(buf, sizeof buf, "tick %.3f", static_cast<double>(d->GetFloat(0)));
     Note(buf);
     ++m_ticks;
-    if (m_close_after && m_ticks == m_close_after && m_window) m_window->post(WINDOW_MSG_CLOSE, 0, 0);
+    if (m_close_after && m_ticks == m_close_after && m_window) m_window->post(plat::WM_CLOSE, 0, 0);
     return 0;
   }
   int32_t OnFrame(t_msg*) {
