@@ -8,7 +8,7 @@ seconds="${1:-60}"
 only="${2:-}"
 bash scripts/deps.sh clang libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+cmake --build --preset fuzz --target fuzz_all
 work=$(mktemp -d "${TMPDIR:-/tmp}/fuzzXXXXXX")
 trap 'rm -rf "$work"' EXIT
 status=0

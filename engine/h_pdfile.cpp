@@ -1,0 +1,488 @@
+#include "h_pdfile.h"
+
+#include <bit>
+#include <cstring>
+
+#include "crt32.h"
+#include "kernel.h"
+#include "utils.h"
+
+namespace {
+
+// A statement never grows beyond this by define substitution, so definitions that expand into
+// each other cannot exhaust memory.
+constexpr size_t MAX_EXPANDED_STATEMENT = 4u << 20;
+
+constexpr int NO_CHAR = -1;
+
+std::string_view trim_view(std::string_view s, std::string_view set) {
+  size_t b = s.find_first_not_of(set);
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(set);
+  return s.substr(b, e - b + 1);
+}
+
+void erase_quotes(std::string& s) { std::erase(s, '"'); }
+
+// The folder part of a file name: after a leading drive, up to and including the last '\' or '/'.
+std::string folder_of(const std::string& name) {
+  size_t start = (name.size() >= 2 && name[1] == ':' &&
+                  ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+                     ? 2
+                     : 0;
+  size_t slash = name.find_last_of("\\/");
+  if (slash == std::string::npos || slash < start) return {};
+  return name.substr(start, slash + 1 - start);
+}
+
+}  // namespace
+
+// The state of reading one file.
+struct h_pdfile::t_read_state {
+  std::string text;  // the statement being built
+  int prev = NO_CHAR;
+  bool block_comment = false;
+  bool line_comment = false;
+  bool slash_appended = false;  // the previous byte was a '/' appended to the text
+  int32_t line = 1;
+  const std::string* file = nullptr;
+  int depth = 0;
+  size_t* files_opened = nullptr;
+};
+
+int h_pdfile::Load(const std::string& file_name, uint32_t /*reserved*/) {
+  Clear();
+  if (!ReadFile(file_name, 0)) return static_cast<int>(statements_.size());
+  ApplyDefines();
+  BuildBlocks();
+  block_map_.reserve(blocks_.size());
+  for (size_t i = 0; i < blocks_.size(); ++i) block_map_[t_block_key{blocks_[i].name, blocks_[i].parent}] = i;
+  calc_.ClearVars();
+  t_pd_handle vars;
+  if (FindBlock("_vars", nullptr, &vars) && vars->children.empty()) ReadVars(&*vars);
+  return static_cast<int>(statements_.size());
+}
+
+void h_pdfile::Clear() {
+  statements_.clear();
+  defines_.clear();
+  block_map_.clear();
+  blocks_.clear();
+  file_names_.clear();
+  vars_.clear();
+  current_file_.clear();
+}
+
+// ---- reading ---------------------------------------------------------------------------
+
+bool h_pdfile::ReadFile(const std::string& file_name, int depth) {
+  if (file_names_.size() >= MAX_FILES) return false;
+  std::string data;
+  if (!plat::read_file(file_name, data)) return false;
+  file_names_.push_back(file_name);
+  std::string saved_file = std::move(current_file_);
+  current_file_ = file_name;
+
+  t_read_state st;
+  st.file = &file_names_.back();
+  st.depth = depth;
+
+  auto outside = [&] { return !st.block_comment && !st.line_comment; };
+  auto carriage_return = [&] {
+    if (st.line_comment) st.line_comment = false;
+    if (outside() && !st.text.empty() && st.text[0] == '#') AddStatement(st);
+    ++st.line;
+  };
+
+  for (char ch : data) {
+    const int c = static_cast<unsigned char>(ch);
+    bool slash_appended = false;
+    switch (c) {
+      case ' ':
+      case '\t':
+        if (outside() && st.prev != ' ' && st.prev != '\t') st.text.push_back(' ');
+        st.prev = c;
+        break;
+      case '\n':
+        // A line feed after a carriage return adds nothing; a lone one ends the line itself.
+        if (st.prev != '\r') carriage_return();
+        st.prev = ' ';
+        break;
+      case '\r':
+        carriage_return();
+        st.prev = '\r';
+        break;
+      case ';':
+        if (outside()) AddStatement(st);
+        st.prev = ' ';
+        break;
+      case '{':
+      case '}':
+        if (outside()) {
+          AddStatement(st);
+          st.text.push_back(static_cast<char>(c));
+          AddStatement(st);
+          st.prev = ' ';
+        } else {
+          st.prev = c;
+        }
+        break;
+      case '*':
+        if (outside()) {
+          if (st.prev == '/') {
+            st.block_comment = true;
+            // Only a '/' that was appended is taken back (not one that closed a comment).
+            if (st.slash_appended) st.text.pop_back();
+          } else {
+            st.text.push_back('*');
+          }
+        }
+        st.prev = '*';
+        break;
+      case '/':
+        if (outside()) {
+          if (st.prev == '/') {
+            st.line_comment = true;
+            if (st.slash_appended) st.text.pop_back();
+          } else {
+            st.text.push_back('/');
+            slash_appended = true;
+          }
+        } else if (st.block_comment && st.prev == '*') {
+          st.block_comment = false;
+        }
+        st.prev = '/';
+        break;
+      default:
+        if (outside()) st.text.push_back(static_cast<char>(c));
+        st.prev = c;
+        break;
+    }
+    st.slash_appended = slash_appended;
+  }
+  carriage_return();
+  AddStatement(st);
+
+  current_file_ = std::move(saved_file);
+  return true;
+}
+
+void h_pdfile::AddStatement(t_read_state& st) {
+  if (st.text.empty()) return;
+  if (st.text[0] == '#') {
+    std::string directive = std::move(st.text);
+    st.text.clear();
+    Directive(directive, st.depth);
+    return;
+  }
+  statements_.push_back(t_pd_statement{std::move(st.text), st.file, st.line});
+  st.text.clear();
+}
+
+void h_pdfile::Directive(const std::string& text, int depth) {
+  static const char* const words[] = {"#define", "#def", "#include", "#inc"};
+  int found = -1;
+  size_t at = 0;
+  for (int i = 0; i < 4 && found < 0; ++i) {
+    at = text.find(words[i]);
+    if (at != std::string::npos) found = i;
+  }
+  if (found < 0) return;
+  std::string rest = text;
+  rest.erase(at, std::strlen(words[found]) + 1);
+
+  if (found < 2) {
+    t_pd_define def;
+    size_t blank = rest.find(' ');
+    std::string name;
+    if (blank == std::string::npos) {
+      name = rest;
+    } else {
+      name = rest.substr(0, blank);
+      def.value = rest.substr(blank + 1);
+      if (!def.value.empty() && def.value.back() == ' ') def.value.pop_back();
+    }
+    erase_quotes(def.value);
+    def.pattern = "%" + name + "%";
+    defines_.push_back(std::move(def));
+    return;
+  }
+
+  erase_quotes(rest);
+  // The system's file names never end in blanks (its platform drops them when opening a file).
+  TrimRight(rest, " ");
+  if (depth + 1 > MAX_INCLUDE_DEPTH) return;
+  ReadFile(folder_of(current_file_) + rest, depth + 1);
+}
+
+void h_pdfile::ApplyDefines() {
+  if (!defines_.empty()) {
+    std::string out;
+    for (t_pd_statement& s : statements_) {
+      std::string& text = s.text;
+      if (text.find('%') == std::string::npos) continue;
+      for (const t_pd_define& d : defines_) {
+        size_t pos = text.find(d.pattern);
+        if (pos == std::string::npos) continue;
+        // One pass per define; the search goes on behind each inserted value.
+        out.clear();
+        size_t from = 0;
+        while (pos != std::string::npos) {
+          if (out.size() + (pos - from) + d.value.size() + (text.size() - pos) > MAX_EXPANDED_STATEMENT) break;
+          out.append(text, from, pos - from);
+          out.append(d.value);
+          from = pos + d.pattern.size();
+          pos = text.find(d.pattern, from);
+        }
+        out.append(text, from, std::string::npos);
+        text.swap(out);
+      }
+    }
+  }
+  defines_.clear();
+}
+
+void h_pdfile::BuildBlocks() {
+  size_t opens = 0;
+  for (const t_pd_statement& s : statements_) opens += s.text == "{";
+  blocks_.reserve(opens);  // parent and child pointers stay valid while blocks are added
+
+  std::vector<size_t> stack;  // indexes of the open blocks, innermost last
+  bool expect_name = false;
+  size_t i = 0;
+  for (; i < statements_.size(); ++i) {
+    const std::string& text = statements_[i].text;
+    if (text == "{") {
+      if (expect_name) break;
+      t_pd_block b;
+      b.parent = stack.empty() ? nullptr : &blocks_[stack.back()];
+      b.first = i;
+      blocks_.push_back(std::move(b));
+      if (!stack.empty()) blocks_[stack.back()].children.push_back(&blocks_.back());
+      stack.push_back(blocks_.size() - 1);
+      expect_name = true;
+    } else if (text == "}") {
+      if (stack.empty()) break;
+      t_pd_block& b = blocks_[stack.back()];
+      stack.pop_back();
+      b.closed = true;
+      b.count = static_cast<uint32_t>(i + 1 - b.first);
+      expect_name = false;
+    } else if (expect_name) {
+      blocks_[stack.back()].name = text;
+      expect_name = false;
+    }
+  }
+  // Blocks left open (at the end, or where building stopped) counted every statement up to there.
+  for (size_t b : stack) blocks_[b].count = static_cast<uint32_t>(i - blocks_[b].first);
+}
+
+// ---- lookups ---------------------------------------------------------------------------
+
+bool h_pdfile::FindBlock(std::string_view name, const t_pd_block* parent, t_pd_handle* out) const {
+  auto it = block_map_.find(t_block_key{name, parent});
+  if (it == block_map_.end()) return false;
+  if (out) *out = blocks_.begin() + static_cast<std::ptrdiff_t>(it->second);
+  return true;
+}
+
+bool h_pdfile::FindVar(std::string_view name, t_pd_var_pos* out) const {
+  auto it = vars_.find(name);
+  if (it == vars_.end()) return false;
+  if (out) *out = it;
+  return true;
+}
+
+bool h_pdfile::NextStatement(const t_pd_block* block, t_pd_pos* position, bool* first, int step) const {
+  size_t start;
+  if (position && first && !*first) {
+    start = static_cast<size_t>(*position - statements_.begin());
+    if (step == 0) step = 1;
+  } else {
+    if (!block) return false;
+    start = block->first;
+  }
+  if (first) *first = false;
+  if (step < 0) return false;
+  size_t target = start + static_cast<size_t>(step);
+  if (target >= statements_.size()) return false;
+  if (position) *position = statements_.begin() + static_cast<std::ptrdiff_t>(target);
+  return true;
+}
+
+bool h_pdfile::NextStatementIn(const t_pd_handle* handle, t_pd_pos* position, bool* first, int step) const {
+  return NextStatement(handle ? &**handle : nullptr, position, first, step);
+}
+
+bool h_pdfile::FindKey(const t_pd_block* block, std::string_view key, std::string* value) const {
+  if (!block) return false;
+  size_t end = std::min(statements_.size(), block->first + block->count);
+  for (size_t i = block->first; i < end; ++i) {
+    std::string_view text = statements_[i].text;
+    size_t eq = text.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (trim_view(text.substr(0, eq), " ") != key) continue;
+    if (value) value->assign(trim_view(text.substr(eq + 1), " "));
+    return true;
+  }
+  return false;
+}
+
+bool h_pdfile::FindKeyIn(const t_pd_handle* handle, std::string_view key, std::string* value) const {
+  return FindKey(handle ? &**handle : nullptr, key, value);
+}
+
+bool h_pdfile::ReadStatements(const t_pd_block* block, std::vector<std::string>* list) const {
+  if (!block || !list || block->count < 4) return true;
+  size_t end = std::min(statements_.size(), block->first + block->count - 1);
+  for (size_t i = block->first + 2; i < end; ++i) list->push_back(statements_[i].text);
+  return true;
+}
+
+// ---- values ----------------------------------------------------------------------------
+
+bool h_pdfile::Convert(std::string field, std::string_view letters, void* output) {
+  const char letter = letters.empty() ? '\0' : letters[0];
+  Trim(field, " \t");
+  const t_var* var = nullptr;
+  if (letter != 'c') {
+    auto it = vars_.find(field);
+    if (it != vars_.end()) var = &it->second;
+  }
+  if (field.empty() && letter != 's') field = "0";
+  const char* text = field.c_str();
+  switch (letter) {
+    case 'u':
+      *static_cast<uint32_t*>(output) = var ? var->Low32() : crt::strtoul32(text, nullptr, 0);
+      return true;
+    case 'i':
+      *static_cast<int32_t*>(output) =
+          var ? static_cast<int32_t>(var->Low32()) : crt::strtol32(text, nullptr, 0);
+      return true;
+    case 'l':
+      *static_cast<int64_t*>(output) =
+          var ? static_cast<int64_t>(var->value) : static_cast<int64_t>(crt::strtol32(text, nullptr, 0));
+      return true;
+    case 'q':
+      *static_cast<uint64_t*>(output) = var ? var->value : static_cast<uint64_t>(crt::strtoul32(text, nullptr, 0));
+      return true;
+    case 'f':
+      *static_cast<float*>(output) =
+          var ? std::bit_cast<float>(var->Low32()) : static_cast<float>(crt::strtod(text, nullptr));
+      return true;
+    case 'd':
+      *static_cast<double*>(output) = var ? std::bit_cast<double>(var->value) : crt::strtod(text, nullptr);
+      return true;
+    case 's':
+      *static_cast<std::string*>(output) = var ? var->text : field;
+      return true;
+    case 'c':
+      *static_cast<float*>(output) = calc_.Evaluate(field);
+      return true;
+    default:
+      return false;
+  }
+}
+
+int h_pdfile::ScanV(std::string_view text, std::string_view format_view, void* const* outputs, size_t count) {
+  std::string format(format_view);
+  size_t fi = 0;
+  void* const* array = nullptr;
+  if (!format.empty() && format[0] == '#') {
+    fi = 1;
+    array = count > 0 ? static_cast<void* const*>(outputs[0]) : nullptr;
+  }
+  if (text.empty()) return 0;
+  std::string rest(text), field;
+  int converted = 0;
+  uint32_t pending = 0;
+  char letter = 0;
+  size_t field_no = 0;
+  for (;;) {
+    if (pending == 0) {
+      if (fi >= format.size()) break;
+      letter = format[fi++];
+      pending = 1;
+      if (fi < format.size() && format[fi] >= '0' && format[fi] <= '9') {
+        const char* start = format.c_str() + fi;
+        const char* end = start;
+        uint32_t n = crt::strtoul32(start, &end, 0);
+        fi += static_cast<size_t>(end - start);
+        if (end == start) ++fi;  // not reachable with a digit, kept for safety
+        pending = n ? n : 1;
+      }
+    }
+    NextToken(rest, field, ",", " \t");
+    --pending;
+    void* out = nullptr;
+    if (array)
+      out = array[field_no];
+    else if (field_no < count)
+      out = outputs[field_no];
+    ++field_no;
+    if (out && Convert(field, std::string_view(&letter, 1), out)) ++converted;
+    if (rest.empty()) break;
+  }
+  return converted;
+}
+
+int h_pdfile::ReadKeys(const t_pd_block* block, int count, const t_pd_key* keys, void* const* outputs) {
+  std::string value;
+  for (int i = 0; i < count; ++i) {
+    if (!outputs[i]) continue;
+    if (FindKey(block, keys[i].key, &value)) Convert(value, keys[i].letters, outputs[i]);
+  }
+  return count;
+}
+
+// ---- the variables block -----------------------------------------------------------------
+
+void h_pdfile::AddVar(const t_var& var) {
+  vars_.insert_or_assign(var.name, var);
+  calc_.SetVar(var);
+}
+
+void h_pdfile::InitConstants() {
+  static const struct {
+    const char* name;
+    uint32_t type;
+    uint32_t bits;
+  } constants[] = {
+      {"t_dword", t_dword, 0},   {"t_qword", t_dword, 1},   {"t_bool", t_dword, 0},   {"t_int32", t_dword, 2},
+      {"t_int64", t_dword, 3},   {"t_float32", t_dword, 4}, {"t_float64", t_dword, 5}, {"t_string", t_dword, 6},
+      {"t_calc", t_dword, 7},    {"true", t_dword, 1},      {"false", t_dword, 0},     {"pi", t_float32, 0x40490FDB},
+  };
+  for (const auto& c : constants) AddVar(t_var(c.name, c.type, &c.bits));
+}
+
+void h_pdfile::ReadVars(const t_pd_block* block) {
+  InitConstants();
+  if (block->count < 4) return;
+  size_t end = std::min(statements_.size(), block->first + block->count - 1);
+  for (size_t i = block->first + 2; i < end; ++i) {
+    const std::string& statement = statements_[i].text;
+    // Each statement starts from a fresh record: name, type code and value.
+    t_var var;
+    Scan(statement, "su", &var.name, &var.type);
+    if (var.type > 7) var.type = t_dword;
+    const char letter = TypeLetter(var.type);
+    const char format[] = {'s', 'u', letter, 0};
+    // The value is read into an object of its letter's kind and stored as its bytes.
+    auto read = [&](auto value) {
+      Scan(statement, format, &var.name, nullptr, &value);
+      var.value = 0;
+      std::memcpy(&var.value, &value, sizeof value);
+    };
+    switch (letter) {
+      case 's': Scan(statement, format, &var.name, nullptr, &var.text); break;
+      case 'q': read(uint64_t{0}); break;
+      case 'l': read(int64_t{0}); break;
+      case 'd': read(0.0); break;
+      case 'i': read(int32_t{0}); break;
+      case 'f':
+      case 'c': read(0.0f); break;
+      default: read(uint32_t{0}); break;
+    }
+    AddVar(var);
+  }
+}
