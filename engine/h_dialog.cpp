@@ -51,7 +51,8 @@ h_dialog::~h_dialog() {
 
 t_lresult h_dialog::DialogProc(t_window window, uint32_t message, t_wparam wparam, t_lparam lparam) {
   auto& map = dialog_map();
-  if (message == WM_INITDIALOG) map[window] = reinterpret_cast<h_dialog*>(lparam);
+  // Only a dialog object binds: a window made with this procedure but no object stays unbound.
+  if (message == WM_INITDIALOG && lparam) map[window] = reinterpret_cast<h_dialog*>(lparam);
   t_lresult result = 0;
   auto it = map.find(window);
   if (it != map.end()) result = it->second->WindowProc(window, message, wparam, lparam);

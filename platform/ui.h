@@ -589,7 +589,9 @@ t_window find_window(const std::string& class_name, const std::string& text);
 
 bool enable_window(t_window window, bool enable);  // the previous disabled state
 bool is_window_enabled(t_window window);
-bool show_window(t_window window, int32_t command);  // the previous visibility
+// SW_SHOWNORMAL also activates a top-level window; SW_SHOW and SW_SHOWNA leave the active
+// window as it is (the caller gives the focus where it wants it). The previous visibility.
+bool show_window(t_window window, int32_t command);
 bool is_window_visible(t_window window);
 
 // Geometry. Window rectangles are in screen coordinates; client rectangles start at (0, 0).

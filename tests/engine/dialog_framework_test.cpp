@@ -76,8 +76,13 @@ TEST_F(DialogTest, CommandsNotificationsAndMessagesRouteByTheirMapsAndResultRule
   EXPECT_EQ(send_message(w, WM_COMMAND, make_wparam(ID_CLOSE, BN_CLICKED), 0), 7);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"command 14", "message WM_COMMAND"}));
 
-  // A window that no dialog holds yields 0.
+  // A window that no dialog holds yields 0, also one made with the procedure but no object.
   EXPECT_EQ(h_dialog::DialogProc(reinterpret_cast<t_window>(&g_calls), WM_COMMAND, 0, 0), 0);
+  t_instance module = nullptr;
+  res.find_resource(TEST_TEMPLATE, RT_DIALOG, &module);
+  t_window unbound = create_dialog_param(module, TEST_TEMPLATE, nullptr, &h_dialog::DialogProc, 0);
+  ASSERT_TRUE(unbound);
+  EXPECT_EQ(send_message(unbound, WM_COMMAND, make_wparam(ID_CLOSE, 0), 0), 0);
   // Creating again drops the first window from the dialog: it no longer answers.
   ASSERT_TRUE(d.Create(TEST_TEMPLATE, &res, nullptr));
   EXPECT_NE(d.GetWindow(), w);
