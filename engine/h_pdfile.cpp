@@ -1,7 +1,10 @@
 #include "h_pdfile.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "crt32.h"
 #include "kernel.h"
@@ -14,6 +17,15 @@ namespace {
 constexpr size_t MAX_EXPANDED_STATEMENT = 4u << 20;
 
 constexpr int NO_CHAR = -1;
+
+// Bytes whose handling depends on or changes the reading state.
+struct t_special {
+  bool is[256] = {};
+  constexpr t_special() {
+    for (char c : std::string_view(" \t\n\r;{}*/")) is[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr t_special k_special;
 
 std::string_view trim_view(std::string_view s, std::string_view set) {
   size_t b = s.find_first_not_of(set);
@@ -33,6 +45,28 @@ std::string folder_of(const std::string& name) {
   size_t slash = name.find_last_of("\\/");
   if (slash == std::string::npos || slash < start) return {};
   return name.substr(start, slash + 1 - start);
+}
+
+// Reads a whole file in one piece (its size first, so the buffer is never regrown); false when
+// it cannot be opened or read (a folder, for one).
+bool ReadWhole(const std::string& file_name, std::string& data) {
+  const std::string path = plat::native_path(file_name);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const auto size = std::filesystem::file_size(path, ec);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  if (!ec && size > 0) {
+    data.resize(static_cast<size_t>(size));
+    data.resize(std::fread(data.data(), 1, data.size(), f));
+  }
+  // Whatever follows (a file that grew, or one whose size is not known) is read in pieces.
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 }  // namespace
@@ -78,7 +112,7 @@ void h_pdfile::Clear() {
 bool h_pdfile::ReadFile(const std::string& file_name, int depth) {
   if (file_names_.size() >= MAX_FILES) return false;
   std::string data;
-  if (!plat::read_file(file_name, data)) return false;
+  if (!ReadWhole(file_name, data)) return false;
   file_names_.push_back(file_name);
   std::string saved_file = std::move(current_file_);
   current_file_ = file_name;
@@ -94,8 +128,27 @@ bool h_pdfile::ReadFile(const std::string& file_name, int depth) {
     ++st.line;
   };
 
-  for (char ch : data) {
-    const int c = static_cast<unsigned char>(ch);
+  // Room for this file's statements: at most one per ';' or brace, and one more.
+  {
+    size_t ends = 1;
+    for (char ch : data) ends += (ch == ';') | (ch == '{') | (ch == '}');
+    size_t needed = statements_.size() + ends;
+    if (needed > statements_.capacity()) statements_.reserve(std::max(needed, 2 * statements_.capacity()));
+  }
+
+  const size_t size = data.size();
+  for (size_t i = 0; i < size; ++i) {
+    const int c = static_cast<unsigned char>(data[i]);
+    if (!k_special.is[c]) {
+      // A run of bytes that need no state: appended outside comments, skipped inside.
+      size_t j = i + 1;
+      while (j < size && !k_special.is[static_cast<unsigned char>(data[j])]) ++j;
+      if (outside()) st.text.append(data, i, j - i);
+      st.prev = static_cast<unsigned char>(data[j - 1]);
+      st.slash_appended = false;
+      i = j - 1;
+      continue;
+    }
     bool slash_appended = false;
     switch (c) {
       case ' ':

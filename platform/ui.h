@@ -855,8 +855,10 @@ bool get_save_file_name(t_open_file_name& ofn);
 // ---- the simulated user -----------------------------------------------------------------------
 // A test plays the user with steps that run whenever the program waits for input: each time
 // peek_message finds the queue empty, the next step runs (a step sends or posts the messages of
-// a click or a key). Once the steps are used up, the user closes the active window (WM_CLOSE);
-// should a modal loop keep polling long after that, it is sent WM_QUIT so that nothing hangs.
+// a click or a key). Once the steps are used up, the user closes the dialog that waits for
+// them (a visible dialog whose owner is disabled, or that has none) with WM_CLOSE; should a
+// modal loop keep polling long after that, it is sent WM_QUIT so that nothing hangs. Other
+// windows (a game window, a modeless dialog beside its working owner) are left alone.
 using t_user_step = std::function<void()>;
 void set_user_steps(std::vector<t_user_step> steps);
 void add_user_step(t_user_step step);

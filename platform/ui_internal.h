@@ -68,7 +68,13 @@ struct t_timer {
 };
 
 struct t_ui_state {
-  std::map<std::string, t_window_proc> classes;  // by upper-cased name
+  // Window classes by (upper-cased name, module that registered them), as each module has its
+  // own classes; the built-in ones belong to this library.
+  struct t_class {
+    t_window_proc proc;
+    std::string module_file;  // the file of the registering module, to tell a stale entry
+  };
+  std::map<std::pair<std::string, const void*>, t_class> classes;
   std::set<t_window> live;
   std::vector<t_window> top_levels;  // in z order, the top last
   std::deque<t_message> queue;
@@ -96,6 +102,14 @@ struct t_ui_state {
 
 t_ui_state& ui_state();
 void register_builtin_controls();
+// The module (its load address) that holds a code address; null when none does.
+const void* module_of(const void* address);
+// create_window and the dialog creators on behalf of the module that called them.
+t_window create_window_for(const void* module, const std::string& class_name, const std::string& text,
+                           uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height, t_window parent,
+                           uint32_t id, void* create_param, uint32_t ex_style);
+t_window create_dialog_for(const void* module, const t_dialog_template& tmpl, t_window parent,
+                           t_window_proc dialog_proc, t_lparam param);
 void register_dialog_class();
 // Sends WM_COMMAND (notification, control) to the control's parent, when it has one.
 void notify_parent_command(t_window control, uint32_t code);

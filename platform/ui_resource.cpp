@@ -157,16 +157,21 @@ void register_dialog_class() { register_class(UI_CLASS_DIALOG, &dialog_window_pr
 
 t_window create_dialog_indirect(const t_dialog_template& tmpl, t_window parent, t_window_proc dialog_proc,
                                 t_lparam param) {
+  return create_dialog_for(module_of(__builtin_return_address(0)), tmpl, parent, dialog_proc, param);
+}
+
+t_window create_dialog_for(const void* module, const t_dialog_template& tmpl, t_window parent,
+                           t_window_proc dialog_proc, t_lparam param) {
   if (parent && !is_window(parent)) return nullptr;
   t_point origin;
   if (parent) origin = client_origin(parent);
   uint32_t style = tmpl.style & ~(WS_CHILD | WS_VISIBLE);
-  t_window dlg = create_window(UI_CLASS_DIALOG, tmpl.caption, style, origin.x + tmpl.x, origin.y + tmpl.y,
-                               tmpl.width, tmpl.height, parent, 0, reinterpret_cast<void*>(dialog_proc));
+  t_window dlg = create_window_for(module, UI_CLASS_DIALOG, tmpl.caption, style, origin.x + tmpl.x, origin.y + tmpl.y,
+                                   tmpl.width, tmpl.height, parent, 0, reinterpret_cast<void*>(dialog_proc), 0);
   if (!dlg) return nullptr;
   for (const t_dialog_item_template& item : tmpl.items) {
-    t_window c = create_window(item.class_name, item.text, item.style | WS_CHILD | WS_VISIBLE, item.x, item.y,
-                               item.width, item.height, dlg, item.id);
+    t_window c = create_window_for(module, item.class_name, item.text, item.style | WS_CHILD | WS_VISIBLE, item.x,
+                                   item.y, item.width, item.height, dlg, item.id, nullptr, 0);
     if (!c) {
       destroy_window(dlg);
       return nullptr;
@@ -192,7 +197,7 @@ t_window create_dialog_param(t_instance instance, uint32_t template_id, t_window
   if (!text) return nullptr;
   t_dialog_template tmpl;
   if (!parse_dialog_template(*text, tmpl)) return nullptr;
-  return create_dialog_indirect(tmpl, parent, dialog_proc, param);
+  return create_dialog_for(module_of(__builtin_return_address(0)), tmpl, parent, dialog_proc, param);
 }
 
 // ---- menus -----------------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 // Windows, messages, the queue, timers, focus and activation of the user-interface area.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,24 +52,73 @@ int32_t copy_text(const std::string& text, char* buffer, int32_t max) {
 
 // ---- classes and windows ---------------------------------------------------------------------
 
+const void* module_of(const void* address) {
+  Dl_info info{};
+  if (!address || !dladdr(address, &info)) return nullptr;
+  return info.dli_fbase;
+}
+
+static std::string module_file_of(const void* address) {
+  Dl_info info{};
+  if (!address || !dladdr(address, &info) || !info.dli_fname) return {};
+  return info.dli_fname;
+}
+
+// A class whose module was unloaded (its procedure no longer lies in the module that registered
+// it) is forgotten, so that a module loaded again can register its class anew.
+static bool class_is_live(const void* module, const t_ui_state::t_class& c) {
+  return module_of(reinterpret_cast<const void*>(c.proc)) == module &&
+         module_file_of(reinterpret_cast<const void*>(c.proc)) == c.module_file;
+}
+
 bool register_class(const std::string& name, t_window_proc proc) {
+  if (!proc) return false;
+  const void* module = module_of(reinterpret_cast<const void*>(proc));
   auto& classes = ui_state().classes;
-  return classes.emplace(upper(name), proc).second;
+  auto key = std::make_pair(upper(name), module);
+  auto it = classes.find(key);
+  if (it != classes.end()) {
+    if (class_is_live(module, it->second)) return false;
+    classes.erase(it);
+  }
+  classes.emplace(key, t_ui_state::t_class{proc, module_file_of(reinterpret_cast<const void*>(proc))});
+  return true;
 }
 
 bool is_window(t_window window) { return window && ui_state().live.count(window) != 0; }
 
+// The class as the module sees it: its own, else a built-in one.
+static t_window_proc find_class(const void* module, const std::string& name) {
+  auto& classes = ui_state().classes;
+  std::string key = upper(name);
+  static const void* const self = module_of(reinterpret_cast<const void*>(&module_of));
+  for (const void* m : {module, self}) {
+    auto it = classes.find(std::make_pair(key, m));
+    if (it == classes.end()) continue;
+    if (class_is_live(m, it->second)) return it->second.proc;
+    classes.erase(it);
+  }
+  return nullptr;
+}
+
 t_window create_window(const std::string& class_name, const std::string& text, uint32_t style, int32_t x,
                        int32_t y, int32_t width, int32_t height, t_window parent, uint32_t id,
                        void* create_param, uint32_t ex_style) {
+  return create_window_for(module_of(__builtin_return_address(0)), class_name, text, style, x, y, width, height,
+                           parent, id, create_param, ex_style);
+}
+
+t_window create_window_for(const void* module, const std::string& class_name, const std::string& text,
+                           uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height, t_window parent,
+                           uint32_t id, void* create_param, uint32_t ex_style) {
   t_ui_state& s = ui_state();
-  auto cls = s.classes.find(upper(class_name));
-  if (cls == s.classes.end()) return nullptr;
+  t_window_proc proc = find_class(module, class_name);
+  if (!proc) return nullptr;
   if (parent && !is_window(parent)) return nullptr;
   if ((style & WS_CHILD) && !parent) return nullptr;
   auto* w = new t_window_rec;
   w->class_name = class_name;
-  w->proc = cls->second;
+  w->proc = proc;
   w->text = text;
   w->style = style;
   w->ex_style = ex_style;
@@ -161,13 +212,19 @@ static void queue_due_timers() {
   }
 }
 
-// The top-most visible dialog, the window a user who gives up closes.
+// A dialog that waits for the user: visible, and without an owner or with its owner disabled
+// (a modal dialog disables its owner; a modeless one beside a working window is left alone).
+static bool waiting_dialog(t_window w) {
+  return w->class_name == UI_CLASS_DIALOG && (w->style & WS_VISIBLE) &&
+         (!w->parent || !is_window_enabled(w->parent));
+}
+
+// The top-most waiting dialog, the window a user who gives up closes.
 static t_window top_dialog() {
   t_ui_state& s = ui_state();
-  if (is_window(s.active) && s.active->class_name == UI_CLASS_DIALOG && (s.active->style & WS_VISIBLE))
-    return s.active;
+  if (is_window(s.active) && waiting_dialog(s.active)) return s.active;
   for (auto it = s.top_levels.rbegin(); it != s.top_levels.rend(); ++it)
-    if ((*it)->class_name == UI_CLASS_DIALOG && ((*it)->style & WS_VISIBLE)) return *it;
+    if (waiting_dialog(*it)) return *it;
   return nullptr;
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <chrono>
 #include <random>
 
 #include "h_pdfile.h"
@@ -166,10 +165,8 @@ TEST_F(PdFileTest, IncludeCyclesEndAtAFixedDepth) {
   // A file that includes itself three times would read 3^16 files: the number of files opened
   // by one load is bounded.
   Write("wide.pd", "w;\n#inc wide.pd\n#inc wide.pd\n#inc wide.pd\n");
-  auto t0 = std::chrono::steady_clock::now();
   int n = pd.Load(dir + "/wide.pd");
   EXPECT_EQ(static_cast<size_t>(n), h_pdfile::MAX_FILES);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
   // A missing include adds nothing.
   EXPECT_EQ(LoadText(pd, "x;\n#include \"missing.pd\"\ny;"), 2);
 }

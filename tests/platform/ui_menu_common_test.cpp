@@ -173,6 +173,17 @@ TEST_F(UiMenuCommonTest, AUserWithoutStepsClosesTheDialogAndARefusingDialogIsLef
   ASSERT_TRUE(loop());
   EXPECT_EQ(g_closes, 2);
   EXPECT_TRUE(is_window(d));
+  destroy_window(d);
+
+  // A modeless dialog beside its enabled owner is not the user's to close.
+  t_window owner = create_window("menu_app", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, 0);
+  d = create_dialog_indirect(t, owner, &closing_dialog, 0);
+  t_message m;
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(peek_message(m));
+  EXPECT_EQ(g_closes, 2);
+  enable_window(owner, false);  // as a modal loop does
+  EXPECT_TRUE(peek_message(m));
+  EXPECT_EQ(m.message, WM_CLOSE);
 }
 
 }  // namespace
