@@ -528,10 +528,12 @@ inline constexpr const char* UI_CLASS_RICHEDIT = "RichEdit";
 inline constexpr const char* UI_CLASS_RICHEDIT20 = "RichEdit20A";
 
 // ---- window classes and windows -------------------------------------------------------------
-// Registers a window class under a name (compared ignoring case). false when the name is taken.
+// Registers a window class under a name (compared ignoring case) for the module that holds the
+// procedure, as each module has its own classes. false when that module has the name already.
+// A class whose module has been unloaded is forgotten, so a module loaded again registers anew.
 bool register_class(const std::string& name, t_window_proc proc);
 
-// Creates a window of a registered class. A child (WS_CHILD) is placed in its parent's client
+// Creates a window of a class of the calling module, or of a built-in class. A child (WS_CHILD) is placed in its parent's client
 // area; any other window is placed on the screen, its parent (if any) being its owner.
 // The procedure receives WM_CREATE; null when the class is unknown or WM_CREATE answers -1.
 t_window create_window(const std::string& class_name, const std::string& text, uint32_t style, int32_t x,
