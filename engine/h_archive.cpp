@@ -219,6 +219,8 @@ h_archive::~h_archive() {
 
 bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archive_index_item>& index) {
   index.clear();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(plat::native_path(file), ec)) return false;
   t_raw_file f(file, "rb");
   if (!f) return false;
   uint64_t file_size = f.size();
@@ -345,7 +347,7 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
   t_payload p{m_work};
   if (!make_payload(entry, entry.flags & ~AF_BITDELTA, m_mask, m_keys, p)) return core::RES_FAIL;
   if (fh.count == 0 || fh.count == 0xFFFFFFFFu) return core::RES_FAIL;
-  if (fh.last >= file_size) return core::RES_FAIL;
+  if (static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE > file_size) return core::RES_FAIL;
   auto last = read_header<t_archive_record_header>(f, fh.last);
   if (!good_record_header(last)) return core::RES_FAIL;
 

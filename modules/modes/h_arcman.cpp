@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -302,8 +303,13 @@ void h_arcman::extract(const std::string& archive, const std::string& params) {
     if (!folder.empty() && !is_separator(folder.back())) folder += '/';
     const std::string path = folder + name + "." + ext;
     // The buffer is kept from record to record; it reads as zeros when the record cannot be loaded.
-    m_buffer.resize(static_cast<size_t>(static_cast<uint64_t>(static_cast<uint32_t>(e.width)) *
-                                        static_cast<uint32_t>(e.height) * static_cast<uint32_t>(e.element_size)));
+    try {
+      m_buffer.resize(static_cast<size_t>(static_cast<uint64_t>(static_cast<uint32_t>(e.width)) *
+                                          static_cast<uint32_t>(e.height) * static_cast<uint32_t>(e.element_size)));
+    } catch (const std::bad_alloc&) {
+      write_line("ERROR:Record " + name + " does not fit in memory, skipped!");
+      continue;
+    }
     e.data = m_buffer.data();
     if (pack.LoadData(e) != 0) std::fill(m_buffer.begin(), m_buffer.end(), 0);
     // The record's folder is made when it is missing, so a tree comes back whole.

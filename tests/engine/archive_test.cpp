@@ -695,3 +695,62 @@ TEST(ArchiveTest, EntriesThatCannotBeStoredAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Packs damaged at random (bytes changed, the file cut short) are opened, listed, loaded,
+// appended to and compacted: every failure is a result code or the checksum exception, never a
+// read or write outside a buffer (the sanitizers watch).
+TEST(ArchiveTest, RandomlyDamagedPacksFailCleanly) {
+  std::string dir = test_support::make_temp_dir("fuzz");
+  std::string good_file = dir + "/good.pk";
+  {
+    h_archive a;
+    a.Open(good_file);
+    Save(a, "grid, g", RunBytes(4096, 1), 1024, 2, 2, AF_DELTA | AF_RLE | AF_BITDELTA | AF_XOR);
+    Save(a, "noise", RandomBytes(300, 2), 100, 1, 3, AF_INVERT);
+    Save(a, "runs, r", RunBytes(5000, 3), 1250, 1, 4, AF_RLE | AF_XOR);
+    Save(a, "tiny", {1, 2}, 2, 1, 1);
+  }
+  const std::string good = test_support::read_file(good_file);
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes = good;
+    int changes = static_cast<int>(rng() % 4) + 1;
+    for (int k = 0; k < changes; ++k) {
+      size_t at = rng() % bytes.size();
+      bytes[at] = static_cast<char>(rng() % 3 == 0 ? 0xFF : rng());
+    }
+    if (rng() % 4 == 0) bytes.resize(rng() % bytes.size());
+    std::string file = dir + "/bad.pk";
+    test_support::write_file(file, bytes);
+    h_archive a;
+    if (a.Open(file) != 0) continue;
+    std::vector<std::string> names;
+    a.List(names, nullptr);
+    for (const std::string& name : names) {
+      t_archive_entry e(name, 0, 0, 0, nullptr, 0);
+      a.IsPresent(e);
+      if (a.IsDamaged(name)) continue;
+      t_bytes buf(static_cast<size_t>(static_cast<uint64_t>(static_cast<uint32_t>(e.width)) *
+                                      static_cast<uint32_t>(e.height) * static_cast<uint32_t>(e.element_size)));
+      e.data = buf.data();
+      try {
+        a.LoadData(e);
+      } catch (const errors::h_except_gener& x) {
+        EXPECT_EQ(x.GetCode(), errors::ERR_LEVEL_CRC);
+      }
+    }
+    Save(a, "added", {9, 9, 9, 9, 9, 9, 9, 9}, 8, 1, 1, AF_RLE);
+    if (!names.empty()) {
+      t_archive_entry first(names.front(), 0, 0, 0, nullptr, 0);
+      a.Delete(first);
+    }
+    try {
+      a.Close();
+    } catch (const errors::h_except_gener&) {
+    }
+  }
+}
+
+}  // namespace

@@ -301,6 +301,9 @@ TEST(EngineTest, LoadAndWheelSpeed) {
   e.omega = 1000;
   e.apply_load(0, 0.025f);
   EXPECT_EQ(e.engine_load, 0.0f);
+  // A gear past the table reads its last entry.
+  e.gear = 12;
+  EXPECT_FLOAT_EQ(e.wheel_speed(), 1000.0f / (900.0f * 0.08f));
 }
 
 TEST(EngineTest, DirectionForcesGear) {

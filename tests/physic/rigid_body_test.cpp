@@ -317,6 +317,22 @@ TEST(RigidBodyTest, UprightContactsPushStraightUp) {
   EXPECT_GT(s.velocity.x, 0.05f);  // no snap
 }
 
+TEST(RigidBodyTest, ShortContactListsEndTheWalk) {
+  // A normal missing for the second probe: that probe is skipped and its entry cleared.
+  h_rigid_body b = Probes(2, 0.05f, {0, -1, 0});
+  b.ground_normals.resize(1);
+  b.resolve_contacts(0.025f);
+  EXPECT_NE(b.ground_points[0], t_vec3());
+  EXPECT_EQ(b.ground_points[1], t_vec3());
+  h_rigid_body w;
+  w.velocity = {0, -1, 0};
+  w.wheel_ground_points = {{0, 0, 0}, {0, 0, 0}};
+  w.wheel_points = {{0, -0.5f, 0}};
+  w.wheel_normals = {{0, -1, 0}, {0, -1, 0}};
+  w.resolve_wheel_contacts(0.025f);
+  EXPECT_TRUE(w.wheel_ground_points.empty());
+}
+
 TEST(RigidBodyTest, ZeroNormalMeansFlatGround) {
   h_rigid_body b = OneProbe(0.05f, {0, -1, 0}, {0, 0, 0});
   b.resolve_contacts(0.025f);
