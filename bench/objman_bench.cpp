@@ -162,6 +162,25 @@ void BM_SaveCache(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveCache)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
+// The same number of objects, half of them created on behalf of the other half: as many owner
+// groups as owners.
+void BM_SaveCacheWithOwnerGroups(benchmark::State& state) {
+  Scratch();
+  h_objman man("", BinFolder());
+  for (int i = 0; i < kObjects; i += 2) {
+    t_msg_create owner(Name(i), nullptr, nullptr, 1, 0);
+    man.Message(MSG_CREATE, &owner);
+    t_msg_create part(Name(i + 1), owner.created, nullptr, 1, 0);
+    man.Message(MSG_CREATE, &part);
+  }
+  for (auto _ : state) {
+    if (man.SaveCache("owners.ca", nullptr, nullptr) != 0) state.SkipWithError("save failed");
+  }
+  state.counters["objects_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kObjects, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SaveCacheWithOwnerGroups)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
+
 void BM_LoadCache(benchmark::State& state) {
   Scratch();
   {

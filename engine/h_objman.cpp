@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <sstream>
+#include <unordered_map>
 
 #include "core_result.h"
 #include "h_except.h"
@@ -372,6 +373,14 @@ int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
   t_bin_stream& out = *msg->Ptr<t_bin_stream>(0);
   uint32_t count = 0;
   const std::string gname = group.name;
+  // The groups besides "all" that hold each object, in group-name order, gathered once: a world
+  // of many owner groups saves in time proportional to its memberships.
+  std::unordered_map<const h_object*, std::string> group_lists;
+  for (const auto& [other, grp] : m_groups) {
+    if (other == GROUP_ALL) continue;
+    for (const auto& [name, member] : grp.members)
+      if (member->GetName() == name) group_lists[member].append(", ").append(other);
+  }
   std::string key;
   bool first = true;
   for (;;) {
@@ -384,11 +393,7 @@ int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
     h_object* object = it->second;
     if (!(object->GetFlags() & OF_CACHED)) continue;
     std::string spec = object->GetName();
-    for (const auto& [other, grp] : m_groups) {
-      if (other == GROUP_ALL) continue;
-      auto m = grp.members.find(object->GetName());
-      if (m != grp.members.end() && m->second == object) spec.append(", ").append(other);
-    }
+    if (auto lists = group_lists.find(object); lists != group_lists.end()) spec += lists->second;
     WriteString(out, spec);
     WriteDword(out, object->GetFlags());
     std::streampos at = out.tellp();
