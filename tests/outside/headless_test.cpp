@@ -18,9 +18,10 @@ class HeadlessTest : public HostTest {
 
 TEST_F(HeadlessTest, HostRunsAWorldFromItsProgramCacheForTheGivenFrames) {
   {
-    // The world: schedulers, timer, random service, window and two probes.
+    // The world: environment, schedulers, timer, random service, window and two probes.
     h_objman man("", bin);
     CreateServices(man);
+    ASSERT_NE(CreateWith(man, "i_env:env"), nullptr);
     ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 5, 0)), nullptr);
     t_probe_params a, b;
     a.priorities = {7600, -1};

@@ -1,0 +1,361 @@
+// The environment object of a level: settings from a parameter file of its own, the edit record
+// saved in the program cache, the world record, the level parameter file of the level's folder
+// and the grid cache in the pack archive "levpack.cd" of that folder.
+//
+// The settings record is filled in two steps: every key of the settings table below takes its
+// default, then the value the settings file gives it (block "i_env:<instance>"); afterwards the
+// fields that the edit record also carries (sun, water level, horizon, colours, maximum height,
+// level folder) are taken from the edit record, which the level's program cache holds.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "h_archive.h"
+#include "h_except.h"
+#include "h_factory.h"
+#include "h_pdfile.h"
+#include "i_env.h"
+#include "i_objman.h"
+#include "i_timer.h"
+#include "kernel.h"
+#include "streams.h"
+
+namespace {
+
+// File names inside the level's folder.
+constexpr const char* kLevelParamsFile = "level.pd";
+constexpr const char* kGridCacheFile = "levpack.cd";
+// The settings file when the creation stream names none.
+constexpr const char* kDefaultSettingsFile = "env.pd";
+constexpr uint32_t kColorCount = 64;
+// A grid the cache verifies in memory may not exceed this many bytes.
+constexpr uint64_t kMaxGridBytes = 1ull << 30;
+
+// One key of the settings file: its type letter, its default as text in the file's own syntax,
+// and the field it fills. The defaults of every setting stand here and nowhere else.
+struct t_setting {
+  const char* key;
+  const char* letters;  // 'f' float, 'u' u32, 's' string (the conversions of parameter files)
+  const char* fallback;
+  void* (*field)(t_env_params&);
+};
+
+#define ENV_FIELD(name) [](t_env_params& p) -> void* { return &p.name; }
+const t_setting kSettings[] = {
+    {"view_range", "f", "1500", ENV_FIELD(view_range)},
+    {"view_distance", "f", "1200", ENV_FIELD(view_distance)},
+    {"field_of_view", "f", "0.7854", ENV_FIELD(field_of_view)},
+    {"data_folder", "s", "data", ENV_FIELD(data_folder)},
+    {"near_plane", "f", "0.5", ENV_FIELD(near_plane)},
+    {"map_size", "u", "2048", ENV_FIELD(map_size)},
+    {"level_extent", "f", "1024", ENV_FIELD(level_extent)},
+    {"texture_inset", "f", "0.002", ENV_FIELD(texture_inset)},
+    {"shore_width", "f", "2", ENV_FIELD(shore_width)},
+    {"light_factor", "f", "1", ENV_FIELD(light_factor)},
+    {"effects_volume", "f", "1", ENV_FIELD(effects_volume)},
+    {"music_volume", "f", "1", ENV_FIELD(music_volume)},
+    {"speech_volume", "f", "1", ENV_FIELD(speech_volume)},
+    {"master_volume", "f", "1", ENV_FIELD(master_volume)},
+    {"impact_angle_model", "u", "0", ENV_FIELD(impact_angle_model)},
+    {"user_armour_factor", "f", "1", ENV_FIELD(user_armour_factor)},
+    {"user_damage_factor", "f", "1", ENV_FIELD(user_damage_factor)},
+    {"god_mode", "u", "0", ENV_FIELD(god_mode)},
+    {"dispersion", "u", "1", ENV_FIELD(dispersion)},
+    {"all_tracers", "u", "0", ENV_FIELD(all_tracers)},
+    {"flora_off", "u", "0", ENV_FIELD(flora_off)},
+    {"show_map_points", "u", "1", ENV_FIELD(show_map_points)},
+    {"show_object_points", "u", "1", ENV_FIELD(show_object_points)},
+    {"notebook_mode", "u", "0", ENV_FIELD(notebook_mode)},
+    {"sound_off", "u", "0", ENV_FIELD(sound_off)},
+    {"menu_cache", "s", "", ENV_FIELD(menu_cache)},
+    {"hardware_sound", "u", "0", ENV_FIELD(hardware_sound)},
+    {"music_off", "u", "0", ENV_FIELD(music_off)},
+    {"extra_armour", "u", "0", ENV_FIELD(extra_armour)},
+    {"unlimited_ammo", "u", "0", ENV_FIELD(unlimited_ammo)},
+    {"user_integrity_loss", "u", "1", ENV_FIELD(user_integrity_loss)},
+    {"crushing", "u", "1", ENV_FIELD(crushing)},
+};
+#undef ENV_FIELD
+
+// The colour table: "color_<index>" keys of the settings block; white where none is given.
+constexpr const char* kColorDefault = "0xFFFFFFFF";
+
+// The edit record's defaults: a level with a high afternoon sun, no water and a 200 m relief.
+void DefaultEdit(t_msg_env& e) {
+  e.sun_x = 0.5f;
+  e.sun_y = -0.7071f;
+  e.sun_z = 0.5f;
+  e.wind_b = 0.0f;
+  e.wind_sp = 0.0f;
+  e.air_temp = 15.0f;
+  e.phi = 0.0f;
+  e.water_h = 0.0f;
+  e.air_dens = 1.225f;
+  e.horizont = 1500.0f;
+  e.shad_color = static_cast<int32_t>(0xFF404850u);
+  e.sun_color = static_cast<int32_t>(0xFFFFF4E0u);
+  e.ambient = static_cast<int32_t>(0xFF606878u);
+  e.max_hei = 200.0f;
+  e.fog_min = 500.0f;
+  e.fog_max = 1500.0f;
+  e.fog_color = static_cast<int32_t>(0xFFB0B8C0u);
+  e.fog_h = 0.0f;
+  e.underw_h = 0.0f;
+  e.fog_k0 = 0.0f;
+  e.fog_k1 = 0.0f;
+  e.fog_k2 = 0.0f;
+  e.fog_color_uw = static_cast<int32_t>(0xFF203830u);
+  e.swamp_h = 0.0f;
+  e.seed = 0;
+  e.level_dir = "levels\\level01";
+  e.net_flags = 0;
+}
+
+// The 25 words of the edit record in record order, as stored in the creation stream.
+uint32_t* EditWords(t_msg_env& e, size_t i) {
+  void* fields[] = {&e.sun_x,   &e.sun_y,      &e.sun_z,    &e.wind_b,     &e.wind_sp, &e.air_temp, &e.phi,
+                    &e.water_h, &e.air_dens,   &e.horizont, &e.shad_color, &e.sun_color, &e.ambient, &e.max_hei,
+                    &e.fog_min, &e.fog_max,    &e.fog_color, &e.fog_h,     &e.underw_h, &e.fog_k0,   &e.fog_k1,
+                    &e.fog_k2,  &e.fog_color_uw, &e.swamp_h, &e.seed};
+  static_assert(sizeof(fields) / sizeof(fields[0]) == 25);
+  return static_cast<uint32_t*>(fields[i]);
+}
+constexpr size_t kEditWords = 25;
+
+void CopyEdit(t_msg_env& to, const t_msg_env& from) {
+  for (size_t i = 0; i < kEditWords; ++i)
+    std::memcpy(EditWords(to, i), EditWords(const_cast<t_msg_env&>(from), i), sizeof(uint32_t));
+  to.level_dir = from.level_dir;
+  to.net_flags = from.net_flags;
+}
+
+// A folder and a file in it; the folder may use '\' or '/'.
+std::string InFolder(const std::string& folder, const char* file) {
+  if (folder.empty()) return file;
+  std::string path = plat::native_path(folder);
+  if (path.back() != '/') path += '/';
+  return path + file;
+}
+
+class h_env final : public i_env {
+ public:
+  explicit h_env(t_create_ctx* ctx)
+      : i_env(ctx->objman, "i_env:" + ctx->instance, OF_CACHED), m_settings_file(kDefaultSettingsFile) {
+    DefaultEdit(m_edit);
+    if (ctx->stream) {
+      uint32_t budget = ctx->data_size;
+      std::string* names[] = {&m_timer_name};
+      ReadLinkNames(*ctx->stream, names, 1, &budget);
+      ReadString(*ctx->stream, m_settings_file, &budget);
+      for (size_t i = 0; i < kEditWords; ++i) ReadDword(*ctx->stream, EditWords(m_edit, i), &budget);
+      ReadString(*ctx->stream, m_edit.level_dir, &budget);
+      ReadDword(*ctx->stream, &m_edit.net_flags, &budget);
+    }
+    // Settings must be ready before MSG_LINK: other objects ask for them in their own link step.
+    LoadSettings();
+    ApplyEdit();
+    static const t_handler_entry table[] = {
+        {MSG_SAVE, Handler(&h_env::OnSave), 0},
+        {MSG_GET_EDIT, Handler(&h_env::OnGetEdit), 0},
+        {MSG_SET_EDIT, Handler(&h_env::OnSetEdit), 0},
+    };
+    AddHandlers(table, std::size(table));
+    t_link links[] = {Link(m_timer_name, &m_timer)};
+    AddLinks(links, std::size(links));
+  }
+
+  ~h_env() override {
+    // Grids saved again under their old names leave shadowed records behind: drop them.
+    if (m_shadowed && m_archive.IsOpen()) m_archive.Optimize();
+  }
+
+  t_env_params* get_params() override { return &m_params; }
+  t_env_world* get_world() override { return &m_world; }
+
+  int32_t SaveData(t_archive_entry* entry) override {
+    uint64_t bytes = 0;
+    if (!entry || !entry->data || !GridBytes(*entry, &bytes)) return 1;
+    OpenCache();
+    t_archive_entry probe = *entry;
+    probe.data = nullptr;
+    if (m_archive.IsOpen() && m_archive.IsPresent(probe) != 2) m_shadowed = true;
+    int32_t result = m_archive.SaveData(*entry);
+    m_verified.erase(entry->name);
+    // The archive indexes a new record only when it is opened again.
+    if (m_archive.IsOpen()) m_archive.Close();
+    m_archive.Open(m_cache_file);
+    return result;
+  }
+
+  int32_t LoadData(t_archive_entry* entry) override {
+    if (!entry || !entry->data) return 1;
+    OpenCache();
+    // IsPresent has decoded and checked the grid already: hand over those bytes.
+    auto it = m_verified.find(entry->name);
+    if (it != m_verified.end()) {
+      uint64_t bytes = 0;
+      if (GridBytes(*entry, &bytes) && bytes == it->second.size()) {
+        std::memcpy(entry->data, it->second.data(), it->second.size());
+        m_verified.erase(it);
+        return 0;
+      }
+      m_verified.erase(it);
+    }
+    return m_archive.LoadData(*entry);
+  }
+
+  int32_t IsPresent(t_archive_entry* entry) override {
+    if (!entry) return 2;
+    OpenCache();
+    m_verified.erase(entry->name);
+    int32_t present = m_archive.IsPresent(*entry);
+    if (present != 0) return present;
+    // A damaged record would end the level when loaded; it counts as absent instead, so the
+    // caller generates the grid again and saves it over the damaged one.
+    uint64_t bytes = 0;
+    if (!GridBytes(*entry, &bytes) || m_archive.IsDamaged(entry->name)) return 2;
+    std::vector<uint8_t> grid(static_cast<size_t>(bytes));
+    t_archive_entry check = *entry;
+    check.data = grid.data();
+    try {
+      if (m_archive.LoadData(check) != 0) return 2;
+    } catch (const errors::h_except&) {
+      Log("grid cache: damaged record " + entry->name);
+      return 2;
+    }
+    m_verified[entry->name] = std::move(grid);
+    return 0;
+  }
+
+  float get_time() override { return m_timer ? static_cast<float>(m_timer->get_time()) : 0.0f; }
+
+  int32_t test_user_unit(h_unit* unit) override { return unit && unit == m_world.player_unit ? 0 : 1; }
+  int32_t check_unit(h_unit* unit) override { return test_user_unit(unit); }
+
+  h_pdfile* get_level_params(int32_t) override {
+    std::string file = InFolder(m_edit.level_dir, kLevelParamsFile);
+    if (!m_level_params_loaded || file != m_level_params_file) {
+      m_level_params.Load(file, 0);
+      m_level_params_file = file;
+      m_level_params_loaded = true;
+    }
+    return &m_level_params;
+  }
+
+  uint32_t get_color(uint32_t index) override { return index < kColorCount ? m_colors[index] : 0xFFFFFFFFu; }
+
+  int32_t lookup(const std::string* vehicle, int32_t* out) override {
+    if (!vehicle) return 1;
+    if (out) *out = 1;
+    return 0;
+  }
+
+ private:
+  static bool GridBytes(const t_archive_entry& e, uint64_t* bytes) {
+    if (e.width <= 0 || e.height <= 0 || e.element_size <= 0) return false;
+    *bytes = static_cast<uint64_t>(e.width) * static_cast<uint64_t>(e.height) * static_cast<uint64_t>(e.element_size);
+    return *bytes <= kMaxGridBytes;
+  }
+
+  void LoadSettings() {
+    h_pdfile pd;
+    for (const t_setting& s : kSettings) pd.Convert(s.fallback, s.letters, s.field(m_params));
+    for (uint32_t& c : m_colors) pd.Convert(kColorDefault, "u", &c);
+    if (pd.Load(plat::native_path(m_settings_file), 0) == 0) return;
+    t_pd_handle block;
+    if (!pd.FindBlock(GetName(), nullptr, &block)) return;
+    std::string value;
+    for (const t_setting& s : kSettings)
+      if (pd.FindKeyIn(&block, s.key, &value)) pd.Convert(value, s.letters, s.field(m_params));
+    for (uint32_t i = 0; i < kColorCount; ++i)
+      if (pd.FindKeyIn(&block, "color_" + std::to_string(i), &value)) pd.Convert(value, "u", &m_colors[i]);
+  }
+
+  // The settings that the edit record carries.
+  void ApplyEdit() {
+    float x = m_edit.sun_x, y = m_edit.sun_y, z = m_edit.sun_z;
+    float len = std::sqrt(x * x + y * y + z * z);
+    if (std::isfinite(len) && len > 0.0f) {
+      // The light runs along (sin a, -sin b, cos a): a from the horizontal direction, b from the height.
+      m_params.sun_a = std::atan2(x, z);
+      m_params.sun_b = std::asin(std::clamp(-y / len, -1.0f, 1.0f));
+    }
+    m_params.water_level = m_edit.water_h;
+    if (m_edit.horizont > 0.0f) m_params.view_range = m_edit.horizont;
+    m_params.shade_color = static_cast<uint32_t>(m_edit.shad_color);
+    m_params.lit_color = static_cast<uint32_t>(m_edit.sun_color);
+    m_params.unlit_color = static_cast<uint32_t>(m_edit.ambient);
+    m_params.max_height = m_edit.max_hei;
+    m_params.level_path = m_edit.level_dir;
+    std::string cache = InFolder(m_edit.level_dir, kGridCacheFile);
+    if (cache != m_cache_file) {
+      if (m_archive.IsOpen()) {
+        if (m_shadowed) m_archive.Optimize();
+        m_archive.Close();
+      }
+      m_cache_file = cache;
+      m_cache_tried = false;
+      m_shadowed = false;
+      m_verified.clear();
+    }
+  }
+
+  void OpenCache() {
+    if (m_cache_tried) return;
+    m_cache_tried = true;
+    // A missing pack is created by the first save.
+    m_archive.Open(m_cache_file);
+  }
+
+  int32_t OnGetEdit(t_msg* msg) {
+    t_msg_env* e = AsRecord<t_msg_env>(msg);
+    if (!e) return 1;
+    CopyEdit(*e, m_edit);
+    return 0;
+  }
+
+  int32_t OnSetEdit(t_msg* msg) {
+    t_msg_env* e = AsRecord<t_msg_env>(msg);
+    if (!e) return 1;
+    CopyEdit(m_edit, *e);
+    ApplyEdit();
+    return 0;
+  }
+
+  int32_t OnSave(t_msg* msg) {
+    t_msg_data* d = AsData(msg, 1);
+    if (!d || !d->word[0]) return 1;
+    t_bin_stream& out = *d->Ptr<t_bin_stream>(0);
+    WriteString(out, m_settings_file);
+    for (size_t i = 0; i < kEditWords; ++i) WriteDword(out, *EditWords(m_edit, i));
+    WriteString(out, m_edit.level_dir);
+    WriteDword(out, m_edit.net_flags);
+    return 0;
+  }
+
+  std::string m_timer_name = "i_timer:timer";
+  i_timer* m_timer = nullptr;
+  std::string m_settings_file;
+  t_msg_env m_edit;
+  t_env_params m_params;
+  t_env_world m_world;
+  uint32_t m_colors[kColorCount] = {};
+
+  h_pdfile m_level_params;
+  std::string m_level_params_file;
+  bool m_level_params_loaded = false;
+
+  h_archive m_archive;
+  std::string m_cache_file;
+  bool m_cache_tried = false;
+  bool m_shadowed = false;
+  // Grids that IsPresent decoded and checked, kept for the LoadData that follows.
+  std::map<std::string, std::vector<uint8_t>> m_verified;
+};
+
+h_object* Create(t_create_ctx* ctx) { return new h_env(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_env", Create);

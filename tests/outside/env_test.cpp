@@ -1,0 +1,219 @@
+// The environment object: grid cache, settings file, edit record and level parameter file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+
+#include "h_archive.h"
+#include "h_pdfile.h"
+#include "i_env.h"
+#include "world_fixture.h"
+
+namespace {
+
+// An environment whose settings file and level folder are the given ones.
+i_env* CreateEnv(i_objman& man, const std::string& settings, const std::string& level_dir) {
+  i_env* env = dynamic_cast<i_env*>(CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(settings)));
+  if (!env) return nullptr;
+  t_msg_env edit;
+  if (env->Message(MSG_GET_EDIT, &edit) != 0) return nullptr;
+  edit.level_dir = level_dir;
+  if (env->Message(MSG_SET_EDIT, &edit) != 0) return nullptr;
+  return env;
+}
+
+std::vector<uint16_t> Grid(int w, int h, uint16_t salt) {
+  std::vector<uint16_t> g(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < g.size(); ++i) g[i] = static_cast<uint16_t>(i * 7 + salt + (i >> 5) * 131);
+  return g;
+}
+
+TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdenticalOtherDimensionsAreNot) {
+  std::string bin = MakeWorldBin();
+  std::string level = test_support::make_temp_dir("level");
+  const std::string name = "i_landman:landman_height";
+  std::vector<uint16_t> grid = Grid(64, 32, 3);
+  {
+    h_objman man("", bin);
+    i_env* env = CreateEnv(man, "none.pd", level);
+    ASSERT_NE(env, nullptr);
+    t_archive_entry absent(name, 64, 32, 2, nullptr, 7);
+    EXPECT_EQ(env->IsPresent(&absent), 2);
+    t_archive_entry save(name, 64, 32, 2, grid.data(), 7);
+    EXPECT_EQ(env->SaveData(&save), 0);
+
+    std::vector<uint16_t> back(grid.size());
+    t_archive_entry load(name, 64, 32, 2, back.data(), 7);
+    EXPECT_EQ(env->IsPresent(&load), 0);
+    env->LoadData(&load);
+    EXPECT_EQ(back, grid);
+
+    // A grid of that name with other dimensions must be generated again.
+    t_archive_entry other(name, 32, 32, 2, nullptr, 7);
+    EXPECT_NE(env->IsPresent(&other), 0);
+    t_archive_entry wider(name, 64, 32, 4, nullptr, 7);
+    EXPECT_NE(env->IsPresent(&wider), 0);
+
+    // A second grid, stored raw (codec flags 0), and the first one saved again with new data.
+    std::vector<uint16_t> raw = Grid(16, 16, 9);
+    t_archive_entry errcolors("i_matman:matman_errcolors", 16, 16, 2, raw.data(), 0);
+    EXPECT_EQ(env->SaveData(&errcolors), 0);
+    grid = Grid(64, 32, 5);
+    save.data = grid.data();
+    EXPECT_EQ(env->SaveData(&save), 0);
+  }
+  EXPECT_TRUE(plat::file_exists(level + "/levpack.cd"));
+  // The pack outlives the level: another run finds both grids, the later save winning.
+  h_objman man("", bin);
+  i_env* env = CreateEnv(man, "none.pd", level);
+  ASSERT_NE(env, nullptr);
+  std::vector<uint16_t> back(grid.size());
+  t_archive_entry load(name, 64, 32, 2, back.data(), 7);
+  ASSERT_EQ(env->IsPresent(&load), 0);
+  env->LoadData(&load);
+  EXPECT_EQ(back, grid);
+  std::vector<uint16_t> raw(256);
+  t_archive_entry errcolors("i_matman:matman_errcolors", 16, 16, 2, raw.data(), 0);
+  ASSERT_EQ(env->IsPresent(&errcolors), 0);
+  env->LoadData(&errcolors);
+  EXPECT_EQ(raw, Grid(16, 16, 9));
+  // A level folder written with '\\' separators, relative to the current folder.
+  std::string rel = level.substr(level.rfind('/') + 1);
+  t_msg_env edit;
+  ASSERT_EQ(env->Message(MSG_GET_EDIT, &edit), 0);
+  edit.level_dir = "..\\" + rel;
+  std::filesystem::create_directories("sub");
+  std::filesystem::current_path("sub");
+  ASSERT_EQ(env->Message(MSG_SET_EDIT, &edit), 0);
+  std::vector<uint16_t> again(grid.size());
+  t_archive_entry relative(name, 64, 32, 2, again.data(), 7);
+  bool present = env->IsPresent(&relative) == 0;
+  if (present) env->LoadData(&relative);
+  std::filesystem::current_path("..");
+  EXPECT_TRUE(present);
+  EXPECT_EQ(again, grid);
+
+  t_archive_entry bad_args(name, 0, 32, 2, nullptr, 7);
+  EXPECT_EQ(env->SaveData(&bad_args), 1);
+  EXPECT_EQ(env->SaveData(nullptr), 1);
+  EXPECT_EQ(env->IsPresent(nullptr), 2);
+}
+
+TEST(EnvTest, DamagedGridCountsAsAbsentAndIsSavedAgain) {
+  std::string bin = MakeWorldBin();
+  std::string level = test_support::make_temp_dir("level");
+  const std::string name = "i_landman:landman_normals";
+  std::vector<uint16_t> grid = Grid(32, 32, 1);
+  {
+    h_objman man("", bin);
+    i_env* env = CreateEnv(man, "none.pd", level);
+    t_archive_entry save(name, 32, 32, 2, grid.data(), 0);
+    ASSERT_EQ(env->SaveData(&save), 0);
+  }
+  // Spoil one payload byte: the checksum no longer matches.
+  std::string bytes = test_support::read_file(level + "/levpack.cd");
+  size_t payload = 20 + 4 + name.size() + 100;
+  ASSERT_LT(payload, bytes.size());
+  bytes[payload] = static_cast<char>(bytes[payload] ^ 0x5A);
+  test_support::write_file(level + "/levpack.cd", bytes);
+
+  h_objman man("", bin);
+  i_env* env = CreateEnv(man, "none.pd", level);
+  std::vector<uint16_t> back(grid.size());
+  t_archive_entry load(name, 32, 32, 2, back.data(), 0);
+  EXPECT_EQ(env->IsPresent(&load), 2);
+  t_archive_entry save(name, 32, 32, 2, grid.data(), 0);
+  ASSERT_EQ(env->SaveData(&save), 0);
+  ASSERT_EQ(env->IsPresent(&load), 0);
+  env->LoadData(&load);
+  EXPECT_EQ(back, grid);
+}
+
+TEST(EnvTest, SettingsComeFromItsFileOverDefaultsAndTheEditRecordCarriesTheLevel) {
+  std::string dir = test_support::make_temp_dir("settings");
+  test_support::write_file(dir + "/env.pd",
+                           "// environment settings\r\n"
+                           "{i_env:env;\r\n"
+                           "  view_distance = 900;\r\n"
+                           "  data_folder = mydata;\r\n"
+                           "  map_size = 0x400;\n"
+                           "  sound_off = 1;\n"
+                           "  color_12 = 0xFF00FF00;\n"
+                           "}\r\n"
+                           "{i_env:other; near_plane = 9; }\r\n");
+  h_objman man("", MakeWorldBin());
+  i_env* env = CreateEnv(man, dir + "/env.pd", "levels\\level07");
+  ASSERT_NE(env, nullptr);
+  const t_env_params* p = env->get_params();
+  EXPECT_FLOAT_EQ(p->view_distance, 900.0f);
+  EXPECT_EQ(p->data_folder, "mydata");
+  EXPECT_EQ(p->map_size, 1024u);
+  EXPECT_EQ(p->sound_off, 1u);
+  EXPECT_FLOAT_EQ(p->near_plane, 0.5f);       // not in its block: the default
+  EXPECT_FLOAT_EQ(p->master_volume, 1.0f);
+  EXPECT_EQ(p->level_path, "levels\\level07");
+  EXPECT_EQ(env->get_color(12), 0xFF00FF00u);
+  EXPECT_EQ(env->get_color(13), 0xFFFFFFFFu);
+  EXPECT_EQ(env->get_color(100000), 0xFFFFFFFFu);
+
+  // The edit record: fetched, changed and handed back; the settings it carries follow it.
+  t_msg_env edit;
+  ASSERT_EQ(env->Message(MSG_GET_EDIT, &edit), 0);
+  edit.water_h = 12.5f;
+  edit.max_hei = 321.0f;
+  edit.horizont = 2500.0f;
+  edit.shad_color = 0x11223344;
+  edit.seed = 4242;
+  edit.net_flags = ENV_NET_KIND_SECOND | ENV_NET_OPTION_B;
+  ASSERT_EQ(env->Message(MSG_SET_EDIT, &edit), 0);
+  EXPECT_FLOAT_EQ(p->water_level, 12.5f);
+  EXPECT_FLOAT_EQ(p->max_height, 321.0f);
+  EXPECT_FLOAT_EQ(p->view_range, 2500.0f);
+  EXPECT_EQ(p->shade_color, 0x11223344u);
+  EXPECT_EQ(env->get_params(), p);  // the record stays where it was for the whole level
+
+  // A record of another size is refused and changes nothing.
+  t_msg short_record(nullptr, sizeof(t_msg));
+  EXPECT_EQ(env->Message(MSG_GET_EDIT, &short_record), 1);
+  EXPECT_EQ(env->Message(MSG_SET_EDIT, &short_record), 1);
+
+  // The edit record travels in the program cache; the settings file is read again.
+  std::string cache = dir + "/level.ca";
+  ASSERT_EQ(man.SaveCache(cache, "i_env:env", nullptr), 0);
+  h_objman again("", MakeWorldBin());
+  ASSERT_EQ(again.LoadCache(cache, nullptr, false, nullptr), 0);
+  auto* env2 = Find<i_env>(again, "i_env:env");
+  ASSERT_NE(env2, nullptr);
+  t_msg_env back;
+  ASSERT_EQ(env2->Message(MSG_GET_EDIT, &back), 0);
+  EXPECT_EQ(back.seed, 4242);
+  EXPECT_EQ(back.net_flags, edit.net_flags);
+  EXPECT_EQ(back.level_dir, "levels\\level07");
+  EXPECT_FLOAT_EQ(back.water_h, 12.5f);
+  EXPECT_FLOAT_EQ(env2->get_params()->water_level, 12.5f);
+  EXPECT_EQ(env2->get_params()->data_folder, "mydata");
+}
+
+TEST(EnvTest, LevelParameterFileComesFromTheLevelFolder) {
+  std::string level = test_support::make_temp_dir("level");
+  test_support::write_file(level + "/level.pd", "{i_audioman:audioman; {patterns; 1, 2, 3, 4, 1; } }\r\n");
+  h_objman man("", MakeWorldBin());
+  i_env* env = CreateEnv(man, "none.pd", level);
+  ASSERT_NE(env, nullptr);
+  h_pdfile* pd = env->get_level_params(0);
+  ASSERT_NE(pd, nullptr);
+  t_pd_handle block;
+  EXPECT_TRUE(pd->FindBlock("i_audioman:audioman", nullptr, &block));
+  EXPECT_EQ(env->get_level_params(0), pd);
+
+  // A level without the file: an empty reader, never null.
+  t_msg_env edit;
+  env->Message(MSG_GET_EDIT, &edit);
+  edit.level_dir = test_support::make_temp_dir("empty");
+  env->Message(MSG_SET_EDIT, &edit);
+  ASSERT_NE(env->get_level_params(0), nullptr);
+  EXPECT_FALSE(env->get_level_params(0)->FindBlock("i_audioman:audioman", nullptr, nullptr));
+}
+
+}  // namespace
