@@ -72,9 +72,9 @@ int32_t h_object::ResolveLinks(t_msg*) {
 }
 
 int32_t h_object::SaveLinks(t_msg* msg) {
-  t_msg_data* data = AsData(msg, 1);
-  if (!data || !data->word[0]) return 1;
-  t_bin_stream& out = *data->Ptr<t_bin_stream>(0);
+  t_bin_stream* stream = SaveStream(msg);
+  if (!stream) return 1;
+  t_bin_stream& out = *stream;
   WriteDword(out, static_cast<uint32_t>(m_links.size()));
   for (const t_link& link : m_links) WriteString(out, link.target);
   return 0;

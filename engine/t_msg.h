@@ -91,6 +91,13 @@ T* AsRecord(t_msg* msg) {
   return msg && msg->size == sizeof(T) ? static_cast<T*>(msg) : nullptr;
 }
 
+// The program-cache stream of a MSG_SAVE record (its first word), or null when the record is
+// absent, short or carries none: the receiver then returns 1 without writing.
+inline t_bin_stream* SaveStream(t_msg* msg) {
+  t_msg_data* data = AsData(msg, 1);
+  return data && data->word[0] ? data->Ptr<t_bin_stream>(0) : nullptr;
+}
+
 // Argument of MSG_FILE_FOUND.
 struct t_msg_file : t_msg {
   std::string name;  // the entry's name cut before its first '.'

@@ -324,9 +324,9 @@ class h_env final : public i_env {
   }
 
   int32_t OnSave(t_msg* msg) {
-    t_msg_data* d = AsData(msg, 1);
-    if (!d || !d->word[0]) return 1;
-    t_bin_stream& out = *d->Ptr<t_bin_stream>(0);
+    t_bin_stream* stream = SaveStream(msg);
+    if (!stream) return 1;
+    t_bin_stream& out = *stream;
     WriteString(out, m_settings_file);
     for (size_t i = 0; i < kEditWords; ++i) WriteDword(out, *EditWords(m_edit, i));
     WriteString(out, m_edit.level_dir);

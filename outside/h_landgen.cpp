@@ -74,9 +74,9 @@ class h_landgen final : public i_landgen {
 
  private:
   int32_t OnSave(t_msg* msg) {
-    t_msg_data* data = AsData(msg, 1);
-    if (!data || !data->word[0]) return 1;
-    t_bin_stream& out = *data->Ptr<t_bin_stream>(0);
+    t_bin_stream* stream = SaveStream(msg);
+    if (!stream) return 1;
+    t_bin_stream& out = *stream;
     WriteDword(out, m_seed);
     WriteFloat(out, m_roughness);
     return 0;

@@ -83,9 +83,9 @@ class h_physprior final : public i_physprior {
   }
 
   int32_t OnSave(t_msg* msg) {
-    t_msg_data* d = AsData(msg, 1);
-    if (!d || !d->word[0]) return 1;
-    WriteFloat(*d->Ptr<t_bin_stream>(0), m_step);
+    t_bin_stream* out = SaveStream(msg);
+    if (!out) return 1;
+    WriteFloat(*out, m_step);
     return 0;
   }
 

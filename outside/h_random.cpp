@@ -131,9 +131,9 @@ class h_random final : public i_random {
   }
 
   int32_t OnSave(t_msg* msg) {
-    t_msg_data* d = AsData(msg, 1);
-    if (!d || !d->word[0]) return 1;
-    WriteDword(*d->Ptr<t_bin_stream>(0), m_seed);
+    t_bin_stream* out = SaveStream(msg);
+    if (!out) return 1;
+    WriteDword(*out, m_seed);
     return 0;
   }
 

@@ -220,9 +220,9 @@ class h_texman final : public i_texman {
 
  private:
   int32_t OnSave(t_msg* msg) {
-    t_msg_data* data = AsData(msg, 1);
-    if (!data || !data->word[0]) return 1;
-    t_bin_stream& out = *data->Ptr<t_bin_stream>(0);
+    t_bin_stream* stream = SaveStream(msg);
+    if (!stream) return 1;
+    t_bin_stream& out = *stream;
     WriteString(out, m_folder);
     WriteDword(out, m_created_side);
     return 0;

@@ -191,9 +191,9 @@ class h_window final : public i_window {
   }
 
   int32_t OnSave(t_msg* msg) {
-    t_msg_data* d = AsData(msg, 1);
-    if (!d || !d->word[0]) return 1;
-    t_bin_stream& out = *d->Ptr<t_bin_stream>(0);
+    t_bin_stream* stream = SaveStream(msg);
+    if (!stream) return 1;
+    t_bin_stream& out = *stream;
     WriteFloat(out, m_step);
     WriteDword(out, m_frame_limit);
     WriteFloat(out, m_time_limit);

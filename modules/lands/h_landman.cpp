@@ -106,9 +106,9 @@ void h_landman::SetDefaults() {
 }
 
 int32_t h_landman::OnSave(t_msg* msg) {
-  t_msg_data* data = AsData(msg, 1);
-  if (!data || !data->word[0]) return 1;
-  t_bin_stream& out = *data->Ptr<t_bin_stream>(0);
+  t_bin_stream* stream = SaveStream(msg);
+  if (!stream) return 1;
+  t_bin_stream& out = *stream;
   WriteDword(out, static_cast<uint32_t>(m_variance_detail));
   WriteDword(out, static_cast<uint32_t>(m_dig_variance_detail));
   WriteString(out, m_height_map_name);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "temp_dir.h"
 
 inline const std::string kHost = CORE_BIN_DIR "/core";
@@ -23,38 +24,11 @@ inline const std::string kHost = CORE_BIN_DIR "/core";
 inline pid_t StartHost(const std::vector<std::string>& args, const std::string& folder, const std::string& err) {
   std::vector<std::string> all{kHost};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(out, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
+  return test_support::start_process(all, folder, "/dev/null", err, err);
 }
 
 // The exit status of a host, or -1 when it has not ended within the time (it is then killed).
-inline int WaitHost(pid_t pid, int timeout_ms = 60000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    int st = 0;
-    pid_t r = waitpid(pid, &st, WNOHANG);
-    if (r == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &st, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
+inline int WaitHost(pid_t pid, int timeout_ms = 60000) { return test_support::wait_process(pid, timeout_ms); }
 
 // Whether the host is still running.
 inline bool Running(pid_t pid) {

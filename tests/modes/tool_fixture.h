@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "h_archive.h"
+#include "child_process.h"
 #include "temp_dir.h"
 
 // The result of one host run.
@@ -42,36 +43,8 @@ class ToolTest : public ::testing::Test {
     test_support::write_file(in_file, input);
     std::vector<std::string> all{host};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      int in = open(in_file.c_str(), O_RDONLY);
-      int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0 || chdir(game.c_str()) != 0) _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
     t_tool_run run;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      int st = 0;
-      if (waitpid(pid, &st, WNOHANG) == pid) {
-        run.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        break;
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &st, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    run.status = test_support::wait_process(test_support::start_process(all, game, in_file, out_file, err_file), timeout_ms);
     run.out = test_support::read_file(out_file);
     return run;
   }

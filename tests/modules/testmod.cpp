@@ -69,7 +69,7 @@ class h_test : public i_probe {
   const char* ModuleName() override { return TESTMOD_NAME; }
 
   int32_t OnSave(t_msg* msg) {
-    t_bin_stream& out = *AsData(msg, 1)->Ptr<t_bin_stream>(0);
+    t_bin_stream& out = *SaveStream(msg);
     WriteDword(out, m_value);
     WriteString(out, m_text);
     return 0;

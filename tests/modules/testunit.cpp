@@ -347,9 +347,9 @@ class h_test_unit final : public i_test_unit {
 
   // ---- messages ----
   int32_t OnSave(t_msg* msg) {
-    t_msg_data* data = AsData(msg, 1);
-    if (!data || !data->word[0]) return 1;
-    t_bin_stream& out = *data->Ptr<t_bin_stream>(0);
+    t_bin_stream* stream = SaveStream(msg);
+    if (!stream) return 1;
+    t_bin_stream& out = *stream;
     for (float f : {m_position.x, m_position.y, m_position.z, m_half.x, m_half.y, m_half.z, m_mass}) WriteFloat(out, f);
     WriteDword(out, m_infantry ? 1 : 0);
     WriteDword(out, static_cast<uint32_t>(m_side));

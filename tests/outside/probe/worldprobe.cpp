@@ -134,7 +134,7 @@ class h_worldprobe final : public i_worldprobe {
     return 0;
   }
   int32_t OnSave(t_msg* msg) {
-    t_bin_stream& out = *AsData(msg, 1)->Ptr<t_bin_stream>(0);
+    t_bin_stream& out = *SaveStream(msg);
     WriteDword(out, static_cast<uint32_t>(m_priorities.size()));
     for (int32_t p : m_priorities) WriteDword(out, static_cast<uint32_t>(p));
     WriteString(out, m_phys_group);
