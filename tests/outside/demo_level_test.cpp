@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kDemoDir = CORE_TEST_DATA_DIR "/../../../data/demo";
+const std::string kDemoDir = CORE_SOURCE_DIR "/data/demo";
 
 // The world: the outside services, the environment, the terrain with its texture manager and
 // height generator, and the window that runs 200 frames of 25 ms.
