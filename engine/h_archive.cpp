@@ -157,6 +157,23 @@ struct t_payload {
   uint32_t checksum = 0;
 };
 
+// The header of a new record whose name text starts at text_offset and payload at payload_offset
+// (both checked against the format's largest offset by the caller).
+t_archive_record_header record_header(const t_archive_entry& entry, const t_payload& p, uint64_t text_offset,
+                                      uint64_t payload_offset) {
+  t_archive_record_header rh;
+  rh.flags = p.flags;
+  rh.text_offset = static_cast<uint32_t>(text_offset);
+  rh.payload_offset = static_cast<uint32_t>(payload_offset);
+  rh.width = static_cast<uint32_t>(entry.width);
+  rh.height = static_cast<uint32_t>(entry.height);
+  rh.element_size = static_cast<uint32_t>(entry.element_size);
+  rh.stored_length = static_cast<uint32_t>(p.size);
+  rh.checksum = p.checksum;
+  rh.distance = 0;
+  return rh;
+}
+
 bool make_payload(const t_archive_entry& e, uint32_t requested, uint32_t mask, const t_xor_keys& keys,
                   t_payload& p) {
   if (e.width < 0 || e.height < 0 || e.element_size < 0) return false;
@@ -295,16 +312,7 @@ int32_t h_archive::CreateWith(const t_archive_entry& entry) {
   uint64_t header_offset = payload_offset + p.size;
   if (header_offset + ARCHIVE_RECORD_HEADER_SIZE > MAX_OFFSET) return core::RES_FAIL;
 
-  t_archive_record_header rh;
-  rh.flags = p.flags;
-  rh.text_offset = static_cast<uint32_t>(text_offset);
-  rh.payload_offset = static_cast<uint32_t>(payload_offset);
-  rh.width = static_cast<uint32_t>(entry.width);
-  rh.height = static_cast<uint32_t>(entry.height);
-  rh.element_size = static_cast<uint32_t>(entry.element_size);
-  rh.stored_length = static_cast<uint32_t>(p.size);
-  rh.checksum = p.checksum;
-  rh.distance = 0;
+  const t_archive_record_header rh = record_header(entry, p, text_offset, payload_offset);
   t_archive_file_header fh;
   fh.count = 1;
   fh.first = fh.last = static_cast<uint32_t>(header_offset);
@@ -356,16 +364,7 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
   uint64_t header_offset = payload_offset + p.size;
   if (header_offset + ARCHIVE_RECORD_HEADER_SIZE > MAX_OFFSET) return core::RES_FAIL;
 
-  t_archive_record_header rh;
-  rh.flags = p.flags;
-  rh.text_offset = static_cast<uint32_t>(text_offset);
-  rh.payload_offset = static_cast<uint32_t>(payload_offset);
-  rh.width = static_cast<uint32_t>(entry.width);
-  rh.height = static_cast<uint32_t>(entry.height);
-  rh.element_size = static_cast<uint32_t>(entry.element_size);
-  rh.stored_length = static_cast<uint32_t>(p.size);
-  rh.checksum = p.checksum;
-  rh.distance = 0;
+  const t_archive_record_header rh = record_header(entry, p, text_offset, payload_offset);
 
   uint8_t len_raw[4];
   put_u32(len_raw, static_cast<uint32_t>(entry.name.size()));
