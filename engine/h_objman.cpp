@@ -56,8 +56,7 @@ struct t_composed {
   std::string_view name;
   explicit t_composed(std::string_view spec) {
     size_t colon = spec.find(':');
-    if (colon != std::string_view::npos && spec.find(',', colon) == std::string_view::npos &&
-        spec.find(',') == std::string_view::npos) {
+    if (colon != std::string_view::npos && spec.find(',') == std::string_view::npos) {
       name = spec;
     } else {
       storage.append(InterfacePart(spec)).append(":").append(InstancePart(spec));
