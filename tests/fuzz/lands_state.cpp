@@ -1,0 +1,61 @@
+// The state blocks of the lands objects arrive from other players: replaying any bytes through
+// an object's MSG_UNPACK_STATE must end, never crash, hang or touch memory outside its grids.
+// The first byte picks the object; the rest is the object's received block.
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "h_factory.h"
+#include "h_landman.h"
+#include "h_objman.h"
+#include "t_state_buffer.h"
+
+namespace {
+
+constexpr uint32_t kSize = 64;
+
+h_objman& Manager() {
+  static h_objman* man = [] {
+    // The manager writes build.txt into the current folder: keep that out of the way.
+    char dir[] = "/tmp/fuzzlandsXXXXXX";
+    if (mkdtemp(dir) && chdir(dir) == 0) {}
+    return new h_objman("", dir);
+  }();
+  return *man;
+}
+
+h_object* Create(const char* iface, const char* instance) {
+  t_create_ctx ctx(instance, &Manager(), nullptr, nullptr, 0);
+  h_object* o = GetFactory()->Create(iface, &ctx);
+  if (o) Manager().AddToGroup(o, nullptr);
+  return o;
+}
+
+// A terrain of gentle slopes, fresh for every input.
+h_object* MakeTerrain() {
+  auto* land = dynamic_cast<h_landman*>(Create("i_landman", "landman"));
+  if (!land) return nullptr;
+  std::vector<uint16_t> heights(static_cast<size_t>(kSize) * kSize);
+  for (uint32_t i = 0; i < heights.size(); ++i) heights[i] = static_cast<uint16_t>(1000 + (i % kSize) * 40 + (i / kSize) * 25);
+  land->set_map(kSize, 200.0f / 65535.0f, heights);
+  return land;
+}
+
+// The readers of the lands module's state blocks.
+h_object* (*const kReaders[])() = {
+    MakeTerrain,
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  h_object* object = kReaders[data[0] % std::size(kReaders)]();
+  if (!object) return 0;
+  t_state_buffer buffer(std::vector<uint8_t>(data + 1, data + size));
+  t_msg_data msg = t_msg_data::One(reinterpret_cast<uintptr_t>(&buffer));
+  object->Message(MSG_UNPACK_STATE, &msg);
+  Manager().Broadcast(MSG_DELETE, nullptr, nullptr);
+  return 0;
+}
