@@ -1,0 +1,64 @@
+// The three flora operations that the flora manager and every flora kind offer, in this order,
+// with the records they take: the sphere of a blast or a pit and the flora query of a segment.
+//
+// The manager ("i_floraman:floraman") forwards each call unchanged to the kinds of its flora
+// group; a kind ("i_floraeff:<name>", an outside object: trees, second-layer plants, bushes)
+// decides which of its plants a request fells and what blocks a segment.
+#pragma once
+
+#include <cstdint>
+
+#include "h_object.h"
+#include "t_colhit.h"
+#include "t_math.h"
+
+class h_unit;
+
+// A sphere {centre, radius} in world coordinates (metres): an explosion's blast or a pit.
+struct t_sphere {
+  t_vec3 centre;
+  float radius = 0;
+};
+static_assert(sizeof(t_sphere) == 16);
+
+// The query of a segment test. The caller fills from, to and mode; the clip map clears weight
+// and kind and fills cell x and cell z; a flora kind that finds a plant on the segment writes
+// weight, kind, point and distance.
+struct t_flora_query {
+  t_vec3 from;
+  t_vec3 to;
+  uint32_t mode = 0;     // 0 a shot, 1 any other segment
+  float weight = 0;      // out: above 0 when flora was met (1.0 a tree, 0.6 a bush)
+  uint32_t kind = 0;     // out: the collision kind in the low byte (5, flora)
+  t_vec3 point;          // out: where the segment meets the plant
+  float distance = 0;    // out: metres from `from` to the point
+  int32_t cell_x = 0;    // the integer world coordinates of the clip-map cell being asked
+  int32_t cell_z = 0;
+};
+static_assert(sizeof(t_flora_query) == 60);
+
+// The collision kind of flora, in the low byte of t_flora_query::kind.
+inline constexpr uint8_t FLORA_KIND = 5;
+
+class i_flora_ops : public h_object {
+ public:
+  using h_object::h_object;
+
+  // Flattens the plants inside the sphere. a: growth speed (m/s), b and c: powers, d: a word the
+  // kinds may read; callers pass (growth speed, power, power, 0) for explosions and
+  // (0.1, 1.0, 0, 0) for pits. 0.
+  virtual int32_t affect_sphere(const t_sphere* sphere, float a, float b, float c, uint32_t d) = 0;
+  // Breaks the plants that a unit's part box runs into: the box, the unit's velocity (m/s) and
+  // mass (kg), the unit, and a word passed through (0). 0 when flora was touched (the manager
+  // always answers 0).
+  virtual int32_t affect_shape(const t_node_box* box, const t_vec3* velocity, float mass, h_unit* object,
+                               uint32_t c) = 0;
+  // 0 when flora blocks the query's segment near its cell (the result fields written), else 1.
+  virtual int32_t test_segment(t_flora_query* query) = 0;
+};
+
+// A flora kind: a member of the flora manager's group.
+class i_floraeff : public i_flora_ops {
+ public:
+  using i_flora_ops::i_flora_ops;
+};

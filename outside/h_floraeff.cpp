@@ -1,0 +1,294 @@
+// A flora kind "i_floraeff:<name>" (trees, second-layer plants or bushes): plants with a
+// position and a trunk radius, scattered over the terrain from the kind's seed on its generation
+// step and marked in the clip map. A blast or a pit fells the plants inside its sphere, a unit's
+// part box the plants it runs into; a standing plant that a segment passes blocks it with the
+// kind's weight.
+//
+// The kind joins its group ("flora") when it is created, so that the flora manager finds it on
+// MSG_LINK whatever order the world's objects are linked in. What has fallen is not saved.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "h_factory.h"
+#include "h_prop_dialog.h"
+#include "i_clipman.h"
+#include "i_floraeff.h"
+#include "i_generprior.h"
+#include "i_landman.h"
+#include "i_objman.h"
+#include "streams.h"
+
+namespace {
+
+// A hash of the seed and a counter, as a float in [0, 1).
+float Unit(uint32_t seed, uint32_t n) {
+  uint64_t h = (static_cast<uint64_t>(seed) << 32 | n) + 0x9E3779B97F4A7C15ull;
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+  h ^= h >> 31;
+  return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
+}
+
+// The most plants a kind places: the count is a parameter that a level file carries.
+constexpr uint32_t MAX_PLANTS = 1u << 20;
+
+class h_floraeff final : public i_floraeff {
+ public:
+  explicit h_floraeff(t_create_ctx* ctx) : i_floraeff(ctx->objman, "i_floraeff:" + ctx->instance, OF_CACHED) {
+    if (ctx->stream) {
+      uint32_t budget = ctx->data_size;
+      t_bin_stream& in = *ctx->stream;
+      std::string* names[] = {&m_landman_name, &m_clipman_name, &m_generprior_name};
+      ReadLinkNames(in, names, 3, &budget);
+      ReadString(in, m_group, &budget);
+      ReadDword(in, &m_seed, &budget);
+      uint32_t v = static_cast<uint32_t>(m_count);
+      ReadDword(in, &v, &budget);
+      m_count = static_cast<int32_t>(v);
+      ReadFloat(in, &m_radius, &budget);
+      ReadFloat(in, &m_height, &budget);
+      ReadFloat(in, &m_weight, &budget);
+      v = static_cast<uint32_t>(m_clip_value);
+      ReadDword(in, &v, &budget);
+      m_clip_value = static_cast<int32_t>(v);
+      v = static_cast<uint32_t>(m_priority);
+      ReadDword(in, &v, &budget);
+      m_priority = static_cast<int32_t>(v);
+    }
+    if (m_owner && !m_group.empty()) m_owner->AddToGroup(this, m_group.c_str());
+    static const t_handler_entry table[] = {
+        {MSG_SAVE, Handler(&h_floraeff::OnSave), 0},
+        {MSG_EDIT, Handler(&h_floraeff::OnEdit), 0},
+        {MSG_DEFAULTS, Handler(&h_floraeff::OnDefaults), 0},
+        {MSG_LINK, Handler(&h_floraeff::OnLink), 0},
+        {MSG_ENABLE, Handler(&h_floraeff::OnEnable), 0},
+    };
+    AddHandlers(table, std::size(table));
+    const t_link links[] = {
+        Link(m_landman_name, &m_landman, LF_CRITICAL),
+        Link(m_clipman_name, &m_clipman, LF_CRITICAL),
+        Link(m_generprior_name, &m_generprior, LF_CRITICAL),
+    };
+    AddLinks(links, std::size(links));
+  }
+
+  int32_t affect_sphere(const t_sphere* sphere, float, float, float, uint32_t) override {
+    if (!sphere) return 0;
+    const t_vec3 c = sphere->centre;
+    const float radius = sphere->radius;
+    for (t_plant& p : m_plants) {
+      if (p.fallen) continue;
+      const t_vec3 base = Near(p.base, c.x, c.z);
+      const float dx = base.x - c.x, dz = base.z - c.z;
+      const float reach = radius + p.radius;
+      if (dx * dx + dz * dz <= reach * reach && c.y >= base.y - radius && c.y <= base.y + m_height + radius) Fell(p);
+    }
+    return 0;
+  }
+
+  int32_t affect_shape(const t_node_box* box, const t_vec3* velocity, float, h_unit*, uint32_t) override {
+    if (!box || !velocity) return 1;
+    const t_vec3 h = box->half_extents;
+    const float bound = std::sqrt(h.x * h.x + h.z * h.z);
+    const t_vec3 axis[3] = {{box->matrix.m[0][0], box->matrix.m[0][1], box->matrix.m[0][2]},
+                            {box->matrix.m[1][0], box->matrix.m[1][1], box->matrix.m[1][2]},
+                            {box->matrix.m[2][0], box->matrix.m[2][1], box->matrix.m[2][2]}};
+    int32_t touched = 0;
+    for (t_plant& p : m_plants) {
+      if (p.fallen) continue;
+      const t_vec3 base = Near(p.base, box->position.x, box->position.z);
+      const t_vec3 o = base + t_vec3(0.0f, m_height * 0.5f, 0.0f) - box->position;
+      if (o.x * o.x + o.z * o.z > (bound + p.radius) * (bound + p.radius)) continue;
+      if (std::fabs(vec3_dot(o, axis[0])) <= h.x + p.radius && std::fabs(vec3_dot(o, axis[2])) <= h.z + p.radius &&
+          std::fabs(vec3_dot(o, axis[1])) <= h.y + m_height * 0.5f) {
+        Fell(p);
+        ++touched;
+      }
+    }
+    return touched ? 0 : 1;
+  }
+
+  int32_t test_segment(t_flora_query* query) override {
+    if (!query || m_cells == 0) return 1;
+    const int64_t bx = FloorDiv(query->cell_x), bz = FloorDiv(query->cell_z);
+    const t_vec3 from = query->from, d = query->to - query->from;
+    float best = -1.0f;
+    t_vec3 best_point;
+    for (int64_t j = -1; j <= 1; ++j) {
+      for (int64_t i = -1; i <= 1; ++i) {
+        const uint32_t key = Key(bx + i, bz + j);
+        auto range = std::equal_range(m_buckets.begin(), m_buckets.end(), t_bucket{key, 0},
+                                      [](const t_bucket& a, const t_bucket& b) { return a.key < b.key; });
+        for (auto it = range.first; it != range.second; ++it) {
+          const t_plant& p = m_plants[it->plant];
+          if (p.fallen) continue;
+          t_vec3 point;
+          if (!Crosses(Near(p.base, float(query->cell_x), float(query->cell_z)), p.radius, from, d, &point)) continue;
+          const float dist = (point - from).length();
+          if (best < 0.0f || dist < best) {
+            best = dist;
+            best_point = point;
+          }
+        }
+      }
+    }
+    if (best < 0.0f) return 1;
+    query->weight = m_weight;
+    query->kind = FLORA_KIND;
+    query->point = best_point;
+    query->distance = best;
+    return 0;
+  }
+
+ private:
+  struct t_plant {
+    t_vec3 base;  // on the ground, world coordinates
+    float radius;
+    bool fallen;
+  };
+  // One plant in the bucket of its clip-map cell.
+  struct t_bucket {
+    uint32_t key;
+    uint32_t plant;
+  };
+
+  int32_t OnSave(t_msg* msg) {
+    t_bin_stream* stream = SaveStream(msg);
+    if (!stream) return 1;
+    t_bin_stream& out = *stream;
+    WriteString(out, m_group);
+    WriteDword(out, m_seed);
+    WriteDword(out, static_cast<uint32_t>(m_count));
+    WriteFloat(out, m_radius);
+    WriteFloat(out, m_height);
+    WriteFloat(out, m_weight);
+    WriteDword(out, static_cast<uint32_t>(m_clip_value));
+    WriteDword(out, static_cast<uint32_t>(m_priority));
+    return 0;
+  }
+
+  int32_t OnEdit(t_msg* msg) {
+    t_prop_item items[] = {
+        {PT_STRING, &m_group, "Group"},
+        {PT_HEX, &m_seed, "Seed"},
+        {PT_INT, &m_count, "Plants", PF_RANGE, 0, float(MAX_PLANTS)},
+        {PT_FLOAT, &m_radius, "Trunk radius", PF_RANGE, 0.01f, 10},
+        {PT_FLOAT, &m_height, "Height", PF_RANGE, 0.1f, 100},
+        {PT_FLOAT, &m_weight, "Weight", PF_RANGE, 0, 1},
+        {PT_INT, &m_clip_value, "Clip value", PF_RANGE, 1, 255},
+        {PT_INT, &m_priority, "Generator's priority"},
+    };
+    EditProperties(this, msg, items, std::size(items));
+    return 0;
+  }
+
+  int32_t OnDefaults(t_msg*) {
+    m_count = 1000;
+    m_radius = 0.3f;
+    m_height = 12.0f;
+    m_weight = 1.0f;
+    m_clip_value = 1;
+    m_priority = 3600;
+    return 0;
+  }
+
+  int32_t OnLink(t_msg*) {
+    if (m_generprior) m_generprior->add(&GetName(), m_priority);
+    return 0;
+  }
+
+  // The generation step: scatters the plants over the terrain and marks their cells.
+  int32_t OnEnable(t_msg*) {
+    m_plants.clear();
+    m_buckets.clear();
+    int32_t size = 0;
+    if (!m_landman || !m_clipman || !m_landman->get_height_map(&size) || size <= 0) return 0;
+    const int32_t cell = m_clipman->snap_to_cells(nullptr, 0);
+    if (cell <= 0) return 0;
+    m_size = static_cast<float>(size);
+    m_cell = cell;
+    m_cells = static_cast<uint32_t>(size / cell);
+    const uint32_t count = std::min(static_cast<uint32_t>(std::max(m_count, 0)), MAX_PLANTS);
+    std::vector<t_vec3> points(count);
+    for (uint32_t n = 0; n < count; ++n)
+      points[n] = t_vec3((Unit(m_seed, 3 * n) - 0.5f) * m_size, 0.0f, (Unit(m_seed, 3 * n + 1) - 0.5f) * m_size);
+    m_landman->get_heights(points.data(), static_cast<int32_t>(count));
+    m_plants.reserve(count);
+    m_buckets.reserve(count);
+    for (uint32_t n = 0; n < count; ++n) {
+      m_plants.push_back({points[n], m_radius * (0.7f + 0.6f * Unit(m_seed, 3 * n + 2)), false});
+      m_buckets.push_back({Key(FloorDiv(RoundToInt(points[n].x)), FloorDiv(RoundToInt(points[n].z))), n});
+    }
+    std::sort(m_buckets.begin(), m_buckets.end(),
+              [](const t_bucket& a, const t_bucket& b) { return a.key != b.key ? a.key < b.key : a.plant < b.plant; });
+    const int32_t marked = m_clipman->stamp_cells(points.data(), m_clip_value, static_cast<int32_t>(count));
+    Log("flora " + GetName() + ": " + std::to_string(count) + " plants placed, " + std::to_string(marked) +
+        " clip cells marked");
+    return 0;
+  }
+
+  void Fell(t_plant& p) { p.fallen = true; }
+
+  static int64_t RoundToInt(float v) { return std::isfinite(v) ? static_cast<int64_t>(std::lround(std::clamp(v, -1e9f, 1e9f))) : 0; }
+  int64_t FloorDiv(int64_t v) const { return v >= 0 ? v / m_cell : -((-v + m_cell - 1) / m_cell); }
+  uint32_t Key(int64_t bx, int64_t bz) const {
+    const int64_t mask = static_cast<int64_t>(m_cells) - 1;
+    return static_cast<uint32_t>((bz & mask) * static_cast<int64_t>(m_cells) + (bx & mask));
+  }
+
+  // The plant's base moved by whole map sizes to the copy nearest to (x, z): the ground wraps.
+  t_vec3 Near(t_vec3 base, float x, float z) const {
+    if (m_size <= 0.0f || !std::isfinite(x) || !std::isfinite(z)) return base;
+    base.x += m_size * std::round((x - base.x) / m_size);
+    base.z += m_size * std::round((z - base.z) / m_size);
+    return base;
+  }
+
+  // Whether the segment from + t d (t in 0..1) passes through the trunk standing on base; *point
+  // receives where it does.
+  bool Crosses(const t_vec3& base, float radius, const t_vec3& from, const t_vec3& d, t_vec3* point) const {
+    const float flat = d.x * d.x + d.z * d.z;
+    float t;
+    if (flat > 1e-12f) {
+      t = ((base.x - from.x) * d.x + (base.z - from.z) * d.z) / flat;
+    } else {
+      // Straight up or down: where the segment first reaches the trunk's height.
+      const float y = std::clamp(from.y, base.y, base.y + m_height);
+      t = std::fabs(d.y) > 0.0f ? (y - from.y) / d.y : 0.0f;
+    }
+    t = std::clamp(t, 0.0f, 1.0f);
+    const t_vec3 q = from + d * t;
+    const float dx = q.x - base.x, dz = q.z - base.z;
+    if (!(dx * dx + dz * dz <= radius * radius) || q.y < base.y || q.y > base.y + m_height) return false;
+    *point = q;
+    return true;
+  }
+
+  std::string m_landman_name = "i_landman:landman";
+  std::string m_clipman_name = "i_clipman:clipman";
+  std::string m_generprior_name = "i_generprior:generprior";
+  i_landman* m_landman = nullptr;
+  i_clipman* m_clipman = nullptr;
+  i_generprior* m_generprior = nullptr;
+  std::string m_group = "flora";  // "Group": the flora manager's directory
+  uint32_t m_seed = 0;             // "Seed"
+  int32_t m_count = 1000;          // "Plants"
+  float m_radius = 0.3f;           // "Trunk radius": the mean, each plant 0.7 to 1.3 times it
+  float m_height = 12.0f;          // "Height" of every plant above its base
+  float m_weight = 1.0f;           // "Weight" of a segment answer: 1.0 trees, 0.6 bushes
+  int32_t m_clip_value = 1;        // "Clip value" written into the cells of the plants
+  int32_t m_priority = 3600;       // "Generator's priority": after the clip map's 3500
+  std::vector<t_plant> m_plants;
+  std::vector<t_bucket> m_buckets;  // sorted by key
+  float m_size = 0.0f;             // terrain cells per side
+  int64_t m_cell = 1;              // clip-map cell size
+  uint32_t m_cells = 0;            // clip-map cells per side; 0 before the plants are placed
+};
+
+h_object* CreateFloraeff(t_create_ctx* ctx) { return new h_floraeff(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_floraeff", CreateFloraeff);

@@ -1,0 +1,182 @@
+// The flora kinds as the world uses them: plants placed on their generation step and marked in
+// the clip map, segments blocked by standing plants through the clip map and the manager, and
+// plants felled by spheres and part boxes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "i_clipman.h"
+#include "i_floraman.h"
+#include "i_generprior.h"
+#include "land_fixture.h"
+#include "streams.h"
+
+namespace {
+
+std::string KindData(uint32_t seed, uint32_t count, float radius, float height, float weight, uint32_t value,
+                     uint32_t priority = 3600, const std::string& group = "flora") {
+  std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
+  WriteDword(s, 3);
+  for (const char* n : {"i_landman:landman", "i_clipman:clipman", "i_generprior:generprior"}) WriteString(s, n);
+  WriteString(s, group);
+  WriteDword(s, seed);
+  WriteDword(s, count);
+  WriteFloat(s, radius);
+  WriteFloat(s, height);
+  WriteFloat(s, weight);
+  WriteDword(s, value);
+  WriteDword(s, priority);
+  return s.str();
+}
+
+struct t_flora_kind_world : t_land_world {
+  h_landman* land;
+  i_clipman* clip;
+  i_floraman* flora;
+  std::vector<h_object*> kinds;
+
+  // Flat ground 3 m high on a 256 map; the kinds given as creation data.
+  explicit t_flora_kind_world(const std::vector<std::string>& kind_data) {
+    land = Land();
+    const float scale = 0.01f;
+    land->set_map(256, scale, std::vector<uint16_t>(256 * 256, 300));
+    Create("i_generprior", "generprior");
+    clip = dynamic_cast<i_clipman*>(Create("i_clipman", "clipman"));
+    flora = dynamic_cast<i_floraman*>(Create("i_floraman", "floraman"));
+    int n = 0;
+    for (const std::string& data : kind_data) {
+      std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
+      kinds.push_back(Create("i_floraeff", "kind" + std::to_string(n++), &in, uint32_t(data.size())));
+    }
+    clip->Message(MSG_LINK, nullptr);
+    flora->Message(MSG_LINK, nullptr);
+    for (h_object* k : kinds) k->Message(MSG_LINK, nullptr);
+    h_object* gp = nullptr;
+    man.FindObject("i_generprior:generprior", &gp);
+    dynamic_cast<i_generprior*>(gp)->generate();
+  }
+
+  // The marked cells, as the integer coordinate of their first corner.
+  std::vector<std::pair<int32_t, int32_t>> Marked() {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    const t_clip_rect all{-128, -128, 127, 127};
+    clip->enum_cells(
+        &all,
+        [](void* user, int32_t x, int32_t z, uint32_t) {
+          if ((x & 1) == 0 && (z & 1) == 0) static_cast<std::vector<std::pair<int32_t, int32_t>>*>(user)->push_back({x, z});
+        },
+        &out, CLIP_MATCH_ANY, 1);
+    return out;
+  }
+
+  // Sweeps segments at height y (2 m above the ground) across the cell along x until one is
+  // blocked.
+  bool FindPlant(std::pair<int32_t, int32_t> cell, t_flora_query* hit, float y = 5.0f) {
+    for (float dz = -0.6f; dz < 2.6f; dz += 0.05f) {
+      t_flora_query q;
+      q.mode = 1;
+      q.from = t_vec3(float(cell.first) - 5.0f, y, float(cell.second) + dz);
+      q.to = t_vec3(float(cell.first) + 7.0f, y, float(cell.second) + dz);
+      if (clip->trace_segment(&q) == 0) {
+        *hit = q;
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+TEST(FloraKindTest, PlantsArePlacedAndMarkedAfterTheClipMapIsBuilt) {
+  t_flora_kind_world w({KindData(7, 300, 0.3f, 12, 1.0f, 1)});
+  const auto marked = w.Marked();
+  // Nearly every plant has a 2 x 2 cell of its own on 128 x 128 cells.
+  EXPECT_GT(marked.size(), 270u);
+  EXPECT_LE(marked.size(), 300u);
+  // The same seed places the same plants.
+  t_flora_kind_world again({KindData(7, 300, 0.3f, 12, 1.0f, 1)});
+  EXPECT_EQ(again.Marked(), marked);
+  t_flora_kind_world other({KindData(8, 300, 0.3f, 12, 1.0f, 1)});
+  EXPECT_NE(other.Marked(), marked);
+}
+
+TEST(FloraKindTest, SegmentThroughATreeIsReportedWithItsWeight) {
+  t_flora_kind_world w({KindData(7, 300, 0.3f, 12, 1.0f, 1), KindData(9, 300, 0.5f, 1.5f, 0.6f, 2)});
+  int trees = 0, bushes = 0;
+  for (const auto& cell : w.Marked()) {
+    t_flora_query hit;
+    if (!w.FindPlant(cell, &hit)) continue;
+    EXPECT_EQ(hit.kind, 5u);
+    EXPECT_NEAR(hit.distance, (hit.point - hit.from).length(), 1e-4f);
+    EXPECT_NEAR(hit.point.y, 5.0f, 1e-4f);
+    if (hit.weight == 1.0f) ++trees;
+    // Bushes are 1.5 m high on 3 m ground: a segment at 5 m passes over them, even where they share
+    // a cell with a tree.
+    if (hit.weight == 0.6f) ++bushes;
+    if (trees > 20) break;
+  }
+  EXPECT_GT(trees, 20);
+  EXPECT_EQ(bushes, 0);
+  // Low over the ground the bushes answer too, with their own weight.
+  t_flora_kind_world low({KindData(9, 300, 0.5f, 1.5f, 0.6f, 2)});
+  const auto cells = low.Marked();
+  ASSERT_FALSE(cells.empty());
+  t_flora_query hit;
+  ASSERT_TRUE(low.FindPlant(cells[0], &hit, 3.5f));
+  EXPECT_EQ(hit.weight, 0.6f);
+  EXPECT_FALSE(low.FindPlant(cells[0], &hit, 4.6f));
+}
+
+TEST(FloraKindTest, SpheresAndPartBoxesFellWhatTheyReach) {
+  t_flora_kind_world w({KindData(7, 300, 0.3f, 12, 1.0f, 1)});
+  const auto marked = w.Marked();
+  std::vector<t_flora_query> found;
+  for (const auto& cell : marked) {
+    t_flora_query hit;
+    if (w.FindPlant(cell, &hit)) found.push_back(hit);
+    if (found.size() == 2) break;
+  }
+  ASSERT_EQ(found.size(), 2u);
+  auto blocked = [&](const t_flora_query& q0) {
+    t_flora_query q;
+    q.from = q0.from;
+    q.to = q0.to;
+    return w.clip->trace_segment(&q) == 0;
+  };
+  // A pit 3 m away leaves the tree; one at its foot fells it.
+  const t_sphere far{found[0].point + t_vec3(0, -1, 3.5f), 2.0f};
+  w.flora->affect_sphere(&far, 0.1f, 1.0f, 0, 0);
+  EXPECT_TRUE(blocked(found[0]));
+  const t_sphere near{found[0].point + t_vec3(0, -1, 0), 2.0f};
+  w.flora->affect_sphere(&near, 0.1f, 1.0f, 0, 0);
+  EXPECT_FALSE(blocked(found[0]));
+  // A vehicle's part box driven over the second tree.
+  t_node_box box{};
+  box.position = found[1].point;
+  box.half_extents = t_vec3(1.5f, 1.0f, 3.0f);
+  box.matrix = t_matrix();
+  const t_vec3 v(0, 0, 5);
+  EXPECT_TRUE(blocked(found[1]));
+  w.flora->affect_shape(&box, &v, 12000, nullptr, 0);
+  EXPECT_FALSE(blocked(found[1]));
+}
+
+TEST(FloraKindTest, ParametersSaveAndJoinTheGroup) {
+  t_land_world world;
+  const std::string data = KindData(0xbeef, 12, 0.4f, 8, 0.6f, 3, 4000, "shrubs");
+  std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
+  h_object* kind = world.Create("i_floraeff", "bushes", &in, uint32_t(data.size()));
+  ASSERT_NE(dynamic_cast<i_floraeff*>(kind), nullptr);
+  EXPECT_EQ(world.man.FindObject("i_floraeff:bushes, shrubs", nullptr), 0);
+  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&out)));
+  EXPECT_EQ(kind->Message(MSG_SAVE, &save), 0);
+  EXPECT_EQ(out.str(), data);
+  h_object* fresh = world.Create("i_floraeff", "main");
+  EXPECT_EQ(world.man.FindObject("i_floraeff:main, flora", nullptr), 0);
+  // Asked before it has placed anything, a kind blocks nothing.
+  t_flora_query q;
+  q.to = t_vec3(10, 0, 0);
+  EXPECT_EQ(dynamic_cast<i_floraeff*>(fresh)->test_segment(&q), 1);
+}
+
+}  // namespace
