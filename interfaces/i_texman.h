@@ -53,10 +53,17 @@ class i_texman : public h_object {
   virtual void* lock(int32_t handle, int32_t level, int32_t* pitch, uint32_t flags, const t_tex_rect* rect) = 0;
   virtual int32_t unlock(int32_t handle, int32_t level) = 0;
   // Copies the source rectangle of a block of texels (given format and row pitch) into the
-  // texture at the destination rectangle's corner (the whole texture from (0, 0) when null).
+  // destination rectangle of the texture (the whole level when null), scaled to it by taking the
+  // nearest source texel, so a block and a texture of different sizes meet.
   virtual int32_t update(int32_t handle, const t_tex_rect* source, const void* data, int32_t format,
                          int32_t pitch, int32_t filter, const t_tex_rect* destination, int32_t level,
                          int32_t color_key) = 0;
   // Hands the updated texels to the device.
   virtual int32_t commit(int32_t handle, int32_t level, int32_t filter) = 0;
+  // Locks a rectangle of level 0 for reading: its first texel, *bytes (when given) receiving the
+  // byte count of the rectangle's first row. Null when the handle is unknown, the rectangle is
+  // empty or not inside the texture, or the texture is already locked.
+  virtual const void* lock_rect(int32_t handle, const t_tex_rect* rect, int32_t* bytes, uint32_t flags) = 0;
+  // Ends a lock_rect; 1 for an unknown handle or a texture that is not locked.
+  virtual int32_t unlock_rect(int32_t handle) = 0;
 };

@@ -199,15 +199,25 @@ class h_texman final : public i_texman {
         source->bottom < source->top)
       return 1;
     const int64_t w = int64_t(source->right) - source->left, h = int64_t(source->bottom) - source->top;
-    const int64_t left = destination ? destination->left : 0, top = destination ? destination->top : 0;
-    if (left < 0 || top < 0 || left + w > t->width || top + h > t->height || pitch < w * bytes) return 1;
-    const t_tex_rect dst{int32_t(left), int32_t(top), int32_t(left + w), int32_t(top + h)};
+    const t_tex_rect dst = destination ? *destination
+                                       : t_tex_rect{0, 0, int32_t(t->width), int32_t(t->height)};
+    if (!Inside(*t, dst) || pitch < w * bytes) return 1;
+    const int64_t dw = int64_t(dst.right) - dst.left, dh = int64_t(dst.bottom) - dst.top;
+    if (w == 0 || h == 0 || dw == 0 || dh == 0) return 0;  // nothing to copy
     const uint8_t* src = static_cast<const uint8_t*>(data);
-    for (int32_t y = 0; y < h; ++y)
-      std::memcpy(&t->texels[static_cast<size_t>(dst.top + y) * t->pitch() + static_cast<size_t>(dst.left) * bytes],
-                  src + static_cast<size_t>(source->top + y) * static_cast<size_t>(pitch) +
-                      static_cast<size_t>(source->left) * bytes,
-                  static_cast<size_t>(w) * bytes);
+    const size_t src_pitch = static_cast<size_t>(pitch);
+    for (int64_t y = 0; y < dh; ++y) {
+      // The nearest source row and column: the one whose span holds the destination's.
+      const uint8_t* row = src + static_cast<size_t>(source->top + y * h / dh) * src_pitch +
+                           static_cast<size_t>(source->left) * bytes;
+      uint8_t* out = &t->texels[static_cast<size_t>(dst.top + y) * t->pitch() + static_cast<size_t>(dst.left) * bytes];
+      if (dw == w) {
+        std::memcpy(out, row, static_cast<size_t>(w) * bytes);
+      } else {
+        for (int64_t x = 0; x < dw; ++x)
+          std::memcpy(out + static_cast<size_t>(x) * bytes, row + static_cast<size_t>(x * w / dw) * bytes, bytes);
+      }
+    }
     return 0;
   }
 
@@ -217,6 +227,18 @@ class h_texman final : public i_texman {
     ++t->commits;
     return 0;
   }
+
+  const void* lock_rect(int32_t handle, const t_tex_rect* rect, int32_t* bytes, uint32_t) override {
+    t_texture* t = Find(handle);
+    if (!t || !rect || t->locked || !Inside(*t, *rect) || rect->left == rect->right || rect->top == rect->bottom)
+      return nullptr;
+    t->locked = true;
+    if (bytes) *bytes = static_cast<int32_t>(static_cast<uint32_t>(rect->right - rect->left) * t->texel_bytes());
+    return t->texels.data() + static_cast<size_t>(rect->top) * t->pitch() +
+           static_cast<size_t>(rect->left) * t->texel_bytes();
+  }
+
+  int32_t unlock_rect(int32_t handle) override { return unlock(handle, 0); }
 
  private:
   int32_t OnSave(t_msg* msg) {

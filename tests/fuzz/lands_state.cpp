@@ -8,6 +8,7 @@
 
 #include "h_factory.h"
 #include "h_landman.h"
+#include "h_matman.h"
 #include "h_objman.h"
 #include "t_state_buffer.h"
 
@@ -42,9 +43,20 @@ h_object* MakeTerrain() {
   return land;
 }
 
+// Materials of every kind over a white map, fresh for every input.
+h_object* MakeMaterials() {
+  auto* mat = dynamic_cast<h_matman*>(Create("i_matman", "matman"));
+  if (!mat) return nullptr;
+  std::vector<uint8_t> field(static_cast<size_t>(kSize) * kSize);
+  for (uint32_t i = 0; i < field.size(); ++i) field[i] = static_cast<uint8_t>(i % MAT_COUNT);
+  mat->set_map(kSize, field, std::vector<uint32_t>(field.size(), 0xffffffff));
+  return mat;
+}
+
 // The readers of the lands module's state blocks.
 h_object* (*const kReaders[])() = {
     MakeTerrain,
+    MakeMaterials,
 };
 
 }  // namespace

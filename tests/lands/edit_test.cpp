@@ -7,35 +7,13 @@
 #include "h_prop_dialog.h"
 #include "i_resman.h"
 #include "land_fixture.h"
+#include "prop_fixture.h"
 #include "streams.h"
 #include "ui.h"
 
 namespace {
 
 using namespace plat;
-
-// Supplies the property dialog's template.
-class t_prop_resman final : public i_resman {
- public:
-  t_prop_resman() : i_resman(nullptr, "i_resman:test", OF_CACHED) {
-    m_module.name = "test";
-    m_module.entries.push_back({RT_DIALOG, PROP_DIALOG_TEMPLATE, R"(dialog 0 0 480 320 0x90C80000 "Properties"
-control 1043 "SysListView32" 0x0081000D 8 8 464 264 ""
-control 1044 "BUTTON" 0x00010001 312 280 76 24 "OK"
-control 1045 "BUTTON" 0x00010000 396 280 76 24 "Cancel"
-)"});
-  }
-  int32_t find_resource(uint32_t id, uint32_t type, t_instance* module) override {
-    const bool found = m_module.find(type, id) != nullptr;
-    *module = found ? &m_module : nullptr;
-    return found ? 0 : 1;
-  }
-
- private:
-  t_resource_module m_module;
-};
-
-t_lresult AppProc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) { return def_window_proc(w, msg, wp, lp); }
 
 class TerrainEditTest : public ::testing::Test {
  protected:

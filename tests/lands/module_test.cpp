@@ -35,6 +35,7 @@ TEST(LandsModuleTest, RegistersTheTerrainAndThePieces) {
   man.ListClasses(classes);
   EXPECT_NE(std::find(classes.begin(), classes.end(), "i_landman"), classes.end());
   EXPECT_NE(std::find(classes.begin(), classes.end(), "i_pieces"), classes.end());
+  EXPECT_NE(std::find(classes.begin(), classes.end(), "i_matman"), classes.end());
 
   auto* land = dynamic_cast<i_landman*>(CreateBySpec(man, "i_landman:landman"));
   ASSERT_NE(land, nullptr);
@@ -55,11 +56,18 @@ TEST(LandsModuleTest, RegistersTheTerrainAndThePieces) {
 
 TEST(LandsModuleTest, ProgramCacheRoundTrip) {
   const std::string bin = LandsBin();
-  std::string land_bytes, pieces_bytes;
+  std::string land_bytes, pieces_bytes, mat_bytes;
   {
     h_objman man("", bin);
     land_bytes = Saved(CreateBySpec(man, "i_landman:landman"));
     pieces_bytes = Saved(CreateBySpec(man, "i_pieces:pieces"));
+    // The materials with a changed record, key colour and word, so the cache carries more than
+    // the defaults.
+    auto* mat = dynamic_cast<i_matman*>(CreateBySpec(man, "i_matman:matman"));
+    ASSERT_NE(mat, nullptr);
+    mat->get_material(MAT_ICE)->friction_strength = 0.125f;
+    mat->get_material(MAT_FLESH)->color = 0xff102030;
+    mat_bytes = Saved(mat);
     ASSERT_EQ(man.SaveCache("world.ca", nullptr, nullptr), 0);
   }
   h_objman again("", bin);
@@ -73,6 +81,10 @@ TEST(LandsModuleTest, ProgramCacheRoundTrip) {
   ASSERT_EQ(again.FindObject("i_pieces:pieces", &pieces), 0);
   EXPECT_EQ(Saved(land), land_bytes);
   EXPECT_EQ(Saved(pieces), pieces_bytes);
+  h_object* mat = nullptr;
+  ASSERT_EQ(again.FindObject("i_matman:matman", &mat), 0);
+  EXPECT_EQ(Saved(mat), mat_bytes);
+  EXPECT_EQ(dynamic_cast<i_matman*>(mat)->get_material(MAT_ICE)->friction_strength, 0.125f);
 }
 
 TEST(LandsModuleTest, GeneratesThroughTheModules) {

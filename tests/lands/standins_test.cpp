@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "i_landgen.h"
 #include "i_texman.h"
@@ -144,7 +147,7 @@ TEST(TexmanTest, CreatedTexturesTakeUpdatesInsideTheirBounds) {
   ASSERT_EQ(tex->get_info(h, &d, 0), 0);
   EXPECT_EQ(d.format, TF_X8R8G8B8);
   const uint32_t block[4] = {1, 2, 3, 4};  // 2 x 2, pitch 8 bytes
-  const t_tex_rect src{0, 0, 2, 2}, dst{10, 20, 0, 0};
+  const t_tex_rect src{0, 0, 2, 2}, dst{10, 20, 12, 22};
   EXPECT_EQ(tex->update(h, &src, block, TF_X8R8G8B8, 8, 0, &dst, 0, -1), 0);
   EXPECT_EQ(tex->commit(h, 0, -1), 0);
   int32_t pitch = 0;
@@ -157,9 +160,11 @@ TEST(TexmanTest, CreatedTexturesTakeUpdatesInsideTheirBounds) {
   EXPECT_EQ(t[pitch / 4 + 1], 4u);
   tex->unlock(h, 0);
   // Outside the texture, another texel size or a short pitch: refused.
-  const t_tex_rect edge{int32_t(d.width) - 1, 0, 0, 0}, far{0x7ffffff0, 0x7ffffff0, 0, 0};
+  const t_tex_rect edge{int32_t(d.width) - 1, 0, int32_t(d.width) + 1, 2},
+      far{0x7ffffff0, 0x7ffffff0, 0x7ffffff2, 0x7ffffff2}, reversed{12, 22, 10, 20};
   EXPECT_EQ(tex->update(h, &src, block, TF_X8R8G8B8, 8, 0, &edge, 0, -1), 1);
   EXPECT_EQ(tex->update(h, &src, block, TF_X8R8G8B8, 8, 0, &far, 0, -1), 1);
+  EXPECT_EQ(tex->update(h, &src, block, TF_X8R8G8B8, 8, 0, &reversed, 0, -1), 1);
   EXPECT_EQ(tex->update(h, &src, block, TF_L8, 8, 0, &dst, 0, -1), 1);
   EXPECT_EQ(tex->update(h, &src, block, TF_X8R8G8B8, 4, 0, &dst, 0, -1), 1);
   EXPECT_EQ(tex->update(99, &src, block, TF_X8R8G8B8, 8, 0, &dst, 0, -1), 1);
@@ -167,6 +172,84 @@ TEST(TexmanTest, CreatedTexturesTakeUpdatesInsideTheirBounds) {
   EXPECT_EQ(tex->get_info(h, &d, 0), 1);
   EXPECT_EQ(tex->set_texture(h, 0), 1);
   EXPECT_EQ(tex->set_texture(0, 0), 0);
+}
+
+// A block and a rectangle of different sizes: each destination texel takes the nearest source
+// texel, growing or shrinking; without a rectangle the block fills the whole texture.
+TEST(TexmanTest, UpdateScalesTheBlockIntoTheRectangle) {
+  t_land_world world;
+  auto* tex = dynamic_cast<i_texman*>(world.Create("i_texman", "texman"));
+  const int32_t h = tex->create_texture("colours", 101, 0, -1);
+  t_texture_desc d;
+  ASSERT_EQ(tex->get_info(h, &d, 0), 0);
+  const uint32_t block[3 * 4] = {1, 2, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0};  // 2 x 2 inside a 3-wide block
+  const t_tex_rect src{0, 0, 2, 2};
+  struct t_case {
+    t_tex_rect dst;
+    std::vector<uint32_t> rows;  // the destination rectangle's texels, row by row
+  } cases[] = {
+      {{4, 6, 8, 8}, {1, 1, 2, 2, 3, 3, 4, 4}},  // twice as wide, as tall
+      {{0, 0, 1, 1}, {1}},                       // shrunk to one texel
+      {{5, 5, 8, 6}, {1, 1, 2}},                 // three columns from two, one row from two
+  };
+  for (const t_case& c : cases) {
+    ASSERT_EQ(tex->update(h, &src, block, TF_X8R8G8B8, 12, 0, &c.dst, 0, -1), 0);
+    int32_t bytes = 0;
+    const auto* t = static_cast<const uint8_t*>(tex->lock_rect(h, &c.dst, &bytes, TL_READONLY));
+    ASSERT_NE(t, nullptr);
+    const int32_t w = c.dst.right - c.dst.left;
+    EXPECT_EQ(bytes, w * 4);
+    std::vector<uint32_t> got;
+    for (int32_t y = 0; y < c.dst.bottom - c.dst.top; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        uint32_t v;
+        std::memcpy(&v, t + size_t(y) * d.width * 4 + size_t(x) * 4, 4);
+        got.push_back(v);
+      }
+    EXPECT_EQ(got, c.rows) << c.dst.left << "," << c.dst.top;
+    EXPECT_EQ(tex->unlock_rect(h), 0);
+  }
+  // The whole level: the 2 x 2 block spread over it, quarter by quarter.
+  ASSERT_EQ(tex->update(h, &src, block, TF_X8R8G8B8, 12, 0, nullptr, 0, -1), 0);
+  const int32_t w = int32_t(d.width), ht = int32_t(d.height);
+  const std::pair<t_tex_rect, uint32_t> corners[] = {{{0, 0, 1, 1}, 1u},
+                                                     {{w - 1, 0, w, 1}, 2u},
+                                                     {{0, ht - 1, 1, ht}, 3u},
+                                                     {{w / 2, ht / 2, w / 2 + 1, ht / 2 + 1}, 4u}};
+  for (const auto& [rect, value] : corners) {
+    int32_t bytes = 0;
+    const void* t = tex->lock_rect(h, &rect, &bytes, TL_READONLY);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(bytes, 4);
+    uint32_t v;
+    std::memcpy(&v, t, 4);
+    EXPECT_EQ(v, value);
+    tex->unlock_rect(h);
+  }
+}
+
+TEST(TexmanTest, LockRectRefusesWhatItCannotHand) {
+  t_land_world world;
+  auto* tex = dynamic_cast<i_texman*>(world.Create("i_texman", "texman"));
+  const int32_t h = tex->create_texture("colours", 101, 0, -1);
+  t_texture_desc d;
+  ASSERT_EQ(tex->get_info(h, &d, 0), 0);
+  const int32_t w = int32_t(d.width);
+  int32_t bytes = -1;
+  for (const t_tex_rect& bad : {t_tex_rect{w - 1, 0, w + 1, 1}, t_tex_rect{-1, 0, 1, 1}, t_tex_rect{3, 3, 3, 4},
+                                t_tex_rect{4, 4, 3, 5}}) {
+    EXPECT_EQ(tex->lock_rect(h, &bad, &bytes, TL_READONLY), nullptr);
+    EXPECT_EQ(bytes, -1);
+  }
+  EXPECT_EQ(tex->lock_rect(h, nullptr, &bytes, TL_READONLY), nullptr);
+  EXPECT_EQ(tex->lock_rect(99, nullptr, &bytes, TL_READONLY), nullptr);
+  const t_tex_rect row{2, 3, 7, 4};
+  ASSERT_NE(tex->lock_rect(h, &row, &bytes, TL_READONLY), nullptr);
+  EXPECT_EQ(bytes, 20);
+  EXPECT_EQ(tex->lock_rect(h, &row, &bytes, TL_READONLY), nullptr);  // already locked
+  EXPECT_EQ(tex->unlock_rect(h), 0);
+  EXPECT_EQ(tex->unlock_rect(h), 1);
+  EXPECT_EQ(tex->unlock_rect(99), 1);
 }
 
 }  // namespace
