@@ -151,6 +151,19 @@ void PaintAndRefresh(h_matman* mat, const std::vector<t_vec3>& track) {
   mat->Message(MSG_TICK, &tick);
 }
 
+void BM_PaintCells1000(benchmark::State& state) {
+  t_bench_world& w = World();
+  const std::vector<t_vec3> track = Track();
+  for (auto _ : state) {
+    for (const t_vec3& p : track) w.mat->paint_cell(&p, 0xff202020, 0.1f);
+    state.PauseTiming();
+    t_msg_data tick = t_msg_data::Float(1.0f);
+    w.mat->Message(MSG_TICK, &tick);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PaintCells1000)->Unit(benchmark::kMicrosecond);
+
 void BM_PaintCells1000AndRefresh(benchmark::State& state) {
   t_bench_world& w = World();
   const std::vector<t_vec3> track = Track();

@@ -31,7 +31,8 @@ void t_dirty_rects::mark(const t_dirty_rect& r, bool force, int32_t limit) {
   const t_shape a = Shape(r);
   for (t_dirty_rect& b : m_pending) {
     const t_shape s = Shape(b);
-    const double distance = std::hypot(a.cx - s.cx, a.cz - s.cz);
+    const double dx = a.cx - s.cx, dz = a.cz - s.cz;
+    const double distance = std::sqrt(dx * dx + dz * dz);
     if (std::fabs(distance - (a.diagonal + s.diagonal)) < 16.0) {
       b = {std::min(r.x0, b.x0), std::min(r.z0, b.z0), std::max(r.x1, b.x1), std::max(r.z1, b.z1)};
       return;
