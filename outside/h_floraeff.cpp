@@ -224,8 +224,7 @@ class h_floraeff final : public i_floraeff {
     std::sort(m_buckets.begin(), m_buckets.end(),
               [](const t_bucket& a, const t_bucket& b) { return a.key != b.key ? a.key < b.key : a.plant < b.plant; });
     const int32_t marked = m_clipman->stamp_cells(points.data(), m_clip_value, static_cast<int32_t>(count));
-    Log("flora " + GetName() + ": " + std::to_string(count) + " plants placed, " + std::to_string(marked) +
-        " clip cells marked");
+    Log("flora: " + std::to_string(count) + " plants placed, " + std::to_string(marked) + " clip cells marked");
     return 0;
   }
 

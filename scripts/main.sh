@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release configuration and runs the demo level headless: the host loads the level's
-# program cache, the terrain is generated (or loaded from the level's grid cache), the world runs
-# 200 frames and the host ends; then the archive manager lists and unpacks the grid cache the
-# level wrote.
+# program cache, the terrain is generated (or loaded from the level's grid cache), the flora is
+# placed and marked in the clip map, the world runs 200 frames and the host ends; then the archive
+# manager lists and unpacks the grid cache the level wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -28,10 +28,19 @@ run() {
   return $status
 }
 
-echo "== 1. run the demo level: generate its 1024 x 1024 terrain and run 200 frames"
-run "i_startmode:startmode, bin,-p:world.ca"
+# The flora kinds log what they placed; the host writes log lines to the file CORE_LOG names.
+flora() {
+  awk '/plants placed/ { for (i = 2; i <= NF; i++) { if ($i == "plants") placed += $(i - 1); if ($i == "clip") marked += $(i - 1) } kinds++ }
+       END { if (kinds) printf "  flora: %d plants of %d kinds placed, %d clip cells marked\n", placed, kinds, marked;
+             else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
+}
+
+echo "== 1. run the demo level: generate its 1024 x 1024 terrain, place its flora and run 200 frames"
+CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
+flora run1.log
 echo "== 2. run it again: the terrain now comes from the level's grid cache"
-run "i_startmode:startmode, bin,-p:world.ca"
+CORE_LOG="$PWD/run2.log" run "i_startmode:startmode, bin,-p:world.ca"
+flora run2.log
 echo "== 3. list the grid cache the level wrote"
 run "i_arcman:arcman, bin, -l -levels/level01/levpack.cd"
 echo "== 4. unpack it"

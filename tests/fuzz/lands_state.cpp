@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <sstream>
 #include <vector>
 
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_matman.h"
 #include "h_objman.h"
+#include "i_generprior.h"
+#include "streams.h"
 #include "t_state_buffer.h"
 
 namespace {
@@ -26,8 +29,8 @@ h_objman& Manager() {
   return *man;
 }
 
-h_object* Create(const char* iface, const char* instance) {
-  t_create_ctx ctx(instance, &Manager(), nullptr, nullptr, 0);
+h_object* Create(const char* iface, const char* instance, t_bin_stream* stream = nullptr, uint32_t size = 0) {
+  t_create_ctx ctx(instance, &Manager(), nullptr, stream, size);
   h_object* o = GetFactory()->Create(iface, &ctx);
   if (o) Manager().AddToGroup(o, nullptr);
   return o;
@@ -53,10 +56,33 @@ h_object* MakeMaterials() {
   return mat;
 }
 
+// The flora manager over a terrain, a clip map and one flora kind whose plants stand: the
+// requests it replays reach the kind, and a shape request names an object that is not a unit.
+h_object* MakeFlora() {
+  if (!MakeTerrain()) return nullptr;
+  h_object* scheduler = Create("i_generprior", "generprior");
+  h_object* clip = Create("i_clipman", "clipman");
+  h_object* flora = Create("i_floraman", "floraman");
+  // 64 trees: enough for every request to find some, few enough to keep the runs fast.
+  std::stringstream data(std::ios::in | std::ios::out | std::ios::binary);
+  WriteDword(data, 3);
+  for (const char* link : {"i_landman:landman", "i_clipman:clipman", "i_generprior:generprior"}) WriteString(data, link);
+  WriteString(data, "flora");
+  for (uint32_t word : {7u, 64u}) WriteDword(data, word);
+  for (float f : {0.5f, 12.0f, 1.0f}) WriteFloat(data, f);
+  for (uint32_t word : {1u, 3600u}) WriteDword(data, word);
+  h_object* kind = Create("i_floraeff", "main", &data, static_cast<uint32_t>(data.str().size()));
+  if (!scheduler || !clip || !flora || !kind) return nullptr;
+  for (h_object* o : {clip, flora, kind}) o->Message(MSG_LINK, nullptr);
+  if (auto* gp = dynamic_cast<i_generprior*>(scheduler)) gp->generate();
+  return flora;
+}
+
 // The readers of the lands module's state blocks.
 h_object* (*const kReaders[])() = {
     MakeTerrain,
     MakeMaterials,
+    MakeFlora,
 };
 
 }  // namespace

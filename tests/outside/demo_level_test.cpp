@@ -8,20 +8,38 @@
 
 #include "../host/host_fixture.h"
 #include "h_archive.h"
+#include "i_clipman.h"
+#include "i_floraman.h"
+#include "i_generprior.h"
+#include "i_landman.h"
 #include "world_fixture.h"
 
 namespace {
 
 const std::string kDemoDir = CORE_SOURCE_DIR "/data/demo";
 
+// A flora kind: its links, group, seed, plants, trunk radius, height, segment weight, clip value
+// and generation priority (after the clip map's 3500).
+t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float height, float weight, uint32_t value) {
+  t_stream_builder b({"i_landman:landman", "i_clipman:clipman", "i_generprior:generprior"});
+  b.String("flora").Dword(seed).Dword(plants).Float(radius).Float(height).Float(weight).Dword(value).Dword(3600);
+  return b;
+}
+
 // The world: the outside services, the environment, the terrain with its texture manager and
-// height generator, and the window that runs 200 frames of 25 ms.
+// height generator, the clip map, the flora manager with three flora kinds (trees, a second layer
+// of smaller trees, bushes), and the window that runs 200 frames of 25 ms.
 void BuildDemo(h_objman& man) {
   CreateServices(man);
   ASSERT_NE(CreateWith(man, "i_env:env"), nullptr);
   ASSERT_NE(CreateWith(man, "i_texman:texman"), nullptr);
   ASSERT_NE(CreateWith(man, "i_landgen:landgen"), nullptr);
   ASSERT_NE(CreateWith(man, "i_landman:landman"), nullptr);
+  ASSERT_NE(CreateWith(man, "i_clipman:clipman"), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraman:floraman"), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3)), nullptr);
   ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0)), nullptr);
 }
 
@@ -42,6 +60,61 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
   if (std::getenv("CORE_WRITE_DEMO")) test_support::copy_file(made, kDemoDir + "/world.ca");
   EXPECT_EQ(test_support::read_file(made), test_support::read_file(kDemoDir + "/world.ca"))
       << "data/demo/world.ca is out of date: run this test with CORE_WRITE_DEMO=1";
+}
+
+TEST(DemoLevelTest, PlantsAreMarkedInTheClipMapAndATreeBlocksASegment) {
+  // The level as the host loads it, generated here without running its window.
+  h_objman man("", DemoBin());
+  test_support::copy_file(kDemoDir + "/env.pd", "env.pd");
+  std::filesystem::create_directories("levels/level01");
+  std::string run;
+  t_strings skipped;
+  ASSERT_EQ(man.LoadCache(kDemoDir + "/world.ca", &run, false, &skipped), 0);
+  EXPECT_TRUE(skipped.empty());
+  man.Broadcast(MSG_LINK, nullptr, nullptr);
+  auto* gp = Find<i_generprior>(man, "i_generprior:generprior");
+  ASSERT_NE(gp, nullptr);
+  gp->generate();
+  auto* clip = Find<i_clipman>(man, "i_clipman:clipman");
+  auto* flora = Find<i_floraman>(man, "i_floraman:floraman");
+  auto* land = Find<i_landman>(man, "i_landman:landman");
+  ASSERT_TRUE(clip && flora && land);
+
+  int32_t cells = 0;
+  const uint8_t* grid = clip->get_clip_map(&cells);
+  ASSERT_EQ(cells, 512);
+  // 13000 plants of three kinds on 512 x 512 cells; each kind marks its own value.
+  size_t marked[4] = {};
+  for (size_t i = 0; i < size_t(cells) * size_t(cells); ++i) ++marked[std::min<uint8_t>(grid[i], 3)];
+  EXPECT_GT(marked[1], 3500u);
+  EXPECT_GT(marked[2], 2000u);
+  EXPECT_GT(marked[3], 3000u);
+
+  // Segments 2 m above the ground across cells that a tree marked, until one is blocked: the clip
+  // map asks the manager, and the manager answers the same query itself.
+  bool found = false;
+  for (size_t i = 0; i < size_t(cells) * size_t(cells) && !found; ++i) {
+    if (grid[i] != 1) continue;
+    const float x = float((i % size_t(cells)) * 2), z = float((i / size_t(cells)) * 2);
+    t_vec3 ground(x + 1.0f, 0, z + 1.0f);
+    land->get_heights(&ground, 1);
+    for (float dz = -0.5f; dz < 2.5f && !found; dz += 0.05f) {
+      t_flora_query q;
+      q.mode = 1;
+      q.from = t_vec3(x - 4.0f, ground.y + 2.0f, z + dz);
+      q.to = t_vec3(x + 6.0f, ground.y + 2.0f, z + dz);
+      if (clip->trace_segment(&q) != 0) continue;
+      found = true;
+      EXPECT_EQ(q.kind, 5u);
+      EXPECT_EQ(q.weight, 1.0f);
+      EXPECT_GT(q.distance, 0.0f);
+      t_flora_query again = q;
+      again.weight = 0;
+      EXPECT_EQ(flora->test_segment(&again), 0);
+      EXPECT_EQ(again.distance, q.distance);
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 class DemoRunTest : public HostTest {};
