@@ -65,7 +65,49 @@ struct h_track : h_rigid_body {
   float brake_limit = 0;
   int32_t wheels_in_contact = 0;
 
+  h_track() = default;
+  ~h_track() = default;
+
   void add_wheel(const t_track_wheel& w) { wheels.push_back(w); }
   // The suspension axis in world axes: turned by the hull's rotation.
   t_vec3 world_axis() const;
+
+  // The per-step passes of the hull, in the order it calls them. Each walks the chain in order.
+  // Steps every wheel's suspension and appends its contact point, in world coordinates.
+  void collect_contact_points(std::vector<t_vec3>& points, float dt);
+  // Wheel contacts from the terrain's answers for the points of collect_contact_points; each
+  // wheel consumes one normal and one point and advances both cursors.
+  void ground_contacts(t_vec3** normals, t_vec3** points, float dt);
+  // Hands the compressed springs' forces to the hull and sums `load` and `load_moment`.
+  void sum_loads();
+  // Runs down the wheels' dust and trace counters by the distance their contacts moved.
+  void count_distance(float dt);
+  // Ground speed of the track along the hull's forward axis (0 with no wheel on the ground).
+  float rolling_speed() const;
+  // Friction, braking and drive impulses on the hull from this track's share of its momentum
+  // (a) and angular momentum (b). *drive comes back scaled by the grip the ground gave. The
+  // material cursor advances by one id per wheel. Returns 0 when the brake held a wheel.
+  int32_t friction_impulses(uint8_t** materials, t_vec3 a, t_vec3 b, float* drive, float steer, float brake,
+                            float dt);
+  // Display spin of the wheels and the belt's distance counters.
+  void roll(float distance, float dt);
+  // Places the dust emitter behind the track (ahead of it when reversing).
+  void emit(float speed, float dt);
+
+  // Breaks the belt at a chain index; nothing when it is already broken.
+  void break_track(int32_t cause);
+  void repair();
+  // Counts the time spent broken and repairs once it exceeds the time needed.
+  void repair_step(float dt, float needed);
+  // The belt polyline in hull coordinates (closed when intact), its point count and the belt
+  // texture offset in [0, 10]; null for a chain of fewer than three wheels. The first argument
+  // carries nothing.
+  t_track_segment* build_contour(int32_t unused, const t_matrix* world, int32_t* count, float* offset);
+  // The broken belt on the contour just built: the part still on the wheels and the pieces left
+  // on the ground, which it drops as the vehicle rolls on.
+  t_track_segment* unroll_broken(const t_matrix* world, int32_t* count, float* offset);
+
+ private:
+  // The arc of belt points around wheel b, whose centre is q, between the runs p -> q -> r.
+  void add_arc(const t_vec3& p, const t_vec3& q, const t_vec3& r, int32_t b, int32_t iteration);
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "h_rigid_body.h"
+#include "t_aim.h"
 
 struct h_track;
 struct t_engine;
@@ -35,6 +36,8 @@ struct h_tracked_hull : h_rigid_body {
   float stable_time = 0;
   t_vec3 saved_position;
   t_matrix saved_rotation;
+  t_factor_table* factors = &factor_table;
+  t_factor_table factor_table;
   std::vector<t_vec3> gear_points;
   std::vector<uint8_t> gear_materials;
   std::vector<t_vec3> gear_normals;
@@ -47,7 +50,33 @@ struct h_tracked_hull : h_rigid_body {
   float submerged = 0;
   int32_t amphibious = 1;
 
+  h_tracked_hull();
+  ~h_tracked_hull() = default;
+  // The tracks and wheels point back at their hull: a hull is never copied.
+  h_tracked_hull(const h_tracked_hull&) = delete;
+  h_tracked_hull& operator=(const h_tracked_hull&) = delete;
+
+  // Puts the hull 2 m above the terrain at (x, z), level, at rest, heading kept; the pose to
+  // recover to is taken 0.5 m higher. Tracks and wheels are not touched.
+  void place_on_ground(float x, float y, float z);
+  // One physics step. An overturned hull that has carried no load for longer than recover_after
+  // goes back to its last stable pose when recover is non-zero.
+  void step(float dt, float recover_after, int32_t recover);
+  // Lets the dropped belt pieces of both tracks fall at gravity and rest at rest_height above
+  // the terrain.
+  void fit_tracks_to_ground(float dt, float rest_height);
   // The hull's down axis in world axes (-up).
   t_vec3 down_axis_world() const;
   t_vec3 forward_world() const;
+  // First half of the step: pose, suspension and ground contact of all wheels in one batch of
+  // terrain and material queries, gravity and suspension forces, controls, the engine's
+  // sub-steps and the water.
+  void ground_pass(float dt);
+  // Buoyancy of the four vertical edges of the float box and the water propulsion; returns the
+  // mean submerged fraction.
+  float water_forces();
+  // The drive impulse s split by the shares between the tracks, each scaled by the grip its
+  // track found (the ratios come back in out_left and out_right), with their friction impulses.
+  void distribute_drive(float dt, float drive, float share_left, float share_right, float* out_left, float* out_right,
+                        int32_t* held_left, int32_t* held_right);
 };
