@@ -38,9 +38,11 @@ struct t_chassis_spec {
   float damping_linear = 1.0f;
   float max_damper_force = 60000.0f;
   float min_travel = -0.25f, max_travel = 0.25f;
-  // Engine and gearbox.
-  float power = 3000.0f;
-  float moment = 5.0f;
+  // Engine and gearbox: strong enough to pull the tracks' rolling resistance up through the
+  // gears, with a flywheel heavy enough that one 0.003 s engine sub-step moves its rotation
+  // by little (a light one overshoots into its own friction and never reaches the shift points).
+  float power = 2000000.0f;
+  float moment = 200.0f;
   float min_rotation = 800.0f;
   float max_rotation = 2600.0f;
 };
