@@ -13,6 +13,7 @@
 
 class i_objman;
 class h_object;
+class t_field_list;
 
 // The abstract interface every object offers: its first two virtual operations. A class that
 // exports an interface of its own appends its operations after these two.
@@ -70,7 +71,8 @@ class h_object : public i_object {
   void AddHandlers(const t_handler_entry* table, size_t count);
   void AddLinks(const t_link* table, size_t count);
 
-  // Base handlers of MSG_LINK and MSG_SAVE.
+  // Base handlers of MSG_LINK and MSG_SAVE. MSG_SAVE writes the link names and then the fields
+  // of DescribeFields; a class's own MSG_SAVE handler writes after them.
   int32_t ResolveLinks(t_msg* msg);
   int32_t SaveLinks(t_msg* msg);
 
@@ -87,6 +89,15 @@ class h_object : public i_object {
   std::vector<t_link>& GetLinks() { return m_links; }
 
  protected:
+  // The saved fields of the class (see t_field_list.h): a class with saved data overrides it;
+  // the list it builds names its own members, so it is built again each time it is needed.
+  virtual void DescribeFields(t_field_list& fields);
+  // Reads the saved data of ctx (link names, then fields) through DescribeFields. Call it from
+  // the constructor of the most derived class. False when the object is not being loaded:
+  // the members keep their initial values. A record that does not fit the list is left for the
+  // object manager to refuse, with the reason.
+  bool LoadFields(t_create_ctx* ctx);
+
   uint32_t m_mode = 0;        // set by MSG_SET_MODE
   int32_t m_activation = 0;   // raised by MSG_ENABLE, lowered by MSG_DISABLE
   i_objman* m_owner;          // the object manager that created the object

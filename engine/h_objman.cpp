@@ -9,8 +9,10 @@
 #include "core_result.h"
 #include "h_except.h"
 #include "h_factory.h"
+#include "log.h"
 #include "process.h"
 #include "streams.h"
+#include "t_bin_reader.h"
 
 namespace {
 
@@ -244,7 +246,10 @@ int32_t h_objman::Broadcast(int32_t id, t_msg* msg, const char* group) {
   return 0;
 }
 
-int32_t h_objman::Log(const std::string&, h_object*, int32_t) { return 1; }
+int32_t h_objman::Log(const std::string& text, h_object* sender, int32_t) {
+  core::LogLine(sender ? std::string_view(sender->GetName()) : std::string_view(), text);
+  return 1;
+}
 
 int32_t h_objman::AddToOwnerGroup(h_object* object, h_object* owner) {
   AddToGroup(object, owner->GetName().c_str());
@@ -325,6 +330,7 @@ int32_t h_objman::OnCreate(t_msg* msg) {
       std::string iface(InterfacePart(create->spec));
       t_create_ctx ctx(std::string(InstancePart(create->spec)), this, create->owner, create->stream,
                        create->data_size);
+      ctx.reader = create->reader;
       for (auto& [mname, module] : m_modules) {
         if (!module.factory) continue;
         object = module.factory->Create(iface, &ctx);
@@ -434,51 +440,63 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
   if (file.empty()) throw core::RES_UNAVAILABLE;
   std::string bytes;
   if (!plat::read_file(file, bytes)) throw core::RES_UNAVAILABLE;
-  const std::streamoff total = static_cast<std::streamoff>(bytes.size());
-  std::stringstream in(std::move(bytes), std::ios::in | std::ios::out | std::ios::binary);
-
-  auto remaining = [&]() -> std::streamoff {
-    std::streamoff at = in.tellg();
-    return at < 0 ? 0 : total - at;
+  // The first reason a cache is refused goes to the diagnostics sink.
+  auto refuse = [&](const std::string& reason) {
+    Log("cache " + file + ": " + reason, this, 0);
+    throw core::RES_FAIL;
   };
-  // A length word is checked against what is left of the file before anything is read for it.
-  auto read_string = [&](std::string& s) {
-    uint32_t length = 0;
-    if (remaining() < 4) throw core::RES_FAIL;
-    ReadDword(in, &length);
-    if (static_cast<std::streamoff>(length) > remaining()) throw core::RES_FAIL;
-    s.resize(length);
-    in.read(s.data(), length);
-  };
-
-  if (total < 12) throw core::RES_FAIL;
+  t_bin_reader in(bytes);
   t_cache_header header{};
-  ReadDword(in, &header.magic);
-  ReadDword(in, &header.version);
-  ReadDword(in, &header.count);
-  if (header.magic != CACHE_MAGIC || header.version > CACHE_VERSION || header.count == 0) throw core::RES_FAIL;
+  in.read_u32(header.magic, "header");
+  in.read_u32(header.version, "header");
+  in.read_u32(header.count, "header");
+  if (!in.ok()) refuse(in.error());
+  if (header.magic != CACHE_MAGIC) refuse("not a program cache (magic word)");
+  if (header.version > CACHE_VERSION) refuse("version " + std::to_string(header.version) + " is newer than " +
+                                             std::to_string(CACHE_VERSION));
+  if (header.count == 0) refuse("no records");
 
   std::string spec_of_run;
-  read_string(spec_of_run);
+  if (!in.read_string(spec_of_run, t_bin_reader::NO_LIMIT, "run spec")) refuse(in.error());
   if (run_spec) *run_spec = spec_of_run;
 
+  // Classes that read their saved data from a stream find it at the record's place in this one.
+  std::stringstream stream(std::move(bytes), std::ios::in | std::ios::out | std::ios::binary);
   for (uint32_t i = 0; i < header.count; ++i) {
+    const std::string record_name = "record " + std::to_string(i + 1) + " of " + std::to_string(header.count);
     std::string spec;
-    read_string(spec);
     uint32_t flags = 0, data_size = 0;
-    if (remaining() < 8) throw core::RES_FAIL;
-    ReadDword(in, &flags);
-    ReadDword(in, &data_size);
-    if (static_cast<std::streamoff>(data_size) > remaining()) throw core::RES_FAIL;
-    const std::streamoff at = in.tellg();
-    t_msg_create create(std::move(spec), nullptr, &in, 1, data_size);
+    std::string_view data;
+    in.read_string(spec, t_bin_reader::NO_LIMIT, "spec");
+    in.read_u32(flags, "flags");
+    in.read_u32(data_size, "data size");
+    if (in.ok() && data_size > in.remaining())
+      in.fail("declares " + std::to_string(data_size) + " bytes of data, " + std::to_string(in.remaining()) +
+              " left");
+    const std::streamoff at = static_cast<std::streamoff>(in.position());
+    in.read_view(data, data_size, "data");
+    if (!in.ok()) refuse(record_name + (spec.empty() ? "" : " (" + spec + ")") + ": " + in.error());
+    t_bin_reader record(data);
+    stream.clear();
+    stream.seekg(at);
+    t_msg_create create(std::move(spec), nullptr, &stream, 1, data_size);
+    create.reader = &record;
     int32_t result = Message(MSG_CREATE, &create);
     if (result != core::RES_OK) return result;
-    const std::streamoff now = in.tellg();  // -1 once a constructor read past the end
-    if (now - at != static_cast<std::streamoff>(data_size)) {
-      if (run || !skipped) throw core::RES_FAIL;
-      in.clear();
-      in.seekg(at + data_size);
+    // A class reads either the stream or its reader; the record must be used exactly.
+    const std::streamoff now = stream.tellg();  // -1 once a constructor read past the end
+    std::string misfit;
+    if (now != at) {
+      if (now - at != static_cast<std::streamoff>(data_size))
+        misfit = now < 0 ? "read past its data" : "read " + std::to_string(now - at) + " of " +
+                                                      std::to_string(data_size) + " bytes";
+    } else if (!record.ok()) {
+      misfit = record.error();
+    } else if (record.position() != data_size) {
+      misfit = "read " + std::to_string(record.position()) + " of " + std::to_string(data_size) + " bytes";
+    }
+    if (!misfit.empty()) {
+      if (run || !skipped) refuse(record_name + " (" + create.spec + "): " + misfit);
       skipped->push_back(create.spec);
     }
   }

@@ -10,6 +10,7 @@
 
 class h_object;
 class i_objman;
+class t_bin_reader;
 
 // The binary stream of program caches: creation streams and the stream of MSG_SAVE.
 using t_bin_stream = std::iostream;
@@ -113,6 +114,7 @@ struct t_msg_create : t_msg {
   uint8_t join_owner_group = 0;       // also join the group named after the owner
   t_bin_stream* stream = nullptr;     // creation stream positioned at the saved data, or null
   uint32_t data_size = 0;             // bytes of saved data in the stream
+  t_bin_reader* reader = nullptr;     // the saved data alone (data_size bytes), or null
 
   t_msg_create(std::string spec_, h_object* owner_, t_bin_stream* stream_, uint8_t join, uint32_t data_size_)
       : t_msg(owner_, sizeof(t_msg_create)), spec(std::move(spec_)), join_owner_group(join),
@@ -125,6 +127,7 @@ struct t_create_ctx : t_msg {
   i_objman* objman = nullptr;       // the manager that creates the object: its owner
   t_bin_stream* stream = nullptr;   // creation stream, or null
   uint32_t data_size = 0;
+  t_bin_reader* reader = nullptr;   // the saved data alone, or null (h_object::LoadFields reads it)
 
   t_create_ctx(std::string instance_, i_objman* objman_, h_object* owner_, t_bin_stream* stream_, uint32_t data_size_)
       : t_msg(owner_, sizeof(t_create_ctx)), instance(std::move(instance_)), objman(objman_),

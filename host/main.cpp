@@ -6,6 +6,7 @@
 #include "h_objman.h"
 #include "host.h"
 #include "keyboard.h"
+#include "log.h"
 #include "startup_lock.h"
 
 namespace {
@@ -43,6 +44,8 @@ bool Run(const std::string& line, errors::h_except& failure) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Diagnostics go where CORE_LOG says (a file, or "-" for standard error); nowhere without it.
+  core::SetLogFromEnvironment();
   plat::t_startup_lock lock(host::STARTUP_LOCK_NAME);
   WaitForPreviousInstance(lock);
 

@@ -8,6 +8,7 @@
 #include "h_except.h"
 #include "h_objman.h"
 #include "kernel.h"
+#include "log.h"
 #include "probe.h"
 #include "streams.h"
 
@@ -239,6 +240,39 @@ TEST(CacheTest, LengthsBeyondTheFileFailTheRecord) {
   h_objman man("", bin);
   EXPECT_EQ(man.LoadCache("damaged.ca", nullptr, false, nullptr), core::RES_FAIL);
   EXPECT_NE(Probe(man, "i_test:good"), nullptr);
+}
+
+// A refused cache says why in one line: the file, the record and the reason.
+TEST(CacheTest, RefusalReasonGoesToTheLog) {
+  const std::string bin = MakeTestBin();
+  const std::string good = Records({{"i_test:good", TestData("i_test:y", 1, "x")}});
+  const std::string data = TestData("", 1, "");
+  struct t_case {
+    const char* what;
+    std::string bytes;
+    std::string line;
+  };
+  const t_case cases[] = {
+      {"wrong magic", Header(1, 256, 0x41435251) + Str("") + good, ": not a program cache (magic word)"},
+      {"short header", Header(1).substr(0, 7), ": header: needs 4 bytes at offset 4, 3 left"},
+      {"data size", Header(2) + Str("") + good + Str("i_test:b") + Dword(OF_CACHED) + Dword(0xFFFFFFF0u) + data,
+       ": record 2 of 2 (i_test:b): declares 4294967280 bytes of data, 16 left"},
+      {"fewer records than counted", Header(3) + Str("") + good, ": record 2 of 3: spec: needs 4 bytes at offset 64, 0 left"},
+      {"data longer than the class reads",
+       Header(1) + Str("") + Str("i_test:b") + Dword(OF_CACHED) + Str(data + "!"),
+       ": record 1 of 1 (i_test:b): read 16 of 17 bytes"},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::write_file("damaged.ca", c.bytes);
+    std::vector<std::string> lines;
+    core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    h_objman man("", bin);
+    EXPECT_EQ(man.LoadCache("damaged.ca", nullptr, false, nullptr), core::RES_FAIL);
+    core::SetLogSink({});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "i_objman:obj_man: cache damaged.ca" + c.line);
+  }
 }
 
 TEST(CacheTest, ReadOnlyCacheIsOverwrittenAndStaysReadOnly) {
