@@ -461,3 +461,40 @@ TEST_F(PaintTest, ReplayReadsOnlyWholeSoundRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the texture stand-in, whose created textures are larger than this map: a painted cell
+// reaches the texture as a block of texels scaled over its cells.
+TEST(MaterialTextureTest, RefreshReachesAScaledTexture) {
+  t_mat_world w;
+  w.man.RemoveObject(w.tex, nullptr);
+  auto* tex = dynamic_cast<i_texman*>(w.Create("i_texman", "texman"));
+  ASSERT_NE(tex, nullptr);
+  ASSERT_TRUE(FillMap(w.mat, 64, MAT_GRASS, kWhite));
+  w.Link();
+  const int32_t handle = w.mat->create_color_texture();
+  t_texture_desc d;
+  ASSERT_EQ(tex->get_info(handle, &d, 0), 0);
+  const int32_t k = int32_t(d.width / 64);  // texels per cell
+  ASSERT_GT(k, 1);
+  const t_vec3 p(-20, 0, 10);  // cell (12, 42)
+  w.mat->paint_cell(&p, 0xff102030, 1);
+  Tick(w.mat, 0.3f);
+  auto texel = [&](int32_t x, int32_t z) {
+    const t_tex_rect r{x, z, x + 1, z + 1};
+    int32_t bytes = 0;
+    const void* t = tex->lock_rect(handle, &r, &bytes, TL_READONLY);
+    uint32_t v = 0;
+    if (t) std::memcpy(&v, t, 4);
+    tex->unlock_rect(handle);
+    return v;
+  };
+  EXPECT_EQ(texel(12 * k, 42 * k), 0xff102030u);
+  EXPECT_EQ(texel(13 * k - 1, 43 * k - 1), 0xff102030u);
+  EXPECT_EQ(texel(13 * k, 42 * k), kWhite);  // the next cell, copied white
+  EXPECT_EQ(texel(8 * k, 40 * k), kWhite);   // inside the widened block
+  EXPECT_EQ(texel(0, 0), 0u);                // never copied
+}
+
+}  // namespace
