@@ -14,7 +14,7 @@
 #include "i_random.h"
 #include "i_texman.h"
 #include "i_timer.h"
-#include "streams.h"
+#include "t_field_list.h"
 #include "t_material_table.h"
 #include "t_state_buffer.h"
 
@@ -35,35 +35,9 @@ REGISTER_CLASS("i_matman", CreateMatman);
 
 h_matman::h_matman(t_create_ctx* ctx) : i_matman(ctx->objman, "i_matman:" + ctx->instance, OF_CACHED) {
   SetDefaults();
+  if (!LoadFields(ctx) && m_owner) m_owner->AddToGroup(this, "land");
   std::memcpy(m_base, m_table, sizeof m_table);
-  if (ctx->stream) {
-    t_bin_stream& in = *ctx->stream;
-    uint32_t budget = ctx->data_size;
-    std::string* names[] = {&m_landman_name, &m_matgen_name, &m_texman_name,   &m_pal_name,
-                            &m_noise_name,   &m_timer_name,  &m_env_name,      &m_generprior_name,
-                            &m_coldet_name,  &m_random_name, &m_tactics_name};
-    ReadLinkNames(in, names, std::size(names), &budget);
-    // Each part is taken whole or not at all, and reading stops at the first part the stream
-    // does not hold: what it lacks keeps its default.
-    t_material table[MAT_COUNT];
-    uint32_t keys[KEY_COLORS];
-    bool ok = ReadBytes(in, table, sizeof table, &budget);
-    if (ok) std::memcpy(m_table, table, sizeof table);
-    ok = ok && ReadBytes(in, keys, sizeof keys, &budget);
-    if (ok) std::memcpy(m_key_colors, keys, sizeof keys);
-    void* words[SAVED_WORDS];
-    SavedWords(words);
-    for (size_t i = 0; ok && i < SAVED_WORDS; ++i) {
-      uint32_t v = 0;
-      ok = ReadDword(in, &v, &budget);
-      if (ok) std::memcpy(words[i], &v, 4);
-    }
-    std::memcpy(m_base, m_table, sizeof m_table);
-  } else if (m_owner) {
-    m_owner->AddToGroup(this, "land");
-  }
   static const t_handler_entry table[] = {
-      {MSG_SAVE, Handler(&h_matman::OnSave), 0},
       {MSG_EDIT, Handler(&h_matman::OnEdit), 0},
       {MSG_DEFAULTS, Handler(&h_matman::OnDefaults), 0},
       {MSG_TICK, Handler(&h_matman::OnTick), 0},
@@ -113,31 +87,46 @@ void h_matman::SetDefaults() {
   m_highlight = 0xff808080;
 }
 
-void h_matman::SavedWords(void* (&out)[SAVED_WORDS]) {
-  void* const words[SAVED_WORDS] = {
-      &m_error_amount,   &m_error_seed,         &m_error_modulation,   &m_roughness,      &m_initial_pow2,
-      &m_amplitude,      &m_roughness_power,    &m_delay,              &m_max_burns,      &m_draw_normals,
-      &m_priority,       &m_priority_final,     &m_priority_radiosity, &m_use_radiosity,  &m_radiosity_rays,
-      &m_radiosity_seed, &m_radiosity_range,    &m_radiosity_k,        &m_light_k,        &m_window_size,
-      &m_radiosity_angle, &m_highlight,
-  };
-  std::copy(std::begin(words), std::end(words), out);
-}
-
-int32_t h_matman::OnSave(t_msg* msg) {
-  t_bin_stream* stream = SaveStream(msg);
-  if (!stream) return 1;
-  t_bin_stream& out = *stream;
-  WriteBytes(out, m_table, sizeof m_table);
-  WriteBytes(out, m_key_colors, sizeof m_key_colors);
-  void* words[SAVED_WORDS];
-  SavedWords(words);
-  for (void* w : words) {
-    uint32_t v = 0;
-    std::memcpy(&v, w, 4);
-    WriteDword(out, v);
-  }
-  return 0;
+void h_matman::DescribeFields(t_field_list& f) {
+  f.links({&m_landman_name, &m_matgen_name, &m_texman_name, &m_pal_name, &m_noise_name, &m_timer_name, &m_env_name,
+           &m_generprior_name, &m_coldet_name, &m_random_name, &m_tactics_name});
+  // The table and the key colours are raw bytes, taken whole or not at all.
+  f.custom("material table",
+           [this](t_bin_reader& in) {
+             t_material table[MAT_COUNT];
+             if (in.read_bytes(table, sizeof table, "material table")) std::memcpy(m_table, table, sizeof table);
+           },
+           [this](t_bin_writer& out) { out.write_bytes(m_table, sizeof m_table); });
+  f.custom("key colours",
+           [this](t_bin_reader& in) {
+             uint32_t keys[KEY_COLORS];
+             if (in.read_bytes(keys, sizeof keys, "key colours")) std::memcpy(m_key_colors, keys, sizeof keys);
+           },
+           [this](t_bin_writer& out) { out.write_bytes(m_key_colors, sizeof m_key_colors); });
+  // The 22 words; those the dialog bounds come back to their default when a stream brings a
+  // value the dialog would not take.
+  f.f32("Error color amount", m_error_amount).range(0, 1, 0.5)
+      .i32("Error color generator's seed", m_error_seed)
+      .u32("Error color modulation", m_error_modulation)
+      .f32("Roughness", m_roughness).range(0, 1, 0.5)
+      .i32("Initial generator's size power of 2", m_initial_pow2).range(1, 8, 5)
+      .f32("Amplitude", m_amplitude).range(0, 1, 0.5)
+      .f32("Roughness power", m_roughness_power).range(1, 10, 1.5)
+      .f32("Color modulation delay", m_delay).range(0, 10, 0.25)
+      .i32("Max burn's once", m_max_burns).range(10, 100000, 100)
+      .i32("Draw normals", m_draw_normals)
+      .i32("Generator's priority", m_priority)
+      .i32("Generator's priority final", m_priority_final)
+      .i32("Generator's priority radiosity", m_priority_radiosity)
+      .i32("Use radiosity", m_use_radiosity)
+      .i32("Radiosity rays", m_radiosity_rays)
+      .u32("Radiosity seed", m_radiosity_seed)
+      .f32("Radiosity range", m_radiosity_range)
+      .f32("Radiosity k", m_radiosity_k)
+      .f32("Light k", m_light_k)
+      .i32("Window size", m_window_size)
+      .f32("Radiosity angle", m_radiosity_angle)
+      .u32("Highlight color", m_highlight);
 }
 
 int32_t h_matman::OnEdit(t_msg* msg) {
@@ -373,7 +362,7 @@ int32_t h_matman::OnUnpackState(t_msg* msg) {
   // Only the records wholly present are read, whatever the count says.
   const size_t whole = buffer->remaining() / kChangeBytes;
   if (count > whole) {
-    Log("materials: a change block announces " + std::to_string(count) + " records but holds " +
+    Log("a change block announces " + std::to_string(count) + " records but holds " +
         std::to_string(whole));
     count = static_cast<uint32_t>(whole);
   }
@@ -392,7 +381,7 @@ int32_t h_matman::OnUnpackState(t_msg* msg) {
     // is skipped.
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.radius) ||
         (c.kind != 2 && std::fabs(c.radius) > map)) {
-      Log("materials: a change record of kind " + std::to_string(c.kind) + " is not on this map");
+      Log("a change record of kind " + std::to_string(c.kind) + " is not on this map");
       continue;
     }
     const t_vec3 p(c.x, c.y, c.z);

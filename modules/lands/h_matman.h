@@ -34,8 +34,6 @@ struct t_material_change {
 
 class h_matman final : public i_matman {
  public:
-  // The parameters saved after the table and the key colours: this many 4-byte words.
-  static constexpr size_t SAVED_WORDS = 22;
   static constexpr size_t KEY_COLORS = 8;
 
   explicit h_matman(t_create_ctx* ctx);
@@ -70,7 +68,6 @@ class h_matman final : public i_matman {
   const t_dirty_rects& dirty() const { return m_dirty; }
 
  private:
-  int32_t OnSave(t_msg* msg);
   int32_t OnEdit(t_msg* msg);
   int32_t OnDefaults(t_msg* msg);
   int32_t OnTick(t_msg* msg);
@@ -79,9 +76,9 @@ class h_matman final : public i_matman {
   int32_t OnPackState(t_msg* msg);
   int32_t OnUnpackState(t_msg* msg);
 
+  // The saved parameters after the link names: the table, the key colours and 22 words.
+  void DescribeFields(t_field_list& fields) override;
   void SetDefaults();
-  // The 22 saved words, in their order, as 4-byte members.
-  void SavedWords(void* (&out)[SAVED_WORDS]);
   // Reads the level parameter file's block of this object.
   void ReadLevelParams();
   bool Recording() const { return m_mode == 2 || m_mode == 3; }

@@ -157,6 +157,24 @@ TEST(MaterialObjectTest, CreationStreamRoundTripAndDefaults) {
   EXPECT_EQ(copy->Message(MSG_DEFAULTS, nullptr), 0);
   EXPECT_EQ(MatParams(copy), MatParams(w.Mat("fresh")));
 
+  // Words the dialog bounds come back to their defaults when the stream holds others.
+  std::string odd = bytes;
+  const int32_t burns = -5, pow2 = 40;
+  const float amount = std::nanf("");
+  std::memcpy(&odd[odd.size() - 88 + 8 * 4], &burns, 4);
+  std::memcpy(&odd[odd.size() - 88 + 4 * 4], &pow2, 4);
+  std::memcpy(&odd[odd.size() - 88], &amount, 4);
+  std::stringstream odd_in(odd, std::ios::in | std::ios::binary);
+  const std::string fixed = MatParams(w.Mat("odd", &odd_in, uint32_t(odd.size())));
+  int32_t got_burns, got_pow2;
+  float got_amount;
+  std::memcpy(&got_burns, fixed.data() + 992 + 8 * 4, 4);
+  std::memcpy(&got_pow2, fixed.data() + 992 + 4 * 4, 4);
+  std::memcpy(&got_amount, fixed.data() + 992, 4);
+  EXPECT_EQ(got_burns, 100);
+  EXPECT_EQ(got_pow2, 5);
+  EXPECT_EQ(got_amount, 0.5f);
+
   // A stream that ends early keeps the defaults of what it lacks, whole parts or nothing.
   const std::string short_bytes = bytes.substr(0, bytes.size() - 1080 + 500);
   std::stringstream cut(short_bytes, std::ios::in | std::ios::binary);

@@ -7,6 +7,7 @@
 
 #include "colour.h"
 #include "i_timer.h"
+#include "log.h"
 #include "mat_world.h"
 #include "t_scan_triangle.h"
 
@@ -451,7 +452,19 @@ TEST_F(PaintTest, ReplayReadsOnlyWholeSoundRecords) {
   Put(b, 2, -5, 0, -5, INFINITY, 0, 0);           // an amount that is not finite: skipped
   b.write_dword(0);                               // part of a record
   SetId(32, 32, MAT_CONCRETE);
+  std::vector<std::string> lines;
+  core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
   EXPECT_EQ(SendState(mat, MSG_UNPACK_STATE, &b), 0);
+  core::SetLogSink(nullptr);
+  // Why each record was left: the count, the two records off the map, the unknown kind, the
+  // amount.
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "i_matman:matman: a change block announces 1000 records but holds 6",
+                       "i_matman:matman: a change record of kind 0 is not on this map",
+                       "i_matman:matman: a change record of kind 1 is not on this map",
+                       "i_matman:matman: bad order",
+                       "i_matman:matman: a change record of kind 2 is not on this map",
+                   }));
   EXPECT_EQ(Id(32, 32), MAT_SNOW);
   EXPECT_EQ(Id(37, 37), MAT_GRASS);
   EXPECT_EQ(Id(42, 42), MAT_GRASS);
