@@ -17,6 +17,8 @@
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
+// A program cache larger than this is refused before it is read.
+constexpr size_t kMaxCacheBytes = size_t{1} << 30;
 
 std::string_view TrimBlanks(std::string_view s) {
   size_t b = s.find_first_not_of(kBlanks);
@@ -439,7 +441,7 @@ int32_t h_objman::LoadCache(const std::string& file, std::string* run_spec, bool
 int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) {
   if (file.empty()) throw core::RES_UNAVAILABLE;
   std::string bytes;
-  if (!plat::read_file(file, bytes)) throw core::RES_UNAVAILABLE;
+  if (!plat::read_file(file, bytes, kMaxCacheBytes)) throw core::RES_UNAVAILABLE;
   // The first reason a cache is refused goes to the diagnostics sink.
   auto refuse = [&](const std::string& reason) {
     Log("cache " + file + ": " + reason, this, 0);

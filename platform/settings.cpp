@@ -70,7 +70,9 @@ bool unquote(const std::string& line, size_t& pos, std::string& out) {
 std::vector<t_key> load() {
   std::vector<t_key> keys;
   std::string text;
-  if (!read_file(settings_path(), text)) return keys;
+  // A store larger than this is not one this program wrote: it is read as empty.
+  constexpr size_t kMaxStoreBytes = 16u << 20;
+  if (!read_file(settings_path(), text, kMaxStoreBytes)) return keys;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
