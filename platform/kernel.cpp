@@ -220,12 +220,12 @@ bool write_file_replacing(const std::string& path, const void* data, size_t size
 }
 
 bool read_file(const std::string& path, std::string& out, size_t max_size) {
+  out.clear();
   // Opened without waiting, so a pipe at the path cannot hold the caller; refused below.
   int fd = ::open(native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_size;
-  out.clear();
   if (ok) {
     out.reserve(static_cast<size_t>(st.st_size));
     // Files whose size is not known in advance (those of /proc) or that grow are read in pieces

@@ -86,7 +86,7 @@ bool commit_temp(int fd, const std::string& temp, const std::string& path);
 // The path with every symbolic link resolved; the path itself when it does not exist.
 std::string resolve_links(const std::string& path);
 
-// Reads a whole file of at most max_size bytes; false when it cannot be opened or read, is not a
+// Reads a whole file of at most max_size bytes; false (out empty) when it cannot be opened or read, is not a
 // regular file (a folder, a device, a pipe: a pipe is never waited on) or holds more.
 bool read_file(const std::string& path, std::string& out, size_t max_size);
 
