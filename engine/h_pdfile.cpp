@@ -8,6 +8,7 @@
 
 #include "crt32.h"
 #include "kernel.h"
+#include "log.h"
 #include "utils.h"
 
 namespace {
@@ -68,7 +69,8 @@ struct h_pdfile::t_read_state {
 
 int h_pdfile::Load(const std::string& file_name, uint32_t /*reserved*/) {
   Clear();
-  if (!ReadFile(file_name, 0)) return static_cast<int>(statements_.size());
+  const bool read = ReadFile(file_name, 0);
+  if (!read && skipped_.empty()) return static_cast<int>(statements_.size());
   ApplyDefines();
   BuildBlocks();
   block_map_.reserve(blocks_.size());
@@ -76,6 +78,7 @@ int h_pdfile::Load(const std::string& file_name, uint32_t /*reserved*/) {
   calc_.ClearVars();
   t_pd_handle vars;
   if (FindBlock("_vars", nullptr, &vars) && vars->children.empty()) ReadVars(&*vars);
+  if (!skipped_.empty()) core::LogLine("h_pdfile", skipped_);
   return static_cast<int>(statements_.size());
 }
 

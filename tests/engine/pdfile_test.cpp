@@ -8,6 +8,7 @@
 #include <random>
 
 #include "h_pdfile.h"
+#include "log.h"
 #include "temp_dir.h"
 
 namespace {
@@ -499,11 +500,15 @@ TEST_F(PdFileTest, OneByteBudgetBoundsEveryLoad) {
       {"doubling defines", boom, "expanding the statement"},
       {"braces", std::string(8u << 20, '{'), "the statement on line 1"},
   };
+  std::vector<std::string> lines;
+  core::SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
+    lines.clear();
     h_pdfile pd;
     pd.Load(Write("twice.pd", c.text));
     EXPECT_NE(pd.Skipped().find(c.reason), std::string::npos) << pd.Skipped();
+    EXPECT_EQ(lines, std::vector<std::string>{"h_pdfile: " + pd.Skipped()});
     EXPECT_LE(TextBytes(pd), h_pdfile::MAX_LOAD_BYTES);
     EXPECT_LE(pd.Blocks().size() * sizeof(t_pd_block), h_pdfile::MAX_LOAD_BYTES);
     EXPECT_FALSE(pd.Statements().empty());
@@ -512,6 +517,8 @@ TEST_F(PdFileTest, OneByteBudgetBoundsEveryLoad) {
   h_pdfile pd;
   EXPECT_EQ(LoadText(pd, statements), static_cast<int>(std::count(statements.begin(), statements.end(), ';')));
   EXPECT_EQ(pd.Skipped(), "");
+  EXPECT_TRUE(lines.empty());
+  core::SetLogSink(nullptr);
 }
 
 // Only regular files are read: an include naming a pipe or a folder adds nothing and never waits.
