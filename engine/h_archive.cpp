@@ -1,11 +1,16 @@
 #include "h_archive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core_result.h"
 #include "h_except.h"
@@ -15,43 +20,66 @@ namespace {
 
 constexpr uint64_t MAX_OFFSET = 0xFFFFFFFFu;
 
-// A raw binary file with 64-bit positions; closed by its destructor.
+// A raw binary file with 64-bit positions, written without buffering, so that what a failed
+// write leaves can be cut off again; closed by its destructor.
 class t_raw_file {
  public:
-  t_raw_file(const std::string& path, const char* mode) : m_f(std::fopen(plat::native_path(path).c_str(), mode)) {}
+  // Opens an existing file for reading, or for reading and writing. A pipe is never waited on.
+  t_raw_file(const std::string& path, bool writable)
+      : m_fd(::open(plat::native_path(path).c_str(), (writable ? O_RDWR : O_RDONLY | O_NONBLOCK) | O_CLOEXEC)) {}
+  // Takes over an open descriptor.
+  explicit t_raw_file(int fd) : m_fd(fd) {}
   ~t_raw_file() {
-    if (m_f) std::fclose(m_f);
+    if (m_fd >= 0) ::close(m_fd);
   }
   t_raw_file(const t_raw_file&) = delete;
   t_raw_file& operator=(const t_raw_file&) = delete;
 
-  explicit operator bool() const { return m_f != nullptr; }
+  explicit operator bool() const { return m_fd >= 0; }
+  int fd() const { return m_fd; }
 
-  uint64_t size() {
-    if (std::fseek(m_f, 0, SEEK_END) != 0) return 0;
-    long long n = ftello(m_f);
-    return n < 0 ? 0 : static_cast<uint64_t>(n);
+  uint64_t size() const {
+    struct stat st;
+    return fstat(m_fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
   }
   // Reads up to n bytes at pos; returns how many were read.
   size_t read_at(uint64_t pos, void* out, size_t n) {
-    if (pos > static_cast<uint64_t>(INT64_MAX) || fseeko(m_f, static_cast<off_t>(pos), SEEK_SET) != 0) return 0;
-    return std::fread(out, 1, n, m_f);
+    size_t done = 0;
+    while (done < n) {
+      if (pos + done > static_cast<uint64_t>(INT64_MAX)) break;
+      ssize_t r = ::pread(m_fd, static_cast<char*>(out) + done, n - done, static_cast<off_t>(pos + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      done += static_cast<size_t>(r);
+    }
+    return done;
   }
   bool write_at(uint64_t pos, const void* data, size_t n) {
-    if (fseeko(m_f, static_cast<off_t>(pos), SEEK_SET) != 0) return false;
-    return std::fwrite(data, 1, n, m_f) == n;
+    if (pos > static_cast<uint64_t>(INT64_MAX) - n) return false;
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pwrite(m_fd, static_cast<const char*>(data) + done, n - done, static_cast<off_t>(pos + done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      done += static_cast<size_t>(r);
+    }
+    m_pos = pos + n;
+    return true;
   }
-  bool write(const void* data, size_t n) { return n == 0 || std::fwrite(data, 1, n, m_f) == n; }
-  // Flushes and closes; false when a write could not be completed.
+  // Writes behind the last write.
+  bool write(const void* data, size_t n) { return n == 0 || write_at(m_pos, data, n); }
+  // Cuts the file back to a size.
+  bool truncate(uint64_t size) { return ::ftruncate(m_fd, static_cast<off_t>(size)) == 0; }
+  // Closes; false when the system reports a failed write.
   bool close() {
-    bool ok = std::fflush(m_f) == 0 && !std::ferror(m_f);
-    ok = std::fclose(m_f) == 0 && ok;
-    m_f = nullptr;
-    return ok;
+    int r = ::close(m_fd);
+    m_fd = -1;
+    return r == 0;
   }
 
  private:
-  std::FILE* m_f;
+  int m_fd;
+  uint64_t m_pos = 0;
 };
 
 void put_u32(uint8_t* p, uint32_t v) {
@@ -146,6 +174,18 @@ std::string trim_blanks(const std::string& s) {
 
 uint8_t lower_ascii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
+// Gives a new file the permission bits of the file it replaces; a new pack may be read by
+// everyone and written by its owner.
+bool keep_mode(int fd, const std::string& target) {
+  struct stat st;
+  mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  return fchmod(fd, mode) == 0;
+}
+
+// Removes what an interrupted compaction of an earlier version left under the fixed name
+// "<pack>_". A link standing there is removed itself, never followed.
+void remove_stale_compaction(const std::string& pack) { ::unlink((pack + "_").c_str()); }
+
 [[noreturn]] void throw_damaged() { throw errors::h_except_gener(errors::ERR_LEVEL_CRC); }
 
 // The payload of an entry: encoded into the buffer, or the entry's own bytes when no pass applies.
@@ -238,7 +278,7 @@ bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archi
   index.clear();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(plat::native_path(file), ec)) return false;
-  t_raw_file f(file, "rb");
+  t_raw_file f(file, false);
   if (!f) return false;
   uint64_t file_size = f.size();
   // A file shorter than its header is not a pack (so an empty file is replaced by the next save).
@@ -274,6 +314,18 @@ bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archi
     pos += ARCHIVE_RECORD_HEADER_SIZE + static_cast<uint64_t>(rh.distance);
   }
   return true;
+}
+
+bool h_archive::IsWhole(const std::string& file) {
+  std::map<std::string, t_archive_index_item> index;
+  if (!ReadIndex(file, index)) return false;
+  t_raw_file f(file, false);
+  if (!f) return false;
+  const uint64_t file_size = f.size();
+  const auto fh = read_header<t_archive_file_header>(f, 0);
+  if (fh.count == 0 || static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE > file_size) return false;
+  const auto last = read_header<t_archive_record_header>(f, fh.last);
+  return good_record_header(last) && last.distance == 0;
 }
 
 int32_t h_archive::Open(const std::string& file) {
@@ -317,25 +369,19 @@ int32_t h_archive::CreateWith(const t_archive_entry& entry) {
   fh.count = 1;
   fh.first = fh.last = static_cast<uint32_t>(header_offset);
 
-  // The whole file is written beside the old one and renamed over it, keeping its permissions.
-  const std::string temp = path + ".new~";
-  {
-    t_raw_file f(temp, "wb");
-    if (!f) return core::RES_FAIL;
-    uint8_t len_raw[4];
-    put_u32(len_raw, static_cast<uint32_t>(entry.name.size()));
-    bool ok = write_header(f, 0, fh) && f.write(len_raw, 4) && f.write(entry.name.data(), entry.name.size()) &&
-              f.write(p.data, p.size) && write_header(f, header_offset, rh);
-    if (!f.close() || !ok) {
-      std::filesystem::remove(temp, ec);
-      return core::RES_FAIL;
-    }
-  }
-  auto perms = std::filesystem::status(path, ec).permissions();
-  if (!ec && perms != std::filesystem::perms::unknown) std::filesystem::permissions(temp, perms, ec);
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  // The whole file is written beside the old one under a name of its own and renamed over it,
+  // keeping its permissions. A pack given through a link is rewritten where it lies.
+  const std::string target = plat::resolve_links(path);
+  std::string temp;
+  t_raw_file f(plat::create_temp_beside(target, temp));
+  if (!f) return core::RES_FAIL;
+  uint8_t len_raw[4];
+  put_u32(len_raw, static_cast<uint32_t>(entry.name.size()));
+  bool ok = write_header(f, 0, fh) && f.write(len_raw, 4) && f.write(entry.name.data(), entry.name.size()) &&
+            f.write(p.data, p.size) && write_header(f, header_offset, rh) && keep_mode(f.fd(), target) &&
+            plat::commit_temp(f.fd(), temp, target);
+  if (!f.close() || !ok) {
+    ::unlink(temp.c_str());
     return core::RES_FAIL;
   }
   m_open = true;
@@ -346,7 +392,7 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
   uint32_t attributes = plat::get_file_attributes(m_file);
   if (attributes != plat::FA_NORMAL && attributes != plat::FA_INVALID)
     plat::set_file_attributes(m_file, plat::FA_NORMAL);
-  t_raw_file f(m_file, "r+b");
+  t_raw_file f(m_file, true);
   if (!f) return core::RES_FAIL;
   uint64_t file_size = f.size();
   auto fh = read_header<t_archive_file_header>(f, 0);
@@ -365,19 +411,27 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
   if (header_offset + ARCHIVE_RECORD_HEADER_SIZE > MAX_OFFSET) return core::RES_FAIL;
 
   const t_archive_record_header rh = record_header(entry, p, text_offset, payload_offset);
-
   uint8_t len_raw[4];
   put_u32(len_raw, static_cast<uint32_t>(entry.name.size()));
+  // A failed append (a full disk) leaves the file as it was: cut back to its old end.
   if (!f.write_at(text_offset, len_raw, 4) || !f.write(entry.name.data(), entry.name.size()) ||
-      !f.write(p.data, p.size) || !write_header(f, header_offset, rh))
+      !f.write(p.data, p.size) || !write_header(f, header_offset, rh)) {
+    f.truncate(file_size);
     return core::RES_FAIL;
+  }
   // The new record is linked in only once it is whole: first the chain, then the count. A
   // crash before the count is written leaves the old pack readable as it was.
+  const t_archive_record_header old_last = last;
+  const t_archive_file_header old_file = fh;
   last.distance = static_cast<uint32_t>(header_offset - fh.last - ARCHIVE_RECORD_HEADER_SIZE);
-  if (!write_header(f, fh.last, last)) return core::RES_FAIL;
   fh.count += 1;
   fh.last = static_cast<uint32_t>(header_offset);
-  if (!write_header(f, 0, fh)) return core::RES_FAIL;
+  if (!write_header(f, old_file.last, last) || !write_header(f, 0, fh)) {
+    write_header(f, old_file.last, old_last);
+    write_header(f, 0, old_file);
+    f.truncate(file_size);
+    return core::RES_FAIL;
+  }
   return f.close() ? core::RES_OK : core::RES_FAIL;
 }
 
@@ -407,7 +461,7 @@ int32_t h_archive::LoadData(t_archive_entry& entry) {
   if (IsPresent(entry) != 0) return core::RES_FAIL;
   const t_archive_index_item& item = m_index.find(entry.name)->second;
   if (item.damaged) throw_damaged();
-  t_raw_file f(m_file, "rb");
+  t_raw_file f(m_file, false);
   if (!f) return core::RES_FAIL;
   uint64_t n = static_cast<uint64_t>(item.width) * item.height;
   uint64_t bytes = n * item.element_size;
@@ -452,7 +506,7 @@ int32_t h_archive::List(std::vector<std::string>& out, const std::string* prefix
 int32_t h_archive::Delete(t_archive_entry& entry) {
   auto it = m_index.find(entry.name);
   if (it == m_index.end()) return core::RES_FAIL;
-  t_raw_file f(m_file, "r+b");
+  t_raw_file f(m_file, true);
   if (!f) return core::RES_FAIL;
   uint8_t raw[ARCHIVE_RECORD_HEADER_SIZE];
   if (f.read_at(it->second.header_offset, raw, sizeof raw) != sizeof raw) return core::RES_FAIL;
@@ -471,13 +525,21 @@ int32_t h_archive::Optimize() {
   return Compact() ? core::RES_OK : core::RES_FAIL;
 }
 
-// Copies every live record into "<file>_" and renames that over the file. Any record that cannot
-// be carried over unchanged stops the compaction and leaves the old file as it was.
+// Copies every live record into a new file beside the pack and renames that over it. Any record
+// that cannot be carried over unchanged stops the compaction and leaves the old file as it was.
+// A pack given through a link is rewritten where it lies; the link stays.
 bool h_archive::Compact() {
-  std::string temp = m_file + "_";
-  std::error_code ec;
-  std::filesystem::remove(plat::native_path(temp), ec);
+  const std::string target = plat::resolve_links(m_file);
+  remove_stale_compaction(target);
+  std::string temp;
+  {
+    // The name is taken at once, so nobody else's file can stand there.
+    int fd = plat::create_temp_beside(target, temp);
+    if (fd < 0) return false;
+    ::close(fd);
+  }
   bool complete = true;
+  bool written = false;
   {
     h_archive out;
     out.m_file = temp;
@@ -501,34 +563,33 @@ bool h_archive::Compact() {
           complete = false;
           break;
         }
+        written = true;
       }
     } catch (...) {
-      std::filesystem::remove(plat::native_path(temp), ec);
+      ::unlink(temp.c_str());
       throw;
     }
     out.m_open = false;
     out.m_index.clear();
   }
-  std::string path = plat::native_path(m_file);
   if (!complete) {
-    std::filesystem::remove(plat::native_path(temp), ec);
+    ::unlink(temp.c_str());
     return false;
   }
   Close();
-  if (std::filesystem::exists(plat::native_path(temp), ec)) {
-    // The new pack keeps the old one's permissions; the rename replaces it in one step.
-    auto perms = std::filesystem::status(path, ec).permissions();
-    if (!ec) std::filesystem::permissions(plat::native_path(temp), perms, ec);
-    std::filesystem::rename(plat::native_path(temp), path, ec);
-    if (ec) {
-      std::filesystem::remove(plat::native_path(temp), ec);
-      Open(m_file);
-      return false;
-    }
-  } else {
+  if (!written) {
     // Every record was deleted: no pack is left.
-    std::filesystem::remove(path, ec);
+    ::unlink(temp.c_str());
+    ::unlink(target.c_str());
+    Open(m_file);
+    return true;
   }
+  // The new pack keeps the old one's permissions; it is on the disk before the rename replaces
+  // the old one in one step.
+  t_raw_file f(temp, false);
+  bool ok = f && keep_mode(f.fd(), target) && plat::commit_temp(f.fd(), temp, target);
+  f.close();
+  if (!ok) ::unlink(temp.c_str());
   Open(m_file);
-  return true;
+  return ok;
 }

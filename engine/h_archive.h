@@ -127,6 +127,9 @@ class h_archive {
   // Reads the index of a pack file; false when it cannot be opened or read as a pack (the
   // items read before the failure stay in the index).
   static bool ReadIndex(const std::string& file, std::map<std::string, t_archive_index_item>& index);
+  // Whether the file reads as a pack whose chain of records is whole, so a record can be
+  // appended to it; false for a missing file, a damaged header or a pack cut short.
+  static bool IsWhole(const std::string& file);
 
  private:
   int32_t CreateWith(const t_archive_entry& entry);

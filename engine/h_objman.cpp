@@ -17,6 +17,8 @@
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
+// A program cache larger than this is refused before it is read.
+constexpr size_t kMaxCacheBytes = size_t{1} << 30;
 
 std::string_view TrimBlanks(std::string_view s) {
   size_t b = s.find_first_not_of(kBlanks);
@@ -439,7 +441,7 @@ int32_t h_objman::LoadCache(const std::string& file, std::string* run_spec, bool
 int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) {
   if (file.empty()) throw core::RES_UNAVAILABLE;
   std::string bytes;
-  if (!plat::read_file(file, bytes)) throw core::RES_UNAVAILABLE;
+  if (!plat::read_file(file, bytes, kMaxCacheBytes)) throw core::RES_UNAVAILABLE;
   // The first reason a cache is refused goes to the diagnostics sink.
   auto refuse = [&](const std::string& reason) {
     Log("cache " + file + ": " + reason, this, 0);
@@ -586,17 +588,16 @@ uint32_t h_objman::GetVersion(std::string& out) {
 
 void h_objman::WriteBuildFile() {
   static const char* const stages[16] = {"DEMO", "ALPHA", "BETA", "RC", "RELEASE", "SPECIAL EDITION"};
-  uint32_t attributes = plat::get_file_attributes("build.txt");
-  if (attributes != plat::FA_INVALID && attributes != plat::FA_NORMAL)
-    plat::set_file_attributes("build.txt", plat::FA_NORMAL);
-  FILE* f = std::fopen("build.txt", "w");
-  if (!f) return;
   std::string build;
   uint32_t version = GetVersion(build);
   const char* stage = stages[version & 0xF] ? stages[version & 0xF] : "";
-  std::fprintf(f, "Ferrum DID_1 engine ver %x.%x %s\n%s\n", (version >> 12) & 0xFF, (version >> 4) & 0xFF, stage,
-               build.c_str());
-  std::fclose(f);
+  char head[96];
+  std::snprintf(head, sizeof head, "Ferrum DID_1 engine ver %x.%x %s\n", (version >> 12) & 0xFF, (version >> 4) & 0xFF,
+                stage);
+  const std::string text = head + build + "\n";
+  // A read-only build.txt is written all the same; the new file replaces the old one (or a link
+  // standing there) by rename, so nothing is changed or written through a link.
+  plat::write_file_replacing("build.txt", text.data(), text.size(), plat::t_replace_mode::WRITABLE);
 }
 
 // Starts a program from an argument vector, never through a shell: the program path, then the

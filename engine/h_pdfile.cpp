@@ -8,6 +8,7 @@
 
 #include "crt32.h"
 #include "kernel.h"
+#include "log.h"
 #include "utils.h"
 
 namespace {
@@ -47,27 +48,9 @@ std::string folder_of(const std::string& name) {
   return name.substr(start, slash + 1 - start);
 }
 
-// Reads a whole file in one piece (its size first, so the buffer is never regrown); false when
-// it cannot be opened or read (a folder, for one).
-bool ReadWhole(const std::string& file_name, std::string& data) {
-  const std::string path = plat::native_path(file_name);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  const auto size = std::filesystem::file_size(path, ec);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  if (!ec && size > 0) {
-    data.resize(static_cast<size_t>(size));
-    data.resize(std::fread(data.data(), 1, data.size(), f));
-  }
-  // Whatever follows (a file that grew, or one whose size is not known) is read in pieces.
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
+// The bookkeeping of a statement and of a block beside their text, charged to the load's budget.
+constexpr size_t STATEMENT_SHARE = sizeof(t_pd_statement) + 16;
+constexpr size_t BLOCK_SHARE = sizeof(t_pd_block) + 3 * sizeof(void*) + 32;
 
 }  // namespace
 
@@ -86,7 +69,8 @@ struct h_pdfile::t_read_state {
 
 int h_pdfile::Load(const std::string& file_name, uint32_t /*reserved*/) {
   Clear();
-  if (!ReadFile(file_name, 0)) return static_cast<int>(statements_.size());
+  const bool read = ReadFile(file_name, 0);
+  if (!read && skipped_.empty()) return static_cast<int>(statements_.size());
   ApplyDefines();
   BuildBlocks();
   block_map_.reserve(blocks_.size());
@@ -94,10 +78,13 @@ int h_pdfile::Load(const std::string& file_name, uint32_t /*reserved*/) {
   calc_.ClearVars();
   t_pd_handle vars;
   if (FindBlock("_vars", nullptr, &vars) && vars->children.empty()) ReadVars(&*vars);
+  if (!skipped_.empty()) core::LogLine("h_pdfile", skipped_);
   return static_cast<int>(statements_.size());
 }
 
 void h_pdfile::Clear() {
+  budget_left_ = MAX_LOAD_BYTES;
+  skipped_.clear();
   statements_.clear();
   defines_.clear();
   block_map_.clear();
@@ -109,10 +96,29 @@ void h_pdfile::Clear() {
 
 // ---- reading ---------------------------------------------------------------------------
 
+bool h_pdfile::Spend(size_t bytes, const std::string& what) {
+  if (skipped_.empty() && bytes <= budget_left_) {
+    budget_left_ -= bytes;
+    return true;
+  }
+  if (skipped_.empty()) {
+    skipped_ = what + " goes past the budget of " + std::to_string(MAX_LOAD_BYTES) +
+               " bytes of one parameter-file load; the rest is skipped";
+    budget_left_ = 0;
+  }
+  return false;
+}
+
 bool h_pdfile::ReadFile(const std::string& file_name, int depth) {
-  if (file_names_.size() >= MAX_FILES) return false;
+  if (file_names_.size() >= MAX_FILES || !skipped_.empty()) return false;
+  const std::string path = plat::native_path(file_name);
+  std::error_code ec;
+  const auto file_size = std::filesystem::file_size(path, ec);
+  if (!ec && file_size > budget_left_) return Spend(static_cast<size_t>(file_size), "reading " + file_name);
   std::string data;
-  if (!ReadWhole(file_name, data)) return false;
+  // A folder, a device or a pipe is not read.
+  if (!plat::read_file(path, data, budget_left_)) return false;
+  if (!Spend(data.size() + file_name.size() + STATEMENT_SHARE, "reading " + file_name)) return false;
   file_names_.push_back(file_name);
   std::string saved_file = std::move(current_file_);
   current_file_ = file_name;
@@ -128,16 +134,17 @@ bool h_pdfile::ReadFile(const std::string& file_name, int depth) {
     ++st.line;
   };
 
-  // Room for this file's statements: at most one per ';' or brace, and one more.
+  // Room for this file's statements: at most one per ';' or brace, and one more, and no more
+  // than the budget pays for.
   {
     size_t ends = 1;
     for (char ch : data) ends += (ch == ';') | (ch == '{') | (ch == '}');
-    size_t needed = statements_.size() + ends;
+    size_t needed = statements_.size() + std::min(ends, budget_left_ / STATEMENT_SHARE + 1);
     if (needed > statements_.capacity()) statements_.reserve(std::max(needed, 2 * statements_.capacity()));
   }
 
   const size_t size = data.size();
-  for (size_t i = 0; i < size; ++i) {
+  for (size_t i = 0; i < size && skipped_.empty(); ++i) {
     const int c = static_cast<unsigned char>(data[i]);
     if (!k_special.is[c]) {
       // A run of bytes that need no state: appended outside comments, skipped inside.
@@ -228,6 +235,11 @@ void h_pdfile::AddStatement(t_read_state& st) {
     Directive(directive, st.depth);
     return;
   }
+  const size_t cost = st.text.size() + STATEMENT_SHARE + (st.text == "{" ? BLOCK_SHARE : 0);
+  if (!Spend(cost, "the statement on line " + std::to_string(st.line) + " of " + *st.file)) {
+    st.text.clear();
+    return;
+  }
   statements_.push_back(t_pd_statement{std::move(st.text), st.file, st.line});
   st.text.clear();
 }
@@ -271,7 +283,8 @@ void h_pdfile::Directive(const std::string& text, int depth) {
 void h_pdfile::ApplyDefines() {
   if (!defines_.empty()) {
     std::string out;
-    for (t_pd_statement& s : statements_) {
+    for (size_t index = 0; index < statements_.size(); ++index) {
+      t_pd_statement& s = statements_[index];
       std::string& text = s.text;
       if (text.find('%') == std::string::npos) continue;
       for (const t_pd_define& d : defines_) {
@@ -288,8 +301,16 @@ void h_pdfile::ApplyDefines() {
           pos = text.find(d.pattern, from);
         }
         out.append(text, from, std::string::npos);
+        // What substitution adds is paid from the budget; a statement it cannot pay for ends
+        // the load there.
+        if (out.size() > text.size() &&
+            !Spend(out.size() - text.size(), "expanding the statement on line " + std::to_string(s.line) + " of " + *s.file)) {
+          statements_.resize(index);
+          break;
+        }
         text.swap(out);
       }
+      if (index >= statements_.size()) break;
     }
   }
   defines_.clear();

@@ -58,6 +58,11 @@ class h_pdfile {
   // At most this many files are opened by one Load, so included files that include each other
   // several times over cannot make the work grow without bound.
   static constexpr size_t MAX_FILES = 4096;
+  // One Load reads and makes at most this many bytes: every file it reads (includes too), the
+  // text that define substitution adds, and for every statement and block a share for its
+  // bookkeeping, so a file's cost in memory follows from its text. Past the budget the rest is
+  // skipped and the reason is logged.
+  static constexpr size_t MAX_LOAD_BYTES = 64u << 20;
 
   h_pdfile() = default;
   h_pdfile(const h_pdfile&) = delete;
@@ -116,6 +121,8 @@ class h_pdfile {
   const std::vector<t_pd_block>& Blocks() const { return blocks_; }
   const std::deque<std::string>& FileNames() const { return file_names_; }
   const std::map<std::string, t_var, std::less<>>& Vars() const { return vars_; }
+  // Why the last Load skipped part of its input (empty when nothing was skipped).
+  const std::string& Skipped() const { return skipped_; }
   h_calc& Calc() { return calc_; }
 
  private:
@@ -137,6 +144,8 @@ class h_pdfile {
   void ApplyDefines();
   void BuildBlocks();
   void InitConstants();
+  // Takes bytes from the load's budget; false (and the reason noted once) when they do not fit.
+  bool Spend(size_t bytes, const std::string& what);
   void ReadVars(const t_pd_block* block);
   void AddVar(const t_var& var);
 
@@ -148,4 +157,6 @@ class h_pdfile {
   std::map<std::string, t_var, std::less<>> vars_;
   std::unordered_map<t_block_key, size_t, t_block_key_hash> block_map_;
   std::string current_file_;
+  size_t budget_left_ = MAX_LOAD_BYTES;
+  std::string skipped_;
 };

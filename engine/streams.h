@@ -28,6 +28,8 @@ void ReadString(std::istream& in, std::string& text, uint32_t* budget = nullptr)
 void ReadLinkNames(std::istream& in, std::string* const* names, uint32_t expected, uint32_t* budget = nullptr);
 
 // Reports every file of the folder matching the pattern to the visitor as MSG_FILE_FOUND;
-// searches sub-folders whose own names match the pattern when recursive. Returns the number of
-// files for which the visitor answered 0.
+// searches sub-folders whose own names match the pattern when recursive, entering each folder
+// once however many links lead to it. Entries that are not folders are reported whatever they
+// are (the visitor decides what to do with a pipe or a device). Returns the number of files for
+// which the visitor answered 0.
 int32_t EnumFiles(const std::string& folder, const std::string& pattern, h_object* visitor, bool recursive);

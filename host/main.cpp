@@ -1,4 +1,5 @@
 // bin/core: runs the world named by its command line, "start spec, bin folder, parameters".
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -13,11 +14,20 @@ namespace {
 
 // Waits while a previous host holds the start-up lock, trying every 500 ms; holding Esc ends
 // the wait, and the host then runs without the lock. The kernel frees the lock of a host that
-// dies, so a failed or killed host never blocks the next one.
+// dies, so a failed or killed host never blocks the next one. A host that runs without the lock,
+// or waits for it, says so on standard error.
 void WaitForPreviousInstance(plat::t_startup_lock& lock) {
   if (lock.try_acquire()) return;
+  if (!lock.usable()) {
+    std::fprintf(stderr, "core: no start-up lock can be taken%s%s; running without it\n",
+                 lock.path().empty() ? " (no folder of this user's own for it)" : " at ", lock.path().c_str());
+    return;
+  }
+  std::fprintf(stderr, "core: waiting for the host that holds the start-up lock %s (hold Esc to run now)\n",
+               lock.path().c_str());
   plat::t_key_reader keys;
-  lock.acquire(host::STARTUP_POLL_MS, [&keys] { return keys.esc_held(); });
+  if (!lock.acquire(host::STARTUP_POLL_MS, [&keys] { return keys.esc_held(); }))
+    std::fprintf(stderr, "core: running without the start-up lock\n");
 }
 
 // Builds the world of the command line and runs it. A failure that leaves the run is taken here

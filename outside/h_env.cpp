@@ -6,6 +6,9 @@
 // default, then the value the settings file gives it (block "i_env:<instance>"); afterwards the
 // fields that the edit record also carries (sun, water level, horizon, colours, maximum height,
 // level folder) are taken from the edit record, which the level's program cache holds.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -172,6 +175,7 @@ class h_env final : public i_env {
     probe.data = nullptr;
     if (m_archive.IsOpen() && m_archive.IsPresent(probe) != 2) m_shadowed = true;
     int32_t result = m_archive.SaveData(*entry);
+    if (result != 0 && !h_archive::IsWhole(m_cache_file) && ReplaceDamagedCache()) result = m_archive.SaveData(*entry);
     m_verified.erase(entry->name);
     // The archive indexes a new record only when it is opened again.
     if (m_archive.IsOpen()) m_archive.Close();
@@ -196,11 +200,14 @@ class h_env final : public i_env {
     return m_archive.LoadData(*entry);
   }
 
+  // The caller's entry is never changed: a record stored with other dimensions only answers 1,
+  // and the caller generates its grid at its own size.
   int32_t IsPresent(t_archive_entry* entry) override {
     if (!entry) return 2;
     OpenCache();
     m_verified.erase(entry->name);
-    int32_t present = m_archive.IsPresent(*entry);
+    t_archive_entry stored = *entry;
+    int32_t present = m_archive.IsPresent(stored);
     if (present != 0) return present;
     // A damaged record would end the level when loaded; it counts as absent instead, so the
     // caller generates the grid again and saves it over the damaged one.
@@ -295,8 +302,24 @@ class h_env final : public i_env {
   void OpenCache() {
     if (m_cache_tried) return;
     m_cache_tried = true;
-    // A missing pack is created by the first save.
-    m_archive.Open(m_cache_file);
+    // A missing pack is created by the first save; one that cannot be read is replaced by it.
+    if (m_archive.Open(m_cache_file) != 0 && plat::file_exists(m_cache_file))
+      Log("grid cache: " + m_cache_file + " cannot be read; its grids are made again");
+  }
+
+  // The grid cache is the environment's own file and can always be made again: when a save into
+  // it fails because it is damaged (its header, or a chain cut short), it is removed so the next
+  // save starts a fresh one. False when there is nothing of that kind to remove.
+  bool ReplaceDamagedCache() {
+    struct stat st;
+    const std::string path = plat::native_path(m_cache_file);
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (m_archive.IsOpen()) m_archive.Close();
+    if (::unlink(path.c_str()) != 0) return false;
+    Log("grid cache: " + m_cache_file + " is damaged; replaced by a fresh one");
+    m_shadowed = false;
+    m_verified.clear();
+    return true;
   }
 
   int32_t OnGetEdit(t_msg* msg) {

@@ -20,6 +20,9 @@ namespace {
 
 // Images larger than this on a side are refused.
 constexpr uint32_t kMaxSide = 16384;
+// The largest picture file read: the largest accepted picture at four bytes a texel, and room
+// for headers and palettes before its rows.
+constexpr size_t kMaxPictureFile = size_t{kMaxSide} * kMaxSide * 4 + (1u << 20);
 
 struct t_texture {
   std::string name;
@@ -120,7 +123,7 @@ class h_texman final : public i_texman {
     const std::string base = m_folder.empty() ? name : m_folder + "/" + name;
     for (const char* ext : {"", ".pgm", ".bmp"}) {
       std::string file;
-      if (!plat::read_file(base + ext, file)) continue;
+      if (!plat::read_file(base + ext, file, kMaxPictureFile)) continue;
       auto t = std::make_unique<t_texture>();
       t->name = name;
       const bool ok = file.size() >= 2 && file[0] == 'P' && file[1] == '5' ? ReadPgm(file, *t)

@@ -2,16 +2,27 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace plat {
 
 t_module_handle load_module(const std::string& path, std::string* error) {
   std::string p = native_path(path);
   if (p.find('/') == std::string::npos) p = "./" + p;
+  // Opening a pipe or a device would wait or read without end: only plain files are modules.
+  struct stat st;
+  if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (error) *error = "not a module library file";
+    return nullptr;
+  }
   void* h = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h && error) {
     const char* e = dlerror();
@@ -78,10 +89,15 @@ std::vector<t_find_entry> find_files(const std::string& folder, std::string_view
     t_find_entry entry;
     entry.name = std::string(name);
     struct stat st;
-    if (stat((base + entry.name).c_str(), &st) == 0)
+    if (stat((base + entry.name).c_str(), &st) == 0) {
       entry.is_folder = S_ISDIR(st.st_mode);
-    else
-      entry.is_folder = (e->d_type == DT_DIR);
+      entry.is_regular = S_ISREG(st.st_mode);
+      entry.device = static_cast<uint64_t>(st.st_dev);
+      entry.inode = static_cast<uint64_t>(st.st_ino);
+    } else {
+      // A dangling link: listed, but neither a folder nor a file that can be read.
+      entry.is_folder = false;
+    }
     out.push_back(std::move(entry));
   }
   closedir(d);
@@ -120,54 +136,118 @@ bool folder_exists(const std::string& path) {
   return stat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool file_identity(const std::string& path, uint64_t& device, uint64_t& inode) {
+  struct stat st;
+  if (stat(path.empty() ? "." : native_path(path).c_str(), &st) != 0) return false;
+  device = static_cast<uint64_t>(st.st_dev);
+  inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
 }  // namespace plat
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 
 namespace plat {
 
-bool write_file_replacing(const std::string& path, const void* data, size_t size) {
+namespace {
+
+bool write_all(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string folder_of(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int create_temp_beside(const std::string& path, std::string& temp) {
+  std::string name = native_path(path) + ".tmpXXXXXX";
+  // mkstemp creates the file exclusively (O_EXCL): a link planted at the name is never followed.
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  temp = name;
+  return fd;
+}
+
+bool commit_temp(int fd, const std::string& temp, const std::string& path) {
+  if (::fsync(fd) != 0) return false;
+  const std::string target = native_path(path);
+  if (std::rename(temp.c_str(), target.c_str()) != 0) return false;
+  // The rename lives in the folder: flushing it makes the new name durable.
+  int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+std::string resolve_links(const std::string& path) {
+  const std::string p = native_path(path);
+  char* real = ::realpath(p.c_str(), nullptr);
+  if (!real) return p;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+bool write_file_replacing(const std::string& path, const void* data, size_t size, t_replace_mode mode_rule) {
   std::string target = native_path(path);
   struct stat st;
   bool existed = stat(target.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) return false;
   mode_t mode = existed ? (st.st_mode & 07777) : 0644;
-  std::string temp = target + ".tmpXXXXXX";
-  int fd = mkstemp(temp.data());
+  if (mode_rule == t_replace_mode::WRITABLE) mode |= S_IWUSR;
+  std::string temp;
+  int fd = create_temp_beside(target, temp);
   if (fd < 0) return false;
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (ok && fchmod(fd, mode) != 0) ok = false;
+  bool ok = write_all(fd, data, size) && fchmod(fd, mode) == 0 && commit_temp(fd, temp, target);
   if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
   return ok;
 }
 
-bool read_file(const std::string& path, std::string& out) {
-  FILE* f = std::fopen(native_path(path).c_str(), "rb");
-  if (!f) return false;
+bool read_file(const std::string& path, std::string& out, size_t max_size) {
   out.clear();
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  // Opened without waiting, so a pipe at the path cannot hold the caller; refused below.
+  int fd = ::open(native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_size;
+  if (ok) {
+    out.reserve(static_cast<size_t>(st.st_size));
+    // Files whose size is not known in advance (those of /proc) or that grow are read in pieces
+    // up to the cap.
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      if (out.size() + static_cast<size_t>(n) > max_size) {
+        ok = false;
+        break;
+      }
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (!ok) out.clear();
   return ok;
 }
 

@@ -29,6 +29,10 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 struct t_find_entry {
   std::string name;   // the entry's name, without its folder
   bool is_folder = false;
+  bool is_regular = false;  // a plain file (after following a link), not a device, pipe or socket
+  // What the entry leads to (after following a link): the same pair is the same file or folder.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 // Lists the entries of a folder whose names match the pattern (folders too, "." and ".."
@@ -53,16 +57,37 @@ bool set_file_attributes(const std::string& path, uint32_t attributes);
 bool file_exists(const std::string& path);
 bool folder_exists(const std::string& path);
 
+// The (device, inode) pair of what the path leads to; false when it does not exist.
+bool file_identity(const std::string& path, uint64_t& device, uint64_t& inode);
+
 }  // namespace plat
 
 namespace plat {
 
-// Replaces a file whole: the bytes go to a temporary file in the same folder, which is then
-// renamed over the old one, keeping the old file's permission bits (a read-only file stays
-// read-only). A crash or a full disk never leaves a half-written file where a good one was.
-bool write_file_replacing(const std::string& path, const void* data, size_t size);
+// The permission bits of a replaced file: the old file's, or the old file's with the owner's
+// write bit added (a file the program rewrites on every run, whatever was done to it).
+enum class t_replace_mode { KEEP, WRITABLE };
 
-// Reads a whole file; false when it cannot be opened or read.
-bool read_file(const std::string& path, std::string& out);
+// Replaces a file whole: the bytes go to a temporary file in the same folder, which is made
+// durable and then renamed over the old one, keeping the old file's permission bits (a
+// read-only file stays read-only). A crash or a full disk never leaves a half-written file where
+// a good one was. A symbolic link at the path is replaced itself; nothing is written through it.
+bool write_file_replacing(const std::string& path, const void* data, size_t size,
+                          t_replace_mode mode = t_replace_mode::KEEP);
+
+// Creates a new empty file with a unique name beside path ("<path>.tmpXXXXXX"), readable and
+// writable by its owner only; an existing file or link is never opened. Returns the open
+// descriptor (close-on-exec) and sets temp, or -1.
+int create_temp_beside(const std::string& path, std::string& temp);
+// Puts a finished temporary file in place of path: its bytes are flushed to the disk, it is
+// renamed over path, and the folder is flushed so that the rename survives a crash. The
+// descriptor stays open. false (temporary left as it is) when a step fails.
+bool commit_temp(int fd, const std::string& temp, const std::string& path);
+// The path with every symbolic link resolved; the path itself when it does not exist.
+std::string resolve_links(const std::string& path);
+
+// Reads a whole file of at most max_size bytes; false (out empty) when it cannot be opened or read, is not a
+// regular file (a folder, a device, a pipe: a pipe is never waited on) or holds more.
+bool read_file(const std::string& path, std::string& out, size_t max_size);
 
 }  // namespace plat

@@ -20,7 +20,9 @@ namespace plat {
 
 std::string command_line() {
   std::string raw;
-  if (!read_file("/proc/self/cmdline", raw)) return {};
+  // The kernel never gives a process a command line longer than this.
+  constexpr size_t kMaxCommandLine = 64u << 20;
+  if (!read_file("/proc/self/cmdline", raw, kMaxCommandLine)) return {};
   if (!raw.empty() && raw.back() == '\0') raw.pop_back();
   for (char& c : raw)
     if (c == '\0') c = ' ';

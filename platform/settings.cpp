@@ -1,5 +1,8 @@
 #include "settings.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +73,9 @@ bool unquote(const std::string& line, size_t& pos, std::string& out) {
 std::vector<t_key> load() {
   std::vector<t_key> keys;
   std::string text;
-  if (!read_file(settings_path(), text)) return keys;
+  // A store larger than this is not one this program wrote: it is read as empty.
+  constexpr size_t kMaxStoreBytes = 16u << 20;
+  if (!read_file(settings_path(), text, kMaxStoreBytes)) return keys;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -124,6 +129,7 @@ bool save(const std::vector<t_key>& keys) {
     text += "\n";
   }
   std::string path = settings_path();
+  if (path.empty()) return false;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   return write_file_replacing(path, text.data(), text.size());
@@ -169,14 +175,30 @@ bool set_value(const std::string& key, const std::string& name, const t_value& v
 
 }  // namespace
 
+std::string home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  // Without a usable HOME the user database says where the home is; a relative folder would be
+  // the current one, where anybody's files may stand.
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd entry;
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return {};
+}
+
 std::string settings_path() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string base;
-  if (config && *config) {
+  if (config && config[0] == '/') {
     base = config;
   } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : ".") + "/.config";
+    const std::string home = home_folder();
+    if (home.empty()) return {};
+    base = home + "/.config";
   }
   return base + "/ferrum/settings.reg";
 }

@@ -15,8 +15,14 @@
 
 namespace plat {
 
-// $XDG_CONFIG_HOME/ferrum/settings.reg, with ~/.config when XDG_CONFIG_HOME is not set.
+// $XDG_CONFIG_HOME/ferrum/settings.reg, with ~/.config when XDG_CONFIG_HOME is not set (or not
+// an absolute folder). The home folder is $HOME when that is absolute, else the user database's;
+// empty when neither gives one (the store then reads as empty and cannot be written). The
+// current folder is never taken for either.
 std::string settings_path();
+
+// The user's home folder as settings_path takes it; empty when there is none.
+std::string home_folder();
 
 bool settings_key_exists(const std::string& key);
 // true when the key exists afterwards.

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 namespace plat {
@@ -15,12 +17,23 @@ namespace plat {
 std::string t_startup_lock::folder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime) return runtime;
+  // The shared temporary folder is everyone's: the lock lives in a folder of this user's own
+  // there, made for it and closed to others, so another user's file can neither block nor
+  // break it.
   std::error_code ec;
   std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-  return ec ? std::string("/tmp") : temp.string();
+  const std::string own = (ec ? std::string("/tmp") : temp.string()) + "/ferrum-" + std::to_string(::getuid());
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat st;
+  if (::lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+    return {};
+  return own;
 }
 
-t_startup_lock::t_startup_lock(const std::string& name) : m_path(folder() + "/" + name) {}
+t_startup_lock::t_startup_lock(const std::string& name) {
+  const std::string dir = folder();
+  if (!dir.empty()) m_path = dir + "/" + name;
+}
 
 t_startup_lock::~t_startup_lock() {
   release();
@@ -29,6 +42,7 @@ t_startup_lock::~t_startup_lock() {
 
 bool t_startup_lock::open_file() {
   if (m_fd >= 0) return true;
+  if (m_path.empty()) return false;
   // Close-on-exec: a program started by the holder must not keep the lock alive. No symbolic
   // link is followed, and only the user may read the file.
   m_fd = ::open(m_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -1,7 +1,8 @@
 // A named lock between processes of one user, in place of a named semaphore: an exclusive lock
-// on a file of that name in the user's runtime folder ($XDG_RUNTIME_DIR, else the temporary
-// folder). The kernel frees it when its holder ends, however it ends, so a process that dies
-// never blocks the next one. The lock is not inherited by programs the holder starts.
+// on a file of that name in the user's runtime folder ($XDG_RUNTIME_DIR, else a folder of the
+// user's own, "ferrum-<uid>" in the temporary folder, that nobody else may enter). The kernel
+// frees it when its holder ends, however it ends, so a process that dies never blocks the next
+// one. The lock is not inherited by programs the holder starts.
 #pragma once
 
 #include <functional>
@@ -23,9 +24,12 @@ class t_startup_lock {
   bool acquire(int step_ms, const std::function<bool()>& give_up);
   void release();
   bool held() const { return m_held; }
+  // Whether the lock file could be opened: when not, no lock can ever be taken (held is false).
+  bool usable() const { return m_fd >= 0; }
   const std::string& path() const { return m_path; }
 
-  // The folder of the lock files.
+  // The folder of the lock files; empty when there is none that only this user can write (a
+  // name in the temporary folder taken by someone else).
   static std::string folder();
 
  private:

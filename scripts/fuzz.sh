@@ -1,26 +1,51 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time on a copy of its seed
-# corpus (default 60 seconds each; give another number of seconds as the first argument, or a
-# target name as the second to run one alone). A crash, a hang or a sanitizer report fails.
+# Builds the libFuzzer targets with clang and runs them on copies of their seed corpora within one
+# total time budget, shared evenly by the targets that run. A crash, a hang or a sanitizer report
+# fails.
+#
+#   scripts/fuzz.sh [total-seconds] [target]
+#
+# total-seconds: the whole run's budget (default 240); target: run that one alone, with the whole
+# budget. Each target runs in a scratch folder of its own under $TMPDIR (its $TMPDIR too), removed
+# at the end; what a failing target left is copied to build/fuzz/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-60}"
+
+targets=()
+for source in tests/fuzz/*.cpp; do
+  targets+=("$(basename "$source" .cpp)")
+done
+usage() {
+  echo "usage: scripts/fuzz.sh [total-seconds] [target]   (targets: ${targets[*]})" >&2
+  exit 2
+}
+[ $# -le 2 ] || usage
+total="${1:-240}"
 only="${2:-}"
+[[ "$total" =~ ^[0-9]+$ ]] && [ "$total" -gt 0 ] || usage
+if [ -n "$only" ]; then
+  found=0
+  for name in "${targets[@]}"; do [ "$name" = "$only" ] && found=1; done
+  [ "$found" = 1 ] || usage
+  targets=("$only")
+fi
+seconds=$(( total / ${#targets[@]} ))
+[ "$seconds" -ge 1 ] || seconds=1
+
 bash scripts/deps.sh clang libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzz_all
 work=$(mktemp -d "${TMPDIR:-/tmp}/fuzzXXXXXX")
 trap 'rm -rf "$work"' EXIT
 status=0
-for target in build/fuzz/fuzz-bin/fuzz_*; do
-  name=$(basename "$target")
-  name=${name#fuzz_}
-  [ -n "$only" ] && [ "$only" != "$name" ] && continue
-  mkdir -p "$work/$name/corpus" "$work/$name/run"
+for name in "${targets[@]}"; do
+  target="build/fuzz/fuzz-bin/fuzz_$name"
+  mkdir -p "$work/$name/corpus" "$work/$name/run" "$work/$name/tmp"
   if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$work/$name/corpus/"; fi
   echo "fuzzing $name for ${seconds}s"
-  if ! (cd "$work/$name/run" && "$OLDPWD/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-          -print_final_stats=1 -artifact_prefix="$work/$name/" "$work/$name/corpus" >"$work/$name/log" 2>&1); then
+  if ! (cd "$work/$name/run" && TMPDIR="$work/$name/tmp" "$OLDPWD/$target" -max_total_time="$seconds" -timeout=10 \
+          -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$work/$name/" "$work/$name/corpus" \
+          >"$work/$name/log" 2>&1); then
     echo "fuzz target $name failed:"
     tail -60 "$work/$name/log"
     mkdir -p build/fuzz/artifacts

@@ -3,6 +3,7 @@
 // "-<keys> -<pack> -<params>" on the command line, or handed argument texts one by one by the
 // patch manager through i_arcman::process.
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -51,20 +52,51 @@ bool has_parent_component(const std::string& folder) {
   return false;
 }
 
-// Reads a whole file into the buffer; false when it cannot be read or does not fit a record.
-bool read_whole_file(const std::string& path, t_byte_buffer& out) {
-  std::FILE* f = std::fopen(plat::native_path(path).c_str(), "rb");
-  if (!f) return false;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  long long size = ok ? ftello(f) : -1;
-  ok = size >= 0 && size <= INT32_MAX && std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    out.resize(static_cast<size_t>(size));
-    ok = out.empty() || std::fread(out.data(), 1, out.size(), f) == out.size();
-  }
-  std::fclose(f);
-  return ok;
+// A NUL or another control byte: it has no place in a name that becomes part of a path (a NUL
+// would end the path early) and is never sent raw to the terminal.
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+bool has_control(const std::string& text) { return std::any_of(text.begin(), text.end(), is_control); }
+
+// A folder that names its own root: a leading '/' or '\', or a drive letter.
+bool is_absolute(const std::string& folder) {
+  if (!folder.empty() && is_separator(folder[0])) return true;
+  return folder.size() >= 2 && folder[1] == ':' && std::isalpha(static_cast<unsigned char>(folder[0]));
 }
+
+// The text with its control bytes shown as "\xNN", as it may go to the terminal.
+std::string printable(const std::string& text) {
+  if (!has_control(text)) return text;
+  std::string out;
+  for (char c : text) {
+    if (!is_control(c)) {
+      out += c;
+      continue;
+    }
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    out += hex;
+  }
+  return out;
+}
+
+// Whether the path lies inside the folder (both as they are on the disk, links resolved).
+bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  const std::filesystem::path f = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return false;
+  auto pi = p.begin();
+  for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
+    if (fi->empty() && std::next(fi) == f.end()) break;  // a trailing separator
+    if (pi == p.end() || *pi != *fi) return false;
+  }
+  return true;
+}
+
+// A file's bytes, up to the largest record.
+constexpr size_t kMaxRecordFile = INT32_MAX;
 
 }  // namespace
 
@@ -127,7 +159,8 @@ class h_arcman : public i_arcman {
   uint32_t m_flags = 0;  // codec passes of every record added from now on
   std::map<std::string, t_key_handler> m_keys;
   std::vector<std::string> m_files;  // collected by MSG_FILE_FOUND while adding
-  t_byte_buffer m_buffer;            // a file's or a record's bytes; kept, so its memory is reused
+  t_byte_buffer m_buffer;            // a record's bytes; kept, so its memory is reused
+  std::string m_file_bytes;          // the bytes of a file being added
 };
 
 h_arcman::h_arcman(t_create_ctx* ctx) : i_arcman(ctx->objman, "i_arcman:" + ctx->instance, OF_CACHED) {
@@ -266,7 +299,7 @@ void h_arcman::list(const std::string& archive, const std::string& params) {
     pack.IsPresent(e);
     char flags[16];
     std::snprintf(flags, sizeof flags, "%x", e.flags);
-    write_line(pad_left_aligned(name, 20) + pad_left_aligned(e.folder, 35) +
+    write_line(pad_left_aligned(printable(name), 20) + pad_left_aligned(printable(e.folder), 35) +
                pad_right_aligned(std::to_string(static_cast<uint32_t>(e.width)), 10) + "x" +
                pad_right_aligned(std::to_string(static_cast<uint32_t>(e.height)), 5) + "x" +
                pad_right_aligned(std::to_string(static_cast<uint32_t>(e.element_size)), 2) + " " +
@@ -284,44 +317,54 @@ void h_arcman::extract(const std::string& archive, const std::string& params) {
   h_archive pack;
   if (!open_pack(pack, archive)) return;
   if (ext.empty()) ext = "exr";
+  // Every file goes inside the folder extraction writes into: the output folder, or without one
+  // the current folder, below which each record goes back to its own folder.
+  const std::filesystem::path base = outdir.empty() ? std::filesystem::path(".") : std::filesystem::path(plat::native_path(outdir));
   for (const std::string& name : select_names(pack, dir, mask)) {
     t_archive_entry e(name, 1, 1, 4, nullptr, 7);
     pack.IsPresent(e);
+    const std::string shown = printable(name);
     // The archive's contents never choose where outside their folder a file goes.
-    if (std::any_of(name.begin(), name.end(), is_separator) || (outdir.empty() && has_parent_component(e.folder))) {
-      write_line("ERROR:Record " + name + " would be written outside its folder, skipped!");
+    const bool folder_escapes =
+        outdir.empty() && (has_parent_component(e.folder) || is_absolute(e.folder) || has_control(e.folder));
+    if (name.empty() || std::any_of(name.begin(), name.end(), is_separator) || has_control(name) || folder_escapes) {
+      write_line("ERROR:Record " + shown + " would be written outside its folder, skipped!");
       continue;
     }
     if (pack.IsDamaged(name)) {
-      write_line("ERROR:Record " + name + " is damaged, skipped!");
+      write_line("ERROR:Record " + shown + " is damaged, skipped!");
       continue;
     }
     std::string folder = outdir.empty() ? e.folder : outdir;
     if (!folder.empty() && !is_separator(folder.back())) folder += '/';
     const std::string path = folder + name + "." + ext;
+    // The record's folder is made when it is missing, so a tree comes back whole; a folder that
+    // turns out to lead elsewhere (through a link) is not written into.
+    const std::string native = plat::native_path(path);
+    std::error_code ec;
+    std::filesystem::path parent = std::filesystem::path(native).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (!lies_inside(parent.empty() ? std::filesystem::path(".") : parent, base)) {
+      write_line("ERROR:Record " + shown + " would be written outside its folder, skipped!");
+      continue;
+    }
     // The buffer is kept from record to record; it reads as zeros when the record cannot be loaded.
     try {
       m_buffer.resize(static_cast<size_t>(static_cast<uint64_t>(static_cast<uint32_t>(e.width)) *
                                           static_cast<uint32_t>(e.height) * static_cast<uint32_t>(e.element_size)));
     } catch (const std::bad_alloc&) {
-      write_line("ERROR:Record " + name + " does not fit in memory, skipped!");
+      write_line("ERROR:Record " + shown + " does not fit in memory, skipped!");
       continue;
     }
     e.data = m_buffer.data();
     if (pack.LoadData(e) != 0) std::fill(m_buffer.begin(), m_buffer.end(), 0);
-    // The record's folder is made when it is missing, so a tree comes back whole.
-    const std::string native = plat::native_path(path);
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(native).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::FILE* f = std::fopen(native.c_str(), "wb");
-    bool written = f && (m_buffer.empty() || std::fwrite(m_buffer.data(), 1, m_buffer.size(), f) == m_buffer.size());
-    if (f && std::fclose(f) != 0) written = false;
-    if (!written) {
-      write_line("ERROR:Unable to write " + path + "!");
+    // Written beside the output path and renamed into place: a link standing there is replaced,
+    // never written through.
+    if (!plat::write_file_replacing(native, m_buffer.data(), m_buffer.size())) {
+      write_line("ERROR:Unable to write " + printable(path) + "!");
       continue;
     }
-    write_line("Extract " + path);
+    write_line("Extract " + printable(path));
   }
 }
 
@@ -335,7 +378,7 @@ void h_arcman::remove(const std::string& archive, const std::string& params) {
   for (const std::string& name : select_names(pack, dir, mask)) {
     t_archive_entry e(name, 1, 1, 4, nullptr, 7);
     pack.Delete(e);
-    write_line("Delete " + name);
+    write_line("Delete " + printable(name));
   }
   // Closing the pack compacts it.
 }
@@ -358,9 +401,14 @@ void h_arcman::add_file(h_archive& pack, const std::string& path) {
   SplitPathParts(path, nullptr, &folder, &name, nullptr);
   std::string text = name;
   if (!folder.empty()) text += ", " + folder;
+  // Only plain files are read: a pipe would never end, a device never stop.
+  if (!plat::file_exists(path)) {
+    write_line("WARNING:File " + printable(path) + " is not a regular file, skipped!");
+    return;
+  }
   // A file that cannot be read, or is too large for a record, is skipped.
-  if (!read_whole_file(path, m_buffer)) return;
-  t_archive_entry e(text, static_cast<int32_t>(m_buffer.size()), 1, 1, m_buffer.data(), m_flags);
+  if (!plat::read_file(path, m_file_bytes, kMaxRecordFile)) return;
+  t_archive_entry e(text, static_cast<int32_t>(m_file_bytes.size()), 1, 1, m_file_bytes.data(), m_flags);
   pack.SaveData(e);
 }
 

@@ -1,7 +1,10 @@
 // The pack archive and its codec: the passes with their worked examples, the file layout byte for
 // byte, the index rules, deletion and compaction, and damaged or foreign files.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -751,6 +754,130 @@ TEST(ArchiveTest, RandomlyDamagedPacksFailCleanly) {
     } catch (const errors::h_except_gener&) {
     }
   }
+}
+
+
+// ---- temporary files, links and failed writes ------------------------------------------------
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Links planted at the names the archive's temporary files once had never lead its writes
+// elsewhere: creating and compacting a pack leave their targets alone and the pack a pack.
+TEST(ArchiveTest, TemporaryFilesNeverFollowLinksPlantedBesideThePack) {
+  const std::string dir = test_support::make_temp_dir("plant");
+  const std::string file = dir + "/p.pk", victim = dir + "/victim.txt";
+  test_support::write_file(victim, "precious");
+  for (const char* suffix : {".new~", "_"})
+    ASSERT_EQ(symlink(victim.c_str(), (file + suffix).c_str()), 0);
+  {
+    h_archive a;
+    a.Open(file);
+    ASSERT_EQ(Save(a, "one", {1, 2}, 2, 1, 1), 0);
+    ASSERT_EQ(Save(a, "two", {3}, 1, 1, 1), 0);
+    a.Close();
+    ASSERT_EQ(a.Open(file), 0);
+    t_archive_entry two("two", 1, 1, 1, nullptr, 0);
+    ASSERT_EQ(a.Delete(two), 0);
+    ASSERT_EQ(a.Close(), 0);
+  }
+  EXPECT_EQ(test_support::read_file(victim), "precious");
+  struct stat st;
+  ASSERT_EQ(lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  h_archive a;
+  ASSERT_EQ(a.Open(file), 0);
+  EXPECT_EQ(Load(a, "one", 2, 1, 1), (t_bytes{1, 2}));
+  // The link under the old compaction name is gone; no temporary file is left behind.
+  EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"p.pk", "p.pk.new~", "victim.txt"}));
+}
+
+// A pack given through a link is compacted where it lies: the link stays a link and the file it
+// points to holds the compacted pack.
+TEST(ArchiveTest, CompactionThroughALinkRewritesTheFileItPointsTo) {
+  const std::string dir = test_support::make_temp_dir("linked");
+  const std::string real = dir + "/store/real.pk", link = dir + "/link.pk";
+  std::filesystem::create_directories(dir + "/store");
+  {
+    h_archive a;
+    a.Open(real);
+    Save(a, "keep", {1, 2, 3}, 3, 1, 1);
+    Save(a, "gone", RandomBytes(5000, 4), 5000, 1, 1);
+  }
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  const auto before = std::filesystem::file_size(real);
+  {
+    h_archive a;
+    ASSERT_EQ(a.Open(link), 0);
+    t_archive_entry gone("gone", 5000, 1, 1, nullptr, 0);
+    ASSERT_EQ(a.Delete(gone), 0);
+    ASSERT_EQ(a.Optimize(), 0);
+  }
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_LT(std::filesystem::file_size(real), before);
+  EXPECT_EQ(FolderNames(dir + "/store"), std::vector<std::string>{"real.pk"});
+  h_archive a;
+  ASSERT_EQ(a.Open(link), 0);
+  EXPECT_EQ(Load(a, "keep", 3, 1, 1), (t_bytes{1, 2, 3}));
+  t_archive_entry gone("gone", 5000, 1, 1, nullptr, 0);
+  EXPECT_EQ(a.IsPresent(gone), 2);
+}
+
+// An append that fails half-way (the disk is full; here the process's file size limit) leaves the
+// pack exactly as it was, not grown by the bytes that were written.
+TEST(ArchiveTest, FailedAppendCutsThePackBackToItsOldEnd) {
+  const std::string file = Path("full.pk");
+  {
+    h_archive a;
+    a.Open(file);
+    ASSERT_EQ(Save(a, "one", {1, 2, 3}, 3, 1, 1), 0);
+  }
+  const std::string before = test_support::read_file(file);
+  h_archive a;
+  ASSERT_EQ(a.Open(file), 0);
+  struct sigaction ignore = {}, old_action = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old_action);
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = before.size() + 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const int32_t result = Save(a, "big", RandomBytes(20000, 5), 20000, 1, 1);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  sigaction(SIGXFSZ, &old_action, nullptr);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(test_support::read_file(file), before);
+  // The pack still takes records.
+  ASSERT_EQ(Save(a, "two", {4}, 1, 1, 1), 0);
+  a.Close();
+  ASSERT_EQ(a.Open(file), 0);
+  EXPECT_EQ(Load(a, "two", 1, 1, 1), t_bytes{4});
+}
+
+// Only a pack whose chain is whole takes appended records.
+TEST(ArchiveTest, WholePacksAreToldFromDamagedOrCutOnes) {
+  const std::string file = Path("whole.pk");
+  EXPECT_FALSE(h_archive::IsWhole(file));
+  {
+    h_archive a;
+    a.Open(file);
+    Save(a, "one", {1}, 1, 1, 1);
+    Save(a, "two", {2}, 1, 1, 1);
+  }
+  EXPECT_TRUE(h_archive::IsWhole(file));
+  const std::string bytes = test_support::read_file(file);
+  test_support::write_file(file, bytes.substr(0, bytes.size() - 10));
+  EXPECT_FALSE(h_archive::IsWhole(file));
+  test_support::write_file(file, "not a pack at all, only text");
+  EXPECT_FALSE(h_archive::IsWhole(file));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The .pd reader: statements, comments, directives, blocks, lookups, variables and scanning.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
+#include <filesystem>
 #include <random>
 
 #include "h_pdfile.h"
+#include "log.h"
 #include "temp_dir.h"
 
 namespace {
@@ -468,6 +472,62 @@ TEST_F(PdFileTest, DefinesThatDoubleStopGrowingAtABound) {
   EXPECT_EQ(LoadText(pd, boom, "boom.pd"), 1);
   EXPECT_LE(pd.Statements()[0].text.size(), 4u << 20);
   EXPECT_GT(pd.Statements()[0].text.size(), 2u << 20);
+}
+
+// The bytes a statement list holds, its texts only.
+size_t TextBytes(const h_pdfile& pd) {
+  size_t n = 0;
+  for (const auto& st : pd.Statements()) n += st.text.size();
+  return n;
+}
+
+// One budget bounds a load, whatever multiplies its input: a large file that includes itself
+// twice, defines that double in many statements, or a file of nothing but opening braces. The
+// load ends with what fitted, and says why it skipped the rest.
+TEST_F(PdFileTest, OneByteBudgetBoundsEveryLoad) {
+  std::string statements;
+  while (statements.size() < (300u << 10)) statements += "key_" + std::to_string(statements.size()) + " = 1;\n";
+  std::string boom;
+  for (int k = 0; k < 24; ++k)
+    boom += "#define A" + std::to_string(k) + " %A" + std::to_string(k + 1) + "%%A" + std::to_string(k + 1) + "%\n";
+  for (int k = 0; k < 200; ++k) boom += "x" + std::to_string(k) + " = %A0%;\n";
+  struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"self-including", statements + "#include twice.pd\n#include twice.pd\n", "of one parameter-file load"},
+      {"doubling defines", boom, "expanding the statement"},
+      {"braces", std::string(8u << 20, '{'), "the statement on line 1"},
+  };
+  std::vector<std::string> lines;
+  core::SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    h_pdfile pd;
+    pd.Load(Write("twice.pd", c.text));
+    EXPECT_NE(pd.Skipped().find(c.reason), std::string::npos) << pd.Skipped();
+    EXPECT_EQ(lines, std::vector<std::string>{"h_pdfile: " + pd.Skipped()});
+    EXPECT_LE(TextBytes(pd), h_pdfile::MAX_LOAD_BYTES);
+    EXPECT_LE(pd.Blocks().size() * sizeof(t_pd_block), h_pdfile::MAX_LOAD_BYTES);
+    EXPECT_FALSE(pd.Statements().empty());
+  }
+  // A load within the budget skips nothing, and the next load starts with a whole budget.
+  h_pdfile pd;
+  EXPECT_EQ(LoadText(pd, statements), static_cast<int>(std::count(statements.begin(), statements.end(), ';')));
+  EXPECT_EQ(pd.Skipped(), "");
+  EXPECT_TRUE(lines.empty());
+  core::SetLogSink(nullptr);
+}
+
+// Only regular files are read: an include naming a pipe or a folder adds nothing and never waits.
+TEST_F(PdFileTest, IncludesOfPipesAndFoldersAddNothing) {
+  ASSERT_EQ(mkfifo((dir + "/pipe.pd").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir + "/folder.pd");
+  h_pdfile pd;
+  EXPECT_EQ(LoadText(pd, "a;\n#include pipe.pd\n#include folder.pd\nb;"), 2);
+  EXPECT_EQ(pd.Load(dir + "/pipe.pd"), 0);
 }
 
 }  // namespace

@@ -1,26 +1,59 @@
 // Pack archives come from disk: opening, listing and loading every record of any bytes must end
 // in a result or the level-checksum exception, never a crash or an out-of-bounds access. The
-// first bytes of an input also drive the codec's Decode directly.
+// first bytes of an input also drive the codec's Decode directly. A pack that opens is then
+// appended to, has a record deleted and is compacted: every record that loaded before loads the
+// same afterwards. Finally the archive manager extracts it into a scratch folder, which is
+// checked: nothing may be written outside the folder extraction writes into.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "h_archive.h"
 #include "h_except.h"
+#include "h_factory.h"
+#include "h_objman.h"
+#include "i_arcman.h"
+#include "scratch.h"
 
 namespace {
 
-const std::string& WorkFile() {
-  static const std::string file = [] {
-    char dir[] = "/tmp/fuzzpackXXXXXX";
-    std::string path = mkdtemp(dir) ? std::string(dir) : std::string("/tmp");
-    return path + "/input.pak";
+namespace fs = std::filesystem;
+
+// The scratch folder: the pack, the folder extraction runs in, and a folder beside it that must
+// stay empty.
+struct t_scratch {
+  std::string root = ScratchFolder("fuzzpack");
+  std::string pack = root + "/input.pak";
+  std::string run = root + "/run";
+  std::string outside = root + "/outside";
+};
+
+const t_scratch& Scratch() {
+  static const t_scratch s = [] {
+    t_scratch made;
+    fs::create_directories(made.run);
+    fs::create_directories(made.outside);
+    // The object manager writes build.txt into the current folder; extraction writes there too.
+    if (chdir(made.run.c_str()) != 0) {}
+    return made;
   }();
-  return file;
+  return s;
+}
+
+i_arcman* Tool() {
+  static i_arcman* tool = [] {
+    static h_objman man("", Scratch().run + "/nobin");
+    t_create_ctx ctx("arcman", &man, nullptr, nullptr, 0);
+    return dynamic_cast<i_arcman*>(GetFactory()->Create("i_arcman", &ctx));
+  }();
+  return tool;
 }
 
 void FuzzDecode(const uint8_t* data, size_t size) {
@@ -35,22 +68,11 @@ void FuzzDecode(const uint8_t* data, size_t size) {
   Decode(out.data(), n, es, flags, data + 12, size - 12, t_xor_keys{});
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzDecode(data, size);
-  const std::string& file = WorkFile();
-  FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-
-  h_archive pack;
-  if (pack.Open(file) != 0) return 0;
+// Loads every record of a small enough size; the bytes of those that load.
+std::map<std::string, std::vector<uint8_t>> LoadAll(h_archive& pack) {
+  std::map<std::string, std::vector<uint8_t>> loaded;
   std::vector<std::string> names;
   pack.List(names, nullptr);
-  std::string prefix = "a";
-  pack.List(names, &prefix);
   for (const std::string& name : names) {
     t_archive_entry entry(name, 0, 0, 0, nullptr, 0);
     if (pack.IsPresent(entry) == 2) continue;
@@ -60,9 +82,75 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> buffer(static_cast<size_t>(bytes) + 1);
     entry.data = buffer.data();
     try {
-      pack.LoadData(entry);
+      if (pack.LoadData(entry) == 0) loaded[name] = std::move(buffer);
     } catch (const errors::h_except&) {
     }
   }
+  return loaded;
+}
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzDecode(data, size);
+  const t_scratch& s = Scratch();
+  FILE* f = std::fopen(s.pack.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  std::map<std::string, std::vector<uint8_t>> before;
+  {
+    h_archive pack;
+    if (pack.Open(s.pack) != 0) return 0;
+    std::vector<std::string> names;
+    std::string prefix = "a";
+    pack.List(names, &prefix);
+    before = LoadAll(pack);
+    // Append, delete and compact (on closing).
+    uint8_t added[8] = {9, 9, 9, 9, 1, 2, 3, 4};
+    t_archive_entry entry("fuzz_added, sub", 8, 1, 1, added, AF_RLE | AF_DELTA);
+    pack.SaveData(entry);
+    before.erase("fuzz_added");
+    if (!before.empty()) {
+      t_archive_entry first(before.begin()->first, 0, 0, 0, nullptr, 0);
+      if (pack.Delete(first) == 0) before.erase(before.begin());
+    }
+    try {
+      pack.Close();
+    } catch (const errors::h_except&) {
+    }
+  }
+  {
+    h_archive pack;
+    if (pack.Open(s.pack) == 0) {
+      std::map<std::string, std::vector<uint8_t>> after = LoadAll(pack);
+      for (const auto& [name, bytes] : before) {
+        auto it = after.find(name);
+        Check(it != after.end() && it->second == bytes);
+      }
+    } else {
+      Check(before.empty());
+    }
+  }
+
+  // Extraction into the run folder, each record to its own folder; then into an output folder.
+  if (i_arcman* tool = Tool()) {
+    tool->process("e -input.pak", (s.root + "/").c_str());
+    tool->process("e -input.pak - - -out", (s.root + "/").c_str());
+  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(s.root, ec)) {
+    const std::string name = e.path().filename().string();
+    Check(name == "run" || name == "outside" || name == "input.pak");
+  }
+  Check(fs::is_empty(s.outside, ec));
+  fs::remove_all(s.run, ec);
+  fs::create_directories(s.run, ec);
+  if (chdir(s.run.c_str()) != 0) {}
   return 0;
 }

@@ -1,22 +1,33 @@
 // Program caches are untrusted (other players send them): loading any bytes must end in a result
 // code, never a crash, a hang or an out-of-bounds read. The world is made of the test classes,
-// some reading their data within a budget and some without.
+// some reading their data within a budget and some without, and of the real classes of the lands
+// and outside modules, whose creation streams are read here too.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "h_objman.h"
+#include "scratch.h"
 
 namespace {
 
 h_objman& Manager() {
   static h_objman* man = [] {
-    // The manager writes build.txt into the current folder: keep that out of the way.
-    char dir[] = "/tmp/fuzzcacheXXXXXX";
-    if (mkdtemp(dir) && chdir(dir) == 0) {}
-    return new h_objman("", CORE_TEST_BIN_DIR);
+    // The manager writes build.txt into the current folder: keep that in the scratch folder,
+    // with a bin folder of the test modules and the real lands and outside modules.
+    const std::string dir = ScratchFolder("fuzzcache");
+    const std::filesystem::path bin = std::filesystem::path(dir) / "bin";
+    std::error_code ec;
+    std::filesystem::create_directories(bin, ec);
+    for (const auto& e : std::filesystem::directory_iterator(CORE_TEST_BIN_DIR, ec))
+      if (e.path().extension() == ".so") std::filesystem::copy_file(e.path(), bin / e.path().filename(), ec);
+    for (const char* module : {"lands.so", "outside.so"})
+      std::filesystem::copy_file(std::filesystem::path(CORE_BIN_DIR) / module, bin / module, ec);
+    if (chdir(dir.c_str()) == 0) {}
+    return new h_objman("", bin.string());
   }();
   return *man;
 }

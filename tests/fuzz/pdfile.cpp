@@ -1,7 +1,9 @@
 // Parameter files come from disk and from mission authors: loading any bytes and then finding
 // blocks, walking statements and scanning values must never crash, hang or read out of bounds.
-// Includes are turned off: every '#' followed by an 'i' loses its meaning, so the reader never
-// opens a file the input names.
+// The input is up to five files, separated by NUL bytes: the first is loaded, the others are
+// "1.pd" .. "4.pd" beside it, for its includes to find. Includes are followed, but only inside
+// the scratch folder: every ".." loses its meaning, and an include names a file relative to the
+// including one.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,16 +12,20 @@
 #include <vector>
 
 #include "h_pdfile.h"
+#include "scratch.h"
 
 namespace {
 
-const std::string& WorkFile() {
-  static const std::string file = [] {
-    char dir[] = "/tmp/fuzzpdXXXXXX";
-    std::string path = mkdtemp(dir) ? std::string(dir) : std::string("/tmp");
-    return path + "/input.pd";
-  }();
-  return file;
+const std::string& Folder() {
+  static const std::string folder = ScratchFolder("fuzzpd");
+  return folder;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
 }
 
 }  // namespace
@@ -27,12 +33,27 @@ const std::string& WorkFile() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   for (size_t i = 0; i + 1 < text.size(); ++i)
-    if (text[i] == '#' && (text[i + 1] == 'i' || text[i + 1] == 'I')) text[i + 1] = 'x';
-  const std::string& file = WorkFile();
-  FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+    if (text[i] == '.' && text[i + 1] == '.') text[i + 1] = '_';
+  std::vector<std::string> files;
+  size_t from = 0;
+  while (files.size() < 5) {
+    size_t nul = text.find('\0', from);
+    if (nul == std::string::npos || files.size() == 4) {
+      files.push_back(text.substr(from));
+      break;
+    }
+    files.push_back(text.substr(from, nul - from));
+    from = nul + 1;
+  }
+  const std::string file = Folder() + "/main.pd";
+  WriteFile(file, files[0]);
+  for (size_t i = 1; i < 5; ++i) {
+    const std::string other = Folder() + "/" + std::to_string(i) + ".pd";
+    if (i < files.size())
+      WriteFile(other, files[i]);
+    else
+      unlink(other.c_str());
+  }
 
   h_pdfile pd;
   pd.Load(file);

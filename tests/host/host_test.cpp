@@ -1,5 +1,8 @@
 // The host program, run as real processes: command lines, fatal-error reports, the start mode
 // and the start-up lock between two hosts.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core_result.h"
@@ -145,6 +148,9 @@ TEST_F(HostTest, SecondHostWaitsUntilTheFirstHasEnded) {
   EXPECT_EQ(WaitHost(first), 0);
   EXPECT_EQ(WaitHost(second), 0);
   EXPECT_EQ(Read("host.log"), "wait begin\nwait end\nmark i_test:mark peer=null\n");
+  // The waiting host said why it did not start.
+  EXPECT_NE(Read("err2.txt").find("core: waiting for the host that holds the start-up lock"), std::string::npos);
+  EXPECT_EQ(Read("err1.txt").find("start-up lock"), std::string::npos);
 }
 
 TEST_F(HostTest, KilledFirstHostDoesNotBlockTheNext) {
@@ -166,6 +172,81 @@ TEST_F(HostTest, HostStartedByARunningHostWaitsForItsEnd) {
   test_support::copy_file(kHost, bin + "/core");
   EXPECT_EQ(Run({"i_test:restart, bin"}), 0);
   EXPECT_TRUE(WaitForText(game + "/host.log", "restart end\nmark i_test:mark peer=null\n"));
+}
+
+// The bin folder is walked for modules once per folder, however many links lead back into it, and
+// a pipe with a module's name is not opened (it would block the host before it loads anything).
+TEST_F(HostTest, ModulesAreFoundThroughLinksAndPipesOnceWithoutBlocking) {
+  ASSERT_EQ(symlink(".", (bin + "/loop1.so").c_str()), 0);
+  ASSERT_EQ(symlink(".", (bin + "/loop2.so").c_str()), 0);
+  ASSERT_EQ(mkfifo((bin + "/pipe.so").c_str(), 0600), 0);
+  EXPECT_EQ(WaitHost(StartHost({"i_test:mark, bin"}, game, Err()), 30000), 0);
+  EXPECT_EQ(Read("host.log"), "mark i_test:mark peer=null\n");
+}
+
+// Without a runtime folder the lock lives in a folder of the user's own in the temporary folder.
+// Another user's file standing at that name can neither block the host silently nor be used:
+// the host runs without the lock and says so.
+TEST_F(HostTest, WithoutARuntimeFolderTheLockIsTheUsersOwnAndAFailureIsSaid) {
+  const std::string temp = test_support::make_temp_dir("tmp");
+  const char* old_tmp = std::getenv("TMPDIR");
+  const std::string saved_tmp = old_tmp ? old_tmp : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", temp.c_str(), 1);
+  const std::string own = temp + "/ferrum-" + std::to_string(getuid());
+  EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(own.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(Read("err.txt").find("start-up lock"), std::string::npos);
+
+  // A folder at that name that others may write is not the user's own.
+  chmod(own.c_str(), 0777);
+  EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
+  EXPECT_NE(Read("err.txt").find("core: no start-up lock can be taken"), std::string::npos);
+  EXPECT_EQ(Read("host.log"), "mark i_test:mark peer=null\nmark i_test:mark peer=null\n");
+  if (old_tmp)
+    setenv("TMPDIR", saved_tmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+// build.txt is replaced by rename: a link planted at its name is replaced, and the file it
+// pointed to keeps its bytes and its read-only bit.
+TEST_F(HostTest, BuildFileIsNeverWrittenThroughALink) {
+  const std::string victim = test_support::make_temp_dir("victim") + "/victim.txt";
+  test_support::write_file(victim, "precious");
+  chmod(victim.c_str(), 0444);
+  ASSERT_EQ(symlink(victim.c_str(), (game + "/build.txt").c_str()), 0);
+  EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
+  EXPECT_EQ(test_support::read_file(victim), "precious");
+  struct stat st;
+  ASSERT_EQ(stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  ASSERT_EQ(lstat((game + "/build.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(Read("build.txt").rfind("Ferrum DID_1 engine ver 1.3 RELEASE\n", 0), 0u);
+}
+
+// Without HOME and XDG_CONFIG_HOME the settings are not looked for in the current folder: a
+// settings file planted there does not choose the program that shows the fatal-error report.
+TEST_F(HostTest, SettingsAreNeverTakenFromTheCurrentFolder) {
+  const std::string marker = game + "/planted_viewer_ran";
+  const std::string viewer = game + "/viewer.sh";
+  test_support::write_file(viewer, "#!/bin/sh\ntouch \"" + marker + "\"\n");
+  std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+  test_support::write_file(game + "/.config/ferrum/settings.reg",
+                           "[SOFTWARE\\Ferrum]\n\"ReportViewer\"=\"" + viewer + "\"\n");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(Run({"i_nothing:x, bin"}), 1);
+  if (old_home) setenv("HOME", saved_home.c_str(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_TRUE(std::filesystem::exists(game + "/last_bug.txt"));
 }
 
 }  // namespace

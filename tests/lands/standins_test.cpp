@@ -1,6 +1,7 @@
 // The outside stand-ins the terrain generates with: the height-map generator and the texture
 // manager.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -250,6 +251,18 @@ TEST(TexmanTest, LockRectRefusesWhatItCannotHand) {
   EXPECT_EQ(tex->unlock_rect(h), 0);
   EXPECT_EQ(tex->unlock_rect(h), 1);
   EXPECT_EQ(tex->unlock_rect(99), 1);
+}
+
+// A texture name comes from a program cache (the terrain's height map): one naming a device or a
+// pipe is refused at once, never read without end or waited on.
+TEST(TexmanTest, DevicesAndPipesAreRefusedAtOnce) {
+  t_land_world world;
+  const std::string dir = test_support::make_temp_dir("tex");
+  ASSERT_EQ(mkfifo((dir + "/pipe.pgm").c_str(), 0600), 0);
+  auto* tex = dynamic_cast<i_texman*>(world.Create("i_texman", "texman"));
+  ASSERT_NE(tex, nullptr);
+  for (const std::string& name : {std::string("/dev/zero"), std::string("/dev/urandom"), dir + "/pipe.pgm", dir + "/pipe"})
+    EXPECT_EQ(tex->load_texture(name, 0, 1), 0) << name;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The archive manager: its command line, every line it writes, and what its keys do to packs,
 // run as a real bin/core process; its argument texts inside a world, created by name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -372,6 +375,93 @@ TEST_F(ToolTest, TreeOfSeveralMegabytesComesBackWhole) {
     SCOPED_TRACE(name);
     EXPECT_EQ(test_support::read_file(Path(root) + "/" + name + ".out"), contents);
   }
+}
+
+// Record names and folders are the pack's, not the user's: a NUL (which would cut the forced
+// extension off), another control byte, an absolute folder or a drive letter never chooses where
+// a file goes, with or without an output folder. The refused records get the line of a record
+// that would leave its folder, with their control bytes shown escaped.
+TEST_F(ToolTest, HostileRecordNamesAndFoldersExtractNothingOutsideTheFolder) {
+  const std::string outside = test_support::make_temp_dir("outside");
+  std::string pack = Path("hostile.pk");
+  ASSERT_EQ(SaveRecord(pack, std::string("evil.sh\0", 8) + ", " + outside, "1", 1, 1, 1), 0);
+  ASSERT_EQ(SaveRecord(pack, "abs, " + outside, "2", 1, 1, 1), 0);
+  ASSERT_EQ(SaveRecord(pack, "back, \\" + outside.substr(1), "3", 1, 1, 1), 0);
+  ASSERT_EQ(SaveRecord(pack, "drive, C:" + outside, "4", 1, 1, 1), 0);
+  ASSERT_EQ(SaveRecord(pack, "bell\a, ok", "5", 1, 1, 1), 0);
+  ASSERT_EQ(SaveRecord(pack, std::string("ctl, o\0k", 8), "6", 1, 1, 1), 0);
+  ASSERT_EQ(SaveRecord(pack, "fine, ok", "7", 1, 1, 1), 0);
+  auto refused = [](const std::string& shown) {
+    return "ERROR:Record " + shown + " would be written outside its folder, skipped!\n";
+  };
+  t_tool_run run = RunTool("-e -hostile.pk");
+  EXPECT_EQ(run.out, Head("e", "hostile.pk", "") + "Process:\te\nExtract files  \n" + refused("abs") +
+                         refused("back") + refused("bell\\x07") + refused("ctl") + refused("drive") +
+                         refused("evil.sh\\x00") + "Extract ok/fine.exr\n" + kEndPrompt);
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(test_support::read_file(Path("ok/fine.exr")), "7");
+  // With an output folder the folders no longer matter, but the names still do.
+  run = RunTool("-e -hostile.pk - - -out");
+  EXPECT_EQ(run.out, Head("e", "hostile.pk", " - -out") + "Process:\te\nExtract files   - -out\n" +
+                         "Extract out/abs.exr\nExtract out/back.exr\n" + refused("bell\\x07") +
+                         "Extract out/ctl.exr\nExtract out/drive.exr\n" + refused("evil.sh\\x00") +
+                         "Extract out/fine.exr\n" + kEndPrompt);
+  EXPECT_TRUE(fs::is_empty(outside));
+  std::vector<std::string> written;
+  for (const auto& e : fs::directory_iterator(Path("out"))) written.push_back(e.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"abs.exr", "back.exr", "ctl.exr", "drive.exr", "fine.exr"}));
+}
+
+// A folder inside the extraction folder that is a link to elsewhere is not written through, and
+// a link standing at an output file's name is replaced by the file, its target left alone.
+TEST_F(ToolTest, ExtractionNeverWritesThroughLinks) {
+  const std::string outside = test_support::make_temp_dir("outside");
+  const std::string victim = outside + "/victim.txt";
+  test_support::write_file(victim, "precious");
+  std::string pack = Path("links.pk");
+  ASSERT_EQ(SaveRecord(pack, "grid, out", "new bytes", 9, 1, 1), 0);
+  ASSERT_EQ(SaveRecord(pack, "other, away", "elsewhere", 9, 1, 1), 0);
+  fs::create_directories(Path("out"));
+  ASSERT_EQ(symlink(victim.c_str(), Path("out/grid.exr").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), Path("away").c_str()), 0);
+  t_tool_run run = RunTool("-e -links.pk");
+  EXPECT_EQ(run.out, Head("e", "links.pk", "") + "Process:\te\nExtract files  \nExtract out/grid.exr\n" +
+                         "ERROR:Record other would be written outside its folder, skipped!\n" + kEndPrompt);
+  EXPECT_EQ(test_support::read_file(victim), "precious");
+  EXPECT_FALSE(fs::is_symlink(Path("out/grid.exr")));
+  EXPECT_EQ(test_support::read_file(Path("out/grid.exr")), "new bytes");
+  EXPECT_FALSE(fs::exists(outside + "/other.exr"));
+}
+
+// Record names reach the terminal with their control bytes escaped: an escape sequence in a name
+// is shown, never obeyed.
+TEST_F(ToolTest, ListingShowsControlBytesEscaped) {
+  std::string pack = Path("ctl.pk");
+  ASSERT_EQ(SaveRecord(pack, "red\x1b[31m, f\r", "x", 1, 1, 1), 0);
+  t_tool_run run = RunTool("-ld -ctl.pk");
+  EXPECT_EQ(run.out, Head("ld", "ctl.pk", "") + "Process:\tl\nRecords list:\n" +
+                         ListLine("red\\x1B[31m", "f\\x0D", 1, 1, 1, 0) + "Process:\td\nDelete files  \n" +
+                         "Delete red\\x1B[31m\n" + kEndPrompt);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+// Adding walks a folder whose links lead back into it once, and skips what is not a regular file
+// (a pipe would block the reader for ever) with a line saying so.
+TEST_F(ToolTest, AddingEntersEachFolderOnceAndSkipsPipes) {
+  test_support::write_file(Path("src/a.txt"), "alpha");
+  test_support::write_file(Path("src/sub/b.txt"), "beta");
+  ASSERT_EQ(symlink(".", Path("src/loop1").c_str()), 0);
+  ASSERT_EQ(symlink("..", Path("src/sub/up").c_str()), 0);
+  ASSERT_EQ(mkfifo(Path("src/pipe.dat").c_str(), 0600), 0);
+  std::string pack = Path("walk.pk");
+  ASSERT_EQ(SaveRecord(pack, "seed", "s", 1, 1, 1), 0);
+  t_tool_run run = RunTool("-a -walk.pk -src/*");
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, Head("a", "walk.pk", "src/*") + "Process:\ta\nAdd files  src/*\n" +
+                         "WARNING:File src/pipe.dat is not a regular file, skipped!\n" + kEndPrompt);
+  EXPECT_EQ(Names(pack), (std::vector<std::string>{"a", "b", "seed"}));
+  EXPECT_EQ(LoadRecord(pack, "b"), "beta");
 }
 
 }  // namespace

@@ -142,4 +142,39 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   EXPECT_EQ(Read("levels/level01/levpack.cd"), before);
 }
 
+// The map size changed between runs: each run finds the grids of another size in the cache,
+// makes them again at its own size and replaces them; a run at an unchanged size loads them.
+TEST_F(DemoRunTest, ChangedMapSizeRegeneratesTheGridsAndTheNextRunLoadsThem) {
+  for (const char* m : {"outside.so", "lands.so"}) test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  test_support::copy_file(kDemoDir + "/world.ca", game + "/world.ca");
+  std::filesystem::create_directories(game + "/levels/level01");
+  const std::string pack_file = game + "/levels/level01/levpack.cd";
+  std::string previous;
+  int previous_size = 0;
+  for (int size : {1024, 512, 2048, 2048}) {
+    SCOPED_TRACE(size);
+    test_support::write_file(game + "/env.pd", "{i_env:env;\n  map_size = " + std::to_string(size) + ";\n}\n");
+    // A run takes seconds alone; a busy machine (the other tests) may stretch it several times.
+    ASSERT_EQ(WaitHost(StartHost({"i_startmode:startmode, bin,-p:world.ca"}, game, Err()), 200000), 0)
+        << test_support::read_file(Err());
+    h_archive pack;
+    ASSERT_EQ(pack.Open(pack_file), 0);
+    for (const char* grid : {"i_landman:landman_height", "i_landman:landman_roughts", "i_landman:landman_normals"}) {
+      SCOPED_TRACE(grid);
+      t_archive_entry stored(grid, 0, 0, 0, nullptr, 0);
+      ASSERT_NE(pack.IsPresent(stored), 2);
+      EXPECT_EQ(stored.width, size);
+      EXPECT_EQ(stored.height, size);
+    }
+    pack.Close();
+    const std::string after = test_support::read_file(pack_file);
+    // A run at the size of the one before loaded every grid: the pack is byte for byte as it was.
+    if (size == previous_size) {
+      EXPECT_EQ(after, previous);
+    }
+    previous = after;
+    previous_size = size;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <tuple>
 #include <filesystem>
 #include <numeric>
 
@@ -49,11 +51,20 @@ TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdenticalOtherDimensionsAreNot) {
     env->LoadData(&load);
     EXPECT_EQ(back, grid);
 
-    // A grid of that name with other dimensions must be generated again.
-    t_archive_entry other(name, 32, 32, 2, nullptr, 7);
-    EXPECT_NE(env->IsPresent(&other), 0);
-    t_archive_entry wider(name, 64, 32, 4, nullptr, 7);
-    EXPECT_NE(env->IsPresent(&wider), 0);
+    // A grid of that name with other dimensions must be generated again; the caller's entry
+    // keeps the dimensions of the grid it holds, so what it saves next fits its buffer.
+    uint16_t cell = 0;
+    for (auto [w, h, es] : {std::tuple{32, 32, 2}, std::tuple{64, 32, 4}, std::tuple{128, 64, 2}}) {
+      t_archive_entry other(name, w, h, es, &cell, 7);
+      other.folder = "mine";
+      EXPECT_EQ(env->IsPresent(&other), 1);
+      EXPECT_EQ(other.width, w);
+      EXPECT_EQ(other.height, h);
+      EXPECT_EQ(other.element_size, es);
+      EXPECT_EQ(other.flags, 7u);
+      EXPECT_EQ(other.folder, "mine");
+      EXPECT_EQ(other.data, &cell);
+    }
 
     // A second grid, stored raw (codec flags 0), and the first one saved again with new data.
     std::vector<uint16_t> raw = Grid(16, 16, 9);
@@ -128,6 +139,50 @@ TEST(EnvTest, DamagedGridCountsAsAbsentAndIsSavedAgain) {
   ASSERT_EQ(env->IsPresent(&load), 0);
   env->LoadData(&load);
   EXPECT_EQ(back, grid);
+}
+
+// The grid cache is the environment's own file: one whose header is damaged, or that was cut
+// short, is replaced by a fresh cache at the next save, and the grid is found there afterwards.
+TEST(EnvTest, DamagedOrCutCacheIsReplacedByAFreshOne) {
+  std::string bin = MakeWorldBin();
+  const std::string name = "i_landman:landman_height";
+  std::vector<uint16_t> grid = Grid(32, 32, 4);
+  struct {
+    const char* what;
+    std::function<std::string(const std::string&)> spoil;
+  } cases[] = {
+      {"text in place of a pack", [](const std::string&) { return std::string("not a pack, only some text"); }},
+      {"damaged file header", [](const std::string& b) { return "XXXX" + b.substr(4); }},
+      {"cut inside its last record", [](const std::string& b) { return b.substr(0, b.size() - 20); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string level = test_support::make_temp_dir("level");
+    {
+      h_objman man("", bin);
+      i_env* env = CreateEnv(man, "none.pd", level);
+      std::vector<uint16_t> other = Grid(16, 16, 2);
+      t_archive_entry first("i_matman:matman_colors", 16, 16, 2, other.data(), 0);
+      ASSERT_EQ(env->SaveData(&first), 0);
+    }
+    const std::string file = level + "/levpack.cd";
+    test_support::write_file(file, c.spoil(test_support::read_file(file)));
+    {
+      h_objman man("", bin);
+      i_env* env = CreateEnv(man, "none.pd", level);
+      t_archive_entry probe(name, 32, 32, 2, nullptr, 0);
+      EXPECT_EQ(env->IsPresent(&probe), 2);
+      t_archive_entry save(name, 32, 32, 2, grid.data(), 0);
+      ASSERT_EQ(env->SaveData(&save), 0);
+    }
+    h_objman man("", bin);
+    i_env* env = CreateEnv(man, "none.pd", level);
+    std::vector<uint16_t> back(grid.size());
+    t_archive_entry load(name, 32, 32, 2, back.data(), 0);
+    ASSERT_EQ(env->IsPresent(&load), 0);
+    env->LoadData(&load);
+    EXPECT_EQ(back, grid);
+  }
 }
 
 TEST(EnvTest, SettingsComeFromItsFileOverDefaultsAndTheEditRecordCarriesTheLevel) {
