@@ -1,0 +1,227 @@
+// One physics step of the 30 t tracked chassis driving over a generated 256 x 256 terrain, and,
+// where Bullet is installed, one step of Bullet's raycast vehicle with as many wheels (16) on a
+// height field of the same heights, stepped at the same 0.025 s. Both report the heap
+// allocations they make per step once warmed up.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "chassis.h"
+#include "fake_env.h"
+#include "fake_matman.h"
+#include "h_factory.h"
+#include "h_landman.h"
+#include "h_objman.h"
+#include "i_generprior.h"
+
+#if defined(CORE_BENCH_BULLET)
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
+#endif
+
+// Heap allocations of the whole program, counted.
+namespace {
+std::atomic<int64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr uint32_t kSize = 256;
+constexpr float kDt = 0.025f;
+// Steps before timing starts: the hull settles and gets going.
+constexpr int kWarmUp = 400;
+
+// The terrain object with the stand-ins it generates with, and the material fake.
+struct t_bench_world {
+  std::string bin = (std::filesystem::temp_directory_path() / "tracked_hull_bench_bin").string();
+  std::unique_ptr<h_objman> man;
+  h_landman* land = nullptr;
+  physic_fakes::t_fake_matman* mat = nullptr;
+
+  t_bench_world() {
+    std::filesystem::create_directories(bin);
+    man = std::make_unique<h_objman>("", bin);
+    // Rolling ground a tank can drive over.
+    man->AddToGroup(new physic_fakes::t_fake_env(man.get(), kSize, 24.0f), nullptr);
+    mat = new physic_fakes::t_fake_matman(man.get());
+    man->AddToGroup(mat, nullptr);
+    i_generprior* generprior = nullptr;
+    for (const char* c : {"i_random", "i_generprior", "i_texman", "i_landgen", "i_landman"}) {
+      const std::string iface(c);
+      t_create_ctx ctx(iface == "i_landman" ? "landman" : iface.substr(2), man.get(), nullptr, nullptr, 0);
+      h_object* o = GetFactory()->Create(iface, &ctx);
+      man->AddToGroup(o, nullptr);
+      if (iface == "i_landman") land = dynamic_cast<h_landman*>(o);
+      if (iface == "i_generprior") generprior = dynamic_cast<i_generprior*>(o);
+    }
+    man->Broadcast(MSG_LINK, nullptr, nullptr);
+    generprior->generate();
+  }
+  // The ground in metres, row by row along z.
+  std::vector<float> heights() {
+    int32_t size = 0;
+    const uint16_t* h = land->get_height_map(&size);
+    const float scale = land->get_height_scale();
+    std::vector<float> out(static_cast<size_t>(size) * static_cast<size_t>(size));
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(h[i]) * scale;
+    return out;
+  }
+};
+
+t_bench_world& World() {
+  static t_bench_world* world = new t_bench_world;
+  return *world;
+}
+
+void BM_TrackedHullStep(benchmark::State& state) {
+  t_bench_world& w = World();
+  auto c = std::make_unique<physic_fakes::t_chassis>(w.land, w.mat);
+  auto restart = [&] {
+    c = std::make_unique<physic_fakes::t_chassis>(w.land, w.mat);
+    c->place(0, 0, 0.3f);
+    c->start_driving();
+    for (int i = 0; i < kWarmUp; ++i) c->step();
+  };
+  restart();
+  int64_t steps = 0, allocations = 0, n = 0;
+  for (auto _ : state) {
+    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+    c->step();
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    ++steps;
+    benchmark::DoNotOptimize(c->hull.position);
+    if (++n == 4000) {  // 100 s of driving, then a fresh start
+      state.PauseTiming();
+      restart();
+      n = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["speed_mps"] = c->hull.velocity.length();
+  state.counters["gear"] = c->engine.gear;
+}
+BENCHMARK(BM_TrackedHullStep);
+
+#if defined(CORE_BENCH_BULLET)
+// Bullet allocates through its own hook, not operator new: count that too.
+void* bullet_alloc(size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n);
+}
+void bullet_free(void* p) { std::free(p); }
+const bool g_bullet_counted = [] {
+  btAlignedAllocSetCustom(bullet_alloc, bullet_free);
+  return true;
+}();
+
+// Bullet's raycast vehicle: a 30 t box on 16 wheels (8 a side, as many as the tracked chassis
+// has), on a height field of the generated heights, driven by all its wheels.
+struct t_bullet_vehicle {
+  std::vector<float> heights;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::unique_ptr<btHeightfieldTerrainShape> ground_shape;
+  std::unique_ptr<btRigidBody> ground;
+  btBoxShape box{btVector3(1.7f, 0.6f, 3.6f)};
+  btDefaultMotionState motion;
+  std::unique_ptr<btRigidBody> chassis;
+  btDefaultVehicleRaycaster raycaster{&world};
+  btRaycastVehicle::btVehicleTuning tuning;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+  float base = 0;
+
+  explicit t_bullet_vehicle(std::vector<float> h) : heights(std::move(h)) {
+    float lo = heights[0], hi = heights[0];
+    for (float v : heights) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    ground_shape = std::make_unique<btHeightfieldTerrainShape>(int(kSize), int(kSize), heights.data(), 1.0f, lo, hi, 1,
+                                                               PHY_FLOAT, false);
+    // The shape is centred on its bounds: lift it so that its heights are the terrain's.
+    btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, ground_shape.get());
+    gi.m_startWorldTransform.setOrigin(btVector3(0, (lo + hi) * 0.5f, 0));
+    ground = std::make_unique<btRigidBody>(gi);
+    world.addRigidBody(ground.get());
+    base = heights[static_cast<size_t>(kSize / 2) * kSize + kSize / 2];
+
+    btVector3 inertia;
+    box.calculateLocalInertia(30000, inertia);
+    btRigidBody::btRigidBodyConstructionInfo ci(30000, &motion, &box, inertia);
+    chassis = std::make_unique<btRigidBody>(ci);
+    chassis->setActivationState(DISABLE_DEACTIVATION);
+    world.addRigidBody(chassis.get());
+    tuning.m_suspensionStiffness = 40;
+    tuning.m_suspensionCompression = 4;
+    tuning.m_suspensionDamping = 5;
+    tuning.m_maxSuspensionTravelCm = 50;
+    tuning.m_frictionSlip = 1.0f;
+    tuning.m_maxSuspensionForce = 1e6f;
+    vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis.get(), &raycaster);
+    vehicle->setCoordinateSystem(0, 1, 2);
+    world.addVehicle(vehicle.get());
+    for (float x : {-1.4f, 1.4f})
+      for (int i = 0; i < 8; ++i)
+        vehicle->addWheel(btVector3(x, -0.6f, 3.2f - 0.9f * float(i)), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.5f,
+                          0.35f, tuning, i < 2);
+    restart();
+  }
+  void restart() {
+    btTransform t(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(0, base + 2.0f, 0));
+    chassis->setCenterOfMassTransform(t);
+    motion.setWorldTransform(t);
+    chassis->setLinearVelocity(btVector3(0, 0, 0));
+    chassis->setAngularVelocity(btVector3(0, 0, 0));
+    for (int i = 0; i < vehicle->getNumWheels(); ++i) {
+      vehicle->applyEngineForce(6000, i);
+      vehicle->setBrake(0, i);
+    }
+    for (int i = 0; i < kWarmUp; ++i) world.stepSimulation(kDt, 0);
+  }
+};
+
+void BM_BulletRaycastVehicleStep(benchmark::State& state) {
+  t_bullet_vehicle v(World().heights());
+  int64_t steps = 0, allocations = 0, n = 0;
+  for (auto _ : state) {
+    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+    v.world.stepSimulation(kDt, 0);
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    ++steps;
+    if (++n == 4000) {
+      state.PauseTiming();
+      v.restart();
+      n = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["speed_mps"] = v.chassis->getLinearVelocity().length();
+}
+BENCHMARK(BM_BulletRaycastVehicleStep);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,86 @@
+// The tracked chassis on the real terrain and material objects of a generated world, found by
+// their names as a vehicle finds them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chassis.h"
+#include "fake_env.h"
+#include "h_factory.h"
+#include "h_objman.h"
+#include "i_generprior.h"
+#include "i_landman.h"
+#include "i_matman.h"
+#include "physic_test_util.h"
+#include "temp_dir.h"
+
+namespace {
+
+// An object that only answers to its name: the outside generators the material object links to.
+class t_named final : public h_object {
+ public:
+  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
+};
+
+struct World {
+  h_objman man{"", test_support::make_temp_dir("bin")};
+  physic_fakes::t_fake_env* env = nullptr;
+
+  World() {
+    env = new physic_fakes::t_fake_env(&man, 128, 12.0f);
+    man.AddToGroup(env, nullptr);
+    for (const char* name : {"i_matgen:matgen", "i_pal:pal", "i_noise:noise", "i_coldet:coldet"})
+      man.AddToGroup(new t_named(&man, name), nullptr);
+    for (const char* iface : {"i_random", "i_generprior", "i_timer", "i_texman", "i_landgen", "i_landman", "i_matman"}) {
+      t_create_ctx ctx(std::string(iface).substr(2), &man, nullptr, nullptr, 0);
+      h_object* o = GetFactory()->Create(iface, &ctx);
+      if (o) man.AddToGroup(o, nullptr);
+    }
+    man.Broadcast(MSG_LINK, nullptr, nullptr);
+  }
+  template <class T>
+  T* Find(const std::string& name) {
+    h_object* o = nullptr;
+    return man.FindObject(name, &o) == 0 ? dynamic_cast<T*>(o) : nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(TrackedWorldTest, DrivesOverGeneratedGround) {
+  World w;
+  auto* gp = w.Find<i_generprior>("i_generprior:generprior");
+  auto* land = w.Find<i_landman>("i_landman:landman");
+  auto* mat = w.Find<i_matman>("i_matman:matman");
+  ASSERT_TRUE(gp && land && mat);
+  gp->generate();
+  w.env->params.water_level = -1000;  // no water on this ground
+
+  physic_fakes::t_chassis c(land, mat);
+  c.place(0, 0);
+  t_vec3 ground(0, 0, 0);
+  land->get_heights(&ground, 1);
+  EXPECT_NEAR(c.hull.position.y, ground.y + 2.0f, 1e-4f);
+  for (int i = 0; i < 120; ++i) c.step();
+  // Rough ground: most road wheels carry, not necessarily all.
+  EXPECT_GE(c.left.wheels_in_contact + c.right.wheels_in_contact, 8);
+  EXPECT_GT(c.hull.up.y, 0.8f);
+  EXPECT_NEAR(c.left.load + c.right.load, c.hull.mass * 9.8f, 0.2f * c.hull.mass * 9.8f);
+
+  c.start_driving();
+  const t_vec3 start = c.hull.position;
+  for (int i = 0; i < 400; ++i) {
+    c.step();
+    ASSERT_TRUE(Finite(c.hull.position) && Finite(c.hull.velocity) && Finite(c.hull.angular_velocity)) << i;
+  }
+  EXPECT_GT((c.hull.position - start).length(), 5.0f);
+  EXPECT_GT(c.engine.gear, 2u);
+  // The wheels read the material field under them.
+  int32_t size = 0;
+  const uint8_t* field = mat->get_material_map(&size);
+  ASSERT_NE(field, nullptr);
+  uint8_t id = 255;
+  mat->get_materials(&c.hull.position, &id, 1);
+  EXPECT_LT(id, MAT_COUNT);
+  for (const t_track_wheel& e : c.left.wheels) EXPECT_LT(e.material, MAT_COUNT);
+}
