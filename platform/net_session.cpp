@@ -389,6 +389,7 @@ void t_net_session::close() {
   }
   if (m->io.joinable()) m->io.join();
   std::lock_guard<std::mutex> lock(m->mu);
+  ++m->epoch;
   for (auto& c : m->conns) net_close_fd(c->fd);
   m->conns.clear();
   net_close_fd(m->listener);
@@ -407,13 +408,16 @@ void t_net_session::close() {
 
 size_t t_net_session::deliver() {
   std::deque<t_net_event> ready;
+  uint64_t epoch = 0;
   {
     std::lock_guard<std::mutex> lock(m->mu);
     ready.swap(m->events);
+    epoch = m->epoch;
   }
   size_t done = 0;
   try {
-    for (; done < ready.size(); ++done)
+    // A handler may close the session: what was queued before the close is then dropped.
+    for (; done < ready.size() && m->epoch == epoch; ++done)
       if (m->handler) m->handler(ready[done]);
   } catch (...) {
     // A handler that throws leaves the events after its own for the next delivery.

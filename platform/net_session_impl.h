@@ -59,6 +59,7 @@ struct t_net_session::t_impl {
   std::condition_variable cv;
   std::thread io;
   bool stop = false;
+  uint64_t epoch = 0;  // raised by every close: a delivery stops when its session was closed
   int wake[2] = {-1, -1};
 
   t_role role = t_role::none;

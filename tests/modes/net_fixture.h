@@ -2,6 +2,7 @@
 // every log line, and a probe that keeps the packets it receives.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -90,6 +91,7 @@ class t_packet_probe : public h_object {
     if (!p) return 1;
     got.push_back({p->object, std::string(reinterpret_cast<const char*>(p->data), p->data_size), p->sender,
                    p->sender_name});
+    if (on_packet) on_packet();
     if (fail == t_fail::result) throw core::RES_FAIL;
     if (fail == t_fail::other) throw std::runtime_error("receiver failed");
     return 0;
@@ -103,4 +105,5 @@ class t_packet_probe : public h_object {
   std::vector<t_got> got;
   std::vector<std::string> sent;
   t_fail fail = t_fail::none;
+  std::function<void()> on_packet;
 };

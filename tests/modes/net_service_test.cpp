@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <list>
 #include <sstream>
 #include <thread>
@@ -232,6 +233,53 @@ TEST_F(NetService, AFailedStartLeavesNoSession) {
   close(fd);
   EXPECT_EQ(s.svc->make_host("alpha", &name), 0);  // a new session this time
   EXPECT_EQ(s.svc->get_player_count(), 1);
+}
+
+// A receiver may end the session from inside a delivery, or fail with something other than a
+// packet fault: the service neither touches the closed session again nor keeps its lock.
+TEST_F(NetService, ReceiversThatCloseTheSessionOrFail) {
+  t_service host, client;
+  std::string name;
+  ASSERT_EQ(host.svc->make_host("alpha", &name), 0);
+  ASSERT_EQ(client.svc->start_enum("beta"), 0);
+  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return !client.Hosts().empty(); }));
+  ASSERT_EQ(client.svc->connect(name, "beta"), 0);
+  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return host.svc->get_player_count() == 2; }));
+  t_packet_probe probe(host.man, "i_probe:probe");
+  const std::string object = "i_probe:probe";
+
+  probe.fail = t_packet_probe::t_fail::other;
+  EXPECT_EQ(client.svc->send(&name, &object, "1", 1, NETSEND_GUARANTEED, 0.0f, nullptr), 1);
+  EXPECT_EQ(client.svc->send(&name, &object, "2", 1, NETSEND_GUARANTEED, 0.0f, nullptr), 1);
+  bool thrown = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!thrown && std::chrono::steady_clock::now() < until) {
+    client.Tick();
+    try {
+      host.Tick();
+    } catch (const std::runtime_error&) {
+      thrown = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(thrown);
+  // The lock was left: another thread can take it.
+  auto count = std::async(std::launch::async, [&] { return host.svc->get_player_count(); });
+  ASSERT_EQ(count.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(count.get(), 2);
+  // The packet after the failing one is still delivered.
+  probe.fail = t_packet_probe::t_fail::none;
+  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return probe.got.size() == 2; }));
+  EXPECT_EQ(probe.got[1].data, "2");
+
+  // A receiver that ends the session: the packets queued behind it are dropped with it.
+  probe.on_packet = [&] { host.svc->uninit(); };
+  EXPECT_EQ(client.svc->send(&name, &object, "3", 1, NETSEND_GUARANTEED, 0.0f, nullptr), 1);
+  EXPECT_EQ(client.svc->send(&name, &object, "4", 1, NETSEND_GUARANTEED, 0.0f, nullptr), 1);
+  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return host.svc->get_player_count() == -1; }));
+  for (int i = 0; i < 5; ++i) host.Tick();
+  EXPECT_EQ(probe.got.size(), 3u);
+  EXPECT_EQ(host.svc->is_offline(), 1);
 }
 
 }  // namespace

@@ -99,6 +99,18 @@ void h_netclientmenu::SetDefaults() {
   m_enums = -1;
 }
 
+// Marks the calls that may deliver the session's events, so that a receiver that closes the
+// session does not free it under the delivery.
+struct h_netclientmenu::t_delivery {
+  explicit t_delivery(h_netclientmenu* s) : service(s) { ++service->m_delivering; }
+  ~t_delivery() {
+    if (--service->m_delivering == 0) service->m_retired.clear();
+  }
+  t_delivery(const t_delivery&) = delete;
+  t_delivery& operator=(const t_delivery&) = delete;
+  h_netclientmenu* service;
+};
+
 // ---- messages ---------------------------------------------------------------------------------
 
 int32_t h_netclientmenu::OnSave(t_msg* msg) {
@@ -163,7 +175,10 @@ int32_t h_netclientmenu::OnGetPriority(t_msg* msg) {
 
 // Each physics step hands the session's queued events to this thread.
 int32_t h_netclientmenu::OnTick(t_msg*) {
-  if (m_session) m_session->deliver();
+  if (m_session) {
+    t_delivery delivery(this);
+    m_session->deliver();
+  }
   return 0;
 }
 
@@ -272,7 +287,12 @@ int32_t h_netclientmenu::connect(std::string host, std::string player) {
   m_device_address = record.device_address;
   Log("i_netclientmenu::init_network() find host.");
   Log("i_netclientmenu::init_network() set peer info!");
-  if (m_session->connect(m_host_address, player_name) != plat::NET_OK) {
+  int32_t joined = plat::NET_FAILED;
+  {
+    t_delivery delivery(this);
+    joined = m_session->connect(m_host_address, player_name);
+  }
+  if (joined != plat::NET_OK) {
     m_use_network = 0;
     return 1;
   }
@@ -306,6 +326,7 @@ std::string h_netclientmenu::PortSuffix() const { return net_port ? ":" + std::t
 
 void h_netclientmenu::init_network() {
   if (m_session) return;
+  if (!m_delivering) m_retired.clear();
   m_session = std::make_unique<plat::t_net_session>([this](const plat::t_net_event& e) { OnNetEvent(e); },
                                                     NET_APP_ID, NET_APP_VERSION);
   {
@@ -319,7 +340,12 @@ void h_netclientmenu::init_network() {
       Log("i_netclientmenu::init_network() making host...");
       m_device_address = "tcp://" + PortSuffix();
       std::string url;
-      if (m_session->host(m_device_address, own, &url) != plat::NET_OK) throw core::RES_FAIL;
+      int32_t hosted = plat::NET_FAILED;
+      {
+        t_delivery delivery(this);
+        hosted = m_session->host(m_device_address, own, &url);
+      }
+      if (hosted != plat::NET_OK || !m_session) throw core::RES_FAIL;
       m_device_address = url;
       Log("i_netclientmenu::init_network() host sucessfull!");
       plat::write_file_replacing("host.txt", url.data(), url.size());
@@ -349,6 +375,7 @@ void h_netclientmenu::ReleaseSession() {
     m_device_address.clear();
   }
   if (session) session->close();
+  if (session && m_delivering) m_retired.push_back(std::move(session));
   session.reset();
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   m_hosts.clear();

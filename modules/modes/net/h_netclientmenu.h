@@ -62,6 +62,7 @@ class h_netclientmenu final : public i_netclientmenu {
   void init_network();
   void uninit_network();
   void ReleaseSession();
+  struct t_delivery;
   std::string PortSuffix() const;
   void OnNetEvent(const plat::t_net_event& event);
   void OnSendDone(const plat::t_net_event& event, bool log);
@@ -95,6 +96,9 @@ class h_netclientmenu final : public i_netclientmenu {
   std::string m_client_name;
   uint32_t m_sync = 1;
   std::unique_ptr<plat::t_net_session> m_session;
+  // Sessions closed while one of their deliveries runs: freed once it has returned.
+  std::vector<std::unique_ptr<plat::t_net_session>> m_retired;
+  int m_delivering = 0;
   std::string m_host_address;
   std::string m_device_address;
   std::map<std::string, uint32_t> m_players;
