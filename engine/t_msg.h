@@ -134,19 +134,22 @@ struct t_create_ctx : t_msg {
         stream(stream_), data_size(data_size_) {}
 };
 
-// Argument of MSG_NET_PACKET: one received object packet.
+// Argument of MSG_NET_PACKET: one received object packet. The payload pointer is valid only
+// during the Message call; a receiver copies what it keeps.
 struct t_msg_net_packet : t_msg {
   std::string object;             // full name of the object the packet is for
   const uint8_t* data = nullptr;  // the packet's payload bytes
   uint32_t data_size = 0;
+  uint32_t sender = 0;            // the sending player's id, as the transport knows it
+  std::string sender_name;        // and that player's name
   t_msg_net_packet(std::string object_, const uint8_t* data_, uint32_t size_, h_object* owner_ = nullptr)
       : t_msg(owner_, sizeof(t_msg_net_packet)), object(std::move(object_)), data(data_), data_size(size_) {}
 };
 
 // Argument of MSG_NET_SENT: a send has completed.
 struct t_msg_net_sent : t_msg {
-  std::string object;  // full name of the object whose send completed
-  int32_t success = 0; // as the network library reported it
-  t_msg_net_sent(std::string object_, int32_t success_, h_object* owner_ = nullptr)
-      : t_msg(owner_, sizeof(t_msg_net_sent)), object(std::move(object_)), success(success_) {}
+  std::string object;  // full name of the object named in the completed send
+  int32_t error = 0;   // 1 when the send failed, 0 when it succeeded
+  t_msg_net_sent(std::string object_, int32_t error_, h_object* owner_ = nullptr)
+      : t_msg(owner_, sizeof(t_msg_net_sent)), object(std::move(object_)), error(error_) {}
 };

@@ -1,0 +1,471 @@
+#include "h_netclientmenu.h"
+
+#include <cmath>
+
+#include "core_result.h"
+#include "h_except.h"
+#include "h_factory.h"
+#include "h_prop_dialog.h"
+#include "i_objman.h"
+#include "i_physprior.h"
+#include "kernel.h"
+#include "streams.h"
+#include "t_net_packet.h"
+
+uint32_t net_port = 0;
+
+namespace {
+
+// The name under which the all-players group, player id 0, stands in the player list.
+constexpr const char* ALL_PLAYERS = "all_players";
+
+h_object* CreateNetClientMenu(t_create_ctx* ctx) { return new h_netclientmenu(ctx); }
+
+void ReadInt(t_bin_stream& in, int32_t* value, uint32_t* budget) {
+  uint32_t v = static_cast<uint32_t>(*value);
+  if (ReadDword(in, &v, budget)) *value = static_cast<int32_t>(v);
+}
+
+// Seconds as whole milliseconds, truncated; 0 for anything not above 0.
+uint32_t ToMilliseconds(float seconds) {
+  if (!(seconds > 0.0f)) return 0;
+  const double ms = static_cast<double>(seconds) * 1000.0;
+  return ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
+}
+
+}  // namespace
+
+REGISTER_CLASS("i_netclientmenu", CreateNetClientMenu);
+
+h_netclientmenu::h_netclientmenu(t_create_ctx* ctx)
+    : i_netclientmenu(ctx->objman, "i_netclientmenu:" + ctx->instance, OF_CACHED) {
+  SetDefaults();
+  if (ctx->stream) {
+    t_bin_stream& in = *ctx->stream;
+    uint32_t budget = ctx->data_size;
+    std::string* names[] = {&m_physprior_name, &m_timer_name, &m_resman_name};
+    ReadLinkNames(in, names, 3, &budget);
+    ReadInt(in, &m_priority, &budget);
+    ReadString(in, m_net_cache, &budget);
+    ReadDword(in, &m_program_version, &budget);
+    ReadString(in, m_temp_dir, &budget);
+    ReadDword(in, &m_server, &budget);
+    // The stored flag says a session was up when the world was saved; no session survives a
+    // save, so the object starts without one.
+    uint32_t stored_use_network = 0;
+    ReadDword(in, &stored_use_network, &budget);
+    ReadString(in, m_host_name, &budget);
+    ReadDword(in, &m_use_computer_name, &budget);
+    ReadString(in, m_client_name, &budget);
+    ReadFloat(in, &m_interval, &budget);
+    ReadInt(in, &m_enums, &budget);
+    ReadInt(in, &m_needed_clients, &budget);
+  } else if (m_owner) {
+    m_owner->AddToGroup(this, "net");
+  }
+  const t_link links[] = {
+      Link(m_physprior_name, &m_physprior, LF_CRITICAL),
+      Link(m_timer_name, &m_timer, LF_CRITICAL),
+      Link(m_resman_name, &m_resman, LF_CRITICAL),
+  };
+  AddLinks(links, std::size(links));
+  static const t_handler_entry table[] = {
+      {MSG_SAVE, Handler(&h_netclientmenu::OnSave), 0},
+      {MSG_EDIT, Handler(&h_netclientmenu::OnEdit), 0},
+      {MSG_DEFAULTS, Handler(&h_netclientmenu::OnDefaults), 0},
+      {MSG_LINK, Handler(&h_netclientmenu::OnLink), 0},
+      {MSG_GET_PRIORITY, Handler(&h_netclientmenu::OnGetPriority), 0},
+      {MSG_TICK, Handler(&h_netclientmenu::OnTick), 0},
+      {MSG_ENABLE, Handler(&h_netclientmenu::OnEnable), 0},
+      {MSG_DISABLE, Handler(&h_netclientmenu::OnDisable), 0},
+  };
+  AddHandlers(table, std::size(table));
+}
+
+h_netclientmenu::~h_netclientmenu() { uninit_network(); }
+
+void h_netclientmenu::SetDefaults() {
+  m_priority = -1;
+  m_needed_clients = 0;
+  m_net_cache = "cache\\level2.ca";
+  m_program_version = 5;
+  m_temp_dir = "out";
+  m_server = 1;
+  m_use_network = 0;
+  m_use_computer_name = 0;
+  m_host_name = "reru_ru9";
+  m_client_name = "reru_ru9_client";
+  m_interval = 0.0f;
+  m_enums = -1;
+}
+
+// Marks the calls that may deliver the session's events, so that a receiver that closes the
+// session does not free it under the delivery.
+struct h_netclientmenu::t_delivery {
+  explicit t_delivery(h_netclientmenu* s) : service(s) { ++service->m_delivering; }
+  ~t_delivery() {
+    if (--service->m_delivering == 0) service->m_retired.clear();
+  }
+  t_delivery(const t_delivery&) = delete;
+  t_delivery& operator=(const t_delivery&) = delete;
+  h_netclientmenu* service;
+};
+
+// ---- messages ---------------------------------------------------------------------------------
+
+int32_t h_netclientmenu::OnSave(t_msg* msg) {
+  t_bin_stream* stream = SaveStream(msg);
+  if (!stream) return 1;
+  t_bin_stream& out = *stream;
+  WriteDword(out, static_cast<uint32_t>(m_priority));
+  WriteString(out, m_net_cache);
+  WriteDword(out, m_program_version);
+  WriteString(out, m_temp_dir);
+  WriteDword(out, m_server);
+  WriteDword(out, m_use_network);
+  WriteString(out, m_host_name);
+  WriteDword(out, m_use_computer_name);
+  WriteString(out, m_client_name);
+  WriteFloat(out, m_interval);
+  WriteDword(out, static_cast<uint32_t>(m_enums));
+  WriteDword(out, static_cast<uint32_t>(m_needed_clients));
+  return 0;
+}
+
+int32_t h_netclientmenu::OnEdit(t_msg* msg) {
+  t_prop_item items[] = {
+      {PT_INT, &m_priority, "Priority"},
+      {PT_STRING, &m_net_cache, "Net cache"},
+      {PT_HEX, &m_program_version, "Program version"},
+      {PT_STRING, &m_temp_dir, "Temporary directory"},
+      {PT_STRING, &m_host_name, "Host name"},
+      {PT_BOOL32, &m_server, "Server"},
+      {PT_BOOL32, &m_use_network, "Use network"},
+      {PT_BOOL32, &m_use_computer_name, "Use computer name as a host name"},
+      {PT_STRING, &m_client_name, "Client name"},
+      {PT_FLOAT, &m_interval, "Connection interval"},
+      {PT_INT, &m_enums, "Connection's enums"},
+      {PT_INT, &m_needed_clients, "Needed clients"},
+  };
+  return EditProperties(this, msg, items, std::size(items));
+}
+
+int32_t h_netclientmenu::OnDefaults(t_msg*) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  SetDefaults();
+  m_hosts.clear();
+  return 0;
+}
+
+int32_t h_netclientmenu::OnLink(t_msg*) {
+  if (m_physprior) m_physprior->add_group(&m_group);
+  if (m_owner) {
+    m_owner->AddToGroup(this, m_group.c_str());
+    if (m_physprior) m_owner->AddToOwnerGroup(this, m_physprior);
+  }
+  return 0;
+}
+
+int32_t h_netclientmenu::OnGetPriority(t_msg* msg) {
+  t_msg_data* data = AsData(msg, 1);
+  if (!data) return 1;
+  data->word[0] = static_cast<uint32_t>(m_priority);
+  return 0;
+}
+
+// Each physics step hands the session's queued events to this thread.
+int32_t h_netclientmenu::OnTick(t_msg*) {
+  if (m_session) {
+    t_delivery delivery(this);
+    m_session->deliver();
+  }
+  return 0;
+}
+
+// The sync step: one sync packet to every other player for each step still owed.
+int32_t h_netclientmenu::OnEnable(t_msg*) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_sync == 0) return 0;
+    --m_sync;
+  }
+  send(nullptr, nullptr, nullptr, 0,
+       NETSEND_SYNC_PACKET | NETSEND_NOLOOPBACK | NETSEND_PRIORITY_HIGH | NETSEND_GUARANTEED, 0.0f, nullptr);
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (m_sync != 0)
+    --m_sync;
+  else
+    Log("Enable: sync fail!");
+  return 0;
+}
+
+int32_t h_netclientmenu::OnDisable(t_msg*) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  ++m_sync;
+  return 0;
+}
+
+// ---- operations -------------------------------------------------------------------------------
+
+int32_t h_netclientmenu::send(const std::string* player, const std::string* object, const void* data, uint32_t size,
+                              uint32_t flags, float timeout, h_object* notify) {
+  const std::string player_name = player ? *player : std::string(ALL_PLAYERS);
+  const std::string object_name = object ? *object : GetName();
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  Log("Send to " + object_name);
+  auto found = m_players.find(player_name);
+  if (found == m_players.end()) return 1;
+  const uint32_t length = BuildNetPacket(m_packet, object_name, data, size, flags);
+  uint32_t net_flags = 0;
+  if (flags & NETSEND_SYNC) net_flags |= plat::NET_SEND_SYNC;
+  if (flags & NETSEND_GUARANTEED) net_flags |= plat::NET_SEND_GUARANTEED;
+  if (flags & NETSEND_PRIORITY_HIGH) net_flags |= plat::NET_SEND_PRIORITY_HIGH;
+  if (flags & NETSEND_PRIORITY_LOW) net_flags |= plat::NET_SEND_PRIORITY_LOW;
+  if (flags & NETSEND_NOLOOPBACK) net_flags |= plat::NET_SEND_NO_LOOPBACK;
+  uint32_t handle = 0;
+  const int32_t result = m_session ? m_session->send(found->second, m_packet.data(), length, net_flags,
+                                                     ToMilliseconds(timeout), &handle)
+                                   : plat::NET_NO_SESSION;
+  const bool sync = (flags & NETSEND_SYNC) != 0;
+  if (!sync && result == plat::NET_PENDING)
+    m_pending_sends[handle] = t_send_record{handle, object_name, notify};
+  else if (!(sync && result == plat::NET_OK))
+    Log("Send failed " + object_name + "\t" + player_name);
+  return 1;
+}
+
+int32_t h_netclientmenu::get_player_count() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return static_cast<int32_t>(m_players.size()) - 1;
+}
+
+int32_t h_netclientmenu::is_client() { return m_server == 0 ? 1 : 0; }
+uint32_t h_netclientmenu::get_sync_count() { return m_sync; }
+int32_t h_netclientmenu::is_offline() { return m_use_network == 0 ? 1 : 0; }
+int32_t h_netclientmenu::not_implemented(uint32_t) { return 3; }
+int32_t h_netclientmenu::not_implemented2(uint32_t) { return 3; }
+
+int32_t h_netclientmenu::make_host(std::string name, std::string* host_name) {
+  try {
+    m_host_name = plat::computer_name() + "_" + name + "_host";
+    Log("host name " + m_host_name);
+    m_server = 1;
+    init_network();
+    m_use_network = 1;
+    if (host_name) *host_name = m_host_name;
+    return 0;
+  } catch (...) {
+    m_use_network = 0;
+    return 1;
+  }
+}
+
+int32_t h_netclientmenu::start_enum(std::string name) {
+  try {
+    m_client_name = plat::computer_name() + "_" + name;
+    m_server = 0;
+    init_network();
+    m_use_network = 1;
+    return 0;
+  } catch (...) {
+    m_use_network = 0;
+    return 1;
+  }
+}
+
+int32_t h_netclientmenu::connect(std::string host, std::string player) {
+  const std::string player_name = plat::computer_name() + "_" + player;
+  t_host_record record;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    auto found = m_hosts.find(host);
+    if (found == m_hosts.end() || !m_session) return 1;
+    record = found->second;
+  }
+  // The session works on copies of the record's addresses.
+  m_host_address = record.host_address;
+  m_device_address = record.device_address;
+  Log("i_netclientmenu::init_network() find host.");
+  Log("i_netclientmenu::init_network() set peer info!");
+  int32_t joined = plat::NET_FAILED;
+  {
+    t_delivery delivery(this);
+    joined = m_session->connect(m_host_address, player_name);
+  }
+  if (joined != plat::NET_OK) {
+    m_use_network = 0;
+    return 1;
+  }
+  plat::write_file_replacing("client.txt", m_host_address.data(), m_host_address.size());
+  Log("i_netclientmenu::init_network() make client sucessful!");
+  return 0;
+}
+
+void h_netclientmenu::uninit() { uninit_network(); }
+
+void h_netclientmenu::list_players(std::list<std::string>* out) {
+  if (!out) return;
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  out->clear();
+  for (const auto& [name, id] : m_players)
+    if (name != ALL_PLAYERS) out->push_back(name);
+}
+
+void h_netclientmenu::list_hosts(std::list<std::string>* out) {
+  if (!out) return;
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  out->clear();
+  for (const auto& [name, record] : m_hosts) out->push_back(name);
+}
+
+std::string h_netclientmenu::get_own_name() { return m_server ? m_host_name : m_client_name; }
+
+// ---- the session ------------------------------------------------------------------------------
+
+std::string h_netclientmenu::PortSuffix() const { return net_port ? ":" + std::to_string(net_port) : std::string(); }
+
+void h_netclientmenu::init_network() {
+  if (m_session) return;
+  if (!m_delivering) m_retired.clear();
+  m_session = std::make_unique<plat::t_net_session>([this](const plat::t_net_event& e) { OnNetEvent(e); },
+                                                    NET_APP_ID, NET_APP_VERSION);
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_players[ALL_PLAYERS] = 0;
+    m_player_names[0] = ALL_PLAYERS;
+  }
+  const std::string own = m_server ? m_host_name : m_client_name;
+  try {
+    if (m_server) {
+      Log("i_netclientmenu::init_network() making host...");
+      m_device_address = "tcp://" + PortSuffix();
+      std::string url;
+      int32_t hosted = plat::NET_FAILED;
+      {
+        t_delivery delivery(this);
+        hosted = m_session->host(m_device_address, own, &url);
+      }
+      if (hosted != plat::NET_OK || !m_session) throw core::RES_FAIL;
+      m_device_address = url;
+      Log("i_netclientmenu::init_network() host sucessfull!");
+      plat::write_file_replacing("host.txt", url.data(), url.size());
+    } else {
+      Log("i_netclientmenu::init_network() enum hosts...");
+      m_host_address = "tcp://" + PortSuffix();
+      m_device_address = "tcp://";
+      m_last_interval = ToMilliseconds(m_interval);
+      uint32_t handle = 0;
+      if (m_session->enumerate(m_host_address, m_enums, m_last_interval, &handle) != plat::NET_PENDING)
+        throw core::RES_FAIL;
+      Log("i_netclientmenu::init_network() start enum.");
+    }
+  } catch (...) {
+    // A failed start leaves nothing behind: the next start makes a new session.
+    ReleaseSession();
+    throw errors::h_except_network(errors::ERR_NET);
+  }
+}
+
+void h_netclientmenu::ReleaseSession() {
+  std::unique_ptr<plat::t_net_session> session;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    session = std::move(m_session);
+    m_host_address.clear();
+    m_device_address.clear();
+  }
+  if (session) session->close();
+  if (session && m_delivering) m_retired.push_back(std::move(session));
+  session.reset();
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_hosts.clear();
+  m_player_names.clear();
+  m_players.clear();
+  m_pending_sends.clear();
+}
+
+void h_netclientmenu::uninit_network() {
+  if (!m_session) {
+    m_use_network = 0;
+    return;
+  }
+  Log("i_netclientmenu::uninit_network() cleanup ...");
+  m_session->cancel_all();
+  Log("i_netclientmenu::uninit_network() cancel asyncs.");
+  m_session->close();
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    Log("i_netclientmenu::uninit_network() close.");
+    Log("i_netclientmenu::uninit_network() release peer.");
+  }
+  ReleaseSession();
+  Log("i_netclientmenu::uninit_network() cleanup sucesfull!");
+  m_use_network = 0;
+}
+
+// An event of the session, on the host's thread. The lock is held for the whole handling,
+// deliveries included, and left by scope whatever a receiver throws.
+void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  using kind = plat::t_net_event_kind;
+  switch (e.kind) {
+    case kind::async_complete:
+      OnSendDone(e, true);
+      break;
+    case kind::send_complete:
+      OnSendDone(e, false);
+      break;
+    case kind::connect_complete:
+      Log("Connect complete.");
+      break;
+    case kind::create_player: {
+      const std::string name = e.name.empty() ? m_host_name : e.name;
+      m_players[name] = e.player;
+      m_player_names[e.player] = name;
+      Message(MSG_DISABLE, nullptr);
+      Log("Create player " + name);
+      break;
+    }
+    case kind::destroy_player: {
+      auto found = m_player_names.find(e.player);
+      if (found == m_player_names.end()) break;
+      Log("Destroy player " + found->second);
+      m_players.erase(found->second);
+      m_player_names.erase(found);
+      if (m_sync)
+        --m_sync;
+      else
+        Log("Delete player: sync fail!");
+      break;
+    }
+    case kind::enum_response:
+      Log("Enum host " + e.name);
+      m_hosts[e.name] = t_host_record{e.name, e.address, "tcp://"};
+      break;
+    case kind::indicate_connect:
+      Log("Indicate connect.");
+      break;
+    case kind::receive: {
+      auto found = m_player_names.find(e.player);
+      if (found == m_player_names.end()) {
+        Log("Recv unknown packet!");
+        break;
+      }
+      t_net_read_ctx ctx{this, &m_sync, e.player, found->second};
+      ReadNetPacket(e.data.data(), e.data.size(), ctx);
+      break;
+    }
+  }
+}
+
+void h_netclientmenu::OnSendDone(const plat::t_net_event& e, bool log) {
+  auto found = m_pending_sends.find(e.handle);
+  if (found == m_pending_sends.end()) return;
+  const t_send_record record = found->second;
+  m_pending_sends.erase(found);
+  if (record.notify) {
+    t_msg_net_sent msg(record.object, e.result != plat::NET_OK ? 1 : 0);
+    record.notify->Message(MSG_NET_SENT, &msg);
+  }
+  if (log) Log("Async op complete " + record.object);
+}

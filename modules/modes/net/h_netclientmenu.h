@@ -1,0 +1,112 @@
+// The network session service over the platform layer's peer sessions.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "i_netclientmenu.h"
+#include "net.h"
+
+class i_physprior;
+
+// The module-wide network port: set by the main menu from the configuration; 0 leaves the
+// layer's default port.
+extern uint32_t net_port;
+
+// The application id and protocol version that every peer of a session shares.
+inline constexpr uint32_t NET_APP_ID = 0x4D52464Eu;  // "NFRM"
+inline constexpr uint32_t NET_APP_VERSION = 1;
+
+class h_netclientmenu final : public i_netclientmenu {
+ public:
+  explicit h_netclientmenu(t_create_ctx* ctx);
+  ~h_netclientmenu() override;
+
+  int32_t send(const std::string* player, const std::string* object, const void* data, uint32_t size, uint32_t flags,
+               float timeout, h_object* notify) override;
+  int32_t get_player_count() override;
+  int32_t is_client() override;
+  uint32_t get_sync_count() override;
+  int32_t is_offline() override;
+  int32_t not_implemented(uint32_t) override;
+  int32_t not_implemented2(uint32_t) override;
+  int32_t make_host(std::string name, std::string* host_name) override;
+  void uninit() override;
+  void list_players(std::list<std::string>* out) override;
+  void list_hosts(std::list<std::string>* out) override;
+  int32_t start_enum(std::string name) override;
+  int32_t connect(std::string host, std::string player) override;
+  std::string get_own_name() override;
+
+  // The retry interval, in milliseconds, of the last enumeration started.
+  uint32_t last_enum_interval() const { return m_last_interval; }
+  // The packet buffer as the last build left it.
+  const std::vector<uint8_t>& packet_buffer() const { return m_packet; }
+
+ private:
+  struct t_host_record {
+    std::string name;
+    std::string host_address;    // the host's URL
+    std::string device_address;  // the local address to use
+  };
+  struct t_send_record {
+    uint32_t handle = 0;
+    std::string object;
+    h_object* notify = nullptr;
+  };
+
+  void SetDefaults();
+  void init_network();
+  void uninit_network();
+  void ReleaseSession();
+  struct t_delivery;
+  std::string PortSuffix() const;
+  void OnNetEvent(const plat::t_net_event& event);
+  void OnSendDone(const plat::t_net_event& event, bool log);
+
+  int32_t OnSave(t_msg* msg);
+  int32_t OnEdit(t_msg* msg);
+  int32_t OnDefaults(t_msg* msg);
+  int32_t OnLink(t_msg* msg);
+  int32_t OnGetPriority(t_msg* msg);
+  int32_t OnTick(t_msg* msg);
+  int32_t OnEnable(t_msg* msg);
+  int32_t OnDisable(t_msg* msg);
+
+  std::recursive_mutex m_lock;
+  std::string m_physprior_name = "i_physprior:physprior";
+  i_physprior* m_physprior = nullptr;
+  std::string m_group;  // the scheduling group: no parameter, never set
+  int32_t m_priority = -1;
+  std::string m_timer_name = "i_timer:timer";
+  h_object* m_timer = nullptr;
+  std::string m_resman_name = "i_resman:resman";
+  h_object* m_resman = nullptr;
+  int32_t m_needed_clients = 0;
+  std::string m_net_cache;
+  uint32_t m_program_version = 5;
+  std::string m_temp_dir;
+  uint32_t m_server = 1;
+  uint32_t m_use_network = 0;
+  uint32_t m_use_computer_name = 0;
+  std::string m_host_name;
+  std::string m_client_name;
+  uint32_t m_sync = 1;
+  std::unique_ptr<plat::t_net_session> m_session;
+  // Sessions closed while one of their deliveries runs: freed once it has returned.
+  std::vector<std::unique_ptr<plat::t_net_session>> m_retired;
+  int m_delivering = 0;
+  std::string m_host_address;
+  std::string m_device_address;
+  std::map<std::string, uint32_t> m_players;
+  std::map<uint32_t, std::string> m_player_names;
+  std::map<std::string, t_host_record> m_hosts;
+  std::map<uint32_t, t_send_record> m_pending_sends;
+  std::vector<uint8_t> m_packet;
+  float m_interval = 0.0f;
+  int32_t m_enums = -1;
+  uint32_t m_last_interval = 0;
+};
