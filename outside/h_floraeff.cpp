@@ -18,7 +18,7 @@
 #include "i_generprior.h"
 #include "i_landman.h"
 #include "i_objman.h"
-#include "streams.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -37,29 +37,9 @@ constexpr uint32_t MAX_PLANTS = 1u << 20;
 class h_floraeff final : public i_floraeff {
  public:
   explicit h_floraeff(t_create_ctx* ctx) : i_floraeff(ctx->objman, "i_floraeff:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      t_bin_stream& in = *ctx->stream;
-      std::string* names[] = {&m_landman_name, &m_clipman_name, &m_generprior_name};
-      ReadLinkNames(in, names, 3, &budget);
-      ReadString(in, m_group, &budget);
-      ReadDword(in, &m_seed, &budget);
-      uint32_t v = static_cast<uint32_t>(m_count);
-      ReadDword(in, &v, &budget);
-      m_count = static_cast<int32_t>(v);
-      ReadFloat(in, &m_radius, &budget);
-      ReadFloat(in, &m_height, &budget);
-      ReadFloat(in, &m_weight, &budget);
-      v = static_cast<uint32_t>(m_clip_value);
-      ReadDword(in, &v, &budget);
-      m_clip_value = static_cast<int32_t>(v);
-      v = static_cast<uint32_t>(m_priority);
-      ReadDword(in, &v, &budget);
-      m_priority = static_cast<int32_t>(v);
-    }
+    LoadFields(ctx);
     if (m_owner && !m_group.empty()) m_owner->AddToGroup(this, m_group.c_str());
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_floraeff::OnSave), 0},
         {MSG_EDIT, Handler(&h_floraeff::OnEdit), 0},
         {MSG_DEFAULTS, Handler(&h_floraeff::OnDefaults), 0},
         {MSG_LINK, Handler(&h_floraeff::OnLink), 0},
@@ -142,6 +122,20 @@ class h_floraeff final : public i_floraeff {
     return 0;
   }
 
+ protected:
+  // A level's values outside what the dialog allows take the defaults.
+  void DescribeFields(t_field_list& f) override {
+    f.links({&m_landman_name, &m_clipman_name, &m_generprior_name})
+        .str("Group", m_group)
+        .u32("Seed", m_seed)
+        .i32("Plants", m_count).range(0, MAX_PLANTS, 1000)
+        .f32("Trunk radius", m_radius).range(0.01, 10, 0.3)
+        .f32("Height", m_height).range(0.1, 100, 12)
+        .f32("Weight", m_weight).range(0, 1, 1)
+        .i32("Clip value", m_clip_value).range(1, 255, 1)
+        .i32("Generator's priority", m_priority);
+  }
+
  private:
   struct t_plant {
     t_vec3 base;  // on the ground, world coordinates
@@ -153,21 +147,6 @@ class h_floraeff final : public i_floraeff {
     uint32_t key;
     uint32_t plant;
   };
-
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* stream = SaveStream(msg);
-    if (!stream) return 1;
-    t_bin_stream& out = *stream;
-    WriteString(out, m_group);
-    WriteDword(out, m_seed);
-    WriteDword(out, static_cast<uint32_t>(m_count));
-    WriteFloat(out, m_radius);
-    WriteFloat(out, m_height);
-    WriteFloat(out, m_weight);
-    WriteDword(out, static_cast<uint32_t>(m_clip_value));
-    WriteDword(out, static_cast<uint32_t>(m_priority));
-    return 0;
-  }
 
   int32_t OnEdit(t_msg* msg) {
     t_prop_item items[] = {
