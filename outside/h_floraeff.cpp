@@ -122,6 +122,20 @@ class h_floraeff final : public i_floraeff {
     return 0;
   }
 
+ protected:
+  // A level's values outside what the dialog allows take the defaults.
+  void DescribeFields(t_field_list& f) override {
+    f.links({&m_landman_name, &m_clipman_name, &m_generprior_name})
+        .str("Group", m_group)
+        .u32("Seed", m_seed)
+        .i32("Plants", m_count).range(0, MAX_PLANTS, 1000)
+        .f32("Trunk radius", m_radius).range(0.01, 10, 0.3)
+        .f32("Height", m_height).range(0.1, 100, 12)
+        .f32("Weight", m_weight).range(0, 1, 1)
+        .i32("Clip value", m_clip_value).range(1, 255, 1)
+        .i32("Generator's priority", m_priority);
+  }
+
  private:
   struct t_plant {
     t_vec3 base;  // on the ground, world coordinates
@@ -133,18 +147,6 @@ class h_floraeff final : public i_floraeff {
     uint32_t key;
     uint32_t plant;
   };
-
-  void DescribeFields(t_field_list& f) override {
-    f.links({&m_landman_name, &m_clipman_name, &m_generprior_name})
-        .str("group", m_group)
-        .u32("seed", m_seed)
-        .i32("count", m_count)
-        .f32("radius", m_radius)
-        .f32("height", m_height)
-        .f32("weight", m_weight)
-        .i32("clip value", m_clip_value)
-        .i32("priority", m_priority);
-  }
 
   int32_t OnEdit(t_msg* msg) {
     t_prop_item items[] = {

@@ -145,11 +145,11 @@ class h_clipman final : public i_clipman {
     return 1;
   }
 
- private:
+ protected:
   void DescribeFields(t_field_list& f) override {
     f.links({&m_landman_name, &m_generprior_name, &m_floraman_name})
-        .i32("scale divider", m_shift_param)
-        .i32("generator priority", m_priority);
+        .i32("Scale divider", m_shift_param)
+        .i32("Generator's priority", m_priority);
   }
 
   int32_t OnEdit(t_msg* msg) {

@@ -93,6 +93,9 @@ class h_floraman final : public i_floraman {
     return result;
   }
 
+ protected:
+  void DescribeFields(t_field_list& f) override { f.links({}).str("Flora directory", m_group); }
+
  private:
   // One logged request. Sphere: the sphere and the words a, b, c (float bits) and d. Shape: the
   // box, the velocity, the mass (float bits) in word 1, the last argument in word 3 and the
@@ -107,8 +110,6 @@ class h_floraman final : public i_floraman {
   };
 
   bool Recording() const { return m_mode == 2 || m_mode == 3; }
-
-  void DescribeFields(t_field_list& f) override { f.str("flora directory", m_group); }
 
   int32_t OnEdit(t_msg* msg) {
     t_prop_item items[] = {{PT_STRING, &m_group, "Flora directory"}};
