@@ -7,6 +7,9 @@
 
 #include "crt32.h"
 #include "i_resman.h"
+#include "ui_controls.h"
+#include "ui_dialogs.h"
+#include "ui_menu.h"
 #include "utils.h"
 
 using namespace plat;

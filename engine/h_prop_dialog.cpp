@@ -6,6 +6,7 @@
 #include "h_object.h"
 #include "i_resman.h"
 #include "t_msg.h"
+#include "ui_controls.h"
 
 using namespace plat;
 

@@ -16,6 +16,7 @@
 #include "i_timer.h"
 #include "i_window.h"
 #include "streams.h"
+#include "ui_window.h"
 #include "world_groups.h"
 
 namespace {

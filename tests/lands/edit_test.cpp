@@ -9,7 +9,7 @@
 #include "land_fixture.h"
 #include "prop_fixture.h"
 #include "streams.h"
-#include "ui.h"
+#include "ui_user.h"
 
 namespace {
 

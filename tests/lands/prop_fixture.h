@@ -5,7 +5,7 @@
 #include "h_dialog.h"
 #include "h_prop_dialog.h"
 #include "i_resman.h"
-#include "ui.h"
+#include "ui_user.h"
 
 // Supplies the property dialog's template.
 class t_prop_resman final : public i_resman {

@@ -159,7 +159,7 @@ TEST_F(ToolTest, HelpForEmptyKeysOrPackAndNothingWithoutOptions) {
 
   // A "-" in the program's own path is not taken for the options.
   std::string host = Path("build-debug/core");
-  test_support::copy_file(CORE_BIN_DIR "/core", host);
+  test_support::copy_host(Path("build-debug"));
   fs::permissions(host, fs::perms::owner_all);
   t_tool_run dashed = RunHost({"i_arcman:arcman, bin"}, "", host);
   EXPECT_EQ(dashed.status, 0);
@@ -372,6 +372,36 @@ TEST_F(ToolTest, TreeOfSeveralMegabytesComesBackWhole) {
     SCOPED_TRACE(name);
     EXPECT_EQ(test_support::read_file(Path(root) + "/" + name + ".out"), contents);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A bin folder copied elsewhere runs on its own: the host and the modules find the shared
+// libraries of its lib/ subfolder through their run paths, not in the build tree.
+TEST_F(ToolTest, CopiedBinFolderRunsOnItsOwn) {
+  const std::string copy = Path("elsewhere");
+  fs::create_directories(copy);
+  fs::copy(CORE_BIN_DIR, copy + "/bin", fs::copy_options::recursive);
+  // The dynamic loader resolves every binary's libraries inside the copy.
+  for (const char* binary : {"core", "modes.so"}) {
+    SCOPED_TRACE(binary);
+    const std::string listing = Path(std::string("ldd-") + binary + ".txt");
+    ASSERT_EQ(test_support::wait_process(test_support::start_process({"/usr/bin/ldd", copy + "/bin/" + binary}, copy,
+                                                                     "/dev/null", listing, listing),
+                                         60000),
+              0);
+    std::string text = test_support::read_file(listing);
+    EXPECT_NE(text.find("libplatform_ui.so => " + copy + "/bin/lib/libplatform_ui.so"), std::string::npos) << text;
+  }
+  const std::string out = Path("copy-out.txt");
+  int status = test_support::wait_process(
+      test_support::start_process({copy + "/bin/core", "i_arcman:arcman, bin, -?"}, copy, "/dev/null", out, out), 120000);
+  EXPECT_EQ(status, 0);
+  std::string text = test_support::read_file(out);
+  EXPECT_NE(text.find("\nKEY LIST:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(kEndPrompt), std::string::npos) << text;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "h_factory.h"
 #include "h_prop_dialog.h"
 #include "i_resman.h"
-#include "ui.h"
+#include "ui_user.h"
 
 using namespace plat;
 

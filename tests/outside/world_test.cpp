@@ -9,6 +9,7 @@
 #include "i_physprior.h"
 #include "i_timer.h"
 #include "i_window.h"
+#include "ui_user.h"
 #include "world_fixture.h"
 #include "worldprobe.h"
 

@@ -6,7 +6,7 @@
 #include "h_objman.h"
 #include "h_prop_dialog.h"
 #include "temp_dir.h"
-#include "ui.h"
+#include "ui_user.h"
 
 using namespace plat;
 using namespace dialog_test;

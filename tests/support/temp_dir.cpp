@@ -26,6 +26,12 @@ void copy_file(const std::string& from, const std::string& to) {
   fs::copy_file(from, target, fs::copy_options::overwrite_existing);
 }
 
+void copy_host(const std::string& to_folder, const std::string& name) {
+  copy_file(CORE_BIN_DIR "/core", to_folder + "/" + name);
+  fs::create_directories(to_folder + "/lib");
+  fs::copy(CORE_BIN_DIR "/lib", to_folder + "/lib", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
   fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path());

@@ -1,5 +1,5 @@
 // Records behind the user-interface handles, shared by the sources of the area (not a public
-// header: code above the platform layer uses ui.h).
+// header: code above the platform layer uses the ui_*.h headers).
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui.h"
+#include "ui_user.h"
 
 namespace plat {
 
