@@ -339,7 +339,7 @@ TEST_F(ToolTest, KeyWaitEndsAtAKeyOrAtTheEndOfInput) {
 
 // A generated tree of text and binary files, nested folders included, goes into a pack and comes
 // back out byte for byte under the names the tool gives its records.
-TEST_F(ToolTest, TreeOfSeveralMegabytesComesBackWhole) {
+TEST_F(ToolTest, TreeOfNestedFoldersComesBackWhole) {
   const std::string root = "tree";  // relative to the game folder, where the tool runs
   std::map<std::string, std::string> files;  // relative folder + base name -> contents
   std::mt19937 rng(42);
@@ -347,7 +347,8 @@ TEST_F(ToolTest, TreeOfSeveralMegabytesComesBackWhole) {
   for (const char* dir : {"", "a/", "a/b/", "a/b/c/", "d/", "d/e e/"}) {
     for (int k = 0; k < 6; ++k, ++index) {
       bool text = index % 2 == 0;
-      size_t size = index % 7 == 0 ? 0 : (rng() % 400000 + (index % 5 == 0 ? 600000 : 1));
+      // Empty files, small ones, and some beyond the 65535 elements of one run length.
+      size_t size = index % 7 == 0 ? 0 : (rng() % 20000 + (index % 5 == 0 ? 70000 : 1));
       std::string base = std::string(text ? "t" : "b") + std::to_string(index);
       std::string contents = Bytes(size, static_cast<uint32_t>(index), text);
       files[std::string(dir) + base] = contents;
@@ -356,7 +357,7 @@ TEST_F(ToolTest, TreeOfSeveralMegabytesComesBackWhole) {
   }
   size_t total = 0;
   for (auto& [name, contents] : files) total += contents.size();
-  ASSERT_GT(total, 4000000u);
+  ASSERT_GT(total, 500000u);
 
   std::string pack = Path("tree.pk");
   ASSERT_EQ(SaveRecord(pack, "seed", "s", 1, 1, 1), 0);

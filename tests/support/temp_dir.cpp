@@ -11,7 +11,11 @@ namespace fs = std::filesystem;
 
 namespace test_support {
 
-std::string run_root();
+static std::string g_root;
+
+void set_run_root(const std::string& root) { g_root = root; }
+
+static std::string run_root() { return g_root.empty() ? fs::temp_directory_path().string() : g_root; }
 
 std::string make_temp_dir(const std::string& hint) {
   static std::atomic<int> counter{0};

@@ -5,6 +5,9 @@
 
 namespace test_support {
 
+// The run's temporary root (the test main sets it; without it, the system's temporary folder).
+void set_run_root(const std::string& root);
+
 // A fresh empty folder below the run's temporary root; removed with the root at exit.
 std::string make_temp_dir(const std::string& hint = "t");
 
