@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kMaxSize = 32768;
+constexpr uint32_t MAX_SIZE = 32768;
 
 uint32_t Hash(uint32_t x, uint32_t z, uint32_t octave, uint32_t seed) {
   uint32_t h = seed * 0x9E3779B1u ^ octave * 0x85EBCA77u;
@@ -56,7 +56,7 @@ class h_landgen final : public i_landgen {
   }
 
   int32_t generate(uint16_t* map, int32_t base_size, int32_t size) override {
-    if (!map || size <= 0 || (size & (size - 1)) != 0 || static_cast<uint32_t>(size) > kMaxSize) return 1;
+    if (!map || size <= 0 || (size & (size - 1)) != 0 || static_cast<uint32_t>(size) > MAX_SIZE) return 1;
     // The base is a power of two between 1 and the size.
     uint32_t base = 1;
     while (base * 2 <= static_cast<uint32_t>(std::clamp(base_size, 1, size))) base *= 2;

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr float kDefaultStep = 0.025f;
+constexpr float DEFAULT_STEP = 0.025f;
 // A frame may cover at most this many steps; a longer stall drops the rest rather than
 // spiralling into ever longer frames.
-constexpr int32_t kMaxStepsPerAdvance = 64;
+constexpr int32_t MAX_STEPS_PER_ADVANCE = 64;
 
 class h_physprior final : public i_physprior {
  public:
@@ -25,7 +25,7 @@ class h_physprior final : public i_physprior {
       float step = m_step;
       if (ReadFloat(*ctx->stream, &step, &budget)) m_step = step;
     }
-    if (!(m_step > 0.0f) || !std::isfinite(m_step)) m_step = kDefaultStep;
+    if (!(m_step > 0.0f) || !std::isfinite(m_step)) m_step = DEFAULT_STEP;
     static const t_handler_entry table[] = {
         {MSG_SAVE, Handler(&h_physprior::OnSave), 0},
     };
@@ -49,7 +49,7 @@ class h_physprior final : public i_physprior {
     // A small tolerance: a frame of exactly one step runs that step despite rounding.
     const double due = static_cast<double>(m_step) * (1.0 - 1e-6);
     while (m_pending >= due) {
-      if (steps == kMaxStepsPerAdvance) {
+      if (steps == MAX_STEPS_PER_ADVANCE) {
         m_pending = 0.0;
         break;
       }
@@ -90,12 +90,12 @@ class h_physprior final : public i_physprior {
   }
 
   std::vector<std::string> m_groups;
-  float m_step = kDefaultStep;
+  float m_step = DEFAULT_STEP;
   double m_pending = 0.0;
 };
 
-h_object* Create(t_create_ctx* ctx) { return new h_physprior(ctx); }
+h_object* CreatePhysprior(t_create_ctx* ctx) { return new h_physprior(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_physprior", Create);
+REGISTER_CLASS("i_physprior", CreatePhysprior);
