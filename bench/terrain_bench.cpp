@@ -115,7 +115,8 @@ void BM_RayTrace1km(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rays.size()));
-  state.counters["hit_share"] = double(hits) / double(std::max<int64_t>(1, int64_t(state.iterations()) * int64_t(rays.size())));
+  state.counters["hit_share"] =
+      double(hits) / double(std::max<int64_t>(1, int64_t(state.iterations()) * int64_t(rays.size())));
 }
 BENCHMARK_TEMPLATE(BM_RayTrace1km, false);
 BENCHMARK_TEMPLATE(BM_RayTrace1km, true);

@@ -135,7 +135,8 @@ class h_landgen final : public i_landgen {
       for (uint32_t x = 0; x < size; ++x) {
         const uint32_t c = x / factor;
         const float* w = &weights[(x % factor) * 4];
-        dst[x] = w[0] * src[(c - 1) & bmask] + w[1] * src[c] + w[2] * src[(c + 1) & bmask] + w[3] * src[(c + 2) & bmask];
+        dst[x] =
+            w[0] * src[(c - 1) & bmask] + w[1] * src[c] + w[2] * src[(c + 1) & bmask] + w[3] * src[(c + 2) & bmask];
       }
     }
     std::vector<float> out(static_cast<size_t>(size) * size);
@@ -151,8 +152,8 @@ class h_landgen final : public i_landgen {
     return out;
   }
 
-  uint32_t m_seed = 0;         // "Seed": the same seed gives the same relief
-  float m_roughness = 0.5f;    // "Roughness": amplitude of each octave over the one before
+  uint32_t m_seed = 0;       // "Seed": the same seed gives the same relief
+  float m_roughness = 0.5f;  // "Roughness": amplitude of each octave over the one before
 };
 
 h_object* CreateLandgen(t_create_ctx* ctx) { return new h_landgen(ctx); }

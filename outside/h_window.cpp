@@ -88,8 +88,8 @@ class h_window final : public i_window {
     if (m_handle || m_closed) return m_handle;
     static const bool registered = plat::register_class(WINDOW_CLASS, &h_window::Proc) || true;
     (void)registered;
-    m_handle = plat::create_window(WINDOW_CLASS, m_title, plat::WS_OVERLAPPED | plat::WS_VISIBLE, 0, 0, 1024, 768,
-                                   nullptr, 0);
+    m_handle =
+        plat::create_window(WINDOW_CLASS, m_title, plat::WS_OVERLAPPED | plat::WS_VISIBLE, 0, 0, 1024, 768, nullptr, 0);
     if (m_handle) plat::set_window_long(m_handle, plat::GWLP_USERDATA, reinterpret_cast<intptr_t>(this));
     return m_handle;
   }
@@ -210,10 +210,10 @@ class h_window final : public i_window {
   i_physprior* m_physprior = nullptr;
   i_timer* m_timer = nullptr;
 
-  float m_step = DEFAULT_STEP;     // simulated seconds per frame
-  uint32_t m_frame_limit = 0;      // frames to run; 0: no limit
-  float m_time_limit = 0.0f;       // simulated seconds to run; 0: no limit
-  uint32_t m_real_time = 0;        // non-zero: frames keep pace with the clock
+  float m_step = DEFAULT_STEP;  // simulated seconds per frame
+  uint32_t m_frame_limit = 0;   // frames to run; 0: no limit
+  float m_time_limit = 0.0f;    // simulated seconds to run; 0: no limit
+  uint32_t m_real_time = 0;     // non-zero: frames keep pace with the clock
   std::string m_title;
 
   plat::t_window m_handle = nullptr;

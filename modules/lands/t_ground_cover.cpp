@@ -70,7 +70,9 @@ t_dirty_rect t_ground_cover::paint_cell(const t_vec3& p, uint32_t color, float a
   uint32_t& cell = colors[nearest_cell(p, &column, &row)];
   cell = blend_color(color, cell, amount);
   // Grown in 64 bits and held back from the int range's ends, so a cell at either end wraps.
-  auto grow = [](int32_t v, int32_t by) { return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX)); };
+  auto grow = [](int32_t v, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX));
+  };
   return {grow(column, -1), grow(row, -1), grow(column, 1), grow(row, 1)};
 }
 

@@ -55,16 +55,16 @@ static t_window_proc find_class(const void* module, const std::string& name) {
   return nullptr;
 }
 
-t_window create_window(const std::string& class_name, const std::string& text, uint32_t style, int32_t x,
-                       int32_t y, int32_t width, int32_t height, t_window parent, uint32_t id,
-                       void* create_param, uint32_t ex_style) {
-  return create_window_for(module_of(__builtin_return_address(0)), class_name, text, style, x, y, width, height,
-                           parent, id, create_param, ex_style);
+t_window create_window(const std::string& class_name, const std::string& text, uint32_t style, int32_t x, int32_t y,
+                       int32_t width, int32_t height, t_window parent, uint32_t id, void* create_param,
+                       uint32_t ex_style) {
+  return create_window_for(module_of(__builtin_return_address(0)), class_name, text, style, x, y, width, height, parent,
+                           id, create_param, ex_style);
 }
 
-t_window create_window_for(const void* module, const std::string& class_name, const std::string& text,
-                           uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height, t_window parent,
-                           uint32_t id, void* create_param, uint32_t ex_style) {
+t_window create_window_for(const void* module, const std::string& class_name, const std::string& text, uint32_t style,
+                           int32_t x, int32_t y, int32_t width, int32_t height, t_window parent, uint32_t id,
+                           void* create_param, uint32_t ex_style) {
   t_ui_state& s = ui_state();
   t_window_proc proc = find_class(module, class_name);
   if (!proc) return nullptr;
@@ -135,23 +135,13 @@ bool destroy_window(t_window window) {
 t_lresult def_window_proc(t_window window, uint32_t message, t_wparam wparam, t_lparam lparam) {
   if (!is_window(window)) return 0;
   switch (message) {
-    case WM_SETTEXT:
-      window->text = lparam ? reinterpret_cast<const char*>(lparam) : "";
-      return 1;
-    case WM_GETTEXT:
-      return copy_text(window->text, reinterpret_cast<char*>(lparam), static_cast<int32_t>(wparam));
-    case WM_GETTEXTLENGTH:
-      return static_cast<t_lresult>(window->text.size());
-    case WM_SETFONT:
-      window->font = reinterpret_cast<t_font>(wparam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<t_lresult>(window->font);
-    case WM_CLOSE:
-      destroy_window(window);
-      return 0;
-    default:
-      return 0;
+    case WM_SETTEXT: window->text = lparam ? reinterpret_cast<const char*>(lparam) : ""; return 1;
+    case WM_GETTEXT: return copy_text(window->text, reinterpret_cast<char*>(lparam), static_cast<int32_t>(wparam));
+    case WM_GETTEXTLENGTH: return static_cast<t_lresult>(window->text.size());
+    case WM_SETFONT: window->font = reinterpret_cast<t_font>(wparam); return 0;
+    case WM_GETFONT: return reinterpret_cast<t_lresult>(window->font);
+    case WM_CLOSE: destroy_window(window); return 0;
+    default: return 0;
   }
 }
 
@@ -367,8 +357,7 @@ bool set_window_pos(t_window window, t_window, int32_t x, int32_t y, int32_t wid
     width = r.width();
     height = r.height();
   }
-  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
-    move_window(window, x, y, width, height, true);
+  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) move_window(window, x, y, width, height, true);
   if (flags & SWP_SHOWWINDOW) show_window(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOWNORMAL);
   if (flags & SWP_HIDEWINDOW) show_window(window, SW_HIDE);
   return true;

@@ -89,7 +89,7 @@ int32_t message_box(t_window owner, const std::string& text, const std::string& 
 enum : uint32_t { CC_RGBINIT = 0x1, CC_FULLOPEN = 0x2 };
 struct t_choose_color {
   t_window owner = nullptr;
-  uint32_t color = 0;              // in with CC_RGBINIT; out on OK
+  uint32_t color = 0;                 // in with CC_RGBINIT; out on OK
   uint32_t* custom_colors = nullptr;  // 16 colours, read and written
   uint32_t flags = 0;
 };

@@ -136,9 +136,7 @@ t_lresult edit_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       return 0;
     }
     case EM_GETLIMITTEXT: return static_cast<t_lresult>(e->limit);
-    case EM_SETREADONLY:
-      w->style = wp ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY);
-      return 1;
+    case EM_SETREADONLY: w->style = wp ? (w->style | ES_READONLY) : (w->style & ~ES_READONLY); return 1;
     case EM_SCROLLCARET:
     case EM_SETCHARFORMAT:
     case EM_SETBKGNDCOLOR:

@@ -34,8 +34,10 @@ struct t_string_list {
   bool erase(intptr_t i) {
     if (!valid(i)) return false;
     entries.erase(entries.begin() + i);
-    if (cur == i) cur = -1;
-    else if (cur > i) --cur;
+    if (cur == i)
+      cur = -1;
+    else if (cur > i)
+      --cur;
     return true;
   }
   // Search after the start index, wrapping round: by prefix or exact, ignoring case.
@@ -115,7 +117,8 @@ t_lresult listbox_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       if (wp) l.cur = static_cast<int32_t>(idx);
       return 0;
     }
-    case LB_GETSEL: return l.valid(i) ? (multi_select(w) ? l.entries[static_cast<size_t>(i)].selected : i == l.cur) : LB_ERR;
+    case LB_GETSEL:
+      return l.valid(i) ? (multi_select(w) ? l.entries[static_cast<size_t>(i)].selected : i == l.cur) : LB_ERR;
     case LB_GETSELCOUNT: {
       if (!multi_select(w)) return LB_ERR;
       return std::count_if(l.entries.begin(), l.entries.end(), [](const t_list_entry& e) { return e.selected; });
@@ -134,7 +137,8 @@ t_lresult listbox_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       std::memcpy(reinterpret_cast<char*>(lp), t.c_str(), t.size() + 1);  // the caller sized it by LB_GETTEXTLEN
       return static_cast<t_lresult>(t.size());
     }
-    case LB_GETTEXTLEN: return l.valid(i) ? static_cast<t_lresult>(l.entries[static_cast<size_t>(i)].text.size()) : LB_ERR;
+    case LB_GETTEXTLEN:
+      return l.valid(i) ? static_cast<t_lresult>(l.entries[static_cast<size_t>(i)].text.size()) : LB_ERR;
     case LB_GETITEMDATA: return l.valid(i) ? l.entries[static_cast<size_t>(i)].data : LB_ERR;
     case LB_SETITEMDATA:
       if (!l.valid(i)) return LB_ERR;
@@ -172,9 +176,12 @@ t_lresult listbox_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
     }
     case WM_KEYDOWN: {
       int32_t next = l.cur;
-      if (wp == VK_DOWN) next = std::min(l.cur + 1, l.count() - 1);
-      else if (wp == VK_UP) next = std::max(l.cur - 1, 0);
-      else return 0;
+      if (wp == VK_DOWN)
+        next = std::min(l.cur + 1, l.count() - 1);
+      else if (wp == VK_UP)
+        next = std::max(l.cur - 1, 0);
+      else
+        return 0;
       if (next != l.cur && l.valid(next)) {
         send_message(w, LB_SETCURSEL, static_cast<t_wparam>(next), 0);
         if (w->style & LBS_NOTIFY) notify_parent_command(w, LBN_SELCHANGE);
@@ -209,7 +216,8 @@ t_lresult combo_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       std::memcpy(reinterpret_cast<char*>(lp), t.c_str(), t.size() + 1);  // the caller sized it by CB_GETLBTEXTLEN
       return static_cast<t_lresult>(t.size());
     }
-    case CB_GETLBTEXTLEN: return l.valid(i) ? static_cast<t_lresult>(l.entries[static_cast<size_t>(i)].text.size()) : CB_ERR;
+    case CB_GETLBTEXTLEN:
+      return l.valid(i) ? static_cast<t_lresult>(l.entries[static_cast<size_t>(i)].text.size()) : CB_ERR;
     case CB_GETITEMDATA: return l.valid(i) ? l.entries[static_cast<size_t>(i)].data : CB_ERR;
     case CB_SETITEMDATA:
       if (!l.valid(i)) return CB_ERR;
@@ -265,8 +273,10 @@ t_lresult combo_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
     }
     case WM_KEYDOWN: {
       int32_t next = l.cur;
-      if (wp == VK_DOWN) next = std::min(l.cur + 1, l.count() - 1);
-      else if (wp == VK_UP) next = std::max(l.cur - 1, 0);
+      if (wp == VK_DOWN)
+        next = std::min(l.cur + 1, l.count() - 1);
+      else if (wp == VK_UP)
+        next = std::max(l.cur - 1, 0);
       else if (wp == VK_RETURN || wp == VK_ESCAPE) {
         if (c->dropped) {
           combo_drop(w, false);

@@ -293,8 +293,7 @@ void user_click_list_cell(t_window list_view, int32_t row, int32_t column) {
   t_rect r;
   r.top = column;
   r.left = LVIR_LABEL;
-  if (!send_message(list_view, LVM_GETSUBITEMRECT, static_cast<t_wparam>(row), reinterpret_cast<t_lparam>(&r)))
-    return;
+  if (!send_message(list_view, LVM_GETSUBITEMRECT, static_cast<t_wparam>(row), reinterpret_cast<t_lparam>(&r))) return;
   user_click_at(list_view, t_point{r.left + 1, r.top + 1});
 }
 

@@ -44,8 +44,7 @@ static void queue_due_timers() {
 // A dialog that waits for the user: visible, and without an owner or with its owner disabled
 // (a modal dialog disables its owner; a modeless one beside a working window is left alone).
 static bool waiting_dialog(t_window w) {
-  return w->class_name == UI_CLASS_DIALOG && (w->style & WS_VISIBLE) &&
-         (!w->parent || !is_window_enabled(w->parent));
+  return w->class_name == UI_CLASS_DIALOG && (w->style & WS_VISIBLE) && (!w->parent || !is_window_enabled(w->parent));
 }
 
 // The top-most waiting dialog, the window a user who gives up closes.
@@ -123,8 +122,7 @@ t_lresult dispatch_message(const t_message& msg) {
   return send_message(msg.window, msg.message, msg.wparam, msg.lparam);
 }
 
-t_lresult call_window_proc(t_window_proc proc, t_window window, uint32_t message, t_wparam wparam,
-                           t_lparam lparam) {
+t_lresult call_window_proc(t_window_proc proc, t_window window, uint32_t message, t_wparam wparam, t_lparam lparam) {
   if (!proc) return 0;
   return proc(window, message, wparam, lparam);
 }
@@ -150,11 +148,10 @@ bool kill_timer(t_window window, uintptr_t id) {
                          [&](const t_timer& t) { return t.window == window && t.id == id; });
   if (it == s.timers.end()) return false;
   s.timers.erase(it);
-  s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
-                               [&](const t_message& m) {
-                                 return m.message == WM_TIMER && m.window == window && m.wparam == id;
-                               }),
-                s.queue.end());
+  s.queue.erase(
+      std::remove_if(s.queue.begin(), s.queue.end(),
+                     [&](const t_message& m) { return m.message == WM_TIMER && m.window == window && m.wparam == id; }),
+      s.queue.end());
   return true;
 }
 

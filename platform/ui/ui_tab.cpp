@@ -29,8 +29,10 @@ t_lresult tab_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       if ((it->mask & TCIF_TEXT) && it->text) page.text = it->text;
       if (it->mask & TCIF_PARAM) page.param = it->param;
       tc->pages.insert(tc->pages.begin() + static_cast<ptrdiff_t>(at), page);
-      if (tc->cur < 0) tc->cur = 0;
-      else if (tc->cur >= static_cast<int32_t>(at) && tc->pages.size() > 1) ++tc->cur;
+      if (tc->cur < 0)
+        tc->cur = 0;
+      else if (tc->cur >= static_cast<int32_t>(at) && tc->pages.size() > 1)
+        ++tc->cur;
       return static_cast<t_lresult>(at);
     }
     case TCM_GETITEM: {

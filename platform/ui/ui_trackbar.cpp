@@ -19,14 +19,23 @@ t_lresult trackbar_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
     case TBM_GETPOS: return tb->pos;
     case TBM_GETRANGEMIN: return tb->min;
     case TBM_GETRANGEMAX: return tb->max;
-    case TBM_SETPOS: tb->pos = static_cast<int32_t>(lp); tb->clamp(); return 0;
+    case TBM_SETPOS:
+      tb->pos = static_cast<int32_t>(lp);
+      tb->clamp();
+      return 0;
     case TBM_SETRANGE:
       tb->min = static_cast<int16_t>(lp & 0xFFFF);
       tb->max = static_cast<int16_t>((lp >> 16) & 0xFFFF);
       tb->clamp();
       return 0;
-    case TBM_SETRANGEMIN: tb->min = static_cast<int32_t>(lp); tb->clamp(); return 0;
-    case TBM_SETRANGEMAX: tb->max = static_cast<int32_t>(lp); tb->clamp(); return 0;
+    case TBM_SETRANGEMIN:
+      tb->min = static_cast<int32_t>(lp);
+      tb->clamp();
+      return 0;
+    case TBM_SETRANGEMAX:
+      tb->max = static_cast<int32_t>(lp);
+      tb->clamp();
+      return 0;
     case WM_LBUTTONDOWN: take_focus(w); return 0;
     default: return def_window_proc(w, msg, wp, lp);
   }

@@ -106,8 +106,7 @@ t_lresult treeview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
         default: break;
       }
       if (!tv->valid(item)) return 0;
-      if (wp == TVGN_CHILD)
-        return item->children.empty() ? 0 : reinterpret_cast<t_lresult>(item->children[0].get());
+      if (wp == TVGN_CHILD) return item->children.empty() ? 0 : reinterpret_cast<t_lresult>(item->children[0].get());
       if (wp == TVGN_PARENT) return reinterpret_cast<t_lresult>(item->parent);
       auto& sib = tv->parent_rec(item)->children;
       size_t k = tv->index_in_parent(item);
@@ -141,9 +140,12 @@ t_lresult treeview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
     case TVM_EXPAND: {
       auto item = reinterpret_cast<t_tree_item>(lp);
       if (!tv->valid(item)) return 0;
-      if (wp == TVE_EXPAND) item->state |= TVIS_EXPANDED;
-      else if (wp == TVE_COLLAPSE) item->state &= ~TVIS_EXPANDED;
-      else if (wp == TVE_TOGGLE) item->state ^= TVIS_EXPANDED;
+      if (wp == TVE_EXPAND)
+        item->state |= TVIS_EXPANDED;
+      else if (wp == TVE_COLLAPSE)
+        item->state &= ~TVIS_EXPANDED;
+      else if (wp == TVE_TOGGLE)
+        item->state ^= TVIS_EXPANDED;
       return 1;
     }
     case WM_LBUTTONDOWN: take_focus(w); return 0;

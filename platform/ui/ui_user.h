@@ -32,10 +32,10 @@ size_t pending_user_steps();
 // answer that is a button id; the pickers take the next answer of their kind.
 struct t_ui_answer {
   enum t_kind { MESSAGE_BOX, COLOR, FOLDER, OPEN_FILE, SAVE_FILE } kind = MESSAGE_BOX;
-  bool ok = false;          // the pickers: OK (true) or Cancel
+  bool ok = false;            // the pickers: OK (true) or Cancel
   int32_t button = IDCANCEL;  // message boxes
-  uint32_t color = 0;       // COLOR: the chosen colour (Win32 value)
-  std::string path;         // FOLDER, OPEN_FILE, SAVE_FILE
+  uint32_t color = 0;         // COLOR: the chosen colour (Win32 value)
+  std::string path;           // FOLDER, OPEN_FILE, SAVE_FILE
   // COLOR: custom colours the user changes (index, colour).
   std::vector<std::pair<int, uint32_t>> custom;
 };

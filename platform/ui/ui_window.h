@@ -87,12 +87,12 @@ enum : uint32_t {
 // A class whose module has been unloaded is forgotten, so a module loaded again registers anew.
 bool register_class(const std::string& name, t_window_proc proc);
 
-// Creates a window of a class of the calling module, or of a built-in class. A child (WS_CHILD) is placed in its parent's client
-// area; any other window is placed on the screen, its parent (if any) being its owner.
-// The procedure receives WM_CREATE; null when the class is unknown or WM_CREATE answers -1.
-t_window create_window(const std::string& class_name, const std::string& text, uint32_t style, int32_t x,
-                       int32_t y, int32_t width, int32_t height, t_window parent, uint32_t id,
-                       void* create_param = nullptr, uint32_t ex_style = 0);
+// Creates a window of a class of the calling module, or of a built-in class. A child (WS_CHILD) is placed in its
+// parent's client area; any other window is placed on the screen, its parent (if any) being its owner. The procedure
+// receives WM_CREATE; null when the class is unknown or WM_CREATE answers -1.
+t_window create_window(const std::string& class_name, const std::string& text, uint32_t style, int32_t x, int32_t y,
+                       int32_t width, int32_t height, t_window parent, uint32_t id, void* create_param = nullptr,
+                       uint32_t ex_style = 0);
 // Destroys a window, its owned windows and children: WM_DESTROY to each (parent first), then
 // the record is freed. false for a window that does not exist.
 bool destroy_window(t_window window);
@@ -121,8 +121,7 @@ void translate_message(const t_message& msg);
 // Hands the message to its window's procedure (a WM_TIMER with a callback calls it instead).
 t_lresult dispatch_message(const t_message& msg);
 
-t_lresult call_window_proc(t_window_proc proc, t_window window, uint32_t message, t_wparam wparam,
-                           t_lparam lparam);
+t_lresult call_window_proc(t_window_proc proc, t_window window, uint32_t message, t_wparam wparam, t_lparam lparam);
 // The default handling of every message a procedure does not handle itself.
 t_lresult def_window_proc(t_window window, uint32_t message, t_wparam wparam, t_lparam lparam);
 
@@ -216,8 +215,8 @@ struct t_font_rec;
 struct t_font_desc {
   std::string face;
   int32_t height = 0, width = 0, weight = 400;
-  uint8_t italic = 0, underline = 0, strike_out = 0, char_set = 1, out_precision = 0, clip_precision = 0,
-          quality = 0, pitch_and_family = 0;
+  uint8_t italic = 0, underline = 0, strike_out = 0, char_set = 1, out_precision = 0, clip_precision = 0, quality = 0,
+          pitch_and_family = 0;
 };
 t_font create_font(const t_font_desc& desc);
 bool delete_font(t_font font);

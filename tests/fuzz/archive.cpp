@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entry.data = buffer.data();
     try {
       pack.LoadData(entry);
-    } catch (const errors::h_except&) {
-    }
+    } catch (const errors::h_except&) {}
   }
   return 0;
 }
