@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct t_tree {
-  fs::path root;                     // scratch folder of the run
-  std::vector<std::string> files;    // paths relative to root/tree
+  fs::path root;                   // scratch folder of the run
+  std::vector<std::string> files;  // paths relative to root/tree
   uint64_t bytes = 0;
 };
 
@@ -69,8 +69,8 @@ void Pack(const t_tree& t, const std::string& pack, t_byte_buffer& buffer) {
   for (const std::string& rel : t.files) {
     ReadFile(t.root / "tree" / rel, buffer);
     fs::path p(rel);
-    t_archive_entry e(p.filename().string() + ", " + p.parent_path().string(), static_cast<int32_t>(buffer.size()),
-                      1, 1, buffer.data(), 0);
+    t_archive_entry e(p.filename().string() + ", " + p.parent_path().string(), static_cast<int32_t>(buffer.size()), 1,
+                      1, buffer.data(), 0);
     if (a.SaveData(e) != 0) std::abort();
   }
 }

@@ -9,8 +9,9 @@ static void BM_CalcEvaluate(benchmark::State& state) {
   calc.SetVar(t_var("pi", t_float32, &pi_bits));
   float speed = 12.5f;
   calc.SetVar(t_var("speed", t_float32, &speed));
-  const std::string expr = "(speed * 2 + 3.5) / 4 - sin(pi / 6) * max(1, 2) + (7 % 3) ** 2 - abs(-1.25) "
-                           "+ round(2.5) * (1 < 2) - sqrt 16 + cos 0 * 3 - 10 / 5";
+  const std::string expr =
+      "(speed * 2 + 3.5) / 4 - sin(pi / 6) * max(1, 2) + (7 % 3) ** 2 - abs(-1.25) "
+      "+ round(2.5) * (1 < 2) - sqrt 16 + cos 0 * 3 - 10 / 5";
   for (auto _ : state) benchmark::DoNotOptimize(calc.Evaluate(expr));
   state.SetItemsProcessed(state.iterations());
 }

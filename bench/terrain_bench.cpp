@@ -7,70 +7,20 @@
 #include <random>
 #include <vector>
 
-#include "h_archive.h"
+#include "fakes.h"
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_objman.h"
-#include "i_env.h"
 #include "i_generprior.h"
-#include "i_matman.h"
 
 namespace {
 
 constexpr uint32_t kSize = 2048;
 
-// An environment whose cache is always empty: every grid is generated.
-class t_bench_env final : public i_env {
- public:
-  explicit t_bench_env(i_objman* man) : i_env(man, "i_env:env", OF_CACHED) {
-    params.max_height = 200.0f;
-    params.map_size = kSize;
-  }
-  t_env_params* get_params() override { return &params; }
-  t_env_world* get_world() override { return &world; }
-  int32_t SaveData(t_archive_entry*) override { return 0; }
-  int32_t LoadData(t_archive_entry*) override { return 1; }
-  int32_t IsPresent(t_archive_entry*) override { return 2; }
-  float get_time() override { return 0; }
-  int32_t test_user_unit(h_unit*) override { return 1; }
-  int32_t check_unit(h_unit*) override { return 1; }
-  h_pdfile* get_level_params(int32_t) override { return nullptr; }
-  uint32_t get_color(uint32_t) override { return 0xffffffff; }
-  int32_t lookup(const std::string*, int32_t*) override { return 1; }
-  t_env_params params;
-  t_env_world world;
-};
-
-// Grass everywhere.
-class t_bench_matman final : public i_matman {
- public:
-  explicit t_bench_matman(i_objman* man) : i_matman(man, "i_matman:matman", OF_CACHED), field(kSize * kSize, 0) {
-    grass.friction_strength = 0.01f;
-    grass.strongness = 0.1f;
-  }
-  t_material* get_material(int32_t) override { return &grass; }
-  uint8_t* get_material_map(int32_t* size) override {
-    if (size) *size = kSize;
-    return field.data();
-  }
-  int32_t get_materials(const t_vec3*, uint8_t*, int32_t) override { return 0; }
-  int32_t copy_material(int32_t, t_material*) override { return 1; }
-  int32_t set_material_disc(const t_vec3*, float, int32_t, int32_t) override { return 0; }
-  int32_t get_color_texture() override { return 0; }
-  int32_t paint_disc(const t_vec3*, float, int32_t, uint32_t) override { return 0; }
-  int32_t paint_cell(const t_vec3*, uint32_t, float) override { return 0; }
-  uint32_t* get_color_map() override { return nullptr; }
-  int32_t paint_triangles(const t_stamp_triangle*, int32_t, const t_paint_stamp*) override { return 0; }
-  int32_t rebuild_colors() override { return 0; }
-  int32_t get_material_at_height(t_material*, int32_t, float) override { return 1; }
-  int32_t blend_cell(const t_vec3*, int32_t, uint32_t, float) override { return 0; }
-  t_material grass{};
-  std::vector<uint8_t> field;
-};
-
 // A world of the stand-ins, the two fakes and a terrain object, linked.
 struct t_bench_world {
   std::string bin = (std::filesystem::temp_directory_path() / "terrain_bench_bin").string();
+  t_grid_store store;
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   i_generprior* generprior = nullptr;
@@ -78,8 +28,15 @@ struct t_bench_world {
   t_bench_world() {
     std::filesystem::create_directories(bin);
     man = std::make_unique<h_objman>("", bin);
-    man->AddToGroup(new t_bench_env(man.get()), nullptr);
-    man->AddToGroup(new t_bench_matman(man.get()), nullptr);
+    // An environment whose grid cache starts empty, so every grid is generated; grass everywhere.
+    auto* env = new t_fake_env(man.get(), &store);
+    env->params.map_size = kSize;
+    man->AddToGroup(env, nullptr);
+    auto* matman = new t_fake_matman(man.get());
+    matman->materials[MAT_GRASS].strongness = 0.1f;
+    matman->field.assign(size_t(kSize) * kSize, MAT_GRASS);
+    matman->field_size = int32_t(kSize);
+    man->AddToGroup(matman, nullptr);
     for (const char* c : {"i_random", "i_generprior", "i_texman", "i_landgen", "i_landman"}) {
       const std::string iface(c);
       t_create_ctx ctx(iface == "i_landman" ? "landman" : iface.substr(2), man.get(), nullptr, nullptr, 0);
@@ -158,7 +115,8 @@ void BM_RayTrace1km(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rays.size()));
-  state.counters["hit_share"] = double(hits) / double(std::max<int64_t>(1, int64_t(state.iterations()) * int64_t(rays.size())));
+  state.counters["hit_share"] =
+      double(hits) / double(std::max<int64_t>(1, int64_t(state.iterations()) * int64_t(rays.size())));
 }
 BENCHMARK_TEMPLATE(BM_RayTrace1km, false);
 BENCHMARK_TEMPLATE(BM_RayTrace1km, true);

@@ -131,11 +131,17 @@ bool rle_decode(const uint8_t* data, size_t size, uint8_t* out, uint64_t capacit
   bool ok = true;
   while (pos < size) {
     if (state == 2) {
-      if (size - pos < 2) { ok = false; break; }
+      if (size - pos < 2) {
+        ok = false;
+        break;
+      }
       uint32_t c = get_be<2>(data + pos);
       pos += 2;
       uint64_t more = static_cast<uint64_t>(c - 1) * ES;
-      if (c < 2 || produced + more > capacity) { ok = false; break; }
+      if (c < 2 || produced + more > capacity) {
+        ok = false;
+        break;
+      }
       uint8_t* p = out + produced;
       if constexpr (ES == 1) {
         std::memset(p, static_cast<int>(prev), static_cast<size_t>(more));
@@ -146,14 +152,20 @@ bool rle_decode(const uint8_t* data, size_t size, uint8_t* out, uint64_t capacit
       state = 0;
       continue;
     }
-    if (size - pos < ES) { ok = false; break; }
+    if (size - pos < ES) {
+      ok = false;
+      break;
+    }
     uint32_t v = get_be<ES>(data + pos);
     pos += ES;
     if (state == 1 && v == prev) {
       state = 2;
       continue;
     }
-    if (produced + ES > capacity) { ok = false; break; }
+    if (produced + ES > capacity) {
+      ok = false;
+      break;
+    }
     put_be<ES>(out + produced, v);
     produced += ES;
     prev = v;
@@ -270,8 +282,8 @@ void InvertPass(uint8_t* data, size_t size) {
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(~data[i]);
 }
 
-uint32_t Encode(const uint8_t* data, uint64_t n, uint32_t es, uint32_t requested, uint32_t mask,
-                const t_xor_keys& keys, t_byte_buffer& payload) {
+uint32_t Encode(const uint8_t* data, uint64_t n, uint32_t es, uint32_t requested, uint32_t mask, const t_xor_keys& keys,
+                t_byte_buffer& payload) {
   uint32_t applied = mask & requested;
   payload.clear();
   if (!data) return applied;

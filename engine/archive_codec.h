@@ -53,8 +53,8 @@ struct t_xor_keys {
 // requested, without difference and run-length coding unless es is 1, 2 or 4 and n >= 8).
 // A null data pointer gives an empty payload. The caller guarantees that n x es bytes fit in
 // memory (h_archive checks the sizes before it calls).
-uint32_t Encode(const uint8_t* data, uint64_t n, uint32_t es, uint32_t requested, uint32_t mask,
-                const t_xor_keys& keys, t_byte_buffer& payload);
+uint32_t Encode(const uint8_t* data, uint64_t n, uint32_t es, uint32_t requested, uint32_t mask, const t_xor_keys& keys,
+                t_byte_buffer& payload);
 
 // Undoes the stored passes of a payload and writes exactly n x es bytes into out. Returns false
 // (leaving out partly written at most) when the payload is not one Encode can produce: a value

@@ -165,16 +165,16 @@ std::string_view h_calc::Token(std::string_view& text, t_token_kind* kind, int* 
 }
 
 void h_calc::SetVar(const t_var& variable) {
-  auto it = vars_.find(variable.name);
-  if (it != vars_.end())
+  auto it = m_vars.find(variable.name);
+  if (it != m_vars.end())
     it->second = variable;
   else
-    vars_.emplace(variable.name, variable);
+    m_vars.emplace(variable.name, variable);
 }
 
 const t_var* h_calc::FindVar(std::string_view name) const {
-  auto it = vars_.find(name);
-  return it == vars_.end() ? nullptr : &it->second;
+  auto it = m_vars.find(name);
+  return it == m_vars.end() ? nullptr : &it->second;
 }
 
 void h_calc::PushOperand(std::string_view token) {
@@ -217,18 +217,18 @@ void h_calc::PushOperand(std::string_view token) {
 }
 
 float h_calc::Evaluate(std::string_view expression) {
-  lower_.resize(expression.size());
+  m_lower.resize(expression.size());
   std::ptrdiff_t balance = 0;
   for (size_t i = 0; i < expression.size(); ++i) {
     char c = expression[i];
     balance += (c == '(') - (c == ')');
-    lower_[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    m_lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
   }
   if (balance != 0) return 0.0f;
-  values_.clear();
-  ops_.clear();
+  m_values.clear();
+  m_ops.clear();
 
-  std::string_view text = lower_;
+  std::string_view text = m_lower;
   t_token_kind kind = TK_NAME;
   while (!text.empty() && kind != TK_END) {
     int priority = 0, id = 0;
@@ -239,50 +239,50 @@ float h_calc::Evaluate(std::string_view expression) {
         PushOperand(token);
         break;
       case TK_OPEN:
-        ops_.push_back({1, 0, true});
+        m_ops.push_back({1, 0, true});
         break;
       case TK_CLOSE:
-        while (!ops_.empty() && !ops_.back().open) {
-          int id = ops_.back().id;
-          ops_.pop_back();
+        while (!m_ops.empty() && !m_ops.back().open) {
+          int id = m_ops.back().id;
+          m_ops.pop_back();
           Apply(id);
         }
-        if (!ops_.empty()) ops_.pop_back();
+        if (!m_ops.empty()) m_ops.pop_back();
         break;
       case TK_OPERATOR: {
-        while (!ops_.empty() && !ops_.back().open && ops_.back().priority >= priority) {
-          int top = ops_.back().id;
-          ops_.pop_back();
+        while (!m_ops.empty() && !m_ops.back().open && m_ops.back().priority >= priority) {
+          int top = m_ops.back().id;
+          m_ops.pop_back();
           Apply(top);
         }
-        ops_.push_back({priority, id, false});
+        m_ops.push_back({priority, id, false});
         break;
       }
       case TK_END:
         break;
     }
   }
-  while (!ops_.empty()) {
-    t_pending p = ops_.back();
-    ops_.pop_back();
+  while (!m_ops.empty()) {
+    t_pending p = m_ops.back();
+    m_ops.pop_back();
     if (!p.open) Apply(p.id);
   }
-  float result = values_.empty() ? 0.0f : values_.back();
-  values_.clear();
+  float result = m_values.empty() ? 0.0f : m_values.back();
+  m_values.clear();
   return result;
 }
 
 void h_calc::Apply(int id) {
-  const size_t n = values_.size();
+  const size_t n = m_values.size();
   // Operands: x (or b) is the top value, a the one below it.
   auto unary = [&](auto f) {
-    if (n >= 1) values_[n - 1] = f(values_[n - 1]);
+    if (n >= 1) m_values[n - 1] = f(m_values[n - 1]);
   };
   auto binary = [&](auto f) {
     if (n >= 2) {
-      float b = values_[n - 1];
-      values_.pop_back();
-      values_[n - 2] = f(values_[n - 2], b);
+      float b = m_values[n - 1];
+      m_values.pop_back();
+      m_values[n - 2] = f(m_values[n - 2], b);
     }
   };
   // The functions compute in double precision and round the result to float.
@@ -294,7 +294,7 @@ void h_calc::Apply(int id) {
     case 1: binary([](float a, float b) { return a + b; }); break;
     case 2:
       if (n == 1)
-        values_[0] = -values_[0];
+        m_values[0] = -m_values[0];
       else
         binary([](float a, float b) { return a - b; });
       break;

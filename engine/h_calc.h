@@ -26,7 +26,7 @@ class h_calc {
   float Evaluate(std::string_view expression);
   // Stores a copy under the variable's name, replacing an earlier one.
   void SetVar(const t_var& variable);
-  void ClearVars() { vars_.clear(); }
+  void ClearVars() { m_vars.clear(); }
   const t_var* FindVar(std::string_view name) const;
 
   // The table size (52); copies entry index into out when 0 <= index < 52.
@@ -51,11 +51,11 @@ class h_calc {
     int32_t id;
     bool open;  // a "(" entry
   };
-  void Push(float v) { values_.push_back(v); }
+  void Push(float v) { m_values.push_back(v); }
   static std::string_view Token(std::string_view& text, t_token_kind* kind, int* priority, int* id);
 
-  std::vector<float> values_;
-  std::vector<t_pending> ops_;
-  std::string lower_;
-  std::map<std::string, t_var, std::less<>> vars_;
+  std::vector<float> m_values;
+  std::vector<t_pending> m_ops;
+  std::string m_lower;
+  std::map<std::string, t_var, std::less<>> m_vars;
 };

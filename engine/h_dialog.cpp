@@ -7,6 +7,9 @@
 
 #include "crt32.h"
 #include "i_resman.h"
+#include "ui_controls.h"
+#include "ui_dialogs.h"
+#include "ui_menu.h"
 #include "utils.h"
 
 using namespace plat;
@@ -23,9 +26,7 @@ std::map<t_window, h_dialog*>& dialog_map() {
 uint32_t s_custom_colors[16] = {};
 
 // Win32 colour value (red in the low byte) from 0xAARRGGBB and back (alpha from the original).
-uint32_t to_colorref(uint32_t argb) {
-  return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
-}
+uint32_t to_colorref(uint32_t argb) { return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16); }
 uint32_t from_colorref(uint32_t ref, uint32_t alpha_from) {
   return (alpha_from & 0xFF000000u) | ((ref & 0xFF) << 16) | (ref & 0xFF00) | ((ref >> 16) & 0xFF);
 }
@@ -232,8 +233,7 @@ std::string h_dialog::GetListViewText(t_window list_view, int32_t row, int32_t c
 void h_dialog::ReadListColumn(uint32_t list_id, int32_t column, t_strings& out) const {
   t_window view = GetItem(list_id);
   auto rows = send_message(view, LVM_GETITEMCOUNT, 0, 0);
-  for (t_lresult row = 0; row < rows; ++row)
-    out.push_back(GetListViewText(view, static_cast<int32_t>(row), column));
+  for (t_lresult row = 0; row < rows; ++row) out.push_back(GetListViewText(view, static_cast<int32_t>(row), column));
 }
 
 std::string h_dialog::GetListSelText(uint32_t list_id) const {

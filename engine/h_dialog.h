@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui.h"
+#include "ui_types.h"
 
 class i_resman;
 using t_strings = std::vector<std::string>;

@@ -48,6 +48,6 @@ extern "C" CORE_EXPORT h_factory* GetFactory();
 // Registers a class with the module's factory from a static initializer.
 #define CORE_REGISTER_PASTE2(a, b) a##b
 #define CORE_REGISTER_PASTE(a, b) CORE_REGISTER_PASTE2(a, b)
-#define REGISTER_CLASS(interface_name, creator)                                          \
+#define REGISTER_CLASS(interface_name, creator)                                           \
   [[maybe_unused]] static const int32_t CORE_REGISTER_PASTE(s_registered_, __COUNTER__) = \
       GetFactory()->Register(interface_name, creator)

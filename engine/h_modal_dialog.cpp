@@ -1,5 +1,6 @@
 #include "h_modal_dialog.h"
 
+#include "ui_window.h"
 #include "window_utils.h"
 
 using namespace plat;

@@ -10,10 +10,8 @@
 h_object::h_object(i_objman* owner, std::string name, uint32_t flags)
     : m_owner(owner), m_name(std::move(name)), m_flags(flags) {
   static const t_handler_entry table[] = {
-      {MSG_LINK, Handler(&h_object::ResolveLinks), 0},
-      {MSG_SAVE, Handler(&h_object::SaveLinks), 0},
-      {MSG_SET_MODE, Handler(&h_object::OnSetMode), 0},
-      {MSG_ENABLE, Handler(&h_object::OnEnable), 0},
+      {MSG_LINK, Handler(&h_object::ResolveLinks), 0},  {MSG_SAVE, Handler(&h_object::SaveLinks), 0},
+      {MSG_SET_MODE, Handler(&h_object::OnSetMode), 0}, {MSG_ENABLE, Handler(&h_object::OnEnable), 0},
       {MSG_DISABLE, Handler(&h_object::OnDisable), 0},
   };
   AddHandlers(table, std::size(table));
@@ -52,9 +50,7 @@ void h_object::AddHandlers(const t_handler_entry* table, size_t count) {
   }
 }
 
-void h_object::AddLinks(const t_link* table, size_t count) {
-  m_links.insert(m_links.end(), table, table + count);
-}
+void h_object::AddLinks(const t_link* table, size_t count) { m_links.insert(m_links.end(), table, table + count); }
 
 int32_t h_object::ResolveLinks(t_msg*) {
   int32_t result = 0;

@@ -42,10 +42,10 @@ t_handler Handler(int32_t (C::*f)(t_msg*)) {
 
 // One named link: the member receives the object found under the target name.
 struct t_link {
-  std::string target;                          // full name or spec with groups
-  void* member = nullptr;                      // address of the member that receives the object
+  std::string target;                                        // full name or spec with groups
+  void* member = nullptr;                                    // address of the member that receives the object
   void (*assign)(void* member, h_object* object) = nullptr;  // stores an object (or null) there
-  uint32_t flags = 0;                          // LF_CRITICAL
+  uint32_t flags = 0;                                        // LF_CRITICAL
 };
 
 template <class T>
@@ -98,9 +98,9 @@ class h_object : public i_object {
   // object manager to refuse, with the reason.
   bool LoadFields(t_create_ctx* ctx);
 
-  uint32_t m_mode = 0;        // set by MSG_SET_MODE
-  int32_t m_activation = 0;   // raised by MSG_ENABLE, lowered by MSG_DISABLE
-  i_objman* m_owner;          // the object manager that created the object
+  uint32_t m_mode = 0;       // set by MSG_SET_MODE
+  int32_t m_activation = 0;  // raised by MSG_ENABLE, lowered by MSG_DISABLE
+  i_objman* m_owner;         // the object manager that created the object
 
  private:
   int32_t OnSetMode(t_msg* msg);

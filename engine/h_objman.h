@@ -57,9 +57,8 @@ class h_objman final : public i_objman {
   bool SameInterface(h_object* a, h_object* b) override;
   void CreateWithLinks(std::string_view spec, t_strings& failures) override;
   uint32_t GetVersion(std::string& out) override;
-  plat::t_process Execute(const std::string& file, uint32_t flags, const std::string* parameters,
-                          plat::t_window window, const std::string* folder, const std::string* verb,
-                          int32_t show) override;
+  plat::t_process Execute(const std::string& file, uint32_t flags, const std::string* parameters, plat::t_window window,
+                          const std::string* folder, const std::string* verb, int32_t show) override;
   void GetCacheName(std::string& out) override;
 
   using i_objman::Log;

@@ -6,6 +6,7 @@
 #include "h_object.h"
 #include "i_resman.h"
 #include "t_msg.h"
+#include "ui_controls.h"
 
 using namespace plat;
 
@@ -24,8 +25,8 @@ h_prop_dialog* self(h_dialog* d) { return static_cast<h_prop_dialog*>(d); }
 
 }  // namespace
 
-h_prop_dialog::h_prop_dialog(t_prop_item* items, size_t count, uint32_t list_id, uint32_t ok_id,
-                             uint32_t cancel_id, h_object* owner)
+h_prop_dialog::h_prop_dialog(t_prop_item* items, size_t count, uint32_t list_id, uint32_t ok_id, uint32_t cancel_id,
+                             h_object* owner)
     : m_list_id(list_id), m_ok_id(ok_id), m_cancel_id(cancel_id), m_owner(owner) {
   const t_dialog_handler table[] = {
       {WM_INITDIALOG, DH_MESSAGE, &h_prop_dialog::OnInitDialog},
@@ -133,9 +134,12 @@ int32_t h_prop_dialog::OnItemActivate(h_dialog* d, t_window, t_wparam code, t_lp
     min_width = LIST_EDITOR_MIN_WIDTH;
   } else if (shift && (item.type == PT_FOLDER || item.type == PT_FILE_OPEN || item.type == PT_FILE_SAVE)) {
     // A cancelled chooser leaves the text as it was.
-    if (item.type == PT_FOLDER) PickFolder(item.text);
-    else if (item.type == PT_FILE_SAVE) PickSaveFile(item.text, "All files *.*, *.*");
-    else PickOpenFile(item.text, "All files *.*, *.*");
+    if (item.type == PT_FOLDER)
+      PickFolder(item.text);
+    else if (item.type == PT_FILE_SAVE)
+      PickSaveFile(item.text, "All files *.*, *.*");
+    else
+      PickOpenFile(item.text, "All files *.*, *.*");
     p->EndEdit(true);
     return 1;
   } else {

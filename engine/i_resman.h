@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "h_object.h"
-#include "ui.h"
+#include "ui_types.h"
 
 class i_resman : public h_object {
  public:

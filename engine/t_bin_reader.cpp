@@ -4,9 +4,7 @@
 
 namespace {
 
-uint32_t LoadU32(const uint8_t* b) {
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
+uint32_t LoadU32(const uint8_t* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24); }
 
 std::string Prefix(const char* what) { return what && *what ? std::string(what) + ": " : std::string(); }
 

@@ -109,18 +109,10 @@ void t_field_list::read(t_bin_reader& in) const {
 void t_field_list::write(t_bin_writer& out) const {
   for (const t_field& f : m_fields) {
     switch (f.kind) {
-      case t_kind::U32:
-        out.write_u32(*static_cast<const uint32_t*>(f.member));
-        break;
-      case t_kind::I32:
-        out.write_i32(*static_cast<const int32_t*>(f.member));
-        break;
-      case t_kind::F32:
-        out.write_float(*static_cast<const float*>(f.member));
-        break;
-      case t_kind::STR:
-        out.write_string(*static_cast<const std::string*>(f.member));
-        break;
+      case t_kind::U32: out.write_u32(*static_cast<const uint32_t*>(f.member)); break;
+      case t_kind::I32: out.write_i32(*static_cast<const int32_t*>(f.member)); break;
+      case t_kind::F32: out.write_float(*static_cast<const float*>(f.member)); break;
+      case t_kind::STR: out.write_string(*static_cast<const std::string*>(f.member)); break;
       case t_kind::CUSTOM:
         if (f.write) f.write(out);
         break;

@@ -76,9 +76,7 @@ void t_prop_item::Fetch() {
     case PT_STRING:
     case PT_FOLDER:
     case PT_FILE_OPEN:
-    case PT_FILE_SAVE:
-      text = *static_cast<const std::string*>(variable);
-      break;
+    case PT_FILE_SAVE: text = *static_cast<const std::string*>(variable); break;
   }
 }
 
@@ -88,9 +86,7 @@ void t_prop_item::Store() const {
     case PT_FLOAT:
     case PT_HEX:
     case PT_BOOL32:
-    case PT_COLOR:
-      std::memcpy(variable, &value, sizeof value);
-      break;
+    case PT_COLOR: std::memcpy(variable, &value, sizeof value); break;
     case PT_BOOL: {
       auto byte = static_cast<uint8_t>(value & 0xFF);
       std::memcpy(variable, &byte, 1);
@@ -104,9 +100,7 @@ void t_prop_item::Store() const {
     case PT_STRING:
     case PT_FOLDER:
     case PT_FILE_OPEN:
-    case PT_FILE_SAVE:
-      *static_cast<std::string*>(variable) = text;
-      break;
+    case PT_FILE_SAVE: *static_cast<std::string*>(variable) = text; break;
   }
 }
 

@@ -7,11 +7,11 @@
 
 // The type code of a value, with its letter in "uqilfdsc".
 enum t_var_type : uint32_t {
-  t_dword = 0,  // 'u' unsigned 32-bit
-  t_bool = 0,   // the same code as t_dword
-  t_qword = 1,  // 'q' unsigned 64-bit
-  t_int32 = 2,  // 'i' signed 32-bit
-  t_int64 = 3,  // 'l' signed 64-bit
+  t_dword = 0,    // 'u' unsigned 32-bit
+  t_bool = 0,     // the same code as t_dword
+  t_qword = 1,    // 'q' unsigned 64-bit
+  t_int32 = 2,    // 'i' signed 32-bit
+  t_int64 = 3,    // 'l' signed 64-bit
   t_float32 = 4,  // 'f' single-precision float
   t_float64 = 5,  // 'd' double-precision float
   t_string = 6,   // 's' text

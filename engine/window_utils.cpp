@@ -1,6 +1,6 @@
 #include "window_utils.h"
 
-#include "ui.h"
+#include "ui_window.h"
 
 void CenterWindow(plat::t_window parent, plat::t_window window) {
   plat::t_rect ref;

@@ -58,8 +58,7 @@ class h_unit : public h_object {
   // 0 when the segment meets the unit (out.point is the hit point), 1 otherwise. Never a hit on
   // the unit's own shooter. With shooter and weapon record both given, the passing fire also
   // changes the unit's fire activity.
-  virtual int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter,
-                            const t_weapon_data* weapon) = 0;
+  virtual int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) = 0;
   // The current sight line: two vectors, the eye point and a far point on the line of sight.
   // Valid while the unit lives.
   virtual t_vec3* get_aim_vector() = 0;

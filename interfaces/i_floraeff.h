@@ -27,12 +27,12 @@ static_assert(sizeof(t_sphere) == 16);
 struct t_flora_query {
   t_vec3 from;
   t_vec3 to;
-  uint32_t mode = 0;     // 0 a shot, 1 any other segment
-  float weight = 0;      // out: above 0 when flora was met (1.0 a tree, 0.6 a bush)
-  uint32_t kind = 0;     // out: the collision kind in the low byte (5, flora)
-  t_vec3 point;          // out: where the segment meets the plant
-  float distance = 0;    // out: metres from `from` to the point
-  int32_t cell_x = 0;    // the integer world coordinates of the clip-map cell being asked
+  uint32_t mode = 0;   // 0 a shot, 1 any other segment
+  float weight = 0;    // out: above 0 when flora was met (1.0 a tree, 0.6 a bush)
+  uint32_t kind = 0;   // out: the collision kind in the low byte (5, flora)
+  t_vec3 point;        // out: where the segment meets the plant
+  float distance = 0;  // out: metres from `from` to the point
+  int32_t cell_x = 0;  // the integer world coordinates of the clip-map cell being asked
   int32_t cell_z = 0;
 };
 static_assert(sizeof(t_flora_query) == 60);

@@ -8,11 +8,11 @@
 
 // A draw request of i_random::next. Every value is lower + width * u with u uniform in [0, 1).
 struct t_random_req {
-  uint32_t count = 0;        // 0: one value into `value`; n > 0: n values through `values`
-  float* values = nullptr;   // n values out (count > 0)
+  uint32_t count = 0;       // 0: one value into `value`; n > 0: n values through `values`
+  float* values = nullptr;  // n values out (count > 0)
   float width = 1.0f;
   float lower = 0.0f;
-  float value = 0.0f;        // out (count 0)
+  float value = 0.0f;  // out (count 0)
 };
 
 class i_random : public h_object {

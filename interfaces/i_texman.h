@@ -55,9 +55,8 @@ class i_texman : public h_object {
   // Copies the source rectangle of a block of texels (given format and row pitch) into the
   // destination rectangle of the texture (the whole level when null), scaled to it by taking the
   // nearest source texel, so a block and a texture of different sizes meet.
-  virtual int32_t update(int32_t handle, const t_tex_rect* source, const void* data, int32_t format,
-                         int32_t pitch, int32_t filter, const t_tex_rect* destination, int32_t level,
-                         int32_t color_key) = 0;
+  virtual int32_t update(int32_t handle, const t_tex_rect* source, const void* data, int32_t format, int32_t pitch,
+                         int32_t filter, const t_tex_rect* destination, int32_t level, int32_t color_key) = 0;
   // Hands the updated texels to the device.
   virtual int32_t commit(int32_t handle, int32_t level, int32_t filter) = 0;
   // Locks a rectangle of level 0 for reading: its first texel, *bytes (when given) receiving the

@@ -33,11 +33,11 @@ enum : uint32_t {
 
 // Impact sounds of an ammunition entry, by what the shell strikes.
 enum : uint32_t {
-  AMMO_SOUND_TERRAIN = 0,   // terrain and everything not listed below
-  AMMO_SOUND_UNIT_4 = 1,    // a unit hit of collision kind 4
+  AMMO_SOUND_TERRAIN = 0,  // terrain and everything not listed below
+  AMMO_SOUND_UNIT_4 = 1,   // a unit hit of collision kind 4
   AMMO_SOUND_BUILDING = 2,
   AMMO_SOUND_WATER = 3,
-  AMMO_SOUND_UNIT_2 = 4,    // a unit hit of collision kind 2
+  AMMO_SOUND_UNIT_2 = 4,  // a unit hit of collision kind 2
   AMMO_SOUND_COUNT = 5,
 };
 
@@ -58,22 +58,22 @@ struct t_ammo_data {
   float drag_a = 1.0f;
   float drag_b = 0.0f;
   float drag_c = 0.0f;
-  uint32_t flags = 0;               // AMMO_ bits
+  uint32_t flags = 0;                    // AMMO_ bits
   std::string sounds[AMMO_SOUND_COUNT];  // impact sound names, AMMO_SOUND_ order
 };
 
 // Bits of t_weapon_data::flags.
 enum : uint32_t {
-  WEAPON_SELF_LOADING = 0x1,   // loads by itself without a fire command
-  WEAPON_DECAL_FLAG = 0x8,     // its holes carry the decal flag
-  WEAPON_NO_TRACER = 0x10,     // no tracer and no muzzle effect
+  WEAPON_SELF_LOADING = 0x1,  // loads by itself without a fire command
+  WEAPON_DECAL_FLAG = 0x8,    // its holes carry the decal flag
+  WEAPON_NO_TRACER = 0x10,    // no tracer and no muzzle effect
 };
 
 // One weapon record.
 struct t_weapon_data {
-  uint32_t weapon_class = 0;   // 1 selects the deflected blast segment of the shell service
-  float calibre = 0.0f;        // metres
-  uint32_t flags = 0;          // WEAPON_ bits
+  uint32_t weapon_class = 0;  // 1 selects the deflected blast segment of the shell service
+  float calibre = 0.0f;       // metres
+  uint32_t flags = 0;         // WEAPON_ bits
 };
 
 class i_weapons : public h_object {

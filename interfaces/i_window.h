@@ -6,7 +6,7 @@
 #include <string>
 
 #include "h_object.h"
-#include "ui.h"
+#include "ui_types.h"
 
 // Closes the game window: the run ends once the message is taken from the queue.
 inline constexpr uint32_t WINDOW_MSG_CLOSE = plat::WM_CLOSE;

@@ -28,13 +28,13 @@ enum : uint32_t {
 // The record handed to h_unit::hit. The unit takes end - start as the shot direction.
 struct t_hit {
   uint32_t kind = HIT_PIERCING;
-  t_vec3 start;                         // start of the hit path
-  t_vec3 end;                           // end of the hit path
-  t_vec3 velocity;                      // the projectile's velocity (m/s)
+  t_vec3 start;     // start of the hit path
+  t_vec3 end;       // end of the hit path
+  t_vec3 velocity;  // the projectile's velocity (m/s)
   float energy = 0;
-  const t_ammo_data* ammo = nullptr;    // the shell's ammunition entry, or null
+  const t_ammo_data* ammo = nullptr;  // the shell's ammunition entry, or null
   const t_weapon_data* weapon = nullptr;
-  h_unit* shooter = nullptr;            // the firing unit, or null
+  h_unit* shooter = nullptr;  // the firing unit, or null
   // For kinds 0 and 1 from the shell service the range of the shot (metres from the launch
   // point); otherwise 0.
   float extra = 0;
@@ -122,7 +122,7 @@ struct t_seat {
   uint32_t mask = 0;           // notification mask: notify_crew flags that reach the occupant
   h_unit* occupant = nullptr;  // null when empty
   uint8_t flags = 0;
-  uint8_t inside = 0;          // the occupant sits inside
+  uint8_t inside = 0;  // the occupant sits inside
   uint32_t word = 0;
 };
 
@@ -130,9 +130,9 @@ struct t_seat {
 
 struct t_body_placement {
   t_vec3 velocity;
-  t_matrix world;         // world matrix of the chosen body
+  t_matrix world;  // world matrix of the chosen body
   uint32_t flag = 0;
-  t_vec3 box_centre;      // bounding box of the model (zero where the class gives none)
+  t_vec3 box_centre;  // bounding box of the model (zero where the class gives none)
   t_vec3 box_half_extents;
 };
 static_assert(sizeof(t_body_placement) == 104);
@@ -140,8 +140,8 @@ static_assert(sizeof(t_body_placement) == 104);
 // ---- mesh ids of h_unit::get_mesh_id -------------------------------------------------------
 
 struct t_mesh_ids {
-  uint32_t instance = 0;    // model instance id
-  uintptr_t trail_left = 0;   // track trail handles of a tracked vehicle; 0 otherwise
+  uint32_t instance = 0;     // model instance id
+  uintptr_t trail_left = 0;  // track trail handles of a tracked vehicle; 0 otherwise
   uintptr_t trail_right = 0;
 };
 

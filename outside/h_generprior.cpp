@@ -52,8 +52,8 @@ class h_generprior final : public i_generprior {
   uint64_t m_next_seq = 0;
 };
 
-h_object* Create(t_create_ctx* ctx) { return new h_generprior(ctx); }
+h_object* CreateGenerprior(t_create_ctx* ctx) { return new h_generprior(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_generprior", Create);
+REGISTER_CLASS("i_generprior", CreateGenerprior);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kMaxSize = 32768;
+constexpr uint32_t MAX_SIZE = 32768;
 
 uint32_t Hash(uint32_t x, uint32_t z, uint32_t octave, uint32_t seed) {
   uint32_t h = seed * 0x9E3779B1u ^ octave * 0x85EBCA77u;
@@ -50,7 +50,7 @@ class h_landgen final : public i_landgen {
   }
 
   int32_t generate(uint16_t* map, int32_t base_size, int32_t size) override {
-    if (!map || size <= 0 || (size & (size - 1)) != 0 || static_cast<uint32_t>(size) > kMaxSize) return 1;
+    if (!map || size <= 0 || (size & (size - 1)) != 0 || static_cast<uint32_t>(size) > MAX_SIZE) return 1;
     // The base is a power of two between 1 and the size.
     uint32_t base = 1;
     while (base * 2 <= static_cast<uint32_t>(std::clamp(base_size, 1, size))) base *= 2;
@@ -122,7 +122,8 @@ class h_landgen final : public i_landgen {
       for (uint32_t x = 0; x < size; ++x) {
         const uint32_t c = x / factor;
         const float* w = &weights[(x % factor) * 4];
-        dst[x] = w[0] * src[(c - 1) & bmask] + w[1] * src[c] + w[2] * src[(c + 1) & bmask] + w[3] * src[(c + 2) & bmask];
+        dst[x] =
+            w[0] * src[(c - 1) & bmask] + w[1] * src[c] + w[2] * src[(c + 1) & bmask] + w[3] * src[(c + 2) & bmask];
       }
     }
     std::vector<float> out(static_cast<size_t>(size) * size);
@@ -138,8 +139,8 @@ class h_landgen final : public i_landgen {
     return out;
   }
 
-  uint32_t m_seed = 0;         // "Seed": the same seed gives the same relief
-  float m_roughness = 0.5f;    // "Roughness": amplitude of each octave over the one before
+  uint32_t m_seed = 0;       // "Seed": the same seed gives the same relief
+  float m_roughness = 0.5f;  // "Roughness": amplitude of each octave over the one before
 };
 
 h_object* CreateLandgen(t_create_ctx* ctx) { return new h_landgen(ctx); }

@@ -32,8 +32,8 @@ class h_meshtech final : public i_meshtech {
   std::map<std::pair<uint32_t, uint32_t>, t_matrix> m_nodes;
 };
 
-h_object* Create(t_create_ctx* ctx) { return new h_meshtech(ctx); }
+h_object* CreateMeshtech(t_create_ctx* ctx) { return new h_meshtech(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_meshtech", Create);
+REGISTER_CLASS("i_meshtech", CreateMeshtech);

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr float kDefaultStep = 0.025f;
+constexpr float DEFAULT_STEP = 0.025f;
 // A frame may cover at most this many steps; a longer stall drops the rest rather than
 // spiralling into ever longer frames.
-constexpr int32_t kMaxStepsPerAdvance = 64;
+constexpr int32_t MAX_STEPS_PER_ADVANCE = 64;
 
 class h_physprior final : public i_physprior {
  public:
@@ -40,7 +40,7 @@ class h_physprior final : public i_physprior {
     // A small tolerance: a frame of exactly one step runs that step despite rounding.
     const double due = static_cast<double>(m_step) * (1.0 - 1e-6);
     while (m_pending >= due) {
-      if (steps == kMaxStepsPerAdvance) {
+      if (steps == MAX_STEPS_PER_ADVANCE) {
         m_pending = 0.0;
         break;
       }
@@ -79,12 +79,12 @@ class h_physprior final : public i_physprior {
   }
 
   std::vector<std::string> m_groups;
-  float m_step = kDefaultStep;
+  float m_step = DEFAULT_STEP;
   double m_pending = 0.0;
 };
 
-h_object* Create(t_create_ctx* ctx) { return new h_physprior(ctx); }
+h_object* CreatePhysprior(t_create_ctx* ctx) { return new h_physprior(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_physprior", Create);
+REGISTER_CLASS("i_physprior", CreatePhysprior);

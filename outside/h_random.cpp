@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr uint32_t kDefaultSeed = 1;
+constexpr uint32_t DEFAULT_SEED = 1;
 // A request asks for at most this many values at once; larger counts are refused.
-constexpr uint32_t kMaxCount = 1u << 20;
+constexpr uint32_t MAX_COUNT = 1u << 20;
 
 uint32_t NameHash(const std::string& name) {
   uint32_t h = 2166136261u;  // FNV-1a
@@ -88,7 +88,7 @@ class h_random final : public i_random {
       req->value = Draw(*s, req->width, req->lower);
       return 0;
     }
-    if (!req->values || req->count > kMaxCount) return 1;
+    if (!req->values || req->count > MAX_COUNT) return 1;
     for (uint32_t i = 0; i < req->count; ++i) req->values[i] = Draw(*s, req->width, req->lower);
     return 0;
   }
@@ -124,13 +124,13 @@ class h_random final : public i_random {
 
   void DescribeFields(t_field_list& f) override { f.u32("seed", m_seed); }
 
-  uint32_t m_seed = kDefaultSeed;
+  uint32_t m_seed = DEFAULT_SEED;
   std::vector<t_stream> m_streams;
   std::map<std::string, std::deque<float>> m_scripts;
 };
 
-h_object* Create(t_create_ctx* ctx) { return new h_random(ctx); }
+h_object* CreateRandom(t_create_ctx* ctx) { return new h_random(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_random", Create);
+REGISTER_CLASS("i_random", CreateRandom);

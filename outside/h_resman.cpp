@@ -20,8 +20,8 @@ class h_resman final : public i_resman {
   }
 };
 
-h_object* create_resman(t_create_ctx* ctx) { return new h_resman(ctx); }
+h_object* CreateResman(t_create_ctx* ctx) { return new h_resman(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_resman", create_resman);
+REGISTER_CLASS("i_resman", CreateResman);

@@ -86,8 +86,8 @@ class h_timer final : public i_timer {
   double m_time = 0.0;
 };
 
-h_object* Create(t_create_ctx* ctx) { return new h_timer(ctx); }
+h_object* CreateTimer(t_create_ctx* ctx) { return new h_timer(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_timer", Create);
+REGISTER_CLASS("i_timer", CreateTimer);

@@ -17,12 +17,13 @@
 #include "i_timer.h"
 #include "i_window.h"
 #include "t_field_list.h"
+#include "ui_window.h"
 #include "world_groups.h"
 
 namespace {
 
-constexpr float kDefaultStep = 0.025f;
-constexpr const char* kWindowClass = "core_game_window";
+constexpr float DEFAULT_STEP = 0.025f;
+constexpr const char* WINDOW_CLASS = "core_game_window";
 
 class h_window final : public i_window {
  public:
@@ -74,10 +75,10 @@ class h_window final : public i_window {
   // The game window, created on first use; none once the run has closed it.
   plat::t_window Handle() {
     if (m_handle || m_closed) return m_handle;
-    static const bool registered = plat::register_class(kWindowClass, &h_window::Proc) || true;
+    static const bool registered = plat::register_class(WINDOW_CLASS, &h_window::Proc) || true;
     (void)registered;
-    m_handle = plat::create_window(kWindowClass, m_title, plat::WS_OVERLAPPED | plat::WS_VISIBLE, 0, 0, 1024, 768,
-                                   nullptr, 0);
+    m_handle =
+        plat::create_window(WINDOW_CLASS, m_title, plat::WS_OVERLAPPED | plat::WS_VISIBLE, 0, 0, 1024, 768, nullptr, 0);
     if (m_handle) plat::set_window_long(m_handle, plat::GWLP_USERDATA, reinterpret_cast<intptr_t>(this));
     return m_handle;
   }
@@ -200,10 +201,10 @@ class h_window final : public i_window {
   i_physprior* m_physprior = nullptr;
   i_timer* m_timer = nullptr;
 
-  float m_step = kDefaultStep;     // simulated seconds per frame
-  uint32_t m_frame_limit = 0;      // frames to run; 0: no limit
-  float m_time_limit = 0.0f;       // simulated seconds to run; 0: no limit
-  uint32_t m_real_time = 0;        // non-zero: frames keep pace with the clock
+  float m_step = DEFAULT_STEP;  // simulated seconds per frame
+  uint32_t m_frame_limit = 0;   // frames to run; 0: no limit
+  float m_time_limit = 0.0f;    // simulated seconds to run; 0: no limit
+  uint32_t m_real_time = 0;     // non-zero: frames keep pace with the clock
   std::string m_title;
 
   plat::t_window m_handle = nullptr;
@@ -215,8 +216,8 @@ class h_window final : public i_window {
   bool m_closed = false;
 };
 
-h_object* Create(t_create_ctx* ctx) { return new h_window(ctx); }
+h_object* CreateWindow(t_create_ctx* ctx) { return new h_window(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_window", Create);
+REGISTER_CLASS("i_window", CreateWindow);

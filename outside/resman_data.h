@@ -2,7 +2,7 @@
 // resource text form, by type and id.
 #pragma once
 
-#include "ui.h"
+#include "ui_dialogs.h"
 
 // The module that holds every resource of the system's dialogs.
 const plat::t_resource_module& system_resources();

@@ -219,14 +219,14 @@ class h_clipman final : public i_clipman {
   std::string m_generprior_name = "i_generprior:generprior";
   std::string m_floraman_name = "i_floraman:floraman";
   i_generprior* m_generprior = nullptr;
-  int32_t m_priority = 3500;      // "Generator's priority"
+  int32_t m_priority = 3500;  // "Generator's priority"
   i_floraman* m_floraman = nullptr;
   i_landman* m_landman = nullptr;
-  uint32_t m_cells = 0;           // cells per side
+  uint32_t m_cells = 0;  // cells per side
   uint32_t m_mask = 0;
   uint32_t m_row_shift = 0;
-  int32_t m_shift_param = 1;      // "Scale divider": log2 of the cell size, as saved
-  uint32_t m_shift = 0;           // the shift in use, fixed when the grid is built
+  int32_t m_shift_param = 1;  // "Scale divider": log2 of the cell size, as saved
+  uint32_t m_shift = 0;       // the shift in use, fixed when the grid is built
   uint32_t m_cell_size = 0;
 };
 

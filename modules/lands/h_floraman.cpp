@@ -65,8 +65,7 @@ class h_floraman final : public i_floraman {
     return 0;
   }
 
-  int32_t affect_shape(const t_node_box* box, const t_vec3* velocity, float mass, h_unit* object,
-                       uint32_t c) override {
+  int32_t affect_shape(const t_node_box* box, const t_vec3* velocity, float mass, h_unit* object, uint32_t c) override {
     if (!box || !velocity) return 0;
     for (i_floraeff* kind : m_kinds) kind->affect_shape(box, velocity, mass, object, c);
     if (Recording()) {

@@ -56,9 +56,12 @@ h_landman::h_landman(t_create_ctx* ctx) : i_landman(ctx->objman, "i_landman:" + 
   };
   AddHandlers(table, std::size(table));
   const t_link links[] = {
-      Link(m_texman_name, &m_texman, LF_CRITICAL),         Link(m_landgen_name, &m_landgen, LF_CRITICAL),
-      Link(m_env_name, &m_env, LF_CRITICAL),               Link(m_errosgen_name, &m_errosgen, 0),
-      Link(m_generprior_name, &m_generprior, LF_CRITICAL), Link(m_random_name, &m_random, LF_CRITICAL),
+      Link(m_texman_name, &m_texman, LF_CRITICAL),
+      Link(m_landgen_name, &m_landgen, LF_CRITICAL),
+      Link(m_env_name, &m_env, LF_CRITICAL),
+      Link(m_errosgen_name, &m_errosgen, 0),
+      Link(m_generprior_name, &m_generprior, LF_CRITICAL),
+      Link(m_random_name, &m_random, LF_CRITICAL),
       Link(m_matman_name, &m_matman, 0),
   };
   AddLinks(links, std::size(links));
@@ -145,8 +148,8 @@ float h_landman::Draw(float width, float lower) {
 }
 
 void h_landman::RefuseSize(uint32_t size, const char* source) {
-  Log("terrain: the map size " + std::to_string(size) + " of the " + source +
-      " is not a power of two from 1 to " + std::to_string(TERRAIN_MAX_SIZE));
+  Log("terrain: the map size " + std::to_string(size) + " of the " + source + " is not a power of two from 1 to " +
+      std::to_string(TERRAIN_MAX_SIZE));
   throw errors::h_except_gener(errors::ERR_LEVEL);
 }
 
@@ -179,7 +182,8 @@ void h_landman::GenerateHeights() {
     m_grids.reset_heights();
     const uint32_t size = m_grids.size;
     int32_t pitch = 0;
-    const uint8_t* texels = static_cast<const uint8_t*>(m_texman->lock(m_height_texture, 0, &pitch, TL_READONLY, nullptr));
+    const uint8_t* texels =
+        static_cast<const uint8_t*>(m_texman->lock(m_height_texture, 0, &pitch, TL_READONLY, nullptr));
     if (!texels) return;  // the heights stay zero
     // Rows the texture does not have (a texture taller than wide has more) read as 0.
     const uint32_t rows = std::min(desc.height, size);

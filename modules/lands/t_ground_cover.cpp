@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kByteToUnit = 0.003921569f;  // 1 / 255
+constexpr float PI = 3.14159265358979f;
+constexpr float BYTE_TO_UNIT = 0.003921569f;  // 1 / 255
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void t_ground_cover::set_material_disc(const t_vec3& c, float r, int32_t id, boo
 t_dirty_rect t_ground_cover::paint_disc(const t_vec3& c, float r, int32_t id, uint32_t color) {
   const bool set_id = static_cast<uint32_t>(id) < MAT_COUNT;
   for_disc(c, r, [&](size_t at, float d) {
-    const float t = (1.0f - std::cos(kPi * d / r)) * 0.5f;
+    const float t = (1.0f - std::cos(PI * d / r)) * 0.5f;
     colors[at] = colour_modulate(colors[at], blend_color(0xffffffffu, color, t));
     if (set_id) field[at] = static_cast<uint8_t>(id);
   });
@@ -70,7 +70,9 @@ t_dirty_rect t_ground_cover::paint_cell(const t_vec3& p, uint32_t color, float a
   uint32_t& cell = colors[nearest_cell(p, &column, &row)];
   cell = blend_color(color, cell, amount);
   // Grown in 64 bits and held back from the int range's ends, so a cell at either end wraps.
-  auto grow = [](int32_t v, int32_t by) { return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX)); };
+  auto grow = [](int32_t v, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX));
+  };
   return {grow(column, -1), grow(row, -1), grow(column, 1), grow(row, 1)};
 }
 
@@ -84,7 +86,7 @@ void t_ground_cover::paint_triangles(const t_stamp_triangle* triangles, int32_t 
   const int64_t half_size = grids.size >> 1;
   auto point = [&](const t_scan_point& p) {
     const int64_t texel = int64_t(nearest_int(p.v)) * stamp.step_v + int64_t(nearest_int(p.u)) * stamp.step_u;
-    const float s = static_cast<float>(stamp.texels[texel]) * kByteToUnit;
+    const float s = static_cast<float>(stamp.texels[texel]) * BYTE_TO_UNIT;
     uint32_t& cell = colors[grids.index(nearest_int(p.x) + half_size, nearest_int(p.z) + half_size)];
     cell = colour_modulate(cell, blend_color(stamp.color, 0xffffffffu, s));
   };

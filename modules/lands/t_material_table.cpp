@@ -12,7 +12,7 @@ struct t_row {
   uint32_t flags;
 };
 
-constexpr t_row kDefaults[MAT_COUNT] = {
+constexpr t_row DEFAULTS[MAT_COUNT] = {
     {1.3f, 0.01f, 0.01f, 0.1f, 0.15f, 1.0f, -0.02f, 0.05f, 0.0f, 0.1f, 0xff406525, 0xff, 0.1f, 1.1f, 3},  // grass
     {0.8f, 0.03f, 0.03f, 0.01f, 0.0f, 0.2f, -0.5f, 0.2f, 0.0f, 0.1f, 0xff657020, 0xd02f00, 0.8f, 0.2f, 0},  // sand
     {0.9f, 0.002f, 0.01f, 0.3f, 0.2f, 1.0f, -0.7f, 0.1f, 0.03f, 0.5f, 0xffa0a0a0, 0xff00, 0.2f, 0.1f, 0},  // gravel
@@ -31,13 +31,13 @@ constexpr t_row kDefaults[MAT_COUNT] = {
 };
 
 // A shore band narrower than this is no band.
-constexpr float kMinBand = 1.1920929e-7f;
+constexpr float MIN_BAND = 1.1920929e-7f;
 
 }  // namespace
 
 void default_materials(t_material out[MAT_COUNT]) {
   for (uint32_t i = 0; i < MAT_COUNT; ++i) {
-    const t_row& r = kDefaults[i];
+    const t_row& r = DEFAULTS[i];
     out[i] = t_material{i, r.rotation, r.moving, r.friction, r.strongness, r.height_min, r.height_max,
                         r.erosion_min, r.erosion_max, r.gradient_min, r.gradient_max, r.color, r.detail_mask,
                         r.dusty, r.burny, r.flags};
@@ -46,7 +46,7 @@ void default_materials(t_material out[MAT_COUNT]) {
 
 void adjust_for_water(t_material& m, const t_material& water, float height, float water_level, float band) {
   if (height >= water_level + band) return;
-  if (band > kMinBand && height > water_level - band && m.id == MAT_GRASS) {
+  if (band > MIN_BAND && height > water_level - band && m.id == MAT_GRASS) {
     // e runs from 0 at the top of the band to 1 at its bottom; dust and burning are gone by
     // the water level, halfway down.
     const float e = (water_level + band - height) * 0.5f / band;

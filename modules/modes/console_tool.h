@@ -9,9 +9,9 @@
 
 // The console state a tool object keeps.
 struct t_tool_console {
-  int32_t opened = 0;                          // non-zero once this object opened the console
-  plat::t_console_handle input = nullptr;      // null until opened
-  plat::t_console_handle output = nullptr;     // null until opened
+  int32_t opened = 0;                       // non-zero once this object opened the console
+  plat::t_console_handle input = nullptr;   // null until opened
+  plat::t_console_handle output = nullptr;  // null until opened
 };
 
 // The prompt that ends a tool's run.

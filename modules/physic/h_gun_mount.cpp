@@ -8,9 +8,9 @@
 namespace {
 
 // A hold counts as reached within this many radians.
-constexpr float kHoldTolerance = 0.05f;
+constexpr float HOLD_TOLERANCE = 0.05f;
 // A manual command leads the gun by at most this share of its rate (radians per rad/s).
-constexpr float kCommandLead = 0.1f;
+constexpr float COMMAND_LEAD = 0.1f;
 
 // Elevation of a direction above the horizontal plane of the world.
 float world_elevation(const t_vec3& d) { return float_atan2(d.y, float_sqrt(d.x * d.x + d.z * d.z)); }
@@ -81,7 +81,7 @@ bool h_gun_mount::step(float dt) {
   }
 
   if (float_abs(prev_pitch - pitch()) > 0.1f * dt) moving = 1;
-  if (hold && float_abs(hold_elevation + pitch()) < kHoldTolerance) on_target = 1;
+  if (hold && float_abs(hold_elevation + pitch()) < HOLD_TOLERANCE) on_target = 1;
   return true;
 }
 
@@ -89,7 +89,7 @@ void h_gun_mount::turn(float r, uint32_t) {
   if (r > 1.0f || r < -1.0f) return;
   if ((r > 0.0f && upper_limit_hit) || (r < 0.0f && lower_limit_hit)) return;
   const float a = wrap_once(-elevation_error);
-  const float lead = kCommandLead * rate;
+  const float lead = COMMAND_LEAD * rate;
   const float n = clamp_value(a + r, -lead, lead);
   const float move = n - a;
   if (move == 0.0f) return;

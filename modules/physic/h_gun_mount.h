@@ -10,30 +10,30 @@
 #include "h_turret_mount.h"
 
 struct h_gun_mount : h_rigid_body {
-  float pitch_min = -0.3f;          // highest elevation 0.3
-  float pitch_max = 0.15f;          // lowest elevation -0.15
+  float pitch_min = -0.3f;  // highest elevation 0.3
+  float pitch_max = 0.15f;  // lowest elevation -0.15
   uint32_t tracking = 0;
   uint32_t powered = 1;
   uint32_t tracking_active = 0;
-  uint8_t upper_limit_hit = 0;      // pitch stopped at the maximum
-  uint8_t lower_limit_hit = 0;      // pitch stopped at the minimum
-  float rate = 0.4f;                // effective rate of the last step, rad/s
+  uint8_t upper_limit_hit = 0;  // pitch stopped at the maximum
+  uint8_t lower_limit_hit = 0;  // pitch stopped at the minimum
+  float rate = 0.4f;            // effective rate of the last step, rad/s
   float manual_rate = 0.3f;
   float powered_rate = 0.5f;
   float commanded_elevation = 0.1f;
-  float prev_pitch = 0.0f;          // pitch at the start of the last step
-  float elevation_error = 0.0f;     // remaining error after the last step
-  t_vec3 forward_axis{0, 0, 1};     // world forward axis of the gun node
-  uint32_t* node = nullptr;         // the owner's node id of the gun in the model
+  float prev_pitch = 0.0f;       // pitch at the start of the last step
+  float elevation_error = 0.0f;  // remaining error after the last step
+  t_vec3 forward_axis{0, 0, 1};  // world forward axis of the gun node
+  uint32_t* node = nullptr;      // the owner's node id of the gun in the model
   i_meshtech* model = nullptr;
   uint32_t model_instance = 0;
-  h_turret_mount* turret = nullptr; // the turret the gun sits on; set by the owner before use
+  h_turret_mount* turret = nullptr;  // the turret the gun sits on; set by the owner before use
   t_mount_jitter drive;
   uint8_t moving = 0;
-  uint32_t hold = 0;                // non-zero: drive to the hold elevation and report arrival
+  uint32_t hold = 0;  // non-zero: drive to the hold elevation and report arrival
   uint32_t on_target = 0;
   float hold_elevation = 0.22f;
-  float aim_hold_time = 0.0f;       // seconds during which aim_at is ignored; runs down in step
+  float aim_hold_time = 0.0f;  // seconds during which aim_at is ignored; runs down in step
 
   h_gun_mount();
 

@@ -15,9 +15,9 @@ struct t_movable_part {
   t_vec3 angles;           // current yaw, pitch, roll
   t_vec3 open_position;
   t_vec3 closed_position;
-  t_vec3 linear_speed;     // m/s per component
-  t_vec3 position;         // current translation
-  int32_t built = 0;       // set when the part is built; not read by the animator
+  t_vec3 linear_speed;  // m/s per component
+  t_vec3 position;      // current translation
+  int32_t built = 0;    // set when the part is built; not read by the animator
 };
 
 struct h_part_animator {

@@ -15,8 +15,8 @@
 
 // One entry of the force and impulse lists.
 struct t_force {
-  t_vec3 force;   // N in `forces`, N*s in `impulses`, world axes
-  t_vec3 point;   // point of application relative to the body's position, world axes
+  t_vec3 force;     // N in `forces`, N*s in `impulses`, world axes
+  t_vec3 point;     // point of application relative to the body's position, world axes
   int32_t tag = 0;  // kind code of the owner; copied, never read by the body
 };
 

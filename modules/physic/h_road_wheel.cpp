@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "h_track.h"
-#include "phys_math.h"
 #include "h_tracked_hull.h"
+#include "phys_math.h"
 
 t_vec3 h_road_wheel::suspension_force() {
   const float r = rate;

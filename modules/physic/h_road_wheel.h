@@ -41,8 +41,8 @@ struct h_road_wheel : h_rigid_body {
   float dust_distance = 0;
   float trace_distance = 0;
   float prev_dt = 1.0f;
-  t_vec3 suspension_vector;       // last suspension force along the hull's down axis
-  float suspension_scalar = 0;    // last scalar suspension force: positive extended, negative compressed
+  t_vec3 suspension_vector;     // last suspension force along the hull's down axis
+  float suspension_scalar = 0;  // last scalar suspension force: positive extended, negative compressed
 
   // Sub-steps the suspension over dt and returns the contact point.
   t_vec3 step(float dt);

@@ -87,8 +87,7 @@ struct h_track : h_rigid_body {
   // Friction, braking and drive impulses on the hull from this track's share of its momentum
   // (a) and angular momentum (b). *drive comes back scaled by the grip the ground gave. The
   // material cursor advances by one id per wheel. Returns 0 when the brake held a wheel.
-  int32_t friction_impulses(uint8_t** materials, t_vec3 a, t_vec3 b, float* drive, float steer, float brake,
-                            float dt);
+  int32_t friction_impulses(uint8_t** materials, t_vec3 a, t_vec3 b, float* drive, float steer, float brake, float dt);
   // Display spin of the wheels and the belt's distance counters.
   void roll(float distance, float dt);
   // Places the dust emitter behind the track (ahead of it when reversing).

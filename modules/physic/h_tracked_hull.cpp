@@ -29,8 +29,8 @@ void grow(std::vector<T>& v, size_t n) {
 
 h_tracked_hull::h_tracked_hull() {
   reset_factor_table(&factor_table);
-  static constexpr float written[] = {1,  2,  3,  1004, 1005, 6,    -5000, 8,    9,    10,   11,   12,  13,  14, 1015,
-                                      16, 17, 18, 19,   20,   21,   1022,  1026, 1023, 1024, 1025, 26,  1.0f, 1.0f, 1.0f};
+  static constexpr float written[] = {1,  2,  3,  1004, 1005, 6,  -5000, 8,    9,    10,   11,   12, 13,   14,   1015,
+                                      16, 17, 18, 19,   20,   21, 1022,  1026, 1023, 1024, 1025, 26, 1.0f, 1.0f, 1.0f};
   static_assert(std::size(written) == FACTOR_TABLE_SIZE);
   std::copy(std::begin(written), std::end(written), factor_table.factors);
 }
@@ -144,9 +144,9 @@ void h_tracked_hull::distribute_drive(float dt, float s, float share_left, float
     uint8_t* cursor = gear_materials.data();
     *held_left = left_track->friction_impulses(&cursor, p * (left_track->load / l), am * (left_track->load_moment / m),
                                                &jl, std::min(left_control, 0.0f), brake, dt);
-    *held_right = right_track->friction_impulses(&cursor, p * (right_track->load / l),
-                                                 am * (right_track->load_moment / m), &jr,
-                                                 std::min(right_control, 0.0f), brake, dt);
+    *held_right =
+        right_track->friction_impulses(&cursor, p * (right_track->load / l), am * (right_track->load_moment / m), &jr,
+                                       std::min(right_control, 0.0f), brake, dt);
   } else {
     jl = jr = 0;
   }

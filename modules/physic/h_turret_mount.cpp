@@ -8,11 +8,11 @@
 namespace {
 
 // A hold counts as reached within this many radians.
-constexpr float kHoldTolerance = 0.05f;
+constexpr float HOLD_TOLERANCE = 0.05f;
 // A manual command leads the turret by at most this share of its rate (radians per rad/s).
-constexpr float kCommandLead = 0.1f;
+constexpr float COMMAND_LEAD = 0.1f;
 // Below this jitter the drive runs at its full rate without drawing.
-constexpr float kMinJitter = 0.00001f;
+constexpr float MIN_JITTER = 0.00001f;
 
 // A yaw reduced by its whole turns and brought into [-pi, pi].
 float reduce_yaw(float yaw) {
@@ -24,7 +24,7 @@ float reduce_yaw(float yaw) {
 }  // namespace
 
 void t_mount_jitter::update(float dt) {
-  if (!random || stream < 0 || !(jitter > kMinJitter)) return;
+  if (!random || stream < 0 || !(jitter > MIN_JITTER)) return;
   timer -= dt;
   if (timer < 0.0f) {
     random->next(stream, &request);
@@ -97,7 +97,7 @@ bool h_turret_mount::step(float dt) {
     }
   }
 
-  if (hold && float_abs(yaw() - target) < kHoldTolerance) on_target = 1;
+  if (hold && float_abs(yaw() - target) < HOLD_TOLERANCE) on_target = 1;
   if (float_abs(prev_yaw - yaw()) > 0.1f * dt) moving = 1;
   return true;
 }
@@ -105,7 +105,7 @@ bool h_turret_mount::step(float dt) {
 void h_turret_mount::turn(float r, const t_matrix* frame) {
   if ((r > 0.0f && upper_limit_hit) || (r < 0.0f && lower_limit_hit)) return;
   const float a = wrap_once(yaw_error);
-  const float lead = kCommandLead * rate;
+  const float lead = COMMAND_LEAD * rate;
   const float n = clamp_value(a + r, -lead, lead);
   const float move = n - a;
   up_axis = frame ? vec3_transform_normal({0, 1, 0}, *frame) : t_vec3(0, 1, 0);

@@ -8,19 +8,19 @@
 namespace {
 
 // Targets nearer or farther than these are not solved.
-constexpr float kMinSolveDistance = 100.0f;
-constexpr float kMaxSolveDistance = 4000.0f;
+constexpr float MIN_SOLVE_DISTANCE = 100.0f;
+constexpr float MAX_SOLVE_DISTANCE = 4000.0f;
 // The flight time of an unsolved target.
-constexpr float kUnsolvedFlightTime = 0.01f;
-// The solver walks the flight in steps of this many seconds, up to kMaxFlightTime.
-constexpr float kSolveStep = 0.01f;
-constexpr float kMaxFlightTime = 10.0f;
-// Half the gravity: the drop after t seconds is kHalfGravity t^2.
-constexpr float kHalfGravity = 4.9f;
+constexpr float UNSOLVED_FLIGHT_TIME = 0.01f;
+// The solver walks the flight in steps of this many seconds, up to MAX_FLIGHT_TIME.
+constexpr float SOLVE_STEP = 0.01f;
+constexpr float MAX_FLIGHT_TIME = 10.0f;
+// Half the gravity: the drop after t seconds is HALF_GRAVITY t^2.
+constexpr float HALF_GRAVITY = 4.9f;
 // A solution is carried forward with the range rate for this many seconds.
-constexpr float kMaxSolutionAge = 5.0f;
+constexpr float MAX_SOLUTION_AGE = 5.0f;
 // A lead that turns the bearing by more than this (radians) is not trusted.
-constexpr float kMaxLeadTurn = 0.4f;
+constexpr float MAX_LEAD_TURN = 0.4f;
 
 // Unit length, or v itself when it is too short to scale.
 t_vec3 unit_or_self(const t_vec3& v) {
@@ -44,20 +44,20 @@ void t_aim::reset() {
 
 void t_aim::solve_flight_time(float distance, const t_ammo_data* ammo, float quality) {
   range = distance;
-  if (distance > kMaxSolveDistance || distance < kMinSolveDistance || !ammo) {
-    flight_time = kUnsolvedFlightTime;
+  if (distance > MAX_SOLVE_DISTANCE || distance < MIN_SOLVE_DISTANCE || !ammo) {
+    flight_time = UNSOLVED_FLIGHT_TIME;
     return;
   }
   const float v = quality * ammo->muzzle_speed;
   const bool rocket = (ammo->flags & AMMO_ROCKET) != 0;
   float t = 0.0f, reach = 1.0f, target = distance;
   float prev_t = t, prev_reach = reach;
-  while (reach < target && t < kMaxFlightTime) {
+  while (reach < target && t < MAX_FLIGHT_TIME) {
     prev_t = t;
     prev_reach = reach;
-    t += kSolveStep;
+    t += SOLVE_STEP;
     target = distance + t * range_rate;
-    const float drop = kHalfGravity * t * t;
+    const float drop = HALF_GRAVITY * t * t;
     const float path = rocket ? v * t : drag_law(v, t, ammo->drag_a, ammo->drag_b, ammo->drag_c);
     reach = float_pow(path * path - drop * drop, 0.5f);
   }
@@ -65,12 +65,12 @@ void t_aim::solve_flight_time(float distance, const t_ammo_data* ammo, float qua
   // cannot be interpolated: the target is out of reach.
   const float gain = reach - prev_reach;
   if (!std::isfinite(reach) || gain == 0.0f) {
-    flight_time = kUnsolvedFlightTime;
+    flight_time = UNSOLVED_FLIGHT_TIME;
     return;
   }
   age = 0.0f;
-  reach_rate = gain / kSolveStep;
-  flight_time = (prev_t + kSolveStep * (target - prev_reach) / gain) * time_factor;
+  reach_rate = gain / SOLVE_STEP;
+  flight_time = (prev_t + SOLVE_STEP * (target - prev_reach) / gain) * time_factor;
 }
 
 void t_aim::estimate_target_velocity(const t_vec3& previous_offset, const t_vec3& current_offset, float dt) {
@@ -93,25 +93,25 @@ void t_aim::estimate_target_velocity(const t_vec3& previous_offset, const t_vec3
 
 t_vec3 t_aim::aim_vector(const t_vec3& line_of_sight, float dt) {
   age += dt;
-  if (age < kMaxSolutionAge && reach_rate > PHYS_EPSILON) {
+  if (age < MAX_SOLUTION_AGE && reach_rate > PHYS_EPSILON) {
     flight_time += dt * range_rate / reach_rate;
     range += dt * range_rate;
   }
   range = std::max(range, 10.0f);
   flight_time = std::max(flight_time, 0.001f);
-  const t_vec3 lift(0.0f, kHalfGravity * float_pow(flight_time, 2.0f), 0.0f);
+  const t_vec3 lift(0.0f, HALF_GRAVITY * float_pow(flight_time, 2.0f), 0.0f);
   const t_vec3 sight = unit_or_self(line_of_sight);
   t_vec3 w = unit_or_self(sight * range + lift + lateral_velocity * flight_time);
   // Bearings are compared as they are: a lead across the rear counts as a large turn.
   const float turn = float_atan2(line_of_sight.x, line_of_sight.z) - float_atan2(w.x, w.z);
-  if (float_abs(turn) > kMaxLeadTurn) w = unit_or_self(sight * range + lift);
+  if (float_abs(turn) > MAX_LEAD_TURN) w = unit_or_self(sight * range + lift);
   return w;
 }
 
 float t_aim::elevation_angle() {
   range = std::max(range, 10.0f);
-  if (flight_time < 0.0f) flight_time = kUnsolvedFlightTime;
-  return float_atan2(kHalfGravity * flight_time * flight_time, range);
+  if (flight_time < 0.0f) flight_time = UNSOLVED_FLIGHT_TIME;
+  return float_atan2(HALF_GRAVITY * flight_time * flight_time, range);
 }
 
 void reset_factor_table(t_factor_table* table) {

@@ -24,12 +24,12 @@ struct t_aim {
   float reach_rate = 100.0f;  // growth of the reachable distance per second of flight, m/s
   t_vec3 lateral_velocity;    // target velocity across the line of sight, m/s
   // Kept by the owner between target fixes; never read here.
-  float fix_age = 0.0f;           // seconds since the last target fix
-  float target_distance = 1.0f;   // distance at the last fix, metres
-  uint32_t fix_count = 0;         // fixes since tracking began
-  t_vec3 prev_target_offset;      // target relative to the owner at the fix before the last one
-  t_vec3 target_offset;           // target relative to the owner at the last fix
-  float time_factor = 1.0f;       // multiplies every solved flight time
+  float fix_age = 0.0f;          // seconds since the last target fix
+  float target_distance = 1.0f;  // distance at the last fix, metres
+  uint32_t fix_count = 0;        // fixes since tracking began
+  t_vec3 prev_target_offset;     // target relative to the owner at the fix before the last one
+  t_vec3 target_offset;          // target relative to the owner at the last fix
+  float time_factor = 1.0f;      // multiplies every solved flight time
 
   // Every field back to its default except the time factor.
   void reset();

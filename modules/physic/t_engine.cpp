@@ -44,7 +44,8 @@ void t_engine::fit_torque_curve() {
   friction_linear = 0.1f * float_pow(0.1f * m, 0.4f) / m;
   friction_quartic = (float_pow(big_m - 0.9f * m, 0.4f) - friction_linear * big_m) / (big_m * big_m * big_m * big_m);
   const float mid = (big_m + m) * 0.5f;
-  torque_scale = p / (float_pow(mid - 0.9f * m, 0.4f) - mid * friction_linear - mid * mid * mid * mid * friction_quartic);
+  torque_scale =
+      p / (float_pow(mid - 0.9f * m, 0.4f) - mid * friction_linear - mid * mid * mid * mid * friction_quartic);
   fuel_per_torque = p > 1.0f ? 1.0 / p : 1.0;
   rotation_rate = 0;
   prev_omega = 0;

@@ -6,11 +6,11 @@
 #include "t_math.h"
 
 struct t_hatch {
-  float angle = 0;                  // current hinge angle, 0 = closed
-  float max_angle = MATH_HALF_PI;   // fully open
-  float rate = MATH_HALF_PI;        // rad/s
-  int32_t open = 0;                 // 1 = move towards max_angle, 0 = towards 0
-  void* node = nullptr;             // the vehicle's handle of the model node the hatch turns
+  float angle = 0;                 // current hinge angle, 0 = closed
+  float max_angle = MATH_HALF_PI;  // fully open
+  float rate = MATH_HALF_PI;       // rad/s
+  int32_t open = 0;                // 1 = move towards max_angle, 0 = towards 0
+  void* node = nullptr;            // the vehicle's handle of the model node the hatch turns
 
   void set_open(int32_t value) { open = value; }
   // Moves the angle by dt; true when it changed.

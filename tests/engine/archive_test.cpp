@@ -66,6 +66,15 @@ t_bytes RunBytes(size_t n, uint32_t seed) {
   return v;
 }
 
+// One run longer than the 65535 elements a run length can say, then short runs: the smallest
+// input whose run-length coding splits a run, with an odd size for the passes' tail bytes.
+t_bytes LongRunThenRuns(size_t run, uint32_t seed) {
+  t_bytes v(run, 1);
+  t_bytes rest = RunBytes(2001, seed);
+  v.insert(v.end(), rest.begin(), rest.end());
+  return v;
+}
+
 std::string Path(const std::string& name) { return test_support::make_temp_dir("pack") + "/" + name; }
 
 int32_t Save(h_archive& a, const std::string& text, const t_bytes& data, int32_t w, int32_t h, int32_t es,
@@ -168,8 +177,8 @@ TEST(ArchiveCodecTest, EveryPassCombinationRoundTrips) {
   struct {
     t_bytes data;
     uint32_t es;
-  } inputs[] = {{RandomBytes(1001, 2), 1}, {RunBytes(300001, 3), 1}, {RunBytes(300000, 4), 2},
-                {RunBytes(600000, 5), 4},  {RandomBytes(999, 6), 3},  {RandomBytes(5, 7), 1}};
+  } inputs[] = {{RandomBytes(1001, 2), 1}, {LongRunThenRuns(70001, 3), 1}, {RunBytes(20002, 4), 2},
+                {RunBytes(40004, 5), 4},  {RandomBytes(999, 6), 3},           {RandomBytes(5, 7), 1}};
   for (auto& in : inputs) {
     uint64_t n = in.data.size() / in.es;
     for (uint32_t flags = 0; flags < 32; ++flags) {
@@ -680,6 +689,10 @@ TEST(ArchiveTest, AppendingRemovesTheReadOnlyAttribute) {
   chmod(file.c_str(), 0444);
   ASSERT_EQ(a.Open(file), 0);
   EXPECT_EQ(Save(a, "two", {2}, 1, 1, 1), 0);
+  // The write bits are back (root could write the file without them, so they are checked).
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
   a.Close();
   a.Open(file);
   EXPECT_EQ(Load(a, "two", 1, 1, 1), t_bytes{2});

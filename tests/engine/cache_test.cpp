@@ -151,7 +151,7 @@ TEST(CacheTest, RecordsWhoseSizeDiffersAreSkippedOnlyWithASkipListAndNoRun) {
   const std::string bin = MakeTestBin();
   // x's data holds four bytes its class does not read.
   test_support::write_file("skip.ca", Cache("i_test:y", {{"i_test:x", TestData("i_test:y", 1, "x") + "pad!"},
-                                                          {"i_test:y", TestData("i_test:x", 2, "y")}}));
+                                                         {"i_test:y", TestData("i_test:x", 2, "y")}}));
   {
     h_objman man("", bin);
     t_strings skipped;
@@ -257,9 +257,9 @@ TEST(CacheTest, RefusalReasonGoesToTheLog) {
       {"short header", Header(1).substr(0, 7), ": header: needs 4 bytes at offset 4, 3 left"},
       {"data size", Header(2) + Str("") + good + Str("i_test:b") + Dword(OF_CACHED) + Dword(0xFFFFFFF0u) + data,
        ": record 2 of 2 (i_test:b): declares 4294967280 bytes of data, 16 left"},
-      {"fewer records than counted", Header(3) + Str("") + good, ": record 2 of 3: spec: needs 4 bytes at offset 64, 0 left"},
-      {"data longer than the class reads",
-       Header(1) + Str("") + Str("i_test:b") + Dword(OF_CACHED) + Str(data + "!"),
+      {"fewer records than counted", Header(3) + Str("") + good,
+       ": record 2 of 3: spec: needs 4 bytes at offset 64, 0 left"},
+      {"data longer than the class reads", Header(1) + Str("") + Str("i_test:b") + Dword(OF_CACHED) + Str(data + "!"),
        ": record 1 of 1 (i_test:b): read 16 of 17 bytes"},
   };
   for (const t_case& c : cases) {

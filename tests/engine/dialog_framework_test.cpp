@@ -127,7 +127,8 @@ TEST_F(DialogTest, RunDisablesCentresAndEndsOnlyOnAnAcceptedClose) {
         EXPECT_TRUE(is_window(seen));
         d.accept_close = true;
         // A command that is not a click does not close.
-        send_message(seen, WM_COMMAND, make_wparam(ID_CLOSE, 5), reinterpret_cast<t_lparam>(get_dlg_item(seen, ID_CLOSE)));
+        send_message(seen, WM_COMMAND, make_wparam(ID_CLOSE, 5),
+                     reinterpret_cast<t_lparam>(get_dlg_item(seen, ID_CLOSE)));
         EXPECT_TRUE(is_window(seen));
         user_click(get_dlg_item(seen, ID_CLOSE));
       },
@@ -246,7 +247,8 @@ TEST_F(DialogUtilityTest, MakeFilterSplitsTrimsAndEndsWithTwoNuls) {
   auto block = h_dialog::MakeFilter("All files *.*, *.*");
   EXPECT_EQ(std::string(block.begin(), block.end()), std::string("All files *.*\0*.*\0\0\0", 20));
   block = h_dialog::MakeFilter(" Cache files *.ca ,\t*.ca, All files *.*, *.*");
-  EXPECT_EQ(std::string(block.begin(), block.end()), std::string("Cache files *.ca\0*.ca\0All files *.*\0*.*\0\0\0", 42));
+  EXPECT_EQ(std::string(block.begin(), block.end()),
+            std::string("Cache files *.ca\0*.ca\0All files *.*\0*.*\0\0\0", 42));
 }
 
 TEST_F(DialogUtilityTest, PickColorKeepsAlphaAndTheCustomColours) {

@@ -97,7 +97,7 @@ TEST(ObjmanTest, NameParts) {
 TEST(ObjmanTest, OwnerGroupCascadeAndJoinFlag) {
   h_objman man("", MakeTestBin());
   h_object* owner = Create(man, "i_test:owner");
-  h_object* child = Create(man, "i_test:child", owner);   // joins group "i_test:owner"
+  h_object* child = Create(man, "i_test:child", owner);  // joins group "i_test:owner"
   h_object* grandchild = Create(man, "i_test:grand", child);
   h_object* other = Create(man, "i_test:other");
   ASSERT_TRUE(owner && child && grandchild && other);

@@ -16,8 +16,19 @@ namespace {
 
 // Rows of the test object's grid.
 enum : int32_t {
-  ROW_INT, ROW_FLOAT, ROW_BOOL, ROW_STRING, ROW_ENUM, ROW_HEX, ROW_BOOL32, ROW_COLOR, ROW_FOLDER,
-  ROW_FILE_OPEN, ROW_FILE_SAVE, ROW_PLAIN_INT, ROW_COUNT
+  ROW_INT,
+  ROW_FLOAT,
+  ROW_BOOL,
+  ROW_STRING,
+  ROW_ENUM,
+  ROW_HEX,
+  ROW_BOOL32,
+  ROW_COLOR,
+  ROW_FOLDER,
+  ROW_FILE_OPEN,
+  ROW_FILE_SAVE,
+  ROW_PLAIN_INT,
+  ROW_COUNT
 };
 
 struct t_members {
@@ -129,8 +140,8 @@ TEST_F(PropDialogTest, TheGridShowsEveryItemAndTheParentIsDisabledWhileItRuns) {
     ASSERT_TRUE(Dialog());
     EXPECT_FALSE(is_window_enabled(app));
     EXPECT_EQ(send_message(List(), LVM_GETITEMCOUNT, 0, 0), ROW_COUNT);
-    const char* values[] = {"1", "2.5", "true", "tank", "wait", "0xff", "false", "0x80123456",
-                            "/old/folder/", "in.ca", "out.ca", "10"};
+    const char* values[] = {"1",     "2.5",        "true",         "tank",  "wait",   "0xff",
+                            "false", "0x80123456", "/old/folder/", "in.ca", "out.ca", "10"};
     for (int32_t row = 0; row < ROW_COUNT; ++row) EXPECT_EQ(Cell(row), values[row]) << row;
     EXPECT_EQ(Cell(0, 0), "   1");
     EXPECT_EQ(Cell(11, 0), "  12");

@@ -109,9 +109,11 @@ TEST(StreamsTest, EnumFilesMatchesFoldersByThePatternToo) {
   t_collector c(&man);
   EXPECT_EQ(EnumFiles(root, "*.so", &c, true), 4);
   std::vector<std::pair<std::string, std::string>> expected = {
-      {"A", root + "/A.SO"},       {"b", root + "/b.so"},
+      {"A", root + "/A.SO"},
+      {"b", root + "/b.so"},
       {"inner", root + "/plain.so/inner.so"},  // a folder whose own name matches is searched
-      {"skip", root + "/skip.so"}, {"two", root + "/two.dots.so"}};
+      {"skip", root + "/skip.so"},
+      {"two", root + "/two.dots.so"}};
   EXPECT_EQ(c.seen, expected);
   c.seen.clear();
   EXPECT_EQ(EnumFiles(root, "*.so", &c, false), 3);

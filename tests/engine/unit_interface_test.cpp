@@ -20,9 +20,7 @@ h_object* Create(i_objman& man, const std::string& spec) {
   return c.created;
 }
 
-std::string MakeUnitBin() {
-  return MakeBin({{"testunit.so", "testunit.so"}, {"testunituser.so", "testunituser.so"}});
-}
+std::string MakeUnitBin() { return MakeBin({{"testunit.so", "testunit.so"}, {"testunituser.so", "testunituser.so"}}); }
 
 std::vector<std::string> Ops(i_test_unit* u) {
   std::vector<std::string> ops;
@@ -54,11 +52,11 @@ TEST(UnitInterfaceTest, AnotherModuleFindsTheUnitByNameAndCallsIt) {
   EXPECT_EQ(user->GetValue(), 23u);
 
   // Every call the other module made reached the unit, in order.
-  EXPECT_EQ(Ops(test), (std::vector<std::string>{
-                           "describe_body", "get_position", "get_part_node_info", "get_part_node_info",
-                           "test_shot", "test_shot", "test_shot", "point_velocity", "apply_impulse",
-                           "point_velocity", "hit", "get_status_block", "side", "side", "state_word",
-                           "state_word", "is_infantry", "contact_unit", "on_contact"}));
+  EXPECT_EQ(Ops(test),
+            (std::vector<std::string>{"describe_body", "get_position", "get_part_node_info", "get_part_node_info",
+                                      "test_shot", "test_shot", "test_shot", "point_velocity", "apply_impulse",
+                                      "point_velocity", "hit", "get_status_block", "side", "side", "state_word",
+                                      "state_word", "is_infantry", "contact_unit", "on_contact"}));
   std::vector<t_unit_call> hits = test->calls_of("hit");
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].hit.kind, HIT_CUMULATIVE);
@@ -134,12 +132,9 @@ TEST_F(TestUnitFixture, ShotsMeetTheTurnedBoxAndNeverTheirShooter) {
     float hit_x;
   };
   const t_case cases[] = {
-      {"along x", {{-10, 0, 0}, {10, 0, 0}}, 0, -4},
-      {"along z", {{0, 0, -10}, {0, 0, 10}}, 0, 0},
-      {"short of the box", {{-10, 0, 0}, {-5, 0, 0}}, 1, 0},
-      {"beside the turned box", {{2, 0, -10}, {2, 0, 10}}, 0, 2},
-      {"above", {{-10, 1.5f, 0}, {10, 1.5f, 0}}, 1, 0},
-      {"starting inside", {{0, 0, 0}, {10, 0, 0}}, 0, 0},
+      {"along x", {{-10, 0, 0}, {10, 0, 0}}, 0, -4},         {"along z", {{0, 0, -10}, {0, 0, 10}}, 0, 0},
+      {"short of the box", {{-10, 0, 0}, {-5, 0, 0}}, 1, 0}, {"beside the turned box", {{2, 0, -10}, {2, 0, 10}}, 0, 2},
+      {"above", {{-10, 1.5f, 0}, {10, 1.5f, 0}}, 1, 0},      {"starting inside", {{0, 0, 0}, {10, 0, 0}}, 0, 0},
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.what);

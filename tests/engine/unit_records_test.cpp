@@ -110,13 +110,13 @@ TEST(UnitRecordsTest, EffectRequestsCarryTheirSizeTypeAndFieldsInOrder) {
     size_t expected;
   };
   const t_offset puff_offsets[] = {
-      {offsetof(t_effect_puff, position), 8},  {offsetof(t_effect_puff, vector), 20},
-      {offsetof(t_effect_puff, e), 32},        {offsetof(t_effect_puff, f), 36},
-      {offsetof(t_effect_puff, g), 40},        {offsetof(t_effect_puff, h), 44},
-      {offsetof(t_effect_puff, i), 48},        {offsetof(t_effect_puff, j), 52},
+      {offsetof(t_effect_puff, position), 8},     {offsetof(t_effect_puff, vector), 20},
+      {offsetof(t_effect_puff, e), 32},           {offsetof(t_effect_puff, f), 36},
+      {offsetof(t_effect_puff, g), 40},           {offsetof(t_effect_puff, h), 44},
+      {offsetof(t_effect_puff, i), 48},           {offsetof(t_effect_puff, j), 52},
       {offsetof(t_effect_gun_smoke, amount), 32}, {offsetof(t_effect_gun_smoke, b), 40},
-      {offsetof(t_effect_dust, on), 32},       {offsetof(t_effect_dust, amount), 36},
-      {offsetof(t_flame_entry, duration), 56}, {offsetof(t_flame_entry, length), 68},
+      {offsetof(t_effect_dust, on), 32},          {offsetof(t_effect_dust, amount), 36},
+      {offsetof(t_flame_entry, duration), 56},    {offsetof(t_flame_entry, length), 68},
   };
   for (const t_offset& o : puff_offsets) EXPECT_EQ(o.at, o.expected);
 

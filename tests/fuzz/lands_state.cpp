@@ -41,7 +41,8 @@ h_object* MakeTerrain() {
   auto* land = dynamic_cast<h_landman*>(Create("i_landman", "landman"));
   if (!land) return nullptr;
   std::vector<uint16_t> heights(static_cast<size_t>(kSize) * kSize);
-  for (uint32_t i = 0; i < heights.size(); ++i) heights[i] = static_cast<uint16_t>(1000 + (i % kSize) * 40 + (i / kSize) * 25);
+  for (uint32_t i = 0; i < heights.size(); ++i)
+    heights[i] = static_cast<uint16_t>(1000 + (i % kSize) * 40 + (i / kSize) * 25);
   land->set_map(kSize, 200.0f / 65535.0f, heights);
   return land;
 }
@@ -66,7 +67,8 @@ h_object* MakeFlora() {
   // 64 trees: enough for every request to find some, few enough to keep the runs fast.
   std::stringstream data(std::ios::in | std::ios::out | std::ios::binary);
   WriteDword(data, 3);
-  for (const char* link : {"i_landman:landman", "i_clipman:clipman", "i_generprior:generprior"}) WriteString(data, link);
+  for (const char* link : {"i_landman:landman", "i_clipman:clipman", "i_generprior:generprior"})
+    WriteString(data, link);
   WriteString(data, "flora");
   for (uint32_t word : {7u, 64u}) WriteDword(data, word);
   for (float f : {0.5f, 12.0f, 1.0f}) WriteFloat(data, f);

@@ -66,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pd.FindKey(&block, "name", &value);
     t_pd_pos pos{};
     bool first = true;
-    for (int n = 0; n < 8 && pd.NextStatement(&block, &pos, &first, 1); ++n) {
-    }
+    for (int n = 0; n < 8 && pd.NextStatement(&block, &pos, &first, 1); ++n) {}
     for (const std::string& s : statements) {
       uint32_t u = 0;
       int32_t i = 0;

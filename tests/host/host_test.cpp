@@ -169,7 +169,7 @@ TEST_F(HostTest, KilledFirstHostDoesNotBlockTheNext) {
 
 TEST_F(HostTest, HostStartedByARunningHostWaitsForItsEnd) {
   // The way a mode switches worlds: start a new host, then end its own run.
-  test_support::copy_file(kHost, bin + "/core");
+  test_support::copy_host(bin);
   EXPECT_EQ(Run({"i_test:restart, bin"}), 0);
   EXPECT_TRUE(WaitForText(game + "/host.log", "restart end\nmark i_test:mark peer=null\n"));
 }

@@ -19,7 +19,7 @@ class ExecuteTest : public HostTest {
  protected:
   void SetUp() override {
     HostTest::SetUp();
-    test_support::copy_file(kHost, bin + "/core");
+    test_support::copy_host(bin);
     saved = std::filesystem::current_path();
     std::filesystem::current_path(game);
   }

@@ -129,7 +129,7 @@ TEST(ClipMapTest, CellsWrapAroundTheMap) {
   t_clip_world w;
   t_vec3 p(10.5f, 0, 20.9f);
   ASSERT_EQ(w.clip->stamp_cells(&p, 4, 1), 1);
-  EXPECT_EQ(w.Cell(11.9f, 21.0f), 4);              // the same 2 x 2 cell
+  EXPECT_EQ(w.Cell(11.9f, 21.0f), 4);                // the same 2 x 2 cell
   EXPECT_EQ(w.Cell(10.0f + 1024, 20.0f - 2048), 4);  // a map away
   EXPECT_EQ(w.Cell(12.0f, 20.0f), 0);
   // Negative coordinates wrap through the mask: -1 lies in the last cell, -0.5 truncates to 0.

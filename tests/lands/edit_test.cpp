@@ -9,7 +9,7 @@
 #include "land_fixture.h"
 #include "prop_fixture.h"
 #include "streams.h"
-#include "ui.h"
+#include "ui_user.h"
 
 namespace {
 
@@ -69,8 +69,14 @@ TEST_F(TerrainEditTest, EightItemsInOrderAndOkStoresClampedValues) {
       [] {
         ASSERT_TRUE(Dialog());
         EXPECT_EQ(send_message(List(), LVM_GETITEMCOUNT, 0, 0), 8);
-        const char* labels[] = {"Variance detail", "Dig variance detail", "Height map name", "Pow 2 smooth size",
-                                "Generator's priority", "Generator's priority for normals", "Seed", "Noise height"};
+        const char* labels[] = {"Variance detail",
+                                "Dig variance detail",
+                                "Height map name",
+                                "Pow 2 smooth size",
+                                "Generator's priority",
+                                "Generator's priority for normals",
+                                "Seed",
+                                "Noise height"};
         const char* values[] = {"4", "2", "", "2", "1000", "7600", "0", "0.15"};
         for (int32_t row = 0; row < 8; ++row) {
           EXPECT_EQ(Cell(row, 1), labels[row]) << row;

@@ -63,7 +63,8 @@ struct t_flora_kind_world : t_land_world {
     clip->enum_cells(
         &all,
         [](void* user, int32_t x, int32_t z, uint32_t) {
-          if ((x & 1) == 0 && (z & 1) == 0) static_cast<std::vector<std::pair<int32_t, int32_t>>*>(user)->push_back({x, z});
+          if ((x & 1) == 0 && (z & 1) == 0)
+            static_cast<std::vector<std::pair<int32_t, int32_t>>*>(user)->push_back({x, z});
         },
         &out, CLIP_MATCH_ANY, 1);
     return out;

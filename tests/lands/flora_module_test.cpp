@@ -10,7 +10,8 @@ namespace {
 
 std::string LandsBin() {
   const std::string bin = test_support::make_temp_dir("bin");
-  for (const char* m : {"lands.so", "outside.so"}) test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  for (const char* m : {"lands.so", "outside.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
   return bin;
 }
 
@@ -68,8 +69,8 @@ TEST(FloraModuleTest, KindsOfTheOutsideModuleAnswerTheManagerOfTheLandsModule) {
   man.AddToGroup(env, nullptr);
   auto* matman = new t_fake_matman(&man);
   man.AddToGroup(matman, nullptr);
-  for (const char* spec : {"i_random:random", "i_generprior:generprior", "i_texman:texman", "i_landgen:landgen",
-                           "i_landman:landman"})
+  for (const char* spec :
+       {"i_random:random", "i_generprior:generprior", "i_texman:texman", "i_landgen:landgen", "i_landman:landman"})
     ASSERT_NE(CreateBySpec(man, spec), nullptr) << spec;
   for (const char* spec : kSpecs) ASSERT_NE(CreateBySpec(man, spec), nullptr) << spec;
   man.Broadcast(MSG_LINK, nullptr, nullptr);

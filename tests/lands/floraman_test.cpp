@@ -74,7 +74,8 @@ struct t_flora_world {
     if (o) man.AddToGroup(o, nullptr);
     return o;
   }
-  t_fake_kind* Kind(const std::string& instance, const char* group = "flora", std::vector<std::string>* order = nullptr) {
+  t_fake_kind* Kind(const std::string& instance, const char* group = "flora",
+                    std::vector<std::string>* order = nullptr) {
     auto* k = new t_fake_kind(&man, instance, order);
     man.AddToGroup(k, nullptr);
     man.AddToGroup(k, group);
@@ -375,8 +376,9 @@ TEST(FloraManagerTest, ReplayStopsAtTheFirstRecordThatIsNotWhole) {
       {"the shape's name cut", cat(cat(count3, whole.b), shape.b, 10), 1, 0},
       {"a type word cut", cat(cat(count3, whole.b), t_bytes().u32(1).b, 2), 1, 0},
       {"an unknown type", cat(cat(count3, t_bytes().u32(2).b), whole.b), 0, 0},
-      {"a name longer than the bytes", cat(cat(count3, std::vector<uint8_t>(shape.b.begin(), shape.b.begin() + 108)),
-                                           t_bytes().u32(0x7FFFFFFFu).u32(0).b),
+      {"a name longer than the bytes",
+       cat(cat(count3, std::vector<uint8_t>(shape.b.begin(), shape.b.begin() + 108)),
+           t_bytes().u32(0x7FFFFFFFu).u32(0).b),
        0, 0},
       {"only a count", count3, 0, 0},
       {"a cut count", {1, 0}, 0, 0},

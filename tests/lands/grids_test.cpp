@@ -56,16 +56,16 @@ TEST(TerrainGridsTest, HeightSampleIsBilinearAndWraps) {
   struct {
     float x, z, expect;
   } cases[] = {
-      {-4, -4, 0},                    // the map corner: cell (0, 0)
-      {4, 4, 0},                      // wraps to cell (0, 0) again
-      {-3, -4, 5},                    // cell (1, 0) = 10 units
-      {-4, -3, 50},                   // cell (0, 1) = 100 units
-      {-3.5f, -4, 2.5f},              // halfway along x
-      {-3.5f, -3.5f, 27.5f},          // centre of cell (0, 0): (0 + 10 + 100 + 110) / 4
-      {-5, -4, 35},                   // cell (-1, 0) wraps to (7, 0) = 70 units
-      {0, 0, 0.5f * (40 + 400)},      // the world origin is grid (4, 4)
-      {12, -4, 0},                    // two periods away
-      {3.5f, -4, 0.5f * 35},          // between (7, 0) = 70 and (8, 0) = (0, 0) = 0
+      {-4, -4, 0},                // the map corner: cell (0, 0)
+      {4, 4, 0},                  // wraps to cell (0, 0) again
+      {-3, -4, 5},                // cell (1, 0) = 10 units
+      {-4, -3, 50},               // cell (0, 1) = 100 units
+      {-3.5f, -4, 2.5f},          // halfway along x
+      {-3.5f, -3.5f, 27.5f},      // centre of cell (0, 0): (0 + 10 + 100 + 110) / 4
+      {-5, -4, 35},               // cell (-1, 0) wraps to (7, 0) = 70 units
+      {0, 0, 0.5f * (40 + 400)},  // the world origin is grid (4, 4)
+      {12, -4, 0},                // two periods away
+      {3.5f, -4, 0.5f * 35},      // between (7, 0) = 70 and (8, 0) = (0, 0) = 0
   };
   for (const auto& c : cases) EXPECT_FLOAT_EQ(g.sample_height(c.x, c.z), c.expect) << c.x << ", " << c.z;
   // Coordinates far away or not finite never read out of the map.

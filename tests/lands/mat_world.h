@@ -23,7 +23,8 @@ class t_placeholder final : public h_object {
 // One texture of a given size; every update and commit is recorded.
 class t_recording_texman final : public i_texman {
  public:
-  explicit t_recording_texman(i_objman* man, uint32_t side = 64) : i_texman(man, "i_texman:texman", OF_CACHED), side(side) {}
+  explicit t_recording_texman(i_objman* man, uint32_t side = 64)
+      : i_texman(man, "i_texman:texman", OF_CACHED), side(side) {}
 
   struct t_update {
     t_tex_rect source;
@@ -81,10 +82,8 @@ struct t_mat_world : t_land_world {
     man.AddToGroup(env, nullptr);
     tex = new t_recording_texman(&man, texture_side);
     man.AddToGroup(tex, nullptr);
-    for (const char* name : {"i_matgen:matgen", "i_pal:pal", "i_noise:noise", "i_coldet:coldet"})
-      Place(name);
-    for (const char* iface : {"i_random", "i_generprior", "i_timer", "i_landgen"})
-      Create(iface, iface + 2);
+    for (const char* name : {"i_matgen:matgen", "i_pal:pal", "i_noise:noise", "i_coldet:coldet"}) Place(name);
+    for (const char* iface : {"i_random", "i_generprior", "i_timer", "i_landgen"}) Create(iface, iface + 2);
     Land();
     mat = Mat();
   }

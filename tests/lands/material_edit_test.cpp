@@ -50,12 +50,18 @@ TEST_F(MaterialEditTest, ItemsInOrderWithTheAngleInDegrees) {
         ASSERT_TRUE(Dialog());
         ASSERT_EQ(send_message(List(), LVM_GETITEMCOUNT, 0, 0), 270);
         const std::pair<int32_t, const char*> labels[] = {
-            {0, "Error color amount"},   {3, "Initial generator's size power of 2"},
-            {8, "Max burn's once"},      {15, "Radiosity seed"},
-            {20, "Radiosity angle"},     {21, "Highlight color"},
-            {23, "    Rotation resistance"}, {30, "    Errosion max"},
-            {36, "    Gradient max"},    {37, "    Flags"},
-            {262, "Color #1"},           {269, "Color #8"},
+            {0, "Error color amount"},
+            {3, "Initial generator's size power of 2"},
+            {8, "Max burn's once"},
+            {15, "Radiosity seed"},
+            {20, "Radiosity angle"},
+            {21, "Highlight color"},
+            {23, "    Rotation resistance"},
+            {30, "    Errosion max"},
+            {36, "    Gradient max"},
+            {37, "    Flags"},
+            {262, "Color #1"},
+            {269, "Color #8"},
         };
         for (const auto& [row, label] : labels) EXPECT_EQ(Cell(row, 1), label) << row;
         // The material records' first items: the number, right-aligned, and the choices.

@@ -5,7 +5,7 @@
 #include "h_dialog.h"
 #include "h_prop_dialog.h"
 #include "i_resman.h"
-#include "ui.h"
+#include "ui_user.h"
 
 // Supplies the property dialog's template.
 class t_prop_resman final : public i_resman {
@@ -31,4 +31,3 @@ control 1045 "BUTTON" 0x00010000 396 280 76 24 "Cancel"
 inline plat::t_lresult AppProc(plat::t_window w, uint32_t msg, plat::t_wparam wp, plat::t_lparam lp) {
   return plat::def_window_proc(w, msg, wp, lp);
 }
-

@@ -239,7 +239,7 @@ TEST(TerrainQueriesTest, CraterProfileAndRefresh) {
       ASSERT_EQ(g.H(32 + j, 32 + i), expect) << i << ", " << j;
     }
   EXPECT_NEAR(g.H(32, 32) * 0.01f, 10 - 0.727f * 2, 0.011f);  // 0.727 |y| deep
-  EXPECT_GT(g.H(32 + 4, 32 + 1), 1000);                                   // the raised lip
+  EXPECT_GT(g.H(32 + 4, 32 + 1), 1000);                       // the raised lip
   // Normals inside the square were refreshed, variance grew around it.
   EXPECT_NE(g.normals[g.index(29, 32)], 0x00800180u);
   EXPECT_GT(g.variance[g.index(31, 31)] + g.variance[g.index(32, 32)] + g.variance[g.index(30, 30)] +

@@ -21,8 +21,7 @@ std::string SaveBytes(h_object* o) {
 
 // The saved data of a terrain object: the seven link names, then its eight parameters.
 std::string TerrainData(uint32_t detail, uint32_t dig, const std::string& map, uint32_t smooth, uint32_t prio,
-                        uint32_t prio_normals, uint32_t seed, float noise,
-                        const std::string& env_name = "i_env:env") {
+                        uint32_t prio_normals, uint32_t seed, float noise, const std::string& env_name = "i_env:env") {
   std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
   WriteDword(s, 7);
   for (const char* n : {"i_texman:texman", "i_landgen:landgen"}) WriteString(s, n);
@@ -110,7 +109,7 @@ TEST(TerrainObjectTest, GeneratesCachesAndLoads) {
 
   // Saved in step 2: variance, heights (before noise), normals; with codec flags 7.
   EXPECT_EQ(first.env->saves, (std::vector<std::string>{"i_landman:landman_roughts", "i_landman:landman_height",
-                                                         "i_landman:landman_normals"}));
+                                                        "i_landman:landman_normals"}));
   EXPECT_TRUE(first.env->loads.empty());
   for (const auto& [name, g] : store.grids) {
     EXPECT_EQ(g.flags, 7u) << name;
@@ -142,7 +141,7 @@ TEST(TerrainObjectTest, GeneratesCachesAndLoads) {
   second.Link();
   EXPECT_EQ(second.Generate(), 2);
   EXPECT_EQ(second.env->loads, (std::vector<std::string>{"i_landman:landman_height", "i_landman:landman_roughts",
-                                                          "i_landman:landman_normals"}));
+                                                         "i_landman:landman_normals"}));
   EXPECT_TRUE(second.env->saves.empty());
   EXPECT_EQ(second.land->grids().heights, land->grids().heights);  // the same seed: the same noise
   EXPECT_EQ(second.land->grids().variance, land->grids().variance);
@@ -169,8 +168,8 @@ TEST(TerrainObjectTest, SameSeedSameGridsOtherSeedOtherNoise) {
   EXPECT_EQ(a.heights, b.heights);
   EXPECT_EQ(a.variance, b.variance);
   EXPECT_EQ(a.normals, b.normals);
-  EXPECT_NE(a.heights, c.heights);   // the noise differs
-  EXPECT_EQ(a.variance, c.variance); // the relief under it does not
+  EXPECT_NE(a.heights, c.heights);    // the noise differs
+  EXPECT_EQ(a.variance, c.variance);  // the relief under it does not
 }
 
 // A generator that records what it is asked for and fills nothing.
@@ -224,7 +223,8 @@ std::string Pgm(uint32_t w, uint32_t h, uint8_t (*f)(uint32_t, uint32_t)) {
 
 TEST(TerrainObjectTest, HeightsFromATexture) {
   const std::string dir = test_support::make_temp_dir("tex");
-  test_support::write_file(dir + "/hill.pgm", Pgm(32, 32, [](uint32_t x, uint32_t y) { return uint8_t(x * 8 + (y == 5 ? 7 : 0)); }));
+  test_support::write_file(dir + "/hill.pgm",
+                           Pgm(32, 32, [](uint32_t x, uint32_t y) { return uint8_t(x * 8 + (y == 5 ? 7 : 0)); }));
   test_support::write_file(dir + "/odd.pgm", Pgm(24, 24, [](uint32_t, uint32_t) { return uint8_t(1); }));
   t_grid_store store;
   t_gen_world world(&store);  // the environment says 64: the texture's width wins

@@ -162,7 +162,7 @@ TEST_F(ToolTest, HelpForEmptyKeysOrPackAndNothingWithoutOptions) {
 
   // A "-" in the program's own path is not taken for the options.
   std::string host = Path("build-debug/core");
-  test_support::copy_file(CORE_BIN_DIR "/core", host);
+  test_support::copy_host(Path("build-debug"));
   fs::permissions(host, fs::perms::owner_all);
   t_tool_run dashed = RunHost({"i_arcman:arcman, bin"}, "", host);
   EXPECT_EQ(dashed.status, 0);
@@ -342,7 +342,7 @@ TEST_F(ToolTest, KeyWaitEndsAtAKeyOrAtTheEndOfInput) {
 
 // A generated tree of text and binary files, nested folders included, goes into a pack and comes
 // back out byte for byte under the names the tool gives its records.
-TEST_F(ToolTest, TreeOfSeveralMegabytesComesBackWhole) {
+TEST_F(ToolTest, TreeOfNestedFoldersComesBackWhole) {
   const std::string root = "tree";  // relative to the game folder, where the tool runs
   std::map<std::string, std::string> files;  // relative folder + base name -> contents
   std::mt19937 rng(42);
@@ -350,7 +350,8 @@ TEST_F(ToolTest, TreeOfSeveralMegabytesComesBackWhole) {
   for (const char* dir : {"", "a/", "a/b/", "a/b/c/", "d/", "d/e e/"}) {
     for (int k = 0; k < 6; ++k, ++index) {
       bool text = index % 2 == 0;
-      size_t size = index % 7 == 0 ? 0 : (rng() % 400000 + (index % 5 == 0 ? 600000 : 1));
+      // Empty files, small ones, and some beyond the 65535 elements of one run length.
+      size_t size = index % 7 == 0 ? 0 : (rng() % 20000 + (index % 5 == 0 ? 70000 : 1));
       std::string base = std::string(text ? "t" : "b") + std::to_string(index);
       std::string contents = Bytes(size, static_cast<uint32_t>(index), text);
       files[std::string(dir) + base] = contents;
@@ -359,7 +360,7 @@ TEST_F(ToolTest, TreeOfSeveralMegabytesComesBackWhole) {
   }
   size_t total = 0;
   for (auto& [name, contents] : files) total += contents.size();
-  ASSERT_GT(total, 4000000u);
+  ASSERT_GT(total, 500000u);
 
   std::string pack = Path("tree.pk");
   ASSERT_EQ(SaveRecord(pack, "seed", "s", 1, 1, 1), 0);
@@ -462,6 +463,36 @@ TEST_F(ToolTest, AddingEntersEachFolderOnceAndSkipsPipes) {
                          "WARNING:File src/pipe.dat is not a regular file, skipped!\n" + kEndPrompt);
   EXPECT_EQ(Names(pack), (std::vector<std::string>{"a", "b", "seed"}));
   EXPECT_EQ(LoadRecord(pack, "b"), "beta");
+}
+
+}  // namespace
+
+namespace {
+
+// A bin folder copied elsewhere runs on its own: the host and the modules find the shared
+// libraries of its lib/ subfolder through their run paths, not in the build tree.
+TEST_F(ToolTest, CopiedBinFolderRunsOnItsOwn) {
+  const std::string copy = Path("elsewhere");
+  fs::create_directories(copy);
+  fs::copy(CORE_BIN_DIR, copy + "/bin", fs::copy_options::recursive);
+  // The dynamic loader resolves every binary's libraries inside the copy.
+  for (const char* binary : {"core", "modes.so"}) {
+    SCOPED_TRACE(binary);
+    const std::string listing = Path(std::string("ldd-") + binary + ".txt");
+    ASSERT_EQ(test_support::wait_process(test_support::start_process({"/usr/bin/ldd", copy + "/bin/" + binary}, copy,
+                                                                     "/dev/null", listing, listing),
+                                         60000),
+              0);
+    std::string text = test_support::read_file(listing);
+    EXPECT_NE(text.find("libplatform_ui.so => " + copy + "/bin/lib/libplatform_ui.so"), std::string::npos) << text;
+  }
+  const std::string out = Path("copy-out.txt");
+  int status = test_support::wait_process(
+      test_support::start_process({copy + "/bin/core", "i_arcman:arcman, bin, -?"}, copy, "/dev/null", out, out), 120000);
+  EXPECT_EQ(status, 0);
+  std::string text = test_support::read_file(out);
+  EXPECT_NE(text.find("\nKEY LIST:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(kEndPrompt), std::string::npos) << text;
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "h_archive.h"
 #include "child_process.h"
+#include "h_archive.h"
 #include "temp_dir.h"
 
 // The result of one host run.
@@ -44,7 +44,8 @@ class ToolTest : public ::testing::Test {
     std::vector<std::string> all{host};
     all.insert(all.end(), args.begin(), args.end());
     t_tool_run run;
-    run.status = test_support::wait_process(test_support::start_process(all, game, in_file, out_file, err_file), timeout_ms);
+    run.status =
+        test_support::wait_process(test_support::start_process(all, game, in_file, out_file, err_file), timeout_ms);
     run.out = test_support::read_file(out_file);
     return run;
   }

@@ -128,8 +128,7 @@ class h_test_unit final : public i_test_unit {
     *out = Box();
     return 0;
   }
-  int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter,
-                    const t_weapon_data* weapon) override {
+  int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) override {
     std::vector<double> v = Values(segment->from, segment->to);
     v.push_back(weapon ? 1 : 0);
     Record("test_shot", shooter, v);
@@ -248,7 +247,8 @@ class h_test_unit final : public i_test_unit {
   int32_t aux_state(int32_t value) override { return StatusWord("aux_state", STATUS_AUX, value); }
   t_matrix* get_view_matrix(t_matrix* out, uint32_t view_kind, uint32_t chase, float ahead, float height,
                             float yaw_offset) override {
-    Record("get_view_matrix", out, {static_cast<double>(view_kind), static_cast<double>(chase), ahead, height, yaw_offset});
+    Record("get_view_matrix", out,
+           {static_cast<double>(view_kind), static_cast<double>(chase), ahead, height, yaw_offset});
     *out = m_rotation;
     return out;
   }

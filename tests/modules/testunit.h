@@ -18,11 +18,11 @@
 
 // One call of the unit interface as the test unit saw it.
 struct t_unit_call {
-  std::string op;               // the operation's name
-  std::vector<double> values;   // its numeric arguments in order, vectors as three numbers
+  std::string op;                 // the operation's name
+  std::vector<double> values;     // its numeric arguments in order, vectors as three numbers
   const void* pointer = nullptr;  // its first object or record argument, or null
-  t_hit hit;                    // a copy of the record of a hit call
-  t_colhit record;              // a copy of the record of set_collision_record or of a contact
+  t_hit hit;                      // a copy of the record of a hit call
+  t_colhit record;                // a copy of the record of set_collision_record or of a contact
 };
 
 class i_test_unit : public h_unit {

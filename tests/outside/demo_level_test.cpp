@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../host/host_fixture.h"
+#include "host_fixture.h"
 #include "h_archive.h"
 #include "i_clipman.h"
 #include "i_floraman.h"

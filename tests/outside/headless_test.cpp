@@ -2,7 +2,7 @@
 // window runs the generation steps and its frames, and the host ends.
 #include <gtest/gtest.h>
 
-#include "../host/host_fixture.h"
+#include "host_fixture.h"
 #include "world_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "h_factory.h"
 #include "h_prop_dialog.h"
 #include "i_resman.h"
-#include "ui.h"
+#include "ui_user.h"
 
 using namespace plat;
 
@@ -16,7 +16,9 @@ namespace {
 std::unique_ptr<i_resman, void (*)(i_resman*)> MakeResman() {
   t_create_ctx ctx("resman", nullptr, nullptr, nullptr, 0);
   auto* object = GetFactory()->Create("i_resman", &ctx);
-  return {dynamic_cast<i_resman*>(object), [](i_resman* r) { if (r) r->Message(MSG_DELETE, nullptr); }};
+  return {dynamic_cast<i_resman*>(object), [](i_resman* r) {
+            if (r) r->Message(MSG_DELETE, nullptr);
+          }};
 }
 
 TEST(ResmanTest, FindsThePropertyTemplateWithItsControls) {

@@ -9,6 +9,7 @@
 #include "i_physprior.h"
 #include "i_timer.h"
 #include "i_window.h"
+#include "ui_user.h"
 #include "world_fixture.h"
 #include "worldprobe.h"
 
@@ -52,9 +53,8 @@ TEST(WorldTest, GenerationStepsRunInAscendingPriorityWithNegativeLast) {
   EXPECT_EQ(gen->pending(), 7u);
 
   EXPECT_EQ(RunWorld(man), 0);
-  EXPECT_EQ(Lines(pa->journal(), "enable"),
-            (std::vector<std::string>{"a enable", "b enable", "d enable", "c enable", "a enable", "b enable",
-                                      "b enable"}));
+  EXPECT_EQ(Lines(pa->journal(), "enable"), (std::vector<std::string>{"a enable", "b enable", "d enable", "c enable",
+                                                                      "a enable", "b enable", "b enable"}));
   // Each registration is one step: nothing is left to run a second time.
   EXPECT_EQ(gen->pending(), 0u);
   EXPECT_EQ(gen->generate(), 0);
@@ -69,7 +69,7 @@ TEST(WorldTest, SharedGroupNameIsTickedOncePerStepInPriorityOrder) {
   struct t_case {
     float physics_step;
     uint32_t frames;
-    std::vector<std::string> step_ticks;   // journal of one frame's physics part, or empty
+    std::vector<std::string> step_ticks;  // journal of one frame's physics part, or empty
     size_t physics_steps;
   };
   const t_case cases[] = {
@@ -148,11 +148,10 @@ TEST(WorldTest, WindowRunsUntilClosedOrUntilItsLimits) {
     uint64_t expected;
   };
   const t_case cases[] = {
-      {0.025f, 5, 0.0f, 5},
-      {0.025f, 0, 0.1f, 4},     // a whole number of steps: exactly that many frames
-      {0.025f, 0, 0.11f, 5},    // partial step: the frame that passes the limit runs
-      {0.05f, 10, 0.2f, 4},     // the first limit reached ends the run
-      {0.0f, 2, 0.0f, 2},       // a step of 0 falls back to the default
+      {0.025f, 5, 0.0f, 5},  {0.025f, 0, 0.1f, 4},  // a whole number of steps: exactly that many frames
+      {0.025f, 0, 0.11f, 5},                        // partial step: the frame that passes the limit runs
+      {0.05f, 10, 0.2f, 4},                         // the first limit reached ends the run
+      {0.0f, 2, 0.0f, 2},                           // a step of 0 falls back to the default
   };
   for (const t_case& tc : cases) {
     SCOPED_TRACE(testing::Message() << tc.step << " " << tc.frames << " " << tc.seconds);
@@ -216,8 +215,8 @@ TEST(WorldTest, ProgramCacheOfAWorldRunsAgainWithTheSameParameters) {
   EXPECT_EQ(run, "i_window:window");
   auto* p = Find<i_worldprobe>(man, "i_worldprobe:p");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->journal(), (std::vector<std::string>{"p enable", "p enable", "p tick 0.025", "p frame",
-                                                    "p tick 0.025", "p frame"}));
+  EXPECT_EQ(p->journal(),
+            (std::vector<std::string>{"p enable", "p enable", "p tick 0.025", "p frame", "p tick 0.025", "p frame"}));
   EXPECT_EQ(Find<i_window>(man, "i_window:window")->get_title(), "world");
 }
 

@@ -29,8 +29,8 @@ TEST(DragLawTest, PathOfEachDragTerm) {
   struct t_case {
     float speed, t, a, b, c, path;
   };
-  for (const t_case& k : {t_case{800, 1, 1, 0, 0, 800}, t_case{100, 3, 0, 1, 0, 100},
-                          t_case{100, 7, 0, 0, 1, 99.8614f}, t_case{100, 0, 1, 1, 1, 0}}) {
+  for (const t_case& k : {t_case{800, 1, 1, 0, 0, 800}, t_case{100, 3, 0, 1, 0, 100}, t_case{100, 7, 0, 0, 1, 99.8614f},
+                          t_case{100, 0, 1, 1, 1, 0}}) {
     EXPECT_NEAR(drag_law(k.speed, k.t, k.a, k.b, k.c), k.path, 1e-3f) << k.speed << " " << k.t;
   }
 }
@@ -163,11 +163,11 @@ TEST(AimVectorTest, LargeLeadsAreDropped) {
     bool lead_kept;
   };
   const t_case cases[] = {
-      {{0, 0, 1}, {10, 0, 0}, true},        // about 0.01 rad of lead
-      {{0, 0, 1}, {-300, 0, 0}, true},      // 0.29 rad
-      {{0, 0, 1}, {500, 0, 0}, false},      // 0.46 rad
-      {{1, 0, 0}, {0, 0, 200}, true},       // toward +x, leading toward +z
-      {{0.01f, 0, -1}, {-30, 0, 0}, false}, // a small lead across the rear: bearings +pi and -pi
+      {{0, 0, 1}, {10, 0, 0}, true},         // about 0.01 rad of lead
+      {{0, 0, 1}, {-300, 0, 0}, true},       // 0.29 rad
+      {{0, 0, 1}, {500, 0, 0}, false},       // 0.46 rad
+      {{1, 0, 0}, {0, 0, 200}, true},        // toward +x, leading toward +z
+      {{0.01f, 0, -1}, {-30, 0, 0}, false},  // a small lead across the rear: bearings +pi and -pi
   };
   for (const t_case& k : cases) {
     t_aim aim;

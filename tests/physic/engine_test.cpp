@@ -52,7 +52,8 @@ TEST(EngineTest, TorqueCurveFit) {
   EXPECT_NEAR(e.torque_scale, 180.0327, 0.01);
   // Net torque (drive less friction) is the power at mid-range and zero at maximum rotation.
   auto net = [&](float w) {
-    return e.torque_scale * (std::pow(w - 720.0f, 0.4f) - e.friction_linear * w - e.friction_quartic * std::pow(w, 4.0f));
+    return e.torque_scale *
+           (std::pow(w - 720.0f, 0.4f) - e.friction_linear * w - e.friction_quartic * std::pow(w, 4.0f));
   };
   EXPECT_NEAR(net(1700), 2000.0f, 0.5f);
   EXPECT_NEAR(net(2600), 0.0f, 0.5f);
@@ -84,7 +85,8 @@ TEST(EngineTest, TorqueCases) {
       {"idle boost", 400, 1, 0, 0, 0, 0, 60, 293, 1000, 1, 200, 1, 0},
       {"no boost without stalling", 400, 1, 1, 0, 0, 0, 60, 293, 1000, 1, 0, 1, 0},
       {"lugging", 900, 1, 1, 0, 0, 0, 60, 293, 1000, 1, k * std::pow(180.0f, 0.4f), 1, 1},
-      {"half throttle", 1720, 1, 1, 0, 0, 0, 60, 293, 1000, 0.5f, 0.5f * k * 1000.0f / 1000.0f * std::pow(1000.0f, 0.4f), 1, 0},
+      {"half throttle", 1720, 1, 1, 0, 0, 0, 60, 293, 1000, 0.5f,
+       0.5f * k * 1000.0f / 1000.0f * std::pow(1000.0f, 0.4f), 1, 0},
       {"hot", 1720, 1, 1, 0, 0, 0, 60, 381, 1000, 1, 0.5f * k * std::pow(1000.0f, 0.4f), 1, 0},
       {"destroyed", 1720, 1, 1, 0, 1, 0, 60, 293, 1000, 1, 0, 0, 0},
       {"transmission out", 1720, 1, 1, 0, 0, 1, 60, 293, 1000, 1, 0, 0, 0},

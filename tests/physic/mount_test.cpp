@@ -167,8 +167,7 @@ TEST(TurretMountTest, HoldDrivesToZeroAndReportsArrival) {
   }
   EXPECT_EQ(steps, 4);  // 0.16, 0.12, 0.08, then 0.04 is within 0.05
   EXPECT_NEAR(t.yaw(), 0.04f, 1e-6f);
-  while (t.step(0.1f)) {
-  }
+  while (t.step(0.1f)) {}
   EXPECT_EQ(t.yaw(), 0.0f);
   EXPECT_EQ(t.on_target, 1u);  // a hold already reached still reports it
 }
@@ -332,8 +331,12 @@ TEST(GunMountTest, AimAtPointsTheGunFromAnyHullAttitude) {
     float bearing, elevation;  // of the world direction to aim at
   };
   const t_case cases[] = {
-      {0, 0, 0, 0.7f, 0.05f},       {0, 0, 0, -2.5f, 0.1f},      {1.0f, 0.1f, 0, 1.5f, 0.0f},
-      {-2.0f, -0.1f, 0.1f, 3.0f, 0.08f}, {2.8f, 0.05f, -0.1f, -2.9f, 0.02f}, {0.3f, 0.1f, 0.1f, -1.0f, 0.1f},
+      {0, 0, 0, 0.7f, 0.05f},
+      {0, 0, 0, -2.5f, 0.1f},
+      {1.0f, 0.1f, 0, 1.5f, 0.0f},
+      {-2.0f, -0.1f, 0.1f, 3.0f, 0.08f},
+      {2.8f, 0.05f, -0.1f, -2.9f, 0.02f},
+      {0.3f, 0.1f, 0.1f, -1.0f, 0.1f},
   };
   for (const t_case& k : cases) {
     t_matrix hull;

@@ -120,7 +120,7 @@ TEST(RigidBodyTest, ForcesSumIntoAccelerations) {
   b.mass = 10;
   b.inertia = {2, 4, 8};
   b.add_force({{0, -98, 0}, {0, 0, 0}, 2});
-  b.add_force({{0, 0, 8}, {1, 0, 0}, 0});   // torque (0,-8,0)
+  b.add_force({{0, 0, 8}, {1, 0, 0}, 0});    // torque (0,-8,0)
   b.add_force({{0, 0, -8}, {-1, 0, 0}, 0});  // torque (0,-8,0)
   b.sum_forces();
   EXPECT_EQ(b.forces.size(), 3u);
@@ -419,9 +419,8 @@ TEST(RigidBodyTest, EnergyDoesNotGrowWithoutInput) {
   EXPECT_NEAR(vec3_dot(f.up, f.forward), 0.0f, 1e-4f);
 
   // Shallow contacts with friction only take energy away, whatever the motion.
-  const t_vec3 motions[][2] = {{{1, -0.5f, 0.3f}, {0.4f, -0.2f, 0.3f}},
-                               {{-2, -0.1f, 0}, {0, 1.5f, 0}},
-                               {{0, 0.2f, 0}, {2, 0, -1}}};
+  const t_vec3 motions[][2] = {
+      {{1, -0.5f, 0.3f}, {0.4f, -0.2f, 0.3f}}, {{-2, -0.1f, 0}, {0, 1.5f, 0}}, {{0, 0.2f, 0}, {2, 0, -1}}};
   for (const auto& m : motions) {
     h_rigid_body b = MakeBox(0.5f, 0.25f, 1.0f, 100);
     b.position = {0, 0.2f, 0};  // bottom corners 0.05 under the ground

@@ -102,9 +102,7 @@ TEST(TrackTest, SprocketArcIsDrawnTighter) {
 }
 
 TEST(TrackTest, TextureOffset) {
-  const struct {
-    float rolled, offset;
-  } cases[] = {{25, 5}, {20, 10}, {-3, 3}, {-25, 5}, {0, 0}, {7.5f, 2.5f}};
+  const struct { float rolled, offset; } cases[] = {{25, 5}, {20, 10}, {-3, 3}, {-25, 5}, {0, 0}, {7.5f, 2.5f}};
   for (const auto& c : cases) {
     Belt b(4);
     b.track.rolled_distance = c.rolled;

@@ -19,8 +19,8 @@ constexpr float kDt = 0.025f;
 constexpr float kG = 9.8f;
 
 bool FiniteHull(const h_tracked_hull& h) {
-  return Finite(h.position) && Finite(h.velocity) && Finite(h.angular_velocity) && Finite(h.up) &&
-         Finite(h.forward) && std::isfinite(h.left_track->load) && std::isfinite(h.right_track->load);
+  return Finite(h.position) && Finite(h.velocity) && Finite(h.angular_velocity) && Finite(h.up) && Finite(h.forward) &&
+         std::isfinite(h.left_track->load) && std::isfinite(h.right_track->load);
 }
 
 // A chassis on a fake ground, its queries counted per step.
@@ -181,7 +181,7 @@ TEST(TrackedHullTest, PivotsAboutTheBrakedTrack) {
     r.run(kDt);
     if (testing::Test::HasFailure()) return;
     EXPECT_EQ(r.c.left.track_speed, 0) << i;  // locked, drawn still
-    EXPECT_EQ(h.left_control, -1);           // the lever is the owner's
+    EXPECT_EQ(h.left_control, -1);            // the lever is the owner's
   }
   EXPECT_GT(r.c.right.rolled_distance, 0.5f);
   EXPECT_EQ(r.c.left.rolled_distance, 0);

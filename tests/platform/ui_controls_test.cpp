@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui.h"
+#include "ui_user.h"
 
 using namespace plat;
 
@@ -311,8 +311,10 @@ TEST_F(UiControlsTest, TreeTabAndTrackBar) {
   ins.item.text = const_cast<char*>("leaf");
   ins.item.param = 2;
   auto leaf = reinterpret_cast<t_tree_item>(send_message(tv, TVM_INSERTITEM, 0, reinterpret_cast<t_lparam>(&ins)));
-  EXPECT_EQ(send_message(tv, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<t_lparam>(root)), reinterpret_cast<t_lresult>(leaf));
-  EXPECT_EQ(send_message(tv, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<t_lparam>(leaf)), reinterpret_cast<t_lresult>(root));
+  EXPECT_EQ(send_message(tv, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<t_lparam>(root)),
+            reinterpret_cast<t_lresult>(leaf));
+  EXPECT_EQ(send_message(tv, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<t_lparam>(leaf)),
+            reinterpret_cast<t_lresult>(root));
   user_select_tree_item(tv, leaf);
   EXPECT_TRUE(noted(110, TVN_SELCHANGED));
   EXPECT_EQ(send_message(tv, TVM_GETNEXTITEM, TVGN_CARET, 0), reinterpret_cast<t_lresult>(leaf));
@@ -353,8 +355,8 @@ t_lresult destroying_dialog(t_window w, uint32_t msg, t_wparam, t_lparam lp) {
 TEST(UiControlsReentryTest, AControlWhoseParentDestroysItOnANotificationStops) {
   reset_ui();
   t_dialog_template t;
-  ASSERT_TRUE(parse_dialog_template(
-      "dialog 0 0 200 200 0x90C80000 \"d\"\ncontrol 1 \"SysListView32\" 1 0 0 200 200 \"\"", t));
+  ASSERT_TRUE(
+      parse_dialog_template("dialog 0 0 200 200 0x90C80000 \"d\"\ncontrol 1 \"SysListView32\" 1 0 0 200 200 \"\"", t));
   t_window d = create_dialog_indirect(t, nullptr, &destroying_dialog, 0);
   ASSERT_TRUE(d);
   t_window lv = get_dlg_item(d, 1);

@@ -22,9 +22,9 @@ TEST(UiGdiTest, FillsRectanglesAndEllipsesKeepTheirEdgesAndClipToTheImage) {
   set_pen(dc, PS_SOLID, 1, BLUE);
   set_brush(dc, RED);
   rectangle(dc, 10, 2, 15, 7);
-  EXPECT_EQ(im.at(10, 2), 0xFF0000FFu);   // outline
+  EXPECT_EQ(im.at(10, 2), 0xFF0000FFu);  // outline
   EXPECT_EQ(im.at(14, 6), 0xFF0000FFu);
-  EXPECT_EQ(im.at(12, 4), 0xFFFF0000u);   // inside
+  EXPECT_EQ(im.at(12, 4), 0xFFFF0000u);  // inside
   EXPECT_EQ(im.at(15, 4), 0xFFFFFFFFu);
 
   t_image e(11, 11, WHITE);

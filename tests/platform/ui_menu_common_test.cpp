@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui.h"
+#include "ui_user.h"
 
 using namespace plat;
 

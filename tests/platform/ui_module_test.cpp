@@ -2,11 +2,11 @@
 // parent window made by the program that loaded it, and the program's user drives it.
 #include <gtest/gtest.h>
 
-#include "../engine/dialog_fixture.h"
+#include "dialog_fixture.h"
 #include "h_objman.h"
 #include "h_prop_dialog.h"
 #include "temp_dir.h"
-#include "ui.h"
+#include "ui_user.h"
 
 using namespace plat;
 using namespace dialog_test;

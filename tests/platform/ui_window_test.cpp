@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui.h"
+#include "ui_user.h"
 
 using namespace plat;
 
@@ -183,7 +183,11 @@ TEST_F(UiWindowTest, UserStepsRunWhenTheQueueIsEmptyAndKeysTranslateToCharacters
   t_window w = create_window("test_rec", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, 0);
   set_focus(w);
   std::vector<int> order;
-  set_user_steps({[&] { order.push_back(1); post_message(w, WM_USER, 0, 0); }, [&] { order.push_back(2); }});
+  set_user_steps({[&] {
+                    order.push_back(1);
+                    post_message(w, WM_USER, 0, 0);
+                  },
+                  [&] { order.push_back(2); }});
   t_message m;
   ASSERT_TRUE(peek_message(m));
   EXPECT_EQ(m.message, WM_USER);

@@ -11,7 +11,11 @@ namespace fs = std::filesystem;
 
 namespace test_support {
 
-std::string run_root();
+static std::string g_root;
+
+void set_run_root(const std::string& root) { g_root = root; }
+
+static std::string run_root() { return g_root.empty() ? fs::temp_directory_path().string() : g_root; }
 
 std::string make_temp_dir(const std::string& hint) {
   static std::atomic<int> counter{0};
@@ -24,6 +28,12 @@ void copy_file(const std::string& from, const std::string& to) {
   fs::path target(to);
   if (target.has_parent_path()) fs::create_directories(target.parent_path());
   fs::copy_file(from, target, fs::copy_options::overwrite_existing);
+}
+
+void copy_host(const std::string& to_folder, const std::string& name) {
+  copy_file(CORE_BIN_DIR "/core", to_folder + "/" + name);
+  fs::create_directories(to_folder + "/lib");
+  fs::copy(CORE_BIN_DIR "/lib", to_folder + "/lib", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

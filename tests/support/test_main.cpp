@@ -7,20 +7,14 @@
 #include <filesystem>
 #include <string>
 
-namespace test_support {
-
-static std::string g_root;
-
-std::string run_root() { return g_root; }
-
-}  // namespace test_support
+#include "temp_dir.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "coretestXXXXXX").string();
   if (!mkdtemp(pattern.data())) return 2;
-  test_support::g_root = pattern;
+  test_support::set_run_root(pattern);
   fs::current_path(pattern);
   int rc = RUN_ALL_TESTS();
   fs::current_path(fs::temp_directory_path());

@@ -25,7 +25,7 @@ struct t_chassis_spec {
   // Running gear per side: road wheels front to rear, then the sprocket (rear) and the idler.
   static constexpr int kRoadWheels = 6;
   static constexpr int kWheels = kRoadWheels + 2;
-  float gauge_half = 1.4f;   // x of the track centre lines
+  float gauge_half = 1.4f;  // x of the track centre lines
   float road_wheel_y = -0.7f;
   float road_wheel_front_z = 2.5f;
   float road_wheel_pitch = 1.0f;  // distance between road wheels

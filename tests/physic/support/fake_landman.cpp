@@ -6,14 +6,10 @@ namespace physic_fakes {
 
 float t_ground::height(float x, float z) const {
   switch (shape) {
-    case t_ground_shape::flat:
-      return base;
-    case t_ground_shape::sloped:
-      return base + grade * x;
-    case t_ground_shape::stepped:
-      return x < edge ? base : base + rise;
-    case t_ground_shape::basin:
-      return x * x + z * z < radius * radius ? base - depth : base;
+    case t_ground_shape::flat: return base;
+    case t_ground_shape::sloped: return base + grade * x;
+    case t_ground_shape::stepped: return x < edge ? base : base + rise;
+    case t_ground_shape::basin: return x * x + z * z < radius * radius ? base - depth : base;
   }
   return base;
 }

@@ -11,10 +11,10 @@
 namespace physic_fakes {
 
 enum class t_ground_shape {
-  flat,    // y = base
-  sloped,  // y = base + grade * x: the ground rises towards +x
-  stepped, // y = base below x = edge, base + rise at and beyond it
-  basin,   // y = base outside the radius, base - depth inside it (a square-walled pool)
+  flat,     // y = base
+  sloped,   // y = base + grade * x: the ground rises towards +x
+  stepped,  // y = base below x = edge, base + rise at and beyond it
+  basin,    // y = base outside the radius, base - depth inside it (a square-walled pool)
 };
 
 struct t_ground {

@@ -13,10 +13,10 @@ namespace physic_fakes {
 const t_material& default_material(uint32_t id);
 
 struct t_mat_calls {
-  int materials = 0;        // get_materials
-  int at_height = 0;        // get_material_at_height
-  int material = 0;         // get_material
-  int stray = 0;            // anything else
+  int materials = 0;  // get_materials
+  int at_height = 0;  // get_material_at_height
+  int material = 0;   // get_material
+  int stray = 0;      // anything else
   int64_t material_points = 0;
   void clear() { *this = {}; }
 };

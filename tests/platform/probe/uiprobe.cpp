@@ -29,8 +29,8 @@ class h_uiprobe : public h_object {
   int32_t m_value = 5;
 };
 
-h_object* create_uiprobe(t_create_ctx* ctx) { return new h_uiprobe(ctx); }
+h_object* CreateUiprobe(t_create_ctx* ctx) { return new h_uiprobe(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_uiprobe", create_uiprobe);
+REGISTER_CLASS("i_uiprobe", CreateUiprobe);

@@ -8,10 +8,11 @@
 // (x + 0.5, y + 0.5) does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "ui.h"
+#include "ui_types.h"
 
 namespace plat {
 

@@ -38,7 +38,8 @@ void set_null_brush(t_draw_context& dc) { dc.brush_null = true; }
 void set_pixel(t_draw_context& dc, int32_t x, int32_t y, uint32_t color) {
   t_image* im = dc.image;
   if (!im || x < 0 || y < 0 || x >= im->width || y >= im->height) return;
-  im->pixels[static_cast<size_t>(y) * static_cast<size_t>(im->width) + static_cast<size_t>(x)] = colorref_to_pixel(color);
+  im->pixels[static_cast<size_t>(y) * static_cast<size_t>(im->width) + static_cast<size_t>(x)] =
+      colorref_to_pixel(color);
 }
 
 namespace {
@@ -176,7 +177,7 @@ void line_to(t_draw_context& dc, int32_t x, int32_t y) {
 
 struct plat::t_region_rec {
   enum t_kind { RECT, ELLIPSE, POLYGON } kind = RECT;
-  t_rect box;                 // RECT and ELLIPSE
+  t_rect box;                   // RECT and ELLIPSE
   std::vector<t_point> points;  // POLYGON
   int32_t fill_mode = ALTERNATE;
 };
@@ -199,12 +200,9 @@ bool live(t_region r) { return r && live_regions().count(r) != 0; }
 
 bool region_has(t_region r, double px, double py) {
   switch (r->kind) {
-    case t_region_rec::RECT:
-      return px >= r->box.left && px < r->box.right && py >= r->box.top && py < r->box.bottom;
-    case t_region_rec::ELLIPSE:
-      return in_ellipse(px, py, r->box.left, r->box.top, r->box.right, r->box.bottom);
-    case t_region_rec::POLYGON:
-      return in_polygon(r->points, px, py, r->fill_mode);
+    case t_region_rec::RECT: return px >= r->box.left && px < r->box.right && py >= r->box.top && py < r->box.bottom;
+    case t_region_rec::ELLIPSE: return in_ellipse(px, py, r->box.left, r->box.top, r->box.right, r->box.bottom);
+    case t_region_rec::POLYGON: return in_polygon(r->points, px, py, r->fill_mode);
   }
   return false;
 }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "i_resman.h"
-#include "ui.h"
+#include "ui_user.h"
 
 namespace dialog_test {
 

@@ -49,13 +49,10 @@ t_menu get_sub_menu(t_menu menu, int32_t position) {
   return menu->items[static_cast<size_t>(position)].popup;
 }
 
-int32_t get_menu_item_count(t_menu menu) {
-  return live_menu(menu) ? static_cast<int32_t>(menu->items.size()) : -1;
-}
+int32_t get_menu_item_count(t_menu menu) { return live_menu(menu) ? static_cast<int32_t>(menu->items.size()) : -1; }
 
 uint32_t get_menu_item_id(t_menu menu, int32_t position) {
-  if (!live_menu(menu) || position < 0 || static_cast<size_t>(position) >= menu->items.size())
-    return MENU_NOT_FOUND;
+  if (!live_menu(menu) || position < 0 || static_cast<size_t>(position) >= menu->items.size()) return MENU_NOT_FOUND;
   const auto& item = menu->items[static_cast<size_t>(position)];
   return item.popup ? MENU_NOT_FOUND : item.id;
 }

@@ -146,10 +146,8 @@ static t_lresult dialog_window_proc(t_window window, uint32_t message, t_wparam 
     if (r != 0 || message == WM_INITDIALOG || !is_window(window)) return r;
   }
   switch (message) {
-    case WM_CLOSE:
-      return 0;  // a dialog closes only when its procedure destroys it
-    default:
-      return def_window_proc(window, message, wparam, lparam);
+    case WM_CLOSE: return 0;  // a dialog closes only when its procedure destroys it
+    default: return def_window_proc(window, message, wparam, lparam);
   }
 }
 
@@ -237,9 +235,12 @@ t_menu load_menu_text(const std::string& text, std::string* error) {
         return fail("expected: item id \"text\" [checked] [grayed]");
       uint32_t flags = MF_STRING;
       for (size_t i = 3; i < toks.size(); ++i) {
-        if (toks[i].text == "checked") flags |= MF_CHECKED;
-        else if (toks[i].text == "grayed") flags |= MF_GRAYED;
-        else return fail("unknown item flag '" + toks[i].text + "'");
+        if (toks[i].text == "checked")
+          flags |= MF_CHECKED;
+        else if (toks[i].text == "grayed")
+          flags |= MF_GRAYED;
+        else
+          return fail("unknown item flag '" + toks[i].text + "'");
       }
       append_menu(stack.back(), flags, id, toks[2].text);
     } else if (kw == "separator") {

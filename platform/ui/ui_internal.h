@@ -1,5 +1,5 @@
 // Records behind the user-interface handles, shared by the sources of the area (not a public
-// header: code above the platform layer uses ui.h).
+// header: code above the platform layer uses the ui_*.h headers).
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui.h"
+#include "ui_user.h"
 
 namespace plat {
 
@@ -90,7 +90,7 @@ struct t_ui_state {
   std::set<t_font> fonts;
   std::set<t_menu> menus;  // every live menu, sub-menus included
   std::deque<t_user_step> steps;
-  uint64_t idle_polls = 0;   // empty polls since the user closed the dialog below
+  uint64_t idle_polls = 0;     // empty polls since the user closed the dialog below
   t_window closing = nullptr;  // the dialog the user closed when its steps ran out
   std::deque<t_ui_answer> answers;
   std::vector<std::string> message_names;  // registered window messages, from 0xC000
@@ -105,9 +105,9 @@ void register_builtin_controls();
 // The module (its load address) that holds a code address; null when none does.
 const void* module_of(const void* address);
 // create_window and the dialog creators on behalf of the module that called them.
-t_window create_window_for(const void* module, const std::string& class_name, const std::string& text,
-                           uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height, t_window parent,
-                           uint32_t id, void* create_param, uint32_t ex_style);
+t_window create_window_for(const void* module, const std::string& class_name, const std::string& text, uint32_t style,
+                           int32_t x, int32_t y, int32_t width, int32_t height, t_window parent, uint32_t id,
+                           void* create_param, uint32_t ex_style);
 t_window create_dialog_for(const void* module, const t_dialog_template& tmpl, t_window parent,
                            t_window_proc dialog_proc, t_lparam param);
 void register_dialog_class();

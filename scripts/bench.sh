@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release and runs every one; the optional argument is the minimum
+# time in seconds each benchmark runs for (CI passes a small one: it only checks that they run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake --preset bench >/dev/null
+cmake --build --preset bench
+args=()
+if [[ $# -gt 0 ]]; then args+=("--benchmark_min_time=$1"); fi
+for program in build/bench/bench-bin/bench_*; do
+  echo "== ${program##*/}"
+  "$program" "${args[@]}"
+done
