@@ -186,7 +186,7 @@ class h_window final : public i_window {
     constexpr float kMax = std::numeric_limits<float>::max();
     f.links({&m_generprior_name, &m_physprior_name, &m_timer_name})
         .f32("step", m_step)
-        .range(std::numeric_limits<float>::denorm_min(), kMax, kDefaultStep)
+        .range(std::numeric_limits<float>::denorm_min(), kMax, DEFAULT_STEP)
         .u32("frame limit", m_frame_limit)
         .f32("time limit", m_time_limit)
         .range(0.0, kMax, 0.0)
