@@ -19,7 +19,7 @@
 #include "i_objman.h"
 #include "i_timer.h"
 #include "kernel.h"
-#include "streams.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -143,20 +143,11 @@ class h_env final : public i_env {
   explicit h_env(t_create_ctx* ctx)
       : i_env(ctx->objman, "i_env:" + ctx->instance, OF_CACHED), m_settings_file(kDefaultSettingsFile) {
     DefaultEdit(m_edit);
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      std::string* names[] = {&m_timer_name};
-      ReadLinkNames(*ctx->stream, names, 1, &budget);
-      ReadString(*ctx->stream, m_settings_file, &budget);
-      for (size_t i = 0; i < kEditWords; ++i) ReadDword(*ctx->stream, EditWords(m_edit, i), &budget);
-      ReadString(*ctx->stream, m_edit.level_dir, &budget);
-      ReadDword(*ctx->stream, &m_edit.net_flags, &budget);
-    }
+    LoadFields(ctx);
     // Settings must be ready before MSG_LINK: other objects ask for them in their own link step.
     LoadSettings();
     ApplyEdit();
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_env::OnSave), 0},
         {MSG_GET_EDIT, Handler(&h_env::OnGetEdit), 0},
         {MSG_SET_EDIT, Handler(&h_env::OnSetEdit), 0},
     };
@@ -323,15 +314,38 @@ class h_env final : public i_env {
     return 0;
   }
 
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* stream = SaveStream(msg);
-    if (!stream) return 1;
-    t_bin_stream& out = *stream;
-    WriteString(out, m_settings_file);
-    for (size_t i = 0; i < kEditWords; ++i) WriteDword(out, *EditWords(m_edit, i));
-    WriteString(out, m_edit.level_dir);
-    WriteDword(out, m_edit.net_flags);
-    return 0;
+  // The settings file and the edit record, in record order.
+  void DescribeFields(t_field_list& f) override {
+    t_msg_env& e = m_edit;
+    f.links({&m_timer_name})
+        .str("settings file", m_settings_file)
+        .f32("sun x", e.sun_x)
+        .f32("sun y", e.sun_y)
+        .f32("sun z", e.sun_z)
+        .f32("wind bearing", e.wind_b)
+        .f32("wind speed", e.wind_sp)
+        .f32("air temperature", e.air_temp)
+        .f32("phi", e.phi)
+        .f32("water height", e.water_h)
+        .f32("air density", e.air_dens)
+        .f32("horizon", e.horizont)
+        .i32("shadow colour", e.shad_color)
+        .i32("sun colour", e.sun_color)
+        .i32("ambient", e.ambient)
+        .f32("maximum height", e.max_hei)
+        .f32("fog minimum", e.fog_min)
+        .f32("fog maximum", e.fog_max)
+        .i32("fog colour", e.fog_color)
+        .f32("fog height", e.fog_h)
+        .f32("underwater height", e.underw_h)
+        .f32("fog k0", e.fog_k0)
+        .f32("fog k1", e.fog_k1)
+        .f32("fog k2", e.fog_k2)
+        .i32("underwater fog colour", e.fog_color_uw)
+        .f32("swamp height", e.swamp_h)
+        .i32("seed", e.seed)
+        .str("level folder", e.level_dir)
+        .u32("net flags", e.net_flags);
   }
 
   std::string m_timer_name = "i_timer:timer";

@@ -18,7 +18,7 @@
 #include "i_generprior.h"
 #include "i_landman.h"
 #include "i_objman.h"
-#include "streams.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -37,29 +37,9 @@ constexpr uint32_t MAX_PLANTS = 1u << 20;
 class h_floraeff final : public i_floraeff {
  public:
   explicit h_floraeff(t_create_ctx* ctx) : i_floraeff(ctx->objman, "i_floraeff:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      t_bin_stream& in = *ctx->stream;
-      std::string* names[] = {&m_landman_name, &m_clipman_name, &m_generprior_name};
-      ReadLinkNames(in, names, 3, &budget);
-      ReadString(in, m_group, &budget);
-      ReadDword(in, &m_seed, &budget);
-      uint32_t v = static_cast<uint32_t>(m_count);
-      ReadDword(in, &v, &budget);
-      m_count = static_cast<int32_t>(v);
-      ReadFloat(in, &m_radius, &budget);
-      ReadFloat(in, &m_height, &budget);
-      ReadFloat(in, &m_weight, &budget);
-      v = static_cast<uint32_t>(m_clip_value);
-      ReadDword(in, &v, &budget);
-      m_clip_value = static_cast<int32_t>(v);
-      v = static_cast<uint32_t>(m_priority);
-      ReadDword(in, &v, &budget);
-      m_priority = static_cast<int32_t>(v);
-    }
+    LoadFields(ctx);
     if (m_owner && !m_group.empty()) m_owner->AddToGroup(this, m_group.c_str());
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_floraeff::OnSave), 0},
         {MSG_EDIT, Handler(&h_floraeff::OnEdit), 0},
         {MSG_DEFAULTS, Handler(&h_floraeff::OnDefaults), 0},
         {MSG_LINK, Handler(&h_floraeff::OnLink), 0},
@@ -154,19 +134,16 @@ class h_floraeff final : public i_floraeff {
     uint32_t plant;
   };
 
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* stream = SaveStream(msg);
-    if (!stream) return 1;
-    t_bin_stream& out = *stream;
-    WriteString(out, m_group);
-    WriteDword(out, m_seed);
-    WriteDword(out, static_cast<uint32_t>(m_count));
-    WriteFloat(out, m_radius);
-    WriteFloat(out, m_height);
-    WriteFloat(out, m_weight);
-    WriteDword(out, static_cast<uint32_t>(m_clip_value));
-    WriteDword(out, static_cast<uint32_t>(m_priority));
-    return 0;
+  void DescribeFields(t_field_list& f) override {
+    f.links({&m_landman_name, &m_clipman_name, &m_generprior_name})
+        .str("group", m_group)
+        .u32("seed", m_seed)
+        .i32("count", m_count)
+        .f32("radius", m_radius)
+        .f32("height", m_height)
+        .f32("weight", m_weight)
+        .i32("clip value", m_clip_value)
+        .i32("priority", m_priority);
   }
 
   int32_t OnEdit(t_msg* msg) {

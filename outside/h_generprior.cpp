@@ -5,18 +5,13 @@
 #include "h_factory.h"
 #include "i_generprior.h"
 #include "i_objman.h"
-#include "streams.h"
 
 namespace {
 
 class h_generprior final : public i_generprior {
  public:
   explicit h_generprior(t_create_ctx* ctx) : i_generprior(ctx->objman, "i_generprior:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      // Saved as a link list with no links: nothing else to read.
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-    }
+    LoadFields(ctx);
   }
 
   int32_t add(const std::string* name, int32_t priority) override {

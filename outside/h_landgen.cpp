@@ -12,7 +12,7 @@
 #include "h_factory.h"
 #include "i_landgen.h"
 #include "i_objman.h"
-#include "streams.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -42,14 +42,8 @@ inline void CubicWeights(float t, float w[4]) {
 class h_landgen final : public i_landgen {
  public:
   explicit h_landgen(t_create_ctx* ctx) : i_landgen(ctx->objman, "i_landgen:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-      ReadDword(*ctx->stream, &m_seed, &budget);
-      ReadFloat(*ctx->stream, &m_roughness, &budget);
-    }
+    LoadFields(ctx);
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_landgen::OnSave), 0},
         {MSG_DEFAULTS, Handler(&h_landgen::OnDefaults), 0},
     };
     AddHandlers(table, std::size(table));
@@ -73,14 +67,7 @@ class h_landgen final : public i_landgen {
   }
 
  private:
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* stream = SaveStream(msg);
-    if (!stream) return 1;
-    t_bin_stream& out = *stream;
-    WriteDword(out, m_seed);
-    WriteFloat(out, m_roughness);
-    return 0;
-  }
+  void DescribeFields(t_field_list& f) override { f.u32("seed", m_seed).f32("roughness", m_roughness); }
   int32_t OnDefaults(t_msg*) {
     m_roughness = 0.5f;
     return 0;

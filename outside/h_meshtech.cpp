@@ -5,17 +5,13 @@
 
 #include "h_factory.h"
 #include "i_meshtech.h"
-#include "streams.h"
 
 namespace {
 
 class h_meshtech final : public i_meshtech {
  public:
   explicit h_meshtech(t_create_ctx* ctx) : i_meshtech(ctx->objman, "i_meshtech:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-    }
+    LoadFields(ctx);
   }
 
   int32_t get_node_matrix(uint32_t instance, uint32_t node, t_matrix* out, int32_t) override {

@@ -1,12 +1,13 @@
 // The physics scheduler: a fixed-step clock that ticks the members of its groups every step.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "h_factory.h"
 #include "i_objman.h"
 #include "i_physprior.h"
-#include "streams.h"
+#include "t_field_list.h"
 #include "world_groups.h"
 
 namespace {
@@ -19,17 +20,7 @@ constexpr int32_t kMaxStepsPerAdvance = 64;
 class h_physprior final : public i_physprior {
  public:
   explicit h_physprior(t_create_ctx* ctx) : i_physprior(ctx->objman, "i_physprior:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-      float step = m_step;
-      if (ReadFloat(*ctx->stream, &step, &budget)) m_step = step;
-    }
-    if (!(m_step > 0.0f) || !std::isfinite(m_step)) m_step = kDefaultStep;
-    static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_physprior::OnSave), 0},
-    };
-    AddHandlers(table, std::size(table));
+    LoadFields(ctx);
   }
 
   int32_t add_group(const std::string* group) override {
@@ -82,11 +73,9 @@ class h_physprior final : public i_physprior {
     }
   }
 
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* out = SaveStream(msg);
-    if (!out) return 1;
-    WriteFloat(*out, m_step);
-    return 0;
+  // A step that is not a positive finite number takes the default.
+  void DescribeFields(t_field_list& f) override {
+    f.f32("step", m_step).range(std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), kDefaultStep);
   }
 
   std::vector<std::string> m_groups;

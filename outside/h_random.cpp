@@ -6,7 +6,7 @@
 #include "h_factory.h"
 #include "i_objman.h"
 #include "i_random.h"
-#include "streams.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -61,15 +61,7 @@ struct t_stream {
 class h_random final : public i_random {
  public:
   explicit h_random(t_create_ctx* ctx) : i_random(ctx->objman, "i_random:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-      ReadDword(*ctx->stream, &m_seed, &budget);
-    }
-    static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_random::OnSave), 0},
-    };
-    AddHandlers(table, std::size(table));
+    LoadFields(ctx);
   }
 
   int32_t open_stream(const std::string* name, uint32_t flags) override {
@@ -130,12 +122,7 @@ class h_random final : public i_random {
     return lower + width * s.Unit();
   }
 
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* out = SaveStream(msg);
-    if (!out) return 1;
-    WriteDword(*out, m_seed);
-    return 0;
-  }
+  void DescribeFields(t_field_list& f) override { f.u32("seed", m_seed); }
 
   uint32_t m_seed = kDefaultSeed;
   std::vector<t_stream> m_streams;

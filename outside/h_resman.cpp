@@ -3,17 +3,13 @@
 #include "i_objman.h"
 #include "i_resman.h"
 #include "resman_data.h"
-#include "streams.h"
 
 namespace {
 
 class h_resman final : public i_resman {
  public:
   explicit h_resman(t_create_ctx* ctx) : i_resman(ctx->objman, "i_resman:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-    }
+    LoadFields(ctx);
   }
 
   int32_t find_resource(uint32_t id, uint32_t type, plat::t_instance* module) override {

@@ -14,7 +14,7 @@
 #include "i_objman.h"
 #include "i_texman.h"
 #include "kernel.h"
-#include "streams.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -110,16 +110,7 @@ bool ReadBmp(const std::string& file, t_texture& t) {
 class h_texman final : public i_texman {
  public:
   explicit h_texman(t_create_ctx* ctx) : i_texman(ctx->objman, "i_texman:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-      ReadString(*ctx->stream, m_folder, &budget);
-      ReadDword(*ctx->stream, &m_created_side, &budget);
-    }
-    static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_texman::OnSave), 0},
-    };
-    AddHandlers(table, std::size(table));
+    LoadFields(ctx);
   }
 
   int32_t load_texture(const std::string& name, int32_t, int32_t) override {
@@ -241,14 +232,7 @@ class h_texman final : public i_texman {
   int32_t unlock_rect(int32_t handle) override { return unlock(handle, 0); }
 
  private:
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* stream = SaveStream(msg);
-    if (!stream) return 1;
-    t_bin_stream& out = *stream;
-    WriteString(out, m_folder);
-    WriteDword(out, m_created_side);
-    return 0;
-  }
+  void DescribeFields(t_field_list& f) override { f.str("folder", m_folder).u32("created side", m_created_side); }
 
   int32_t Add(std::unique_ptr<t_texture> t) {
     const int32_t handle = m_next++;

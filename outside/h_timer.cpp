@@ -9,7 +9,7 @@
 #include "i_objman.h"
 #include "i_physprior.h"
 #include "i_timer.h"
-#include "streams.h"
+#include "t_field_list.h"
 #include "world_groups.h"
 
 namespace {
@@ -20,17 +20,7 @@ class h_timer final : public i_timer {
  public:
   explicit h_timer(t_create_ctx* ctx)
       : i_timer(ctx->objman, "i_timer:" + ctx->instance, OF_CACHED), m_start(t_clock::now()) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      std::string* names[] = {&m_physprior_name};
-      ReadLinkNames(*ctx->stream, names, 1, &budget);
-      float speed = m_speed;
-      if (ReadFloat(*ctx->stream, &speed, &budget)) set_speed(speed);
-    }
-    static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_timer::OnSave), 0},
-    };
-    AddHandlers(table, std::size(table));
+    if (LoadFields(ctx)) set_speed(m_speed);
     // The physics scheduler is optional: without it the timer drives every group it is handed.
     t_link links[] = {Link(m_physprior_name, &m_physprior)};
     AddLinks(links, std::size(links));
@@ -86,12 +76,7 @@ class h_timer final : public i_timer {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
   }
 
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* out = SaveStream(msg);
-    if (!out) return 1;
-    WriteFloat(*out, m_speed);
-    return 0;
-  }
+  void DescribeFields(t_field_list& f) override { f.links({&m_physprior_name}).f32("speed", m_speed); }
 
   std::string m_physprior_name = "i_physprior:physprior";
   i_physprior* m_physprior = nullptr;

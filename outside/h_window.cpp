@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -15,7 +16,7 @@
 #include "i_physprior.h"
 #include "i_timer.h"
 #include "i_window.h"
-#include "streams.h"
+#include "t_field_list.h"
 #include "world_groups.h"
 
 namespace {
@@ -26,20 +27,8 @@ constexpr const char* kWindowClass = "core_game_window";
 class h_window final : public i_window {
  public:
   explicit h_window(t_create_ctx* ctx) : i_window(ctx->objman, "i_window:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      std::string* names[] = {&m_generprior_name, &m_physprior_name, &m_timer_name};
-      ReadLinkNames(*ctx->stream, names, 3, &budget);
-      ReadFloat(*ctx->stream, &m_step, &budget);
-      ReadDword(*ctx->stream, &m_frame_limit, &budget);
-      ReadFloat(*ctx->stream, &m_time_limit, &budget);
-      ReadDword(*ctx->stream, &m_real_time, &budget);
-      ReadString(*ctx->stream, m_title, &budget);
-    }
-    if (!(m_step > 0.0f) || !std::isfinite(m_step)) m_step = kDefaultStep;
-    if (!std::isfinite(m_time_limit) || m_time_limit < 0.0f) m_time_limit = 0.0f;
+    LoadFields(ctx);
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_window::OnSave), 0},
         {MSG_RUN, Handler(&h_window::OnRun), 0},
     };
     AddHandlers(table, std::size(table));
@@ -190,16 +179,18 @@ class h_window final : public i_window {
     }
   }
 
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* stream = SaveStream(msg);
-    if (!stream) return 1;
-    t_bin_stream& out = *stream;
-    WriteFloat(out, m_step);
-    WriteDword(out, m_frame_limit);
-    WriteFloat(out, m_time_limit);
-    WriteDword(out, m_real_time);
-    WriteString(out, m_title);
-    return 0;
+  // A step that is not a positive finite number takes the default; a time limit that is not a
+  // finite number of seconds or more is none.
+  void DescribeFields(t_field_list& f) override {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    f.links({&m_generprior_name, &m_physprior_name, &m_timer_name})
+        .f32("step", m_step)
+        .range(std::numeric_limits<float>::denorm_min(), kMax, kDefaultStep)
+        .u32("frame limit", m_frame_limit)
+        .f32("time limit", m_time_limit)
+        .range(0.0, kMax, 0.0)
+        .u32("real time", m_real_time)
+        .str("title", m_title);
   }
 
   std::string m_generprior_name = "i_generprior:generprior";

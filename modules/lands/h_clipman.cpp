@@ -14,7 +14,7 @@
 #include "i_generprior.h"
 #include "i_landman.h"
 #include "i_objman.h"
-#include "streams.h"
+#include "t_field_list.h"
 #include "t_terrain_grids.h"
 #include "utils.h"
 
@@ -23,21 +23,8 @@ namespace {
 class h_clipman final : public i_clipman {
  public:
   explicit h_clipman(t_create_ctx* ctx) : i_clipman(ctx->objman, "i_clipman:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      std::string* names[] = {&m_landman_name, &m_generprior_name, &m_floraman_name};
-      ReadLinkNames(*ctx->stream, names, 3, &budget);
-      uint32_t v = static_cast<uint32_t>(m_shift_param);
-      ReadDword(*ctx->stream, &v, &budget);
-      m_shift_param = static_cast<int32_t>(v);
-      v = static_cast<uint32_t>(m_priority);
-      ReadDword(*ctx->stream, &v, &budget);
-      m_priority = static_cast<int32_t>(v);
-    } else if (m_owner) {
-      m_owner->AddToGroup(this, "land");
-    }
+    if (!LoadFields(ctx) && m_owner) m_owner->AddToGroup(this, "land");
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_clipman::OnSave), 0},
         {MSG_EDIT, Handler(&h_clipman::OnEdit), 0},
         {MSG_DEFAULTS, Handler(&h_clipman::OnDefaults), 0},
         {MSG_LINK, Handler(&h_clipman::OnLink), 0},
@@ -159,12 +146,10 @@ class h_clipman final : public i_clipman {
   }
 
  private:
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* stream = SaveStream(msg);
-    if (!stream) return 1;
-    WriteDword(*stream, static_cast<uint32_t>(m_shift_param));
-    WriteDword(*stream, static_cast<uint32_t>(m_priority));
-    return 0;
+  void DescribeFields(t_field_list& f) override {
+    f.links({&m_landman_name, &m_generprior_name, &m_floraman_name})
+        .i32("scale divider", m_shift_param)
+        .i32("generator priority", m_priority);
   }
 
   int32_t OnEdit(t_msg* msg) {

@@ -10,7 +10,7 @@
 #include "h_unit.h"
 #include "i_floraman.h"
 #include "i_objman.h"
-#include "streams.h"
+#include "t_field_list.h"
 #include "t_state_buffer.h"
 
 namespace {
@@ -38,15 +38,8 @@ float BitsFloat(uint32_t bits) {
 class h_floraman final : public i_floraman {
  public:
   explicit h_floraman(t_create_ctx* ctx) : i_floraman(ctx->objman, "i_floraman:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-      ReadString(*ctx->stream, m_group, &budget);
-    } else if (m_owner) {
-      m_owner->AddToGroup(this, "land");
-    }
+    if (!LoadFields(ctx) && m_owner) m_owner->AddToGroup(this, "land");
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_floraman::OnSave), 0},
         {MSG_EDIT, Handler(&h_floraman::OnEdit), 0},
         {MSG_DEFAULTS, Handler(&h_floraman::OnDefaults), 0},
         {MSG_LINK, Handler(&h_floraman::OnLink), 0},
@@ -115,12 +108,7 @@ class h_floraman final : public i_floraman {
 
   bool Recording() const { return m_mode == 2 || m_mode == 3; }
 
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* stream = SaveStream(msg);
-    if (!stream) return 1;
-    WriteString(*stream, m_group);
-    return 0;
-  }
+  void DescribeFields(t_field_list& f) override { f.str("flora directory", m_group); }
 
   int32_t OnEdit(t_msg* msg) {
     t_prop_item items[] = {{PT_STRING, &m_group, "Flora directory"}};

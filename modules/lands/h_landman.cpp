@@ -14,7 +14,7 @@
 #include "i_objman.h"
 #include "i_random.h"
 #include "i_texman.h"
-#include "streams.h"
+#include "t_field_list.h"
 #include "t_state_buffer.h"
 
 namespace {
@@ -45,35 +45,8 @@ REGISTER_CLASS("i_landman", CreateLandman);
 h_landman::h_landman(t_create_ctx* ctx) : i_landman(ctx->objman, "i_landman:" + ctx->instance, OF_CACHED) {
   SetDefaults();
   m_seed = 0;
-  if (ctx->stream) {
-    t_bin_stream& in = *ctx->stream;
-    uint32_t budget = ctx->data_size;
-    std::string* names[] = {&m_texman_name, &m_landgen_name, &m_env_name,
-                            &m_errosgen_name, &m_generprior_name, &m_random_name, &m_matman_name};
-    ReadLinkNames(in, names, 7, &budget);
-    uint32_t v = static_cast<uint32_t>(m_variance_detail);
-    ReadDword(in, &v, &budget);
-    m_variance_detail = static_cast<int32_t>(v);
-    v = static_cast<uint32_t>(m_dig_variance_detail);
-    ReadDword(in, &v, &budget);
-    m_dig_variance_detail = static_cast<int32_t>(v);
-    ReadString(in, m_height_map_name, &budget);
-    v = static_cast<uint32_t>(m_pow2_smooth);
-    ReadDword(in, &v, &budget);
-    m_pow2_smooth = static_cast<int32_t>(v);
-    v = static_cast<uint32_t>(m_gen_priority);
-    ReadDword(in, &v, &budget);
-    m_gen_priority = static_cast<int32_t>(v);
-    v = static_cast<uint32_t>(m_gen_priority_normals);
-    ReadDword(in, &v, &budget);
-    m_gen_priority_normals = static_cast<int32_t>(v);
-    ReadDword(in, &m_seed, &budget);
-    ReadFloat(in, &m_noise_height, &budget);
-  } else if (m_owner) {
-    m_owner->AddToGroup(this, "land");
-  }
+  if (!LoadFields(ctx) && m_owner) m_owner->AddToGroup(this, "land");
   static const t_handler_entry table[] = {
-      {MSG_SAVE, Handler(&h_landman::OnSave), 0},
       {MSG_EDIT, Handler(&h_landman::OnEdit), 0},
       {MSG_DEFAULTS, Handler(&h_landman::OnDefaults), 0},
       {MSG_LINK, Handler(&h_landman::OnLink), 0},
@@ -105,19 +78,17 @@ void h_landman::SetDefaults() {
   m_grids.size = 0;
 }
 
-int32_t h_landman::OnSave(t_msg* msg) {
-  t_bin_stream* stream = SaveStream(msg);
-  if (!stream) return 1;
-  t_bin_stream& out = *stream;
-  WriteDword(out, static_cast<uint32_t>(m_variance_detail));
-  WriteDword(out, static_cast<uint32_t>(m_dig_variance_detail));
-  WriteString(out, m_height_map_name);
-  WriteDword(out, static_cast<uint32_t>(m_pow2_smooth));
-  WriteDword(out, static_cast<uint32_t>(m_gen_priority));
-  WriteDword(out, static_cast<uint32_t>(m_gen_priority_normals));
-  WriteDword(out, m_seed);
-  WriteFloat(out, m_noise_height);
-  return 0;
+void h_landman::DescribeFields(t_field_list& f) {
+  f.links({&m_texman_name, &m_landgen_name, &m_env_name, &m_errosgen_name, &m_generprior_name, &m_random_name,
+           &m_matman_name})
+      .i32("variance detail", m_variance_detail)
+      .i32("dig variance detail", m_dig_variance_detail)
+      .str("height map name", m_height_map_name)
+      .i32("pow 2 smooth", m_pow2_smooth)
+      .i32("generator priority", m_gen_priority)
+      .i32("normals priority", m_gen_priority_normals)
+      .u32("seed", m_seed)
+      .f32("noise height", m_noise_height);
 }
 
 int32_t h_landman::OnEdit(t_msg* msg) {

@@ -48,8 +48,10 @@ class h_landman final : public i_landman {
   const t_terrain_grids& grids() const { return m_grids; }
   size_t crater_log_size() const { return m_craters.size(); }
 
+ protected:
+  void DescribeFields(t_field_list& fields) override;
+
  private:
-  int32_t OnSave(t_msg* msg);
   int32_t OnEdit(t_msg* msg);
   int32_t OnDefaults(t_msg* msg);
   int32_t OnLink(t_msg* msg);

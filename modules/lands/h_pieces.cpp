@@ -2,20 +2,14 @@
 #include "h_factory.h"
 #include "i_objman.h"
 #include "i_pieces.h"
-#include "streams.h"
+#include "t_field_list.h"
 
 namespace {
 
 class h_pieces final : public i_pieces {
  public:
   explicit h_pieces(t_create_ctx* ctx) : i_pieces(ctx->objman, "i_pieces:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      std::string* names[] = {&m_env_name};
-      ReadLinkNames(*ctx->stream, names, 1, &budget);
-    } else if (m_owner) {
-      m_owner->AddToGroup(this, "land");
-    }
+    if (!LoadFields(ctx) && m_owner) m_owner->AddToGroup(this, "land");
     // The name is kept but no link is added: MSG_LINK resolves nothing and MSG_SAVE writes an
     // empty link list.
     static const t_handler_entry table[] = {
@@ -28,6 +22,9 @@ class h_pieces final : public i_pieces {
   }
 
   int32_t get_type(int32_t, int32_t) override { return 3; }
+
+ protected:
+  void DescribeFields(t_field_list& f) override { f.links({&m_env_name}); }
 
  private:
   int32_t Nothing(t_msg*) { return 0; }

@@ -131,10 +131,7 @@ class h_arcman : public i_arcman {
 };
 
 h_arcman::h_arcman(t_create_ctx* ctx) : i_arcman(ctx->objman, "i_arcman:" + ctx->instance, OF_CACHED) {
-  if (ctx->stream) {
-    uint32_t budget = ctx->data_size;
-    ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-  }
+  LoadFields(ctx);
   add_key("\t", &h_arcman::undefined);
   add_key("?", &h_arcman::help);
   add_key("h", &h_arcman::help);

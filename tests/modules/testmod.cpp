@@ -29,7 +29,7 @@
 #include "h_factory.h"
 #include "i_objman.h"
 #include "probe.h"
-#include "streams.h"
+#include "t_field_list.h"
 
 #ifndef TESTMOD_NAME
 #define TESTMOD_NAME "testmod"
@@ -43,17 +43,8 @@ class h_test : public i_probe {
       : i_probe(ctx->objman, std::string(iface) + ":" + ctx->instance, flags), m_link_name(default_link) {
     if (ctx->instance.rfind("ctorthrow", 0) == 0)
       throw errors::h_except("thrown by a test constructor", std::atoi(ctx->instance.c_str() + 9));
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      // An instance named "nobudget*" reads without a budget, as some classes do.
-      uint32_t* b = ctx->instance.rfind("nobudget", 0) == 0 ? nullptr : &budget;
-      std::string* names[] = {&m_link_name};
-      ReadLinkNames(*ctx->stream, names, 1, b);
-      ReadDword(*ctx->stream, &m_value, b);
-      ReadString(*ctx->stream, m_text, b);
-    }
+    LoadFields(ctx);
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_test::OnSave), 0},
         {MSG_RUN, Handler(&h_test::OnRun), 0},
         {MSG_DEFAULTS, Handler(&h_test::OnDefaults), 0},
     };
@@ -68,12 +59,7 @@ class h_test : public i_probe {
   h_object* GetPeer() override { return m_peer; }
   const char* ModuleName() override { return TESTMOD_NAME; }
 
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream& out = *SaveStream(msg);
-    WriteDword(out, m_value);
-    WriteString(out, m_text);
-    return 0;
-  }
+  void DescribeFields(t_field_list& f) override { f.links({&m_link_name}).u32("value", m_value).str("text", m_text); }
   int32_t OnRun(t_msg*) {
     ++m_runs;
     // "exit*" instances end the process with the given status: used by the host tests.

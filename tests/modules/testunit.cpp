@@ -8,7 +8,7 @@
 #include "h_factory.h"
 #include "i_matman.h"
 #include "i_objman.h"
-#include "streams.h"
+#include "t_field_list.h"
 #include "t_state_buffer.h"
 
 namespace {
@@ -19,26 +19,10 @@ constexpr uint8_t MATERIAL_FLESH = MAT_FLESH;
 class h_test_unit final : public i_test_unit {
  public:
   explicit h_test_unit(t_create_ctx* ctx) : i_test_unit(ctx->objman, "i_testunit:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-      ReadFloat(*ctx->stream, &m_position.x, &budget);
-      ReadFloat(*ctx->stream, &m_position.y, &budget);
-      ReadFloat(*ctx->stream, &m_position.z, &budget);
-      ReadFloat(*ctx->stream, &m_half.x, &budget);
-      ReadFloat(*ctx->stream, &m_half.y, &budget);
-      ReadFloat(*ctx->stream, &m_half.z, &budget);
-      ReadFloat(*ctx->stream, &m_mass, &budget);
-      uint32_t infantry = m_infantry, side = static_cast<uint32_t>(m_side);
-      ReadDword(*ctx->stream, &infantry, &budget);
-      ReadDword(*ctx->stream, &side, &budget);
-      m_infantry = infantry != 0;
-      m_side = static_cast<int32_t>(side);
-    }
+    LoadFields(ctx);
     for (float& f : m_setup) f = 1.0f;
     refresh_status();
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_test_unit::OnSave), 0},
         {MSG_GET_EDIT, Handler(&h_test_unit::OnGetEdit), 0},
         {MSG_SET_EDIT, Handler(&h_test_unit::OnSetEdit), 0},
         {MSG_PACK_STATE, Handler(&h_test_unit::OnPackState), 0},
@@ -346,14 +330,21 @@ class h_test_unit final : public i_test_unit {
   }
 
   // ---- messages ----
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* stream = SaveStream(msg);
-    if (!stream) return 1;
-    t_bin_stream& out = *stream;
-    for (float f : {m_position.x, m_position.y, m_position.z, m_half.x, m_half.y, m_half.z, m_mass}) WriteFloat(out, f);
-    WriteDword(out, m_infantry ? 1 : 0);
-    WriteDword(out, static_cast<uint32_t>(m_side));
-    return 0;
+  void DescribeFields(t_field_list& f) override {
+    f.f32("x", m_position.x)
+        .f32("y", m_position.y)
+        .f32("z", m_position.z)
+        .f32("half x", m_half.x)
+        .f32("half y", m_half.y)
+        .f32("half z", m_half.z)
+        .f32("mass", m_mass)
+        .custom(
+            "infantry", [this](t_bin_reader& in) {
+              uint32_t v = 0;
+              if (in.read_u32(v, "infantry")) m_infantry = v != 0;
+            },
+            [this](t_bin_writer& out) { out.write_u32(m_infantry ? 1 : 0); })
+        .i32("side", m_side);
   }
   int32_t OnGetEdit(t_msg* msg) {
     t_unit_placement* p = AsRecord<t_unit_placement>(msg);

@@ -13,7 +13,7 @@
 #include "h_unit.h"
 #include "i_objman.h"
 #include "probe.h"
-#include "streams.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -21,11 +21,7 @@ class h_unit_user : public i_probe {
  public:
   explicit h_unit_user(t_create_ctx* ctx)
       : i_probe(ctx->objman, "i_unituser:" + ctx->instance, OF_CACHED), m_link_name("i_testunit:unit") {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      std::string* names[] = {&m_link_name};
-      ReadLinkNames(*ctx->stream, names, 1, &budget);
-    }
+    LoadFields(ctx);
     static const t_handler_entry table[] = {{MSG_RUN, Handler(&h_unit_user::OnRun), 0}};
     AddHandlers(table, std::size(table));
     t_link links[] = {Link(m_link_name, &m_unit, 0)};
@@ -37,6 +33,8 @@ class h_unit_user : public i_probe {
   int32_t GetRuns() override { return m_runs; }
   h_object* GetPeer() override { return m_unit; }
   const char* ModuleName() override { return "testunituser"; }
+
+  void DescribeFields(t_field_list& f) override { f.links({&m_link_name}); }
 
   int32_t OnRun(t_msg*) {
     ++m_runs;

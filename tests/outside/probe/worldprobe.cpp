@@ -16,7 +16,7 @@
 #include "i_physprior.h"
 #include "i_timer.h"
 #include "i_window.h"
-#include "streams.h"
+#include "t_field_list.h"
 #include "worldprobe.h"
 
 namespace {
@@ -30,30 +30,8 @@ class h_worldprobe final : public i_worldprobe {
  public:
   explicit h_worldprobe(t_create_ctx* ctx)
       : i_worldprobe(ctx->objman, "i_worldprobe:" + ctx->instance, OF_CACHED), m_instance(ctx->instance) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      std::string* names[] = {&m_names[0], &m_names[1], &m_names[2], &m_names[3]};
-      ReadLinkNames(*ctx->stream, names, 4, &budget);
-      uint32_t count = 0;
-      ReadDword(*ctx->stream, &count, &budget);
-      for (uint32_t i = 0; i < count && i < 64; ++i) {
-        uint32_t p = 0;
-        if (!ReadDword(*ctx->stream, &p, &budget)) break;
-        m_priorities.push_back(static_cast<int32_t>(p));
-      }
-      ReadString(*ctx->stream, m_phys_group, &budget);
-      ReadString(*ctx->stream, m_timer_group, &budget);
-      ReadString(*ctx->stream, m_window_group, &budget);
-      ReadString(*ctx->stream, m_frame_group, &budget);
-      uint32_t w = 0;
-      ReadDword(*ctx->stream, &w, &budget);
-      m_answer = static_cast<int32_t>(w);
-      ReadDword(*ctx->stream, &m_answers, &budget);
-      ReadDword(*ctx->stream, &m_close_after, &budget);
-      ReadString(*ctx->stream, m_log_file, &budget);
-    }
+    LoadFields(ctx);
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_worldprobe::OnSave), 0},
         {MSG_LINK, Handler(&h_worldprobe::OnLink), 0},
         {MSG_ENABLE, Handler(&h_worldprobe::OnEnable), 0},
         {MSG_TICK, Handler(&h_worldprobe::OnTick), 0},
@@ -133,19 +111,31 @@ class h_worldprobe final : public i_worldprobe {
     d->word[0] = static_cast<uintptr_t>(static_cast<intptr_t>(m_answer));
     return 0;
   }
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream& out = *SaveStream(msg);
-    WriteDword(out, static_cast<uint32_t>(m_priorities.size()));
-    for (int32_t p : m_priorities) WriteDword(out, static_cast<uint32_t>(p));
-    WriteString(out, m_phys_group);
-    WriteString(out, m_timer_group);
-    WriteString(out, m_window_group);
-    WriteString(out, m_frame_group);
-    WriteDword(out, static_cast<uint32_t>(m_answer));
-    WriteDword(out, m_answers);
-    WriteDword(out, m_close_after);
-    WriteString(out, m_log_file);
-    return 0;
+  void DescribeFields(t_field_list& f) override {
+    f.links({&m_names[0], &m_names[1], &m_names[2], &m_names[3]})
+        .custom(
+            "priorities",
+            [this](t_bin_reader& in) {
+              uint32_t count = 0;
+              in.read_u32(count, "priority count");
+              for (uint32_t i = 0; i < count && i < 64; ++i) {
+                int32_t p = 0;
+                if (!in.read_i32(p, "priority")) return;
+                m_priorities.push_back(p);
+              }
+            },
+            [this](t_bin_writer& out) {
+              out.write_u32(static_cast<uint32_t>(m_priorities.size()));
+              for (int32_t p : m_priorities) out.write_i32(p);
+            })
+        .str("physics group", m_phys_group)
+        .str("timer group", m_timer_group)
+        .str("window group", m_window_group)
+        .str("frame group", m_frame_group)
+        .i32("answer", m_answer)
+        .u32("answers", m_answers)
+        .u32("close after", m_close_after)
+        .str("log file", m_log_file);
   }
 
   std::string m_instance;
