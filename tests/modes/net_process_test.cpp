@@ -8,7 +8,7 @@
 
 #include <sstream>
 
-#include "../host/host_fixture.h"
+#include "host_fixture.h"
 #include "h_objman.h"
 #include "streams.h"
 
