@@ -13,6 +13,7 @@
 #include "i_floraman.h"
 #include "i_generprior.h"
 #include "land_fixture.h"
+#include "log.h"
 #include "streams.h"
 
 namespace {
@@ -108,6 +109,20 @@ TEST(ClipMapTest, ShiftIsTakenModulo32AndNeverLeavesTheMapWithoutCells) {
     t_vec3 far(1e6f, 0, -1e6f);
     EXPECT_EQ(w.clip->stamp_cells(&far, 9, 1), 1) << c.shift;
   }
+}
+
+TEST(ClipMapTest, ADividerThatLeavesNoCellIsLoggedAndReplaced) {
+  std::vector<std::string> lines;
+  core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  {
+    t_clip_world w(64, 9);
+    int32_t size = 0;
+    w.clip->get_clip_map(&size);
+    EXPECT_EQ(size, 1);
+  }
+  core::SetLogSink({});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "i_clipman:clipman: clip map: a scale divider of 9 leaves no cell on a map of 64; 6 is used");
 }
 
 TEST(ClipMapTest, CellsWrapAroundTheMap) {

@@ -8,6 +8,7 @@
 #include "h_unit.h"
 #include "i_floraman.h"
 #include "land_fixture.h"
+#include "log.h"
 #include "streams.h"
 #include "t_state_buffer.h"
 
@@ -184,7 +185,12 @@ TEST(FloraManagerTest, KindsComeFromItsGroupAndOnlyFloraKindsAreCalled) {
   // A member of the group that is not a flora kind (another manager) is left out.
   h_object* stranger = w.Create("i_floraman", "stranger");
   w.man.AddToGroup(stranger, "flora");
+  std::vector<std::string> lines;
+  core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
   w.Link();
+  core::SetLogSink({});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "i_floraman:floraman: flora: i_floraman:stranger in group \"flora\" is not a flora kind and is left out");
   t_sphere s{{0, 0, 0}, 1};
   w.flora->affect_sphere(&s, 1, 2, 3, 4);
   EXPECT_EQ(in->spheres.size(), 1u);
@@ -375,6 +381,8 @@ TEST(FloraManagerTest, ReplayStopsAtTheFirstRecordThatIsNotWhole) {
       {"only a count", count3, 0, 0},
       {"a cut count", {1, 0}, 0, 0},
   };
+  std::vector<std::string> lines;
+  core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
   for (const t_case& c : cases) {
     t_flora_world w;
     t_fake_kind* k = w.Kind("main");
@@ -385,6 +393,11 @@ TEST(FloraManagerTest, ReplayStopsAtTheFirstRecordThatIsNotWhole) {
     EXPECT_EQ(k->spheres.size(), c.spheres) << c.what;
     EXPECT_EQ(k->shapes.size(), c.shapes) << c.what;
   }
+  core::SetLogSink({});
+  // The reader says why it stopped: the record and the bytes that were left.
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "i_floraman:floraman: flora: the sphere request 2 of a replayed log is cut short (31 bytes left)"),
+            lines.end());
 }
 
 TEST(FloraManagerTest, ParameterSavesLoadsAndDefaults) {
