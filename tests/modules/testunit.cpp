@@ -48,6 +48,14 @@ class h_test_unit final : public i_test_unit {
     m_heading = heading;
     matrix_rotation_y(&m_rotation, heading);
   }
+  void set_parts(const std::vector<uint32_t>& parts, const std::vector<t_node_box>& boxes) override {
+    m_parts = parts.empty() ? std::vector<uint32_t>{0} : parts;
+    m_boxes = boxes;
+  }
+  void set_class_word(uint32_t word) override {
+    m_class_word = word;
+    refresh_status();
+  }
   void set_infantry(bool infantry) override {
     m_infantry = infantry;
     refresh_status();
@@ -78,7 +86,7 @@ class h_test_unit final : public i_test_unit {
     Record("describe_body", out, {});
     *out = t_colhit(m_infantry ? 2 : 4, m_infantry ? MATERIAL_FLESH : MATERIAL_ARMOR, m_position, m_velocity, m_mass,
                     &h_test_unit::OnContact, m_infantry ? nullptr : &h_test_unit::StopImpulse, 0, nullptr, nullptr,
-                    m_instance, m_parts, 1, 1.1f);
+                    m_instance, m_parts.data(), static_cast<uint32_t>(m_parts.size()), 1.1f);
     return 0;
   }
   int32_t get_mesh_id(t_mesh_ids* out) override {
@@ -124,8 +132,8 @@ class h_test_unit final : public i_test_unit {
   }
   int32_t get_part_node_info(int32_t index, t_node_box* out) override {
     Record("get_part_node_info", out, {static_cast<double>(index)});
-    if (index != 0) return 1;
-    *out = Box();
+    if (index < 0 || static_cast<size_t>(index) >= m_parts.size() || m_parts[index] == 0) return 1;
+    *out = static_cast<size_t>(index) < m_boxes.size() ? m_boxes[index] : Box();
     return 0;
   }
   int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) override {
@@ -414,7 +422,9 @@ class h_test_unit final : public i_test_unit {
     if (value != -1) m_status.word[index] = static_cast<uint32_t>(value);
     return static_cast<int32_t>(m_status.word[index]);
   }
-  void refresh_status() { m_status.word[STATUS_CLASS] = m_infantry ? UNIT_CLASS_INFANTRY : UNIT_CLASS_VEHICLE; }
+  void refresh_status() {
+    m_status.word[STATUS_CLASS] = m_class_word ? m_class_word : (m_infantry ? UNIT_CLASS_INFANTRY : UNIT_CLASS_VEHICLE);
+  }
   // Indexes 0 to 3 select bits 1, 2, 4, 4; any other index selects every bit.
   static uint32_t SwitchBits(int32_t index) {
     static const uint32_t bits[4] = {1, 2, 4, 4};
@@ -486,7 +496,9 @@ class h_test_unit final : public i_test_unit {
   bool m_hit_by_user = false;
   uint32_t m_switches = 0;
   uint32_t m_instance = 1;
-  uint32_t m_parts[1] = {1};
+  std::vector<uint32_t> m_parts = {1};
+  std::vector<t_node_box> m_boxes;  // world boxes of the parts; none: every part is the body's box
+  uint32_t m_class_word = 0;       // 0: from the infantry flag
   t_node_box m_module{};
   t_vec3 m_aim[2];
   float m_setup[30];

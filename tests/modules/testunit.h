@@ -8,7 +8,7 @@
 // and 3 MSG_PACK_STATE appends position, velocity, angular velocity and integrity, and in the
 // other modes MSG_UNPACK_STATE reads them; MSG_TICK moves the body by its velocity.
 // Its self-description names a contact handler that logs an "on_contact" call, with a copy of
-// the record, on the unit it is called for and returns 0. Part table: one node, id 1.
+// the record, on the unit it is called for and returns 0. Part table: one node, id 1, unless set_parts sets one.
 #pragma once
 
 #include <string>
@@ -43,6 +43,11 @@ class i_test_unit : public h_unit {
   virtual void set_motion(const t_vec3& velocity, const t_vec3& spin) = 0;
   virtual void set_heading(float heading) = 0;
   virtual void set_infantry(bool infantry) = 0;
+  // The part table (node ids, 0 = no node) and the world box of each part; a part without a box
+  // of its own answers the body's box. An empty table leaves one entry 0.
+  virtual void set_parts(const std::vector<uint32_t>& parts, const std::vector<t_node_box>& boxes) = 0;
+  // The status block's class word; 0 takes it from the infantry flag again.
+  virtual void set_class_word(uint32_t word) = 0;
   virtual t_vec3 velocity() = 0;
   virtual t_vec3 spin() = 0;
   virtual float integrity() = 0;

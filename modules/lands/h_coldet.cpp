@@ -1,0 +1,455 @@
+// The collision service "i_coldet": the participants of its group (units only), the physics
+// tick with its contact pass, trigger zones and smoke clouds, and the object contacts between
+// participants' part boxes, buildings and flora.
+#include <algorithm>
+#include <cstring>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "h_factory.h"
+#include "h_prop_dialog.h"
+#include "h_unit.h"
+#include "i_buildingseff.h"
+#include "i_clipman.h"
+#include "i_coldet.h"
+#include "i_crossman.h"
+#include "i_env.h"
+#include "i_floraman.h"
+#include "i_landman.h"
+#include "i_matman.h"
+#include "i_objman.h"
+#include "i_physprior.h"
+#include "i_random.h"
+#include "i_tactics.h"
+#include "t_field_list.h"
+#include "t_state_buffer.h"
+
+namespace {
+
+constexpr int32_t kDefaultPriority = 5000;
+constexpr int32_t kDefaultSkipTicks = 3;
+constexpr int32_t kMaxInt = 0x7fffffff;
+
+uint32_t FloatBits(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+// The node's forward axis: the third row of its world matrix.
+t_vec3 Forward(const t_node_box& box) { return box.matrix.row(2); }
+
+// The look-ahead box of a vehicle: stretched by (2, 0.5, length) and moved the length along its
+// velocity (a standing vehicle's box stays where it is).
+t_node_box LookAhead(const t_node_box& box, const t_vec3& velocity, float length) {
+  t_node_box out = box;
+  out.half_extents += t_vec3(2.0f, 0.5f, length);
+  out.position += velocity.normalized() * length;
+  return out;
+}
+
+class h_coldet final : public i_coldet {
+ public:
+  explicit h_coldet(t_create_ctx* ctx) : i_coldet(ctx->objman, "i_coldet:" + ctx->instance, OF_CACHED) {
+    if (!LoadFields(ctx) && m_owner) m_owner->AddToGroup(this, "land");
+    static const t_handler_entry table[] = {
+        {MSG_EDIT, Handler(&h_coldet::OnEdit), 0},
+        {MSG_DEFAULTS, Handler(&h_coldet::OnDefaults), 0},
+        {MSG_LINK, Handler(&h_coldet::OnLink), 0},
+        {MSG_TICK, Handler(&h_coldet::OnTick), 0},
+    };
+    AddHandlers(table, std::size(table));
+    const t_link links[] = {
+        Link(m_landman_name, &m_landman, LF_CRITICAL),   Link(m_crossman_name, &m_crossman, LF_CRITICAL),
+        Link(m_clipman_name, &m_clipman, LF_CRITICAL),   Link(m_buildingseff_name, &m_buildings, LF_CRITICAL),
+        Link(m_physprior_name, &m_physprior, LF_CRITICAL), Link(m_audioman_name, &m_audioman, 0),
+        Link(m_matman_name, &m_matman, LF_CRITICAL),     Link(m_meshman_name, &m_meshman, LF_CRITICAL),
+        Link(m_floraman_name, &m_floraman, LF_CRITICAL), Link(m_meshtech_name, &m_meshtech, LF_CRITICAL),
+        Link(m_explman_name, &m_explman, LF_CRITICAL),   Link(m_env_name, &m_env, LF_CRITICAL),
+        Link(m_random_name, &m_random, LF_CRITICAL),     Link(m_tactics_name, &m_tactics, 0),
+    };
+    AddLinks(links, std::size(links));
+  }
+
+  // ---- the operations ----------------------------------------------------------------------
+
+  int32_t is_place_free(t_colhit* query, h_unit* object, int32_t first) override {
+    if (!query || !object) return 1;
+    const int32_t n = PairTest(*query, object, first);
+    const int32_t b = BuildingTest(*query, object);
+    if (object->is_infantry()) return n + b == 0 ? 1 : 0;
+    const int32_t f = FloraTest(*query, object);
+    return n + b + f == 0 ? 1 : 0;
+  }
+
+  int32_t set_object_group(const std::string* group) override {
+    if (group) m_group = *group;
+    m_participants.clear();
+    if (!m_owner) return 0;
+    t_strings names;
+    m_owner->ListObjects(names, m_group.c_str());
+    m_participants.reserve(names.size());
+    for (const std::string& name : names) {
+      h_object* found = nullptr;
+      if (m_owner->FindObject(name, &found) != 0 || !found) continue;
+      // Only units take part; anything else in the group is left out rather than held as a
+      // member that every tick would call.
+      if (auto* unit = dynamic_cast<h_unit*>(found)) m_participants.push_back({name, unit});
+    }
+    return 0;
+  }
+
+  int32_t trace_shot(const t_segment*, t_colhit*, h_unit*, const t_weapon_data*) override { return 1; }
+  int32_t trace_segment(const t_segment*, t_colhit*, h_unit*, int32_t, int32_t) override { return 1; }
+  int32_t apply_explosion(const t_sphere*, float, uint32_t, const float*, h_unit*, const t_ammo_data*,
+                          const t_weapon_data*) override {
+    return 1;
+  }
+  int32_t collect_visible(t_object_weights*, const t_view_sector*, h_unit*) override { return 0; }
+  int32_t find_in_radius(const t_vec3*, float, t_object_weights*) override { return 0; }
+
+  int32_t add_trigger_zone(const t_trigger_zone* zone) override {
+    if (zone) m_zones.push_back(*zone);
+    return 0;
+  }
+
+  int32_t test_contacts(t_colhit* query) override {
+    if (!query) return 1;
+    h_unit* a = query->object_a;
+    h_unit* b = query->object_b;
+    if (a && b) return TestPair(*query, a, b);
+    h_unit* p = a ? a : b;
+    if (!p || query->kind != COLHIT_BUILDING) return 1;
+    t_colhit self;
+    p->describe_body(&self);
+    for (uint32_t i = 0; i < self.part_count; ++i) {
+      t_node_box box;
+      if (!PartBox(p, self, i, &box)) continue;
+      if (m_buildings && m_buildings->test_shape(query, &box) == 0 && query->on_contact)
+        query->on_contact(p, nullptr, query);
+    }
+    return 1;
+  }
+
+  float dig_pit(const t_pit_spec*) override { return 0.0f; }
+  int32_t any_in_radius(const t_vec3*, float, h_unit*) override { return 0; }
+
+  void add_smoke_cloud(const t_smoke_cloud& cloud) override {
+    if (m_spare.empty()) {
+      m_clouds.push_back(cloud);
+    } else {
+      m_spare.front() = cloud;
+      m_clouds.splice(m_clouds.end(), m_spare, m_spare.begin());
+    }
+  }
+  const std::list<t_smoke_cloud>& smoke_clouds() override { return m_clouds; }
+
+ protected:
+  void DescribeFields(t_field_list& f) override {
+    f.links({&m_landman_name, &m_crossman_name, &m_clipman_name, &m_buildingseff_name, &m_physprior_name,
+             &m_audioman_name, &m_matman_name, &m_meshman_name, &m_floraman_name, &m_meshtech_name, &m_explman_name,
+             &m_env_name, &m_random_name, &m_tactics_name})
+        .str("Collision directory", m_group, 260)
+        .i32("Priority", m_priority)
+        // A negative count from a cache would never reach 0 by counting down: it counts as 0.
+        .i32("Skip ticks", m_skip_ticks).range(0, kMaxInt, 0)
+        .u32("Seed", m_seed);
+  }
+
+ private:
+  struct t_member {
+    std::string name;
+    h_unit* unit = nullptr;
+  };
+
+  // ---- messages ----------------------------------------------------------------------------
+
+  int32_t OnEdit(t_msg* msg) {
+    t_prop_item items[] = {
+        {PT_STRING, &m_group, "Collision directory"},
+        {PT_INT, &m_priority, "Priority"},
+        {PT_INT, &m_skip_ticks, "Skip ticks"},
+        {PT_HEX, &m_seed, "Seed"},
+    };
+    EditProperties(this, msg, items, std::size(items));
+    if (m_skip_ticks < 0) m_skip_ticks = 0;
+    return 0;
+  }
+
+  int32_t OnDefaults(t_msg*) {
+    m_group = "tech";
+    m_priority = kDefaultPriority;
+    m_skip_ticks = kDefaultSkipTicks;
+    return 0;
+  }
+
+  int32_t OnLink(t_msg*) {
+    if (m_physprior) m_physprior->add_group(&m_physics_group);
+    if (m_owner) m_owner->AddToGroup(this, m_physics_group.c_str());
+    set_object_group(nullptr);
+    const std::string& name = GetName();
+    if (m_random) m_stream = m_random->open_stream(&name, 1);
+    return 0;
+  }
+
+  int32_t OnTick(t_msg* msg) {
+    const t_msg_data* data = AsData(msg, 1);
+    const float dt = data ? data->GetFloat(0) : 0.0f;
+    if (m_skip_ticks > 0) {
+      --m_skip_ticks;
+      return 1;
+    }
+    DropRemoved();
+    int32_t touching = 0;
+    if (m_mode != 1) {
+      t_colhit record;
+      for (size_t i = 0; i < m_participants.size(); ++i) {
+        h_unit* unit = m_participants[i].unit;
+        unit->describe_body(&record);
+        record.user = FloatBits(dt);
+        if (!m_zones.empty()) TriggerTest(unit);
+        if (is_place_free(&record, unit, static_cast<int32_t>(i + 1)) == 0) ++touching;
+      }
+    }
+    AgeClouds(dt);
+    return touching == 0 ? 1 : 0;
+  }
+
+  // ---- the tick ----------------------------------------------------------------------------
+
+  // A unit removed from the world since the list was made is never called: a held member whose
+  // name no longer finds it leaves the list. New units join only through set_object_group.
+  void DropRemoved() {
+    if (!m_owner) return;
+    std::erase_if(m_participants, [this](const t_member& m) {
+      h_object* found = nullptr;
+      return m_owner->FindObject(m.name, &found) != 0 || found != m.unit;
+    });
+  }
+
+  // A cloud lives one tick past its time: it is counted down while its time is 0 or more and
+  // removed by the first tick that finds it below 0.
+  void AgeClouds(float dt) {
+    for (auto it = m_clouds.begin(); it != m_clouds.end();) {
+      auto next = std::next(it);
+      if (it->remaining >= 0) {
+        it->remaining -= dt;
+      } else {
+        m_spare.splice(m_spare.end(), m_clouds, it);
+      }
+      it = next;
+    }
+  }
+
+  void TriggerTest(h_unit* unit) {
+    if (!m_tactics) return;
+    const t_status_block* status = unit->get_status_block();
+    if (!status) return;
+    const uint32_t cls = status->word[STATUS_CLASS];
+    if (cls == UNIT_CLASS_HELICOPTER) return;
+    t_node_box box{};
+    unit->get_part_node_info(0, &box);
+    for (const t_trigger_zone& zone : m_zones) {
+      if (zone.kind == 0 && cls == UNIT_CLASS_INFANTRY) continue;
+      const float dx = box.position.x - zone.centre.x, dz = box.position.z - zone.centre.z;
+      if (dx * dx + dz * dz <= zone.radius * zone.radius)
+        m_tactics->trigger(&box, zone.kind == 0 ? 1 : 0, zone.word_a, zone.word_b);
+    }
+  }
+
+  // ---- contacts ----------------------------------------------------------------------------
+
+  // The box of the index-th part, or false for a zero entry or a node the unit cannot find.
+  static bool PartBox(h_unit* unit, const t_colhit& self, uint32_t index, t_node_box* out) {
+    if (!self.parts || self.parts[index] == 0) return false;
+    return unit->get_part_node_info(static_cast<int32_t>(index), out) == 0;
+  }
+
+  int32_t PairTest(const t_colhit& query, h_unit* object, int32_t first) {
+    int32_t count = 0;
+    for (size_t k = static_cast<size_t>(std::max(first, 0)); k < m_participants.size(); ++k) {
+      h_unit* other = m_participants[k].unit;
+      if (other == object) continue;
+      t_colhit r;
+      other->describe_body(&r);
+      for (uint32_t i = 0; i < r.part_count; ++i) {
+        t_node_box bq;
+        if (!PartBox(other, r, i, &bq)) continue;
+        for (uint32_t j = 0; j < query.part_count; ++j) {
+          t_node_box bo;
+          if (!PartBox(object, query, j, &bo)) continue;
+          if (i == 0 && j == 0) React(object, other, bo, bq, query.velocity, r.velocity);
+          t_vec3 first_out, second, third;
+          if (!m_crossman || m_crossman->shape_contact(&bq, &bo, &first_out, &second, &third) != 0) continue;
+          r.node1 = query.parts[j];
+          r.node2 = r.parts[i];
+          r.object_a = object;
+          r.object_b = other;
+          r.point = first_out;
+          r.vector1 = second;
+          r.vector2 = third;
+          r.user = query.user;
+          if (query.on_contact) query.on_contact(object, other, &r);
+          ++count;
+        }
+      }
+    }
+    return count;
+  }
+
+  int32_t BuildingTest(const t_colhit& query, h_unit* object) {
+    int32_t count = 0;
+    t_colhit q = query;
+    for (uint32_t j = 0; j < query.part_count; ++j) {
+      t_node_box box{};
+      object->get_part_node_info(static_cast<int32_t>(j), &box);
+      q.node1 = query.parts ? query.parts[j] : 0;
+      t_colhit r;
+      if (!m_buildings || m_buildings->contact(&q, &r) != 0) continue;
+      r.object_a = object;
+      r.object_b = nullptr;
+      r.point = (box.position + r.building_point) * 0.5f;
+      if (query.on_contact) query.on_contact(object, m_buildings, &r);
+      ++count;
+    }
+    return count;
+  }
+
+  int32_t FloraTest(const t_colhit& query, h_unit* object) {
+    int32_t count = 0;
+    for (uint32_t j = 0; j < query.part_count; ++j) {
+      t_node_box box{};
+      object->get_part_node_info(static_cast<int32_t>(j), &box);
+      if (m_floraman && m_floraman->affect_shape(&box, &query.velocity, query.mass, object, 0) == 0) ++count;
+    }
+    return count;
+  }
+
+  // Tells units about to run into each other on which side the other is.
+  void React(h_unit* a, h_unit* b, const t_node_box& ba, const t_node_box& bb, const t_vec3& va, const t_vec3& vb) {
+    const t_vec3 d = (bb.position - ba.position).normalized();
+    const float e = ((bb.position + vb * 2.0f) - (ba.position + va * 2.0f)).length();
+    const t_vec3 za = Forward(ba), zb = Forward(bb);
+    const bool a_infantry = a->is_infantry();
+    const bool b_infantry = b->is_infantry();
+    if (a_infantry) {
+      if (b_infantry) return;
+      if (3.0f * bb.half_extents.length() > e) a->contact_unit(b, vec3_cross(vb, d).y >= 0 ? 2 : 3);
+      return;
+    }
+    if (b_infantry) {
+      if (3.0f * ba.half_extents.length() > e) b->contact_unit(a, vec3_cross(va, d).y >= 0 ? 2 : 3);
+      return;
+    }
+    const bool faster = va.length() > vb.length();
+    const bool head_on = vec3_dot(za, zb) < 0;
+    const float la = std::clamp(2.0f * va.length(), 3.0f, 10.0f);
+    const float lb = std::clamp(2.0f * vb.length(), 3.0f, 10.0f);
+    const t_node_box ahead_a = LookAhead(ba, va, la), ahead_b = LookAhead(bb, vb, lb);
+    t_vec3 point;
+    bool hit_a = false, hit_b = false;
+    uint32_t flags_a = 0, flags_b = 0;
+    const float zad = vec3_dot(za, d), zbd = vec3_dot(zb, d);
+    if (zad > -0.3f && m_crossman && m_crossman->shape_contact(&ahead_a, &bb, &point, nullptr, nullptr) == 0) {
+      hit_a = true;
+      flags_a = zad < 0.1f ? 1 : (vec3_cross(d, za).y > 0 ? 3 : 2);
+    }
+    if (zbd < 0.3f && m_crossman && m_crossman->shape_contact(&ahead_b, &ba, &point, nullptr, nullptr) == 0) {
+      hit_b = true;
+      flags_b = zbd > -0.1f ? 1 : (vec3_cross(d, zb).y > 0 ? 2 : 3);
+    }
+    // Two vehicles head on told the same side would both turn into each other: the slower one
+    // is told the other side.
+    if (hit_a && hit_b && flags_a == flags_b && head_on) {
+      if (faster) {
+        flags_b = Opposite(flags_a);
+      } else {
+        flags_a = Opposite(flags_b);
+      }
+    }
+    if (hit_a) a->contact_unit(b, flags_a);
+    if (hit_b) b->contact_unit(a, flags_b);
+  }
+
+  static uint32_t Opposite(uint32_t flags) { return flags == 3 ? 2 : (flags == 2 ? 3 : flags); }
+
+  int32_t TestPair(const t_colhit& query, h_unit* a, h_unit* b) {
+    t_colhit ra, rb;
+    a->describe_body(&ra);
+    b->describe_body(&rb);
+    int32_t result = 1;
+    for (uint32_t i = 0; i < ra.part_count; ++i) {
+      t_node_box ba;
+      if (!PartBox(a, ra, i, &ba)) continue;
+      for (uint32_t j = 0; j < rb.part_count; ++j) {
+        t_node_box bb;
+        if (!PartBox(b, rb, j, &bb)) continue;
+        t_vec3 first, second, third;
+        if (!m_crossman || m_crossman->shape_contact(&ba, &bb, &first, &second, &third) != 0) continue;
+        t_colhit o;
+        o.kind = COLHIT_VEHICLE;
+        o.node1 = rb.parts[j];
+        o.node2 = ra.parts[i];
+        o.point = first;
+        o.vector1 = third;
+        o.vector2 = second;
+        o.factor = 1.0f;
+        o.mass = 1.0f;
+        o.object_a = a;
+        o.object_b = b;
+        o.user = query.user;
+        result = 0;
+        if (query.on_contact) query.on_contact(a, b, &o);
+      }
+    }
+    return result;
+  }
+
+  // ---- data --------------------------------------------------------------------------------
+
+  int32_t m_priority = kDefaultPriority;  // stored, saved and edited only
+  std::string m_landman_name = "i_landman:landman";
+  std::string m_matman_name = "i_matman:matman";
+  std::string m_crossman_name = "i_crossman:crossman";
+  std::string m_clipman_name = "i_clipman:clipman";
+  std::string m_buildingseff_name = "i_buildingseff:buildingseff";
+  std::string m_floraman_name = "i_floraman:floraman";
+  std::string m_tactics_name = "i_tactics:tactics";
+  std::string m_physprior_name = "i_physprior:physprior";
+  std::string m_audioman_name = "i_audioman:audioman";
+  std::string m_meshman_name = "i_meshman:meshman";
+  std::string m_meshtech_name = "i_meshtech:meshtech";
+  std::string m_explman_name = "i_explman:explman";
+  std::string m_env_name = "i_env:env";
+  std::string m_random_name = "i_random:random";
+  i_landman* m_landman = nullptr;
+  i_matman* m_matman = nullptr;
+  i_crossman* m_crossman = nullptr;
+  i_clipman* m_clipman = nullptr;
+  i_buildingseff* m_buildings = nullptr;
+  i_floraman* m_floraman = nullptr;
+  std::string m_group = "tech";  // "Collision directory"
+  i_tactics* m_tactics = nullptr;
+  i_physprior* m_physprior = nullptr;
+  std::string m_physics_group;  // handed to the physics scheduler; no parameter sets it
+  h_object* m_audioman = nullptr;
+  h_object* m_meshman = nullptr;
+  h_object* m_meshtech = nullptr;
+  h_object* m_explman = nullptr;
+  i_env* m_env = nullptr;
+  int32_t m_skip_ticks = kDefaultSkipTicks;
+  i_random* m_random = nullptr;
+  uint32_t m_seed = 0;
+  int32_t m_stream = -1;
+  std::vector<t_member> m_participants;
+  std::vector<t_trigger_zone> m_zones;
+  std::list<t_smoke_cloud> m_clouds;
+  std::list<t_smoke_cloud> m_spare;
+};
+
+h_object* CreateColdet(t_create_ctx* ctx) { return new h_coldet(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_coldet", CreateColdet);

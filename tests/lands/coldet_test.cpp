@@ -1,0 +1,375 @@
+// The collision service in a world of the real terrain, materials, clip map and flora manager
+// with test units: saving, the tick and its idle phase, smoke clouds, object contacts, the
+// contact reaction and trigger zones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+#include "h_factory.h"
+#include "h_objman.h"
+#include "i_buildingseff.h"
+#include "i_coldet.h"
+#include "i_tactics.h"
+#include "streams.h"
+#include "temp_dir.h"
+#include "testunit.h"
+
+namespace {
+
+// Buildings that touch a part when asked to, at a fixed point.
+class t_fake_buildings final : public i_buildingseff {
+ public:
+  explicit t_fake_buildings(i_objman* man) : i_buildingseff(man, "i_buildingseff:buildingseff", OF_CACHED) {}
+  int32_t contact(const t_colhit*, t_colhit* out) override {
+    if (!touch) return 1;
+    out->building_point = point;
+    return 0;
+  }
+  int32_t test_shape(const t_colhit*, const t_node_box*) override { return touch ? 0 : 1; }
+  int32_t trace(const t_segment*, t_colhit*) override { return 1; }
+  int32_t explode(const t_vec3*, float, float) override { return 0; }
+  int32_t damage(uint32_t, float) override { return 0; }
+  bool touch = false;
+  t_vec3 point;
+};
+
+class t_fake_tactics final : public i_tactics {
+ public:
+  explicit t_fake_tactics(i_objman* man) : i_tactics(man, "i_tactics:tactics", OF_CACHED) {}
+  int32_t trigger(const t_node_box* box, uint32_t kind, uint32_t a, uint32_t b) override {
+    calls.push_back({box->position, kind, a, b});
+    return 0;
+  }
+  const uint32_t* get_color_grid(int32_t* size) override {
+    *size = 0;
+    return nullptr;
+  }
+  struct t_call {
+    t_vec3 position;
+    uint32_t kind, a, b;
+  };
+  std::vector<t_call> calls;
+};
+
+class t_plain final : public h_object {
+ public:
+  t_plain(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
+};
+
+std::string UnitBin() {
+  const std::string bin = test_support::make_temp_dir("bin");
+  test_support::copy_file(std::string(CORE_TEST_BIN_DIR) + "/testunit.so", bin + "/testunit.so");
+  return bin;
+}
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+struct t_col_world {
+  h_objman man{"", UnitBin()};
+  i_coldet* coldet = nullptr;
+  t_fake_buildings* buildings = nullptr;
+  t_fake_tactics* tactics = nullptr;
+
+  t_col_world() {
+    for (const char* iface : {"i_landman", "i_matman", "i_clipman", "i_floraman", "i_crossman", "i_physprior",
+                              "i_meshman", "i_meshtech", "i_env", "i_random"}) {
+      std::string instance = std::string(iface).substr(2);
+      EXPECT_NE(Create(iface, instance), nullptr) << iface;
+    }
+    buildings = Add(new t_fake_buildings(&man));
+    tactics = Add(new t_fake_tactics(&man));
+    Add(new t_plain(&man, "i_explman:explman"));
+  }
+  template <class T>
+  T* Add(T* o) {
+    man.AddToGroup(o, nullptr);
+    return o;
+  }
+  h_object* Create(const std::string& iface, const std::string& instance, t_bin_stream* stream = nullptr,
+                   uint32_t size = 0) {
+    t_create_ctx ctx(instance, &man, nullptr, stream, size);
+    h_object* o = GetFactory()->Create(iface, &ctx);
+    if (o) man.AddToGroup(o, nullptr);
+    return o;
+  }
+  i_test_unit* Unit(const std::string& instance, const t_vec3& at, float heading = 0, bool infantry = false) {
+    t_msg_create c("i_testunit:" + instance, nullptr, nullptr, 1, 0);
+    man.Message(MSG_CREATE, &c);
+    auto* u = dynamic_cast<i_test_unit*>(c.created);
+    u->set_infantry(infantry);
+    u->set_body(at, infantry ? t_vec3(0.3f, 0.9f, 0.3f) : t_vec3(1.5f, 1, 3), infantry ? 80.0f : 1000.0f);
+    u->set_heading(heading);
+    man.AddToGroup(u, "tech");
+    return u;
+  }
+  // Creates the service (from a stream when given), links it and runs past the idle ticks.
+  void Start(t_bin_stream* stream = nullptr, uint32_t size = 0, bool skip_idle = true) {
+    coldet = dynamic_cast<i_coldet*>(Create("i_coldet", "coldet", stream, size));
+    ASSERT_NE(coldet, nullptr);
+    coldet->Message(MSG_LINK, nullptr);
+    if (skip_idle)
+      for (int i = 0; i < 3; ++i) Tick(0.1f);
+  }
+  int32_t Tick(float dt) {
+    t_msg_data m = t_msg_data::Float(dt);
+    return coldet->Message(MSG_TICK, &m);
+  }
+  std::string Save() {
+    std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
+    t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
+    coldet->Message(MSG_SAVE, &save);
+    return s.str();
+  }
+};
+
+void Clear(std::initializer_list<i_test_unit*> units) {
+  for (auto* u : units) u->clear_calls();
+}
+
+// The words after the fourteen link names.
+std::vector<uint32_t> TailWords(const std::string& saved, std::string* group) {
+  std::stringstream s(saved, std::ios::in | std::ios::binary);
+  uint32_t count = 0;
+  ReadDword(s, &count);
+  EXPECT_EQ(count, 14u);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string name;
+    ReadString(s, name);
+  }
+  ReadString(s, *group);
+  std::vector<uint32_t> words(3);
+  for (uint32_t& w : words) ReadDword(s, &w);
+  return words;
+}
+
+TEST(Coldet, SavesGroupPriorityRemainingSkipTicksAndSeed) {
+  t_col_world w;
+  w.Start(nullptr, 0, false);
+  std::string group;
+  EXPECT_EQ(TailWords(w.Save(), &group), (std::vector<uint32_t>{5000, 3, 0}));
+  EXPECT_EQ(group, "tech");
+  for (int i = 0; i < 3; ++i) w.Tick(0.1f);
+  EXPECT_EQ(TailWords(w.Save(), &group), (std::vector<uint32_t>{5000, 0, 0}));
+}
+
+TEST(Coldet, NegativeSkipTicksFromACacheCountAsZero) {
+  t_col_world w;
+  std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
+  WriteDword(s, 0);
+  WriteString(s, "tech");
+  WriteDword(s, 7);
+  WriteDword(s, 0xfffffffeu);
+  WriteDword(s, 0x1234);
+  auto* u = w.Unit("u1", t_vec3(0, 0, 0));
+  w.Start(&s, static_cast<uint32_t>(s.str().size()), false);
+  w.Tick(0.1f);
+  EXPECT_EQ(u->calls_of("describe_body").size(), 1u);
+  std::string group;
+  EXPECT_EQ(TailWords(w.Save(), &group), (std::vector<uint32_t>{7, 0, 0x1234}));
+}
+
+TEST(Coldet, IdleTicksThenOneContactPassWithEachPairOnce) {
+  t_col_world w;
+  auto* a = w.Unit("u1", t_vec3(0, 0, 0));
+  auto* b = w.Unit("u2", t_vec3(1, 0, 1));
+  w.Start(nullptr, 0, false);
+  Clear({a, b});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(w.Tick(0.1f), 1);
+  EXPECT_TRUE(a->calls().empty());
+  EXPECT_TRUE(b->calls().empty());
+  // Vehicles always count the flora manager's touches, so the pass reports contacts.
+  EXPECT_EQ(w.Tick(0.05f), 0);
+  auto contacts_a = a->calls_of("on_contact");
+  ASSERT_EQ(contacts_a.size(), 1u);
+  EXPECT_TRUE(b->calls_of("on_contact").empty());
+  const t_colhit& r = contacts_a[0].record;
+  EXPECT_EQ(r.user, Bits(0.05f));
+  EXPECT_EQ(r.object_a, a);
+  EXPECT_EQ(r.object_b, b);
+  EXPECT_EQ(r.kind, COLHIT_VEHICLE);
+  EXPECT_FLOAT_EQ(r.factor, 1.1f);
+  EXPECT_EQ(contacts_a[0].pointer, b);
+}
+
+TEST(Coldet, ModeOneCallsNoHandlerWhileCloudsAge) {
+  t_col_world w;
+  auto* a = w.Unit("u1", t_vec3(0, 0, 0));
+  auto* b = w.Unit("u2", t_vec3(1, 0, 1));
+  w.Start();
+  t_msg_data mode = t_msg_data::One(1);
+  w.coldet->Message(MSG_SET_MODE, &mode);
+  w.coldet->add_smoke_cloud({t_vec3(0, 0, 0), 5000, 0.05f});
+  Clear({a, b});
+  EXPECT_EQ(w.Tick(0.1f), 1);
+  EXPECT_EQ(w.coldet->smoke_clouds().size(), 1u);
+  EXPECT_NEAR(w.coldet->smoke_clouds().front().remaining, -0.05f, 1e-6);
+  EXPECT_EQ(w.Tick(0.1f), 1);
+  EXPECT_TRUE(w.coldet->smoke_clouds().empty());
+  EXPECT_TRUE(a->calls().empty());
+  EXPECT_TRUE(b->calls().empty());
+  // The node of an expired cloud serves the next one.
+  w.coldet->add_smoke_cloud({t_vec3(1, 2, 3), 10, 1});
+  ASSERT_EQ(w.coldet->smoke_clouds().size(), 1u);
+  EXPECT_FLOAT_EQ(w.coldet->smoke_clouds().front().centre.y, 2);
+}
+
+TEST(Coldet, ContactRecordsOfPlaceTestAndPairTestAreSwapped) {
+  t_col_world w;
+  auto* a = w.Unit("u1", t_vec3(0, 0, 0));
+  auto* b = w.Unit("u2", t_vec3(1, 0, 1));
+  a->set_parts({7}, {});
+  b->set_parts({9}, {});
+  w.Start();
+  t_colhit q;
+  a->describe_body(&q);
+  q.user = 42;
+  Clear({a, b});
+  EXPECT_EQ(w.coldet->is_place_free(&q, a, 0), 0);
+  auto c = a->calls_of("on_contact");
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0].record.node1, 7u);
+  EXPECT_EQ(c[0].record.node2, 9u);
+  EXPECT_EQ(c[0].record.user, 42u);
+  const t_vec3 normal = c[0].record.vector1, depth = c[0].record.vector2;
+  EXPECT_NEAR(normal.length(), 1.0f, 1e-5);
+  EXPECT_GT(depth.x, 0);
+
+  t_colhit t;
+  t.object_a = a;
+  t.object_b = b;
+  t.on_contact = q.on_contact;
+  t.user = 5;
+  Clear({a, b});
+  EXPECT_EQ(w.coldet->test_contacts(&t), 0);
+  c = a->calls_of("on_contact");
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0].record.node1, 9u);
+  EXPECT_EQ(c[0].record.node2, 7u);
+  EXPECT_EQ(c[0].record.kind, COLHIT_VEHICLE);
+  EXPECT_FLOAT_EQ(c[0].record.factor, 1.0f);
+  EXPECT_FLOAT_EQ(c[0].record.mass, 1.0f);
+  EXPECT_EQ(c[0].record.user, 5u);
+  EXPECT_NEAR(c[0].record.vector2.length(), 1.0f, 1e-5);
+  EXPECT_GT(c[0].record.vector1.x, 0);
+
+  // Apart: nothing reported.
+  b->set_body(t_vec3(50, 0, 50), t_vec3(1.5f, 1, 3), 1000);
+  Clear({a, b});
+  EXPECT_EQ(w.coldet->test_contacts(&t), 1);
+  EXPECT_TRUE(a->calls_of("on_contact").empty());
+}
+
+TEST(Coldet, HeadOnVehiclesAreToldOppositeSides) {
+  t_col_world w;
+  auto* a = w.Unit("u1", t_vec3(0, 0, 0), 0);
+  auto* b = w.Unit("u2", t_vec3(1, 0, 8), 3.14159265f);
+  a->set_motion(t_vec3(0, 0, 5), t_vec3());
+  b->set_motion(t_vec3(0, 0, -5), t_vec3());
+  w.Start();
+  Clear({a, b});
+  w.Tick(0.1f);
+  EXPECT_TRUE(a->calls_of("on_contact").empty());
+  auto ca = a->calls_of("contact_unit"), cb = b->calls_of("contact_unit");
+  ASSERT_EQ(ca.size(), 1u);
+  ASSERT_EQ(cb.size(), 1u);
+  EXPECT_EQ(ca[0].values[0], 3);
+  EXPECT_EQ(cb[0].values[0], 2);
+  EXPECT_EQ(ca[0].pointer, b);
+}
+
+TEST(Coldet, StandingVehicleLooksThreeMetresAhead) {
+  struct t_case {
+    float other_z;
+    size_t told;
+  };
+  for (t_case c : {t_case{8.5f, 1}, t_case{9.5f, 0}}) {
+    t_col_world w;
+    auto* a = w.Unit("u1", t_vec3(0, 0, 0));
+    auto* b = w.Unit("u2", t_vec3(0, 0, c.other_z));
+    w.Start();
+    Clear({a, b});
+    w.Tick(0.1f);
+    EXPECT_EQ(a->calls_of("contact_unit").size(), c.told) << c.other_z;
+    EXPECT_TRUE(b->calls_of("contact_unit").empty());
+  }
+}
+
+TEST(Coldet, InfantryGetsNoReactionFromInfantryAndTouchesNoFlora) {
+  t_col_world w;
+  auto* a = w.Unit("u1", t_vec3(0, 0, 0), 0, true);
+  auto* b = w.Unit("u2", t_vec3(0, 0, 1.5f), 0, true);
+  a->set_motion(t_vec3(0, 0, 1), t_vec3());
+  w.Start();
+  Clear({a, b});
+  EXPECT_EQ(w.Tick(0.1f), 1);
+  EXPECT_TRUE(a->calls_of("contact_unit").empty());
+  EXPECT_TRUE(b->calls_of("contact_unit").empty());
+}
+
+TEST(Coldet, BuildingContactReportsTheMidpoint) {
+  t_col_world w;
+  auto* a = w.Unit("u1", t_vec3(2, 0, 4), 0, true);
+  w.Start();
+  w.buildings->touch = true;
+  w.buildings->point = t_vec3(4, 2, 0);
+  Clear({a});
+  EXPECT_EQ(w.Tick(0.1f), 0);
+  auto c = a->calls_of("on_contact");
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0].pointer, w.buildings);
+  EXPECT_FLOAT_EQ(c[0].record.point.x, 3);
+  EXPECT_FLOAT_EQ(c[0].record.point.y, 1);
+  EXPECT_FLOAT_EQ(c[0].record.point.z, 2);
+  EXPECT_EQ(c[0].record.object_b, nullptr);
+}
+
+TEST(Coldet, TriggerZonesFollowTheClassWord) {
+  struct t_case {
+    uint32_t cls;
+    uint32_t kind;
+    size_t fired;
+  };
+  for (t_case c : {t_case{2, 0, 2}, t_case{1, 0, 0}, t_case{1, 1, 2}, t_case{4, 1, 0}}) {
+    t_col_world w;
+    auto* a = w.Unit("u1", t_vec3(3, 50, 4), 0, c.cls == 1);
+    a->set_class_word(c.cls);
+    w.Start();
+    t_trigger_zone zone{c.kind, t_vec3(0, -100, 0), 5.0f, 11, 12};
+    w.coldet->add_trigger_zone(&zone);
+    t_trigger_zone far{c.kind, t_vec3(0, 0, 0), 4.9f, 1, 2};
+    w.coldet->add_trigger_zone(&far);
+    w.Tick(0.1f);
+    w.Tick(0.1f);
+    ASSERT_EQ(w.tactics->calls.size(), c.fired) << c.cls << " " << c.kind;
+    if (c.fired) {
+      EXPECT_EQ(w.tactics->calls[0].kind, c.kind == 0 ? 1u : 0u);
+      EXPECT_EQ(w.tactics->calls[0].a, 11u);
+      EXPECT_EQ(w.tactics->calls[0].b, 12u);
+    }
+  }
+}
+
+TEST(Coldet, ParticipantsAreTheGroupsUnitsAndRemovedUnitsAreDropped) {
+  t_col_world w;
+  auto* a = w.Unit("u1", t_vec3(0, 0, 0));
+  auto* b = w.Unit("u2", t_vec3(100, 0, 0));
+  w.man.AddToGroup(w.buildings, "tech");  // not a unit: left out
+  w.Start();
+  w.man.RemoveObject(b, nullptr);
+  Clear({a});
+  w.Tick(0.1f);
+  EXPECT_EQ(a->calls_of("describe_body").size(), 1u);
+  const std::string none = "no such group";
+  w.coldet->set_object_group(&none);
+  Clear({a});
+  EXPECT_EQ(w.Tick(0.1f), 1);
+  EXPECT_TRUE(a->calls().empty());
+}
+
+}  // namespace
