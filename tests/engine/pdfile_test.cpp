@@ -514,6 +514,7 @@ TEST_F(PdFileTest, OneByteBudgetBoundsEveryLoad) {
     EXPECT_FALSE(pd.Statements().empty());
   }
   // A load within the budget skips nothing, and the next load starts with a whole budget.
+  lines.clear();
   h_pdfile pd;
   EXPECT_EQ(LoadText(pd, statements), static_cast<int>(std::count(statements.begin(), statements.end(), ';')));
   EXPECT_EQ(pd.Skipped(), "");

@@ -144,12 +144,12 @@ TEST_F(HostTest, SecondHostWaitsUntilTheFirstHasEnded) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(Running(second));
   EXPECT_EQ(Read("host.log"), "wait begin\n");
+  // The waiting host says why it does not start.
+  EXPECT_TRUE(WaitForText(game + "/err2.txt", "core: waiting for the host that holds the start-up lock"));
   test_support::write_file(game + "/release", "");
   EXPECT_EQ(WaitHost(first), 0);
   EXPECT_EQ(WaitHost(second), 0);
   EXPECT_EQ(Read("host.log"), "wait begin\nwait end\nmark i_test:mark peer=null\n");
-  // The waiting host said why it did not start.
-  EXPECT_NE(Read("err2.txt").find("core: waiting for the host that holds the start-up lock"), std::string::npos);
   EXPECT_EQ(Read("err1.txt").find("start-up lock"), std::string::npos);
 }
 
