@@ -139,9 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Extraction into the run folder, each record to its own folder; then into an output folder.
+  // A record that fails its checksum ends the tool with an exception that the host reports.
   if (i_arcman* tool = Tool()) {
-    tool->process("e -input.pak", (s.root + "/").c_str());
-    tool->process("e -input.pak - - -out", (s.root + "/").c_str());
+    for (const char* keys : {"e -input.pak", "e -input.pak - - -out"}) {
+      try {
+        tool->process(keys, (s.root + "/").c_str());
+      } catch (const errors::h_except&) {
+      }
+    }
   }
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(s.root, ec)) {
