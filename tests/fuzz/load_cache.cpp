@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "h_except.h"
 #include "h_objman.h"
 #include "scratch.h"
 
@@ -43,8 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   std::string run_spec;
   t_strings skipped;
-  man.LoadCache(file, &run_spec, false, &skipped);
-  man.LoadCache(file, nullptr, false, nullptr);
+  // A constructor may end a load with the exception the host reports as a fatal error (the test
+  // classes do so on purpose for instances named "ctorthrow"): that is a result, not a crash.
+  try {
+    man.LoadCache(file, &run_spec, false, &skipped);
+  } catch (const errors::h_except&) {
+  }
+  try {
+    man.LoadCache(file, nullptr, false, nullptr);
+  } catch (const errors::h_except&) {
+  }
   man.Broadcast(MSG_DELETE, nullptr, nullptr);
   return 0;
 }
