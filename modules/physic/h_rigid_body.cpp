@@ -91,7 +91,7 @@ void h_rigid_body::apply_impulses() {
   angular_impulse_sum = ang;
   velocity += impulse_sum / mass;
   angular_velocity += divide_components(angular_impulse_sum, inertia);
-  std::vector<t_force>().swap(impulses);
+  impulses.clear();  // emptied, storage kept: a step allocates nothing once warm
 }
 
 t_vec3 h_rigid_body::impulse_response(const t_force& f) {
@@ -222,6 +222,6 @@ void h_rigid_body::resolve_wheel_contacts(float dt) {
     apply_impulse({f, p, 0});
     wheel_ground_points[i] = f;
   }
-  std::vector<t_vec3>().swap(wheel_ground_points);
-  std::vector<t_vec3>().swap(wheel_points);
+  wheel_ground_points.clear();
+  wheel_points.clear();
 }

@@ -218,9 +218,6 @@ void h_tracked_hull::step(float dt, float recover_after, int32_t recover) {
   }
   int32_t held_l = 1, held_r = 1;
   float grip_l, grip_r;
-  // Two impulses a wheel at most; the body frees the list when it applies it, so it is sized
-  // once here rather than grown impulse by impulse.
-  impulses.reserve(impulses.size() + 2 * (left_track->wheels.size() + right_track->wheels.size()));
   distribute_drive(dt, s, share_l, share_r, &grip_l, &grip_r, &held_l, &held_r);
   left_control = left_lever;
   right_control = right_lever;

@@ -145,7 +145,6 @@ TEST(RigidBodyTest, ImpulseListAppliesTogetherAndFrees) {
   EXPECT_TRUE(VecNear(b.velocity, {2, 0, 0}));
   EXPECT_TRUE(VecNear(b.angular_velocity, {0, -4, 0}));
   EXPECT_TRUE(b.impulses.empty());
-  EXPECT_EQ(b.impulses.capacity(), 0u);
 }
 
 TEST(RigidBodyTest, IntegratePose) {
@@ -352,7 +351,6 @@ TEST(RigidBodyTest, WheelContacts) {
   EXPECT_TRUE(VecNear(b.velocity, {2, 0, 0}, 1e-4f));
   EXPECT_TRUE(b.wheel_ground_points.empty());
   EXPECT_TRUE(b.wheel_points.empty());
-  EXPECT_EQ(b.wheel_ground_points.capacity(), 0u);
   EXPECT_EQ(b.wheel_normals.size(), 3u);
 
   h_rigid_body fast;

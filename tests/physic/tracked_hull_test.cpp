@@ -218,6 +218,36 @@ TEST(TrackedHullTest, LeverSteeringCountsANegativeLeverAsZero) {
   EXPECT_NE(back->c.left.track_speed, 0);
 }
 
+TEST(TrackedHullTest, LeverSteeringSharesTheDriveByTheLevers) {
+  // Lever steering splits the drive in proportion to the two levers' drive impulses: levers 1 and
+  // 0.5 turn the hull towards the lever held back, and swapping the levers mirrors the turn.
+  auto drive = [](float left, float right) {
+    auto r = std::make_unique<Rig>();
+    r->run(2.0f);
+    h_tracked_hull& h = r->c.hull;
+    r->c.start_driving();
+    r->run(1.0f);
+    h.gear_flag = 0;
+    h.auto_flag = 0;
+    r->c.engine.direction = 1;
+    r->c.engine.gear = 4;
+    h.clutch_brake_steering = 0;
+    h.left_control = left;
+    h.right_control = right;
+    r->run(3.0f);
+    return r;
+  };
+  auto to_right = drive(1, 0.5f), to_left = drive(0.5f, 1), straight = drive(1, 1);
+  EXPECT_GT(to_right->c.left.rolled_distance, to_right->c.right.rolled_distance);
+  EXPECT_GT(to_left->c.right.rolled_distance, to_left->c.left.rolled_distance);
+  EXPECT_GT(to_right->c.hull.forward.x, 0.02f);
+  EXPECT_LT(to_left->c.hull.forward.x, -0.02f);
+  EXPECT_NEAR(to_right->c.hull.forward.x, -to_left->c.hull.forward.x, 0.1f * to_right->c.hull.forward.x);
+  EXPECT_LT(std::fabs(straight->c.hull.forward.x), 0.01f);
+  // Both tracks still drive: the slower one is not braked to a stop.
+  EXPECT_GT(to_right->c.right.rolled_distance, 0.5f);
+}
+
 TEST(TrackedHullTest, EngineRunsInSubSteps) {
   Rig r;
   r.run(1.0f);
