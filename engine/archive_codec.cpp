@@ -307,22 +307,30 @@ void DecodeBytePasses(uint8_t* data, size_t size, uint32_t flags, const t_xor_ke
   if (flags & AF_BITDELTA) BitDeltaDecode(data, size);
 }
 
-bool Decode(uint8_t* out, uint64_t n, uint32_t es, uint32_t flags, const uint8_t* payload, size_t size,
-            const t_xor_keys& keys) {
-  if (!out || size == 0) return true;
-  uint64_t bytes = n * es;
+bool DecodeStored(uint8_t* stored, size_t size, uint8_t* out, uint64_t n, uint32_t es, uint32_t flags,
+                  const t_xor_keys& keys) {
+  const uint64_t bytes = n * es;
+  DecodeBytePasses(stored, size, flags, keys);
   if (flags & AF_RLE) {
-    // The byte passes run on a copy of the payload; the runs then expand into the caller's buffer.
-    t_byte_buffer work(payload, payload + size);
-    DecodeBytePasses(work.data(), size, flags, keys);
     uint64_t produced = 0;
-    if (!RleDecode(work.data(), size, es, out, bytes, &produced) || produced != bytes) return false;
-  } else {
-    // Without run-length coding every pass keeps the size: the caller's buffer is the work copy.
-    if (bytes != size) return false;
-    std::memcpy(out, payload, size);
-    DecodeBytePasses(out, size, flags, keys);
+    if (!RleDecode(stored, size, es, out, bytes, &produced) || produced != bytes) return false;
+  } else if (stored != out || bytes != size) {
+    return false;
   }
   if (flags & AF_DELTA) DeltaDecode(out, n, es);
   return true;
+}
+
+bool Decode(uint8_t* out, uint64_t n, uint32_t es, uint32_t flags, const uint8_t* payload, size_t size,
+            const t_xor_keys& keys) {
+  if (!out || size == 0) return true;
+  if (flags & AF_RLE) {
+    // The byte passes run on a copy of the payload; the runs then expand into the caller's buffer.
+    t_byte_buffer work(payload, payload + size);
+    return DecodeStored(work.data(), size, out, n, es, flags, keys);
+  }
+  // Without run-length coding every pass keeps the size: the caller's buffer is the work copy.
+  if (n * es != size) return false;
+  std::memcpy(out, payload, size);
+  return DecodeStored(out, size, out, n, es, flags, keys);
 }

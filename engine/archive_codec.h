@@ -64,9 +64,15 @@ uint32_t Encode(const uint8_t* data, uint64_t n, uint32_t es, uint32_t requested
 bool Decode(uint8_t* out, uint64_t n, uint32_t es, uint32_t flags, const uint8_t* payload, size_t size,
             const t_xor_keys& keys);
 
+// Decode for a payload already read into memory the caller may overwrite: `stored` (size bytes)
+// is undone in place and the result written to out. Without run-length coding every pass keeps
+// the size, so stored must then be out itself (a pack's payload is read straight into the
+// caller's buffer); with it, stored is a work copy the runs expand from. Same answers as Decode.
+bool DecodeStored(uint8_t* stored, size_t size, uint8_t* out, uint64_t n, uint32_t es, uint32_t flags,
+                  const t_xor_keys& keys);
+
 // Undoes the inversion, XOR and bit-delta passes named in flags, in place (the first steps of
-// Decode; the others keep the size, so a payload without run-length coding can be read straight
-// into the caller's buffer, undone here and finished with DeltaDecode).
+// decoding).
 void DecodeBytePasses(uint8_t* data, size_t size, uint32_t flags, const t_xor_keys& keys);
 
 // The single passes, exposed for tests and benchmarks. Each works in place except run-length

@@ -15,6 +15,7 @@
 #include "core_result.h"
 #include "h_except.h"
 #include "kernel.h"
+#include "log.h"
 
 namespace {
 
@@ -280,25 +281,35 @@ bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archi
   if (!std::filesystem::is_regular_file(plat::native_path(file), ec)) return false;
   t_raw_file f(file, false);
   if (!f) return false;
+  // The reason a file is not taken as a pack goes to the diagnostics sink.
+  auto refuse = [&](const std::string& reason) {
+    if (core::LogEnabled()) core::LogLine("h_archive", "pack " + file + ": " + reason);
+    return false;
+  };
   uint64_t file_size = f.size();
   // A file shorter than its header is not a pack (so an empty file is replaced by the next save).
-  if (file_size < ARCHIVE_FILE_HEADER_SIZE) return false;
+  if (file_size < ARCHIVE_FILE_HEADER_SIZE)
+    return refuse(std::to_string(file_size) + " bytes, shorter than the pack header");
   auto fh = read_header<t_archive_file_header>(f, 0);
-  if (!good_file_header(fh)) return false;
+  if (!good_file_header(fh)) return refuse("not a pack (header magic or size)");
+  bool damage_logged = false;
   uint64_t pos = fh.first;
   for (uint32_t i = 0; i < fh.count; ++i) {
     // Headers wholly past the end of the file stay blank: deleted, so the rest is skipped.
     if (pos >= file_size) break;
     auto rh = read_header<t_archive_record_header>(f, pos);
-    if (!good_record_header(rh)) return false;
+    const std::string record = "record " + std::to_string(i + 1) + " at " + std::to_string(pos);
+    if (!good_record_header(rh)) return refuse(record + ": not a record header");
     if (!(rh.flags & AF_DELETED)) {
       std::string text;
       t_archive_index_item item;
-      if (read_text(f, rh.text_offset, file_size, text)) {
-        SplitRecordText(text, item.name, item.folder);
-        item.damaged = !record_fits(rh, pos, file_size);
-      } else {
-        return false;
+      if (!read_text(f, rh.text_offset, file_size, text)) return refuse(record + ": its name lies outside the file");
+      SplitRecordText(text, item.name, item.folder);
+      item.damaged = !record_fits(rh, pos, file_size);
+      if (item.damaged && !damage_logged) {
+        // The first damaged record is named; loading it reports the damage to the caller.
+        damage_logged = true;
+        refuse(record + " (" + item.name + "): its sizes do not fit the file, damaged");
       }
       item.payload_offset = rh.payload_offset;
       item.width = rh.width;
@@ -460,32 +471,31 @@ bool h_archive::IsDamaged(const std::string& name) const {
 int32_t h_archive::LoadData(t_archive_entry& entry) {
   if (IsPresent(entry) != 0) return core::RES_FAIL;
   const t_archive_index_item& item = m_index.find(entry.name)->second;
-  if (item.damaged) throw_damaged();
+  // Damage ends the load with the exception the host reports; its reason goes to the sink.
+  auto damaged = [&](const char* why) {
+    if (core::LogEnabled()) core::LogLine("h_archive", "pack " + m_file + ": record " + entry.name + ": " + why);
+    throw_damaged();
+  };
+  if (item.damaged) damaged("its sizes do not fit the file");
   t_raw_file f(m_file, false);
   if (!f) return core::RES_FAIL;
   uint64_t n = static_cast<uint64_t>(item.width) * item.height;
   uint64_t bytes = n * item.element_size;
   uint8_t* out = static_cast<uint8_t*>(entry.data);
   if (out && item.stored_length) {
-    if (!(item.flags & AF_RLE)) {
-      // Every pass but run-length coding keeps the size: the payload is read straight into the
-      // caller's buffer and undone there.
-      if (f.read_at(item.payload_offset, out, item.stored_length) != item.stored_length) throw_damaged();
-      DecodeBytePasses(out, item.stored_length, item.flags, m_keys);
-      if (item.flags & AF_DELTA) DeltaDecode(out, n, item.element_size);
-    } else {
-      // The payload is read into the work buffer, whose bytes are undone in place and then
-      // expanded into the caller's buffer.
+    // Without run-length coding the payload is read straight into the caller's buffer and undone
+    // there (the index checked that it has the grid's size); with it, into the work buffer the
+    // runs expand from.
+    uint8_t* stored = out;
+    if (item.flags & AF_RLE) {
       m_work.resize(item.stored_length);
-      if (f.read_at(item.payload_offset, m_work.data(), m_work.size()) != m_work.size()) throw_damaged();
-      DecodeBytePasses(m_work.data(), m_work.size(), item.flags, m_keys);
-      uint64_t produced = 0;
-      if (!RleDecode(m_work.data(), m_work.size(), item.element_size, out, bytes, &produced) || produced != bytes)
-        throw_damaged();
-      if (item.flags & AF_DELTA) DeltaDecode(out, n, item.element_size);
+      stored = m_work.data();
     }
+    if (f.read_at(item.payload_offset, stored, item.stored_length) != item.stored_length) damaged("payload cut short");
+    if (!DecodeStored(stored, item.stored_length, out, n, item.element_size, item.flags, m_keys))
+      damaged("payload does not decode");
   }
-  if (Checksum(out, out ? static_cast<size_t>(bytes) : 0) != item.checksum) throw_damaged();
+  if (Checksum(out, out ? static_cast<size_t>(bytes) : 0) != item.checksum) damaged("checksum does not match");
   return core::RES_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "archive_codec.h"
 #include "h_archive.h"
 #include "h_except.h"
+#include "log.h"
 #include "temp_dir.h"
 
 namespace {
@@ -641,6 +642,54 @@ TEST(ArchiveTest, DamagedSizesAreRefusedAndTheOtherRecordsStayReadable) {
   test_support::write_file(file, bytes);
   h_archive a;
   EXPECT_EQ(a.Open(file), 1);
+}
+
+TEST(ArchiveTest, RefusalsAndDamageSayWhyInTheDiagnostics) {
+  std::string file = Path("said.pk");
+  {
+    h_archive a;
+    a.Open(file);
+    Save(a, "a", {1, 2, 3}, 3, 1, 1);
+    Save(a, "b", {4, 5, 6}, 3, 1, 1);
+  }
+  const std::string good = test_support::read_file(file);
+  const uint32_t header_b = 20 + (4 + 1 + 3 + 44) + 4 + 1 + 3;
+  std::string checksum = good, sizes = good;
+  checksum[header_b - 1] ^= 0x55;  // b's last payload byte, just before its header
+  for (int i = 0; i < 4; ++i) sizes[header_b + 24 + i] = i == 0 ? 2 : 0;  // b: grid larger than its payload
+  struct {
+    const char* what;
+    std::string bytes;
+    const char* said;
+    bool opens;
+  } cases[] = {{"short", "PK", "2 bytes, shorter than the pack header", false},
+               {"foreign", std::string(40, 'x'), "not a pack (header magic or size)", false},
+               {"checksum", checksum, "record b: checksum does not match", true},
+               {"sizes", sizes, "(b): its sizes do not fit the file, damaged", true}};
+  std::vector<std::string> lines;
+  core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    test_support::write_file(file, c.bytes);
+    h_archive a;
+    ASSERT_EQ(a.Open(file) == 0, c.opens);
+    if (c.opens) {
+      t_archive_entry probe("b", 3, 1, 1, nullptr, 0);
+      a.IsPresent(probe);  // the damaged record's own sizes
+      t_bytes buf(static_cast<size_t>(probe.width) * probe.height * probe.element_size);
+      t_archive_entry load("b", probe.width, probe.height, probe.element_size, buf.data(), 0);
+      EXPECT_THROW(a.LoadData(load), errors::h_except_gener);
+      EXPECT_EQ(Load(a, "a", 3, 1, 1), (t_bytes{1, 2, 3}));
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("h_archive: pack " + file + ": ", 0), 0u) << lines[0];
+    bool found = false;
+    for (const std::string& l : lines) found = found || l.find(c.said) != std::string::npos;
+    EXPECT_TRUE(found) << lines[0];
+    a.Close();
+  }
+  core::SetLogSink({});
 }
 
 TEST(ArchiveTest, AForeignFileIsNeverOverwritten) {

@@ -137,6 +137,33 @@ TEST_F(StartModeTest, CacheThatCannotRunEndsTheHostQuietlyOrReportsItsLinkError)
   EXPECT_FALSE(std::filesystem::exists(game + "/host.log"));
 }
 
+TEST_F(StartModeTest, RefusedCacheSaysWhyOnStandardErrorWhenTheLogIsOn) {
+  // A damaged cache still ends the host quietly; with CORE_LOG=- the reason is one line on
+  // standard error naming the file.
+  const std::string good = Read("world.ca");
+  ASSERT_GT(good.size(), 40u);
+  struct {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {{"magic.ca", "XXXX" + good.substr(4), "not a program cache (magic word)"},
+               {"cut.ca", good.substr(0, good.size() - 3), "record "}};
+  setenv("CORE_LOG", "-", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::write_file(game + "/" + c.name, c.bytes);
+    EXPECT_EQ(Run({std::string("i_startmode:startmode, bin,-p:") + c.name}), 0);
+    const std::string err = test_support::read_file(Err());
+    EXPECT_NE(err.find(std::string("cache ") + c.name + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(game + "/host.log"));
+  }
+  unsetenv("CORE_LOG");
+  // Without the setting nothing is said.
+  EXPECT_EQ(Run({"i_startmode:startmode, bin,-p:magic.ca"}), 0);
+  EXPECT_EQ(test_support::read_file(Err()).find("magic word"), std::string::npos);
+}
+
 TEST_F(HostTest, SecondHostWaitsUntilTheFirstHasEnded) {
   pid_t first = StartHost({"i_test:wait, bin"}, game, game + "/err1.txt");
   ASSERT_TRUE(WaitForText(game + "/host.log", "wait begin\n"));
