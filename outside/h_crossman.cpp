@@ -5,7 +5,6 @@
 #include "h_factory.h"
 #include "i_coldet.h"
 #include "i_crossman.h"
-#include "streams.h"
 
 namespace {
 
@@ -32,10 +31,7 @@ t_vec3 Support(const t_node_box& b, const t_vec3& direction) {
 class h_crossman final : public i_crossman {
  public:
   explicit h_crossman(t_create_ctx* ctx) : i_crossman(ctx->objman, "i_crossman:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-    }
+    LoadFields(ctx);
   }
 
   int32_t shape_contact(const t_node_box* a, const t_node_box* b, t_vec3* point, t_vec3* normal,

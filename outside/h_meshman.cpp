@@ -1,17 +1,13 @@
 // The model-manager stand-in: an object of that name for the links that name it; nobody calls it.
 #include "h_factory.h"
 #include "h_object.h"
-#include "streams.h"
 
 namespace {
 
 class h_meshman final : public h_object {
  public:
   explicit h_meshman(t_create_ctx* ctx) : h_object(ctx->objman, "i_meshman:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-    }
+    LoadFields(ctx);
   }
 };
 

@@ -1,30 +1,22 @@
 // The tactics service stand-in: it logs the trigger-zone reports it receives and hands out a
 // colour grid of one colour, both from its parameters.
 //
-// Creation stream (after the link names): grid size (u32, 1..1024, default 1), grid colour (u32).
+// Saved fields (after the link names): grid size (u32, 1..1024, default 1), grid colour (u32).
 #include <string>
 #include <vector>
 
 #include "h_factory.h"
 #include "i_tactics.h"
-#include "streams.h"
+#include "t_field_list.h"
 
 namespace {
 
-constexpr uint32_t kMaxGrid = 1024;
+constexpr uint32_t MAX_GRID = 1024;
 
 class h_tactics final : public i_tactics {
  public:
   explicit h_tactics(t_create_ctx* ctx) : i_tactics(ctx->objman, "i_tactics:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-      uint32_t size = m_size, colour = m_colour;
-      if (ReadDword(*ctx->stream, &size, &budget) && size >= 1 && size <= kMaxGrid) m_size = size;
-      if (ReadDword(*ctx->stream, &colour, &budget)) m_colour = colour;
-    }
-    static const t_handler_entry table[] = {{MSG_SAVE, Handler(&h_tactics::OnSave), 0}};
-    AddHandlers(table, std::size(table));
+    LoadFields(ctx);
   }
 
   int32_t trigger(const t_node_box* box, uint32_t vehicles_only, uint32_t word_a, uint32_t word_b) override {
@@ -41,12 +33,8 @@ class h_tactics final : public i_tactics {
   }
 
  private:
-  int32_t OnSave(t_msg* msg) {
-    t_bin_stream* stream = SaveStream(msg);
-    if (!stream) return 1;
-    WriteDword(*stream, m_size);
-    WriteDword(*stream, m_colour);
-    return 0;
+  void DescribeFields(t_field_list& f) override {
+    f.u32("grid size", m_size).range(1, MAX_GRID, 1).u32("grid colour", m_colour);
   }
 
   uint32_t m_size = 1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "h_factory.h"
+#include "t_field_list.h"
 #include "i_netclientmenu.h"
 #include "i_objman.h"
 #include "i_physprior.h"
@@ -27,11 +28,7 @@ class h_netprobe final : public h_object {
  public:
   explicit h_netprobe(t_create_ctx* ctx) : h_object(ctx->objman, "i_netprobe:" + ctx->instance, OF_CACHED) {
     m_host = ctx->instance == "host";
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      std::string* names[] = {&m_net_name, &m_physprior_name, &m_window_name};
-      ReadLinkNames(*ctx->stream, names, 3, &budget);
-    }
+    LoadFields(ctx);
     static const t_handler_entry table[] = {
         {MSG_LINK, Handler(&h_netprobe::OnLink), 0},
         {MSG_TICK, Handler(&h_netprobe::OnTick), 0},
@@ -45,6 +42,8 @@ class h_netprobe final : public h_object {
     };
     AddLinks(links, std::size(links));
   }
+
+  void DescribeFields(t_field_list& f) override { f.links({&m_net_name, &m_physprior_name, &m_window_name}); }
 
   int32_t OnLink(t_msg*) {
     const std::string group = "netprobe";

@@ -9,7 +9,7 @@
 #include "i_objman.h"
 #include "i_physprior.h"
 #include "kernel.h"
-#include "streams.h"
+#include "t_field_list.h"
 #include "t_net_packet.h"
 
 uint32_t net_port = 0;
@@ -20,11 +20,6 @@ namespace {
 constexpr const char* ALL_PLAYERS = "all_players";
 
 h_object* CreateNetClientMenu(t_create_ctx* ctx) { return new h_netclientmenu(ctx); }
-
-void ReadInt(t_bin_stream& in, int32_t* value, uint32_t* budget) {
-  uint32_t v = static_cast<uint32_t>(*value);
-  if (ReadDword(in, &v, budget)) *value = static_cast<int32_t>(v);
-}
 
 // Seconds as whole milliseconds, truncated; 0 for anything not above 0.
 uint32_t ToMilliseconds(float seconds) {
@@ -40,27 +35,7 @@ REGISTER_CLASS("i_netclientmenu", CreateNetClientMenu);
 h_netclientmenu::h_netclientmenu(t_create_ctx* ctx)
     : i_netclientmenu(ctx->objman, "i_netclientmenu:" + ctx->instance, OF_CACHED) {
   SetDefaults();
-  if (ctx->stream) {
-    t_bin_stream& in = *ctx->stream;
-    uint32_t budget = ctx->data_size;
-    std::string* names[] = {&m_physprior_name, &m_timer_name, &m_resman_name};
-    ReadLinkNames(in, names, 3, &budget);
-    ReadInt(in, &m_priority, &budget);
-    ReadString(in, m_net_cache, &budget);
-    ReadDword(in, &m_program_version, &budget);
-    ReadString(in, m_temp_dir, &budget);
-    ReadDword(in, &m_server, &budget);
-    // The stored flag says a session was up when the world was saved; no session survives a
-    // save, so the object starts without one.
-    uint32_t stored_use_network = 0;
-    ReadDword(in, &stored_use_network, &budget);
-    ReadString(in, m_host_name, &budget);
-    ReadDword(in, &m_use_computer_name, &budget);
-    ReadString(in, m_client_name, &budget);
-    ReadFloat(in, &m_interval, &budget);
-    ReadInt(in, &m_enums, &budget);
-    ReadInt(in, &m_needed_clients, &budget);
-  } else if (m_owner) {
+  if (!LoadFields(ctx) && m_owner) {
     m_owner->AddToGroup(this, "net");
   }
   const t_link links[] = {
@@ -70,8 +45,7 @@ h_netclientmenu::h_netclientmenu(t_create_ctx* ctx)
   };
   AddLinks(links, std::size(links));
   static const t_handler_entry table[] = {
-      {MSG_SAVE, Handler(&h_netclientmenu::OnSave), 0},
-      {MSG_EDIT, Handler(&h_netclientmenu::OnEdit), 0},
+          {MSG_EDIT, Handler(&h_netclientmenu::OnEdit), 0},
       {MSG_DEFAULTS, Handler(&h_netclientmenu::OnDefaults), 0},
       {MSG_LINK, Handler(&h_netclientmenu::OnLink), 0},
       {MSG_GET_PRIORITY, Handler(&h_netclientmenu::OnGetPriority), 0},
@@ -113,23 +87,24 @@ struct h_netclientmenu::t_delivery {
 
 // ---- messages ---------------------------------------------------------------------------------
 
-int32_t h_netclientmenu::OnSave(t_msg* msg) {
-  t_bin_stream* stream = SaveStream(msg);
-  if (!stream) return 1;
-  t_bin_stream& out = *stream;
-  WriteDword(out, static_cast<uint32_t>(m_priority));
-  WriteString(out, m_net_cache);
-  WriteDword(out, m_program_version);
-  WriteString(out, m_temp_dir);
-  WriteDword(out, m_server);
-  WriteDword(out, m_use_network);
-  WriteString(out, m_host_name);
-  WriteDword(out, m_use_computer_name);
-  WriteString(out, m_client_name);
-  WriteFloat(out, m_interval);
-  WriteDword(out, static_cast<uint32_t>(m_enums));
-  WriteDword(out, static_cast<uint32_t>(m_needed_clients));
-  return 0;
+void h_netclientmenu::DescribeFields(t_field_list& f) {
+  f.links({&m_physprior_name, &m_timer_name, &m_resman_name})
+      .i32("priority", m_priority)
+      .str("net cache", m_net_cache)
+      .u32("program version", m_program_version)
+      .str("temporary folder", m_temp_dir)
+      .u32("server", m_server)
+      // The stored flag says a session was up when the world was saved; no session survives a
+      // save, so the object starts without one.
+      .custom(
+          "use network", [](t_bin_reader& in) { in.skip(4, "use network"); },
+          [this](t_bin_writer& out) { out.write_u32(m_use_network); })
+      .str("host name", m_host_name)
+      .u32("use computer name", m_use_computer_name)
+      .str("client name", m_client_name)
+      .f32("interval", m_interval)
+      .i32("enumerations", m_enums)
+      .i32("needed clients", m_needed_clients);
 }
 
 int32_t h_netclientmenu::OnEdit(t_msg* msg) {

@@ -46,6 +46,9 @@ class h_netclientmenu final : public i_netclientmenu {
   // The packet buffer as the last build left it.
   const std::vector<uint8_t>& packet_buffer() const { return m_packet; }
 
+ protected:
+  void DescribeFields(t_field_list& fields) override;
+
  private:
   struct t_host_record {
     std::string name;
@@ -67,7 +70,6 @@ class h_netclientmenu final : public i_netclientmenu {
   void OnNetEvent(const plat::t_net_event& event);
   void OnSendDone(const plat::t_net_event& event, bool log);
 
-  int32_t OnSave(t_msg* msg);
   int32_t OnEdit(t_msg* msg);
   int32_t OnDefaults(t_msg* msg);
   int32_t OnLink(t_msg* msg);
