@@ -31,7 +31,8 @@ const t_tree& Tree() {
     std::mt19937 rng(3);
     std::vector<char> data;
     for (int i = 0; t.bytes < (100u << 20); ++i) {
-      std::string dir = "d" + std::to_string(i % 5) + "/s" + std::to_string(i % 3) + (i % 2 ? "/x" : "");
+      std::string dir = std::string("d").append(std::to_string(i % 5)).append("/s").append(std::to_string(i % 3));
+      if (i % 2) dir += "/x";
       std::string rel = dir + "/f" + std::to_string(i) + (i % 2 ? ".bin" : ".txt");
       size_t size = rng() % 2 ? rng() % 1024 + 1024 : rng() % (1u << 20) + 1;
       data.resize(size);

@@ -16,6 +16,7 @@
 #include "h_except.h"
 #include "kernel.h"
 #include "log.h"
+#include "utils.h"
 
 namespace {
 
@@ -166,13 +167,6 @@ bool read_text(t_raw_file& f, uint64_t offset, uint64_t file_size, std::string& 
   return len == 0 || f.read_at(offset + 4, text.data(), len) == len;
 }
 
-std::string trim_blanks(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
-
 uint8_t lower_ascii(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
 
 // Gives a new file the permission bits of the file it replaces; a new pack may be read by
@@ -244,13 +238,14 @@ bool make_payload(const t_archive_entry& e, uint32_t requested, uint32_t mask, c
 void SplitRecordText(const std::string& text, std::string& name, std::string& folder) {
   size_t comma = text.find(',');
   if (comma == std::string::npos) {
-    name = trim_blanks(text);
+    name = std::string(Trimmed(text, " \t"));
     folder.clear();
     return;
   }
-  name = trim_blanks(text.substr(0, comma));
+  name = std::string(Trimmed(std::string_view(text).substr(0, comma), " \t"));
   size_t second = text.find(',', comma + 1);
-  folder = trim_blanks(text.substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1));
+  folder = std::string(Trimmed(
+      std::string_view(text).substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1), " \t"));
 }
 
 uint32_t h_archive::Checksum(const void* data, size_t size) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "crt32.h"
+#include "utils.h"
 
 namespace {
 
@@ -78,12 +79,6 @@ struct t_char_classes {
 constexpr t_char_classes k_classes;
 bool is_op_char(char c) { return k_classes.op[static_cast<unsigned char>(c)]; }
 
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // The truth of a value: its integer part, truncated toward zero as a 32-bit integer, is not 0.
 bool truth(float x) { return crt::trunc_to_int32(x) != 0; }
 float boolf(bool b) { return b ? 1.0f : 0.0f; }
@@ -146,7 +141,7 @@ std::string_view h_calc::Token(std::string_view& text, t_token_kind* kind, int* 
       while (n < text.size() && is_op_char(text[n])) ++n;
       std::string_view token = text.substr(0, n);
       text.remove_prefix(n);
-      *priority = FindOp(trim_blanks(token), id);
+      *priority = FindOp(Trimmed(token, " \t"), id);
       return token;
     } else {
       while (n < text.size() && is_name_char(text[n])) ++n;

@@ -423,7 +423,7 @@ bool h_pdfile::Convert(std::string field, std::string_view letters, void* output
     auto it = vars_.find(field);
     if (it != vars_.end()) var = &it->second;
   }
-  if (field.empty() && letter != 's') field = "0";
+  if (field.empty() && letter != 's') field.push_back('0');
   const char* text = field.c_str();
   switch (letter) {
     case 'u':

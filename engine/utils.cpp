@@ -8,10 +8,6 @@
 #include "crt32.h"
 #include "kernel.h"
 
-float float_abs(float x) { return std::fabs(x); }
-
-float float_copysign(float x, float s) { return std::copysign(x, s); }
-
 int32_t RoundToInt(float x) {
   double v = x;
   return crt::trunc_to_int32(v >= 0 ? v + 0.5 : v - 0.5);
@@ -45,6 +41,12 @@ void TrimRight(std::string& text, std::string_view set) {
     text.clear();
   else
     text.resize(p + 1);
+}
+
+std::string_view Trimmed(std::string_view text, std::string_view set) {
+  const size_t b = text.find_first_not_of(set);
+  if (b == std::string_view::npos) return {};
+  return text.substr(b, text.find_last_not_of(set) - b + 1);
 }
 
 void Trim(std::string& text, std::string_view set) {

@@ -2,6 +2,7 @@
 // single-byte code page (1251); wide text is UTF-16 (char16_t).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,9 +25,9 @@ inline int32_t MinI(int32_t a, int32_t b) { return a < b ? a : b; }
 inline int32_t MaxI(int32_t a, int32_t b) { return a > b ? a : b; }
 inline int32_t ClampI(int32_t value, int32_t low, int32_t high) { return MaxI(MinI(value, high), low); }
 
-float float_abs(float x);
+inline float float_abs(float x) { return std::fabs(x); }
 // The magnitude of x with the sign of s.
-float float_copysign(float x, float s);
+inline float float_copysign(float x, float s) { return std::copysign(x, s); }
 // Rounds half away from zero: the integer part of x + 0.5 (x >= 0) or of x - 0.5 (x < 0).
 // NaN and values beyond the 32-bit range give INT32_MIN.
 int32_t RoundToInt(float x);
@@ -41,6 +42,8 @@ void ToUpper(std::string& text);
 void TrimLeft(std::string& text, std::string_view set);
 void TrimRight(std::string& text, std::string_view set);
 void Trim(std::string& text, std::string_view set);
+// The text without the characters of set at its front and end.
+std::string_view Trimmed(std::string_view text, std::string_view set);
 // Splits off the text before the first occurrence of the whole delimiter into token (trimmed
 // of trim_set); source keeps the text after the delimiter, or becomes empty when there is
 // none. True while the source or the token is not empty. An empty delimiter is never found.

@@ -115,15 +115,24 @@ std::vector<t_key> load() {
 bool save(const std::vector<t_key>& keys) {
   std::string text;
   for (const t_key& k : keys) {
-    text += "[" + k.name + "]\n";
+    text += '[';
+    text += k.name;
+    text += "]\n";
     for (const t_value& v : k.values) {
-      text += v.name.empty() ? std::string("@") : quote(v.name);
+      if (v.name.empty())
+        text += '@';
+      else
+        text += quote(v.name);
       if (v.is_dword) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "%08x", v.dword);
-        text += std::string("=dword:") + hex + "\n";
+        text += "=dword:";
+        text += hex;
+        text += '\n';
       } else {
-        text += "=" + quote(v.text) + "\n";
+        text += '=';
+        text += quote(v.text);
+        text += '\n';
       }
     }
     text += "\n";

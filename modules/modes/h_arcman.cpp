@@ -216,7 +216,7 @@ int32_t h_arcman::process(const char* args, const char* folder_prefix) {
   write_line("Modes:\t\t" + keys);
   write_line("Archive:\t" + archive);
   write_line("Params:\t\t" + params);
-  if (keys.empty() || archive.empty()) keys = "?";
+  if (keys.empty() || archive.empty()) keys.assign(1, '?');
   for (char key : keys) run_key(key, archive, params);
   return 0;
 }

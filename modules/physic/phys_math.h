@@ -10,13 +10,10 @@
 
 #include "streams.h"
 #include "t_math.h"
+#include "utils.h"
 
-inline float float_abs(float x) { return static_cast<float>(std::fabs(static_cast<double>(x))); }
 inline float float_pow(float x, float y) {
   return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y)));
-}
-inline float float_copysign(float x, float y) {
-  return static_cast<float>(std::copysign(static_cast<double>(x), static_cast<double>(y)));
 }
 inline float float_atan2(float y, float x) {
   return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));

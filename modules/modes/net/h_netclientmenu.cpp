@@ -297,7 +297,14 @@ std::string h_netclientmenu::get_own_name() { return m_server ? m_host_name : m_
 
 // ---- the session ------------------------------------------------------------------------------
 
-std::string h_netclientmenu::PortSuffix() const { return net_port ? ":" + std::to_string(net_port) : std::string(); }
+std::string h_netclientmenu::PortSuffix() const {
+  std::string suffix;
+  if (net_port) {
+    suffix = std::to_string(net_port);
+    suffix.insert(suffix.begin(), ':');
+  }
+  return suffix;
+}
 
 void h_netclientmenu::init_network() {
   if (m_session) return;
