@@ -209,8 +209,7 @@ t_archive_record_header record_header(const t_archive_entry& entry, const t_payl
   return rh;
 }
 
-bool make_payload(const t_archive_entry& e, uint32_t requested, uint32_t mask, const t_xor_keys& keys,
-                  t_payload& p) {
+bool make_payload(const t_archive_entry& e, uint32_t requested, uint32_t mask, const t_xor_keys& keys, t_payload& p) {
   if (e.width < 0 || e.height < 0 || e.element_size < 0) return false;
   uint64_t bytes;
   if (!grid_bytes(static_cast<uint64_t>(e.width), static_cast<uint64_t>(e.height),
@@ -245,7 +244,8 @@ void SplitRecordText(const std::string& text, std::string& name, std::string& fo
   name = std::string(Trimmed(std::string_view(text).substr(0, comma), " \t"));
   size_t second = text.find(',', comma + 1);
   folder = std::string(Trimmed(
-      std::string_view(text).substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1), " \t"));
+      std::string_view(text).substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1),
+      " \t"));
 }
 
 uint32_t h_archive::Checksum(const void* data, size_t size) {
@@ -266,8 +266,7 @@ h_archive::~h_archive() {
   // A compaction that fails here keeps the old file; nothing may leave a destructor.
   try {
     Close();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archive_index_item>& index) {
@@ -349,9 +348,7 @@ int32_t h_archive::Close() {
   return core::RES_OK;
 }
 
-int32_t h_archive::SaveData(const t_archive_entry& entry) {
-  return m_open ? Append(entry) : CreateWith(entry);
-}
+int32_t h_archive::SaveData(const t_archive_entry& entry) { return m_open ? Append(entry) : CreateWith(entry); }
 
 int32_t h_archive::CreateWith(const t_archive_entry& entry) {
   if (m_file.empty()) return core::RES_FAIL;

@@ -39,10 +39,10 @@ void erase_quotes(std::string& s) { std::erase(s, '"'); }
 
 // The folder part of a file name: after a leading drive, up to and including the last '\' or '/'.
 std::string folder_of(const std::string& name) {
-  size_t start = (name.size() >= 2 && name[1] == ':' &&
-                  ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-                     ? 2
-                     : 0;
+  size_t start =
+      (name.size() >= 2 && name[1] == ':' && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+          ? 2
+          : 0;
   size_t slash = name.find_last_of("\\/");
   if (slash == std::string::npos || slash < start) return {};
   return name.substr(start, slash + 1 - start);
@@ -70,61 +70,61 @@ struct h_pdfile::t_read_state {
 int h_pdfile::Load(const std::string& file_name, uint32_t /*reserved*/) {
   Clear();
   const bool read = ReadFile(file_name, 0);
-  if (!read && skipped_.empty()) return static_cast<int>(statements_.size());
+  if (!read && m_skipped.empty()) return static_cast<int>(m_statements.size());
   ApplyDefines();
   BuildBlocks();
-  block_map_.reserve(blocks_.size());
-  for (size_t i = 0; i < blocks_.size(); ++i) block_map_[t_block_key{blocks_[i].name, blocks_[i].parent}] = i;
-  calc_.ClearVars();
+  m_block_map.reserve(m_blocks.size());
+  for (size_t i = 0; i < m_blocks.size(); ++i) m_block_map[t_block_key{m_blocks[i].name, m_blocks[i].parent}] = i;
+  m_calc.ClearVars();
   t_pd_handle vars;
   if (FindBlock("_vars", nullptr, &vars) && vars->children.empty()) ReadVars(&*vars);
-  if (!skipped_.empty()) core::LogLine("h_pdfile", skipped_);
-  return static_cast<int>(statements_.size());
+  if (!m_skipped.empty()) core::LogLine("h_pdfile", m_skipped);
+  return static_cast<int>(m_statements.size());
 }
 
 void h_pdfile::Clear() {
-  budget_left_ = MAX_LOAD_BYTES;
-  skipped_.clear();
-  statements_.clear();
-  defines_.clear();
-  block_map_.clear();
-  blocks_.clear();
-  file_names_.clear();
-  vars_.clear();
-  current_file_.clear();
+  m_budget_left = MAX_LOAD_BYTES;
+  m_skipped.clear();
+  m_statements.clear();
+  m_defines.clear();
+  m_block_map.clear();
+  m_blocks.clear();
+  m_file_names.clear();
+  m_vars.clear();
+  m_current_file.clear();
 }
 
 // ---- reading ---------------------------------------------------------------------------
 
 bool h_pdfile::Spend(size_t bytes, const std::string& what) {
-  if (skipped_.empty() && bytes <= budget_left_) {
-    budget_left_ -= bytes;
+  if (m_skipped.empty() && bytes <= m_budget_left) {
+    m_budget_left -= bytes;
     return true;
   }
-  if (skipped_.empty()) {
-    skipped_ = what + " goes past the budget of " + std::to_string(MAX_LOAD_BYTES) +
-               " bytes of one parameter-file load; the rest is skipped";
-    budget_left_ = 0;
+  if (m_skipped.empty()) {
+    m_skipped = what + " goes past the budget of " + std::to_string(MAX_LOAD_BYTES) +
+                " bytes of one parameter-file load; the rest is skipped";
+    m_budget_left = 0;
   }
   return false;
 }
 
 bool h_pdfile::ReadFile(const std::string& file_name, int depth) {
-  if (file_names_.size() >= MAX_FILES || !skipped_.empty()) return false;
+  if (m_file_names.size() >= MAX_FILES || !m_skipped.empty()) return false;
   const std::string path = plat::native_path(file_name);
   std::error_code ec;
   const auto file_size = std::filesystem::file_size(path, ec);
-  if (!ec && file_size > budget_left_) return Spend(static_cast<size_t>(file_size), "reading " + file_name);
+  if (!ec && file_size > m_budget_left) return Spend(static_cast<size_t>(file_size), "reading " + file_name);
   std::string data;
   // A folder, a device or a pipe is not read.
-  if (!plat::read_file(path, data, budget_left_)) return false;
+  if (!plat::read_file(path, data, m_budget_left)) return false;
   if (!Spend(data.size() + file_name.size() + STATEMENT_SHARE, "reading " + file_name)) return false;
-  file_names_.push_back(file_name);
-  std::string saved_file = std::move(current_file_);
-  current_file_ = file_name;
+  m_file_names.push_back(file_name);
+  std::string saved_file = std::move(m_current_file);
+  m_current_file = file_name;
 
   t_read_state st;
-  st.file = &file_names_.back();
+  st.file = &m_file_names.back();
   st.depth = depth;
 
   auto outside = [&] { return !st.block_comment && !st.line_comment; };
@@ -139,12 +139,12 @@ bool h_pdfile::ReadFile(const std::string& file_name, int depth) {
   {
     size_t ends = 1;
     for (char ch : data) ends += (ch == ';') | (ch == '{') | (ch == '}');
-    size_t needed = statements_.size() + std::min(ends, budget_left_ / STATEMENT_SHARE + 1);
-    if (needed > statements_.capacity()) statements_.reserve(std::max(needed, 2 * statements_.capacity()));
+    size_t needed = m_statements.size() + std::min(ends, m_budget_left / STATEMENT_SHARE + 1);
+    if (needed > m_statements.capacity()) m_statements.reserve(std::max(needed, 2 * m_statements.capacity()));
   }
 
   const size_t size = data.size();
-  for (size_t i = 0; i < size && skipped_.empty(); ++i) {
+  for (size_t i = 0; i < size && m_skipped.empty(); ++i) {
     const int c = static_cast<unsigned char>(data[i]);
     if (!k_special.is[c]) {
       // A run of bytes that need no state: appended outside comments, skipped inside.
@@ -223,7 +223,7 @@ bool h_pdfile::ReadFile(const std::string& file_name, int depth) {
   carriage_return();
   AddStatement(st);
 
-  current_file_ = std::move(saved_file);
+  m_current_file = std::move(saved_file);
   return true;
 }
 
@@ -240,7 +240,7 @@ void h_pdfile::AddStatement(t_read_state& st) {
     st.text.clear();
     return;
   }
-  statements_.push_back(t_pd_statement{std::move(st.text), st.file, st.line});
+  m_statements.push_back(t_pd_statement{std::move(st.text), st.file, st.line});
   st.text.clear();
 }
 
@@ -269,7 +269,7 @@ void h_pdfile::Directive(const std::string& text, int depth) {
     }
     erase_quotes(def.value);
     def.pattern = "%" + name + "%";
-    defines_.push_back(std::move(def));
+    m_defines.push_back(std::move(def));
     return;
   }
 
@@ -277,17 +277,17 @@ void h_pdfile::Directive(const std::string& text, int depth) {
   // The system's file names never end in blanks (its platform drops them when opening a file).
   TrimRight(rest, " ");
   if (depth + 1 > MAX_INCLUDE_DEPTH) return;
-  ReadFile(folder_of(current_file_) + rest, depth + 1);
+  ReadFile(folder_of(m_current_file) + rest, depth + 1);
 }
 
 void h_pdfile::ApplyDefines() {
-  if (!defines_.empty()) {
+  if (!m_defines.empty()) {
     std::string out;
-    for (size_t index = 0; index < statements_.size(); ++index) {
-      t_pd_statement& s = statements_[index];
+    for (size_t index = 0; index < m_statements.size(); ++index) {
+      t_pd_statement& s = m_statements[index];
       std::string& text = s.text;
       if (text.find('%') == std::string::npos) continue;
-      for (const t_pd_define& d : defines_) {
+      for (const t_pd_define& d : m_defines) {
         size_t pos = text.find(d.pattern);
         if (pos == std::string::npos) continue;
         // One pass per define; the search goes on behind each inserted value.
@@ -304,65 +304,66 @@ void h_pdfile::ApplyDefines() {
         // What substitution adds is paid from the budget; a statement it cannot pay for ends
         // the load there.
         if (out.size() > text.size() &&
-            !Spend(out.size() - text.size(), "expanding the statement on line " + std::to_string(s.line) + " of " + *s.file)) {
-          statements_.resize(index);
+            !Spend(out.size() - text.size(),
+                   "expanding the statement on line " + std::to_string(s.line) + " of " + *s.file)) {
+          m_statements.resize(index);
           break;
         }
         text.swap(out);
       }
-      if (index >= statements_.size()) break;
+      if (index >= m_statements.size()) break;
     }
   }
-  defines_.clear();
+  m_defines.clear();
 }
 
 void h_pdfile::BuildBlocks() {
   size_t opens = 0;
-  for (const t_pd_statement& s : statements_) opens += s.text == "{";
-  blocks_.reserve(opens);  // parent and child pointers stay valid while blocks are added
+  for (const t_pd_statement& s : m_statements) opens += s.text == "{";
+  m_blocks.reserve(opens);  // parent and child pointers stay valid while blocks are added
 
   std::vector<size_t> stack;  // indexes of the open blocks, innermost last
   bool expect_name = false;
   size_t i = 0;
-  for (; i < statements_.size(); ++i) {
-    const std::string& text = statements_[i].text;
+  for (; i < m_statements.size(); ++i) {
+    const std::string& text = m_statements[i].text;
     if (text == "{") {
       if (expect_name) break;
       t_pd_block b;
-      b.parent = stack.empty() ? nullptr : &blocks_[stack.back()];
+      b.parent = stack.empty() ? nullptr : &m_blocks[stack.back()];
       b.first = i;
-      blocks_.push_back(std::move(b));
-      if (!stack.empty()) blocks_[stack.back()].children.push_back(&blocks_.back());
-      stack.push_back(blocks_.size() - 1);
+      m_blocks.push_back(std::move(b));
+      if (!stack.empty()) m_blocks[stack.back()].children.push_back(&m_blocks.back());
+      stack.push_back(m_blocks.size() - 1);
       expect_name = true;
     } else if (text == "}") {
       if (stack.empty()) break;
-      t_pd_block& b = blocks_[stack.back()];
+      t_pd_block& b = m_blocks[stack.back()];
       stack.pop_back();
       b.closed = true;
       b.count = static_cast<uint32_t>(i + 1 - b.first);
       expect_name = false;
     } else if (expect_name) {
-      blocks_[stack.back()].name = text;
+      m_blocks[stack.back()].name = text;
       expect_name = false;
     }
   }
   // Blocks left open (at the end, or where building stopped) counted every statement up to there.
-  for (size_t b : stack) blocks_[b].count = static_cast<uint32_t>(i - blocks_[b].first);
+  for (size_t b : stack) m_blocks[b].count = static_cast<uint32_t>(i - m_blocks[b].first);
 }
 
 // ---- lookups ---------------------------------------------------------------------------
 
 bool h_pdfile::FindBlock(std::string_view name, const t_pd_block* parent, t_pd_handle* out) const {
-  auto it = block_map_.find(t_block_key{name, parent});
-  if (it == block_map_.end()) return false;
-  if (out) *out = blocks_.begin() + static_cast<std::ptrdiff_t>(it->second);
+  auto it = m_block_map.find(t_block_key{name, parent});
+  if (it == m_block_map.end()) return false;
+  if (out) *out = m_blocks.begin() + static_cast<std::ptrdiff_t>(it->second);
   return true;
 }
 
 bool h_pdfile::FindVar(std::string_view name, t_pd_var_pos* out) const {
-  auto it = vars_.find(name);
-  if (it == vars_.end()) return false;
+  auto it = m_vars.find(name);
+  if (it == m_vars.end()) return false;
   if (out) *out = it;
   return true;
 }
@@ -370,7 +371,7 @@ bool h_pdfile::FindVar(std::string_view name, t_pd_var_pos* out) const {
 bool h_pdfile::NextStatement(const t_pd_block* block, t_pd_pos* position, bool* first, int step) const {
   size_t start;
   if (position && first && !*first) {
-    start = static_cast<size_t>(*position - statements_.begin());
+    start = static_cast<size_t>(*position - m_statements.begin());
     if (step == 0) step = 1;
   } else {
     if (!block) return false;
@@ -379,8 +380,8 @@ bool h_pdfile::NextStatement(const t_pd_block* block, t_pd_pos* position, bool* 
   if (first) *first = false;
   if (step < 0) return false;
   size_t target = start + static_cast<size_t>(step);
-  if (target >= statements_.size()) return false;
-  if (position) *position = statements_.begin() + static_cast<std::ptrdiff_t>(target);
+  if (target >= m_statements.size()) return false;
+  if (position) *position = m_statements.begin() + static_cast<std::ptrdiff_t>(target);
   return true;
 }
 
@@ -390,9 +391,9 @@ bool h_pdfile::NextStatementIn(const t_pd_handle* handle, t_pd_pos* position, bo
 
 bool h_pdfile::FindKey(const t_pd_block* block, std::string_view key, std::string* value) const {
   if (!block) return false;
-  size_t end = std::min(statements_.size(), block->first + block->count);
+  size_t end = std::min(m_statements.size(), block->first + block->count);
   for (size_t i = block->first; i < end; ++i) {
-    std::string_view text = statements_[i].text;
+    std::string_view text = m_statements[i].text;
     size_t eq = text.find('=');
     if (eq == std::string_view::npos) continue;
     if (trim_view(text.substr(0, eq), " ") != key) continue;
@@ -408,8 +409,8 @@ bool h_pdfile::FindKeyIn(const t_pd_handle* handle, std::string_view key, std::s
 
 bool h_pdfile::ReadStatements(const t_pd_block* block, std::vector<std::string>* list) const {
   if (!block || !list || block->count < 4) return true;
-  size_t end = std::min(statements_.size(), block->first + block->count - 1);
-  for (size_t i = block->first + 2; i < end; ++i) list->push_back(statements_[i].text);
+  size_t end = std::min(m_statements.size(), block->first + block->count - 1);
+  for (size_t i = block->first + 2; i < end; ++i) list->push_back(m_statements[i].text);
   return true;
 }
 
@@ -420,18 +421,15 @@ bool h_pdfile::Convert(std::string field, std::string_view letters, void* output
   Trim(field, " \t");
   const t_var* var = nullptr;
   if (letter != 'c') {
-    auto it = vars_.find(field);
-    if (it != vars_.end()) var = &it->second;
+    auto it = m_vars.find(field);
+    if (it != m_vars.end()) var = &it->second;
   }
   if (field.empty() && letter != 's') field.push_back('0');
   const char* text = field.c_str();
   switch (letter) {
-    case 'u':
-      *static_cast<uint32_t*>(output) = var ? var->Low32() : crt::strtoul32(text, nullptr, 0);
-      return true;
+    case 'u': *static_cast<uint32_t*>(output) = var ? var->Low32() : crt::strtoul32(text, nullptr, 0); return true;
     case 'i':
-      *static_cast<int32_t*>(output) =
-          var ? static_cast<int32_t>(var->Low32()) : crt::strtol32(text, nullptr, 0);
+      *static_cast<int32_t*>(output) = var ? static_cast<int32_t>(var->Low32()) : crt::strtol32(text, nullptr, 0);
       return true;
     case 'l':
       *static_cast<int64_t*>(output) =
@@ -447,14 +445,9 @@ bool h_pdfile::Convert(std::string field, std::string_view letters, void* output
     case 'd':
       *static_cast<double*>(output) = var ? std::bit_cast<double>(var->value) : crt::strtod(text, nullptr);
       return true;
-    case 's':
-      *static_cast<std::string*>(output) = var ? var->text : field;
-      return true;
-    case 'c':
-      *static_cast<float*>(output) = calc_.Evaluate(field);
-      return true;
-    default:
-      return false;
+    case 's': *static_cast<std::string*>(output) = var ? var->text : field; return true;
+    case 'c': *static_cast<float*>(output) = m_calc.Evaluate(field); return true;
+    default: return false;
   }
 }
 
@@ -512,8 +505,8 @@ int h_pdfile::ReadKeys(const t_pd_block* block, int count, const t_pd_key* keys,
 // ---- the variables block -----------------------------------------------------------------
 
 void h_pdfile::AddVar(const t_var& var) {
-  vars_.insert_or_assign(var.name, var);
-  calc_.SetVar(var);
+  m_vars.insert_or_assign(var.name, var);
+  m_calc.SetVar(var);
 }
 
 void h_pdfile::InitConstants() {
@@ -522,9 +515,9 @@ void h_pdfile::InitConstants() {
     uint32_t type;
     uint32_t bits;
   } constants[] = {
-      {"t_dword", t_dword, 0},   {"t_qword", t_dword, 1},   {"t_bool", t_dword, 0},   {"t_int32", t_dword, 2},
-      {"t_int64", t_dword, 3},   {"t_float32", t_dword, 4}, {"t_float64", t_dword, 5}, {"t_string", t_dword, 6},
-      {"t_calc", t_dword, 7},    {"true", t_dword, 1},      {"false", t_dword, 0},     {"pi", t_float32, 0x40490FDB},
+      {"t_dword", t_dword, 0}, {"t_qword", t_dword, 1},   {"t_bool", t_dword, 0},    {"t_int32", t_dword, 2},
+      {"t_int64", t_dword, 3}, {"t_float32", t_dword, 4}, {"t_float64", t_dword, 5}, {"t_string", t_dword, 6},
+      {"t_calc", t_dword, 7},  {"true", t_dword, 1},      {"false", t_dword, 0},     {"pi", t_float32, 0x40490FDB},
   };
   for (const auto& c : constants) AddVar(t_var(c.name, c.type, &c.bits));
 }
@@ -532,9 +525,9 @@ void h_pdfile::InitConstants() {
 void h_pdfile::ReadVars(const t_pd_block* block) {
   InitConstants();
   if (block->count < 4) return;
-  size_t end = std::min(statements_.size(), block->first + block->count - 1);
+  size_t end = std::min(m_statements.size(), block->first + block->count - 1);
   for (size_t i = block->first + 2; i < end; ++i) {
-    const std::string& statement = statements_[i].text;
+    const std::string& statement = m_statements[i].text;
     // Each statement starts from a fresh record: name, type code and value.
     t_var var;
     Scan(statement, "su", &var.name, &var.type);

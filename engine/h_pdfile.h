@@ -21,9 +21,9 @@
 #include "t_var.h"
 
 struct t_pd_statement {
-  std::string text;                  // never empty
+  std::string text;                   // never empty
   const std::string* file = nullptr;  // the entry of the reader's file-name list
-  int32_t line = 0;                  // the line on which the statement ended (from 1)
+  int32_t line = 0;                   // the line on which the statement ended (from 1)
 };
 
 struct t_pd_define {
@@ -32,11 +32,11 @@ struct t_pd_define {
 };
 
 struct t_pd_block {
-  const t_pd_block* parent = nullptr;  // null at the top level
-  size_t first = 0;    // index of the block's "{" statement in the statement list
-  uint32_t count = 0;  // statements from the "{" to the "}" inclusive, nested blocks included
-  bool closed = false;  // the block's "}" was seen
-  std::string name;     // the statement after the "{", verbatim
+  const t_pd_block* parent = nullptr;       // null at the top level
+  size_t first = 0;                         // index of the block's "{" statement in the statement list
+  uint32_t count = 0;                       // statements from the "{" to the "}" inclusive, nested blocks included
+  bool closed = false;                      // the block's "}" was seen
+  std::string name;                         // the statement after the "{", verbatim
   std::vector<const t_pd_block*> children;  // blocks opened directly inside, in order
 };
 
@@ -97,7 +97,7 @@ class h_pdfile {
   // outputs given are skipped too. Returns the number of fields converted.
   template <class... T>
   int Scan(std::string_view text, std::string_view format, T... outputs) {
-    static_assert(((std::is_pointer_v<T> || std::is_null_pointer_v<T>) && ...), "Scan takes output pointers");
+    static_assert(((std::is_pointer_v<T> || std::is_null_pointer_v<T>)&&...), "Scan takes output pointers");
     void* list[sizeof...(T) + 1] = {const_cast<void*>(static_cast<const void*>(outputs))..., nullptr};
     return ScanV(text, format, list, sizeof...(T));
   }
@@ -117,13 +117,13 @@ class h_pdfile {
   // False, nothing written, for an unknown letter.
   bool Convert(std::string field, std::string_view letters, void* output);
 
-  const std::vector<t_pd_statement>& Statements() const { return statements_; }
-  const std::vector<t_pd_block>& Blocks() const { return blocks_; }
-  const std::deque<std::string>& FileNames() const { return file_names_; }
-  const std::map<std::string, t_var, std::less<>>& Vars() const { return vars_; }
+  const std::vector<t_pd_statement>& Statements() const { return m_statements; }
+  const std::vector<t_pd_block>& Blocks() const { return m_blocks; }
+  const std::deque<std::string>& FileNames() const { return m_file_names; }
+  const std::map<std::string, t_var, std::less<>>& Vars() const { return m_vars; }
   // Why the last Load skipped part of its input (empty when nothing was skipped).
-  const std::string& Skipped() const { return skipped_; }
-  h_calc& Calc() { return calc_; }
+  const std::string& Skipped() const { return m_skipped; }
+  h_calc& Calc() { return m_calc; }
 
  private:
   struct t_read_state;
@@ -149,14 +149,14 @@ class h_pdfile {
   void ReadVars(const t_pd_block* block);
   void AddVar(const t_var& var);
 
-  h_calc calc_;
-  std::vector<t_pd_statement> statements_;
-  std::vector<t_pd_define> defines_;
-  std::vector<t_pd_block> blocks_;
-  std::deque<std::string> file_names_;
-  std::map<std::string, t_var, std::less<>> vars_;
-  std::unordered_map<t_block_key, size_t, t_block_key_hash> block_map_;
-  std::string current_file_;
-  size_t budget_left_ = MAX_LOAD_BYTES;
-  std::string skipped_;
+  h_calc m_calc;
+  std::vector<t_pd_statement> m_statements;
+  std::vector<t_pd_define> m_defines;
+  std::vector<t_pd_block> m_blocks;
+  std::deque<std::string> m_file_names;
+  std::map<std::string, t_var, std::less<>> m_vars;
+  std::unordered_map<t_block_key, size_t, t_block_key_hash> m_block_map;
+  std::string m_current_file;
+  size_t m_budget_left = MAX_LOAD_BYTES;
+  std::string m_skipped;
 };

@@ -21,8 +21,8 @@ class h_tactics final : public i_tactics {
 
   int32_t trigger(const t_node_box* box, uint32_t vehicles_only, uint32_t word_a, uint32_t word_b) override {
     if (!box) return 0;
-    Log("tactics: trigger at (" + std::to_string(box->position.x) + ", " + std::to_string(box->position.z) +
-        ") kind " + std::to_string(vehicles_only) + " words " + std::to_string(word_a) + " " + std::to_string(word_b));
+    Log("tactics: trigger at (" + std::to_string(box->position.x) + ", " + std::to_string(box->position.z) + ") kind " +
+        std::to_string(vehicles_only) + " words " + std::to_string(word_a) + " " + std::to_string(word_b));
     return 0;
   }
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "console_tool.h"
-#include "h_arcman.h"
 #include "h_archive.h"
+#include "h_arcman.h"
 #include "h_factory.h"
 #include "i_arcman.h"
 #include "ignore_message.h"
@@ -96,7 +96,7 @@ bool lies_inside(const std::filesystem::path& path, const std::filesystem::path&
 }
 
 // A file's bytes, up to the largest record.
-constexpr size_t kMaxRecordFile = INT32_MAX;
+constexpr size_t MAX_RECORD_FILE = INT32_MAX;
 
 }  // namespace
 
@@ -129,9 +129,9 @@ class h_arcman : public i_arcman {
  private:
   using t_key_handler = void (h_arcman::*)(const std::string& archive, const std::string& params);
 
-  int32_t on_run(t_msg* msg);
-  int32_t on_link(t_msg* msg) { return ignore_message(this, msg); }
-  int32_t on_file_found(t_msg* msg);
+  int32_t OnRun(t_msg* msg);
+  int32_t OnLink(t_msg* msg) { return ignore_message(this, msg); }
+  int32_t OnFileFound(t_msg* msg);
 
   void open_console() { open_tool_console(m_console); }
   void write_line(const std::string& text) { write_tool_line(m_console, text); }
@@ -178,9 +178,9 @@ h_arcman::h_arcman(t_create_ctx* ctx) : i_arcman(ctx->objman, "i_arcman:" + ctx-
   add_key("a", &h_arcman::add);
   add_key("o", &h_arcman::optimize);
   static const t_handler_entry table[] = {
-      {MSG_RUN, Handler(&h_arcman::on_run), 0},
-      {MSG_LINK, Handler(&h_arcman::on_link), 0},
-      {MSG_FILE_FOUND, Handler(&h_arcman::on_file_found), 0},
+      {MSG_RUN, Handler(&h_arcman::OnRun), 0},
+      {MSG_LINK, Handler(&h_arcman::OnLink), 0},
+      {MSG_FILE_FOUND, Handler(&h_arcman::OnFileFound), 0},
   };
   AddHandlers(table, std::size(table));
 }
@@ -193,7 +193,7 @@ void h_arcman::add_key(const char* key, t_key_handler handler) {
   m_keys[k] = handler;
 }
 
-int32_t h_arcman::on_run(t_msg*) {
+int32_t h_arcman::OnRun(t_msg*) {
   open_console();
   const std::string line = plat::command_line();
   size_t at = find_tool_options(line);
@@ -201,7 +201,7 @@ int32_t h_arcman::on_run(t_msg*) {
   return 0;
 }
 
-int32_t h_arcman::on_file_found(t_msg* msg) {
+int32_t h_arcman::OnFileFound(t_msg* msg) {
   if (auto* file = AsRecord<t_msg_file>(msg)) m_files.push_back(file->path);
   return 0;
 }
@@ -319,7 +319,8 @@ void h_arcman::extract(const std::string& archive, const std::string& params) {
   if (ext.empty()) ext = "exr";
   // Every file goes inside the folder extraction writes into: the output folder, or without one
   // the current folder, below which each record goes back to its own folder.
-  const std::filesystem::path base = outdir.empty() ? std::filesystem::path(".") : std::filesystem::path(plat::native_path(outdir));
+  const std::filesystem::path base =
+      outdir.empty() ? std::filesystem::path(".") : std::filesystem::path(plat::native_path(outdir));
   for (const std::string& name : select_names(pack, dir, mask)) {
     t_archive_entry e(name, 1, 1, 4, nullptr, 7);
     pack.IsPresent(e);
@@ -407,7 +408,7 @@ void h_arcman::add_file(h_archive& pack, const std::string& path) {
     return;
   }
   // A file that cannot be read, or is too large for a record, is skipped.
-  if (!plat::read_file(path, m_file_bytes, kMaxRecordFile)) return;
+  if (!plat::read_file(path, m_file_bytes, MAX_RECORD_FILE)) return;
   t_archive_entry e(text, static_cast<int32_t>(m_file_bytes.size()), 1, 1, m_file_bytes.data(), m_flags);
   pack.SaveData(e);
 }
@@ -419,8 +420,8 @@ void h_arcman::optimize(const std::string& archive, const std::string&) {
   pack.Optimize();
 }
 
-h_object* create_arcman(t_create_ctx* ctx) { return new h_arcman(ctx); }
+h_object* CreateArcman(t_create_ctx* ctx) { return new h_arcman(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_arcman", create_arcman);
+REGISTER_CLASS("i_arcman", CreateArcman);

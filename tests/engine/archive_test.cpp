@@ -159,13 +159,15 @@ TEST(ArchiveCodecTest, EncodeDropsElementPassesWhereTheyCannotApply) {
     uint64_t n;
     uint32_t es;
     uint32_t expect;
-  } cases[] = {{7, 1, AF_BITDELTA}, {8, 3, AF_BITDELTA}, {8, 8, AF_BITDELTA},
-               {8, 1, AF_DELTA | AF_RLE | AF_BITDELTA}, {8, 4, AF_DELTA | AF_RLE | AF_BITDELTA}};
+  } cases[] = {{7, 1, AF_BITDELTA},
+               {8, 3, AF_BITDELTA},
+               {8, 8, AF_BITDELTA},
+               {8, 1, AF_DELTA | AF_RLE | AF_BITDELTA},
+               {8, 4, AF_DELTA | AF_RLE | AF_BITDELTA}};
   t_bytes data(64, 9);
   for (auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.n << "x" << c.es);
-    EXPECT_EQ(Encode(data.data(), c.n, c.es, AF_DELTA | AF_RLE | AF_BITDELTA, AF_CODEC_MASK, keys, payload),
-              c.expect);
+    EXPECT_EQ(Encode(data.data(), c.n, c.es, AF_DELTA | AF_RLE | AF_BITDELTA, AF_CODEC_MASK, keys, payload), c.expect);
   }
   // No data: an empty payload and the masked request unchanged.
   EXPECT_EQ(Encode(nullptr, 2, 3, 0xFF, AF_CODEC_MASK, keys, payload), 31u);
@@ -179,7 +181,7 @@ TEST(ArchiveCodecTest, EveryPassCombinationRoundTrips) {
     t_bytes data;
     uint32_t es;
   } inputs[] = {{RandomBytes(1001, 2), 1}, {LongRunThenRuns(70001, 3), 1}, {RunBytes(20002, 4), 2},
-                {RunBytes(40004, 5), 4},  {RandomBytes(999, 6), 3},           {RandomBytes(5, 7), 1}};
+                {RunBytes(40004, 5), 4},   {RandomBytes(999, 6), 3},       {RandomBytes(5, 7), 1}};
   for (auto& in : inputs) {
     uint64_t n = in.data.size() / in.es;
     for (uint32_t flags = 0; flags < 32; ++flags) {
@@ -294,10 +296,7 @@ TEST(ArchiveTest, RecordTextSplitsAtTheFirstComma) {
     const char* text;
     const char* name;
     const char* folder;
-  } cases[] = {{"name", "name", ""},
-               {" a b \t, \tdir/sub/ ", "a b", "dir/sub/"},
-               {"x,y,z", "x", "y"},
-               {",f", "", "f"}};
+  } cases[] = {{"name", "name", ""}, {" a b \t, \tdir/sub/ ", "a b", "dir/sub/"}, {"x,y,z", "x", "y"}, {",f", "", "f"}};
   for (auto& c : cases) {
     std::string name, folder;
     SplitRecordText(c.text, name, folder);
@@ -570,8 +569,8 @@ TEST(ArchiveTest, TruncatedFileOpensWithItsCompleteRecords) {
     size_t keep;
     std::vector<std::string> names;
   } cases[] = {{second_end, {"one", "two"}},
-               {second_end + 9, {"one", "two"}},     // a few bytes of the third record's text
-               {second_end - 34, {"one"}},           // the second header's flags are cut: deleted
+               {second_end + 9, {"one", "two"}},         // a few bytes of the third record's text
+               {second_end - 34, {"one"}},               // the second header's flags are cut: deleted
                {second_end - 44 + 20, {"one", "two"}}};  // flags read, offsets cut: listed, damaged
   for (auto& c : cases) {
     SCOPED_TRACE(c.keep);
@@ -813,11 +812,9 @@ TEST(ArchiveTest, RandomlyDamagedPacksFailCleanly) {
     }
     try {
       a.Close();
-    } catch (const errors::h_except_gener&) {
-    }
+    } catch (const errors::h_except_gener&) {}
   }
 }
-
 
 // ---- temporary files, links and failed writes ------------------------------------------------
 
@@ -835,8 +832,7 @@ TEST(ArchiveTest, TemporaryFilesNeverFollowLinksPlantedBesideThePack) {
   const std::string dir = test_support::make_temp_dir("plant");
   const std::string file = dir + "/p.pk", victim = dir + "/victim.txt";
   test_support::write_file(victim, "precious");
-  for (const char* suffix : {".new~", "_"})
-    ASSERT_EQ(symlink(victim.c_str(), (file + suffix).c_str()), 0);
+  for (const char* suffix : {".new~", "_"}) ASSERT_EQ(symlink(victim.c_str(), (file + suffix).c_str()), 0);
   {
     h_archive a;
     a.Open(file);

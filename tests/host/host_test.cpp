@@ -52,11 +52,14 @@ TEST_F(HostTest, FatalErrorsAreReportedInLastBug) {
       {"i_test:throw99, bin", "0016:  Error:\nUnknown error code.\n\n"},
       {"i_test:throw-3, bin", "0016:  Error:\nUnknown error code.\n\n"},
       {"i_test:throwstd, bin", "0000:  Error:\nUnknown error\n"},
-      {"i_test:throw7, bin", "0007:  Error:\nProgram cache damaged, objects linked incorrectly.\n1 Re-install the game.\n\n"},
-      {"i_test:ctorthrow11, bin", "0011:  Error:\nError when generating or loading level.\n1 Re-install the game.\n"
-                                  "2 Delete all files in LEVELS folder.\n\n"},
-      {"i_startmode:startmode, bin", "0008:  Error:\nImpossible to run the game. Perhaps program cache is damaged.\n"
-                                     "1 Re-install the game.\n\n"},
+      {"i_test:throw7, bin",
+       "0007:  Error:\nProgram cache damaged, objects linked incorrectly.\n1 Re-install the game.\n\n"},
+      {"i_test:ctorthrow11, bin",
+       "0011:  Error:\nError when generating or loading level.\n1 Re-install the game.\n"
+       "2 Delete all files in LEVELS folder.\n\n"},
+      {"i_startmode:startmode, bin",
+       "0008:  Error:\nImpossible to run the game. Perhaps program cache is damaged.\n"
+       "1 Re-install the game.\n\n"},
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.line);

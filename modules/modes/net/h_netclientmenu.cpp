@@ -45,7 +45,7 @@ h_netclientmenu::h_netclientmenu(t_create_ctx* ctx)
   };
   AddLinks(links, std::size(links));
   static const t_handler_entry table[] = {
-          {MSG_EDIT, Handler(&h_netclientmenu::OnEdit), 0},
+      {MSG_EDIT, Handler(&h_netclientmenu::OnEdit), 0},
       {MSG_DEFAULTS, Handler(&h_netclientmenu::OnDefaults), 0},
       {MSG_LINK, Handler(&h_netclientmenu::OnLink), 0},
       {MSG_GET_PRIORITY, Handler(&h_netclientmenu::OnGetPriority), 0},
@@ -198,9 +198,9 @@ int32_t h_netclientmenu::send(const std::string* player, const std::string* obje
   if (flags & NETSEND_PRIORITY_LOW) net_flags |= plat::NET_SEND_PRIORITY_LOW;
   if (flags & NETSEND_NOLOOPBACK) net_flags |= plat::NET_SEND_NO_LOOPBACK;
   uint32_t handle = 0;
-  const int32_t result = m_session ? m_session->send(found->second, m_packet.data(), length, net_flags,
-                                                     ToMilliseconds(timeout), &handle)
-                                   : plat::NET_NO_SESSION;
+  const int32_t result =
+      m_session ? m_session->send(found->second, m_packet.data(), length, net_flags, ToMilliseconds(timeout), &handle)
+                : plat::NET_NO_SESSION;
   const bool sync = (flags & NETSEND_SYNC) != 0;
   if (!sync && result == plat::NET_PENDING)
     m_pending_sends[handle] = t_send_record{handle, object_name, notify};
@@ -309,8 +309,8 @@ std::string h_netclientmenu::PortSuffix() const {
 void h_netclientmenu::init_network() {
   if (m_session) return;
   if (!m_delivering) m_retired.clear();
-  m_session = std::make_unique<plat::t_net_session>([this](const plat::t_net_event& e) { OnNetEvent(e); },
-                                                    NET_APP_ID, NET_APP_VERSION);
+  m_session = std::make_unique<plat::t_net_session>([this](const plat::t_net_event& e) { OnNetEvent(e); }, NET_APP_ID,
+                                                    NET_APP_VERSION);
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_players[ALL_PLAYERS] = 0;
@@ -391,15 +391,9 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   using kind = plat::t_net_event_kind;
   switch (e.kind) {
-    case kind::async_complete:
-      OnSendDone(e, true);
-      break;
-    case kind::send_complete:
-      OnSendDone(e, false);
-      break;
-    case kind::connect_complete:
-      Log("Connect complete.");
-      break;
+    case kind::async_complete: OnSendDone(e, true); break;
+    case kind::send_complete: OnSendDone(e, false); break;
+    case kind::connect_complete: Log("Connect complete."); break;
     case kind::create_player: {
       const std::string name = e.name.empty() ? m_host_name : e.name;
       m_players[name] = e.player;
@@ -424,9 +418,7 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
       Log("Enum host " + e.name);
       m_hosts[e.name] = t_host_record{e.name, e.address, "tcp://"};
       break;
-    case kind::indicate_connect:
-      Log("Indicate connect.");
-      break;
+    case kind::indicate_connect: Log("Indicate connect."); break;
     case kind::receive: {
       auto found = m_player_names.find(e.player);
       if (found == m_player_names.end()) {

@@ -1,0 +1,156 @@
+// The object manager's program caches: saving a group's objects as records and creating a
+// world from them again. A cache is untrusted input; the first reason it is refused goes to the
+// diagnostics sink.
+#include <sstream>
+#include <unordered_map>
+
+#include "core_result.h"
+#include "h_objman.h"
+#include "kernel.h"
+#include "streams.h"
+#include "t_bin_reader.h"
+
+namespace {
+
+// A program cache larger than this is refused before it is read.
+constexpr size_t MAX_CACHE_BYTES = size_t{1} << 30;
+
+}  // namespace
+
+int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
+  if (!msg || !msg->word[0]) return 1;
+  t_bin_stream& out = *msg->Ptr<t_bin_stream>(0);
+  uint32_t count = 0;
+  const std::string gname = group.name;
+  // The groups besides "all" that hold each object, in group-name order, gathered once: a world
+  // of many owner groups saves in time proportional to its memberships.
+  std::unordered_map<const h_object*, std::string> group_lists;
+  for (const auto& [other, grp] : m_groups) {
+    if (other == GROUP_ALL) continue;
+    for (const auto& [name, member] : grp.members)
+      if (member->GetName() == name) group_lists[member].append(", ").append(other);
+  }
+  std::string key;
+  bool first = true;
+  for (;;) {
+    t_group* g = FindGroup(gname);
+    if (!g) break;
+    auto it = first ? g->members.begin() : g->members.upper_bound(key);
+    first = false;
+    if (it == g->members.end()) break;
+    key = it->first;
+    h_object* object = it->second;
+    if (!(object->GetFlags() & OF_CACHED)) continue;
+    std::string spec = object->GetName();
+    if (auto lists = group_lists.find(object); lists != group_lists.end()) spec += lists->second;
+    WriteString(out, spec);
+    WriteDword(out, object->GetFlags());
+    std::streampos at = out.tellp();
+    WriteDword(out, 0);
+    object->Message(MSG_SAVE, msg);
+    std::streampos end = out.tellp();
+    out.seekp(at);
+    WriteDword(out, static_cast<uint32_t>(end - at - 4));
+    out.seekp(end);
+    ++count;
+  }
+  msg->word[1] = count;
+  return 0;
+}
+
+int32_t h_objman::SaveCache(const std::string& file, const char* run_spec, const char* group) {
+  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
+  for (int i = 0; i < 3; ++i) WriteDword(out, 0);
+  WriteString(out, run_spec ? run_spec : "");
+  t_msg_data save(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&out)), 0);
+  Broadcast(MSG_SAVE, &save, group);
+  out.seekp(0);
+  WriteDword(out, CACHE_MAGIC);
+  WriteDword(out, CACHE_VERSION);
+  WriteDword(out, static_cast<uint32_t>(save.word[1]));
+  const std::string bytes = std::move(out).str();
+  return plat::write_file_replacing(file, bytes.data(), bytes.size()) ? 0 : 1;
+}
+
+int32_t h_objman::LoadCache(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) {
+  try {
+    return LoadRecords(file, run_spec, run, skipped);
+  } catch (core::t_result r) {
+    return r;
+  }
+}
+
+int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) {
+  if (file.empty()) throw core::RES_UNAVAILABLE;
+  std::string bytes;
+  if (!plat::read_file(file, bytes, MAX_CACHE_BYTES)) throw core::RES_UNAVAILABLE;
+  // The first reason a cache is refused goes to the diagnostics sink.
+  auto refuse = [&](const std::string& reason) {
+    Log("cache " + file + ": " + reason, this, 0);
+    throw core::RES_FAIL;
+  };
+  t_bin_reader in(bytes);
+  t_cache_header header{};
+  in.read_u32(header.magic, "header");
+  in.read_u32(header.version, "header");
+  in.read_u32(header.count, "header");
+  if (!in.ok()) refuse(in.error());
+  if (header.magic != CACHE_MAGIC) refuse("not a program cache (magic word)");
+  if (header.version > CACHE_VERSION)
+    refuse("version " + std::to_string(header.version) + " is newer than " + std::to_string(CACHE_VERSION));
+  if (header.count == 0) refuse("no records");
+
+  std::string spec_of_run;
+  if (!in.read_string(spec_of_run, t_bin_reader::NO_LIMIT, "run spec")) refuse(in.error());
+  if (run_spec) *run_spec = spec_of_run;
+
+  // Classes that read their saved data from a stream find it at the record's place in this one.
+  std::stringstream stream(std::move(bytes), std::ios::in | std::ios::out | std::ios::binary);
+  for (uint32_t i = 0; i < header.count; ++i) {
+    const std::string record_name = "record " + std::to_string(i + 1) + " of " + std::to_string(header.count);
+    std::string spec;
+    uint32_t flags = 0, data_size = 0;
+    std::string_view data;
+    in.read_string(spec, t_bin_reader::NO_LIMIT, "spec");
+    in.read_u32(flags, "flags");
+    in.read_u32(data_size, "data size");
+    if (in.ok() && data_size > in.remaining())
+      in.fail("declares " + std::to_string(data_size) + " bytes of data, " + std::to_string(in.remaining()) + " left");
+    const std::streamoff at = static_cast<std::streamoff>(in.position());
+    in.read_view(data, data_size, "data");
+    if (!in.ok()) refuse(record_name + (spec.empty() ? "" : " (" + spec + ")") + ": " + in.error());
+    t_bin_reader record(data);
+    stream.clear();
+    stream.seekg(at);
+    t_msg_create create(std::move(spec), nullptr, &stream, 1, data_size);
+    create.reader = &record;
+    int32_t result = Message(MSG_CREATE, &create);
+    if (result != core::RES_OK) return result;
+    // A class reads either the stream or its reader; the record must be used exactly.
+    const std::streamoff now = stream.tellg();  // -1 once a constructor read past the end
+    std::string misfit;
+    if (now != at) {
+      if (now - at != static_cast<std::streamoff>(data_size))
+        misfit = now < 0 ? "read past its data"
+                         : "read " + std::to_string(now - at) + " of " + std::to_string(data_size) + " bytes";
+    } else if (!record.ok()) {
+      misfit = record.error();
+    } else if (record.position() != data_size) {
+      misfit = "read " + std::to_string(record.position()) + " of " + std::to_string(data_size) + " bytes";
+    }
+    if (!misfit.empty()) {
+      if (run || !skipped) refuse(record_name + " (" + create.spec + "): " + misfit);
+      skipped->push_back(create.spec);
+    }
+  }
+
+  if (run) {
+    m_cache_name = file;
+    Broadcast(MSG_LINK, nullptr, GROUP_ALL);
+    if (spec_of_run.empty()) throw core::RES_FAIL;
+    h_object* run_object = nullptr;
+    if (FindObject(spec_of_run, &run_object) != 0 || !run_object) throw core::RES_UNAVAILABLE;
+    run_object->Message(MSG_RUN, nullptr);
+  }
+  return core::RES_OK;
+}
