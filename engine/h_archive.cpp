@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "byte_order.h"
 #include "core_result.h"
 #include "h_except.h"
 #include "kernel.h"
@@ -84,25 +85,13 @@ class t_raw_file {
   uint64_t m_pos = 0;
 };
 
-void put_u32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t get_u32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The headers as their bytes: consecutive little-endian words.
 template <class T>
 void to_bytes(const T& h, uint8_t* out) {
   static_assert(sizeof(T) % 4 == 0);
   uint32_t w[sizeof(T) / 4];
   std::memcpy(w, &h, sizeof h);
-  for (size_t i = 0; i < sizeof(T) / 4; ++i) put_u32(out + 4 * i, w[i]);
+  for (size_t i = 0; i < sizeof(T) / 4; ++i) StoreLe32(out + 4 * i, w[i]);
 }
 
 // Reads a header over its blank form: the bytes the file does not supply keep the blank values.
@@ -114,7 +103,7 @@ T read_header(t_raw_file& f, uint64_t pos) {
   to_bytes(h, raw);
   f.read_at(pos, raw, sizeof raw);
   uint32_t w[sizeof(T) / 4];
-  for (size_t i = 0; i < sizeof(T) / 4; ++i) w[i] = get_u32(raw + 4 * i);
+  for (size_t i = 0; i < sizeof(T) / 4; ++i) w[i] = LoadLe32(raw + 4 * i);
   std::memcpy(&h, w, sizeof h);
   return h;
 }
@@ -161,7 +150,7 @@ bool record_fits(const t_archive_record_header& h, uint64_t header_offset, uint6
 bool read_text(t_raw_file& f, uint64_t offset, uint64_t file_size, std::string& text) {
   uint8_t len_raw[4];
   if (offset + 4 > file_size || f.read_at(offset, len_raw, 4) != 4) return false;
-  uint32_t len = get_u32(len_raw);
+  uint32_t len = LoadLe32(len_raw);
   if (offset + 4 + len > file_size) return false;
   text.assign(len, '\0');
   return len == 0 || f.read_at(offset + 4, text.data(), len) == len;
@@ -379,7 +368,7 @@ int32_t h_archive::CreateWith(const t_archive_entry& entry) {
   t_raw_file f(plat::create_temp_beside(target, temp));
   if (!f) return core::RES_FAIL;
   uint8_t len_raw[4];
-  put_u32(len_raw, static_cast<uint32_t>(entry.name.size()));
+  StoreLe32(len_raw, static_cast<uint32_t>(entry.name.size()));
   bool ok = write_header(f, 0, fh) && f.write(len_raw, 4) && f.write(entry.name.data(), entry.name.size()) &&
             f.write(p.data, p.size) && write_header(f, header_offset, rh) && keep_mode(f.fd(), target) &&
             plat::commit_temp(f.fd(), temp, target);
@@ -415,7 +404,7 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
 
   const t_archive_record_header rh = record_header(entry, p, text_offset, payload_offset);
   uint8_t len_raw[4];
-  put_u32(len_raw, static_cast<uint32_t>(entry.name.size()));
+  StoreLe32(len_raw, static_cast<uint32_t>(entry.name.size()));
   // A failed append (a full disk) leaves the file as it was: cut back to its old end.
   if (!f.write_at(text_offset, len_raw, 4) || !f.write(entry.name.data(), entry.name.size()) ||
       !f.write(p.data, p.size) || !write_header(f, header_offset, rh)) {
@@ -512,8 +501,8 @@ int32_t h_archive::Delete(t_archive_entry& entry) {
   if (!f) return core::RES_FAIL;
   uint8_t raw[ARCHIVE_RECORD_HEADER_SIZE];
   if (f.read_at(it->second.header_offset, raw, sizeof raw) != sizeof raw) return core::RES_FAIL;
-  if (get_u32(raw) != ARCHIVE_RECORD_MAGIC) return core::RES_FAIL;
-  put_u32(raw + 8, get_u32(raw + 8) | AF_DELETED);
+  if (LoadLe32(raw) != ARCHIVE_RECORD_MAGIC) return core::RES_FAIL;
+  StoreLe32(raw + 8, LoadLe32(raw + 8) | AF_DELETED);
   if (!f.write_at(it->second.header_offset, raw, sizeof raw) || !f.close()) return core::RES_FAIL;
   m_index.erase(it);
   m_compact = true;

@@ -5,20 +5,17 @@
 #include <set>
 #include <utility>
 
+#include "byte_order.h"
 #include "h_object.h"
 #include "kernel.h"
 
 void WriteDword(std::ostream& out, uint32_t value) {
-  unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+  uint8_t b[4];
+  StoreLe32(b, value);
   out.write(reinterpret_cast<const char*>(b), 4);
 }
 
-void WriteFloat(std::ostream& out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  WriteDword(out, bits);
-}
+void WriteFloat(std::ostream& out, float value) { WriteDword(out, FloatBits(value)); }
 
 void WriteString(std::ostream& out, const std::string& text) {
   WriteDword(out, static_cast<uint32_t>(text.size()));
@@ -41,12 +38,12 @@ bool ReadBytes(std::istream& in, void* destination, uint32_t n, uint32_t* budget
 }
 
 bool ReadDword(std::istream& in, uint32_t* value, uint32_t* budget) {
-  unsigned char b[4];
+  uint8_t b[4];
   if (budget && *budget < 4) return ReadBytes(in, b, 4, budget);
   if (budget) *budget -= 4;
   in.read(reinterpret_cast<char*>(b), 4);
   // The value takes only what the stream delivered: nothing at its end.
-  if (in.gcount() == 4) *value = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  if (in.gcount() == 4) *value = LoadLe32(b);
   return true;
 }
 

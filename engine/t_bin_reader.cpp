@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "byte_order.h"
 
-uint32_t LoadU32(const uint8_t* b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24); }
+namespace {
 
 std::string Prefix(const char* what) { return what && *what ? std::string(what) + ": " : std::string(); }
 
@@ -25,7 +25,7 @@ void t_bin_reader::fail(std::string reason) {
 
 bool t_bin_reader::read_u32(uint32_t& value, const char* what) {
   if (!take(4, what)) return false;
-  value = LoadU32(m_data + m_pos);
+  value = LoadLe32(m_data + m_pos);
   m_pos += 4;
   return true;
 }
@@ -40,7 +40,7 @@ bool t_bin_reader::read_i32(int32_t& value, const char* what) {
 bool t_bin_reader::read_float(float& value, const char* what) {
   uint32_t bits = 0;
   if (!read_u32(bits, what)) return false;
-  std::memcpy(&value, &bits, sizeof value);
+  value = BitsFloat(bits);
   return true;
 }
 
@@ -66,7 +66,7 @@ bool t_bin_reader::skip(size_t n, const char* what) {
 
 bool t_bin_reader::read_string(std::string& value, uint32_t max_length, const char* what) {
   if (!take(4, what)) return false;
-  const uint32_t length = LoadU32(m_data + m_pos);
+  const uint32_t length = LoadLe32(m_data + m_pos);
   if (length > max_length) {
     fail(Prefix(what) + "string of " + std::to_string(length) + " bytes at offset " + std::to_string(m_pos) +
          ", at most " + std::to_string(max_length));

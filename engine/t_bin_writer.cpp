@@ -3,17 +3,15 @@
 #include <cstring>
 #include <ostream>
 
+#include "byte_order.h"
+
 void t_bin_writer::write_u32(uint32_t value) {
-  const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t b[4];
+  StoreLe32(b, value);
   m_bytes.insert(m_bytes.end(), b, b + 4);
 }
 
-void t_bin_writer::write_float(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  write_u32(bits);
-}
+void t_bin_writer::write_float(float value) { write_u32(FloatBits(value)); }
 
 void t_bin_writer::write_bytes(const void* data, size_t n) {
   if (n == 0) return;

@@ -2,36 +2,16 @@
 
 #include <cstring>
 
+#include "byte_order.h"
 #include "t_msg.h"
 
-namespace {
-
-uint32_t float_bits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-
-float bits_float(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
-
-uint32_t decode_dword(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
-
 void t_state_buffer::write_dword(uint32_t value) {
-  const uint8_t le[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                         static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t le[4];
+  StoreLe32(le, value);
   m_bytes.insert(m_bytes.end(), le, le + 4);
 }
 
-void t_state_buffer::write_float(float value) { write_dword(float_bits(value)); }
+void t_state_buffer::write_float(float value) { write_dword(FloatBits(value)); }
 
 void t_state_buffer::write_bytes(const void* source, size_t n) {
   if (n == 0) return;
@@ -70,14 +50,14 @@ bool t_state_buffer::read(void* destination, size_t n) {
 bool t_state_buffer::read_dword(uint32_t* value) {
   uint8_t le[4];
   bool ok = read(le, sizeof le);
-  *value = decode_dword(le);
+  *value = LoadLe32(le);
   return ok;
 }
 
 bool t_state_buffer::read_float(float* value) {
   uint32_t bits;
   bool ok = read_dword(&bits);
-  *value = bits_float(bits);
+  *value = BitsFloat(bits);
   return ok;
 }
 
@@ -91,9 +71,9 @@ bool t_state_buffer::read_flag(bool* value) {
 bool t_state_buffer::read_vec3(t_vec3* v) {
   uint8_t le[12];
   bool ok = read(le, sizeof le);
-  v->x = bits_float(decode_dword(le));
-  v->y = bits_float(decode_dword(le + 4));
-  v->z = bits_float(decode_dword(le + 8));
+  v->x = BitsFloat(LoadLe32(le));
+  v->y = BitsFloat(LoadLe32(le + 4));
+  v->z = BitsFloat(LoadLe32(le + 8));
   return ok;
 }
 
