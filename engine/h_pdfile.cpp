@@ -70,7 +70,10 @@ struct h_pdfile::t_read_state {
 int h_pdfile::Load(const std::string& file_name, uint32_t /*reserved*/) {
   Clear();
   const bool read = ReadFile(file_name, 0);
-  if (!read && m_skipped.empty()) return static_cast<int>(m_statements.size());
+  if (!read && m_skipped.empty()) {
+    if (core::LogEnabled()) core::LogLine("h_pdfile", file_name + " is not a readable regular file");
+    return static_cast<int>(m_statements.size());
+  }
   ApplyDefines();
   BuildBlocks();
   m_block_map.reserve(m_blocks.size());
@@ -85,6 +88,7 @@ int h_pdfile::Load(const std::string& file_name, uint32_t /*reserved*/) {
 void h_pdfile::Clear() {
   m_budget_left = MAX_LOAD_BYTES;
   m_skipped.clear();
+  m_include_refused = false;
   m_statements.clear();
   m_defines.clear();
   m_block_map.clear();
@@ -276,8 +280,23 @@ void h_pdfile::Directive(const std::string& text, int depth) {
   erase_quotes(rest);
   // The system's file names never end in blanks (its platform drops them when opening a file).
   TrimRight(rest, " ");
-  if (depth + 1 > MAX_INCLUDE_DEPTH) return;
-  ReadFile(folder_of(m_current_file) + rest, depth + 1);
+  // An include that cannot be read adds nothing; why goes to the diagnostics sink.
+  const std::string included = folder_of(m_current_file) + rest;
+  // Only the first such include of a load is told.
+  if (depth + 1 > MAX_INCLUDE_DEPTH) {
+    if (!m_include_refused && core::LogEnabled())
+      core::LogLine("h_pdfile", m_current_file + ": #include " + rest + ": nested deeper than " +
+                                    std::to_string(MAX_INCLUDE_DEPTH) + " files, skipped");
+    m_include_refused = true;
+    return;
+  }
+  const std::string including = m_current_file;
+  if (!ReadFile(included, depth + 1) && m_skipped.empty()) {
+    if (!m_include_refused && core::LogEnabled())
+      core::LogLine("h_pdfile", including + ": #include " + rest + ": " + included +
+                                    " is not a readable regular file, skipped");
+    m_include_refused = true;
+  }
 }
 
 void h_pdfile::ApplyDefines() {

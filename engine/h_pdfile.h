@@ -156,6 +156,7 @@ class h_pdfile {
   std::deque<std::string> m_file_names;
   std::map<std::string, t_var, std::less<>> m_vars;
   std::unordered_map<t_block_key, size_t, t_block_key_hash> m_block_map;
+  bool m_include_refused = false;  // an include of this load was skipped (and told)
   std::string m_current_file;
   size_t m_budget_left = MAX_LOAD_BYTES;
   std::string m_skipped;

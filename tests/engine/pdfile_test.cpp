@@ -508,7 +508,10 @@ TEST_F(PdFileTest, OneByteBudgetBoundsEveryLoad) {
     h_pdfile pd;
     pd.Load(Write("twice.pd", c.text));
     EXPECT_NE(pd.Skipped().find(c.reason), std::string::npos) << pd.Skipped();
-    EXPECT_EQ(lines, std::vector<std::string>{"h_pdfile: " + pd.Skipped()});
+    // The budget's reason is told last, after at most the first include the load skipped.
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "h_pdfile: " + pd.Skipped());
     EXPECT_LE(TextBytes(pd), h_pdfile::MAX_LOAD_BYTES);
     EXPECT_LE(pd.Blocks().size() * sizeof(t_pd_block), h_pdfile::MAX_LOAD_BYTES);
     EXPECT_FALSE(pd.Statements().empty());
@@ -526,9 +529,18 @@ TEST_F(PdFileTest, OneByteBudgetBoundsEveryLoad) {
 TEST_F(PdFileTest, IncludesOfPipesAndFoldersAddNothing) {
   ASSERT_EQ(mkfifo((dir + "/pipe.pd").c_str(), 0600), 0);
   std::filesystem::create_directories(dir + "/folder.pd");
+  std::vector<std::string> lines;
+  core::SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
   h_pdfile pd;
-  EXPECT_EQ(LoadText(pd, "a;\n#include pipe.pd\n#include folder.pd\nb;"), 2);
+  EXPECT_EQ(LoadText(pd, "a;\n#include pipe.pd\n#include folder.pd\n#include missing.pd\nb;"), 2);
   EXPECT_EQ(pd.Load(dir + "/pipe.pd"), 0);
+  core::SetLogSink(nullptr);
+  // The first include that adds nothing says which file named it, what it named and why; a file
+  // that cannot be loaded at all says so.
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "h_pdfile: " + dir + "/pipe.pd is not a readable regular file");
+  EXPECT_EQ(lines[0], "h_pdfile: " + dir + "/t.pd: #include pipe.pd: " + dir +
+                        "/pipe.pd is not a readable regular file, skipped");
 }
 
 }  // namespace
