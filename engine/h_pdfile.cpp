@@ -293,8 +293,8 @@ void h_pdfile::Directive(const std::string& text, int depth) {
   const std::string including = m_current_file;
   if (!ReadFile(included, depth + 1) && m_skipped.empty()) {
     if (!m_include_refused && core::LogEnabled())
-      core::LogLine("h_pdfile", including + ": #include " + rest + ": " + included +
-                                    " is not a readable regular file, skipped");
+      core::LogLine("h_pdfile",
+                    including + ": #include " + rest + ": " + included + " is not a readable regular file, skipped");
     m_include_refused = true;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "kernel.h"
 #include "process.h"
+#include "utils.h"
 
 namespace host {
 
@@ -14,13 +15,10 @@ namespace {
 // The text before the first comma, trimmed of blanks and tabs; line becomes the text after it
 // (empty when there is none).
 std::string NextPart(std::string& line) {
-  size_t comma = line.find(',');
-  std::string part = line.substr(0, comma);
+  const size_t comma = line.find(',');
+  std::string part(Trimmed(std::string_view(line).substr(0, comma), " \t"));
   line = comma == std::string::npos ? std::string() : line.substr(comma + 1);
-  size_t b = part.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  size_t e = part.find_last_not_of(" \t");
-  return part.substr(b, e - b + 1);
+  return part;
 }
 
 }  // namespace

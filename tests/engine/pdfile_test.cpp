@@ -52,22 +52,22 @@ TEST_F(PdFileTest, StatementsAndComments) {
       {"a = 1; b=2;c", {"a = 1", "b=2", "c"}},
       {"a // note; x\nb;", {"a b"}},
       {"a// note; x\nb;", {"ab"}},  // a statement continues over lines, with no blank between
-      {"a\n   b;", {"ab"}},          // blanks that open a continuation line are dropped
-      {"a \t  b;", {"a b"}},         // runs of blanks and tabs become one blank
-      {"a /* c */ b;", {"a  b"}},    // the blank after a comment follows a '/'
+      {"a\n   b;", {"ab"}},         // blanks that open a continuation line are dropped
+      {"a \t  b;", {"a b"}},        // runs of blanks and tabs become one blank
+      {"a /* c */ b;", {"a  b"}},   // the blank after a comment follows a '/'
       {"a/*x;{}\n*/b;", {"ab"}},
-      {" x;", {" x"}},               // a first byte that is a blank is kept
-      {"x/*/y;", {"xy"}},            // '/', '*', '/' is a complete comment
+      {" x;", {" x"}},     // a first byte that is a blank is kept
+      {"x/*/y;", {"xy"}},  // '/', '*', '/' is a complete comment
       {"x/*/y*/z;", {"xy*/z"}},
       {"a/b*c;", {"a/b*c"}},
       {"{a;b}", {"{", "a", "b", "}"}},
       {"{ name ;}", {"{", "name ", "}"}},
       {"x = \"a;b\";", {"x = \"a", "b\""}},  // quotes mean nothing
       {"ab/* c *//* d */e;\nf;", {"abf"}},   // a "/" right after a comment begins a line comment
-      {"ab/* c *//e\nf;", {"abf"}},           // ... a line comment right after a comment keeps "ab"
+      {"ab/* c *//e\nf;", {"abf"}},          // ... a line comment right after a comment keeps "ab"
       {"a;;; ;b", {"a", "b"}},
       {"// only a comment\n  /* and another */\n\t\n", {}},
-      {"/* c */ ", {" "}},  // the blank after a comment is kept
+      {"/* c */ ", {" "}},    // the blank after a comment is kept
       {"a # b;", {"a # b"}},  // '#' inside a statement has no effect
       {"x /* never closed; y", {"x "}},
       {"tail without end", {"tail without end"}},
@@ -101,7 +101,7 @@ TEST_F(PdFileTest, CrLfAndLfReadTheSame) {
   LoadText(b, Crlf(lf), "crlf.pd");
   ASSERT_EQ(Texts(a), Texts(b));
   EXPECT_EQ(Texts(a), (V{"{", "_video", "width = 50", "height = 768", " depth = 24", "{", "inner", "text = quoted", "}",
-                          "}", "last"}));
+                         "}", "last"}));
   std::vector<int> lines_a, lines_b;
   for (auto& s : a.Statements()) lines_a.push_back(s.line);
   for (auto& s : b.Statements()) lines_b.push_back(s.line);
@@ -416,8 +416,8 @@ TEST_F(PdFileTest, ReadKeys) {
   LoadText(pd, "{_video; width = 1024; gamma = 0.46, 1; name = ; depth = ; }");
   t_pd_handle h;
   ASSERT_TRUE(pd.FindBlock("_video", nullptr, &h));
-  static const t_pd_key keys[] = {{"u", "width"}, {"s", "gamma"}, {"u", "missing"}, {"s", "name"},
-                                  {"u", "depth"}, {"f", "width"}};
+  static const t_pd_key keys[] = {{"u", "width"}, {"s", "gamma"}, {"u", "missing"},
+                                  {"s", "name"},  {"u", "depth"}, {"f", "width"}};
   uint32_t width = 0, missing = 42, depth = 5;
   std::string gamma, name = "default";
   float fw = 0;
@@ -442,8 +442,7 @@ TEST_F(PdFileTest, DamagedInputNeverCrashes) {
   std::string alphabet = "{};/*#\r\n \t=,%\"abc01";
   for (int round = 0; round < 300; ++round) {
     std::string bytes(rng() % 400, '\0');
-    for (char& c : bytes)
-      c = (round % 2) ? static_cast<char>(rng() & 0xFF) : alphabet[rng() % alphabet.size()];
+    for (char& c : bytes) c = (round % 2) ? static_cast<char>(rng() & 0xFF) : alphabet[rng() % alphabet.size()];
     if (round % 7 == 0) bytes = "{_vars; a, t_calc, (1+" + bytes;
     h_pdfile pd;
     LoadText(pd, bytes, "fuzz.pd");
@@ -540,7 +539,7 @@ TEST_F(PdFileTest, IncludesOfPipesAndFoldersAddNothing) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "h_pdfile: " + dir + "/pipe.pd is not a readable regular file");
   EXPECT_EQ(lines[0], "h_pdfile: " + dir + "/t.pd: #include pipe.pd: " + dir +
-                        "/pipe.pd is not a readable regular file, skipped");
+                          "/pipe.pd is not a readable regular file, skipped");
 }
 
 }  // namespace
