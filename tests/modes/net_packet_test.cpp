@@ -41,6 +41,15 @@ TEST(NetPacket, BuilderGoldens) {
   EXPECT_EQ(Hex(buffer.data(), 28), "4850514A" "01000000" "18000000" "18000000" "39000000" "00000000" "1D000000");
   // The second build overwrote the first.
   EXPECT_NE(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 57), std::vector<uint8_t>(before.begin(), before.begin() + 57));
+
+  // A packet whose length would pass 32 bits is not built: nothing is written or read, and the
+  // buffer is untouched (the size is never trusted to match the data).
+  const std::vector<uint8_t> kept = buffer;
+  EXPECT_EQ(BuildNetPacket(buffer, "i_menumode:menumode", payload.data(), UINT32_MAX - 30, 0), 0u);
+  EXPECT_EQ(buffer, kept);
+  // Null data counts no payload bytes, whatever the size says.
+  EXPECT_EQ(BuildNetPacket(buffer, "i_a:b", nullptr, 1000, 0), 33u);
+  EXPECT_EQ(Hex(buffer.data() + 20, 4), "00000000");
 }
 
 class NetReader : public ::testing::Test {

@@ -191,6 +191,10 @@ int32_t h_netclientmenu::send(const std::string* player, const std::string* obje
   auto found = m_players.find(player_name);
   if (found == m_players.end()) return 1;
   const uint32_t length = BuildNetPacket(m_packet, object_name, data, size, flags);
+  if (length == 0) {
+    Log("Send failed " + object_name + "\t" + player_name + ": packet too large");
+    return 1;
+  }
   uint32_t net_flags = 0;
   if (flags & NETSEND_SYNC) net_flags |= plat::NET_SEND_SYNC;
   if (flags & NETSEND_GUARANTEED) net_flags |= plat::NET_SEND_GUARANTEED;

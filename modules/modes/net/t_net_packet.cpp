@@ -27,8 +27,13 @@ uint32_t get32(const uint8_t* p) {
 
 uint32_t BuildNetPacket(std::vector<uint8_t>& buffer, const std::string& object, const void* data, uint32_t size,
                         uint32_t flags) {
+  // The sum is taken in 64 bits: a name and a payload whose packet would not fit a 32-bit
+  // length build nothing, instead of a short buffer that the copies below would overrun.
+  const uint64_t total = uint64_t{object.size()} + (data ? size : 0) + NET_PACKET_MIN_SIZE;
+  if (total > UINT32_MAX) return 0;
   const uint32_t n = static_cast<uint32_t>(object.size());
-  const uint32_t length = n + size + NET_PACKET_MIN_SIZE;
+  if (!data) size = 0;
+  const uint32_t length = static_cast<uint32_t>(total);
   if (buffer.size() < length) buffer.resize(length, 0);
   uint8_t* p = buffer.data();
   put32(p, NET_PACKET_MAGIC);
@@ -39,7 +44,7 @@ uint32_t BuildNetPacket(std::vector<uint8_t>& buffer, const std::string& object,
   put32(p + 20, size);
   put32(p + 24, n);
   if (n) std::memcpy(p + 28, object.data(), n);
-  if (size && data) std::memcpy(p + 28 + n, data, size);
+  if (size) std::memcpy(p + 28 + n, data, size);
   return length;
 }
 

@@ -21,7 +21,8 @@ inline constexpr uint32_t NET_PACKET_KIND_SYNC = 1;
 inline constexpr uint32_t NET_PACKET_SYNC_FLAG = 0x80000000u;
 
 // Builds a packet into the buffer, which grows to the largest packet and never shrinks. Returns
-// the packet's length. A zero size or null data writes no bytes for that piece.
+// the packet's length. A zero size or null data writes no bytes for that piece (and counts none
+// in the head). A packet longer than a 32-bit length can say is not built: 0.
 uint32_t BuildNetPacket(std::vector<uint8_t>& buffer, const std::string& object, const void* data, uint32_t size,
                         uint32_t flags);
 
