@@ -2,8 +2,10 @@
 //
 // The sender of the two messages creates and owns the buffer; a receiver of MSG_PACK_STATE
 // appends its own record at the end, a receiver of MSG_UNPACK_STATE reads its record from the
-// read position. There is no header and no per-object length, so both sides must visit the same
-// objects in the same order.
+// read position. The buffer has no header and no length of its own: the sender gives each
+// object a buffer of its own and frames the objects' blocks itself (a test world does the
+// same). So a record that is empty when there is nothing to tell and one that holds a count of 0
+// read back alike: reading a count from an empty buffer gives 0 by the underrun rule below.
 //
 // Encodings: every multi-byte value is little-endian, with no alignment and no padding. A word
 // is a u32 or a float copied bit for bit; a flag is a word 0 or 1 (any non-zero word reads as
