@@ -5,19 +5,17 @@
 #include <cstring>
 #include <mutex>
 
+#include "byte_order.h"
 #include "net.h"
 
 namespace plat {
 
 namespace {
 
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  uint8_t b[4];
+  StoreLe32(b, v);
+  out.insert(out.end(), b, b + 4);
 }
 
 std::mutex g_name_lock;
@@ -31,8 +29,8 @@ bool net_parse_frame(uint8_t type, const uint8_t* body, size_t size, t_net_frame
   switch (type) {
     case NET_FRAME_HELLO: {
       if (size < 9) return false;
-      frame.a = get32(body);
-      frame.b = get32(body + 4);
+      frame.a = LoadLe32(body);
+      frame.b = LoadLe32(body + 4);
       const size_t n = body[8];
       if (size != 9 + n) return false;
       frame.name.assign(reinterpret_cast<const char*>(body + 9), n);
@@ -40,17 +38,17 @@ bool net_parse_frame(uint8_t type, const uint8_t* body, size_t size, t_net_frame
     }
     case NET_FRAME_WELCOME:
       if (size != 8) return false;
-      frame.a = get32(body);
-      frame.b = get32(body + 4);
+      frame.a = LoadLe32(body);
+      frame.b = LoadLe32(body + 4);
       return frame.a != 0 && frame.b != 0;
     case NET_FRAME_REFUSE:
     case NET_FRAME_PLAYER_DEL:
       if (size != 4) return false;
-      frame.a = get32(body);
+      frame.a = LoadLe32(body);
       return true;
     case NET_FRAME_PLAYER_ADD: {
       if (size < 5) return false;
-      frame.a = get32(body);
+      frame.a = LoadLe32(body);
       const size_t n = body[4];
       if (size != 5 + n || frame.a == 0) return false;
       frame.name.assign(reinterpret_cast<const char*>(body + 5), n);
@@ -58,17 +56,16 @@ bool net_parse_frame(uint8_t type, const uint8_t* body, size_t size, t_net_frame
     }
     case NET_FRAME_SEND:
       if (size < 5) return false;
-      frame.a = get32(body);
+      frame.a = LoadLe32(body);
       frame.flags = body[4];
       frame.data.assign(body + 5, body + size);
       return true;
     case NET_FRAME_RELAY:
       if (size < 4) return false;
-      frame.a = get32(body);
+      frame.a = LoadLe32(body);
       frame.data.assign(body + 4, body + size);
       return frame.a != 0;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -90,9 +87,7 @@ std::vector<uint8_t> net_encode_frame(const t_net_frame& frame) {
       put32(out, frame.b);
       break;
     case NET_FRAME_REFUSE:
-    case NET_FRAME_PLAYER_DEL:
-      put32(out, frame.a);
-      break;
+    case NET_FRAME_PLAYER_DEL: put32(out, frame.a); break;
     case NET_FRAME_PLAYER_ADD:
       put32(out, frame.a);
       out.push_back(static_cast<uint8_t>(name));
@@ -107,8 +102,7 @@ std::vector<uint8_t> net_encode_frame(const t_net_frame& frame) {
       put32(out, frame.a);
       out.insert(out.end(), frame.data.begin(), frame.data.end());
       break;
-    default:
-      break;
+    default: break;
   }
   const uint32_t length = static_cast<uint32_t>(out.size() - 4);
   for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
@@ -126,7 +120,7 @@ void t_net_frame_decoder::feed(const uint8_t* bytes, size_t size) {
 int t_net_frame_decoder::next(t_net_frame& frame) {
   const size_t have = m_buffer.size() - m_start;
   if (have < 4) return 0;
-  const uint64_t length = get32(m_buffer.data() + m_start);
+  const uint64_t length = LoadLe32(m_buffer.data() + m_start);
   if (length < 1 || length > NET_MAX_FRAME) return -1;
   if (have - 4 < length) return 0;
   const uint8_t* p = m_buffer.data() + m_start + 4;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "byte_order.h"
 #include "net_session_impl.h"
 
 namespace plat {
@@ -20,18 +21,11 @@ constexpr size_t kAnswerHead = 23;
 constexpr int kMaxPollMs = 100;
 constexpr size_t kReadPerRound = 1 << 20;  // bytes read from one connection before the others
 
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 void put64(uint8_t* p, uint64_t v) {
-  put32(p, static_cast<uint32_t>(v));
-  put32(p + 4, static_cast<uint32_t>(v >> 32));
+  StoreLe32(p, static_cast<uint32_t>(v));
+  StoreLe32(p + 4, static_cast<uint32_t>(v >> 32));
 }
-uint64_t get64(const uint8_t* p) { return get32(p) | static_cast<uint64_t>(get32(p + 4)) << 32; }
+uint64_t get64(const uint8_t* p) { return LoadLe32(p) | static_cast<uint64_t>(LoadLe32(p + 4)) << 32; }
 
 t_net_event player_event(t_net_event_kind kind, uint32_t player, const std::string& name) {
   t_net_event e;
@@ -69,8 +63,7 @@ void t_net_session::t_impl::run() {
     if (stop) break;
     if (fds[0].revents & POLLIN) {
       char drain[64];
-      while (::read(wake[0], drain, sizeof drain) > 0) {
-      }
+      while (::read(wake[0], drain, sizeof drain) > 0) {}
     }
     if (fds[1].revents & POLLIN) accept_clients();
     if (fds[2].revents & POLLIN) answer_queries();
@@ -107,13 +100,13 @@ void t_net_session::t_impl::answer_queries() {
     socklen_t len = sizeof from;
     ssize_t n = recvfrom(host_udp, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n < 0) return;
-    if (static_cast<size_t>(n) != kQuerySize || get32(buffer) != NET_ENUM_QUERY || get32(buffer + 4) != app_id ||
-        get32(buffer + 8) != version)
+    if (static_cast<size_t>(n) != kQuerySize || LoadLe32(buffer) != NET_ENUM_QUERY || LoadLe32(buffer + 4) != app_id ||
+        LoadLe32(buffer + 8) != version)
       continue;
     uint8_t answer[kAnswerHead + NET_MAX_NAME];
-    put32(answer, NET_ENUM_ANSWER);
-    put32(answer + 4, app_id);
-    put32(answer + 8, version);
+    StoreLe32(answer, NET_ENUM_ANSWER);
+    StoreLe32(answer + 4, app_id);
+    StoreLe32(answer + 8, version);
     std::memcpy(answer + 12, buffer + 12, 8);
     answer[20] = static_cast<uint8_t>(port);
     answer[21] = static_cast<uint8_t>(port >> 8);
@@ -133,8 +126,8 @@ void t_net_session::t_impl::read_answers() {
     ssize_t n = recvfrom(enum_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n < 0) return;
     const size_t size = static_cast<size_t>(n);
-    if (size < kAnswerHead || get32(buffer) != NET_ENUM_ANSWER || get32(buffer + 4) != app_id ||
-        get32(buffer + 8) != version || get64(buffer + 12) != enum_nonce)
+    if (size < kAnswerHead || LoadLe32(buffer) != NET_ENUM_ANSWER || LoadLe32(buffer + 4) != app_id ||
+        LoadLe32(buffer + 8) != version || get64(buffer + 12) != enum_nonce)
       continue;
     const uint16_t tcp_port = static_cast<uint16_t>(buffer[20] | buffer[21] << 8);
     if (tcp_port == 0 || size != kAnswerHead + buffer[22]) continue;
@@ -154,9 +147,9 @@ void t_net_session::t_impl::send_queries() {
     return;
   }
   uint8_t query[kQuerySize];
-  put32(query, NET_ENUM_QUERY);
-  put32(query + 4, app_id);
-  put32(query + 8, version);
+  StoreLe32(query, NET_ENUM_QUERY);
+  StoreLe32(query + 4, app_id);
+  StoreLe32(query + 8, version);
   put64(query + 12, enum_nonce);
   for (const sockaddr_in& to : enum_targets)
     sendto(enum_fd, query, sizeof query, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
@@ -311,8 +304,7 @@ bool t_net_session::t_impl::on_client_frame(t_net_conn&, t_net_frame& frame) {
       queue(std::move(e));
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -2,20 +2,12 @@
 
 #include <cstring>
 
+#include "byte_order.h"
 #include "core_result.h"
 #include "h_object.h"
 #include "i_objman.h"
 
 namespace {
-
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The checks of the reader: each logs its line and rejects the packet.
 [[noreturn]] void Reject(h_object* service, const char* line) {
@@ -36,13 +28,13 @@ uint32_t BuildNetPacket(std::vector<uint8_t>& buffer, const std::string& object,
   const uint32_t length = static_cast<uint32_t>(total);
   if (buffer.size() < length) buffer.resize(length, 0);
   uint8_t* p = buffer.data();
-  put32(p, NET_PACKET_MAGIC);
-  put32(p + 4, (flags & NET_PACKET_SYNC_FLAG) ? NET_PACKET_KIND_SYNC : 0);
-  put32(p + 8, NET_PACKET_HEAD_SIZE);
-  put32(p + 12, NET_PACKET_HEAD_SIZE);
-  put32(p + 16, NET_PACKET_MIN_SIZE + n);
-  put32(p + 20, size);
-  put32(p + 24, n);
+  StoreLe32(p, NET_PACKET_MAGIC);
+  StoreLe32(p + 4, (flags & NET_PACKET_SYNC_FLAG) ? NET_PACKET_KIND_SYNC : 0);
+  StoreLe32(p + 8, NET_PACKET_HEAD_SIZE);
+  StoreLe32(p + 12, NET_PACKET_HEAD_SIZE);
+  StoreLe32(p + 16, NET_PACKET_MIN_SIZE + n);
+  StoreLe32(p + 20, size);
+  StoreLe32(p + 24, n);
   if (n) std::memcpy(p + 28, object.data(), n);
   if (size) std::memcpy(p + 28 + n, data, size);
   return length;
@@ -52,9 +44,9 @@ t_net_read ReadNetPacket(const uint8_t* packet, size_t size, t_net_read_ctx& ctx
   h_object* service = ctx.service;
   try {
     if (!packet || size < NET_PACKET_MIN_SIZE) Reject(service, "Bad packet size!");
-    if (get32(packet) != NET_PACKET_MAGIC || get32(packet + 8) != NET_PACKET_HEAD_SIZE)
+    if (LoadLe32(packet) != NET_PACKET_MAGIC || LoadLe32(packet + 8) != NET_PACKET_HEAD_SIZE)
       Reject(service, "Bad head id or size!");
-    if (get32(packet + 4) & NET_PACKET_KIND_SYNC) {
+    if (LoadLe32(packet + 4) & NET_PACKET_KIND_SYNC) {
       service->Log("Sync packet.");
       if (!ctx.sync_counter || *ctx.sync_counter == 0) Reject(service, "Recv: bad sync!");
       --*ctx.sync_counter;
@@ -62,10 +54,10 @@ t_net_read ReadNetPacket(const uint8_t* packet, size_t size, t_net_read_ctx& ctx
     }
     // The builder always puts the name length right after the head and the payload right after
     // the name; a packet laid out otherwise is refused rather than followed outside its bytes.
-    if (get32(packet + 12) != NET_PACKET_HEAD_SIZE) Reject(service, "Bad head id or size!");
-    const uint64_t n = get32(packet + 24);
-    const uint64_t payload_offset = get32(packet + 16);
-    const uint64_t p = get32(packet + 20);
+    if (LoadLe32(packet + 12) != NET_PACKET_HEAD_SIZE) Reject(service, "Bad head id or size!");
+    const uint64_t n = LoadLe32(packet + 24);
+    const uint64_t payload_offset = LoadLe32(packet + 16);
+    const uint64_t p = LoadLe32(packet + 20);
     if (size < NET_PACKET_MIN_SIZE + n + p || payload_offset != NET_PACKET_MIN_SIZE + n)
       Reject(service, "Bad string size!");
     std::string name(reinterpret_cast<const char*>(packet + NET_PACKET_MIN_SIZE), static_cast<size_t>(n));

@@ -1,4 +1,4 @@
-// Little-endian words and the bits of floats: the one place the engine's readers and writers
+// Little-endian words and the bits of floats: the one place the readers and writers
 // (caches, packs, state buffers, streams) turn 4-byte values into bytes and back.
 #pragma once
 
