@@ -52,6 +52,7 @@ class h_test_unit final : public i_test_unit {
     m_parts = parts.empty() ? std::vector<uint32_t>{0} : parts;
     m_boxes = boxes;
   }
+  void set_modules(const std::vector<t_node_box>& modules) override { m_modules = modules; }
   void set_class_word(uint32_t word) override {
     m_class_word = word;
     refresh_status();
@@ -158,9 +159,13 @@ class h_test_unit final : public i_test_unit {
   }
   t_node_box* refresh_modules(int32_t* count) override {
     Record("refresh_modules", count, {});
-    *count = 1;
-    m_module = Box();
-    return &m_module;
+    if (m_modules.empty()) {
+      *count = 1;
+      m_module = Box();
+      return &m_module;
+    }
+    *count = static_cast<int32_t>(m_modules.size());
+    return m_modules.data();
   }
   t_sight_record* select_node(int32_t kind, int32_t index) override {
     Record("select_node", nullptr, {static_cast<double>(kind), static_cast<double>(index)});
@@ -201,12 +206,17 @@ class h_test_unit final : public i_test_unit {
   }
   int32_t module_count() override {
     Record("module_count", nullptr, {});
-    return 1;
+    return m_modules.empty() ? 1 : static_cast<int32_t>(m_modules.size());
   }
   int32_t get_module_position(int32_t index, t_vec3* out) override {
     Record("get_module_position", out, {static_cast<double>(index)});
-    if (index != 0) return 1;
-    *out = m_position;
+    if (m_modules.empty()) {
+      if (index != 0) return 1;
+      *out = m_position;
+      return 0;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= m_modules.size()) return 1;
+    *out = m_modules[static_cast<size_t>(index)].position;
     return 0;
   }
   float* get_setup_block() override {
@@ -347,7 +357,8 @@ class h_test_unit final : public i_test_unit {
         .f32("half z", m_half.z)
         .f32("mass", m_mass)
         .custom(
-            "infantry", [this](t_bin_reader& in) {
+            "infantry",
+            [this](t_bin_reader& in) {
               uint32_t v = 0;
               if (in.read_u32(v, "infantry")) m_infantry = v != 0;
             },
@@ -498,8 +509,9 @@ class h_test_unit final : public i_test_unit {
   uint32_t m_instance = 1;
   std::vector<uint32_t> m_parts = {1};
   std::vector<t_node_box> m_boxes;  // world boxes of the parts; none: every part is the body's box
-  uint32_t m_class_word = 0;       // 0: from the infantry flag
+  uint32_t m_class_word = 0;        // 0: from the infantry flag
   t_node_box m_module{};
+  std::vector<t_node_box> m_modules;  // set_modules; empty: the body's box alone
   t_vec3 m_aim[2];
   float m_setup[30];
   t_status_block m_status;

@@ -46,6 +46,9 @@ class i_test_unit : public h_unit {
   // The part table (node ids, 0 = no node) and the world box of each part; a part without a box
   // of its own answers the body's box. An empty table leaves one entry 0.
   virtual void set_parts(const std::vector<uint32_t>& parts, const std::vector<t_node_box>& boxes) = 0;
+  // The module list: the world box of each module (refresh_modules, module_count and
+  // get_module_position answer it). An empty list is the default: one module, the body's box.
+  virtual void set_modules(const std::vector<t_node_box>& modules) = 0;
   // The status block's class word; 0 takes it from the infantry flag again.
   virtual void set_class_word(uint32_t word) = 0;
   virtual t_vec3 velocity() = 0;
