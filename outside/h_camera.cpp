@@ -1,17 +1,13 @@
 // The camera stand-in: an object of that name for the links that name it; nobody calls it yet.
 #include "h_factory.h"
 #include "i_camera.h"
-#include "streams.h"
 
 namespace {
 
 class h_camera final : public i_camera {
  public:
   explicit h_camera(t_create_ctx* ctx) : i_camera(ctx->objman, "i_camera:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-    }
+    LoadFields(ctx);
   }
 };
 

@@ -5,7 +5,6 @@
 
 #include "h_factory.h"
 #include "i_explgen.h"
-#include "streams.h"
 
 namespace {
 
@@ -22,10 +21,7 @@ size_t AcceptedSize(const t_effect_req* request) {
 class h_explgen final : public i_explgen {
  public:
   explicit h_explgen(t_create_ctx* ctx) : i_explgen(ctx->objman, "i_explgen:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-    }
+    LoadFields(ctx);
   }
 
   int32_t spawn(const t_effect_req* request) override {

@@ -4,17 +4,13 @@
 
 #include "h_factory.h"
 #include "i_flamegen.h"
-#include "streams.h"
 
 namespace {
 
 class h_flamegen final : public i_flamegen {
  public:
   explicit h_flamegen(t_create_ctx* ctx) : i_flamegen(ctx->objman, "i_flamegen:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-    }
+    LoadFields(ctx);
   }
 
   int32_t start(const t_flame_entry* entries, int32_t count) override {

@@ -2,17 +2,13 @@
 // get_entry answer null; the objects that link the table resolve it by name.
 #include "h_factory.h"
 #include "i_weapons.h"
-#include "streams.h"
 
 namespace {
 
 class h_weapons final : public i_weapons {
  public:
   explicit h_weapons(t_create_ctx* ctx) : i_weapons(ctx->objman, "i_weapons:" + ctx->instance, OF_CACHED) {
-    if (ctx->stream) {
-      uint32_t budget = ctx->data_size;
-      ReadLinkNames(*ctx->stream, nullptr, 0, &budget);
-    }
+    LoadFields(ctx);
   }
 
   const t_weapon_data* find(const std::string*) override { return nullptr; }

@@ -483,9 +483,9 @@ class h_coldet final : public i_coldet {
   int32_t m_stream = -1;
   std::vector<t_member> m_participants;
   std::vector<t_trigger_zone> m_zones;
+  std::vector<t_pit_spec> m_pits;  // the pits dug while recording, oldest first
   std::list<t_smoke_cloud> m_clouds;
   std::list<t_smoke_cloud> m_spare;
-  std::vector<t_pit_spec> m_pits;  // the pits dug while recording, oldest first
 };
 
 h_object* CreateColdet(t_create_ctx* ctx) { return new h_coldet(ctx); }
