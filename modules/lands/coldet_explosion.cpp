@@ -44,8 +44,7 @@ float Distance(const t_vec3& a, const t_vec3& b) {
 
 // The push: the blast's impulse at the point where the segment from the centre to the unit's
 // body meets the unit; nothing when something of the unit does not face the centre.
-void Push(const t_coldet_world& world, h_unit* unit, const t_sphere& sphere, const t_node_box& body,
-          float power) {
+void Push(const t_coldet_world& world, h_unit* unit, const t_sphere& sphere, const t_node_box& body, float power) {
   const t_segment segment{sphere.centre, body.position};
   t_colhit record;
   if (unit->test_shot(&segment, &record, nullptr, nullptr) != 0) return;

@@ -30,8 +30,8 @@ constexpr t_pit_point kTemplate0[] = {
 // Template 1: a trench row of five, then two rows of five that take its soil; the last row only
 // collects and is never written.
 constexpr t_pit_point kTemplate1[] = {
-    {-2, 1, 0, 0.75f},    {-1, 1, 0, 0.75f},    {0, 1, 0, 0.75f},    {1, 1, 0, 0.75f},    {2, 1, 0, 0.75f},
-    {-3, 0, 1, 0.75f},    {-1.5f, 0, 1, 0.75f}, {0, 0, 1, 0.75f},    {1.5f, 0, 1, 0.75f}, {3, 0, 1, 0.75f},
+    {-2, 1, 0, 0.75f},    {-1, 1, 0, 0.75f},       {0, 1, 0, 0.75f},    {1, 1, 0, 0.75f},       {2, 1, 0, 0.75f},
+    {-3, 0, 1, 0.75f},    {-1.5f, 0, 1, 0.75f},    {0, 0, 1, 0.75f},    {1.5f, 0, 1, 0.75f},    {3, 0, 1, 0.75f},
     {-3, 0, 1.5f, 0.75f}, {-1.5f, 0, 1.5f, 0.75f}, {0, 0, 1.5f, 0.75f}, {1.5f, 0, 1.5f, 0.75f}, {3, 0, 1.5f, 0.75f},
 };
 constexpr int kRowLength = 5;
@@ -156,7 +156,8 @@ std::vector<t_pit_spec> ReadPitLog(t_state_buffer& in, h_object* self) {
     in.read_dword(&s.material);
     in.read_dword(&s.word);
     if (!Finite(s)) {
-      if (self) self->Log("pits: pit " + std::to_string(i) + " of a replayed log has a number that is not finite; skipped");
+      if (self)
+        self->Log("pits: pit " + std::to_string(i) + " of a replayed log has a number that is not finite; skipped");
       continue;
     }
     pits.push_back(s);

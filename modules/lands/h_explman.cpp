@@ -45,8 +45,8 @@ struct t_explosion {
   h_unit* shooter = nullptr;
   t_sphere sphere;
   uint32_t flags = kApply;
-  float growth = 0;  // m/s
-  float life = 0;    // seconds
+  float growth = 0;   // m/s
+  float life = 0;     // seconds
   float power_a = 0;  // charge
   float power_b = 0;  // fragments
   float power_c = 0;  // blast
@@ -60,20 +60,18 @@ class h_explman final : public i_explman {
   explicit h_explman(t_create_ctx* ctx) : i_explman(ctx->objman, "i_explman:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
     static const t_handler_entry table[] = {
-        {MSG_EDIT, Handler(&h_explman::OnEdit), 0},
-        {MSG_DEFAULTS, Handler(&h_explman::OnDefaults), 0},
-        {MSG_LINK, Handler(&h_explman::OnLink), 0},
-        {MSG_GET_PRIORITY, Handler(&h_explman::OnGetPriority), 0},
+        {MSG_EDIT, Handler(&h_explman::OnEdit), 0}, {MSG_DEFAULTS, Handler(&h_explman::OnDefaults), 0},
+        {MSG_LINK, Handler(&h_explman::OnLink), 0}, {MSG_GET_PRIORITY, Handler(&h_explman::OnGetPriority), 0},
         {MSG_TICK, Handler(&h_explman::OnTick), 0},
     };
     AddHandlers(table, std::size(table));
     const t_link links[] = {
-        Link(m_weapons_name, &m_weapons, LF_CRITICAL),     Link(m_env_name, &m_env, LF_CRITICAL),
-        Link(m_camera_name, &m_camera, LF_CRITICAL),       Link(m_landman_name, &m_landman, LF_CRITICAL),
-        Link(m_clipman_name, &m_clipman, LF_CRITICAL),     Link(m_matman_name, &m_matman, LF_CRITICAL),
-        Link(m_crossman_name, &m_crossman, LF_CRITICAL),   Link(m_physprior_name, &m_physprior, LF_CRITICAL),
-        Link(m_floraman_name, &m_floraman, LF_CRITICAL),   Link(m_explgen_name, &m_explgen, LF_CRITICAL),
-        Link(m_audioman_name, &m_audioman, 0),             Link(m_coldet_name, &m_coldet, LF_CRITICAL),
+        Link(m_weapons_name, &m_weapons, LF_CRITICAL),   Link(m_env_name, &m_env, LF_CRITICAL),
+        Link(m_camera_name, &m_camera, LF_CRITICAL),     Link(m_landman_name, &m_landman, LF_CRITICAL),
+        Link(m_clipman_name, &m_clipman, LF_CRITICAL),   Link(m_matman_name, &m_matman, LF_CRITICAL),
+        Link(m_crossman_name, &m_crossman, LF_CRITICAL), Link(m_physprior_name, &m_physprior, LF_CRITICAL),
+        Link(m_floraman_name, &m_floraman, LF_CRITICAL), Link(m_explgen_name, &m_explgen, LF_CRITICAL),
+        Link(m_audioman_name, &m_audioman, 0),           Link(m_coldet_name, &m_coldet, LF_CRITICAL),
         Link(m_flamegen_name, &m_flamegen, 0),
     };
     AddLinks(links, std::size(links));
@@ -113,8 +111,8 @@ class h_explman final : public i_explman {
  protected:
   void DescribeFields(t_field_list& f) override {
     f.links({&m_weapons_name, &m_env_name, &m_camera_name, &m_landman_name, &m_clipman_name, &m_matman_name,
-             &m_crossman_name, &m_physprior_name, &m_floraman_name, &m_explgen_name, &m_audioman_name,
-             &m_coldet_name, &m_flamegen_name})
+             &m_crossman_name, &m_physprior_name, &m_floraman_name, &m_explgen_name, &m_audioman_name, &m_coldet_name,
+             &m_flamegen_name})
         .i32("Physic priority", m_priority);
   }
 
@@ -171,8 +169,7 @@ class h_explman final : public i_explman {
     const t_ammo_data& ammo = *request.ammo;
     const float calibre = request.weapon ? request.weapon->calibre : 0.0f;
     const float a1 = std::clamp((ammo.blast_coef * 0.15f + ammo.shaped_charge_coef) * calibre * 10.0f, 0.0f, 1.0f);
-    const float a2 =
-        std::clamp((ammo.blast_coef * 0.25f + ammo.shaped_charge_coef) * calibre * 3.3333333f, 0.0f, 1.0f);
+    const float a2 = std::clamp((ammo.blast_coef * 0.25f + ammo.shaped_charge_coef) * calibre * 3.3333333f, 0.0f, 1.0f);
     t_vec3 ground(request.position.x, 0.0f, request.position.z);
     if (m_landman) m_landman->get_heights(&ground, 1);
     uint8_t id = MAT_GRASS;
@@ -185,8 +182,8 @@ class h_explman final : public i_explman {
     const float duration = 60.0f * N;
     const float length = std::clamp(5.0f * N, 3.0f, 7.0f);
     const t_flame_entry entries[2] = {
-        {t_effect_puff(ground, t_vec3(L, 0.35f * M, L), 2, 3.5f * a1, a1 * burn * 0.4f, 0, 0.3f, 1), duration, 0,
-         3, length, 0, 0},
+        {t_effect_puff(ground, t_vec3(L, 0.35f * M, L), 2, 3.5f * a1, a1 * burn * 0.4f, 0, 0.3f, 1), duration, 0, 3,
+         length, 0, 0},
         {t_effect_puff(ground, t_vec3(L, M, L), 0, 25.0f * a2, 15.0f * a2 * burn, 1, 0.8f, 1), duration, 0, 3,
          0.75f * length, 0, 0},
     };

@@ -193,8 +193,8 @@ TEST_F(ExplmanTest, EveryBurstSpawnsItsExplosionEffect) {
 // from a shell with a fire share above 0.05.
 struct t_fire_case {
   const char* name;
-  float above;     // metres above the ground
-  float burny;     // of the ground's material (grass)
+  float above;  // metres above the ground
+  float burny;  // of the ground's material (grass)
   float calibre;
   bool fires;
 };
@@ -215,17 +215,17 @@ TEST_P(FireTest, FiresStartOnlyCloseToBurningGround) {
   ASSERT_EQ(w.flamegen->started()[0].size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bursts, FireTest,
-    ::testing::Values(t_fire_case{"AtGroundOverGrass", 0.0f, 1.1f, 0.085f, true},
-                      t_fire_case{"BelowOneMetre", 0.99f, 1.1f, 0.085f, true},
-                      t_fire_case{"OneAndAHalfMetresUp", 1.5f, 1.1f, 0.085f, false},
-                      t_fire_case{"OneMetreUp", 1.0f, 1.1f, 0.085f, false},
-                      t_fire_case{"GroundThatHardlyBurns", 0.0f, 0.05f, 0.085f, false},
-                      t_fire_case{"GroundThatJustBurns", 0.0f, 0.06f, 0.085f, true},
-                      t_fire_case{"SmallCalibre", 0.0f, 1.1f, 0.01f, false},   // a1 0.015, a2 0.0083
-                      t_fire_case{"NoWeapon", 0.0f, 1.1f, 0.0f, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bursts, FireTest,
+                         ::testing::Values(t_fire_case{"AtGroundOverGrass", 0.0f, 1.1f, 0.085f, true},
+                                           t_fire_case{"BelowOneMetre", 0.99f, 1.1f, 0.085f, true},
+                                           t_fire_case{"OneAndAHalfMetresUp", 1.5f, 1.1f, 0.085f, false},
+                                           t_fire_case{"OneMetreUp", 1.0f, 1.1f, 0.085f, false},
+                                           t_fire_case{"GroundThatHardlyBurns", 0.0f, 0.05f, 0.085f, false},
+                                           t_fire_case{"GroundThatJustBurns", 0.0f, 0.06f, 0.085f, true},
+                                           t_fire_case{"SmallCalibre", 0.0f, 1.1f, 0.01f,
+                                                       false},  // a1 0.015, a2 0.0083
+                                           t_fire_case{"NoWeapon", 0.0f, 1.1f, 0.0f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Both fire entries of a 0.085 m shell over grass (burny 1.1), in one start call.
 TEST_F(ExplmanTest, TheTwoFireEntries) {
@@ -300,11 +300,10 @@ TEST(Explman, SavesItsThirteenLinksAndPriorityAndLoadsThemBack) {
   ASSERT_EQ(count, 13u);
   std::vector<std::string> names(count);
   for (std::string& n : names) ReadString(in, n);
-  EXPECT_EQ(names, (std::vector<std::string>{"i_weapons:weapons", "i_env:env", "i_camera:camera",
-                                             "i_landman:landman", "i_clipman:clipman", "i_matman:matman",
-                                             "i_crossman:crossman", "i_physprior:physprior",
-                                             "i_floraman:floraman", "i_explgen:explgen", "i_audioman:audioman",
-                                             "i_coldet:coldet", "i_flamegen:flamegen"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"i_weapons:weapons", "i_env:env", "i_camera:camera", "i_landman:landman",
+                                             "i_clipman:clipman", "i_matman:matman", "i_crossman:crossman",
+                                             "i_physprior:physprior", "i_floraman:floraman", "i_explgen:explgen",
+                                             "i_audioman:audioman", "i_coldet:coldet", "i_flamegen:flamegen"}));
   uint32_t priority = 0;
   ReadDword(in, &priority);
   EXPECT_EQ(priority, 500u);

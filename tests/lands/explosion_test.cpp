@@ -3,9 +3,11 @@
 // does not reach, powers too weak to act, and a smoke shell's cloud.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "blast_world.h"
+#include "log.h"
 #include "i_weapons.h"
 
 namespace {
@@ -50,7 +52,11 @@ class FragmentDrawTest : public ExplosionTest, public ::testing::WithParamInterf
 TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   i_test_unit* u = w.Unit("tank", t_vec3(3, 21, 0));
   w.Script({0.1f, 0.2f, 0.3f, GetParam().draw});
+  std::vector<std::string> lines;
+  core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
   EXPECT_EQ(Explode(kCentre, 3.0f, 0.4f, 0.16f), 0);
+  core::SetLogSink({});
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "i_coldet:coldet: resize force"), 1);
 
   const auto pushes = u->calls_of("apply_impulse");
   ASSERT_EQ(pushes.size(), 1u);
@@ -99,7 +105,8 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Draws, FragmentDrawTest,
-                         ::testing::Values(t_fragment_case{"Below", 0.2f, true}, t_fragment_case{"AtTheChance", 0.6f, true},
+                         ::testing::Values(t_fragment_case{"Below", 0.2f, true},
+                                           t_fragment_case{"AtTheChance", 0.6f, true},
                                            t_fragment_case{"Above", 0.61f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -140,7 +147,7 @@ TEST_F(ExplosionTest, AUnitAtTheCentreKeepsAZeroPushDirection) {
 // Units beyond their reach, or whose first part cannot be taken, are left alone; the others are
 // visited in the group's order.
 TEST_F(ExplosionTest, OnlyUnitsWithinReachAreVisitedInListOrder) {
-  i_test_unit* far = w.Unit("a_far", t_vec3(6.6f, 21, 0));       // reach 6.5
+  i_test_unit* far = w.Unit("a_far", t_vec3(6.6f, 21, 0));  // reach 6.5
   i_test_unit* nodes = w.Unit("b_nodes", t_vec3(2, 21, 0));
   nodes->set_parts({0}, {});
   i_test_unit* first = w.Unit("c_first", t_vec3(0, 21, 4));
@@ -179,14 +186,13 @@ TEST_P(WeakPowerTest, OnlyPowersAboveTheThresholdAct) {
   EXPECT_TRUE(w.coldet->smoke_clouds().empty());  // not a smoke shell
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Powers, WeakPowerTest,
-    ::testing::Values(t_weak_case{"BlastAtThreshold", 1.1920929e-07f, 1.0f, 1},
-                      t_weak_case{"FragmentsAtThreshold", 1.0f, 1.1920929e-07f, 1},
-                      t_weak_case{"FragmentsZero", 1.0f, 0.0f, 1},
-                      t_weak_case{"NotANumber", std::nanf(""), 1.0f, 1},
-                      t_weak_case{"JustAbove", 1.1920930e-07f * 2, 1.0f, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Powers, WeakPowerTest,
+                         ::testing::Values(t_weak_case{"BlastAtThreshold", 1.1920929e-07f, 1.0f, 1},
+                                           t_weak_case{"FragmentsAtThreshold", 1.0f, 1.1920929e-07f, 1},
+                                           t_weak_case{"FragmentsZero", 1.0f, 0.0f, 1},
+                                           t_weak_case{"NotANumber", std::nanf(""), 1.0f, 1},
+                                           t_weak_case{"JustAbove", 1.1920930e-07f * 2, 1.0f, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExplosionTest, TheBuildingsBlastIsClampedToOne) {
   EXPECT_EQ(Explode(kCentre, 5.0f, 500.0f, 200.0f), 0);

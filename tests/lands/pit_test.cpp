@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "blast_world.h"
+#include "log.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(Pit, TheOrientationTurnsTheTemplate) {
   s.orientation = t_matrix(0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 100, 100, 100, 1);
   w.coldet->dig_pit(&s);
   for (int32_t x = -1; x <= 1; ++x) {
-    EXPECT_EQ(w.Height(5 + x, -6 + 1), 10.0f - 0.375f) << x;   // offset x = -1 turned to z = +1
+    EXPECT_EQ(w.Height(5 + x, -6 + 1), 10.0f - 0.375f) << x;  // offset x = -1 turned to z = +1
     EXPECT_EQ(w.Height(5 + x, -6), 10.0f - 0.75f) << x;
     EXPECT_EQ(w.Height(5 + x, -6 - 1), 10.0f + 0.1875f) << x;  // offset x = +1 turned to z = -1
   }
@@ -145,8 +146,7 @@ class PitMaterialTest : public ::testing::TestWithParam<t_material_case> {};
 TEST_P(PitMaterialTest, TheResultIsTheMaterialsStrongness) {
   t_blast_world w(10.0f);
   w.mat->get_material_map(nullptr)[32 * 64 + 32] = MAT_SNOW;
-  EXPECT_FLOAT_EQ(Dig(w, Pit(0, 0, 9.0f, 0, GetParam().id)),
-                  GetParam().strongness);
+  EXPECT_FLOAT_EQ(Dig(w, Pit(0, 0, 9.0f, 0, GetParam().id)), GetParam().strongness);
   EXPECT_EQ(w.mat->get_material_map(nullptr)[32 * 64 + 32], GetParam().ground);
 }
 
@@ -172,8 +172,7 @@ TEST(PitLog, PackedInMode2ItReplaysInMode0ToTheSameHeights) {
   t_pit_spec turned = Pit(1, -7, 29.5f, 9, 99);
   turned.orientation = t_matrix(0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1);
   turned.word = 0xabcd;
-  for (const t_pit_spec& s : {Pit(0, 3, 28.0f, 4, MAT_SAND), turned, Pit(0, 3.5f, 29.0f, 5.25f)})
-    a.coldet->dig_pit(&s);
+  for (const t_pit_spec& s : {Pit(0, 3, 28.0f, 4, MAT_SAND), turned, Pit(0, 3.5f, 29.0f, 5.25f)}) a.coldet->dig_pit(&s);
   t_state_buffer buffer;
   EXPECT_EQ(SendState(a.coldet, MSG_PACK_STATE, &buffer), 0);
   ASSERT_EQ(buffer.size(), 4u + 3 * 88);
@@ -247,6 +246,7 @@ struct t_replay_case {
   std::vector<t_pit_spec> records;
   size_t cut;  // bytes taken off the end
   size_t dug;
+  std::vector<std::string> lines;  // what the service logs
 };
 
 class PitReplayTest : public ::testing::TestWithParam<t_replay_case> {};
@@ -260,8 +260,15 @@ TEST_P(PitReplayTest, TheReplayDigsOnlyWholeFiniteRecords) {
   bytes.resize(bytes.size() - c.cut);
   t_state_buffer buffer(bytes);
   t_blast_world w(10.0f);
+  std::vector<std::string> lines;
+  core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
   EXPECT_EQ(SendState(w.coldet, MSG_UNPACK_STATE, &buffer), 0);
+  core::SetLogSink({});
   EXPECT_EQ(w.kind->spheres.size(), c.dug);
+  std::vector<std::string> own;
+  for (const std::string& line : lines)
+    if (line.rfind("i_coldet:coldet: ", 0) == 0) own.push_back(line.substr(17));
+  EXPECT_EQ(own, c.lines);
 }
 
 const t_pit_spec kA = Pit(0, 1, 9.0f, 1), kB = Pit(1, -10, 9.0f, 10);
@@ -273,12 +280,32 @@ t_pit_spec WithNan() {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, PitReplayTest,
-    ::testing::Values(t_replay_case{"Whole", 2, {kA, kB}, 0, 2}, t_replay_case{"CutShort", 2, {kA, kB}, 44, 1},
-                      t_replay_case{"CountTooLarge", 0xffffffffu, {kA}, 0, 1},
-                      t_replay_case{"CountSmaller", 1, {kA, kB}, 0, 1},
-                      t_replay_case{"CountOnly", 5, {}, 0, 0}, t_replay_case{"TornCount", 1, {}, 2, 0},
-                      t_replay_case{"NotFinite", 3, {kA, WithNan(), kB}, 0, 2},
-                      t_replay_case{"InfiniteDepth", 2, {Pit(0, 1, INFINITY, 1), kB}, 0, 1}),
+    ::testing::Values(
+        t_replay_case{"Whole", 2, {kA, kB}, 0, 2, {}},
+        t_replay_case{
+            "CutShort", 2, {kA, kB}, 44, 1, {"pits: a replayed log of 2 pits holds only 1; the replay stops there"}},
+        t_replay_case{"CountTooLarge",
+                      0xffffffffu,
+                      {kA},
+                      0,
+                      1,
+                      {"pits: a replayed log of 4294967295 pits holds only 1; the replay stops there"}},
+        t_replay_case{"CountSmaller", 1, {kA, kB}, 0, 1, {}},
+        t_replay_case{
+            "CountOnly", 5, {}, 0, 0, {"pits: a replayed log of 5 pits holds only 0; the replay stops there"}},
+        t_replay_case{"TornCount", 1, {}, 2, 0, {}},
+        t_replay_case{"NotFinite",
+                      3,
+                      {kA, WithNan(), kB},
+                      0,
+                      2,
+                      {"pits: pit 1 of a replayed log has a number that is not finite; skipped"}},
+        t_replay_case{"InfiniteDepth",
+                      2,
+                      {Pit(0, 1, INFINITY, 1), kB},
+                      0,
+                      1,
+                      {"pits: pit 0 of a replayed log has a number that is not finite; skipped"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
