@@ -3,10 +3,10 @@
 // over burning ground, two fires) starts at once, and the next physics tick applies it to
 // buildings and units through the collision service and to the flora, then retires it.
 #include <algorithm>
-#include <cstring>
 #include <list>
 #include <string>
 
+#include "byte_order.h"
 #include "h_factory.h"
 #include "h_prop_dialog.h"
 #include "i_coldet.h"
@@ -30,12 +30,6 @@ constexpr uint32_t kApply = 2;
 // Ground whose burny value is at or below this does not burn, and a fire share at or below it
 // starts nothing.
 constexpr float kNoFire = 0.05f;
-
-uint32_t FloatBits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
 
 // One queued explosion. Centre and radius form the sphere handed to the collision service and
 // the flora manager.
