@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "coldet_effects.h"
 #include "h_factory.h"
 #include "h_prop_dialog.h"
 #include "h_unit.h"
@@ -58,6 +59,8 @@ class h_coldet final : public i_coldet {
         {MSG_DEFAULTS, Handler(&h_coldet::OnDefaults), 0},
         {MSG_LINK, Handler(&h_coldet::OnLink), 0},
         {MSG_TICK, Handler(&h_coldet::OnTick), 0},
+        {MSG_PACK_STATE, Handler(&h_coldet::OnPackState), 0},
+        {MSG_UNPACK_STATE, Handler(&h_coldet::OnUnpackState), 0},
     };
     AddHandlers(table, std::size(table));
     const t_link links[] = {
@@ -102,9 +105,17 @@ class h_coldet final : public i_coldet {
 
   int32_t trace_shot(const t_segment*, t_colhit*, h_unit*, const t_weapon_data*) override { return 1; }
   int32_t trace_segment(const t_segment*, t_colhit*, h_unit*, int32_t, int32_t) override { return 1; }
-  int32_t apply_explosion(const t_sphere*, float, uint32_t, const float*, h_unit*, const t_ammo_data*,
-                          const t_weapon_data*) override {
-    return 1;
+  int32_t apply_explosion(const t_sphere* sphere, float speed, uint32_t, const float* powers, h_unit* shooter,
+                          const t_ammo_data* ammo, const t_weapon_data* weapon) override {
+    if (!sphere) return 1;
+    DropRemoved();
+    std::vector<h_unit*> units;
+    units.reserve(m_participants.size());
+    for (const t_member& m : m_participants) units.push_back(m.unit);
+    const int32_t result = ApplyExplosion(World(), units, *sphere, speed, powers, shooter, ammo, weapon);
+    t_smoke_cloud cloud;
+    if (SmokeCloud(*sphere, ammo, &cloud)) add_smoke_cloud(cloud);
+    return result;
   }
   int32_t collect_visible(t_object_weights*, const t_view_sector*, h_unit*) override { return 0; }
   int32_t find_in_radius(const t_vec3*, float, t_object_weights*) override { return 0; }
@@ -132,7 +143,12 @@ class h_coldet final : public i_coldet {
     return 1;
   }
 
-  float dig_pit(const t_pit_spec*) override { return 0.0f; }
+  float dig_pit(const t_pit_spec* pit) override {
+    if (!pit) return 0.0f;
+    const float strongness = DigPit(World(), *pit);
+    if (m_mode == 2 || m_mode == 3) m_pits.push_back(*pit);
+    return strongness;
+  }
   int32_t any_in_radius(const t_vec3*, float, h_unit*) override { return 0; }
 
   void add_smoke_cloud(const t_smoke_cloud& cloud) override {
@@ -214,6 +230,29 @@ class h_coldet final : public i_coldet {
     }
     AgeClouds(dt);
     return touching == 0 ? 1 : 0;
+  }
+
+  // The pit log: packed and emptied while the world records (modes 2 and 3), replayed through
+  // dig_pit in the other modes without being logged again.
+  int32_t OnPackState(t_msg* msg) {
+    t_state_buffer* buffer = t_state_buffer::from_msg(msg);
+    if (!buffer) return 1;
+    if (m_mode != 2 && m_mode != 3) return 0;
+    WritePitLog(m_pits, *buffer);
+    m_pits.clear();
+    return 0;
+  }
+
+  int32_t OnUnpackState(t_msg* msg) {
+    t_state_buffer* buffer = t_state_buffer::from_msg(msg);
+    if (!buffer) return 1;
+    if (m_mode == 2 || m_mode == 3) return 0;
+    for (const t_pit_spec& pit : ReadPitLog(*buffer, this)) dig_pit(&pit);
+    return 0;
+  }
+
+  t_coldet_world World() {
+    return {this, m_landman, m_matman, m_floraman, m_env, m_buildings, m_random, m_stream, m_mode};
   }
 
   // ---- the tick ----------------------------------------------------------------------------
@@ -444,6 +483,7 @@ class h_coldet final : public i_coldet {
   int32_t m_stream = -1;
   std::vector<t_member> m_participants;
   std::vector<t_trigger_zone> m_zones;
+  std::vector<t_pit_spec> m_pits;  // the pits dug while recording, oldest first
   std::list<t_smoke_cloud> m_clouds;
   std::list<t_smoke_cloud> m_spare;
 };

@@ -80,11 +80,33 @@ h_object* MakeFlora() {
   return flora;
 }
 
+// An object that only answers to its name (the buildings, which pits never call).
+class t_named final : public h_object {
+ public:
+  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
+};
+
+// The collision service over the terrain, materials, flora manager and the stand-ins it links
+// to: its block is the pit log, each pit dug into the terrain and painted on the materials.
+h_object* MakeColdet() {
+  if (!MakeTerrain() || !MakeMaterials()) return nullptr;
+  for (const char* iface : {"i_crossman", "i_clipman", "i_physprior", "i_meshman", "i_meshtech", "i_env", "i_random",
+                            "i_floraman", "i_explman"})
+    if (!Create(iface, iface + 2)) return nullptr;
+  auto* buildings = new t_named(&Manager(), "i_buildingseff:buildingseff");
+  Manager().AddToGroup(buildings, nullptr);
+  h_object* coldet = Create("i_coldet", "coldet");
+  if (!coldet) return nullptr;
+  coldet->Message(MSG_LINK, nullptr);
+  return coldet;
+}
+
 // The readers of the lands module's state blocks.
 h_object* (*const kReaders[])() = {
     MakeTerrain,
     MakeMaterials,
     MakeFlora,
+    MakeColdet,
 };
 
 }  // namespace

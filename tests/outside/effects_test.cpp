@@ -1,0 +1,59 @@
+// The effect and fire generator stand-ins: a request is taken only when its size word matches
+// the record of its type, and what was taken is kept as it came.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "i_explgen.h"
+#include "i_flamegen.h"
+#include "world_fixture.h"
+
+namespace {
+
+TEST(EffectStandIns, TheEffectGeneratorTakesOnlyWholeRecordsOfKnownTypes) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_explgen:explgen");
+  auto* gen = Find<i_explgen>(man, "i_explgen:explgen");
+  ASSERT_NE(gen, nullptr);
+
+  const t_effect_explosion burst(nullptr, nullptr, t_vec3(1, 2, 3), t_vec3(0, 0, 1), 250.0f, 4, t_vec3(0, 1, 0));
+  const t_effect_puff puff(t_vec3(4, 5, 6), t_vec3(0, 1, 0), 14, 6.0f, 0.6f, 1, 0.9f, 1);
+  t_effect_puff wrong_size = puff;
+  wrong_size.head.size = 60;
+  t_effect_puff unknown = puff;
+  unknown.head.type = 99;
+  EXPECT_EQ(gen->spawn(&burst.head), 0);
+  EXPECT_EQ(gen->spawn(&wrong_size.head), 1);
+  EXPECT_EQ(gen->spawn(&unknown.head), 1);
+  EXPECT_EQ(gen->spawn(nullptr), 1);
+  EXPECT_EQ(gen->spawn(&puff.head), 0);
+
+  EXPECT_EQ(gen->refused(), 3u);
+  ASSERT_EQ(gen->spawned().size(), 2u);
+  ASSERT_EQ(gen->spawned()[0].size(), sizeof burst);
+  EXPECT_EQ(std::memcmp(gen->spawned()[0].data(), &burst, sizeof burst), 0);
+  ASSERT_EQ(gen->spawned()[1].size(), 56u);
+  EXPECT_EQ(std::memcmp(gen->spawned()[1].data(), &puff, sizeof puff), 0);
+}
+
+TEST(EffectStandIns, TheFireGeneratorKeepsEachListOfWholeEntries) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_flamegen:flamegen");
+  auto* gen = Find<i_flamegen>(man, "i_flamegen:flamegen");
+  ASSERT_NE(gen, nullptr);
+  t_flame_entry entries[3] = {
+      {t_effect_puff(t_vec3(1, 0, 1), t_vec3(1, 1, 1), 2, 0.4f, 0.05f, 0, 0.3f, 1), 7.0f, 0, 3, 3.0f, 0, 0},
+      {t_effect_puff(t_vec3(1, 0, 1), t_vec3(1, 1, 1), 0, 1.5f, 0.9f, 1, 0.8f, 1), 7.0f, 0, 3, 2.25f, 0, 0},
+      {t_effect_puff(t_vec3(), t_vec3(), 0, 0, 0, 0, 0, 0), 1.0f, 0, 3, 3.0f, 0, 0},
+  };
+  entries[2].puff.head.size = 80;  // not a puff record
+  EXPECT_EQ(gen->start(entries, 3), 0);
+  EXPECT_EQ(gen->start(nullptr, 2), 0);
+  ASSERT_EQ(gen->started().size(), 2u);
+  ASSERT_EQ(gen->started()[0].size(), 2u);
+  EXPECT_EQ(gen->started()[0][1].length, 2.25f);
+  EXPECT_EQ(gen->started()[0][1].puff.f, 1.5f);
+  EXPECT_TRUE(gen->started()[1].empty());
+}
+
+}  // namespace
