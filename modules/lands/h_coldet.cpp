@@ -22,6 +22,7 @@
 #include "i_physprior.h"
 #include "i_random.h"
 #include "i_tactics.h"
+#include "t_coldet_queries.h"
 #include "t_field_list.h"
 #include "t_state_buffer.h"
 
@@ -100,14 +101,23 @@ class h_coldet final : public i_coldet {
     return 0;
   }
 
-  int32_t trace_shot(const t_segment*, t_colhit*, h_unit*, const t_weapon_data*) override { return 1; }
-  int32_t trace_segment(const t_segment*, t_colhit*, h_unit*, int32_t, int32_t) override { return 1; }
+  int32_t trace_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) override {
+    return Queries().trace_shot(segment, out, shooter, weapon);
+  }
+  int32_t trace_segment(const t_segment* segment, t_colhit* out, h_unit* excluded, int32_t fine,
+                        int32_t objects) override {
+    return Queries().trace_segment(segment, out, excluded, fine, objects);
+  }
   int32_t apply_explosion(const t_sphere*, float, uint32_t, const float*, h_unit*, const t_ammo_data*,
                           const t_weapon_data*) override {
     return 1;
   }
-  int32_t collect_visible(t_object_weights*, const t_view_sector*, h_unit*) override { return 0; }
-  int32_t find_in_radius(const t_vec3*, float, t_object_weights*) override { return 0; }
+  int32_t collect_visible(t_object_weights* list, const t_view_sector* sector, h_unit* excluded) override {
+    return Queries().collect_visible(list, sector, excluded);
+  }
+  int32_t find_in_radius(const t_vec3* centre, float radius, t_object_weights* list) override {
+    return Queries().find_in_radius(centre, radius, list);
+  }
 
   int32_t add_trigger_zone(const t_trigger_zone* zone) override {
     if (zone) m_zones.push_back(*zone);
@@ -133,7 +143,9 @@ class h_coldet final : public i_coldet {
   }
 
   float dig_pit(const t_pit_spec*) override { return 0.0f; }
-  int32_t any_in_radius(const t_vec3*, float, h_unit*) override { return 0; }
+  int32_t any_in_radius(const t_vec3* centre, float radius, h_unit* excluded) override {
+    return Queries().any_in_radius(centre, radius, excluded);
+  }
 
   void add_smoke_cloud(const t_smoke_cloud& cloud) override {
     if (m_spare.empty()) {
@@ -158,10 +170,13 @@ class h_coldet final : public i_coldet {
   }
 
  private:
-  struct t_member {
-    std::string name;
-    h_unit* unit = nullptr;
-  };
+  using t_member = t_coldet_member;
+
+  // The segment and area queries over the service's links, participants and clouds.
+  t_coldet_queries Queries() {
+    return {m_landman,       m_matman,  m_crossman,   m_clipman,  m_buildings, m_env,
+            &m_participants, &m_clouds, m_skip_ticks, &m_shooter, &m_weapon};
+  }
 
   // ---- messages ----------------------------------------------------------------------------
 
@@ -446,6 +461,8 @@ class h_coldet final : public i_coldet {
   std::vector<t_trigger_zone> m_zones;
   std::list<t_smoke_cloud> m_clouds;
   std::list<t_smoke_cloud> m_spare;
+  h_unit* m_shooter = nullptr;  // of the last trace_shot, until the next segment test
+  const t_weapon_data* m_weapon = nullptr;
 };
 
 h_object* CreateColdet(t_create_ctx* ctx) { return new h_coldet(ctx); }
