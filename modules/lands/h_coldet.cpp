@@ -88,6 +88,7 @@ class h_coldet final : public i_coldet {
     if (group) m_group = *group;
     m_participants.clear();
     if (!m_owner) return 0;
+    m_removals_seen = m_owner->RemovalCount();
     t_strings names;
     m_owner->ListObjects(names, m_group.c_str());
     m_participants.reserve(names.size());
@@ -233,10 +234,14 @@ class h_coldet final : public i_coldet {
 
   // ---- the tick ----------------------------------------------------------------------------
 
-  // A unit removed from the world since the list was made is never called: a held member whose
-  // name no longer finds it leaves the list. New units join only through set_object_group.
+  // A unit removed from the world since the list was made is never called: when the object
+  // manager has removed anything since the last look, a held member whose name no longer finds
+  // it leaves the list. New units join only through set_object_group.
   void DropRemoved() {
     if (!m_owner) return;
+    const uint64_t removals = m_owner->RemovalCount();
+    if (removals == m_removals_seen) return;
+    m_removals_seen = removals;
     std::erase_if(m_participants, [this](const t_member& m) {
       h_object* found = nullptr;
       return m_owner->FindObject(m.name, &found) != 0 || found != m.unit;
@@ -463,6 +468,7 @@ class h_coldet final : public i_coldet {
   std::list<t_smoke_cloud> m_spare;
   h_unit* m_shooter = nullptr;  // of the last trace_shot, until the next segment test
   const t_weapon_data* m_weapon = nullptr;
+  uint64_t m_removals_seen = 0;  // the object manager's removal count when last looked at
 };
 
 h_object* CreateColdet(t_create_ctx* ctx) { return new h_coldet(ctx); }
