@@ -205,8 +205,9 @@ struct t_world {
       Create(iface, std::string(iface).substr(2));
     crossman = dynamic_cast<i_crossman*>(Create("i_crossman", "crossman"));
     Create("i_explman", "explman", nullptr, true);
-    auto* clip = Create("i_clipman", "clipman");
+    auto* clip = dynamic_cast<i_clipman*>(Create("i_clipman", "clipman"));
     clip->Message(MSG_LINK, nullptr);
+    clip->get_clip_map(nullptr);  // the grid is built on its first use: not in a timed step
     if (forest) {
       // A plant every 20 square metres or so.
       std::stringstream flora(std::ios::in | std::ios::out | std::ios::binary);
