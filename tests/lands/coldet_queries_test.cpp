@@ -266,22 +266,34 @@ TEST(ColdetQueries, IdleTicksReportNothingButStaticOnlySegments) {
       {"building, not the unit before it", level, true, false, COLHIT_BUILDING},
       {"flora, not the unit before it", level, false, true, COLHIT_FLORA},
   };
-  for (const t_case& c : cases) {
-    t_query_world w(false, [](t_query_world& q) { q.Cube("u1", t_vec3(0, 1, 2)); });
-    w.MarkFlora();
-    w.buildings->hit = c.building;
-    w.buildings->hit_point = t_vec3(0, 1, 10);
-    w.flora->weight = c.flora ? 1.0f : -1.0f;
-    w.flora->distance = 10;
-    w.coldet->add_smoke_cloud({t_vec3(0, 1, 1), 500, 10});
-    t_colhit shot = Marked(), seg = Marked(), fixed = Marked();
-    fixed.static_only = 1;
-    EXPECT_EQ(w.coldet->trace_shot(&c.segment, &shot, nullptr, nullptr), 1) << c.name;
-    EXPECT_EQ(w.coldet->trace_segment(&c.segment, &seg, nullptr, 1, 1), 1) << c.name;
-    EXPECT_EQ(shot.kind, 77);
-    EXPECT_EQ(seg.kind, 77);
-    EXPECT_EQ(w.coldet->trace_segment(&c.segment, &fixed, nullptr, 1, 1), 0) << c.name;
-    EXPECT_EQ(fixed.kind, c.kind) << c.name;
+  for (bool idle : {true, false}) {
+    for (const t_case& c : cases) {
+      const std::string name = std::string(c.name) + (idle ? ", idle" : ", running");
+      t_query_world w(!idle, [](t_query_world& q) { q.Cube("u1", t_vec3(0, 1, 2)); });
+      w.MarkFlora();
+      w.buildings->hit = c.building;
+      w.buildings->hit_point = t_vec3(0, 1, 10);
+      w.flora->weight = c.flora ? 1.0f : -1.0f;
+      w.flora->distance = 10;
+      w.coldet->add_smoke_cloud({t_vec3(0, 1, 1), 500, 10});
+      t_colhit shot = Marked(), seg = Marked(), fixed = Marked();
+      fixed.static_only = 1;
+      if (idle) {
+        EXPECT_EQ(w.coldet->trace_shot(&c.segment, &shot, nullptr, nullptr), 1) << name;
+        EXPECT_EQ(w.coldet->trace_segment(&c.segment, &seg, nullptr, 1, 1), 1) << name;
+        EXPECT_EQ(shot.kind, 77) << name;
+        EXPECT_EQ(seg.kind, 77) << name;
+      } else if (c.segment.from.y == c.segment.to.y) {
+        // Running, the cloud before the unit answers the same segment when units count.
+        EXPECT_EQ(w.coldet->trace_segment(&c.segment, &seg, nullptr, 1, 1), 0) << name;
+        EXPECT_EQ(seg.kind, COLHIT_SMOKE) << name;
+        EXPECT_EQ(w.coldet->trace_shot(&c.segment, &shot, nullptr, nullptr), 0) << name;
+        EXPECT_EQ(shot.kind, COLHIT_VEHICLE) << name;
+      }
+      // Static only: no units and no smoke, idle or not.
+      EXPECT_EQ(w.coldet->trace_segment(&c.segment, &fixed, nullptr, 1, 1), 0) << name;
+      EXPECT_EQ(fixed.kind, c.kind) << name;
+    }
   }
 }
 
