@@ -195,6 +195,7 @@ int32_t h_objman::RemoveObject(h_object* object, const char* group) {
     if (t_group* all = FindGroup(GROUP_ALL)) all->members.erase(name);
     m_removing.erase(object);
     if (object == m_start) m_start = nullptr;
+    ++m_removals;
     delete object;
     return core::RES_OK;
   } catch (core::t_result r) {

@@ -60,6 +60,7 @@ class h_objman final : public i_objman {
   plat::t_process Execute(const std::string& file, uint32_t flags, const std::string* parameters, plat::t_window window,
                           const std::string* folder, const std::string* verb, int32_t show) override;
   void GetCacheName(std::string& out) override;
+  uint64_t RemovalCount() override { return m_removals; }
 
   using i_objman::Log;
 
@@ -105,4 +106,5 @@ class h_objman final : public i_objman {
   h_object* m_start = nullptr;
   // Objects whose removal from the world is under way: guards cycles of owner groups.
   std::set<h_object*> m_removing;
+  uint64_t m_removals = 0;  // objects removed from the world
 };

@@ -48,6 +48,9 @@ class i_objman : public h_object {
                                   plat::t_window window, const std::string* folder, const std::string* verb,
                                   int32_t show) = 0;
   virtual void GetCacheName(std::string& out) = 0;
+  // How many objects have left the world so far: a holder of plain pointers to other objects
+  // needs to check them only when this has changed. A manager that does not count answers 0.
+  virtual uint64_t RemovalCount() { return 0; }
 
   // Hides h_object::Log(text) otherwise.
   using h_object::Log;

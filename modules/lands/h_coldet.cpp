@@ -23,6 +23,7 @@
 #include "i_physprior.h"
 #include "i_random.h"
 #include "i_tactics.h"
+#include "t_coldet_queries.h"
 #include "t_field_list.h"
 #include "t_state_buffer.h"
 
@@ -90,6 +91,7 @@ class h_coldet final : public i_coldet {
     if (group) m_group = *group;
     m_participants.clear();
     if (!m_owner) return 0;
+    m_removals_seen = m_owner->RemovalCount();
     t_strings names;
     m_owner->ListObjects(names, m_group.c_str());
     m_participants.reserve(names.size());
@@ -103,8 +105,13 @@ class h_coldet final : public i_coldet {
     return 0;
   }
 
-  int32_t trace_shot(const t_segment*, t_colhit*, h_unit*, const t_weapon_data*) override { return 1; }
-  int32_t trace_segment(const t_segment*, t_colhit*, h_unit*, int32_t, int32_t) override { return 1; }
+  int32_t trace_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) override {
+    return Queries().trace_shot(segment, out, shooter, weapon);
+  }
+  int32_t trace_segment(const t_segment* segment, t_colhit* out, h_unit* excluded, int32_t fine,
+                        int32_t objects) override {
+    return Queries().trace_segment(segment, out, excluded, fine, objects);
+  }
   int32_t apply_explosion(const t_sphere* sphere, float speed, uint32_t, const float* powers, h_unit* shooter,
                           const t_ammo_data* ammo, const t_weapon_data* weapon) override {
     if (!sphere) return 1;
@@ -117,8 +124,12 @@ class h_coldet final : public i_coldet {
     if (SmokeCloud(*sphere, ammo, &cloud)) add_smoke_cloud(cloud);
     return result;
   }
-  int32_t collect_visible(t_object_weights*, const t_view_sector*, h_unit*) override { return 0; }
-  int32_t find_in_radius(const t_vec3*, float, t_object_weights*) override { return 0; }
+  int32_t collect_visible(t_object_weights* list, const t_view_sector* sector, h_unit* excluded) override {
+    return Queries().collect_visible(list, sector, excluded);
+  }
+  int32_t find_in_radius(const t_vec3* centre, float radius, t_object_weights* list) override {
+    return Queries().find_in_radius(centre, radius, list);
+  }
 
   int32_t add_trigger_zone(const t_trigger_zone* zone) override {
     if (zone) m_zones.push_back(*zone);
@@ -149,7 +160,9 @@ class h_coldet final : public i_coldet {
     if (m_mode == 2 || m_mode == 3) m_pits.push_back(*pit);
     return strongness;
   }
-  int32_t any_in_radius(const t_vec3*, float, h_unit*) override { return 0; }
+  int32_t any_in_radius(const t_vec3* centre, float radius, h_unit* excluded) override {
+    return Queries().any_in_radius(centre, radius, excluded);
+  }
 
   void add_smoke_cloud(const t_smoke_cloud& cloud) override {
     if (m_spare.empty()) {
@@ -174,10 +187,13 @@ class h_coldet final : public i_coldet {
   }
 
  private:
-  struct t_member {
-    std::string name;
-    h_unit* unit = nullptr;
-  };
+  using t_member = t_coldet_member;
+
+  // The segment and area queries over the service's links, participants and clouds.
+  t_coldet_queries Queries() {
+    return {m_landman,       m_matman,  m_crossman,   m_clipman,  m_buildings, m_env,
+            &m_participants, &m_clouds, m_skip_ticks, &m_shooter, &m_weapon};
+  }
 
   // ---- messages ----------------------------------------------------------------------------
 
@@ -257,10 +273,14 @@ class h_coldet final : public i_coldet {
 
   // ---- the tick ----------------------------------------------------------------------------
 
-  // A unit removed from the world since the list was made is never called: a held member whose
-  // name no longer finds it leaves the list. New units join only through set_object_group.
+  // A unit removed from the world since the list was made is never called: when the object
+  // manager has removed anything since the last look, a held member whose name no longer finds
+  // it leaves the list. New units join only through set_object_group.
   void DropRemoved() {
     if (!m_owner) return;
+    const uint64_t removals = m_owner->RemovalCount();
+    if (removals == m_removals_seen) return;
+    m_removals_seen = removals;
     std::erase_if(m_participants, [this](const t_member& m) {
       h_object* found = nullptr;
       return m_owner->FindObject(m.name, &found) != 0 || found != m.unit;
@@ -486,6 +506,9 @@ class h_coldet final : public i_coldet {
   std::vector<t_pit_spec> m_pits;  // the pits dug while recording, oldest first
   std::list<t_smoke_cloud> m_clouds;
   std::list<t_smoke_cloud> m_spare;
+  h_unit* m_shooter = nullptr;  // of the last trace_shot, until the next segment test
+  const t_weapon_data* m_weapon = nullptr;
+  uint64_t m_removals_seen = 0;  // the object manager's removal count when last looked at
 };
 
 h_object* CreateColdet(t_create_ctx* ctx) { return new h_coldet(ctx); }

@@ -70,7 +70,9 @@ TEST(ObjmanTest, CreateBySpecWithGroupsAndRemoveFromAll) {
   EXPECT_EQ(man.RemoveObject(a, "g1"), core::RES_OK);
   EXPECT_EQ(man.RemoveObject(a, "g1"), core::RES_FAIL);
   EXPECT_EQ(man.RemoveObject(a, "nosuch"), core::RES_UNAVAILABLE);
+  EXPECT_EQ(man.RemovalCount(), 0u);  // leaving a group is no removal from the world
   EXPECT_EQ(man.RemoveObject(a, nullptr), core::RES_OK);
+  EXPECT_EQ(man.RemovalCount(), 1u);
   EXPECT_EQ(man.FindObject("i_test:a, g2", nullptr), 1);
   EXPECT_EQ(man.FindObject("i_test:a", nullptr), 1);
 
@@ -106,6 +108,7 @@ TEST(ObjmanTest, OwnerGroupCascadeAndJoinFlag) {
   EXPECT_EQ(man.FindObject("i_test:other, i_test:child", nullptr), 0);
 
   EXPECT_EQ(man.RemoveObject(owner, nullptr), core::RES_OK);
+  EXPECT_EQ(man.RemovalCount(), 4u);  // the owner and the three that went with it
   t_strings left;
   man.ListObjects(left, nullptr);
   EXPECT_EQ(left, (t_strings{}));  // child, grandchild and other (in child's group) went with it
