@@ -31,9 +31,9 @@ h_axle::h_axle() { down_axis.normalize(); }
 t_vec3 h_axle::down_axis_world() const { return vec3_transform_coord(down_axis, hull->rotation); }
 
 t_vec3 h_axle::forward_world() const {
-  t_matrix s;
-  matrix_rotation_yaw_pitch_roll(&s, steer, 0, 0);
-  return vec3_transform_coord(vec3_transform_coord(t_vec3(0, 0, 1), s), hull->rotation);
+  // (0, 0, 1) turned by the yaw-pitch-roll rotation of (steer, 0, 0), written out.
+  const t_vec3 steered(std::sin(steer), 0, std::cos(steer));
+  return vec3_transform_coord(steered, hull->rotation);
 }
 
 void h_axle::collect_contact_points(std::vector<t_vec3>& points, float dt) {

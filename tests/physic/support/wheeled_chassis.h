@@ -19,18 +19,21 @@ namespace physic_fakes {
 
 struct t_wheeled_spec {
   int axle_count = 4;
-  // Hull: a box of 2.6 x 1.5 x 7 m, its origin 0.5 m above its floor.
+  // Hull: a box of 2.6 x 1.4 x 7 m, its origin (the centre of mass) 0.4 m above its floor. The
+  // wheels stand wide and the mass low enough that the sideways grip alone cannot roll the hull
+  // over (half track 1.25 m over a centre of mass about 0.7 m above the ground), and the armour
+  // on its sides makes it harder to roll than a solid box.
   float mass = 12000.0f;
-  t_vec3 inertia{30000.0f, 55000.0f, 9000.0f};
-  t_vec3 box_low{1.3f, -0.5f, 3.5f};  // half width, floor, half length
+  t_vec3 inertia{30000.0f, 55000.0f, 15000.0f};
+  t_vec3 box_low{1.3f, -0.4f, 3.5f};  // half width, floor, half length
   t_vec3 box_high{1.3f, 1.0f, 3.5f};  // half width, roof, half length
-  float adhesion = 1.0f;
+  float adhesion = 0.7f;
   // Axles evenly spaced from front_z to rear_z; the first `steered` of them steer, all drive.
   float front_z = 2.7f, rear_z = -2.7f;
   int steered = 2;
   int driven = 4;
-  float wheel_half_track = 1.1f;  // x of the wheels (A on -x)
-  float mount_y = -0.6f;
+  float wheel_half_track = 1.25f;  // x of the wheels (A on -x)
+  float mount_y = -0.1f;
   float radius = 0.5f;
   float wheel_mass = 150.0f;
   float wheel_inertia = 20.0f;
