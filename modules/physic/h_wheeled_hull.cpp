@@ -162,9 +162,6 @@ void h_wheeled_hull::step(float dt, float recover_after, int32_t recover) {
   const float share = driven_axle_count > 0 ? drive_engagement / static_cast<float>(driven_axle_count) : 0.0f;
   const float e = 0.5f * engine->drive_impulse(driven_speed(), mass, 1.0f);
   float g = 1.0f;
-  // Two impulses a wheel at most; the body frees the list when it applies it, so it is sized
-  // once here rather than grown impulse by impulse.
-  impulses.reserve(impulses.size() + 4 * axles.size());
   distribute_drive(dt, e, share, &g);
   engine->apply_load(-g * e, dt);
   engine->auto_gear(vec3_dot(velocity, forward), dt, 0, gear_flag);
