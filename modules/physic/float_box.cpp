@@ -27,10 +27,10 @@ float add_float_box_forces(h_rigid_body& body, const t_vec3& low, const t_vec3& 
   const t_matrix w = body.world_matrix();
   const bool propelled = amphibious != 0 && engine.gear > 1 && engine.omega > engine.min_rotation;
   // Corners front right, front left, rear right, rear left.
-  static constexpr float signs[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  static constexpr float CORNER_SIGNS[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
   float total = 0;
   for (int i = 0; i < 4; ++i) {
-    const float sx = signs[i][0], sz = signs[i][1];
+    const float sx = CORNER_SIGNS[i][0], sz = CORNER_SIGNS[i][1];
     const t_vec3 bottom = vec3_transform_coord(t_vec3(sx * low.x, low.y, sz * low.z), w);
     const t_vec3 top = vec3_transform_coord(t_vec3(sx * high.x, high.y, sz * high.z), w);
     const float lo = std::min(bottom.y, top.y), hi = std::max(bottom.y, top.y);

@@ -117,8 +117,8 @@ void h_axle::rolling_resistance(const uint8_t** materials, float dt) {
   }
 }
 
-void h_axle::friction_impulses(const uint8_t** materials, const t_vec3& a, const t_vec3& b, float* drive,
-                               float brake, float dt) {
+void h_axle::friction_impulses(const uint8_t** materials, const t_vec3& a, const t_vec3& b, float* drive, float brake,
+                               float dt) {
   const t_vec3 fw = forward_world();
   const t_vec3 hd = hull->down_axis_world();
   const t_vec3 side = vec3_cross(fw, hd);

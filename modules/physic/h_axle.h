@@ -23,9 +23,9 @@ struct h_axle : h_rigid_body {
   uint8_t contact_a = 0;  // wheel A is on the ground with its suspension compressed
   h_wheel* wheel_b = nullptr;
   uint8_t contact_b = 0;
-  float steer = 0;                 // yaw about the hull's up axis, radians; positive turns to +x
-  t_vec3 down_axis{0, -1, 0};      // suspension axis in hull coordinates
-  t_vec3 node_position;            // rest position of the axle's model node, hull coordinates
+  float steer = 0;             // yaw about the hull's up axis, radians; positive turns to +x
+  t_vec3 down_axis{0, -1, 0};  // suspension axis in hull coordinates
+  t_vec3 node_position;        // rest position of the axle's model node, hull coordinates
   h_wheeled_hull* hull = nullptr;
   i_matman* matman = nullptr;
   float load = 0;         // sum of the suspension force magnitudes handed to the hull this step

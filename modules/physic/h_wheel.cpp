@@ -90,9 +90,7 @@ t_vec3 h_wheel::contact_forward_velocity() const {
   return vec3_project(hull->point_velocity(contact), axle->forward_world());
 }
 
-float h_wheel::contact_forward_speed() const {
-  return vec3_dot(contact_forward_velocity(), axle->forward_world());
-}
+float h_wheel::contact_forward_speed() const { return vec3_dot(contact_forward_velocity(), axle->forward_world()); }
 
 void h_wheel::spin(float distance) { turn.x += distance / radius; }
 

@@ -39,11 +39,11 @@ struct h_wheel : h_rigid_body {
   float max_damper_force = 0;
   // The owner copies its "Maximum wheel phisic time" here; every step sets it back to SUBSTEP.
   float substep_time = 0;
-  float dust_distance = 0;   // run down by the distance the contact moves; the owner resets it
-  float trace_distance = 0;  // the same for the wheel-trace effect
-  float prev_dt = 1.0f;      // time step of the previous ground contact
-  float grip_scale = 1.0f;   // slope factor of the force and the travel limits at contact
-  int32_t at_limit = 0;      // the last penetrating contact clamped travel to a limit
+  float dust_distance = 0;      // run down by the distance the contact moves; the owner resets it
+  float trace_distance = 0;     // the same for the wheel-trace effect
+  float prev_dt = 1.0f;         // time step of the previous ground contact
+  float grip_scale = 1.0f;      // slope factor of the force and the travel limits at contact
+  int32_t at_limit = 0;         // the last penetrating contact clamped travel to a limit
   float suspension_scalar = 0;  // scalar force of the last suspension_force
 
   // The scalar force F = (damper + spring) x grip_scale, kept in suspension_scalar; returns F

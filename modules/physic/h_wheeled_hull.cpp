@@ -31,10 +31,11 @@ void grow(std::vector<T>& v, size_t n) {
 }  // namespace
 
 h_wheeled_hull::h_wheeled_hull() {
+  // All 1.0, then the first 27 factors written over; the last three stay 1.0.
   reset_factor_table(&factor_table);
-  static constexpr float written[] = {1,  2,  1003, 1004, 1005, 1006, -5000, 8,    9,    10,   11,   12, 13, 14,
-                                      1015, 16, 17, 18,   19,   20,   21,    1022, 1026, 1023, 1024, 1025, 26};
-  std::copy(std::begin(written), std::end(written), factor_table.factors);
+  static constexpr float WRITTEN[] = {1,    2,  1003, 1004, 1005, 1006, -5000, 8,    9,    10,   11,   12,   13, 14,
+                                      1015, 16, 17,   18,   19,   20,   21,    1022, 1026, 1023, 1024, 1025, 26};
+  std::copy(std::begin(WRITTEN), std::end(WRITTEN), factor_table.factors);
   down_axis.normalize();
 }
 
@@ -131,8 +132,7 @@ void h_wheeled_hull::distribute_drive(float dt, float drive, float share, float*
 
 void h_wheeled_hull::step(float dt, float recover_after, int32_t recover) {
   stable_time += dt;
-  if (stable_time > STABLE_AFTER && angular_velocity.length() < 0.3f && up.y > 0.7f &&
-      float_abs(velocity.y) < 0.3f) {
+  if (stable_time > STABLE_AFTER && angular_velocity.length() < 0.3f && up.y > 0.7f && float_abs(velocity.y) < 0.3f) {
     saved_position = position + t_vec3(0, SAVED_LIFT, 0);
     saved_rotation = rotation;
     stable_time = 0;

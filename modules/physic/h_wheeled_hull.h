@@ -49,9 +49,9 @@ struct h_wheeled_hull : h_rigid_body {
   std::vector<t_vec3> gear_points;
   std::vector<uint8_t> gear_materials;
   std::vector<t_vec3> gear_normals;
-  float unloaded_time = 0;  // seconds without any wheel load
-  t_vec3 float_box_low{2, -1, 4};   // half width, bottom, half length in hull coordinates
-  t_vec3 float_box_high{2, 1, 4};   // half width, top, half length
+  float unloaded_time = 0;         // seconds without any wheel load
+  t_vec3 float_box_low{2, -1, 4};  // half width, bottom, half length in hull coordinates
+  t_vec3 float_box_high{2, 1, 4};  // half width, top, half length
   float water_level = 0;
   float edge_volume = 0;
   float submerged = 0;  // mean submerged fraction of the float box's edges in the last step

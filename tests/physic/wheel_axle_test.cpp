@@ -88,8 +88,9 @@ TEST(WheelAxleTest, ConstructionDefaults) {
   EXPECT_TRUE(VecNear(h.float_box_low, {2, -1, 4}, 0));
   EXPECT_TRUE(VecNear(h.float_box_high, {2, 1, 4}, 0));
   EXPECT_EQ(h.factors, &h.factor_table);
-  const float table[FACTOR_TABLE_SIZE] = {1,  2,  1003, 1004, 1005, 1006, -5000, 8,    9,    10,   11,   12, 13, 14, 1015,
-                                          16, 17, 18,   19,   20,   21,   1022,  1026, 1023, 1024, 1025, 26, 1,  1,  1};
+  const float table[FACTOR_TABLE_SIZE] = {1,  2,    1003, 1004, 1005, 1006, -5000, 8,  9,  10,
+                                          11, 12,   13,   14,   1015, 16,   17,    18, 19, 20,
+                                          21, 1022, 1026, 1023, 1024, 1025, 26,    1,  1,  1};
   for (int i = 0; i < FACTOR_TABLE_SIZE; ++i) EXPECT_EQ(h.factor_table.factors[i], table[i]) << i;
 }
 
@@ -136,8 +137,8 @@ TEST(WheelAxleTest, SuspensionForce) {
 TEST(WheelAxleTest, GroundContact) {
   struct Case {
     const char* name;
-    float travel;     // before the contact
-    float depth;      // ground height above the contact point
+    float travel;  // before the contact
+    float depth;   // ground height above the contact point
     float grip;
     bool on_ground;
     float travel_after;
@@ -226,10 +227,8 @@ TEST(WheelAxleTest, StepRunsFixedSubSteps) {
     float dt;
     std::vector<float> substeps;
   } cases[] = {
-      {0.025f, {0.013f, 0.012f}},
-      {0.013f, {0.013f}},
-      {0.026f, {0.013f, 0.013f}},
-      {0.04f, {0.013f, 0.013f, 0.013f, 0.001f}},
+      {0.025f, {0.013f, 0.012f}}, {0.013f, {0.013f}},
+      {0.026f, {0.013f, 0.013f}}, {0.04f, {0.013f, 0.013f, 0.013f, 0.001f}},
       {0.005f, {0.005f}},
   };
   for (const Case& c : cases) {
@@ -391,14 +390,14 @@ TEST(WheelAxleTest, FrictionImpulses) {
   // Clay: friction strength 0.01 (coefficient 1), rotation resistance 1.
   struct Case {
     const char* name;
-    int wheels_down;   // 0, 1 (A) or 2
-    t_vec3 velocity;   // of the hull
-    float yaw_rate;    // about up
-    float drive;       // requested
+    int wheels_down;  // 0, 1 (A) or 2
+    t_vec3 velocity;  // of the hull
+    float yaw_rate;   // about up
+    float drive;      // requested
     float brake;
     float adhesion;
     float drive_after;
-    t_vec3 impulse;    // the sum handed to the hull
+    t_vec3 impulse;  // the sum handed to the hull
     uint8_t id = MAT_CLAY;
   } cases[] = {
       {"both wheels off the ground", 0, {0, 0, 1}, 0, 100, 0, 1, 0, {0, 0, 0}},

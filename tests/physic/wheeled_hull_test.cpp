@@ -157,8 +157,7 @@ TEST_P(WheeledHullTest, SteeredAxlesTurnTheHullTowardsTheSteer) {
     // Turned towards +x for a positive steer, and moved that way.
     EXPECT_GT(h.forward.x * steer, 0.1f * std::fabs(steer));
     EXPECT_GT((h.position.x - x0) * steer, 0);
-    for (size_t i = 0; i < h.axles.size(); ++i)
-      EXPECT_EQ(r->c.axles[i].steer, h.axles[i].steered ? steer : 0.0f) << i;
+    for (size_t i = 0; i < h.axles.size(); ++i) EXPECT_EQ(r->c.axles[i].steer, h.axles[i].steered ? steer : 0.0f) << i;
   }
 }
 
@@ -404,7 +403,10 @@ TEST_P(WheeledHullTest, WaterThrustFollowsTheSteer) {
     float left = 0, right = 0;
     for (const t_force& f : h.forces) {
       if (f.force.y != 0) continue;  // buoyancy
-      if (f.point.x < 0) left += f.force.z; else right += f.force.z;
+      if (f.point.x < 0)
+        left += f.force.z;
+      else
+        right += f.force.z;
     }
     EXPECT_NEAR(left, c.left * most, 1e-3f * most);
     EXPECT_NEAR(right, c.right * most, 1e-3f * most);

@@ -39,8 +39,8 @@ t_wheeled_chassis::t_wheeled_chassis(i_landman* land, i_matman* mat, const t_whe
     a.hull = &hull;
     a.matman = mat;
     a.adhesion = s.adhesion;
-    const float z = n > 1 ? s.front_z + (s.rear_z - s.front_z) * static_cast<float>(i) / static_cast<float>(n - 1)
-                          : 0.0f;
+    const float z =
+        n > 1 ? s.front_z + (s.rear_z - s.front_z) * static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
     a.node_position = {0, s.mount_y, z};
     for (int k = 0; k < 2; ++k) {
       h_wheel& w = wheels[static_cast<size_t>(2 * i + k)];
