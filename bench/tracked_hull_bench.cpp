@@ -1,10 +1,11 @@
-// One physics step of the 30 t tracked chassis driving over a generated 256 x 256 terrain, and,
-// where Bullet is installed, one step of Bullet's raycast vehicle with as many wheels (16) on a
-// height field of the same heights, stepped at the same 0.025 s. Both report the heap
-// allocations they make per step once warmed up.
+// One physics step of the 30 t tracked chassis and of the 12 t wheeled chassis on four axles
+// driving over a generated 256 x 256 terrain, and, where Bullet is installed, one step of
+// Bullet's raycast vehicle with as many wheels (16 and 8) on a height field of the same heights,
+// stepped at the same 0.025 s. All report the heap allocations they make per step once warmed up.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "h_landman.h"
 #include "h_objman.h"
 #include "i_generprior.h"
+#include "wheeled_chassis.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
@@ -119,6 +121,37 @@ void BM_TrackedHullStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackedHullStep);
 
+void BM_WheeledHullStep(benchmark::State& state) {
+  t_bench_world& w = World();
+  auto c = std::make_unique<physic_fakes::t_wheeled_chassis>(w.land, w.mat);
+  auto restart = [&] {
+    c = std::make_unique<physic_fakes::t_wheeled_chassis>(w.land, w.mat);
+    c->place(0, 0, 0.3f);
+    c->start_driving();
+    for (int i = 0; i < kWarmUp; ++i) c->step();
+  };
+  restart();
+  int64_t steps = 0, allocations = 0, n = 0;
+  for (auto _ : state) {
+    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+    c->step();
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    ++steps;
+    benchmark::DoNotOptimize(c->hull.position);
+    if (++n == 4000) {  // 100 s of driving, then a fresh start
+      state.PauseTiming();
+      restart();
+      n = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["speed_mps"] = c->hull.velocity.length();
+  state.counters["gear"] = c->engine.gear;
+}
+BENCHMARK(BM_WheeledHullStep);
+
 #if defined(CORE_BENCH_BULLET)
 // Bullet allocates through its own hook, not operator new: count that too.
 void* bullet_alloc(size_t n) {
@@ -131,8 +164,24 @@ const bool g_bullet_counted = [] {
   return true;
 }();
 
-// Bullet's raycast vehicle: a 30 t box on 16 wheels (8 a side, as many as the tracked chassis
-// has), on a height field of the generated heights, driven by all its wheels.
+// What a Bullet vehicle is built of: its box, its mass and its wheels in rows along z.
+struct t_bullet_layout {
+  float mass;
+  btVector3 half_extents;
+  float wheel_x;         // the wheels stand at -wheel_x and wheel_x
+  float wheel_y;         // connection height below the box centre
+  float front_z, pitch;  // the first row of wheels and the distance between rows
+  int rows;
+  float radius;
+  float engine_force;  // per wheel
+};
+
+// The 30 t box on 16 wheels (8 a side, as many as the tracked chassis has).
+const t_bullet_layout kTrackedLayout{30000, btVector3(1.7f, 0.6f, 3.6f), 1.4f, -0.6f, 3.2f, 0.9f, 8, 0.35f, 6000};
+// The 12 t box on 8 wheels, in plan where the wheeled chassis has its four axles.
+const t_bullet_layout kWheeledLayout{12000, btVector3(1.3f, 0.75f, 3.5f), 1.25f, -0.6f, 2.7f, 1.8f, 4, 0.5f, 4000};
+
+// Bullet's raycast vehicle on a height field of the generated heights, driven by all its wheels.
 struct t_bullet_vehicle {
   std::vector<float> heights;
   btDefaultCollisionConfiguration config;
@@ -142,15 +191,17 @@ struct t_bullet_vehicle {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::unique_ptr<btHeightfieldTerrainShape> ground_shape;
   std::unique_ptr<btRigidBody> ground;
-  btBoxShape box{btVector3(1.7f, 0.6f, 3.6f)};
+  btBoxShape box;
   btDefaultMotionState motion;
   std::unique_ptr<btRigidBody> chassis;
   btDefaultVehicleRaycaster raycaster{&world};
   btRaycastVehicle::btVehicleTuning tuning;
   std::unique_ptr<btRaycastVehicle> vehicle;
   float base = 0;
+  float engine_force = 0;
 
-  explicit t_bullet_vehicle(std::vector<float> h) : heights(std::move(h)) {
+  t_bullet_vehicle(std::vector<float> h, const t_bullet_layout& layout)
+      : heights(std::move(h)), box(layout.half_extents), engine_force(layout.engine_force) {
     float lo = heights[0], hi = heights[0];
     for (float v : heights) {
       lo = std::min(lo, v);
@@ -166,8 +217,8 @@ struct t_bullet_vehicle {
     base = heights[static_cast<size_t>(kSize / 2) * kSize + kSize / 2];
 
     btVector3 inertia;
-    box.calculateLocalInertia(30000, inertia);
-    btRigidBody::btRigidBodyConstructionInfo ci(30000, &motion, &box, inertia);
+    box.calculateLocalInertia(layout.mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo ci(layout.mass, &motion, &box, inertia);
     chassis = std::make_unique<btRigidBody>(ci);
     chassis->setActivationState(DISABLE_DEACTIVATION);
     world.addRigidBody(chassis.get());
@@ -180,10 +231,10 @@ struct t_bullet_vehicle {
     vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis.get(), &raycaster);
     vehicle->setCoordinateSystem(0, 1, 2);
     world.addVehicle(vehicle.get());
-    for (float x : {-1.4f, 1.4f})
-      for (int i = 0; i < 8; ++i)
-        vehicle->addWheel(btVector3(x, -0.6f, 3.2f - 0.9f * float(i)), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.5f,
-                          0.35f, tuning, i < 2);
+    for (float x : {-layout.wheel_x, layout.wheel_x})
+      for (int i = 0; i < layout.rows; ++i)
+        vehicle->addWheel(btVector3(x, layout.wheel_y, layout.front_z - layout.pitch * float(i)), btVector3(0, -1, 0),
+                          btVector3(-1, 0, 0), 0.5f, layout.radius, tuning, i < 2);
     restart();
   }
   void restart() {
@@ -193,22 +244,26 @@ struct t_bullet_vehicle {
     chassis->setLinearVelocity(btVector3(0, 0, 0));
     chassis->setAngularVelocity(btVector3(0, 0, 0));
     for (int i = 0; i < vehicle->getNumWheels(); ++i) {
-      vehicle->applyEngineForce(6000, i);
+      vehicle->applyEngineForce(engine_force, i);
       vehicle->setBrake(0, i);
     }
     for (int i = 0; i < kWarmUp; ++i) world.stepSimulation(kDt, 0);
   }
 };
 
-void BM_BulletRaycastVehicleStep(benchmark::State& state) {
-  t_bullet_vehicle v(World().heights());
+void RunBulletVehicle(benchmark::State& state, const t_bullet_layout& layout) {
+  t_bullet_vehicle v(World().heights(), layout);
   int64_t steps = 0, allocations = 0, n = 0;
   for (auto _ : state) {
     const int64_t before = g_allocations.load(std::memory_order_relaxed);
     v.world.stepSimulation(kDt, 0);
     allocations += g_allocations.load(std::memory_order_relaxed) - before;
     ++steps;
-    if (++n == 4000) {
+    // The height field ends at the map's edge where the terrain wraps: a vehicle that reaches it
+    // starts again rather than fall.
+    const btVector3 p = v.chassis->getCenterOfMassPosition();
+    const float edge = 0.45f * static_cast<float>(kSize);
+    if (++n == 4000 || std::fabs(p.x()) > edge || std::fabs(p.z()) > edge) {
       state.PauseTiming();
       v.restart();
       n = 0;
@@ -219,7 +274,13 @@ void BM_BulletRaycastVehicleStep(benchmark::State& state) {
   state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
   state.counters["speed_mps"] = v.chassis->getLinearVelocity().length();
 }
+
+void BM_BulletRaycastVehicleStep(benchmark::State& state) { RunBulletVehicle(state, kTrackedLayout); }
 BENCHMARK(BM_BulletRaycastVehicleStep);
+
+// Beside BM_WheeledHullStep.
+void BM_BulletRaycastVehicle8Step(benchmark::State& state) { RunBulletVehicle(state, kWheeledLayout); }
+BENCHMARK(BM_BulletRaycastVehicle8Step);
 #endif
 
 }  // namespace

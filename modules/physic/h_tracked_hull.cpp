@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "float_box.h"
 #include "h_track.h"
 #include "i_landman.h"
 #include "i_matman.h"
@@ -16,8 +17,6 @@ constexpr float GRAVITY = 9.8f;
 constexpr float STABLE_AFTER = 2.0f;
 // Height above the pose at which a kept pose is restored.
 constexpr float SAVED_LIFT = 0.5f;
-// Buoyancy per cubic metre of a box edge's volume, N.
-constexpr float WATER_WEIGHT = 10000.0f;
 
 // Grows a per-step list to at least n entries; it is never shrunk.
 template <typename T>
@@ -94,38 +93,10 @@ void h_tracked_hull::ground_pass(float dt) {
 }
 
 float h_tracked_hull::water_forces() {
-  const t_vec3 low = float_box_low, high = float_box_high;
-  const float r = std::max(low.length(), high.length());
-  if (position.y - r > water_level) return 0;
-
-  edge_volume = (low.x * low.z + high.x * high.z) * (high.y - low.y) * 0.125f;
-  const float v = WATER_WEIGHT * edge_volume;
-  const t_matrix w = world_matrix();
-  const bool propelled = amphibious != 0 && engine->gear > 1 && engine->omega > engine->min_rotation;
-  static constexpr float signs[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-  float total = 0;
-  for (int i = 0; i < 4; ++i) {
-    const float sx = signs[i][0], sz = signs[i][1];
-    const t_vec3 bottom = vec3_transform_coord(t_vec3(sx * low.x, low.y, sz * low.z), w);
-    const t_vec3 top = vec3_transform_coord(t_vec3(sx * high.x, high.y, sz * high.z), w);
-    const float lo = std::min(bottom.y, top.y), hi = std::max(bottom.y, top.y);
-    float f;
-    if (lo >= water_level)
-      f = 0;
-    else if (hi < water_level || hi - lo < 0.00001f)
-      f = 1;
-    else
-      f = (water_level - lo) / (hi - lo);
-    const t_vec3 mid = (bottom + top) * 0.5f - position;
-    if (f > PHYS_EPSILON) add_force({t_vec3(0, f * v, 0), mid, 0});
-    // The rear edges push the hull along; the levers steer by the difference.
-    if (propelled && f > 0.3f) {
-      if (i == 3) add_force({forward * (0.1f * v * std::max(left_control, 0.0f)), mid, 0});
-      if (i == 2) add_force({forward * (0.1f * v * std::max(right_control, 0.0f)), mid, 0});
-    }
-    total += f;
-  }
-  return total / 4;
+  // The levers steer a swimming hull by the difference of the rear edges' thrust.
+  const t_water_thrust thrust{std::max(left_control, 0.0f), std::max(right_control, 0.0f)};
+  return add_float_box_forces(*this, float_box_low, float_box_high, water_level, *engine, amphibious, thrust,
+                              &edge_volume);
 }
 
 void h_tracked_hull::distribute_drive(float dt, float s, float share_left, float share_right, float* out_left,

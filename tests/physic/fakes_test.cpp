@@ -1,5 +1,6 @@
 // The shared physics fakes answer as the chassis tests rely on: ground shapes, downward normals,
-// call counts, the material table with its water rule, and the wiring of the tracked chassis.
+// call counts, the material table with its water rule, and the wiring of the tracked and the
+// wheeled chassis.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "fake_landman.h"
 #include "fake_matman.h"
 #include "physic_test_util.h"
+#include "wheeled_chassis.h"
 
 using namespace physic_fakes;
 
@@ -138,5 +140,45 @@ TEST(PhysicFakesTest, ChassisIsWired) {
     EXPECT_LT(t.wheels[6].mount.z, t.wheels[5].mount.z);
     EXPECT_GT(t.wheels[7].mount.z, t.wheels[0].mount.z);
     EXPECT_GT(t.wheels[6].mount.y, t.wheels[0].mount.y);
+  }
+}
+
+TEST(PhysicFakesTest, WheeledChassisIsWired) {
+  t_fake_landman land;
+  t_fake_matman mat;
+  for (const t_wheeled_spec& spec : {t_wheeled_spec{}, t_wheeled_spec::truck()}) {
+    SCOPED_TRACE(spec.axle_count);
+    t_wheeled_chassis c(&land, &mat, spec);
+    const size_t n = static_cast<size_t>(spec.axle_count);
+    EXPECT_EQ(c.hull.engine, &c.engine);
+    EXPECT_EQ(c.hull.landman, &land);
+    EXPECT_EQ(c.hull.matman, &mat);
+    EXPECT_EQ(c.hull.body_points.size(), 8u);
+    EXPECT_EQ(c.hull.driven_axle_count, spec.driven);
+    ASSERT_EQ(c.hull.axles.size(), n);
+    ASSERT_EQ(c.wheels.size(), 2 * n);
+    for (size_t i = 0; i < n; ++i) {
+      const t_axle_entry& e = c.hull.axles[i];
+      const h_axle& a = c.axles[i];
+      EXPECT_EQ(e.axle, &a);
+      EXPECT_EQ(e.steered, i < static_cast<size_t>(spec.steered));
+      EXPECT_EQ(e.driven, i < static_cast<size_t>(spec.driven));
+      EXPECT_TRUE(VecNear(e.node_position, a.node_position, 0));
+      EXPECT_EQ(a.hull, &c.hull);
+      EXPECT_EQ(a.matman, &mat);
+      // Axle i holds wheels 2i (A, on the left) and 2i + 1 (B).
+      EXPECT_EQ(a.wheel_a, &c.wheels[2 * i]);
+      EXPECT_EQ(a.wheel_b, &c.wheels[2 * i + 1]);
+      EXPECT_LT(a.wheel_a->mount.x, 0);
+      EXPECT_GT(a.wheel_b->mount.x, 0);
+      for (const h_wheel* w : {a.wheel_a, a.wheel_b}) {
+        EXPECT_EQ(w->axle, &a);
+        EXPECT_EQ(w->hull, &c.hull);
+        EXPECT_EQ(w->mount.z, a.node_position.z);
+      }
+      if (i > 0) {
+        EXPECT_LT(a.node_position.z, c.axles[i - 1].node_position.z);  // front to rear
+      }
+    }
   }
 }

@@ -1,5 +1,5 @@
-// The tracked chassis on the real terrain and material objects of a generated world, found by
-// their names as a vehicle finds them.
+// The tracked and the wheeled chassis on the real terrain and material objects of a generated
+// world, found by their names as a vehicle finds them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "i_matman.h"
 #include "physic_test_util.h"
 #include "temp_dir.h"
+#include "wheeled_chassis.h"
 
 namespace {
 
@@ -83,4 +84,38 @@ TEST(TrackedWorldTest, DrivesOverGeneratedGround) {
   mat->get_materials(&c.hull.position, &id, 1);
   EXPECT_LT(id, MAT_COUNT);
   for (const t_track_wheel& e : c.left.wheels) EXPECT_LT(e.material, MAT_COUNT);
+}
+
+TEST(WheeledWorldTest, DrivesOverGeneratedGround) {
+  World w;
+  auto* gp = w.Find<i_generprior>("i_generprior:generprior");
+  auto* land = w.Find<i_landman>("i_landman:landman");
+  auto* mat = w.Find<i_matman>("i_matman:matman");
+  ASSERT_TRUE(gp && land && mat);
+  gp->generate();
+  w.env->params.water_level = -1000;  // no water on this ground
+
+  physic_fakes::t_wheeled_chassis c(land, mat);
+  c.place(0, 0);
+  t_vec3 ground(0, 0, 0);
+  land->get_heights(&ground, 1);
+  EXPECT_NEAR(c.hull.position.y, ground.y + 1.5f, 1e-4f);
+  for (int i = 0; i < 120; ++i) c.step();
+  int down = 0;
+  for (const h_axle& a : c.axles) down += a.wheels_in_contact;
+  EXPECT_GE(down, 6);  // rough ground: most wheels carry, not necessarily all
+  EXPECT_GT(c.hull.up.y, 0.8f);
+  EXPECT_NEAR(c.load(), c.hull.mass * 9.8f, 0.2f * c.hull.mass * 9.8f);
+
+  c.start_driving();
+  const t_vec3 start = c.hull.position;
+  for (int i = 0; i < 400; ++i) {
+    c.step();
+    ASSERT_TRUE(Finite(c.hull.position) && Finite(c.hull.velocity) && Finite(c.hull.angular_velocity)) << i;
+  }
+  EXPECT_GT((c.hull.position - start).length(), 5.0f);
+  EXPECT_GT(c.engine.gear, 2u);
+  // The wheels read the material field under them, and only known ids.
+  ASSERT_EQ(c.hull.gear_materials.size(), c.wheels.size());
+  for (uint8_t id : c.hull.gear_materials) EXPECT_LT(id, MAT_COUNT);
 }

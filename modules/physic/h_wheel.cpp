@@ -1,0 +1,101 @@
+#include "h_wheel.h"
+
+#include <cmath>
+
+#include "h_axle.h"
+#include "h_wheeled_hull.h"
+#include "phys_math.h"
+
+namespace {
+
+constexpr float GRAVITY = 9.8f;
+
+}  // namespace
+
+t_vec3 h_wheel::suspension_force() {
+  const float r = rate;
+  const float c = r < 0 ? damping_compression : damping_extension;
+  float d = c * (r + r * std::fabs(r));
+  // A damper term exactly at the limit is kept as it is.
+  if (std::fabs(d) > max_damper_force) d = float_copysign(max_damper_force, d);
+  const float f = (d + spring * travel) * grip_scale;
+  suspension_scalar = f;
+  return hull->down_axis_world() * f;
+}
+
+bool h_wheel::ground_contact(float h, float dt) {
+  bool result = false;
+  if (contact.y < h) {
+    const t_vec3 d = axle->down_axis_world();
+    const t_vec3 p = vec3_project(t_vec3(0, contact.y - h, 0), d);
+    // An axis that cannot lift the wheel (horizontal, or pointing up) ignores the ground.
+    if (p.y < 0 && std::fabs(d.y) > 0.00001f) {
+      const float s = -p.y / d.y;
+      offset += d * s;
+      contact += d * s;
+      travel = vec3_dot(d, offset);
+      at_limit = 0;
+      if (travel > max_travel * grip_scale) {
+        travel = max_travel * grip_scale;
+        at_limit = 1;
+      } else if (travel < min_travel * grip_scale) {
+        travel = min_travel * grip_scale;
+        at_limit = 1;
+      }
+      result = travel < 0;
+    }
+  }
+  rate = (travel - prev_travel) / prev_dt;
+  prev_dt = dt;
+  return result;
+}
+
+void h_wheel::substep(float dt) {
+  forces.clear();
+  add_force({t_vec3(0, -1, 0) * (mass * GRAVITY), centre, 0});
+  add_force({-suspension_force(), centre, 0});
+  sum_forces();
+  integrate_velocities(dt);
+  const t_vec3 d = axle->down_axis_world();
+  rate = vec3_dot(velocity, d);
+  travel += rate * dt;
+  if (travel > max_travel)
+    travel = max_travel;
+  else if (travel < min_travel)
+    travel = min_travel;
+}
+
+t_vec3 h_wheel::step(float dt) {
+  const t_vec3 d = axle->down_axis_world();
+  velocity = d * rate;  // the wheel moves only along its axis from step to step
+  substep_time = SUBSTEP;
+  prev_travel = travel;
+  float t = dt;
+  if (t > SUBSTEP) {
+    do {
+      substep(SUBSTEP);
+      t -= SUBSTEP;
+    } while (t > SUBSTEP);
+  }
+  if (t > PHYS_EPSILON) substep(t);
+  contact = vec3_transform_coord(mount, hull->rotation);
+  offset = d * travel;
+  contact += offset + hull->down_axis_world() * radius;
+  return contact;
+}
+
+t_vec3 h_wheel::centre_local() const { return mount + axle->down_axis * travel; }
+
+t_vec3 h_wheel::contact_forward_velocity() const {
+  return vec3_project(hull->point_velocity(contact), axle->forward_world());
+}
+
+float h_wheel::contact_forward_speed() const { return vec3_dot(contact_forward_velocity(), axle->forward_world()); }
+
+void h_wheel::spin(float distance) { turn.x += distance / radius; }
+
+t_matrix h_wheel::node_matrix() const {
+  t_matrix m;
+  matrix_rotation_yaw_pitch_roll(&m, axle->steer, turn.x, 0);
+  return m;
+}
