@@ -379,16 +379,12 @@ int32_t h_vehicle::contact_unit(h_unit* other, uint32_t flags) {
   return 0;
 }
 
-// The contact handler put into kept collision records; its behaviour is the contact response
-// of the chassis update.
-namespace {
-int32_t VehicleContact(h_unit*, h_object*, t_colhit*) { return 0; }
-}  // namespace
+int32_t h_vehicle::on_contact(h_unit*, h_object*, t_colhit*) { return 0; }
 
 int32_t h_vehicle::set_collision_record(const t_colhit* record) {
   if (!record) return 0;
   m_collision_record = *record;
-  m_collision_record.on_contact = &VehicleContact;
+  m_collision_record.on_contact = &h_vehicle::on_contact;
   m_collision_pending = 1;
   return 0;
 }

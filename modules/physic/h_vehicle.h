@@ -162,6 +162,10 @@ class h_vehicle : public h_unit {
   // The chassis's hull body (the body whose pose is the vehicle's).
   virtual h_rigid_body* hull_body() = 0;
 
+  // The contact handler that every vehicle's collision record names: the collision service calls
+  // it for each confirmed contact. It answers 0 until the contact response is built.
+  static int32_t on_contact(h_unit* unit, h_object* other, t_colhit* record);
+
   // ---- model binding, zones, seats (run by MSG_ENABLE and the chassis's first update) ----
   int32_t load_model();
   void bind_all_nodes(uint32_t root);

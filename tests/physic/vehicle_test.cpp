@@ -375,6 +375,26 @@ TEST(VehicleBaseTest, StubsAnswerTheirFixedCodes) {
   EXPECT_EQ(v->get_strength(), 1.0f);
 }
 
+TEST(VehicleBaseTest, KeptContactRecordsNameTheVehiclesHandler) {
+  t_vehicle_world w;
+  t_test_vehicle* v = w.Vehicle();
+  t_colhit record;
+  record.kind = COLHIT_VEHICLE;
+  record.point = t_vec3(1, 2, 3);
+  record.on_contact = [](h_unit*, h_object*, t_colhit*) -> int32_t { return 7; };
+  EXPECT_EQ(v->set_collision_record(&record), 0);
+  EXPECT_EQ(v->m_collision_pending, 1);
+  EXPECT_EQ(v->m_collision_record.point.y, 2.0f);
+  EXPECT_EQ(v->m_collision_record.on_contact, &h_vehicle::on_contact);
+  EXPECT_EQ(record.on_contact(nullptr, nullptr, nullptr), 7);  // the caller's record is left alone
+  EXPECT_EQ(v->set_collision_record(nullptr), 0);
+
+  EXPECT_EQ(v->contact_unit(v, 3), 0);
+  EXPECT_EQ(v->m_contact_unit, v);
+  EXPECT_EQ(v->m_contact_flags, 3u);
+  EXPECT_EQ(v->m_contact_timer, 0.3f);
+}
+
 // ---- mended faults ----
 
 TEST(VehicleBaseTest, FireActivityIgnoresABadModulation) {
