@@ -69,7 +69,7 @@ h_vehicle::h_vehicle(t_create_ctx* ctx, const std::string& full_name)
       m_reader = ctx->reader;
     } else {
       // A bare stream: the record's bytes are taken into a reader of the vehicle's own, and the
-      // stream is set where the reads ended by end_creation_read.
+      // stream is set where the reads ended by load_parameters.
       t_bin_stream& in = *ctx->stream;
       m_record_start = in.tellg();
       // In pieces: the bytes grow only by what the stream really holds, whatever size is claimed.

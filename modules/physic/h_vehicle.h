@@ -7,7 +7,7 @@
 //
 // Construction: the chassis constructor constructs the base with the creation context and the
 // full name ("i_t34:" and the instance). With a creation record the base reads the 28 link
-// names, and the chassis reads its parameters after them from creation_reader(); without one the
+// names, and the chassis reads its parameters after them with load_parameters(); without one the
 // vehicle joins the group "tech".
 #pragma once
 
