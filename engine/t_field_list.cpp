@@ -72,6 +72,10 @@ void t_field_list::read(t_bin_reader& in) const {
   const size_t count = std::min<size_t>(stored, m_links.size());
   for (size_t i = 0; i < count; ++i)
     if (!in.read_string(*m_links[i], t_bin_reader::NO_LIMIT, "link name")) return;
+  read_fields(in);
+}
+
+void t_field_list::read_fields(t_bin_reader& in) const {
   for (const t_field& f : m_fields) {
     switch (f.kind) {
       case t_kind::U32: {

@@ -71,6 +71,9 @@ class t_field_list {
   // Reads the link names and then the fields; stops at the first failure, which the reader
   // keeps (a field's name is in its reason). Fields read before it keep what they read.
   void read(t_bin_reader& in) const;
+  // Reads the fields alone, from where the reader stands: for a class whose base class has
+  // already read the link names (and whatever the base reads itself).
+  void read_fields(t_bin_reader& in) const;
   // Writes the fields (not the link names: the object writes its links itself).
   void write(t_bin_writer& out) const;
 

@@ -53,6 +53,15 @@ struct t_env_params {
   uint32_t unlimited_ammo = 0;      // the user's vehicle never runs out of ammunition
   uint32_t user_integrity_loss = 0; // the user's vehicle loses integrity
   uint32_t crushing = 0;            // vehicles crush infantry
+  // Vehicle settings.
+  uint32_t recover = 1;             // the drive-enable word a vehicle's recovery hands its hull
+  float recover_after = 10.0f;      // seconds a vehicle waits out of a valid state before it recovers
+  uint32_t unlimited_fuel = 0;      // the user's vehicle never runs out of fuel
+  uint32_t unlimited_charge = 0;    // the user's starter never runs out of charge
+  uint32_t dust_marks = 1;          // wheels and tracks raise dust and leave marks
+  float probe_distance = 20.0f;     // metres ahead that the obstacle probe looks
+  float track_repair_time = 30.0f;  // seconds until the user's broken track mends itself
+  uint32_t engine_no_stall = 1;     // engines do not stall
 };
 
 // The world record (i_env::get_world): state that the world's objects share.

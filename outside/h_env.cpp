@@ -78,6 +78,14 @@ const t_setting kSettings[] = {
     {"unlimited_ammo", "u", "0", ENV_FIELD(unlimited_ammo)},
     {"user_integrity_loss", "u", "1", ENV_FIELD(user_integrity_loss)},
     {"crushing", "u", "1", ENV_FIELD(crushing)},
+    {"recover", "u", "1", ENV_FIELD(recover)},
+    {"recover_after", "f", "10", ENV_FIELD(recover_after)},
+    {"unlimited_fuel", "u", "0", ENV_FIELD(unlimited_fuel)},
+    {"unlimited_charge", "u", "0", ENV_FIELD(unlimited_charge)},
+    {"dust_marks", "u", "1", ENV_FIELD(dust_marks)},
+    {"probe_distance", "f", "20", ENV_FIELD(probe_distance)},
+    {"track_repair_time", "f", "30", ENV_FIELD(track_repair_time)},
+    {"engine_no_stall", "u", "1", ENV_FIELD(engine_no_stall)},
 };
 #undef ENV_FIELD
 

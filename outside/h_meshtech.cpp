@@ -1,12 +1,42 @@
-// The model-instance service: it keeps the world matrix last given to each node of each model
-// instance and hands it back.
+// The model-instance service stand-in. Models are text files "<folder>/<mesh>.mdl" (see
+// t_model_file.h), loaded once per mesh name; each create_instance makes a new instance of one.
+// Node ids are 1 + the node's line index among the model's nodes; instance ids count from 1.
+//
+// A node's world matrix is its placed matrix (identity until placed) x its rest pose x its
+// parent's world matrix; a matrix placed with flags 1 is the node's world matrix as given. Nodes
+// of no loaded instance keep the matrices placed on them, so other services may use the service
+// for loose nodes of their own.
+//
+// Creation stream (after the link names): "folder" (string, at most 260 bytes), where the model
+// files are looked for (empty: the current folder).
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "h_factory.h"
 #include "i_meshtech.h"
+#include "kernel.h"
+#include "t_field_list.h"
+#include "t_model_file.h"
 
 namespace {
+
+constexpr const char* kModelExtension = ".mdl";
+
+struct t_instance {
+  std::shared_ptr<const t_model_file> model;
+  std::vector<uint8_t> removed;  // per node: taken out of the instance
+  std::vector<uint32_t> flags;   // per node: the model's flags and those set since
+  std::map<uint32_t, std::pair<t_matrix, bool>> placed;  // node id -> matrix, given as world
+  std::vector<t_mesh_decal> decals;
+};
+
+t_matrix RestPose(const t_model_node& n) {
+  t_matrix r, t;
+  matrix_rotation_yaw_pitch_roll(&r, n.rest_angles.x, n.rest_angles.y, n.rest_angles.z);
+  matrix_translation(&t, n.rest_translation.x, n.rest_translation.y, n.rest_translation.z);
+  return r * t;
+}
 
 class h_meshtech final : public i_meshtech {
  public:
@@ -14,22 +44,213 @@ class h_meshtech final : public i_meshtech {
     LoadFields(ctx);
   }
 
+  uint32_t create_instance(const std::string* mesh, int32_t, int32_t) override {
+    if (!mesh || mesh->empty()) return 0;
+    std::shared_ptr<const t_model_file> model = Load(*mesh);
+    if (!model) return 0;
+    t_instance inst;
+    inst.model = model;
+    inst.removed.assign(model->nodes.size(), 0);
+    for (const t_model_node& n : model->nodes) inst.flags.push_back(n.flags);
+    const uint32_t id = m_next_instance++;
+    m_instances.emplace(id, std::move(inst));
+    return id;
+  }
+
+  uint32_t find_node(uint32_t instance, const std::string* name) override {
+    const t_instance* inst = Instance(instance);
+    if (!inst || !name) return 0;
+    for (size_t i = 0; i < inst->model->nodes.size(); ++i)
+      if (!inst->removed[i] && inst->model->nodes[i].name == *name) return static_cast<uint32_t>(i + 1);
+    return 0;
+  }
+
   int32_t get_node_matrix(uint32_t instance, uint32_t node, t_matrix* out, int32_t) override {
     if (!out) return 1;
-    auto it = m_nodes.find({instance, node});
-    if (it == m_nodes.end()) return 1;
+    if (const t_instance* inst = Instance(instance)) {
+      if (!Valid(*inst, node)) return 1;
+      *out = World(*inst, node);
+      return 0;
+    }
+    auto it = m_loose.find({instance, node});
+    if (it == m_loose.end()) return 1;
     *out = it->second;
     return 0;
   }
 
-  int32_t set_node_matrix(uint32_t instance, uint32_t node, const t_matrix* matrix, h_object*, int32_t) override {
+  int32_t set_node_matrix(uint32_t instance, uint32_t node, const t_matrix* matrix, h_object*, int32_t flags) override {
     if (node == 0 || !matrix) return 1;
-    m_nodes[{instance, node}] = *matrix;
+    if (t_instance* inst = Instance(instance)) {
+      if (!Valid(*inst, node)) return 1;
+      inst->placed[node] = {*matrix, flags == 1};
+      return 0;
+    }
+    m_loose[{instance, node}] = *matrix;
     return 0;
   }
 
+  int32_t get_node_position(uint32_t instance, uint32_t node, t_node_box* out, int32_t flags) override {
+    return get_node_world(instance, node, out, flags);
+  }
+
+  int32_t get_node_info(uint32_t instance, uint32_t node, t_node_info* out, int32_t) override {
+    const t_instance* inst = Instance(instance);
+    if (!inst || !out) return 1;
+    if (node != 0) {
+      if (!Valid(*inst, node)) return 1;
+      const t_model_node& n = inst->model->nodes[node - 1];
+      *out = {n.min, n.max};
+      return 0;
+    }
+    // The whole model: the corners of every node's box in model space (rest poses alone).
+    bool any = false;
+    t_node_info box;
+    for (size_t i = 0; i < inst->model->nodes.size(); ++i) {
+      if (inst->removed[i]) continue;
+      const t_model_node& n = inst->model->nodes[i];
+      const t_matrix rest = RestChain(*inst, static_cast<uint32_t>(i + 1));
+      for (int c = 0; c < 8; ++c) {
+        t_vec3 corner((c & 1) ? n.max.x : n.min.x, (c & 2) ? n.max.y : n.min.y, (c & 4) ? n.max.z : n.min.z);
+        t_vec3 p = vec3_transform_coord(corner, rest);
+        if (!any) box = {p, p};
+        box.min = t_vec3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
+        box.max = t_vec3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
+        any = true;
+      }
+    }
+    *out = box;
+    return 0;
+  }
+
+  int32_t get_node_name(uint32_t instance, uint32_t node, std::string* out) override {
+    const t_instance* inst = Instance(instance);
+    if (!inst || !out || !Valid(*inst, node)) return 1;
+    *out = inst->model->nodes[node - 1].name;
+    return 0;
+  }
+
+  uint32_t has_node(uint32_t instance, uint32_t node) override {
+    const t_instance* inst = Instance(instance);
+    return inst && Valid(*inst, node) ? node : 0;
+  }
+
+  uint32_t get_root_node(uint32_t instance) override {
+    const t_instance* inst = Instance(instance);
+    if (!inst) return 0;
+    for (size_t i = 0; i < inst->model->nodes.size(); ++i)
+      if (inst->model->nodes[i].parent < 0 && !inst->removed[i]) return static_cast<uint32_t>(i + 1);
+    return 0;
+  }
+
+  int32_t set_node_flags(uint32_t instance, uint32_t node, uint32_t flags) override {
+    t_instance* inst = Instance(instance);
+    if (!inst || !Valid(*inst, node)) return 1;
+    if (flags == NODE_REMOVE) {
+      // Children always follow their parent in the file: one pass marks the whole subtree.
+      const auto& nodes = inst->model->nodes;
+      inst->removed[node - 1] = 1;
+      for (size_t i = node; i < nodes.size(); ++i)
+        if (nodes[i].parent >= 0 && inst->removed[static_cast<size_t>(nodes[i].parent)]) inst->removed[i] = 1;
+      return 0;
+    }
+    inst->flags[node - 1] |= flags;
+    return 0;
+  }
+
+  int32_t ray_test(uint32_t, int32_t, const t_vec3*, const t_vec3*, float, t_mesh_ray_hit*, int32_t, int32_t) override {
+    return 1;  // the stand-in has no mesh surfaces: nothing is ever hit finely
+  }
+
+  int32_t add_decal(uint32_t instance, int32_t, const t_mesh_decal* decal) override {
+    t_instance* inst = Instance(instance);
+    if (!inst || !decal) return 1;
+    inst->decals.push_back(*decal);
+    return 0;
+  }
+
+  int32_t collect_nodes(uint32_t instance, uint32_t start, uint32_t mask, std::vector<uint32_t>* out) override {
+    const t_instance* inst = Instance(instance);
+    if (!inst || !out || !Valid(*inst, start)) return 1;
+    Collect(*inst, start, mask, *out);
+    return 0;
+  }
+
+  int32_t get_node_world(uint32_t instance, uint32_t node, t_node_box* out, int32_t) override {
+    const t_instance* inst = Instance(instance);
+    if (!inst || !out || !Valid(*inst, node)) return 1;
+    const t_model_node& n = inst->model->nodes[node - 1];
+    out->matrix = World(*inst, node);
+    out->position = vec3_transform_coord((n.min + n.max) * 0.5f, out->matrix);
+    out->half_extents = (n.max - n.min) * 0.5f;
+    return 0;
+  }
+
+ protected:
+  void DescribeFields(t_field_list& f) override { f.str("folder", m_folder, 260); }
+
  private:
-  std::map<std::pair<uint32_t, uint32_t>, t_matrix> m_nodes;
+  std::shared_ptr<const t_model_file> Load(const std::string& mesh) {
+    auto it = m_models.find(mesh);
+    if (it != m_models.end()) return it->second;
+    // Mesh names come from program caches: a name that could leave the folder is refused.
+    if (mesh.find("..") != std::string::npos || mesh.find('/') != std::string::npos ||
+        mesh.find('\\') != std::string::npos)
+      return nullptr;
+    const std::string file = (m_folder.empty() ? mesh : m_folder + "/" + mesh) + kModelExtension;
+    std::string text, error;
+    if (!plat::read_file(file, text, t_model_file::MAX_BYTES)) {
+      Log("meshtech: model " + mesh + ": cannot read " + file);
+      return nullptr;
+    }
+    auto model = std::make_shared<t_model_file>();
+    if (!model->parse(text, &error)) {
+      Log("meshtech: model " + file + ": " + error);
+      return nullptr;
+    }
+    m_models.emplace(mesh, model);
+    return model;
+  }
+
+  t_instance* Instance(uint32_t id) {
+    auto it = m_instances.find(id);
+    return it == m_instances.end() ? nullptr : &it->second;
+  }
+
+  static bool Valid(const t_instance& inst, uint32_t node) {
+    return node >= 1 && node <= inst.model->nodes.size() && !inst.removed[node - 1];
+  }
+
+  t_matrix World(const t_instance& inst, uint32_t node) const {
+    const t_model_node& n = inst.model->nodes[node - 1];
+    auto it = inst.placed.find(node);
+    if (it != inst.placed.end() && it->second.second) return it->second.first;
+    t_matrix local = RestPose(n);
+    if (it != inst.placed.end()) local = it->second.first * local;
+    if (n.parent < 0) return local;
+    return local * World(inst, static_cast<uint32_t>(n.parent + 1));
+  }
+
+  // The rest poses from the node up to its root: where the node sits in model space.
+  static t_matrix RestChain(const t_instance& inst, uint32_t node) {
+    const t_model_node& n = inst.model->nodes[node - 1];
+    t_matrix m = RestPose(n);
+    if (n.parent >= 0) m = m * RestChain(inst, static_cast<uint32_t>(n.parent + 1));
+    return m;
+  }
+
+  static void Collect(const t_instance& inst, uint32_t node, uint32_t mask, std::vector<uint32_t>& out) {
+    if ((inst.flags[node - 1] & mask) == mask) out.push_back(node);
+    const auto& nodes = inst.model->nodes;
+    for (size_t i = node; i < nodes.size(); ++i)
+      if (nodes[i].parent == static_cast<int32_t>(node - 1) && !inst.removed[i])
+        Collect(inst, static_cast<uint32_t>(i + 1), mask, out);
+  }
+
+  std::string m_folder;  // "folder": where the model files are
+  std::map<std::string, std::shared_ptr<const t_model_file>> m_models;
+  std::map<uint32_t, t_instance> m_instances;
+  uint32_t m_next_instance = 1;
+  std::map<std::pair<uint32_t, uint32_t>, t_matrix> m_loose;
 };
 
 h_object* CreateMeshtech(t_create_ctx* ctx) { return new h_meshtech(ctx); }

@@ -26,6 +26,15 @@ class h_tactics final : public i_tactics {
     return 0;
   }
 
+  int32_t report_pit(const t_vec3* from, const t_vec3* to, uint32_t word, uint32_t) override {
+    if (!from || !to) return 0;
+    m_pits.push_back({*from, *to, word});
+    Log("tactics: pit at (" + std::to_string(from->x) + ", " + std::to_string(from->z) + ")");
+    return 0;
+  }
+
+  std::vector<t_pit_report> pits() override { return m_pits; }
+
   const uint32_t* get_color_grid(int32_t* size) override {
     m_grid.assign(static_cast<size_t>(m_size) * m_size, m_colour);
     if (size) *size = static_cast<int32_t>(m_size);
@@ -40,6 +49,7 @@ class h_tactics final : public i_tactics {
   uint32_t m_size = 1;
   uint32_t m_colour = 0xff808080;
   std::vector<uint32_t> m_grid;
+  std::vector<t_pit_report> m_pits;
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_tactics(ctx); }

@@ -13,6 +13,7 @@ game=build/release/demo
 rm -rf "$game"
 mkdir -p "$game/levels/level01"
 cp data/demo/world.ca data/demo/env.pd "$game/"
+cp -r data/demo/models "$game/"
 ln -s ../bin "$game/bin"
 cd "$game"
 # The host's start-up lock and the settings store live in the user's folders; keep them here.

@@ -10,7 +10,8 @@ struct t_hatch {
   float max_angle = MATH_HALF_PI;  // fully open
   float rate = MATH_HALF_PI;       // rad/s
   int32_t open = 0;                // 1 = move towards max_angle, 0 = towards 0
-  void* node = nullptr;            // the vehicle's handle of the model node the hatch turns
+  int32_t node_role = -1;          // part-node role of the model node the hatch turns (-1: none),
+                                   // looked up in the vehicle's node table when the hatch is drawn
 
   void set_open(int32_t value) { open = value; }
   // Moves the angle by dt; true when it changed.

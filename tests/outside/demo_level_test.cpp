@@ -26,11 +26,18 @@ t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float h
   return b;
 }
 
-// The world: the outside services, the environment, the terrain with its texture manager and
+// The world: the outside services (with those vehicles link and the models folder), the environment, the terrain with its texture manager and
 // height generator, the clip map, the flora manager with three flora kinds (trees, a second layer
 // of smaller trees, bushes), and the window that runs 200 frames of 25 ms.
 void BuildDemo(h_objman& man) {
   CreateServices(man);
+  // The services a vehicle links: its model comes from the level's "models" folder; the effect
+  // services and the sight table are the stand-ins.
+  ASSERT_NE(CreateWith(man, "i_meshtech:meshtech", t_stream_builder().String("models")), nullptr);
+  for (const char* spec : {"i_modelseff:modelseff", "i_sights:sights", "i_sighteff:sighteff",
+                           "i_headlighteff:headlighteff", "i_pileff:pileff", "i_trackeff:trackeff",
+                           "i_message:message", "i_raineff:raineff", "i_tactics:tactics"})
+    ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   ASSERT_NE(CreateWith(man, "i_env:env"), nullptr);
   ASSERT_NE(CreateWith(man, "i_texman:texman"), nullptr);
   ASSERT_NE(CreateWith(man, "i_landgen:landgen"), nullptr);

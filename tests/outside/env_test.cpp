@@ -250,6 +250,35 @@ TEST(EnvTest, SettingsComeFromItsFileOverDefaultsAndTheEditRecordCarriesTheLevel
   EXPECT_EQ(env2->get_params()->data_folder, "mydata");
 }
 
+// The vehicle settings: each has its default, and the settings file may change it.
+TEST(EnvTest, VehicleSettingsHaveDefaultsTheFileMayChange) {
+  std::string dir = test_support::make_temp_dir("vehicle");
+  test_support::write_file(dir + "/env.pd", "{i_env:env; recover = 0; track_repair_time = 12.5; dust_marks = 0; }\n");
+  test_support::write_file(dir + "/empty.pd", "{i_env:env; }\n");
+  h_objman man("", MakeWorldBin());
+  const t_env_params* set = CreateEnv(man, dir + "/env.pd", "levels\\a")->get_params();
+  h_objman man2("", MakeWorldBin());
+  const t_env_params* plain = CreateEnv(man2, dir + "/empty.pd", "levels\\a")->get_params();
+  const struct {
+    const char* key;
+    double value_set, value_default;
+    double got_set, got_default;
+  } cases[] = {
+      {"recover", 0, 1, double(set->recover), double(plain->recover)},
+      {"recover_after", 10, 10, set->recover_after, plain->recover_after},
+      {"unlimited_fuel", 0, 0, double(set->unlimited_fuel), double(plain->unlimited_fuel)},
+      {"unlimited_charge", 0, 0, double(set->unlimited_charge), double(plain->unlimited_charge)},
+      {"dust_marks", 0, 1, double(set->dust_marks), double(plain->dust_marks)},
+      {"probe_distance", 20, 20, set->probe_distance, plain->probe_distance},
+      {"track_repair_time", 12.5, 30, set->track_repair_time, plain->track_repair_time},
+      {"engine_no_stall", 1, 1, double(set->engine_no_stall), double(plain->engine_no_stall)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.got_set, c.value_set) << c.key;
+    EXPECT_EQ(c.got_default, c.value_default) << c.key;
+  }
+}
+
 TEST(EnvTest, LevelParameterFileComesFromTheLevelFolder) {
   std::string level = test_support::make_temp_dir("level");
   test_support::write_file(level + "/level.pd", "{i_audioman:audioman; {patterns; 1, 2, 3, 4, 1; } }\r\n");

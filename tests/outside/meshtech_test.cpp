@@ -1,7 +1,11 @@
 // The model-instance service: node matrices are kept per instance and node.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "i_meshtech.h"
+#include "temp_dir.h"
 #include "world_fixture.h"
 
 namespace {
@@ -59,6 +63,164 @@ TEST(MeshtechTest, UnknownNodesLeaveTheCallersMatrixAlone) {
   EXPECT_EQ(mesh->get_node_matrix(9, 9, &out, 0), 1);
   EXPECT_TRUE(SameMatrix(out, t_matrix()));
   EXPECT_EQ(mesh->get_node_matrix(1, 2, nullptr, 0), 1);
+}
+
+// A model of four nodes: a root, a child turned a quarter about y and lifted, a grandchild ahead
+// of it, and a second child with the point flag.
+const char* const kModel =
+    "# test model\r\n"
+    "root   -     0x81  -1 -1 -1  1 1 1   0 0 0   0 0 0\r\n"
+    "\n"
+    "arm    root  1     -0.5 0 -0.5  0.5 1 0.5   0 2 0   1.5707963 0 0\n"
+    "tip    arm   512   -0.1 -0.1 -0.1  0.1 0.1 0.1   0 0 3   0 0 0\n"
+    "point  root  512   0 0 0  0 0 0   4 0 0   0 0 0\n";
+
+struct t_model_world {
+  h_objman man{"", MakeWorldBin()};
+  i_meshtech* mesh = nullptr;
+  explicit t_model_world(const std::string& text = kModel) {
+    const std::string folder = test_support::make_temp_dir("models");
+    test_support::write_file(folder + "/tank.mdl", text);
+    CreateWith(man, "i_meshtech:meshtech", t_stream_builder().String(folder));
+    mesh = Find<i_meshtech>(man, "i_meshtech:meshtech");
+  }
+  uint32_t Instance() {
+    const std::string name = "tank";
+    return mesh->create_instance(&name, 4, 3);
+  }
+};
+
+TEST(MeshtechModelTest, WorldMatricesComposeUnderTheParent) {
+  t_model_world w;
+  ASSERT_NE(w.mesh, nullptr);
+  const uint32_t inst = w.Instance();
+  ASSERT_NE(inst, 0u);
+  const std::string tip_name = "tip";
+  const uint32_t root = w.mesh->get_root_node(inst), tip = w.mesh->find_node(inst, &tip_name);
+  ASSERT_EQ(root, 1u);
+  ASSERT_EQ(tip, 3u);
+  // Unplaced: the rest poses alone. The arm turns a quarter about y, so the tip 3 ahead of it
+  // lies 3 to the right: (3, 2, 0).
+  t_matrix m;
+  EXPECT_EQ(w.mesh->get_node_matrix(inst, tip, &m, 0), 0);
+  EXPECT_NEAR(m._41, 3.0f, 1e-5f);
+  EXPECT_NEAR(m._42, 2.0f, 1e-5f);
+  EXPECT_NEAR(m._43, 0.0f, 1e-5f);
+  // The root placed as a world matrix moves every node under it.
+  const t_matrix root_at = Translated(10, 0, 20);
+  EXPECT_EQ(w.mesh->set_node_matrix(inst, root, &root_at, nullptr, 1), 0);
+  // The arm placed without flag 1 turns about its rest pose: a further quarter turn.
+  t_matrix quarter;
+  matrix_rotation_y(&quarter, 1.5707963f);
+  EXPECT_EQ(w.mesh->set_node_matrix(inst, 2, &quarter, nullptr, 0), 0);
+  EXPECT_EQ(w.mesh->get_node_matrix(inst, tip, &m, 0), 0);
+  EXPECT_NEAR(m._41, 10.0f, 1e-4f);
+  EXPECT_NEAR(m._42, 2.0f, 1e-4f);
+  EXPECT_NEAR(m._43, 17.0f, 1e-4f);
+  // The shape record: the box centre in the world, the half extents and the world matrix.
+  t_node_box box;
+  EXPECT_EQ(w.mesh->get_node_world(inst, 2, &box, 0), 0);
+  EXPECT_NEAR(box.position.y, 2.5f, 1e-4f);
+  EXPECT_NEAR(box.half_extents.x, 0.5f, 1e-6f);
+  // A node placed with flag 1 is where it was put, whatever its parent does.
+  const t_matrix tip_at = Translated(1, 2, 3);
+  w.mesh->set_node_matrix(inst, tip, &tip_at, nullptr, 1);
+  w.mesh->set_node_matrix(inst, root, &quarter, nullptr, 1);
+  EXPECT_EQ(w.mesh->get_node_matrix(inst, tip, &m, 0), 0);
+  EXPECT_TRUE(SameMatrix(m, tip_at));
+  // The whole model's box: every node at its rest pose.
+  t_node_info info;
+  EXPECT_EQ(w.mesh->get_node_info(inst, 0, &info, 0), 0);
+  EXPECT_NEAR(info.max.x, 4.0f, 1e-5f);
+  EXPECT_NEAR(info.max.y, 3.0f, 1e-5f);
+  EXPECT_NEAR(info.min.y, -1.0f, 1e-5f);
+}
+
+TEST(MeshtechModelTest, CollectNodesWalksTheSubtreeMaskedAndRemovedNodesLeave) {
+  t_model_world w;
+  const uint32_t inst = w.Instance();
+  ASSERT_NE(inst, 0u);
+  const struct {
+    uint32_t start, mask;
+    std::vector<uint32_t> nodes;
+  } cases[] = {{1, 0, {1, 2, 3, 4}}, {1, 512, {3, 4}}, {1, 1, {1, 2}}, {1, 0x81, {1}}, {2, 0, {2, 3}}, {3, 1, {}}};
+  for (const auto& c : cases) {
+    std::vector<uint32_t> out;
+    EXPECT_EQ(w.mesh->collect_nodes(inst, c.start, c.mask, &out), 0);
+    EXPECT_EQ(out, c.nodes) << c.start << " " << c.mask;
+  }
+  // Taking the arm out takes its tip with it; other instances of the model keep theirs.
+  const uint32_t other = w.Instance();
+  EXPECT_EQ(w.mesh->set_node_flags(inst, 2, NODE_REMOVE), 0);
+  std::vector<uint32_t> out;
+  w.mesh->collect_nodes(inst, 1, 0, &out);
+  EXPECT_EQ(out, (std::vector<uint32_t>{1, 4}));
+  EXPECT_EQ(w.mesh->has_node(inst, 3), 0u);
+  EXPECT_EQ(w.mesh->has_node(inst, 4), 4u);
+  const std::string tip = "tip";
+  EXPECT_EQ(w.mesh->find_node(inst, &tip), 0u);
+  EXPECT_EQ(w.mesh->find_node(other, &tip), 3u);
+  std::string name;
+  EXPECT_EQ(w.mesh->get_node_name(other, 4, &name), 0);
+  EXPECT_EQ(name, "point");
+  EXPECT_EQ(w.mesh->get_node_name(inst, 3, &name), 1);
+}
+
+TEST(MeshtechModelTest, NoFineHitsAndDecalsAreKept) {
+  t_model_world w;
+  const uint32_t inst = w.Instance();
+  t_vec3 origin(0, 0, -10), dir(0, 0, 1);
+  t_mesh_ray_hit hit;
+  EXPECT_EQ(w.mesh->ray_test(inst, 0, &origin, &dir, 20.0f, &hit, 0, 0), 1);
+  t_mesh_decal decal;
+  EXPECT_EQ(w.mesh->add_decal(inst, 0, &decal), 0);
+  EXPECT_EQ(w.mesh->add_decal(inst + 7, 0, &decal), 1);
+}
+
+TEST(MeshtechModelTest, AFileThatDoesNotFitMakesNoInstance) {
+  const char* const bad[] = {
+      "",                                                          // no node
+      "# only a comment\n",                                       // no node
+      "a - 0 0 0 0 1 1 1 0 0 0 0 0\n",                            // eleven numbers
+      "a - 0 0 0 0 1 1 1 0 0 0 0 0 0 9\n",                        // thirteen
+      "a b 0 0 0 0 1 1 1 0 0 0 0 0 0\n",                          // parent unknown
+      "b a 0 0 0 0 1 1 1 0 0 0 0 0 0\na - 0 0 0 0 1 1 1 0 0 0 0 0 0\n",  // parent later
+      "a - 0 0 0 0 1 1 1 0 0 0 0 0 0\na - 0 0 0 0 1 1 1 0 0 0 0 0 0\n",  // named twice
+      "a - zz 0 0 0 1 1 1 0 0 0 0 0 0\n",                         // flags
+      "a - 0 0 0 nan 1 1 1 0 0 0 0 0 0\n",                        // not finite
+      "a - 0 0 0 0 1 1 1e99 0 0 0 0 0 0\n",                       // out of range
+      "a -\n",                                                    // cut short
+  };
+  for (const char* text : bad) {
+    t_model_world w(text);
+    EXPECT_EQ(w.Instance(), 0u) << text;
+  }
+  t_model_world w;
+  for (const char* name : {"../tank", "sub/tank", "missing", ""}) {
+    const std::string mesh = name;
+    EXPECT_EQ(w.mesh->create_instance(&mesh, 4, 3), 0u) << name;
+  }
+  EXPECT_NE(w.Instance(), 0u);
+}
+
+// The demo level ships the model of its tank: every node reads, and its crew places and probe
+// points are there.
+TEST(MeshtechModelTest, TheDemoLevelsModelLoads) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_meshtech:meshtech", t_stream_builder().String(CORE_SOURCE_DIR "/data/demo/models"));
+  auto* mesh = Find<i_meshtech>(man, "i_meshtech:meshtech");
+  const std::string name = "demo_tank";
+  const uint32_t inst = mesh->create_instance(&name, 4, 3);
+  ASSERT_NE(inst, 0u);
+  std::vector<uint32_t> points, all;
+  mesh->collect_nodes(inst, mesh->get_root_node(inst), NODE_POINT, &points);
+  mesh->collect_nodes(inst, mesh->get_root_node(inst), 0, &all);
+  EXPECT_EQ(points.size(), 4u);
+  EXPECT_EQ(all.size(), 16u);
+  for (const char* node : {"p_driver", "p_gunner", "p_commander", "p_loader", "s_gun", "turret"}) {
+    const std::string n = node;
+    EXPECT_NE(mesh->find_node(inst, &n), 0u) << node;
+  }
 }
 
 }  // namespace

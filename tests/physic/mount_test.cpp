@@ -32,6 +32,21 @@ class t_fake_meshtech final : public i_meshtech {
     nodes[{instance, node}] = *m;
     return 0;
   }
+  // The mounts use no other operation of the service.
+  uint32_t create_instance(const std::string*, int32_t, int32_t) override { return 0; }
+  uint32_t find_node(uint32_t, const std::string*) override { return 0; }
+  int32_t get_node_position(uint32_t, uint32_t, t_node_box*, int32_t) override { return 1; }
+  int32_t get_node_info(uint32_t, uint32_t, t_node_info*, int32_t) override { return 1; }
+  int32_t get_node_name(uint32_t, uint32_t, std::string*) override { return 1; }
+  uint32_t has_node(uint32_t, uint32_t) override { return 0; }
+  uint32_t get_root_node(uint32_t) override { return 0; }
+  int32_t set_node_flags(uint32_t, uint32_t, uint32_t) override { return 1; }
+  int32_t ray_test(uint32_t, int32_t, const t_vec3*, const t_vec3*, float, t_mesh_ray_hit*, int32_t, int32_t) override {
+    return 1;
+  }
+  int32_t add_decal(uint32_t, int32_t, const t_mesh_decal*) override { return 1; }
+  int32_t collect_nodes(uint32_t, uint32_t, uint32_t, std::vector<uint32_t>*) override { return 1; }
+  int32_t get_node_world(uint32_t, uint32_t, t_node_box*, int32_t) override { return 1; }
   std::map<std::pair<uint32_t, uint32_t>, t_matrix> nodes;
 };
 

@@ -14,7 +14,7 @@ TEST(HatchTest, OpensAndClosesAtItsRate) {
   EXPECT_EQ(h.angle, 0.0f);
   EXPECT_EQ(h.max_angle, MATH_HALF_PI);
   EXPECT_EQ(h.rate, MATH_HALF_PI);
-  EXPECT_EQ(h.node, nullptr);
+  EXPECT_EQ(h.node_role, -1);
   EXPECT_FALSE(h.step(0.5f));  // closed and told to stay closed
   h.set_open(1);
   EXPECT_TRUE(h.step(0.5f));

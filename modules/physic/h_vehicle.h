@@ -1,0 +1,449 @@
+// The vehicle base: what every vehicle stands on. It answers the unit interface with the
+// vehicle-base answers, owns the 28 links to the world's services, the embedded engine, aim
+// solvers, turret and gun mounts, hatches and part animators, the model tables bound by node
+// name on MSG_ENABLE, the damage zones and the crew seats. A chassis class derives from it and
+// supplies its hull, running gear, per-tick update and the class operations; a vehicle type
+// derives from a chassis and adds its part table and setup.
+//
+// Construction: the chassis constructor constructs the base with the creation context and the
+// full name ("i_t34:" and the instance). With a creation record the base reads the 28 link
+// names, and the chassis reads its parameters after them with load_parameters(); without one the
+// vehicle joins the group "tech".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ios>
+#include <string>
+#include <vector>
+
+#include "h_gun_mount.h"
+#include "h_part_animator.h"
+#include "h_rigid_body.h"
+#include "h_turret_mount.h"
+#include "h_unit.h"
+#include "t_aim.h"
+#include "t_bin_reader.h"
+#include "t_bin_writer.h"
+#include "t_engine.h"
+#include "t_hatch.h"
+#include "t_sight_record.h"
+#include "t_weapon_station.h"
+
+class i_landman;
+class i_meshtech;
+class i_physprior;
+class i_matman;
+class i_modelseff;
+class i_random;
+class i_coldet;
+class i_crossman;
+class i_texman;
+class i_env;
+class i_buildingseff;
+class i_partphys;
+class i_tactics;
+class i_generprior;
+class i_pileff;
+class i_sighteff;
+class i_sights;
+class i_raineff;
+class i_headlighteff;
+class i_trackeff;
+class i_message;
+class i_weapons;
+class t_state_buffer;
+
+// A damage zone as the part table names it, and as the model resolves it.
+struct t_zone_definition {
+  std::string node_name;
+  float weight = 0;
+};
+struct t_damage_zone {
+  uint32_t node = 0;
+  float weight = 0;
+};
+
+// One module record: its health (1.0 intact, 0.0 destroyed) and its model node (0: none).
+struct t_module_record {
+  float health = 1.0f;
+  uint32_t node = 0;
+};
+
+class h_vehicle : public h_unit {
+ public:
+  static constexpr int LINK_COUNT = 28;
+  static constexpr int PART_NODE_COUNT = 102;
+  static constexpr int MODULE_COUNT = 37;
+  static constexpr int CREW_PLACE_MODULE = 33;  // modules 33..36: the four crew places
+  static constexpr int CREW_PLACES = 4;
+  static constexpr int SOUND_COUNT = 26;
+  static constexpr int STATION_COUNT = 8;
+  static constexpr int AIM_COUNT = 5;
+  static constexpr int MOUNT_COUNT = 7;
+  static constexpr int HATCH_COUNT = 8;
+  static constexpr int ANIMATOR_COUNT = 3;
+  static constexpr int SIGHT_KINDS = 4;
+  static constexpr int STATUS_TEMPLATE_WORDS = 14;
+  static constexpr int32_t PRIORITY = 950;
+
+  h_vehicle(t_create_ctx* ctx, const std::string& full_name);
+  ~h_vehicle() override;
+
+  // ---- unit interface: the vehicle base's answers ----
+  int32_t hit(const t_hit* hit) override;
+  int32_t get_part_node_info(int32_t index, t_node_box* out) override;
+  int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) override;
+  t_vec3* get_aim_vector() override { return &m_aim_direction; }
+  t_node_box* refresh_modules(int32_t* count) override;
+  t_sight_record* select_node(int32_t kind, int32_t index) override;
+  t_sight_record* get_named_node(int32_t kind, int32_t index) override;
+  t_weapon_station* get_equipment(int32_t index) override;
+  int32_t side(int32_t value) override;
+  h_object* controller(int32_t keep, h_object* object) override;
+  float get_strength() override { return m_integrity * m_max_strength; }
+  float add_fire_activity(float x) override;
+  t_status_block* get_status_block() override { return &m_status; }
+  int32_t module_count() override { return static_cast<int32_t>(m_module_boxes.size()); }
+  int32_t get_module_position(int32_t index, t_vec3* out) override;
+  float* get_setup_block() override { return m_setup.factors; }
+  int32_t set_follow(h_unit* unit, const t_vec3* offset) override;
+  h_unit* get_obstacle() override { return m_obstacle; }
+  t_seat* get_seats(int32_t* count) override;
+  int32_t board(h_unit*, int32_t*, int32_t) override { return 1; }
+  t_seat* get_seat(int32_t index) override;
+  int32_t notify_crew(uint32_t flags) override;
+  int32_t accept_contact(h_unit*) override { return 1; }
+  bool seats_ready() override { return m_seats_ready; }
+  int32_t state_word(int32_t value) override { return StatusWord(STATUS_STATE, value); }
+  int32_t life_state(int32_t value) override { return StatusWord(STATUS_LIFE, value); }
+  int32_t aux_state(int32_t value) override { return StatusWord(STATUS_AUX, value); }
+  t_matrix* get_view_matrix(t_matrix* out, uint32_t view_kind, uint32_t chase, float ahead, float height,
+                            float yaw_offset) override;
+  int32_t get_status(t_dashboard*) override { return 1; }
+  int32_t is_alive() override { return m_live_crew; }
+  float get_indexed_value(int32_t) override { return 0.0f; }
+  bool is_infantry() override { return false; }
+  int32_t contact_unit(h_unit* other, uint32_t flags) override;
+  int32_t set_collision_record(const t_colhit* record) override;
+  int32_t init_params(const t_init_params*) override { return 3; }
+  bool is_exposed() override { return true; }
+  bool is_user_controlled() override;
+  int32_t order(const t_order* order) override;
+  bool not_hit_by_user() override { return m_hit_by_user == 0; }
+  int32_t set_hit_by_user() override {
+    m_hit_by_user = 1;
+    return 0;
+  }
+  int32_t pick_hit_zone(float r) override;
+  int32_t hit_zone_position(t_vec3* out, int32_t index) override;
+  uint32_t get_damaged_modules() override { return m_damaged_state & m_report_mask; }
+  bool get_switch(int32_t index) override;
+  int32_t set_switch(int32_t index, int32_t on) override;
+
+  // ---- class operations of the vehicles ----
+  virtual int32_t position(t_vec3* out) = 0;
+  // Node records of the modules (get_node_world of each module's node) into out[0..n), n the
+  // smaller of *count and the record count; entries of modules without a node stay as they
+  // were. *count is not changed. Returns n.
+  virtual int32_t get_module_records(t_node_box* out, int32_t* count);
+  virtual int32_t damage_module(int32_t index, float amount, h_unit* shooter) = 0;
+  // Stores the model node of a module when the index is below the record count.
+  virtual void set_module_node(int32_t index, const uint32_t* node);
+  virtual bool has_module(int32_t index);
+  virtual void describe_parameters() = 0;
+  virtual void build_running_gear() = 0;
+  virtual void node_destroyed(uint32_t) {}
+  virtual bool kill_by_hit(const t_hit*) { return false; }
+  virtual void write_state(t_state_buffer* buffer) = 0;
+  virtual void read_state(t_state_buffer* buffer) = 0;
+  virtual void setup() = 0;
+
+  // The chassis's hull body (the body whose pose is the vehicle's).
+  virtual h_rigid_body* hull_body() = 0;
+
+  // The contact handler that every vehicle's collision record names: the collision service calls
+  // it for each confirmed contact. It answers 0 until the contact response is built.
+  static int32_t on_contact(h_unit* unit, h_object* other, t_colhit* record);
+
+  // ---- model binding, zones, seats (run by MSG_ENABLE and the chassis's first update) ----
+  int32_t load_model();
+  void bind_all_nodes(uint32_t root);
+  void bind_node(uint32_t node, const std::string& name);
+  void build_damage_zones();
+  void collect_chassis_nodes();
+  void collect_collision_nodes();
+  void collect_point_nodes();
+  void build_seats();
+  void detach_node(uint32_t node);
+
+  // The eight weapon stations as creation records hold them: each its weapon name, then its five
+  // ammunition slots {kind, entry word, count}. The entry word is written 0 and ignored on read:
+  // a record never carries a pointer the vehicle would follow; entries are bound from the weapon
+  // table. A read that does not fit stops, with the reason in the reader.
+  void read_stations(t_bin_reader& in);
+  void write_stations(t_bin_writer& out);
+
+  // b + a x u, u uniform in [0, 1), from the vehicle's own random stream (opened under the
+  // object's name at the first draw). b when there is no random service.
+  float random(float a, float b);
+
+  // ---- tables the part table, the chassis and the tests read ----
+  const std::string& mesh_name() const { return m_mesh_name; }
+  uint32_t model_instance() const { return m_model_instance; }
+  int32_t armour_texture() const { return m_armour_texture; }
+  const t_vec3& box_centre() const { return m_box_centre; }
+  const t_vec3& box_half_extents() const { return m_box_half; }
+  uint32_t part_node(int32_t role) const {
+    return role >= 0 && role < PART_NODE_COUNT ? m_part_nodes[static_cast<size_t>(role)] : 0;
+  }
+  uint32_t crew_place_node(int32_t place) const {
+    return place >= 0 && place < CREW_PLACES ? m_crew_place_nodes[static_cast<size_t>(place)] : 0;
+  }
+  const std::vector<uint32_t>& all_nodes() const { return m_all_nodes; }
+  const std::vector<uint32_t>& point_nodes() const { return m_point_nodes; }
+  const std::vector<uint32_t>& collision_nodes() const { return m_collision_nodes; }
+  const std::vector<uint32_t>& chassis_nodes() const { return m_chassis_nodes; }
+  const std::vector<t_damage_zone>& damage_zones() const { return m_zones; }
+  float zone_weight_total() const { return m_zone_total; }
+  const std::vector<t_seat>& seats() const { return m_seats; }
+  const std::vector<t_module_record>& module_records() const { return m_modules; }
+  uint32_t broken_parts() const { return m_broken_parts; }
+  const std::string& link_name(int index) { return *LinkNames()[static_cast<size_t>(index)]; }
+  uint8_t hatches_open() const { return m_hatches_open; }
+  uint32_t pending_notification() const { return m_pending_flags; }
+  float fire_activity() const { return m_fire_activity; }
+
+ protected:
+  // Reads the chassis's parameters (the fields of DescribeFields) from the creation record,
+  // after the link names the base read. False when the vehicle is created new: the parameters
+  // keep their values. Called once, by the chassis constructor; the chassis's MSG_SAVE is the
+  // engine's (link names, then the same fields).
+  bool load_parameters(t_create_ctx* ctx);
+  bool params_read() const { return m_params_read; }
+
+  int32_t StatusWord(uint32_t word, int32_t value);
+  std::array<std::string*, LINK_COUNT> LinkNames();
+
+  // ---- message handlers ----
+  int32_t OnGetPriority(t_msg* msg);
+  int32_t OnLink(t_msg* msg);
+  int32_t OnEnable(t_msg* msg);
+  int32_t OnPackState(t_msg* msg);
+  int32_t OnUnpackState(t_msg* msg);
+
+ public:
+  // ---- members, in the order the constructor builds them ----
+  // side and controller
+  int32_t m_side = 1;
+  h_object* m_controller = nullptr;
+  std::string m_phys_group;  // handed to the physics scheduler on MSG_LINK; always empty
+
+  // links: target names and the members that receive the objects
+  std::string m_landman_name = "i_landman:landman";
+  std::string m_meshtech_name = "i_meshtech:meshtech";
+  std::string m_camera_name = "i_camera:camera";
+  std::string m_physprior_name = "i_physprior:physprior";
+  std::string m_matman_name = "i_matman:matman";
+  std::string m_modelseff_name = "i_modelseff:modelseff";
+  std::string m_shellphys_name = "i_shellphys:shellphys";
+  std::string m_weapons_name = "i_weapons:weapons";
+  std::string m_explgen_name = "i_explgen:explgen";
+  std::string m_random_name = "i_random:random";
+  std::string m_pileff_name = "i_pileff:pileff";
+  std::string m_coldet_name = "i_coldet:coldet";
+  std::string m_crossman_name = "i_crossman:crossman";
+  std::string m_texman_name = "i_texman:texman";
+  std::string m_env_name = "i_env:env";
+  std::string m_audioman_name = "i_audioman:audioman";
+  std::string m_buildingseff_name = "i_buildingseff:buildingseff";
+  std::string m_partphys_name = "i_partphys:partphys";
+  std::string m_sighteff_name = "i_sighteff:sighteff";
+  std::string m_sights_name = "i_sights:sights";
+  std::string m_raineff_name = "i_raineff:raineff";
+  std::string m_headlighteff_name = "i_headlighteff:headlighteff";
+  std::string m_trackeff_name = "i_trackeff:trackeff";
+  std::string m_tactics_name = "i_tactics:tactics";
+  std::string m_cpeff_name = "i_cpeff:cpeff";
+  std::string m_statistic_name = "i_statistic:statistic";
+  std::string m_message_name = "i_message:message";
+  std::string m_generprior_name = "i_generprior:generprior";
+
+  i_landman* m_landman = nullptr;
+  i_meshtech* m_meshtech = nullptr;
+  h_object* m_camera = nullptr;
+  i_physprior* m_physprior = nullptr;
+  i_matman* m_matman = nullptr;
+  i_modelseff* m_modelseff = nullptr;
+  h_object* m_shellphys = nullptr;
+  i_weapons* m_weapons = nullptr;
+  h_object* m_explgen = nullptr;
+  i_random* m_random = nullptr;
+  i_pileff* m_pileff = nullptr;
+  i_coldet* m_coldet = nullptr;
+  i_crossman* m_crossman = nullptr;
+  i_texman* m_texman = nullptr;
+  i_env* m_env = nullptr;
+  h_object* m_audioman = nullptr;
+  i_buildingseff* m_buildingseff = nullptr;
+  i_partphys* m_partphys = nullptr;
+  i_sighteff* m_sighteff = nullptr;
+  i_sights* m_sights = nullptr;
+  i_raineff* m_raineff = nullptr;
+  i_headlighteff* m_headlighteff = nullptr;
+  i_trackeff* m_trackeff = nullptr;
+  i_tactics* m_tactics = nullptr;
+  h_object* m_cpeff = nullptr;
+  h_object* m_statistic = nullptr;
+  i_message* m_message = nullptr;
+  i_generprior* m_generprior = nullptr;
+
+  float m_coarse_radius = 20.0f;  // radius of the coarse shot test, metres
+
+  // sounds
+  std::array<std::string, SOUND_COUNT> m_sound_names;
+  std::array<void*, SOUND_COUNT> m_sound_keys{};
+  uint32_t m_sounds_loaded = 0;
+  float m_base_frequency[2] = {0, 0};
+
+  // damage zones
+  std::vector<t_zone_definition> m_zone_definitions;
+  std::vector<t_damage_zone> m_zones;
+  float m_zone_total = 0;
+
+  std::array<t_weapon_station, STATION_COUNT> m_stations;
+  std::array<t_aim, AIM_COUNT> m_aims;
+
+  // names of the type
+  std::string m_type_names[3];  // the tracked setups: movement sound, effect name ("tank_mz")
+  std::string m_mesh_name;      // "Mesh name"
+
+  // hatches and fire words
+  uint8_t m_hatches_open = 1;
+  float m_fire_activity = 0;
+  float m_fire_modulation = 1.0f;  // "Fire activity modulation"
+  float m_fire_decay = 0;          // "Fire activity decay"
+
+  // model instance
+  uint32_t m_model_instance = 0;
+  int32_t m_armour_texture = 0;
+
+  // armour
+  float m_armour_max[3] = {0, 0, 0};  // "Armor piercing armor max", "Cumulative armor max", "Explosive armor max"
+  float m_inner_armour = 0;           // "Inner armor"
+  int32_t m_fire_fighting = 0;        // "Fire-fighting equipment"
+
+  // aim vectors
+  t_vec3 m_aim_direction{0, 0, 0};
+  t_vec3 m_reference_direction{0, 0, 1};
+
+  // fire-control values
+  float m_range_spread = 0;
+  float m_range_finder_max = 5000.0f;
+  float m_contact_timer = 0;
+  h_unit* m_contact_unit = nullptr;
+  uint32_t m_contact_flags = 0;
+
+  std::array<h_turret_mount, MOUNT_COUNT> m_turret_mounts;
+  std::array<h_gun_mount, MOUNT_COUNT> m_gun_mounts;
+  std::array<t_hatch, HATCH_COUNT> m_hatches;
+  t_engine m_engine;
+
+  // sights of the four kinds; the part table gives each kind's count
+  std::array<std::vector<t_sight_record>, SIGHT_KINDS> m_sights_of;
+  int32_t m_selected_sight_kind = 0;
+  int32_t m_selected_sight_index = 0;
+
+  t_factor_table m_setup;  // the characteristics block (get_setup_block)
+
+  // node tables
+  std::array<std::string, PART_NODE_COUNT> m_part_node_names;
+  std::array<uint32_t, PART_NODE_COUNT> m_part_nodes{};  // fixed: mounts keep pointers into it
+  std::vector<uint32_t> m_collision_nodes;
+  std::vector<uint32_t> m_chassis_nodes;
+  std::vector<uint32_t> m_all_nodes;
+  std::vector<uint32_t> m_point_nodes;
+  std::array<std::string, MODULE_COUNT> m_module_names;
+  std::array<uint32_t, CREW_PLACES> m_crew_place_nodes{};
+  uint8_t m_autoloader = 0;
+  t_vec3 m_box_centre;
+  t_vec3 m_box_half;
+  uint32_t m_broken_parts = 0;
+
+  int32_t m_priority = PRIORITY;
+
+  // modules: records {health, node} and the node records refresh_modules hands out
+  std::vector<t_module_record> m_modules;
+  std::vector<t_node_box> m_module_boxes;
+  uint8_t m_modules_refresh = 0;
+
+  // status template and block
+  uint32_t m_status_template[STATUS_TEMPLATE_WORDS] = {};
+  t_status_block m_status;
+
+  // seats
+  std::vector<t_seat> m_seats;
+  bool m_seats_ready = false;
+
+  std::string m_destruction_class = "DET_TANK";
+
+  t_factor_table m_factors2;
+  t_factor_table* m_factors2_ptr = &m_factors2;
+
+  // chase camera
+  uint32_t m_view_kind = 0;
+  uint32_t m_chase = 0;
+  float m_camera_ahead = 10.0f;
+  float m_camera_height = 10.0f;
+  float m_camera_yaw_offset = 0;
+  uint32_t m_camera_valid = 1;
+  t_matrix m_view_matrix;
+
+  // crew notification
+  uint8_t m_notify_ready = 1;
+  uint32_t m_pending_flags = 0;
+
+  // crew places: present, enabled, taken over
+  uint8_t m_crew_present[CREW_PLACES] = {0, 0, 0, 0};
+  uint8_t m_crew_enabled[CREW_PLACES] = {1, 1, 1, 1};
+  uint8_t m_crew_taken_over[CREW_PLACES] = {0, 0, 0, 0};
+
+  std::array<h_part_animator, ANIMATOR_COUNT> m_animators;
+
+  // strength and weapons
+  int32_t m_live_crew = 1;
+  float m_integrity = 1.0f;
+  float m_max_strength = 1.0f;
+  float m_integrity_loss = 0.4f;
+  float m_reload_factor = 1.0f;
+  float m_autoloader_threshold = 1.3f;
+  uint32_t m_crew_mask = 0;  // the type profile's crew mask word (build_seats)
+
+  // collision record of set_collision_record
+  t_colhit m_collision_record;
+  uint8_t m_collision_pending = 0;
+
+  // damage and orders
+  uint32_t m_report_mask = 0xFFFFFFFFu;
+  uint32_t m_damaged_state = 0;
+  uint32_t m_hit_by_user = 0;
+  uint32_t m_switches = 0;
+  h_unit* m_follow = nullptr;
+  t_vec3 m_follow_offset;
+  uint8_t m_follow_state = 0;
+  h_unit* m_obstacle = nullptr;
+
+  // the vehicle's position as the chassis update last copied it
+  t_vec3 m_position;
+
+  // the random stream of random(); -1 until the first draw
+  int32_t m_random_stream = -1;
+
+ private:
+  // a creation record read from a bare stream (no reader from the object manager)
+  std::string m_record_bytes;
+  t_bin_reader m_own_reader;
+  t_bin_reader* m_reader = nullptr;  // valid during construction only
+  bool m_params_read = false;
+  std::streampos m_record_start{};
+};

@@ -1,0 +1,33 @@
+// The track-mark service stand-in: it keeps the marks it is given and draws nothing.
+#include "h_factory.h"
+#include "i_trackeff.h"
+
+namespace {
+
+// Marks beyond this many are dropped, oldest first, as ground marks fade.
+constexpr size_t kMaxMarks = 4096;
+
+class h_trackeff final : public i_trackeff {
+ public:
+  explicit h_trackeff(t_create_ctx* ctx) : i_trackeff(ctx->objman, "i_trackeff:" + ctx->instance, OF_CACHED) {
+    LoadFields(ctx);
+  }
+
+  int32_t add_mark(const t_vec3* position, const t_vec3* half_sizes, const t_matrix* orientation) override {
+    if (!position || !half_sizes || !orientation) return 1;
+    if (m_marks.size() >= kMaxMarks) m_marks.erase(m_marks.begin());
+    m_marks.push_back({*position, *half_sizes, *orientation});
+    return 0;
+  }
+
+  std::vector<t_track_mark> marks() override { return m_marks; }
+
+ private:
+  std::vector<t_track_mark> m_marks;
+};
+
+h_object* CreateTrackeff(t_create_ctx* ctx) { return new h_trackeff(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_trackeff", CreateTrackeff);

@@ -1,0 +1,135 @@
+// The stand-ins of the outside services that vehicles call: sights, sight effects, headlights,
+// trails, track marks, messages, rain, model effects and the tactics plan's pit reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "i_headlighteff.h"
+#include "i_message.h"
+#include "i_meshtech.h"
+#include "i_modelseff.h"
+#include "i_pileff.h"
+#include "i_raineff.h"
+#include "i_sighteff.h"
+#include "i_sights.h"
+#include "i_tactics.h"
+#include "i_trackeff.h"
+#include "world_fixture.h"
+
+namespace {
+
+TEST(UnitServicesTest, SightsAreFoundByName) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_sights:sights");
+  auto* sights = Find<i_sights>(man, "i_sights:sights");
+  ASSERT_NE(sights, nullptr);
+  for (const char* name : {"none", "human", "driver", "1g46", "1k13", "pzu", "pt34", "tkn3", "shturm"}) {
+    const std::string n = name;
+    const t_sight_data* s = sights->load(&n);
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_EQ(s->name, n);
+    EXPECT_LE(s->zoom_min, s->zoom_max) << name;
+    EXPECT_GE(s->zoom_base, s->zoom_min) << name;
+    EXPECT_LE(s->zoom_base, s->zoom_max) << name;
+    EXPECT_GT(s->zoom_min, 0.0f) << name;
+  }
+  const std::string unknown = "Tkn3";  // names are whole and case-sensitive
+  EXPECT_EQ(sights->load(&unknown), nullptr);
+  EXPECT_EQ(sights->load(nullptr), nullptr);
+}
+
+TEST(UnitServicesTest, RecordersKeepWhatTheyAreGiven) {
+  h_objman man("", MakeWorldBin());
+  for (const char* spec : {"i_sighteff:sighteff", "i_headlighteff:headlighteff", "i_pileff:pileff",
+                           "i_trackeff:trackeff", "i_message:message", "i_modelseff:modelseff",
+                           "i_meshtech:meshtech", "i_tactics:tactics"})
+    ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
+  auto* mesh = Find<i_meshtech>(man, "i_meshtech:meshtech");
+
+  auto* sighteff = Find<i_sighteff>(man, "i_sighteff:sighteff");
+  const std::string tkn = "tkn3";
+  EXPECT_EQ(sighteff->setup(mesh, mesh, 3, 4, &tkn), 1);
+  EXPECT_EQ(sighteff->setup(nullptr, mesh, 3, 4, &tkn), 0);
+  ASSERT_EQ(sighteff->effects().size(), 1u);
+  EXPECT_EQ(sighteff->effects()[0].node, 4u);
+
+  auto* lights = Find<i_headlighteff>(man, "i_headlighteff:headlighteff");
+  const std::string light = "v1_0";
+  const int32_t handle = lights->create(&light, 0xFF202015u, 3.0f, 25.0f, nullptr, nullptr);
+  EXPECT_EQ(handle, 1);
+  t_matrix at;
+  matrix_translation(&at, 1, 2, 3);
+  EXPECT_EQ(lights->set_matrix(handle, &at), 0);
+  EXPECT_EQ(lights->switch_light(handle, 5), 0);
+  EXPECT_EQ(lights->switch_light(2, 1), 1);
+  ASSERT_EQ(lights->lights().size(), 1u);
+  EXPECT_EQ(lights->lights()[0].on, 1u);
+  EXPECT_EQ(lights->lights()[0].matrix._42, 2.0f);
+
+  auto* pileff = Find<i_pileff>(man, "i_pileff:pileff");
+  const std::string left = "v1_left", right = "v1_right";
+  const t_trail_style style{0.5f, 0.8f, 1, 0.1f};
+  const uintptr_t l = pileff->create_trail(&left, &style), r = pileff->create_trail(&right, &style);
+  EXPECT_NE(l, r);
+  const t_vec3 p(1, 0, 2), d(0, 0, 1);
+  EXPECT_EQ(pileff->update_trail(r, &p, &d, 0.5f), 0);
+  EXPECT_EQ(pileff->update_trail(0, &p, &d, 0.5f), 1);
+  EXPECT_EQ(pileff->trails()[1].updates, 1u);
+  EXPECT_EQ(pileff->trails()[0].updates, 0u);
+
+  auto* marks = Find<i_trackeff>(man, "i_trackeff:trackeff");
+  const t_vec3 half(0.4f, 0, 0.3f);
+  EXPECT_EQ(marks->add_mark(&p, &half, &at), 0);
+  EXPECT_EQ(marks->add_mark(&p, nullptr, &at), 1);
+  EXPECT_EQ(marks->marks().size(), 1u);
+
+  auto* message = Find<i_message>(man, "i_message:message");
+  const t_message_req req{2, 37};
+  EXPECT_EQ(message->send(&req, 1), 0);
+  ASSERT_EQ(message->sent().size(), 1u);
+  EXPECT_EQ(message->sent()[0].id, 37u);
+
+  auto* models = Find<i_modelseff>(man, "i_modelseff:modelseff");
+  t_model_record record;
+  record.instance = 9;
+  const std::string name = "i_t34:a";
+  EXPECT_EQ(models->add(&name, &record), 0);
+  EXPECT_EQ(models->add(nullptr, &record), 1);
+  ASSERT_EQ(models->added().size(), 1u);
+  EXPECT_EQ(models->added()[0].second.instance, 9u);
+
+  auto* tactics = Find<i_tactics>(man, "i_tactics:tactics");
+  EXPECT_EQ(tactics->report_pit(&p, &p, 0, 0), 0);
+  ASSERT_EQ(tactics->pits().size(), 1u);
+  EXPECT_EQ(tactics->pits()[0].to.z, 2.0f);
+}
+
+TEST(UnitServicesTest, RainTakesItsKindAndAmountFromTheRecord) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_raineff:wet", t_stream_builder().Dword(1).Float(0.25f));
+  CreateWith(man, "i_raineff:odd", t_stream_builder().Dword(7).Float(-3.0f));
+  CreateWith(man, "i_raineff:raineff");
+  const struct {
+    const char* name;
+    int32_t kind;
+    float amount;
+  } cases[] = {{"i_raineff:wet", RAIN_SPLASH, 0.25f}, {"i_raineff:odd", RAIN_DROPS, 0.0f}, {"i_raineff:raineff", 0, 0}};
+  for (const auto& c : cases) {
+    auto* rain = Find<i_raineff>(man, c.name);
+    ASSERT_NE(rain, nullptr) << c.name;
+    int32_t kind = -1;
+    float amount = -1;
+    EXPECT_EQ(rain->get_rain(&kind, &amount), 0);
+    EXPECT_EQ(kind, c.kind) << c.name;
+    EXPECT_EQ(amount, c.amount) << c.name;
+  }
+  auto* rain = Find<i_raineff>(man, "i_raineff:raineff");
+  rain->set_rain(RAIN_SPLASH, 2.0f);
+  int32_t kind = 0;
+  float amount = 0;
+  rain->get_rain(&kind, &amount);
+  EXPECT_EQ(kind, RAIN_SPLASH);
+  EXPECT_EQ(amount, 2.0f);
+}
+
+}  // namespace
