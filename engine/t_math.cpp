@@ -130,6 +130,13 @@ t_matrix* matrix_ortho_lh(t_matrix* out, float w, float h, float zn, float zf) {
   return out;
 }
 
+t_matrix* matrix_perspective_fov_lh(t_matrix* out, float fov_y, float aspect, float zn, float zf) {
+  const float y_scale = 1.0f / std::tan(fov_y / 2.0f);
+  const float x_scale = y_scale / aspect;
+  *out = t_matrix(x_scale, 0, 0, 0, 0, y_scale, 0, 0, 0, 0, zf / (zf - zn), 1, 0, 0, -zn * zf / (zf - zn), 0);
+  return out;
+}
+
 t_vec3 vec3_transform_coord(const t_vec3& v, const t_matrix& m) {
   float x = v.x * m._11 + v.y * m._21 + v.z * m._31 + m._41;
   float y = v.x * m._12 + v.y * m._22 + v.z * m._32 + m._42;

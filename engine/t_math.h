@@ -126,6 +126,9 @@ t_matrix* matrix_rotation_axis(t_matrix* out, const t_vec3* axis, float angle);
 t_matrix* matrix_inverse(t_matrix* out, float* det, const t_matrix* m);
 // Left-handed orthographic projection of a w x h view between the near and far planes.
 t_matrix* matrix_ortho_lh(t_matrix* out, float w, float h, float zn, float zf);
+// Left-handed perspective projection: vertical field of view (radians), aspect width / height,
+// near and far planes. A view-space point at depth zn maps to depth 0, one at zf to depth 1.
+t_matrix* matrix_perspective_fov_lh(t_matrix* out, float fov_y, float aspect, float zn, float zf);
 
 // The point (x, y, z, 1) times m, divided by the resulting w.
 t_vec3 vec3_transform_coord(const t_vec3& v, const t_matrix& m);

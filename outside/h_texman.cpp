@@ -4,6 +4,10 @@
 // with ".pgm" or ".bmp" added): binary grey maps (P5, 8 bits) and uncompressed bitmaps of 8
 // bits (their palette indexes, one byte a texel), 24 or 32 bits (X8R8G8B8). Every texture has
 // one level. Files are outside input: a header that does not fit the file is refused.
+//
+// When the world has a renderer, each texture also has a device texture (managed pool, made on
+// first use and refreshed after the texels change): get_texture hands it out and set_texture
+// binds it to the device's stage.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -12,17 +16,14 @@
 
 #include "h_factory.h"
 #include "i_objman.h"
+#include "i_renderman.h"
 #include "i_texman.h"
 #include "kernel.h"
+#include "gfx.h"
+#include "gfx_picture.h"
 #include "t_field_list.h"
 
 namespace {
-
-// Images larger than this on a side are refused.
-constexpr uint32_t kMaxSide = 16384;
-// The largest picture file read: the largest accepted picture at four bytes a texel, and room
-// for headers and palettes before its rows.
-constexpr size_t kMaxPictureFile = size_t{kMaxSide} * kMaxSide * 4 + (1u << 20);
 
 struct t_texture {
   std::string name;
@@ -31,84 +32,24 @@ struct t_texture {
   std::vector<uint8_t> texels;
   bool locked = false;
   uint32_t commits = 0;
+  // The device's copy, and whether the texels changed since it was made.
+  plat::t_texture* device_texture = nullptr;
+  plat::t_device* device = nullptr;
+  bool changed = true;
+
+  t_texture() = default;
+  t_texture(const t_texture&) = delete;
+  t_texture& operator=(const t_texture&) = delete;
+  ~t_texture() {
+    if (device_texture) device_texture->release();
+  }
 
   uint32_t texel_bytes() const { return format == TF_L8 ? 1 : 4; }
   uint32_t pitch() const { return width * texel_bytes(); }
 };
 
-uint32_t Le(const std::string& b, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
-  return v;
-}
-
-// A binary grey map: "P5", width, height, maximum (at most 255), one blank, then the rows.
-bool ReadPgm(const std::string& file, t_texture& t) {
-  size_t pos = 2;
-  uint32_t fields[3] = {0, 0, 0};
-  for (uint32_t& f : fields) {
-    while (pos < file.size()) {
-      if (file[pos] == '#') {
-        while (pos < file.size() && file[pos] != '\n') ++pos;
-      } else if (file[pos] == ' ' || file[pos] == '\t' || file[pos] == '\r' || file[pos] == '\n') {
-        ++pos;
-      } else {
-        break;
-      }
-    }
-    size_t digits = 0;
-    while (pos < file.size() && file[pos] >= '0' && file[pos] <= '9' && digits < 9) {
-      f = f * 10 + static_cast<uint32_t>(file[pos++] - '0');
-      ++digits;
-    }
-    if (digits == 0) return false;
-  }
-  ++pos;  // the single blank after the maximum
-  const uint32_t w = fields[0], h = fields[1];
-  if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || fields[2] == 0 || fields[2] > 255) return false;
-  if (pos > file.size() || file.size() - pos < static_cast<size_t>(w) * h) return false;
-  t.format = TF_L8;
-  t.width = w;
-  t.height = h;
-  t.texels.assign(file.begin() + static_cast<std::ptrdiff_t>(pos),
-                  file.begin() + static_cast<std::ptrdiff_t>(pos + static_cast<size_t>(w) * h));
-  return true;
-}
-
-// An uncompressed bitmap (BITMAPINFOHEADER or later), rows bottom-up unless the height is
-// negative.
-bool ReadBmp(const std::string& file, t_texture& t) {
-  if (file.size() < 54) return false;
-  const uint32_t offset = Le(file, 10, 4), header = Le(file, 14, 4);
-  const int32_t w = static_cast<int32_t>(Le(file, 18, 4)), hs = static_cast<int32_t>(Le(file, 22, 4));
-  const uint32_t bits = Le(file, 28, 2), compression = Le(file, 30, 4);
-  if (header < 40 || w <= 0 || hs == 0 || hs == INT32_MIN || compression != 0) return false;
-  const uint32_t h = static_cast<uint32_t>(hs < 0 ? -hs : hs);
-  if (static_cast<uint32_t>(w) > kMaxSide || h > kMaxSide || (bits != 8 && bits != 24 && bits != 32)) return false;
-  const size_t row = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
-  if (offset > file.size() || (file.size() - offset) / row < h) return false;
-  t.width = static_cast<uint32_t>(w);
-  t.height = h;
-  t.format = bits == 8 ? TF_L8 : TF_X8R8G8B8;
-  t.texels.assign(static_cast<size_t>(t.pitch()) * h, 0);
-  for (uint32_t y = 0; y < h; ++y) {
-    const size_t src = offset + row * (hs < 0 ? y : h - 1 - y);
-    uint8_t* dst = &t.texels[static_cast<size_t>(y) * t.pitch()];
-    for (uint32_t x = 0; x < t.width; ++x) {
-      if (bits == 8) {
-        dst[x] = static_cast<uint8_t>(file[src + x]);
-      } else {
-        const size_t s = src + static_cast<size_t>(x) * (bits / 8);
-        // Little-endian X8R8G8B8: blue, green, red, then the unused byte.
-        dst[x * 4 + 0] = static_cast<uint8_t>(file[s]);
-        dst[x * 4 + 1] = static_cast<uint8_t>(file[s + 1]);
-        dst[x * 4 + 2] = static_cast<uint8_t>(file[s + 2]);
-        dst[x * 4 + 3] = 0xff;
-      }
-    }
-  }
-  return true;
-}
+// Created textures are at most this large on a side.
+constexpr uint32_t MAX_SIDE = plat::PICTURE_MAX_SIDE;
 
 class h_texman final : public i_texman {
  public:
@@ -123,13 +64,15 @@ class h_texman final : public i_texman {
     const std::string base = m_folder.empty() ? name : m_folder + "/" + name;
     for (const char* ext : {"", ".pgm", ".bmp"}) {
       std::string file;
-      if (!plat::read_file(base + ext, file, kMaxPictureFile)) continue;
+      if (!plat::read_file(base + ext, file, plat::PICTURE_MAX_FILE)) continue;
+      plat::t_picture picture;
+      if (!plat::decode_picture(file, picture)) return 0;
       auto t = std::make_unique<t_texture>();
       t->name = name;
-      const bool ok = file.size() >= 2 && file[0] == 'P' && file[1] == '5' ? ReadPgm(file, *t)
-                      : file.size() >= 2 && file[0] == 'B' && file[1] == 'M' ? ReadBmp(file, *t)
-                                                                             : false;
-      if (!ok) return 0;
+      t->format = picture.format == plat::PICTURE_L8 ? TF_L8 : TF_X8R8G8B8;
+      t->width = picture.width;
+      t->height = picture.height;
+      t->texels = std::move(picture.texels);
       return Add(std::move(t));
     }
     return 0;
@@ -139,7 +82,7 @@ class h_texman final : public i_texman {
     auto t = std::make_unique<t_texture>();
     t->name = name;
     t->format = TF_X8R8G8B8;
-    t->width = t->height = std::clamp<uint32_t>(m_created_side, 1, kMaxSide);
+    t->width = t->height = std::clamp<uint32_t>(m_created_side, 1, MAX_SIDE);
     t->texels.assign(static_cast<size_t>(t->pitch()) * t->height, 0);
     return Add(std::move(t));
   }
@@ -147,8 +90,10 @@ class h_texman final : public i_texman {
   int32_t release_texture(int32_t handle) override { return m_textures.erase(handle) ? 0 : 1; }
 
   int32_t set_texture(int32_t handle, int32_t stage) override {
-    if (handle != 0 && !Find(handle)) return 1;
+    t_texture* t = Find(handle);
+    if (handle != 0 && !t) return 1;
     m_stages[stage] = handle;
+    if (plat::t_device* d = Device()) d->set_texture(static_cast<uint32_t>(stage), t ? DeviceTexture(*t) : nullptr);
     return 0;
   }
 
@@ -162,7 +107,10 @@ class h_texman final : public i_texman {
     return 0;
   }
 
-  void* get_texture(int32_t handle) override { return Find(handle); }
+  void* get_texture(int32_t handle) override {
+    t_texture* t = Find(handle);
+    return t ? DeviceTexture(*t) : nullptr;
+  }
 
   void* lock(int32_t handle, int32_t level, int32_t* pitch, uint32_t, const t_tex_rect* rect) override {
     t_texture* t = Find(handle);
@@ -181,6 +129,7 @@ class h_texman final : public i_texman {
     t_texture* t = Find(handle);
     if (!t || level != 0 || !t->locked) return 1;
     t->locked = false;
+    t->changed = true;
     return 0;
   }
 
@@ -198,6 +147,7 @@ class h_texman final : public i_texman {
     if (!Inside(*t, dst) || pitch < w * bytes) return 1;
     const int64_t dw = int64_t(dst.right) - dst.left, dh = int64_t(dst.bottom) - dst.top;
     if (w == 0 || h == 0 || dw == 0 || dh == 0) return 0;  // nothing to copy
+    t->changed = true;
     const uint8_t* src = static_cast<const uint8_t*>(data);
     const size_t src_pitch = static_cast<size_t>(pitch);
     for (int64_t y = 0; y < dh; ++y) {
@@ -219,6 +169,7 @@ class h_texman final : public i_texman {
     t_texture* t = Find(handle);
     if (!t || level != 0) return 1;
     ++t->commits;
+    t->changed = true;
     return 0;
   }
 
@@ -236,6 +187,41 @@ class h_texman final : public i_texman {
 
  private:
   void DescribeFields(t_field_list& f) override { f.str("folder", m_folder).u32("created side", m_created_side); }
+
+  // The renderer's device, when the world has a renderer.
+  plat::t_device* Device() {
+    h_object* o = nullptr;
+    if (!m_owner || m_owner->FindObject("i_renderman:renderman", &o) != 0 || !o) return nullptr;
+    auto* renderer = dynamic_cast<i_renderman*>(o);
+    return renderer ? renderer->add_group(nullptr, nullptr) : nullptr;
+  }
+
+  // The device texture of a texture, made or refreshed as needed; null without a device.
+  plat::t_texture* DeviceTexture(t_texture& t) {
+    plat::t_device* d = Device();
+    if (!d) return nullptr;
+    if (t.device_texture && t.device != d) {
+      t.device_texture->release();
+      t.device_texture = nullptr;
+    }
+    if (!t.device_texture) {
+      const uint32_t format = t.format == TF_L8 ? plat::FMT_L8 : plat::FMT_X8R8G8B8;
+      if (d->create_texture(t.width, t.height, 1, 0, format, plat::POOL_MANAGED, &t.device_texture) != plat::GFX_OK)
+        return nullptr;
+      t.device = d;
+      t.changed = true;
+    }
+    if (t.changed) {
+      plat::t_locked_rect r;
+      if (t.device_texture->lock_rect(0, &r, nullptr, 0) != plat::GFX_OK) return t.device_texture;
+      for (uint32_t y = 0; y < t.height; ++y)
+        std::memcpy(static_cast<uint8_t*>(r.bits) + static_cast<size_t>(y) * static_cast<uint32_t>(r.pitch),
+                    &t.texels[static_cast<size_t>(y) * t.pitch()], t.pitch());
+      t.device_texture->unlock_rect(0);
+      t.changed = false;
+    }
+    return t.device_texture;
+  }
 
   int32_t Add(std::unique_ptr<t_texture> t) {
     const int32_t handle = m_next++;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release configuration and runs the demo level headless: the host loads the level's
 # program cache, the terrain is generated (or loaded from the level's grid cache), the flora is
-# placed and marked in the clip map, the world runs 200 frames and the host ends; then the archive
-# manager lists and unpacks the grid cache the level wrote.
+# placed and marked in the clip map, the world runs 200 frames drawn by the headless renderer (its
+# last frame is written to snapshot.bmp) and the host ends; then the archive manager lists and
+# unpacks the grid cache the level wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -39,6 +40,7 @@ flora() {
 echo "== 1. run the demo level: generate its 1024 x 1024 terrain, place its flora and run 200 frames"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
 flora run1.log
+echo "the renderer's last frame: snapshot.bmp, $(stat -c %s snapshot.bmp) bytes"
 echo "== 2. run it again: the terrain now comes from the level's grid cache"
 CORE_LOG="$PWD/run2.log" run "i_startmode:startmode, bin,-p:world.ca"
 flora run2.log

@@ -176,4 +176,17 @@ TEST(MathTest, ProjectRejectAndAngles) {
   EXPECT_EQ(b.orientation._11, 5.0f);
 }
 
+TEST(MathTest, PerspectiveMapsNearToZeroAndFarToOne) {
+  t_matrix p;
+  matrix_perspective_fov_lh(&p, 1.0471976f, 1.3333334f, 1.0f, 10000.0f);
+  EXPECT_NEAR(p._11, 1.2990381f, 1e-5f);
+  EXPECT_NEAR(p._22, 1.7320508f, 1e-5f);
+  EXPECT_EQ(p._34, 1.0f);
+  EXPECT_EQ(p._44, 0.0f);
+  EXPECT_NEAR(vec3_transform_coord({0, 0, 1}, p).z, 0.0f, 1e-6f);
+  EXPECT_NEAR(vec3_transform_coord({0, 0, 10000}, p).z, 1.0f, 1e-6f);
+  // A point on the upper edge of the view at depth 250 lands on y = 1.
+  EXPECT_NEAR(vec3_transform_coord({0, 250 / 1.7320508f, 250}, p).y, 1.0f, 1e-5f);
+}
+
 }  // namespace

@@ -28,7 +28,8 @@ t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float h
 
 // The world: the outside services (with those vehicles link and the models folder), the environment, the terrain with its texture manager and
 // height generator, the clip map, the flora manager with three flora kinds (trees, a second layer
-// of smaller trees, bushes), and the window that runs 200 frames of 25 ms.
+// of smaller trees, bushes), the headless renderer (320 x 240, its last frame written to
+// "snapshot.bmp"), and the window that runs 200 frames of 25 ms.
 void BuildDemo(h_objman& man) {
   CreateServices(man);
   // The services a vehicle links: its model comes from the level's "models" folder; the effect
@@ -47,6 +48,7 @@ void BuildDemo(h_objman& man) {
   ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1)), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2)), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp")), nullptr);
   ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0)), nullptr);
 }
 
@@ -132,6 +134,8 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   test_support::copy_file(kDemoDir + "/env.pd", game + "/env.pd");
   std::filesystem::create_directories(game + "/levels/level01");
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
+  // The renderer's last frame.
+  EXPECT_EQ(Read("snapshot.bmp").size(), 54u + 320u * 240u * 4u);
 
   h_archive pack;
   ASSERT_EQ(pack.Open(game + "/levels/level01/levpack.cd"), 0);

@@ -57,4 +57,21 @@ TEST_F(HeadlessTest, WorldClosedByOneOfItsObjectsEndsTheHost) {
   EXPECT_EQ(Read("probe.txt"), "c tick 0.025\nc tick 0.025\nc tick 0.025\nc tick 0.025\n");
 }
 
+TEST_F(HeadlessTest, HostRunsAWorldWithTheRendererResettingItsGroupOnceThenDrawingEachFrame) {
+  {
+    h_objman man("", bin);
+    CreateServices(man);
+    ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 4, 0)), nullptr);
+    ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(64, 48, 0, "last.bmp")), nullptr);
+    t_probe_params p;
+    p.render_group = "r_main";
+    p.log_file = "probe.txt";
+    ASSERT_NE(CreateWith(man, "i_worldprobe:p", p.Stream()), nullptr);
+    ASSERT_EQ(man.SaveCache(game + "/world.ca", "i_window:window", nullptr), 0);
+  }
+  ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
+  EXPECT_EQ(Read("probe.txt"), "p reset\np frame\np frame\np frame\np frame\n");
+  EXPECT_EQ(Read("last.bmp").size(), 54u + 64u * 48u * 4u);
+}
+
 }  // namespace

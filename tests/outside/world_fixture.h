@@ -75,13 +75,18 @@ struct t_probe_params {
   bool answers = false;
   uint32_t close_after = 0;
   std::string log_file;
+  std::string render_group = "-";
 
   t_stream_builder Stream() const {
     t_stream_builder b({"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_window:window"});
     b.Dword(static_cast<uint32_t>(priorities.size()));
     for (int32_t p : priorities) b.Dword(static_cast<uint32_t>(p));
     b.String(phys_group).String(timer_group).String(window_group).String(frame_group);
-    b.Dword(static_cast<uint32_t>(answer)).Dword(answers ? 1 : 0).Dword(close_after).String(log_file);
+    b.Dword(static_cast<uint32_t>(answer))
+        .Dword(answers ? 1 : 0)
+        .Dword(close_after)
+        .String(log_file)
+        .String(render_group);
     return b;
   }
 };
@@ -90,6 +95,14 @@ struct t_probe_params {
 inline t_stream_builder WindowStream(float step, uint32_t frames, float seconds) {
   t_stream_builder b({"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer"});
   b.Float(step).Dword(frames).Float(seconds).Dword(0).String("world");
+  return b;
+}
+
+// Parameters of the renderer: width, height, picture format, snapshot path.
+inline t_stream_builder RendererStream(uint32_t width, uint32_t height, uint32_t picture_format = 0,
+                                       const std::string& snapshot = "") {
+  t_stream_builder b({"i_window:window"});
+  b.Dword(width).Dword(height).Dword(picture_format).String(snapshot);
   return b;
 }
 

@@ -6,7 +6,8 @@
 // timer, window and frame group names (strings; "-" registers no group); the priority it
 // answers to MSG_GET_PRIORITY (int32; the answer is given only when the next dword is non-zero);
 // the number of ticks after which it posts a close message to the window (0: never); the path
-// of a file every journal line is appended to (empty: none).
+// of a file every journal line is appended to (empty: none); the render group it hands to the
+// renderer "i_renderman:renderman" ("-" or absent: none).
 #include <cstdio>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "i_generprior.h"
 #include "i_objman.h"
 #include "i_physprior.h"
+#include "i_renderman.h"
 #include "i_timer.h"
 #include "i_window.h"
 #include "t_field_list.h"
@@ -36,6 +38,8 @@ class h_worldprobe final : public i_worldprobe {
         {MSG_ENABLE, Handler(&h_worldprobe::OnEnable), 0},
         {MSG_TICK, Handler(&h_worldprobe::OnTick), 0},
         {MSG_FRAME, Handler(&h_worldprobe::OnFrame), 0},
+        {MSG_DEVICE_RESET, Handler(&h_worldprobe::OnDeviceReset), 0},
+        {MSG_DEVICE_LOST, Handler(&h_worldprobe::OnDeviceLost), 0},
         {MSG_WINDOW, Handler(&h_worldprobe::OnWindow), 0},
         {MSG_GET_PRIORITY, Handler(&h_worldprobe::OnPriority), 0},
     };
@@ -79,6 +83,21 @@ class h_worldprobe final : public i_worldprobe {
       m_window->add_frame_group(&m_frame_group);
       m_owner->AddToGroup(this, m_frame_group.c_str());
     }
+    h_object* renderer = nullptr;
+    if (m_render_group != "-" && m_owner->FindObject("i_renderman:renderman", &renderer) == 0) {
+      if (auto* r = dynamic_cast<i_renderman*>(renderer)) {
+        r->add_group(&m_render_group, nullptr);
+        m_owner->AddToGroup(this, m_render_group.c_str());
+      }
+    }
+    return 0;
+  }
+  int32_t OnDeviceReset(t_msg*) {
+    Note("reset");
+    return 0;
+  }
+  int32_t OnDeviceLost(t_msg*) {
+    Note("lost");
     return 0;
   }
   int32_t OnEnable(t_msg*) {
@@ -135,7 +154,8 @@ class h_worldprobe final : public i_worldprobe {
         .i32("answer", m_answer)
         .u32("answers", m_answers)
         .u32("close after", m_close_after)
-        .str("log file", m_log_file);
+        .str("log file", m_log_file)
+        .str("render group", m_render_group);
   }
 
   std::string m_instance;
@@ -153,6 +173,7 @@ class h_worldprobe final : public i_worldprobe {
   uint32_t m_answers = 0;
   uint32_t m_close_after = 0;
   std::string m_log_file;
+  std::string m_render_group = "-";
   uint32_t m_ticks = 0;
 };
 

@@ -1,0 +1,104 @@
+// The headless rasteriser's fill rate: a full-screen textured, blended quad at 1024 x 768
+// against a memcpy of the same target, in one run (the goal: the quad within 8x of the copy).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gfx.h"
+#include "t_math.h"
+
+namespace {
+
+constexpr uint32_t WIDTH = 1024, HEIGHT = 768;
+
+struct t_quad_vertex {
+  float x, y, z, u, v;
+};
+
+struct t_scene {
+  plat::t_graphics* graphics = nullptr;
+  plat::t_device* device = nullptr;
+  plat::t_texture* texture = nullptr;
+  plat::t_vertex_buffer* quad = nullptr;
+
+  t_scene() {
+    graphics = plat::create_graphics(plat::GFX_SDK_VERSION);
+    plat::t_present_params p;
+    p.width = WIDTH;
+    p.height = HEIGHT;
+    graphics->create_device(0, plat::DEVICE_HARDWARE, nullptr, 0, &p, &device);
+    device->create_texture(256, 256, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &texture);
+    plat::t_locked_rect r;
+    texture->lock_rect(0, &r, nullptr, 0);
+    for (uint32_t y = 0; y < 256; ++y)
+      for (uint32_t x = 0; x < 256; ++x) {
+        const uint32_t c = 0x80000000u | (x << 16) | (y << 8) | ((x ^ y) & 0xFF);
+        std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch + x * 4, &c, 4);
+      }
+    texture->unlock_rect(0);
+    const t_quad_vertex v[4] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}};
+    device->create_vertex_buffer(sizeof v, plat::USAGE_WRITE_ONLY, 0, plat::POOL_MANAGED, &quad);
+    void* data = nullptr;
+    quad->lock(0, 0, &data, 0);
+    std::memcpy(data, v, sizeof v);
+    quad->unlock();
+
+    // Pixel coordinates with y down, as the in-game screens set them.
+    t_matrix s, t, o, world, scale, move;
+    matrix_scaling(&s, 1, -1, 1);
+    matrix_translation(&t, -float(WIDTH) / 2, float(HEIGHT) / 2, 0);
+    matrix_ortho_lh(&o, float(WIDTH), float(HEIGHT), 1, 100);
+    const t_matrix view_proj = s * t * o, id;
+    matrix_scaling(&scale, float(WIDTH), float(HEIGHT), 1);
+    matrix_translation(&move, 0, 0, 1.001f);
+    world = scale * move;
+    device->set_transform(plat::TS_WORLD, &world._11);
+    device->set_transform(plat::TS_VIEW, &id._11);
+    device->set_transform(plat::TS_PROJECTION, &view_proj._11);
+    device->set_render_state(plat::RS_LIGHTING, 0);
+    device->set_render_state(plat::RS_Z_ENABLE, 0);
+    device->set_render_state(plat::RS_ALPHA_BLEND, 1);
+    device->set_render_state(plat::RS_SRC_BLEND, plat::BLEND_SRC_ALPHA);
+    device->set_render_state(plat::RS_DEST_BLEND, plat::BLEND_INV_SRC_ALPHA);
+    device->set_render_state(plat::RS_TEXTURE_FACTOR, 0xFFC0C0C0);
+    device->set_texture_stage_state(0, plat::TSS_COLOR_ARG2, plat::TA_TFACTOR);
+    device->set_texture_stage_state(0, plat::TSS_ALPHA_OP, plat::TOP_MODULATE);
+    device->set_texture_stage_state(0, plat::TSS_ALPHA_ARG2, plat::TA_TFACTOR);
+    device->set_fvf(plat::FVF_XYZ | plat::FVF_TEX1);
+    device->set_stream_source(0, quad, 0, sizeof(t_quad_vertex));
+    device->set_texture(0, texture);
+  }
+  ~t_scene() {
+    quad->release();
+    texture->release();
+    device->release();
+    graphics->release();
+  }
+};
+
+void BM_TexturedBlendedQuad(benchmark::State& state) {
+  t_scene scene;
+  for (auto _ : state) {
+    scene.device->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
+    benchmark::DoNotOptimize(scene.device->target().pixels.data());
+    scene.device->clear_log();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
+}
+BENCHMARK(BM_TexturedBlendedQuad)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyOfTheTarget(benchmark::State& state) {
+  std::vector<uint32_t> from(WIDTH * HEIGHT, 0x12345678), to(WIDTH * HEIGHT);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size() * 4);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
+}
+BENCHMARK(BM_MemcpyOfTheTarget)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

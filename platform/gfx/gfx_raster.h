@@ -1,0 +1,61 @@
+// The fixed-function rasteriser behind the headless device (not a public header).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx.h"
+
+namespace plat::raster {
+
+// Texels of one texture level as the sampler reads them.
+struct t_texels {
+  const uint8_t* data = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t pitch = 0;
+  bool grey = false;    // one byte a texel (L8)
+  bool opaque = false;  // X8R8G8B8: the fourth byte is not alpha
+};
+
+struct t_stage {
+  uint32_t color_op = TOP_DISABLE, color_arg1 = TA_TEXTURE, color_arg2 = TA_CURRENT;
+  uint32_t alpha_op = TOP_DISABLE, alpha_arg1 = TA_TEXTURE, alpha_arg2 = TA_CURRENT;
+  const t_texels* texture = nullptr;  // null: reads white
+  bool linear = false;
+};
+
+// Everything a draw needs, taken from the device's states (or set by the sprites).
+struct t_state {
+  t_stage stages[GFX_STAGES];
+  uint32_t texture_factor = 0xFFFFFFFF;
+  bool alpha_test = false;
+  uint32_t alpha_func = CMP_ALWAYS;
+  uint32_t alpha_ref = 0;
+  bool z_enable = true;
+  bool z_write = true;
+  uint32_t z_func = CMP_LESS_EQUAL;
+  bool blend = false;
+  uint32_t src_blend = BLEND_ONE, dest_blend = BLEND_ZERO;
+  uint32_t cull = CULL_CCW;
+  uint32_t fill = FILL_SOLID;
+};
+
+// A vertex after transformation: clip-space position, colour and the coordinates each stage
+// samples with.
+struct t_vertex {
+  float x, y, z, w;
+  uint32_t diffuse;
+  float uv[GFX_STAGES][2];
+};
+
+struct t_target {
+  t_image* color = nullptr;
+  std::vector<float>* depth = nullptr;  // width x height, or empty: no depth buffer
+};
+
+// Draws primitives of the type (point, line or triangle lists only: strips and fans are turned
+// into lists by the device) from the vertices.
+void draw(const t_target& target, const t_state& state, uint32_t type, const t_vertex* vertices, size_t count);
+
+}  // namespace plat::raster
