@@ -310,8 +310,15 @@ int32_t t_sound_library::crossfade_music(const char* from, const char* to, int32
       v.stop_at_silence = true;
     }
   }
+  // A target that is under way (fading out, say) rises back to full level.
   bool running = false;
-  for (t_voice& v : m_voices) running |= v.sound == target;
+  for (t_voice& v : m_voices) {
+    if (v.sound != target) continue;
+    running = true;
+    v.paused = false;
+    v.stop_at_silence = false;
+    v.fade_step = (1.0f - v.fade) / frames;
+  }
   if (!running) {
     t_voice& v = Start(*target, upper(text(to)), t_stream::MUSIC, true);
     v.fade = 0.0f;

@@ -86,10 +86,11 @@ void t_sound_library::Mix(uint32_t frames) {
       if (v.fade_step != 0.0f) {
         v.fade = std::clamp(v.fade + v.fade_step, 0.0f, 1.0f);
         if (v.fade_step > 0 && v.fade >= 1.0f) v.fade_step = 0;
-        if (v.fade_step < 0 && v.fade <= 0.0f && v.stop_at_silence) {
-          v.done = true;
-          break;
-        }
+      }
+      // A fade out ends the voice at silence (also one that was silent when the fade began).
+      if (v.stop_at_silence && v.fade <= 0.0f) {
+        v.done = true;
+        break;
       }
       v.position += step;
       if (v.position >= clip.frames) {

@@ -245,6 +245,14 @@ TEST_F(SoundLibraryTest, LevelsAreClampedAndMusicPausesAndCrossfades) {
   EXPECT_EQ(lib->get_music_state("crash2.wav", 1), 4);
   lib->stop_all_music();
   EXPECT_EQ(lib->get_music_state("crash2.wav", 1), 2);
+  // Fading straight back: the music that was fading out rises again, the one that had only
+  // begun to rise (still silent) ends.
+  lib->play_music("tone.wav", 1);
+  lib->crossfade_music("tone.wav", "crash2.wav", 100, 1.0f, 0);
+  lib->crossfade_music("crash2.wav", "tone.wav", 100, 1.0f, 0);
+  now += 0.2;
+  EXPECT_EQ(lib->get_music_state("tone.wav", 1), 4);
+  EXPECT_EQ(lib->get_music_state("crash2.wav", 1), 2);
 }
 
 TEST_F(SoundLibraryTest, SinkThatCannotBeMadeFailsInit) {
