@@ -49,7 +49,7 @@ flora() {
              else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
 }
 
-echo "== 1. run the demo level: generate its 1024 x 1024 terrain, place its flora and run 200 frames"
+echo "== 1. run the demo level: generate its 1024 x 1024 terrain, place its flora and run 200 frames (5 s, with sound)"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
 flora run1.log
 sound

@@ -29,7 +29,8 @@ t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float h
 
 // The world: the outside services, the environment, the terrain with its texture manager and
 // height generator, the clip map, the flora manager with three flora kinds (trees, a second layer
-// of smaller trees, bushes), and the window that runs 200 frames of 25 ms.
+// of smaller trees, bushes), the camera and the audio manager, and the window that runs 200
+// frames of 25 ms in real time.
 void BuildDemo(h_objman& man) {
   CreateServices(man);
   ASSERT_NE(CreateWith(man, "i_env:env"), nullptr);
@@ -44,7 +45,8 @@ void BuildDemo(h_objman& man) {
   // The camera the listener follows, and the audio manager that plays the movement music.
   ASSERT_NE(CreateWith(man, "i_camera:camera"), nullptr);
   ASSERT_NE(CreateWith(man, "i_audioman:audioman"), nullptr);
-  ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0)), nullptr);
+  // The frames keep pace with the clock, as a game's do: the sound is mixed in real time.
+  ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0, true)), nullptr);
 }
 
 // The level's movement music: two seconds of a soft 220 Hz tone, 8-bit at 11025 Hz.
