@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "byte_order.h"
 #include "kernel.h"
 #include "wav_file.h"
 
@@ -45,11 +46,7 @@ class t_wav_sink final : public t_sound_sink {
     if (m_data_bytes + bytes > kMaxDataBytes) bytes = kMaxDataBytes - m_data_bytes;
     m_buffer.resize(static_cast<size_t>(bytes));
     // Little-endian samples, whatever the machine.
-    for (size_t i = 0; i < bytes / 2; ++i) {
-      const uint16_t v = static_cast<uint16_t>(samples[i]);
-      m_buffer[2 * i] = static_cast<uint8_t>(v & 0xFF);
-      m_buffer[2 * i + 1] = static_cast<uint8_t>(v >> 8);
-    }
+    for (size_t i = 0; i < bytes / 2; ++i) StoreLe16(&m_buffer[2 * i], static_cast<uint16_t>(samples[i]));
     if (!WriteAll(m_buffer.data(), m_buffer.size())) m_failed = true;
     m_data_bytes += bytes;
   }

@@ -3,21 +3,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "byte_order.h"
 #include "kernel.h"
 
 namespace plat {
 
 namespace {
 
-uint32_t u32_at(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t u16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 void put_u32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  uint8_t b[4];
+  StoreLe32(b, v);
+  out.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 void put_u16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
+  uint8_t b[2];
+  StoreLe16(b, v);
+  out.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 
 struct t_format {
@@ -37,7 +38,7 @@ bool read_wav(const void* data, size_t size, t_wav_clip& out, std::string& error
   if (!bytes || size < 12) return refuse(error, "not a RIFF file: " + std::to_string(size) + " bytes");
   if (std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
     return refuse(error, "not a RIFF WAVE file");
-  const uint32_t riff_size = u32_at(bytes + 4);
+  const uint32_t riff_size = LoadLe32(bytes + 4);
   if (riff_size < 4 || riff_size > size - 8)
     return refuse(error, "truncated: the RIFF chunk holds " + std::to_string(riff_size) + " bytes, the file " +
                              std::to_string(size - 8));
@@ -48,7 +49,7 @@ bool read_wav(const void* data, size_t size, t_wav_clip& out, std::string& error
   bool have_fmt = false;
   while (end - pos >= 8) {
     const uint8_t* head = bytes + pos;
-    const uint32_t chunk = u32_at(head + 4);
+    const uint32_t chunk = LoadLe32(head + 4);
     pos += 8;
     if (chunk > end - pos)
       return refuse(error, "truncated: chunk '" + std::string(reinterpret_cast<const char*>(head), 4) + "' of " +
@@ -56,11 +57,11 @@ bool read_wav(const void* data, size_t size, t_wav_clip& out, std::string& error
     const uint8_t* body = bytes + pos;
     if (std::memcmp(head, "fmt ", 4) == 0) {
       if (chunk < 16) return refuse(error, "format chunk of " + std::to_string(chunk) + " bytes, 16 needed");
-      fmt.tag = u16_at(body);
-      fmt.channels = u16_at(body + 2);
-      fmt.rate = u32_at(body + 4);
-      fmt.block_align = u16_at(body + 12);
-      fmt.bits = u16_at(body + 14);
+      fmt.tag = LoadLe16(body);
+      fmt.channels = LoadLe16(body + 2);
+      fmt.rate = LoadLe32(body + 4);
+      fmt.block_align = LoadLe16(body + 12);
+      fmt.bits = LoadLe16(body + 14);
       if (fmt.tag != 1) return refuse(error, "format " + std::to_string(fmt.tag) + " is not PCM");
       if (fmt.channels != 1 && fmt.channels != 2)
         return refuse(error, std::to_string(fmt.channels) + " channels, 1 or 2 taken");
@@ -83,7 +84,7 @@ bool read_wav(const void* data, size_t size, t_wav_clip& out, std::string& error
       if (fmt.bits == 8) {
         for (size_t i = 0; i < count; ++i) clip.samples[i] = static_cast<int16_t>((int(body[i]) - 128) * 256);
       } else {
-        for (size_t i = 0; i < count; ++i) clip.samples[i] = static_cast<int16_t>(u16_at(body + 2 * i));
+        for (size_t i = 0; i < count; ++i) clip.samples[i] = static_cast<int16_t>(LoadLe16(body + 2 * i));
       }
       out = std::move(clip);
       return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio_binding.h"
+#include "byte_order.h"
 #include "crt32.h"
 #include "h_audioman.h"
 #include "i_env.h"
@@ -49,8 +50,6 @@ bool ReadPattern(t_bin_reader& in, t_sound_pattern& p) {
   CopyText(p.Comment, comment);
   return in.ok();
 }
-
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
@@ -215,7 +214,7 @@ void h_audioman::SchedulePatterns(const t_vec3& listener, float period) {
       }
       root->play_group(p.SoundName, 0, 1, voice);
       const float x = p.Time - p.LifeTime;
-      if (SameBits(p.Variance, 1.0f) || !(p.Variance > 0.0f)) {
+      if (FloatBits(p.Variance) == FloatBits(1.0f) || !(p.Variance > 0.0f)) {
         // A fixed pause; a variance of 0 or below has no random one either.
         pause = x;
       } else {
