@@ -1,6 +1,10 @@
-// The camera stand-in: an object of that name for the links that name it; nobody calls it yet.
+// The camera stand-in: a view placed by its parameters (a position and a heading) or by
+// set_placement. It draws nothing; the audio manager's listener follows it.
+#include <cmath>
+
 #include "h_factory.h"
 #include "i_camera.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -8,11 +12,50 @@ class h_camera final : public i_camera {
  public:
   explicit h_camera(t_create_ctx* ctx) : i_camera(ctx->objman, "i_camera:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
+    Place();
   }
+
+  int32_t get_view(t_matrix* out) override {
+    if (!out) return 1;
+    *out = m_view;
+    return 0;
+  }
+
+  int32_t get_position(t_vec3* out, int32_t) override {
+    if (!out) return 1;
+    *out = m_position;
+    return 0;
+  }
+
+  void set_placement(const t_matrix& view, const t_vec3& position) override {
+    m_view = view;
+    m_position = position;
+  }
+
+ private:
+  // The view of a camera at the position, turned by the heading (radians about y) and the pitch.
+  void Place() {
+    m_position = t_vec3(m_x, m_y, m_z);
+    t_matrix rotation, translation, world;
+    matrix_rotation_yaw_pitch_roll(&rotation, std::isfinite(m_heading) ? m_heading : 0.0f,
+                                   std::isfinite(m_pitch) ? m_pitch : 0.0f, 0.0f);
+    matrix_translation(&translation, m_x, m_y, m_z);
+    matrix_multiply(&world, &rotation, &translation);
+    if (!matrix_inverse(&m_view, nullptr, &world)) matrix_identity(&m_view);
+  }
+
+  void DescribeFields(t_field_list& f) override {
+    f.f32("x", m_x).f32("y", m_y).f32("z", m_z).f32("heading", m_heading).f32("pitch", m_pitch);
+  }
+
+  float m_x = 0.0f, m_y = 0.0f, m_z = 0.0f;
+  float m_heading = 0.0f, m_pitch = 0.0f;
+  t_vec3 m_position;
+  t_matrix m_view;
 };
 
-h_object* Create(t_create_ctx* ctx) { return new h_camera(ctx); }
+h_object* CreateCamera(t_create_ctx* ctx) { return new h_camera(ctx); }
 
 }  // namespace
 
-REGISTER_CLASS("i_camera", Create);
+REGISTER_CLASS("i_camera", CreateCamera);

@@ -17,6 +17,13 @@ inline void StoreLe32(uint8_t* b, uint32_t value) {
   b[3] = static_cast<uint8_t>(value >> 24);
 }
 
+inline uint16_t LoadLe16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | b[1] << 8); }
+
+inline void StoreLe16(uint8_t* b, uint16_t value) {
+  b[0] = static_cast<uint8_t>(value);
+  b[1] = static_cast<uint8_t>(value >> 8);
+}
+
 // A float's bits as a word, and back, bit for bit (NaN payloads included).
 inline uint32_t FloatBits(float value) {
   uint32_t bits;

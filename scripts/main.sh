@@ -20,6 +20,20 @@ cd "$game"
 # The host's start-up lock and the settings store live in the user's folders; keep them here.
 export XDG_RUNTIME_DIR="$PWD/run" XDG_CONFIG_HOME="$PWD/config"
 mkdir -p run config
+# The sound library mixes into a .wav file named by the setting "SoundSink" (empty: no output).
+mkdir -p config/ferrum data
+cp -r "$root/data/demo/sounds" data/sounds
+printf '[SOFTWARE\\Ferrum]\n"SoundSink"="%s"\n' "$PWD/sound.wav" > config/ferrum/settings.reg
+
+# The length of the sound the last run mixed into the sink.
+sound() {
+  if [ -f sound.wav ]; then
+    # The sink is 16-bit stereo at 44.1 kHz after a 44-byte header: 176400 bytes a second.
+    awk -v n=$(( $(stat -c %s sound.wav) - 44 )) 'BEGIN { printf "  sound: %.2f s mixed into sound.wav\n", n / 176400 }'
+  else
+    echo "  sound: no sound was mixed"
+  fi
+}
 
 run() {
   echo "\$ bin/core \"$1\""
@@ -37,13 +51,15 @@ flora() {
              else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
 }
 
-echo "== 1. run the demo level: generate its 1024 x 1024 terrain, place its flora and run 200 frames"
+echo "== 1. run the demo level: generate its 1024 x 1024 terrain, place its flora and run 200 frames (5 s, with sound)"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
 flora run1.log
-echo "the renderer's last frame: snapshot.bmp, $(stat -c %s snapshot.bmp) bytes"
+echo "  renderer: last frame in snapshot.bmp, $(stat -c %s snapshot.bmp) bytes"
+sound
 echo "== 2. run it again: the terrain now comes from the level's grid cache"
 CORE_LOG="$PWD/run2.log" run "i_startmode:startmode, bin,-p:world.ca"
 flora run2.log
+sound
 echo "== 3. list the grid cache the level wrote"
 run "i_arcman:arcman, bin, -l -levels/level01/levpack.cd"
 echo "== 4. unpack it"

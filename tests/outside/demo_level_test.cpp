@@ -12,6 +12,7 @@
 #include "i_floraman.h"
 #include "i_generprior.h"
 #include "i_landman.h"
+#include "wav_file.h"
 #include "world_fixture.h"
 
 namespace {
@@ -26,10 +27,11 @@ t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float h
   return b;
 }
 
-// The world: the outside services (with those vehicles link and the models folder), the environment, the terrain with its texture manager and
-// height generator, the clip map, the flora manager with three flora kinds (trees, a second layer
-// of smaller trees, bushes), the headless renderer (320 x 240, its last frame written to
-// "snapshot.bmp"), and the window that runs 200 frames of 25 ms.
+// The world: the outside services (with those vehicles link and the models folder), the
+// environment, the terrain with its texture manager and height generator, the clip map, the flora
+// manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
+// renderer (320 x 240, its last frame written to "snapshot.bmp"), the camera and the audio
+// manager, and the window that runs 200 frames of 25 ms in real time.
 void BuildDemo(h_objman& man) {
   CreateServices(man);
   // The services a vehicle links: its model comes from the level's "models" folder; the effect
@@ -49,8 +51,16 @@ void BuildDemo(h_objman& man) {
   ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2)), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3)), nullptr);
   ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp")), nullptr);
-  ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0)), nullptr);
+  // The camera the listener follows, and the audio manager that plays the movement music.
+  ASSERT_NE(CreateWith(man, "i_camera:camera"), nullptr);
+  ASSERT_NE(CreateWith(man, "i_audioman:audioman"), nullptr);
+  // The frames keep pace with the clock, as a game's do: the sound is mixed in real time.
+  ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0, true)), nullptr);
 }
+
+// The level's movement music: two seconds of a soft 220 Hz tone, 8-bit at 11025 Hz.
+std::string DemoMusic() { return plat::make_tone_wav(220.0, 2.0, 11025, 8, 0.3); }
+const std::string kDemoMusic = kDemoDir + "/sounds/music/Move1.wav";
 
 std::string DemoBin() {
   std::string bin = test_support::make_temp_dir("demo") + "/bin";
@@ -66,7 +76,13 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
     BuildDemo(man);
     ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
   }
-  if (std::getenv("CORE_WRITE_DEMO")) test_support::copy_file(made, kDemoDir + "/world.ca");
+  if (std::getenv("CORE_WRITE_DEMO")) {
+    test_support::copy_file(made, kDemoDir + "/world.ca");
+    std::filesystem::create_directories(kDemoDir + "/sounds/music");
+    test_support::write_file(kDemoMusic, DemoMusic());
+  }
+  EXPECT_EQ(test_support::read_file(kDemoMusic), DemoMusic())
+      << "data/demo/sounds is out of date: run this test with CORE_WRITE_DEMO=1";
   EXPECT_EQ(test_support::read_file(made), test_support::read_file(kDemoDir + "/world.ca"))
       << "data/demo/world.ca is out of date: run this test with CORE_WRITE_DEMO=1";
 }
@@ -129,7 +145,8 @@ TEST(DemoLevelTest, PlantsAreMarkedInTheClipMapAndATreeBlocksASegment) {
 class DemoRunTest : public HostTest {};
 
 TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
-  for (const char* m : {"outside.so", "lands.so"}) test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  for (const char* m : {"outside.so", "lands.so", "lib/Dorarid.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
   test_support::copy_file(kDemoDir + "/world.ca", game + "/world.ca");
   test_support::copy_file(kDemoDir + "/env.pd", game + "/env.pd");
   std::filesystem::create_directories(game + "/levels/level01");
@@ -156,7 +173,8 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
 // The map size changed between runs: each run finds the grids of another size in the cache,
 // makes them again at its own size and replaces them; a run at an unchanged size loads them.
 TEST_F(DemoRunTest, ChangedMapSizeRegeneratesTheGridsAndTheNextRunLoadsThem) {
-  for (const char* m : {"outside.so", "lands.so"}) test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  for (const char* m : {"outside.so", "lands.so", "lib/Dorarid.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
   test_support::copy_file(kDemoDir + "/world.ca", game + "/world.ca");
   std::filesystem::create_directories(game + "/levels/level01");
   const std::string pack_file = game + "/levels/level01/levpack.cd";

@@ -92,9 +92,9 @@ struct t_probe_params {
 };
 
 // Parameters of the window: step, frame limit, seconds limit, real-time flag, title.
-inline t_stream_builder WindowStream(float step, uint32_t frames, float seconds) {
+inline t_stream_builder WindowStream(float step, uint32_t frames, float seconds, bool real_time = false) {
   t_stream_builder b({"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer"});
-  b.Float(step).Dword(frames).Float(seconds).Dword(0).String("world");
+  b.Float(step).Dword(frames).Float(seconds).Dword(real_time ? 1 : 0).String("world");
   return b;
 }
 
