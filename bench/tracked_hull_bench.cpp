@@ -23,8 +23,8 @@
 #include "wheeled_chassis.h"
 
 #if defined(CORE_BENCH_BULLET)
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 #endif
 
@@ -38,8 +38,13 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
+// GCC pairs the built-in operator new with free() where it inlines these: the replacement new
+// above allocates with malloc, so the pairing is right.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -90,11 +95,14 @@ t_bench_world& World() {
   return *world;
 }
 
-void BM_TrackedHullStep(benchmark::State& state) {
+// Drives a chassis of the test support over the bench world, starting again every 100 s of
+// driving, and counts the heap allocations of the timed steps.
+template <class t_chassis_type>
+void HullSteps(benchmark::State& state) {
   t_bench_world& w = World();
-  auto c = std::make_unique<physic_fakes::t_chassis>(w.land, w.mat);
+  auto c = std::make_unique<t_chassis_type>(w.land, w.mat);
   auto restart = [&] {
-    c = std::make_unique<physic_fakes::t_chassis>(w.land, w.mat);
+    c = std::make_unique<t_chassis_type>(w.land, w.mat);
     c->place(0, 0, 0.3f);
     c->start_driving();
     for (int i = 0; i < kWarmUp; ++i) c->step();
@@ -119,37 +127,11 @@ void BM_TrackedHullStep(benchmark::State& state) {
   state.counters["speed_mps"] = c->hull.velocity.length();
   state.counters["gear"] = c->engine.gear;
 }
+
+void BM_TrackedHullStep(benchmark::State& state) { HullSteps<physic_fakes::t_chassis>(state); }
 BENCHMARK(BM_TrackedHullStep);
 
-void BM_WheeledHullStep(benchmark::State& state) {
-  t_bench_world& w = World();
-  auto c = std::make_unique<physic_fakes::t_wheeled_chassis>(w.land, w.mat);
-  auto restart = [&] {
-    c = std::make_unique<physic_fakes::t_wheeled_chassis>(w.land, w.mat);
-    c->place(0, 0, 0.3f);
-    c->start_driving();
-    for (int i = 0; i < kWarmUp; ++i) c->step();
-  };
-  restart();
-  int64_t steps = 0, allocations = 0, n = 0;
-  for (auto _ : state) {
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
-    c->step();
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    ++steps;
-    benchmark::DoNotOptimize(c->hull.position);
-    if (++n == 4000) {  // 100 s of driving, then a fresh start
-      state.PauseTiming();
-      restart();
-      n = 0;
-      state.ResumeTiming();
-    }
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
-  state.counters["speed_mps"] = c->hull.velocity.length();
-  state.counters["gear"] = c->engine.gear;
-}
+void BM_WheeledHullStep(benchmark::State& state) { HullSteps<physic_fakes::t_wheeled_chassis>(state); }
 BENCHMARK(BM_WheeledHullStep);
 
 #if defined(CORE_BENCH_BULLET)

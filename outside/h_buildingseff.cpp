@@ -26,7 +26,10 @@ struct t_building {
 };
 
 std::string Text(const t_vec3& v) {
-  return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+  std::string text(1, '(');
+  text.append(std::to_string(v.x)).append(", ").append(std::to_string(v.y)).append(", ");
+  text.append(std::to_string(v.z)).append(1, ')');
+  return text;
 }
 
 bool Finite(const t_vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -97,8 +100,10 @@ class h_buildingseff final : public i_buildingseff {
 
   int32_t explode(const t_vec3* centre, float radius, float strength) override {
     if (!centre) return 0;
-    Log("buildings: explode at " + Text(*centre) + " radius " + std::to_string(radius) + " strength " +
-        std::to_string(strength));
+    std::string line = "buildings: explode at ";
+    line.append(Text(*centre)).append(" radius ").append(std::to_string(radius));
+    line.append(" strength ").append(std::to_string(strength));
+    Log(line);
     return 0;
   }
 

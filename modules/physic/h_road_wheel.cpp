@@ -19,27 +19,8 @@ t_vec3 h_road_wheel::suspension_force() {
 }
 
 bool h_road_wheel::ground_contact(float h, float dt) {
-  bool result = false;
-  if (contact.y < h) {
-    const t_vec3 a = track->world_axis();
-    const t_vec3 p = vec3_project(t_vec3(0, contact.y - h, 0), a);
-    // A horizontal axis cannot lift the wheel out of the ground.
-    if (p.y < 0 && std::fabs(a.y) > 0.00001f) {
-      const float s = -p.y / a.y;
-      offset += a * s;
-      travel = vec3_dot(a, offset);
-      contact += a * s;
-      at_limit = 0;
-      if (travel > max_travel * grip_scale) {
-        travel = max_travel * grip_scale;
-        at_limit = 1;
-      } else if (travel < min_travel * grip_scale) {
-        travel = min_travel * grip_scale;
-        at_limit = 1;
-      }
-      result = travel < 0;
-    }
-  }
+  const bool result = contact.y < h && lift_wheel_to_ground(track->world_axis(), h, max_travel, min_travel, grip_scale,
+                                                            contact, offset, travel, at_limit);
   rate = (travel - prev_travel) / prev_dt;
   prev_dt = dt;
   return result;

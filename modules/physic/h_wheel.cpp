@@ -24,27 +24,8 @@ t_vec3 h_wheel::suspension_force() {
 }
 
 bool h_wheel::ground_contact(float h, float dt) {
-  bool result = false;
-  if (contact.y < h) {
-    const t_vec3 d = axle->down_axis_world();
-    const t_vec3 p = vec3_project(t_vec3(0, contact.y - h, 0), d);
-    // An axis that cannot lift the wheel (horizontal, or pointing up) ignores the ground.
-    if (p.y < 0 && std::fabs(d.y) > 0.00001f) {
-      const float s = -p.y / d.y;
-      offset += d * s;
-      contact += d * s;
-      travel = vec3_dot(d, offset);
-      at_limit = 0;
-      if (travel > max_travel * grip_scale) {
-        travel = max_travel * grip_scale;
-        at_limit = 1;
-      } else if (travel < min_travel * grip_scale) {
-        travel = min_travel * grip_scale;
-        at_limit = 1;
-      }
-      result = travel < 0;
-    }
-  }
+  const bool result = contact.y < h && lift_wheel_to_ground(axle->down_axis_world(), h, max_travel, min_travel,
+                                                            grip_scale, contact, offset, travel, at_limit);
   rate = (travel - prev_travel) / prev_dt;
   prev_dt = dt;
   return result;

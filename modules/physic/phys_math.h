@@ -26,6 +26,30 @@ inline float clamp_value(float v, float lo, float hi) { return std::max(lo, std:
 // The smallest length the physics records treat as non-zero in their divisions (2^-23).
 inline constexpr float PHYS_EPSILON = 1.1920929e-7f;
 
+// The ground contact of a sprung wheel whose contact point lies below the ground height h: the
+// wheel is lifted along its suspension axis until the point meets the ground, its travel (the
+// offset along the axis) is limited to [min_travel, max_travel] x grip_scale, at_limit says
+// whether it was, and the answer is whether the suspension ends compressed (travel < 0). An axis
+// that cannot lift the wheel (horizontal) leaves everything as it was: false.
+inline bool lift_wheel_to_ground(const t_vec3& axis, float h, float max_travel, float min_travel, float grip_scale,
+                                 t_vec3& contact, t_vec3& offset, float& travel, int32_t& at_limit) {
+  const t_vec3 p = vec3_project(t_vec3(0, contact.y - h, 0), axis);
+  if (!(p.y < 0 && std::fabs(axis.y) > 0.00001f)) return false;
+  const float s = -p.y / axis.y;
+  offset += axis * s;
+  contact += axis * s;
+  travel = vec3_dot(axis, offset);
+  at_limit = 0;
+  if (travel > max_travel * grip_scale) {
+    travel = max_travel * grip_scale;
+    at_limit = 1;
+  } else if (travel < min_travel * grip_scale) {
+    travel = min_travel * grip_scale;
+    at_limit = 1;
+  }
+  return travel < 0;
+}
+
 // A vector as three 4-byte floats, x first.
 inline void write_vec3(std::ostream& out, const t_vec3& v) {
   WriteFloat(out, v.x);

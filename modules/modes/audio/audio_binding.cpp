@@ -16,7 +16,7 @@ std::string DefaultLibraryPath() {
     std::string file = info.dli_fname;
     const size_t slash = file.rfind('/');
     if (slash != std::string::npos) folder = file.substr(0, slash);
-    if (folder.empty()) folder = "/";
+    if (folder.empty()) folder.assign(1, '/');
   }
   return folder + "/lib/" + plat::SOUND_LIBRARY_FILE;
 }
