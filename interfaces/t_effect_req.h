@@ -18,11 +18,14 @@ struct t_weapon_data;
 
 // Effect types.
 enum : uint32_t {
-  EFFECT_EXPLOSION = 0,  // a shell's burst
-  EFFECT_MUZZLE = 1,     // muzzle flash of a shot
-  EFFECT_PUFF = 10,      // smoke trail puffs and burning-ground fires
+  EFFECT_EXPLOSION = 0,   // a shell's burst
+  EFFECT_MUZZLE = 1,      // muzzle flash of a shot
+  EFFECT_WHEEL_DUST = 2,  // dust thrown up by a wheel or a digger
+  EFFECT_MARK = 5,        // a wheel or track mark on the ground
+  EFFECT_PUFF = 10,       // smoke trail puffs and burning-ground fires
   EFFECT_GUN_SMOKE = 11,
   EFFECT_DUST = 12,
+  EFFECT_DEBRIS = 13,  // earth thrown off a track
 };
 
 // The head of every request.
@@ -39,30 +42,73 @@ struct t_effect_explosion {
   const t_ammo_data* ammo;
   t_vec3 position;
   t_vec3 direction;
-  float speed;         // |velocity| of the shell at the burst
-  uint32_t material;   // ground material id at the burst
+  float speed;        // |velocity| of the shell at the burst
+  uint32_t material;  // ground material id at the burst
   t_vec3 normal;
 
   t_effect_explosion(const t_weapon_data* weapon_, const t_ammo_data* ammo_, const t_vec3& position_,
                      const t_vec3& direction_, float speed_, uint32_t material_, const t_vec3& normal_)
-      : head{sizeof(t_effect_explosion), TYPE}, weapon(weapon_), ammo(ammo_),
-        position(position_), direction(direction_), speed(speed_), material(material_), normal(normal_) {}
+      : head{sizeof(t_effect_explosion), TYPE}, weapon(weapon_), ammo(ammo_), position(position_),
+        direction(direction_), speed(speed_), material(material_), normal(normal_) {}
 };
 
 // Type 1: muzzle effect of a shot.
 struct t_effect_muzzle {
   static constexpr uint32_t TYPE = EFFECT_MUZZLE;
   t_effect_req head;
-  t_vec3 position;           // the muzzle
+  t_vec3 position;  // the muzzle
   t_vec3 shell_velocity;
   const t_weapon_data* weapon;
   t_vec3 launcher_velocity;  // velocity of the launcher's body
 
   t_effect_muzzle(const t_vec3& position_, const t_vec3& shell_velocity_, const t_weapon_data* weapon_,
                   const t_vec3& launcher_velocity_)
-      : head{sizeof(t_effect_muzzle), TYPE}, position(position_), shell_velocity(shell_velocity_),
-        weapon(weapon_), launcher_velocity(launcher_velocity_) {}
+      : head{sizeof(t_effect_muzzle), TYPE}, position(position_), shell_velocity(shell_velocity_), weapon(weapon_),
+        launcher_velocity(launcher_velocity_) {}
 };
+
+// Type 2: dust thrown up by a wheel or a trench digger (40 bytes).
+struct t_effect_wheel_dust {
+  static constexpr uint32_t TYPE = EFFECT_WHEEL_DUST;
+  t_effect_req head;
+  t_vec3 position;
+  t_vec3 velocity;
+  uint32_t a;
+  uint32_t b;
+
+  t_effect_wheel_dust(const t_vec3& position_, const t_vec3& velocity_, uint32_t a_, uint32_t b_)
+      : head{sizeof(t_effect_wheel_dust), TYPE}, position(position_), velocity(velocity_), a(a_), b(b_) {}
+};
+static_assert(sizeof(t_effect_wheel_dust) == 40);
+
+// Type 5: a wheel or track mark (28 bytes).
+struct t_effect_mark {
+  static constexpr uint32_t TYPE = EFFECT_MARK;
+  t_effect_req head;
+  t_vec3 position;
+  uint32_t colour;  // 0xAARRGGBB
+  float size;
+
+  t_effect_mark(const t_vec3& position_, uint32_t colour_, float size_)
+      : head{sizeof(t_effect_mark), TYPE}, position(position_), colour(colour_), size(size_) {}
+};
+static_assert(sizeof(t_effect_mark) == 28);
+
+// Type 13: earth thrown off a track (40 bytes): the material's id in one byte, then padding.
+struct t_effect_debris {
+  static constexpr uint32_t TYPE = EFFECT_DEBRIS;
+  t_effect_req head;
+  t_vec3 position;
+  t_vec3 direction;
+  uint8_t material;
+  uint8_t padding[3] = {0, 0, 0};
+  float amount;
+
+  t_effect_debris(const t_vec3& position_, const t_vec3& direction_, uint8_t material_, float amount_)
+      : head{sizeof(t_effect_debris), TYPE}, position(position_), direction(direction_), material(material_),
+        amount(amount_) {}
+};
+static_assert(sizeof(t_effect_debris) == 40);
 
 // Type 10: a puff of smoke or a fire (56 bytes).
 struct t_effect_puff {
@@ -77,10 +123,10 @@ struct t_effect_puff {
   float i;
   uint32_t j;
 
-  t_effect_puff(const t_vec3& position_, const t_vec3& vector_, uint32_t e_, float f_, float g_, uint32_t h_,
-                float i_, uint32_t j_)
-      : head{sizeof(t_effect_puff), TYPE}, position(position_), vector(vector_), e(e_), f(f_), g(g_),
-        h(h_), i(i_), j(j_) {}
+  t_effect_puff(const t_vec3& position_, const t_vec3& vector_, uint32_t e_, float f_, float g_, uint32_t h_, float i_,
+                uint32_t j_)
+      : head{sizeof(t_effect_puff), TYPE}, position(position_), vector(vector_), e(e_), f(f_), g(g_), h(h_), i(i_),
+        j(j_) {}
 };
 static_assert(sizeof(t_effect_puff) == 56);
 
@@ -95,8 +141,8 @@ struct t_effect_gun_smoke {
   uint32_t b;
 
   t_effect_gun_smoke(const t_vec3& position_, const t_vec3& direction_, float amount_, uint32_t a_, uint32_t b_)
-      : head{sizeof(t_effect_gun_smoke), TYPE}, position(position_), direction(direction_),
-        amount(amount_), a(a_), b(b_) {}
+      : head{sizeof(t_effect_gun_smoke), TYPE}, position(position_), direction(direction_), amount(amount_), a(a_),
+        b(b_) {}
 };
 static_assert(sizeof(t_effect_gun_smoke) == 44);
 
@@ -110,8 +156,7 @@ struct t_effect_dust {
   float amount;
 
   t_effect_dust(const t_vec3& position_, const t_vec3& direction_, uint32_t on_, float amount_)
-      : head{sizeof(t_effect_dust), TYPE}, position(position_), direction(direction_), on(on_),
-        amount(amount_) {}
+      : head{sizeof(t_effect_dust), TYPE}, position(position_), direction(direction_), on(on_), amount(amount_) {}
 };
 static_assert(sizeof(t_effect_dust) == 40);
 

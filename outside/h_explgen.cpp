@@ -15,6 +15,9 @@ size_t AcceptedSize(const t_effect_req* request) {
   if (AsEffect<t_effect_puff>(request)) return sizeof(t_effect_puff);
   if (AsEffect<t_effect_gun_smoke>(request)) return sizeof(t_effect_gun_smoke);
   if (AsEffect<t_effect_dust>(request)) return sizeof(t_effect_dust);
+  if (AsEffect<t_effect_wheel_dust>(request)) return sizeof(t_effect_wheel_dust);
+  if (AsEffect<t_effect_mark>(request)) return sizeof(t_effect_mark);
+  if (AsEffect<t_effect_debris>(request)) return sizeof(t_effect_debris);
   return 0;
 }
 

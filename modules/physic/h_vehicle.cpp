@@ -11,17 +11,18 @@
 #include "i_coldet.h"
 #include "i_crossman.h"
 #include "i_env.h"
+#include "i_explgen.h"
 #include "i_generprior.h"
 #include "i_headlighteff.h"
 #include "i_landman.h"
 #include "i_matman.h"
-#include "i_message.h"
 #include "i_meshtech.h"
+#include "i_message.h"
 #include "i_modelseff.h"
 #include "i_objman.h"
 #include "i_partphys.h"
-#include "i_pileff.h"
 #include "i_physprior.h"
+#include "i_pileff.h"
 #include "i_raineff.h"
 #include "i_random.h"
 #include "i_sighteff.h"
@@ -38,8 +39,8 @@ namespace {
 constexpr const char* GROUP_TECH = "tech";
 
 // Entries 0..26 of the second factor table after its reset; 27..29 stay 1.0.
-constexpr float kSecondFactors[27] = {1,  2,  3,  1004, 1005, 6,  7,  8,    9,    10,   11,   12,   13, 14,
-                                      1015, 16, 17, 18, 19, 20, 21, 1022, 1026, 1023, 1024, 1025, 26};
+constexpr float kSecondFactors[27] = {1,    2,  3,  1004, 1005, 6,  7,  8,    9,    10,   11,   12,   13, 14,
+                                      1015, 16, 17, 18,   19,   20, 21, 1022, 1026, 1023, 1024, 1025, 26};
 
 // Bits of the switch word that get_switch and set_switch indexes 0..3 select.
 constexpr uint32_t kSwitchBits[4] = {1, 2, 4, 4};
@@ -141,11 +142,11 @@ h_vehicle::h_vehicle(t_create_ctx* ctx, const std::string& full_name)
 h_vehicle::~h_vehicle() = default;
 
 std::array<std::string*, h_vehicle::LINK_COUNT> h_vehicle::LinkNames() {
-  return {&m_landman_name,   &m_meshtech_name,     &m_camera_name,       &m_physprior_name, &m_matman_name,
-          &m_modelseff_name, &m_shellphys_name,    &m_weapons_name,      &m_explgen_name,   &m_random_name,
-          &m_pileff_name,    &m_coldet_name,       &m_crossman_name,     &m_texman_name,    &m_env_name,
-          &m_audioman_name,  &m_buildingseff_name, &m_partphys_name,     &m_sighteff_name,  &m_sights_name,
-          &m_raineff_name,   &m_headlighteff_name, &m_trackeff_name,     &m_tactics_name,   &m_cpeff_name,
+  return {&m_landman_name,   &m_meshtech_name,     &m_camera_name,    &m_physprior_name, &m_matman_name,
+          &m_modelseff_name, &m_shellphys_name,    &m_weapons_name,   &m_explgen_name,   &m_random_name,
+          &m_pileff_name,    &m_coldet_name,       &m_crossman_name,  &m_texman_name,    &m_env_name,
+          &m_audioman_name,  &m_buildingseff_name, &m_partphys_name,  &m_sighteff_name,  &m_sights_name,
+          &m_raineff_name,   &m_headlighteff_name, &m_trackeff_name,  &m_tactics_name,   &m_cpeff_name,
           &m_statistic_name, &m_message_name,      &m_generprior_name};
 }
 
@@ -306,8 +307,7 @@ int32_t h_vehicle::get_module_records(t_node_box* out, int32_t* count) {
 int32_t h_vehicle::get_module_position(int32_t index, t_vec3* out) {
   if (!has_module(index) || !out || !m_meshtech) return 1;
   t_node_box box;
-  if (m_meshtech->get_node_world(m_model_instance, m_modules[static_cast<size_t>(index)].node, &box, 0) != 0)
-    return 1;
+  if (m_meshtech->get_node_world(m_model_instance, m_modules[static_cast<size_t>(index)].node, &box, 0) != 0) return 1;
   *out = box.position;
   return 0;
 }

@@ -37,6 +37,7 @@ class i_matman;
 class i_modelseff;
 class i_random;
 class i_coldet;
+class i_explgen;
 class i_crossman;
 class i_texman;
 class i_env;
@@ -277,7 +278,7 @@ class h_vehicle : public h_unit {
   i_modelseff* m_modelseff = nullptr;
   h_object* m_shellphys = nullptr;
   i_weapons* m_weapons = nullptr;
-  h_object* m_explgen = nullptr;
+  i_explgen* m_explgen = nullptr;
   i_random* m_random = nullptr;
   i_pileff* m_pileff = nullptr;
   i_coldet* m_coldet = nullptr;

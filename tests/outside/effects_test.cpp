@@ -36,6 +36,37 @@ TEST(EffectStandIns, TheEffectGeneratorTakesOnlyWholeRecordsOfKnownTypes) {
   EXPECT_EQ(std::memcmp(gen->spawned()[1].data(), &puff, sizeof puff), 0);
 }
 
+TEST(EffectStandIns, TheEffectGeneratorTakesTheVehiclesDustMarksAndDebris) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_explgen:explgen");
+  auto* gen = Find<i_explgen>(man, "i_explgen:explgen");
+  ASSERT_NE(gen, nullptr);
+  const t_effect_wheel_dust dust(t_vec3(1, 0, 2), t_vec3(0, 2, 0), 0, 1);
+  const t_effect_mark mark(t_vec3(1, 0, 2), 0xff000000, 0.15f);
+  const t_effect_debris debris(t_vec3(1, 0, 2), t_vec3(0, 1, -1), 3, 1.0f);
+  struct {
+    const t_effect_req* head;
+    uint32_t type, size;
+  } cases[] = {{&dust.head, 2, 40}, {&mark.head, 5, 28}, {&debris.head, 13, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(c.head->type, c.type);
+    EXPECT_EQ(c.head->size, c.size);
+    const size_t before = gen->spawned().size();
+    EXPECT_EQ(gen->spawn(c.head), 0);
+    ASSERT_EQ(gen->spawned().size(), before + 1);
+    EXPECT_EQ(gen->spawned().back().size(), c.size);
+    EXPECT_EQ(std::memcmp(gen->spawned().back().data(), c.head, c.size), 0);
+    // The same bytes under a size word of another record are refused.
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(c.head),
+                               reinterpret_cast<const uint8_t*>(c.head) + c.size);
+    bytes.resize(64, 0);
+    reinterpret_cast<t_effect_req*>(bytes.data())->size = c.size == 40 ? 28 : 40;
+    EXPECT_EQ(gen->spawn(reinterpret_cast<const t_effect_req*>(bytes.data())), 1);
+  }
+  EXPECT_EQ(gen->refused(), 3u);
+}
+
 TEST(EffectStandIns, TheFireGeneratorKeepsEachListOfWholeEntries) {
   h_objman man("", MakeWorldBin());
   CreateWith(man, "i_flamegen:flamegen");

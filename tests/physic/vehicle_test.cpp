@@ -11,8 +11,8 @@
 #include "h_factory.h"
 #include "h_objman.h"
 #include "i_generprior.h"
-#include "i_message.h"
 #include "i_meshtech.h"
+#include "i_message.h"
 #include "i_modelseff.h"
 #include "i_partphys.h"
 #include "i_raineff.h"
@@ -58,24 +58,51 @@ class t_listener final : public t_test_vehicle {
 };
 
 // The 28 default link targets, in link order.
-const char* const kDefaultLinks[28] = {
-    "i_landman:landman",     "i_meshtech:meshtech",     "i_camera:camera",
-    "i_physprior:physprior", "i_matman:matman",         "i_modelseff:modelseff",
-    "i_shellphys:shellphys", "i_weapons:weapons",       "i_explgen:explgen",
-    "i_random:random",       "i_pileff:pileff",         "i_coldet:coldet",
-    "i_crossman:crossman",   "i_texman:texman",         "i_env:env",
-    "i_audioman:audioman",   "i_buildingseff:buildingseff", "i_partphys:partphys",
-    "i_sighteff:sighteff",   "i_sights:sights",         "i_raineff:raineff",
-    "i_headlighteff:headlighteff", "i_trackeff:trackeff", "i_tactics:tactics",
-    "i_cpeff:cpeff",         "i_statistic:statistic",   "i_message:message",
-    "i_generprior:generprior"};
+const char* const kDefaultLinks[28] = {"i_landman:landman",
+                                       "i_meshtech:meshtech",
+                                       "i_camera:camera",
+                                       "i_physprior:physprior",
+                                       "i_matman:matman",
+                                       "i_modelseff:modelseff",
+                                       "i_shellphys:shellphys",
+                                       "i_weapons:weapons",
+                                       "i_explgen:explgen",
+                                       "i_random:random",
+                                       "i_pileff:pileff",
+                                       "i_coldet:coldet",
+                                       "i_crossman:crossman",
+                                       "i_texman:texman",
+                                       "i_env:env",
+                                       "i_audioman:audioman",
+                                       "i_buildingseff:buildingseff",
+                                       "i_partphys:partphys",
+                                       "i_sighteff:sighteff",
+                                       "i_sights:sights",
+                                       "i_raineff:raineff",
+                                       "i_headlighteff:headlighteff",
+                                       "i_trackeff:trackeff",
+                                       "i_tactics:tactics",
+                                       "i_cpeff:cpeff",
+                                       "i_statistic:statistic",
+                                       "i_message:message",
+                                       "i_generprior:generprior"};
 
 // The targets that must resolve.
-const char* const kCritical[] = {"i_landman:landman",     "i_camera:camera",     "i_physprior:physprior",
-                                 "i_matman:matman",       "i_shellphys:shellphys", "i_weapons:weapons",
-                                 "i_explgen:explgen",     "i_pileff:pileff",     "i_coldet:coldet",
-                                 "i_crossman:crossman",   "i_env:env",           "i_buildingseff:buildingseff",
-                                 "i_sighteff:sighteff",   "i_sights:sights",     "i_headlighteff:headlighteff"};
+const char* const kCritical[] = {"i_landman:landman",
+                                 "i_camera:camera",
+                                 "i_physprior:physprior",
+                                 "i_matman:matman",
+                                 "i_shellphys:shellphys",
+                                 "i_weapons:weapons",
+                                 "i_explgen:explgen",
+                                 "i_pileff:pileff",
+                                 "i_coldet:coldet",
+                                 "i_crossman:crossman",
+                                 "i_env:env",
+                                 "i_buildingseff:buildingseff",
+                                 "i_sighteff:sighteff",
+                                 "i_sights:sights",
+                                 "i_headlighteff:headlighteff"};
 
 std::string Bytes(const std::vector<std::string>& links, float hull_mass) {
   std::ostringstream out;
@@ -96,8 +123,10 @@ struct t_vehicle_world {
   // Every critical target but the ones left out; the model, texture, random, generation and
   // model-effect services are the outside stand-ins.
   explicit t_vehicle_world(const std::vector<std::string>& leave_out = {}) {
+    // The effect generator is the stand-in: the vehicle links it by its interface.
     for (const char* name : kCritical)
-      if (std::find(leave_out.begin(), leave_out.end(), name) == leave_out.end())
+      if (std::find(leave_out.begin(), leave_out.end(), name) == leave_out.end() &&
+          std::string_view(name) != "i_explgen:explgen")
         man.AddToGroup(new t_named(&man, name), nullptr);
     std::ostringstream folder;
     WriteDword(folder, 0);
@@ -107,6 +136,8 @@ struct t_vehicle_world {
     random = dynamic_cast<i_random*>(Create("i_random", "random"));
     generprior = dynamic_cast<i_generprior*>(Create("i_generprior", "generprior"));
     Create("i_texman", "texman");
+    if (std::find(leave_out.begin(), leave_out.end(), "i_explgen:explgen") == leave_out.end())
+      Create("i_explgen", "explgen");
     partphys = new t_fake_partphys(&man);
     man.AddToGroup(partphys, nullptr);
   }
@@ -122,7 +153,8 @@ struct t_vehicle_world {
   template <class T = t_test_vehicle>
   T* Vehicle(const std::string& instance = "v1", const std::string* bytes = nullptr) {
     std::stringstream stream(bytes ? *bytes : std::string());
-    t_create_ctx ctx(instance, &man, nullptr, bytes ? &stream : nullptr, bytes ? static_cast<uint32_t>(bytes->size()) : 0);
+    t_create_ctx ctx(instance, &man, nullptr, bytes ? &stream : nullptr,
+                     bytes ? static_cast<uint32_t>(bytes->size()) : 0);
     auto* v = new T(&ctx);
     man.AddToGroup(v, nullptr);
     return v;
@@ -277,8 +309,8 @@ TEST(VehicleBaseTest, GetterSettersReturnTheirRules) {
 
 TEST(VehicleBaseTest, SwitchesShareBitFourAndOtherIndexesTestAnyBit) {
   struct t_case {
-    int32_t set;      // index switched on (-1: none)
-    int32_t index;    // index asked
+    int32_t set;    // index switched on (-1: none)
+    int32_t index;  // index asked
     bool expected;
   } cases[] = {{2, 3, true}, {3, 2, true}, {0, 1, false}, {1, 9, true}, {-1, 9, false}, {0, 0, true}, {7, 9, false}};
   for (const t_case& c : cases) {
@@ -295,7 +327,8 @@ TEST(VehicleBaseTest, PickHitZoneWalksTheWeights) {
   EXPECT_EQ(v->pick_hit_zone(0.5f), 0);  // no zones
   v->m_zones = {{1, 1.0f}, {2, 3.0f}};
   v->m_zone_total = 4.0f;
-  const std::pair<float, int32_t> cases[] = {{0.2f, 0}, {0.5f, 1}, {0.0f, 0}, {1.0f, 0}, {-3.0f, 0}, {NAN, 0}, {0.26f, 1}};
+  const std::pair<float, int32_t> cases[] = {{0.2f, 0},  {0.5f, 1}, {0.0f, 0}, {1.0f, 0},
+                                             {-3.0f, 0}, {NAN, 0},  {0.26f, 1}};
   for (auto [r, zone] : cases) EXPECT_EQ(v->pick_hit_zone(r), zone) << r;
 }
 
@@ -527,8 +560,7 @@ TEST(VehicleBindingTest, TheFirstUpdateListsReplaceThePointNodes) {
   v->collect_collision_nodes();
   v->collect_point_nodes();
   EXPECT_EQ(v->point_nodes(), (std::vector<uint32_t>{w.Node(v, "s_point2"), w.Node(v, "s_gun")}));
-  EXPECT_EQ(v->collision_nodes(),
-            (std::vector<uint32_t>{w.Node(v, "hull"), w.Node(v, "turret"), w.Node(v, "mgun")}));
+  EXPECT_EQ(v->collision_nodes(), (std::vector<uint32_t>{w.Node(v, "hull"), w.Node(v, "turret"), w.Node(v, "mgun")}));
   EXPECT_EQ(v->chassis_nodes(), (std::vector<uint32_t>{w.Node(v, "hull")}));
   // A later MSG_ENABLE appends the name-matched nodes again.
   v->Message(MSG_ENABLE, nullptr);
@@ -564,7 +596,7 @@ TEST(VehicleBindingTest, SeatsAreTheFourCrewPlacesThenTheSeatNodes) {
   const struct {
     std::string node;
     uint32_t mask;
-  } expected[] = {{"p_driver", 13 | 8}, {"", 13 | 8}, {"", 13 | 8}, {"p_loader", 13 | 8},
+  } expected[] = {{"p_driver", 13 | 8}, {"", 13 | 8},  {"", 13 | 8}, {"p_loader", 13 | 8},
                   {"seat_a", 2},        {"seat_b", 4}, {"seat_c", 1}};
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(i);
