@@ -7,7 +7,9 @@
 #include <cstring>
 #include <istream>
 
+#include "i_audioman.h"
 #include "i_buildingseff.h"
+#include "i_camera.h"
 #include "i_coldet.h"
 #include "i_crossman.h"
 #include "i_env.h"

@@ -38,6 +38,8 @@ class i_modelseff;
 class i_random;
 class i_coldet;
 class i_explgen;
+class i_camera;
+class i_audioman;
 class i_crossman;
 class i_texman;
 class i_env;
@@ -272,7 +274,7 @@ class h_vehicle : public h_unit {
 
   i_landman* m_landman = nullptr;
   i_meshtech* m_meshtech = nullptr;
-  h_object* m_camera = nullptr;
+  i_camera* m_camera = nullptr;
   i_physprior* m_physprior = nullptr;
   i_matman* m_matman = nullptr;
   i_modelseff* m_modelseff = nullptr;
@@ -285,7 +287,7 @@ class h_vehicle : public h_unit {
   i_crossman* m_crossman = nullptr;
   i_texman* m_texman = nullptr;
   i_env* m_env = nullptr;
-  h_object* m_audioman = nullptr;
+  i_audioman* m_audioman = nullptr;
   i_buildingseff* m_buildingseff = nullptr;
   i_partphys* m_partphys = nullptr;
   i_sighteff* m_sighteff = nullptr;

@@ -10,6 +10,7 @@
 #include "h_except.h"
 #include "h_factory.h"
 #include "h_objman.h"
+#include "i_audioman.h"
 #include "i_generprior.h"
 #include "i_meshtech.h"
 #include "i_message.h"
@@ -123,10 +124,11 @@ struct t_vehicle_world {
   // Every critical target but the ones left out; the model, texture, random, generation and
   // model-effect services are the outside stand-ins.
   explicit t_vehicle_world(const std::vector<std::string>& leave_out = {}) {
-    // The effect generator is the stand-in: the vehicle links it by its interface.
+    // The effect generator and the camera are the stand-ins: the vehicle links them by their
+    // interfaces.
     for (const char* name : kCritical)
       if (std::find(leave_out.begin(), leave_out.end(), name) == leave_out.end() &&
-          std::string_view(name) != "i_explgen:explgen")
+          std::string_view(name) != "i_explgen:explgen" && std::string_view(name) != "i_camera:camera")
         man.AddToGroup(new t_named(&man, name), nullptr);
     std::ostringstream folder;
     WriteDword(folder, 0);
@@ -136,8 +138,10 @@ struct t_vehicle_world {
     random = dynamic_cast<i_random*>(Create("i_random", "random"));
     generprior = dynamic_cast<i_generprior*>(Create("i_generprior", "generprior"));
     Create("i_texman", "texman");
-    if (std::find(leave_out.begin(), leave_out.end(), "i_explgen:explgen") == leave_out.end())
-      Create("i_explgen", "explgen");
+    for (const char* stand_in : {"explgen", "camera"})
+      if (std::find(leave_out.begin(), leave_out.end(), std::string("i_") + stand_in + ":" + stand_in) ==
+          leave_out.end())
+        Create(std::string("i_") + stand_in, stand_in);
     partphys = new t_fake_partphys(&man);
     man.AddToGroup(partphys, nullptr);
   }
