@@ -1,20 +1,24 @@
 // Reading and writing picture files.
 #include "gfx_picture.h"
 
+#include "byte_order.h"
 #include "kernel.h"
 
 namespace plat {
 
 namespace {
 
+// A little-endian word of 2 or 4 bytes at a place the caller checked.
 uint32_t le(const std::string& b, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
-  return v;
+  const auto* p = reinterpret_cast<const uint8_t*>(b.data()) + at;
+  return bytes == 2 ? LoadLe16(p) : LoadLe32(p);
 }
 
+// Appends the low 2 or 4 bytes of v, little-endian.
 void put_le(std::string& b, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  uint8_t t[4];
+  StoreLe32(t, v);
+  b.append(reinterpret_cast<const char*>(t), static_cast<size_t>(bytes));
 }
 
 // "P5", width, height, maximum (at most 255), one blank, then the rows.

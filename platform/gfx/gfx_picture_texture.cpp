@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
 #include "gfx.h"
 #include "gfx_picture.h"
 
@@ -17,8 +18,7 @@ uint32_t picture_texel(const t_picture& p, uint32_t x, uint32_t y) {
     return 0xFF000000u | (l << 16) | (l << 8) | l;
   }
   const uint8_t* t = row + static_cast<size_t>(x) * 4;
-  return static_cast<uint32_t>(t[0]) | (static_cast<uint32_t>(t[1]) << 8) | (static_cast<uint32_t>(t[2]) << 16) |
-         (static_cast<uint32_t>(t[3]) << 24);
+  return LoadLe32(t);
 }
 
 void store(uint8_t* at, uint32_t bytes, uint32_t argb) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "byte_order.h"
+
 namespace plat::raster {
 
 namespace {
@@ -40,8 +42,7 @@ inline uint32_t fetch(const t_texels& t, uint32_t x, uint32_t y) {
     return pack(0xFF, l, l, l);
   }
   p += static_cast<size_t>(x) * 4;
-  const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                     (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  const uint32_t v = LoadLe32(p);
   return t.opaque ? (v | 0xFF000000u) : v;
 }
 
