@@ -53,7 +53,26 @@ struct t_string_list {
     return -1;
   }
   std::string text_at(intptr_t i) const { return valid(i) ? entries[static_cast<size_t>(i)].text : std::string(); }
+
+  // The entry messages the list box and the combo box share; both answer -1 for a bad index.
+  // The text is copied with its terminator into a buffer the caller sized by the length message.
+  t_lresult copy_text(intptr_t i, t_lparam out) const {
+    if (!valid(i) || !out) return -1;
+    const std::string& t = entries[static_cast<size_t>(i)].text;
+    std::memcpy(reinterpret_cast<char*>(out), t.c_str(), t.size() + 1);
+    return static_cast<t_lresult>(t.size());
+  }
+  t_lresult text_length(intptr_t i) const {
+    return valid(i) ? static_cast<t_lresult>(entries[static_cast<size_t>(i)].text.size()) : -1;
+  }
+  t_lresult item_data(intptr_t i) const { return valid(i) ? entries[static_cast<size_t>(i)].data : -1; }
+  t_lresult set_item_data(intptr_t i, t_lparam data) {
+    if (!valid(i)) return -1;
+    entries[static_cast<size_t>(i)].data = data;
+    return 0;
+  }
 };
+static_assert(LB_ERR == -1 && CB_ERR == -1);
 
 struct t_listbox : t_control_state {
   t_string_list list;
@@ -131,19 +150,10 @@ t_lresult listbox_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
         if (l.entries[k].selected) out[n++] = static_cast<int32_t>(k);
       return n;
     }
-    case LB_GETTEXT: {
-      if (!l.valid(i) || !lp) return LB_ERR;
-      const std::string& t = l.entries[static_cast<size_t>(i)].text;
-      std::memcpy(reinterpret_cast<char*>(lp), t.c_str(), t.size() + 1);  // the caller sized it by LB_GETTEXTLEN
-      return static_cast<t_lresult>(t.size());
-    }
-    case LB_GETTEXTLEN:
-      return l.valid(i) ? static_cast<t_lresult>(l.entries[static_cast<size_t>(i)].text.size()) : LB_ERR;
-    case LB_GETITEMDATA: return l.valid(i) ? l.entries[static_cast<size_t>(i)].data : LB_ERR;
-    case LB_SETITEMDATA:
-      if (!l.valid(i)) return LB_ERR;
-      l.entries[static_cast<size_t>(i)].data = lp;
-      return 0;
+    case LB_GETTEXT: return l.copy_text(i, lp);
+    case LB_GETTEXTLEN: return l.text_length(i);
+    case LB_GETITEMDATA: return l.item_data(i);
+    case LB_SETITEMDATA: return l.set_item_data(i, lp);
     case LB_FINDSTRING: return l.find(i, text_arg(lp), false);
     case LB_FINDSTRINGEXACT: return l.find(i, text_arg(lp), true);
     case LB_SELECTSTRING: {
@@ -210,19 +220,10 @@ t_lresult combo_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       combo_select(w, static_cast<int32_t>(i));
       if (!l.valid(i) && editable(w)) c->edit.clear();
       return l.valid(i) ? i : CB_ERR;
-    case CB_GETLBTEXT: {
-      if (!l.valid(i) || !lp) return CB_ERR;
-      const std::string& t = l.entries[static_cast<size_t>(i)].text;
-      std::memcpy(reinterpret_cast<char*>(lp), t.c_str(), t.size() + 1);  // the caller sized it by CB_GETLBTEXTLEN
-      return static_cast<t_lresult>(t.size());
-    }
-    case CB_GETLBTEXTLEN:
-      return l.valid(i) ? static_cast<t_lresult>(l.entries[static_cast<size_t>(i)].text.size()) : CB_ERR;
-    case CB_GETITEMDATA: return l.valid(i) ? l.entries[static_cast<size_t>(i)].data : CB_ERR;
-    case CB_SETITEMDATA:
-      if (!l.valid(i)) return CB_ERR;
-      l.entries[static_cast<size_t>(i)].data = lp;
-      return 0;
+    case CB_GETLBTEXT: return l.copy_text(i, lp);
+    case CB_GETLBTEXTLEN: return l.text_length(i);
+    case CB_GETITEMDATA: return l.item_data(i);
+    case CB_SETITEMDATA: return l.set_item_data(i, lp);
     case CB_FINDSTRING: return l.find(i, text_arg(lp), false);
     case CB_FINDSTRINGEXACT: return l.find(i, text_arg(lp), true);
     case CB_SELECTSTRING: {
