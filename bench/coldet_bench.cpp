@@ -31,6 +31,7 @@
 #include "i_landgen.h"
 #include "i_matman.h"
 #include "streams.h"
+#include "t_bin_reader.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -276,8 +277,9 @@ struct t_world {
     if (plain) {
       o = new h_object(man.get(), iface + ":" + instance, OF_CACHED);
     } else {
-      const uint32_t size = stream ? static_cast<uint32_t>(stream->str().size()) : 0;
-      t_create_ctx ctx(instance, man.get(), nullptr, stream, size);
+      const std::string bytes = stream ? stream->str() : std::string();
+      t_bin_reader reader(bytes);
+      t_create_ctx ctx(instance, man.get(), nullptr, stream ? &reader : nullptr);
       o = GetFactory()->Create(iface, &ctx);
     }
     man->AddToGroup(o, nullptr);

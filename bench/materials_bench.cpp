@@ -75,7 +75,7 @@ struct t_bench_world {
     tex = new t_bench_texman(man.get());
     man->AddToGroup(tex, nullptr);
     for (const char* c : {"i_matman", "i_landman"}) {
-      t_create_ctx ctx(c + 2, man.get(), nullptr, nullptr, 0);
+      t_create_ctx ctx(c + 2, man.get(), nullptr, nullptr);
       man->AddToGroup(GetFactory()->Create(c, &ctx), nullptr);
     }
     h_object* o = nullptr;

@@ -116,7 +116,7 @@ void BM_CreateFindRemove(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = clock::now();
     for (int i = 0; i < kObjects; ++i) {
-      t_msg_create c(names[i], nullptr, nullptr, 1, 0);
+      t_msg_create c(names[i], nullptr, nullptr, 1);
       man.Message(MSG_CREATE, &c);
       objects[i] = c.created;
     }
@@ -145,7 +145,7 @@ BENCHMARK(BM_CreateFindRemove)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5
 // A world of small objects: each with one link name, a dword and a short string.
 void FillWorld(h_objman& man) {
   for (int i = 0; i < kObjects; ++i) {
-    t_msg_create c(Name(i), nullptr, nullptr, 1, 0);
+    t_msg_create c(Name(i), nullptr, nullptr, 1);
     man.Message(MSG_CREATE, &c);
   }
 }
@@ -168,9 +168,9 @@ void BM_SaveCacheWithOwnerGroups(benchmark::State& state) {
   Scratch();
   h_objman man("", BinFolder());
   for (int i = 0; i < kObjects; i += 2) {
-    t_msg_create owner(Name(i), nullptr, nullptr, 1, 0);
+    t_msg_create owner(Name(i), nullptr, nullptr, 1);
     man.Message(MSG_CREATE, &owner);
-    t_msg_create part(Name(i + 1), owner.created, nullptr, 1, 0);
+    t_msg_create part(Name(i + 1), owner.created, nullptr, 1);
     man.Message(MSG_CREATE, &part);
   }
   for (auto _ : state) {

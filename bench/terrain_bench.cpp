@@ -39,7 +39,7 @@ struct t_bench_world {
     man->AddToGroup(matman, nullptr);
     for (const char* c : {"i_random", "i_generprior", "i_texman", "i_landgen", "i_landman"}) {
       const std::string iface(c);
-      t_create_ctx ctx(iface == "i_landman" ? "landman" : iface.substr(2), man.get(), nullptr, nullptr, 0);
+      t_create_ctx ctx(iface == "i_landman" ? "landman" : iface.substr(2), man.get(), nullptr, nullptr);
       h_object* o = GetFactory()->Create(iface, &ctx);
       man->AddToGroup(o, nullptr);
       if (iface == "i_landman") land = dynamic_cast<h_landman*>(o);

@@ -4,7 +4,6 @@
 
 #include "h_except.h"
 #include "i_objman.h"
-#include "streams.h"
 #include "t_field_list.h"
 
 h_object::h_object(i_objman* owner, std::string name, uint32_t flags)
@@ -69,48 +68,23 @@ int32_t h_object::ResolveLinks(t_msg*) {
 }
 
 int32_t h_object::SaveLinks(t_msg* msg) {
-  t_bin_stream* stream = SaveStream(msg);
-  if (!stream) return 1;
-  t_bin_writer out;
-  out.write_u32(static_cast<uint32_t>(m_links.size()));
-  for (const t_link& link : m_links) out.write_string(link.target);
+  t_bin_writer* out = SaveWriter(msg);
+  if (!out) return 1;
+  out->write_u32(static_cast<uint32_t>(m_links.size()));
+  for (const t_link& link : m_links) out->write_string(link.target);
   t_field_list fields;
   DescribeFields(fields);
-  fields.write(out);
-  out.append_to(*stream);
+  fields.write(*out);
   return 0;
 }
 
 void h_object::DescribeFields(t_field_list&) {}
 
 bool h_object::LoadFields(t_create_ctx* ctx) {
-  if (!ctx) return false;
+  if (!ctx || !ctx->reader) return false;
   t_field_list fields;
   DescribeFields(fields);
-  if (ctx->reader) {
-    fields.read(*ctx->reader);
-    return true;
-  }
-  if (!ctx->stream) return false;
-  // A creation stream without a reader of its own: the record's bytes are taken from the
-  // stream, which is then left where the fields end (or failed), as a hand-written reader
-  // would leave it, so the object manager sees a record that does not fit.
-  t_bin_stream& in = *ctx->stream;
-  const std::streampos start = in.tellg();
-  std::string record;
-  constexpr uint32_t piece = 64 * 1024;
-  while (record.size() < ctx->data_size && in) {
-    const size_t n = std::min<size_t>(piece, ctx->data_size - record.size());
-    const size_t at = record.size();
-    record.resize(at + n);
-    in.read(record.data() + at, static_cast<std::streamsize>(n));
-    record.resize(at + static_cast<size_t>(in.gcount()));
-  }
-  t_bin_reader reader(record);
-  fields.read(reader);
-  in.clear();
-  in.seekg(start + static_cast<std::streamoff>(reader.position()));
-  if (!reader.ok()) in.setstate(std::ios::failbit);
+  fields.read(*ctx->reader);
   return true;
 }
 

@@ -94,7 +94,7 @@ h_objman::h_objman(const std::string& start_spec, const std::string& bin_folder)
   EnumFiles(bin_folder, MODULE_PATTERN, this, true);
   if (!start_spec.empty()) {
     try {
-      t_msg_create create(start_spec, nullptr, nullptr, 1, 0);
+      t_msg_create create(start_spec, nullptr, nullptr, 1);
       if (Message(MSG_CREATE, &create) == core::RES_OK) m_start = create.created;
     } catch (const errors::h_except& e) {
       // A class constructor failed for the user. The modules are unloaded while this constructor
@@ -320,8 +320,7 @@ int32_t h_objman::OnCreate(t_msg* msg) {
     }
     if (!object) {
       std::string iface(InterfacePart(create->spec));
-      t_create_ctx ctx(std::string(InstancePart(create->spec)), this, create->owner, create->stream, create->data_size);
-      ctx.reader = create->reader;
+      t_create_ctx ctx(std::string(InstancePart(create->spec)), this, create->owner, create->reader);
       for (auto& [mname, module] : m_modules) {
         if (!module.factory) continue;
         object = module.factory->Create(iface, &ctx);
@@ -416,7 +415,7 @@ void h_objman::CreateWithLinks(std::string_view spec, t_strings& failures) {
   std::set<std::string> done;
   while (!pending.empty()) {
     std::string name = pending.front();
-    t_msg_create create(name, nullptr, nullptr, 1, 0);
+    t_msg_create create(name, nullptr, nullptr, 1);
     if (Message(MSG_CREATE, &create) != core::RES_OK || !create.created) {
       failures.push_back(name);
     } else {

@@ -1,14 +1,13 @@
 // The object manager's program caches: saving a group's objects as records and creating a
 // world from them again. A cache is untrusted input; the first reason it is refused goes to the
 // diagnostics sink.
-#include <sstream>
 #include <unordered_map>
 
 #include "core_result.h"
 #include "h_objman.h"
 #include "kernel.h"
-#include "streams.h"
 #include "t_bin_reader.h"
+#include "t_bin_writer.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ constexpr size_t MAX_CACHE_BYTES = size_t{1} << 30;
 
 int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
   if (!msg || !msg->word[0]) return 1;
-  t_bin_stream& out = *msg->Ptr<t_bin_stream>(0);
+  t_bin_writer& out = *msg->Ptr<t_bin_writer>(0);
   uint32_t count = 0;
   const std::string gname = group.name;
   // The groups besides "all" that hold each object, in group-name order, gathered once: a world
@@ -43,15 +42,12 @@ int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
     if (!(object->GetFlags() & OF_CACHED)) continue;
     std::string spec = object->GetName();
     if (auto lists = group_lists.find(object); lists != group_lists.end()) spec += lists->second;
-    WriteString(out, spec);
-    WriteDword(out, object->GetFlags());
-    std::streampos at = out.tellp();
-    WriteDword(out, 0);
+    out.write_string(spec);
+    out.write_u32(object->GetFlags());
+    const size_t at = out.size();
+    out.write_u32(0);
     object->Message(MSG_SAVE, msg);
-    std::streampos end = out.tellp();
-    out.seekp(at);
-    WriteDword(out, static_cast<uint32_t>(end - at - 4));
-    out.seekp(end);
+    out.patch_u32(at, static_cast<uint32_t>(out.size() - at - 4));
     ++count;
   }
   msg->word[1] = count;
@@ -59,16 +55,15 @@ int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
 }
 
 int32_t h_objman::SaveCache(const std::string& file, const char* run_spec, const char* group) {
-  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-  for (int i = 0; i < 3; ++i) WriteDword(out, 0);
-  WriteString(out, run_spec ? run_spec : "");
-  t_msg_data save(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&out)), 0);
+  t_bin_writer out;
+  out.write_u32(CACHE_MAGIC);
+  out.write_u32(CACHE_VERSION);
+  out.write_u32(0);  // the record count, known once the objects have saved
+  out.write_string(run_spec ? run_spec : "");
+  t_msg_data save(reinterpret_cast<uintptr_t>(&out), 0);
   Broadcast(MSG_SAVE, &save, group);
-  out.seekp(0);
-  WriteDword(out, CACHE_MAGIC);
-  WriteDword(out, CACHE_VERSION);
-  WriteDword(out, static_cast<uint32_t>(save.word[1]));
-  const std::string bytes = std::move(out).str();
+  out.patch_u32(8, static_cast<uint32_t>(save.word[1]));
+  const std::string_view bytes = out.view();
   return plat::write_file_replacing(file, bytes.data(), bytes.size()) ? 0 : 1;
 }
 
@@ -104,8 +99,6 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
   if (!in.read_string(spec_of_run, t_bin_reader::NO_LIMIT, "run spec")) refuse(in.error());
   if (run_spec) *run_spec = spec_of_run;
 
-  // Classes that read their saved data from a stream find it at the record's place in this one.
-  std::stringstream stream(std::move(bytes), std::ios::in | std::ios::out | std::ios::binary);
   for (uint32_t i = 0; i < header.count; ++i) {
     const std::string record_name = "record " + std::to_string(i + 1) + " of " + std::to_string(header.count);
     std::string spec;
@@ -116,24 +109,15 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
     in.read_u32(data_size, "data size");
     if (in.ok() && data_size > in.remaining())
       in.fail("declares " + std::to_string(data_size) + " bytes of data, " + std::to_string(in.remaining()) + " left");
-    const std::streamoff at = static_cast<std::streamoff>(in.position());
     in.read_view(data, data_size, "data");
     if (!in.ok()) refuse(record_name + (spec.empty() ? "" : " (" + spec + ")") + ": " + in.error());
     t_bin_reader record(data);
-    stream.clear();
-    stream.seekg(at);
-    t_msg_create create(std::move(spec), nullptr, &stream, 1, data_size);
-    create.reader = &record;
+    t_msg_create create(std::move(spec), nullptr, &record, 1);
     int32_t result = Message(MSG_CREATE, &create);
     if (result != core::RES_OK) return result;
-    // A class reads either the stream or its reader; the record must be used exactly.
-    const std::streamoff now = stream.tellg();  // -1 once a constructor read past the end
+    // The record must be read exactly.
     std::string misfit;
-    if (now != at) {
-      if (now - at != static_cast<std::streamoff>(data_size))
-        misfit = now < 0 ? "read past its data"
-                         : "read " + std::to_string(now - at) + " of " + std::to_string(data_size) + " bytes";
-    } else if (!record.ok()) {
+    if (!record.ok()) {
       misfit = record.error();
     } else if (record.position() != data_size) {
       misfit = "read " + std::to_string(record.position()) + " of " + std::to_string(data_size) + " bytes";

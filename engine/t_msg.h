@@ -5,15 +5,12 @@
 
 #include <cstdint>
 #include <cstring>
-#include <iosfwd>
 #include <string>
 
 class h_object;
 class i_objman;
 class t_bin_reader;
-
-// The binary stream of program caches: creation streams and the stream of MSG_SAVE.
-using t_bin_stream = std::iostream;
+class t_bin_writer;
 
 struct t_msg {
   h_object* owner;  // the object on whose behalf the message is sent, or null
@@ -92,11 +89,12 @@ T* AsRecord(t_msg* msg) {
   return msg && msg->size == sizeof(T) ? static_cast<T*>(msg) : nullptr;
 }
 
-// The program-cache stream of a MSG_SAVE record (its first word), or null when the record is
-// absent, short or carries none: the receiver then returns 1 without writing.
-inline t_bin_stream* SaveStream(t_msg* msg) {
+// The writer of a MSG_SAVE record (its first word), to which the receiver appends its saved
+// data; null when the record is absent, short or carries none: the receiver then returns 1
+// without writing.
+inline t_bin_writer* SaveWriter(t_msg* msg) {
   t_msg_data* data = AsData(msg, 1);
-  return data && data->word[0] ? data->Ptr<t_bin_stream>(0) : nullptr;
+  return data && data->word[0] ? data->Ptr<t_bin_writer>(0) : nullptr;
 }
 
 // Argument of MSG_FILE_FOUND.
@@ -112,26 +110,20 @@ struct t_msg_create : t_msg {
   h_object* created = nullptr;        // out
   std::string spec;                   // full name, optionally followed by group names
   uint8_t join_owner_group = 0;       // also join the group named after the owner
-  t_bin_stream* stream = nullptr;     // creation stream positioned at the saved data, or null
-  uint32_t data_size = 0;             // bytes of saved data in the stream
-  t_bin_reader* reader = nullptr;     // the saved data alone (data_size bytes), or null
+  t_bin_reader* reader = nullptr;     // the record's saved data alone, or null
 
-  t_msg_create(std::string spec_, h_object* owner_, t_bin_stream* stream_, uint8_t join, uint32_t data_size_)
-      : t_msg(owner_, sizeof(t_msg_create)), spec(std::move(spec_)), join_owner_group(join),
-        stream(stream_), data_size(data_size_) {}
+  t_msg_create(std::string spec_, h_object* owner_, t_bin_reader* reader_, uint8_t join)
+      : t_msg(owner_, sizeof(t_msg_create)), spec(std::move(spec_)), join_owner_group(join), reader(reader_) {}
 };
 
 // What a module factory and a class creator receive.
 struct t_create_ctx : t_msg {
   std::string instance;             // the part of the spec between ':' and the next ','
   i_objman* objman = nullptr;       // the manager that creates the object: its owner
-  t_bin_stream* stream = nullptr;   // creation stream, or null
-  uint32_t data_size = 0;
   t_bin_reader* reader = nullptr;   // the saved data alone, or null (h_object::LoadFields reads it)
 
-  t_create_ctx(std::string instance_, i_objman* objman_, h_object* owner_, t_bin_stream* stream_, uint32_t data_size_)
-      : t_msg(owner_, sizeof(t_create_ctx)), instance(std::move(instance_)), objman(objman_),
-        stream(stream_), data_size(data_size_) {}
+  t_create_ctx(std::string instance_, i_objman* objman_, h_object* owner_, t_bin_reader* reader_)
+      : t_msg(owner_, sizeof(t_create_ctx)), instance(std::move(instance_)), objman(objman_), reader(reader_) {}
 };
 
 // Argument of MSG_NET_PACKET: one received object packet. The payload pointer is valid only

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <istream>
 
 #include "i_audioman.h"
 #include "i_buildingseff.h"
@@ -66,27 +65,9 @@ h_vehicle::h_vehicle(t_create_ctx* ctx, const std::string& full_name)
   m_status_template[7] = FloatBits(1.5707964f);
 
   // With a creation record: the link names, which the chassis's parameters follow.
-  if (ctx && (ctx->reader || ctx->stream)) {
+  if (ctx && ctx->reader) {
     m_params_read = true;
-    if (ctx->reader) {
-      m_reader = ctx->reader;
-    } else {
-      // A bare stream: the record's bytes are taken into a reader of the vehicle's own, and the
-      // stream is set where the reads ended by load_parameters.
-      t_bin_stream& in = *ctx->stream;
-      m_record_start = in.tellg();
-      // In pieces: the bytes grow only by what the stream really holds, whatever size is claimed.
-      constexpr size_t piece = 64 * 1024;
-      while (m_record_bytes.size() < ctx->data_size && in) {
-        const size_t n = std::min<size_t>(piece, ctx->data_size - m_record_bytes.size());
-        const size_t at = m_record_bytes.size();
-        m_record_bytes.resize(at + n);
-        in.read(m_record_bytes.data() + at, static_cast<std::streamsize>(n));
-        m_record_bytes.resize(at + static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-      }
-      m_own_reader = t_bin_reader(m_record_bytes);
-      m_reader = &m_own_reader;
-    }
+    m_reader = ctx->reader;
     const std::array<std::string*, LINK_COUNT> names = LinkNames();
     uint32_t stored = 0;
     if (m_reader->read_u32(stored, "link count")) {
@@ -152,20 +133,12 @@ std::array<std::string*, h_vehicle::LINK_COUNT> h_vehicle::LinkNames() {
           &m_statistic_name, &m_message_name,      &m_generprior_name};
 }
 
-bool h_vehicle::load_parameters(t_create_ctx* ctx) {
+bool h_vehicle::load_parameters(t_create_ctx*) {
   if (!m_reader) return false;
   t_field_list fields;
   DescribeFields(fields);
   fields.read_fields(*m_reader);
-  t_bin_reader* reader = m_reader;
   m_reader = nullptr;  // the caller's reader does not outlive the construction
-  // A bare stream is left where the record's reads ended, failed when a read did not fit, as
-  // the object manager expects of a class that reads its stream.
-  if (!ctx || !ctx->stream || reader != &m_own_reader) return true;
-  t_bin_stream& in = *ctx->stream;
-  in.clear();
-  in.seekg(m_record_start + static_cast<std::streamoff>(m_own_reader.position()));
-  if (!m_own_reader.ok()) in.setstate(std::ios::failbit);
   return true;
 }
 

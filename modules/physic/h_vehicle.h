@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstdint>
-#include <ios>
 #include <string>
 #include <vector>
 
@@ -443,10 +442,6 @@ class h_vehicle : public h_unit {
   int32_t m_random_stream = -1;
 
  private:
-  // a creation record read from a bare stream (no reader from the object manager)
-  std::string m_record_bytes;
-  t_bin_reader m_own_reader;
-  t_bin_reader* m_reader = nullptr;  // valid during construction only
+  t_bin_reader* m_reader = nullptr;  // the creation record, valid during construction only
   bool m_params_read = false;
-  std::streampos m_record_start{};
 };

@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <istream>
-#include <ostream>
 
-#include "streams.h"
 #include "t_math.h"
 #include "utils.h"
 
@@ -48,17 +45,4 @@ inline bool lift_wheel_to_ground(const t_vec3& axis, float h, float max_travel, 
     at_limit = 1;
   }
   return travel < 0;
-}
-
-// A vector as three 4-byte floats, x first.
-inline void write_vec3(std::ostream& out, const t_vec3& v) {
-  WriteFloat(out, v.x);
-  WriteFloat(out, v.y);
-  WriteFloat(out, v.z);
-}
-inline bool read_vec3(std::istream& in, t_vec3* v, uint32_t* budget = nullptr) {
-  bool ok = ReadFloat(in, &v->x, budget);
-  ok = ReadFloat(in, &v->y, budget) && ok;
-  ok = ReadFloat(in, &v->z, budget) && ok;
-  return ok;
 }

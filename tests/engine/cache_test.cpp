@@ -11,6 +11,7 @@
 #include "log.h"
 #include "probe.h"
 #include "streams.h"
+#include "t_bin_reader.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ std::string Cache(const std::string& run, const std::vector<t_record>& records) 
 }
 
 h_object* Create(i_objman& man, const std::string& spec, h_object* owner = nullptr, const std::string& data = "") {
-  std::stringstream stream(data, std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_create c(spec, owner, data.empty() ? nullptr : &stream, 1, static_cast<uint32_t>(data.size()));
+  t_bin_reader reader(data);
+  t_msg_create c(spec, owner, data.empty() ? nullptr : &reader, 1);
   man.Message(MSG_CREATE, &c);
   return c.created;
 }

@@ -30,7 +30,7 @@ TEST(FactoryTest, RegisterEnumAndCounts) {
   EXPECT_EQ(f.Enum(0, &name), 1);
   EXPECT_EQ(name, "i_a");
 
-  t_create_ctx ctx("one", &man, nullptr, nullptr, 0);
+  t_create_ctx ctx("one", &man, nullptr, nullptr);
   h_object* a1 = f.Create("i_a", &ctx);
   h_object* a2 = f.Create("i_a", &ctx);
   ASSERT_TRUE(a1 && a2);  // not single: any number, count stays 0

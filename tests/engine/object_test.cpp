@@ -7,6 +7,7 @@
 #include "h_objman.h"
 #include "streams.h"
 #include "temp_dir.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -133,10 +134,9 @@ TEST_F(ObjectTest, SaveLinksWritesCountAndNames) {
   h_object *a = nullptr, *b = nullptr;
   const t_link links[] = {Link("i_a:one", &a), Link("i_b:twelve", &b)};
   o.AddLinks(links, 2);
-  std::stringstream s;
-  t_msg_data save(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)), 0);
-  EXPECT_EQ(o.Message(MSG_SAVE, &save), 0);
-  std::string bytes = s.str();
+  int32_t result = -1;
+  const std::string bytes = SavedBytes(&o, &result);
+  EXPECT_EQ(result, 0);
   ASSERT_EQ(bytes.size(), 4u + (4 + 7) + (4 + 10));
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x02\0\0\0\x07\0\0\0", 8));
   EXPECT_EQ(bytes.substr(8, 7), "i_a:one");

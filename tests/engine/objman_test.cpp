@@ -16,7 +16,7 @@ i_probe* Probe(i_objman& man, const std::string& name) {
 }
 
 h_object* Create(i_objman& man, const std::string& spec, h_object* owner = nullptr, int32_t* result = nullptr) {
-  t_msg_create c(spec, owner, nullptr, 1, 0);
+  t_msg_create c(spec, owner, nullptr, 1);
   int32_t r = man.Message(MSG_CREATE, &c);
   if (result) *result = r;
   return c.created;

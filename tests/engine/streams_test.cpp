@@ -1,4 +1,4 @@
-// The stream routines' byte format and budgets, and the file walk.
+// The stream writers' byte format, and the file walk.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,83 +9,16 @@
 
 namespace {
 
-std::stringstream Bytes(const std::string& b) {
-  return std::stringstream(b, std::ios::in | std::ios::out | std::ios::binary);
-}
-
-TEST(StreamsTest, StringFormatAndBudget) {
+TEST(StreamsTest, WritesLittleEndianWordsAndLengthPrefixedStrings) {
   std::stringstream s;
   WriteString(s, "");
   EXPECT_EQ(s.str(), std::string(4, '\0'));
-  std::string text = "keep";
-  uint32_t budget = 10;
-  ReadString(s, text, &budget);
-  EXPECT_EQ(text, "");
-  EXPECT_EQ(budget, 6u);
 
   std::stringstream t;
   WriteDword(t, 0x04030201);
   WriteString(t, "abc");
-  EXPECT_EQ(t.str(), std::string("\x01\x02\x03\x04\x03\0\0\0abc", 11));
-}
-
-TEST(StreamsTest, ReadsOverBudgetFailAndConsume) {
-  // ReadDword with a budget of 3: false, budget unchanged, 4 bytes consumed.
-  auto s = Bytes(std::string("\x01\0\0\0\x02\0\0\0", 8));
-  uint32_t v = 99, budget = 3;
-  EXPECT_FALSE(ReadDword(s, &v, &budget));
-  EXPECT_EQ(v, 99u);
-  EXPECT_EQ(budget, 3u);
-  EXPECT_TRUE(ReadDword(s, &v));
-  EXPECT_EQ(v, 2u);
-
-  // A string longer than the budget: unchanged, budget lowered by 4, up to 256 bytes skipped.
-  std::string payload(300, 'x');
-  auto t = Bytes(std::string("\x2c\x01\0\0", 4) + payload + "tail");
-  std::string text = "default";
-  budget = 100;
-  ReadString(t, text, &budget);
-  EXPECT_EQ(text, "default");
-  EXPECT_EQ(budget, 96u);
-  EXPECT_EQ(static_cast<int>(t.tellg()), 4 + 256);
-
-  // Past the end: true, the target keeps its value.
-  auto e = Bytes("");
-  v = 5;
-  EXPECT_TRUE(ReadDword(e, &v));
-  EXPECT_EQ(v, 5u);
-}
-
-TEST(StreamsTest, DamagedLengthAllocatesOnlyWhatTheStreamHolds) {
-  auto s = Bytes(std::string("\xff\xff\xff\xff", 4) + "short");
-  std::string text;
-  ReadString(s, text);  // no budget: the length promises 4 GB
-  EXPECT_EQ(text, "short");
-}
-
-TEST(StreamsTest, ReadLinkNamesStoredAgainstExpected) {
-  std::stringstream s;
-  WriteDword(s, 3);
-  WriteString(s, "a:1");
-  WriteString(s, "b:2");
-  WriteString(s, "c:3");
-  std::string n1 = "d1", n2 = "d2";
-  std::string* names[] = {&n1, &n2};
-  ReadLinkNames(s, names, 2);
-  EXPECT_EQ(n1, "a:1");
-  EXPECT_EQ(n2, "b:2");
-  std::string rest;
-  ReadString(s, rest);
-  EXPECT_EQ(rest, "c:3");  // the third name stays in the stream
-
-  std::stringstream t;
-  WriteDword(t, 1);
-  WriteString(t, "x:1");
-  n1 = "d1";
-  n2 = "d2";
-  ReadLinkNames(t, names, 2);
-  EXPECT_EQ(n1, "x:1");
-  EXPECT_EQ(n2, "d2");  // keeps its default
+  WriteFloat(t, 1.0f);
+  EXPECT_EQ(t.str(), std::string("\x01\x02\x03\x04\x03\0\0\0abc\0\0\x80\x3f", 15));
 }
 
 struct t_collector : h_object {

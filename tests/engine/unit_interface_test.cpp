@@ -15,7 +15,7 @@
 namespace {
 
 h_object* Create(i_objman& man, const std::string& spec) {
-  t_msg_create c(spec, nullptr, nullptr, 1, 0);
+  t_msg_create c(spec, nullptr, nullptr, 1);
   man.Message(MSG_CREATE, &c);
   return c.created;
 }

@@ -50,7 +50,7 @@ const t_scratch& Scratch() {
 i_arcman* Tool() {
   static i_arcman* tool = [] {
     static h_objman man("", Scratch().run + "/nobin");
-    t_create_ctx ctx("arcman", &man, nullptr, nullptr, 0);
+    t_create_ctx ctx("arcman", &man, nullptr, nullptr);
     return dynamic_cast<i_arcman*>(GetFactory()->Create("i_arcman", &ctx));
   }();
   return tool;

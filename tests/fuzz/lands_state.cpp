@@ -29,8 +29,9 @@ h_objman& Manager() {
   return *man;
 }
 
-h_object* Create(const char* iface, const char* instance, t_bin_stream* stream = nullptr, uint32_t size = 0) {
-  t_create_ctx ctx(instance, &Manager(), nullptr, stream, size);
+h_object* Create(const char* iface, const char* instance, const std::string* bytes = nullptr) {
+  t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
+  t_create_ctx ctx(instance, &Manager(), nullptr, bytes ? &reader : nullptr);
   h_object* o = GetFactory()->Create(iface, &ctx);
   if (o) Manager().AddToGroup(o, nullptr);
   return o;
@@ -73,7 +74,8 @@ h_object* MakeFlora() {
   for (uint32_t word : {7u, 64u}) WriteDword(data, word);
   for (float f : {0.5f, 12.0f, 1.0f}) WriteFloat(data, f);
   for (uint32_t word : {1u, 3600u}) WriteDword(data, word);
-  h_object* kind = Create("i_floraeff", "main", &data, static_cast<uint32_t>(data.str().size()));
+  const std::string kind_bytes = data.str();
+  h_object* kind = Create("i_floraeff", "main", &kind_bytes);
   if (!scheduler || !clip || !flora || !kind) return nullptr;
   for (h_object* o : {clip, flora, kind}) o->Message(MSG_LINK, nullptr);
   if (auto* gp = dynamic_cast<i_generprior*>(scheduler)) gp->generate();

@@ -88,7 +88,7 @@ class StartModeTest : public HostTest {
     HostTest::SetUp();
     h_objman maker("", bin);
     for (const char* spec : {"i_test:mark", "i_test:other"}) {
-      t_msg_create c(spec, nullptr, nullptr, 1, 0);
+      t_msg_create c(spec, nullptr, nullptr, 1);
       maker.Message(MSG_CREATE, &c);
     }
     // i_test:mark links "i_test:peer" by default: point it at the other object.
@@ -97,7 +97,7 @@ class StartModeTest : public HostTest {
     maker.FindObject("i_test:mark", &mark);
     maker.SetLinks(instances, interfaces, mark);
     ASSERT_EQ(maker.SaveCache(game + "/world.ca", "i_test:mark", nullptr), 0);
-    t_msg_create c("i_critical:broken", nullptr, nullptr, 1, 0);
+    t_msg_create c("i_critical:broken", nullptr, nullptr, 1);
     maker.Message(MSG_CREATE, &c);
     ASSERT_EQ(maker.SaveCache(game + "/broken.ca", "i_test:mark", nullptr), 0);
   }

@@ -105,7 +105,7 @@ class h_window_probe : public i_window {
 
 TEST_F(ExecuteTest, RestartRunsTheNextWorldInANewHostAndClosesTheWindow) {
   h_objman man("", bin);
-  t_msg_create c("i_test:mark", nullptr, nullptr, 1, 0);
+  t_msg_create c("i_test:mark", nullptr, nullptr, 1);
   man.Message(MSG_CREATE, &c);
   ASSERT_EQ(man.SaveCache("cache/next.ca", "i_test:mark", nullptr), 1);  // no such folder yet
   std::filesystem::create_directories(game + "/cache");

@@ -15,6 +15,7 @@
 #include "land_fixture.h"
 #include "log.h"
 #include "streams.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -38,10 +39,10 @@ class t_script_floraman final : public i_floraman {
 };
 
 std::string SaveBytes(h_object* o) {
-  std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-  EXPECT_EQ(o->Message(MSG_SAVE, &save), 0);
-  return s.str();
+  int32_t result = -1;
+  std::string bytes = SavedBytes(o, &result);
+  EXPECT_EQ(result, 0);
+  return bytes;
 }
 
 std::string ClipData(uint32_t shift, uint32_t priority, const std::string& flora = "i_floraman:floraman") {
@@ -68,8 +69,7 @@ struct t_clip_world : t_land_world {
     flora = new t_script_floraman(&man);
     man.AddToGroup(flora, nullptr);
     const std::string data = ClipData(shift, 3500);
-    std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
-    clip = dynamic_cast<i_clipman*>(Create("i_clipman", "clipman", &in, uint32_t(data.size())));
+    clip = dynamic_cast<i_clipman*>(Create("i_clipman", "clipman", &data));
     clip->Message(MSG_LINK, nullptr);
   }
   uint8_t Cell(float x, float z) {
@@ -278,8 +278,7 @@ TEST(ClipMapTest, ParametersSaveLoadAndDefault) {
   EXPECT_EQ(SaveBytes(fresh), ClipData(1, 3500));
 
   const std::string data = ClipData(3, 42, "i_floraman:other");
-  std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
-  h_object* loaded = world.Create("i_clipman", "loaded", &in, uint32_t(data.size()));
+  h_object* loaded = world.Create("i_clipman", "loaded", &data);
   EXPECT_EQ(world.man.FindObject("i_clipman:loaded, land", nullptr), 1);
   EXPECT_EQ(SaveBytes(loaded), data);
   EXPECT_EQ(loaded->Message(MSG_DEFAULTS, nullptr), 0);

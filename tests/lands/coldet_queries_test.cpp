@@ -22,7 +22,7 @@ struct t_query_world : t_col_world {
   explicit t_query_world(bool skip_idle = true, std::function<void(t_query_world&)> units = nullptr) {
     flora = FlatWithFlora();
     if (units) units(*this);
-    Start(nullptr, 0, skip_idle);
+    Start(nullptr, skip_idle);
   }
   // A small vehicle (a 1 m cube) centred at the point.
   i_test_unit* Cube(const std::string& instance, const t_vec3& at) {

@@ -13,6 +13,7 @@
 #include "i_coldet.h"
 #include "i_tactics.h"
 #include "streams.h"
+#include "t_bin_reader.h"
 #include "temp_dir.h"
 #include "testunit.h"
 #include "coldet_world.h"
@@ -21,23 +22,24 @@ namespace {
 
 // The words after the fourteen link names.
 std::vector<uint32_t> TailWords(const std::string& saved, std::string* group) {
-  std::stringstream s(saved, std::ios::in | std::ios::binary);
+  t_bin_reader s(saved);
   uint32_t count = 0;
-  ReadDword(s, &count);
+  s.read_u32(count);
   EXPECT_EQ(count, 14u);
   for (uint32_t i = 0; i < count; ++i) {
     std::string name;
-    ReadString(s, name);
+    s.read_string(name);
   }
-  ReadString(s, *group);
+  s.read_string(*group);
   std::vector<uint32_t> words(3);
-  for (uint32_t& w : words) ReadDword(s, &w);
+  for (uint32_t& w : words) s.read_u32(w);
+  EXPECT_TRUE(s.ok()) << s.error();
   return words;
 }
 
 TEST(Coldet, SavesGroupPriorityRemainingSkipTicksAndSeed) {
   t_col_world w;
-  w.Start(nullptr, 0, false);
+  w.Start(nullptr, false);
   std::string group;
   EXPECT_EQ(TailWords(w.Save(), &group), (std::vector<uint32_t>{5000, 3, 0}));
   EXPECT_EQ(group, "tech");
@@ -54,7 +56,8 @@ TEST(Coldet, NegativeSkipTicksFromACacheCountAsZero) {
   WriteDword(s, 0xfffffffeu);
   WriteDword(s, 0x1234);
   auto* u = w.Unit("u1", t_vec3(0, 0, 0));
-  w.Start(&s, static_cast<uint32_t>(s.str().size()), false);
+  const std::string bytes = s.str();
+  w.Start(&bytes, false);
   w.Tick(0.1f);
   EXPECT_EQ(u->calls_of("describe_body").size(), 1u);
   std::string group;
@@ -65,7 +68,7 @@ TEST(Coldet, IdleTicksThenOneContactPassWithEachPairOnce) {
   t_col_world w;
   auto* a = w.Unit("u1", t_vec3(0, 0, 0));
   auto* b = w.Unit("u2", t_vec3(1, 0, 1));
-  w.Start(nullptr, 0, false);
+  w.Start(nullptr, false);
   Clear({a, b});
   for (int i = 0; i < 3; ++i) EXPECT_EQ(w.Tick(0.1f), 1);
   EXPECT_TRUE(a->calls().empty());

@@ -22,6 +22,8 @@
 #include "streams.h"
 #include "temp_dir.h"
 #include "testunit.h"
+#include "saved_bytes.h"
+#include "t_bin_reader.h"
 
 // Buildings that touch a part when asked to, at a fixed point, and that a segment meets when
 // told where.
@@ -156,15 +158,15 @@ struct t_col_world {
     man.AddToGroup(o, nullptr);
     return o;
   }
-  h_object* Create(const std::string& iface, const std::string& instance, t_bin_stream* stream = nullptr,
-                   uint32_t size = 0) {
-    t_create_ctx ctx(instance, &man, nullptr, stream, size);
+  h_object* Create(const std::string& iface, const std::string& instance, const std::string* bytes = nullptr) {
+    t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
+    t_create_ctx ctx(instance, &man, nullptr, bytes ? &reader : nullptr);
     h_object* o = GetFactory()->Create(iface, &ctx);
     if (o) man.AddToGroup(o, nullptr);
     return o;
   }
   i_test_unit* Unit(const std::string& instance, const t_vec3& at, float heading = 0, bool infantry = false) {
-    t_msg_create c("i_testunit:" + instance, nullptr, nullptr, 1, 0);
+    t_msg_create c("i_testunit:" + instance, nullptr, nullptr, 1);
     man.Message(MSG_CREATE, &c);
     auto* u = dynamic_cast<i_test_unit*>(c.created);
     u->set_infantry(infantry);
@@ -173,9 +175,9 @@ struct t_col_world {
     man.AddToGroup(u, "tech");
     return u;
   }
-  // Creates the service (from a stream when given), links it and runs past the idle ticks.
-  void Start(t_bin_stream* stream = nullptr, uint32_t size = 0, bool skip_idle = true) {
-    coldet = dynamic_cast<i_coldet*>(Create("i_coldet", "coldet", stream, size));
+  // Creates the service (from a creation record when given), links it and runs past the idle ticks.
+  void Start(const std::string* bytes = nullptr, bool skip_idle = true) {
+    coldet = dynamic_cast<i_coldet*>(Create("i_coldet", "coldet", bytes));
     ASSERT_NE(coldet, nullptr);
     coldet->Message(MSG_LINK, nullptr);
     if (skip_idle)
@@ -185,12 +187,7 @@ struct t_col_world {
     t_msg_data m = t_msg_data::Float(dt);
     return coldet->Message(MSG_TICK, &m);
   }
-  std::string Save() {
-    std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-    t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-    coldet->Message(MSG_SAVE, &save);
-    return s.str();
-  }
+  std::string Save() { return SavedBytes(coldet); }
 };
 
 inline void Clear(std::initializer_list<i_test_unit*> units) {

@@ -10,6 +10,7 @@
 #include "prop_fixture.h"
 #include "streams.h"
 #include "ui_user.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -39,10 +40,8 @@ class TerrainEditTest : public ::testing::Test {
     user_key(VK_RETURN);
   }
   std::string Saved() {
-    std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-    t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-    land->Message(MSG_SAVE, &save);
-    return s.str().substr(s.str().size() - 32);  // the parameters after the link names
+    const std::string saved = SavedBytes(land);
+    return saved.substr(saved.size() - 32);  // the parameters after the link names
   }
   static std::string Params(uint32_t detail, uint32_t dig, uint32_t smooth, uint32_t prio, uint32_t prio_n,
                             uint32_t seed, float noise, const std::string& name = "") {

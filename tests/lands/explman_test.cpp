@@ -10,6 +10,8 @@
 #include "i_weapons.h"
 #include "prop_fixture.h"
 #include "streams.h"
+#include "saved_bytes.h"
+#include "t_bin_reader.h"
 
 namespace {
 
@@ -282,45 +284,38 @@ TEST_F(NoFireTest, WithoutAFireGeneratorTheExplosionStillActs) {
 
 // ---- parameter, save and load -----------------------------------------------------------------
 
-std::string Saved(h_object* o) {
-  std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-  o->Message(MSG_SAVE, &save);
-  return s.str();
-}
-
 TEST(Explman, SavesItsThirteenLinksAndPriorityAndLoadsThemBack) {
   t_land_world world;
   h_object* a = world.Create("i_explman", "explman");
   ASSERT_NE(a, nullptr);
-  const std::string saved = Saved(a);
-  std::stringstream in(saved, std::ios::in | std::ios::binary);
+  const std::string saved = SavedBytes(a);
+  t_bin_reader in(saved);
   uint32_t count = 0;
-  ReadDword(in, &count);
+  in.read_u32(count);
   ASSERT_EQ(count, 13u);
   std::vector<std::string> names(count);
-  for (std::string& n : names) ReadString(in, n);
+  for (std::string& n : names) in.read_string(n);
   EXPECT_EQ(names, (std::vector<std::string>{"i_weapons:weapons", "i_env:env", "i_camera:camera", "i_landman:landman",
                                              "i_clipman:clipman", "i_matman:matman", "i_crossman:crossman",
                                              "i_physprior:physprior", "i_floraman:floraman", "i_explgen:explgen",
                                              "i_audioman:audioman", "i_coldet:coldet", "i_flamegen:flamegen"}));
   uint32_t priority = 0;
-  ReadDword(in, &priority);
+  in.read_u32(priority);
   EXPECT_EQ(priority, 500u);
-  EXPECT_EQ(in.peek(), EOF);
+  EXPECT_TRUE(in.ok());
+  EXPECT_EQ(in.remaining(), 0u);
 
   // A record with another priority loads it; the object joins no group of its own.
   std::string other = saved.substr(0, saved.size() - 4);
   std::stringstream tail(std::ios::in | std::ios::out | std::ios::binary);
   WriteDword(tail, 250);
   other += tail.str();
-  std::stringstream load(other, std::ios::in | std::ios::binary);
-  h_object* b = world.Create("i_explman", "second", &load, static_cast<uint32_t>(other.size()));
+  h_object* b = world.Create("i_explman", "second", &other);
   ASSERT_NE(b, nullptr);
   t_msg_data ask = t_msg_data::One(0);
   EXPECT_EQ(b->Message(MSG_GET_PRIORITY, &ask), 0);
   EXPECT_EQ(ask.word[0], 250u);
-  EXPECT_EQ(Saved(b), other);
+  EXPECT_EQ(SavedBytes(b), other);
   EXPECT_EQ(b->Message(MSG_DEFAULTS, nullptr), 0);
   EXPECT_EQ(b->Message(MSG_GET_PRIORITY, &ask), 0);
   EXPECT_EQ(ask.word[0], 500u);

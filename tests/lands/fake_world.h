@@ -28,8 +28,8 @@ struct t_gen_world : t_land_world {
     Create("i_texman", "texman");
     Create("i_landgen", "landgen");
   }
-  h_landman* AddLand(t_bin_stream* stream = nullptr, uint32_t data_size = 0) {
-    land = dynamic_cast<h_landman*>(Create("i_landman", "landman", stream, data_size));
+  h_landman* AddLand(const std::string* bytes = nullptr) {
+    land = dynamic_cast<h_landman*>(Create("i_landman", "landman", bytes));
     return land;
   }
   void Link() { man.Broadcast(MSG_LINK, nullptr, nullptr); }

@@ -6,6 +6,7 @@
 #include "land_fixture.h"
 #include "prop_fixture.h"
 #include "streams.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ class FloraEditTest : public ::testing::Test {
   }
   // The parameters after the link list.
   static std::string Params(h_object* o, size_t links_bytes) {
-    std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-    t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-    o->Message(MSG_SAVE, &save);
-    return s.str().substr(links_bytes);
+    return SavedBytes(o).substr(links_bytes);
   }
   static std::string Words(uint32_t a, uint32_t b) {
     std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);

@@ -10,6 +10,7 @@
 #include "i_generprior.h"
 #include "land_fixture.h"
 #include "streams.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ struct t_flora_kind_world : t_land_world {
     flora = dynamic_cast<i_floraman*>(Create("i_floraman", "floraman"));
     int n = 0;
     for (const std::string& data : kind_data) {
-      std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
-      kinds.push_back(Create("i_floraeff", "kind" + std::to_string(n++), &in, uint32_t(data.size())));
+      kinds.push_back(Create("i_floraeff", "kind" + std::to_string(n++), &data));
     }
     clip->Message(MSG_LINK, nullptr);
     flora->Message(MSG_LINK, nullptr);
@@ -164,14 +164,12 @@ TEST(FloraKindTest, SpheresAndPartBoxesFellWhatTheyReach) {
 TEST(FloraKindTest, ParametersSaveAndJoinTheGroup) {
   t_land_world world;
   const std::string data = KindData(0xbeef, 12, 0.4f, 8, 0.6f, 3, 4000, "shrubs");
-  std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
-  h_object* kind = world.Create("i_floraeff", "bushes", &in, uint32_t(data.size()));
+  h_object* kind = world.Create("i_floraeff", "bushes", &data);
   ASSERT_NE(dynamic_cast<i_floraeff*>(kind), nullptr);
   EXPECT_EQ(world.man.FindObject("i_floraeff:bushes, shrubs", nullptr), 0);
-  std::stringstream out(std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&out)));
-  EXPECT_EQ(kind->Message(MSG_SAVE, &save), 0);
-  EXPECT_EQ(out.str(), data);
+  int32_t result = -1;
+  EXPECT_EQ(SavedBytes(kind, &result), data);
+  EXPECT_EQ(result, 0);
   h_object* fresh = world.Create("i_floraeff", "main");
   EXPECT_EQ(world.man.FindObject("i_floraeff:main, flora", nullptr), 0);
   // Asked before it has placed anything, a kind blocks nothing.

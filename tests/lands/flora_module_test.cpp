@@ -5,6 +5,7 @@
 #include "fake_world.h"
 #include "i_clipman.h"
 #include "i_floraman.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -16,16 +17,9 @@ std::string LandsBin() {
 }
 
 h_object* CreateBySpec(i_objman& man, const std::string& spec) {
-  t_msg_create c(spec, nullptr, nullptr, 1, 0);
+  t_msg_create c(spec, nullptr, nullptr, 1);
   man.Message(MSG_CREATE, &c);
   return c.created;
-}
-
-std::string Saved(h_object* o) {
-  std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_data save(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)), 0);
-  o->Message(MSG_SAVE, &save);
-  return s.str();
 }
 
 const char* const kSpecs[] = {"i_clipman:clipman", "i_floraman:floraman", "i_floraeff:main", "i_floraeff:bushes"};
@@ -42,7 +36,7 @@ TEST(FloraModuleTest, ClassesRegisterAndComeBackFromAProgramCache) {
     for (const char* spec : kSpecs) {
       h_object* o = CreateBySpec(man, spec);
       ASSERT_NE(o, nullptr) << spec;
-      bytes.push_back(Saved(o));
+      bytes.push_back(SavedBytes(o));
     }
     EXPECT_NE(dynamic_cast<i_clipman*>(CreateBySpec(man, "i_clipman:other")), nullptr);
     ASSERT_EQ(man.SaveCache("world.ca", nullptr, nullptr), 0);
@@ -55,7 +49,7 @@ TEST(FloraModuleTest, ClassesRegisterAndComeBackFromAProgramCache) {
   for (size_t i = 0; i < std::size(kSpecs); ++i) {
     h_object* o = nullptr;
     ASSERT_EQ(again.FindObject(kSpecs[i], &o), 0) << kSpecs[i];
-    EXPECT_EQ(Saved(o), bytes[i]) << kSpecs[i];
+    EXPECT_EQ(SavedBytes(o), bytes[i]) << kSpecs[i];
   }
   // The kinds are in the flora group again.
   EXPECT_EQ(again.FindObject("i_floraeff:bushes, flora", nullptr), 0);

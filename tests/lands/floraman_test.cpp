@@ -11,6 +11,8 @@
 #include "log.h"
 #include "streams.h"
 #include "t_state_buffer.h"
+#include "saved_bytes.h"
+#include "t_bin_reader.h"
 
 namespace {
 
@@ -67,9 +69,9 @@ struct t_flora_world {
   i_floraman* flora = nullptr;
 
   t_flora_world() { flora = dynamic_cast<i_floraman*>(Create("i_floraman", "floraman")); }
-  h_object* Create(const std::string& iface, const std::string& instance, t_bin_stream* stream = nullptr,
-                   uint32_t size = 0) {
-    t_create_ctx ctx(instance, &man, nullptr, stream, size);
+  h_object* Create(const std::string& iface, const std::string& instance, const std::string* bytes = nullptr) {
+    t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
+    t_create_ctx ctx(instance, &man, nullptr, bytes ? &reader : nullptr);
     h_object* o = GetFactory()->Create(iface, &ctx);
     if (o) man.AddToGroup(o, nullptr);
     return o;
@@ -82,7 +84,7 @@ struct t_flora_world {
     return k;
   }
   h_unit* Unit(const std::string& spec) {
-    t_msg_create c(spec, nullptr, nullptr, 1, 0);
+    t_msg_create c(spec, nullptr, nullptr, 1);
     man.Message(MSG_CREATE, &c);
     return dynamic_cast<h_unit*>(c.created);
   }
@@ -201,7 +203,8 @@ TEST(FloraManagerTest, KindsComeFromItsGroupAndOnlyFloraKindsAreCalled) {
   std::stringstream data(std::ios::in | std::ios::out | std::ios::binary);
   WriteDword(data, 0);
   WriteString(data, "trees");
-  auto* trees = dynamic_cast<i_floraman*>(w.Create("i_floraman", "trees", &data, uint32_t(data.str().size())));
+  const std::string data_bytes = data.str();
+  auto* trees = dynamic_cast<i_floraman*>(w.Create("i_floraman", "trees", &data_bytes));
   trees->Message(MSG_LINK, nullptr);
   trees->affect_sphere(&s, 1, 2, 3, 4);
   EXPECT_EQ(elsewhere->spheres.size(), 1u);
@@ -407,10 +410,10 @@ TEST(FloraManagerTest, ParameterSavesLoadsAndDefaults) {
   EXPECT_EQ(w.flora->GetName(), "i_floraman:floraman");
   EXPECT_EQ(w.man.FindObject("i_floraman:floraman, land", nullptr), 0);
   auto saved = [](h_object* o) {
-    std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-    t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-    EXPECT_EQ(o->Message(MSG_SAVE, &save), 0);
-    return s.str();
+    int32_t result = -1;
+    std::string bytes = SavedBytes(o, &result);
+    EXPECT_EQ(result, 0);
+    return bytes;
   };
   auto data = [](const std::string& group) {
     std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
@@ -420,8 +423,7 @@ TEST(FloraManagerTest, ParameterSavesLoadsAndDefaults) {
   };
   EXPECT_EQ(saved(w.flora), data("flora"));
   const std::string bytes = data("shrubs");
-  std::stringstream in(bytes, std::ios::in | std::ios::out | std::ios::binary);
-  h_object* loaded = w.Create("i_floraman", "loaded", &in, uint32_t(bytes.size()));
+  h_object* loaded = w.Create("i_floraman", "loaded", &bytes);
   EXPECT_EQ(w.man.FindObject("i_floraman:loaded, land", nullptr), 1);
   EXPECT_EQ(saved(loaded), bytes);
   EXPECT_EQ(loaded->Message(MSG_DEFAULTS, nullptr), 0);

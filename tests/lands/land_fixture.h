@@ -10,15 +10,17 @@
 #include "h_landman.h"
 #include "h_objman.h"
 #include "temp_dir.h"
+#include "t_bin_reader.h"
 
 struct t_land_world {
   h_objman man{"", test_support::make_temp_dir("bin")};
 
   // Creates an object of a class linked into the test and hands it to the manager, which
   // deletes it with the world.
-  h_object* Create(const std::string& iface, const std::string& instance, t_bin_stream* stream = nullptr,
-                   uint32_t data_size = 0) {
-    t_create_ctx ctx(instance, &man, nullptr, stream, data_size);
+  // With bytes, the object reads them as its creation record.
+  h_object* Create(const std::string& iface, const std::string& instance, const std::string* bytes = nullptr) {
+    t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
+    t_create_ctx ctx(instance, &man, nullptr, bytes ? &reader : nullptr);
     h_object* o = GetFactory()->Create(iface, &ctx);
     if (o) man.AddToGroup(o, nullptr);
     return o;

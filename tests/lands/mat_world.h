@@ -13,6 +13,7 @@
 #include "i_texman.h"
 #include "streams.h"
 #include "t_state_buffer.h"
+#include "saved_bytes.h"
 
 // An object that only answers to its name.
 class t_placeholder final : public h_object {
@@ -92,19 +93,11 @@ struct t_mat_world : t_land_world {
     man.AddToGroup(p, nullptr);
     return p;
   }
-  h_matman* Mat(const std::string& instance = "matman", t_bin_stream* stream = nullptr, uint32_t size = 0) {
-    return dynamic_cast<h_matman*>(Create("i_matman", instance, stream, size));
+  h_matman* Mat(const std::string& instance = "matman", const std::string* bytes = nullptr) {
+    return dynamic_cast<h_matman*>(Create("i_matman", instance, bytes));
   }
   void Link() { man.Broadcast(MSG_LINK, nullptr, nullptr); }
 };
-
-// The bytes an object saves.
-inline std::string SavedBytes(h_object* o) {
-  std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-  o->Message(MSG_SAVE, &save);
-  return s.str();
-}
 
 // The bytes after the link names of a material object's save: its parameters.
 inline std::string MatParams(h_object* o) {

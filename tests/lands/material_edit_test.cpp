@@ -93,8 +93,7 @@ TEST_F(MaterialEditTest, CancelKeepsTheAngle) {
   const float odd = 1.2345678f;
   std::string bytes = SavedBytes(w.mat);
   std::memcpy(&bytes[bytes.size() - 8], &odd, 4);
-  std::stringstream in(bytes, std::ios::in | std::ios::binary);
-  w.mat = w.Mat("odd", &in, uint32_t(bytes.size()));
+  w.mat = w.Mat("odd", &bytes);
   ASSERT_EQ(Angle(), odd);
   const std::string before = MatParams(w.mat);
   set_user_steps({

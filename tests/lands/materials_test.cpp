@@ -146,8 +146,7 @@ TEST(MaterialObjectTest, CreationStreamRoundTripAndDefaults) {
   std::memcpy(&bytes[bytes.size() - 88 + 4], &seed, 4);
   std::memcpy(&bytes[bytes.size() - 88 + 15 * 4], &seed, 4);
   std::memcpy(&bytes[bytes.size() - 120 + 16], &key, 4);
-  std::stringstream in(bytes, std::ios::in | std::ios::binary);
-  h_matman* copy = w.Mat("copy", &in, uint32_t(bytes.size()));
+  h_matman* copy = w.Mat("copy", &bytes);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(SavedBytes(copy), bytes);
   EXPECT_FLOAT_EQ(copy->get_material(MAT_CLAY)->strongness, 0.75f);
@@ -164,8 +163,7 @@ TEST(MaterialObjectTest, CreationStreamRoundTripAndDefaults) {
   std::memcpy(&odd[odd.size() - 88 + 8 * 4], &burns, 4);
   std::memcpy(&odd[odd.size() - 88 + 4 * 4], &pow2, 4);
   std::memcpy(&odd[odd.size() - 88], &amount, 4);
-  std::stringstream odd_in(odd, std::ios::in | std::ios::binary);
-  const std::string fixed = MatParams(w.Mat("odd", &odd_in, uint32_t(odd.size())));
+  const std::string fixed = MatParams(w.Mat("odd", &odd));
   int32_t got_burns, got_pow2;
   float got_amount;
   std::memcpy(&got_burns, fixed.data() + 992 + 8 * 4, 4);
@@ -177,8 +175,7 @@ TEST(MaterialObjectTest, CreationStreamRoundTripAndDefaults) {
 
   // A stream that ends early keeps the defaults of what it lacks, whole parts or nothing.
   const std::string short_bytes = bytes.substr(0, bytes.size() - 1080 + 500);
-  std::stringstream cut(short_bytes, std::ios::in | std::ios::binary);
-  h_matman* partial = w.Mat("partial", &cut, uint32_t(short_bytes.size()));
+  h_matman* partial = w.Mat("partial", &short_bytes);
   EXPECT_EQ(MatParams(partial), MatParams(w.Mat("fresh2")));
 }
 

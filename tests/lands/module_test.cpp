@@ -5,6 +5,7 @@
 #include "fake_world.h"
 #include "i_pieces.h"
 #include "t_state_buffer.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -17,16 +18,9 @@ std::string LandsBin() {
 }
 
 h_object* CreateBySpec(i_objman& man, const std::string& spec) {
-  t_msg_create c(spec, nullptr, nullptr, 1, 0);
+  t_msg_create c(spec, nullptr, nullptr, 1);
   man.Message(MSG_CREATE, &c);
   return c.created;
-}
-
-std::string Saved(h_object* o) {
-  std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_data save(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)), 0);
-  o->Message(MSG_SAVE, &save);
-  return s.str();
 }
 
 TEST(LandsModuleTest, RegistersTheTerrainAndThePieces) {
@@ -47,7 +41,7 @@ TEST(LandsModuleTest, RegistersTheTerrainAndThePieces) {
   EXPECT_EQ(man.FindObject("i_landman:landman, land", nullptr), 0);
   EXPECT_EQ(man.FindObject("i_pieces:pieces, land", nullptr), 0);
   // The pieces save an empty link list and nothing else; MSG_EDIT opens no dialog.
-  EXPECT_EQ(Saved(pieces), std::string(4, '\0'));
+  EXPECT_EQ(SavedBytes(pieces), std::string(4, '\0'));
   t_msg_data edit(0, 0);
   EXPECT_EQ(pieces->Message(MSG_EDIT, &edit), 0);
   EXPECT_EQ(pieces->Message(MSG_DEFAULTS, nullptr), 0);
@@ -59,15 +53,15 @@ TEST(LandsModuleTest, ProgramCacheRoundTrip) {
   std::string land_bytes, pieces_bytes, mat_bytes;
   {
     h_objman man("", bin);
-    land_bytes = Saved(CreateBySpec(man, "i_landman:landman"));
-    pieces_bytes = Saved(CreateBySpec(man, "i_pieces:pieces"));
+    land_bytes = SavedBytes(CreateBySpec(man, "i_landman:landman"));
+    pieces_bytes = SavedBytes(CreateBySpec(man, "i_pieces:pieces"));
     // The materials with a changed record, key colour and word, so the cache carries more than
     // the defaults.
     auto* mat = dynamic_cast<i_matman*>(CreateBySpec(man, "i_matman:matman"));
     ASSERT_NE(mat, nullptr);
     mat->get_material(MAT_ICE)->friction_strength = 0.125f;
     mat->get_material(MAT_FLESH)->color = 0xff102030;
-    mat_bytes = Saved(mat);
+    mat_bytes = SavedBytes(mat);
     ASSERT_EQ(man.SaveCache("world.ca", nullptr, nullptr), 0);
   }
   h_objman again("", bin);
@@ -79,11 +73,11 @@ TEST(LandsModuleTest, ProgramCacheRoundTrip) {
   h_object* pieces = nullptr;
   ASSERT_EQ(again.FindObject("i_landman:landman", &land), 0);
   ASSERT_EQ(again.FindObject("i_pieces:pieces", &pieces), 0);
-  EXPECT_EQ(Saved(land), land_bytes);
-  EXPECT_EQ(Saved(pieces), pieces_bytes);
+  EXPECT_EQ(SavedBytes(land), land_bytes);
+  EXPECT_EQ(SavedBytes(pieces), pieces_bytes);
   h_object* mat = nullptr;
   ASSERT_EQ(again.FindObject("i_matman:matman", &mat), 0);
-  EXPECT_EQ(Saved(mat), mat_bytes);
+  EXPECT_EQ(SavedBytes(mat), mat_bytes);
   EXPECT_EQ(dynamic_cast<i_matman*>(mat)->get_material(MAT_ICE)->friction_strength, 0.125f);
 }
 

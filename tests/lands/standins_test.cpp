@@ -21,7 +21,8 @@ i_landgen* Generator(t_land_world& world, const std::string& instance, uint32_t 
   WriteDword(s, 0);  // no links
   WriteDword(s, seed);
   WriteFloat(s, 0.5f);
-  return dynamic_cast<i_landgen*>(world.Create("i_landgen", instance, &s, uint32_t(s.str().size())));
+  const std::string bytes = s.str();
+  return dynamic_cast<i_landgen*>(world.Create("i_landgen", instance, &bytes));
 }
 
 TEST(LandgenTest, SeededTileableReliefOverTheWholeRange) {

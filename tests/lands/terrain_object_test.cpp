@@ -9,14 +9,15 @@
 #include "i_landgen.h"
 #include "streams.h"
 #include "t_state_buffer.h"
+#include "saved_bytes.h"
 
 namespace {
 
 std::string SaveBytes(h_object* o) {
-  std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-  EXPECT_EQ(o->Message(MSG_SAVE, &save), 0);
-  return s.str();
+  int32_t result = -1;
+  std::string bytes = SavedBytes(o, &result);
+  EXPECT_EQ(result, 0);
+  return bytes;
 }
 
 // The saved data of a terrain object: the seven link names, then its eight parameters.
@@ -48,8 +49,7 @@ TEST(TerrainObjectTest, SavesWhatItReadsAndJoinsLandWithoutAStream) {
   EXPECT_EQ(SaveBytes(fresh), TerrainData(4, 2, "", 2, 1000, 7600, 0, 0.15f));
 
   const std::string data = TerrainData(9, 3, "hills", 4, 10, 20, 0xbeef, 1.5f, "i_env:other");
-  std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
-  h_object* loaded = world.Create("i_landman", "loaded", &in, uint32_t(data.size()));
+  h_object* loaded = world.Create("i_landman", "loaded", &data);
   EXPECT_EQ(SaveBytes(loaded), data);
   EXPECT_EQ(world.man.FindObject("i_landman:loaded, land", nullptr), 1);  // a stream: no group
   t_strings links;
@@ -58,8 +58,7 @@ TEST(TerrainObjectTest, SavesWhatItReadsAndJoinsLandWithoutAStream) {
 
   // Data cut short keeps the defaults of what is missing.
   const std::string cut = data.substr(0, data.size() - 8);
-  std::stringstream short_in(cut, std::ios::in | std::ios::out | std::ios::binary);
-  h_object* partial = world.Create("i_landman", "partial", &short_in, uint32_t(cut.size()));
+  h_object* partial = world.Create("i_landman", "partial", &cut);
   EXPECT_EQ(SaveBytes(partial), TerrainData(9, 3, "hills", 4, 10, 20, 0, 0.15f, "i_env:other"));
 
   // MSG_DEFAULTS: everything but the seed, and the size returns to 0 (the grids stay).
@@ -158,8 +157,7 @@ TEST(TerrainObjectTest, SameSeedSameGridsOtherSeedOtherNoise) {
     t_grid_store store;
     t_gen_world w(&store);
     const std::string data = TerrainData(4, 2, "", 2, 1000, 7600, seed, 0.15f);
-    std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
-    w.AddLand(&in, uint32_t(data.size()));
+    w.AddLand(&data);
     w.Link();
     w.Generate();
     return w.land->grids();
@@ -192,8 +190,7 @@ TEST(TerrainObjectTest, GeneratorBaseAndRefusedSizes) {
   auto* gen = new t_recording_landgen(&world.man);
   world.man.AddToGroup(gen, nullptr);
   const std::string data = TerrainData(4, 2, "", 3, 1000, 7600, 0, 0.15f);
-  std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
-  world.AddLand(&in, uint32_t(data.size()));
+  world.AddLand(&data);
   world.Link();
   world.land->Message(MSG_ENABLE, nullptr);
   ASSERT_EQ(gen->calls.size(), 1u);
@@ -229,8 +226,7 @@ TEST(TerrainObjectTest, HeightsFromATexture) {
   t_grid_store store;
   t_gen_world world(&store);  // the environment says 64: the texture's width wins
   const std::string data = TerrainData(4, 2, dir + "/hill", 2, 1000, 7600, 0, 0.15f);
-  std::stringstream in(data, std::ios::in | std::ios::out | std::ios::binary);
-  world.AddLand(&in, uint32_t(data.size()));
+  world.AddLand(&data);
   world.Link();
   world.land->Message(MSG_ENABLE, nullptr);
   const auto& g = world.land->grids();
@@ -253,8 +249,7 @@ TEST(TerrainObjectTest, HeightsFromATexture) {
   for (const std::string& name : {dir + "/odd", dir + "/missing"}) {
     t_gen_world w(&store);
     const std::string d = TerrainData(4, 2, name, 2, 1000, 7600, 0, 0.15f);
-    std::stringstream s(d, std::ios::in | std::ios::out | std::ios::binary);
-    w.AddLand(&s, uint32_t(d.size()));
+    w.AddLand(&d);
     w.Link();
     EXPECT_THROW(w.land->Message(MSG_ENABLE, nullptr), errors::h_except_gener) << name;
   }

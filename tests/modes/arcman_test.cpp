@@ -96,7 +96,7 @@ class ArcmanWorldTest : public ::testing::Test {
   void SetUp() override {
     folder = test_support::make_temp_dir("world");
     man.emplace("", test_support::make_temp_dir("emptybin"));
-    t_create_ctx ctx("arcman", &*man, nullptr, nullptr, 0);
+    t_create_ctx ctx("arcman", &*man, nullptr, nullptr);
     tool = dynamic_cast<i_arcman*>(GetFactory()->Create("i_arcman", &ctx));
     ASSERT_NE(tool, nullptr);
   }

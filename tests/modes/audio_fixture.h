@@ -21,6 +21,7 @@
 #include "net_fixture.h"
 #include "t_bin_writer.h"
 #include "temp_dir.h"
+#include "t_bin_reader.h"
 
 // Every call as "op(arg,arg,...)"; results come from the answers table (1 by default).
 class t_fake_root final : public plat::t_sound_root {
@@ -355,9 +356,8 @@ class AudioTest : public ::testing::Test {
   }
 
   std::unique_ptr<h_audioman> MakeManager(const std::string* stream, const std::string& instance = "audioman") {
-    std::stringstream in;
-    if (stream) in.str(*stream);
-    t_create_ctx ctx(instance, &man, nullptr, stream ? &in : nullptr, stream ? static_cast<uint32_t>(stream->size()) : 0);
+    t_bin_reader reader(stream ? std::string_view(*stream) : std::string_view());
+    t_create_ctx ctx(instance, &man, nullptr, stream ? &reader : nullptr);
     return std::make_unique<h_audioman>(&ctx);
   }
 

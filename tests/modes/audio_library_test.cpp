@@ -11,6 +11,7 @@
 #include "sound_library.h"
 #include "ui_window.h"
 #include "wav_file.h"
+#include "t_bin_reader.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ class AudioHostTest : public HostTest {
     test_support::copy_file(CORE_BIN_DIR "/outside.so", bin + "/outside.so");
     h_objman man("", bin);
     for (const char* spec : {"i_env:env", "i_timer:timer", "i_camera:camera", "i_audioman:audioman"}) {
-      t_msg_create c(spec, nullptr, nullptr, 1, 0);
+      t_msg_create c(spec, nullptr, nullptr, 1);
       ASSERT_EQ(man.Message(MSG_CREATE, &c), 0) << spec;
     }
     t_bin_writer w;
@@ -102,8 +103,8 @@ class AudioHostTest : public HostTest {
     w.write_float(0);
     w.write_u32(0);
     w.write_string("world");
-    std::stringstream stream(std::string(w.view()));
-    t_msg_create c("i_window:window", nullptr, &stream, 1, static_cast<uint32_t>(w.size()));
+    t_bin_reader reader(w.view());
+    t_msg_create c("i_window:window", nullptr, &reader, 1);
     ASSERT_EQ(man.Message(MSG_CREATE, &c), 0);
     ASSERT_EQ(man.SaveCache(game + "/world.ca", "i_window:window", nullptr), 0);
   }

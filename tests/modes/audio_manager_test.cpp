@@ -7,6 +7,7 @@
 #include "audio_fixture.h"
 #include "h_except.h"
 #include "t_bin_reader.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -93,10 +94,9 @@ TEST_F(AudioTest, StoredStreamComesBackByteForByte) {
   const std::string bytes = s.Bytes();
   Make(&bytes);
   ASSERT_EQ(audio_->patterns().size(), 2u);
-  std::stringstream out;
-  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&out)));
-  ASSERT_EQ(audio_->Message(MSG_SAVE, &save), 0);
-  EXPECT_EQ(out.str(), bytes);
+  int32_t result = -1;
+  EXPECT_EQ(SavedBytes(audio_.get(), &result), bytes);
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(AudioTest, TooManyStoredPatternsAreReadPastAndDropped) {

@@ -11,6 +11,7 @@
 #include "host_fixture.h"
 #include "h_objman.h"
 #include "streams.h"
+#include "t_bin_reader.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ uint16_t FreePort() {
 }
 
 h_object* Create(i_objman& man, const std::string& spec, const std::string* bytes = nullptr) {
-  std::stringstream stream;
-  if (bytes) stream.str(*bytes);
-  t_msg_create c(spec, nullptr, bytes ? &stream : nullptr, 1, bytes ? static_cast<uint32_t>(bytes->size()) : 0);
+  t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
+  t_msg_create c(spec, nullptr, bytes ? &reader : nullptr, 1);
   return man.Message(MSG_CREATE, &c) == 0 ? c.created : nullptr;
 }
 

@@ -17,6 +17,8 @@
 #include "net_fixture.h"
 #include "streams.h"
 #include "temp_dir.h"
+#include "t_bin_reader.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -35,10 +37,8 @@ uint16_t FreePort() {
 
 struct t_service {
   explicit t_service(const std::string* stream_bytes = nullptr) {
-    std::stringstream stream;
-    if (stream_bytes) stream.str(*stream_bytes);
-    t_create_ctx ctx("netclientmenu", &man, nullptr, stream_bytes ? &stream : nullptr,
-                     stream_bytes ? static_cast<uint32_t>(stream_bytes->size()) : 0);
+    t_bin_reader reader(stream_bytes ? std::string_view(*stream_bytes) : std::string_view());
+    t_create_ctx ctx("netclientmenu", &man, nullptr, stream_bytes ? &reader : nullptr);
     svc = new h_netclientmenu(&ctx);
     man.Add(svc);
   }
@@ -200,10 +200,7 @@ TEST_F(NetService, ParametersStreamAndARestoredFlagStartsNoSession) {
   t_msg_data priority = t_msg_data::One(0);
   EXPECT_EQ(s.svc->Message(MSG_GET_PRIORITY, &priority), 0);
   EXPECT_EQ(priority.word[0], 5u);
-  std::stringstream saved;
-  t_msg_data save(reinterpret_cast<uintptr_t>(&saved), 0);
-  s.svc->Message(MSG_SAVE, &save);
-  EXPECT_EQ(saved.str(), Stream(0, 0.25f));
+  EXPECT_EQ(SavedBytes(s.svc), Stream(0, 0.25f));
 
   ASSERT_EQ(s.svc->start_enum("beta"), 0);  // a session really starts
   EXPECT_EQ(s.svc->last_enum_interval(), 250u);

@@ -14,7 +14,7 @@ using namespace plat;
 namespace {
 
 std::unique_ptr<i_resman, void (*)(i_resman*)> MakeResman() {
-  t_create_ctx ctx("resman", nullptr, nullptr, nullptr, 0);
+  t_create_ctx ctx("resman", nullptr, nullptr, nullptr);
   auto* object = GetFactory()->Create("i_resman", &ctx);
   return {dynamic_cast<i_resman*>(object), [](i_resman* r) {
             if (r) r->Message(MSG_DELETE, nullptr);

@@ -9,6 +9,7 @@
 #include "h_objman.h"
 #include "streams.h"
 #include "temp_dir.h"
+#include "t_bin_reader.h"
 
 // A creation stream: link names first, then parameters, as the classes read them.
 class t_stream_builder {
@@ -45,9 +46,8 @@ inline std::string MakeWorldBin() {
 
 // Creates an object from a spec and, when given, the bytes of its creation stream.
 inline h_object* CreateWith(i_objman& man, const std::string& spec, const std::string* bytes = nullptr) {
-  std::stringstream stream;
-  if (bytes) stream.str(*bytes);
-  t_msg_create c(spec, nullptr, bytes ? &stream : nullptr, 1, bytes ? static_cast<uint32_t>(bytes->size()) : 0);
+  t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
+  t_msg_create c(spec, nullptr, bytes ? &reader : nullptr, 1);
   if (man.Message(MSG_CREATE, &c) != 0) return nullptr;
   return c.created;
 }

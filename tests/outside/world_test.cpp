@@ -12,6 +12,7 @@
 #include "ui_user.h"
 #include "world_fixture.h"
 #include "worldprobe.h"
+#include "t_bin_reader.h"
 
 namespace {
 
@@ -169,8 +170,9 @@ TEST(WorldTest, PlatformMessagesReachTheWindowGroupsAndCloseEndsTheRun) {
   std::string bin = test_support::make_temp_dir("bin");
   test_support::copy_file(std::string(CORE_TEST_BIN_DIR) + "/worldprobe.so", bin + "/worldprobe.so");
   h_objman man("", bin);
-  std::stringstream stream(WindowStream(0.025f, 0, 0).Bytes());
-  t_create_ctx ctx("window", &man, nullptr, &stream, static_cast<uint32_t>(stream.str().size()));
+  const std::string bytes = WindowStream(0.025f, 0, 0).Bytes();
+  t_bin_reader reader(bytes);
+  t_create_ctx ctx("window", &man, nullptr, &reader);
   h_object* created = GetFactory()->Create("i_window", &ctx);
   ASSERT_NE(created, nullptr);
   ASSERT_EQ(man.AddToGroup(created, nullptr), 0);

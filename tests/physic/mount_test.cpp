@@ -57,7 +57,7 @@ struct t_mount_world {
   t_fake_meshtech* mesh = nullptr;
 
   t_mount_world() {
-    t_create_ctx ctx("random", &man, nullptr, nullptr, 0);
+    t_create_ctx ctx("random", &man, nullptr, nullptr);
     h_object* o = GetFactory()->Create("i_random", &ctx);
     man.AddToGroup(o, nullptr);
     random = dynamic_cast<i_random*>(o);

@@ -25,6 +25,7 @@
 #include "t_state_buffer.h"
 #include "temp_dir.h"
 #include "test_vehicle.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -147,8 +148,8 @@ struct t_vehicle_world {
   }
 
   h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
-    std::stringstream stream(bytes);
-    t_create_ctx ctx(instance, &man, nullptr, bytes.empty() ? nullptr : &stream, static_cast<uint32_t>(bytes.size()));
+    t_bin_reader reader(bytes);
+    t_create_ctx ctx(instance, &man, nullptr, bytes.empty() ? nullptr : &reader);
     h_object* o = GetFactory()->Create(iface, &ctx);
     if (o) man.AddToGroup(o, nullptr);
     return o;
@@ -156,9 +157,8 @@ struct t_vehicle_world {
 
   template <class T = t_test_vehicle>
   T* Vehicle(const std::string& instance = "v1", const std::string* bytes = nullptr) {
-    std::stringstream stream(bytes ? *bytes : std::string());
-    t_create_ctx ctx(instance, &man, nullptr, bytes ? &stream : nullptr,
-                     bytes ? static_cast<uint32_t>(bytes->size()) : 0);
+    t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
+    t_create_ctx ctx(instance, &man, nullptr, bytes ? &reader : nullptr);
     auto* v = new T(&ctx);
     man.AddToGroup(v, nullptr);
     return v;
@@ -179,12 +179,7 @@ struct t_vehicle_world {
     return std::find(names.begin(), names.end(), o->GetName()) != names.end();
   }
 
-  std::string Save(h_object* o) {
-    std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-    t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-    o->Message(MSG_SAVE, &save);
-    return s.str();
-  }
+  std::string Save(h_object* o) { return SavedBytes(o); }
 
   uint32_t Node(h_vehicle* v, const std::string& name) { return mesh->find_node(v->model_instance(), &name); }
 };
@@ -203,22 +198,25 @@ TEST(VehicleBaseTest, CreatedNewJoinsTechAndSavesTheDefaultTargetsThenItsParamet
 
   const std::string saved = w.Save(v);
   ASSERT_EQ(saved.size(), 620u + 4u);  // the link block, then "Hull mass"
-  std::vector<std::string> names(28);
-  std::vector<std::string*> ptrs;
-  for (std::string& n : names) ptrs.push_back(&n);
-  std::stringstream in(saved);
-  ReadLinkNames(in, ptrs.data(), 28);
-  for (int i = 0; i < 28; ++i) EXPECT_EQ(names[i], kDefaultLinks[i]) << i;
+  t_bin_reader in(saved);
+  uint32_t count = 0;
+  ASSERT_TRUE(in.read_u32(count));
+  ASSERT_EQ(count, 28u);
+  for (int i = 0; i < 28; ++i) {
+    std::string name;
+    ASSERT_TRUE(in.read_string(name));
+    EXPECT_EQ(name, kDefaultLinks[i]) << i;
+  }
   float mass = 0;
-  ReadFloat(in, &mass);
+  ASSERT_TRUE(in.read_float(mass));
   EXPECT_EQ(mass, 30000.0f);
 }
 
 TEST(VehicleBaseTest, AStreamNamingThreeLinksReplacesOnlyThoseAndSkipsSetup) {
   t_vehicle_world w;
   const std::string bytes = Bytes({"i_landman:other", "i_meshtech:other", "i_camera:other"}, 1234.0f);
-  std::stringstream stream(bytes);
-  t_create_ctx ctx("v2", &w.man, nullptr, &stream, static_cast<uint32_t>(bytes.size()));
+  t_bin_reader reader(bytes);
+  t_create_ctx ctx("v2", &w.man, nullptr, &reader);
   t_test_vehicle v(&ctx);
   EXPECT_FALSE(w.InGroup("tech", &v));
   EXPECT_EQ(v.link_name(0), "i_landman:other");
@@ -227,19 +225,19 @@ TEST(VehicleBaseTest, AStreamNamingThreeLinksReplacesOnlyThoseAndSkipsSetup) {
   for (int i = 3; i < 28; ++i) EXPECT_EQ(v.link_name(i), kDefaultLinks[i]) << i;
   EXPECT_EQ(v.hull_mass, 1234.0f);
   // The whole record was read, and nothing past it.
-  EXPECT_TRUE(stream.good());
-  EXPECT_EQ(static_cast<size_t>(stream.tellg()), bytes.size());
+  EXPECT_TRUE(reader.ok());
+  EXPECT_EQ(reader.position(), bytes.size());
 }
 
-TEST(VehicleBaseTest, ARecordShortOfItsParameterFailsTheStream) {
+TEST(VehicleBaseTest, ARecordShortOfItsParameterFailsItsReader) {
   t_vehicle_world w;
   std::string bytes = Bytes({"i_landman:other"}, 1.0f);
   bytes.resize(bytes.size() - 2);
-  std::stringstream stream(bytes);
-  t_create_ctx ctx("v3", &w.man, nullptr, &stream, static_cast<uint32_t>(bytes.size()));
+  t_bin_reader reader(bytes);
+  t_create_ctx ctx("v3", &w.man, nullptr, &reader);
   t_test_vehicle v(&ctx);
   EXPECT_EQ(v.hull_mass, 1000.0f);  // neither read nor set by setup
-  EXPECT_TRUE(stream.fail());
+  EXPECT_FALSE(reader.ok());
 }
 
 TEST(VehicleBaseTest, AnswersPriority950) {

@@ -17,7 +17,7 @@ TEST_F(UiFixture, APropertyDialogInsideAModuleUsesTheCallersParentAndUser) {
   std::string bin = test_support::make_temp_dir("bin");
   test_support::copy_file(std::string(CORE_TEST_BIN_DIR) + "/uiprobe.so", bin + "/uiprobe.so");
   h_objman man("", bin);
-  t_msg_create create("i_uiprobe:probe", nullptr, nullptr, 0, 0);
+  t_msg_create create("i_uiprobe:probe", nullptr, nullptr, 0);
   ASSERT_EQ(man.Message(MSG_CREATE, &create), 0);
   ASSERT_TRUE(create.created);
 
