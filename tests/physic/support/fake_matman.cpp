@@ -2,36 +2,29 @@
 
 #include <algorithm>
 
+#include "t_material_table.h"
+
 namespace physic_fakes {
 
 namespace {
 
-// id, rotation resistance, moving resistance, friction strength, strongness, height min/max,
-// erosion min/max, gradient min/max, colour, detail mask, dusty, burny, flags.
-const t_material kDefaults[MAT_COUNT] = {
-    {0, 1.3f, 0.01f, 0.01f, 0.1f, 0.15f, 1, -0.02f, 0.05f, 0, 0.1f, 0xff406525, 0xff, 0.1f, 1.1f, 3},
-    {1, 0.8f, 0.03f, 0.03f, 0.01f, 0, 0.2f, -0.5f, 0.2f, 0, 0.1f, 0xff657020, 0xd02f00, 0.8f, 0.2f, 0},
-    {2, 0.9f, 0.002f, 0.01f, 0.3f, 0.2f, 1, -0.7f, 0.1f, 0.03f, 0.5f, 0xffa0a0a0, 0xff00, 0.2f, 0.1f, 0},
-    {3, 1, 0.005f, 0.01f, 0.3f, 0.1f, 0.9f, -0.15f, 0.9f, 0.1f, 1, 0xff603000, 0x67673000, 0.5f, 0.15f, 1},
-    {4, 1.2f, 0.005f, 0.01f, 0.1f, 0, 1, -1, 1, 0, 1, 0xff808080, 0xff0000, 1, 0.3f, 1},
-    {5, 0.8f, 0.002f, 0.005f, 0.3f, 0.1f, 0.9f, 0, 0, 0.2f, 0.8f, 0xff505050, 0xff000000, 0.05f, 0.3f, 0},
-    {6, 0.5f, 0.002f, 0.01f, 0.6f, 0.1f, 0.9f, 0, 0, 0.2f, 0.8f, 0xffffffff, 0, 0.05f, 0.0001f, 0},
-    {7, 0.5f, 0.002f, 0.01f, 0.1f, 0.1f, 0.9f, 0, 0, 0.2f, 0.8f, 0xffe0e0e0, 0, 0.01f, 0.0001f, 0},
-    {8, 0.5f, 0.5f, 0.5f, 0.1f, 0.1f, 0.9f, 0, 0, 0.2f, 0.8f, 0xff0040c0, 0, 0.2f, 0, 0},
-    {9, 0.5f, 0.5f, 0.5f, 0.5f, 0.1f, 0.9f, 0, 0, 0.2f, 0.8f, 0xffd0c020, 0, 0, 1.5f, 0},
-    {10, 0.5f, 0.5f, 0.5f, 0.7f, 0.1f, 0.9f, 0, 0, 0.2f, 0.8f, 0xff804010, 0, 0, 0.1f, 0},
-    {11, 0.5f, 0.5f, 0.5f, 0.9f, 0.1f, 0.9f, 0, 0, 0.2f, 0.8f, 0xff303030, 0, 0, 0.1f, 0},
-    {12, 0.5f, 0.5f, 0.5f, 1, 0.1f, 0.9f, 0, 0, 0.2f, 0.8f, 0xff404040, 0, 0, 0.1f, 0},
-    {13, 0.5f, 0.002f, 0.004f, 0.3f, 0.1f, 0.9f, 0, 0, 0.2f, 0.8f, 0xffc0c0c0, 0x80008000, 0.05f, 0.1f, 0},
-    {14, 0.5f, 0.5f, 0.5f, 0.01f, 0.1f, 0.9f, 0, 0, 0.2f, 0.8f, 0xfff0d0c0, 0, 0, 1.2f, 0},
+// The ground materials' own default table, made once.
+struct t_defaults {
+  t_material rows[MAT_COUNT];
+  t_defaults() { default_materials(rows); }
 };
+
+const t_defaults& Defaults() {
+  static const t_defaults defaults;
+  return defaults;
+}
 
 }  // namespace
 
-const t_material& default_material(uint32_t id) { return kDefaults[id < MAT_COUNT ? id : 0]; }
+const t_material& default_material(uint32_t id) { return Defaults().rows[id < MAT_COUNT ? id : 0]; }
 
 t_fake_matman::t_fake_matman(i_objman* owner) : i_matman(owner, "i_matman:matman", OF_CACHED) {
-  std::copy(std::begin(kDefaults), std::end(kDefaults), table);
+  default_materials(table);
 }
 
 t_material* t_fake_matman::get_material(int32_t i) {
