@@ -3,6 +3,7 @@
 // the segment tests; and the node box of a unit's part node or module.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "t_math.h"
@@ -81,3 +82,11 @@ struct t_colhit {
         on_contact(on_contact_), on_contact2(on_contact2_), word(word_), object_a(object_a_), object_b(object_b_),
         factor(factor_), instance(instance_), parts(parts_), part_count(part_count_) {}
 };
+// The field order of the collision service, and what a fresh record holds.
+static_assert(offsetof(t_colhit, velocity) < offsetof(t_colhit, position) &&
+              offsetof(t_colhit, word) < offsetof(t_colhit, object_a) &&
+              offsetof(t_colhit, building_point) < offsetof(t_colhit, static_only) &&
+              offsetof(t_colhit, static_only) < offsetof(t_colhit, user));
+static_assert(t_colhit{}.kind == COLHIT_NONE && t_colhit{}.factor == 1.1f && t_colhit{}.on_contact == nullptr &&
+              t_colhit{}.on_contact2 == nullptr && t_colhit{}.object_a == nullptr && t_colhit{}.parts == nullptr &&
+              t_colhit{}.part_count + t_colhit{}.word + t_colhit{}.instance + t_colhit{}.static_only + t_colhit{}.user == 0);

@@ -129,6 +129,10 @@ struct t_effect_puff {
         j(j_) {}
 };
 static_assert(sizeof(t_effect_puff) == 56);
+static_assert(offsetof(t_effect_puff, position) == 8 && offsetof(t_effect_puff, vector) == 20 &&
+              offsetof(t_effect_puff, e) == 32 && offsetof(t_effect_puff, f) == 36 &&
+              offsetof(t_effect_puff, g) == 40 && offsetof(t_effect_puff, h) == 44 &&
+              offsetof(t_effect_puff, i) == 48 && offsetof(t_effect_puff, j) == 52);
 
 // Type 11: gun smoke (44 bytes).
 struct t_effect_gun_smoke {
@@ -145,6 +149,7 @@ struct t_effect_gun_smoke {
         b(b_) {}
 };
 static_assert(sizeof(t_effect_gun_smoke) == 44);
+static_assert(offsetof(t_effect_gun_smoke, amount) == 32 && offsetof(t_effect_gun_smoke, b) == 40);
 
 // Type 12: dust raised by a vehicle (40 bytes).
 struct t_effect_dust {
@@ -159,6 +164,7 @@ struct t_effect_dust {
       : head{sizeof(t_effect_dust), TYPE}, position(position_), direction(direction_), on(on_), amount(amount_) {}
 };
 static_assert(sizeof(t_effect_dust) == 40);
+static_assert(offsetof(t_effect_dust, on) == 32 && offsetof(t_effect_dust, amount) == 36);
 
 // One entry of i_flamegen::start (80 bytes): a type-10 record, then the fire's duration and
 // length among four further words.
@@ -172,6 +178,7 @@ struct t_flame_entry {
   uint32_t w5;
 };
 static_assert(sizeof(t_flame_entry) == 80);
+static_assert(offsetof(t_flame_entry, duration) == 56 && offsetof(t_flame_entry, length) == 68);
 
 // The request as the record of its type when both its type and its size word match, else null.
 template <class T>

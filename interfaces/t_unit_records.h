@@ -3,6 +3,7 @@
 // the status block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -24,6 +25,7 @@ enum : uint32_t {
   HIT_FRAGMENTS = 3,   // explosion fragments (collision service)
   HIT_CONTACT = 4,     // contact effect of a shell (shell service)
 };
+static_assert(HIT_PIERCING == 0 && HIT_CUMULATIVE == 1 && HIT_BLAST == 2 && HIT_FRAGMENTS == 3 && HIT_CONTACT == 4);
 
 // The record handed to h_unit::hit. The unit takes end - start as the shot direction.
 struct t_hit {
@@ -45,6 +47,7 @@ struct t_hit {
       : kind(kind_), start(start_), end(end_), velocity(velocity_), energy(energy_), ammo(ammo_), weapon(weapon_),
         shooter(shooter_), extra(extra_) {}
 };
+static_assert(t_hit{}.kind == HIT_PIERCING && t_hit{}.shooter == nullptr && t_hit{}.extra == 0.0f);
 
 // ---- t_unit_value --------------------------------------------------------------------------
 
@@ -125,6 +128,7 @@ struct t_seat {
   uint8_t inside = 0;  // the occupant sits inside
   uint32_t word = 0;
 };
+static_assert(t_seat{}.occupant == nullptr && t_seat{}.flags + t_seat{}.inside + t_seat{}.word + t_seat{}.mask + t_seat{}.node == 0);
 
 // ---- placement record of h_unit::get_placement ---------------------------------------------
 

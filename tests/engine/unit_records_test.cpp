@@ -9,16 +9,8 @@
 
 namespace {
 
-TEST(UnitRecordsTest, FreshAndBuiltCollisionRecords) {
-  t_colhit fresh;
-  EXPECT_EQ(fresh.kind, 0);
-  EXPECT_EQ(fresh.factor, 1.1f);
-  EXPECT_EQ(fresh.on_contact, nullptr);
-  EXPECT_EQ(fresh.on_contact2, nullptr);
-  EXPECT_EQ(fresh.object_a, nullptr);
-  EXPECT_EQ(fresh.parts, nullptr);
-  EXPECT_EQ(fresh.part_count + fresh.word + fresh.instance + fresh.static_only + fresh.user, 0u);
-
+// A fresh record's words and the field order are checked where the records are declared.
+TEST(UnitRecordsTest, BuiltCollisionRecordTakesItsFieldsInBuilderOrder) {
   static const uint32_t parts[2] = {7, 9};
   auto handler = [](h_unit*, h_object*, t_colhit*) -> int32_t { return 5; };
   t_colhit built(4, 12, {1, 2, 3}, {4, 5, 6}, 900.0f, handler, nullptr, 0, nullptr, nullptr, 33, parts, 2, 1.1f);
@@ -34,20 +26,10 @@ TEST(UnitRecordsTest, FreshAndBuiltCollisionRecords) {
   EXPECT_EQ(built.vector1, t_vec3());
   EXPECT_EQ(built.vector2, t_vec3());
   EXPECT_EQ(built.static_only + built.user, 0u);
-
-  // The record keeps the field order of the collision service.
-  EXPECT_LT(offsetof(t_colhit, velocity), offsetof(t_colhit, position));
-  EXPECT_LT(offsetof(t_colhit, word), offsetof(t_colhit, object_a));
-  EXPECT_LT(offsetof(t_colhit, building_point), offsetof(t_colhit, static_only));
-  EXPECT_LT(offsetof(t_colhit, static_only), offsetof(t_colhit, user));
 }
 
 TEST(UnitRecordsTest, HitRecordTakesItsFieldsInOrder) {
-  t_hit none;
-  EXPECT_EQ(none.kind, HIT_PIERCING);
-  EXPECT_EQ(none.shooter, nullptr);
-  EXPECT_EQ(none.extra, 0.0f);
-
+  const t_hit none;
   const t_ammo_data* ammo = reinterpret_cast<const t_ammo_data*>(&none);  // only passed through
   t_hit h(HIT_CONTACT, {1, 0, 0}, {2, 0, 0}, {0, 0, 300}, 12.5f, ammo, nullptr, nullptr);
   EXPECT_EQ(h.kind, 4u);
@@ -56,9 +38,6 @@ TEST(UnitRecordsTest, HitRecordTakesItsFieldsInOrder) {
   EXPECT_EQ(h.energy, 12.5f);
   EXPECT_EQ(h.ammo, ammo);
   EXPECT_EQ(h.extra, 0.0f);
-  // The five kinds keep their numbers.
-  EXPECT_EQ((std::vector<uint32_t>{HIT_PIERCING, HIT_CUMULATIVE, HIT_BLAST, HIT_FRAGMENTS, HIT_CONTACT}),
-            (std::vector<uint32_t>{0, 1, 2, 3, 4}));
 }
 
 TEST(UnitRecordsTest, ChannelValueReadsAndWritesItsWords) {
@@ -95,31 +74,13 @@ TEST(UnitRecordsTest, PlacementRecordIsACheckedMessageRecord) {
   const char* base = reinterpret_cast<const char*>(&p.heading);
   EXPECT_EQ(reinterpret_cast<const char*>(&p.x) - base, 4);
   EXPECT_EQ(reinterpret_cast<const char*>(&p.z) - base, 12);
-
-  t_seat seat;
-  EXPECT_EQ(seat.occupant, nullptr);
-  EXPECT_EQ(seat.flags + seat.inside + seat.word + seat.mask + seat.node, 0u);
 }
 
 TEST(UnitRecordsTest, EffectRequestsCarryTheirSizeTypeAndFieldsInOrder) {
   t_effect_puff puff({1, 2, 3}, {0, -3, 0}, 14, 6.0f, 2.0f, 1, 0.9f, 1);
   EXPECT_EQ(puff.head.size, 56u);
   EXPECT_EQ(puff.head.type, 10u);
-  struct t_offset {
-    size_t at;
-    size_t expected;
-  };
-  const t_offset puff_offsets[] = {
-      {offsetof(t_effect_puff, position), 8},     {offsetof(t_effect_puff, vector), 20},
-      {offsetof(t_effect_puff, e), 32},           {offsetof(t_effect_puff, f), 36},
-      {offsetof(t_effect_puff, g), 40},           {offsetof(t_effect_puff, h), 44},
-      {offsetof(t_effect_puff, i), 48},           {offsetof(t_effect_puff, j), 52},
-      {offsetof(t_effect_gun_smoke, amount), 32}, {offsetof(t_effect_gun_smoke, b), 40},
-      {offsetof(t_effect_dust, on), 32},          {offsetof(t_effect_dust, amount), 36},
-      {offsetof(t_flame_entry, duration), 56},    {offsetof(t_flame_entry, length), 68},
-  };
-  for (const t_offset& o : puff_offsets) EXPECT_EQ(o.at, o.expected);
-
+  // The field offsets are checked where the records are declared.
   t_effect_gun_smoke smoke({}, {0, 1, 0}, 1.0f, 18, 18);
   t_effect_dust dust({}, {}, 1, 1.0f);
   EXPECT_EQ(smoke.head.size, 44u);
