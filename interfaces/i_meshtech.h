@@ -94,4 +94,7 @@ class i_meshtech : public h_object {
   // The node's shape record: box centre (world) and half extents, then its world matrix. 1
   // (nothing written) for an unknown instance or node.
   virtual int32_t get_node_world(uint32_t instance, uint32_t node, t_node_box* out, int32_t flags) = 0;
+  // The number of set_node_matrix calls so far, for the tests of the services that place nodes;
+  // 0 where nobody counts them.
+  virtual uint64_t set_matrix_calls() { return 0; }
 };

@@ -5,7 +5,7 @@
 // A node's world matrix is its placed matrix (identity until placed) x its rest pose x its
 // parent's world matrix; a matrix placed with flags 1 is the node's world matrix as given. Nodes
 // of no loaded instance keep the matrices placed on them, so other services may use the service
-// for loose nodes of their own.
+// for loose nodes of their own. Every set_node_matrix call is counted.
 //
 // Creation stream (after the link names): "folder" (string, at most 260 bytes), where the model
 // files are looked for (empty: the current folder).
@@ -79,6 +79,7 @@ class h_meshtech final : public i_meshtech {
   }
 
   int32_t set_node_matrix(uint32_t instance, uint32_t node, const t_matrix* matrix, h_object*, int32_t flags) override {
+    ++m_set_matrix_calls;
     if (node == 0 || !matrix) return 1;
     if (t_instance* inst = Instance(instance)) {
       if (!Valid(*inst, node)) return 1;
@@ -175,6 +176,8 @@ class h_meshtech final : public i_meshtech {
     return 0;
   }
 
+  uint64_t set_matrix_calls() override { return m_set_matrix_calls; }
+
   int32_t get_node_world(uint32_t instance, uint32_t node, t_node_box* out, int32_t) override {
     const t_instance* inst = Instance(instance);
     if (!inst || !out || !Valid(*inst, node)) return 1;
@@ -251,6 +254,7 @@ class h_meshtech final : public i_meshtech {
   std::map<uint32_t, t_instance> m_instances;
   uint32_t m_next_instance = 1;
   std::map<std::pair<uint32_t, uint32_t>, t_matrix> m_loose;
+  uint64_t m_set_matrix_calls = 0;
 };
 
 h_object* CreateMeshtech(t_create_ctx* ctx) { return new h_meshtech(ctx); }

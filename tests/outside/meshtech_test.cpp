@@ -46,6 +46,7 @@ TEST(MeshtechTest, EachInstanceAndNodeKeepsItsOwnMatrix) {
   EXPECT_EQ(mesh->set_node_matrix(1, 5, &c, nullptr, 1), 0);
   EXPECT_EQ(mesh->get_node_matrix(1, 5, &out, 0), 0);
   EXPECT_TRUE(SameMatrix(out, c));
+  EXPECT_EQ(mesh->set_matrix_calls(), 4u);
 }
 
 TEST(MeshtechTest, UnknownNodesLeaveTheCallersMatrixAlone) {

@@ -57,8 +57,28 @@ TEST(PhysicFakesTest, LandCountsCalls) {
   EXPECT_EQ(land.calls.normal_points, 3);
   EXPECT_EQ(land.calls.stray, 0);
   land.get_normals(pts, nullptr, 3, 0);  // grid coordinates: not what a chassis asks
-  land.trace_ray(pts, pts + 1, 1);
+  land.trace_ray_fine(pts, pts + 1, 1);
   EXPECT_EQ(land.calls.stray, 2);
+}
+
+TEST(PhysicFakesTest, LandTracesRaysToTheGround) {
+  t_fake_landman land(t_ground::sloped(0.5f));
+  // Down from 10 m over x = 2 (ground at 1): the ground point under the crossing.
+  t_vec3 p(2, 10, 3);
+  const t_vec3 down(0, -1, 0);
+  EXPECT_EQ(land.trace_ray(&p, &down, 20), 0);
+  EXPECT_TRUE(VecNear(p, {2, 1, 3}, 1e-4f));
+  // Too short to reach it: no contact, the start point stays.
+  p = t_vec3(2, 10, 3);
+  EXPECT_EQ(land.trace_ray(&p, &down, 5), 1);
+  EXPECT_TRUE(VecNear(p, {2, 10, 3}));
+  // Level towards the rising ground: met where 0.5 x = 2.
+  p = t_vec3(0, 2, 0);
+  const t_vec3 along(1, 0, 0);
+  EXPECT_EQ(land.trace_ray(&p, &along, 10), 0);
+  EXPECT_TRUE(VecNear(p, {4, 2, 0}, 1e-4f));
+  EXPECT_EQ(land.calls.traces, 3);
+  EXPECT_EQ(land.calls.stray, 0);
 }
 
 TEST(PhysicFakesTest, MaterialTable) {

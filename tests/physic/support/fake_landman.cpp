@@ -1,5 +1,6 @@
 #include "fake_landman.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace physic_fakes {
@@ -46,9 +47,38 @@ int32_t t_fake_landman::get_normals(const t_vec3* points, t_vec3* out, int32_t c
   return 0;
 }
 
+int32_t t_fake_landman::trace_ray(t_vec3* position, const t_vec3* step, float max_length) {
+  ++calls.traces;
+  if (!position || !step) return 1;
+  const t_vec3 dir = step->normalized();
+  const t_vec3 start = *position;
+  auto below = [&](float t) {
+    const t_vec3 p = start + dir * t;
+    return p.y <= ground.height(p.x, p.z);
+  };
+  // March in short steps to the first point at or under the ground, then close in on the
+  // crossing; the answer is the ground point under it.
+  constexpr float kMarch = 0.05f;
+  const float length = max_length > 0 ? max_length : 1000.0f;
+  float before = 0, at = 0;
+  bool hit = below(0);
+  while (!hit && at < length) {
+    before = at;
+    at = std::min(at + kMarch, length);
+    hit = below(at);
+  }
+  if (!hit) return 1;
+  for (int i = 0; i < 30 && at > before; ++i) {
+    const float mid = 0.5f * (before + at);
+    (below(mid) ? at : before) = mid;
+  }
+  const t_vec3 p = start + dir * at;
+  *position = t_vec3(p.x, ground.height(p.x, p.z), p.z);
+  return 0;
+}
+
 uint16_t* t_fake_landman::get_variance_map(int32_t*) { return ++calls.stray, nullptr; }
 float t_fake_landman::get_height_scale() { return ++calls.stray, 1.0f; }
-int32_t t_fake_landman::trace_ray(t_vec3*, const t_vec3*, float) { return ++calls.stray, 1; }
 int32_t t_fake_landman::dig_crater(const t_vec3*, float) { return ++calls.stray, 0; }
 int32_t t_fake_landman::update_variance(const t_vec3*, float) { return ++calls.stray, 0; }
 float t_fake_landman::get_max_height(float* out) {

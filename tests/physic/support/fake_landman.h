@@ -1,6 +1,7 @@
 // A terrain for the physics tests and benchmarks: the ground is a formula (flat, sloped, stepped
 // or a basin) answered through the three calls a chassis makes: get_height_map, get_heights and
-// get_normals (world coordinates only). Every call is counted; any other call counts as stray.
+// get_normals (world coordinates only), and the ray trace that lands flying parts (trace_ray).
+// Every call is counted; any other call counts as stray.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,7 @@ struct t_land_calls {
   int height_map = 0;
   int heights = 0;
   int normals = 0;
+  int traces = 0;  // trace_ray
   int stray = 0;  // any other operation of the interface, or get_normals in grid coordinates
   int64_t height_points = 0;
   int64_t normal_points = 0;
