@@ -8,7 +8,13 @@
 // Construction: the chassis constructor constructs the base with the creation context and the
 // full name ("i_t34:" and the instance). With a creation record the base reads the 28 link
 // names, and the chassis reads its parameters after them with load_parameters(); without one the
-// vehicle joins the group "tech".
+// vehicle joins the group "tech". The type's constructor then runs its part table
+// (define_parts) and, for a vehicle created new, its setup.
+//
+// Values after a stream: define_parts runs after the creation record was read, so every member
+// it writes (names, tables, the status template and the type values such as armour maxima) ends
+// with the part table's value, whatever the record held. Stored caches rely on this: a vehicle
+// loaded from a cache takes its type's part-table values, not the record's.
 #pragma once
 
 #include <array>
@@ -24,8 +30,11 @@
 #include "t_aim.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
+#include "t_damage_event.h"
 #include "t_engine.h"
 #include "t_hatch.h"
+#include "t_part_table.h"
+#include "t_prop_item.h"
 #include "t_sight_record.h"
 #include "t_weapon_station.h"
 
@@ -157,9 +166,17 @@ class h_vehicle : public h_unit {
   virtual void build_running_gear() = 0;
   virtual void node_destroyed(uint32_t) {}
   virtual bool kill_by_hit(const t_hit*) { return false; }
-  virtual void write_state(t_state_buffer* buffer) = 0;
-  virtual void read_state(t_state_buffer* buffer) = 0;
+  // The common vehicle state record (t_vehicle_state), in the wheeled form over hull_body():
+  // a source (object mode 2 or 3) appends it and empties its damage-event queue; any other mode
+  // reads it. A pose read with a non-finite component is not applied (the peer's record is not
+  // trusted; the read position still moves past it).
+  virtual void write_state(t_state_buffer* buffer);
+  virtual void read_state(t_state_buffer* buffer);
   virtual void setup() = 0;
+  // The one word a class's state record carries after the starter charge (the helicopter: its
+  // main rotor's speed). False when the class has none.
+  virtual bool get_state_extra_word(float*) { return false; }
+  virtual void set_state_extra_word(float) {}
 
   // The chassis's hull body (the body whose pose is the vehicle's).
   virtual h_rigid_body* hull_body() = 0;
@@ -189,8 +206,45 @@ class h_vehicle : public h_unit {
   // b + a x u, u uniform in [0, 1), from the vehicle's own random stream (opened under the
   // object's name at the first draw). b when there is no random service.
   float random(float a, float b);
+  // b + (a - b) x u from the same stream: a value from b towards a.
+  float random_between(float a, float b);
+
+  // ---- part table (h_vehicle_parts.cpp) ----
+  // Writes the type's part table into the vehicle: profile, type values, node names (the
+  // table's length), module names and records (37), report mask, damage zones, one sight of
+  // each kind, sound names, movable parts.
+  void define_parts(const t_part_table& table);
+  // A movable part at its open pose, state word 1.
+  static t_movable_part make_movable_part(int32_t node_index, const t_vec3& open_angles, const t_vec3& closed_angles,
+                                          const t_vec3& angular_speeds, const t_vec3& open_position,
+                                          const t_vec3& closed_position, const t_vec3& linear_speeds);
+
+  // ---- status block, sounds and service records (h_vehicle_status.cpp) ----
+  // The status block from the template and the armour maxima; the three state words become 0.
+  void refresh_status_block();
+  // Loads the 26 sounds through the audio manager once; nothing without the link.
+  void resolve_sounds();
+  // Appends a damage event; the names are the objects' full names (empty for null).
+  void queue_damage_event(h_object* attacker, h_object* target, float energy, float ratio, int32_t killed, int32_t hit);
+  // 1 when the environment answers 0 to test_user_unit (check_unit) for this vehicle.
+  int32_t is_user_unit();
+  int32_t env_check_unit();
+
+  // ---- parameters (h_vehicle_params.cpp) ----
+  // The items of the last MSG_EDIT: the chassis's, the 16 base items, the sights, the weapons.
+  const std::vector<t_prop_item>& parameter_items() const { return m_param_items; }
 
   // ---- tables the part table, the chassis and the tests read ----
+  const std::vector<t_damage_event>& damage_events() const { return m_damage_events; }
+  // Names by role or index; empty past the table.
+  const std::string& part_node_name(int32_t role) const;
+  const std::string& module_name(int32_t index) const;
+  const std::string& sound_name(int32_t index) const;
+  const void* sound_key(int32_t index) const;
+  // The base frequency of sound 6 (0) and of sound 0 (1).
+  float base_frequency(int32_t which) const { return which == 0 || which == 1 ? m_base_frequency[which] : 0.0f; }
+  const h_part_animator& animator(int32_t index) const { return m_animators[static_cast<size_t>(index)]; }
+  const uint32_t* status_template() const { return m_status_template; }
   const std::string& mesh_name() const { return m_mesh_name; }
   uint32_t model_instance() const { return m_model_instance; }
   int32_t armour_texture() const { return m_armour_texture; }
@@ -233,6 +287,14 @@ class h_vehicle : public h_unit {
   int32_t OnEnable(t_msg* msg);
   int32_t OnPackState(t_msg* msg);
   int32_t OnUnpackState(t_msg* msg);
+  // The MSG_EDIT and MSG_DEFAULTS handlers that every chassis registers in its own table:
+  // MSG_EDIT builds the item list (describe_parameters, then the base's items), runs the
+  // property dialog and then build_running_gear, whatever the dialog returned; MSG_DEFAULTS
+  // runs setup.
+  int32_t OnEdit(t_msg* msg);
+  int32_t OnDefaults(t_msg* msg);
+  // Appends the 16 base items, the sight items and the weapon items.
+  void describe_base_parameters();
 
  public:
   // ---- members, in the order the constructor builds them ----
@@ -304,7 +366,7 @@ class h_vehicle : public h_unit {
 
   // sounds
   std::array<std::string, SOUND_COUNT> m_sound_names;
-  std::array<void*, SOUND_COUNT> m_sound_keys{};
+  std::array<const std::string*, SOUND_COUNT> m_sound_keys{};  // the audio manager's keys
   uint32_t m_sounds_loaded = 0;
   float m_base_frequency[2] = {0, 0};
 
@@ -359,7 +421,7 @@ class h_vehicle : public h_unit {
   t_factor_table m_setup;  // the characteristics block (get_setup_block)
 
   // node tables
-  std::array<std::string, PART_NODE_COUNT> m_part_node_names;
+  std::vector<std::string> m_part_node_names;            // the type's length: 84, 86, 99 or 102
   std::array<uint32_t, PART_NODE_COUNT> m_part_nodes{};  // fixed: mounts keep pointers into it
   std::vector<uint32_t> m_collision_nodes;
   std::vector<uint32_t> m_chassis_nodes;
@@ -419,7 +481,6 @@ class h_vehicle : public h_unit {
   float m_integrity_loss = 0.4f;
   float m_reload_factor = 1.0f;
   float m_autoloader_threshold = 1.3f;
-  uint32_t m_crew_mask = 0;  // the type profile's crew mask word (build_seats)
 
   // collision record of set_collision_record
   t_colhit m_collision_record;
@@ -435,8 +496,24 @@ class h_vehicle : public h_unit {
   uint8_t m_follow_state = 0;
   h_unit* m_obstacle = nullptr;
 
-  // the vehicle's position as the chassis update last copied it
+  // the hull's position, velocity and forward axis as the chassis update or the state record
+  // last copied them
   t_vec3 m_position;
+  t_vec3 m_velocity;
+  t_vec3 m_forward{0, 0, 1};
+  float m_settle_time = 1.0f;  // seconds since the hull last settled
+
+  // parameters of the property dialog
+  uint32_t m_alive = 1;  // "Alive"
+  uint32_t m_ai = 1;     // "AI"
+  // "Vertical stabilizer", "Horizontal stabilizer" of the gun
+  uint32_t m_gun_stabilizer[2] = {0, 0};
+  // gunner sight vertical, horizontal; commander sight vertical, horizontal
+  uint32_t m_sight_stabilizer[4] = {0, 0, 0, 0};
+  std::vector<t_prop_item> m_param_items;
+
+  // damage events waiting for the next state record (source) or the next tick (follower)
+  std::vector<t_damage_event> m_damage_events;
 
   // the random stream of random(); -1 until the first draw
   int32_t m_random_stream = -1;

@@ -62,7 +62,8 @@ void h_vehicle::bind_all_nodes(uint32_t root) {
 
 void h_vehicle::bind_node(uint32_t node, const std::string& name) {
   if (StartsWith(name, "s_point") || StartsWith(name, "s_gun")) m_point_nodes.push_back(node);
-  for (size_t i = 0; i < m_part_node_names.size(); ++i)
+  // Roles at or past the type's node-table length have no name and are never bound.
+  for (size_t i = 0; i < m_part_node_names.size() && i < m_part_nodes.size(); ++i)
     if (m_part_node_names[i] == name) m_part_nodes[i] = node;
   for (int32_t i = 0; i < MODULE_COUNT; ++i) {
     if (m_module_names[static_cast<size_t>(i)] != name) continue;
@@ -121,7 +122,8 @@ void h_vehicle::build_seats() {
     seat.mask = mask;
     m_seats.push_back(seat);
   };
-  for (uint32_t node : m_crew_place_nodes) add(node, m_crew_mask | 8u);
+  // The crew mask word is word 13 of the type profile.
+  for (uint32_t node : m_crew_place_nodes) add(node, m_status_template[13] | 8u);
   const std::pair<uint32_t, uint32_t> kinds[] = {{NODE_SEAT_A, 2u}, {NODE_SEAT_B, 4u}, {NODE_SEAT_C, 1u}};
   for (const auto& [flag, mask] : kinds)
     for (uint32_t node : Collect(m_meshtech, m_model_instance, flag)) add(node, mask);

@@ -1,15 +1,25 @@
 // State buffers arrive from other players: every read on any bytes must stay inside the buffer.
+// The first byte picks a sequence of the buffer's reads, or (from 0xF0 up) the vehicle state
+// record's reader, with or without its extra word; the rest is the received buffer.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "t_state_buffer.h"
+#include "t_vehicle_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  // The first byte picks the sequence of reads; the rest is the received buffer.
   uint8_t plan = data[0];
   t_state_buffer buffer(std::vector<uint8_t>(data + 1, data + size));
+  if (plan >= 0xF0) {
+    // A record that claims any number of events takes no more than its bytes can hold.
+    t_vehicle_state record;
+    record.has_extra_word = (plan & 1) != 0;
+    record.read(buffer);
+    if (record.events.size() > size / t_vehicle_state::MIN_EVENT_BYTES + 1) __builtin_trap();
+    return 0;
+  }
   for (int step = 0; step < 64 && buffer.remaining() > 0; ++step) {
     switch ((plan + step) % 7) {
       case 0: { uint32_t v; buffer.read_dword(&v); break; }

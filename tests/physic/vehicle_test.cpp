@@ -683,10 +683,12 @@ TEST(VehicleBaseTest, StateMessagesReachTheClass) {
   t_vehicle_world w;
   t_test_vehicle* v = w.Vehicle();
   v->hull.position = t_vec3(1, 2, 3);
+  t_msg_data source = t_msg_data::One(2);
+  v->Message(MSG_SET_MODE, &source);
   t_state_buffer buffer;
   t_msg_data pack = t_msg_data::One(reinterpret_cast<uintptr_t>(&buffer));
   EXPECT_EQ(v->Message(MSG_PACK_STATE, &pack), 0);
-  ASSERT_EQ(buffer.size(), 12u);
+  ASSERT_EQ(buffer.size(), 144u);  // the base's record, without events
 
   t_test_vehicle* other = w.Vehicle("v2");
   t_state_buffer received(std::vector<uint8_t>(buffer.bytes().begin(), buffer.bytes().end()));

@@ -1,43 +1,52 @@
 #include "test_vehicle.h"
 
 #include "t_field_list.h"
-#include "t_state_buffer.h"
 
 namespace physic_fakes {
 
-t_test_vehicle::t_test_vehicle(t_create_ctx* ctx) : h_vehicle(ctx, "i_testveh:" + (ctx ? ctx->instance : "")) {
+namespace {
+
+const t_type_profile kProfile = t_type_profile::make(2, 0, 1, 2, 5.0f, 25, 50, 25, 0.1f, 0, 13);
+const t_name_at kNodes[] = {{1, "turret"}, {5, "mgun"}, {7, "mgun"}};
+const t_name_at kModules[] = {{0, "hull"}};
+const t_zone_at kZones[] = {{"turret", 1.0f}, {"hull", 3.0f}, {"missing", 5.0f}};
+const t_part_table kTable{
+    .node_count = 84,
+    .nodes = kNodes,
+    .modules = kModules,
+    .zones = kZones,
+    .sight_nodes = {"-", "turret", "-", "-"},
+    .profile = &kProfile,
+};
+
+}  // namespace
+
+t_test_vehicle::t_test_vehicle(t_create_ctx* ctx, const t_part_table* table)
+    : h_vehicle(ctx, "i_testveh:" + (ctx ? ctx->instance : "")) {
+  // The base's parameter handlers, as every chassis registers them.
+  static const t_handler_entry handlers[] = {
+      {MSG_EDIT, Handler(&t_test_vehicle::OnEdit), 0},
+      {MSG_DEFAULTS, Handler(&t_test_vehicle::OnDefaults), 0},
+  };
+  AddHandlers(handlers, std::size(handlers));
+  m_module_boxes.resize(MODULE_COUNT);
   load_parameters(ctx);
-  define_parts();
+  if (table) define_parts(*table);
   if (!params_read()) setup();
   build_running_gear();
 }
 
 void t_test_vehicle::DescribeFields(t_field_list& f) { f.f32("Hull mass", hull_mass).range(1.0, 1e7, 1000.0); }
 
-void t_test_vehicle::define_parts() {
-  m_part_node_names.fill("-");
-  m_part_node_names[1] = "turret";
-  m_part_node_names[3] = "s_gun";
-  m_part_node_names[5] = "mgun";
-  m_part_node_names[7] = "mgun";
-  m_module_names.fill("-");
-  m_module_names[0] = "hull";
-  m_module_names[33] = "p_driver";
-  m_module_names[34] = "p_gunner";
-  m_module_names[35] = "p_commander";
-  m_module_names[36] = "p_loader";
-  m_modules.resize(MODULE_COUNT);
-  m_module_boxes.resize(MODULE_COUNT);
-  m_sights_of[1].resize(1);
-  m_sights_of[1][0].name = "tkn3";
-  m_sights_of[1][0].node_name = "turret";
-  m_zone_definitions = {{"turret", 1.0f}, {"hull", 3.0f}, {"missing", 5.0f}};
-  m_crew_mask = 13;
-}
+const t_part_table& t_test_vehicle::part_table() { return kTable; }
+
+void t_test_vehicle::describe_parameters() { m_param_items.emplace_back(PT_FLOAT, &hull_mass, "Hull mass"); }
 
 void t_test_vehicle::setup() {
+  ++setups;
   hull_mass = 30000.0f;
   m_mesh_name = "testveh";
+  if (!m_sights_of[1].empty()) m_sights_of[1][0].name = "tkn3";
 }
 
 void t_test_vehicle::build_running_gear() {
@@ -101,9 +110,5 @@ void t_test_vehicle::set_module_node(int32_t index, const uint32_t* node) {
   module_nodes_set.emplace_back(index, node ? *node : 0u);
   h_vehicle::set_module_node(index, node);
 }
-
-void t_test_vehicle::write_state(t_state_buffer* buffer) { buffer->write_vec3(hull.position); }
-
-void t_test_vehicle::read_state(t_state_buffer* buffer) { buffer->read_vec3(&hull.position); }
 
 }  // namespace physic_fakes
