@@ -20,6 +20,7 @@
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "temp_dir.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ struct t_part_world {
   }
 
   h_object* Create(const std::string& iface, const std::string& instance, t_bin_reader* reader = nullptr) {
-    t_create_ctx ctx(instance, &man, nullptr, nullptr, 0);
-    ctx.reader = reader;
+    t_create_ctx ctx(instance, &man, nullptr, reader);
     h_object* o = GetFactory()->Create(iface, &ctx);
     if (o) man.AddToGroup(o, nullptr);
     return o;
@@ -125,10 +125,9 @@ bool MatrixNear(const t_matrix& a, const t_matrix& b, float tol = 1e-5f) {
 
 TEST(PartphysTest, SavesItsElevenLinkNamesAndLoadsThemBack) {
   t_part_world w;
-  std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-  EXPECT_EQ(w.parts->Message(MSG_SAVE, &save), 0);
-  const std::string saved = s.str();
+  int32_t result = -1;
+  const std::string saved = SavedBytes(w.parts, &result);
+  EXPECT_EQ(result, 0);
   t_bin_reader in(saved);
   uint32_t count = 0;
   ASSERT_TRUE(in.read_u32(count));

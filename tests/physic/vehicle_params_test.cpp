@@ -27,7 +27,7 @@ class VehicleEditTest : public dialog_test::UiFixture {
     UiFixture::SetUp();
     app = dialog_test::make_app_window();
     set_active_window(app);
-    t_create_ctx ctx("v", nullptr, nullptr, nullptr, 0);
+    t_create_ctx ctx("v", nullptr, nullptr, nullptr);
     v = std::make_unique<t_test_vehicle>(&ctx);
   }
 
@@ -165,7 +165,7 @@ TEST_F(VehicleEditTest, CancelChangesNothingButTheRunningGearIsRebuilt) {
 }
 
 TEST(VehicleDefaultsTest, DefaultsRunTheSetupOnce) {
-  t_create_ctx ctx("v", nullptr, nullptr, nullptr, 0);
+  t_create_ctx ctx("v", nullptr, nullptr, nullptr);
   t_test_vehicle v(&ctx);
   EXPECT_EQ(v.setups, 1);
   v.hull_mass = 5.0f;

@@ -26,7 +26,7 @@ uint32_t Bits(float f) {
 
 // A vehicle of the given part table, on no object manager.
 std::unique_ptr<t_test_vehicle> Vehicle(const t_part_table* table) {
-  t_create_ctx ctx("v", nullptr, nullptr, nullptr, 0);
+  t_create_ctx ctx("v", nullptr, nullptr, nullptr);
   return std::make_unique<t_test_vehicle>(&ctx, table);
 }
 
@@ -343,7 +343,7 @@ TEST(VehicleSoundsTest, NothingWithoutTheAudioManager) {
 TEST(VehicleServicesTest, DamageEventsNameTheirObjects) {
   h_objman man("", test_support::make_temp_dir("bin"));
   auto make = [&man](const char* instance) {
-    t_create_ctx ctx(instance, &man, nullptr, nullptr, 0);
+    t_create_ctx ctx(instance, &man, nullptr, nullptr);
     auto* v = new t_test_vehicle(&ctx);
     man.AddToGroup(v, nullptr);
     return v;

@@ -17,7 +17,7 @@ namespace {
 using physic_fakes::t_test_vehicle;
 
 std::unique_ptr<t_test_vehicle> Vehicle(uint32_t mode, const char* instance = "v") {
-  t_create_ctx ctx(instance, nullptr, nullptr, nullptr, 0);
+  t_create_ctx ctx(instance, nullptr, nullptr, nullptr);
   auto v = std::make_unique<t_test_vehicle>(&ctx);
   t_msg_data set = t_msg_data::One(mode);
   v->Message(MSG_SET_MODE, &set);
@@ -329,7 +329,7 @@ class t_rotor_vehicle final : public t_test_vehicle {
 };
 
 TEST(VehicleStateTest, TheExtraWordFollowsTheStarterCharge) {
-  t_create_ctx ctx("heli", nullptr, nullptr, nullptr, 0);
+  t_create_ctx ctx("heli", nullptr, nullptr, nullptr);
   t_rotor_vehicle source(&ctx), follower(&ctx);
   t_msg_data mode = t_msg_data::One(2);
   source.Message(MSG_SET_MODE, &mode);
