@@ -31,41 +31,65 @@ std::vector<uint16_t> Grid(int w, int h, uint16_t salt) {
   return g;
 }
 
-TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdenticalOtherDimensionsAreNot) {
+// A world with the environment over a fresh level folder.
+struct t_env_level {
   std::string bin = MakeWorldBin();
   std::string level = test_support::make_temp_dir("level");
-  const std::string name = "i_landman:landman_height";
+};
+
+const char* const kHeight = "i_landman:landman_height";
+
+TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdentical) {
+  t_env_level w;
+  h_objman man("", w.bin);
+  i_env* env = CreateEnv(man, "none.pd", w.level);
+  ASSERT_NE(env, nullptr);
+  const std::vector<uint16_t> grid = Grid(64, 32, 3);
+  t_archive_entry absent(kHeight, 64, 32, 2, nullptr, 7);
+  EXPECT_EQ(env->IsPresent(&absent), 2);
+  t_archive_entry save(kHeight, 64, 32, 2, const_cast<uint16_t*>(grid.data()), 7);
+  EXPECT_EQ(env->SaveData(&save), 0);
+
+  std::vector<uint16_t> back(grid.size());
+  t_archive_entry load(kHeight, 64, 32, 2, back.data(), 7);
+  EXPECT_EQ(env->IsPresent(&load), 0);
+  env->LoadData(&load);
+  EXPECT_EQ(back, grid);
+}
+
+TEST(EnvTest, AGridOfOtherDimensionsIsAbsentAndTheCallersEntryIsLeftAlone) {
+  t_env_level w;
+  h_objman man("", w.bin);
+  i_env* env = CreateEnv(man, "none.pd", w.level);
+  ASSERT_NE(env, nullptr);
+  std::vector<uint16_t> grid = Grid(64, 32, 3);
+  t_archive_entry save(kHeight, 64, 32, 2, grid.data(), 7);
+  ASSERT_EQ(env->SaveData(&save), 0);
+  // It must be generated again; the entry keeps the dimensions of the grid it holds, so what it
+  // saves next fits its buffer.
+  uint16_t cell = 0;
+  for (auto [wd, h, es] : {std::tuple{32, 32, 2}, std::tuple{64, 32, 4}, std::tuple{128, 64, 2}}) {
+    t_archive_entry other(kHeight, wd, h, es, &cell, 7);
+    other.folder = "mine";
+    EXPECT_EQ(env->IsPresent(&other), 1);
+    EXPECT_EQ(other.width, wd);
+    EXPECT_EQ(other.height, h);
+    EXPECT_EQ(other.element_size, es);
+    EXPECT_EQ(other.flags, 7u);
+    EXPECT_EQ(other.folder, "mine");
+    EXPECT_EQ(other.data, &cell);
+  }
+}
+
+TEST(EnvTest, GridsOutliveTheRunAndTheLaterSaveWins) {
+  t_env_level w;
   std::vector<uint16_t> grid = Grid(64, 32, 3);
   {
-    h_objman man("", bin);
-    i_env* env = CreateEnv(man, "none.pd", level);
+    h_objman man("", w.bin);
+    i_env* env = CreateEnv(man, "none.pd", w.level);
     ASSERT_NE(env, nullptr);
-    t_archive_entry absent(name, 64, 32, 2, nullptr, 7);
-    EXPECT_EQ(env->IsPresent(&absent), 2);
-    t_archive_entry save(name, 64, 32, 2, grid.data(), 7);
+    t_archive_entry save(kHeight, 64, 32, 2, grid.data(), 7);
     EXPECT_EQ(env->SaveData(&save), 0);
-
-    std::vector<uint16_t> back(grid.size());
-    t_archive_entry load(name, 64, 32, 2, back.data(), 7);
-    EXPECT_EQ(env->IsPresent(&load), 0);
-    env->LoadData(&load);
-    EXPECT_EQ(back, grid);
-
-    // A grid of that name with other dimensions must be generated again; the caller's entry
-    // keeps the dimensions of the grid it holds, so what it saves next fits its buffer.
-    uint16_t cell = 0;
-    for (auto [w, h, es] : {std::tuple{32, 32, 2}, std::tuple{64, 32, 4}, std::tuple{128, 64, 2}}) {
-      t_archive_entry other(name, w, h, es, &cell, 7);
-      other.folder = "mine";
-      EXPECT_EQ(env->IsPresent(&other), 1);
-      EXPECT_EQ(other.width, w);
-      EXPECT_EQ(other.height, h);
-      EXPECT_EQ(other.element_size, es);
-      EXPECT_EQ(other.flags, 7u);
-      EXPECT_EQ(other.folder, "mine");
-      EXPECT_EQ(other.data, &cell);
-    }
-
     // A second grid, stored raw (codec flags 0), and the first one saved again with new data.
     std::vector<uint16_t> raw = Grid(16, 16, 9);
     t_archive_entry errcolors("i_matman:matman_errcolors", 16, 16, 2, raw.data(), 0);
@@ -74,13 +98,12 @@ TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdenticalOtherDimensionsAreNot) {
     save.data = grid.data();
     EXPECT_EQ(env->SaveData(&save), 0);
   }
-  EXPECT_TRUE(plat::file_exists(level + "/levpack.cd"));
-  // The pack outlives the level: another run finds both grids, the later save winning.
-  h_objman man("", bin);
-  i_env* env = CreateEnv(man, "none.pd", level);
+  EXPECT_TRUE(plat::file_exists(w.level + "/levpack.cd"));
+  h_objman man("", w.bin);
+  i_env* env = CreateEnv(man, "none.pd", w.level);
   ASSERT_NE(env, nullptr);
   std::vector<uint16_t> back(grid.size());
-  t_archive_entry load(name, 64, 32, 2, back.data(), 7);
+  t_archive_entry load(kHeight, 64, 32, 2, back.data(), 7);
   ASSERT_EQ(env->IsPresent(&load), 0);
   env->LoadData(&load);
   EXPECT_EQ(back, grid);
@@ -89,8 +112,17 @@ TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdenticalOtherDimensionsAreNot) {
   ASSERT_EQ(env->IsPresent(&errcolors), 0);
   env->LoadData(&errcolors);
   EXPECT_EQ(raw, Grid(16, 16, 9));
-  // A level folder written with '\\' separators, relative to the current folder.
-  std::string rel = level.substr(level.rfind('/') + 1);
+}
+
+TEST(EnvTest, ALevelFolderWithBackslashesIsFoundRelativeToTheCurrentFolder) {
+  t_env_level w;
+  h_objman man("", w.bin);
+  i_env* env = CreateEnv(man, "none.pd", w.level);
+  ASSERT_NE(env, nullptr);
+  std::vector<uint16_t> grid = Grid(64, 32, 3);
+  t_archive_entry save(kHeight, 64, 32, 2, grid.data(), 7);
+  ASSERT_EQ(env->SaveData(&save), 0);
+  const std::string rel = w.level.substr(w.level.rfind('/') + 1);
   t_msg_env edit;
   ASSERT_EQ(env->Message(MSG_GET_EDIT, &edit), 0);
   edit.level_dir = "..\\" + rel;
@@ -98,14 +130,20 @@ TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdenticalOtherDimensionsAreNot) {
   std::filesystem::current_path("sub");
   ASSERT_EQ(env->Message(MSG_SET_EDIT, &edit), 0);
   std::vector<uint16_t> again(grid.size());
-  t_archive_entry relative(name, 64, 32, 2, again.data(), 7);
-  bool present = env->IsPresent(&relative) == 0;
+  t_archive_entry relative(kHeight, 64, 32, 2, again.data(), 7);
+  const bool present = env->IsPresent(&relative) == 0;
   if (present) env->LoadData(&relative);
   std::filesystem::current_path("..");
   EXPECT_TRUE(present);
   EXPECT_EQ(again, grid);
+}
 
-  t_archive_entry bad_args(name, 0, 32, 2, nullptr, 7);
+TEST(EnvTest, MissingEntriesAndDimensionsAreRefused) {
+  t_env_level w;
+  h_objman man("", w.bin);
+  i_env* env = CreateEnv(man, "none.pd", w.level);
+  ASSERT_NE(env, nullptr);
+  t_archive_entry bad_args(kHeight, 0, 32, 2, nullptr, 7);
   EXPECT_EQ(env->SaveData(&bad_args), 1);
   EXPECT_EQ(env->SaveData(nullptr), 1);
   EXPECT_EQ(env->IsPresent(nullptr), 2);
