@@ -226,7 +226,7 @@ class t_rasteriser {
         for (int k = 0; k < 2; ++k) planes.uv[s][k] = puv[s][k];
       planes.diffuse = v[0]->diffuse;
       m_painter.begin(m_image, m_state, planes, static_cast<int32_t>(x0), static_cast<int32_t>(x1),
-                      static_cast<int32_t>(y0), static_cast<int32_t>(y1));
+                      static_cast<int32_t>(y0));
       painter = &m_painter;
     }
     const bool textured = m_state.stages[0].texture || m_state.stages[1].texture;

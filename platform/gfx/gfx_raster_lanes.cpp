@@ -371,8 +371,6 @@ bool has_vector_unit() { return false; }
 
 }  // namespace
 
-bool lanes_available() { return has_vector_unit(); }
-
 void source_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, const uint32_t* const texels[GFX_STAGES],
                   uint32_t* src, size_t n) {
 #if RASTER_LANES

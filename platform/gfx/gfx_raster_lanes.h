@@ -1,7 +1,7 @@
 // The rasteriser's vector kernels (not a public header): the texture stages, the alpha test and
 // the blend of a run of pixels with 8-bit integer maths, giving what the per-pixel operations
-// of gfx_raster_ops.h give, pixel for pixel. Served where the processor has the vector unit
-// (AVX2 on x86-64); elsewhere lanes_available() is false and the callers use those operations.
+// of gfx_raster_ops.h give, pixel for pixel. The vector forms serve where the processor has the
+// unit (AVX2 on x86-64, chosen at run time); elsewhere the same calls run those operations.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,6 @@ namespace plat::raster {
 
 // The kernels may read this many entries past the end of a run of source colours.
 constexpr size_t RUN_PADDING = 8;
-
-bool lanes_available();
 
 // The colours of a run of n pixels of one colour out of the texels each of the active stages
 // read (white for a stage that reads none), into src.

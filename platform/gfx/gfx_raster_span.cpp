@@ -22,8 +22,7 @@ bool t_span_painter::axis_aligned(uint32_t stage) const {
 }
 
 void t_span_painter::begin(t_image& image, const t_state& state, const t_triangle_planes& planes, int32_t x0,
-                           int32_t x1, int32_t y0, int32_t y1) {
-  (void)y1;
+                           int32_t x1, int32_t y0) {
   m_image = &image;
   m_state = &state;
   m_planes = planes;

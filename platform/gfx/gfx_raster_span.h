@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "gfx_raster_lanes.h"
 #include "gfx_raster_ops.h"
 
 namespace plat::raster {
@@ -26,9 +25,8 @@ class t_span_painter {
   // of one colour or not).
   static bool takes(const t_state& state, bool depth, bool flat);
 
-  // Readies a triangle whose pixels lie within columns x0..x1 and rows y0..y1 of the image.
-  void begin(t_image& image, const t_state& state, const t_triangle_planes& planes, int32_t x0, int32_t x1, int32_t y0,
-             int32_t y1);
+  // Readies a triangle whose pixels lie within columns x0..x1 and from row y0 down.
+  void begin(t_image& image, const t_state& state, const t_triangle_planes& planes, int32_t x0, int32_t x1, int32_t y0);
 
   // Paints the pixels from..to (inclusive) of row y, all inside the triangle.
   void paint(int32_t y, int32_t from, int32_t to);
