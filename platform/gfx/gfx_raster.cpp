@@ -3,9 +3,11 @@
 #include "gfx_raster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
-#include "byte_order.h"
+#include "gfx_raster_ops.h"
+#include "gfx_raster_span.h"
 
 namespace plat::raster {
 
@@ -21,122 +23,108 @@ struct t_screen_vertex {
   float uv[GFX_STAGES][2];  // over w
 };
 
-inline uint32_t channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
-inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
-inline uint32_t mul255(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
+// Whether the fast paths run (tests turn them off to compare with the per-pixel path).
+std::atomic<bool> g_fast_paths{true};
 
-inline int64_t floor_to_int(float f) {
-  if (!std::isfinite(f)) return 0;
-  f = std::clamp(f, -1e9f, 1e9f);
-  return static_cast<int64_t>(std::floor(f));
-}
-inline uint32_t wrap(int64_t i, uint32_t n) {
-  const int64_t m = i % static_cast<int64_t>(n);
-  return static_cast<uint32_t>(m < 0 ? m + n : m);
-}
+// A triangle's edge from one vertex to the next; a pixel is inside where the value is positive
+// (or zero on a top or left edge).
+struct t_edge {
+  float ax, ay, dx, dy;
+  bool top_left;
+  float at(float px, float py) const { return dx * (py - ay) - dy * (px - ax); }
+  bool inside(float e) const { return e > 0 || (e == 0 && top_left); }
+};
 
-inline uint32_t fetch(const t_texels& t, uint32_t x, uint32_t y) {
-  const uint8_t* p = t.data + static_cast<size_t>(y) * t.pitch;
-  if (t.grey) {
-    const uint32_t l = p[x];
-    return pack(0xFF, l, l, l);
-  }
-  p += static_cast<size_t>(x) * 4;
-  const uint32_t v = LoadLe32(p);
-  return t.opaque ? (v | 0xFF000000u) : v;
+inline bool inside_all(const t_edge* e, float px, float py) {
+  return e[0].inside(e[0].at(px, py)) && e[1].inside(e[1].at(px, py)) && e[2].inside(e[2].at(px, py));
 }
+inline bool depth_in_range(float z) { return !(z < 0.0f || z > 1.0f); }
 
-uint32_t sample(const t_stage& s, float u, float v) {
-  const t_texels& t = *s.texture;
-  if (!s.linear) return fetch(t, wrap(floor_to_int(u * t.width), t.width), wrap(floor_to_int(v * t.height), t.height));
-  const float fu = u * t.width - 0.5f, fv = v * t.height - 0.5f;
-  const int64_t iu = floor_to_int(fu), iv = floor_to_int(fv);
-  const float au = std::isfinite(fu) ? fu - std::floor(fu) : 0.0f, av = std::isfinite(fv) ? fv - std::floor(fv) : 0.0f;
-  const uint32_t x0 = wrap(iu, t.width), x1 = wrap(iu + 1, t.width);
-  const uint32_t y0 = wrap(iv, t.height), y1 = wrap(iv + 1, t.height);
-  const uint32_t c00 = fetch(t, x0, y0), c10 = fetch(t, x1, y0), c01 = fetch(t, x0, y1), c11 = fetch(t, x1, y1);
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const float top = channel(c00, shift) * (1 - au) + channel(c10, shift) * au;
-    const float bottom = channel(c01, shift) * (1 - au) + channel(c11, shift) * au;
-    out |= static_cast<uint32_t>(std::lround(top * (1 - av) + bottom * av)) << shift;
-  }
-  return out;
+// Along a row an edge's value and the depth are monotonic in x (each rounded step is), so the
+// pixels that pass each test form one run. That holds while no value can overflow; larger
+// triangles keep the test at every pixel.
+bool spans_exact(const t_edge* e, const t_plane& pz) {
+  constexpr float EDGE_LIMIT = 1e15f, PLANE_LIMIT = 1e25f;
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(e[i].ax) <= EDGE_LIMIT && std::fabs(e[i].ay) <= EDGE_LIMIT &&
+          std::fabs(e[i].dx) <= 2 * EDGE_LIMIT && std::fabs(e[i].dy) <= 2 * EDGE_LIMIT))
+      return false;
+  return std::fabs(pz.base) <= PLANE_LIMIT && std::fabs(pz.gx) <= PLANE_LIMIT && std::fabs(pz.gy) <= PLANE_LIMIT;
 }
 
-inline uint32_t combine(uint32_t op, uint32_t a, uint32_t b) {
-  switch (op) {
-    case TOP_SELECT_ARG1: return a;
-    case TOP_SELECT_ARG2: return b;
-    case TOP_MODULATE_2X: return std::min(255u, 2 * mul255(a, b));
-    case TOP_MODULATE_4X: return std::min(255u, 4 * mul255(a, b));
-    case TOP_ADD: return std::min(255u, a + b);
-    case TOP_ADD_SIGNED: return static_cast<uint32_t>(std::clamp(static_cast<int>(a + b) - 128, 0, 255));
-    case TOP_SUBTRACT: return a > b ? a - b : 0;
-    default: return mul255(a, b);
-  }
-}
-
-// The colour of a pixel out of the texture stages.
-uint32_t shade(const t_state& st, uint32_t diffuse, const float uv[GFX_STAGES][2]) {
-  uint32_t current = diffuse;
-  for (uint32_t i = 0; i < GFX_STAGES; ++i) {
-    const t_stage& s = st.stages[i];
-    if (s.color_op == TOP_DISABLE) break;
-    uint32_t texel = 0xFFFFFFFF;
-    const bool wants = s.color_arg1 == TA_TEXTURE || s.color_arg2 == TA_TEXTURE || s.alpha_arg1 == TA_TEXTURE ||
-                       s.alpha_arg2 == TA_TEXTURE;
-    if (wants && s.texture) texel = sample(s, uv[i][0], uv[i][1]);
-    auto arg = [&](uint32_t which) {
-      switch (which & 0xF) {
-        case TA_DIFFUSE: return diffuse;
-        case TA_TEXTURE: return texel;
-        case TA_TFACTOR: return st.texture_factor;
-        default: return current;
+// The first x in lo..hi where pass(x) holds, given that pass holds from some x on, holds at hi
+// and not at lo: a gallop out from the guess, then halving.
+template <typename t_pass>
+int64_t first_passing(int64_t lo, int64_t hi, int64_t guess, const t_pass& pass) {
+  guess = std::clamp(guess, lo + 1, hi);
+  int64_t step = 1;
+  if (pass(guess)) {
+    hi = guess;
+    while (hi - lo > 1) {
+      const int64_t c = std::max(lo + 1, hi - step);
+      if (!pass(c)) {
+        lo = c;
+        break;
       }
-    };
-    const uint32_t c1 = arg(s.color_arg1), c2 = arg(s.color_arg2);
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-      out |= combine(s.color_op, channel(c1, shift), channel(c2, shift)) << shift;
-    if (s.alpha_op == TOP_DISABLE) {
-      out |= current & 0xFF000000u;
-    } else {
-      out |= combine(s.alpha_op, channel(arg(s.alpha_arg1), 24), channel(arg(s.alpha_arg2), 24)) << 24;
+      hi = c;
+      step *= 2;
     }
-    current = out;
+  } else {
+    lo = guess;
+    while (hi - lo > 1) {
+      const int64_t c = std::min(hi - 1, lo + step);
+      if (pass(c)) {
+        hi = c;
+        break;
+      }
+      lo = c;
+      step *= 2;
+    }
   }
-  return current;
+  while (hi - lo > 1) {
+    const int64_t mid = lo + (hi - lo) / 2;
+    if (pass(mid))
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return hi;
 }
 
-inline bool compare(uint32_t func, float value, float reference) {
-  switch (func) {
-    case CMP_NEVER: return false;
-    case CMP_LESS: return value < reference;
-    case CMP_EQUAL: return value == reference;
-    case CMP_LESS_EQUAL: return value <= reference;
-    case CMP_GREATER: return value > reference;
-    case CMP_NOT_EQUAL: return value != reference;
-    case CMP_GREATER_EQUAL: return value >= reference;
-    default: return true;
+// Narrows from..to to the pixels where pass() holds, given that it holds on a suffix of the
+// row (rising) or a prefix; boundary is about where it changes. False when no pixel passes.
+template <typename t_pass>
+bool narrow(int64_t& from, int64_t& to, bool rising, float boundary, const t_pass& pass) {
+  if (from > to) return false;
+  const int64_t guess = floor_to_int(boundary - 0.5f);
+  if (rising) {
+    if (!pass(to)) return false;
+    if (!pass(from)) from = first_passing(from, to, guess + 1, pass);
+  } else {
+    if (!pass(from)) return false;
+    if (!pass(to)) to = first_passing(from, to, guess + 1, [&](int64_t x) { return !pass(x); }) - 1;
   }
+  return true;
 }
 
-// The factor of one channel (0-255) for a blend mode.
-inline uint32_t factor(uint32_t mode, uint32_t src, uint32_t dst, int shift) {
-  switch (mode) {
-    case BLEND_ZERO: return 0;
-    case BLEND_ONE: return 255;
-    case BLEND_SRC_COLOR: return channel(src, shift);
-    case BLEND_INV_SRC_COLOR: return 255 - channel(src, shift);
-    case BLEND_SRC_ALPHA: return channel(src, 24);
-    case BLEND_INV_SRC_ALPHA: return 255 - channel(src, 24);
-    case BLEND_DEST_ALPHA: return channel(dst, 24);
-    case BLEND_INV_DEST_ALPHA: return 255 - channel(dst, 24);
-    case BLEND_DEST_COLOR: return channel(dst, shift);
-    case BLEND_INV_DEST_COLOR: return 255 - channel(dst, shift);
-    default: return 255;
+// The pixels of the row at py (within from..to) inside the triangle and its depth range.
+bool row_span(const t_edge* e, const t_plane& pz, float py, int64_t& from, int64_t& to) {
+  auto centre = [](int64_t x) { return static_cast<float>(x) + 0.5f; };
+  for (int i = 0; i < 3; ++i) {
+    const t_edge& ed = e[i];
+    auto pass = [&](int64_t x) { return ed.inside(ed.at(centre(x), py)); };
+    if (ed.dy == 0) {
+      if (!pass(from)) return false;
+    } else if (!narrow(from, to, ed.dy < 0, ed.ax + ed.dx * (py - ed.ay) / ed.dy, pass)) {
+      return false;
+    }
   }
+  auto above_zero = [&](int64_t x) { return !(pz.at(centre(x), py) < 0.0f); };
+  auto below_one = [&](int64_t x) { return !(pz.at(centre(x), py) > 1.0f); };
+  if (pz.gx == 0) return from <= to && depth_in_range(pz.at(centre(from), py));
+  const bool up = pz.gx > 0;
+  const float rest = pz.base + pz.gy * py;
+  return narrow(from, to, up, -rest / pz.gx, above_zero) && narrow(from, to, !up, (1.0f - rest) / pz.gx, below_one);
 }
 
 class t_rasteriser {
@@ -152,22 +140,10 @@ class t_rasteriser {
     const size_t at = static_cast<size_t>(y) * m_width + x;
     if (m_depth && !compare(m_state.z_func, z, m_depth[at])) return;
     const uint32_t src = shade(m_state, diffuse, uv);
-    if (m_state.alpha_test &&
-        !compare(m_state.alpha_func, static_cast<float>(src >> 24), static_cast<float>(m_state.alpha_ref & 0xFF)))
-      return;
+    if (!alpha_passes(m_state, src)) return;
     if (m_depth && m_state.z_write) m_depth[at] = z;
     uint32_t& dst = m_image.pixels[at];
-    if (!m_state.blend) {
-      dst = src;
-      return;
-    }
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const uint32_t s = channel(src, shift) * factor(m_state.src_blend, src, dst, shift);
-      const uint32_t d = channel(dst, shift) * factor(m_state.dest_blend, src, dst, shift);
-      out |= std::min(255u, (s + d + 127) / 255) << shift;
-    }
-    dst = out;
+    dst = blend(m_state, src, dst);
   }
 
   // The attributes of a screen point from weighted vertices (weights of the screen position).
@@ -209,13 +185,7 @@ class t_rasteriser {
     const int64_t y0 = std::max<int64_t>(0, floor_to_int(miny - 0.5f)),
                   y1 = std::min<int64_t>(m_height - 1, floor_to_int(maxy - 0.5f) + 1);
     if (x0 > x1 || y0 > y1) return;
-    // Edge i runs from vertex i to vertex i + 1; the weight of the vertex opposite is its value.
-    struct t_edge {
-      float ax, ay, dx, dy;
-      bool top_left;
-      float at(float px, float py) const { return dx * (py - ay) - dy * (px - ax); }
-      bool inside(float e) const { return e > 0 || (e == 0 && top_left); }
-    } e[3];
+    t_edge e[3];
     for (int i = 0; i < 3; ++i) {
       const t_screen_vertex& p = *v[i];
       const t_screen_vertex& q = *v[(i + 1) % 3];
@@ -223,12 +193,8 @@ class t_rasteriser {
       e[i].top_left = (e[i].dy == 0 && e[i].dx > 0) || e[i].dy < 0;
     }
     const float inv = 1.0f / area;
-    // Every attribute is a plane over the screen: value = base + gx px + gy py. The weight of
-    // vertex 0 is edge 1's value, of vertex 1 edge 2's, of vertex 2 edge 0's (over the area).
-    struct t_plane {
-      float base, gx, gy;
-      float at(float px, float py) const { return base + gx * px + gy * py; }
-    };
+    // Every attribute is a plane over the screen. The weight of vertex 0 is edge 1's value, of
+    // vertex 1 edge 2's, of vertex 2 edge 0's (over the area).
     auto plane = [&](float a0, float a1, float a2) {
       const t_edge* w[3] = {&e[1], &e[2], &e[0]};
       const float vals[3] = {a0, a1, a2};
@@ -249,18 +215,36 @@ class t_rasteriser {
       for (int k = 0; k < 4; ++k) pc[k] = plane(v[0]->c[k], v[1]->c[k], v[2]->c[k]);
     for (uint32_t s = 0; s < GFX_STAGES; ++s)
       for (int k = 0; k < 2; ++k) puv[s][k] = plane(v[0]->uv[s][k], v[1]->uv[s][k], v[2]->uv[s][k]);
+    // Where the edges and depth stay in range each row's pixels are found as one span; the fast
+    // path paints the spans of the common states.
+    const bool spans = g_fast_paths && spans_exact(e, pz);
+    t_span_painter* painter = nullptr;
+    if (spans && t_span_painter::takes(m_state, m_depth != nullptr, flat)) {
+      t_triangle_planes planes;
+      planes.rw = prw;
+      for (uint32_t s = 0; s < GFX_STAGES; ++s)
+        for (int k = 0; k < 2; ++k) planes.uv[s][k] = puv[s][k];
+      planes.diffuse = v[0]->diffuse;
+      m_painter.begin(m_image, m_state, planes, static_cast<int32_t>(x0), static_cast<int32_t>(x1),
+                      static_cast<int32_t>(y0));
+      painter = &m_painter;
+    }
     const bool textured = m_state.stages[0].texture || m_state.stages[1].texture;
     float uv[GFX_STAGES][2] = {};
     for (int64_t y = y0; y <= y1; ++y) {
       const float py = static_cast<float>(y) + 0.5f;
-      for (int64_t x = x0; x <= x1; ++x) {
+      int64_t from = x0, to = x1;
+      if (spans && !row_span(e, pz, py, from, to)) continue;
+      if (painter) {
+        painter->paint(static_cast<int32_t>(y), static_cast<int32_t>(from), static_cast<int32_t>(to));
+        continue;
+      }
+      for (int64_t x = from; x <= to; ++x) {
         const float px = static_cast<float>(x) + 0.5f;
-        const float e0 = e[0].at(px, py), e1 = e[1].at(px, py), e2 = e[2].at(px, py);
-        if (!e[0].inside(e0) || !e[1].inside(e1) || !e[2].inside(e2)) continue;
+        if (!inside_all(e, px, py)) continue;
         const float z = pz.at(px, py);
-        if (z < 0.0f || z > 1.0f) continue;
-        const float rw = prw.at(px, py);
-        const float w = rw != 0 ? 1.0f / rw : 0.0f;
+        if (!depth_in_range(z)) continue;
+        const float w = plane_w(prw.at(px, py));
         uint32_t diffuse = v[0]->diffuse;
         if (!flat) {
           uint32_t ch[4];
@@ -338,6 +322,7 @@ class t_rasteriser {
   const t_state& m_state;
   int32_t m_width, m_height;
   float* m_depth = nullptr;
+  t_span_painter m_painter;
 };
 
 // Interpolates two clip-space vertices (colours per channel).
@@ -399,6 +384,8 @@ bool clip_segment(t_vertex& a, t_vertex& b) {
 }
 
 }  // namespace
+
+void set_fast_paths(bool on) { g_fast_paths = on; }
 
 void draw(const t_target& target, const t_state& state, uint32_t type, const t_vertex* vertices, size_t count) {
   if (!target.color || target.color->width <= 0 || target.color->height <= 0) return;

@@ -58,4 +58,8 @@ struct t_target {
 // into lists by the device) from the vertices.
 void draw(const t_target& target, const t_state& state, uint32_t type, const t_vertex* vertices, size_t count);
 
+// Turns the fast paths for the common states off (every pixel then takes the per-pixel path)
+// or back on; tests compare the two.
+void set_fast_paths(bool on);
+
 }  // namespace plat::raster

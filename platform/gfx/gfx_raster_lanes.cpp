@@ -1,0 +1,408 @@
+// The rasteriser's vector kernels. A run is shaded one operation at a time over all its pixels
+// (each loop chooses its operation once, not per pixel). Inside a loop a register holds four
+// pixels as sixteen 16-bit channels (blue, green, red, alpha each), so a product of two
+// channels fits and a division by 255 is an exact multiplication by 0x8081 >> 23, which holds
+// for every 16-bit value.
+#include "gfx_raster_lanes.h"
+
+#include <cstring>
+
+#include "gfx_raster_ops.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RASTER_LANES 1
+#include <immintrin.h>
+#else
+#define RASTER_LANES 0
+#endif
+
+namespace plat::raster {
+
+namespace {
+
+#if RASTER_LANES
+
+#define LANES_FN __attribute__((target("avx2"))) inline __attribute__((always_inline))
+
+// Pixels shaded per pass: the scratch arrays stay in the first-level cache.
+constexpr size_t CHUNK = 256;
+
+LANES_FN __m256i splat16(uint32_t value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
+LANES_FN __m256i load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+LANES_FN void store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+LANES_FN __m256i low16(__m256i v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+LANES_FN __m256i high16(__m256i v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+LANES_FN __m256i div255(__m256i t) { return _mm256_srli_epi16(_mm256_mulhi_epu16(t, splat16(0x8081)), 7); }
+LANES_FN __m256i mul255(__m256i a, __m256i b) {
+  return div255(_mm256_add_epi16(_mm256_mullo_epi16(a, b), splat16(127)));
+}
+LANES_FN __m256i inverse(__m256i a) { return _mm256_sub_epi16(splat16(255), a); }
+LANES_FN __m256i alpha_of(__m256i a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
+
+// An operand of a pass: the pixels of an array, or one colour.
+struct t_array {
+  const uint32_t* p;
+  LANES_FN __m256i at(size_t i) const { return load8(p + i); }
+};
+struct t_colour {
+  __m256i v;
+  LANES_FN __m256i at(size_t) const { return v; }
+};
+
+// out = f(a, b) on the channels of n pixels (n a multiple of 8).
+template <typename t_op, typename t_a, typename t_b>
+LANES_FN void each(size_t n, t_a a, t_b b, uint32_t* out) {
+  for (size_t i = 0; i < n; i += 8) {
+    const __m256i x = a.at(i), y = b.at(i);
+    store8(out + i, _mm256_packus_epi16(t_op::f(low16(x), low16(y)), t_op::f(high16(x), high16(y))));
+  }
+}
+
+// combine() of gfx_raster_ops.h, one functor an operation.
+struct t_select1 {
+  LANES_FN static __m256i f(__m256i a, __m256i) { return a; }
+};
+struct t_select2 {
+  LANES_FN static __m256i f(__m256i, __m256i b) { return b; }
+};
+struct t_modulate {
+  LANES_FN static __m256i f(__m256i a, __m256i b) { return mul255(a, b); }
+};
+struct t_modulate2 {
+  LANES_FN static __m256i f(__m256i a, __m256i b) {
+    return _mm256_min_epu16(splat16(255), _mm256_slli_epi16(mul255(a, b), 1));
+  }
+};
+struct t_modulate4 {
+  LANES_FN static __m256i f(__m256i a, __m256i b) {
+    return _mm256_min_epu16(splat16(255), _mm256_slli_epi16(mul255(a, b), 2));
+  }
+};
+struct t_add {
+  LANES_FN static __m256i f(__m256i a, __m256i b) { return _mm256_min_epu16(splat16(255), _mm256_add_epi16(a, b)); }
+};
+struct t_add_signed {
+  LANES_FN static __m256i f(__m256i a, __m256i b) {
+    const __m256i sum = _mm256_sub_epi16(_mm256_add_epi16(a, b), splat16(128));
+    return _mm256_min_epi16(splat16(255), _mm256_max_epi16(_mm256_setzero_si256(), sum));
+  }
+};
+struct t_subtract {
+  LANES_FN static __m256i f(__m256i a, __m256i b) { return _mm256_subs_epu16(a, b); }
+};
+
+template <typename t_a, typename t_b>
+LANES_FN void combine(uint32_t op, size_t n, t_a a, t_b b, uint32_t* out) {
+  switch (op) {
+    case TOP_SELECT_ARG1: return each<t_select1>(n, a, b, out);
+    case TOP_SELECT_ARG2: return each<t_select2>(n, a, b, out);
+    case TOP_MODULATE_2X: return each<t_modulate2>(n, a, b, out);
+    case TOP_MODULATE_4X: return each<t_modulate4>(n, a, b, out);
+    case TOP_ADD: return each<t_add>(n, a, b, out);
+    case TOP_ADD_SIGNED: return each<t_add_signed>(n, a, b, out);
+    case TOP_SUBTRACT: return each<t_subtract>(n, a, b, out);
+    default: return each<t_modulate>(n, a, b, out);
+  }
+}
+
+// A stage's argument: an array (texels or the current colour) or one colour.
+struct t_arg {
+  const uint32_t* p = nullptr;
+  uint32_t colour = 0;
+};
+
+__attribute__((target("avx2"))) void combine_args(uint32_t op, size_t n, t_arg a, t_arg b, uint32_t* out) {
+  const t_colour ca{_mm256_set1_epi32(static_cast<int>(a.colour))}, cb{_mm256_set1_epi32(static_cast<int>(b.colour))};
+  if (a.p && b.p) return combine(op, n, t_array{a.p}, t_array{b.p}, out);
+  if (a.p) return combine(op, n, t_array{a.p}, cb, out);
+  if (b.p) return combine(op, n, ca, t_array{b.p}, out);
+  combine(op, n, ca, cb, out);
+}
+
+// factor() of gfx_raster_ops.h over n pixels.
+__attribute__((target("avx2"))) void factors(uint32_t mode, size_t n, const uint32_t* src, const uint32_t* dst,
+                                             uint32_t* out) {
+  struct t_src_alpha {
+    LANES_FN static __m256i f(__m256i s, __m256i) { return alpha_of(s); }
+  };
+  struct t_inv_src_alpha {
+    LANES_FN static __m256i f(__m256i s, __m256i) { return inverse(alpha_of(s)); }
+  };
+  struct t_inv_first {
+    LANES_FN static __m256i f(__m256i s, __m256i) { return inverse(s); }
+  };
+  struct t_dest_alpha {
+    LANES_FN static __m256i f(__m256i, __m256i d) { return alpha_of(d); }
+  };
+  struct t_inv_dest_alpha {
+    LANES_FN static __m256i f(__m256i, __m256i d) { return inverse(alpha_of(d)); }
+  };
+  struct t_inv_second {
+    LANES_FN static __m256i f(__m256i, __m256i d) { return inverse(d); }
+  };
+  const t_array s{src}, d{dst};
+  switch (mode) {
+    case BLEND_ZERO: return std::memset(out, 0, n * sizeof(uint32_t)), void();
+    case BLEND_SRC_COLOR: return each<t_select1>(n, s, d, out);
+    case BLEND_INV_SRC_COLOR: return each<t_inv_first>(n, s, d, out);
+    case BLEND_SRC_ALPHA: return each<t_src_alpha>(n, s, d, out);
+    case BLEND_INV_SRC_ALPHA: return each<t_inv_src_alpha>(n, s, d, out);
+    case BLEND_DEST_ALPHA: return each<t_dest_alpha>(n, s, d, out);
+    case BLEND_INV_DEST_ALPHA: return each<t_inv_dest_alpha>(n, s, d, out);
+    case BLEND_DEST_COLOR: return each<t_select2>(n, s, d, out);
+    case BLEND_INV_DEST_COLOR: return each<t_inv_second>(n, s, d, out);
+    default: return std::memset(out, 0xFF, n * sizeof(uint32_t)), void();
+  }
+}
+
+// compare() of gfx_raster_ops.h on the alpha of eight pixels against the reference: all ones
+// where the pixel passes.
+LANES_FN __m256i alpha_mask(uint32_t func, __m256i ref, __m256i pixels) {
+  const __m256i a = _mm256_srli_epi32(pixels, 24), ones = _mm256_set1_epi32(-1);
+  switch (func) {
+    case CMP_NEVER: return _mm256_setzero_si256();
+    case CMP_LESS: return _mm256_cmpgt_epi32(ref, a);
+    case CMP_EQUAL: return _mm256_cmpeq_epi32(a, ref);
+    case CMP_LESS_EQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, ref), ones);
+    case CMP_GREATER: return _mm256_cmpgt_epi32(a, ref);
+    case CMP_NOT_EQUAL: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, ref), ones);
+    case CMP_GREATER_EQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(ref, a), ones);
+    default: return ones;
+  }
+}
+LANES_FN __m256i alpha_reference(const t_state& st) { return _mm256_set1_epi32(static_cast<int>(st.alpha_ref & 0xFF)); }
+
+__attribute__((target("avx2"))) void alpha_masks(const t_state& st, size_t n, const uint32_t* src, uint32_t* out) {
+  const __m256i ref = alpha_reference(st);
+  for (size_t i = 0; i < n; i += 8) store8(out + i, alpha_mask(st.alpha_func, ref, load8(src + i)));
+}
+
+// The last pass: what each pixel of dst becomes (n a multiple of 8; dst may be a copy).
+// t_mix gives the blended channels from the source's and the destination's; with a mask only
+// the pixels that passed the alpha test change.
+template <typename t_mix, bool masked>
+LANES_FN void write(size_t n, const uint32_t* src, const uint32_t* mask, t_mix mix, uint32_t* dst) {
+  for (size_t i = 0; i < n; i += 8) {
+    const __m256i s = load8(src + i), d = load8(dst + i);
+    __m256i out = _mm256_packus_epi16(mix.f(i, low16(s), low16(d), 0), mix.f(i, high16(s), high16(d), 1));
+    if constexpr (masked) out = _mm256_blendv_epi8(d, out, load8(mask + i));
+    store8(dst + i, out);
+  }
+}
+
+// No blending: the source.
+struct t_replace {
+  LANES_FN __m256i f(size_t, __m256i s, __m256i, int) const { return s; }
+};
+// The usual alpha blend: s a + d (255 - a), which never passes 255 x 255.
+struct t_alpha_blend {
+  LANES_FN __m256i f(size_t, __m256i s, __m256i d, int) const {
+    const __m256i a = alpha_of(s);
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, inverse(a)));
+    return div255(_mm256_add_epi16(sum, splat16(127)));
+  }
+};
+// Any factors, from arrays: min(255, (s fs + d fd + 127) / 255), the sum saturating at 65535
+// (where the quotient is past 255 either way).
+struct t_factor_blend {
+  const uint32_t* fs;
+  const uint32_t* fd;
+  LANES_FN __m256i f(size_t i, __m256i s, __m256i d, int half) const {
+    const __m256i a = load8(fs + i), b = load8(fd + i);
+    const __m256i ws = half ? high16(a) : low16(a), wd = half ? high16(b) : low16(b);
+    const __m256i sum =
+        _mm256_adds_epu16(_mm256_add_epi16(_mm256_mullo_epi16(s, ws), splat16(127)), _mm256_mullo_epi16(d, wd));
+    return _mm256_min_epu16(splat16(255), div255(sum));
+  }
+};
+
+template <typename t_mix>
+LANES_FN void write_masked(bool masked, size_t n, const uint32_t* src, const uint32_t* mask, t_mix mix, uint32_t* dst) {
+  if (masked)
+    write<t_mix, true>(n, src, mask, mix, dst);
+  else
+    write<t_mix, false>(n, src, mask, mix, dst);
+}
+
+// The colours of n (a multiple of 8) pixels out of the stages, into src.
+__attribute__((target("avx2"))) void source_run(const t_state& st, uint32_t stages, uint32_t diffuse,
+                                                const uint32_t* const texels[GFX_STAGES], size_t n, uint32_t* src) {
+  alignas(32) uint32_t colour[CHUNK], alpha[CHUNK];
+  for (size_t at = 0; at < n; at += CHUNK) {
+    const size_t count = std::min(CHUNK, n - at);
+    uint32_t* current = src + at;
+    bool shaded = false;  // false: every pixel is still the diffuse colour
+    for (uint32_t i = 0; i < stages; ++i) {
+      const t_stage& s = st.stages[i];
+      auto arg = [&](uint32_t which) -> t_arg {
+        switch (which & 0xF) {
+          case TA_DIFFUSE: return {nullptr, diffuse};
+          case TA_TEXTURE: return {texels[i] + at, 0};
+          case TA_TFACTOR: return {nullptr, st.texture_factor};
+          default: return {shaded ? current : nullptr, diffuse};
+        }
+      };
+      const bool same = s.alpha_op == s.color_op && s.alpha_arg1 == s.color_arg1 && s.alpha_arg2 == s.color_arg2;
+      if (same) {
+        combine_args(s.color_op, count, arg(s.color_arg1), arg(s.color_arg2), current);
+      } else {
+        combine_args(s.color_op, count, arg(s.color_arg1), arg(s.color_arg2), colour);
+        const t_arg keep = arg(TA_CURRENT);
+        if (s.alpha_op != TOP_DISABLE) {
+          combine_args(s.alpha_op, count, arg(s.alpha_arg1), arg(s.alpha_arg2), alpha);
+        } else if (keep.p) {
+          std::memcpy(alpha, keep.p, count * sizeof(uint32_t));
+        } else {
+          std::fill(alpha, alpha + count, keep.colour);
+        }
+        for (size_t k = 0; k < count; ++k) current[k] = (colour[k] & 0x00FFFFFFu) | (alpha[k] & 0xFF000000u);
+      }
+      shaded = true;
+    }
+    if (!shaded) std::fill(current, current + count, diffuse);
+  }
+}
+
+bool has_wide_unit() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has;
+}
+
+// The usual alpha blend and the texel reads again, sixteen pixels to a register, where the
+// processor has the wider unit.
+#define WIDE_FN __attribute__((target("avx512f,avx512bw"))) inline __attribute__((always_inline))
+
+WIDE_FN __m512i wide_splat16(uint32_t value) { return _mm512_set1_epi16(static_cast<int16_t>(value)); }
+WIDE_FN __m512i wide_alpha_blend(__m512i s, __m512i d) {
+  const __m512i a = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m512i sum =
+      _mm512_add_epi16(_mm512_mullo_epi16(s, a), _mm512_mullo_epi16(d, _mm512_sub_epi16(wide_splat16(255), a)));
+  return _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(sum, wide_splat16(127)), wide_splat16(0x8081)), 7);
+}
+
+// Blends whole registers of src over dst; gives the pixels done.
+__attribute__((target("avx512f,avx512bw"))) size_t alpha_blend_wide(const uint32_t* src, uint32_t* dst, size_t n) {
+  const __m512i zero = _mm512_setzero_si512();
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i s = _mm512_loadu_si512(src + i), d = _mm512_loadu_si512(dst + i);
+    const __m512i low = wide_alpha_blend(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero));
+    const __m512i high = wide_alpha_blend(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero));
+    _mm512_storeu_si512(dst + i, _mm512_packus_epi16(low, high));
+  }
+  return i;
+}
+
+__attribute__((target("avx512f,avx512bw"))) size_t gather_wide(const uint8_t* row, const int32_t* offsets, size_t n,
+                                                               uint32_t or_mask, uint32_t* out) {
+  const __m512i mask = _mm512_set1_epi32(static_cast<int>(or_mask));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i v =
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_loadu_si512(offsets + i), row, 1);
+    _mm512_storeu_si512(out + i, _mm512_or_si512(v, mask));
+  }
+  return i;
+}
+
+// Tests and writes n (a multiple of 8, at most CHUNK) pixels of src into dst.
+__attribute__((target("avx2"))) void write_chunk(const t_state& st, const uint32_t* src, size_t n, uint32_t* dst) {
+  alignas(32) uint32_t fs[CHUNK], fd[CHUNK], mask[CHUNK];
+  if (st.alpha_test) alpha_masks(st, n, src, mask);
+  if (!st.blend) return write_masked(st.alpha_test, n, src, mask, t_replace{}, dst);
+  if (st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA)
+    return write_masked(st.alpha_test, n, src, mask, t_alpha_blend{}, dst);
+  factors(st.src_blend, n, src, dst, fs);
+  factors(st.dest_blend, n, src, dst, fd);
+  write_masked(st.alpha_test, n, src, mask, t_factor_blend{fs, fd}, dst);
+}
+
+__attribute__((target("avx2"))) void write_run(const t_state& st, const uint32_t* src, uint32_t* dst, size_t n) {
+  if (!st.alpha_test && !st.blend) {
+    std::memcpy(dst, src, n * sizeof(uint32_t));
+    return;
+  }
+  if (!st.alpha_test && st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA &&
+      has_wide_unit()) {
+    const size_t done = alpha_blend_wide(src, dst, n);
+    src += done;
+    dst += done;
+    n -= done;
+  }
+  size_t at = 0;
+  for (; at + 8 <= n; at += CHUNK) {
+    const size_t count = std::min(CHUNK, (n - at) / 8 * 8);
+    write_chunk(st, src + at, count, dst + at);
+    if (count < CHUNK) {
+      at += count;
+      break;
+    }
+  }
+  if (at >= n) return;
+  // The last few pixels go through a copy eight long (the source arrays are whole runs long).
+  alignas(32) uint32_t pixels[8] = {};
+  std::memcpy(pixels, dst + at, (n - at) * sizeof(uint32_t));
+  write_chunk(st, src + at, 8, pixels);
+  std::memcpy(dst + at, pixels, (n - at) * sizeof(uint32_t));
+}
+
+__attribute__((target("avx2"))) void gather_vector(const uint8_t* row, const int32_t* offsets, size_t n,
+                                                   uint32_t or_mask, uint32_t* out) {
+  size_t i = has_wide_unit() ? gather_wide(row, offsets, n, or_mask, out) : 0;
+  const __m256i mask = _mm256_set1_epi32(static_cast<int>(or_mask));
+  for (; i + 8 <= n; i += 8) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+    const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at, 1);
+    store8(out + i, _mm256_or_si256(v, mask));
+  }
+  for (; i < n; ++i) out[i] = LoadLe32(row + offsets[i]) | or_mask;
+}
+
+bool has_vector_unit() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+#else
+
+bool has_vector_unit() { return false; }
+
+#endif
+
+}  // namespace
+
+void source_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, const uint32_t* const texels[GFX_STAGES],
+                  uint32_t* src, size_t n) {
+#if RASTER_LANES
+  if (has_vector_unit()) {
+    source_run(state, stages, diffuse, texels, n / 8 * 8, src);
+  }
+#endif
+  for (size_t i = has_vector_unit() ? n / 8 * 8 : 0; i < n; ++i) {
+    const uint32_t texel[GFX_STAGES] = {texels[0][i], texels[1][i]};
+    src[i] = shade_texels(state, diffuse, texel);
+  }
+}
+
+void write_lanes(const t_state& state, const uint32_t* src, uint32_t* dst, size_t n) {
+#if RASTER_LANES
+  if (has_vector_unit()) {
+    write_run(state, src, dst, n);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i)
+    if (alpha_passes(state, src[i])) dst[i] = blend(state, src[i], dst[i]);
+}
+
+void gather_lanes(const uint8_t* row, const int32_t* offsets, size_t n, uint32_t or_mask, uint32_t* out) {
+#if RASTER_LANES
+  if (has_vector_unit()) {
+    gather_vector(row, offsets, n, or_mask, out);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i) out[i] = LoadLe32(row + offsets[i]) | or_mask;
+}
+
+}  // namespace plat::raster

@@ -1,0 +1,221 @@
+// The rasteriser's fast path (spans, texel tables, vector kernels) against its per-pixel path:
+// every state of the table draws the same scenes both ways over the same background, and the
+// pictures must be equal pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gfx.h"
+#include "gfx_raster.h"
+
+namespace {
+
+using namespace plat;
+using raster::t_state;
+using raster::t_texels;
+using raster::t_vertex;
+
+constexpr int32_t W = 64, H = 48;
+
+uint32_t hash(uint32_t i) {
+  i ^= i >> 16;
+  i *= 0x7FEB352Du;
+  i ^= i >> 15;
+  i *= 0x846CA68Bu;
+  return i ^ (i >> 16);
+}
+
+// A texture of hashed texels (alpha included), one byte a texel when grey.
+struct t_texture_data {
+  std::vector<uint8_t> bytes;
+  t_texels texels;
+  t_texture_data(uint32_t width, uint32_t height, bool grey, bool opaque, uint32_t seed) {
+    const uint32_t pitch = grey ? (width + 3) / 4 * 4 : width * 4;
+    bytes.resize(static_cast<size_t>(pitch) * height);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(hash(static_cast<uint32_t>(i) + seed));
+    texels = {bytes.data(), width, height, pitch, grey, opaque};
+  }
+};
+
+// A vertex at a pixel position (x, y), depth z and clip w, with its colour and coordinates.
+t_vertex at(float x, float y, float z, float w, uint32_t diffuse, float u, float v, float u1 = 0, float v1 = 0) {
+  return {(2 * x / W - 1) * w, (1 - 2 * y / H) * w, z * w, w, diffuse, {{u, v}, {u1, v1}}};
+}
+
+// Two triangles from (x0, y0) to (x1, y1), with coordinates from (u0, v0) to (u1, v1).
+void quad(std::vector<t_vertex>& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+          uint32_t diffuse) {
+  const t_vertex a = at(x0, y0, 0.5f, 1, diffuse, u0, v0, v0, u0), b = at(x1, y0, 0.5f, 1, diffuse, u1, v0, v0, u1);
+  const t_vertex c = at(x0, y1, 0.5f, 1, diffuse, u0, v1, v1, u0), d = at(x1, y1, 0.5f, 1, diffuse, u1, v1, v1, u1);
+  out.insert(out.end(), {a, b, c, c, b, d});
+}
+
+struct t_scene {
+  std::string name;
+  std::vector<t_vertex> triangles;
+};
+
+std::vector<t_scene> scenes() {
+  std::vector<t_scene> s;
+  s.push_back({"screen, magnified", {}});
+  quad(s.back().triangles, 0, 0, W, H, 0, 0, 1, 1, 0xC080FF40);
+  s.push_back({"partial coverage, wrapping", {}});
+  quad(s.back().triangles, 2.3f, 3.7f, 50.6f, 40.2f, -0.3f, 2.7f, 2.6f, -1.1f, 0x80FFFFFF);
+  s.push_back({"edges through pixel centres", {}});
+  quad(s.back().triangles, 10.5f, 4.5f, 30.5f, 20.5f, 0, 0, 3, 2, 0xFF204060);
+  quad(s.back().triangles, 30.5f, 4.5f, 47.5f, 20.5f, 0, 0, 3, 2, 0xFF204060);
+  s.push_back({"clipped at the image's edges", {}});
+  quad(s.back().triangles, -10.2f, -7.6f, 80.4f, 61.1f, 0.1f, 0.2f, 0.9f, 0.7f, 0x40C0C0C0);
+  s.push_back({"rotated, minified", {}});
+  s.back().triangles = {at(3, 44, 0.2f, 1, 0xFFFFFFFF, 0, 0), at(60.5f, 30.2f, 0.7f, 1, 0xFFFFFFFF, 9.3f, 1.2f),
+                        at(20.1f, 1.3f, 0.9f, 1, 0xFFFFFFFF, 2.2f, 7.7f)};
+  s.push_back({"perspective, cut by the near plane", {}});
+  s.back().triangles = {at(5, 40, 0.3f, 1, 0xA0FF8000, 0, 0, 1, 1), at(58, 35, 0.6f, 4, 0xA0FF8000, 3, 0, 0, 2),
+                        at(30, 2, -0.4f, 2.5f, 0xA0FF8000, 1, 2, 2, 0)};
+  s.push_back({"thin sliver", {}});
+  s.back().triangles = {at(0.2f, 0.4f, 0.5f, 1, 0xFF00FF00, 0, 0), at(63.7f, 47.3f, 0.5f, 1, 0xFF00FF00, 1, 1),
+                        at(0.9f, 0.6f, 0.5f, 1, 0xFF00FF00, 0, 1)};
+  s.push_back({"vertex colours", {}});
+  s.back().triangles = {at(1, 1, 0.5f, 1, 0xFF0000FF, 0, 0), at(62, 5, 0.5f, 1, 0x8000FF00, 1, 0),
+                        at(9, 46, 0.5f, 1, 0x20FF0000, 0, 1)};
+  return s;
+}
+
+struct t_case {
+  std::string name;
+  t_state state;
+};
+
+t_state stage0(t_state s, uint32_t color_op, uint32_t c1, uint32_t c2, uint32_t alpha_op, uint32_t a1, uint32_t a2) {
+  s.stages[0].color_op = color_op, s.stages[0].color_arg1 = c1, s.stages[0].color_arg2 = c2;
+  s.stages[0].alpha_op = alpha_op, s.stages[0].alpha_arg1 = a1, s.stages[0].alpha_arg2 = a2;
+  return s;
+}
+
+class RasterFastPath : public ::testing::Test {
+ protected:
+  t_texture_data argb{16, 8, false, false, 1}, opaque{16, 8, false, true, 2}, grey{5, 3, true, false, 3},
+      odd{7, 5, false, false, 4};
+
+  t_state base() const {
+    t_state s;
+    s.z_enable = false;
+    s.cull = CULL_NONE;
+    s.texture_factor = 0xB0C04020;
+    s.stages[0] = {TOP_MODULATE, TA_TEXTURE, TA_TFACTOR, TOP_MODULATE, TA_TEXTURE, TA_TFACTOR, &argb.texels, false};
+    s.blend = true;
+    s.src_blend = BLEND_SRC_ALPHA;
+    s.dest_blend = BLEND_INV_SRC_ALPHA;
+    return s;
+  }
+
+  std::vector<t_case> cases() const {
+    std::vector<t_case> list;
+    auto add = [&](std::string name, const t_state& s) { list.push_back({std::move(name), s}); };
+    for (uint32_t src = BLEND_ZERO; src <= BLEND_INV_DEST_COLOR; ++src)
+      for (uint32_t dest = BLEND_ZERO; dest <= BLEND_INV_DEST_COLOR; ++dest) {
+        t_state s = base();
+        s.src_blend = src;
+        s.dest_blend = dest;
+        add("blend " + std::to_string(src) + "/" + std::to_string(dest), s);
+      }
+    t_state plain = base();
+    plain.blend = false;
+    add("no blending", plain);
+    const uint32_t ops[] = {TOP_SELECT_ARG1, TOP_SELECT_ARG2, TOP_MODULATE,   TOP_MODULATE_2X,
+                            TOP_MODULATE_4X, TOP_ADD,         TOP_ADD_SIGNED, TOP_SUBTRACT};
+    for (uint32_t op : ops) {
+      add("colour op " + std::to_string(op) + ", alpha op apart",
+          stage0(base(), op, TA_TEXTURE, TA_TFACTOR, TOP_ADD_SIGNED, TA_DIFFUSE, TA_TEXTURE));
+      add("colour and alpha op " + std::to_string(op),
+          stage0(base(), op, TA_DIFFUSE, TA_TEXTURE, op, TA_DIFFUSE, TA_TEXTURE));
+    }
+    add("alpha kept from the diffuse", stage0(base(), TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_DISABLE, 0, 0));
+    add("the usual sprite state",
+        stage0(base(), TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_SELECT_ARG1, TA_TEXTURE, TA_CURRENT));
+    add("stage off: the diffuse colour", stage0(base(), TOP_DISABLE, 0, 0, TOP_DISABLE, 0, 0));
+    t_state empty = base();
+    empty.stages[0].texture = nullptr;
+    add("no texture reads white", empty);
+    const std::pair<const char*, const t_texels*> textures[] = {
+        {"opaque", &opaque.texels}, {"grey", &grey.texels}, {"odd size", &odd.texels}};
+    for (bool linear : {false, true}) {
+      const std::string filter = linear ? " linear" : " point";
+      t_state s = base();
+      s.stages[0].linear = linear;
+      add("argb" + filter, s);
+      for (const auto& [name, texels] : textures) {
+        s.stages[0].texture = texels;
+        add(name + filter, s);
+      }
+      t_state two = stage0(base(), TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_SELECT_ARG1, TA_TEXTURE, TA_CURRENT);
+      two.stages[0].linear = linear;
+      two.stages[1] = {TOP_ADD, TA_TEXTURE, TA_CURRENT, TOP_SUBTRACT, TA_CURRENT, TA_TFACTOR, &odd.texels, !linear};
+      add("two stages" + filter, two);
+    }
+    for (uint32_t func = CMP_NEVER; func <= CMP_ALWAYS; ++func)
+      for (bool blend : {false, true}) {
+        t_state s = base();
+        s.blend = blend;
+        s.alpha_test = true;
+        s.alpha_func = func;
+        s.alpha_ref = 0x180;  // only the low byte counts
+        add("alpha test " + std::to_string(func) + (blend ? " blended" : ""), s);
+      }
+    return list;
+  }
+
+  static t_image background() {
+    t_image image(W, H);
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = hash(static_cast<uint32_t>(i) + 99);
+    return image;
+  }
+
+  static t_image draw(const t_state& state, const t_scene& scene, bool fast) {
+    t_image image = background();
+    raster::set_fast_paths(fast);
+    raster::draw({&image, nullptr}, state, PT_TRIANGLE_LIST, scene.triangles.data(), scene.triangles.size());
+    raster::set_fast_paths(true);
+    return image;
+  }
+};
+
+TEST_F(RasterFastPath, GivesThePixelsOfThePerPixelPathForEveryState) {
+  const t_image untouched = background();
+  size_t changed = 0, compared = 0;
+  for (const t_case& c : cases())
+    for (const t_scene& scene : scenes()) {
+      SCOPED_TRACE(c.name + ", " + scene.name);
+      const t_image fast = draw(c.state, scene, true), slow = draw(c.state, scene, false);
+      ASSERT_EQ(fast.pixels.size(), slow.pixels.size());
+      size_t differ = 0, first = 0;
+      for (size_t i = 0; i < fast.pixels.size(); ++i)
+        if (fast.pixels[i] != slow.pixels[i] && differ++ == 0) first = i;
+      EXPECT_EQ(differ, 0u) << "first at (" << first % W << ", " << first / W << "): fast " << std::hex
+                            << fast.pixels[first] << ", per pixel " << slow.pixels[first];
+      changed += fast.pixels != untouched.pixels;
+      ++compared;
+    }
+  // The table draws: nearly every case changes the picture.
+  EXPECT_GT(changed, compared * 3 / 4);
+}
+
+// A depth buffer keeps the per-pixel path; the fast path must leave its pictures alone too.
+TEST_F(RasterFastPath, LeavesDepthTestedDrawsAsTheyWere) {
+  t_state s = base();
+  s.z_enable = true;
+  std::vector<float> depth_fast(W * H, 1.0f), depth_slow(W * H, 1.0f);
+  for (const t_scene& scene : scenes()) {
+    SCOPED_TRACE(scene.name);
+    t_image fast = background(), slow = background();
+    raster::draw({&fast, &depth_fast}, s, PT_TRIANGLE_LIST, scene.triangles.data(), scene.triangles.size());
+    raster::set_fast_paths(false);
+    raster::draw({&slow, &depth_slow}, s, PT_TRIANGLE_LIST, scene.triangles.data(), scene.triangles.size());
+    raster::set_fast_paths(true);
+    EXPECT_EQ(fast.pixels, slow.pixels);
+    EXPECT_EQ(depth_fast, depth_slow);
+  }
+}
+
+}  // namespace
