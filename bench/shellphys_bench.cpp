@@ -23,6 +23,7 @@
 #include "h_objman.h"
 #include "i_clipman.h"
 #include "i_env.h"
+#include "i_explman.h"
 #include "i_landgen.h"
 #include "i_shellphys.h"
 #include "i_weapons.h"
@@ -36,13 +37,14 @@
 namespace {
 std::atomic<int64_t> g_allocations{0};
 }
-void* operator new(size_t size) {
+// Kept out of line, so the optimiser pairs no new-expression with the free inside.
+__attribute__((noinline)) void* operator new(size_t size) {
   ++g_allocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -51,12 +53,24 @@ constexpr int kShells = 1000;
 constexpr float kStep = 0.025f;  // the physics step
 constexpr float kSpread = 400.0f;
 
+// Counts the bursts, which are the hits of the shells: the burst itself is not measured here.
+class t_counting_explman final : public i_explman {
+ public:
+  explicit t_counting_explman(i_objman* man) : i_explman(man, "i_explman:explman", OF_CACHED) {}
+  int32_t add_explosion(const t_explosion_req*) override {
+    ++bursts;
+    return 0;
+  }
+  int64_t bursts = 0;
+};
+
 struct t_world {
   std::string bin = (std::filesystem::temp_directory_path() / "shellphys_bench_bin").string();
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   h_object* coldet = nullptr;
   i_shellphys* shells = nullptr;
+  t_counting_explman* explman = nullptr;
   std::vector<uint16_t> heights;
   t_ammo_data ammo;
   t_weapon_data weapon;
@@ -74,9 +88,10 @@ struct t_world {
                               "i_floraman", "i_crossman", "i_buildingseff", "i_weapons", "i_camera", "i_timer",
                               "i_tracerseff"})
       Create(iface, std::string(iface).substr(2));
-    // Only named: the burst and the effects are not what is measured here.
-    for (const char* name : {"i_explman:explman", "i_explgen:explgen"})
-      man->AddToGroup(new h_object(man.get(), name, OF_CACHED), nullptr);
+    // Only named: the effects are not what is measured here.
+    man->AddToGroup(new h_object(man.get(), "i_explgen:explgen", OF_CACHED), nullptr);
+    explman = new t_counting_explman(man.get());
+    man->AddToGroup(explman, nullptr);
     auto* env = dynamic_cast<i_env*>(Find("i_env:env"));
     env->get_params()->view_range = 10.0f;
     env->get_params()->water_level = -1000.0f;
@@ -149,6 +164,7 @@ void BM_ShellTick1000MachineGunShells(benchmark::State& state) {
   w.Launch();  // the lists grow to 1,000 records once
   w.Tick();
   int64_t launch_allocations = 0;
+  const int64_t bursts = w.explman->bursts;
   for (auto _ : state) {
     state.PauseTiming();
     const int64_t before = g_allocations.load();
@@ -159,6 +175,7 @@ void BM_ShellTick1000MachineGunShells(benchmark::State& state) {
   }
   state.counters["allocations per add_shell"] =
       benchmark::Counter(double(launch_allocations) / double(state.iterations() * kShells));
+  state.counters["hit share"] = benchmark::Counter(double(w.explman->bursts - bursts) / double(state.iterations() * kShells));
   state.SetItemsProcessed(state.iterations() * kShells);
 }
 BENCHMARK(BM_ShellTick1000MachineGunShells)->Unit(benchmark::kMicrosecond);
