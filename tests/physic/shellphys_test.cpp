@@ -572,6 +572,36 @@ TEST(ShellHit, ClassOneWeaponDeflectsTheBlast) {
   EXPECT_NEAR((back - at).length(), 0.0f, 1e-5f);
 }
 
+TEST(ShellHit, ClassOneBlastWithoutSpreadRangeStaysFinite) {
+  ShellWorld w;
+  w.Start();
+  i_test_unit* unit = w.Unit("target", t_vec3(0, 100, 20));
+  Shot s;
+  s.ammo.flags = AMMO_ROCKET;
+  s.ammo.blast_coef = 1.0f;
+  s.ammo.spread_range = 0.0f;  // g would divide by it
+  s.weapon.weapon_class = 1;
+  w.shells->add_shell(&s.launch);
+  w.coldet->Hit(HitRecord(COLHIT_VEHICLE, t_vec3(0, 100, 4), unit));
+  w.Script({0.25f, 0.5f});
+  w.Tick(0.01f);
+  ASSERT_EQ(unit->calls_of("hit").size(), 1u);
+  const t_hit h = unit->calls_of("hit")[0].hit;
+  EXPECT_NEAR((h.end - h.start).length(), 1.3f, 1e-5f);
+}
+
+TEST(ShellLaunch, LaunchWithoutAmmunitionStartsNothing) {
+  ShellWorld w;
+  w.Start();
+  Shot s;
+  s.launch.ammo = nullptr;
+  EXPECT_EQ(w.shells->add_shell(&s.launch), 0);
+  EXPECT_EQ(w.shells->add_shell(nullptr), 0);
+  w.Tick(0.01f);
+  EXPECT_TRUE(w.explgen->spawned().empty());
+  EXPECT_TRUE(w.coldet->traced.empty());
+}
+
 TEST(ShellHit, BuildingIsDamagedOnlyAboveMomentum500) {
   for (float mass : {1.0f, 1.002f}) {
     ShellWorld w;
