@@ -1,9 +1,12 @@
 #include "settings.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +115,32 @@ std::vector<t_key> load() {
   return keys;
 }
 
+// Holds an exclusive lock on the lock file beside the store for a read-modify-write, so that
+// writers in other processes (and threads) never lose each other's values. Readers need no lock:
+// the store is replaced whole by a rename, so a reader sees the old file or the new one.
+class t_store_lock {
+ public:
+  t_store_lock() {
+    const std::string path = settings_path();
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    m_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0) return;
+    while (::flock(m_fd, LOCK_EX) != 0) {
+      if (errno != EINTR) break;
+    }
+  }
+  ~t_store_lock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing the descriptor releases the lock
+  }
+  t_store_lock(const t_store_lock&) = delete;
+  t_store_lock& operator=(const t_store_lock&) = delete;
+
+ private:
+  int m_fd = -1;
+};
+
 bool save(const std::vector<t_key>& keys) {
   std::string text;
   for (const t_key& k : keys) {
@@ -167,6 +196,7 @@ std::string key_name(const std::string& key) {
 }
 
 bool set_value(const std::string& key, const std::string& name, const t_value& value) {
+  t_store_lock lock;
   std::vector<t_key> keys = load();
   std::string kname = key_name(key);
   t_key* k = find_key(keys, kname);
@@ -218,6 +248,7 @@ bool settings_key_exists(const std::string& key) {
 }
 
 bool settings_create_key(const std::string& key) {
+  t_store_lock lock;
   std::vector<t_key> keys = load();
   std::string kname = key_name(key);
   if (find_key(keys, kname)) return true;
@@ -257,6 +288,7 @@ bool settings_set_dword(const std::string& key, const std::string& name, uint32_
 }
 
 bool settings_delete_value(const std::string& key, const std::string& name) {
+  t_store_lock lock;
   std::vector<t_key> keys = load();
   t_key* k = find_key(keys, key_name(key));
   if (!k) return false;

@@ -7,7 +7,9 @@
 //   "Width"=dword:00000280
 //
 // Key and value names match without regard to case; an empty value name is the key's default
-// value (written "@"). Every change rewrites the file whole.
+// value (written "@"). Every change rewrites the file whole. Processes share the store: each change
+// reads, changes and writes it under an exclusive lock on the file settings_path() + ".lock", so
+// two writers never lose each other's values.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,28 @@
+// The surface-format tables of the configuration (back-buffer formats, depth formats, format
+// names) and the enumeration of the adapter's full-screen display modes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "t_config.h"
+
+struct t_format_name {
+  uint32_t format;
+  const char* name;
+};
+
+// The back-buffer formats in enumeration order, with the names the configurator shows.
+std::span<const t_format_name> back_buffer_formats();
+// The depth-stencil formats in matching order, with the names the configurator shows.
+std::span<const t_format_name> depth_formats();
+// The 24 format names with which the configuration file writes texture formats, in table order.
+std::span<const t_format_name> format_names();
+
+// Fills the adapter descriptions (one: adapter 0's) and the display modes: for each back-buffer
+// format in order, every mode of the first adapter in that format, with its matching depth
+// formats and its multisample support. false, both lists left empty, when there are no
+// graphics on this machine.
+bool enumerate_display_modes(std::vector<std::string>& adapters, std::vector<t_display_mode>& modes);

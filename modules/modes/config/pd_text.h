@@ -1,0 +1,31 @@
+// Writing the configuration and profile files: Windows-1251 text with CR LF line ends, written
+// whole in place of the old file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pd_text {
+
+// A comment or name typed in the source (UTF-16) as the file's code page holds it.
+std::string cp1251(std::u16string_view text);
+
+// Appends the line and CR LF.
+void line(std::string& out, std::string_view text);
+// Appends "//" + the comment's Windows-1251 bytes and CR LF, after the given indent.
+void comment(std::string& out, std::string_view indent, std::u16string_view text);
+
+// A name or label as it may stand in a statement: ';', '{', '}', '%', CR, LF and each character
+// of a "//" or "/*" become '_', since any of them would end or hide the statement on reading.
+std::string field(std::string_view text);
+
+// Makes the file writable (a read-only file included) and replaces it whole with the text, then
+// sets its attributes to normal again. Nothing happens for an empty path; failures are silent,
+// leaving the old file (or none).
+bool write_file(const std::string& path, const std::string& text);
+
+// True when the name is a plain file name: not empty, no folder separator, no drive, not "." or
+// "..". Names read from program caches that are not go no further than the data folder.
+bool plain_name(std::string_view name);
+
+}  // namespace pd_text

@@ -1,0 +1,89 @@
+// Fixtures of the configuration and profile tests: an environment whose data folder is a
+// temporary folder holding the shipped defs.pd and vars.pd, a resource object, and helpers that
+// build, link and save the two services.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "config/h_cfgmode.h"
+#include "config/h_cfguser.h"
+#include "fakes.h"
+#include "gfx.h"
+#include "h_pdfile.h"
+#include "i_resman.h"
+#include "kernel.h"
+#include "net_fixture.h"
+#include "t_bin_reader.h"
+#include "t_bin_writer.h"
+#include "temp_dir.h"
+
+class t_fake_resman final : public i_resman {
+ public:
+  explicit t_fake_resman(i_objman* man) : i_resman(man, "i_resman:resman", 0) {}
+  int32_t find_resource(uint32_t, uint32_t, plat::t_instance* module) override {
+    if (module) *module = nullptr;
+    return 1;
+  }
+};
+
+class ConfigFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::reset_adapter();
+    folder = test_support::make_temp_dir("data");
+    test_support::copy_file(CORE_SOURCE_DIR "/data/defs.pd", folder + "/defs.pd");
+    test_support::copy_file(CORE_SOURCE_DIR "/data/vars.pd", folder + "/vars.pd");
+    env = std::make_unique<t_fake_env>(&man, &grids);
+    env->params.data_folder = folder;
+    resman = std::make_unique<t_fake_resman>(&man);
+    man.Add(env.get());
+    man.Add(resman.get());
+  }
+  void TearDown() override { plat::reset_adapter(); }
+
+  // A service made from saved bytes (none: a new object), linked unless told not to.
+  template <class T>
+  std::unique_ptr<T> Make(const std::string& instance, const std::string* saved = nullptr, bool link = true) {
+    t_create_ctx ctx(instance, &man, nullptr, nullptr, 0);
+    t_bin_reader reader(saved ? std::string_view(*saved) : std::string_view());
+    if (saved) {
+      ctx.reader = &reader;
+      ctx.data_size = static_cast<uint32_t>(saved->size());
+    }
+    auto object = std::make_unique<T>(&ctx);
+    if (link) object->Message(MSG_LINK, nullptr);
+    return object;
+  }
+
+  // What MSG_SAVE writes.
+  static std::string Saved(h_object& object) {
+    std::stringstream out;
+    t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&out)));
+    EXPECT_EQ(object.Message(MSG_SAVE, &save), 0);
+    return out.str();
+  }
+
+  std::string File(const std::string& name) const { return test_support::read_file(folder + "/" + name); }
+  std::string Fixture(const std::string& name) const {
+    return test_support::read_file(CORE_TEST_DATA_DIR "/config/" + name);
+  }
+
+  t_log_objman man;
+  t_grid_store grids;
+  std::unique_ptr<t_fake_env> env;
+  std::unique_ptr<t_fake_resman> resman;
+  std::string folder;
+};
+
+// The saved bytes of a service: its link names, then its profile name.
+inline std::string SavedBytes(std::initializer_list<const char*> links, const std::string& profile) {
+  t_bin_writer out;
+  out.write_u32(static_cast<uint32_t>(links.size()));
+  for (const char* l : links) out.write_string(l);
+  out.write_string(profile);
+  return std::string(out.view());
+}

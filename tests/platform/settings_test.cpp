@@ -1,0 +1,43 @@
+// The settings store shared between processes.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "settings.h"
+#include "temp_dir.h"
+
+namespace {
+
+TEST(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNoValue) {
+  setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("settings").c_str(), 1);
+  const std::string key = "SOFTWARE\\Ferrum\\Handover";
+  pid_t children[2];
+  for (int c = 0; c < 2; ++c) {
+    children[c] = fork();
+    ASSERT_GE(children[c], 0);
+    if (children[c] == 0) {
+      bool ok = true;
+      for (uint32_t i = 0; i < 50; ++i)
+        ok = plat::settings_set_dword(key, "v" + std::to_string(c) + "_" + std::to_string(i), i) && ok;
+      _exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int c = 0; c < 2; ++c) {
+    for (uint32_t i = 0; i < 50; ++i) {
+      uint32_t value = 999;
+      EXPECT_TRUE(plat::settings_get_dword(key, "v" + std::to_string(c) + "_" + std::to_string(i), value)) << c << i;
+      EXPECT_EQ(value, i);
+    }
+  }
+}
+
+}  // namespace
