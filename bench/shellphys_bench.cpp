@@ -129,7 +129,7 @@ struct t_world {
     }
   }
   h_object* Create(const std::string& iface, const std::string& instance) {
-    t_create_ctx ctx(instance, man.get(), nullptr, nullptr, 0);
+    t_create_ctx ctx(instance, man.get(), nullptr, nullptr);
     h_object* o = GetFactory()->Create(iface, &ctx);
     man->AddToGroup(o, nullptr);
     return o;

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  t_create_ctx ctx("cfguser", nullptr, nullptr, nullptr, 0);
+  t_create_ctx ctx("cfguser", nullptr, nullptr, nullptr);
   h_cfguser service(&ctx);
   t_user_info user;
   t_controls controls;

@@ -69,7 +69,7 @@ h_object* Service() {
                              "i_explman:explman", "i_env:env", "i_tracerseff:tracerseff", "i_random:random"})
       man->AddToGroup(new t_named(man, name), nullptr);
     man->AddToGroup(new t_checking_audioman(man), nullptr);
-    t_create_ctx ctx("shellphys", man, nullptr, nullptr, 0);
+    t_create_ctx ctx("shellphys", man, nullptr, nullptr);
     h_object* o = GetFactory()->Create("i_shellphys", &ctx);
     man->AddToGroup(o, nullptr);
     o->Message(MSG_LINK, nullptr);

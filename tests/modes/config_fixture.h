@@ -20,6 +20,7 @@
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "temp_dir.h"
+#include "saved_bytes.h"
 
 class t_fake_resman final : public i_resman {
  public:
@@ -48,12 +49,8 @@ class ConfigFilesTest : public ::testing::Test {
   // A service made from saved bytes (none: a new object), linked unless told not to.
   template <class T>
   std::unique_ptr<T> Make(const std::string& instance, const std::string* saved = nullptr, bool link = true) {
-    t_create_ctx ctx(instance, &man, nullptr, nullptr, 0);
     t_bin_reader reader(saved ? std::string_view(*saved) : std::string_view());
-    if (saved) {
-      ctx.reader = &reader;
-      ctx.data_size = static_cast<uint32_t>(saved->size());
-    }
+    t_create_ctx ctx(instance, &man, nullptr, saved ? &reader : nullptr);
     auto object = std::make_unique<T>(&ctx);
     if (link) object->Message(MSG_LINK, nullptr);
     return object;
@@ -61,10 +58,10 @@ class ConfigFilesTest : public ::testing::Test {
 
   // What MSG_SAVE writes.
   static std::string Saved(h_object& object) {
-    std::stringstream out;
-    t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&out)));
-    EXPECT_EQ(object.Message(MSG_SAVE, &save), 0);
-    return out.str();
+    int32_t result = -1;
+    std::string bytes = SavedBytes(&object, &result);
+    EXPECT_EQ(result, 0);
+    return bytes;
   }
 
   std::string File(const std::string& name) const { return test_support::read_file(folder + "/" + name); }

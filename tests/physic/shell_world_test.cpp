@@ -76,13 +76,13 @@ struct World {
     return dynamic_cast<T*>(o);
   }
   h_object* Create(const std::string& iface, const std::string& instance) {
-    t_create_ctx ctx(instance, &man, nullptr, nullptr, 0);
+    t_create_ctx ctx(instance, &man, nullptr, nullptr);
     h_object* o = GetFactory()->Create(iface, &ctx);
     if (o) man.AddToGroup(o, nullptr);
     return o;
   }
   i_test_unit* Unit(const std::string& instance, const t_vec3& at) {
-    t_msg_create c("i_testunit:" + instance, nullptr, nullptr, 1, 0);
+    t_msg_create c("i_testunit:" + instance, nullptr, nullptr, 1);
     man.Message(MSG_CREATE, &c);
     auto* u = dynamic_cast<i_test_unit*>(c.created);
     u->set_body(at, t_vec3(1.5f, 1, 3), 1000.0f);

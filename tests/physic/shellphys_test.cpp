@@ -28,6 +28,7 @@
 #include "t_state_buffer.h"
 #include "temp_dir.h"
 #include "testunit.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -81,13 +82,13 @@ struct ShellWorld {
     return o;
   }
   h_object* Create(const std::string& iface, const std::string& instance) {
-    t_create_ctx ctx(instance, &man, nullptr, nullptr, 0);
+    t_create_ctx ctx(instance, &man, nullptr, nullptr);
     h_object* o = GetFactory()->Create(iface, &ctx);
     if (o) man.AddToGroup(o, nullptr);
     return o;
   }
   i_test_unit* Unit(const std::string& instance, const t_vec3& at) {
-    t_msg_create c("i_testunit:" + instance, nullptr, nullptr, 1, 0);
+    t_msg_create c("i_testunit:" + instance, nullptr, nullptr, 1);
     man.Message(MSG_CREATE, &c);
     auto* u = dynamic_cast<i_test_unit*>(c.created);
     u->set_body(at, t_vec3(1.5f, 1, 3), 1000.0f);
@@ -157,10 +158,10 @@ t_colhit HitRecord(uint8_t kind, const t_vec3& at, h_unit* a = nullptr, uint8_t 
 // ---- saved record, priority, scheduling --------------------------------------------------------
 
 std::string Saved(h_object* o) {
-  std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&s)));
-  EXPECT_EQ(o->Message(MSG_SAVE, &save), 0);
-  return s.str();
+  int32_t result = -1;
+  std::string bytes = SavedBytes(o, &result);
+  EXPECT_EQ(result, 0);
+  return bytes;
 }
 
 std::string LinkRecord(const std::vector<std::string>& names) {
@@ -182,8 +183,7 @@ TEST(ShellService, SavesOnlyItsSixteenLinksAndLoadsThemBack) {
   names[7] = "i_audioman:elsewhere";
   const std::string record = LinkRecord(names);
   t_bin_reader reader(record);
-  t_create_ctx ctx("second", &w.man, nullptr, nullptr, 0);
-  ctx.reader = &reader;
+  t_create_ctx ctx("second", &w.man, nullptr, &reader);
   h_object* b = GetFactory()->Create("i_shellphys", &ctx);
   ASSERT_NE(b, nullptr);
   w.man.AddToGroup(b, nullptr);
