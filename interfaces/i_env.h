@@ -13,8 +13,8 @@ struct t_archive_entry;
 
 // The settings record, valid for the whole level (i_env::get_params).
 struct t_env_params {
-  float sun_a = 0.0f;               // sun angles, radians: the light runs along (sin a, -sin b, cos a)
-  float sun_b = 0.0f;
+  float sun_a = 0.0f;               // sun angles, radians: L = (sin a, -sin b, cos a), b < 0 for a
+  float sun_b = 0.0f;               // sun above the horizon; (-L.x, L.y, -L.z) points toward the sun
   float water_level = 0.0f;         // metres, world y
   float view_range = 0.0f;          // metres
   std::string level_path;           // the level's folder, "levels\" followed by the level's name

@@ -283,9 +283,12 @@ class h_env final : public i_env {
     float x = m_edit.sun_x, y = m_edit.sun_y, z = m_edit.sun_z;
     float len = std::sqrt(x * x + y * y + z * z);
     if (std::isfinite(len) && len > 0.0f) {
-      // The light runs along (sin a, -sin b, cos a): a from the horizontal direction, b from the height.
+      // The edit record's sun vector is the way the light runs (downward for a sun above the
+      // horizon). a is its horizontal bearing and b its height angle taken with the vector's own
+      // sign, so b < 0 for a sun above the horizon: then L = (sin a, -sin b, cos a) points up
+      // (L.y > 0) and (-L.x, L.y, -L.z) points toward the sun.
       m_params.sun_a = std::atan2(x, z);
-      m_params.sun_b = std::asin(std::clamp(-y / len, -1.0f, 1.0f));
+      m_params.sun_b = std::asin(std::clamp(y / len, -1.0f, 1.0f));
     }
     m_params.water_level = m_edit.water_h;
     if (m_edit.horizont > 0.0f) m_params.view_range = m_edit.horizont;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release configuration and runs the demo level headless: the host loads the level's
 # program cache, the terrain is generated (or loaded from the level's grid cache), the flora is
-# placed and marked in the clip map, the world runs 200 frames drawn by the headless renderer (its
+# placed and marked in the clip map, the material object generates its field, colours and radiosity
+# (its picture written to out/radiosity.bmp), the world runs 200 frames drawn by the headless renderer (its
 # last frame is written to snapshot.bmp) and the host ends; then the archive manager lists and
 # unpacks the grid cache the level wrote.
 set -euo pipefail
@@ -14,6 +15,9 @@ game=build/release/demo
 rm -rf "$game"
 mkdir -p "$game/levels/level01"
 cp data/demo/world.ca data/demo/env.pd "$game/"
+# The level's parameters (the radiosity's settings), and the folder of the radiosity's picture.
+cp data/demo/levels/level01/level.pd "$game/levels/level01/"
+mkdir -p "$game/out"
 cp -r data/demo/models "$game/"
 ln -s ../bin "$game/bin"
 cd "$game"
@@ -54,13 +58,14 @@ flora() {
 echo "== 1. run the demo level: generate its 1024 x 1024 terrain, place its flora and run 200 frames (5 s, with sound)"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
 flora run1.log
+echo "  ground: material field, colours and radiosity generated; radiosity picture in out/radiosity.bmp, $(stat -c %s out/radiosity.bmp 2>/dev/null || echo 0) bytes"
 echo "  renderer: last frame in snapshot.bmp, $(stat -c %s snapshot.bmp) bytes"
 sound
-echo "== 2. run it again: the terrain now comes from the level's grid cache"
+echo "== 2. run it again: the terrain and the material grids now come from the level's grid cache"
 CORE_LOG="$PWD/run2.log" run "i_startmode:startmode, bin,-p:world.ca"
 flora run2.log
 sound
-echo "== 3. list the grid cache the level wrote"
+echo "== 3. list the grid cache the level wrote (the terrain's three grids and the material object's four)"
 run "i_arcman:arcman, bin, -l -levels/level01/levpack.cd"
 echo "== 4. unpack it"
 run "i_arcman:arcman, bin, -e -levels/level01/levpack.cd - - -grids"

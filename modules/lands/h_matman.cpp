@@ -7,11 +7,16 @@
 #include "h_factory.h"
 #include "h_pdfile.h"
 #include "h_prop_dialog.h"
+#include "i_coldet.h"
 #include "i_env.h"
 #include "i_generprior.h"
 #include "i_landman.h"
+#include "i_matgen.h"
+#include "i_noise.h"
 #include "i_objman.h"
+#include "i_pal.h"
 #include "i_random.h"
+#include "i_tactics.h"
 #include "i_texman.h"
 #include "i_timer.h"
 #include "t_field_list.h"
@@ -252,17 +257,57 @@ void h_matman::ReadLevelParams() {
 }
 
 int32_t h_matman::OnEnable(t_msg*) {
-  // The generation steps: the material field, the lit colours, the radiosity and texture.
-  // Here the first sizes the grids to the terrain; the generators fill them.
+  // The generation steps: the material field, the lit colours, the radiosity and the texture.
   const int32_t step = m_step++;
-  if (step == 0 && m_landman) {
-    int32_t size = 0;
-    m_landman->get_height_map(&size);
-    if (size > 0) m_cover.reset(static_cast<uint32_t>(size));
+  if (step > 2) return 0;
+  const t_mat_gen_settings settings = GenSettings();
+  t_mat_generation gen(*this, GenLinks(), settings, m_cover);
+  if (step == 0) {
+    m_field_from_cache = gen.material_field(m_table, m_noise);
   } else if (step == 1) {
     create_color_texture();
+    gen.lit_colors(m_field_from_cache);
+  } else {
+    gen.final_colors(m_texture);
   }
   return 0;
+}
+
+t_mat_gen_links h_matman::GenLinks() const {
+  t_mat_gen_links l;
+  l.env = m_env;
+  l.landman = m_landman;
+  l.matgen = m_matgen;
+  l.noise = m_noise_gen;
+  l.pal = m_pal;
+  l.texman = m_texman;
+  l.coldet = m_coldet;
+  l.random = m_random;
+  l.stream = m_stream;
+  l.tactics = m_tactics;
+  return l;
+}
+
+t_mat_gen_settings h_matman::GenSettings() const {
+  t_mat_gen_settings s;
+  std::memcpy(s.key_colors, m_key_colors, sizeof s.key_colors);
+  s.error_amount = m_error_amount;
+  s.error_seed = m_error_seed;
+  s.error_modulation = m_error_modulation;
+  s.draw_normals = m_draw_normals;
+  s.amplitude = m_amplitude;
+  s.roughness = m_roughness;
+  s.initial_pow2 = m_initial_pow2;
+  s.roughness_power = m_roughness_power;
+  s.use_radiosity = m_use_radiosity;
+  s.radiosity_rays = m_radiosity_rays;
+  s.radiosity_range = m_radiosity_range;
+  s.radiosity_k = m_radiosity_k;
+  s.light_k = m_light_k;
+  s.window_size = m_window_size;
+  s.radiosity_angle = m_radiosity_angle;
+  s.highlight = m_highlight;
+  return s;
 }
 
 int32_t h_matman::create_color_texture() {

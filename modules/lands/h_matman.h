@@ -9,19 +9,19 @@
 #include "i_matman.h"
 #include "t_dirty_rects.h"
 #include "t_ground_cover.h"
+#include "t_mat_generation.h"
 
+class i_coldet;
 class i_env;
 class i_generprior;
 class i_landman;
+class i_matgen;
+class i_noise;
+class i_pal;
 class i_random;
+class i_tactics;
 class i_texman;
 class i_timer;
-
-// One entry of the material noise table: a cell of the first id may turn into the second.
-struct t_material_noise {
-  uint32_t from, to;
-  float probability;
-};
 
 // One painting of the change log, as it travels: 28 bytes, little-endian.
 struct t_material_change {
@@ -79,6 +79,9 @@ class h_matman final : public i_matman {
   // The saved parameters after the link names: the table, the key colours and 22 words.
   void DescribeFields(t_field_list& fields) override;
   void SetDefaults();
+  // The generation steps' services and parameters as they stand now.
+  t_mat_gen_links GenLinks() const;
+  t_mat_gen_settings GenSettings() const;
   // Reads the level parameter file's block of this object.
   void ReadLevelParams();
   bool Recording() const { return m_mode == 2 || m_mode == 3; }
@@ -107,14 +110,14 @@ class h_matman final : public i_matman {
   int32_t m_priority_final = 7700;
   int32_t m_priority_radiosity = -1;
   int32_t m_step = 0;
-  h_object* m_coldet = nullptr;
+  i_coldet* m_coldet = nullptr;
   i_landman* m_landman = nullptr;
-  h_object* m_tactics = nullptr;
-  h_object* m_matgen = nullptr;
-  h_object* m_noise_gen = nullptr;
+  i_tactics* m_tactics = nullptr;
+  i_matgen* m_matgen = nullptr;
+  i_noise* m_noise_gen = nullptr;
   i_timer* m_timer = nullptr;
   i_env* m_env = nullptr;
-  h_object* m_pal = nullptr;
+  i_pal* m_pal = nullptr;
   i_texman* m_texman = nullptr;
   int32_t m_texture = 0;
 

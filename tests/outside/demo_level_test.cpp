@@ -3,12 +3,16 @@
 // test with CORE_WRITE_DEMO=1 to write the cache anew after a class changes what it saves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "host_fixture.h"
 #include "h_archive.h"
 #include "i_clipman.h"
+#include "i_env.h"
 #include "i_floraman.h"
 #include "i_generprior.h"
 #include "i_landman.h"
@@ -18,6 +22,8 @@
 namespace {
 
 const std::string kDemoDir = CORE_SOURCE_DIR "/data/demo";
+// The level's parameter file: the radiosity's settings.
+const std::string kDemoLevelParams = kDemoDir + "/levels/level01/level.pd";
 
 // A flora kind: its links, group, seed, plants, trunk radius, height, segment weight, clip value
 // and generation priority (after the clip map's 3500).
@@ -27,12 +33,84 @@ t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float h
   return b;
 }
 
+// The ground of the demo's settings at some points: its terrain's heights generated alone, with
+// the level folder a scratch one, so no grid cache is read or written.
+std::vector<float> DemoGroundHeights(const std::string& bin, const std::vector<t_vec3>& points) {
+  h_objman man("", bin);
+  for (const char* spec : {"i_generprior:generprior", "i_random:random", "i_texman:texman", "i_landgen:landgen",
+                           "i_landman:landman"})
+    CreateWith(man, spec);
+  auto* env = CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(kDemoDir + "/env.pd"));
+  t_msg_env edit;
+  if (!env || env->Message(MSG_GET_EDIT, &edit) != 0) return {};
+  edit.level_dir = test_support::make_temp_dir("ground");
+  env->Message(MSG_SET_EDIT, &edit);
+  man.Broadcast(MSG_LINK, nullptr, nullptr);
+  auto* land = Find<i_landman>(man, "i_landman:landman");
+  if (!land) return {};
+  land->Message(MSG_ENABLE, nullptr);  // the heights
+  std::vector<t_vec3> at = points;
+  land->get_heights(at.data(), int32_t(at.size()));
+  std::vector<float> heights;
+  for (const t_vec3& p : at) heights.push_back(p.y);
+  return heights;
+}
+
+// The ground's generation and the world's services on it: the material object with its material
+// generator, noise and palette, the collision service with the shape-intersection, model and
+// buildings stand-ins, and the explosion manager with the weapon table and the effect generators.
+// A few buildings stand near the centre, each sunk 3 m into the ground under its centre; the
+// level's "shadows" block (levels/level01/level.pd) sets the radiosity's rays and window.
+void AddGroundServices(h_objman& man, const std::string& bin) {
+  // The material object: its defaults but a cone of radiosity rays 0.35 rad around the sun (the
+  // word before the last of its record), so that its picture shows what shades the ground, not
+  // the scatter of four rays over the whole hemisphere.
+  h_object* mat = CreateWith(man, "i_matman:matman");
+  ASSERT_NE(mat, nullptr);
+  std::stringstream saved(std::ios::in | std::ios::out | std::ios::binary);
+  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&saved)));
+  ASSERT_EQ(mat->Message(MSG_SAVE, &save), 0);
+  std::string record = saved.str();
+  ASSERT_GT(record.size(), 8u);
+  const float angle = 0.35f;
+  std::memcpy(&record[record.size() - 8], &angle, 4);
+  man.RemoveObject(mat, nullptr);
+  ASSERT_NE(CreateWith(man, "i_matman:matman", &record), nullptr);
+  for (const char* spec : {"i_matgen:matgen", "i_noise:noise", "i_pal:pal", "i_crossman:crossman",
+                           "i_meshman:meshman", "i_weapons:weapons", "i_explgen:explgen", "i_flamegen:flamegen",
+                           "i_coldet:coldet", "i_explman:explman"})
+    ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
+  struct t_building {
+    t_vec3 centre;  // y: the height above the ground
+    t_vec3 half;
+    float yaw;
+  };
+  const t_building buildings[] = {
+      {{30, 0, 20}, {15, 6, 10}, 0.3f},   {{-40, 0, 35}, {6, 12, 6}, 0.0f},   {{45, 0, -40}, {20, 5, 8}, 1.2f},
+      {{-30, 0, -50}, {10, 8, 10}, 0.7f}, {{90, 0, 70}, {8, 15, 8}, 0.0f},    {{-90, 0, -10}, {25, 4, 6}, -0.4f},
+  };
+  std::vector<t_vec3> centres;
+  for (const t_building& b : buildings) centres.push_back(b.centre);
+  const std::vector<float> ground = DemoGroundHeights(bin, centres);
+  ASSERT_EQ(ground.size(), centres.size());
+  t_stream_builder stream({"i_crossman:crossman"});
+  stream.Float(0.5f).Dword(uint32_t(std::size(buildings)));
+  for (size_t i = 0; i < std::size(buildings); ++i) {
+    const t_building& b = buildings[i];
+    // The box reaches 3 m below the ground under its centre.
+    const float y = std::round(ground[i]) - 3.0f + b.half.y;
+    stream.Float(b.centre.x).Float(y).Float(b.centre.z).Float(b.half.x).Float(b.half.y).Float(b.half.z);
+    stream.Float(b.yaw).Dword(uint32_t(i + 1));
+  }
+  ASSERT_NE(CreateWith(man, "i_buildingseff:buildingseff", stream), nullptr);
+}
+
 // The world: the outside services (with those vehicles link and the models folder), the
 // environment, the terrain with its texture manager and height generator, the clip map, the flora
 // manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
 // renderer (320 x 240, its last frame written to "snapshot.bmp"), the camera and the audio
 // manager, and the window that runs 200 frames of 25 ms in real time.
-void BuildDemo(h_objman& man) {
+void BuildDemo(h_objman& man, const std::string& bin) {
   CreateServices(man);
   // The services a vehicle links: its model comes from the level's "models" folder; the effect
   // services and the sight table are the stand-ins.
@@ -50,6 +128,7 @@ void BuildDemo(h_objman& man) {
   ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1)), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2)), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3)), nullptr);
+  AddGroundServices(man, bin);
   ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp")), nullptr);
   // The camera the listener follows, and the audio manager that plays the movement music.
   ASSERT_NE(CreateWith(man, "i_camera:camera"), nullptr);
@@ -72,8 +151,9 @@ std::string DemoBin() {
 TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
   std::string made = test_support::make_temp_dir("made") + "/world.ca";
   {
-    h_objman man("", DemoBin());
-    BuildDemo(man);
+    const std::string bin = DemoBin();
+    h_objman man("", bin);
+    BuildDemo(man, bin);
     ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
   }
   if (std::getenv("CORE_WRITE_DEMO")) {
@@ -92,6 +172,7 @@ TEST(DemoLevelTest, PlantsAreMarkedInTheClipMapAndATreeBlocksASegment) {
   h_objman man("", DemoBin());
   test_support::copy_file(kDemoDir + "/env.pd", "env.pd");
   std::filesystem::create_directories("levels/level01");
+  test_support::copy_file(kDemoLevelParams, "levels/level01/level.pd");
   std::string run;
   t_strings skipped;
   ASSERT_EQ(man.LoadCache(kDemoDir + "/world.ca", &run, false, &skipped), 0);
@@ -150,6 +231,8 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   test_support::copy_file(kDemoDir + "/world.ca", game + "/world.ca");
   test_support::copy_file(kDemoDir + "/env.pd", game + "/env.pd");
   std::filesystem::create_directories(game + "/levels/level01");
+  test_support::copy_file(kDemoLevelParams, game + "/levels/level01/level.pd");
+  std::filesystem::create_directories(game + "/out");
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
   // The renderer's last frame.
   EXPECT_EQ(Read("snapshot.bmp").size(), 54u + 320u * 240u * 4u);
@@ -158,16 +241,27 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   ASSERT_EQ(pack.Open(game + "/levels/level01/levpack.cd"), 0);
   std::vector<std::string> names;
   pack.List(names, nullptr);
-  EXPECT_EQ(names.size(), 3u);
+  // The terrain's three grids and the material object's four.
+  EXPECT_EQ(names.size(), 7u);
+  for (const char* grid : {"i_matman:matman_matcolors", "i_matman:matman_matfield", "i_matman:matman_errcolors",
+                           "i_matman:matman_radiosity"}) {
+    t_archive_entry stored(grid, 0, 0, 0, nullptr, 0);
+    EXPECT_NE(pack.IsPresent(stored), 2) << grid;
+    EXPECT_EQ(stored.width, 1024) << grid;
+  }
   t_archive_entry heights("i_landman:landman_height", 0, 0, 0, nullptr, 0);
   EXPECT_NE(pack.IsPresent(heights), 2);
   EXPECT_EQ(heights.width, 1024);
   pack.Close();
+  // The radiosity's picture: a grey bitmap of one byte a cell.
+  EXPECT_EQ(Read("out/radiosity.bmp").size(), 1078u + 1024u * 1024u);
 
   // A second run loads the grids instead of generating them, and leaves the pack as it was.
+  std::filesystem::remove(game + "/out/radiosity.bmp");
   const std::string before = Read("levels/level01/levpack.cd");
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
   EXPECT_EQ(Read("levels/level01/levpack.cd"), before);
+  EXPECT_FALSE(std::filesystem::exists(game + "/out/radiosity.bmp"));
 }
 
 // The map size changed between runs: each run finds the grids of another size in the cache,
@@ -177,6 +271,9 @@ TEST_F(DemoRunTest, ChangedMapSizeRegeneratesTheGridsAndTheNextRunLoadsThem) {
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
   test_support::copy_file(kDemoDir + "/world.ca", game + "/world.ca");
   std::filesystem::create_directories(game + "/levels/level01");
+  // The sizes matter here, not the radiosity: it is left out, so four runs of up to 2048 x 2048
+  // cells stay short.
+  test_support::write_file(game + "/levels/level01/level.pd", "{i_matman:matman; { shadows; 0, 4, 100, 16; } }\n");
   const std::string pack_file = game + "/levels/level01/levpack.cd";
   std::string previous;
   int previous_size = 0;
