@@ -133,6 +133,9 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   // The camera the listener follows, and the audio manager that plays the movement music.
   ASSERT_NE(CreateWith(man, "i_camera:camera"), nullptr);
   ASSERT_NE(CreateWith(man, "i_audioman:audioman"), nullptr);
+  // The shell service that flies every shot, and the tracer stand-in it draws with.
+  ASSERT_NE(CreateWith(man, "i_tracerseff:tracerseff"), nullptr);
+  ASSERT_NE(CreateWith(man, "i_shellphys:shellphys"), nullptr);
   // The frames keep pace with the clock, as a game's do: the sound is mixed in real time.
   ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0, true)), nullptr);
 }
@@ -143,7 +146,7 @@ const std::string kDemoMusic = kDemoDir + "/sounds/music/Move1.wav";
 
 std::string DemoBin() {
   std::string bin = test_support::make_temp_dir("demo") + "/bin";
-  for (const char* m : {"modes.so", "outside.so", "lands.so"})
+  for (const char* m : {"modes.so", "outside.so", "lands.so", "physic.so"})
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
   return bin;
 }
@@ -226,7 +229,7 @@ TEST(DemoLevelTest, PlantsAreMarkedInTheClipMapAndATreeBlocksASegment) {
 class DemoRunTest : public HostTest {};
 
 TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
-  for (const char* m : {"outside.so", "lands.so", "lib/Dorarid.so"})
+  for (const char* m : {"outside.so", "lands.so", "physic.so", "lib/Dorarid.so"})
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
   test_support::copy_file(kDemoDir + "/world.ca", game + "/world.ca");
   test_support::copy_file(kDemoDir + "/env.pd", game + "/env.pd");
@@ -267,7 +270,7 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
 // The map size changed between runs: each run finds the grids of another size in the cache,
 // makes them again at its own size and replaces them; a run at an unchanged size loads them.
 TEST_F(DemoRunTest, ChangedMapSizeRegeneratesTheGridsAndTheNextRunLoadsThem) {
-  for (const char* m : {"outside.so", "lands.so", "lib/Dorarid.so"})
+  for (const char* m : {"outside.so", "lands.so", "physic.so", "lib/Dorarid.so"})
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
   test_support::copy_file(kDemoDir + "/world.ca", game + "/world.ca");
   std::filesystem::create_directories(game + "/levels/level01");
