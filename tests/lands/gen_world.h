@@ -233,8 +233,7 @@ inline h_matman* RemakeMat(t_land_world& w, h_matman* old, std::initializer_list
   for (const auto& [i, v] : words) std::memcpy(&bytes[params + 4 * size_t(i)], &v, 4);
   w.man.RemoveObject(old, nullptr);
   t_bin_reader reader(bytes);
-  t_create_ctx ctx("matman", &w.man, nullptr, nullptr, uint32_t(bytes.size()));
-  ctx.reader = &reader;
+  t_create_ctx ctx("matman", &w.man, nullptr, &reader);
   h_object* o = GetFactory()->Create("i_matman", &ctx);
   w.man.AddToGroup(o, nullptr);
   return dynamic_cast<h_matman*>(o);

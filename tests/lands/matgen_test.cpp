@@ -180,8 +180,7 @@ TEST(LitColoursTest, ATacticalGridThatDoesNotDivideTheMapIsIgnored) {
     b.write_u32(cells);
     b.write_u32(0xff112233);
     t_bin_reader reader(b.view());
-    t_create_ctx ctx("tactics", &w.man, nullptr, nullptr, uint32_t(b.size()));
-    ctx.reader = &reader;
+    t_create_ctx ctx("tactics", &w.man, nullptr, &reader);
     w.Add(GetFactory()->Create("i_tactics", &ctx));
     w.mat = RemakeMat(w, w.mat, {{W_DRAW_NORMALS, 1}, {W_USE_RADIOSITY, 0}});
     w.Steps(3);

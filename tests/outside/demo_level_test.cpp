@@ -18,6 +18,7 @@
 #include "i_landman.h"
 #include "wav_file.h"
 #include "world_fixture.h"
+#include "saved_bytes.h"
 
 namespace {
 
@@ -67,10 +68,9 @@ void AddGroundServices(h_objman& man, const std::string& bin) {
   // the scatter of four rays over the whole hemisphere.
   h_object* mat = CreateWith(man, "i_matman:matman");
   ASSERT_NE(mat, nullptr);
-  std::stringstream saved(std::ios::in | std::ios::out | std::ios::binary);
-  t_msg_data save = t_msg_data::One(reinterpret_cast<uintptr_t>(static_cast<t_bin_stream*>(&saved)));
-  ASSERT_EQ(mat->Message(MSG_SAVE, &save), 0);
-  std::string record = saved.str();
+  int32_t saved = -1;
+  std::string record = SavedBytes(mat, &saved);
+  ASSERT_EQ(saved, 0);
   ASSERT_GT(record.size(), 8u);
   const float angle = 0.35f;
   std::memcpy(&record[record.size() - 8], &angle, 4);
@@ -136,6 +136,8 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   // The shell service that flies every shot, and the tracer stand-in it draws with.
   ASSERT_NE(CreateWith(man, "i_tracerseff:tracerseff"), nullptr);
   ASSERT_NE(CreateWith(man, "i_shellphys:shellphys"), nullptr);
+  // The particle service, which flies the parts shot off the units' models.
+  ASSERT_NE(CreateWith(man, "i_partphys:partphys"), nullptr);
   // The frames keep pace with the clock, as a game's do: the sound is mixed in real time.
   ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0, true)), nullptr);
 }
