@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr float GRAVITY = 9.8f;
 // The gear axis must have this much vertical component to lift a wheel out of the ground.
 constexpr float AXIS_MIN = 0.00001f;
 // Rate of the travel from the wheel's velocity along the axis and from a ground contact.

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr float GRAVITY = 9.8f;
 constexpr float TWO_PI = 6.2831855f;
 // Height above the terrain at which a placed body starts.
 constexpr float PLACE_LIFT = 2.0f;
@@ -30,12 +29,6 @@ constexpr float ROLLING_SCALE = 10000.0f;
 constexpr float ROLLING_DROP = 100000.0f;
 // Friction limit per newton of wheel load and unit of friction strength.
 constexpr float FRICTION_SCALE = 100.0f;
-
-// Grows a per-step list to at least n entries; it is never shrunk.
-template <typename T>
-void grow(std::vector<T>& v, size_t n) {
-  if (v.size() < n) v.resize(n);
-}
 
 }  // namespace
 
@@ -88,7 +81,7 @@ void h_heli_body::step(float dt) {
     const size_t n = ground_points.size();
     const int32_t count = static_cast<int32_t>(n);
     landman->get_heights(ground_points.data(), count);
-    grow(ground_normals, n);
+    grow_list(ground_normals, n);
     landman->get_normals(ground_points.data(), ground_normals.data(), count, 1);
     resolve_contacts(dt);
   }
@@ -114,7 +107,7 @@ void h_heli_body::gear_contacts(float dt) {
   if (n > 0) {
     const int32_t count = static_cast<int32_t>(n);
     landman->get_heights(gear_points.data(), count);
-    grow(gear_materials, n);
+    grow_list(gear_materials, n);
     matman->get_materials(gear_points.data(), gear_materials.data(), count);
   }
   airborne = 1;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr float GRAVITY = 9.8f;
 const t_vec3 DOWN{0, -1, 0};
 constexpr float MAX_SPEED = 20.0f;               // m/s
 constexpr float MAX_SPIN = 3.0f * MATH_PI;       // rad/s

@@ -18,11 +18,11 @@
 #include "i_objman.h"
 #include "i_partphys.h"
 #include "i_timer.h"
+#include "phys_math.h"
 #include "t_field_list.h"
 
 namespace {
 
-constexpr float GRAVITY = 9.8f;
 constexpr float DRAG = 0.01f;  // the velocity loses DRAG x |velocity| x dt of itself per step
 
 class h_partphys final : public i_partphys {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr float GRAVITY = 9.8f;
-
 }  // namespace
 
 t_vec3 h_wheel::suspension_force() {

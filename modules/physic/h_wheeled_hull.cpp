@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr float GRAVITY = 9.8f;
 // Seconds a pose must have lasted before it is kept as the one to recover to.
 constexpr float STABLE_AFTER = 2.0f;
 // Height above the pose at which a kept pose is restored.
@@ -21,12 +20,6 @@ constexpr float SAVED_LIFT = 0.5f;
 constexpr float PLACE_LIFT = 1.5f;
 // Loads and drives at or below this count as none.
 constexpr float LOAD_MIN = 0.00001f;
-
-// Grows a per-step list to at least n entries; it is never shrunk.
-template <typename T>
-void grow(std::vector<T>& v, size_t n) {
-  if (v.size() < n) v.resize(n);
-}
 
 }  // namespace
 
@@ -64,10 +57,10 @@ void h_wheeled_hull::ground_pass(float dt) {
   const size_t n = gear_points.size();
   if (n > 0) {
     const int32_t count = static_cast<int32_t>(n);
-    grow(gear_normals, n);
+    grow_list(gear_normals, n);
     landman->get_normals(gear_points.data(), gear_normals.data(), count, 1);
     landman->get_heights(gear_points.data(), count);
-    grow(gear_materials, n);
+    grow_list(gear_materials, n);
     matman->get_materials(gear_points.data(), gear_materials.data(), count);
   }
   wheel_contact_count = 0;
@@ -171,14 +164,14 @@ void h_wheeled_hull::step(float dt, float recover_after, int32_t recover) {
   if (!wheel_ground_points.empty()) {
     const size_t n = wheel_ground_points.size();
     landman->get_heights(wheel_ground_points.data(), static_cast<int32_t>(n));
-    grow(wheel_normals, n);
+    grow_list(wheel_normals, n);
     landman->get_normals(wheel_ground_points.data(), wheel_normals.data(), static_cast<int32_t>(n), 1);
     resolve_wheel_contacts(dt);
   }
   if (!ground_points.empty()) {
     const size_t n = ground_points.size();
     landman->get_heights(ground_points.data(), static_cast<int32_t>(n));
-    grow(ground_normals, n);
+    grow_list(ground_normals, n);
     landman->get_normals(ground_points.data(), ground_normals.data(), static_cast<int32_t>(n), 1);
   }
   resolve_contacts(dt);

@@ -1,10 +1,12 @@
 // Small helpers shared by the physics records: single-precision wrappers of the elementary
-// functions (computed in double, rounded once to float) and the vector form of the streams.
+// functions (computed in double, rounded once to float), gravity, the per-step list growth and
+// the ground contact of a sprung wheel.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "t_math.h"
 #include "utils.h"
@@ -22,6 +24,16 @@ inline float clamp_value(float v, float lo, float hi) { return std::max(lo, std:
 
 // The smallest length the physics records treat as non-zero in their divisions (2^-23).
 inline constexpr float PHYS_EPSILON = 1.1920929e-7f;
+
+// The acceleration of gravity every body falls with (m/s^2).
+inline constexpr float GRAVITY = 9.8f;
+
+// Grows a per-step list to at least n entries; it is never shrunk, so a step allocates nothing
+// once the lists have reached their working size.
+template <typename T>
+void grow_list(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+}
 
 // The ground contact of a sprung wheel whose contact point lies below the ground height h: the
 // wheel is lifted along its suspension axis until the point meets the ground, its travel (the
