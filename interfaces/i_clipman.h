@@ -51,7 +51,9 @@ class i_clipman : public h_object {
   // Writes the value's low byte under each point: a value of 0 clears every cell and counts each
   // point; any other value goes only into cells that hold 0. Returns the cells written.
   virtual int32_t stamp_cells(const t_vec3* points, int32_t value, int32_t count) = 0;
-  // Walks the query's segment a cell at a time and asks the flora manager at each marked cell.
+  // Walks the query's segment a cell at a time and asks the flora manager at each marked cell
+  // where the segment comes within the manager's bounds (t_flora_window): none where it runs
+  // clear of every plant, which changes no answer.
   // 0 when flora was met (the query's result fields as the flora left them), else 1.
   virtual int32_t trace_segment(t_flora_query* query) = 0;
 };

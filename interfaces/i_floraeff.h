@@ -6,7 +6,10 @@
 // decides which of its plants a request fells and what blocks a segment.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "h_object.h"
 #include "t_colhit.h"
@@ -37,6 +40,56 @@ struct t_flora_query {
 };
 static_assert(sizeof(t_flora_query) == 60);
 
+// What a segment can meet of the flora: no plant reaches above top (world y, metres), and a
+// plant that test_segment reports for a cell is met at most reach metres (horizontally) from
+// the cell's coordinates. The clip map's walk asks no cell that lies clear of both.
+struct t_flora_bounds {
+  float top = 0;
+  float reach = 0;
+};
+
+// The part of a segment from + d t (t in 0..1) near which flora of the given bounds can be met:
+// a plant is met only at a point of the segment no higher than the top, and the cell asked
+// about reports plants met at most the reach from it. A point (x, z) is placed on the segment by
+// its projection on the segment's horizontal direction; near a vertical segment every point is.
+// The metre of slack covers the rounding of points to integer cells and of a walk's steps.
+struct t_flora_window {
+  double lo = -std::numeric_limits<double>::infinity();
+  double hi = std::numeric_limits<double>::infinity();
+  double from_x = 0, from_z = 0;
+  double dx = 0, dz = 0, flat2 = 0;  // the horizontal direction and its squared length
+
+  // False when nothing of the segment can meet the flora. Bounds that are not finite leave the
+  // whole segment open.
+  bool build(const t_flora_bounds& b, const t_vec3& from, const t_vec3& d) {
+    from_x = from.x;
+    from_z = from.z;
+    dx = d.x;
+    dz = d.z;
+    flat2 = dx * dx + dz * dz;
+    if (!std::isfinite(b.top) || !std::isfinite(b.reach) || b.reach < 0.0f) return true;
+    constexpr double kSlack = 1.0;
+    const double top = double(b.top) + kSlack;
+    double first = 0.0, last = 1.0;  // the part of the segment no higher than the top
+    if (d.y > 0.0f) {
+      last = std::min(1.0, (top - from.y) / d.y);
+    } else if (d.y < 0.0f) {
+      first = std::max(0.0, (top - from.y) / d.y);
+    } else if (double(from.y) > top) {
+      return false;
+    }
+    if (!(first <= last)) return false;
+    if (!(flat2 > 0)) return true;
+    const double margin = (double(b.reach) + kSlack) / std::sqrt(flat2);
+    lo = first - margin;
+    hi = last + margin;
+    return true;
+  }
+  // Where the point lies along the segment (0 at from, 1 at to).
+  double fraction(double x, double z) const { return flat2 > 0 ? ((x - from_x) * dx + (z - from_z) * dz) / flat2 : 0.0; }
+  bool open(double t) const { return t >= lo && t <= hi; }
+};
+
 // The collision kind of flora, in the low byte of t_flora_query::kind.
 inline constexpr uint8_t FLORA_KIND = 5;
 
@@ -55,6 +108,12 @@ class i_flora_ops : public h_object {
                                uint32_t c) = 0;
   // 0 when flora blocks the query's segment near its cell (the result fields written), else 1.
   virtual int32_t test_segment(t_flora_query* query) = 0;
+  // The bounds of every answer test_segment can give: 0 with *bounds written, 1 when they are
+  // not known (every marked cell is then asked).
+  virtual int32_t get_bounds(t_flora_bounds* bounds) {
+    (void)bounds;
+    return 1;
+  }
 };
 
 // A flora kind: a member of the flora manager's group.

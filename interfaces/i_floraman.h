@@ -4,8 +4,9 @@
 // that a peer's MSG_UNPACK_STATE repeats them.
 //
 // affect_sphere and affect_shape always answer 0; test_segment answers 0 when at least one kind
-// answered 0 (every kind is asked; the last one to write the result fields wins), else 1, also
-// when there are no kinds.
+// answered 0 (every kind is asked, except one whose bounds the segment passes clear of near the
+// cell; the last one to write the result fields wins), else 1, also when there are no kinds.
+// get_bounds answers the kinds' bounds together (unknown when one kind's are).
 #pragma once
 
 #include "i_floraeff.h"

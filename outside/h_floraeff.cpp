@@ -8,6 +8,7 @@
 // MSG_LINK whatever order the world's objects are linked in. What has fallen is not saved.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ float Unit(uint32_t seed, uint32_t n) {
 
 // The most plants a kind places: the count is a parameter that a level file carries.
 constexpr uint32_t MAX_PLANTS = 1u << 20;
+// The most keys (clip-map cells) whose bucket starts a kind keeps in a table.
+constexpr uint64_t MAX_START_KEYS = 1u << 22;
 
 class h_floraeff final : public i_floraeff {
  public:
@@ -98,9 +101,7 @@ class h_floraeff final : public i_floraeff {
     t_vec3 best_point;
     for (int64_t j = -1; j <= 1; ++j) {
       for (int64_t i = -1; i <= 1; ++i) {
-        const uint32_t key = Key(bx + i, bz + j);
-        auto range = std::equal_range(m_buckets.begin(), m_buckets.end(), t_bucket{key, 0},
-                                      [](const t_bucket& a, const t_bucket& b) { return a.key < b.key; });
+        const auto range = Bucket(Key(bx + i, bz + j));
         for (auto it = range.first; it != range.second; ++it) {
           const t_plant& p = m_plants[it->plant];
           if (p.fallen) continue;
@@ -119,6 +120,15 @@ class h_floraeff final : public i_floraeff {
     query->kind = FLORA_KIND;
     query->point = best_point;
     query->distance = best;
+    return 0;
+  }
+
+  // test_segment looks at the plants of the 3 x 3 buckets around the cell's bucket: their bases
+  // lie less than two cells away on each axis, and a plant is met within its radius.
+  int32_t get_bounds(t_flora_bounds* bounds) override {
+    if (!bounds) return 1;
+    bounds->top = m_cells == 0 ? std::numeric_limits<float>::lowest() : m_base_top + m_height;
+    bounds->reach = 3.0f * static_cast<float>(m_cell) + m_widest;
     return 0;
   }
 
@@ -182,6 +192,7 @@ class h_floraeff final : public i_floraeff {
   int32_t OnEnable(t_msg*) {
     m_plants.clear();
     m_buckets.clear();
+    m_starts.clear();
     int32_t size = 0;
     if (!m_landman || !m_clipman || !m_landman->get_height_map(&size) || size <= 0) return 0;
     const int32_t cell = m_clipman->snap_to_cells(nullptr, 0);
@@ -196,18 +207,36 @@ class h_floraeff final : public i_floraeff {
     m_landman->get_heights(points.data(), static_cast<int32_t>(count));
     m_plants.reserve(count);
     m_buckets.reserve(count);
+    m_base_top = std::numeric_limits<float>::lowest();
+    m_widest = 0.0f;
     for (uint32_t n = 0; n < count; ++n) {
       m_plants.push_back({points[n], m_radius * (0.7f + 0.6f * Unit(m_seed, 3 * n + 2)), false});
+      m_base_top = std::max(m_base_top, points[n].y);
+      m_widest = std::max(m_widest, m_plants.back().radius);
       m_buckets.push_back({Key(FloorDiv(RoundToInt(points[n].x)), FloorDiv(RoundToInt(points[n].z))), n});
     }
     std::sort(m_buckets.begin(), m_buckets.end(),
               [](const t_bucket& a, const t_bucket& b) { return a.key != b.key ? a.key < b.key : a.plant < b.plant; });
+    // Where each key's plants start, when the table stays small; else they are searched for.
+    m_starts.clear();
+    if (static_cast<uint64_t>(m_cells) * m_cells <= MAX_START_KEYS) {
+      m_starts.assign(static_cast<size_t>(m_cells) * m_cells + 1, 0);
+      for (const t_bucket& b : m_buckets) ++m_starts[b.key + 1];
+      for (size_t k = 1; k < m_starts.size(); ++k) m_starts[k] += m_starts[k - 1];
+    }
     const int32_t marked = m_clipman->stamp_cells(points.data(), m_clip_value, static_cast<int32_t>(count));
     Log("flora: " + std::to_string(count) + " plants placed, " + std::to_string(marked) + " clip cells marked");
     return 0;
   }
 
   void Fell(t_plant& p) { p.fallen = true; }
+
+  // The plants of one key, in placing order.
+  std::pair<std::vector<t_bucket>::const_iterator, std::vector<t_bucket>::const_iterator> Bucket(uint32_t key) const {
+    if (!m_starts.empty()) return {m_buckets.begin() + m_starts[key], m_buckets.begin() + m_starts[key + 1]};
+    return std::equal_range(m_buckets.begin(), m_buckets.end(), t_bucket{key, 0},
+                            [](const t_bucket& a, const t_bucket& b) { return a.key < b.key; });
+  }
 
   static int64_t RoundToInt(float v) { return std::isfinite(v) ? static_cast<int64_t>(std::lround(std::clamp(v, -1e9f, 1e9f))) : 0; }
   int64_t FloorDiv(int64_t v) const { return v >= 0 ? v / m_cell : -((-v + m_cell - 1) / m_cell); }
@@ -260,9 +289,12 @@ class h_floraeff final : public i_floraeff {
   int32_t m_priority = 3600;       // "Generator's priority": after the clip map's 3500
   std::vector<t_plant> m_plants;
   std::vector<t_bucket> m_buckets;  // sorted by key
+  std::vector<uint32_t> m_starts;   // the first bucket of each key and the end; empty on large maps
   float m_size = 0.0f;             // terrain cells per side
   int64_t m_cell = 1;              // clip-map cell size
   uint32_t m_cells = 0;            // clip-map cells per side; 0 before the plants are placed
+  float m_base_top = std::numeric_limits<float>::lowest();  // the highest base of a placed plant
+  float m_widest = 0.0f;                                     // the widest placed plant's radius
 };
 
 h_object* CreateFloraeff(t_create_ctx* ctx) { return new h_floraeff(ctx); }

@@ -125,13 +125,20 @@ class h_clipman final : public i_clipman {
     query->kind = 0;
     // A segment that ends nowhere has no cells to walk.
     if (!(length > 0.0f) || !std::isfinite(length) || !Ready()) return 1;
+    // Cells where the segment runs clear of every plant are not asked.
+    t_flora_window window;
+    t_flora_bounds bounds;
+    if (m_floraman->get_bounds(&bounds) == 0 && !window.build(bounds, from, d)) return 1;
     const float cell = static_cast<float>(m_cell_size);
     const t_vec3 step = d * (cell / length);
     t_vec3 p = from;
     float remaining = length;
     do {
+      // The samples move on along the segment: past the window none can answer any more.
+      const double t = window.fraction(p.x, p.z);
+      if (t > window.hi) break;
       const int64_t x = RoundToInt(p.x), z = RoundToInt(p.z);
-      if (m_grid[Index(x, z)] != 0) {
+      if (window.open(t) && m_grid[Index(x, z)] != 0) {
         query->cell_x = static_cast<int32_t>(x);
         query->cell_z = static_cast<int32_t>(z);
         if (m_floraman->test_segment(query) == 0 && query->weight > 0.0f) return 0;

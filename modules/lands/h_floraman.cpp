@@ -1,7 +1,9 @@
 // The flora manager "i_floraman": forwards every flora request to the flora kinds of its group
 // and, while the world records (modes 2 and 3), logs the sphere and shape requests so that
 // MSG_PACK_STATE can hand them to a peer, whose MSG_UNPACK_STATE repeats them on its own kinds.
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,9 +89,32 @@ class h_floraman final : public i_floraman {
   int32_t test_segment(t_flora_query* query) override {
     if (!query) return 1;
     int32_t result = 1;
-    for (i_floraeff* kind : m_kinds)
+    const t_vec3 d = query->to - query->from;
+    for (i_floraeff* kind : m_kinds) {
+      // A kind whose plants the segment passes clear of near the cell answers nothing.
+      t_flora_bounds bounds;
+      t_flora_window window;
+      if (kind->get_bounds(&bounds) == 0 &&
+          !(window.build(bounds, query->from, d) && window.open(window.fraction(query->cell_x, query->cell_z))))
+        continue;
       if (kind->test_segment(query) == 0) result = 0;
+    }
     return result;
+  }
+
+  // The kinds' bounds together: the highest top and the widest reach; unknown when one kind's
+  // are. Without kinds nothing can be met.
+  int32_t get_bounds(t_flora_bounds* bounds) override {
+    if (!bounds) return 1;
+    t_flora_bounds all{std::numeric_limits<float>::lowest(), 0.0f};
+    for (i_floraeff* kind : m_kinds) {
+      t_flora_bounds b;
+      if (kind->get_bounds(&b) != 0) return 1;
+      all.top = std::max(all.top, b.top);
+      all.reach = std::max(all.reach, b.reach);
+    }
+    *bounds = all;
+    return 0;
   }
 
  protected:

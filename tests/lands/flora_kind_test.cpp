@@ -30,20 +30,45 @@ std::string KindData(uint32_t seed, uint32_t count, float radius, float height, 
   return s.str();
 }
 
+// The flora manager the clip map asks: forwards the segment tests to the world's manager and
+// passes its bounds on only while bounded; it counts the cells asked.
+class t_gate_floraman final : public i_floraman {
+ public:
+  t_gate_floraman(i_objman* man, i_floraman* real) : i_floraman(man, "i_floraman:floraman", OF_CACHED), m_real(real) {}
+  int32_t affect_sphere(const t_sphere*, float, float, float, uint32_t) override { return 0; }
+  int32_t affect_shape(const t_node_box*, const t_vec3*, float, h_unit*, uint32_t) override { return 0; }
+  int32_t test_segment(t_flora_query* q) override {
+    ++asked;
+    return m_real->test_segment(q);
+  }
+  int32_t get_bounds(t_flora_bounds* b) override { return bounded ? m_real->get_bounds(b) : 1; }
+  bool bounded = true;
+  int asked = 0;
+
+ private:
+  i_floraman* m_real;
+};
+
 struct t_flora_kind_world : t_land_world {
   h_landman* land;
   i_clipman* clip;
   i_floraman* flora;
+  t_gate_floraman* gate = nullptr;
   std::vector<h_object*> kinds;
 
-  // Flat ground 3 m high on a 256 map; the kinds given as creation data.
-  explicit t_flora_kind_world(const std::vector<std::string>& kind_data) {
+  // Flat ground 3 m high on a 256 map; the kinds given as creation data. Gated, the clip map
+  // asks the world's manager through a t_gate_floraman.
+  explicit t_flora_kind_world(const std::vector<std::string>& kind_data, bool gated = false) {
     land = Land();
     const float scale = 0.01f;
     land->set_map(256, scale, std::vector<uint16_t>(256 * 256, 300));
     Create("i_generprior", "generprior");
     clip = dynamic_cast<i_clipman*>(Create("i_clipman", "clipman"));
-    flora = dynamic_cast<i_floraman*>(Create("i_floraman", "floraman"));
+    flora = dynamic_cast<i_floraman*>(Create("i_floraman", gated ? "real" : "floraman"));
+    if (gated) {
+      gate = new t_gate_floraman(&man, flora);
+      man.AddToGroup(gate, nullptr);
+    }
     int n = 0;
     for (const std::string& data : kind_data) {
       kinds.push_back(Create("i_floraeff", "kind" + std::to_string(n++), &data));
@@ -125,6 +150,59 @@ TEST(FloraKindTest, SegmentThroughATreeIsReportedWithItsWeight) {
   ASSERT_TRUE(low.FindPlant(cells[0], &hit, 3.5f));
   EXPECT_EQ(hit.weight, 0.6f);
   EXPECT_FALSE(low.FindPlant(cells[0], &hit, 4.6f));
+}
+
+// The clip map asks no cell where the segment runs clear of every plant's top and reach; the
+// answers stay those of the walk that asks every marked cell: low through the plants, rising
+// out of them like a sun ray, coming down into them, and high above them.
+TEST(FloraKindTest, SegmentsClearOfThePlantsAskNothingAndKeepTheirAnswers) {
+  // Trees 12 m high and bushes 1.5 m high on ground 3 m high: nothing reaches above 15 m.
+  t_flora_kind_world w({KindData(7, 300, 0.3f, 12, 1.0f, 1), KindData(9, 300, 0.5f, 1.5f, 0.6f, 2)}, true);
+  t_flora_bounds bounds;
+  ASSERT_EQ(w.flora->get_bounds(&bounds), 0);
+  EXPECT_FLOAT_EQ(bounds.top, 15.0f);
+  const auto marked = w.Marked();
+  ASSERT_GT(marked.size(), 40u);
+  struct t_shape {
+    const char* name;
+    t_vec3 from, to;  // relative to the cell
+    bool high;        // entirely above the plants
+  };
+  const t_shape shapes[] = {
+      {"low across", {-5, 5, 0.5f}, {7, 5, 0.5f}, false},
+      {"bush height", {-5, 3.8f, 1.0f}, {7, 3.8f, 1.2f}, false},
+      {"rising like a sun ray", {-3, 3.5f, 0.8f}, {150, 400, 60}, false},
+      {"coming down", {-120, 300, 0.6f}, {2, 4, 0.6f}, false},
+      {"straight down", {0.5f, 200, 0.5f}, {0.5f, 0, 0.5f}, false},
+      {"high across", {-60, 40, 0.5f}, {60, 40, 1.5f}, true},
+      {"high and climbing", {-30, 17, -10}, {400, 500, 90}, true},
+  };
+  int hits = 0;
+  for (const t_shape& shape : shapes) {
+    for (size_t i = 0; i < 40; ++i) {
+      SCOPED_TRACE(std::string(shape.name) + " at cell " + std::to_string(i));
+      const t_vec3 at(float(marked[i].first), 0, float(marked[i].second));
+      t_flora_query all, bounded;
+      all.from = bounded.from = at + shape.from;
+      all.to = bounded.to = at + shape.to;
+      all.mode = bounded.mode = 1;
+      w.gate->bounded = false;
+      const int32_t expected = w.clip->trace_segment(&all);
+      w.gate->bounded = true;
+      w.gate->asked = 0;
+      ASSERT_EQ(w.clip->trace_segment(&bounded), expected);
+      if (shape.high) {
+        EXPECT_EQ(w.gate->asked, 0);
+      }
+      if (expected != 0) continue;
+      ++hits;
+      EXPECT_EQ(bounded.weight, all.weight);
+      EXPECT_EQ(bounded.kind, all.kind);
+      EXPECT_EQ(bounded.point, all.point);
+      EXPECT_EQ(bounded.distance, all.distance);
+    }
+  }
+  EXPECT_GT(hits, 20);
 }
 
 TEST(FloraKindTest, SpheresAndPartBoxesFellWhatTheyReach) {
