@@ -27,7 +27,7 @@ h_prop_dialog* self(h_dialog* d) { return static_cast<h_prop_dialog*>(d); }
 
 h_prop_dialog::h_prop_dialog(t_prop_item* items, size_t count, uint32_t list_id, uint32_t ok_id, uint32_t cancel_id,
                              h_object* owner)
-    : m_list_id(list_id), m_ok_id(ok_id), m_cancel_id(cancel_id), m_owner(owner) {
+    : m_list_id(list_id), m_owner(owner) {
   const t_dialog_handler table[] = {
       {WM_INITDIALOG, DH_MESSAGE, &h_prop_dialog::OnInitDialog},
       {WM_CLOSE, DH_MESSAGE, &h_prop_dialog::OnCloseMsg},

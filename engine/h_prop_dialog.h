@@ -60,8 +60,6 @@ class h_prop_dialog : public h_modal_dialog {
   plat::t_font m_font = nullptr;
   bool m_editing = false;
   uint32_t m_list_id;
-  uint32_t m_ok_id;
-  uint32_t m_cancel_id;
   int32_t m_value_column = 2;
   bool m_list_mode = false;
   h_object* m_owner;

@@ -13,6 +13,7 @@
 #include "h_objman.h"
 #include "i_generprior.h"
 #include "streams.h"
+#include "t_bin_reader.h"
 #include "t_state_buffer.h"
 
 namespace {
