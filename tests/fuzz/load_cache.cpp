@@ -2,6 +2,7 @@
 // code, never a crash, a hang or an out-of-bounds read. The world is made of the test classes,
 // some reading their data within a budget and some without, and of the real classes of the lands
 // and outside modules, whose creation streams are read here too.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,6 +28,10 @@ h_objman& Manager() {
       if (e.path().extension() == ".so") std::filesystem::copy_file(e.path(), bin / e.path().filename(), ec);
     for (const char* module : {"lands.so", "outside.so"})
       std::filesystem::copy_file(std::filesystem::path(CORE_BIN_DIR) / module, bin / module, ec);
+    // A module the manager refuses is closed again; its coverage counters must stay mapped for the
+    // fuzzer, so every module is opened once here, never to be unloaded.
+    for (const auto& e : std::filesystem::directory_iterator(bin, ec))
+      if (e.path().extension() == ".so") dlopen(e.path().c_str(), RTLD_NOW | RTLD_NODELETE);
     if (chdir(dir.c_str()) == 0) {}
     return new h_objman("", bin.string());
   }();
