@@ -11,14 +11,9 @@
 #include "probe.h"
 #include "t_state_buffer.h"
 #include "testunit.h"
+#include "world_objects.h"
 
 namespace {
-
-h_object* Create(i_objman& man, const std::string& spec) {
-  t_msg_create c(spec, nullptr, nullptr, 1);
-  man.Message(MSG_CREATE, &c);
-  return c.created;
-}
 
 std::string MakeUnitBin() { return MakeBin({{"testunit.so", "testunit.so"}, {"testunituser.so", "testunituser.so"}}); }
 
@@ -30,8 +25,8 @@ std::vector<std::string> Ops(i_test_unit* u) {
 
 TEST(UnitInterfaceTest, AnotherModuleFindsTheUnitByNameAndCallsIt) {
   h_objman man("", MakeUnitBin());
-  h_object* obj = Create(man, "i_testunit:unit");
-  h_object* user_obj = Create(man, "i_unituser:user");
+  h_object* obj = test_support::create(man, "i_testunit:unit");
+  h_object* user_obj = test_support::create(man, "i_unituser:user");
   ASSERT_NE(obj, nullptr);
   ASSERT_NE(user_obj, nullptr);
   ASSERT_EQ(man.Broadcast(MSG_LINK, nullptr, nullptr), 0);
@@ -73,7 +68,7 @@ TEST(UnitInterfaceTest, AnotherModuleFindsTheUnitByNameAndCallsIt) {
 
 TEST(UnitInterfaceTest, AnUnresolvedLinkLeavesTheUserWithoutAUnit) {
   h_objman man("", MakeUnitBin());
-  h_object* user_obj = Create(man, "i_unituser:user");
+  h_object* user_obj = test_support::create(man, "i_unituser:user");
   ASSERT_NE(user_obj, nullptr);
   man.Broadcast(MSG_LINK, nullptr, nullptr);
   i_probe* user = dynamic_cast<i_probe*>(user_obj);
@@ -86,7 +81,7 @@ TEST(UnitInterfaceTest, AnUnresolvedLinkLeavesTheUserWithoutAUnit) {
 class TestUnitFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    obj = Create(man, "i_testunit:a");
+    obj = test_support::create(man, "i_testunit:a");
     ASSERT_NE(obj, nullptr);
     unit = dynamic_cast<h_unit*>(obj);
     test = dynamic_cast<i_test_unit*>(obj);
@@ -193,7 +188,7 @@ TEST_F(TestUnitFixture, EditRecordStateBufferAndCacheRoundTrip) {
   EXPECT_EQ(obj->Message(MSG_GET_EDIT, &wrong), 1);
 
   // A source in mode 2 packs; a follower in mode 0 takes its state; a follower packs nothing.
-  h_object* other_obj = Create(man, "i_testunit:b");
+  h_object* other_obj = test_support::create(man, "i_testunit:b");
   i_test_unit* other = dynamic_cast<i_test_unit*>(other_obj);
   ASSERT_NE(other, nullptr);
   t_msg_data mode = t_msg_data::One(2);

@@ -15,6 +15,7 @@
 #include "streams.h"
 #include "t_bin_reader.h"
 #include "t_state_buffer.h"
+#include "world_objects.h"
 
 namespace {
 
@@ -84,10 +85,7 @@ h_object* MakeFlora() {
 }
 
 // An object that only answers to its name (the buildings, which pits never call).
-class t_named final : public h_object {
- public:
-  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
-};
+using test_support::t_named;
 
 // The collision service over the terrain, materials, flora manager and the stand-ins it links
 // to: its block is the pit log, each pit dug into the terrain and painted on the materials.

@@ -13,14 +13,12 @@
 #include "h_objman.h"
 #include "i_audioman.h"
 #include "t_state_buffer.h"
+#include "world_objects.h"
 
 namespace {
 
 // An object that only answers to its name: the links the service resolves.
-class t_named final : public h_object {
- public:
-  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
-};
+using test_support::t_named;
 
 // A sound service that refuses to load anything but a plain file name by aborting.
 class t_checking_audioman final : public i_audioman {

@@ -24,6 +24,7 @@
 #include "testunit.h"
 #include "saved_bytes.h"
 #include "t_bin_reader.h"
+#include "world_objects.h"
 
 // Buildings that touch a part when asked to, at a fixed point, and that a segment meets when
 // told where.
@@ -104,12 +105,6 @@ class t_plain final : public h_object {
   t_plain(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
 };
 
-inline std::string UnitBin() {
-  const std::string bin = test_support::make_temp_dir("bin");
-  test_support::copy_file(std::string(CORE_TEST_BIN_DIR) + "/testunit.so", bin + "/testunit.so");
-  return bin;
-}
-
 inline uint32_t Bits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, 4);
@@ -117,7 +112,7 @@ inline uint32_t Bits(float f) {
 }
 
 struct t_col_world {
-  h_objman man{"", UnitBin()};
+  h_objman man{"", test_support::unit_bin()};
   i_coldet* coldet = nullptr;
   t_fake_buildings* buildings = nullptr;
   t_fake_tactics* tactics = nullptr;

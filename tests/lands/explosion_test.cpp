@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPiF = 3.14159265358979f;
 const t_vec3 kCentre(0, 21, 0);
 
 // Six kilograms of shell whose fragments hit a module with a chance of 0.6.
-t_ammo_data Shell(uint32_t kind = AMMO_HE) {
+t_ammo_data TestShell(uint32_t kind = AMMO_HE) {
   t_ammo_data a;
   a.kind = kind;
   a.mass = 6.0f;
@@ -33,7 +33,7 @@ class ExplosionTest : public ::testing::Test {
   }
 
   t_blast_world w;
-  t_ammo_data ammo = Shell();
+  t_ammo_data ammo = TestShell();
   t_weapon_data weapon;
   h_unit* shooter = reinterpret_cast<h_unit*>(0x5150);  // only passed on
 };
@@ -66,7 +66,7 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   EXPECT_NEAR(p[1], 21 + 0.2, 1e-5);
   EXPECT_NEAR(p[2], 0.1, 1e-5);
   // 0.4 x 8000 at cos(1.5 / 3 x pi/2), scaled by |half extents| / 2 = 1.75.
-  EXPECT_NEAR(p[3], 3200.0 * std::cos(kPi / 4) * 1.75, 0.05);
+  EXPECT_NEAR(p[3], 3200.0 * std::cos(kPiF / 4) * 1.75, 0.05);
   EXPECT_NEAR(p[3], 3959.8, 0.1);
   EXPECT_EQ(p[4], 0.0);
   EXPECT_EQ(p[5], 0.0);
@@ -77,7 +77,7 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   ASSERT_EQ(hits.size(), GetParam().hit ? 2u : 1u);
   const t_hit& blast = hits[0].hit;
   EXPECT_EQ(blast.kind, HIT_BLAST);
-  EXPECT_NEAR(blast.energy, std::cos(3.0f / 6.5f * kPi / 2) * 0.4f, 1e-6);
+  EXPECT_NEAR(blast.energy, std::cos(3.0f / 6.5f * kPiF / 2) * 0.4f, 1e-6);
   EXPECT_NEAR(blast.energy, 0.2994f, 1e-4);
   EXPECT_EQ(blast.start, kCentre);
   EXPECT_EQ(blast.end, t_vec3(3, 21, 0));
@@ -91,7 +91,7 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   if (GetParam().hit) {
     const t_hit& fragment = hits[1].hit;
     EXPECT_EQ(fragment.kind, HIT_FRAGMENTS);
-    EXPECT_NEAR(fragment.energy, std::cos(3.0f / 6.5f * kPi / 2) * 0.16f * 0.25f, 1e-7);
+    EXPECT_NEAR(fragment.energy, std::cos(3.0f / 6.5f * kPiF / 2) * 0.16f * 0.25f, 1e-7);
     EXPECT_NEAR(fragment.energy, 0.02994f, 1e-5);
     EXPECT_EQ(fragment.end, t_vec3(3, 21, 0));
     EXPECT_NEAR(fragment.velocity.x, 96.0f, 1e-4);
@@ -127,7 +127,7 @@ TEST_F(ExplosionTest, AUnitTheBlastLineMissesIsNotPushedButHit) {
   // The module (the body at z = 5) is sqrt(34) m away.
   EXPECT_EQ(hits[1].hit.kind, HIT_FRAGMENTS);
   EXPECT_EQ(hits[1].hit.end, t_vec3(3, 21, 5));
-  EXPECT_NEAR(hits[1].hit.energy, std::cos(std::sqrt(34.0f) / 6.5f * kPi / 2) * 0.16f * 0.25f, 1e-6);
+  EXPECT_NEAR(hits[1].hit.energy, std::cos(std::sqrt(34.0f) / 6.5f * kPiF / 2) * 0.16f * 0.25f, 1e-6);
 }
 
 TEST_F(ExplosionTest, AUnitAtTheCentreKeepsAZeroPushDirection) {
@@ -203,7 +203,7 @@ TEST_F(ExplosionTest, TheBuildingsBlastIsClampedToOne) {
 // A smoke shell leaves a cloud of size radius x 2000 for mass / 0.2 x 25 s, even when its powers
 // are too weak to hurt anything; other shells leave none.
 TEST_F(ExplosionTest, ASmokeShellLeavesACloudWhateverItsPowers) {
-  ammo = Shell(AMMO_SMOKE);
+  ammo = TestShell(AMMO_SMOKE);
   EXPECT_EQ(Explode(t_vec3(4, 20, 4), 3.0f, 0.0f, 0.0f), 1);
   ASSERT_EQ(w.coldet->smoke_clouds().size(), 1u);
   const t_smoke_cloud& c = w.coldet->smoke_clouds().front();

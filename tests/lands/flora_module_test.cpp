@@ -6,26 +6,14 @@
 #include "i_clipman.h"
 #include "i_floraman.h"
 #include "saved_bytes.h"
+#include "world_objects.h"
 
 namespace {
-
-std::string LandsBin() {
-  const std::string bin = test_support::make_temp_dir("bin");
-  for (const char* m : {"lands.so", "outside.so"})
-    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
-  return bin;
-}
-
-h_object* CreateBySpec(i_objman& man, const std::string& spec) {
-  t_msg_create c(spec, nullptr, nullptr, 1);
-  man.Message(MSG_CREATE, &c);
-  return c.created;
-}
 
 const char* const kSpecs[] = {"i_clipman:clipman", "i_floraman:floraman", "i_floraeff:main", "i_floraeff:bushes"};
 
 TEST(FloraModuleTest, ClassesRegisterAndComeBackFromAProgramCache) {
-  const std::string bin = LandsBin();
+  const std::string bin = test_support::built_bin({"lands.so", "outside.so"});
   std::vector<std::string> bytes;
   {
     h_objman man("", bin);
@@ -34,11 +22,11 @@ TEST(FloraModuleTest, ClassesRegisterAndComeBackFromAProgramCache) {
     for (const char* c : {"i_clipman", "i_floraman", "i_floraeff"})
       EXPECT_NE(std::find(classes.begin(), classes.end(), c), classes.end()) << c;
     for (const char* spec : kSpecs) {
-      h_object* o = CreateBySpec(man, spec);
+      h_object* o = test_support::create(man, spec);
       ASSERT_NE(o, nullptr) << spec;
       bytes.push_back(SavedBytes(o));
     }
-    EXPECT_NE(dynamic_cast<i_clipman*>(CreateBySpec(man, "i_clipman:other")), nullptr);
+    EXPECT_NE(dynamic_cast<i_clipman*>(test_support::create(man, "i_clipman:other")), nullptr);
     ASSERT_EQ(man.SaveCache("world.ca", nullptr, nullptr), 0);
   }
   h_objman again("", bin);
@@ -57,7 +45,7 @@ TEST(FloraModuleTest, ClassesRegisterAndComeBackFromAProgramCache) {
 
 TEST(FloraModuleTest, KindsOfTheOutsideModuleAnswerTheManagerOfTheLandsModule) {
   t_grid_store store;
-  h_objman man("", LandsBin());
+  h_objman man("", test_support::built_bin({"lands.so", "outside.so"}));
   auto* env = new t_fake_env(&man, &store);
   env->params.map_size = 128;
   man.AddToGroup(env, nullptr);
@@ -65,8 +53,8 @@ TEST(FloraModuleTest, KindsOfTheOutsideModuleAnswerTheManagerOfTheLandsModule) {
   man.AddToGroup(matman, nullptr);
   for (const char* spec :
        {"i_random:random", "i_generprior:generprior", "i_texman:texman", "i_landgen:landgen", "i_landman:landman"})
-    ASSERT_NE(CreateBySpec(man, spec), nullptr) << spec;
-  for (const char* spec : kSpecs) ASSERT_NE(CreateBySpec(man, spec), nullptr) << spec;
+    ASSERT_NE(test_support::create(man, spec), nullptr) << spec;
+  for (const char* spec : kSpecs) ASSERT_NE(test_support::create(man, spec), nullptr) << spec;
   man.Broadcast(MSG_LINK, nullptr, nullptr);
   h_object* o = nullptr;
   man.FindObject("i_generprior:generprior", &o);

@@ -13,6 +13,7 @@
 #include "t_state_buffer.h"
 #include "saved_bytes.h"
 #include "t_bin_reader.h"
+#include "world_objects.h"
 
 namespace {
 
@@ -57,15 +58,9 @@ class t_fake_kind final : public i_floraeff {
   std::vector<std::string>* m_order;
 };
 
-std::string UnitBin() {
-  const std::string bin = test_support::make_temp_dir("bin");
-  test_support::copy_file(std::string(CORE_TEST_BIN_DIR) + "/testunit.so", bin + "/testunit.so");
-  return bin;
-}
-
 // A world with a flora manager (created without a stream) and kinds added to a group.
 struct t_flora_world {
-  h_objman man{"", UnitBin()};
+  h_objman man{"", test_support::unit_bin()};
   i_floraman* flora = nullptr;
 
   t_flora_world() { flora = dynamic_cast<i_floraman*>(Create("i_floraman", "floraman")); }

@@ -6,35 +6,22 @@
 #include "i_pieces.h"
 #include "t_state_buffer.h"
 #include "saved_bytes.h"
+#include "world_objects.h"
 
 namespace {
 
-// A bin folder with the built lands and outside modules.
-std::string LandsBin() {
-  const std::string bin = test_support::make_temp_dir("bin");
-  test_support::copy_file(std::string(CORE_BIN_DIR) + "/lands.so", bin + "/lands.so");
-  test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", bin + "/outside.so");
-  return bin;
-}
-
-h_object* CreateBySpec(i_objman& man, const std::string& spec) {
-  t_msg_create c(spec, nullptr, nullptr, 1);
-  man.Message(MSG_CREATE, &c);
-  return c.created;
-}
-
 TEST(LandsModuleTest, RegistersTheTerrainAndThePieces) {
-  h_objman man("", LandsBin());
+  h_objman man("", test_support::built_bin({"lands.so", "outside.so"}));
   t_strings classes;
   man.ListClasses(classes);
   EXPECT_NE(std::find(classes.begin(), classes.end(), "i_landman"), classes.end());
   EXPECT_NE(std::find(classes.begin(), classes.end(), "i_pieces"), classes.end());
   EXPECT_NE(std::find(classes.begin(), classes.end(), "i_matman"), classes.end());
 
-  auto* land = dynamic_cast<i_landman*>(CreateBySpec(man, "i_landman:landman"));
+  auto* land = dynamic_cast<i_landman*>(test_support::create(man, "i_landman:landman"));
   ASSERT_NE(land, nullptr);
   EXPECT_EQ(land->get_type(), 3);
-  auto* pieces = dynamic_cast<i_pieces*>(CreateBySpec(man, "i_pieces:pieces"));
+  auto* pieces = dynamic_cast<i_pieces*>(test_support::create(man, "i_pieces:pieces"));
   ASSERT_NE(pieces, nullptr);
   EXPECT_EQ(pieces->get_type(7, 9), 3);
   // Both joined "land" when created without a stream.
@@ -49,15 +36,15 @@ TEST(LandsModuleTest, RegistersTheTerrainAndThePieces) {
 }
 
 TEST(LandsModuleTest, ProgramCacheRoundTrip) {
-  const std::string bin = LandsBin();
+  const std::string bin = test_support::built_bin({"lands.so", "outside.so"});
   std::string land_bytes, pieces_bytes, mat_bytes;
   {
     h_objman man("", bin);
-    land_bytes = SavedBytes(CreateBySpec(man, "i_landman:landman"));
-    pieces_bytes = SavedBytes(CreateBySpec(man, "i_pieces:pieces"));
+    land_bytes = SavedBytes(test_support::create(man, "i_landman:landman"));
+    pieces_bytes = SavedBytes(test_support::create(man, "i_pieces:pieces"));
     // The materials with a changed record, key colour and word, so the cache carries more than
     // the defaults.
-    auto* mat = dynamic_cast<i_matman*>(CreateBySpec(man, "i_matman:matman"));
+    auto* mat = dynamic_cast<i_matman*>(test_support::create(man, "i_matman:matman"));
     ASSERT_NE(mat, nullptr);
     mat->get_material(MAT_ICE)->friction_strength = 0.125f;
     mat->get_material(MAT_FLESH)->color = 0xff102030;
@@ -85,7 +72,7 @@ TEST(LandsModuleTest, GeneratesThroughTheModules) {
   // The scheduler, random streams, textures and generator of outside.so, the terrain of
   // lands.so, the environment and materials faked here.
   t_grid_store store;
-  h_objman man("", LandsBin());
+  h_objman man("", test_support::built_bin({"lands.so", "outside.so"}));
   auto* env = new t_fake_env(&man, &store);
   man.AddToGroup(env, nullptr);
   auto* matman = new t_fake_matman(&man);
@@ -93,8 +80,8 @@ TEST(LandsModuleTest, GeneratesThroughTheModules) {
   matman->field_size = 64;
   man.AddToGroup(matman, nullptr);
   for (const char* spec : {"i_random:random", "i_generprior:generprior", "i_texman:texman", "i_landgen:landgen"})
-    ASSERT_NE(CreateBySpec(man, spec), nullptr) << spec;
-  auto* land = dynamic_cast<i_landman*>(CreateBySpec(man, "i_landman:landman"));
+    ASSERT_NE(test_support::create(man, spec), nullptr) << spec;
+  auto* land = dynamic_cast<i_landman*>(test_support::create(man, "i_landman:landman"));
   ASSERT_NE(land, nullptr);
   man.Broadcast(MSG_LINK, nullptr, nullptr);
   h_object* o = nullptr;

@@ -256,11 +256,11 @@ TEST(TerrainObjectTest, HeightsFromATexture) {
 }
 
 // MSG_PACK_STATE / MSG_UNPACK_STATE with a buffer.
-int32_t SendState(h_object* o, int32_t id, t_state_buffer* buffer) {
+int32_t SendStateMsg(h_object* o, int32_t id, t_state_buffer* buffer) {
   t_msg_data m = t_msg_data::One(reinterpret_cast<uintptr_t>(buffer));
   return o->Message(id, &m);
 }
-void SetMode(h_object* o, uint32_t mode) {
+void SetModeMsg(h_object* o, uint32_t mode) {
   t_msg_data m = t_msg_data::One(mode);
   o->Message(MSG_SET_MODE, &m);
 }
@@ -279,11 +279,11 @@ TEST(TerrainObjectTest, CraterLogPacksAndReplays) {
   EXPECT_EQ(host->crater_log_size(), 0u);
   peer->dig_crater(&first, 5);
 
-  SetMode(host, 2);
+  SetModeMsg(host, 2);
   host->dig_crater(&second, 6);
   host->dig_crater(&third, 3.5f);
   t_state_buffer out;
-  ASSERT_EQ(SendState(host, MSG_PACK_STATE, &out), 0);
+  ASSERT_EQ(SendStateMsg(host, MSG_PACK_STATE, &out), 0);
   ASSERT_EQ(out.size(), 4u + 2 * 16);
   const uint8_t* b = out.bytes().data();
   uint32_t count;
@@ -293,18 +293,18 @@ TEST(TerrainObjectTest, CraterLogPacksAndReplays) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ((std::vector<float>(rec, rec + 8)), (std::vector<float>{-31, -1.5f, 30, 6, 10, 2, -10, 3.5f}));
   // The log is empty now: the next pack appends nothing.
-  ASSERT_EQ(SendState(host, MSG_PACK_STATE, &out), 0);
+  ASSERT_EQ(SendStateMsg(host, MSG_PACK_STATE, &out), 0);
   EXPECT_EQ(out.size(), 36u);
 
   // In mode 2 or 3 a block is not replayed.
-  SetMode(peer, 3);
+  SetModeMsg(peer, 3);
   t_state_buffer in(out.bytes());
-  ASSERT_EQ(SendState(peer, MSG_UNPACK_STATE, &in), 0);
+  ASSERT_EQ(SendStateMsg(peer, MSG_UNPACK_STATE, &in), 0);
   EXPECT_NE(peer->grids().heights, host->grids().heights);
   // In mode 0 it is, to the same heights, normals and variance, and nothing is logged.
-  SetMode(peer, 0);
+  SetModeMsg(peer, 0);
   in.rewind();
-  ASSERT_EQ(SendState(peer, MSG_UNPACK_STATE, &in), 0);
+  ASSERT_EQ(SendStateMsg(peer, MSG_UNPACK_STATE, &in), 0);
   EXPECT_EQ(peer->grids().heights, host->grids().heights);
   EXPECT_EQ(peer->grids().normals, host->grids().normals);
   EXPECT_EQ(peer->grids().variance, host->grids().variance);
@@ -330,7 +330,7 @@ TEST(TerrainObjectTest, CraterBlocksFromOutsideAreReadOnlyAsFarAsTheyGo) {
   // A count far beyond the bytes: only the two whole records are dug, the stub is left.
   t_state_buffer lying = block(0xffffffffu, {{0, -3, 0, 5}, {12, -3, 12, 4}});
   lying.write_dword(123);  // part of a third record
-  ASSERT_EQ(SendState(a, MSG_UNPACK_STATE, &lying), 0);
+  ASSERT_EQ(SendStateMsg(a, MSG_UNPACK_STATE, &lying), 0);
   const t_vec3 c1(0, -3, 0), c2(12, -3, 12);
   b->dig_crater(&c1, 5);
   b->dig_crater(&c2, 4);
@@ -341,10 +341,10 @@ TEST(TerrainObjectTest, CraterBlocksFromOutsideAreReadOnlyAsFarAsTheyGo) {
   // (radius 0 at the origin) change no height.
   const auto before = a->grids().heights;
   t_state_buffer odd = block(4, {{NAN, -3, 0, 5}, {0, -3, 0, INFINITY}, {0, -3, 0, 1e9f}, {0, 0, 0, 0}});
-  ASSERT_EQ(SendState(a, MSG_UNPACK_STATE, &odd), 0);
+  ASSERT_EQ(SendStateMsg(a, MSG_UNPACK_STATE, &odd), 0);
   EXPECT_EQ(a->grids().heights, before);
   t_state_buffer empty;
-  ASSERT_EQ(SendState(a, MSG_UNPACK_STATE, &empty), 0);
+  ASSERT_EQ(SendStateMsg(a, MSG_UNPACK_STATE, &empty), 0);
   EXPECT_EQ(a->grids().heights, before);
 }
 

@@ -12,20 +12,9 @@
 #include "h_objman.h"
 #include "streams.h"
 #include "t_bin_reader.h"
+#include "loopback.h"
 
 namespace {
-
-uint16_t FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 h_object* Create(i_objman& man, const std::string& spec, const std::string* bytes = nullptr) {
   t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
@@ -59,7 +48,7 @@ std::string MakeWorld(const std::string& probe) {
 
 TEST(NetProcess, ClientPacketReachesTheHostsProbe) {
   setenv("FERRUM_NET_LOOPBACK", "1", 1);
-  setenv("FERRUM_NET_PORT", std::to_string(FreePort()).c_str(), 1);
+  setenv("FERRUM_NET_PORT", std::to_string(test_support::free_port()).c_str(), 1);
   setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
   const std::string host_game = MakeWorld("host"), client_game = MakeWorld("client");
   const std::vector<std::string> args{"i_startmode:startmode, bin,-p:world.ca"};

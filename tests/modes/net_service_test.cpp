@@ -19,21 +19,9 @@
 #include "temp_dir.h"
 #include "t_bin_reader.h"
 #include "saved_bytes.h"
+#include "loopback.h"
 
 namespace {
-
-// A TCP port of the loopback that was free a moment ago.
-uint16_t FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 struct t_service {
   explicit t_service(const std::string* stream_bytes = nullptr) {
@@ -76,7 +64,7 @@ class NetService : public ::testing::Test {
   void SetUp() override {
     setenv("FERRUM_NET_LOOPBACK", "1", 1);
     plat::set_computer_name("PC1");
-    port = FreePort();
+    port = test_support::free_port();
     net_port = port;
   }
   void TearDown() override {

@@ -7,14 +7,9 @@
 
 #include "script/script_template.h"
 #include "utils.h"
+#include "cp1251_text.h"
 
 namespace {
-
-std::string Cp1251(const char16_t* text) {
-  std::string out;
-  FromWide(out, text);
-  return out;
-}
 
 // The labels as bytes: "Число_", "Строка_", "Параметр_".
 const std::string kNumber = "\xd7\xe8\xf1\xeb\xee_";

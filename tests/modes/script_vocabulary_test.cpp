@@ -5,14 +5,9 @@
 
 #include "script/script_vocabulary.h"
 #include "utils.h"
+#include "cp1251_text.h"
 
 namespace {
-
-std::string Cp1251(const char16_t* text) {
-  std::string out;
-  FromWide(out, text);
-  return out;
-}
 
 TEST(ScriptVocabulary, ListsHoldTheirWordsUnderTheirSections) {
   struct t_case {

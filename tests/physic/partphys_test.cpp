@@ -21,6 +21,7 @@
 #include "t_bin_writer.h"
 #include "temp_dir.h"
 #include "saved_bytes.h"
+#include "world_objects.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ using physic_fakes::t_fake_landman;
 using physic_fakes::t_ground;
 
 // An object that only answers to its name: a service the particle service links but never calls.
-class t_named final : public h_object {
- public:
-  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
-};
+using test_support::t_named;
 
 const std::vector<std::string> kLinks = {"i_landman:landman",   "i_matman:matman",    "i_camera:camera",
                                          "i_timer:timer",       "i_weapons:weapons",  "i_explgen:explgen",
@@ -174,14 +172,10 @@ TEST(PartphysTest, TheFirstTickAfterCreationDefaultsOrEditOnlyClearsTheSkip) {
   }
 }
 
-plat::t_lresult AppProc(plat::t_window w, uint32_t msg, plat::t_wparam wp, plat::t_lparam lp) {
-  return plat::def_window_proc(w, msg, wp, lp);
-}
-
 TEST(PartphysTest, TheEditDialogShowsAliveAndTheNextTickIsSkipped) {
   using namespace plat;
   reset_ui();
-  register_class("partphys_app", &AppProc);
+  register_class("partphys_app", &plat::def_window_proc);
   t_window app = create_window("partphys_app", "App", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, 0);
   set_active_window(app);
   t_part_world w;

@@ -17,18 +17,13 @@
 #include "shell_fakes.h"
 #include "temp_dir.h"
 #include "testunit.h"
+#include "world_objects.h"
 
 namespace {
 
-std::string UnitBin() {
-  const std::string bin = test_support::make_temp_dir("bin");
-  test_support::copy_file(std::string(CORE_TEST_BIN_DIR) + "/testunit.so", bin + "/testunit.so");
-  return bin;
-}
-
 struct World {
   static constexpr uint32_t kSize = 128;
-  h_objman man{"", UnitBin()};
+  h_objman man{"", test_support::unit_bin()};
   shell_fakes::t_logging_audioman* audio = nullptr;
   h_object* coldet = nullptr;
   h_object* explman = nullptr;

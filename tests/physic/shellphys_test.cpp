@@ -29,25 +29,17 @@
 #include "temp_dir.h"
 #include "testunit.h"
 #include "saved_bytes.h"
+#include "world_objects.h"
 
 namespace {
 
 using namespace shell_fakes;
 
 // An object that only answers to its name: the links the service resolves and never calls.
-class t_named final : public h_object {
- public:
-  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
-};
-
-std::string UnitBin() {
-  const std::string bin = test_support::make_temp_dir("bin");
-  test_support::copy_file(std::string(CORE_TEST_BIN_DIR) + "/testunit.so", bin + "/testunit.so");
-  return bin;
-}
+using test_support::t_named;
 
 struct ShellWorld {
-  h_objman man{"", UnitBin()};
+  h_objman man{"", test_support::unit_bin()};
   physic_fakes::t_fake_env* env = nullptr;
   t_scripted_coldet* coldet = nullptr;
   t_recording_explman* explman = nullptr;
@@ -818,14 +810,10 @@ TEST(ShellState, PeerCountIsHeldToTheBytesAndACutRecordIsDropped) {
 
 // ---- parameters ------------------------------------------------------------------------------
 
-plat::t_lresult AppProc(plat::t_window w, uint32_t msg, plat::t_wparam wp, plat::t_lparam lp) {
-  return plat::def_window_proc(w, msg, wp, lp);
-}
-
 TEST(ShellEdit, OneAliveRowAndTheNextTickReopensTheStream) {
   using namespace plat;
   reset_ui();
-  register_class("shell_app", &AppProc);
+  register_class("shell_app", &plat::def_window_proc);
   t_window app = create_window("shell_app", "App", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr, 0);
   set_active_window(app);
   ShellWorld w;

@@ -14,14 +14,12 @@
 #include "physic_test_util.h"
 #include "temp_dir.h"
 #include "wheeled_chassis.h"
+#include "world_objects.h"
 
 namespace {
 
 // An object that only answers to its name: the outside generators the material object links to.
-class t_named final : public h_object {
- public:
-  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
-};
+using test_support::t_named;
 
 struct World {
   h_objman man{"", test_support::make_temp_dir("bin")};

@@ -16,7 +16,7 @@ namespace {
 
 using physic_fakes::t_test_vehicle;
 
-std::unique_ptr<t_test_vehicle> Vehicle(uint32_t mode, const char* instance = "v") {
+std::unique_ptr<t_test_vehicle> ModeVehicle(uint32_t mode, const char* instance = "v") {
   t_create_ctx ctx(instance, nullptr, nullptr, nullptr);
   auto v = std::make_unique<t_test_vehicle>(&ctx);
   t_msg_data set = t_msg_data::One(mode);
@@ -49,7 +49,7 @@ uint32_t WordAt(const t_state_buffer& b, size_t offset) {
 
 // A source whose every field has a value of its own.
 std::unique_ptr<t_test_vehicle> BusySource() {
-  auto v = Vehicle(3, "src");
+  auto v = ModeVehicle(3, "src");
   matrix_rotation_y(&v->hull.rotation, 0.5f);
   v->hull.rotation._41 = 7.0f;
   v->hull.position = t_vec3(10, 20, 30);
@@ -84,7 +84,7 @@ TEST(VehicleStateTest, SourcesWriteAndRecordSizesFollowTheEvents) {
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.mode);
-    auto v = Vehicle(c.mode);
+    auto v = ModeVehicle(c.mode);
     for (const auto& [attacker, target] : c.events) v->m_damage_events.emplace_back(attacker, target, 1, 2, 0, 1);
     t_state_buffer buffer;
     EXPECT_EQ(Pack(*v, buffer), c.bytes);
@@ -95,7 +95,7 @@ TEST(VehicleStateTest, SourcesWriteAndRecordSizesFollowTheEvents) {
 }
 
 TEST(VehicleStateTest, AnEventTravelsOnce) {
-  auto v = Vehicle(3);
+  auto v = ModeVehicle(3);
   v->m_damage_events.emplace_back("i_t34:a", "i_testveh:v", 1, 2, 0, 1);
   t_state_buffer buffer;
   EXPECT_EQ(Pack(*v, buffer), 144u + 4 + 7 + 4 + 11 + 16);
@@ -115,7 +115,7 @@ TEST(VehicleStateTest, AFollowerTakesEveryFieldAndQueuesTheEvents) {
   EXPECT_NEAR(source->m_forward.x, std::sin(0.5f), 1e-6f);
   EXPECT_EQ(source->m_position.y, 20.0f);
 
-  auto follower = Vehicle(0, "dst");
+  auto follower = ModeVehicle(0, "dst");
   follower->m_damage_events.emplace_back("old", "dst", 0, 0, 0, 0);
   Unpack(*follower, buffer);
   EXPECT_EQ(buffer.underruns(), 0);
@@ -148,7 +148,7 @@ TEST(VehicleStateTest, AFollowerTakesEveryFieldAndQueuesTheEvents) {
   EXPECT_EQ(follower->damage_events()[2].attacker, "");
 
   // A source reads nothing: the read position stays.
-  auto other_source = Vehicle(2);
+  auto other_source = ModeVehicle(2);
   buffer.rewind();
   Unpack(*other_source, buffer);
   EXPECT_EQ(buffer.position(), 0u);
@@ -156,11 +156,11 @@ TEST(VehicleStateTest, AFollowerTakesEveryFieldAndQueuesTheEvents) {
 }
 
 TEST(VehicleStateTest, FractionalFuelTravelsAsAFloat) {
-  auto source = Vehicle(2);
+  auto source = ModeVehicle(2);
   source->m_engine.fuel = 0.1;
   t_state_buffer buffer;
   Pack(*source, buffer);
-  auto follower = Vehicle(0);
+  auto follower = ModeVehicle(0);
   Unpack(*follower, buffer);
   EXPECT_EQ(follower->m_engine.fuel, static_cast<double>(0.1f));
 }
@@ -178,7 +178,7 @@ TEST(VehicleStateTest, AShortRecordLeavesTheRestAtZeroAndCountsEachField) {
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.bytes);
     t_state_buffer received = Received(sent, c.bytes);
-    auto follower = Vehicle(0);
+    auto follower = ModeVehicle(0);
     follower->m_damage_events.clear();
     Unpack(*follower, received);
     EXPECT_EQ(received.underruns(), c.underruns);
@@ -216,7 +216,7 @@ t_state_buffer Record(uint32_t starter_word, uint32_t event_count, const std::fu
 TEST(VehicleStateTest, AnyNonZeroStarterWordIsEngaged) {
   for (uint32_t word : {0u, 1u, 7u, 0x80000000u}) {
     t_state_buffer b = Record(word, 0, nullptr);
-    auto follower = Vehicle(0);
+    auto follower = ModeVehicle(0);
     Unpack(*follower, b);
     EXPECT_EQ(follower->m_engine.starter_engaged, word != 0 ? 1 : 0) << word;
   }
@@ -228,7 +228,7 @@ TEST(VehicleStateTest, AStringLongerThanTheRestStaysEmpty) {
     t.write_string("i_t34:a");
     for (float f : {5.0f, 0.5f, 0.0f, 1.0f}) t.write_float(f);
   });
-  auto follower = Vehicle(0);
+  auto follower = ModeVehicle(0);
   follower->m_damage_events.clear();
   Unpack(*follower, b);
   ASSERT_EQ(follower->damage_events().size(), 1u);
@@ -248,7 +248,7 @@ TEST(VehicleStateTest, APeersEventCountIsBoundedByTheBytesLeft) {
       for (uint32_t w : {1u, 2u, 3u, 4u}) t.write_dword(w);
     }
   });
-  auto follower = Vehicle(0);
+  auto follower = ModeVehicle(0);
   Unpack(*follower, good);
   ASSERT_EQ(follower->damage_events().size(), 3u);
   EXPECT_EQ(follower->damage_events()[2].attacker, "i_leo:c");
@@ -259,7 +259,7 @@ TEST(VehicleStateTest, APeersEventCountIsBoundedByTheBytesLeft) {
     const uint8_t zeros[30] = {};
     t.write_bytes(zeros, sizeof zeros);
   });
-  auto victim = Vehicle(0);
+  auto victim = ModeVehicle(0);
   victim->m_damage_events.clear();
   Unpack(*victim, hostile);
   EXPECT_LE(victim->damage_events().size(), 1u);
@@ -274,7 +274,7 @@ TEST(VehicleStateTest, APeersEventCountIsBoundedByTheBytesLeft) {
     }
     t.write_string("i_t34:attacker-with-a-long-name");
   });
-  auto reader = Vehicle(0);
+  auto reader = ModeVehicle(0);
   reader->m_damage_events.clear();
   Unpack(*reader, cut);
   EXPECT_EQ(reader->damage_events().size(), 3u);
@@ -295,7 +295,7 @@ TEST(VehicleStateTest, ANonFinitePoseIsNotApplied) {
     std::vector<uint8_t> bytes = sent.bytes();
     std::memcpy(bytes.data() + c.offset, &c.value, 4);
     t_state_buffer received(bytes);
-    auto follower = Vehicle(0);
+    auto follower = ModeVehicle(0);
     follower->hull.position = t_vec3(-1, -1, -1);
     follower->hull.velocity = t_vec3(-2, -2, -2);
     follower->hull.angular_velocity = t_vec3(-3, -3, -3);

@@ -26,16 +26,14 @@
 #include "temp_dir.h"
 #include "test_vehicle.h"
 #include "saved_bytes.h"
+#include "world_objects.h"
 
 namespace {
 
 using physic_fakes::t_test_vehicle;
 
 // An object that only answers to its name: a service the base links but these tests never call.
-class t_named final : public h_object {
- public:
-  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
-};
+using test_support::t_named;
 
 // A particle service that keeps what it is given.
 class t_fake_partphys final : public i_partphys {

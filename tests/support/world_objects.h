@@ -1,0 +1,52 @@
+// Small pieces the world tests share: a named object that only answers to its name, creation by
+// spec through an object manager, and bin folders holding copies of built modules.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "h_object.h"
+#include "i_objman.h"
+#include "t_bin_reader.h"
+#include "t_msg.h"
+#include "temp_dir.h"
+
+namespace test_support {
+
+// An object with a name and nothing else, for links that only need a target.
+class t_named final : public h_object {
+ public:
+  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
+};
+
+// Creates an object the way a cache record does: by spec, from creation bytes when given.
+inline h_object* create(i_objman& man, const std::string& spec, const std::string* bytes = nullptr,
+                        h_object* owner = nullptr, int32_t* result = nullptr) {
+  t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
+  t_msg_create c(spec, owner, bytes ? &reader : nullptr, 1);
+  const int32_t r = man.Message(MSG_CREATE, &c);
+  if (result) *result = r;
+  return c.created;
+}
+
+#ifdef CORE_BIN_DIR
+// A fresh bin folder holding copies of the named modules of the build's bin folder.
+inline std::string built_bin(std::initializer_list<const char*> modules) {
+  const std::string bin = make_temp_dir("bin");
+  for (const char* m : modules) copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  return bin;
+}
+#endif
+
+#ifdef CORE_TEST_BIN_DIR
+// A fresh bin folder holding the test unit module alone.
+inline std::string unit_bin() {
+  const std::string bin = make_temp_dir("bin");
+  copy_file(std::string(CORE_TEST_BIN_DIR) + "/testunit.so", bin + "/testunit.so");
+  return bin;
+}
+#endif
+
+}  // namespace test_support
