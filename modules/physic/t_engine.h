@@ -54,6 +54,10 @@ struct t_engine {
   float prev_omega = 0;
   float rate_limit = 0;
   float rate_scale = 0;
+  // Two values the chassis copies in from its parameters; the engine does not read them.
+  float engine_extra[2] = {0, 0};
+  // The gear the driver last asked for (a request above the top gear reads the top gear).
+  uint32_t requested_gear = 1;
   float gear_ratio[GEAR_COUNT] = {-2.0f, 0.0f, 4.0f, 1.6f, 1.0f, 0.6f, 0.3f, 0.2f, 0.1f, 0.08f};
   float gear_coupling[GEAR_COUNT] = {-0.9f, 0.0f, 0.7f, 0.5f, 0.45f, 0.4f, 0.35f, 0.2f, 0.25f, 0.2f};
 
