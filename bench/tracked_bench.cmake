@@ -3,7 +3,7 @@
 if(NOT TARGET physic_fakes)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/physic/support ${CMAKE_BINARY_DIR}/physic-fakes-build)
 endif()
-target_link_libraries(bench_${name} PRIVATE physic_fakes physic_objects lands_objects outside_objects)
+target_link_libraries(bench_${name} PRIVATE physic_fakes lands_objects outside_objects)
 target_compile_definitions(bench_${name} PRIVATE CORE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 find_package(Bullet QUIET)
 if(BULLET_FOUND)

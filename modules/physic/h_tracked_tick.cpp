@@ -55,6 +55,7 @@ int32_t h_tracked::tick(float dt) {
     horn = m_contact_flags == 3 ? 1 : 0;
   else
     horn = horn_command;
+  m_horn = horn;
   update_crew_flags();
   if (m_stopped) {
     b = 0;
@@ -100,7 +101,7 @@ int32_t h_tracked::tick(float dt) {
   if (bogie_animation) animate_bogies();
   if (!m_stopped) base_step(BASE_SIGHTS, dt);
   base_step(BASE_LIGHTS, dt);
-  m_fire_activity = std::max(m_fire_activity - dt * m_fire_decay * m_fire_activity, 0.0f);
+  fire_activity_step(dt);
   base_step(BASE_SMOKE, dt);
   burn_modules(dt);
   base_step(BASE_AIR_AND_SOUNDS, dt);
@@ -221,6 +222,7 @@ void h_tracked::set_up() {
 
   refresh_status_block();
   build_seats();
+  m_first_update = 0;
 }
 
 void h_tracked::reset_modules() {

@@ -65,6 +65,9 @@ void TypeValues(h_vehicle& vehicle) {
   v.m_armour_max[2] = 1.0f;
   v.m_inner_armour = 0.1f;
   v.m_autoloader = 1;
+  v.m_fire_control = 0;
+  v.m_digger_switch = 1;
+  v.m_gun_smoke_switch = 1;
   v.m_gun_mounts[0].pitch_max = 0.08f;
   v.m_gun_mounts[1].pitch_max = 0.08f;
   for (int s : {4, 5}) {
