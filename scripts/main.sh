@@ -55,9 +55,17 @@ flora() {
              else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
 }
 
+# The player's tank: the AI executor's last report, where the tank is and how far it has come
+# since it settled.
+tank() {
+  awk '/report: t=/ { line = $0 } END { if (line) { sub(/.*report: /, "", line); print "  tank: " line }
+             else print "  tank: no report was logged" }' "$1" 2>/dev/null || echo "  tank: no log"
+}
+
 echo "== 1. run the demo level: generate its 1024 x 1024 terrain, place its flora and run 200 frames (5 s, with sound)"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
 flora run1.log
+tank run1.log
 echo "  ground: material field, colours and radiosity generated; radiosity picture in out/radiosity.bmp, $(stat -c %s out/radiosity.bmp 2>/dev/null || echo 0) bytes"
 echo "  renderer: last frame in snapshot.bmp, $(stat -c %s snapshot.bmp) bytes"
 sound

@@ -406,11 +406,15 @@ int32_t h_vehicle::set_switch(int32_t index, int32_t on) {
 
 float h_vehicle::random(float a, float b) {
   if (!m_random) return b;
-  if (m_random_stream < 0) {
+  t_random_req req{0, nullptr, a, b, b};
+  if (m_random->next(random_stream(), &req) != 0) return b;
+  return req.value;
+}
+
+int32_t h_vehicle::random_stream() {
+  if (m_random && m_random_stream < 0) {
     const std::string& name = GetName();
     m_random_stream = m_random->open_stream(&name, 0);
   }
-  t_random_req req{0, nullptr, a, b, b};
-  if (m_random->next(m_random_stream, &req) != 0) return b;
-  return req.value;
+  return m_random_stream;
 }

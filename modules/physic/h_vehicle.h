@@ -33,6 +33,7 @@
 #include "t_damage_event.h"
 #include "t_engine.h"
 #include "t_hatch.h"
+#include "t_hit_mark.h"
 #include "t_part_table.h"
 #include "t_prop_item.h"
 #include "t_sight_record.h"
@@ -521,4 +522,120 @@ class h_vehicle : public h_unit {
  private:
   t_bin_reader* m_reader = nullptr;  // the creation record, valid during construction only
   bool m_params_read = false;
+
+ public:
+  // ---- per-tick steps of the vehicle base (h_vehicle_steps*.cpp) ----
+  // The chassis updates call these around their own physics, each chassis in its own order; dt
+  // is the tick's elapsed seconds. A step skips a model node, a service or a sound it lacks.
+  // First update: the binding steps, then the chassis clears m_first_update.
+  void bind_mounts();             // mount nodes, random streams "<instance>_hd<i>"/"_br<i>", limits
+  void bind_hatches();            // hatch i turns the node of part role 60 + i
+  void bind_sights_and_lights();  // sight data and zoom of every sight record; headlights at roles 68..71
+  // The weapon stations' binding to the weapon table. Until the weapon stations are built no
+  // station has a weapon, a sound or a muzzle: this binds nothing.
+  void bind_weapon_stations();
+
+  // Every update.
+  void hatch_step(float dt, int32_t index);  // hatch index 0..7 towards the hatches-open flag
+  void lights_step();
+  void sight_glass_step(float dt);
+  void hit_marks_step(float dt);
+  // Sets the engine's exhaust value for this tick (dt x rotation / "Minimum rotation" while the
+  // engine runs, else 0) and lets each exhaust node puff when its timer runs out.
+  void exhaust_step(float dt);
+  void air_intake_step(float dt);
+  void dust_step(float dt);  // reads m_dust_rate, which the chassis writes before
+  void sound_step(float dt);
+  void watch_seats(float dt);
+  void crew_step(float dt);
+  void fire_activity_step(float dt);  // level -= "Fire activity decay" x level x dt, not below 0
+  void launcher_step(float dt);       // types with the launcher animation (animator index 0)
+  void gun_smoke_step(float dt);      // types with gun smoke (animator index 2, roles 100 and 101)
+  void digger_step(float dt);         // types with the trench digger (animator index 1, roles 98 and 99)
+
+  // Followers: the replay of what the source recorded.
+  void replay_sound_events();    // shot-event and sound-event bits, then both words cleared
+  void resolve_damage_events();  // every queued event replayed, then the queue emptied
+  // Crew message 34 (opened) or 35 (closed) for the user's vehicle; the chassis calls it when the
+  // hatches-open flag changed (m_hatches_reported keeps the last value).
+  void report_hatches(int32_t open);
+
+  // What the steps share with the damage model.
+  // Recounts the live crew and the crew-present bytes from the four crew seats (at least four
+  // seats; nothing otherwise) and restarts the crew-watch timer.
+  void count_crew();
+  // The crew's reaction to a hit and the player's kill and hit messages: hooks that the damage
+  // model fills; here they do nothing.
+  virtual void crew_hit_speech(float ratio);
+  virtual void report_to_shooter(h_unit* shooter, bool hit, float energy);
+
+  // Stops a looping sound and clears its playing byte.
+  void stop_looping_sound(int32_t index);
+  // The hull's position (position()).
+  t_vec3 hull_position();
+  // Writes every part of part animator a to the part node of its index.
+  void write_animator_parts(int32_t a);
+  // The vehicle's own random stream, opened under the object's name on first use (-1 without
+  // the random service).
+  int32_t random_stream();
+
+  uint8_t m_first_update = 1;  // set by construction and a stored-record load; the chassis clears it
+
+  // crew and seat watch
+  float m_crew_timer = 0;  // crew_step's 1 s clock; count_crew restarts it
+  float m_seat_timer = 0;  // watch_seats' 1.5 s clock
+  uint8_t m_someone_alive = 0;
+  uint8_t m_passenger = 0;
+  uint8_t m_hatches_reported = 1;
+
+  // headlights at part roles 68..71: handles of i_headlighteff (0: none)
+  std::array<int32_t, 4> m_headlights{};
+  uint32_t m_lights_on = 0;
+  uint32_t m_lights_last = 0;
+
+  // gunner reticle bookkeeping (no part role names a reticle node, so nothing is written)
+  float m_reticle_angle = 0;
+  float m_reticle_last = 0;
+  uint32_t m_manual_range = 0;  // manual range mode of the fire control
+  uint32_t m_reticle_last_mode = 0;
+
+  std::vector<t_hit_mark> m_hit_marks;
+  float m_exhaust_timer[2] = {0, 0};  // exhaust nodes at roles 57 and 58
+
+  // air intake (role 59)
+  float m_air_timer = 0;
+  float m_flooded_time = 0;
+
+  // dust: the chassis writes the rate from the hull's speed and immersion (0 on dry land)
+  float m_dust_timer = 0;
+  float m_dust_rate = 0;
+
+  // sounds
+  uint32_t m_sound_flags = 0;  // 32 while the user's crew hears the vehicle from inside, else 0
+  float m_sound_timer = 0;     // the 0.2 s refresh
+  uint8_t m_engine_running = 0;
+  float m_crew_absent_time = 0;
+  uint32_t m_engine_stopped = 0;
+  std::array<uint8_t, SOUND_COUNT> m_sound_playing{};  // one byte per looping sound
+  uint8_t m_horn = 0;           // the horn byte the chassis sets
+  uint8_t m_sound16 = 0;        // plays sound 16 at the next refresh
+  uint32_t m_fire_control = 0;  // the fire-control switch
+  // Replayed on followers: sound-event bits 1 (fragments hit, sound 9), 2 (ammunition explosion,
+  // sound 10), 4 (extinguisher, sound 17); shot-event bits 4 x station (firing sound) and
+  // 4 x station + 1 (loading sound).
+  uint32_t m_sound_events = 0;
+  uint32_t m_shot_events = 0;
+  uint8_t m_own_recoil = 0;  // set while the vehicle applies an impulse of its own
+
+  // type switches of the part tables and their animations
+  uint32_t m_launcher_switch = 0;
+  uint32_t m_gun_smoke_switch = 0;
+  uint32_t m_digger_switch = 0;
+  uint32_t m_gun_smoke_trigger = 0;  // set by a main-gun shot
+  uint32_t m_gun_smoke_last = 0;
+  uint32_t m_digger_lowered = 0;
+  uint32_t m_digger_last = 0;
+  float m_rotor_angle = 0;
+  float m_dig_timer = 0;
+  t_vec3 m_last_pit;  // where the digger last reported a pit
 };

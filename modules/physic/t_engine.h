@@ -36,6 +36,8 @@ struct t_engine {
   uint8_t gear_changed = 0;
   uint8_t lugging = 0;
   uint8_t rev_matched = 0;
+  uint8_t flooded = 0;  // the air intake is under water
+  float exhaust = 0;    // what the exhaust timers fall by this tick: dt x rotation / minimum rotation while running
   int32_t direction = 0;  // -1 reverse, 0 stop, 1 forward
   double fuel = 1000.0;
   float temperature = 293;
@@ -54,6 +56,10 @@ struct t_engine {
   float prev_omega = 0;
   float rate_limit = 0;
   float rate_scale = 0;
+  // Two values the chassis copies in from its parameters; the engine does not read them.
+  float engine_extra[2] = {0, 0};
+  // The gear the driver last asked for (a request above the top gear reads the top gear).
+  uint32_t requested_gear = 1;
   float gear_ratio[GEAR_COUNT] = {-2.0f, 0.0f, 4.0f, 1.6f, 1.0f, 0.6f, 0.3f, 0.2f, 0.1f, 0.08f};
   float gear_coupling[GEAR_COUNT] = {-0.9f, 0.0f, 0.7f, 0.5f, 0.45f, 0.4f, 0.35f, 0.2f, 0.25f, 0.2f};
 

@@ -3,6 +3,7 @@
 // test with CORE_WRITE_DEMO=1 to write the cache anew after a class changes what it saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "wav_file.h"
 #include "world_fixture.h"
 #include "saved_bytes.h"
+#include "t_unit_records.h"
 
 namespace {
 
@@ -105,6 +107,69 @@ void AddGroundServices(h_objman& man, const std::string& bin) {
   ASSERT_NE(CreateWith(man, "i_buildingseff:buildingseff", stream), nullptr);
 }
 
+// Where the tank starts: of the points on two rows south of the buildings, the one whose ground
+// varies least within 6 m, so that it drives off rather than slide.
+t_vec3 FlatSpot(const std::string& bin) {
+  std::vector<t_vec3> candidates, probes;
+  for (float z : {-140.0f, -120.0f})
+    for (float x = -120.0f; x <= 120.0f; x += 20.0f) candidates.push_back({x, 0, z});
+  const t_vec3 around[5] = {{0, 0, 0}, {6, 0, 0}, {-6, 0, 0}, {0, 0, 6}, {0, 0, -6}};
+  for (const t_vec3& c : candidates)
+    for (const t_vec3& d : around) probes.push_back(c + d);
+  const std::vector<float> heights = DemoGroundHeights(bin, probes);
+  t_vec3 best = candidates[0];
+  float flattest = 1e30f;
+  for (size_t i = 0; i < candidates.size() && heights.size() == probes.size(); ++i) {
+    float lo = heights[5 * i], hi = lo;
+    for (size_t k = 1; k < 5; ++k) {
+      lo = std::min(lo, heights[5 * i + k]);
+      hi = std::max(hi, heights[5 * i + k]);
+    }
+    if (hi - lo < flattest) {
+      flattest = hi - lo;
+      best = candidates[i];
+    }
+  }
+  return best;
+}
+
+// The player's tank's record: the type's values, with its engine already turning ("Current
+// rotation" 900, above its minimum rotation of 800), so that one turn of the starter keeps it
+// running: the demo has no crew to hold the starter.
+std::string WarmTank(const std::string& bin) {
+  h_objman scratch("", bin);
+  h_object* fresh = CreateWith(scratch, "i_ze9:tank");
+  if (!fresh) return {};
+  std::string record = SavedBytes(fresh);
+  // The link block (620 bytes), then "Alive" ... "Engine power": "Current rotation" is the 20th word.
+  constexpr size_t kCurrentRotation = 620 + 76;
+  if (record.size() < kCurrentRotation + 4) return {};
+  const float warm = 900.0f;
+  std::memcpy(record.data() + kCurrentRotation, &warm, sizeof warm);
+  return record;
+}
+
+// The script of the tank's AI executor: {time, channel, value type, value word} entries.
+t_stream_builder TankScript() {
+  struct t_entry {
+    int32_t channel;
+    uint32_t type;
+    uint32_t word;
+  };
+  const t_entry entries[] = {
+      {13, UV_BOOL, 1},                                         // start the engine
+      {12, UV_BOOL, 1},                                         // automatic gearbox
+      {10, UV_INT, 2},                                          // first forward gear
+      {8, UV_FLOAT, 0},                                         // brake off
+      {14, UV_FLOAT, 0x3f800000u},                              // full throttle
+      {6, UV_FLOAT, 0x3f800000u}, {7, UV_FLOAT, 0x3f800000u},  // both levers forward
+  };
+  t_stream_builder b({"i_physprior:physprior", "i_ze9:tank"});
+  b.Dword(1).Float(2.0f).Dword(static_cast<uint32_t>(std::size(entries)));
+  for (const t_entry& e : entries) b.Float(0.0f).Dword(static_cast<uint32_t>(e.channel)).Dword(e.type).Dword(e.word);
+  return b;
+}
+
 // The world: the outside services (with those vehicles link and the models folder), the
 // environment, the terrain with its texture manager and height generator, the clip map, the flora
 // manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
@@ -138,6 +203,18 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   ASSERT_NE(CreateWith(man, "i_shellphys:shellphys"), nullptr);
   // The particle service, which flies the parts shot off the units' models.
   ASSERT_NE(CreateWith(man, "i_partphys:partphys"), nullptr);
+  // The player's tank, and the AI executor that drives it: at once (the tank has no crew, and
+  // refuses commands from its first crew count on) the engine starts, the automatic gearbox and
+  // first gear, brake off, full throttle, both levers forward; from 2 s, when the tank has
+  // settled, the executor reports every second.
+  const std::string tank = WarmTank(bin);
+  ASSERT_FALSE(tank.empty());
+  h_object* ze9 = CreateWith(man, "i_ze9:tank", &tank);
+  ASSERT_NE(ze9, nullptr);
+  const t_vec3 spot = FlatSpot(bin);
+  t_unit_placement placement(0.0f, spot.x, 0.0f, spot.z);
+  ASSERT_EQ(ze9->Message(MSG_SET_EDIT, &placement), 0);
+  ASSERT_NE(CreateWith(man, "i_aiexecutor:tank", TankScript()), nullptr);
   // The frames keep pace with the clock, as a game's do: the sound is mixed in real time.
   ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0, true)), nullptr);
 }

@@ -1,0 +1,102 @@
+// The tracked chassis's control channels: query and command by channel number, each a row of
+// one switch so that further rows (the weapons, the sights, the AI orders) join it in place.
+#include <cmath>
+
+#include "h_tracked.h"
+
+int32_t h_tracked::query(int32_t channel, t_unit_value* value, uint32_t) {
+  if (!value) return 0;
+  switch (channel) {
+    case 6:
+      value->set_float(hull.left_control);
+      break;
+    case 7:
+      value->set_float(hull.right_control);
+      break;
+    case 8:
+      value->set_float(hull.brake);
+      break;
+    case 9:
+      value->set_float(hull.drive_engagement);
+      break;
+    case 10:
+      value->set_int(static_cast<int32_t>(hull.auto_flag && m_engine.gear > 1 ? 2u : m_engine.gear));
+      break;
+    case 11:
+      value->set_int(static_cast<int32_t>(m_engine.top_gear));
+      break;
+    case 13:
+      value->set_bool(m_engine.running != 0);
+      break;
+    case 14:
+      value->set_float(hull.accelerator);
+      break;
+    case 15:
+      value->set_float(m_engine.omega);
+      break;
+    case 16:
+      value->set_float(vec3_dot(hull.velocity, hull.forward));
+      break;
+    case 24:
+    case 120: {
+      const t_vec3 ahead = vec3_transform_normal(t_vec3(0, 0, 1), hull.rotation);
+      value->set_float(std::atan2(ahead.x, ahead.z));
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+int32_t h_tracked::command(int32_t channel, t_unit_value* value, uint32_t) {
+  if (m_live_crew == 0) return 1;
+  if (!value) return 0;
+  switch (channel) {
+    case 6:
+      hull.left_control = value->as_float();
+      break;
+    case 7:
+      hull.right_control = value->as_float();
+      break;
+    case 8:
+      hull.brake = value->as_float();
+      hull.drive_engagement = hull.brake > 0.5f ? 0.0f : 1.0f;
+      break;
+    case 9:
+      hull.drive_engagement = value->as_float();
+      break;
+    case 10:
+      request_gear(value->value[0]);
+      break;
+    case 12:
+      hull.auto_flag = value->as_bool() ? 1 : 0;
+      break;
+    case 13:
+      if (value->as_bool())
+        m_engine.start(!m_env_params || m_env_params->unlimited_charge != 0);
+      else
+        m_engine.running = 0;
+      break;
+    case 14:
+      hull.accelerator = value->as_float();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void h_tracked::request_gear(uint32_t g) {
+  // The gear is unsigned, as the other chassis read it: a negative request lies above the top
+  // gear.
+  m_engine.requested_gear = g;
+  // The automatic gearbox keeps its forward gear.
+  if (hull.auto_flag && m_engine.gear > 1 && g > 1) return;
+  if (g > m_engine.top_gear)
+    m_engine.requested_gear = m_engine.top_gear;
+  else
+    m_engine.gear = g;
+  const uint32_t r = m_engine.requested_gear;
+  m_engine.direction = r > 1 ? 1 : (r == 1 ? 0 : -1);
+}

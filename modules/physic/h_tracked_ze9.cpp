@@ -1,0 +1,156 @@
+// The player's tank "i_ze9": its camera names, profile, part table and setup. The richest of the
+// types: a full 102-role node table, an automatic loader instead of a loader's place, a trench
+// digger and a gun-smoke hatch moved by part animators, and two smoke dischargers.
+#include "h_factory.h"
+#include "h_tracked_type.h"
+
+namespace {
+
+// The four crew places' cameras: driver, gunner, commander, fourth place.
+const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_zenith"};
+
+const t_type_profile kProfile = t_type_profile::make(16, 59, 6333, 0, 2.0f, 35, 70, 30, 2.0f, 0, 1);
+
+const t_name_at kNodes[] = {
+    {0, "db_hull_0"},      {1, "db_head_0"},   {5, "s_mgun_2"},       {7, "d_wheel_2"},        {8, "d_wheel_4"},
+    {38, "d_mgun_1"},      {41, "s_mgun"},     {43, "d_hattch_2"},    {49, "d_-"},             {51, "s_sight_horiz"},
+    {52, "s_sight_vert"},  {53, "s_gun_smoke1"}, {54, "s_gun_smoke2"}, {68, "s_light_0"},      {69, "s_light_1"},
+    {70, "s_light_2"},     {71, "d_-"},        {83, "s_camera_driver0"}, {84, "s_move_head"},  {92, "d_bucket"},
+    {98, "s_"},            {99, "s_bucket"},   {100, "d_hattch_3"},   {101, "s_shell"},
+};
+
+const t_name_at kModules[] = {
+    {8, "p_loader"},  {13, "-"},        {14, "s_camera_driver0"}, {15, "s_camera_gunner0"}, {17, "s_camera_commander0"},
+    {19, "s_camera_zenith"}, {29, "db_gun_0"}, {31, "s_mgun1"}, {32, "p_gunback"}, {36, "p_-"},
+};
+
+const t_name_at kSounds[] = {
+    {0, "move_tank1"}, {1, "move_tank1"}, {6, "Dis02"},     {7, "EngStart02"}, {8, "EngFinish01"},  {12, "Rot01_b"},
+    {13, "Rot01_a"},   {14, "Rot01_c"},   {15, "Carbeep03"}, {16, "GPO01"},    {17, "Antifire02"},  {19, "Transm01"},
+    {20, "Transm02"},  {21, "Transm03"},  {22, "Transm04"}, {23, "Eng_Louder01"}, {24, "Eng_Cough01"}, {25, "EngThrot01"},
+};
+
+const t_zone_at kZones[] = {
+    {"db_head_0", 1.0f}, {"db_hull_0", 1.0f}, {"d_gun_mask", 0.5f}, {"p_engine", 1.0f},  {"p_lcat", 0.5f},
+    {"p_rcat", 0.5f},    {"p_rothead", 0.8f}, {"p_ammo", 0.5f},     {"p_ballist", 1.0f}, {"p_driver", 1.0f},
+    {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f}, {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
+};
+
+// Animator 1: the trench digger's bucket, two seconds between its poses. Animator 2: the
+// gun-smoke hatch, a quarter turn in roll in half a second.
+const t_movable_part_def kMovableParts[] = {
+    {1, 92, {0, 1.570796f, 0}, {0, 0, 0}, {0, 0.7853982f, 0}, {}, {}, {}},
+    {1, 99, {0, -1.570796f, 0}, {0, 0, 0}, {0, 0.7853982f, 0}, {}, {}, {}},
+    {2, 100, {0, 0, 0}, {0, 0, 1.570796f}, {0, 0, 3.141593f}, {}, {}, {}},
+};
+
+void TypeValues(h_vehicle& vehicle) {
+  h_tracked& v = static_cast<h_tracked&>(vehicle);
+  v.wheel_count = 16;
+  v.sprung_wheel_count = 12;
+  v.wheel_shock_scale = 15.0f;
+  v.track_mark_spacing = 1.5f;
+  v.trail_style = 2;
+  v.left_track.sprocket_index = 6;
+  v.right_track.sprocket_index = 6;
+  v.hull.clutch_brake_steering = 0;
+  v.hull_mass = 44000.0f;
+  v.hull_inertia = {55000.0f, 63000.0f, 28000.0f};
+  v.engine_moment = 400.0f;
+  v.m_engine.moment = 400.0f;
+  v.m_engine.top_gear = 7;
+  v.adhesion = 1.4f;
+  v.m_armour_max[0] = 0.3f;
+  v.m_armour_max[1] = 0.3f;
+  v.m_armour_max[2] = 1.0f;
+  v.m_inner_armour = 0.1f;
+  v.m_autoloader = 1;
+  v.m_fire_control = 0;
+  v.m_digger_switch = 1;
+  v.m_gun_smoke_switch = 1;
+  v.m_gun_mounts[0].pitch_max = 0.08f;
+  v.m_gun_mounts[1].pitch_max = 0.08f;
+  for (int s : {4, 5}) {
+    t_weapon_station& station = v.m_stations[static_cast<size_t>(s)];
+    station.weapon_name = "SPZ";
+    station.slots[4].count = 100;
+  }
+}
+
+const t_part_table kParts{
+    .node_count = 102,
+    .nodes = kNodes,
+    .modules = kModules,
+    .sounds = kSounds,
+    .zones = kZones,
+    .report_mask = ~(1u << 3),
+    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
+    .profile = &kProfile,
+    .type_values = &TypeValues,
+    .movable_parts = kMovableParts,
+};
+
+void Setup(h_tracked& v) {
+  static const std::string kSightNames[4] = {"driver", "1g46", "tkn3", "pzu"};
+  for (size_t kind = 0; kind < h_vehicle::SIGHT_KINDS; ++kind)
+    if (!v.m_sights_of[kind].empty()) v.m_sights_of[kind][0].name = kSightNames[kind];
+
+  struct t_station_setup {
+    const char* name;
+    int32_t counts[4];  // AP, HE, HC, CM
+  };
+  static constexpr t_station_setup kStations[3] = {
+      {"D-81TM", {100, 100, 100, 100}}, {"PKT", {10000, 0, 0, 0}}, {"NSVT", {10000, 0, 0, 0}}};
+  for (size_t s = 0; s < 3; ++s) {
+    t_weapon_station& station = v.m_stations[s];
+    station.weapon_name = kStations[s].name;
+    const int32_t written = s == 0 ? 4 : 1;
+    for (int32_t k = 0; k < written; ++k) station.slots[k].count = kStations[s].counts[k];
+  }
+
+  v.m_armour_max[0] = 0.3f;
+  v.m_armour_max[1] = 0.3f;
+  v.m_armour_max[2] = 1.0f;
+  v.m_inner_armour = 0.1f;
+  v.m_fire_modulation = 0.01f;
+  v.m_fire_decay = 1.0f;
+  v.m_fire_fighting = 3;
+  v.m_gun_stabilizer[0] = v.m_gun_stabilizer[1] = 1;
+  for (uint32_t& s : v.m_sight_stabilizer) s = 1;
+  v.m_mesh_name = "ze9";
+  v.m_type_names[0] = "Track01";
+  v.m_type_names[1] = "tank_mz";
+  v.reserved[1] = 3;
+
+  v.engine_power = 620000.0f;
+  v.engine_moment = 400.0f;
+  v.min_rotation = 800.0f;
+  v.max_rotation = 5000.0f;
+  v.current_rotation = 0.0f;
+  v.engine_extra[0] = 0.6f;
+  v.engine_extra[1] = 4000.0f;
+  v.hull_mass = 44000.0f;
+  v.hull_inertia = {55000.0f, 63000.0f, 28000.0f};
+  v.hull_position = {100.0f, 0.0f, -50.0f};
+  v.initial_angles = {0.0f, 0.0f, 0.0f};
+  v.wheel_radius = 0.3f;
+  v.wheel_mass = 400.0f;
+  v.spring_stiffness = 250000.0f;
+  v.wheel_inertia = 100.0f;
+  v.up_damping = 30000.0f;
+  v.down_damping = 3000.0f;
+  v.suspension_min = -0.5f;
+  v.suspension_max = 0.3f;
+  v.damper_max_force = 100000.0f;
+  v.wheel_max_time = 0.01f;
+  v.caterpillar_width = 0.6f;
+  v.caterpillar_height = 0.06f;
+  v.adhesion = 1.4f;
+  v.reserved[0] = 0;
+}
+
+}  // namespace
+
+const t_tracked_type kTrackedZe9{"i_ze9", &kParts, &Setup};
+
+REGISTER_CLASS("i_ze9", &h_tracked_type::Create<kTrackedZe9>);

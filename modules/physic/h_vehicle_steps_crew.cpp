@@ -1,0 +1,104 @@
+// The vehicle base's crew steps: the seat watch (riders, passengers, pending notifications),
+// the crew count with the gunner's replacement, and the followers' replay of damage events.
+#include "h_vehicle.h"
+#include "i_objman.h"
+
+namespace {
+
+constexpr float kSeatWatch = 1.5f;
+constexpr float kCrewWatch = 1.0f;
+constexpr float kAliveStrength = 0.01f;
+
+constexpr uint32_t kRiderMask = 2;
+constexpr uint32_t kCrewPlaceBit = 8;
+constexpr uint32_t kTraverseAllowed = 4;  // bit of the status flag word
+
+constexpr size_t kGunnerSeat = 1;
+constexpr size_t kCommanderSeat = 2;
+constexpr size_t kLoaderSeat = 3;
+
+}  // namespace
+
+void h_vehicle::watch_seats(float dt) {
+  m_seat_timer -= dt;
+  if (m_seat_timer > 0) return;
+  m_seat_timer = kSeatWatch;
+  if (m_pending_flags != 0) notify_crew(m_pending_flags);
+  m_someone_alive = 0;
+  m_passenger = 0;
+  bool rider = false;
+  for (const t_seat& seat : m_seats) {
+    if (!seat.occupant || seat.inside == 0) continue;
+    if (seat.mask == kRiderMask) rider = true;
+    if ((seat.mask & kCrewPlaceBit) == 0) m_passenger = 1;
+    if (seat.occupant->get_strength() > kAliveStrength && seat.flags != 0) m_someone_alive = 1;
+  }
+  uint32_t& flags = m_status.word[STATUS_FLAGS];
+  h_turret_mount& turret = m_turret_mounts[0];
+  // Riders on the deck: the turret stays locked and may not traverse.
+  if (rider) {
+    flags &= ~kTraverseAllowed;
+    turret.hold = 1;
+  } else {
+    flags = (flags & ~kTraverseAllowed) | (m_status_template[STATUS_FLAGS] & kTraverseAllowed);
+    turret.hold = 0;
+  }
+}
+
+void h_vehicle::count_crew() {
+  if (m_seats.size() < CREW_PLACES) return;
+  m_live_crew = 0;
+  m_crew_timer = 0;
+  for (size_t i = 0; i < CREW_PLACES; ++i) {
+    const t_seat& seat = m_seats[i];
+    const bool alive = seat.occupant && seat.occupant->get_strength() >= kAliveStrength;
+    // Crew places are the seats whose mask carries bit 8; a place without a node counts as
+    // manned.
+    const bool manned = (alive && seat.inside != 0) || seat.node == 0;
+    m_crew_present[i] = (seat.mask & kCrewPlaceBit) != 0 && manned ? 1 : 0;
+    if (alive) ++m_live_crew;
+  }
+}
+
+void h_vehicle::crew_step(float dt) {
+  if (m_seats.size() < CREW_PLACES) return;
+  m_crew_timer += dt;
+  if (m_crew_timer < kCrewWatch) return;
+  count_crew();
+  if (m_crew_present[kGunnerSeat] != 0) return;
+  size_t from = 0;
+  if (m_crew_present[kCommanderSeat] != 0 && m_seats[kCommanderSeat].occupant)
+    from = kCommanderSeat;
+  else if (m_crew_present[kLoaderSeat] != 0 && m_seats[kLoaderSeat].occupant)
+    from = kLoaderSeat;
+  else
+    return;
+  h_unit* mover = m_seats[from].occupant;
+  if (h_unit* gunner = m_seats[kGunnerSeat].occupant) gunner->board(nullptr, nullptr, 0);
+  int32_t seat = static_cast<int32_t>(kGunnerSeat);
+  mover->board(this, &seat, 0);
+}
+
+void h_vehicle::crew_hit_speech(float) {}
+
+void h_vehicle::report_to_shooter(h_unit*, bool, float) {}
+
+void h_vehicle::resolve_damage_events() {
+  // A name from a peer's record resolves only to a unit: anything else counts as not found, so
+  // a record cannot make another kind of object pass for an attacker.
+  auto find_unit = [this](const std::string& name) -> h_unit* {
+    h_object* found = nullptr;
+    if (name.empty() || !m_owner || m_owner->FindObject(name, &found) != 0) return nullptr;
+    return dynamic_cast<h_unit*>(found);
+  };
+  for (const t_damage_event& event : m_damage_events) {
+    h_unit* attacker = find_unit(event.attacker);
+    crew_hit_speech(event.armour_ratio);
+    if (!attacker) continue;
+    if (event.killed != 0)
+      report_to_shooter(attacker, false, 0.0f);  // the kill message, under the same conditions
+    else if (event.hit != 0)
+      report_to_shooter(attacker, true, event.energy);
+  }
+  m_damage_events.clear();
+}

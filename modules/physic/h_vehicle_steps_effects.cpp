@@ -1,0 +1,277 @@
+// The vehicle base's visual-effect steps: smoke from hit marks and exhausts, dust, the air
+// intake, the fire-activity decay, and the part animations of the launcher, the gun smoke and
+// the trench digger.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "h_vehicle.h"
+#include "i_coldet.h"
+#include "i_env.h"
+#include "i_explgen.h"
+#include "i_landman.h"
+#include "i_meshtech.h"
+#include "i_random.h"
+#include "i_tactics.h"
+
+namespace {
+
+constexpr float kTwoPi = 2.0f * MATH_PI;
+
+// Part-node roles.
+constexpr int kHullRole = 0;
+constexpr int kExhaustRole = 57;  // and 58
+constexpr int kAirIntakeRole = 59;
+constexpr int kRotorRole = 98;
+constexpr int kBucketRole = 99;
+constexpr int kSmokeHatchRole = 100;
+constexpr int kSmokePointRole = 101;
+
+// Part animators by index.
+constexpr int kLauncherAnimator = 0;
+constexpr int kDiggerAnimator = 1;
+constexpr int kGunSmokeAnimator = 2;
+
+// Hit-mark smoke: the dense puff (variant 2) and the plume (variant 1, 4 larger).
+constexpr uint32_t kSmokeDense = 2;
+constexpr uint32_t kSmokePlume = 1;
+constexpr float kPlumeGrowth = 4.0f;
+constexpr float kDenseInterval = 0.1f;
+constexpr float kPlumeInterval = 0.2f;
+constexpr float kDrift = 2.0f;
+
+constexpr float kExhaustInterval = 2.0f;
+constexpr float kExhaustSpeed = 2.0f;
+
+constexpr float kAirCheckInterval = 0.5f;
+constexpr float kFloodedLeave = 15.0f;
+constexpr uint32_t kLeaveVehicle = 0xBFFFFFFFu;
+
+constexpr float kDustInterval = 0.1f;
+constexpr float kDustSpeed = 5.0f;
+
+constexpr float kRotorRate = 1.5f;
+constexpr float kDigInterval = 0.05f;
+constexpr float kDigDepth = 0.1f;
+constexpr float kDigSpeed = 0.3f;
+constexpr float kDigBrake = 0.95f;
+constexpr float kPitReportDistance = 15.0f;
+constexpr int kDigDustCount = 3;
+
+constexpr float kGunSmokeSpeed = 5.0f;
+constexpr uint32_t kGunSmokeKind = 18;
+
+t_vec3 Translation(const t_matrix& m) { return {m._41, m._42, m._43}; }
+
+}  // namespace
+
+void h_vehicle::hit_marks_step(float dt) {
+  for (auto mark = m_hit_marks.begin(); mark != m_hit_marks.end();) {
+    mark->lifetime -= dt;
+    if (mark->lifetime <= 0) {
+      mark = m_hit_marks.erase(mark);
+      continue;
+    }
+    mark->timer_one -= dt;
+    mark->timer_two -= dt;
+    if (mark->timer_one < 0 || mark->timer_two < 0) {
+      const float s = std::sqrt(mark->lifetime);
+      const float a = s * mark->weight_two;
+      const float b = s * mark->weight_one;
+      const float size = std::clamp(0.5f * a, 5.0f, 30.0f);
+      const float density = std::clamp(0.1f * b, 0.01f, 1.0f);
+      const float speed = std::sqrt(1.2f * a);
+      const float spread = 0.04f * b;
+      const float opacity = std::clamp(std::sqrt(0.8f * mark->lifetime), 0.2f, 1.0f);
+      const float phi = random(kTwoPi, 0.0f);
+      t_matrix node;
+      if (m_meshtech) m_meshtech->get_node_matrix(m_model_instance, mark->node, &node, 0);
+      const t_vec3 point = vec3_transform_coord(mark->point, node);
+      // The puff drifts sideways and its size rides in the vector's y, as for every smoke the
+      // vehicle sends; the rise speed travels as a float in the fourth word.
+      auto send = [&](uint32_t variant, float puff_size) {
+        const t_effect_puff puff(point, t_vec3(kDrift * std::cos(phi), puff_size, kDrift * std::sin(phi)), variant,
+                                 density, spread, std::bit_cast<uint32_t>(speed), opacity, 1);
+        if (m_explgen) m_explgen->spawn(&puff.head);
+      };
+      if (mark->timer_one < 0) {
+        send(kSmokeDense, size);
+        mark->timer_one = kDenseInterval * mark->weight_one;
+      }
+      if (mark->timer_two < 0) {
+        send(kSmokePlume, size + kPlumeGrowth);
+        mark->timer_two = kPlumeInterval * mark->weight_two;
+      }
+    }
+    ++mark;
+  }
+}
+
+void h_vehicle::exhaust_step(float dt) {
+  const bool running = m_engine.running != 0 && m_engine.min_rotation > 0;
+  m_engine.exhaust = running ? dt * m_engine.omega / m_engine.min_rotation : 0.0f;
+  for (int j = 0; j < 2; ++j) {
+    const uint32_t node = part_node(kExhaustRole + j);
+    if (node == 0) continue;
+    float& timer = m_exhaust_timer[j];
+    timer -= m_engine.exhaust;
+    if (timer >= 0) continue;
+    timer = kExhaustInterval;
+    t_matrix m;
+    if (!m_meshtech || m_meshtech->get_node_matrix(m_model_instance, node, &m, 0) != 0) continue;
+    const t_vec3 out = -m.row(2).normalized() * kExhaustSpeed;
+    const t_effect_puff puff(Translation(m), out, 1, 0.0f, m_engine.power / 1000000.0f, 1, 0.95f, 1);
+    if (m_explgen) m_explgen->spawn(&puff.head);
+  }
+}
+
+void h_vehicle::air_intake_step(float dt) {
+  const uint32_t node = part_node(kAirIntakeRole);
+  if (node == 0) return;
+  m_air_timer -= dt;
+  if (m_air_timer <= 0) {
+    m_air_timer = kAirCheckInterval;
+    t_matrix m;
+    if (m_env && m_meshtech && m_meshtech->get_node_matrix(m_model_instance, node, &m, 0) == 0)
+      m_engine.flooded = m._42 < m_env->get_params()->water_level ? 1 : 0;
+  }
+  if (m_engine.flooded)
+    m_flooded_time += dt;
+  else
+    m_flooded_time = 0;
+  if (m_flooded_time > kFloodedLeave && m_live_crew > 0) notify_crew(kLeaveVehicle);
+}
+
+void h_vehicle::dust_step(float dt) {
+  const uint32_t node = part_node(kHullRole);
+  if (node == 0) return;
+  m_dust_timer -= dt * m_dust_rate;
+  if (m_dust_timer >= 0) return;
+  m_dust_timer = kDustInterval;
+  float r[3] = {0, 0, 0};
+  if (m_random) {
+    t_random_req req{3, r, 2.0f, -1.0f, 0.0f};
+    m_random->next(random_stream(), &req);
+  }
+  t_node_box box;
+  if (!m_meshtech || m_meshtech->get_node_world(m_model_instance, node, &box, 0) != 0) return;
+  const t_vec3 offset(r[0], r[1], r[2]);
+  const t_vec3 local(box.half_extents.x * offset.x, box.half_extents.y * offset.y, box.half_extents.z * offset.z);
+  const t_vec3 point = vec3_transform_coord(local, box.matrix);
+  t_vec3 direction = offset.normalized() * kDustSpeed;
+  direction.y = 1.0f;
+  if (!m_explgen) return;
+  for (uint32_t variant : {1u, 0u}) {
+    const t_effect_dust dust(point, direction, variant, 1.0f);
+    m_explgen->spawn(&dust.head);
+  }
+}
+
+void h_vehicle::fire_activity_step(float dt) {
+  m_fire_activity = std::max(0.0f, m_fire_activity - m_fire_decay * m_fire_activity * dt);
+}
+
+// Writes every part of animator a to the part node of its index.
+void h_vehicle::write_animator_parts(int32_t a) {
+  if (!m_meshtech) return;
+  const h_part_animator& animator = m_animators[static_cast<size_t>(a)];
+  for (int32_t i = 0; i < animator.part_count(); ++i) {
+    t_matrix m;
+    int32_t role = 0;
+    if (!animator.part_matrix(static_cast<uint32_t>(i), &m, &role)) continue;
+    if (const uint32_t node = part_node(role)) m_meshtech->set_node_matrix(m_model_instance, node, &m, this, 0);
+  }
+}
+
+void h_vehicle::launcher_step(float dt) {
+  if (m_launcher_switch == 0) return;
+  if (m_animators[kLauncherAnimator].step(dt)) write_animator_parts(kLauncherAnimator);
+}
+
+void h_vehicle::gun_smoke_step(float dt) {
+  if (m_gun_smoke_switch == 0 || part_node(kSmokeHatchRole) == 0 || part_node(kSmokePointRole) == 0) return;
+  h_part_animator& hatch = m_animators[kGunSmokeAnimator];
+  if (m_gun_smoke_trigger != m_gun_smoke_last) {
+    hatch.set_target(m_gun_smoke_trigger != 0 ? -1 : 1);
+    m_gun_smoke_last = m_gun_smoke_trigger;
+  }
+  if (hatch.step(dt)) {
+    write_animator_parts(kGunSmokeAnimator);
+    return;
+  }
+  if (m_gun_smoke_trigger == 0) return;
+  m_gun_smoke_trigger = 0;
+  t_matrix m;
+  if (!m_meshtech || m_meshtech->get_node_matrix(m_model_instance, part_node(kSmokePointRole), &m, 0) != 0) return;
+  const t_effect_gun_smoke smoke(Translation(m), m.row(1).normalized() * kGunSmokeSpeed, 1.0f, kGunSmokeKind,
+                                 kGunSmokeKind);
+  if (m_explgen) m_explgen->spawn(&smoke.head);
+}
+
+void h_vehicle::digger_step(float dt) {
+  if (m_digger_switch == 0) return;
+  h_part_animator& bucket = m_animators[kDiggerAnimator];
+  if (m_digger_lowered != m_digger_last) {
+    bucket.set_target(m_digger_lowered != 0 ? 1 : -1);
+    m_digger_last = m_digger_lowered;
+  }
+  if (bucket.step(dt)) write_animator_parts(kDiggerAnimator);
+  if (m_digger_lowered == 0) return;
+
+  const uint32_t rotor = part_node(kRotorRole);
+  m_rotor_angle = std::fmod(m_rotor_angle + kRotorRate * dt, kTwoPi);
+  if (rotor != 0 && m_meshtech) {
+    t_matrix turn;
+    matrix_rotation_x(&turn, m_rotor_angle);
+    m_meshtech->set_node_matrix(m_model_instance, rotor, &turn, this, 0);
+  }
+
+  m_dig_timer -= dt;
+  if (m_dig_timer > 0) return;
+  m_dig_timer = kDigInterval;
+  if (!m_meshtech) return;
+  // The digging point: under the rotor, or the bucket's own point.
+  t_vec3 point;
+  t_node_box box;
+  const bool at_rotor = rotor != 0 && m_meshtech->get_node_world(m_model_instance, rotor, &box, 0) == 0;
+  if (at_rotor) {
+    point = Translation(box.matrix);
+    point.y -= box.half_extents.y + 0.5f;
+  } else if (const uint32_t tip = part_node(kBucketRole);
+             tip != 0 && m_meshtech->get_node_world(m_model_instance, tip, &box, 0) == 0) {
+    point = Translation(box.matrix);
+  } else {
+    return;
+  }
+  t_vec3 ground = point;
+  if (!m_landman || m_landman->get_heights(&ground, 1) != 0) return;
+  const h_rigid_body* hull = hull_body();
+  const float forward_speed = hull ? vec3_dot(hull->velocity, hull->forward) : 0.0f;
+  if (ground.y - point.y <= kDigDepth || forward_speed <= kDigSpeed) return;
+
+  if (m_coldet) {
+    t_pit_spec pit;
+    pit.x = point.x;
+    pit.depth = point.y;
+    pit.z = point.z;
+    pit.orientation = hull->rotation;
+    m_coldet->dig_pit(&pit);
+  }
+  // The ground holds the hull back: the impulse that stops it at the point, nearly all of it.
+  t_vec3 stop;
+  if (stop_impulse(&point, &stop) == 0) {
+    const t_vec3 brake = stop * -kDigBrake;
+    m_own_recoil = 1;
+    apply_impulse(&point, &brake, 0, nullptr, 0);
+    m_own_recoil = 0;
+  }
+  if (m_explgen)
+    for (int i = 0; i < kDigDustCount; ++i) {
+      const t_effect_wheel_dust dust(point, t_vec3(0, 1, 0), 0, 0);
+      m_explgen->spawn(&dust.head);
+    }
+  if (at_rotor && m_tactics && (point - m_last_pit).length() > kPitReportDistance) {
+    m_tactics->report_pit(&point, &point, 0, 0);
+    m_last_pit = point;
+  }
+}

@@ -1,0 +1,128 @@
+// A world for the tracked chassis tests: the flat terrain and material fakes, an environment
+// fake, the model service stand-in over the demo level's models (the player's tank "ze9"), the
+// random, effect, trail, track-mark and message stand-ins, and names for the other services a
+// vehicle links. Vehicles are created through the module's factory, as a world creates them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fake_env.h"
+#include "fake_landman.h"
+#include "fake_matman.h"
+#include "h_factory.h"
+#include "h_objman.h"
+#include "h_tracked.h"
+#include "i_explgen.h"
+#include "i_meshtech.h"
+#include "i_pileff.h"
+#include "i_random.h"
+#include "i_trackeff.h"
+#include "streams.h"
+#include "temp_dir.h"
+#include "test_vehicle.h"
+
+namespace tracked_test {
+
+// An object that only answers to its name.
+class t_named final : public h_object {
+ public:
+  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
+};
+
+struct t_tracked_world {
+  h_objman man{"", test_support::make_temp_dir("bin")};
+  physic_fakes::t_fake_landman* land = nullptr;
+  physic_fakes::t_fake_matman* mat = nullptr;
+  physic_fakes::t_fake_env* env = nullptr;
+  i_meshtech* mesh = nullptr;
+  i_random* random = nullptr;
+  i_explgen* explgen = nullptr;
+  i_pileff* pileff = nullptr;
+  i_trackeff* trackeff = nullptr;
+
+  t_tracked_world() {
+    land = new physic_fakes::t_fake_landman(physic_fakes::t_ground::flat(), &man);
+    man.AddToGroup(land, nullptr);
+    mat = new physic_fakes::t_fake_matman(&man);
+    man.AddToGroup(mat, nullptr);
+    env = new physic_fakes::t_fake_env(&man, 128, 12.0f);
+    env->params.water_level = -1000;
+    man.AddToGroup(env, nullptr);
+    for (const char* name : {"i_shellphys:shellphys", "i_weapons:weapons", "i_coldet:coldet", "i_crossman:crossman",
+                             "i_buildingseff:buildingseff", "i_sighteff:sighteff", "i_sights:sights",
+                             "i_headlighteff:headlighteff", "i_partphys:partphys"})
+      man.AddToGroup(new t_named(&man, name), nullptr);
+    std::ostringstream folder;
+    WriteDword(folder, 0);
+    WriteString(folder, std::string(CORE_SOURCE_DIR) + "/data/demo/models");
+    mesh = dynamic_cast<i_meshtech*>(Create("i_meshtech", "meshtech", folder.str()));
+    random = dynamic_cast<i_random*>(Create("i_random", "random"));
+    explgen = dynamic_cast<i_explgen*>(Create("i_explgen", "explgen"));
+    pileff = dynamic_cast<i_pileff*>(Create("i_pileff", "pileff"));
+    trackeff = dynamic_cast<i_trackeff*>(Create("i_trackeff", "trackeff"));
+    for (const char* s : {"camera", "physprior", "message", "modelseff", "texman"}) Create(std::string("i_") + s, s);
+  }
+
+  h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
+    t_bin_reader reader(bytes);
+    t_create_ctx ctx(instance, &man, nullptr, bytes.empty() ? nullptr : &reader);
+    h_object* o = GetFactory()->Create(iface, &ctx);
+    if (o) man.AddToGroup(o, nullptr);
+    return o;
+  }
+
+  // A vehicle of a registered type, new or from saved bytes.
+  h_tracked* Tank(const std::string& instance = "tank", const std::string* bytes = nullptr,
+                  const std::string& type = "i_ze9") {
+    return dynamic_cast<h_tracked*>(Create(type, instance, bytes ? *bytes : std::string()));
+  }
+
+  // Linked and enabled (the model loaded and bound), then its first tick: the set-up.
+  h_tracked* Ready(const std::string& instance = "tank") {
+    h_tracked* t = Tank(instance);
+    if (!t) return nullptr;
+    t->Message(MSG_LINK, nullptr);
+    t->Message(MSG_ENABLE, nullptr);
+    t->tick(0.025f);
+    return t;
+  }
+
+  // Four crew members (strength 1, inside) in the crew places 0..3.
+  void Board(h_tracked* t) {
+    for (size_t i = 0; i < 4 && i < t->m_seats.size(); ++i) {
+      t_create_ctx ctx("crew" + std::to_string(crew.size()), &man, nullptr, nullptr);
+      auto* c = new physic_fakes::t_test_vehicle(&ctx, nullptr);
+      man.AddToGroup(c, nullptr);
+      crew.push_back(c);
+      t->m_seats[i].occupant = c;
+      t->m_seats[i].inside = 1;
+    }
+  }
+
+  std::vector<physic_fakes::t_test_vehicle*> crew;
+};
+
+// Sends one command with a float, int or bool value.
+inline int32_t Command(h_unit* u, int32_t channel, float v) {
+  t_unit_value value;
+  value.set_float(v);
+  return u->command(channel, &value, 0);
+}
+inline int32_t CommandInt(h_unit* u, int32_t channel, int32_t v) {
+  t_unit_value value;
+  value.set_int(v);
+  return u->command(channel, &value, 0);
+}
+inline int32_t CommandBool(h_unit* u, int32_t channel, bool v) {
+  t_unit_value value;
+  value.set_bool(v);
+  return u->command(channel, &value, 0);
+}
+inline t_unit_value Query(h_unit* u, int32_t channel) {
+  t_unit_value value;
+  u->query(channel, &value, 0);
+  return value;
+}
+
+}  // namespace tracked_test
