@@ -25,19 +25,17 @@ const std::string& BinFolder() {
   return bin;
 }
 
+// main removes the scratch folder once the benchmarks have run.
+std::string g_scratch;
+
 const std::string& Scratch() {
-  static const std::string dir = [] {
+  if (g_scratch.empty()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "objbenchXXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     std::filesystem::current_path(pattern);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-      std::filesystem::remove_all(Scratch(), ec);
-    });
-    return pattern;
-  }();
-  return dir;
+    g_scratch = pattern;
+  }
+  return g_scratch;
 }
 
 std::string Name(int i) {
@@ -213,5 +211,10 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (!g_scratch.empty()) {
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+    std::filesystem::remove_all(g_scratch, ec);
+  }
   return 0;
 }

@@ -1,8 +1,10 @@
 #include "h_objman.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <deque>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
@@ -113,6 +115,8 @@ h_objman::h_objman(const std::string& start_spec, const std::string& bin_folder)
 void h_objman::DeleteAll() {
   Broadcast(MSG_DELETE, nullptr, GROUP_ALL);
   m_groups.clear();
+  m_all = nullptr;
+  m_outside.clear();
 }
 
 h_objman::~h_objman() {
@@ -124,8 +128,72 @@ h_objman::~h_objman() {
 // ---- groups ----------------------------------------------------------------------------------
 
 h_objman::t_group* h_objman::FindGroup(std::string_view name) {
+  if (name == GROUP_ALL) return m_all;
   auto it = m_groups.find(name);
   return it == m_groups.end() ? nullptr : &it->second;
+}
+
+h_object* h_objman::MemberOf(const t_group* g, std::string_view name) {
+  if (!g) return nullptr;
+  const t_members::iterator* at = g->index.find(name);
+  return at ? (*at)->second.object : nullptr;
+}
+
+std::vector<h_objman::t_slot>* h_objman::GroupsOf(h_object* object, bool make) {
+  if (m_all) {
+    const t_members::iterator* at = m_all->index.find(object->GetName());
+    if (at && (*at)->second.object == object) return &(*at)->second.groups;
+  }
+  if (make) return &m_outside[object];
+  auto it = m_outside.find(object);
+  return it == m_outside.end() ? nullptr : &it->second;
+}
+
+bool h_objman::Join(t_group& g, h_object* object) {
+  auto [at, inserted] = g.members.try_emplace(object->GetName(), t_entry{object, {}});
+  if (!inserted) return false;
+  g.index.insert(at);
+  Touch(g);
+  if (&g != m_all) {
+    GroupsOf(object, true)->push_back(t_slot{&g, at});
+  } else if (auto out = m_outside.find(object); out != m_outside.end()) {
+    // Entering the world changes what the object's other groups hold for those who list them.
+    at->second.groups = std::move(out->second);
+    m_outside.erase(out);
+    for (const t_slot& s : at->second.groups) Touch(*s.group);
+  }
+  return true;
+}
+
+void h_objman::Leave(t_group& g, t_members::iterator at) {
+  h_object* object = at->second.object;
+  if (&g == m_all) {
+    if (!at->second.groups.empty()) m_outside[object] = std::move(at->second.groups);
+  } else if (std::vector<t_slot>* groups = GroupsOf(object, false)) {
+    for (auto s = groups->begin(); s != groups->end(); ++s) {
+      if (s->group != &g) continue;
+      groups->erase(s);
+      break;
+    }
+    if (groups->empty()) m_outside.erase(object);
+  }
+  g.index.erase(at->first);
+  g.members.erase(at);
+  Touch(g);
+}
+
+void h_objman::EraseGroup(std::string_view name) {
+  auto it = m_groups.find(name);
+  if (it == m_groups.end()) return;
+  t_group& g = it->second;
+  while (!g.members.empty()) Leave(g, g.members.begin());
+  if (&g == m_all) m_all = nullptr;
+  m_groups.erase(it);
+}
+
+uint64_t h_objman::GroupStamp(const char* group) {
+  const t_group* g = FindGroup(group ? group : GROUP_ALL);
+  return g ? g->stamp : 0;
 }
 
 int32_t h_objman::AddToGroup(h_object* object, const char* group) {
@@ -135,24 +203,19 @@ int32_t h_objman::AddToGroup(h_object* object, const char* group) {
     auto [it, inserted] = m_groups.emplace(std::string(gname), t_group{});
     it->second.name = it->first;
     g = &it->second;
+    if (gname == GROUP_ALL) m_all = g;
+    Touch(*g);
   }
-  // One search finds both whether the name is a member and where it goes.
-  const std::string& name = object->GetName();
-  auto at = g->members.lower_bound(name);
-  if (at != g->members.end() && at->first == name) return core::RES_UNAVAILABLE;
-  g->members.emplace_hint(at, name, object);
-  return core::RES_OK;
+  return Join(*g, object) ? core::RES_OK : core::RES_UNAVAILABLE;
 }
 
 int32_t h_objman::FindObject(std::string_view spec, h_object** out) {
   t_composed name(spec);
   bool found = ForEachGroup(spec, [&](std::string_view gname) {
     if (out) *out = nullptr;
-    t_group* g = FindGroup(gname);
-    if (!g) return false;
-    auto m = g->members.find(name.name);
-    if (m == g->members.end()) return false;
-    if (out) *out = m->second;
+    h_object* member = MemberOf(FindGroup(gname), name.name);
+    if (!member) return false;
+    if (out) *out = member;
     return true;
   });
   return found ? 0 : 1;
@@ -163,19 +226,19 @@ int32_t h_objman::RemoveObject(h_object* object, const char* group) {
     std::string_view gname = group ? group : GROUP_ALL;
     t_group* g = FindGroup(gname);
     if (!g) throw core::RES_UNAVAILABLE;
-    auto m = g->members.find(object->GetName());
-    if (m == g->members.end() || m->second != object) throw core::RES_FAIL;
-    if (gname != GROUP_ALL) {
-      g->members.erase(m);
+    const std::string& name = object->GetName();
+    const t_members::iterator* m = g->index.find(name);
+    if (!m || (*m)->second.object != object) throw core::RES_FAIL;
+    if (g != m_all) {
+      Leave(*g, t_members::iterator(*m));
       return core::RES_OK;
     }
     // An object already on its way out (a cycle of owner groups) is not removed twice.
-    if (m_removing.count(object)) throw core::RES_FAIL;
-    m_removing.insert(object);
-    const std::string name = object->GetName();
+    if (std::find(m_removing.begin(), m_removing.end(), object) != m_removing.end()) throw core::RES_FAIL;
+    m_removing.push_back(object);
     // First the objects created on its behalf: the group named after it.
     if (t_group* own = FindGroup(name)) {
-      own->members.erase(name);
+      if (const t_members::iterator* self = own->index.find(name)) Leave(*own, t_members::iterator(*self));
       Broadcast(MSG_DELETE, nullptr, name.c_str());
     }
     if (object->GetFlags() & OF_SINGLE) {
@@ -187,13 +250,20 @@ int32_t h_objman::RemoveObject(h_object* object, const char* group) {
         break;
       }
     }
-    for (auto& [other, grp] : m_groups) {
-      if (other == GROUP_ALL) continue;
-      auto it = grp.members.find(name);
-      if (it != grp.members.end() && it->second == object) grp.members.erase(it);
+    // Out of every group it is in, "all" last: only those are visited.
+    const t_members::iterator* in_all = m_all ? m_all->index.find(name) : nullptr;
+    if (in_all && (*in_all)->second.object == object) {
+      const t_members::iterator entry = *in_all;
+      for (const t_slot& s : entry->second.groups) {
+        s.group->index.erase(s.at->first);
+        s.group->members.erase(s.at);
+        Touch(*s.group);
+      }
+      m_all->index.erase(name);
+      m_all->members.erase(entry);
+      Touch(*m_all);
     }
-    if (t_group* all = FindGroup(GROUP_ALL)) all->members.erase(name);
-    m_removing.erase(object);
+    std::erase(m_removing, object);
     if (object == m_start) m_start = nullptr;
     ++m_removals;
     delete object;
@@ -209,17 +279,17 @@ int32_t h_objman::Broadcast(int32_t id, t_msg* msg, const char* group) {
   if (!g) return 2;
   if (id == MSG_DELETE) {
     while ((g = FindGroup(gname)) && !g->members.empty()) {
-      auto first = g->members.begin();
-      h_object* object = first->second;
+      h_object* object = g->members.begin()->second.object;
       // A member that cannot be removed from the world (it is not in "all") leaves the group.
+      // A failed removal changed nothing: the object is still there.
       if (RemoveObject(object, nullptr) != core::RES_OK) {
         if ((g = FindGroup(gname))) {
-          auto it = g->members.find(first->first);
-          if (it != g->members.end() && it->second == object) g->members.erase(it);
+          const t_members::iterator* at = g->index.find(object->GetName());
+          if (at && (*at)->second.object == object) Leave(*g, t_members::iterator(*at));
         }
       }
     }
-    m_groups.erase(gname);
+    EraseGroup(gname);
     return 0;
   }
   if (id == MSG_SAVE) return SaveRecords(AsData(msg, 2), *g);
@@ -233,7 +303,7 @@ int32_t h_objman::Broadcast(int32_t id, t_msg* msg, const char* group) {
     first = false;
     if (it == g->members.end()) break;
     key = it->first;
-    it->second->Message(id, msg);
+    it->second.object->Message(id, msg);
   }
   return 0;
 }
@@ -272,8 +342,7 @@ bool h_objman::RemoveEmptyGroups() {
     else
       ++it;
   }
-  auto all = m_groups.find(GROUP_ALL);
-  if (all != m_groups.end() && all->second.members.empty()) m_groups.erase(all);
+  if (m_all && m_all->members.empty()) EraseGroup(GROUP_ALL);
   return ClearNameTable();
 }
 
@@ -314,10 +383,7 @@ int32_t h_objman::OnCreate(t_msg* msg) {
     if (!create) throw core::RES_FAIL;
     h_object* object = nullptr;
     t_composed name(create->spec);
-    if (t_group* all = FindGroup(GROUP_ALL)) {
-      auto it = all->members.find(name.name);
-      if (it != all->members.end()) object = it->second;
-    }
+    object = MemberOf(m_all, name.name);
     if (!object) {
       std::string iface(InterfacePart(create->spec));
       t_create_ctx ctx(std::string(InstancePart(create->spec)), this, create->owner, create->reader);
@@ -400,8 +466,8 @@ void h_objman::SetLinks(const t_strings& instances, const t_strings& interfaces,
 void h_objman::ListUnlinked(t_strings& out, const char* group) {
   t_group* g = FindGroup(group ? group : GROUP_ALL);
   if (!g) return;
-  for (const auto& [name, object] : g->members) {
-    for (const t_link& link : object->GetLinks()) {
+  for (const auto& [name, entry] : g->members) {
+    for (const t_link& link : entry.object->GetLinks()) {
       if (FindObject(link.target, nullptr) == 0) continue;
       std::string line = name + ", " + link.target;
       if (link.flags & LF_CRITICAL) line += ", CRITICAL";

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "i_objman.h"
 #include "kernel.h"
+#include "t_name_index.h"
 
 class h_factory;
 
@@ -61,6 +63,7 @@ class h_objman final : public i_objman {
                           const std::string* folder, const std::string* verb, int32_t show) override;
   void GetCacheName(std::string& out) override;
   uint64_t RemovalCount() override { return m_removals; }
+  uint64_t GroupStamp(const char* group) override;
 
   using i_objman::Log;
 
@@ -84,9 +87,28 @@ class h_objman final : public i_objman {
     ~t_module();
   };
 
+  struct t_group;
+  struct t_slot;
+  // A member of a group. The entry of an object in "all" also lists the object's other groups,
+  // so that its removal visits those alone.
+  struct t_entry {
+    h_object* object;
+    std::vector<t_slot> groups;
+  };
+  using t_members = std::map<std::string, t_entry, std::less<>>;
+
+  // Where an object stands in one group.
+  struct t_slot {
+    t_group* group;
+    t_members::iterator at;
+  };
+
+  // A group: its members in name order, and an index by full name beside them.
   struct t_group {
-    std::map<std::string, h_object*, std::less<>> members;
+    t_members members;
+    t_name_index<t_members::iterator> index;
     std::string name;
+    uint64_t stamp = 0;  // the manager's change count at the group's last change
   };
 
   int32_t OnFileFound(t_msg* msg);
@@ -99,12 +121,29 @@ class h_objman final : public i_objman {
   int32_t SaveRecords(t_msg_data* msg, t_group& group);
   int32_t LoadRecords(const std::string& file, std::string* run_spec, bool run, t_strings* skipped);
   t_group* FindGroup(std::string_view name);
+  // The member of that name in the group, or null.
+  static h_object* MemberOf(const t_group* g, std::string_view name);
+  // Enters the object in the group under its name; false when the name is there already.
+  bool Join(t_group& g, h_object* object);
+  // Takes the object's entry out of the group.
+  void Leave(t_group& g, t_members::iterator at);
+  // Erases a group; members still in it are told they left.
+  void EraseGroup(std::string_view name);
+  void Touch(t_group& g) { g.stamp = ++m_changes; }
+  // The groups besides "all" the object is in: kept in its entry of "all", or, for an object
+  // outside the world, beside the groups (made when asked to).
+  std::vector<t_slot>* GroupsOf(h_object* object, bool make);
 
   std::string m_cache_name;
   std::map<std::string, t_module, std::less<>> m_modules;
   std::map<std::string, t_group, std::less<>> m_groups;
+  t_group* m_all = nullptr;  // the group "all", when it exists
+  // The groups of objects that are in groups but not in "all".
+  std::unordered_map<h_object*, std::vector<t_slot>> m_outside;
+  uint64_t m_changes = 0;
   h_object* m_start = nullptr;
   // Objects whose removal from the world is under way: guards cycles of owner groups.
-  std::set<h_object*> m_removing;
+  // A stack: a removal nests the removals of the objects in its owner group.
+  std::vector<h_object*> m_removing;
   uint64_t m_removals = 0;  // objects removed from the world
 };

@@ -27,7 +27,7 @@ int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
   for (const auto& [other, grp] : m_groups) {
     if (other == GROUP_ALL) continue;
     for (const auto& [name, member] : grp.members)
-      if (member->GetName() == name) group_lists[member].append(", ").append(other);
+      if (member.object->GetName() == name) group_lists[member.object].append(", ").append(other);
   }
   std::string key;
   bool first = true;
@@ -38,7 +38,7 @@ int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
     first = false;
     if (it == g->members.end()) break;
     key = it->first;
-    h_object* object = it->second;
+    h_object* object = it->second.object;
     if (!(object->GetFlags() & OF_CACHED)) continue;
     std::string spec = object->GetName();
     if (auto lists = group_lists.find(object); lists != group_lists.end()) spec += lists->second;
@@ -100,7 +100,8 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
   if (run_spec) *run_spec = spec_of_run;
 
   for (uint32_t i = 0; i < header.count; ++i) {
-    const std::string record_name = "record " + std::to_string(i + 1) + " of " + std::to_string(header.count);
+    // Said only when the record is refused or skipped: a record read well costs no text.
+    auto record_name = [&] { return "record " + std::to_string(i + 1) + " of " + std::to_string(header.count); };
     std::string spec;
     uint32_t flags = 0, data_size = 0;
     std::string_view data;
@@ -110,7 +111,7 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
     if (in.ok() && data_size > in.remaining())
       in.fail("declares " + std::to_string(data_size) + " bytes of data, " + std::to_string(in.remaining()) + " left");
     in.read_view(data, data_size, "data");
-    if (!in.ok()) refuse(record_name + (spec.empty() ? "" : " (" + spec + ")") + ": " + in.error());
+    if (!in.ok()) refuse(record_name() + (spec.empty() ? "" : " (" + spec + ")") + ": " + in.error());
     t_bin_reader record(data);
     t_msg_create create(std::move(spec), nullptr, &record, 1);
     int32_t result = Message(MSG_CREATE, &create);
@@ -123,7 +124,7 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
       misfit = "read " + std::to_string(record.position()) + " of " + std::to_string(data_size) + " bytes";
     }
     if (!misfit.empty()) {
-      if (run || !skipped) refuse(record_name + " (" + create.spec + "): " + misfit);
+      if (run || !skipped) refuse(record_name() + " (" + create.spec + "): " + misfit);
       skipped->push_back(create.spec);
     }
   }

@@ -51,6 +51,15 @@ class i_objman : public h_object {
   // How many objects have left the world so far: a holder of plain pointers to other objects
   // needs to check them only when this has changed. A manager that does not count answers 0.
   virtual uint64_t RemovalCount() { return 0; }
+  // A number that moves whenever the group's members change (an object joins or leaves it, a
+  // member enters or leaves "all", the group is made or erased); 0 for a group that does not
+  // exist. A holder of a copy of the member list lists the group again only when it has moved.
+  // A manager that keeps no such number answers NO_STAMP, and holders list the group every time.
+  static constexpr uint64_t NO_STAMP = ~uint64_t{0};
+  virtual uint64_t GroupStamp(const char* group) {
+    (void)group;
+    return NO_STAMP;
+  }
 
   // Hides h_object::Log(text) otherwise.
   using h_object::Log;

@@ -55,22 +55,10 @@ class h_physprior final : public i_physprior {
   float get_step() override { return m_step; }
 
  private:
+  // Members by priority, higher first, the manager's order among equals; the priorities are
+  // asked when the members change.
   void Step() {
-    std::vector<outside::t_member> members = outside::GroupMembers(m_owner, m_groups);
-    // Ask each member its priority; higher first, the manager's order among equals.
-    std::vector<std::pair<int32_t, size_t>> order;
-    order.reserve(members.size());
-    for (size_t i = 0; i < members.size(); ++i) {
-      t_msg_data ask = t_msg_data::One(0);
-      int32_t priority = 0;
-      if (members[i].object->Message(MSG_GET_PRIORITY, &ask) == 0) priority = static_cast<int32_t>(ask.word[0]);
-      order.emplace_back(priority, i);
-    }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [priority, i] : order) {
-      if (!outside::StillThere(m_owner, members[i])) continue;
-      outside::SendTick(members[i].object, m_step);
-    }
+    m_members.ForEach(m_owner, m_groups, [&](const outside::t_member& m) { outside::SendTick(m.object, m_step); });
   }
 
   // A step that is not a positive finite number takes the default.
@@ -79,6 +67,7 @@ class h_physprior final : public i_physprior {
   }
 
   std::vector<std::string> m_groups;
+  outside::t_member_list m_members{true};
   float m_step = DEFAULT_STEP;
   double m_pending = 0.0;
 };

@@ -58,14 +58,12 @@ class h_timer final : public i_timer {
     std::vector<std::string> groups;
     for (const std::string& g : m_groups)
       if (!m_physprior || !m_physprior->has_group(g)) groups.push_back(g);
-    std::vector<outside::t_member> members = outside::GroupMembers(m_owner, groups);
     const float dt = seconds * m_speed;
     int32_t ticked = 0;
-    for (const outside::t_member& m : members) {
-      if (!outside::StillThere(m_owner, m)) continue;
+    m_members.ForEach(m_owner, groups, [&](const outside::t_member& m) {
       outside::SendTick(m.object, dt);
       ++ticked;
-    }
+    });
     return ticked;
   }
 
@@ -81,6 +79,7 @@ class h_timer final : public i_timer {
   std::string m_physprior_name = "i_physprior:physprior";
   i_physprior* m_physprior = nullptr;
   std::vector<std::string> m_groups;
+  outside::t_member_list m_members;
   t_clock::time_point m_start;
   float m_speed = 1.0f;
   double m_time = 0.0;

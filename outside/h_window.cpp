@@ -108,11 +108,10 @@ class h_window final : public i_window {
   }
 
   void Deliver(plat::t_window window, uint32_t message, plat::t_wparam wparam, plat::t_lparam lparam) {
-    for (const outside::t_member& m : outside::GroupMembers(m_owner, m_window_groups)) {
-      if (!outside::StillThere(m_owner, m)) continue;
+    m_window_members.ForEach(m_owner, m_window_groups, [&](const outside::t_member& m) {
       t_msg_window msg(window, message, wparam, lparam);
       m.object->Message(MSG_WINDOW, &msg);
-    }
+    });
   }
 
   int32_t OnRun(t_msg*) {
@@ -174,10 +173,8 @@ class h_window final : public i_window {
   void Frame() {
     if (m_physprior) m_physprior->advance(m_step);
     if (m_timer) m_timer->tick(m_step);
-    for (const outside::t_member& m : outside::GroupMembers(m_owner, m_frame_groups)) {
-      if (!outside::StillThere(m_owner, m)) continue;
-      m.object->Message(MSG_FRAME, nullptr);
-    }
+    m_frame_members.ForEach(m_owner, m_frame_groups,
+                            [](const outside::t_member& m) { m.object->Message(MSG_FRAME, nullptr); });
   }
 
   // A step that is not a positive finite number takes the default; a time limit that is not a
@@ -210,6 +207,8 @@ class h_window final : public i_window {
   plat::t_window m_handle = nullptr;
   std::vector<std::string> m_window_groups;
   std::vector<std::string> m_frame_groups;
+  outside::t_member_list m_window_members;
+  outside::t_member_list m_frame_members;
   uint64_t m_frames = 0;
   double m_time = 0.0;
   bool m_running = false;

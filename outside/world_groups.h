@@ -2,8 +2,11 @@
 // object once, and the messages a scheduler hands one of them.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "i_objman.h"
@@ -40,6 +43,70 @@ inline bool StillThere(i_objman* man, const t_member& m) {
   h_object* o = nullptr;
   return man->FindObject(m.name, &o) == 0 && o == m.object;
 }
+
+// The members of a scheduler's groups (as GroupMembers lists them), kept from pass to pass: the
+// list is made again only when the manager's stamp of one of the groups has moved, or the
+// groups asked for differ. A pass hands each member in turn; one removed from the world earlier
+// in the same pass is skipped, which is checked only once something has left the world.
+class t_member_list {
+ public:
+  // With by_priority the members are ordered by their answer to MSG_GET_PRIORITY, higher first
+  // and the listed order among equals (no answer counts as 0); they are asked when the list is
+  // made.
+  explicit t_member_list(bool by_priority = false) : m_by_priority(by_priority) {}
+
+  template <class F>
+  void ForEach(i_objman* man, const std::vector<std::string>& groups, F&& fn) {
+    if (!man) return;
+    // The pass keeps its own reference: a member may start another pass of this list.
+    const std::shared_ptr<const std::vector<t_member>> members = Current(man, groups);
+    const uint64_t removals = man->RemovalCount();
+    for (const t_member& m : *members) {
+      if ((!m_kept || man->RemovalCount() != removals) && !StillThere(man, m)) continue;
+      fn(m);
+    }
+  }
+
+ private:
+  std::shared_ptr<const std::vector<t_member>> Current(i_objman* man, const std::vector<std::string>& groups) {
+    bool fresh = m_list && m_kept && groups == m_groups;
+    for (size_t i = 0; fresh && i < groups.size(); ++i) fresh = man->GroupStamp(groups[i].c_str()) == m_stamps[i];
+    if (fresh) return m_list;
+    m_groups = groups;
+    m_stamps.clear();
+    m_kept = true;
+    for (const std::string& g : groups) {
+      m_stamps.push_back(man->GroupStamp(g.c_str()));
+      if (m_stamps.back() == i_objman::NO_STAMP) m_kept = false;
+    }
+    auto list = std::make_shared<std::vector<t_member>>(GroupMembers(man, groups));
+    if (m_by_priority) SortByPriority(*list);
+    m_list = std::move(list);
+    return m_list;
+  }
+
+  static void SortByPriority(std::vector<t_member>& members) {
+    std::vector<std::pair<int32_t, size_t>> order;
+    order.reserve(members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+      t_msg_data ask = t_msg_data::One(0);
+      int32_t priority = 0;
+      if (members[i].object->Message(MSG_GET_PRIORITY, &ask) == 0) priority = static_cast<int32_t>(ask.word[0]);
+      order.emplace_back(priority, i);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<t_member> sorted;
+    sorted.reserve(members.size());
+    for (const auto& [priority, i] : order) sorted.push_back(std::move(members[i]));
+    members = std::move(sorted);
+  }
+
+  bool m_by_priority;
+  bool m_kept = false;  // the manager keeps stamps: the list may be kept
+  std::vector<std::string> m_groups;
+  std::vector<uint64_t> m_stamps;
+  std::shared_ptr<const std::vector<t_member>> m_list;
+};
 
 // Sends MSG_TICK with the elapsed seconds; the result is informational.
 inline void SendTick(h_object* object, float seconds) {

@@ -1,6 +1,8 @@
 // The object manager: modules, creation by spec, groups, lookup, broadcast and removal.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core_result.h"
 #include "fixtures.h"
 #include "h_except.h"
@@ -229,6 +231,98 @@ TEST(ObjmanTest, LinkServices) {
   std::string build;
   EXPECT_EQ(man.GetVersion(build), 0x1034u);
   EXPECT_EQ(build.rfind("Build ", 0), 0u);
+}
+
+// An object of the test itself that notes its destruction; it joins the manager's groups by
+// AddToGroup.
+class h_tracked : public h_object {
+ public:
+  h_tracked(i_objman* owner, const std::string& name, std::vector<std::string>* gone)
+      : h_object(owner, name, 0), m_gone(gone) {}
+  ~h_tracked() override {
+    if (m_gone) m_gone->push_back(GetName());
+  }
+
+ private:
+  std::vector<std::string>* m_gone;
+};
+
+TEST(ObjmanTest, WorldIsRemovedInNameOrderWithOwnerGroupsFirst) {
+  std::vector<std::string> gone;
+  {
+    h_objman man("", test_support::make_temp_dir("empty"));
+    auto add = [&](const std::string& name, h_object* owner) {
+      auto* o = new h_tracked(&man, name, &gone);
+      man.AddToGroup(o, nullptr);
+      if (owner) man.AddToOwnerGroup(o, owner);
+      return o;
+    };
+    h_object* b = add("i_x:b", nullptr);
+    add("i_x:z", nullptr);
+    h_object* c = add("i_x:c", b);
+    add("i_x:a", b);
+    add("i_x:d", c);
+    add("i_x:e", b);
+  }
+  // "a" is first in "all"; "b" takes its group ("c", after "d" of its own group, then "e")
+  // before itself.
+  EXPECT_EQ(gone, (std::vector<std::string>{"i_x:a", "i_x:d", "i_x:c", "i_x:e", "i_x:b", "i_x:z"}));
+}
+
+TEST(ObjmanTest, RemovalLeavesANamesakeInOtherGroupsAlone) {
+  h_objman man("", MakeTestBin());
+  h_object* a = Create(man, "i_test:a, g");
+  ASSERT_NE(a, nullptr);
+  // An object of the same name outside the world, in a group of its own.
+  h_tracked namesake(&man, "i_test:a", nullptr);
+  EXPECT_EQ(man.AddToGroup(&namesake, "h"), core::RES_OK);
+  EXPECT_EQ(man.RemoveObject(&namesake, "g"), core::RES_FAIL);  // g's "i_test:a" is another object
+  EXPECT_EQ(man.RemoveObject(&namesake, nullptr), core::RES_FAIL);
+
+  EXPECT_EQ(man.RemoveObject(a, nullptr), core::RES_OK);
+  h_object* found = nullptr;
+  EXPECT_EQ(man.FindObject("i_test:a, g, h", &found), 0);
+  EXPECT_EQ(found, &namesake);
+  // Deleting the group cannot remove it from the world: it only leaves the group.
+  EXPECT_EQ(man.Broadcast(MSG_DELETE, nullptr, "h"), 0);
+  EXPECT_EQ(man.FindObject("i_test:a, h", nullptr), 1);
+  EXPECT_EQ(man.RemovalCount(), 1u);
+  // Names come back: a new object of the old name is found, in its new groups only.
+  h_object* again = Create(man, "i_test:a, h");
+  EXPECT_EQ(man.FindObject("i_test:a, h", &found), 0);
+  EXPECT_EQ(found, again);
+  EXPECT_EQ(man.FindObject("i_test:a, g", nullptr), 1);
+}
+
+TEST(ObjmanTest, GroupStampMovesWhenItsMembersChange) {
+  h_objman man("", MakeTestBin());
+  EXPECT_EQ(man.GroupStamp("g"), 0u);  // no such group
+  h_object* a = Create(man, "i_test:a, g");
+  ASSERT_NE(a, nullptr);
+  auto* outsider = new h_tracked(&man, "i_x:out", nullptr);
+  struct t_step {
+    const char* what;
+    std::function<void()> change;
+    bool moves;
+  };
+  const t_step steps[] = {
+      {"another object joins another group", [&] { Create(man, "i_test:b, k"); }, false},
+      {"a failed join", [&] { man.AddToGroup(a, "g"); }, false},
+      {"a message to the group", [&] { man.Broadcast(MSG_DEFAULTS, nullptr, "g"); }, false},
+      {"an object joins", [&] { man.AddToGroup(outsider, "g"); }, true},
+      {"that member enters the world", [&] { man.AddToGroup(outsider, nullptr); }, true},
+      {"a member leaves the group", [&] { man.RemoveObject(a, "g"); }, true},
+      {"a member leaves the world", [&] { man.RemoveObject(outsider, nullptr); }, true},
+  };
+  for (const t_step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const uint64_t before = man.GroupStamp("g");
+    step.change();
+    EXPECT_NE(before, 0u);
+    EXPECT_EQ(man.GroupStamp("g") != before, step.moves);
+  }
+  EXPECT_FALSE(man.RemoveEmptyGroups());
+  EXPECT_EQ(man.GroupStamp("g"), 0u);  // erased
 }
 
 TEST(ObjmanTest, RemoveEmptyGroupsKeepsOccupied) {
