@@ -32,6 +32,7 @@
 #include "i_matman.h"
 #include "streams.h"
 #include "t_bin_reader.h"
+#include "temp_dir.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -182,7 +183,7 @@ struct t_building_spec {
 };
 
 struct t_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "coldet_bench_bin").string();
+  std::string bin = test_support::make_temp_dir("coldet_bench_bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   i_coldet* coldet = nullptr;

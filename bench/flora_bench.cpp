@@ -13,6 +13,7 @@
 #include "h_objman.h"
 #include "i_clipman.h"
 #include "i_landgen.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr uint32_t kSize = 1024;
 constexpr float kLength = 100.0f;
 
 struct t_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "flora_bench_bin").string();
+  std::string bin = test_support::make_temp_dir("flora_bench_bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   i_clipman* clip = nullptr;

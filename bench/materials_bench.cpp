@@ -15,6 +15,7 @@
 #include "h_matman.h"
 #include "h_objman.h"
 #include "i_texman.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ class t_bench_texman final : public i_texman {
 };
 
 struct t_bench_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "materials_bench_bin").string();
+  std::string bin = test_support::make_temp_dir("materials_bench_bin");
   std::unique_ptr<h_objman> man;
   h_matman* mat = nullptr;
   h_landman* land = nullptr;

@@ -8,6 +8,7 @@
 
 #include "h_pdfile.h"
 #include "kernel.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct t_fixture {
   int keys_per_block = 6;
 
   t_fixture() {
-    path = (std::filesystem::temp_directory_path() / "pdfile_bench.pd").string();
+    path = test_support::make_temp_dir("pdfile_bench") + "/pdfile_bench.pd";
     std::string text;
     text.reserve(11u << 20);
     text += "// generated parameter file\r\n#define SCALE 2.5\r\n{_vars;\r\n  speed, t_float32, 12.5;\r\n}\r\n";

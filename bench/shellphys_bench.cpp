@@ -27,6 +27,7 @@
 #include "i_landgen.h"
 #include "i_shellphys.h"
 #include "i_weapons.h"
+#include "temp_dir.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -65,7 +66,7 @@ class t_counting_explman final : public i_explman {
 };
 
 struct t_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "shellphys_bench_bin").string();
+  std::string bin = test_support::make_temp_dir("shellphys_bench_bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   h_object* coldet = nullptr;

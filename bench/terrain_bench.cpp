@@ -12,6 +12,7 @@
 #include "h_landman.h"
 #include "h_objman.h"
 #include "i_generprior.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr uint32_t kSize = 2048;
 
 // A world of the stand-ins, the two fakes and a terrain object, linked.
 struct t_bench_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "terrain_bench_bin").string();
+  std::string bin = test_support::make_temp_dir("terrain_bench_bin");
   t_grid_store store;
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;

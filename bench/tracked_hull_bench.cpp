@@ -21,6 +21,7 @@
 #include "h_objman.h"
 #include "i_generprior.h"
 #include "wheeled_chassis.h"
+#include "temp_dir.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -55,7 +56,7 @@ constexpr int kWarmUp = 400;
 
 // The terrain object with the stand-ins it generates with, and the material fake.
 struct t_bench_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "tracked_hull_bench_bin").string();
+  std::string bin = test_support::make_temp_dir("tracked_hull_bench_bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   physic_fakes::t_fake_matman* mat = nullptr;

@@ -12,6 +12,9 @@ function(core_module name)
   add_library(${name} MODULE $<TARGET_OBJECTS:${name}_objects>)
   target_link_libraries(${name} PRIVATE engine platform)
   core_module_properties(${name})
+  # Installed beside the host (cmake/install.cmake), finding bin/lib as the host does.
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN/lib")
+  install(TARGETS ${name} LIBRARY DESTINATION bin COMPONENT bin)
 endfunction()
 
 # Properties shared by every module library, the test modules included: named <name>.so with no

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <set>
+#include <functional>
 #include <sstream>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "h_except.h"
 #include "h_factory.h"
 #include "log.h"
+#include "notice.h"
 #include "process.h"
 #include "streams.h"
 #include "utils.h"
@@ -59,6 +61,19 @@ struct t_composed {
     }
   }
 };
+
+// Says why a spec created nothing when no loaded module registers its class at all; a class
+// that exists but declined (a single instance already alive, a failed constructor) says nothing.
+void NoticeMissingClass(std::string_view spec, size_t modules, const std::function<bool(std::string_view)>& offered) {
+  if (spec.find(':') == std::string_view::npos) {
+    core::Notice("the spec \"" + std::string(spec) + "\" names no class (it has no ':')");
+    return;
+  }
+  const std::string_view iface = InterfacePart(spec);
+  if (offered(iface)) return;
+  core::Notice("no loaded module library offers the class \"" + std::string(iface) + "\" of \"" + std::string(spec) +
+               "\" (" + std::to_string(modules) + " module libraries loaded)");
+}
 
 }  // namespace
 
@@ -361,11 +376,16 @@ int32_t h_objman::OnFileFound(t_msg* msg) {
   try {
     auto* file = AsRecord<t_msg_file>(msg);
     if (!file) throw core::RES_FAIL;
-    plat::t_module_handle library = plat::load_module(file->path);
-    if (!library) throw core::RES_UNAVAILABLE;
+    std::string reason;
+    plat::t_module_handle library = plat::load_module(file->path, &reason);
+    if (!library) {
+      core::Notice("cannot load the module library " + file->path + ": " + reason);
+      throw core::RES_UNAVAILABLE;
+    }
     auto get_factory = reinterpret_cast<h_factory* (*)()>(plat::module_symbol(library, "GetFactory"));
     if (!get_factory) {
       plat::unload_module(library);
+      core::Notice("the library " + file->path + " is not a module: it exports no GetFactory");
       throw core::RES_FAIL;
     }
     t_module module(library, get_factory());
@@ -409,7 +429,20 @@ int32_t h_objman::OnCreate(t_msg* msg) {
       }
     }
     create->created = object;
-    if (!object) return core::RES_UNAVAILABLE;
+    if (!object) {
+      NoticeMissingClass(create->spec, m_modules.size(), [this](std::string_view iface) {
+        // A factory's instance count answers for every registered class, live single instances
+        // included (its list of classes leaves those out): count one up and at once back down.
+        const std::string name(iface);
+        for (auto& [mname, module] : m_modules) {
+          if (!module.factory || module.factory->IncCount(name) == 0) continue;
+          module.factory->DecCount(name);
+          return true;
+        }
+        return false;
+      });
+      return core::RES_UNAVAILABLE;
+    }
     if (create->join_owner_group && create->owner && create->owner != this)
       AddToGroup(object, create->owner->GetName().c_str());
     return core::RES_OK;

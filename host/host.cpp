@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "kernel.h"
@@ -99,6 +100,24 @@ std::string FatalReport(int32_t code) {
   char head[32];
   std::snprintf(head, sizeof head, "%04u:  Error:\n", index);
   return head + FatalErrorText(index) + "\n";
+}
+
+std::string FatalCause(const errors::h_except& error, const t_command_line& parts, t_fatal_stage stage,
+                       bool modules_loaded) {
+  std::string cause = "fatal error " + std::to_string(error.GetCode()) + " (" + error.GetText() + "): ";
+  const std::string spec = "\"" + parts.start_spec + "\"";
+  if (stage == t_fatal_stage::running) return cause + "the start object " + spec + " failed in its run";
+  if (stage == t_fatal_stage::creating) return cause + "the start object " + spec + " failed while it was created";
+  if (parts.start_spec.empty()) return cause + "the start spec is empty, so nothing was created";
+  // The folder as the user would look for it: absolute, without "." parts or a trailing '/'.
+  std::error_code ec;
+  const std::string native = plat::native_path(parts.bin_folder.empty() ? "." : parts.bin_folder);
+  std::filesystem::path bin = std::filesystem::absolute(native, ec).lexically_normal();
+  if (!bin.has_filename() && bin.has_relative_path()) bin = bin.parent_path();
+  cause += "the start spec " + spec + " created nothing from the bin folder \"" + (ec ? native : bin.string()) + "\"";
+  if (!std::filesystem::is_directory(bin, ec)) return cause + ", which is not a folder";
+  if (!modules_loaded) return cause + ", where no module library (*.so) loaded";
+  return cause;
 }
 
 void ReportFatalError(const errors::h_except& error) {

@@ -33,6 +33,17 @@ const std::string& FatalErrorText(uint32_t code);
 // The bytes of last_bug.txt for an error code.
 std::string FatalReport(int32_t code);
 
+// Where a fatal error left the run: while the object manager created the start object, after
+// it created nothing, or in the start object's run.
+enum class t_fatal_stage { creating, missing, running };
+
+// The cause of a fatal error in one line for standard error, beside the report's path: the
+// error's code and text, the start spec and, when nothing was created, the bin folder searched
+// (absolute) and whether any module library loaded from it. last_bug.txt keeps its fixed text;
+// this line is for the user who ran the host.
+std::string FatalCause(const errors::h_except& error, const t_command_line& parts, t_fatal_stage stage,
+                       bool modules_loaded);
+
 // Writes last_bug.txt, shows it to the user and ends the process with status 1.
 [[noreturn]] void ReportFatalError(const errors::h_except& error);
 

@@ -8,6 +8,7 @@
 #include "host.h"
 #include "keyboard.h"
 #include "log.h"
+#include "notice.h"
 #include "startup_lock.h"
 
 namespace {
@@ -32,14 +33,29 @@ void WaitForPreviousInstance(plat::t_startup_lock& lock) {
 
 // Builds the world of the command line and runs it. A failure that leaves the run is taken here
 // while the modules are still loaded (the exception may be an object of a module's code); the
-// object manager, every object and then the modules are gone before the caller reports it.
-bool Run(const std::string& line, errors::h_except& failure) {
+// object manager, every object and then the modules are gone before the caller reports it. The
+// cause of a failure, in one line for the user, goes to cause; result receives the run's result.
+bool Run(const std::string& line, errors::h_except& failure, std::string& cause, int32_t& result) {
   const host::t_command_line parts = host::SplitCommandLine(line);
   std::optional<h_objman> objman;
   bool ok = true;
+  // Where the run stands when a failure leaves it.
+  auto stage = [&] {
+    if (!objman) return host::t_fatal_stage::creating;
+    h_object* start = nullptr;
+    if (parts.start_spec.empty() || objman->FindObject(parts.start_spec, &start) != 0 || !start)
+      return host::t_fatal_stage::missing;
+    return host::t_fatal_stage::running;
+  };
+  auto modules_loaded = [&] {
+    if (!objman) return true;
+    t_strings classes;
+    objman->ListClasses(classes);
+    return !classes.empty();
+  };
   try {
     objman.emplace(parts.start_spec, parts.bin_folder);
-    objman->Message(MSG_RUN, nullptr);
+    result = objman->Message(MSG_RUN, nullptr);
   } catch (const errors::h_except& e) {
     failure = errors::h_except(e.GetText(), e.GetCode());
     ok = false;
@@ -47,6 +63,7 @@ bool Run(const std::string& line, errors::h_except& failure) {
     failure = errors::h_except("critical failure", errors::ERR_UNKNOWN);
     ok = false;
   }
+  if (!ok) cause = host::FatalCause(failure, parts, stage(), modules_loaded());
   objman.reset();
   return ok;
 }
@@ -65,7 +82,15 @@ int main(int argc, char** argv) {
     line += argv[i];
   }
   errors::h_except failure;
-  if (!Run(line, failure)) host::ReportFatalError(failure);
+  std::string cause;
+  int32_t result = 0;
+  if (!Run(line, failure, cause, result)) {
+    // The cause for the user; the report's path follows on the next line.
+    core::Notice(cause);
+    host::ReportFatalError(failure);
+  }
   lock.release();
-  return 0;
+  // A start object whose run returned a failure (the archive manager when a key failed) ends
+  // the host with status 2; 1 is the fatal report's.
+  return result == 0 ? 0 : 2;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "i_objman.h"
 #include "i_timer.h"
 #include "kernel.h"
+#include "notice.h"
 #include "t_field_list.h"
 
 namespace {
@@ -184,6 +186,7 @@ class h_env final : public i_env {
     if (m_archive.IsOpen() && m_archive.IsPresent(probe) != 2) m_shadowed = true;
     int32_t result = m_archive.SaveData(*entry);
     if (result != 0 && !h_archive::IsWhole(m_cache_file) && ReplaceDamagedCache()) result = m_archive.SaveData(*entry);
+    if (result != 0) NoticeUnwritableCache();
     m_verified.erase(entry->name);
     // The archive indexes a new record only when it is opened again.
     if (m_archive.IsOpen()) m_archive.Close();
@@ -268,7 +271,13 @@ class h_env final : public i_env {
     h_pdfile pd;
     for (const t_setting& s : kSettings) pd.Convert(s.fallback, s.letters, s.field(m_params));
     for (uint32_t& c : m_colors) pd.Convert(kColorDefault, "u", &c);
-    if (pd.Load(plat::native_path(m_settings_file), 0) == 0) return;
+    if (pd.Load(plat::native_path(m_settings_file), 0) == 0) {
+      const std::string reason = plat::read_problem(m_settings_file);
+      if (!reason.empty())
+        core::Notice("the environment's settings file " + m_settings_file + " cannot be read (" + reason +
+                     "): its built-in settings are used");
+      return;
+    }
     t_pd_handle block;
     if (!pd.FindBlock(GetName(), nullptr, &block)) return;
     std::string value;
@@ -305,6 +314,7 @@ class h_env final : public i_env {
       }
       m_cache_file = cache;
       m_cache_tried = false;
+      m_cache_said = false;
       m_shadowed = false;
       m_verified.clear();
     }
@@ -316,6 +326,35 @@ class h_env final : public i_env {
     // A missing pack is created by the first save; one that cannot be read is replaced by it.
     if (m_archive.Open(m_cache_file) != 0 && plat::file_exists(m_cache_file))
       Log("grid cache: " + m_cache_file + " cannot be read; its grids are made again");
+    // Without its level folder the level's grids are generated on every run.
+    const std::string folder = plat::native_path(m_edit.level_dir.empty() ? "." : m_edit.level_dir);
+    struct stat st;
+    std::string reason;
+    if (stat(folder.c_str(), &st) != 0)
+      reason = std::strerror(errno);
+    else if (!S_ISDIR(st.st_mode))
+      reason = "not a folder";
+    if (!reason.empty()) {
+      core::Notice("the level folder " + folder + " cannot be used (" + reason +
+                   "): the level's grids are generated and not cached");
+      m_cache_said = true;
+    }
+  }
+
+  // Says once per grid cache that a grid could not be saved in it, and the system's reason.
+  void NoticeUnwritableCache() {
+    if (m_cache_said) return;
+    m_cache_said = true;
+    const std::string folder = plat::native_path(m_edit.level_dir.empty() ? "." : m_edit.level_dir);
+    std::string reason;
+    if (::access(folder.c_str(), W_OK) != 0)
+      reason = folder + ": " + std::strerror(errno);
+    else if (::access(m_cache_file.c_str(), F_OK) == 0 && (reason = plat::read_problem(m_cache_file)).empty() &&
+             ::access(m_cache_file.c_str(), W_OK) != 0)
+      reason = std::strerror(errno);
+    if (reason.empty()) reason = "the pack refused the record";
+    core::Notice("the grid cache " + m_cache_file + " cannot be written (" + reason +
+                 "): the level's grids are generated again on the next run");
   }
 
   // The grid cache is the environment's own file and can always be made again: when a save into
@@ -397,6 +436,7 @@ class h_env final : public i_env {
   h_archive m_archive;
   std::string m_cache_file;
   bool m_cache_tried = false;
+  bool m_cache_said = false;  // the user was told that this grid cache cannot be written
   bool m_shadowed = false;
   // Grids that IsPresent decoded and checked, kept for the LoadData that follows.
   std::map<std::string, std::vector<uint8_t>> m_verified;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace plat {
 
@@ -249,6 +250,15 @@ bool read_file(const std::string& path, std::string& out, size_t max_size) {
   ::close(fd);
   if (!ok) out.clear();
   return ok;
+}
+
+std::string read_problem(const std::string& path) {
+  const int fd = ::open(native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular ? std::string() : "not a regular file";
 }
 
 }  // namespace plat

@@ -90,4 +90,8 @@ std::string resolve_links(const std::string& path);
 // regular file (a folder, a device, a pipe: a pipe is never waited on) or holds more.
 bool read_file(const std::string& path, std::string& out, size_t max_size);
 
+// The system's reason why a file cannot be opened for reading ("No such file or directory"), or
+// "not a regular file" for a folder, device or pipe; empty when it can be read. For messages.
+std::string read_problem(const std::string& path);
+
 }  // namespace plat

@@ -43,7 +43,7 @@ for name in "${targets[@]}"; do
   mkdir -p "$work/$name/corpus" "$work/$name/run" "$work/$name/tmp"
   if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$work/$name/corpus/"; fi
   echo "fuzzing $name for ${seconds}s"
-  if ! (cd "$work/$name/run" && TMPDIR="$work/$name/tmp" "$OLDPWD/$target" -max_total_time="$seconds" -timeout=20 \
+  if ! (cd "$work/$name/run" && TMPDIR="$work/$name/tmp" CORE_NOTICES=0 "$OLDPWD/$target" -max_total_time="$seconds" -timeout=20 \
           -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$work/$name/" "$work/$name/corpus" \
           >"$work/$name/log" 2>&1); then
     echo "fuzz target $name failed:"

@@ -39,14 +39,35 @@ sound() {
   fi
 }
 
+# Runs the host on a command line and says how it ended and how long it took (in $took, ms).
+took=0
 run() {
   echo "\$ bin/core \"$1\""
   local start status=0
   start=$(date +%s%N)
   bin/core "$1" </dev/null || status=$?
-  echo "  (exit status $status, $(( ($(date +%s%N) - start) / 1000000 )) ms)"
+  took=$(( ($(date +%s%N) - start) / 1000000 ))
+  echo "  (exit status $status, $took ms)"
   return $status
 }
+
+# Checks one thing the job must have done: "  ok: <what>" or "  FAILED: <what>"; a failed check
+# makes the job end with status 1 after its last step.
+failed=0
+check() {
+  local what="$1"
+  shift
+  if "$@"; then echo "  ok: $what"; else echo "  FAILED: $what"; failed=1; fi
+}
+
+# What the job writes, with its size.
+wrote() {
+  if [ -e "$1" ]; then echo "  wrote $1 ($(stat -c %s "$1") bytes)"; else echo "  did not write $1"; fi
+}
+
+cache=levels/level01/levpack.cd
+size=$(awk -F'[ =;]+' '/map_size/ { print $3 }' env.pd)
+sum() { if [ -f "$1" ]; then md5sum <"$1"; else echo none; fi; }
 
 # The flora kinds log what they placed; the host writes log lines to the file CORE_LOG names.
 flora() {
@@ -62,21 +83,41 @@ tank() {
              else print "  tank: no report was logged" }' "$1" 2>/dev/null || echo "  tank: no log"
 }
 
-echo "== 1. run the demo level: generate its 1024 x 1024 terrain, place its flora and run 200 frames (5 s, with sound)"
+echo "== 1. run the demo level: generate its ${size} x ${size} terrain, place its flora and run 200 frames (5 s, with sound)"
+check "no grid cache before the first run" test ! -e "$cache"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
+first=$took
+echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms); its three grids and the"
+echo "    material object's four written to the grid cache $cache"
 flora run1.log
 tank run1.log
-echo "  ground: material field, colours and radiosity generated; radiosity picture in out/radiosity.bmp, $(stat -c %s out/radiosity.bmp 2>/dev/null || echo 0) bytes"
-echo "  renderer: last frame in snapshot.bmp, $(stat -c %s snapshot.bmp) bytes"
+echo "  ground: material field, colours and radiosity generated"
+wrote "$cache"
+wrote out/radiosity.bmp
+wrote snapshot.bmp
 sound
+check "the first run wrote the grid cache" test -s "$cache"
+check "the renderer wrote its last frame" test -s snapshot.bmp
+check "the radiosity picture was written" test -s out/radiosity.bmp
+before=$(sum "$cache")
 echo "== 2. run it again: the terrain and the material grids now come from the level's grid cache"
 CORE_LOG="$PWD/run2.log" run "i_startmode:startmode, bin,-p:world.ca"
+echo "  terrain: ${size} x ${size} cells loaded from the grid cache $cache (the whole run took $took ms,"
+echo "    $(( first - took )) ms less than generating)"
 flora run2.log
 sound
+check "the second run left the grid cache as it was" test "$(sum "$cache")" = "$before"
 echo "== 3. list the grid cache the level wrote (the terrain's three grids and the material object's four)"
-run "i_arcman:arcman, bin, -l -levels/level01/levpack.cd"
+echo "  (the archive manager ends with \"Press any key to exit.\"; its input here is /dev/null, so it does not wait)"
+run "i_arcman:arcman, bin, -l -$cache" || failed=1
 echo "== 4. unpack it"
-run "i_arcman:arcman, bin, -e -levels/level01/levpack.cd - - -grids"
+run "i_arcman:arcman, bin, -e -$cache - - -grids" || failed=1
 ls -l grids
+check "seven grids were unpacked into grids/" test "$(find grids -name '*.exr' | wc -l)" -eq 7
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game"
+if [ "$failed" -ne 0 ]; then
+  echo "the main job FAILED: see the lines marked FAILED above"
+  exit 1
+fi
+echo "the main job did everything it should"

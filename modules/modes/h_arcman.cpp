@@ -20,6 +20,7 @@
 #include "i_arcman.h"
 #include "ignore_message.h"
 #include "kernel.h"
+#include "notice.h"
 #include "process.h"
 #include "streams.h"
 #include "utils.h"
@@ -134,7 +135,10 @@ class h_arcman : public i_arcman {
   int32_t OnFileFound(t_msg* msg);
 
   void open_console() { open_tool_console(m_console); }
-  void write_line(const std::string& text) { write_tool_line(m_console, text); }
+  // Writes a line of the run. Error and warning lines also go to standard error, where a user who
+  // does not watch the console still sees them; an error or an undefined key marks the run as
+  // failed. detail (the pack's name and the system's reason) follows them there.
+  void write_line(const std::string& text, const std::string& detail = std::string());
   void run_key(char key, const std::string& archive, const std::string& params);
   void add_key(const char* key, t_key_handler handler);
   // Opens the pack of an operation; false (with the error line) when it cannot be opened.
@@ -156,6 +160,7 @@ class h_arcman : public i_arcman {
   void optimize(const std::string& archive, const std::string& params);
 
   t_tool_console m_console;
+  bool m_failed = false;  // a key of the current run failed: the run's result is then 1
   uint32_t m_flags = 0;  // codec passes of every record added from now on
   std::map<std::string, t_key_handler> m_keys;
   std::vector<std::string> m_files;  // collected by MSG_FILE_FOUND while adding
@@ -195,10 +200,20 @@ void h_arcman::add_key(const char* key, t_key_handler handler) {
 
 int32_t h_arcman::OnRun(t_msg*) {
   open_console();
+  m_failed = false;
   const std::string line = plat::command_line();
   size_t at = find_tool_options(line);
   if (at != std::string::npos) process(line.c_str() + at + 1, nullptr);
-  return 0;
+  // The host ends with a non-zero status when a key failed.
+  return m_failed ? 1 : 0;
+}
+
+void h_arcman::write_line(const std::string& text, const std::string& detail) {
+  write_tool_line(m_console, text);
+  const bool error = text.rfind("ERROR:", 0) == 0, undefined = text == "WARNING: Undefined operation!";
+  if (!error && text.rfind("WARNING", 0) != 0) return;
+  if (error || undefined) m_failed = true;
+  core::Notice("arcman: " + text + (detail.empty() ? std::string() : " (" + detail + ")"));
 }
 
 int32_t h_arcman::OnFileFound(t_msg* msg) {
@@ -232,7 +247,8 @@ void h_arcman::run_key(char key, const std::string& archive, const std::string& 
 
 bool h_arcman::open_pack(h_archive& pack, const std::string& archive) {
   if (pack.Open(archive) == 0) return true;
-  write_line("ERROR:Unable to open archive!");
+  std::string reason = plat::read_problem(archive);
+  write_line("ERROR:Unable to open archive!", archive + ": " + (reason.empty() ? "not a pack archive" : reason));
   return false;
 }
 

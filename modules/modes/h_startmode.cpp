@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "core_result.h"
 #include "h_except.h"
 #include "h_factory.h"
 #include "i_objman.h"
 #include "i_window.h"
+#include "kernel.h"
+#include "notice.h"
 #include "process.h"
 
 namespace {
@@ -45,11 +48,31 @@ class h_startmode : public h_object {
     static const std::string key = "-p:";
     const std::string line = plat::command_line();
     size_t at = line.find(key);
-    if (at == std::string::npos) throw errors::h_except_run(errors::ERR_RUN);
+    if (at == std::string::npos) {
+      core::Notice("the start mode found no \"-p:<program cache>\" on the command line");
+      throw errors::h_except_run(errors::ERR_RUN);
+    }
     const std::string cache = TrimCacheName(std::string_view(line).substr(at + key.size()));
-    // A cache that cannot be loaded ends the host without running anything.
-    m_owner->LoadCache(cache, nullptr, true, nullptr);
+    // A cache that cannot be loaded ends the host without running anything; the user is told
+    // which and why.
+    const int32_t result = m_owner->LoadCache(cache, nullptr, true, nullptr);
+    if (result != core::RES_OK) NoticeUnloadedCache(cache, result);
     return 0;
+  }
+
+ private:
+  // Why a program cache did not load: the system's reason when the file cannot be read, else
+  // that its content was refused (the diagnostics log names the record and the fault).
+  static void NoticeUnloadedCache(const std::string& cache, int32_t result) {
+    if (cache.empty()) {
+      core::Notice("the start mode was given no program cache after \"-p:\"; nothing was run");
+      return;
+    }
+    std::string reason = plat::read_problem(cache);
+    if (reason.empty())
+      reason = "refused (result " + std::to_string(result) +
+               ": not a program cache, damaged, or a class no module offers; CORE_LOG=- tells why)";
+    core::Notice("the program cache \"" + cache + "\" was not loaded, nothing was run: " + reason);
   }
 };
 

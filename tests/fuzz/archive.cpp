@@ -20,6 +20,7 @@
 #include "h_factory.h"
 #include "h_objman.h"
 #include "i_arcman.h"
+#include "notice.h"
 #include "scratch.h"
 
 namespace {
@@ -49,6 +50,8 @@ const t_scratch& Scratch() {
 
 i_arcman* Tool() {
   static i_arcman* tool = [] {
+    // Unopenable packs and damaged records are expected here: no notice for each.
+    core::SetNotices(false);
     static h_objman man("", Scratch().run + "/nobin");
     t_create_ctx ctx("arcman", &man, nullptr, nullptr);
     return dynamic_cast<i_arcman*>(GetFactory()->Create("i_arcman", &ctx));

@@ -16,6 +16,8 @@
 #include "t_bin_reader.h"
 #include "t_state_buffer.h"
 #include "world_objects.h"
+#include "scratch.h"
+#include "notice.h"
 
 namespace {
 
@@ -24,8 +26,9 @@ constexpr uint32_t kSize = 64;
 h_objman& Manager() {
   static h_objman* man = [] {
     // The manager writes build.txt into the current folder: keep that out of the way.
-    char dir[] = "/tmp/fuzzlandsXXXXXX";
-    if (mkdtemp(dir) && chdir(dir) == 0) {}
+    const std::string dir = ScratchFolder("fuzzlands");
+    if (chdir(dir.c_str()) != 0) {}
+    core::SetNotices(false);
     return new h_objman("", dir);
   }();
   return *man;

@@ -12,6 +12,7 @@
 
 #include "h_except.h"
 #include "h_objman.h"
+#include "notice.h"
 #include "scratch.h"
 
 namespace {
@@ -20,6 +21,8 @@ h_objman& Manager() {
   static h_objman* man = [] {
     // The manager writes build.txt into the current folder: keep that in the scratch folder,
     // with a bin folder of the test modules and the real lands and outside modules.
+    // The refused classes and caches are expected here: no notice for each.
+    core::SetNotices(false);
     const std::string dir = ScratchFolder("fuzzcache");
     const std::filesystem::path bin = std::filesystem::path(dir) / "bin";
     std::error_code ec;

@@ -14,6 +14,8 @@
 #include "i_audioman.h"
 #include "t_state_buffer.h"
 #include "world_objects.h"
+#include "scratch.h"
+#include "notice.h"
 
 namespace {
 
@@ -58,8 +60,9 @@ class t_checking_audioman final : public i_audioman {
 h_object* Service() {
   static h_object* service = [] {
     // The manager writes build.txt into the current folder: keep that out of the way.
-    char dir[] = "/tmp/fuzzshellXXXXXX";
-    if (mkdtemp(dir) && chdir(dir) == 0) {}
+    const std::string dir = ScratchFolder("fuzzshell");
+    if (chdir(dir.c_str()) != 0) {}
+    core::SetNotices(false);
     auto* man = new h_objman("", dir);
     for (const char* name : {"i_landman:landman", "i_matman:matman", "i_meshman:meshman", "i_camera:camera",
                              "i_timer:timer", "i_weapons:weapons", "i_explgen:explgen", "i_meshtech:meshtech",

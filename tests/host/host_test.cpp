@@ -279,4 +279,80 @@ TEST_F(HostTest, SettingsAreNeverTakenFromTheCurrentFolder) {
   EXPECT_TRUE(std::filesystem::exists(game + "/last_bug.txt"));
 }
 
+// A fatal error says its cause in one line on standard error, just before the report's path:
+// which start spec created nothing from which bin folder, or which start object failed. The
+// report itself keeps its fixed text (above).
+TEST_F(HostTest, FatalErrorSaysItsCauseBeforeTheReportsPath) {
+  struct t_case {
+    std::string line;
+    std::vector<std::string> says;  // lines, or parts of lines, standard error must hold
+  };
+  const std::string pol = "core: fatal error 10 (unable to find any object): ";
+  const t_case cases[] = {
+      {"i_nothing:x, bin",
+       {"core: no loaded module library offers the class \"i_nothing\" of \"i_nothing:x\" (2 module libraries loaded)",
+        pol + "the start spec \"i_nothing:x\" created nothing from the bin folder \"" + bin + "\"\n"}},
+      {"nocolon, bin", {"core: the spec \"nocolon\" names no class (it has no ':')"}},
+      {",bin", {pol + "the start spec is empty, so nothing was created\n"}},
+      {"i_test:mark, ,x",
+       {pol + "the start spec \"i_test:mark\" created nothing from the bin folder \"" + game +
+        "\", where no module library (*.so) loaded\n"}},
+      {"i_test:mark, nosuch",
+       {pol + "the start spec \"i_test:mark\" created nothing from the bin folder \"" + game +
+        "/nosuch\", which is not a folder\n"}},
+      {"i_test:throw7, bin", {"core: fatal error 7 (", "): the start object \"i_test:throw7\" failed in its run\n"}},
+      {"i_test:ctorthrow11, bin", {"): the start object \"i_test:ctorthrow11\" failed while it was created\n"}},
+      {"i_startmode:startmode, bin",
+       {"core: the start mode found no \"-p:<program cache>\" on the command line\n",
+        "core: fatal error 8 (unable to run program): the start object \"i_startmode:startmode\" failed in its run\n"}},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Run({c.line}), 1);
+    const std::string err = test_support::read_file(Err());
+    for (const std::string& part : c.says) EXPECT_NE(err.find(part), std::string::npos) << err;
+    // The cause comes first, the report's path last.
+    const size_t cause = err.find("core: fatal error ");
+    ASSERT_NE(cause, std::string::npos) << err;
+    EXPECT_EQ(err.substr(err.find('\n', cause) + 1), game + "/last_bug.txt\n");
+  }
+}
+
+// Module libraries that do not load are named with the loader's reason; the run goes on with
+// the others and ends as before.
+TEST_F(HostTest, ModuleLibrariesThatDoNotLoadAreNamedWithTheReason) {
+  test_support::write_file(bin + "/broken.so", "not a library");
+  test_support::copy_file(CORE_TEST_BIN_DIR "/nofactory.so", bin + "/nofactory.so");
+  EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
+  EXPECT_EQ(Read("host.log"), "mark i_test:mark peer=null\n");
+  const std::string err = test_support::read_file(Err());
+  EXPECT_NE(err.find("core: cannot load the module library bin/broken.so: "), std::string::npos) << err;
+  EXPECT_NE(err.find("broken.so: file too short"), std::string::npos) << err;  // the loader's own words
+  EXPECT_NE(err.find("core: the library bin/nofactory.so is not a module: it exports no GetFactory\n"),
+            std::string::npos)
+      << err;
+}
+
+// A program cache that cannot be loaded ends the host normally, as before, and says which and why.
+TEST_F(StartModeTest, CacheThatIsNotLoadedIsNamedWithTheReason) {
+  test_support::write_file(game + "/damaged.ca", "XXXX" + Read("world.ca").substr(4));
+  std::filesystem::create_directories(game + "/folder.ca");
+  struct {
+    std::string cache;
+    std::string says;
+  } cases[] = {
+      {"missing.ca", "core: the program cache \"missing.ca\" was not loaded, nothing was run: No such file or directory\n"},
+      {"folder.ca", "core: the program cache \"folder.ca\" was not loaded, nothing was run: not a regular file\n"},
+      {"damaged.ca", "core: the program cache \"damaged.ca\" was not loaded, nothing was run: refused (result 1: "},
+      {"", "core: the start mode was given no program cache after \"-p:\"; nothing was run\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cache);
+    EXPECT_EQ(Run({"i_startmode:startmode, bin,-p:" + c.cache}), 0);
+    const std::string err = test_support::read_file(Err());
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(game + "/last_bug.txt"));
+  }
+}
+
 }  // namespace

@@ -193,6 +193,35 @@ TEST_F(ToolTest, FlagKeysUndefinedKeysAndPacksThatCannotBeOpened) {
   EXPECT_FALSE(fs::exists(Path("missing.pk")));  // the add key never creates a pack
 }
 
+// A key that fails ends the host with status 2 and repeats its line on standard error with the
+// pack and the reason; a run whose keys all did their work ends with 0 and says nothing there.
+TEST_F(ToolTest, FailedKeysEndTheHostWithStatusTwoAndSayWhyOnStandardError) {
+  ASSERT_EQ(SaveRecord(Path("good.pk"), "rec", "abcd", 4, 1, 1), 0);
+  test_support::write_file(Path("text.pk"), "just some text, no pack");
+  struct {
+    const char* options;
+    int status;
+    std::string err;  // the whole of standard error
+  } cases[] = {
+      {"-l -missing.pk", 2, "core: arcman: ERROR:Unable to open archive! (missing.pk: No such file or directory)\n"},
+      {"-l -text.pk", 2, "core: arcman: ERROR:Unable to open archive! (text.pk: not a pack archive)\n"},
+      {"-q -good.pk", 2, "core: arcman: WARNING: Undefined operation!\n"},
+      {"-lq -good.pk", 2, "core: arcman: WARNING: Undefined operation!\n"},
+      {"-l -good.pk", 0, ""},
+      {"-cx -good.pk", 0, ""},
+      {"- -good.pk", 0, ""},  // help
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    t_tool_run run = RunTool(c.options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    // Standard output keeps the tool's own lines.
+    EXPECT_EQ(run.out.substr(run.out.size() - kEndPrompt.size()), kEndPrompt);
+  }
+  EXPECT_FALSE(fs::exists(Path("last_bug.txt")));
+}
+
 // One line of the record list, as printf lays it out.
 std::string ListLine(const char* name, const char* folder, unsigned w, unsigned h, unsigned es, unsigned flags) {
   char line[512];

@@ -23,6 +23,7 @@
 struct t_tool_run {
   int status = -1;  // exit status; -1 when it had to be killed
   std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // A game folder with a bin folder holding the modes module; the user's runtime and configuration
@@ -47,6 +48,7 @@ class ToolTest : public ::testing::Test {
     run.status =
         test_support::wait_process(test_support::start_process(all, game, in_file, out_file, err_file), timeout_ms);
     run.out = test_support::read_file(out_file);
+    run.err = test_support::read_file(err_file);
     return run;
   }
 

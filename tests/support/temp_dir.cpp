@@ -15,7 +15,22 @@ static std::string g_root;
 
 void set_run_root(const std::string& root) { g_root = root; }
 
-static std::string run_root() { return g_root.empty() ? fs::temp_directory_path().string() : g_root; }
+// Without a root set by the test main (benchmarks), the first folder asked for makes one of a
+// unique name under the temporary folder ($TMPDIR), removed when the process ends.
+static std::string run_root() {
+  if (!g_root.empty()) return g_root;
+  static const std::string own = [] {
+    std::string pattern = (fs::temp_directory_path() / "coreXXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder like " + pattern);
+    if (!std::getenv("CORE_KEEP_TEST_DIRS"))
+      std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(own, ec);
+      });
+    return pattern;
+  }();
+  return own;
+}
 
 std::string make_temp_dir(const std::string& hint) {
   static std::atomic<int> counter{0};

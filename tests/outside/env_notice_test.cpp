@@ -1,0 +1,92 @@
+// What the environment tells the user on standard error when its files are missing: the settings
+// file, the level folder, a grid cache that cannot be written. One line each, naming the path and
+// the reason; the environment goes on with its defaults and generated grids as before.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "h_archive.h"
+#include "i_env.h"
+#include "world_fixture.h"
+
+namespace {
+
+// The lines of captured standard error that begin with "core: " and hold the text.
+std::vector<std::string> NoticesWith(const std::string& err, const std::string& text) {
+  std::vector<std::string> found;
+  size_t at = 0;
+  while (at < err.size()) {
+    size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    const std::string line = err.substr(at, end - at);
+    if (line.rfind("core: ", 0) == 0 && line.find(text) != std::string::npos) found.push_back(line);
+    at = end + 1;
+  }
+  return found;
+}
+
+i_env* CreateEnv(i_objman& man, const std::string& settings, const std::string& level_dir) {
+  i_env* env = dynamic_cast<i_env*>(CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(settings)));
+  if (!env) return nullptr;
+  t_msg_env edit;
+  if (env->Message(MSG_GET_EDIT, &edit) != 0) return nullptr;
+  edit.level_dir = level_dir;
+  if (env->Message(MSG_SET_EDIT, &edit) != 0) return nullptr;
+  return env;
+}
+
+TEST(EnvNoticeTest, MissingSettingsFileIsSaidOnceAndAReadableOneIsNot) {
+  const std::string bin = MakeWorldBin(), level = test_support::make_temp_dir("level");
+  const std::string present = level + "/env.pd";
+  test_support::write_file(present, "{i_env:env;\n  map_size = 64;\n}\n");
+  struct {
+    std::string settings;
+    size_t lines;
+  } cases[] = {{level + "/none.pd", 1}, {present, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    h_objman man("", bin);
+    testing::internal::CaptureStderr();
+    ASSERT_NE(CreateEnv(man, c.settings, level), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const auto lines = NoticesWith(err, "settings file " + c.settings);
+    EXPECT_EQ(lines.size(), c.lines) << err;
+    if (c.lines) {
+      EXPECT_NE(lines[0].find("No such file or directory"), std::string::npos) << lines[0];
+    }
+  }
+}
+
+TEST(EnvNoticeTest, GridsThatCannotBeCachedAreSaidOnceWithTheReason) {
+  const std::string bin = MakeWorldBin(), root = test_support::make_temp_dir("levels");
+  // A folder where the pack should be: nothing can be written there.
+  std::filesystem::create_directories(root + "/blocked/levpack.cd");
+  struct {
+    std::string level;
+    std::string line;  // the notice's path and reason
+  } cases[] = {
+      {root + "/gone", "the level folder " + root + "/gone cannot be used (No such file or directory)"},
+      {root + "/blocked", "the grid cache " + root + "/blocked/levpack.cd cannot be written (not a regular file)"},
+  };
+  std::vector<uint16_t> grid(16 * 16, 7);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    h_objman man("", bin);
+    i_env* env = CreateEnv(man, root + "/none.pd", c.level);
+    ASSERT_NE(env, nullptr);
+    testing::internal::CaptureStderr();
+    // Two grids are generated and saved: the user hears of it once.
+    for (const char* name : {"i_landman:landman_height", "i_landman:landman_roughts"}) {
+      t_archive_entry entry(name, 16, 16, 2, grid.data(), 7);
+      EXPECT_EQ(env->IsPresent(&entry), 2);
+      EXPECT_NE(env->SaveData(&entry), 0);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(NoticesWith(err, "").size(), 1u) << err;
+    EXPECT_EQ(NoticesWith(err, c.line).size(), 1u) << err;
+  }
+}
+
+}  // namespace
