@@ -15,6 +15,7 @@
 
 #include "h_object.h"
 #include "t_colhit.h"
+#include "i_floraeff.h"
 
 struct t_smoke_cloud;
 
@@ -32,4 +33,7 @@ class i_crossman : public h_object {
                             uint32_t flags) = 0;
   // 0 when the segment meets the cloud; point (when given) receives the entry point.
   virtual int32_t test_cloud(const t_segment* segment, const t_smoke_cloud* cloud, t_vec3* point) = 0;
+  // 0 when some point of the segment lies within the sphere (the coarse shot test of a unit), 1
+  // otherwise or for a null argument. A segment of zero length is its start point.
+  virtual int32_t segment_hits_sphere(const t_segment* segment, const t_sphere* sphere) = 0;
 };

@@ -62,6 +62,10 @@ struct t_env_params {
   float probe_distance = 20.0f;     // metres ahead that the obstacle probe looks
   float track_repair_time = 30.0f;  // seconds until the user's broken track mends itself
   uint32_t engine_no_stall = 1;     // engines do not stall
+  // Weapon settings.
+  uint32_t weapon_wear = 1;         // main guns wear: their accuracy falls with every shot
+  uint32_t range_in_fog = 0;        // range finders reach the middle of the fog, (fog_start + view_range) / 2
+  float fog_start = 500.0f;         // metres where the fog begins
 };
 
 // The world record (i_env::get_world): state that the world's objects share.

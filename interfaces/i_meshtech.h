@@ -35,8 +35,10 @@ struct t_node_info {
 struct t_mesh_ray_hit {
   float distance = 0;  // along the ray, metres
   t_vec3 point;        // world hit point
-  t_vec3 normal;       // world surface normal
+  t_vec3 normal;       // outward normal of the face hit, in the node's own axes
   uint32_t node = 0;   // the node hit
+  float u = 0;         // where on the face: 0..1 along its first and second axis
+  float v = 0;
 };
 
 // A hit mark on a model: where, which way the surface faces, its size and its flag word.
@@ -82,7 +84,7 @@ class i_meshtech : public h_object {
   // 1 for an unknown instance or node.
   virtual int32_t set_node_flags(uint32_t instance, uint32_t node, uint32_t flags) = 0;
   // Fine test of a ray (origin, unit direction, length) against the instance's mesh: 0 with
-  // *hit filled on a hit, 1 otherwise.
+  // *hit filled by the nearest hit, 1 otherwise.
   virtual int32_t ray_test(uint32_t instance, int32_t unused, const t_vec3* origin, const t_vec3* direction,
                            float length, t_mesh_ray_hit* hit, int32_t unused2, int32_t unused3) = 0;
   // Puts a hit mark on the model. 1 for an unknown instance or a null record.

@@ -74,6 +74,13 @@ struct t_weapon_data {
   uint32_t weapon_class = 0;  // 1 selects the deflected blast segment of the shell service
   float calibre = 0.0f;       // metres
   uint32_t flags = 0;         // WEAPON_ bits
+  // The firing cycle of a vehicle's weapon station.
+  std::string firing_sound;       // sound name played at the muzzle
+  std::string loading_sound;      // sound name of the loading
+  float cycle_time = 0.0f;        // seconds from a shot until the next shell is chambered
+  float extra_cycle_time = 0.0f;  // seconds added when the loader's place is not manned
+  float recoil_factor = 0.0f;     // recoil impulse per unit of the shell's momentum
+  float recoil_travel = 0.0f;     // metres the recoil node moves back
 };
 
 class i_weapons : public h_object {

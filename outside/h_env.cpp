@@ -88,6 +88,9 @@ const t_setting kSettings[] = {
     {"probe_distance", "f", "20", ENV_FIELD(probe_distance)},
     {"track_repair_time", "f", "30", ENV_FIELD(track_repair_time)},
     {"engine_no_stall", "u", "1", ENV_FIELD(engine_no_stall)},
+    {"weapon_wear", "u", "1", ENV_FIELD(weapon_wear)},
+    {"range_in_fog", "u", "0", ENV_FIELD(range_in_fog)},
+    {"fog_start", "f", "500", ENV_FIELD(fog_start)},
 };
 #undef ENV_FIELD
 

@@ -9,6 +9,8 @@
 //
 // Creation stream (after the link names): "folder" (string, at most 260 bytes), where the model
 // files are looked for (empty: the current folder).
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <utility>
@@ -158,8 +160,23 @@ class h_meshtech final : public i_meshtech {
     return 0;
   }
 
-  int32_t ray_test(uint32_t, int32_t, const t_vec3*, const t_vec3*, float, t_mesh_ray_hit*, int32_t, int32_t) override {
-    return 1;  // the stand-in has no mesh surfaces: nothing is ever hit finely
+  int32_t ray_test(uint32_t instance, int32_t, const t_vec3* origin, const t_vec3* direction, float length,
+                   t_mesh_ray_hit* hit, int32_t, int32_t) override {
+    const t_instance* inst = Instance(instance);
+    if (!inst || !origin || !direction || !hit || !(length > 0)) return 1;
+    bool any = false;
+    t_mesh_ray_hit best;
+    for (uint32_t node = 1; node <= inst->model->nodes.size(); ++node) {
+      if (!Valid(*inst, node)) continue;
+      t_mesh_ray_hit h;
+      if (!RayBox(*inst, node, *origin, *direction, length, h)) continue;
+      if (any && !(h.distance < best.distance)) continue;
+      best = h;
+      any = true;
+    }
+    if (!any) return 1;
+    *hit = best;
+    return 0;
   }
 
   int32_t add_decal(uint32_t instance, int32_t, const t_mesh_decal* decal) override {
@@ -231,6 +248,69 @@ class h_meshtech final : public i_meshtech {
     if (it != inst.placed.end()) local = it->second.first * local;
     if (n.parent < 0) return local;
     return local * World(inst, static_cast<uint32_t>(n.parent + 1));
+  }
+
+  // The ray against the node's box (the box's corners in the node's own axes, placed by its world
+  // matrix): where it enters the box within the length. A ray that starts inside a box does not
+  // hit it: the surfaces face outwards.
+  bool RayBox(const t_instance& inst, uint32_t node, const t_vec3& origin, const t_vec3& direction, float length,
+              t_mesh_ray_hit& out) const {
+    const t_model_node& n = inst.model->nodes[node - 1];
+    const t_vec3 lo = n.min, hi = n.max;
+    if (!(hi.x > lo.x && hi.y > lo.y && hi.z > lo.z)) return false;  // a point node has no surface
+    const t_matrix world = World(inst, node);
+    const t_vec3 at(world._41, world._42, world._43);
+    float enter = -INFINITY, leave = INFINITY;
+    int enter_axis = -1;
+    float enter_sign = 0;
+    for (int i = 0; i < 3; ++i) {
+      const t_vec3 axis = world.row(i);
+      const float len = axis.length();
+      if (len < 1e-9f) return false;
+      // Node-space coordinate along this axis of the origin and of the direction.
+      const float o = vec3_dot(origin - at, axis) / (len * len);
+      const float d = vec3_dot(direction, axis) / (len * len);
+      if (std::fabs(d) < 1e-12f) {
+        if (o < lo[i] || o > hi[i]) return false;
+        continue;
+      }
+      float t0 = (lo[i] - o) / d, t1 = (hi[i] - o) / d;
+      float sign = -1;  // entering through the low face
+      if (t0 > t1) {
+        std::swap(t0, t1);
+        sign = 1;
+      }
+      if (t0 > enter) {
+        enter = t0;
+        enter_axis = i;
+        enter_sign = sign;
+      }
+      leave = std::min(leave, t1);
+    }
+    if (enter_axis < 0 || enter > leave || enter < 0 || enter > length) return false;
+    out.distance = enter;
+    out.point = origin + direction * enter;
+    out.normal = t_vec3(0, 0, 0);
+    out.normal[enter_axis] = enter_sign;
+    out.node = node;
+    // The face's two other axes, in order, give u and v.
+    const t_vec3 local = NodeLocal(world, out.point);
+    const int a = (enter_axis + 1) % 3, b = (enter_axis + 2) % 3;
+    const int first = std::min(a, b), second = std::max(a, b);
+    out.u = std::clamp((local[first] - lo[first]) / (hi[first] - lo[first]), 0.0f, 1.0f);
+    out.v = std::clamp((local[second] - lo[second]) / (hi[second] - lo[second]), 0.0f, 1.0f);
+    return true;
+  }
+
+  // A world point in the node's own axes.
+  static t_vec3 NodeLocal(const t_matrix& world, const t_vec3& point) {
+    const t_vec3 rel = point - t_vec3(world._41, world._42, world._43);
+    t_vec3 local;
+    for (int i = 0; i < 3; ++i) {
+      const t_vec3 axis = world.row(i);
+      local[i] = vec3_dot(rel, axis) / vec3_dot(axis, axis);
+    }
+    return local;
   }
 
   // The rest poses from the node up to its root: where the node sits in model space.

@@ -1,7 +1,13 @@
-// The weapon-table stand-in: a table without weapons. Every name is unknown, so find and
-// get_entry answer null; the objects that link the table resolve it by name.
+// The weapon-table stand-in: weapons and their ammunition entries from a table file (see
+// t_weapon_table.h) named in its creation stream. Without a file, or with one that does not
+// read, the table has no weapons: find and get_entry answer null.
+//
+// Creation stream (after the link names): "table" (string, at most 260 bytes), the table file.
 #include "h_factory.h"
 #include "i_weapons.h"
+#include "kernel.h"
+#include "t_field_list.h"
+#include "t_weapon_table.h"
 
 namespace {
 
@@ -9,10 +15,30 @@ class h_weapons final : public i_weapons {
  public:
   explicit h_weapons(t_create_ctx* ctx) : i_weapons(ctx->objman, "i_weapons:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
+    Load();
   }
 
-  const t_weapon_data* find(const std::string*) override { return nullptr; }
-  const t_ammo_data* get_entry(const std::string*, int32_t) override { return nullptr; }
+  const t_weapon_data* find(const std::string* name) override { return name ? m_table.find(*name) : nullptr; }
+  const t_ammo_data* get_entry(const std::string* name, int32_t kind) override {
+    return name ? m_table.entry(*name, kind) : nullptr;
+  }
+
+ protected:
+  void DescribeFields(t_field_list& f) override { f.str("table", m_file, 260); }
+
+ private:
+  void Load() {
+    if (m_file.empty()) return;
+    std::string text, error;
+    if (!plat::read_file(m_file, text, t_weapon_table::MAX_BYTES)) {
+      Log("weapons: cannot read " + m_file);
+      return;
+    }
+    if (!m_table.parse(text, &error)) Log("weapons: " + m_file + ": " + error);
+  }
+
+  std::string m_file;  // "table": the table file
+  t_weapon_table m_table;
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_weapons(ctx); }

@@ -106,7 +106,7 @@ class h_vehicle : public h_unit {
   int32_t hit(const t_hit* hit) override;
   int32_t get_part_node_info(int32_t index, t_node_box* out) override;
   int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) override;
-  t_vec3* get_aim_vector() override { return &m_aim_direction; }
+  t_vec3* get_aim_vector() override { return m_aim_line; }
   t_node_box* refresh_modules(int32_t* count) override;
   t_sight_record* select_node(int32_t kind, int32_t index) override;
   t_sight_record* get_named_node(int32_t kind, int32_t index) override;
@@ -209,6 +209,28 @@ class h_vehicle : public h_unit {
   float random(float a, float b);
   // b + (a - b) x u from the same stream: a value from b towards a.
   float random_between(float a, float b);
+
+  // ---- weapons and fire control (h_vehicle_weapons.cpp, h_vehicle_fire_control.cpp) ----
+  // Binds the eight stations to the weapon table: weapon data, cycle time, sounds, the entries
+  // of the five slots, the muzzle and recoil roles, the first selected kinds and fire-now words.
+  // A station whose weapon is not found loses its weapon data and its slot entries.
+  void bind_weapon_stations();
+  // Gives aim solver s a new target point (world) for the ammunition selected at station b.
+  void aim_at_point(int32_t s, int32_t b, float x, float y, float z);
+  // Measures the range along the sight node's forward axis for solver s and station b.
+  void range_find(uint32_t node, int32_t s, int32_t b);
+  // Stabilisation, lead and laying, the mounts' steps and the aim line; once per update.
+  void fire_control_step(float dt);
+  // Loading, firing and recoil of station b; each update calls it for stations 0 to 7.
+  void weapon_station_step(float dt, int32_t b);
+  // World position of the node and its normalised forward axis; false (outputs untouched)
+  // without the node.
+  bool muzzle_of(uint32_t node, t_vec3* position, t_vec3* direction);
+  // The station's loading sound at the hull, only for the world's player unit.
+  void play_loading_sound(int32_t b);
+  // Station roles of the muzzle and recoil nodes and the pair roles of the mounts.
+  static constexpr int32_t kMuzzleRoles[STATION_COUNT] = {3, 5, 41, 49, 53, 54, 55, 56};
+  static constexpr int32_t kRecoilRoles[STATION_COUNT] = {4, 6, 42, 50, 85, 85, 85, 85};
 
   // ---- part table (h_vehicle_parts.cpp) ----
   // Writes the type's part table into the vehicle: profile, type values, node names (the
@@ -398,9 +420,9 @@ class h_vehicle : public h_unit {
   float m_inner_armour = 0;           // "Inner armor"
   int32_t m_fire_fighting = 0;        // "Fire-fighting equipment"
 
-  // aim vectors
-  t_vec3 m_aim_direction{0, 0, 0};
-  t_vec3 m_reference_direction{0, 0, 1};
+  // the aim line of get_aim_vector: the eye point of the sight in use and a far point on its line
+  // of sight (fire control writes both)
+  t_vec3 m_aim_line[2] = {{0, 0, 0}, {0, 0, 1}};
 
   // fire-control values
   float m_range_spread = 0;
@@ -518,6 +540,25 @@ class h_vehicle : public h_unit {
 
   // the random stream of random(); -1 until the first draw
   int32_t m_random_stream = -1;
+
+  // ---- weapons and fire control ----
+  int32_t m_fire_control = 0;         // the fire-control switch; drops whenever power is missing
+  int32_t m_power_available = 0;      // written by the chassis update
+  int32_t m_ai_gunner = 0;            // the gunner's seat is manned by the computer
+  int32_t m_commander_control = 0;    // the commander lays the gun through his sight
+  int32_t m_weapon_mode = 0;          // 0..2 main-gun kind, 3 guided missile, else the coaxial gun
+  int32_t m_manual_range = 0;         // the gun is laid with the manual elevation
+  float m_manual_elevation = 0;       // radians
+  int32_t m_range_request = 0;        // one range finding asked for
+  uint32_t m_shot_events = 0;         // bit 4b: station b fired; bit 4b + 1: it began loading
+  uint32_t m_sound_flag_word = 0;     // added to the flags of the vehicle's own sounds
+  uint8_t m_launcher_animation = 0;   // the type's launcher animator follows the main gun's loading
+  uint8_t m_launcher_lock = 0;        // the type locks its turret while the launcher loads
+  uint8_t m_gun_smoke = 0;            // the type smokes from the gun after a main-gun shot
+  uint8_t m_gun_smoke_trigger = 0;    // set by a main-gun shot
+  uint8_t m_own_recoil = 0;           // set while the vehicle applies its own recoil impulse
+  uint8_t m_attack_run = 0;           // cleared when an AI burst ends
+  int32_t m_fire_request = 0;         // cleared by a main-gun shot
 
  private:
   t_bin_reader* m_reader = nullptr;  // the creation record, valid during construction only

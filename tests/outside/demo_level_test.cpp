@@ -79,9 +79,11 @@ void AddGroundServices(h_objman& man, const std::string& bin) {
   man.RemoveObject(mat, nullptr);
   ASSERT_NE(CreateWith(man, "i_matman:matman", &record), nullptr);
   for (const char* spec : {"i_matgen:matgen", "i_noise:noise", "i_pal:pal", "i_crossman:crossman",
-                           "i_meshman:meshman", "i_weapons:weapons", "i_explgen:explgen", "i_flamegen:flamegen",
-                           "i_coldet:coldet", "i_explman:explman"})
+                           "i_meshman:meshman", "i_explgen:explgen", "i_flamegen:flamegen",
+                           "i_coldet:coldet", "i_explman:explman", "i_statistic:statistic"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
+  // The weapon table of the level's folder.
+  ASSERT_NE(CreateWith(man, "i_weapons:weapons", t_stream_builder().String("weapons.tbl")), nullptr);
   struct t_building {
     t_vec3 centre;  // y: the height above the ground
     t_vec3 half;

@@ -167,12 +167,37 @@ TEST(MeshtechModelTest, CollectNodesWalksTheSubtreeMaskedAndRemovedNodesLeave) {
   EXPECT_EQ(w.mesh->get_node_name(inst, 3, &name), 1);
 }
 
-TEST(MeshtechModelTest, NoFineHitsAndDecalsAreKept) {
+TEST(MeshtechModelTest, FineRaysHitTheNearestNodeBoxAndDecalsAreKept) {
   t_model_world w;
   const uint32_t inst = w.Instance();
-  t_vec3 origin(0, 0, -10), dir(0, 0, 1);
-  t_mesh_ray_hit hit;
-  EXPECT_EQ(w.mesh->ray_test(inst, 0, &origin, &dir, 20.0f, &hit, 0, 0), 1);
+  struct t_case {
+    t_vec3 origin, dir;
+    float length;
+    int32_t result;
+    uint32_t node;
+    float distance;
+    t_vec3 normal;  // in the node's axes
+    float u, v;
+  };
+  const t_case cases[] = {
+      {{0, 0, -10}, {0, 0, 1}, 20.0f, 0, 1, 9.0f, {0, 0, -1}, 0.5f, 0.5f},     // the root's near face
+      {{0, 10, 0}, {0, -1, 0}, 20.0f, 0, 2, 7.0f, {0, 1, 0}, 0.5f, 0.5f},     // the arm above the root
+      {{0, 0, -10}, {0, 0, 1}, 5.0f, 1, 0, 0, {}, 0, 0},                      // too short to reach
+      {{0, 0, 0}, {0, 0, 1}, 20.0f, 1, 0, 0, {}, 0, 0},                       // starts inside: faces look out
+      {{10, 4, 0}, {0, 0, 1}, 20.0f, 1, 0, 0, {}, 0, 0},                      // passes beside everything
+  };
+  for (const t_case& c : cases) {
+    t_mesh_ray_hit hit;
+    ASSERT_EQ(w.mesh->ray_test(inst, 0, &c.origin, &c.dir, c.length, &hit, 0, 0), c.result);
+    if (c.result != 0) continue;
+    EXPECT_EQ(hit.node, c.node);
+    EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+    EXPECT_NEAR(hit.normal.x, c.normal.x, 1e-5f);
+    EXPECT_NEAR(hit.normal.y, c.normal.y, 1e-5f);
+    EXPECT_NEAR(hit.normal.z, c.normal.z, 1e-5f);
+    EXPECT_NEAR(hit.u, c.u, 1e-4f);
+    EXPECT_NEAR(hit.v, c.v, 1e-4f);
+  }
   t_mesh_decal decal;
   EXPECT_EQ(w.mesh->add_decal(inst, 0, &decal), 0);
   EXPECT_EQ(w.mesh->add_decal(inst + 7, 0, &decal), 1);

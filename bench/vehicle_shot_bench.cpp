@@ -1,0 +1,135 @@
+// A vehicle's shot test as the collision service calls it: 1,000 machine-gun flight steps of 20 m
+// past a row of 50 vehicles, every step tested against every vehicle (fire activity, the coarse
+// sphere of 20 m, the fine ray test of the model for the steps that pass the sphere). Beside it,
+// an inline segment-sphere loop over the same pairs: the floor that the shot test's bookkeeping
+// is measured against. The shot test counts the allocations it makes.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "h_factory.h"
+#include "h_objman.h"
+#include "i_crossman.h"
+#include "i_meshtech.h"
+#include "streams.h"
+#include "test_vehicle.h"
+
+namespace {
+std::atomic<int64_t> g_allocations{0};
+}
+__attribute__((noinline)) void* operator new(size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kVehicles = 50;
+constexpr int kSteps = 1000;
+constexpr float kSpacing = 40.0f;
+
+struct t_world {
+  std::string bin = (std::filesystem::temp_directory_path() / "vehicle_shot_bench_bin").string();
+  std::unique_ptr<h_objman> man;
+  std::vector<physic_fakes::t_test_vehicle*> vehicles;
+  physic_fakes::t_test_vehicle* shooter = nullptr;
+  std::vector<t_segment> steps;
+  t_weapon_data weapon;
+
+  t_world() {
+    std::filesystem::create_directories(bin);
+    man = std::make_unique<h_objman>("", bin);
+    std::ostringstream folder;
+    WriteDword(folder, 0);
+    WriteString(folder, std::string(CORE_SOURCE_DIR) + "/tests/physic/data/models");
+    auto* mesh = dynamic_cast<i_meshtech*>(Create("i_meshtech", "meshtech", folder.str()));
+    auto* crossman = dynamic_cast<i_crossman*>(Create("i_crossman", "crossman", ""));
+    for (int i = 0; i <= kVehicles; ++i) {
+      t_create_ctx ctx("v" + std::to_string(i), man.get(), nullptr, nullptr);
+      auto* v = new physic_fakes::t_test_vehicle(&ctx);
+      man->AddToGroup(v, nullptr);
+      v->m_meshtech = mesh;
+      v->m_crossman = crossman;
+      v->m_fire_modulation = 0.01f;
+      v->load_model();
+      v->hull.position = t_vec3(kSpacing * static_cast<float>(i), 0, 0);
+      t_matrix at;
+      matrix_translation(&at, v->hull.position.x, 0, 0);
+      mesh->set_node_matrix(v->model_instance(), mesh->get_root_node(v->model_instance()), &at, v, 1);
+      if (i < kVehicles) vehicles.push_back(v); else shooter = v;
+    }
+    shooter->side(2);
+    weapon.calibre = 0.00762f;
+    // Steps along the row at heights and sideways offsets that pass near, by and through hulls.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> x(-20.0f, kSpacing * kVehicles), z(-30.0f, 30.0f), y(0.0f, 1.5f);
+    for (int i = 0; i < kSteps; ++i) {
+      const t_vec3 from(x(rng), y(rng), z(rng));
+      steps.push_back({from, from + t_vec3(20.0f, 0, 1.0f)});
+    }
+  }
+
+  h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes) {
+    t_bin_reader reader(bytes);
+    t_create_ctx ctx(instance, man.get(), nullptr, bytes.empty() ? nullptr : &reader);
+    h_object* o = GetFactory()->Create(iface, &ctx);
+    if (o) man->AddToGroup(o, nullptr);
+    return o;
+  }
+};
+
+t_world& World() {
+  static t_world w;
+  return w;
+}
+
+void BM_TestShot50Vehicles1000Steps(benchmark::State& state) {
+  t_world& w = World();
+  int64_t hits = 0;
+  const int64_t before = g_allocations.load();
+  for (auto _ : state) {
+    for (const t_segment& s : w.steps)
+      for (physic_fakes::t_test_vehicle* v : w.vehicles) {
+        t_colhit out;
+        hits += v->test_shot(&s, &out, w.shooter, &w.weapon) == 0;
+      }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["allocations per test"] = benchmark::Counter(
+      double(g_allocations.load() - before) / double(state.iterations() * kSteps * kVehicles));
+  state.counters["hits per run"] = benchmark::Counter(double(hits) / double(state.iterations()));
+}
+BENCHMARK(BM_TestShot50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
+
+void BM_InlineSegmentSphere50Vehicles1000Steps(benchmark::State& state) {
+  t_world& w = World();
+  int64_t near = 0;
+  for (auto _ : state) {
+    for (const t_segment& s : w.steps)
+      for (physic_fakes::t_test_vehicle* v : w.vehicles) {
+        const t_vec3 d = s.to - s.from, f = v->hull.position - s.from;
+        const float dd = vec3_dot(d, d);
+        float t = dd > 0 ? vec3_dot(f, d) / dd : 0.0f;
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        const t_vec3 off = f - d * t;
+        near += vec3_dot(off, off) <= 400.0f;
+      }
+    benchmark::DoNotOptimize(near);
+  }
+  state.counters["near per run"] = benchmark::Counter(double(near) / double(state.iterations()));
+}
+BENCHMARK(BM_InlineSegmentSphere50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,23 @@
+// The controller of a unit (h_unit::controller): the outside object (an AI, a player's cockpit)
+// that the unit tells of what happens to it. A unit reaches it by dynamic_cast of the controller
+// object; a controller that is not an i_controller hears nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "h_object.h"
+#include "t_unit_records.h"
+
+// Channels of a unit's events.
+enum : int32_t {
+  EVENT_NEAR_FIRE = 138,  // a hostile shell passed near or hit; a vector value with the path's direction
+};
+
+class i_controller : public h_object {
+ public:
+  using h_object::h_object;
+
+  // An event of the unit on the channel with its value (may be null) and a text (may be empty).
+  virtual int32_t event(int32_t channel, const t_unit_value* value, const std::string* text) = 0;
+};

@@ -1,0 +1,298 @@
+// The vehicle base's weapons: the shot test of passing shells and the fire activity it raises,
+// the binding of the eight weapon stations to the weapon table, and each station's cycle of
+// loading, firing and recoil. Aiming and the mounts are in h_vehicle_fire_control.cpp.
+#include <algorithm>
+#include <cmath>
+
+#include "h_vehicle.h"
+#include "i_audioman.h"
+#include "i_controller.h"
+#include "i_crossman.h"
+#include "i_env.h"
+#include "i_matman.h"
+#include "i_meshtech.h"
+#include "i_shellphys.h"
+#include "i_statistic.h"
+
+namespace {
+
+// Stations: the first selected kind and fire-now word of each (the main gun waits for a command).
+constexpr int32_t kFirstKind[h_vehicle::STATION_COUNT] = {0, 0, 0, 0, AMMO_SMOKE, AMMO_SMOKE, 0, 0};
+constexpr int32_t kFirstFireNow[h_vehicle::STATION_COUNT] = {0, 1, 1, 1, 1, 1, 1, 1};
+
+// Sound kinds of the audio manager for the firing and the loading sound.
+constexpr int32_t kFiringSoundKind = 1;
+constexpr int32_t kLoadingSoundKind = 3;
+
+// A shell whose calibre is above this tells the controller of a near miss.
+constexpr float kNearFireCalibre = 0.02f;
+// Paths shorter than this have no direction: no fine hit.
+constexpr float kShortestPath = 1e-6f;
+
+// Seat action words: the gunner fired, the loader is loading.
+constexpr uint32_t kGunnerFired = 4;
+constexpr uint32_t kLoaderLoading = 2;
+constexpr size_t kGunnerSeat = 1;
+constexpr size_t kLoaderSeat = 3;
+constexpr size_t kCrewSeats = 4;
+
+// Recoil: the speed and direction after a shot, the return direction, and the least motion.
+constexpr float kRecoilSpeed = 30.0f;
+constexpr float kRecoilReturn = -0.05f;
+constexpr float kRecoilRest = 0.00001f;
+
+// Wear of the main gun per shot (armour piercing; other kinds) and its floor.
+constexpr float kWearAp = 0.001f;
+constexpr float kWearOther = 0.0001f;
+constexpr float kWearFloor = 0.9f;
+
+void* SoundKey(t_sound_key key) { return const_cast<std::string*>(key); }
+t_sound_key KeyOf(void* sound) { return static_cast<const std::string*>(sound); }
+
+}  // namespace
+
+// ---- shot test and fire activity ----
+
+int32_t h_vehicle::test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) {
+  if (!segment) return 1;
+  if (shooter == this) return 1;  // the vehicle's own shells never hit it
+  const t_vec3 p0 = segment->from, p1 = segment->to;
+  const t_vec3 path = p1 - p0;
+  t_vec3 own;
+  get_position(&own);
+
+  i_controller* listener = dynamic_cast<i_controller*>(m_controller);
+  bool hostile = false;
+  const float energy = weapon ? weapon->calibre : 0.0f;
+  if (shooter && weapon) {
+    const t_vec3 mid = (p0 + p1) * 0.5f;
+    const float d = std::max((mid - own).length(), 1.0f) * 0.01f;
+    const float delta = path.length() * energy * 0.01f / (d * d);
+    if (std::isfinite(delta)) {
+      if (shooter->side(-1) == m_side) {
+        m_fire_activity = std::max(m_fire_activity - delta * m_fire_modulation, 0.0f);
+      } else {
+        m_fire_activity += delta * m_fire_modulation;
+        hostile = true;
+        if (listener && d < 0.2f && energy > kNearFireCalibre) {
+          t_unit_value value;
+          value.set_vector(path);
+          value.value[0] = 1;
+          const std::string text;
+          listener->event(EVENT_NEAR_FIRE, &value, &text);
+          Log("near fire!!!!");
+        }
+      }
+    }
+  }
+
+  i_crossman* crossman = m_crossman;
+  if (crossman) {
+    const t_sphere sphere{own, m_coarse_radius};
+    if (crossman->segment_hits_sphere(segment, &sphere) == 1) return 1;
+  }
+  const float length = path.length();
+  // A path of no length has no direction to trace (the division would make it NaN).
+  if (!(length >= kShortestPath) || !m_meshtech) return 1;
+  const t_vec3 d = path / length;
+  t_mesh_ray_hit hit;
+  if (m_meshtech->ray_test(m_model_instance, 0, &p0, &d, length, &hit, 0, 0) != 0) return 1;
+  if (out) {
+    out->material = MAT_ARMOR;
+    out->point = hit.point;
+    out->node1 = hit.node;
+    out->word = 0;
+  }
+  if (hostile && listener && energy > kNearFireCalibre) {
+    t_unit_value value;
+    value.set_vector(d);
+    value.value[0] = 1;
+    const std::string text;
+    listener->event(EVENT_NEAR_FIRE, &value, &text);
+    Log("near fire!!!!");
+  }
+  return 0;
+}
+
+// ---- stations ----
+
+void h_vehicle::bind_weapon_stations() {
+  for (int32_t b = 0; b < STATION_COUNT; ++b) {
+    t_weapon_station& st = m_stations[static_cast<size_t>(b)];
+    st.weapon = m_weapons ? m_weapons->find(&st.weapon_name) : nullptr;
+    if (st.weapon) {
+      st.cycle_timer = st.weapon->cycle_time;
+      if (m_audioman && !st.firing_sound)
+        st.firing_sound = SoundKey(m_audioman->load_sound(&st.weapon->firing_sound, LOAD_3D, kFiringSoundKind));
+      if (m_audioman && !st.loading_sound)
+        st.loading_sound = SoundKey(m_audioman->load_sound(&st.weapon->loading_sound, LOAD_3D, kLoadingSoundKind));
+      for (int32_t k = 0; k < static_cast<int32_t>(AMMO_SLOT_COUNT); ++k) {
+        st.slots[k].kind = k;
+        st.slots[k].entry = m_weapons->get_entry(&st.weapon_name, k);
+      }
+    } else {
+      // An unknown weapon leaves no entries of an earlier binding behind.
+      for (t_ammo_slot& slot : st.slots) slot.entry = nullptr;
+    }
+    st.muzzle_role = kMuzzleRoles[b];
+    st.recoil_role = kRecoilRoles[b];
+    st.selected_kind = kFirstKind[b];
+    st.fire_now = kFirstFireNow[b];
+  }
+}
+
+bool h_vehicle::muzzle_of(uint32_t node, t_vec3* position, t_vec3* direction) {
+  if (node == 0 || !m_meshtech) return false;
+  t_node_box box;
+  if (m_meshtech->get_node_world(m_model_instance, node, &box, 0) != 0) return false;
+  if (position) *position = t_vec3(box.matrix._41, box.matrix._42, box.matrix._43);
+  if (direction) *direction = vec3_transform_normal(t_vec3(0, 0, 1), box.matrix).normalized();
+  return true;
+}
+
+void h_vehicle::play_loading_sound(int32_t b) {
+  if (b < 0 || b >= STATION_COUNT || !m_audioman || !m_env) return;
+  const t_weapon_station& st = m_stations[static_cast<size_t>(b)];
+  const t_env_world* world = m_env->get_world();
+  if (!st.loading_sound || !world || world->player_unit != this) return;
+  t_vec3 at;
+  get_position(&at);
+  m_audioman->play_sound(KeyOf(st.loading_sound), &at, nullptr, m_sound_flag_word | 0xE, 0.6f);
+}
+
+void h_vehicle::weapon_station_step(float dt, int32_t b) {
+  if (b < 0 || b >= STATION_COUNT) return;
+  t_weapon_station& st = m_stations[static_cast<size_t>(b)];
+  if (!st.weapon) {
+    st.burst_count = 0;
+    return;
+  }
+  const uint32_t muzzle = part_node(st.muzzle_role);
+  if (muzzle == 0) {
+    // Without a muzzle the station never fires: it stays idle from now on.
+    st.weapon = nullptr;
+    st.burst_count = 0;
+    return;
+  }
+  const t_weapon_data& weapon = *st.weapon;
+  const t_env_params* params = m_env ? m_env->get_params() : nullptr;
+
+  if (m_ai_gunner) {
+    if (st.burst_count > 0) st.fire_now = 1;
+  } else {
+    st.burst_count = 0;
+  }
+
+  // Firing.
+  if (st.chambered_kind >= 0 && st.chambered_kind < static_cast<int32_t>(AMMO_SLOT_COUNT) &&
+      (st.trigger != 0 || st.fire_now != 0)) {
+    const bool loader_manned = m_crew_present[3] != 0 || m_autoloader != 0;
+    st.cycle_timer = std::max(0.0f, weapon.cycle_time + st.cycle_timer + (loader_manned ? 0.0f : weapon.extra_cycle_time));
+    if (b == 0 && m_launcher_lock) st.cycle_timer *= m_reload_factor;
+
+    if (m_seats.size() >= kCrewSeats && m_seats[kGunnerSeat].occupant) m_seats[kGunnerSeat].word = kGunnerFired;
+    if (b == 0 && m_gun_smoke) m_gun_smoke_trigger = 1;
+    st.fire_now = 0;
+    if (m_ai_gunner && st.burst_count > 0 && --st.burst_count == 0) m_attack_run = 0;
+    if (b == 0) m_fire_request = 0;
+
+    const int32_t kind = st.chambered_kind;
+    const t_ammo_data* ammo = st.slots[kind].entry;
+    ++st.shots_fired;
+    if (i_statistic* statistic = dynamic_cast<i_statistic*>(m_statistic)) statistic->add_shot(this, ammo, st.weapon);
+
+    t_shell_launch launch;
+    launch.weapon = st.weapon;
+    launch.ammo = ammo;
+    muzzle_of(muzzle, &launch.origin, &launch.direction);
+    launch.tracer_shell = st.shots_fired % 3 == 0 ? 1u : 0u;
+    launch.launcher_word = m_model_instance;
+    launch.shooter = this;
+    launch.quality = params && params->weapon_wear ? st.accuracy_factor : 1.0f;
+    st.chambered_kind = -1;
+
+    // The shell's momentum pushes the vehicle back at the muzzle.
+    const float momentum = ammo ? ammo->mass * ammo->muzzle_speed : 0.0f;
+    const t_vec3 impulse = launch.direction * -(momentum * weapon.recoil_factor);
+    m_own_recoil = 1;
+    apply_impulse(&launch.origin, &impulse, 0, nullptr, 0);
+    m_own_recoil = 0;
+    if (i_shellphys* shells = dynamic_cast<i_shellphys*>(m_shellphys)) shells->add_shell(&launch);
+    st.recoil_velocity = 1.0f;
+    st.recoil_position = 0.0f;
+    st.recoil_speed = kRecoilSpeed;
+
+    if (m_audioman && st.firing_sound)
+      m_audioman->play_sound(KeyOf(st.firing_sound), &launch.origin, nullptr, m_sound_flag_word | 6, 2.0f);
+    m_shot_events |= 1u << (4 * b);
+
+    if (b == 0 && params && params->weapon_wear)
+      st.accuracy_factor = std::max(kWearFloor, st.accuracy_factor - (kind == static_cast<int32_t>(AMMO_AP) ? kWearAp : kWearOther));
+    if (b == 0 || b == 1) m_aims[0].fix_count = 0;
+    if (b == 2) m_aims[1].fix_count = 0;
+  }
+
+  // Loading.
+  if (st.fire_now != 0 || (weapon.flags & WEAPON_SELF_LOADING) != 0) {
+    if (st.loading_kind < 0) {
+      const int32_t k = st.selected_kind;
+      t_ammo_slot* slot = k >= 0 && k < static_cast<int32_t>(AMMO_SLOT_COUNT) ? &st.slots[k] : nullptr;
+      if (slot && slot->count >= 1 && slot->entry) {
+        st.loading_kind = k;
+        --slot->count;
+        play_loading_sound(b);
+        m_shot_events |= 1u << (4 * b + 1);
+      } else {
+        st.burst_count = 0;
+      }
+    }
+    if (st.loading_kind >= 0) {
+      if (m_seats.size() >= kCrewSeats && m_seats[kLoaderSeat].occupant) m_seats[kLoaderSeat].word = kLoaderLoading;
+      if (b == 0 && m_autoloader) {
+        h_gun_mount& gun = m_gun_mounts[0];
+        h_turret_mount& turret = m_turret_mounts[0];
+        if (st.cycle_timer > m_autoloader_threshold) {
+          // The gun goes to its loading angle; the timer runs once it is there.
+          gun.hold = 1;
+          if (m_launcher_lock) turret.hold = 1;
+          if (m_launcher_animation) m_animators[0].set_target(-1);
+          if (gun.on_target) st.cycle_timer -= dt;
+        } else {
+          gun.hold = 0;
+          if (m_launcher_lock) turret.hold = 0;
+          if (m_launcher_animation) m_animators[0].set_target(1);
+          st.cycle_timer -= dt;
+        }
+      } else {
+        st.cycle_timer -= dt;
+      }
+      if (st.cycle_timer < 0.0f) {
+        st.chambered_kind = st.loading_kind;
+        st.loading_kind = -1;
+        st.fire_now = 0;
+      }
+    }
+  }
+
+  // Recoil motion of the recoil node.
+  const uint32_t recoil_node = part_node(st.recoil_role);
+  if (recoil_node != 0 && std::fabs(st.recoil_velocity) > kRecoilRest) {
+    st.recoil_position = std::max(0.0f, st.recoil_position + st.recoil_speed * st.recoil_velocity * dt);
+    if (st.recoil_velocity >= 0.0f && st.recoil_position > 1.0f) {
+      st.recoil_position = 1.0f;
+      st.recoil_velocity = kRecoilReturn;
+    }
+    const float travel =
+        st.recoil_velocity < 0.0f ? st.recoil_position : std::sin(MATH_PI * 0.5f * st.recoil_position);
+    if (m_meshtech) {
+      t_matrix m;
+      matrix_translation(&m, 0.0f, 0.0f, -travel * weapon.recoil_travel);
+      m_meshtech->set_node_matrix(m_model_instance, recoil_node, &m, this, 0);
+    }
+  }
+
+  // Unlimited ammunition for the user's vehicle.
+  if (params && params->unlimited_ammo && m_env->test_user_unit(this) == 0)
+    for (t_ammo_slot& slot : st.slots)
+      if (slot.entry) slot.count = 1;
+}
