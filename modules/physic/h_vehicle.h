@@ -542,21 +542,15 @@ class h_vehicle : public h_unit {
   int32_t m_random_stream = -1;
 
   // ---- weapons and fire control ----
-  int32_t m_fire_control = 0;         // the fire-control switch; drops whenever power is missing
+  // (the fire-control switch, manual range mode, shot events, sound flags, launcher and gun-smoke
+  // switches, gun-smoke trigger and own-recoil byte are the update steps' members below)
   int32_t m_power_available = 0;      // written by the chassis update
   int32_t m_ai_gunner = 0;            // the gunner's seat is manned by the computer
   int32_t m_commander_control = 0;    // the commander lays the gun through his sight
   int32_t m_weapon_mode = 0;          // 0..2 main-gun kind, 3 guided missile, else the coaxial gun
-  int32_t m_manual_range = 0;         // the gun is laid with the manual elevation
   float m_manual_elevation = 0;       // radians
   int32_t m_range_request = 0;        // one range finding asked for
-  uint32_t m_shot_events = 0;         // bit 4b: station b fired; bit 4b + 1: it began loading
-  uint32_t m_sound_flag_word = 0;     // added to the flags of the vehicle's own sounds
-  uint8_t m_launcher_animation = 0;   // the type's launcher animator follows the main gun's loading
   uint8_t m_launcher_lock = 0;        // the type locks its turret while the launcher loads
-  uint8_t m_gun_smoke = 0;            // the type smokes from the gun after a main-gun shot
-  uint8_t m_gun_smoke_trigger = 0;    // set by a main-gun shot
-  uint8_t m_own_recoil = 0;           // set while the vehicle applies its own recoil impulse
   uint8_t m_attack_run = 0;           // cleared when an AI burst ends
   int32_t m_fire_request = 0;         // cleared by a main-gun shot
 
@@ -572,9 +566,6 @@ class h_vehicle : public h_unit {
   void bind_mounts();             // mount nodes, random streams "<instance>_hd<i>"/"_br<i>", limits
   void bind_hatches();            // hatch i turns the node of part role 60 + i
   void bind_sights_and_lights();  // sight data and zoom of every sight record; headlights at roles 68..71
-  // The weapon stations' binding to the weapon table. Until the weapon stations are built no
-  // station has a weapon, a sound or a muzzle: this binds nothing.
-  void bind_weapon_stations();
 
   // Every update.
   void hatch_step(float dt, int32_t index);  // hatch index 0..7 towards the hatches-open flag

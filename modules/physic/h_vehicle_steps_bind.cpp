@@ -108,8 +108,6 @@ void h_vehicle::bind_sights_and_lights() {
   }
 }
 
-void h_vehicle::bind_weapon_stations() {}
-
 void h_vehicle::hatch_step(float dt, int32_t index) {
   if (index < 0 || index >= HATCH_COUNT) return;
   t_hatch& hatch = m_hatches[static_cast<size_t>(index)];

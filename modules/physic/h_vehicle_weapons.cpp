@@ -157,7 +157,7 @@ void h_vehicle::play_loading_sound(int32_t b) {
   if (!st.loading_sound || !world || world->player_unit != this) return;
   t_vec3 at;
   get_position(&at);
-  m_audioman->play_sound(KeyOf(st.loading_sound), &at, nullptr, m_sound_flag_word | 0xE, 0.6f);
+  m_audioman->play_sound(KeyOf(st.loading_sound), &at, nullptr, m_sound_flags | 0xE, 0.6f);
 }
 
 void h_vehicle::weapon_station_step(float dt, int32_t b) {
@@ -191,7 +191,7 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
     if (b == 0 && m_launcher_lock) st.cycle_timer *= m_reload_factor;
 
     if (m_seats.size() >= kCrewSeats && m_seats[kGunnerSeat].occupant) m_seats[kGunnerSeat].word = kGunnerFired;
-    if (b == 0 && m_gun_smoke) m_gun_smoke_trigger = 1;
+    if (b == 0 && m_gun_smoke_switch) m_gun_smoke_trigger = 1;
     st.fire_now = 0;
     if (m_ai_gunner && st.burst_count > 0 && --st.burst_count == 0) m_attack_run = 0;
     if (b == 0) m_fire_request = 0;
@@ -223,7 +223,7 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
     st.recoil_speed = kRecoilSpeed;
 
     if (m_audioman && st.firing_sound)
-      m_audioman->play_sound(KeyOf(st.firing_sound), &launch.origin, nullptr, m_sound_flag_word | 6, 2.0f);
+      m_audioman->play_sound(KeyOf(st.firing_sound), &launch.origin, nullptr, m_sound_flags | 6, 2.0f);
     m_shot_events |= 1u << (4 * b);
 
     if (b == 0 && params && params->weapon_wear)
@@ -255,12 +255,12 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
           // The gun goes to its loading angle; the timer runs once it is there.
           gun.hold = 1;
           if (m_launcher_lock) turret.hold = 1;
-          if (m_launcher_animation) m_animators[0].set_target(-1);
+          if (m_launcher_switch) m_animators[0].set_target(-1);
           if (gun.on_target) st.cycle_timer -= dt;
         } else {
           gun.hold = 0;
           if (m_launcher_lock) turret.hold = 0;
-          if (m_launcher_animation) m_animators[0].set_target(1);
+          if (m_launcher_switch) m_animators[0].set_target(1);
           st.cycle_timer -= dt;
         }
       } else {
