@@ -80,9 +80,9 @@ class t_shells final : public i_shellphys {
   std::vector<t_shell_launch> launches;
 };
 
-class t_listener final : public i_controller {
+class t_fire_listener final : public i_controller {
  public:
-  explicit t_listener(i_objman* man) : i_controller(man, "i_ai:listener", OF_CACHED) {}
+  explicit t_fire_listener(i_objman* man) : i_controller(man, "i_ai:listener", OF_CACHED) {}
   int32_t event(int32_t channel, const t_unit_value* value, const std::string* text) override {
     channels.push_back(channel);
     values.push_back(*value);
@@ -103,7 +103,7 @@ struct t_armed_world {
   i_random* random = nullptr;
   t_env* env = nullptr;
   t_shells* shells = nullptr;
-  t_listener* listener = nullptr;
+  t_fire_listener* listener = nullptr;
   shell_fakes::t_logging_audioman* audio = nullptr;
   shell_fakes::t_scripted_coldet* coldet = nullptr;
 
@@ -123,7 +123,7 @@ struct t_armed_world {
     random = dynamic_cast<i_random*>(Create("i_random", "random"));
     env = Add(new t_env(&man));
     shells = Add(new t_shells(&man));
-    listener = Add(new t_listener(&man));
+    listener = Add(new t_fire_listener(&man));
     audio = Add(new shell_fakes::t_logging_audioman(&man));
     coldet = Add(new shell_fakes::t_scripted_coldet(&man));
   }
