@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_objman.h"
@@ -182,7 +183,7 @@ struct t_building_spec {
 };
 
 struct t_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "coldet_bench_bin").string();
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   i_coldet* coldet = nullptr;

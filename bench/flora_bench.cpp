@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_objman.h"
@@ -20,7 +21,7 @@ constexpr uint32_t kSize = 1024;
 constexpr float kLength = 100.0f;
 
 struct t_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "flora_bench_bin").string();
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   i_clipman* clip = nullptr;

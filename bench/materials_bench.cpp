@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_matman.h"
@@ -63,7 +64,7 @@ class t_bench_texman final : public i_texman {
 };
 
 struct t_bench_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "materials_bench_bin").string();
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_matman* mat = nullptr;
   h_landman* land = nullptr;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_objman.h"
@@ -65,7 +66,7 @@ class t_counting_explman final : public i_explman {
 };
 
 struct t_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "shellphys_bench_bin").string();
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   h_object* coldet = nullptr;

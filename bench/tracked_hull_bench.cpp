@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "chassis.h"
 #include "fake_env.h"
 #include "fake_matman.h"
@@ -55,7 +56,7 @@ constexpr int kWarmUp = 400;
 
 // The terrain object with the stand-ins it generates with, and the material fake.
 struct t_bench_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "tracked_hull_bench_bin").string();
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   physic_fakes::t_fake_matman* mat = nullptr;
