@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_objman.h"
@@ -32,7 +33,6 @@
 #include "i_matman.h"
 #include "streams.h"
 #include "t_bin_reader.h"
-#include "temp_dir.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -183,7 +183,7 @@ struct t_building_spec {
 };
 
 struct t_world {
-  std::string bin = test_support::make_temp_dir("coldet_bench_bin");
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   i_coldet* coldet = nullptr;

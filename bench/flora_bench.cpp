@@ -8,12 +8,12 @@
 #include <random>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_objman.h"
 #include "i_clipman.h"
 #include "i_landgen.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr uint32_t kSize = 1024;
 constexpr float kLength = 100.0f;
 
 struct t_world {
-  std::string bin = test_support::make_temp_dir("flora_bench_bin");
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   i_clipman* clip = nullptr;

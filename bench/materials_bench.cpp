@@ -10,12 +10,12 @@
 #include <random>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_matman.h"
 #include "h_objman.h"
 #include "i_texman.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ class t_bench_texman final : public i_texman {
 };
 
 struct t_bench_world {
-  std::string bin = test_support::make_temp_dir("materials_bench_bin");
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_matman* mat = nullptr;
   h_landman* land = nullptr;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "h_pdfile.h"
 #include "kernel.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct t_fixture {
   int keys_per_block = 6;
 
   t_fixture() {
-    path = test_support::make_temp_dir("pdfile_bench") + "/pdfile_bench.pd";
+    path = bench::ScratchFolder("pd") + "/pdfile_bench.pd";
     std::string text;
     text.reserve(11u << 20);
     text += "// generated parameter file\r\n#define SCALE 2.5\r\n{_vars;\r\n  speed, t_float32, 12.5;\r\n}\r\n";

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "h_objman.h"
 #include "i_coldet.h"
 #include "i_env.h"
@@ -48,7 +49,7 @@ struct t_demo {
   std::string error;  // why the level could not be made
 
   t_demo() {
-    const std::string game = test_support::make_temp_dir("radiosity_bench");
+    const std::string game = bench::ScratchFolder("game");
     // The build's bin folder: its modules find the window system in its lib/.
     const std::string bin = CORE_BIN_DIR;
     test_support::copy_file(kDemo + "/env.pd", game + "/env.pd");

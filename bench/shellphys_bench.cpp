@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_objman.h"
@@ -27,7 +28,6 @@
 #include "i_landgen.h"
 #include "i_shellphys.h"
 #include "i_weapons.h"
-#include "temp_dir.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -66,7 +66,7 @@ class t_counting_explman final : public i_explman {
 };
 
 struct t_world {
-  std::string bin = test_support::make_temp_dir("shellphys_bench_bin");
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   h_object* coldet = nullptr;

@@ -7,12 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "fakes.h"
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_objman.h"
 #include "i_generprior.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr uint32_t kSize = 2048;
 
 // A world of the stand-ins, the two fakes and a terrain object, linked.
 struct t_bench_world {
-  std::string bin = test_support::make_temp_dir("terrain_bench_bin");
+  std::string bin = bench::ScratchFolder("bin");
   t_grid_store store;
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "chassis.h"
 #include "fake_env.h"
 #include "fake_matman.h"
@@ -21,7 +22,6 @@
 #include "h_objman.h"
 #include "i_generprior.h"
 #include "wheeled_chassis.h"
-#include "temp_dir.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -56,7 +56,7 @@ constexpr int kWarmUp = 400;
 
 // The terrain object with the stand-ins it generates with, and the material fake.
 struct t_bench_world {
-  std::string bin = test_support::make_temp_dir("tracked_hull_bench_bin");
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   physic_fakes::t_fake_matman* mat = nullptr;

@@ -200,22 +200,29 @@ class h_env final : public i_env {
   int32_t LoadData(t_archive_entry* entry) override {
     if (!entry || !entry->data) return 1;
     OpenCache();
-    // IsPresent has decoded and checked the grid already: hand over those bytes.
+    // IsPresent has decoded and checked the grid already: into this very buffer, so nothing is
+    // left to do, or into a buffer of its own when the caller gave none then.
     auto it = m_verified.find(entry->name);
     if (it != m_verified.end()) {
-      uint64_t bytes = 0;
-      if (GridBytes(*entry, &bytes) && bytes == it->second.size()) {
-        std::memcpy(entry->data, it->second.data(), it->second.size());
-        m_verified.erase(it);
-        return 0;
-      }
+      const t_verified grid = std::move(it->second);
       m_verified.erase(it);
+      uint64_t bytes = 0;
+      if (GridBytes(*entry, &bytes) && bytes == grid.bytes) {
+        if (grid.into == entry->data) return 0;
+        if (!grid.copy.empty()) {
+          std::memcpy(entry->data, grid.copy.data(), grid.copy.size());
+          return 0;
+        }
+      }
     }
     return m_archive.LoadData(*entry);
   }
 
   // The caller's entry is never changed: a record stored with other dimensions only answers 1,
-  // and the caller generates its grid at its own size.
+  // and the caller generates its grid at its own size. A record of the caller's dimensions is
+  // decoded and checked here, straight into the caller's buffer (the grid's own), so that the
+  // LoadData that follows has nothing left to do; one that fails its check leaves that buffer
+  // zero-filled, as a fresh grid, and counts as absent.
   int32_t IsPresent(t_archive_entry* entry) override {
     if (!entry) return 2;
     OpenCache();
@@ -227,13 +234,23 @@ class h_env final : public i_env {
     // caller generates the grid again and saves it over the damaged one.
     uint64_t bytes = 0;
     if (!GridBytes(*entry, &bytes) || m_archive.IsDamaged(entry->name)) return 2;
-    std::vector<uint8_t> grid(static_cast<size_t>(bytes));
+    t_verified grid;
+    grid.bytes = bytes;
+    grid.into = entry->data;
+    if (!grid.into) {
+      // No buffer of the caller's yet: the grid waits in one of the environment's.
+      grid.copy.resize(static_cast<size_t>(bytes));
+    }
     t_archive_entry check = *entry;
-    check.data = grid.data();
+    check.data = grid.into ? grid.into : grid.copy.data();
+    bool good = false;
     try {
-      if (m_archive.LoadData(check) != 0) return 2;
+      good = m_archive.LoadData(check) == 0;
     } catch (const errors::h_except&) {
       Log("grid cache: damaged record " + entry->name);
+    }
+    if (!good) {
+      if (grid.into) std::memset(grid.into, 0, static_cast<size_t>(bytes));
       return 2;
     }
     m_verified[entry->name] = std::move(grid);
@@ -441,8 +458,14 @@ class h_env final : public i_env {
   bool m_cache_tried = false;
   bool m_cache_said = false;  // the user was told that this grid cache cannot be written
   bool m_shadowed = false;
-  // Grids that IsPresent decoded and checked, kept for the LoadData that follows.
-  std::map<std::string, std::vector<uint8_t>> m_verified;
+  // A grid that IsPresent decoded and checked, for the LoadData that follows: the caller's
+  // buffer it was decoded into, or the copy that holds it when the caller gave none.
+  struct t_verified {
+    void* into = nullptr;
+    uint64_t bytes = 0;
+    t_byte_buffer copy;
+  };
+  std::map<std::string, t_verified> m_verified;
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_env(ctx); }

@@ -160,13 +160,16 @@ void h_landman::GenerateHeights() {
   m_grids.scale = params->max_height / 65535.0f;
   if (m_height_map_name.empty()) {
     if (!m_grids.set_size(params->map_size)) RefuseSize(params->map_size, "environment");
-    m_grids.reset_heights();
+    // The cache decodes its grid straight into the height map: it is cleared only for the
+    // generator.
+    m_grids.size_heights();
     const uint32_t size = m_grids.size;
     t_archive_entry entry(GetName() + "_height", int32_t(size), int32_t(size), 2, m_grids.heights.data(), CACHE_FLAGS);
     if (m_env->IsPresent(&entry) == 0) {
       m_env->LoadData(&entry);
       m_heights_from_cache = true;
     } else {
+      m_grids.reset_heights();
       // A shift outside the word's width asks for the smallest base.
       const int32_t base = m_pow2_smooth >= 0 && m_pow2_smooth < 32 ? int32_t(size >> m_pow2_smooth) : 0;
       m_landgen->generate(m_grids.heights.data(), base, int32_t(size));
@@ -196,7 +199,15 @@ void h_landman::GenerateHeights() {
     }
     m_texman->unlock(m_height_texture, 0);
   }
-  m_grids.reset_normals();
+  // Every normal is written before it is read: computed when first asked for, or replaced by
+  // the second step's.
+  m_grids.size_normals();
+  m_normals_pending = true;
+}
+
+void h_landman::ComputePendingNormals() {
+  if (!m_normals_pending) return;
+  m_normals_pending = false;
   m_grids.compute_all_normals();
 }
 
@@ -204,7 +215,8 @@ void h_landman::GenerateDetail() {
   if (!m_env || !Ready()) return;  // no heights: nothing to refine
   const uint32_t size = m_grids.size;
   const int32_t side = int32_t(size);
-  m_grids.reset_variance();
+  // Loaded whole, or cleared and computed by the full variance.
+  m_grids.size_variance();
   t_archive_entry variance(GetName() + "_roughts", side, side, 2, m_grids.variance.data(), CACHE_FLAGS);
   if (m_env->IsPresent(&variance) != 0) {
     m_grids.full_variance(m_variance_detail);
@@ -218,8 +230,10 @@ void h_landman::GenerateDetail() {
     m_env->SaveData(&heights);
   }
   AddMaterialNoise();
-  if (!m_grids.has_normals()) m_grids.reset_normals();
+  if (!m_grids.has_normals()) m_grids.size_normals();
   t_archive_entry normals(GetName() + "_normals", side, side, 4, m_grids.normals.data(), CACHE_FLAGS);
+  // Loaded or computed, the whole map's normals replace those of the heights step.
+  m_normals_pending = false;
   if (m_env->IsPresent(&normals) != 0) {
     m_grids.compute_all_normals();
     m_env->SaveData(&normals);
@@ -308,9 +322,10 @@ bool h_landman::set_map(uint32_t size, float scale, const std::vector<uint16_t>&
   if (!g.set_size(size) || heights.size() != g.cell_count()) return false;
   m_grids.set_size(size);
   m_grids.scale = scale;
-  m_grids.heights = heights;
+  m_grids.heights.assign(heights.begin(), heights.end());
   m_grids.reset_normals();
   m_grids.compute_all_normals();
+  m_normals_pending = false;
   m_grids.full_variance(m_variance_detail);
   return true;
 }
@@ -330,6 +345,7 @@ uint16_t* h_landman::get_variance_map(int32_t* size) {
 }
 
 uint32_t* h_landman::get_normal_map(int32_t* size) {
+  ComputePendingNormals();
   const bool ok = m_grids.has_normals();
   if (size) *size = ok ? static_cast<int32_t>(m_grids.size) : 0;
   return ok ? m_grids.normals.data() : nullptr;
@@ -351,6 +367,7 @@ int32_t h_landman::get_heights(t_vec3* points, int32_t count) {
 }
 
 int32_t h_landman::get_slopes(t_vec3* points, int32_t count) {
+  ComputePendingNormals();
   if (!m_grids.has_normals() || (!points && count > 0)) return 1;
   for (int32_t i = 0; i < count; ++i) {
     const t_vec3 n = m_grids.normal_at(points[i].x, points[i].z);
@@ -360,6 +377,7 @@ int32_t h_landman::get_slopes(t_vec3* points, int32_t count) {
 }
 
 int32_t h_landman::get_normals(const t_vec3* points, t_vec3* out, int32_t count, int32_t centred) {
+  ComputePendingNormals();
   if (!m_grids.has_normals() || (!points && count > 0)) return 1;
   const float o = centred ? static_cast<float>(m_grids.size) * 0.5f : 0.0f;
   // Without an output array the normals replace the points, which the caller owns writable.
@@ -451,6 +469,7 @@ int32_t h_landman::dig_crater(const t_vec3* centre, float radius) {
   if (!(radius <= 4.0f * static_cast<float>(m_grids.size)) || !std::isfinite(c.x) || !std::isfinite(c.y) ||
       !std::isfinite(c.z))
     return 1;
+  ComputePendingNormals();
   static const float cos_a = std::cos(CRATER_A);
   const float h = static_cast<float>(m_grids.size) * 0.5f;
   const int64_t cx = trunc_to_int(h + c.x), cz = trunc_to_int(h + c.z);
@@ -485,6 +504,7 @@ int32_t h_landman::update_variance(const t_vec3* centre, float radius) {
 
 int32_t h_landman::update_region(const t_vec3* centre, float radius) {
   if (!Ready()) return 1;
+  ComputePendingNormals();
   const t_vec3 c = centre ? *centre : t_vec3();
   const int32_t saved = m_variance_detail;
   m_variance_detail = m_dig_variance_detail;
@@ -499,6 +519,7 @@ int32_t h_landman::update_region(const t_vec3* centre, float radius) {
 
 int32_t h_landman::set_heights(const t_vec3* points, float radius, int32_t count) {
   if (!Ready() || (!points && count > 0)) return 1;
+  ComputePendingNormals();
   const float h = static_cast<float>(m_grids.size) * 0.5f;
   const int64_t R = round_to_int(radius);
   const float side = static_cast<float>(m_grids.size);
@@ -529,5 +550,6 @@ int32_t h_landman::build_normals() {
   if (!Ready()) return 1;
   if (!m_grids.has_normals()) m_grids.reset_normals();
   m_grids.compute_all_normals();
+  m_normals_pending = false;
   return 0;
 }

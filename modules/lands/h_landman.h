@@ -45,7 +45,11 @@ class h_landman final : public i_landman {
   // normals and full variance, as the generation steps leave them. false (nothing changed)
   // for a size the grids refuse or a map of another length. Used by tools and tests.
   bool set_map(uint32_t size, float scale, const std::vector<uint16_t>& heights);
-  const t_terrain_grids& grids() const { return m_grids; }
+  // The grids with every normal computed.
+  const t_terrain_grids& grids() {
+    ComputePendingNormals();
+    return m_grids;
+  }
   size_t crater_log_size() const { return m_craters.size(); }
 
  protected:
@@ -66,6 +70,9 @@ class h_landman final : public i_landman {
   void AddMaterialNoise();
   // Logs why a map size cannot be used and throws errors::h_except_gener (ERR_LEVEL).
   [[noreturn]] void RefuseSize(uint32_t size, const char* source);
+  // Computes the normals the heights step left pending. Every reader of the normals and every
+  // change of the heights calls it first.
+  void ComputePendingNormals();
   // The grids answer queries only once they exist at a valid size.
   bool Ready() const { return m_grids.has_heights(); }
   bool Recording() const { return m_mode == 2 || m_mode == 3; }
@@ -100,6 +107,11 @@ class h_landman final : public i_landman {
   int32_t m_step = 0;
   i_env* m_env = nullptr;
   bool m_heights_from_cache = false;
+  // The normals of the heights step are due but not computed yet: they are computed when first
+  // read, or before the heights change. A level whose final normals come from the grid cache in
+  // the second step never computes them. (Heights written through get_height_map's pointer are
+  // followed by build_normals, as at any time.)
+  bool m_normals_pending = false;
   i_random* m_random = nullptr;
   uint32_t m_seed = 0;
   int32_t m_stream = 0;

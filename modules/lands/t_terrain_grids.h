@@ -11,7 +11,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive_codec.h"
 #include "t_math.h"
+
+// The storage of one grid. Sizing it leaves new cells unset (a grid loaded from the grid cache or
+// computed whole is written once, not cleared first); the reset_* calls clear it.
+template <class T>
+using t_grid = std::vector<T, t_uninit_allocator<T>>;
 
 // log2 of a power of two: true when v is non-zero with a single bit set, and then *out (when
 // given) receives the bit's index; otherwise false and *out is left as it was.
@@ -52,6 +58,11 @@ class t_terrain_grids {
   void reset_heights() { heights.assign(cell_count(), 0); }
   void reset_variance() { variance.assign(cell_count(), 0); }
   void reset_normals() { normals.assign(cell_count(), 0); }
+  // Resizes the grids for values that are all about to be written: cells are not cleared (new
+  // ones are unset, old ones keep their values until overwritten).
+  void size_heights() { heights.resize(cell_count()); }
+  void size_variance() { variance.resize(cell_count()); }
+  void size_normals() { normals.resize(cell_count()); }
 
   size_t cell_count() const { return static_cast<size_t>(size) * size; }
   // True once the size is set and the height grid matches it: queries may read the grids.
@@ -88,9 +99,9 @@ class t_terrain_grids {
   uint32_t mask = 0;
   uint32_t shift = 0;
   float scale = 200.0f / 65535.0f;  // metres per height unit
-  std::vector<uint16_t> heights;
-  std::vector<uint16_t> variance;
-  std::vector<uint32_t> normals;
+  t_grid<uint16_t> heights;
+  t_grid<uint16_t> variance;
+  t_grid<uint32_t> normals;
 
  private:
   struct t_refine;

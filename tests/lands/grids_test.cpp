@@ -11,7 +11,7 @@ t_terrain_grids Grids(uint32_t size, float scale, const std::vector<uint16_t>& h
   t_terrain_grids g;
   EXPECT_TRUE(g.set_size(size));
   g.scale = scale;
-  g.heights = heights;
+  g.heights.assign(heights.begin(), heights.end());
   g.reset_normals();
   g.reset_variance();
   return g;
@@ -134,7 +134,7 @@ TEST(TerrainGridsTest, VarianceTreeOnAnEightCellMap) {
   // midpoint of the first root's first child.
   h.assign(n * n, 0);
   h[3 * n + 0] = 400;
-  g.heights = h;
+  g.heights.assign(h.begin(), h.end());
   g.full_variance(4);
   EXPECT_EQ(g.variance[g.index(0, 3)], 20);
   EXPECT_EQ(g.variance[g.index(3, 3)], 20);
@@ -157,20 +157,20 @@ TEST(TerrainGridsTest, VarianceLeavesAndRegionRefresh) {
   // below 1 walks as detail 1 instead of never finding a leaf.
   for (int32_t detail : {1, 4}) {
     g.full_variance(detail);
-    const std::vector<uint16_t> full = g.variance;
+    const t_grid<uint16_t> full = g.variance;
     g.reset_variance();
     g.region_variance(64, 64, 64, detail);
     EXPECT_EQ(g.variance, full) << detail;
   }
   g.full_variance(0);
-  const std::vector<uint16_t> detail1 = g.variance;
+  const t_grid<uint16_t> detail1 = g.variance;
   g.full_variance(1);
   EXPECT_EQ(g.variance, detail1);
 
   // A refresh after the ground was flattened never lowers a value; a spike raises only values
   // of the triangles around it.
   g.full_variance(2);
-  const std::vector<uint16_t> before = g.variance;
+  const t_grid<uint16_t> before = g.variance;
   g.heights.assign(n * n, 0);
   g.region_variance(10, 10, 4, 2);
   EXPECT_EQ(g.variance, before);
@@ -185,7 +185,7 @@ TEST(TerrainGridsTest, VarianceLeavesAndRegionRefresh) {
   EXPECT_LT(changed, n * n / 8);
   // Triangles that miss the region are pruned: on a cleared grid only the region's triangles
   // and their ancestors receive values.
-  g.heights = bumpy;
+  g.heights.assign(bumpy.begin(), bumpy.end());
   g.reset_variance();
   g.region_variance(10, 10, 2, 2);
   EXPECT_EQ(g.variance[g.index(100, 100)], 0);

@@ -113,7 +113,7 @@ TEST(LandsModuleTest, GeneratesThroughTheModules) {
   EXPECT_EQ(block.size(), 4u + 2 * 16u);
   t_msg_data unpack = t_msg_data::One(reinterpret_cast<uintptr_t>(&block));
   copy->Message(MSG_UNPACK_STATE, &unpack);
-  EXPECT_EQ(copy->grids().heights, std::vector<uint16_t>(h, h + 64 * 64));
+  EXPECT_EQ(copy->grids().heights, t_grid<uint16_t>(h, h + 64 * 64));
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST(TerrainQueriesTest, CraterProfileAndRefresh) {
 TEST(TerrainQueriesTest, CraterEdgeCases) {
   t_land_case c(N, 0.01f, Level(1000));
   const auto& g = c.object->grids();
-  const std::vector<uint16_t> level = g.heights;
+  const t_grid<uint16_t> level = g.heights;
   const t_vec3 centre(0, -2, 0);
   ASSERT_EQ(c.land->dig_crater(&centre, 0.4f), 0);  // R = 0: no cell changes
   EXPECT_EQ(g.heights, level);
@@ -275,7 +275,7 @@ TEST(TerrainQueriesTest, CraterEdgeCases) {
   fresh.compute_all_normals();
   EXPECT_EQ(fresh.normals, g.normals);
   // Non-finite arguments are refused and change nothing.
-  const std::vector<uint16_t> before = g.heights;
+  const t_grid<uint16_t> before = g.heights;
   const t_vec3 bad(NAN, -2, INFINITY);
   EXPECT_EQ(c.land->dig_crater(&bad, 5), 1);
   EXPECT_EQ(g.heights, before);
@@ -303,7 +303,7 @@ TEST(TerrainQueriesTest, UpdateRegionUsesTheDigDetail) {
   for (size_t i = 0; i < g.variance.size(); ++i) fresh_midpoints += coarse.variance[i] == 0 && g.variance[i] != 0;
   EXPECT_GT(fresh_midpoints, 0u);
   // update_variance keeps the full detail: a null centre and radius 0 mean the whole map.
-  std::vector<uint16_t> after = g.variance;
+  t_grid<uint16_t> after = g.variance;
   ASSERT_EQ(c.land->update_variance(nullptr, 0), 0);
   EXPECT_EQ(g.variance, after);  // detail 4 adds nothing where detail 2 has been
 }

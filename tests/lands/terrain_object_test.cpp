@@ -152,6 +152,45 @@ TEST(TerrainObjectTest, GeneratesCachesAndLoads) {
   EXPECT_EQ(land->grids().heights, before);
 }
 
+// The heights step leaves the normals of its heights. They are computed when first read, so they
+// must be those of the heights as the step left them, whatever changes the heights before the
+// first read; and the second step's normals replace them whole.
+TEST(TerrainObjectTest, HeightsStepNormalsAreThoseOfItsHeights) {
+  const t_vec3 spot(5, 30, -7);
+  // Read before any change; read after a height set; read after a crater (its own region is
+  // computed again from the new heights, the rest stays).
+  for (int edit = 0; edit < 3; ++edit) {
+    SCOPED_TRACE(edit);
+    t_grid_store store;
+    t_gen_world w(&store);
+    w.AddLand();
+    w.Link();
+    ASSERT_EQ(w.land->Message(MSG_ENABLE, nullptr), 0);  // heights only
+    // The heights as the step left them, read without reading the normals.
+    int32_t size = 0;
+    const uint16_t* heights = w.land->get_height_map(&size);
+    ASSERT_EQ(size, 64);
+    t_terrain_grids expected;
+    expected.set_size(64);
+    expected.scale = w.land->get_height_scale();
+    expected.heights.assign(heights, heights + 64 * 64);
+    expected.size_normals();
+    expected.compute_all_normals();
+    if (edit == 1) {
+      ASSERT_EQ(w.land->set_heights(&spot, 6.0f, 1), 0);
+    } else if (edit == 2) {
+      ASSERT_EQ(w.land->dig_crater(&spot, 6.0f), 0);
+      // The crater's square, (5 - 6 + 32, -7 - 6 + 32) to (5 + 6 + 32, -7 + 6 + 32), takes the
+      // normals of the new heights.
+      expected.heights.assign(heights, heights + 64 * 64);
+      expected.compute_normals({31, 19, 43, 31});
+    }
+    const uint32_t* normals = w.land->get_normal_map(&size);
+    ASSERT_EQ(size, 64);
+    EXPECT_EQ(t_grid<uint32_t>(normals, normals + 64 * 64), expected.normals);
+  }
+}
+
 TEST(TerrainObjectTest, SameSeedSameGridsOtherSeedOtherNoise) {
   auto run = [](uint32_t seed) {
     t_grid_store store;

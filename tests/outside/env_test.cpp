@@ -57,6 +57,38 @@ TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdentical) {
   EXPECT_EQ(back, grid);
 }
 
+// IsPresent checks a grid by decoding it, straight into the caller's buffer: the LoadData that
+// follows has nothing left to do. Without a buffer, or with another one, LoadData still fills it.
+TEST(EnvTest, TheCheckedGridIsDecodedIntoTheCallersBuffer) {
+  t_env_level w;
+  h_objman man("", w.bin);
+  i_env* env = CreateEnv(man, "none.pd", w.level);
+  ASSERT_NE(env, nullptr);
+  const std::vector<uint16_t> grid = Grid(64, 32, 5);
+  t_archive_entry save(kHeight, 64, 32, 2, const_cast<uint16_t*>(grid.data()), 7);
+  ASSERT_EQ(env->SaveData(&save), 0);
+
+  std::vector<uint16_t> into(grid.size(), 0x7777);
+  t_archive_entry load(kHeight, 64, 32, 2, into.data(), 7);
+  ASSERT_EQ(env->IsPresent(&load), 0);
+  EXPECT_EQ(into, grid);
+  EXPECT_EQ(env->LoadData(&load), 0);
+  EXPECT_EQ(into, grid);
+
+  std::vector<uint16_t> later(grid.size(), 0x7777);
+  t_archive_entry probe(kHeight, 64, 32, 2, nullptr, 7);  // no buffer yet
+  ASSERT_EQ(env->IsPresent(&probe), 0);
+  probe.data = later.data();
+  EXPECT_EQ(env->LoadData(&probe), 0);
+  EXPECT_EQ(later, grid);
+
+  std::vector<uint16_t> other(grid.size(), 0x7777);
+  ASSERT_EQ(env->IsPresent(&load), 0);
+  t_archive_entry elsewhere(kHeight, 64, 32, 2, other.data(), 7);
+  EXPECT_EQ(env->LoadData(&elsewhere), 0);
+  EXPECT_EQ(other, grid);
+}
+
 TEST(EnvTest, AGridOfOtherDimensionsIsAbsentAndTheCallersEntryIsLeftAlone) {
   t_env_level w;
   h_objman man("", w.bin);
@@ -169,9 +201,11 @@ TEST(EnvTest, DamagedGridCountsAsAbsentAndIsSavedAgain) {
 
   h_objman man("", bin);
   i_env* env = CreateEnv(man, "none.pd", level);
-  std::vector<uint16_t> back(grid.size());
+  std::vector<uint16_t> back(grid.size(), 0x7777);
   t_archive_entry load(name, 32, 32, 2, back.data(), 0);
   EXPECT_EQ(env->IsPresent(&load), 2);
+  // The check decoded into the caller's buffer: what it wrote is cleared again, as a fresh grid.
+  EXPECT_EQ(back, std::vector<uint16_t>(grid.size(), 0));
   t_archive_entry save(name, 32, 32, 2, grid.data(), 0);
   ASSERT_EQ(env->SaveData(&save), 0);
   ASSERT_EQ(env->IsPresent(&load), 0);

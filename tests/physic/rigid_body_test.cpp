@@ -404,6 +404,33 @@ TEST(RigidBodyTest, DroppedBodyComesToRest) {
   EXPECT_LT(KineticEnergy(b) + b.mass * 9.8f * b.position.y, e0);
 }
 
+// A light box probed only by its eight corners rests on its four lower ones. Each pass cancels
+// every corner's approach against the body as the corners before it left it, once, so after a
+// pass the box still sinks (about 8 cm/s at 1000 kg); it goes on sinking until the push-out,
+// which starts 0.1 m deep and grows with the square of the rest, has slowed it below the rest
+// snap's 1 cm/s. It then stands with its centre about 0.235 m lower than on the ground's face.
+TEST(RigidBodyTest, CornerProbedBoxSettlesBelowTheGround) {
+  h_rigid_body b = MakeBox(1.0f, 0.5f, 2.0f, 1000);
+  b.position = {0, 0.49f, 0};  // lower corners 1 cm under the ground
+  int rest = -1;
+  for (int i = 0; i < 400 && rest < 0; ++i) {
+    GroundTick(b, 0.025f);
+    int touching = 0;
+    for (const t_vec3& f : b.ground_points) touching += f != t_vec3();
+    ASSERT_LE(touching, 4) << "tick " << i;  // the upper corners never reach the ground
+    if (i >= 5 && i < 20) {
+      EXPECT_LT(b.velocity.y, -0.05f) << "tick " << i;
+    }
+    if (b.velocity == t_vec3() && b.angular_velocity == t_vec3()) rest = i;
+  }
+  ASSERT_GE(rest, 0);
+  EXPECT_NEAR(0.5f - b.position.y, 0.235f, 0.01f);
+  // Snapped: the next ticks find it where it is.
+  const t_vec3 at = b.position;
+  for (int i = 0; i < 20; ++i) GroundTick(b, 0.025f);
+  EXPECT_TRUE(VecNear(b.position, at, 1e-6f));
+}
+
 TEST(RigidBodyTest, EnergyDoesNotGrowWithoutInput) {
   // Free flight: pose integration keeps the velocities, so the energy stays exactly.
   h_rigid_body f = MakeBox(0.5f, 0.25f, 1.0f, 100);
