@@ -70,5 +70,9 @@ run "i_arcman:arcman, bin, -l -levels/level01/levpack.cd"
 echo "== 4. unpack it"
 run "i_arcman:arcman, bin, -e -levels/level01/levpack.cd - - -grids"
 ls -l grids
+echo "== 5. build the level with the batch builder: load, check, generate in a client host, save, pack"
+cp "$root/data/demo/build.pd" .
+run "i_batchbuild:batchbuild, bin, -b:build.pd" | grep -E '^(WORK: |Ok\.|Fail!|\$|  \()' || true
+run "i_arcman:arcman, bin, -l -demo.pk1"
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game"
