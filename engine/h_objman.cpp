@@ -15,6 +15,7 @@
 #include "log.h"
 #include "notice.h"
 #include "process.h"
+#include "startup_lock.h"
 #include "streams.h"
 #include "utils.h"
 
@@ -571,8 +572,13 @@ plat::t_process h_objman::Execute(const std::string& file, uint32_t flags, const
   std::vector<std::string> argv{program};
   if (!params.empty()) argv.push_back(params);
   plat::t_process handle = 0;
-  const bool keep = (flags & 1) != 0;
-  if (!plat::start_process(argv, folder ? *folder : std::string(), keep ? &handle : nullptr)) return 0;
+  const bool keep = (flags & EXEC_KEEP_HANDLE) != 0;
+  // The lock is lent only when this process holds one it may lend (the host's own).
+  plat::t_inherit lent;
+  const plat::t_startup_lock* lock = (flags & EXEC_LEND_STARTUP_LOCK) ? plat::t_startup_lock::lendable() : nullptr;
+  if (lock) lent = {lock->descriptor(), plat::t_startup_lock::LEND_VARIABLE, lock->lend_value()};
+  if (!plat::start_process(argv, folder ? *folder : std::string(), keep ? &handle : nullptr, lock ? &lent : nullptr))
+    return 0;
   return keep ? handle : 0;
 }
 

@@ -14,6 +14,13 @@ using t_strings = std::vector<std::string>;
 // The name of the group that holds every object a manager creates.
 inline constexpr const char* GROUP_ALL = "all";
 
+// Flags of i_objman::Execute.
+inline constexpr uint32_t EXEC_KEEP_HANDLE = 1;  // the process handle is returned
+inline constexpr uint32_t EXEC_NO_CONSOLE = 2;   // started without a console
+// A host started so runs at once on this host's start-up lock, which the two then hold together:
+// a host started later waits for both. Other starts wait until this host has ended.
+inline constexpr uint32_t EXEC_LEND_STARTUP_LOCK = 4;
+
 class i_objman : public h_object {
  public:
   using h_object::h_object;
@@ -42,8 +49,7 @@ class i_objman : public h_object {
   virtual bool SameInterface(h_object* a, h_object* b) = 0;
   virtual void CreateWithLinks(std::string_view spec, t_strings& failures) = 0;
   virtual uint32_t GetVersion(std::string& out) = 0;
-  // Starts a program: flags bit 0 keeps the process handle (returned), bit 1 starts it without
-  // a console. The verb "open" with a document opens it in the user's viewer.
+  // Starts a program with the EXEC_* flags; without EXEC_KEEP_HANDLE the result is 0. The verb "open" with a document opens it in the user's viewer.
   virtual plat::t_process Execute(const std::string& file, uint32_t flags, const std::string* parameters,
                                   plat::t_window window, const std::string* folder, const std::string* verb,
                                   int32_t show) = 0;

@@ -74,7 +74,9 @@ int main(int argc, char** argv) {
   // Diagnostics go where CORE_LOG says (a file, or "-" for standard error); nowhere without it.
   core::SetLogFromEnvironment();
   plat::t_startup_lock lock(host::STARTUP_LOCK_NAME);
-  WaitForPreviousInstance(lock);
+  // A host started on a lent lock (a level generated for the host that started it) runs at once.
+  if (!lock.adopt_lent()) WaitForPreviousInstance(lock);
+  plat::t_startup_lock::set_lendable(&lock);
 
   std::string line;
   for (int i = 1; i < argc; ++i) {

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <thread>
+
+extern char** environ;
 
 #include "kernel.h"
 #include "settings.h"
@@ -27,6 +30,13 @@ std::string command_line() {
   for (char& c : raw)
     if (c == '\0') c = ' ';
   return raw;
+}
+
+std::string command_line_program() {
+  std::string raw;
+  constexpr size_t kMaxCommandLine = 64u << 20;
+  if (!read_file("/proc/self/cmdline", raw, kMaxCommandLine)) return {};
+  return raw.substr(0, raw.find('\0'));
 }
 
 namespace {
@@ -47,13 +57,19 @@ void write_all(int fd, const void* data, size_t size) {
 
 // In a child after fork: changes folder and runs the program; reports errno through the pipe
 // when that fails. Only async-signal-safe calls.
-[[noreturn]] void exec_child(const char* folder, const char* program, bool search, char* const* argv, int report) {
-  if (folder && ::chdir(folder) != 0) {
+// With an environment, the program runs with it and the descriptor (when not -1) stays open.
+[[noreturn]] void exec_child(const char* folder, const char* program, bool search, char* const* argv, int report,
+                             char* const* env = nullptr, int keep = -1) {
+  if ((folder && ::chdir(folder) != 0) || (keep >= 0 && ::fcntl(keep, F_SETFD, 0) != 0)) {
     int e = errno;
     write_all(report, &e, sizeof e);
     _exit(127);
   }
-  if (search)
+  if (env && search)
+    ::execvpe(program, argv, env);
+  else if (env)
+    ::execve(program, argv, env);
+  else if (search)
     ::execvp(program, argv);
   else
     ::execv(program, argv);
@@ -65,6 +81,11 @@ void write_all(int fd, const void* data, size_t size) {
 }  // namespace
 
 bool start_process(const std::vector<std::string>& argv, const std::string& folder, t_process* handle) {
+  return start_process(argv, folder, handle, nullptr);
+}
+
+bool start_process(const std::vector<std::string>& argv, const std::string& folder, t_process* handle,
+                   const t_inherit* inherit) {
   if (handle) *handle = 0;
   if (argv.empty() || argv[0].empty()) return false;
   std::string program = native_path(argv[0]);
@@ -84,6 +105,20 @@ bool start_process(const std::vector<std::string>& argv, const std::string& fold
   for (std::string& a : args) cargv.push_back(a.data());
   cargv.push_back(nullptr);
   const char* cfolder = dir.empty() ? nullptr : dir.c_str();
+  // The inherited environment: this process's, with the variable set.
+  std::vector<std::string> env_texts;
+  std::vector<char*> cenv;
+  int keep = -1;
+  if (inherit) {
+    keep = inherit->descriptor;
+    const std::string prefix = inherit->variable + "=";
+    for (char** e = environ; e && *e; ++e)
+      if (std::string_view(*e).substr(0, prefix.size()) != prefix) env_texts.emplace_back(*e);
+    if (!inherit->variable.empty()) env_texts.push_back(prefix + inherit->value);
+    for (std::string& e : env_texts) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+  }
+  char* const* penv = inherit ? cenv.data() : nullptr;
 
   // A close-on-exec pipe tells whether the program was started: it closes without data when
   // exec succeeds, and carries errno when it fails.
@@ -98,10 +133,10 @@ bool start_process(const std::vector<std::string>& argv, const std::string& fold
   }
   if (pid == 0) {
     ::close(report[0]);
-    if (handle) exec_child(cfolder, program.c_str(), search, cargv.data(), report[1]);
+    if (handle) exec_child(cfolder, program.c_str(), search, cargv.data(), report[1], penv, keep);
     // Left to run on its own: a grandchild runs the program, so no zombie remains here.
     pid_t grandchild = ::fork();
-    if (grandchild == 0) exec_child(cfolder, program.c_str(), search, cargv.data(), report[1]);
+    if (grandchild == 0) exec_child(cfolder, program.c_str(), search, cargv.data(), report[1], penv, keep);
     if (grandchild < 0) {
       int e = errno;
       write_all(report[1], &e, sizeof e);

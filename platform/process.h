@@ -21,6 +21,21 @@ std::string command_line();
 // false when the program could not be started (the handle is then 0).
 bool start_process(const std::vector<std::string>& argv, const std::string& folder, t_process* handle);
 
+// What a started program inherits beyond the standard streams: one open descriptor (kept open
+// across the start, at the same number) and one environment variable "name=value" naming it.
+struct t_inherit {
+  int descriptor = -1;
+  std::string variable;
+  std::string value;
+};
+// start_process, handing the program what inherit names (null: nothing).
+bool start_process(const std::vector<std::string>& argv, const std::string& folder, t_process* handle,
+                   const t_inherit* inherit);
+
+// The program path of this process's command line (its first argument), as command_line
+// begins with it.
+std::string command_line_program();
+
 // Waits up to timeout_ms (negative: without limit) for a process started with a handle. true
 // when it has ended: its exit status (128 + the signal number when a signal ended it) goes to
 // *status when given, and the handle is spent.

@@ -114,6 +114,11 @@ echo "== 4. unpack it"
 run "i_arcman:arcman, bin, -e -$cache - - -grids" || failed=1
 ls -l grids
 check "seven grids were unpacked into grids/" test "$(find grids -name '*.exr' | wc -l)" -eq 7
+echo "== 5. build the level with the batch builder: load, check, generate in a client host, save, pack"
+cp "$root/data/demo/build.pd" .
+run "i_batchbuild:batchbuild, bin, -b:build.pd" | grep -E '^(WORK: |Ok\.|Fail!|\$|  \()' || true
+run "i_arcman:arcman, bin, -l -demo.pk1" || failed=1
+check "the batch builder packed the level into demo.pk1" test -s demo.pk1
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game"
 if [ "$failed" -ne 0 ]; then

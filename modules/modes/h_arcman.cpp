@@ -21,6 +21,8 @@
 #include "ignore_message.h"
 #include "kernel.h"
 #include "notice.h"
+#include "pack_files.h"
+#include "path_rule.h"
 #include "process.h"
 #include "streams.h"
 #include "utils.h"
@@ -41,46 +43,6 @@ std::string pad_right_aligned(const std::string& text, size_t width) {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-// Whether a folder text holds a ".." component, which would lead out of where it points.
-bool has_parent_component(const std::string& folder) {
-  size_t start = 0;
-  while (start <= folder.size()) {
-    size_t end = start;
-    while (end < folder.size() && !is_separator(folder[end])) ++end;
-    if (folder.compare(start, end - start, "..") == 0 && end - start == 2) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// A NUL or another control byte: it has no place in a name that becomes part of a path (a NUL
-// would end the path early) and is never sent raw to the terminal.
-bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
-bool has_control(const std::string& text) { return std::any_of(text.begin(), text.end(), is_control); }
-
-// A folder that names its own root: a leading '/' or '\', or a drive letter.
-bool is_absolute(const std::string& folder) {
-  if (!folder.empty() && is_separator(folder[0])) return true;
-  return folder.size() >= 2 && folder[1] == ':' && std::isalpha(static_cast<unsigned char>(folder[0]));
-}
-
-// The text with its control bytes shown as "\xNN", as it may go to the terminal.
-std::string printable(const std::string& text) {
-  if (!has_control(text)) return text;
-  std::string out;
-  for (char c : text) {
-    if (!is_control(c)) {
-      out += c;
-      continue;
-    }
-    char hex[5];
-    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-    out += hex;
-  }
-  return out;
-}
-
 // Whether the path lies inside the folder (both as they are on the disk, links resolved).
 bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
   std::error_code ec;
@@ -95,9 +57,6 @@ bool lies_inside(const std::filesystem::path& path, const std::filesystem::path&
   }
   return true;
 }
-
-// A file's bytes, up to the largest record.
-constexpr size_t MAX_RECORD_FILE = INT32_MAX;
 
 }  // namespace
 
@@ -166,6 +125,7 @@ class h_arcman : public i_arcman {
   std::vector<std::string> m_files;  // collected by MSG_FILE_FOUND while adding
   t_byte_buffer m_buffer;            // a record's bytes; kept, so its memory is reused
   std::string m_file_bytes;          // the bytes of a file being added
+  std::string m_prefix;              // the folder prefix of the argument text being run
 };
 
 h_arcman::h_arcman(t_create_ctx* ctx) : i_arcman(ctx->objman, "i_arcman:" + ctx->instance, OF_CACHED) {
@@ -227,13 +187,20 @@ int32_t h_arcman::process(const char* args, const char* folder_prefix) {
   NextToken(source, keys, FIELD_DELIMITER, FIELD_TRIM);
   NextToken(source, pack, FIELD_DELIMITER, FIELD_TRIM);
   const std::string& params = source;
-  const std::string archive = std::string(folder_prefix ? folder_prefix : "") + pack;
+  m_prefix = folder_prefix ? folder_prefix : "";
+  m_failed = false;
+  const std::string archive = m_prefix + pack;
   write_line("Modes:\t\t" + keys);
   write_line("Archive:\t" + archive);
   write_line("Params:\t\t" + params);
+  // Below a folder prefix the pack stays inside the prefix's folder.
+  if (folder_prefix && !field_stays_inside(pack)) {
+    write_line("ERROR:Path " + printable(pack) + " leaves its folder, skipped!");
+    return 1;
+  }
   if (keys.empty() || archive.empty()) keys.assign(1, '?');
   for (char key : keys) run_key(key, archive, params);
-  return 0;
+  return m_failed ? 1 : 0;
 }
 
 void h_arcman::run_key(char key, const std::string& archive, const std::string& params) {
@@ -330,13 +297,20 @@ void h_arcman::extract(const std::string& archive, const std::string& params) {
   NextToken(source, mask, FIELD_DELIMITER, FIELD_TRIM);
   NextToken(source, outdir, FIELD_DELIMITER, FIELD_TRIM);
   NextToken(source, ext, FIELD_DELIMITER, FIELD_TRIM);
+  // Below a folder prefix the output folder is taken inside the prefix's folder.
+  if (!m_prefix.empty() && !outdir.empty() && !field_stays_inside(outdir)) {
+    write_line("ERROR:Path " + printable(outdir) + " leaves its folder, skipped!");
+    m_failed = true;
+    return;
+  }
   h_archive pack;
   if (!open_pack(pack, archive)) return;
   if (ext.empty()) ext = "exr";
   // Every file goes inside the folder extraction writes into: the output folder, or without one
-  // the current folder, below which each record goes back to its own folder.
+  // the current folder (the prefix's), below which each record goes back to its own folder.
+  const std::string root = m_prefix + outdir;
   const std::filesystem::path base =
-      outdir.empty() ? std::filesystem::path(".") : std::filesystem::path(plat::native_path(outdir));
+      root.empty() ? std::filesystem::path(".") : std::filesystem::path(plat::native_path(root));
   for (const std::string& name : select_names(pack, dir, mask)) {
     t_archive_entry e(name, 1, 1, 4, nullptr, 7);
     pack.IsPresent(e);
@@ -346,13 +320,15 @@ void h_arcman::extract(const std::string& archive, const std::string& params) {
         outdir.empty() && (has_parent_component(e.folder) || is_absolute(e.folder) || has_control(e.folder));
     if (name.empty() || std::any_of(name.begin(), name.end(), is_separator) || has_control(name) || folder_escapes) {
       write_line("ERROR:Record " + shown + " would be written outside its folder, skipped!");
+      m_failed = true;
       continue;
     }
     if (pack.IsDamaged(name)) {
       write_line("ERROR:Record " + shown + " is damaged, skipped!");
+      m_failed = true;
       continue;
     }
-    std::string folder = outdir.empty() ? e.folder : outdir;
+    std::string folder = m_prefix + (outdir.empty() ? e.folder : outdir);
     if (!folder.empty() && !is_separator(folder.back())) folder += '/';
     const std::string path = folder + name + "." + ext;
     // The record's folder is made when it is missing, so a tree comes back whole; a folder that
@@ -363,6 +339,7 @@ void h_arcman::extract(const std::string& archive, const std::string& params) {
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     if (!lies_inside(parent.empty() ? std::filesystem::path(".") : parent, base)) {
       write_line("ERROR:Record " + shown + " would be written outside its folder, skipped!");
+      m_failed = true;
       continue;
     }
     // The buffer is kept from record to record; it reads as zeros when the record cannot be loaded.
@@ -371,6 +348,7 @@ void h_arcman::extract(const std::string& archive, const std::string& params) {
                                           static_cast<uint32_t>(e.height) * static_cast<uint32_t>(e.element_size)));
     } catch (const std::bad_alloc&) {
       write_line("ERROR:Record " + shown + " does not fit in memory, skipped!");
+      m_failed = true;
       continue;
     }
     e.data = m_buffer.data();
@@ -379,6 +357,7 @@ void h_arcman::extract(const std::string& archive, const std::string& params) {
     // never written through.
     if (!plat::write_file_replacing(native, m_buffer.data(), m_buffer.size())) {
       write_line("ERROR:Unable to write " + printable(path) + "!");
+      m_failed = true;
       continue;
     }
     write_line("Extract " + printable(path));
@@ -414,19 +393,9 @@ void h_arcman::add(const std::string& archive, const std::string& params) {
 }
 
 void h_arcman::add_file(h_archive& pack, const std::string& path) {
-  std::string folder, name;
-  SplitPathParts(path, nullptr, &folder, &name, nullptr);
-  std::string text = name;
-  if (!folder.empty()) text += ", " + folder;
-  // Only plain files are read: a pipe would never end, a device never stop.
-  if (!plat::file_exists(path)) {
-    write_line("WARNING:File " + printable(path) + " is not a regular file, skipped!");
-    return;
-  }
   // A file that cannot be read, or is too large for a record, is skipped.
-  if (!plat::read_file(path, m_file_bytes, MAX_RECORD_FILE)) return;
-  t_archive_entry e(text, static_cast<int32_t>(m_file_bytes.size()), 1, 1, m_file_bytes.data(), m_flags);
-  pack.SaveData(e);
+  if (add_file_to_pack(pack, path, m_flags, m_file_bytes) == t_add_result::NOT_REGULAR)
+    write_line("WARNING:File " + printable(path) + " is not a regular file, skipped!");
 }
 
 void h_arcman::optimize(const std::string& archive, const std::string&) {

@@ -17,24 +17,6 @@
 
 namespace {
 
-// Trims blanks, tabs, commas and full stops from both ends of a cache name, except that a
-// leading "./" or "../" stays: it says where the path starts.
-std::string TrimCacheName(std::string_view name) {
-  constexpr std::string_view trimmed = " \t,.";
-  size_t b = 0;
-  while (b < name.size() && trimmed.find(name[b]) != std::string_view::npos) {
-    if (name[b] == '.') {
-      size_t dots = b;
-      while (dots < name.size() && name[dots] == '.') ++dots;
-      if (dots - b <= 2 && dots < name.size() && (name[dots] == '/' || name[dots] == '\\')) break;
-    }
-    ++b;
-  }
-  size_t e = name.size();
-  while (e > b && trimmed.find(name[e - 1]) != std::string_view::npos) --e;
-  return std::string(name.substr(b, e - b));
-}
-
 class h_startmode : public h_object {
  public:
   explicit h_startmode(t_create_ctx* ctx) : h_object(ctx->objman, "i_startmode:" + ctx->instance, OF_SINGLE) {
@@ -52,7 +34,7 @@ class h_startmode : public h_object {
       core::Notice("the start mode found no \"-p:<program cache>\" on the command line");
       throw errors::h_except_run(errors::ERR_RUN);
     }
-    const std::string cache = TrimCacheName(std::string_view(line).substr(at + key.size()));
+    const std::string cache = TrimPathOption(std::string_view(line).substr(at + key.size()));
     // A cache that cannot be loaded ends the host without running anything; the user is told
     // which and why.
     const int32_t result = m_owner->LoadCache(cache, nullptr, true, nullptr);
@@ -81,6 +63,22 @@ h_object* CreateStartMode(t_create_ctx* ctx) { return new h_startmode(ctx); }
 }  // namespace
 
 REGISTER_CLASS("i_startmode", CreateStartMode);
+
+std::string TrimPathOption(std::string_view name) {
+  constexpr std::string_view trimmed = " \t,.";
+  size_t b = 0;
+  while (b < name.size() && trimmed.find(name[b]) != std::string_view::npos) {
+    if (name[b] == '.') {
+      size_t dots = b;
+      while (dots < name.size() && name[dots] == '.') ++dots;
+      if (dots - b <= 2 && dots < name.size() && (name[dots] == '/' || name[dots] == '\\')) break;
+    }
+    ++b;
+  }
+  size_t e = name.size();
+  while (e > b && trimmed.find(name[e - 1]) != std::string_view::npos) --e;
+  return std::string(name.substr(b, e - b));
+}
 
 std::string StartLine(const std::string& cache) { return "i_startmode:startmode, bin,-p:" + cache; }
 

@@ -4,9 +4,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class i_objman;
 class i_window;
+
+// A file name taken from an option of the command line: blanks, tabs, commas and full stops go
+// from both ends, except that a leading "./" or "../" (or with '\') stays: it says where the
+// path starts. The start mode's "-p:" and the batch builder's "-b:" take their files so.
+std::string TrimPathOption(std::string_view name);
 
 // The start line "i_startmode:startmode, bin,-p:" followed by the cache path; the cache name
 // runs to the end of the line.
