@@ -14,7 +14,7 @@ root=$(pwd)
 game=build/release/demo
 rm -rf "$game"
 mkdir -p "$game/levels/level01"
-cp data/demo/world.ca data/demo/env.pd "$game/"
+cp data/demo/world.ca data/demo/env.pd data/demo/weapons.tbl "$game/"
 # The level's parameters (the radiosity's settings), and the folder of the radiosity's picture.
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"
