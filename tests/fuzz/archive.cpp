@@ -142,11 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Extraction into the run folder, each record to its own folder; then into an output folder.
-  // A record that fails its checksum ends the tool with an exception that the host reports.
+  // With a folder prefix the tool reads the pack and writes below that prefix, so the pack is
+  // copied into the run folder and the run folder is the prefix. A record that fails its checksum
+  // ends the tool with an exception that the host reports.
   if (i_arcman* tool = Tool()) {
+    std::error_code copy_ec;
+    fs::copy_file(s.pack, s.run + "/input.pak", fs::copy_options::overwrite_existing, copy_ec);
     for (const char* keys : {"e -input.pak", "e -input.pak - - -out"}) {
       try {
-        tool->process(keys, (s.root + "/").c_str());
+        tool->process(keys, (s.run + "/").c_str());
       } catch (const errors::h_except&) {
       }
     }
