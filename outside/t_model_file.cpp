@@ -1,44 +1,11 @@
 #include "t_model_file.h"
 
-#include <charconv>
-#include <cmath>
 #include <unordered_map>
 
-namespace {
+#include "text_words.h"
 
-// The next blank-separated word of the line, or an empty view at its end.
-std::string_view NextWord(std::string_view& line) {
-  size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) {
-    line = {};
-    return {};
-  }
-  size_t end = line.find_first_of(" \t", start);
-  if (end == std::string_view::npos) end = line.size();
-  std::string_view word = line.substr(start, end - start);
-  line.remove_prefix(end);
-  return word;
-}
-
-bool ParseFloat(std::string_view word, float& out) {
-  if (word.empty()) return false;
-  // from_chars for floats takes no leading '+'; the files never need one.
-  auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-  return ec == std::errc() && p == word.data() + word.size() && std::isfinite(out);
-}
-
-bool ParseFlags(std::string_view word, uint32_t& out) {
-  int base = 10;
-  if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
-    word.remove_prefix(2);
-    base = 16;
-  }
-  if (word.empty()) return false;
-  auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), out, base);
-  return ec == std::errc() && p == word.data() + word.size();
-}
-
-}  // namespace
+using outside::NextWord;
+using outside::ParseFloat;
 
 bool t_model_file::parse(std::string_view text, std::string* error) {
   nodes.clear();
@@ -71,7 +38,7 @@ bool t_model_file::parse(std::string_view text, std::string* error) {
       if (it == index_of.end()) return refuse(line_number, "parent " + std::string(parent) + " not on an earlier line");
       node.parent = it->second;
     }
-    if (!ParseFlags(NextWord(rest), node.flags)) return refuse(line_number, "bad flags");
+    if (!outside::ParseUnsigned(NextWord(rest), node.flags)) return refuse(line_number, "bad flags");
     float v[12];
     for (float& f : v)
       if (!ParseFloat(NextWord(rest), f)) return refuse(line_number, "expected 12 numbers after the flags");

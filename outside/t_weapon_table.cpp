@@ -1,41 +1,14 @@
 #include "t_weapon_table.h"
 
-#include <charconv>
-#include <cmath>
 #include <vector>
+
+#include "text_words.h"
 
 namespace {
 
-// The blank-separated words of a line.
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  while (true) {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) break;
-    size_t end = line.find_first_of(" \t", start);
-    if (end == std::string_view::npos) end = line.size();
-    words.push_back(line.substr(start, end - start));
-    line.remove_prefix(end);
-  }
-  return words;
-}
-
-bool ParseFloat(std::string_view word, float& out) {
-  if (word.empty()) return false;
-  auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-  return ec == std::errc() && p == word.data() + word.size() && std::isfinite(out);
-}
-
-bool ParseUnsigned(std::string_view word, uint32_t& out) {
-  int base = 10;
-  if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
-    word.remove_prefix(2);
-    base = 16;
-  }
-  if (word.empty()) return false;
-  auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), out, base);
-  return ec == std::errc() && p == word.data() + word.size();
-}
+using outside::ParseFloat;
+using outside::ParseUnsigned;
+using outside::Words;
 
 std::string SoundName(std::string_view word) { return word == "-" ? std::string() : std::string(word); }
 

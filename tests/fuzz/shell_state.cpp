@@ -16,6 +16,7 @@
 #include "world_objects.h"
 #include "scratch.h"
 #include "notice.h"
+#include "quiet_audioman.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ namespace {
 using test_support::t_named;
 
 // A sound service that refuses to load anything but a plain file name by aborting.
-class t_checking_audioman final : public i_audioman {
+class t_checking_audioman final : public test_support::t_quiet_audioman {
  public:
-  explicit t_checking_audioman(i_objman* man) : i_audioman(man, "i_audioman:audioman", OF_CACHED) {}
+  explicit t_checking_audioman(i_objman* man) : t_quiet_audioman(man) {}
   t_sound_key load_sound(const std::string* name, uint32_t, int32_t) override {
     if (name->empty() || name->size() > 255 || name->find("..") != std::string::npos) std::abort();
     for (unsigned char c : *name)
@@ -33,24 +34,6 @@ class t_checking_audioman final : public i_audioman {
     return &*m_keys.insert(m_keys.end(), *name);
   }
   int32_t play_sound(t_sound_key, const t_vec3*, const t_vec3*, uint32_t, float) override { return 0; }
-  plat::t_sound_root* get_device() override { return nullptr; }
-  int32_t play_menu_sound(int32_t, int32_t, int32_t) override { return 1; }
-  int32_t play_crash_sound(int32_t, float, float, float, int32_t, int32_t, int32_t, int32_t) override { return 1; }
-  int32_t set_sound_position(t_sound_key, const t_vec3*, const t_vec3*) override { return 1; }
-  int32_t set_volume(float, uint32_t) override { return 0; }
-  int32_t set_sound_volume(t_sound_key, float) override { return 1; }
-  int32_t stop_sound(t_sound_key, int32_t) override { return 1; }
-  int32_t set_sound_frequency(t_sound_key, int32_t) override { return 1; }
-  int32_t set_music_state(uint32_t, int32_t) override { return 0; }
-  int32_t stop_pattern(int32_t) override { return 0; }
-  int32_t is_menu_sound_playing(int32_t) override { return 0; }
-  int32_t play_speech(int32_t, int32_t) override { return 1; }
-  int32_t play_task_speech(const std::string*, int32_t) override { return 1; }
-  int32_t play_task_file(int32_t) override { return 1; }
-  int32_t set_credits_music(int32_t) override { return 0; }
-  int32_t play_sound_checked(t_sound_key, const t_vec3*, const t_vec3*, uint32_t, float) override { return 1; }
-  t_sound_key load_kind_sound(const std::string*, uint32_t, int32_t) override { return nullptr; }
-  int32_t GatherAndSetVolume(i_audioman*) override { return 0; }
 
  private:
   std::list<std::string> m_keys;

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "i_audioman.h"
+#include "quiet_audioman.h"
 
 namespace physic_fakes {
 
-class t_fake_audioman final : public i_audioman {
+class t_fake_audioman final : public test_support::t_quiet_audioman {
  public:
   enum t_op { PLAY, STOP, FREQUENCY };
   struct t_call {
@@ -24,7 +25,7 @@ class t_fake_audioman final : public i_audioman {
     int32_t frequency = 0;
   };
 
-  t_fake_audioman() : i_audioman(nullptr, "i_audioman:audioman", OF_CACHED) {
+  t_fake_audioman() {
     for (size_t i = 0; i < m_names.size(); ++i) m_names[i] = "sound" + std::to_string(i);
   }
 
@@ -67,23 +68,6 @@ class t_fake_audioman final : public i_audioman {
     calls.push_back({FREQUENCY, index_of(k), 0, 0, t_vec3(), frequency});
     return base_frequency;
   }
-
-  plat::t_sound_root* get_device() override { return nullptr; }
-  int32_t play_menu_sound(int32_t, int32_t, int32_t) override { return 1; }
-  int32_t play_crash_sound(int32_t, float, float, float, int32_t, int32_t, int32_t, int32_t) override { return 1; }
-  int32_t set_sound_position(t_sound_key, const t_vec3*, const t_vec3*) override { return 1; }
-  int32_t set_volume(float, uint32_t) override { return 0; }
-  int32_t set_sound_volume(t_sound_key, float) override { return 1; }
-  int32_t set_music_state(uint32_t, int32_t) override { return 0; }
-  int32_t stop_pattern(int32_t) override { return 0; }
-  int32_t is_menu_sound_playing(int32_t) override { return 0; }
-  int32_t play_speech(int32_t, int32_t) override { return 1; }
-  int32_t play_task_speech(const std::string*, int32_t) override { return 1; }
-  int32_t play_task_file(int32_t) override { return 1; }
-  int32_t set_credits_music(int32_t) override { return 0; }
-  int32_t play_sound_checked(t_sound_key, const t_vec3*, const t_vec3*, uint32_t, float) override { return 1; }
-  t_sound_key load_kind_sound(const std::string*, uint32_t, int32_t) override { return nullptr; }
-  int32_t GatherAndSetVolume(i_audioman*) override { return 0; }
 
  private:
   int index_of(t_sound_key k) const {
