@@ -3,7 +3,9 @@
 if(NOT TARGET physic_fakes)
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/physic/support ${CMAKE_BINARY_DIR}/physic-fakes-build)
 endif()
-target_link_libraries(bench_${name} PRIVATE physic_fakes lands_objects outside_objects)
+# The physics objects are linked directly: a vehicle type registers itself from a source nothing
+# else refers to, which a static library would leave out.
+target_link_libraries(bench_${name} PRIVATE physic_objects physic_fakes lands_objects outside_objects)
 target_compile_definitions(bench_${name} PRIVATE CORE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 find_package(Bullet QUIET)
 if(BULLET_FOUND)

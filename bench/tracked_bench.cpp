@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.h"
 #include "chassis.h"
 #include "fake_env.h"
 #include "fake_matman.h"
@@ -26,6 +27,7 @@
 #include "i_generprior.h"
 #include "streams.h"
 #include "test_vehicle.h"
+#include "world_objects.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -56,13 +58,10 @@ constexpr int kCount = 20;
 constexpr int kWarmUp = 200;  // steps before timing: settled and under way
 
 // An object that only answers to its name: the services a tank links but never calls here.
-class t_named final : public h_object {
- public:
-  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
-};
+using test_support::t_named;
 
 struct t_bench_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "tracked_bench_bin").string();
+  std::string bin = bench::ScratchFolder("bin");
   std::unique_ptr<h_objman> man;
   h_landman* land = nullptr;
   physic_fakes::t_fake_matman* mat = nullptr;
@@ -137,6 +136,7 @@ std::vector<h_tracked*> Tanks() {
   for (int i = 0; i < kCount; ++i) {
     const std::string name = "t" + std::to_string(generation) + "_" + std::to_string(i);
     auto* t = dynamic_cast<h_tracked*>(w.Create("i_ze9", name));
+    if (!t) return tanks;
     const t_vec3 at = Start(i);
     t_unit_placement placement(0.3f, at.x, at.y, at.z);
     t->Message(MSG_SET_EDIT, &placement);
@@ -166,6 +166,10 @@ std::vector<h_tracked*> Tanks() {
 
 void BM_TwentyTanksStep(benchmark::State& state) {
   std::vector<h_tracked*> tanks = Tanks();
+  if (tanks.size() != static_cast<size_t>(kCount)) {
+    state.SkipWithError("the player's tank is not created");
+    return;
+  }
   int64_t steps = 0, allocations = 0;
   for (auto _ : state) {
     const int64_t before = g_allocations.load(std::memory_order_relaxed);
