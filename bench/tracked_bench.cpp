@@ -134,7 +134,10 @@ std::vector<h_tracked*> Tanks() {
   static int generation = 0;
   ++generation;
   for (int i = 0; i < kCount; ++i) {
-    const std::string name = "t" + std::to_string(generation) + "_" + std::to_string(i);
+    std::string name = "t";
+    name += std::to_string(generation);
+    name += '_';
+    name += std::to_string(i);
     auto* t = dynamic_cast<h_tracked*>(w.Create("i_ze9", name));
     if (!t) return tanks;
     const t_vec3 at = Start(i);

@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench
+# Some benchmarks build worlds from bin folders that hold a library that is not a module, on
+# purpose: the object manager's notice about it would repeat for every world they make.
+export CORE_NOTICES=0
 args=()
 if [[ $# -gt 0 ]]; then args+=("--benchmark_min_time=$1"); fi
 for program in build/bench/bench-bin/bench_*; do
