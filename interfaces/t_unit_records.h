@@ -180,3 +180,34 @@ struct t_status_block {
   void set_float_at(int i, float f) { std::memcpy(&word[i], &f, sizeof f); }
 };
 static_assert(sizeof(t_status_block) == 84);
+
+// ---- t_order -------------------------------------------------------------------------------
+
+// Types of an AI order.
+enum : uint32_t {
+  ORD_SET_STOP = 0,
+  ORD_SET_WAIT = 1,
+  ORD_SET_MOVE_TO = 2,
+  ORD_SET_DIR = 3,
+  ORD_SET_FOLLOW = 4,
+  // 5 is no order; units ignore it.
+  ORD_FIND_HULL_DOWN_POINT = 6,
+  ORD_MOD_TRACE = 7,
+};
+
+// The order record of h_unit::order (17 words), filled by the caller and only read by the unit.
+// The unit word holds a pointer in memory; the record is never written to a file or the wire.
+struct t_order {
+  uint32_t type = ORD_SET_STOP;
+  uint32_t wait = 0;      // ORD_SET_WAIT: non-zero waits, 0 stops waiting
+  t_vec3 destination;     // ORD_SET_MOVE_TO
+  t_vec3 direction;       // ORD_SET_DIR: direction to turn to; hull-down: the direction to face
+  float radius = 0;       // move-to, follow: arrival radius; hull-down: search radius
+  float value = 0;        // move-to: desired speed (negative drives backwards)
+  h_unit* unit = nullptr; // ORD_SET_FOLLOW: the unit to follow, or null
+  uint32_t trace = 0;     // ORD_MOD_TRACE: the new route mode
+  t_vec3 follow_offset;   // ORD_SET_FOLLOW: place relative to the leader, in the leader's frame
+  float heading = 0;      // ORD_SET_FOLLOW: leader heading used while fixed_heading is set
+  uint32_t fixed_heading = 0;
+};
+static_assert(offsetof(t_order, radius) == 8 * 4 && offsetof(t_order, follow_offset) % 4 == 0);
