@@ -132,4 +132,69 @@ TEST(UnitServicesTest, RainTakesItsKindAndAmountFromTheRecord) {
   EXPECT_EQ(amount, 2.0f);
 }
 
+TEST(UnitServicesTest, TacticsLendsPointsAnswersHullDownAndRoutes) {
+  h_objman man("", MakeWorldBin());
+  // Two defence points, the far one first; a script of a failure and a hit.
+  ASSERT_NE(CreateWith(man, "i_tactics:tactics",
+                       t_stream_builder()
+                           .Dword(1)
+                           .Dword(0xff000000u)
+                           .Dword(2)
+                           .Float(0).Float(0).Float(30).Float(0).Float(0).Float(40)
+                           .Float(5).Float(0).Float(0).Float(5).Float(0).Float(10)
+                           .Dword(2)
+                           .Dword(1).Float(0).Float(0).Float(0)
+                           .Dword(0).Float(7).Float(0).Float(8)),
+            nullptr);
+  auto* tactics = Find<i_tactics>(man, "i_tactics:tactics");
+
+  const t_point_request near{t_vec3(0, 0, 0), 50.0f}, tight{t_vec3(0, 0, 0), 4.0f};
+  EXPECT_EQ(tactics->request(&near, 1), 1);
+  EXPECT_EQ(tactics->request(&tight, 1), -1);
+  tactics->get_unit(1)->taken = 1;
+  EXPECT_EQ(tactics->request(&near, 1), 0);  // the nearest free one
+  EXPECT_EQ(tactics->get_unit(2), nullptr);
+  EXPECT_EQ(tactics->get_unit(-1), nullptr);
+  EXPECT_EQ(tactics->get_unit(0)->next.z, 40.0f);
+
+  const t_hull_down_request hd{t_vec3(0, 0, 0), 20.0f, t_vec3(1, 0, 0), 0};
+  t_vec3 out(-1, -1, -1);
+  EXPECT_EQ(tactics->find_hull_down(&hd, &out), 1);
+  EXPECT_EQ(tactics->find_hull_down(&hd, &out), 0);
+  EXPECT_EQ(out.x, 7.0f);
+  EXPECT_EQ(tactics->find_hull_down(&hd, &out), 1);  // the script has run out
+
+  // 50 m: points at 20 and 40 m, listed from the end, the destination first.
+  std::vector<t_route_point> route(9);
+  const t_vec3 from(0, 0, 0), to(0, 0, 50);
+  t_route_request extra;
+  ASSERT_EQ(tactics->find_route(&route, &from, &to, &extra, nullptr, ROUTE_TRACE), 0);
+  ASSERT_EQ(route.size(), 3u);
+  EXPECT_EQ(route[0].position.z, 50.0f);
+  EXPECT_EQ(route[1].position.z, 40.0f);
+  EXPECT_EQ(route[2].position.z, 20.0f);
+
+  t_formation_request f;
+  f.direction = t_vec3(0, 0, 1);
+  f.steered = 7;
+  EXPECT_EQ(tactics->report(&f), 0);
+  EXPECT_EQ(f.answer.z, 1.0f);
+  EXPECT_EQ(f.steered, 0u);
+}
+
+TEST(UnitServicesTest, TacticsTakesNoCountPastTheRecord) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_tactics:a", t_stream_builder().Dword(1).Dword(0).Dword(1000).Float(0));
+  CreateWith(man, "i_tactics:b", t_stream_builder().Dword(1).Dword(0).Dword(0).Dword(99).Dword(0));
+  CreateWith(man, "i_tactics:c", t_stream_builder().Dword(1).Dword(0));  // a record from before the points
+  for (const char* name : {"i_tactics:a", "i_tactics:b", "i_tactics:c"}) {
+    auto* tactics = Find<i_tactics>(man, name);
+    ASSERT_NE(tactics, nullptr) << name;
+    EXPECT_EQ(tactics->get_unit(0), nullptr) << name;
+    const t_hull_down_request hd{};
+    t_vec3 out;
+    EXPECT_EQ(tactics->find_hull_down(&hd, &out), 1) << name;
+  }
+}
+
 }  // namespace
