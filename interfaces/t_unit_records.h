@@ -99,6 +99,46 @@ struct t_unit_value {
 };
 static_assert(sizeof(t_unit_value) == 20);
 
+// ---- t_unit_record -------------------------------------------------------------------------
+
+// The 16-word value of the record channels (the AI fire order 110, the burst order 112, the aim
+// order 116, the sight-node order 117 and the soldier's order records). Its head is a
+// t_unit_value, so it passes through h_unit::command; word i is the i-th 4-byte word of the
+// record. Word 4 is the head's type word, which no record channel reads.
+struct t_unit_record : t_unit_value {
+  uint32_t more[11] = {};  // words 5 to 15
+
+  uint32_t word(int i) const { return i < 4 ? value[i] : (i == 4 ? type : more[i - 5]); }
+  void set_word(int i, uint32_t w) {
+    if (i < 4)
+      value[i] = w;
+    else if (i == 4)
+      type = w;
+    else
+      more[i - 5] = w;
+  }
+  int32_t int_at(int i) const { return static_cast<int32_t>(word(i)); }
+  float float_word(int i) const {
+    const uint32_t w = word(i);
+    float f;
+    std::memcpy(&f, &w, sizeof f);
+    return f;
+  }
+  void set_float_word(int i, float f) {
+    uint32_t w;
+    std::memcpy(&w, &f, sizeof w);
+    set_word(i, w);
+  }
+  // Three floats from word i on (a point or a direction).
+  t_vec3 vector_at(int i) const { return {float_word(i), float_word(i + 1), float_word(i + 2)}; }
+  void set_vector_at(int i, const t_vec3& v) {
+    set_float_word(i, v.x);
+    set_float_word(i + 1, v.y);
+    set_float_word(i + 2, v.z);
+  }
+};
+static_assert(sizeof(t_unit_record) == 64);
+
 // ---- t_unit_placement ----------------------------------------------------------------------
 
 // The record of MSG_GET_EDIT and MSG_SET_EDIT for every unit class: the heading about the y axis

@@ -3,15 +3,23 @@
 // channels from a script of {time, channel, value} entries, each sent once when the executor's
 // clock reaches its time. With reporting on, it logs the vehicle's position, its forward speed
 // (query 16) and how far it has come since the report's start time, once every simulated second.
+// It can also be the vehicle's controller (counting the events the vehicle tells it of), set the
+// vehicle's side, send 16-word record values (the AI orders), and report the vehicle's shots per
+// weapon station and its fire activity.
 //
-// Stream: the links to the physics scheduler and to the vehicle, the report flag, the report's
-// start time, then the script (a count and its entries: time, channel, value type, value word).
+// Stream: the links to the physics scheduler and to the vehicle, the report bits (1 the movement
+// line, 2 the fire line), the report's start time, then the script (a count and its entries:
+// time, channel, value type, value word), then the side to give the vehicle (-1: its own), the
+// controller flag and the record values (a count and 16 words each). An entry of value type
+// VALUE_RECORD sends the record whose index is its value word.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "h_factory.h"
 #include "h_unit.h"
+#include "i_controller.h"
+#include "t_weapon_station.h"
 #include "i_objman.h"
 #include "i_physprior.h"
 #include "t_field_list.h"
@@ -20,6 +28,11 @@ namespace {
 
 constexpr int32_t PRIORITY = 1000;
 constexpr uint32_t SCRIPT_ENTRY_BYTES = 16;
+constexpr uint32_t RECORD_BYTES = 64;
+constexpr uint32_t REPORT_MOVEMENT = 1;
+constexpr uint32_t REPORT_FIRE = 2;
+// The value type of a script entry that sends a record value.
+constexpr uint32_t VALUE_RECORD = 16;
 
 struct t_script_entry {
   float time = 0;
@@ -28,9 +41,9 @@ struct t_script_entry {
   uint32_t word = 0;
 };
 
-class h_aiexecutor final : public h_object {
+class h_aiexecutor final : public i_controller {
  public:
-  explicit h_aiexecutor(t_create_ctx* ctx) : h_object(ctx->objman, "i_aiexecutor:" + ctx->instance, OF_CACHED) {
+  explicit h_aiexecutor(t_create_ctx* ctx) : i_controller(ctx->objman, "i_aiexecutor:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
     const t_link links[] = {Link(m_physprior_name, &m_physprior), Link(m_vehicle_name, &m_vehicle)};
     AddLinks(links, std::size(links));
@@ -49,6 +62,13 @@ class h_aiexecutor final : public h_object {
         .f32("report from", m_report_from)
         .custom(
             "script", [this](t_bin_reader& in) { ReadScript(in); }, [this](t_bin_writer& out) { WriteScript(out); });
+    DescribeFireFields(f);
+  }
+
+  // The controller's events: counted.
+  int32_t event(int32_t, const t_unit_value*, const std::string*) override {
+    ++m_events;
+    return 0;
   }
 
  private:
@@ -59,7 +79,7 @@ class h_aiexecutor final : public h_object {
       in.fail("script: " + std::to_string(count) + " entries, " + std::to_string(in.remaining()) + " bytes left");
       return;
     }
-    m_script.assign(count, t_script_entry{});
+    m_script.assign(count, t_script_entry{});  // record indexes are checked when the records are read
     for (t_script_entry& e : m_script) {
       in.read_float(e.time, "script time");
       in.read_i32(e.channel, "script channel");
@@ -91,7 +111,74 @@ class h_aiexecutor final : public h_object {
       m_physprior->add_group(&m_group);
       if (m_owner) m_owner->AddToGroup(this, m_group.c_str());
     }
+    TakeVehicle();
     return 0;
+  }
+
+  // ---- side, controller, record values and the fire report ----
+  void DescribeFireFields(t_field_list& f) {
+    f.i32("side", m_side).u32("controller", m_controller).custom(
+        "records", [this](t_bin_reader& in) { ReadRecords(in); }, [this](t_bin_writer& out) { WriteRecords(out); });
+  }
+
+  void ReadRecords(t_bin_reader& in) {
+    uint32_t count = 0;
+    if (!in.read_u32(count, "record count")) return;
+    if (count > in.remaining() / RECORD_BYTES) {
+      in.fail("records: " + std::to_string(count) + " records, " + std::to_string(in.remaining()) + " bytes left");
+      return;
+    }
+    m_records.assign(count, t_unit_record{});
+    for (t_unit_record& r : m_records)
+      for (int i = 0; i < 16; ++i) {
+        uint32_t w = 0;
+        in.read_u32(w, "record word");
+        r.set_word(i, w);
+      }
+    for (const t_script_entry& e : m_script)
+      if (e.type == VALUE_RECORD && e.word >= count) {
+        in.fail("script: record " + std::to_string(e.word) + " of " + std::to_string(count));
+        return;
+      }
+  }
+
+  void WriteRecords(t_bin_writer& out) {
+    out.write_u32(static_cast<uint32_t>(m_records.size()));
+    for (const t_unit_record& r : m_records)
+      for (int i = 0; i < 16; ++i) out.write_u32(r.word(i));
+  }
+
+  void TakeVehicle() {
+    if (!m_vehicle) return;
+    if (m_side != -1) m_vehicle->side(m_side);
+    if (m_controller) m_vehicle->controller(0, this);
+  }
+
+  void Send(const t_script_entry& e) {
+    if (e.type == VALUE_RECORD) {
+      if (e.word < m_records.size()) {
+        t_unit_record record = m_records[e.word];
+        m_vehicle->command(e.channel, &record, 0);
+      }
+      return;
+    }
+    t_unit_value value;
+    value.value[0] = e.word;
+    value.type = e.type;
+    m_vehicle->command(e.channel, &value, 0);
+  }
+
+  void FireReport() {
+    std::string shots;
+    for (int32_t b = 0; b < 8; ++b) {
+      const t_weapon_station* st = m_vehicle->get_equipment(b);
+      shots += (b ? "/" : "") + std::to_string(st ? st->shots_fired : 0);
+    }
+    char line[240];
+    std::snprintf(line, sizeof line, "fire report %s: t=%.1f s, shots per station %s, fire activity %.4f, %d events",
+                  m_vehicle_name.c_str(), static_cast<double>(m_clock), shots.c_str(),
+                  static_cast<double>(m_vehicle->add_fire_activity(0)), m_events);
+    Log(line);
   }
 
   int32_t OnTick(t_msg* msg) {
@@ -101,20 +188,16 @@ class h_aiexecutor final : public h_object {
     if (!(dt >= 0.0f) || !std::isfinite(dt)) return 0;
     m_clock += dt;
     if (!m_vehicle) return 0;
-    while (m_next < m_script.size() && m_script[m_next].time <= m_clock) {
-      const t_script_entry& e = m_script[m_next++];
-      t_unit_value value;
-      value.value[0] = e.word;
-      value.type = e.type;
-      m_vehicle->command(e.channel, &value, 0);
-    }
-    if (m_report) Report();
+    while (m_next < m_script.size() && m_script[m_next].time <= m_clock) Send(m_script[m_next++]);
+    Report();
     return 0;
   }
 
   void Report() {
-    if (m_clock + 1e-4f < m_next_report) return;
+    if (!m_report || m_clock + 1e-4f < m_next_report) return;
     m_next_report += 1.0f;
+    if (m_report & REPORT_FIRE) FireReport();
+    if (!(m_report & REPORT_MOVEMENT)) return;
     t_vec3 p;
     m_vehicle->get_position(&p);
     t_unit_value speed;
@@ -138,6 +221,10 @@ class h_aiexecutor final : public h_object {
   uint32_t m_report = 0;
   float m_report_from = 0;
   std::vector<t_script_entry> m_script;
+  int32_t m_side = -1;
+  uint32_t m_controller = 0;
+  std::vector<t_unit_record> m_records;
+  int32_t m_events = 0;
   std::string m_group;  // the physics group the vehicles join (the empty name)
   float m_clock = 0;
   size_t m_next = 0;

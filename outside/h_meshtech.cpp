@@ -3,7 +3,8 @@
 // Node ids are 1 + the node's line index among the model's nodes; instance ids count from 1.
 //
 // A node's world matrix is its placed matrix (identity until placed) x its rest pose x its
-// parent's world matrix; a matrix placed with flags 1 is the node's world matrix as given. Nodes
+// parent's world matrix; a matrix placed with flags 1 is the node's world matrix as given. Each
+// instance keeps its nodes' world matrices until one of its matrices is placed again. Nodes
 // of no loaded instance keep the matrices placed on them, so other services may use the service
 // for loose nodes of their own. Every set_node_matrix call is counted.
 //
@@ -25,12 +26,32 @@ namespace {
 
 constexpr const char* kModelExtension = ".mdl";
 
+// How a node's matrix was placed.
+enum : uint8_t { PLACED_NONE = 0, PLACED_LOCAL = 1, PLACED_WORLD = 2 };
+
+// A node's world matrix and what the ray test needs of its box, kept until a matrix of the
+// instance is placed again.
+struct t_node_frame {
+  t_matrix world;
+  t_vec3 at;                // the world matrix's translation
+  t_vec3 axis[3];           // the matrix rows divided by their squared lengths: node coordinates by dot
+  t_vec3 centre;            // the box centre in the world
+  float radius = 0;         // a sphere about the centre that holds the whole box
+  uint8_t solid = 0;        // the box has a volume and the matrix no degenerate axis
+  uint32_t generation = 0;  // the instance's generation the frame was made for
+};
+
 struct t_instance {
   std::shared_ptr<const t_model_file> model;
   std::vector<uint8_t> removed;  // per node: taken out of the instance
   std::vector<uint32_t> flags;   // per node: the model's flags and those set since
-  std::map<uint32_t, std::pair<t_matrix, bool>> placed;  // node id -> matrix, given as world
+  std::vector<t_matrix> rest;    // per node: the rest pose
+  std::vector<t_matrix> placed;  // per node: the placed matrix (see placed_kind)
+  std::vector<uint8_t> placed_kind;
   std::vector<t_mesh_decal> decals;
+  // Every placed matrix starts a new generation; a frame of an older one is made again when read.
+  uint32_t generation = 1;
+  mutable std::vector<t_node_frame> frames;
 };
 
 t_matrix RestPose(const t_model_node& n) {
@@ -52,8 +73,15 @@ class h_meshtech final : public i_meshtech {
     if (!model) return 0;
     t_instance inst;
     inst.model = model;
-    inst.removed.assign(model->nodes.size(), 0);
-    for (const t_model_node& n : model->nodes) inst.flags.push_back(n.flags);
+    const size_t count = model->nodes.size();
+    inst.removed.assign(count, 0);
+    for (const t_model_node& n : model->nodes) {
+      inst.flags.push_back(n.flags);
+      inst.rest.push_back(RestPose(n));
+    }
+    inst.placed.assign(count, t_matrix());
+    inst.placed_kind.assign(count, PLACED_NONE);
+    inst.frames.assign(count, t_node_frame{});
     const uint32_t id = m_next_instance++;
     m_instances.emplace(id, std::move(inst));
     return id;
@@ -85,7 +113,9 @@ class h_meshtech final : public i_meshtech {
     if (node == 0 || !matrix) return 1;
     if (t_instance* inst = Instance(instance)) {
       if (!Valid(*inst, node)) return 1;
-      inst->placed[node] = {*matrix, flags == 1};
+      inst->placed[node - 1] = *matrix;
+      inst->placed_kind[node - 1] = flags == 1 ? PLACED_WORLD : PLACED_LOCAL;
+      ++inst->generation;
       return 0;
     }
     m_loose[{instance, node}] = *matrix;
@@ -164,18 +194,30 @@ class h_meshtech final : public i_meshtech {
                    t_mesh_ray_hit* hit, int32_t, int32_t) override {
     const t_instance* inst = Instance(instance);
     if (!inst || !origin || !direction || !hit || !(length > 0)) return 1;
-    bool any = false;
-    t_mesh_ray_hit best;
-    for (uint32_t node = 1; node <= inst->model->nodes.size(); ++node) {
-      if (!Valid(*inst, node)) continue;
-      t_mesh_ray_hit h;
-      if (!RayBox(*inst, node, *origin, *direction, length, h)) continue;
-      if (any && !(h.distance < best.distance)) continue;
-      best = h;
-      any = true;
+    // One flat pass over the nodes: the frames are brought up to date in file order (parents
+    // first), a sphere about each box turns most nodes away before the box test.
+    const t_vec3 o = *origin, d = *direction;
+    const float dd = vec3_dot(d, d);
+    if (!(dd > 0)) return 1;
+    const size_t count = inst->model->nodes.size();
+    float best = INFINITY;
+    uint32_t best_node = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (inst->removed[i]) continue;
+      const t_node_frame& f = Frame(*inst, static_cast<uint32_t>(i + 1));
+      if (!f.solid) continue;
+      const t_vec3 c = f.centre - o;
+      const float t = std::clamp(vec3_dot(c, d) / dd, 0.0f, length);
+      const t_vec3 gap = c - d * t;
+      if (vec3_dot(gap, gap) > f.radius * f.radius) continue;
+      const float enter = BoxEntry(inst->model->nodes[i], f, o, d, length, nullptr);
+      if (enter < best) {
+        best = enter;
+        best_node = static_cast<uint32_t>(i + 1);
+      }
     }
-    if (!any) return 1;
-    *hit = best;
+    if (best_node == 0) return 1;
+    HitRecord(*inst, best_node, o, d, length, *hit);
     return 0;
   }
 
@@ -240,38 +282,58 @@ class h_meshtech final : public i_meshtech {
     return node >= 1 && node <= inst.model->nodes.size() && !inst.removed[node - 1];
   }
 
-  t_matrix World(const t_instance& inst, uint32_t node) const {
+  static const t_matrix& World(const t_instance& inst, uint32_t node) { return Frame(inst, node).world; }
+
+  // The node's frame for the instance's generation: made again from its parent's (parents come
+  // first in the file, so the recursion ends) when a matrix was placed since.
+  static const t_node_frame& Frame(const t_instance& inst, uint32_t node) {
+    t_node_frame& f = inst.frames[node - 1];
+    if (f.generation == inst.generation) return f;
     const t_model_node& n = inst.model->nodes[node - 1];
-    auto it = inst.placed.find(node);
-    if (it != inst.placed.end() && it->second.second) return it->second.first;
-    t_matrix local = RestPose(n);
-    if (it != inst.placed.end()) local = it->second.first * local;
-    if (n.parent < 0) return local;
-    return local * World(inst, static_cast<uint32_t>(n.parent + 1));
+    const size_t i = node - 1;
+    if (inst.placed_kind[i] == PLACED_WORLD) {
+      f.world = inst.placed[i];
+    } else {
+      const t_matrix local = inst.placed_kind[i] == PLACED_LOCAL ? inst.placed[i] * inst.rest[i] : inst.rest[i];
+      f.world = n.parent < 0 ? local : local * Frame(inst, static_cast<uint32_t>(n.parent + 1)).world;
+    }
+    const t_matrix& w = f.world;
+    f.at = t_vec3(w._41, w._42, w._43);
+    const t_vec3 half = (n.max - n.min) * 0.5f;
+    f.solid = n.max.x > n.min.x && n.max.y > n.min.y && n.max.z > n.min.z;
+    f.radius = 0;
+    for (int k = 0; k < 3; ++k) {
+      const t_vec3 axis = w.row(k);
+      const float len2 = vec3_dot(axis, axis);
+      if (len2 < 1e-18f) {
+        f.solid = 0;
+        f.axis[k] = t_vec3(0, 0, 0);
+        continue;
+      }
+      f.axis[k] = axis * (1.0f / len2);
+      f.radius += std::fabs(half[k]) * std::sqrt(len2);
+    }
+    f.centre = vec3_transform_coord((n.min + n.max) * 0.5f, w);
+    f.generation = inst.generation;
+    return f;
   }
 
-  // The ray against the node's box (the box's corners in the node's own axes, placed by its world
-  // matrix): where it enters the box within the length. A ray that starts inside a box does not
-  // hit it: the surfaces face outwards.
-  bool RayBox(const t_instance& inst, uint32_t node, const t_vec3& origin, const t_vec3& direction, float length,
-              t_mesh_ray_hit& out) const {
-    const t_model_node& n = inst.model->nodes[node - 1];
+  // Where the ray enters the node's box (the box's corners in the node's own axes, placed by its
+  // world matrix) within the length, or INFINITY. A ray that starts inside a box does not hit it:
+  // the surfaces face outwards. The entering axis and side go to *face when asked.
+  static float BoxEntry(const t_model_node& n, const t_node_frame& f, const t_vec3& origin, const t_vec3& direction,
+                        float length, std::pair<int, float>* face) {
     const t_vec3 lo = n.min, hi = n.max;
-    if (!(hi.x > lo.x && hi.y > lo.y && hi.z > lo.z)) return false;  // a point node has no surface
-    const t_matrix world = World(inst, node);
-    const t_vec3 at(world._41, world._42, world._43);
+    const t_vec3 rel = origin - f.at;
     float enter = -INFINITY, leave = INFINITY;
     int enter_axis = -1;
     float enter_sign = 0;
     for (int i = 0; i < 3; ++i) {
-      const t_vec3 axis = world.row(i);
-      const float len = axis.length();
-      if (len < 1e-9f) return false;
       // Node-space coordinate along this axis of the origin and of the direction.
-      const float o = vec3_dot(origin - at, axis) / (len * len);
-      const float d = vec3_dot(direction, axis) / (len * len);
+      const float o = vec3_dot(rel, f.axis[i]);
+      const float d = vec3_dot(direction, f.axis[i]);
       if (std::fabs(d) < 1e-12f) {
-        if (o < lo[i] || o > hi[i]) return false;
+        if (o < lo[i] || o > hi[i]) return INFINITY;
         continue;
       }
       float t0 = (lo[i] - o) / d, t1 = (hi[i] - o) / d;
@@ -287,19 +349,31 @@ class h_meshtech final : public i_meshtech {
       }
       leave = std::min(leave, t1);
     }
-    if (enter_axis < 0 || enter > leave || enter < 0 || enter > length) return false;
+    if (enter_axis < 0 || enter > leave || enter < 0 || enter > length) return INFINITY;
+    if (face) *face = {enter_axis, enter_sign};
+    return enter;
+  }
+
+  // The hit record of the ray on the node's box: the point, the node-space outward normal of the
+  // face it enters and the face's (u, v) along its two other axes, in order.
+  static void HitRecord(const t_instance& inst, uint32_t node, const t_vec3& origin, const t_vec3& direction,
+                        float length, t_mesh_ray_hit& out) {
+    const t_model_node& n = inst.model->nodes[node - 1];
+    const t_node_frame& f = Frame(inst, node);
+    std::pair<int, float> face{0, 0.0f};
+    const float enter = BoxEntry(n, f, origin, direction, length, &face);
+    const int enter_axis = face.first;
     out.distance = enter;
     out.point = origin + direction * enter;
     out.normal = t_vec3(0, 0, 0);
-    out.normal[enter_axis] = enter_sign;
+    out.normal[enter_axis] = face.second;
     out.node = node;
-    // The face's two other axes, in order, give u and v.
-    const t_vec3 local = NodeLocal(world, out.point);
+    const t_vec3 local = NodeLocal(f.world, out.point);
+    const t_vec3 lo = n.min, hi = n.max;
     const int a = (enter_axis + 1) % 3, b = (enter_axis + 2) % 3;
     const int first = std::min(a, b), second = std::max(a, b);
     out.u = std::clamp((local[first] - lo[first]) / (hi[first] - lo[first]), 0.0f, 1.0f);
     out.v = std::clamp((local[second] - lo[second]) / (hi[second] - lo[second]), 0.0f, 1.0f);
-    return true;
   }
 
   // A world point in the node's own axes.

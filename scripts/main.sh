@@ -83,6 +83,14 @@ tank() {
              else print "  tank: no report was logged" }' "$1" 2>/dev/null || echo "  tank: no log"
 }
 
+# The tank's and the target's fire: each executor's last fire report, the shots per weapon station
+# and the fire activity.
+fire() {
+  awk '/fire report / { line = $0; sub(/.*fire report /, "", line); name = line; sub(/:.*/, "", name); last[name] = line }
+       END { n = 0; for (k in last) { print "  fire: " last[k]; n++ } if (!n) print "  fire: no fire report was logged" }' "$1" 2>/dev/null ||
+    echo "  fire: no log"
+}
+
 echo "== 1. run the demo level: generate its ${size} x ${size} terrain, place its flora and run 200 frames (5 s, with sound)"
 check "no grid cache before the first run" test ! -e "$cache"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
@@ -91,6 +99,7 @@ echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms
 echo "    material object's four written to the grid cache $cache"
 flora run1.log
 tank run1.log
+fire run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp

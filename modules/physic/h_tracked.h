@@ -74,6 +74,25 @@ class h_tracked : public h_vehicle {
   // Gear request of command 10.
   void request_gear(uint32_t gear);
 
+  // ---- fire channels (h_tracked_channels_fire.cpp) ----
+  // The rows of the weapons, the mode search and the AI fire orders; false for a channel that
+  // has no row there. A query row may answer a result other than 0 in *result.
+  bool fire_query(int32_t channel, t_unit_value* value, int32_t* result);
+  bool fire_command(int32_t channel, t_unit_value* value);
+  // The base's power-available word, AI gunner and commander control flags from the chassis's.
+  void sync_fire_flags();
+  void select_weapon_mode(int32_t mode);
+  void ai_fire_order(const t_unit_record& order);  // command 110
+  void burst_order(const t_unit_record& order);    // command 112
+  void aim_order(const t_unit_record& order);      // command 116
+  // |held direction - muzzle direction| of mount pair p (query 115).
+  float aim_error_of_pair(int32_t pair);
+  // The node's world matrix; false without the node or the model service.
+  bool node_frame(uint32_t node, t_matrix* out);
+  // Aims the pair's gun mount along the world direction with its node's matrix; false without
+  // the node.
+  bool aim_gun_along(int32_t pair, const t_vec3& direction);
+
   // The mode word of MSG_SET_MODE (2, 3: source; 1: follows state records).
   int32_t mode() const { return GetMode(); }
   float accumulator() const { return m_accumulator; }

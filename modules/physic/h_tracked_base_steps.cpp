@@ -1,5 +1,4 @@
-// The vehicle base's per-tick steps at their places in the tracked tick. The fire control and
-// the weapon stations' steps join their rows when the weapon stations are built.
+// The vehicle base's per-tick steps at their places in the tracked tick.
 #include "h_tracked.h"
 
 void h_tracked::base_step(t_base_step step, float dt) {
@@ -15,12 +14,15 @@ void h_tracked::base_step(t_base_step step, float dt) {
       bind_sights_and_lights();
       break;
     case BASE_FIRE_CONTROL:
+      sync_fire_flags();
+      fire_control_step(dt);
       break;
     case BASE_ANIMATORS_1_3:
       launcher_step(dt);
       gun_smoke_step(dt);
       break;
     case BASE_STATIONS:
+      for (int32_t b = 0; b < STATION_COUNT; ++b) weapon_station_step(dt, b);
       break;
     case BASE_HATCHES:
       for (int32_t i = 0; i < HATCH_COUNT; ++i) hatch_step(dt, i);

@@ -44,6 +44,7 @@ int32_t h_tracked::query(int32_t channel, t_unit_value* value, uint32_t) {
       break;
     }
     default:
+      if (int32_t result = 0; fire_query(channel, value, &result)) return result;
       break;
   }
   return 0;
@@ -82,6 +83,7 @@ int32_t h_tracked::command(int32_t channel, t_unit_value* value, uint32_t) {
       hull.accelerator = value->as_float();
       break;
     default:
+      fire_command(channel, value);
       break;
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 
 #include "h_unit.h"
 #include "t_effect_req.h"
@@ -62,6 +63,26 @@ TEST(UnitRecordsTest, ChannelValueReadsAndWritesItsWords) {
   EXPECT_EQ(v.type, UV_VECTOR);
   EXPECT_EQ(v.as_vector(), t_vec3(1, 2, 3));
   EXPECT_EQ(v.as_int(), -3);
+}
+
+TEST(UnitRecordsTest, RecordValueNumbersItsSixteenWordsInMemoryOrder) {
+  // The record channels read words by number; word i must be the i-th 4-byte word in memory,
+  // with the head's type word at word 4, because callers hand the record as raw bytes.
+  t_unit_record r;
+  for (int i = 0; i < 16; ++i) r.set_word(i, 100u + static_cast<uint32_t>(i));
+  uint32_t raw[16];
+  std::memcpy(raw, &r, sizeof raw);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(raw[i], 100u + static_cast<uint32_t>(i)) << i;
+  EXPECT_EQ(r.type, 104u);
+  EXPECT_EQ(r.value[3], 103u);
+
+  r.set_vector_at(6, {1, -2, 3.5f});
+  EXPECT_EQ(r.vector_at(6), t_vec3(1, -2, 3.5f));
+  r.set_float_word(15, 0.25f);
+  EXPECT_EQ(r.float_word(15), 0.25f);
+  // It passes through the channel operations as their value record.
+  t_unit_value* head = &r;
+  EXPECT_EQ(head->value[0], 100u);
 }
 
 TEST(UnitRecordsTest, PlacementRecordIsACheckedMessageRecord) {

@@ -151,24 +151,38 @@ std::string WarmTank(const std::string& bin) {
   return record;
 }
 
-// The script of the tank's AI executor: {time, channel, value type, value word} entries.
+// The script of the tank's AI executor: {time, channel, value type, value word} entries; it
+// reports its movement and its fire (bits 1 and 2) and is the tank's controller.
 t_stream_builder TankScript() {
   struct t_entry {
+    float time;
     int32_t channel;
     uint32_t type;
     uint32_t word;
   };
   const t_entry entries[] = {
-      {13, UV_BOOL, 1},                                         // start the engine
-      {12, UV_BOOL, 1},                                         // automatic gearbox
-      {10, UV_INT, 2},                                          // first forward gear
-      {8, UV_FLOAT, 0},                                         // brake off
-      {14, UV_FLOAT, 0x3f800000u},                              // full throttle
-      {6, UV_FLOAT, 0x3f800000u}, {7, UV_FLOAT, 0x3f800000u},  // both levers forward
+      {0.0f, 13, UV_BOOL, 1},                                               // start the engine
+      {0.0f, 12, UV_BOOL, 1},                                               // automatic gearbox
+      {0.0f, 10, UV_INT, 2},                                                // first forward gear
+      {0.0f, 8, UV_FLOAT, 0},                                               // brake off
+      {0.0f, 14, UV_FLOAT, 0x3f800000u},                                    // full throttle
+      {0.0f, 6, UV_FLOAT, 0x3f800000u}, {0.0f, 7, UV_FLOAT, 0x3f800000u},  // both levers forward
+      {0.1f, 32, UV_BOOL, 1},                                               // fire control on
+      {0.1f, 45, UV_BOOL, 1},                                               // the coaxial gun's trigger
   };
   t_stream_builder b({"i_physprior:physprior", "i_ze9:tank"});
-  b.Dword(1).Float(2.0f).Dword(static_cast<uint32_t>(std::size(entries)));
-  for (const t_entry& e : entries) b.Float(0.0f).Dword(static_cast<uint32_t>(e.channel)).Dword(e.type).Dword(e.word);
+  b.Dword(3).Float(2.0f).Dword(static_cast<uint32_t>(std::size(entries)));
+  for (const t_entry& e : entries) b.Float(e.time).Dword(static_cast<uint32_t>(e.channel)).Dword(e.type).Dword(e.word);
+  b.Dword(static_cast<uint32_t>(-1)).Dword(1).Dword(0);  // its own side, the controller, no records
+  return b;
+}
+
+// The target's executor: no script; it gives the target side 2 (the tank's is 1), listens as its
+// controller and reports its fire activity every second.
+t_stream_builder TargetWatch() {
+  t_stream_builder b({"i_physprior:physprior", "i_ze9:target"});
+  b.Dword(2).Float(0.0f).Dword(0);
+  b.Dword(2).Dword(1).Dword(0);
   return b;
 }
 
@@ -217,6 +231,12 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   t_unit_placement placement(0.0f, spot.x, 0.0f, spot.z);
   ASSERT_EQ(ze9->Message(MSG_SET_EDIT, &placement), 0);
   ASSERT_NE(CreateWith(man, "i_aiexecutor:tank", TankScript()), nullptr);
+  // The target: a second ze9 40 m ahead of the tank, in the line of its guns, on the other side.
+  h_object* target = CreateWith(man, "i_ze9:target");
+  ASSERT_NE(target, nullptr);
+  t_unit_placement ahead(0.0f, spot.x, 0.0f, spot.z + 40.0f);
+  ASSERT_EQ(target->Message(MSG_SET_EDIT, &ahead), 0);
+  ASSERT_NE(CreateWith(man, "i_aiexecutor:target", TargetWatch()), nullptr);
   // The frames keep pace with the clock, as a game's do: the sound is mixed in real time.
   ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0, true)), nullptr);
 }

@@ -297,6 +297,9 @@ TEST(AiExecutorTest, SendsEachScriptEntryOnceWhenItIsDueAndTicksFirst) {
     WriteDword(stream, UV_FLOAT);
     WriteFloat(stream, value);
   }
+  WriteDword(stream, static_cast<uint32_t>(-1));  // the vehicle keeps its side
+  WriteDword(stream, 0);                          // not its controller
+  WriteDword(stream, 0);                          // no record values
   h_object* exec = w.Create("i_aiexecutor", "tank", stream.str());
   ASSERT_NE(exec, nullptr);
   ASSERT_EQ(exec->Message(MSG_LINK, nullptr), 0);
