@@ -58,6 +58,7 @@ int32_t h_vehicle::test_shot(const t_segment* segment, t_colhit* out, h_unit* sh
   if (shooter == this) return 1;  // the vehicle's own shells never hit it
   const t_vec3 p0 = segment->from, p1 = segment->to;
   const t_vec3 path = p1 - p0;
+  const float length = path.length();
   t_vec3 own;
   get_position(&own);
 
@@ -65,16 +66,17 @@ int32_t h_vehicle::test_shot(const t_segment* segment, t_colhit* out, h_unit* sh
   bool hostile = false;
   const float energy = weapon ? weapon->calibre : 0.0f;
   if (shooter && weapon) {
-    const t_vec3 mid = (p0 + p1) * 0.5f;
-    const float d = std::max((mid - own).length(), 1.0f) * 0.01f;
-    const float delta = path.length() * energy * 0.01f / (d * d);
+    // d = max(|midpoint - own|, 1 m) x 0.01, taken squared without a root.
+    const t_vec3 off = (p0 + p1) * 0.5f - own;
+    const float d2 = std::max(vec3_dot(off, off), 1.0f) * 1e-4f;
+    const float delta = length * energy * 0.01f / d2;
     if (std::isfinite(delta)) {
       if (shooter->side(-1) == m_side) {
         m_fire_activity = std::max(m_fire_activity - delta * m_fire_modulation, 0.0f);
       } else {
         m_fire_activity += delta * m_fire_modulation;
         hostile = true;
-        if (listener && d < 0.2f && energy > kNearFireCalibre) {
+        if (listener && d2 < 0.2f * 0.2f && energy > kNearFireCalibre) {
           t_unit_value value;
           value.set_vector(path);
           value.value[0] = 1;
@@ -91,7 +93,6 @@ int32_t h_vehicle::test_shot(const t_segment* segment, t_colhit* out, h_unit* sh
     const t_sphere sphere{own, m_coarse_radius};
     if (crossman->segment_hits_sphere(segment, &sphere) == 1) return 1;
   }
-  const float length = path.length();
   // A path of no length has no direction to trace (the division would make it NaN).
   if (!(length >= kShortestPath) || !m_meshtech) return 1;
   const t_vec3 d = path / length;
