@@ -220,7 +220,12 @@ void h_tracked::ai_fire_order(const t_unit_record& order) {
     aim_gun_along(2, -lay);
     return;
   }
-  aim_gun_along(pair, lay);
+  if (aim_gun_along(pair, lay) && pair == 0 && m_fire_control) {
+    // The order switched fire control on: the stabilisers engage on the next step, and a mount
+    // that engages takes its present direction as the held one. The ordered direction is kept.
+    if (m_gun_stabilizer[0]) m_gun_mounts[0].tracking_active = 1;
+    if (m_gun_stabilizer[1]) m_turret_mounts[0].tracking_active = 1;
+  }
 }
 
 void h_tracked::burst_order(const t_unit_record& order) {

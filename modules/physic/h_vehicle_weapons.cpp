@@ -259,8 +259,14 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
           if (m_launcher_switch) m_animators[0].set_target(-1);
           if (gun.on_target) st.cycle_timer -= dt;
         } else {
+          // Released from the loading angle, a stabilised mount takes up the held direction
+          // again rather than holding the loading angle as its new direction.
+          if (gun.hold) gun.tracking_active = gun.tracking;
           gun.hold = 0;
-          if (m_launcher_lock) turret.hold = 0;
+          if (m_launcher_lock) {
+            if (turret.hold) turret.tracking_active = turret.tracking;
+            turret.hold = 0;
+          }
           if (m_launcher_switch) m_animators[0].set_target(1);
           st.cycle_timer -= dt;
         }
