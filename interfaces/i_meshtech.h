@@ -41,13 +41,18 @@ struct t_mesh_ray_hit {
   float v = 0;
 };
 
-// A hit mark on a model: where, which way the surface faces, its size and its flag word.
-struct t_mesh_decal {
+// A hole decal on a model (40 bytes): the world point, the unit direction of the shot, two
+// sizes, the colour and the weapon's decal flag (1 or 0).
+struct t_hole_decal {
   t_vec3 point;
-  t_vec3 normal;
-  float size = 0;
-  uint32_t flags = 0;
+  t_vec3 direction;
+  float size_one = 0;
+  float size_two = 0;
+  uint32_t colour = 0xFF000000u;
+  int32_t flag = 0;
 };
+static_assert(sizeof(t_hole_decal) == 40);
+using t_mesh_decal = t_hole_decal;
 
 class i_meshtech : public h_object {
  public:
@@ -99,4 +104,6 @@ class i_meshtech : public h_object {
   // The number of set_node_matrix calls so far, for the tests of the services that place nodes;
   // 0 where nobody counts them.
   virtual uint64_t set_matrix_calls() { return 0; }
+  // The decals add_decal took for the instance, oldest first; null where nobody keeps them.
+  virtual const std::vector<t_hole_decal>* decals(uint32_t) { return nullptr; }
 };

@@ -31,4 +31,6 @@ struct t_sight_record {
   float splash_dirt = 0;
 
   uint32_t restore = 0;  // set by a restore channel; cleared when the sight is handed out
+
+  float condition = 1.0f;  // 1.0 intact; sight damage lowers it towards 0
 };

@@ -91,6 +91,7 @@ const t_setting kSettings[] = {
     {"weapon_wear", "u", "1", ENV_FIELD(weapon_wear)},
     {"range_in_fog", "u", "0", ENV_FIELD(range_in_fog)},
     {"fog_start", "f", "500", ENV_FIELD(fog_start)},
+    {"impulse_damage", "u", "0", ENV_FIELD(impulse_damage)},
 };
 #undef ENV_FIELD
 

@@ -227,6 +227,10 @@ class h_meshtech final : public i_meshtech {
     inst->decals.push_back(*decal);
     return 0;
   }
+  const std::vector<t_hole_decal>* decals(uint32_t instance) override {
+    const t_instance* inst = Instance(instance);
+    return inst ? &inst->decals : nullptr;
+  }
 
   int32_t collect_nodes(uint32_t instance, uint32_t start, uint32_t mask, std::vector<uint32_t>* out) override {
     const t_instance* inst = Instance(instance);

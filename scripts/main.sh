@@ -15,6 +15,8 @@ game=build/release/demo
 rm -rf "$game"
 mkdir -p "$game/levels/level01"
 cp data/demo/world.ca data/demo/env.pd data/demo/weapons.tbl "$game/"
+# The target's armour picture ("<mesh>_armor"), which the texture manager finds in its folder.
+cp data/demo/ze9_armor.bmp "$game/"
 # The level's parameters (the radiosity's settings), and the folder of the radiosity's picture.
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"
@@ -91,6 +93,16 @@ fire() {
     echo "  fire: no log"
 }
 
+# The hits reported to the statistics service, and the target's state after its last hit: its
+# integrity, damage mask and whether a hit killed it.
+hits() {
+  awk '/hit report:/ { n++; if ($0 ~ /flags 0x[23][0-9A-F] /) kills++ }
+       /i_ze9:target: hit:/ { line = $0; sub(/.*hit: /, "", line); if (line ~ /killed 1/) killed = 1 }
+       END { printf "  hits: %d reported to i_statistic (%d of them kills)\n", n, kills;
+             if (line) printf "  target after its last hit: %s%s\n", line, killed ? " (it was killed)" : "";
+             else print "  target: no hit was logged" }' "$1" 2>/dev/null || echo "  hits: no log"
+}
+
 echo "== 1. run the demo level: generate its ${size} x ${size} terrain, place its flora and run 200 frames (5 s, with sound)"
 check "no grid cache before the first run" test ! -e "$cache"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
@@ -100,6 +112,7 @@ echo "    material object's four written to the grid cache $cache"
 flora run1.log
 tank run1.log
 fire run1.log
+hits run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp

@@ -344,12 +344,6 @@ int32_t h_tracked::position(t_vec3* out) {
   return 0;
 }
 
-int32_t h_tracked::apply_impulse(const t_vec3* point, const t_vec3* impulse, uint32_t, h_unit*, uint32_t) {
-  // The module damage of impacts waits for the damage model; the hull takes the impulse.
-  if (point && impulse) hull.apply_impulse(t_force{*impulse, *point - hull.position, 0});
-  return 0;
-}
-
 int32_t h_tracked::add_path_point(const t_vec3*) {
   Log("ERROR! ADD_AI_POINT!");
   return 0;

@@ -41,11 +41,11 @@ class h_tracked : public h_vehicle {
                         uint32_t flags) override;
   int32_t add_path_point(const t_vec3* point) override;
   float get_indexed_value(int32_t index) override;
-  int32_t init_params(const t_init_params*) override { return 3; }
+  int32_t init_params(const t_init_params* record) override;
 
   // ---- class operations ----
   int32_t position(t_vec3* out) override;
-  int32_t damage_module(int32_t, float, h_unit*) override { return 0; }
+  int32_t damage_module(int32_t index, float amount, h_unit* shooter) override;
   void describe_parameters() override;
   void build_running_gear() override;
   h_rigid_body* hull_body() override { return &hull; }
@@ -69,6 +69,23 @@ class h_tracked : public h_vehicle {
   void update_hull_contact_points();
   void reset_modules();
   void bind_road_wheels();
+
+  // ---- module damage, impulses and the load-out (h_tracked_damage.cpp) ----
+  // A blow J at world point P may break a track, stall the engine or damage a sight; only a
+  // blow stronger than 0.2 x the hull mass, and then more often the stronger it is.
+  void impulse_damage(const t_vec3& point, const t_vec3& impulse);
+  // The hull takes the blow; the road wheels' shock reserves fall with it (not for the trench
+  // digger's own reaction).
+  void hull_impulse(const t_vec3& point, const t_vec3& impulse);
+  // The ammunition goes up: the kill credit, the sound, every other module destroyed, the
+  // engine, the hole, the destruction effect and the stations emptied.
+  void explode_ammunition();
+  // The occupant of crew seat `seat` takes a piercing hit of energy 3.0 and the mask gets `bit`,
+  // when amount is above 0.01.
+  void crew_place_hit(size_t seat, uint32_t bit, float amount, h_unit* shooter);
+  // Maximum strength and the seven damage indicators from the module health.
+  void update_damage_summary();
+  float module_health(int32_t index) const;
 
   // ---- control channels (h_tracked_channels.cpp) ----
   // Gear request of command 10.

@@ -37,6 +37,7 @@
 #include "t_part_table.h"
 #include "t_prop_item.h"
 #include "t_sight_record.h"
+#include "t_vehicle_damage_state.h"
 #include "t_vehicle_step_state.h"
 #include "t_weapon_station.h"
 
@@ -66,8 +67,9 @@ class i_trackeff;
 class i_message;
 class i_weapons;
 class t_state_buffer;
+struct t_hit_report;
 
-class h_vehicle : public h_unit, public t_vehicle_step_state {
+class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_damage_state {
  public:
   static constexpr int LINK_COUNT = 28;
   static constexpr int PART_NODE_COUNT = 102;
@@ -581,8 +583,7 @@ class h_vehicle : public h_unit, public t_vehicle_step_state {
   // Recounts the live crew and the crew-present bytes from the four crew seats (at least four
   // seats; nothing otherwise) and restarts the crew-watch timer.
   void count_crew();
-  // The crew's reaction to a hit and the player's kill and hit messages: hooks that the damage
-  // model fills; here they do nothing.
+  // The crew's reaction to a hit and the player's kill and hit messages (h_vehicle_hit.cpp).
   virtual void crew_hit_speech(float ratio);
   virtual void report_to_shooter(h_unit* shooter, bool hit, float energy);
 
@@ -594,6 +595,17 @@ class h_vehicle : public h_unit, public t_vehicle_step_state {
   // The vehicle's own random stream, opened under the object's name on first use (-1 without
   // the random service).
   int32_t random_stream();
+
+  // ---- damage model (h_vehicle_hit.cpp) ----
+  // Alive: strength at least 0.01, a live crew and no fire.
+  bool alive_test();
+  // Plays sound i of the part table at the hull (sound flags | 0xE, volume 1.0); false without it.
+  bool play_hull_sound(int32_t index);
+  // A hit whose damage got through at world point `at` along d, depth sqrt(damage): the hole,
+  // then (unless kill_by_hit) crew, passengers, a shaken module, fire and the modules on the
+  // path, then the integrity.
+  void penetrate(const t_hit* hit, const t_vec3& at, const t_vec3& d, float depth, float thickness, bool user_target,
+                 int32_t module_total, t_hit_report* report);
 
   // one byte per looping sound (the steps' other timers and words: t_vehicle_step_state)
   std::array<uint8_t, SOUND_COUNT> m_sound_playing{};

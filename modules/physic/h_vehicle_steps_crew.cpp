@@ -79,10 +79,6 @@ void h_vehicle::crew_step(float dt) {
   mover->board(this, &seat, 0);
 }
 
-void h_vehicle::crew_hit_speech(float) {}
-
-void h_vehicle::report_to_shooter(h_unit*, bool, float) {}
-
 void h_vehicle::resolve_damage_events() {
   // A name from a peer's record resolves only to a unit: anything else counts as not found, so
   // a record cannot make another kind of object pass for an attacker.

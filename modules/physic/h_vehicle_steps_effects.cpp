@@ -261,7 +261,7 @@ void h_vehicle::digger_step(float dt) {
   t_vec3 stop;
   if (stop_impulse(&point, &stop) == 0) {
     const t_vec3 brake = stop * -kDigBrake;
-    m_own_recoil = 1;
+    m_own_recoil = 2;  // the digger's own reaction: the road wheels feel no shock from it
     apply_impulse(&point, &brake, 0, nullptr, 0);
     m_own_recoil = 0;
   }

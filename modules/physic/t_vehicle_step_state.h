@@ -74,7 +74,7 @@ struct t_vehicle_step_state {
   // 4 x station + 1 (loading sound).
   uint32_t m_sound_events = 0;
   uint32_t m_shot_events = 0;
-  uint8_t m_own_recoil = 0;  // set while the vehicle applies an impulse of its own
+  uint8_t m_own_recoil = 0;  // set while the vehicle applies an impulse of its own (2: the trench digger's)
 
   // type switches of the part tables and their animations
   uint32_t m_launcher_switch = 0;

@@ -1,0 +1,397 @@
+// The tracked chassis's module damage: what damage to each of the 37 modules does to the tank (a
+// broken track, a stalled engine, lost gears, slow drives, switched-off stabilisers, a slower
+// loader, damaged sights, a hurt crew, the ammunition going up), the maximum strength and the
+// dashboard's damage indicators it leaves; the blows on the hull (apply_impulse) and the load-out
+// handed in from outside (init_params).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "h_tracked.h"
+#include "i_explgen.h"
+#include "i_meshtech.h"
+#include "i_statistic.h"
+#include "t_init_params.h"
+
+namespace {
+
+constexpr int32_t kAmmunition = 9;
+constexpr int32_t kMainGun = 29;
+constexpr int32_t kExplosionSound = 10;
+constexpr uint32_t kExplosionEvent = 2;
+constexpr uint32_t kMoveAllowed = 1;  // bit of the drive flags
+constexpr uint32_t kNotifyHit = 2;
+constexpr float kCrewHitEnergy = 3.0f;
+constexpr uint32_t kDestructionKind = 11;
+constexpr float kDestructionStrength = 1000.0f;
+constexpr uint8_t kDiggerReaction = 2;  // m_own_recoil while the trench digger pushes the hull
+
+// Mask bits by what was damaged.
+constexpr uint32_t kMaskAmmunition = 0x80;
+constexpr uint32_t kMaskEngine = 0x10;
+constexpr uint32_t kMaskSights = 0x20;
+constexpr uint32_t kMaskGuns = 0x40;
+constexpr uint32_t kMaskTrack = 0x100;
+constexpr uint32_t kMaskLoader = 0x200;
+constexpr uint32_t kMaskFireControl = 0x400;
+constexpr uint32_t kMaskTransmission = 0x800;
+constexpr uint32_t kMaskFuelTank = 0x1000;
+constexpr uint32_t kMaskDrives = 0x2000;
+constexpr uint32_t kMaskCooling = 0x8000;
+
+// Modules 14, 15, 17 and 19: the sight kind each damages and its log line.
+struct t_sight_module {
+  int32_t module;
+  size_t kind;
+  const char* line;
+};
+constexpr t_sight_module kSightModules[] = {{14, 0, "DRIVER Sight damage!"},
+                                            {15, 1, "GUNNER Sight damage!"},
+                                            {17, 2, "COMMANDER Sight damage!"},
+                                            {19, 3, "AAMG Sight damage!"}};
+
+int32_t Count(uint32_t n) { return static_cast<int32_t>(std::min<uint32_t>(n, std::numeric_limits<int32_t>::max())); }
+
+}  // namespace
+
+float h_tracked::module_health(int32_t index) const {
+  return index >= 0 && static_cast<size_t>(index) < m_modules.size() ? m_modules[static_cast<size_t>(index)].health
+                                                                      : 1.0f;
+}
+
+int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
+  if (index < 0 || static_cast<size_t>(index) >= m_modules.size()) return 0;
+  float& health = m_modules[static_cast<size_t>(index)].health;
+
+  if (index == kAmmunition && health > 0.0f) {
+    health -= x;
+    m_damaged_state |= kMaskAmmunition;
+    const float r = random(1.0f, 0.0f);
+    if (r > health) {
+      explode_ammunition();
+    } else {
+      // The shells that survive: each slot keeps a random share of what is left.
+      for (t_ammo_slot& slot : m_stations[0].slots) {
+        const float share = random(std::max(health, 0.0f), 0.0f);
+        slot.count = static_cast<int32_t>(static_cast<float>(slot.count) * share);
+      }
+    }
+  } else {
+    health -= x;
+  }
+  health = std::clamp(health, 0.0f, 1.0f);
+  const float h = health;
+
+  switch (index) {
+    case 0:
+      m_engine.running = 0;
+      m_engine.torque_scale *= h;
+      m_engine.charge *= random(1.0f, 0.0f);
+      if (h < 0.1f) m_engine.destroyed = 1;
+      m_damaged_state |= kMaskEngine;
+      break;
+    case 1:
+    case 2: {
+      const bool left = index == 1;
+      if (h < 0.6f) {
+        h_track& track = left ? left_track : right_track;
+        const int32_t wheels = static_cast<int32_t>(track.wheels.size()) - (left ? 0 : 1);
+        const int32_t k = static_cast<int32_t>(random(static_cast<float>(wheels), 0.0f));
+        track.break_track(k);
+        m_status.word[STATUS_FLAGS] &= ~kMoveAllowed;
+        m_damaged_state |= kMaskTrack;
+      }
+      (left ? hull.left_control_max : hull.right_control_max) = (h + 1.0f) / 2.0f;
+      break;
+    }
+    case 3: {
+      const uint32_t k = static_cast<uint32_t>(random(static_cast<float>(m_engine.top_gear + 1), 0.0f));
+      if (k <= m_engine.top_gear && k < t_engine::GEAR_COUNT) m_engine.gear_ratio[k] = 0.0f;
+      m_damaged_state |= kMaskTransmission;
+      break;
+    }
+    case 4: {
+      h_turret_mount& mount = m_turret_mounts[0];
+      m_mount_damage[0] = 1.0f - h;
+      mount.powered_rate *= h;
+      mount.manual_rate *= h;
+      if (random(1.0f, 0.0f) < 0.5f) mount.powered = 0;
+      m_damaged_state |= kMaskDrives;
+      break;
+    }
+    case 5: {
+      h_gun_mount& mount = m_gun_mounts[0];
+      m_mount_damage[1] = 1.0f - h;
+      mount.powered_rate *= h;
+      mount.manual_rate *= h;
+      if (random(1.0f, 0.0f) < 0.5f) mount.powered = 0;
+      m_damaged_state |= kMaskDrives;
+      break;
+    }
+    case 6:
+      if (h < 0.5f) m_gun_stabilizer[1] = 0;
+      m_damaged_state |= kMaskFireControl;
+      break;
+    case 7:
+      if (h < 0.5f) m_gun_stabilizer[0] = 0;
+      m_damaged_state |= kMaskFireControl;
+      break;
+    case 8:
+      if (!m_autoloader) break;
+      if (h < 0.01f) health = 0.01f;
+      m_reload_factor = 1.0f / health;
+      m_damaged_state |= kMaskLoader;
+      break;
+    case 10:
+      m_fuel_leak = (1.0f - h) * 100.0f;
+      m_damaged_state |= kMaskFuelTank;
+      break;
+    case 11:
+    case 20:
+      m_engine.cooling = h;
+      m_damaged_state |= kMaskCooling;
+      break;
+    case 12:
+      m_aims[0].time_factor = (random(1.0f, 0.0f) - 0.5f) * (1.0f - h) + 1.0f;
+      m_damaged_state |= kMaskFireControl;
+      break;
+    case 13:
+      if (h < 0.5f) {
+        m_gun_stabilizer[0] = m_gun_stabilizer[1] = 0;
+        m_reload_factor = std::max(m_reload_factor, 2.0f);
+      }
+      m_damaged_state |= kMaskFireControl;
+      break;
+    case 14:
+    case 15:
+    case 17:
+    case 19:
+      for (const t_sight_module& s : kSightModules) {
+        if (s.module != index) continue;
+        for (t_sight_record& sight : m_sights_of[s.kind]) {
+          const float v = random(x, 0.0f);
+          if (random(1.0f, 0.0f) < x) sight.condition = std::clamp(sight.condition - v, 0.0f, 1.0f);
+        }
+        Log(s.line);
+      }
+      m_damaged_state |= kMaskSights;
+      break;
+    case 18:
+      m_range_spread = random(0.1f, 0.0f);
+      m_range_finder_max *= random(1.0f, 0.0f);
+      m_damaged_state |= kMaskFireControl;
+      break;
+    case 32:
+    case kMainGun: {
+      float& gun = m_modules[kMainGun].health;
+      if (index == 32) gun = std::clamp(gun - x, 0.0f, 1.0f);
+      if (gun < 0.5f) {
+        m_part_nodes[3] = 0;
+        m_stations[0].weapon = nullptr;
+        m_stations[0].muzzle_role = -1;
+      }
+      m_damaged_state |= kMaskGuns;
+      break;
+    }
+    case 30:
+    case 31: {
+      // 31 the machine-gun point (station 1, role 5), 30 the machine gun (station 2, role 41).
+      if (h < 0.3f) {
+        const size_t station = index == 31 ? 1 : 2;
+        m_part_nodes[index == 31 ? 5 : 41] = 0;
+        m_stations[station].weapon = nullptr;
+        m_stations[station].muzzle_role = -1;
+      }
+      m_damaged_state |= kMaskGuns;
+      break;
+    }
+    case 33: {
+      const float r1 = random(1.0f, 0.0f);
+      hull.accelerator = r1 * r1;
+      hull.brake = random(1.0f, 0.0f) > 0.5f ? 1.0f : 0.0f;
+      hull.drive_engagement = 1.0f;
+      ai_driver = 0;
+      m_crew_present[0] = 0;
+      m_fire_activity += 5000.0f;
+      crew_place_hit(0, 0x1, x, shooter);
+      break;
+    }
+    case 34:
+      m_fire_activity += 5000.0f;
+      crew_place_hit(1, 0x2, x, shooter);
+      break;
+    case 35:
+      m_fire_activity += 10000.0f;
+      crew_place_hit(2, 0x4, x, shooter);
+      break;
+    case 36:
+      crew_place_hit(3, 0x8, x, shooter);
+      break;
+    default:
+      break;
+  }
+  update_damage_summary();
+  return 0;
+}
+
+void h_tracked::crew_place_hit(size_t seat, uint32_t bit, float amount, h_unit* shooter) {
+  if (m_seats.size() <= seat || amount <= 0.01f || !m_seats[seat].occupant) return;
+  const t_hit hit(HIT_PIERCING, t_vec3(), t_vec3(), t_vec3(), kCrewHitEnergy, nullptr, nullptr, shooter, 0.0f);
+  m_seats[seat].occupant->hit(&hit);
+  m_damaged_state |= bit;
+}
+
+void h_tracked::explode_ammunition() {
+  i_statistic* statistic = dynamic_cast<i_statistic*>(m_statistic);
+  if (statistic && m_last_shooter) {
+    statistic->add_killer(m_last_shooter, this, 1);
+    Log("add_killer");
+  }
+  if (play_hull_sound(kExplosionSound)) m_sound_events |= kExplosionEvent;
+
+  m_modules[kAmmunition].health = 0.0f;
+  for (int32_t j = 0; static_cast<size_t>(j) < m_modules.size(); ++j)
+    if (j != kAmmunition) damage_module(j, 1.0f, nullptr);
+
+  t_vec3 at = hull.position;
+  m_engine.destroyed = 1;
+  hull.brake = 1.0f;
+  t_vec3 module_at;
+  if (get_module_position(kAmmunition, &module_at) == 0) at = module_at;
+
+  if (m_meshtech) {
+    t_hole_decal decal;
+    decal.point = at;
+    decal.direction = t_vec3(0, -1, 0);
+    decal.size_one = 3.0f;
+    decal.size_two = 0.5f;
+    m_meshtech->add_decal(m_model_instance, 0, &decal);
+  }
+  if (m_weapons && m_explgen) {
+    const t_weapon_data* weapon = m_weapons->find(&m_destruction_class);
+    const t_ammo_data* ammo = m_weapons->get_entry(&m_destruction_class, 1);
+    if (weapon && ammo) {
+      const t_effect_explosion effect(weapon, ammo, at, t_vec3(0, 1, 0), kDestructionStrength, kDestructionKind,
+                                      t_vec3(0, 1, 0));
+      m_explgen->spawn(&effect.head);
+    }
+  }
+  for (t_weapon_station& station : m_stations) station.weapon = nullptr;
+  m_alive = 0;
+}
+
+void h_tracked::update_damage_summary() {
+  float strength = 1.0f;
+  int32_t noded = 0;
+  for (int32_t i = 0; i < MODULE_COUNT; ++i)
+    if (has_module(i)) {
+      strength += module_health(i);
+      ++noded;
+    }
+  if (noded > 0) strength /= static_cast<float>(noded);
+  auto h = [this](int32_t i) { return module_health(i); };
+  strength *= (0.7f * h(1) + 0.3f) * (0.7f * h(2) + 0.3f) * h(0) * h(kMainGun) * (0.9f * h(5) + 0.1f) *
+              (0.9f * h(4) + 0.1f);
+  m_max_strength = strength;
+
+  const float indicators[7] = {
+      1.0f - h(1),
+      1.0f - h(2),
+      1.0f - (h(3) + h(11) + h(20)) * h(0) * 0.3333f,
+      1.0f - h(kMainGun) * (0.5f + 0.5f * h(30)),
+      1.0f - h(12) * h(13) * h(8),
+      1.0f - 0.9f * h(4) - 0.1f * h(6),
+      1.0f - 0.9f * h(5) - 0.1f * h(7),
+  };
+  for (size_t i = 0; i < 7; ++i) damage_indicators[i] = std::clamp(indicators[i], 0.0f, 1.0f);
+}
+
+// ---- blows on the hull ----
+
+int32_t h_tracked::apply_impulse(const t_vec3* point, const t_vec3* impulse, uint32_t push, h_unit*,
+                                 uint32_t damage) {
+  if (!point || !impulse) return 0;
+  if (push != 0) {
+    m_settle_time = 0.0f;
+    if (impulse->length() > 0.3f * hull.mass) notify_crew(kNotifyHit);
+  }
+  const t_env_params* params = m_env ? m_env->get_params() : nullptr;
+  if (params && params->impulse_damage != 0 && damage != 0) impulse_damage(*point, *impulse);
+  hull_impulse(*point, *impulse);
+  return 0;
+}
+
+void h_tracked::impulse_damage(const t_vec3&, const t_vec3& impulse) {
+  if (!(hull.mass > 0.0f)) return;
+  const float m = impulse.length() / hull.mass;
+  if (!(m > 0.2f)) return;
+  const float r1 = random(1.0f, 0.0f);
+  const float r2 = random(1.0f, 0.0f);
+  if (r2 <= r1 / m) return;
+  const float l = random(1.0f, 0.0f) * 6.0f;
+  if (l < 0.5f) {
+    left_track.break_track(3);
+  } else if (l < 1.0f) {
+    right_track.break_track(3);
+  } else if (l < 3.0f) {
+    m_engine.running = 0;
+  } else {
+    const int32_t module = l < 4.0f ? 15 : l < 5.0f ? 14 : 17;
+    damage_module(module, random(1.0f, 0.0f), nullptr);
+  }
+}
+
+void h_tracked::hull_impulse(const t_vec3& point, const t_vec3& impulse) {
+  hull.apply_impulse(t_force{impulse, point - hull.position, 0});
+  if (m_own_recoil == kDiggerReaction) return;
+  const float share = m_own_recoil != 0 ? 0.0001f : 0.00002f;
+  const float blow = impulse.length();
+  const size_t wheels = std::min(road_wheels.size(), static_cast<size_t>(std::max(wheel_count, 0)));
+  for (size_t i = 0; i < wheels; ++i) {
+    const float r = random(1.0f, m_first_update ? 0.0f : 0.1f);
+    road_wheels[i].dust_distance -= share * r * blow * wheel_shock_scale;
+  }
+}
+
+// ---- the load-out ----
+
+int32_t h_tracked::init_params(const t_init_params* record) {
+  if (!record) return 1;
+  Log("init_params!!!!!!!");
+  m_engine.fuel = static_cast<double>(record->fuel);
+  m_engine.temperature = record->engine_temperature;
+
+  t_weapon_station* stations = m_stations.data();
+  stations[0].slots[0].count = Count(record->armour_piercing);
+  stations[0].slots[1].count = Count(record->high_explosive);
+  stations[0].slots[2].count = Count(record->hollow_charge);
+  stations[0].slots[3].count = Count(record->missiles);
+  stations[1].slots[0].count = Count(record->coaxial_cartridges);
+  stations[2].slots[0].count = Count(record->mg_cartridges);
+  stations[4].slots[4].count = Count(record->smoke_charges);
+  stations[5].slots[4].count = Count(record->smoke_charges);
+  const float accuracy = std::isnan(record->main_gun_accuracy) ? 1.0f : record->main_gun_accuracy;
+  stations[0].accuracy_factor = std::clamp(accuracy, 0.9f, 1.0f);
+
+  const std::vector<std::string>* lists[SIGHT_KINDS] = {&record->driver_sights, &record->gunner_sights,
+                                                        &record->commander_sights, &record->aa_sights};
+  const char* const prefixes[SIGHT_KINDS] = {"driver ", "gunner ", "comm ", "aa "};
+  for (size_t kind = 0; kind < SIGHT_KINDS; ++kind) {
+    std::vector<t_sight_record>& sights = m_sights_of[kind];
+    const std::string node_name = sights.empty() ? std::string() : sights[0].node_name;
+    const std::vector<std::string>& names = *lists[kind];
+    sights.resize(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      t_sight_record& sight = sights[i];
+      sight.name = names[i];
+      Log(prefixes[kind] + names[i]);
+      sight.node_name = node_name;
+      Log("chunk " + node_name);
+      sight.node = m_meshtech ? m_meshtech->find_node(m_model_instance, &node_name) : 0;
+    }
+  }
+  m_fire_fighting = record->fire_fighting;
+  bind_sights_and_lights();
+  m_hatches_open = 0;
+  return 0;
+}
