@@ -44,7 +44,7 @@ int32_t h_tracked::query(int32_t channel, t_unit_value* value, uint32_t) {
       break;
     }
     default:
-      break;
+      return query_drive(channel, value);
   }
   return 0;
 }
@@ -82,7 +82,7 @@ int32_t h_tracked::command(int32_t channel, t_unit_value* value, uint32_t) {
       hull.accelerator = value->as_float();
       break;
     default:
-      break;
+      return command_drive(channel, value);
   }
   return 0;
 }
