@@ -17,7 +17,8 @@ constexpr float kCameraDt = 0.025f;
 // Segment traces meet a level ground at the given height; everything else answers nothing.
 class t_ground_coldet final : public i_coldet {
  public:
-  explicit t_ground_coldet(i_objman* man, float height) : i_coldet(man, "i_coldet:ground", OF_CACHED), m_y(height) {}
+  t_ground_coldet(i_objman* man, const std::string& name, float height)
+      : i_coldet(man, "i_coldet:" + name, OF_CACHED), m_y(height) {}
   int32_t trace_segment(const t_segment* s, t_colhit* out, h_unit*, int32_t, int32_t) override {
     const float a = s->from.y - m_y, b = s->to.y - m_y;
     if (a * b > 0 || a == b) return 1;
@@ -126,7 +127,7 @@ TEST(ChaseCameraTest, GroundUnderTheCameraLiftsTheEyeOnly) {
   t_tracked_world w;
   h_tracked* t = LevelTank(w);
   const t_vec3 p = t->hull.position;
-  auto* ground = new t_ground_coldet(&w.man, p.y + 9.5f);  // 0.5 below the camera point
+  auto* ground = new t_ground_coldet(&w.man, "near", p.y + 9.5f);  // 0.5 below the camera point
   w.man.AddToGroup(ground, nullptr);
   t->m_coldet = ground;
   t->chase_camera_step(kCameraDt);
@@ -137,7 +138,7 @@ TEST(ChaseCameraTest, GroundUnderTheCameraLiftsTheEyeOnly) {
   EXPECT_NEAR(m._43, p.z - 10.0f - 0.05f + 0.75f * up.z, 1e-4f);
   EXPECT_NEAR(t->m_camera_point.y, p.y + 10.0f, 1e-5f);
   // Ground more than 0.75 below leaves the eye at the camera point.
-  t->m_coldet = new t_ground_coldet(&w.man, p.y + 9.0f);
+  t->m_coldet = new t_ground_coldet(&w.man, "far", p.y + 9.0f);
   w.man.AddToGroup(t->m_coldet, nullptr);
   t->chase_camera_step(kCameraDt);
   EXPECT_NEAR(CameraView(t)._42, p.y + 10.0f, 1e-4f);
