@@ -322,7 +322,9 @@ TEST(AiExecutorTest, SendsEachScriptEntryOnceWhenItIsDueAndTicksFirst) {
   tick();
   EXPECT_EQ(Query(t, 6).as_float(), 1.0f);  // sent once
   EXPECT_EQ(Query(t, 7).as_float(), -0.25f);
-  // Saved as it was read.
+  // Saved as it was read, with the optional lists at their end: no orders, the camera off.
+  WriteDword(stream, 0);
+  WriteDword(stream, 0);
   EXPECT_EQ(SavedBytes(exec), stream.str());
 }
 
