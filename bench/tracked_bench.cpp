@@ -153,6 +153,7 @@ std::vector<h_tracked*> Tanks() {
       t->m_seats[s].occupant = crew;
       t->m_seats[s].inside = 1;
     }
+    Command(t, 92, UV_BOOL, 1);  // the driver's seat is the user's: the channels drive
     Command(t, 13, UV_BOOL, 1);
     Command(t, 12, UV_BOOL, 1);
     Command(t, 10, UV_INT, 2);
@@ -211,6 +212,42 @@ void BM_TwentyBareHullsStep(benchmark::State& state) {
   state.counters["speed_mps"] = hulls[0]->hull.velocity.length();
 }
 BENCHMARK(BM_TwentyBareHullsStep);
+
+// The same twenty tanks driven by the computer: the driver's seat handed back (command 92) and a
+// move-to order 1.5 km ahead at 8 m/s, with the tactics stand-in answering the formation
+// requests. Compare with BM_TwentyTanksStep of the same run (goal: at most 1.1 times it).
+void BM_TwentyTanksAiDriven(benchmark::State& state) {
+  static const bool tactics = World().Create("i_tactics", "tactics") != nullptr;
+  std::vector<h_tracked*> tanks = Tanks();
+  if (!tactics || tanks.size() != static_cast<size_t>(kCount)) {
+    state.SkipWithError("the player's tank or the tactics stand-in is not created");
+    return;
+  }
+  for (h_tracked* t : tanks) {
+    Command(t, 92, UV_BOOL, 0);
+    t_order order;
+    order.type = ORD_SET_MOVE_TO;
+    order.destination = t->hull.position + t->hull.forward * 1500.0f;
+    order.radius = 3.0f;
+    order.value = 8.0f;
+    t->order(&order);
+  }
+  for (int k = 0; k < kWarmUp; ++k)
+    for (h_tracked* t : tanks) t->tick(kDt);
+  int64_t steps = 0, allocations = 0;
+  for (auto _ : state) {
+    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+    for (h_tracked* t : tanks) t->tick(kDt);
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    ++steps;
+    benchmark::DoNotOptimize(tanks[0]->hull.position);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["speed_mps"] = tanks[0]->hull.velocity.length();
+  state.counters["ai_driven"] = tanks[0]->hull.gear_flag;
+}
+BENCHMARK(BM_TwentyTanksAiDriven);
 
 #if defined(CORE_BENCH_BULLET)
 // Twenty 44 t boxes on 16 wheels each (8 a side, as the tank has), in one dynamics world on a

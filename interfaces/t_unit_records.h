@@ -251,3 +251,57 @@ struct t_order {
   uint32_t fixed_heading = 0;
 };
 static_assert(offsetof(t_order, radius) == 8 * 4 && offsetof(t_order, follow_offset) % 4 == 0);
+
+// ---- t_dashboard ---------------------------------------------------------------------------
+
+// The dashboard of a tracked vehicle (h_unit::get_status), 39 words; some hold floats bit for
+// bit. Words 0, 12 and 15 are not written.
+enum : uint32_t {
+  DASH_WEAPON_MODE = 1,
+  DASH_HEADING = 2,         // float
+  DASH_TURRET_YAW = 3,      // float
+  DASH_COMMANDER_YAW = 4,   // float
+  DASH_ACCELERATOR = 5,     // float
+  DASH_BRAKE = 6,           // float
+  DASH_CLUTCH = 7,          // float
+  DASH_SPEED = 8,           // float, absolute forward speed
+  DASH_ROTATION = 9,        // float
+  DASH_TEMPERATURE = 10,    // float
+  DASH_FUEL = 11,           // float
+  DASH_ONE = 13,            // 1
+  DASH_GEAR = 14,
+  DASH_LEFT_DRIVE = 16,     // float
+  DASH_RIGHT_DRIVE = 17,    // float
+  DASH_AUTO_GEAR = 18,
+  DASH_COMMANDER_CONTROL = 19,
+  DASH_LOADING_ANGLE = 20,
+  DASH_STABILISED = 21,
+  DASH_AIM_DISTANCE = 22,   // float
+  DASH_STATION4_READY = 23,
+  DASH_STATION5_READY = 24,
+  DASH_MAIN_AMMO = 25,      // 25..28: station 0's counts of kinds 0..3
+  DASH_COAX_AMMO = 29,
+  DASH_STATION2_AMMO = 30,
+  DASH_MAIN_READY = 31,
+  DASH_MANUAL_RANGE = 32,
+  DASH_MOVABLE_PARTS = 33,
+  DASH_EXTRA_YAW = 34,      // float
+  DASH_STARTER = 35,        // float, 0..1
+  DASH_POWER = 36,
+  DASH_THREE = 37,          // 3
+  DASH_CHAMBERED_4_5 = 38,
+  DASH_WORDS = 39,
+};
+
+struct t_dashboard {
+  uint32_t word[DASH_WORDS] = {};
+
+  float float_at(int i) const {
+    float f;
+    std::memcpy(&f, &word[i], sizeof f);
+    return f;
+  }
+  void set_float_at(int i, float f) { std::memcpy(&word[i], &f, sizeof f); }
+  void set_int_at(int i, int32_t v) { word[i] = static_cast<uint32_t>(v); }
+};
+static_assert(sizeof(t_dashboard) == 156);

@@ -7,16 +7,23 @@
 // vehicle's side, send 16-word record values (the AI orders), and report the vehicle's shots per
 // weapon station and its fire activity.
 //
+// Orders ({time, order record}) are handed to the vehicle's `order` once when they are due, and
+// the movement report adds the vehicle's heading, follow-done and arrived answers (queries 120 to
+// 122) and its dashboard's gear and speed. With the camera word set the executor switches the
+// vehicle's chase camera on (behind and above) and logs its eye once every simulated second.
+//
 // Stream: the links to the physics scheduler and to the vehicle, the report bits (1 the movement
 // line, 2 the fire line), the report's start time, then the script (a count and its entries:
 // time, channel, value type, value word), then the side to give the vehicle (-1: its own), the
-// controller flag and the record values (a count and 16 words each). An entry of value type
-// VALUE_RECORD sends the record whose index is its value word.
+// controller flag and the record values (a count and 16 words each), then, optional together (a
+// record that ends before them has none), the orders (a count and their entries) and the camera
+// word. An entry of value type VALUE_RECORD sends the record whose index is its value word.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "h_factory.h"
+#include "t_unit_records.h"
 #include "h_unit.h"
 #include "i_controller.h"
 #include "t_weapon_station.h"
@@ -33,6 +40,16 @@ constexpr uint32_t REPORT_MOVEMENT = 1;
 constexpr uint32_t REPORT_FIRE = 2;
 // The value type of a script entry that sends a record value.
 constexpr uint32_t VALUE_RECORD = 16;
+
+constexpr uint32_t ORDER_ENTRY_BYTES = 48;
+constexpr float CAMERA_AHEAD = -12.0f;
+constexpr float CAMERA_HEIGHT = 6.0f;
+
+// An order and when it is due. The unit word of a follow order is never read from a stream.
+struct t_order_entry {
+  float time = 0;
+  t_order order;
+};
 
 struct t_script_entry {
   float time = 0;
@@ -63,6 +80,11 @@ class h_aiexecutor final : public i_controller {
         .custom(
             "script", [this](t_bin_reader& in) { ReadScript(in); }, [this](t_bin_writer& out) { WriteScript(out); });
     DescribeFireFields(f);
+    f.custom(
+         "orders", [this](t_bin_reader& in) { ReadOrders(in); }, [this](t_bin_writer& out) { WriteOrders(out); })
+        .custom(
+            "camera", [this](t_bin_reader& in) { ReadCamera(in); },
+            [this](t_bin_writer& out) { out.write_u32(m_camera); });
   }
 
   // The controller's events: counted.
@@ -96,6 +118,76 @@ class h_aiexecutor final : public i_controller {
       out.write_u32(e.type);
       out.write_u32(e.word);
     }
+  }
+
+  // Per order: f32 time, u32 type, u32 wait word, f32 destination x, y, z, f32 direction x, y,
+  // z, f32 radius, f32 value, u32 trace word (48 bytes).
+  void ReadOrders(t_bin_reader& in) {
+    if (in.remaining() == 0) return;
+    uint32_t count = 0;
+    if (!in.read_u32(count, "order count")) return;
+    if (count > in.remaining() / ORDER_ENTRY_BYTES) {
+      in.fail("orders: " + std::to_string(count) + " entries, " + std::to_string(in.remaining()) + " bytes left");
+      return;
+    }
+    m_orders.assign(count, t_order_entry{});
+    for (t_order_entry& e : m_orders) {
+      t_order& o = e.order;
+      in.read_float(e.time, "order time");
+      in.read_u32(o.type, "order type");
+      in.read_u32(o.wait, "order wait");
+      for (float* f : {&o.destination.x, &o.destination.y, &o.destination.z, &o.direction.x, &o.direction.y,
+                       &o.direction.z, &o.radius, &o.value})
+        in.read_float(*f, "order value");
+      in.read_u32(o.trace, "order trace");
+    }
+  }
+
+  void WriteOrders(t_bin_writer& out) {
+    out.write_u32(static_cast<uint32_t>(m_orders.size()));
+    for (const t_order_entry& e : m_orders) {
+      const t_order& o = e.order;
+      out.write_float(e.time);
+      out.write_u32(o.type);
+      out.write_u32(o.wait);
+      for (float f : {o.destination.x, o.destination.y, o.destination.z, o.direction.x, o.direction.y, o.direction.z,
+                      o.radius, o.value})
+        out.write_float(f);
+      out.write_u32(o.trace);
+    }
+  }
+
+  void ReadCamera(t_bin_reader& in) {
+    if (in.remaining() == 0) return;
+    in.read_u32(m_camera, "camera");
+  }
+
+  // The orders that are due, each once.
+  void SendOrders() {
+    while (m_next_order < m_orders.size() && m_orders[m_next_order].time <= m_clock)
+      m_vehicle->order(&m_orders[m_next_order++].order);
+  }
+
+  // The movement answers and the dashboard's gear and speed; the chase camera's eye.
+  void ReportMovement() {
+    t_unit_value heading, follow_done, arrived;
+    m_vehicle->query(120, &heading, 0);
+    m_vehicle->query(121, &follow_done, 0);
+    m_vehicle->query(122, &arrived, 0);
+    t_dashboard dash;
+    const bool has_dash = m_vehicle->get_status(&dash) == 0;
+    char line[200];
+    std::snprintf(line, sizeof line, "report: heading %.3f, follow done %d, arrived %d, gear %d, speed %.2f m/s",
+                  static_cast<double>(heading.as_float()), follow_done.as_bool() ? 1 : 0, arrived.as_bool() ? 1 : 0,
+                  has_dash ? static_cast<int>(dash.word[DASH_GEAR]) : -1,
+                  static_cast<double>(has_dash ? dash.float_at(DASH_SPEED) : 0.0f));
+    Log(line);
+    if (!m_camera) return;
+    t_matrix eye;
+    m_vehicle->get_view_matrix(&eye, 0, 1, CAMERA_AHEAD, CAMERA_HEIGHT, 0.0f);
+    std::snprintf(line, sizeof line, "camera: eye at (%.2f, %.2f, %.2f)", static_cast<double>(eye._41),
+                  static_cast<double>(eye._42), static_cast<double>(eye._43));
+    Log(line);
   }
 
   int32_t OnGetPriority(t_msg* msg) {
@@ -189,6 +281,11 @@ class h_aiexecutor final : public i_controller {
     m_clock += dt;
     if (!m_vehicle) return 0;
     while (m_next < m_script.size() && m_script[m_next].time <= m_clock) Send(m_script[m_next++]);
+    SendOrders();
+    if (m_camera && !m_camera_on) {
+      m_vehicle->get_view_matrix(nullptr, 0, 1, CAMERA_AHEAD, CAMERA_HEIGHT, 0.0f);
+      m_camera_on = true;
+    }
     Report();
     return 0;
   }
@@ -212,6 +309,7 @@ class h_aiexecutor final : public i_controller {
                   static_cast<double>(m_clock), static_cast<double>(p.x), static_cast<double>(p.y),
                   static_cast<double>(p.z), static_cast<double>(speed.as_float()), static_cast<double>(travelled));
     Log(line);
+    ReportMovement();
   }
 
   std::string m_physprior_name = "i_physprior:physprior";
@@ -225,6 +323,10 @@ class h_aiexecutor final : public i_controller {
   uint32_t m_controller = 0;
   std::vector<t_unit_record> m_records;
   int32_t m_events = 0;
+  std::vector<t_order_entry> m_orders;
+  size_t m_next_order = 0;
+  uint32_t m_camera = 0;
+  bool m_camera_on = false;
   std::string m_group;  // the physics group the vehicles join (the empty name)
   float m_clock = 0;
   size_t m_next = 0;

@@ -103,6 +103,12 @@ hits() {
              else print "  target: no hit was logged" }' "$1" 2>/dev/null || echo "  hits: no log"
 }
 
+# The chase camera: the executor logs the tank camera's eye once a second; the last one.
+camera() {
+  awk '/camera: eye at/ { line = $0 } END { if (line) { sub(/.*camera: /, "", line); print "  chase camera: " line }
+             else print "  chase camera: no eye was logged" }' "$1" 2>/dev/null || echo "  chase camera: no log"
+}
+
 echo "== 1. run the demo level: generate its ${size} x ${size} terrain, place its flora and run 200 frames (5 s, with sound)"
 check "no grid cache before the first run" test ! -e "$cache"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
@@ -113,6 +119,7 @@ flora run1.log
 tank run1.log
 fire run1.log
 hits run1.log
+camera run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp

@@ -87,9 +87,27 @@ class h_tracked : public h_vehicle {
   void update_damage_summary();
   float module_health(int32_t index) const;
 
+  // ---- driving control and AI movement (h_tracked_drive.cpp) ----
+  // Once per tick while the computer drives: the movement state into the hull's inputs.
+  void drive(float dt);
+  void follow_leader(float dt, const t_vec3& p);
+  void steer(float dt, const t_vec3& w, float d, float s, bool steered);
+  void next_route_point(const t_vec3& p);
+  void final_point(const t_vec3& p);
+  void stuck_check(float dt, const t_vec3& p);
+
   // ---- control channels (h_tracked_channels.cpp) ----
   // Gear request of command 10.
   void request_gear(uint32_t gear);
+  // The rows of the driver, sights, crew seats, AI movement and controller
+  // (h_tracked_channels_drive.cpp), reached from the switches' default.
+  int32_t query_drive(int32_t channel, t_unit_value* value);
+  int32_t command_drive(int32_t channel, t_unit_value* value);
+  void controller_event(int32_t channel, const t_unit_value* value);
+  // The world matrix of a model node; false without the node or the model service.
+  bool node_matrix(uint32_t node, t_matrix* out);
+  // The dashboard (h_tracked_dashboard.cpp).
+  int32_t get_status(t_dashboard* out) override;
 
   // ---- fire channels (h_tracked_channels_fire.cpp) ----
   // The rows of the weapons, the mode search and the AI fire orders; false for a channel that
@@ -176,6 +194,17 @@ class h_tracked : public h_vehicle {
   uint8_t horn = 0;             // the horn sounds while set
   uint8_t external_target_free = 1;
   uint8_t external_hold = 0;
+  // The other external words (commands 96 to 102): stored for outside readers.
+  t_vec3 external_target;
+  uint32_t external_target_word = 0;
+  float external_distance = 0;
+  float external_speed = 0;
+  t_vec3 external_direction;
+  float external_radius = 0;
+  uint32_t external_mode = 0;
+  std::vector<t_vec3> external_route;  // emptied when the user takes the driver's seat back
+  uint8_t m_sight_restore_sound = 0;   // set by a restore channel
+  uint32_t m_controller_events = 0;    // the last channel handed to the controller
 
   // ---- crew flags of update_crew_flags ----
   uint8_t has_driver = 0;
@@ -184,7 +213,6 @@ class h_tracked : public h_vehicle {
   uint8_t commander_control = 0;
 
   // ---- update bookkeeping ----
-  float order_clock = 0;
   float state_age = 0;
   uint32_t tick_count = 0;
   uint8_t electric_power = 1;
@@ -220,8 +248,7 @@ class h_tracked : public h_vehicle {
   void road_wheel_nodes(bool effects);
   void update_trails();
   void track_debris();
-  // Driving control and AI movement: the inputs stay as the channels set them.
-  void drive_control(float) {}
+  void drive_control(float dt) { drive(dt); }
 
   // The vehicle base's per-tick steps, called at their places in the tick
   // (h_tracked_base_steps.cpp).

@@ -45,7 +45,7 @@ int32_t h_tracked::query(int32_t channel, t_unit_value* value, uint32_t) {
     }
     default:
       if (int32_t result = 0; fire_query(channel, value, &result)) return result;
-      break;
+      return query_drive(channel, value);
   }
   return 0;
 }
@@ -83,8 +83,8 @@ int32_t h_tracked::command(int32_t channel, t_unit_value* value, uint32_t) {
       hull.accelerator = value->as_float();
       break;
     default:
-      fire_command(channel, value);
-      break;
+      if (fire_command(channel, value)) return 0;
+      return command_drive(channel, value);
   }
   return 0;
 }

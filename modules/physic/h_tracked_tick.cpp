@@ -122,6 +122,7 @@ void h_tracked::run_substeps(float dt, float recover_after, int32_t recover) {
   while (m_accumulator > SUBSTEP) {
     hull.step(SUBSTEP, recover_after, recover);
     place_root_node();
+    chase_camera_step(SUBSTEP);
     if (m_selected_sight_kind == 1 || ((GetMode() == 2 || GetMode() == 3) && is_user_unit()))
       sway_driver_head(SUBSTEP);
     update_hull_contact_points();
@@ -274,7 +275,10 @@ void h_tracked::bind_road_wheels() {
 
 void h_tracked::mode1_tick(float dt) {
   m_accumulator += dt;
-  while (m_accumulator > SUBSTEP) m_accumulator -= SUBSTEP;
+  while (m_accumulator > SUBSTEP) {
+    m_accumulator -= SUBSTEP;
+    chase_camera_step(SUBSTEP);
+  }
   base_step(BASE_SIGHTS, dt);
   play_track_sounds(dt);
   base_step(BASE_MODE1_REPLAY, dt);
@@ -385,6 +389,7 @@ void h_tracked::play_track_sounds(float) {
 
 void h_tracked::update_crew_flags() {
   has_driver = m_crew_present[0] && m_crew_enabled[0] && !m_crew_taken_over[0] ? 1 : 0;
+  hull.gear_flag = has_driver;
   ai_gunner = m_crew_present[1] && m_crew_enabled[1] && !m_crew_taken_over[1] && !commander_control ? 1 : 0;
   ai_commander = m_crew_present[2] && m_crew_enabled[2] && !m_crew_taken_over[2] && !commander_control ? 1 : 0;
 }

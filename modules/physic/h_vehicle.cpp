@@ -201,8 +201,6 @@ int32_t h_vehicle::OnUnpackState(t_msg* msg) {
 
 // ---- unit interface ----
 
-int32_t h_vehicle::order(const t_order* order) { return order ? 0 : 1; }
-
 int32_t h_vehicle::get_part_node_info(int32_t index, t_node_box* out) {
   // The caller should stay below the count describe_body reported; an index past the list
   // answers 1 and writes nothing rather than reading past it.

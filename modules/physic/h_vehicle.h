@@ -38,6 +38,7 @@
 #include "t_prop_item.h"
 #include "t_sight_record.h"
 #include "t_vehicle_damage_state.h"
+#include "t_vehicle_move_state.h"
 #include "t_vehicle_step_state.h"
 #include "t_weapon_station.h"
 
@@ -69,7 +70,8 @@ class i_weapons;
 class t_state_buffer;
 struct t_hit_report;
 
-class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_damage_state {
+class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_damage_state,
+                  public t_vehicle_move_state {
  public:
   static constexpr int LINK_COUNT = 28;
   static constexpr int PART_NODE_COUNT = 102;
@@ -119,7 +121,7 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   int32_t aux_state(int32_t value) override { return StatusWord(STATUS_AUX, value); }
   t_matrix* get_view_matrix(t_matrix* out, uint32_t view_kind, uint32_t chase, float ahead, float height,
                             float yaw_offset) override;
-  int32_t get_status(t_dashboard*) override { return 1; }
+  int32_t get_status(t_dashboard*) override { return 1; }  // the tracked chassis fills one
   int32_t is_alive() override { return m_live_crew; }
   float get_indexed_value(int32_t) override { return 0.0f; }
   bool is_infantry() override { return false; }
@@ -172,6 +174,13 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   // The contact handler that every vehicle's collision record names: the collision service calls
   // it for each confirmed contact. It answers 0 until the contact response is built.
   static int32_t on_contact(h_unit* unit, h_object* other, t_colhit* record);
+
+  // ---- AI orders and the chase camera (h_vehicle_orders.cpp, h_vehicle_camera.cpp) ----
+  void hold_tactics_unit(int32_t index);  // releases the held defence point, holds index (-1: none)
+  void chase_camera_step(float dt);       // one spring step of the chase camera
+  void empty_route();                     // the route emptied, its storage freed
+  float min_radius() const;               // the status template's word 4 (the type's minimum)
+  void find_hull_down_point(const t_order& order);  // the order's defence or hull-down point
 
   // ---- model binding, zones, seats (run by MSG_ENABLE and the chassis's first update) ----
   int32_t load_model();

@@ -174,6 +174,14 @@ t_stream_builder TankScript() {
   b.Dword(3).Float(2.0f).Dword(static_cast<uint32_t>(std::size(entries)));
   for (const t_entry& e : entries) b.Float(e.time).Dword(static_cast<uint32_t>(e.channel)).Dword(e.type).Dword(e.word);
   b.Dword(static_cast<uint32_t>(-1)).Dword(1).Dword(0);  // its own side, the controller, no records
+  // Orders for the computer's driver: at 3 s move to a point ahead at 8 m/s (radius 3), at 4 s
+  // turn to face +x. A tank without a crew in the driver's seat keeps rolling on its controls.
+  b.Dword(2);
+  b.Float(3.0f).Dword(ORD_SET_MOVE_TO).Dword(0).Float(100.0f).Float(0.0f).Float(60.0f);
+  b.Float(0.0f).Float(0.0f).Float(0.0f).Float(3.0f).Float(8.0f).Dword(0);
+  b.Float(4.0f).Dword(ORD_SET_DIR).Dword(0).Float(0.0f).Float(0.0f).Float(0.0f);
+  b.Float(1.0f).Float(0.0f).Float(0.0f).Float(0.0f).Float(0.0f).Dword(0);
+  b.Dword(1);  // the chase camera on, its eye logged every second
   return b;
 }
 

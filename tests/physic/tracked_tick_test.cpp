@@ -226,10 +226,12 @@ TEST(TrackedDrivingTest, ChannelsSetAndReadTheDrivingState) {
   EXPECT_EQ(Query(t, 6).as_float(), -0.5f);
 }
 
-// The driver holds the starter (command 13 at every tick) until the engine runs, with the
-// automatic gearbox on: the heavy engine needs more than one half-second turn of the starter.
-// Then first gear, brake off, full throttle and the two levers.
+// The user takes the driver's seat (command 92: the computer does not drive), holds the starter
+// (command 13 at every tick) until the engine runs, with the automatic gearbox on: the heavy
+// engine needs more than one half-second turn of the starter. Then first gear, brake off, full
+// throttle and the two levers.
 void StartDriving(h_tracked* t, float left = 1, float right = 1, bool automatic = true) {
+  CommandBool(t, 92, true);
   CommandBool(t, 12, automatic);
   for (int i = 0; i < 200 && !Query(t, 13).as_bool(); ++i) {
     CommandBool(t, 13, true);
@@ -323,7 +325,9 @@ TEST(AiExecutorTest, SendsEachScriptEntryOnceWhenItIsDueAndTicksFirst) {
   tick();
   EXPECT_EQ(Query(t, 6).as_float(), 1.0f);  // sent once
   EXPECT_EQ(Query(t, 7).as_float(), -0.25f);
-  // Saved as it was read.
+  // Saved as it was read, with the optional lists at their end: no orders, the camera off.
+  WriteDword(stream, 0);
+  WriteDword(stream, 0);
   EXPECT_EQ(SavedBytes(exec), stream.str());
 }
 

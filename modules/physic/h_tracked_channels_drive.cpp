@@ -1,0 +1,298 @@
+// The tracked chassis's channels of the driver, the sights, the crew seats, the AI movement
+// orders and the controller: the rows that the main switch (h_tracked_channels.cpp) hands on.
+#include <cmath>
+
+#include "h_tracked.h"
+#include "i_meshtech.h"
+
+namespace {
+
+constexpr int32_t kGunnerSights = 1;     // index of the gunner's sights in m_sights_of
+constexpr int32_t kCommanderSights = 2;  // the commander's
+constexpr int32_t kSightKinds = 4;
+constexpr uint32_t kPendingBit[kSightKinds] = {1, 2, 4, 8};  // driver, gunner, commander, AA
+constexpr int32_t kRestoreChannel = 59;                       // 59 gunner, 60 commander, 61 driver, 62 AA
+constexpr int32_t kRestoreKind[4] = {1, 2, 0, 3};             // their m_sights_of indexes
+
+float ClampZoom(const t_sight_record& s, float z) {
+  if (z > s.zoom_max) z = s.zoom_max;
+  if (z < s.zoom_min) z = s.zoom_min;
+  return z;
+}
+
+}  // namespace
+
+bool h_tracked::node_matrix(uint32_t node, t_matrix* out) {
+  if (node == 0 || !m_meshtech) return false;
+  t_node_box box;
+  if (m_meshtech->get_node_world(m_model_instance, node, &box, 0) != 0) return false;
+  *out = box.matrix;
+  return true;
+}
+
+int32_t h_tracked::query_drive(int32_t channel, t_unit_value* value) {
+  switch (channel) {
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+      value->set_float(1.0f);
+      break;
+    case 25:
+      value->set_float(m_turret_mounts[0].yaw());
+      break;
+    case 27:
+      value->set_float(m_turret_mounts[2].yaw());
+      break;
+    case 100:
+      value->set_bool(!(hull.gear_flag && external_hold));
+      break;
+    case 101:
+      value->set_bool(external_target_free != 0);
+      break;
+    case 103:
+      value->set_float(0.0f);
+      break;
+    case 107:
+      value->set_int(8);
+      break;
+    case 108: {
+      const uint32_t kind = value->value[0];
+      if (kind >= 1 && kind <= static_cast<uint32_t>(kSightKinds))
+        value->set_int(static_cast<int32_t>(m_sights_of[kind - 1].size()));
+      break;
+    }
+    case 109:
+      value->set_int(4);
+      break;
+    case 118:
+      value->set_int(1);
+      break;
+    case 121:
+      value->set_bool(m_follow_state != 0);
+      break;
+    case 122:
+      value->set_bool(m_arrived != 0);
+      break;
+    case 123:
+      value->set_vector(hull.forward);
+      break;
+    case 124:
+      value->set_float(m_fire_activity);
+      break;
+    case 128:
+      value->set_bool(m_passenger != 0);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
+  t_matrix frame;
+  switch (channel) {
+    case 25:
+      if (m_turret_mounts[1].tracking)
+        m_turret_mounts[1].turn(value->as_float(), node_matrix(part_node(0), &frame) ? &frame : nullptr);
+      else
+        m_turret_mounts[0].turn(value->as_float(), node_matrix(part_node(0), &frame) ? &frame : nullptr);
+      break;
+    case 26:
+      m_gun_mounts[1].turn(value->as_float());
+      break;
+    case 27:
+    case 28: {
+      const uint32_t stabilised = m_gun_stabilizer[0] && m_fire_control ? 1 : 0;
+      if (channel == 28) {
+        m_gun_mounts[2].tracking = stabilised;
+        m_gun_mounts[2].turn(value->as_float());
+        break;
+      }
+      m_turret_mounts[2].tracking = stabilised;
+      m_turret_mounts[2].turn(value->as_float(), nullptr);
+      if (m_commander_control) {
+        m_turret_mounts[0].tracking = stabilised;
+        m_turret_mounts[0].turn(value->as_float(), node_matrix(part_node(0), &frame) ? &frame : nullptr);
+      }
+      break;
+    }
+    case 29:
+      m_gun_mounts[3].turn(value->as_float());
+      break;
+    case 30:
+      if (m_turret_mounts[3].node && *m_turret_mounts[3].node)
+        m_turret_mounts[3].turn(value->as_float(), nullptr);
+      else if (m_turret_mounts[2].node && *m_turret_mounts[2].node)
+        m_turret_mounts[2].turn(value->as_float(), nullptr);
+      break;
+    case 31:
+      // Aiming at a point needs the environment's AI-aiming word, which the settings do not
+      // carry: nothing is aimed.
+      break;
+    case 36:
+      m_lights_on = value->as_bool() ? 1 : 0;
+      break;
+    case 38:
+      commander_control = value->as_bool() ? 1 : 0;
+      m_commander_control = commander_control;
+      break;
+    case 39:
+      if (value->as_bool()) {
+        m_turret_mounts[2].commanded_yaw = 0;
+        const uint32_t sight = m_gun_mounts[2].node ? *m_gun_mounts[2].node : 0;
+        if (node_matrix(sight, &frame)) {
+          const t_vec3 d = vec3_transform_normal(t_vec3(0, 0, 1), frame);
+          for (int g : {1, 0}) {
+            h_gun_mount& gun = m_gun_mounts[static_cast<size_t>(g)];
+            t_matrix own;
+            if (gun.node && node_matrix(*gun.node, &own)) gun.aim_at(&d, &own);
+          }
+        }
+      }
+      break;
+    case 52:
+    case 55:
+      for (t_sight_record& s : m_sights_of[channel == 52 ? kGunnerSights : kCommanderSights])
+        s.zoom = ClampZoom(s, s.zoom + value->as_float());
+      break;
+    case 53:
+      for (t_sight_record& s : m_sights_of[kGunnerSights])
+        s.zoom = ClampZoom(s, s.zoom_min + value->as_float() * (s.zoom_max - s.zoom_min));
+      break;
+    case 54:
+      for (t_sight_record& s : m_sights_of[kGunnerSights]) s.brightness = static_cast<float>(value->as_int());
+      Log("bright: " + std::to_string(value->as_int()));
+      break;
+    case 59:
+    case 60:
+    case 61:
+    case 62: {
+      const int32_t kind = kRestoreKind[channel - kRestoreChannel];
+      for (t_sight_record& s : m_sights_of[static_cast<size_t>(kind)]) s.restore = 1;
+      m_sight_restore_sound = 1;
+      pending_sight |= kPendingBit[kind];
+      break;
+    }
+    case 73:
+      m_hatches_open = m_hatches_open ? 0 : 1;
+      report_hatches(m_hatches_open);
+      break;
+    case 74:
+      horn_command = value->as_bool() ? 1 : 0;
+      break;
+    case 75:
+      m_digger_lowered = value->as_bool() ? 1 : 0;
+      break;
+    case 90:
+      m_crew_taken_over[1] = value->as_bool() ? 1 : 0;
+      if (m_crew_taken_over[1]) m_aims[0].reset();
+      update_crew_flags();
+      break;
+    case 91:
+      m_crew_taken_over[2] = value->as_bool() ? 1 : 0;
+      update_crew_flags();
+      break;
+    case 92:
+      m_crew_taken_over[0] = value->as_bool() ? 1 : 0;
+      if (m_crew_taken_over[0]) {
+        external_target_free = 0;
+      } else {
+        m_has_goal = 0;
+        m_wait = 0;
+        m_turn_in_place = 0;
+        external_target_free = 1;
+        external_route.clear();
+      }
+      update_crew_flags();
+      break;
+    case 93:
+    case 94:
+    case 95:
+      m_crew_enabled[channel - 93] = value->as_bool() ? 1 : 0;
+      update_crew_flags();
+      break;
+    case 96:
+      external_target = value->as_vector();
+      external_target_word = 1;
+      external_distance = 0;
+      external_target_free = 0;
+      break;
+    case 97:
+      m_desired_speed = value->as_float();
+      external_speed = value->as_float();
+      m_engine.throttle = value->as_float();
+      break;
+    case 98:
+      m_turn_direction = value->as_vector();
+      m_turn_in_place = 1;
+      external_direction = m_turn_direction;
+      external_distance = 1.0f;
+      break;
+    case 99:
+      external_radius = value->as_float();
+      m_base_radius = value->as_float();
+      break;
+    case 100:
+      external_hold = value->as_bool() ? 1 : 0;
+      m_wait = external_hold;
+      break;
+    case 102:
+      external_mode = value->as_bool() ? 1 : 0;
+      break;
+    case 104:
+      m_manoeuvre = value->as_bool() ? 1 : 0;
+      Log(m_manoeuvre ? "Maneur" : "No Maneur");
+      break;
+    case 105:
+      m_hidden_move = value->as_bool() ? 1 : 0;
+      Log(m_hidden_move ? "Hiden move" : "Simple move");
+      break;
+    case 117: {
+      // The node's world matrix goes into the sight record's matrix (the node record is larger).
+      const uint32_t kind = value->value[0];
+      const uint32_t index = value->value[1];
+      if (kind < 1 || kind > static_cast<uint32_t>(kSightKinds)) break;
+      std::vector<t_sight_record>& sights = m_sights_of[kind - 1];
+      if (index >= sights.size()) break;
+      t_sight_record& s = sights[index];
+      if (s.node) node_matrix(s.node, &s.matrix);
+      break;
+    }
+    case 119:
+      obstacle_request = value->as_bool() ? 1 : 0;
+      break;
+    case 124:
+      m_fire_activity += value->as_float();
+      break;
+    case 125:
+      if (value->as_float() < m_speed_factor && !m_follow) m_speed_factor = value->as_float();
+      break;
+    case 137:
+      controller_event(channel, value);
+      if (m_ai_gunner && part_node(3) != 0) {
+        m_fire_control = 0;
+        m_turret_mounts[0].tracking = m_turret_mounts[0].hold = 0;
+        m_gun_mounts[0].tracking = m_gun_mounts[0].hold = 0;
+        m_turret_mounts[0].commanded_yaw = value->as_bool() ? 0.0f : 3.1415927f;
+        m_gun_mounts[0].commanded_elevation = 0.2f;
+      }
+      break;
+    default:
+      if ((channel >= 129 && channel <= 136) || (channel >= 139 && channel <= 141)) {
+        controller_event(channel, value);
+      } else if (channel >= 142 && channel <= 151) {
+        Log("AI COMMAND to commander");
+        controller_event(channel, value);
+      }
+      break;
+  }
+  return 0;
+}
+
+// The controller hears channels 129 to 151 through its event operation. The controller
+// interface is not part of this tree yet; the hook counts what would be passed on.
+void h_tracked::controller_event(int32_t channel, const t_unit_value*) {
+  if (!m_controller) return;
+  m_controller_events = static_cast<uint32_t>(channel);
+}

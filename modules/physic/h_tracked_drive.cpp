@@ -1,0 +1,358 @@
+// The tracked chassis's driving control: while the computer mans the driver's seat it turns the
+// movement state (goal, route, follow, wait, turn to a direction) into the hull's drive inputs
+// once per tick, before the physics sub-steps. It weaves on request, steers around a unit in
+// contact, slows down on arrival and escalates when the vehicle is stuck.
+#include <algorithm>
+#include <cmath>
+
+#include "h_tracked.h"
+#include "i_tactics.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kStraightError = 0.12566371f;  // heading errors up to this drive straight
+constexpr float kGearThreeError = 0.7853982f;
+constexpr float kPivotError = 1.0367256f;
+constexpr float kContactSteer = 0.31415927f;
+constexpr float kWeaveAmplitude = 0.7853982f;
+constexpr float kWeaveMinDistance = 10.0f;
+constexpr float kFollowInterval = 0.5f;
+constexpr float kWaitLimit = 60.0f;
+constexpr float kStuckInterval = 20.0f;
+constexpr float kStuckGrace = 3.0f;
+constexpr float kSideInterval = 30.0f;
+constexpr uint32_t kMoveAllowed = 1u;
+constexpr uint32_t kSpecialRoute = 1u << 9;
+constexpr uint32_t kNeutral = 1;
+
+t_vec3 Horizontal(const t_vec3& v) { return {v.x, 0.0f, v.z}; }
+
+t_vec3 RotateY(const t_vec3& v, float a) {
+  const float c = std::cos(a), s = std::sin(a);
+  return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
+}
+
+float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
+// The angle taken the short way round: e, e + 2 pi or e - 2 pi, whichever is smallest.
+float ShortAngle(float e) {
+  if (std::fabs(e + kTwoPi) < std::fabs(e)) e += kTwoPi;
+  if (std::fabs(e - kTwoPi) < std::fabs(e)) e -= kTwoPi;
+  return e;
+}
+
+}  // namespace
+
+void h_tracked::drive(float dt) {
+  const t_vec3 p = hull.position;
+  // 1. Not driven by the computer.
+  if (!hull.gear_flag) {
+    m_arrived = 1;
+    m_follow_state = 1;
+    if (m_was_ai && !is_user_controlled()) {
+      hull.brake = 1.0f;
+      hull.drive_engagement = 1.0f;
+    }
+    m_was_ai = 0;
+    return;
+  }
+  m_was_ai = 1;
+  // 2. The type's flags; a broken track keeps the vehicle where it is.
+  uint32_t flags = m_status_template[STATUS_FLAGS];
+  if (left_track.broken || right_track.broken) flags &= ~kMoveAllowed;
+  m_status.word[STATUS_FLAGS] = flags;
+  m_follow_state = 1;
+  // 3. Movement not allowed: the drives run down.
+  if (!(flags & kMoveAllowed)) {
+    m_arrived = 1;
+    hull.left_control = Clamp(hull.left_control - 0.1f * dt, hull.left_control_min, hull.left_control_max);
+    hull.right_control = Clamp(hull.right_control - 0.1f * dt, hull.right_control_min, hull.right_control_max);
+    return;
+  }
+  m_arrived = 0;
+  follow_leader(dt, p);
+
+  // 6. The route is used up: the goal is the target.
+  m_stop_request = 1;
+  bool steered = false;
+  if (m_route_index == 0 || m_route_index >= m_route.size()) {
+    m_goal = m_target;
+    m_route.clear();
+    m_route_index = 0;
+  }
+
+  // 7. Steering vector.
+  t_vec3 w;
+  float d = 0;
+  if (m_turn_in_place) {
+    w = m_turn_direction;
+  } else if (m_has_goal) {
+    w = Horizontal(m_goal - p);
+    bool reset = false;
+    if ((m_goal - m_last_goal).length() > 1.0f) {
+      m_last_goal = m_goal;
+      reset = true;
+    }
+    const float len = w.length();
+    if (len < m_best_distance || reset) {
+      m_best_distance = len;
+      m_progress_timer = 0;
+    }
+    if (m_tactics) {
+      d = len;
+      if (m_route_mode == 2) {
+        m_formation.position = p;
+        m_formation.direction = len > 0 ? w * (1.0f / len) : w;
+        m_formation.to_leader = m_leader_position - p;
+        m_tactics->report(&m_formation);
+        w = m_formation.answer;
+        steered = m_formation.steered != 0;
+      } else if (m_route_mode != 0) {
+        uint32_t route_flags = 0;
+        if (m_route_mode == 3) route_flags |= ROUTE_TRACE;
+        if (m_hidden_move) route_flags |= ROUTE_HIDDEN;
+        if (m_status_template[STATUS_FLAGS] & kSpecialRoute) route_flags |= ROUTE_SPECIAL;
+        if (m_tactics->find_route(&m_route, &p, &m_target, &m_route_request, this, route_flags) == 0 &&
+            !m_route.empty()) {
+          m_route_index = static_cast<uint32_t>(m_route.size() - 1);
+          m_goal = m_route.back().position;
+          m_progress_timer = 0;
+        }
+      }
+    }
+  }
+
+  // 8. Arrival radius and forward speed.
+  m_arrival_radius = std::max((hull.submerged * 4.0f + 3.0f) * m_progress_timer + m_base_radius, min_radius());
+  const float s = std::fabs(vec3_dot(hull.velocity, hull.forward));
+
+  // 9. A wait ends by itself.
+  if (m_wait) {
+    m_wait_timer += dt;
+    if (m_wait_timer > kWaitLimit) m_wait = 0;
+  }
+
+  // 10. Decide.
+  const bool wants = (m_has_goal && !m_wait) || m_turn_in_place;
+  if (wants && (d > m_arrival_radius || m_turn_in_place)) {
+    steer(dt, w, d, s, steered);
+  } else if (m_has_goal && m_route_index > 0 && m_route_index < m_route.size()) {
+    next_route_point(p);
+  } else {
+    final_point(p);
+  }
+
+  // 11. Outputs.
+  if (m_stop_request) {
+    const float r = Clamp(m_arrival_radius, 1.5f, 10.0f);
+    hull.drive_engagement = 0;
+    hull.accelerator = 0.1f;
+    m_engine.gear = kNeutral;
+    hull.left_control = hull.right_control = 1.0f;
+    hull.brake += dt / r;
+    m_stop_timer += dt;
+  } else {
+    m_engine.throttle = m_desired_speed;
+    m_stop_timer = 0;
+    float v = std::fabs(m_speed_factor * m_desired_speed);
+    v = std::min(v, std::fabs(d - m_arrival_radius) * 0.3f + 4.0f);
+    hull.accelerator = Clamp((v - s) / std::max(0.1f, v * 0.1f), 0.0f, 1.0f);
+    hull.brake = Clamp((s - v) * 0.25f, 0.0f, 1.0f);
+    if (m_engine.gear == kNeutral) {
+      hull.accelerator = 1.0f;
+      hull.brake = 0;
+    }
+    hull.drive_engagement = 1.0f;
+    stuck_check(dt, p);
+  }
+
+  // 12. The engine runs while the vehicle drives or its stabilised gun is switched on.
+  const bool stabilised = m_gun_stabilizer[0] != 0 || m_gun_stabilizer[1] != 0;
+  if (!m_engine.running && (!m_stop_request || (m_fire_control && stabilised))) {
+    if (is_user_controlled())
+      m_engine.start(!m_env_params || m_env_params->unlimited_charge != 0);
+    else
+      m_engine.running = 1;
+  }
+
+  // 13. Limits.
+  hull.right_control = Clamp(hull.right_control, hull.right_control_min, hull.right_control_max);
+  hull.left_control = Clamp(hull.left_control, hull.left_control_min, hull.left_control_max);
+  hull.brake = Clamp(hull.brake, 0.0f, 1.0f);
+
+  // 14. The speed factor recovers; the progress clock runs.
+  m_speed_factor += Clamp(1.0f - m_speed_factor, -0.2f * dt, 0.2f * dt);
+  m_progress_timer += dt;
+
+  // 15. The side kept for the tactics service changes now and then.
+  if (m_formation.steered == 0)
+    m_side_timer += dt;
+  else
+    m_side_timer = 0;
+  if (m_side_timer > kSideInterval) {
+    m_side_timer = 0;
+    if (random(1.0f, 0.0f) < 0.5f) m_formation.side = -m_formation.side;
+  }
+}
+
+void h_tracked::follow_leader(float dt, const t_vec3& p) {
+  if (!m_follow) {
+    m_target_valid = 0;
+    return;
+  }
+  m_follow_state = 0;
+  t_status_block* leader_status = m_follow->get_status_block();
+  if (leader_status && leader_status->word[STATUS_AUX] != 0) {
+    m_follow = nullptr;
+    m_target_valid = 0;
+    return;
+  }
+  m_follow_timer += dt;
+  if (m_follow_timer <= kFollowInterval) return;
+  m_follow_timer = 0;
+  t_vec3 t;
+  m_follow->get_position(&t);
+  if (!m_keep_heading) {
+    t_unit_value heading;
+    heading.set_bool(true);
+    m_follow->query(120, &heading, 0);
+    m_leader_heading = heading.as_float();
+  }
+  const t_vec3 offset =
+      m_follow_offset.length() > 0.00001f ? RotateY(m_follow_offset, m_leader_heading) : m_follow_offset;
+  const t_vec3 dest = t + offset;
+  m_target = dest;
+  m_leader_position = t;
+  if (m_goal == m_target) m_target_valid = 0;
+  if (!m_has_goal || !m_target_valid) m_goal = dest;
+  m_target_valid = 1;
+  m_has_goal = 1;
+  const float x = (Horizontal(dest - p).length() - m_arrival_radius) * 0.1f;
+  t_unit_value factor;
+  factor.set_float(1.0f / Clamp(x, 1.0f, 10.0f));
+  m_follow->command(125, &factor, 0);
+  m_speed_factor = std::min(2.0f * x, 3.0f);
+}
+
+void h_tracked::steer(float dt, const t_vec3& w, float d, float s, bool steered) {
+  m_stop_request = 0;
+  const float h = std::atan2(hull.forward.x, hull.forward.z);
+  float t = std::atan2(w.x, w.z);
+  float c = 1.0f;
+  if (m_desired_speed < -1.19209e-07f) {
+    c = -1.0f;
+    t += kPi;
+  }
+  float e = ShortAngle(t - h);
+  if (m_manoeuvre && !steered && d > kWeaveMinDistance) {
+    m_weave_timer += dt;
+    if (m_weave_timer > kTwoPi) m_weave_timer -= kTwoPi;
+    e += std::sin(kTwoPi * m_weave_timer * 0.1f) * kWeaveAmplitude;
+  } else {
+    m_weave_timer = 0;
+  }
+  switch (contact_flags) {
+    case 1: e = 0; break;
+    case 2: e = -kContactSteer; break;
+    case 3: e = kContactSteer; break;
+    default: break;
+  }
+  m_heading_error = e;
+  const float k = 1.0f / std::max(s, 1.0f);
+  if (std::fabs(e) > kStraightError) {
+    const float q = std::copysign(dt * k * 3.0f, e) * c;
+    hull.left_control += q;
+    hull.right_control -= q;
+    if (q > 0)
+      hull.left_control = 1.0f;
+    else
+      hull.right_control = 1.0f;
+    hull.accelerator = 1.0f;
+    if (std::fabs(e) > kPivotError) {
+      m_engine.gear = std::min(m_engine.gear, 2u);
+      m_pivot_turn = 1;
+    } else if (std::fabs(e) > kGearThreeError) {
+      m_engine.gear = std::min(m_engine.gear, 3u);
+    } else {
+      m_pivot_turn = 0;
+    }
+  } else if (m_turn_in_place) {
+    m_turn_in_place = 0;
+    m_stop_request = 1;
+  } else {
+    hull.left_control = hull.right_control = 1.0f;
+  }
+}
+
+void h_tracked::next_route_point(const t_vec3& p) {
+  const uint32_t was = m_route_index;
+  const int32_t n = static_cast<int32_t>(m_route_index) - 1;
+  m_route_index = static_cast<uint32_t>(std::max(n, 0));
+  const t_route_point& point = m_route[static_cast<size_t>(m_route_index)];
+  if (was == 1 || n < 0) {
+    m_goal = point.position;
+  } else {
+    // Blend towards the point after it, held within the point's allowed deviation.
+    const t_vec3& after = m_route[static_cast<size_t>(n - 1)].position;
+    t_vec3 q = point.position * 0.2f + p * 0.4f + after * 0.4f;
+    const t_vec3 off = q - point.position;
+    const float len = off.length();
+    if (len > point.deviation && len > 0.1f) q = point.position + off * (point.deviation / len);
+    m_goal = q;
+  }
+  m_best_distance = Horizontal(m_goal - p).length();
+  m_progress_timer = 0;
+  m_stop_request = 0;
+}
+
+void h_tracked::final_point(const t_vec3& p) {
+  m_route_index = 0;
+  m_route.clear();
+  bool done = true;
+  if (m_tactics_unit != -1) {
+    const t_defence_point* point = m_tactics ? m_tactics->get_unit(m_tactics_unit) : nullptr;
+    if (!point) {
+      m_tactics_unit = -1;
+    } else if (Horizontal(point->point - p).length() < m_arrival_radius && m_tactics_hops > 0) {
+      --m_tactics_hops;
+      m_target = point->next;
+      m_best_distance = Horizontal(m_target - p).length();
+      m_progress_timer = 0;
+      m_stop_request = 0;
+      done = false;
+    }
+  }
+  m_goal = m_target;
+  if (done && Horizontal(m_target - p).length() <= m_arrival_radius) {
+    m_arrived = 1;
+    if (m_follow) m_follow_state = 1;
+  }
+}
+
+void h_tracked::stuck_check(float dt, const t_vec3& p) {
+  m_stuck_timer += dt;
+  m_grace_timer -= dt;
+  if (Horizontal(p - m_stuck_point).length() > 1.0f && m_grace_timer < 0) {
+    m_stuck_point = p;
+    m_stuck_timer = 0;
+    m_stuck_stage = 0;
+  }
+  if (m_stuck_timer > kStuckInterval) {
+    if (m_stuck_stage < 4) {
+      ++m_stuck_stage;
+      m_grace_timer = kStuckGrace;
+    }
+    m_stuck_timer = 0;
+  }
+  if (m_stuck_stage >= 1 && m_stuck_stage <= 3) {
+    hull.accelerator = 1.0f;
+    hull.brake = 0;
+    hull.left_control = hull.right_control = 1.0f;
+    if (m_stuck_stage == 2) m_engine.throttle = -5.0f;
+    if (m_stuck_stage == 3) m_engine.throttle = 30.0f;
+  } else if (m_stuck_stage == 4) {
+    m_give_up = 1;
+  }
+}
