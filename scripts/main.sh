@@ -79,8 +79,17 @@ flora() {
 # The player's tank: the AI executor's last report, where the tank is and how far it has come
 # since it settled.
 tank() {
-  awk '/report: t=/ { line = $0 } END { if (line) { sub(/.*report: /, "", line); print "  tank: " line }
+  awk '/aiexecutor:tank: report: t=/ { line = $0 } END { if (line) { sub(/.*report: /, "", line); print "  tank: " line }
              else print "  tank: no report was logged" }' "$1" 2>/dev/null || echo "  tank: no log"
+}
+
+# The target standing in the tank's path: how far it was pushed since it settled (its executor's
+# last report).
+target() {
+  awk '/aiexecutor:target: report: t=/ { line = $0 }
+       END { if (line) { n = split(line, w, " "); for (i = 1; i < n; i++) if (w[i + 1] == "m" && w[i + 2] == "from") d = w[i];
+                         print "  target: pushed " d " m by the tank" }
+             else print "  target: no report was logged" }' "$1" 2>/dev/null || echo "  target: no log"
 }
 
 echo "== 1. run the demo level: generate its ${size} x ${size} terrain, place its flora and run 200 frames (5 s, with sound)"
@@ -91,6 +100,7 @@ echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms
 echo "    material object's four written to the grid cache $cache"
 flora run1.log
 tank run1.log
+target run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp

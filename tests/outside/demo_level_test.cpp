@@ -172,6 +172,16 @@ t_stream_builder TankScript() {
   return b;
 }
 
+// How far ahead of the tank the target stands, metres (centre to centre).
+constexpr float kTargetAhead = 8.0f;
+
+// The target's executor: no script; it reports from 2 s on.
+t_stream_builder TargetScript() {
+  t_stream_builder b({"i_physprior:physprior", "i_ze9:target"});
+  b.Dword(1).Float(2.0f).Dword(0);
+  return b;
+}
+
 // The world: the outside services (with those vehicles link and the models folder), the
 // environment, the terrain with its texture manager and height generator, the clip map, the flora
 // manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
@@ -217,6 +227,16 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   t_unit_placement placement(0.0f, spot.x, 0.0f, spot.z);
   ASSERT_EQ(ze9->Message(MSG_SET_EDIT, &placement), 0);
   ASSERT_NE(CreateWith(man, "i_aiexecutor:tank", TankScript()), nullptr);
+  // The target: a second tank standing in the first one's path, its brakes on, with an executor
+  // that only reports (from 2 s on, when it has settled) how far it has been pushed. Both tanks
+  // are units of the collision service (its group "tech"), which finds their contacts.
+  h_object* target = CreateWith(man, "i_ze9:target", &tank);
+  ASSERT_NE(target, nullptr);
+  t_unit_placement ahead(0.0f, spot.x, 0.0f, spot.z + kTargetAhead);
+  ASSERT_EQ(target->Message(MSG_SET_EDIT, &ahead), 0);
+  ASSERT_NE(CreateWith(man, "i_aiexecutor:target", TargetScript()), nullptr);
+  man.AddToGroup(ze9, "tech");
+  man.AddToGroup(target, "tech");
   // The frames keep pace with the clock, as a game's do: the sound is mixed in real time.
   ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0, true)), nullptr);
 }
