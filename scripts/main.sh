@@ -81,7 +81,7 @@ flora() {
 # The player's tank: the AI executor's last report, where the tank is and how far it has come
 # since it settled.
 tank() {
-  awk '/report: t=/ { line = $0 } END { if (line) { sub(/.*report: /, "", line); print "  tank: " line }
+  awk '/aiexecutor:tank: report: t=/ { line = $0 } END { if (line) { sub(/.*report: /, "", line); print "  tank: " line }
              else print "  tank: no report was logged" }' "$1" 2>/dev/null || echo "  tank: no log"
 }
 
@@ -109,6 +109,15 @@ camera() {
              else print "  chase camera: no eye was logged" }' "$1" 2>/dev/null || echo "  chase camera: no log"
 }
 
+# The target standing in the tank's path: how far it was pushed since it settled (its executor's
+# last report).
+target() {
+  awk '/aiexecutor:target: report: t=/ { line = $0 }
+       END { if (line) { n = split(line, w, " "); for (i = 1; i < n; i++) if (w[i + 1] == "m" && w[i + 2] == "from") d = w[i];
+                         print "  target: pushed " d " m by the tank" }
+             else print "  target: no report was logged" }' "$1" 2>/dev/null || echo "  target: no log"
+}
+
 echo "== 1. run the demo level: generate its ${size} x ${size} terrain, place its flora and run 200 frames (5 s, with sound)"
 check "no grid cache before the first run" test ! -e "$cache"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
@@ -120,6 +129,7 @@ tank run1.log
 fire run1.log
 hits run1.log
 camera run1.log
+target run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp

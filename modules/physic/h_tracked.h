@@ -49,9 +49,10 @@ class h_tracked : public h_vehicle {
   void describe_parameters() override;
   void build_running_gear() override;
   h_rigid_body* hull_body() override { return &hull; }
-  // The tracked state record is not built yet: nothing is written or read.
-  void write_state(t_state_buffer*) override {}
-  void read_state(t_state_buffer*) override {}
+  // The tracked state record (t_tracked_state, h_tracked_state.cpp): a source (object mode 2
+  // or 3) appends it, a follower reads it.
+  void write_state(t_state_buffer* buffer) override;
+  void read_state(t_state_buffer* buffer) override;
 
   // ---- the per-tick update (h_tracked_tick.cpp) ----
   // 0 after a full tick, 1 after the set-up or a mode-1 tick. A negative or non-finite dt

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "byte_order.h"
 #include "h_tracked.h"
 #include "i_audioman.h"
 #include "i_coldet.h"
@@ -128,7 +129,7 @@ void h_tracked::run_substeps(float dt, float recover_after, int32_t recover) {
     update_hull_contact_points();
     if (m_collision_pending && m_coldet) {
       m_working_record = m_collision_record;
-      m_working_record.user = 0;
+      m_working_record.user = FloatBits(SUBSTEP);  // the time the re-tested contact lasts
       m_working_record.on_contact = &h_vehicle::on_contact;
       m_collision_pending = 0;
       m_coldet->test_contacts(&m_working_record);

@@ -348,8 +348,6 @@ int32_t h_vehicle::contact_unit(h_unit* other, uint32_t flags) {
   return 0;
 }
 
-int32_t h_vehicle::on_contact(h_unit*, h_object*, t_colhit*) { return 0; }
-
 int32_t h_vehicle::set_collision_record(const t_colhit* record) {
   if (!record) return 0;
   m_collision_record = *record;

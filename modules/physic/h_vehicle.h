@@ -172,7 +172,7 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   virtual h_rigid_body* hull_body() = 0;
 
   // The contact handler that every vehicle's collision record names: the collision service calls
-  // it for each confirmed contact. It answers 0 until the contact response is built.
+  // it for each confirmed contact (h_vehicle_contact.cpp). 1 when a party refused the contact.
   static int32_t on_contact(h_unit* unit, h_object* other, t_colhit* record);
 
   // ---- AI orders and the chase camera (h_vehicle_orders.cpp, h_vehicle_camera.cpp) ----

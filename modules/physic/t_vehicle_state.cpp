@@ -18,8 +18,12 @@ void t_vehicle_state::write(t_state_buffer& out) const {
   out.write_float(integrity);
   out.write_dword(hit_by_user);
   out.write_dword(damaged_mask);
-  out.write_dword(static_cast<uint32_t>(events.size()));
-  for (const t_damage_event& e : events) {
+  write_events(out, events);
+}
+
+void t_vehicle_state::write_events(t_state_buffer& out, const std::vector<t_damage_event>& list) {
+  out.write_dword(static_cast<uint32_t>(list.size()));
+  for (const t_damage_event& e : list) {
     out.write_string(e.attacker);
     out.write_string(e.target);
     out.write_float(e.energy);
@@ -45,7 +49,10 @@ void t_vehicle_state::read(t_state_buffer& in) {
   in.read_float(&integrity);
   in.read_dword(&hit_by_user);
   in.read_dword(&damaged_mask);
+  read_events(in, events);
+}
 
+void t_vehicle_state::read_events(t_state_buffer& in, std::vector<t_damage_event>& out) {
   uint32_t count = 0;
   in.read_dword(&count);
   // A peer's count is bounded by what the bytes after it can hold, and the first read that
@@ -64,7 +71,7 @@ void t_vehicle_state::read(t_state_buffer& in) {
     in.read_dword(&hit);
     e.killed = static_cast<int32_t>(killed);
     e.hit = static_cast<int32_t>(hit);
-    events.push_back(std::move(e));
+    out.push_back(std::move(e));
     if (in.underruns() != before) break;
   }
 }

@@ -58,4 +58,9 @@ struct t_vehicle_state {
   void write(t_state_buffer& out) const;
   // Reads one record from the read position; the events read are appended to `events`.
   void read(t_state_buffer& in);
+
+  // The event list alone (count, then the events), as this record and the tracked record end:
+  // the reader bounds the count and stops at the first underrun as above, appending to `out`.
+  static void write_events(t_state_buffer& out, const std::vector<t_damage_event>& list);
+  static void read_events(t_state_buffer& in, std::vector<t_damage_event>& out);
 };

@@ -1,11 +1,14 @@
 // State buffers arrive from other players: every read on any bytes must stay inside the buffer.
 // The first byte picks a sequence of the buffer's reads, or (from 0xF0 up) the vehicle state
 // record's reader, with or without its extra word; the rest is the received buffer.
+// From 0xE0 to 0xEF it picks the tracked state record's reader, for a follower with up to 15
+// road wheels and up to 3 sights of each kind (taken from the byte's bits).
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "t_state_buffer.h"
+#include "t_tracked_state.h"
 #include "t_vehicle_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,6 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.has_extra_word = (plan & 1) != 0;
     record.read(buffer);
     if (record.events.size() > size / t_vehicle_state::MIN_EVENT_BYTES + 1) __builtin_trap();
+    return 0;
+  }
+  if (plan >= 0xE0) {
+    // The lists keep no more than the follower has places for, and the events no more than the
+    // bytes can hold.
+    const t_tracked_state::t_places places{static_cast<size_t>(plan & 0x0F), static_cast<size_t>(plan & 3),
+                                           static_cast<size_t>((plan >> 2) & 3)};
+    t_tracked_state record;
+    record.read(buffer, places);
+    if (record.wheels.size() > places.wheels || record.gunner_sights.size() > places.gunner_sights ||
+        record.commander_zooms.size() > places.commander_sights ||
+        record.events.size() > size / t_vehicle_state::MIN_EVENT_BYTES + 1 || buffer.position() > buffer.size())
+      __builtin_trap();
     return 0;
   }
   for (int step = 0; step < 64 && buffer.remaining() > 0; ++step) {

@@ -185,11 +185,15 @@ t_stream_builder TankScript() {
   return b;
 }
 
-// The target's executor: no script; it gives the target side 2 (the tank's is 1), listens as its
-// controller and reports its fire activity every second.
+// How far ahead of the tank the target stands, metres (centre to centre).
+constexpr float kTargetAhead = 8.0f;
+
+// The target's executor: no script; it reports its movement and its fire (bits 1 and 2; the
+// distance counts from 2 s on, when it has settled), gives the target side 2 (the tank's is 1)
+// and listens as its controller.
 t_stream_builder TargetWatch() {
   t_stream_builder b({"i_physprior:physprior", "i_ze9:target"});
-  b.Dword(2).Float(0.0f).Dword(0);
+  b.Dword(3).Float(2.0f).Dword(0);
   b.Dword(2).Dword(1).Dword(0);
   return b;
 }
@@ -239,12 +243,17 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   t_unit_placement placement(0.0f, spot.x, 0.0f, spot.z);
   ASSERT_EQ(ze9->Message(MSG_SET_EDIT, &placement), 0);
   ASSERT_NE(CreateWith(man, "i_aiexecutor:tank", TankScript()), nullptr);
-  // The target: a second ze9 40 m ahead of the tank, in the line of its guns, on the other side.
-  h_object* target = CreateWith(man, "i_ze9:target");
+  // The target: a second tank standing in the first one's path, its brakes on, in the line of its
+  // guns and on the other side, with an executor that reports (from 2 s on, when it has settled)
+  // how far it has been pushed and its fire activity. Both tanks
+  // are units of the collision service (its group "tech"), which finds their contacts.
+  h_object* target = CreateWith(man, "i_ze9:target", &tank);
   ASSERT_NE(target, nullptr);
-  t_unit_placement ahead(0.0f, spot.x, 0.0f, spot.z + 40.0f);
+  t_unit_placement ahead(0.0f, spot.x, 0.0f, spot.z + kTargetAhead);
   ASSERT_EQ(target->Message(MSG_SET_EDIT, &ahead), 0);
   ASSERT_NE(CreateWith(man, "i_aiexecutor:target", TargetWatch()), nullptr);
+  man.AddToGroup(ze9, "tech");
+  man.AddToGroup(target, "tech");
   // The frames keep pace with the clock, as a game's do: the sound is mixed in real time.
   ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0, true)), nullptr);
 }
