@@ -25,20 +25,41 @@ namespace {
 
 constexpr const char* kModelExtension = ".mdl";
 
-struct t_instance {
-  std::shared_ptr<const t_model_file> model;
-  std::vector<uint8_t> removed;  // per node: taken out of the instance
-  std::vector<uint32_t> flags;   // per node: the model's flags and those set since
-  std::map<uint32_t, std::pair<t_matrix, bool>> placed;  // node id -> matrix, given as world
-  std::vector<t_mesh_decal> decals;
-};
-
 t_matrix RestPose(const t_model_node& n) {
   t_matrix r, t;
   matrix_rotation_yaw_pitch_roll(&r, n.rest_angles.x, n.rest_angles.y, n.rest_angles.z);
   matrix_translation(&t, n.rest_translation.x, n.rest_translation.y, n.rest_translation.z);
   return r * t;
 }
+
+// A matrix placed on a node: none yet, one that goes before the rest pose, or the node's world
+// matrix as given.
+struct t_placed {
+  enum : uint8_t { NONE, LOCAL, WORLD };
+  t_matrix matrix;
+  uint8_t kind = NONE;
+};
+
+// A node's world matrix as last worked out, good while the instance's placing count is the one
+// it was worked out at.
+struct t_world_cache {
+  t_matrix matrix;
+  uint64_t placing = 0;
+};
+
+// Vehicles place and read their nodes at every physics step, so what a lookup needs is kept by
+// node index: the rest poses worked out once, the placed matrices, and the world matrices worked
+// out since the last placing (the nodes a vehicle reads share their parents' matrices).
+struct t_instance {
+  std::shared_ptr<const t_model_file> model;
+  std::vector<uint8_t> removed;  // per node: taken out of the instance
+  std::vector<uint32_t> flags;   // per node: the model's flags and those set since
+  std::vector<t_matrix> rest;    // per node: RestPose of the model's node
+  std::vector<t_placed> placed;  // per node: the matrix placed on it
+  uint64_t placings = 1;         // counts the matrices placed on the instance
+  mutable std::vector<t_world_cache> world;  // per node
+  std::vector<t_mesh_decal> decals;
+};
 
 class h_meshtech final : public i_meshtech {
  public:
@@ -53,10 +74,14 @@ class h_meshtech final : public i_meshtech {
     t_instance inst;
     inst.model = model;
     inst.removed.assign(model->nodes.size(), 0);
-    for (const t_model_node& n : model->nodes) inst.flags.push_back(n.flags);
-    const uint32_t id = m_next_instance++;
-    m_instances.emplace(id, std::move(inst));
-    return id;
+    inst.placed.resize(model->nodes.size());
+    inst.world.resize(model->nodes.size());
+    for (const t_model_node& n : model->nodes) {
+      inst.flags.push_back(n.flags);
+      inst.rest.push_back(RestPose(n));
+    }
+    m_instances.push_back(std::move(inst));
+    return static_cast<uint32_t>(m_instances.size());
   }
 
   uint32_t find_node(uint32_t instance, const std::string* name) override {
@@ -85,7 +110,8 @@ class h_meshtech final : public i_meshtech {
     if (node == 0 || !matrix) return 1;
     if (t_instance* inst = Instance(instance)) {
       if (!Valid(*inst, node)) return 1;
-      inst->placed[node] = {*matrix, flags == 1};
+      inst->placed[node - 1] = {*matrix, flags == 1 ? t_placed::WORLD : t_placed::LOCAL};
+      ++inst->placings;
       return 0;
     }
     m_loose[{instance, node}] = *matrix;
@@ -232,8 +258,7 @@ class h_meshtech final : public i_meshtech {
   }
 
   t_instance* Instance(uint32_t id) {
-    auto it = m_instances.find(id);
-    return it == m_instances.end() ? nullptr : &it->second;
+    return id >= 1 && id <= m_instances.size() ? &m_instances[id - 1] : nullptr;
   }
 
   static bool Valid(const t_instance& inst, uint32_t node) {
@@ -241,13 +266,16 @@ class h_meshtech final : public i_meshtech {
   }
 
   t_matrix World(const t_instance& inst, uint32_t node) const {
+    const t_placed& placed = inst.placed[node - 1];
+    if (placed.kind == t_placed::WORLD) return placed.matrix;
+    t_world_cache& cache = inst.world[node - 1];
+    if (cache.placing == inst.placings) return cache.matrix;
     const t_model_node& n = inst.model->nodes[node - 1];
-    auto it = inst.placed.find(node);
-    if (it != inst.placed.end() && it->second.second) return it->second.first;
-    t_matrix local = RestPose(n);
-    if (it != inst.placed.end()) local = it->second.first * local;
-    if (n.parent < 0) return local;
-    return local * World(inst, static_cast<uint32_t>(n.parent + 1));
+    t_matrix local = inst.rest[node - 1];
+    if (placed.kind == t_placed::LOCAL) local = placed.matrix * local;
+    if (n.parent >= 0) local = local * World(inst, static_cast<uint32_t>(n.parent + 1));
+    cache = {local, inst.placings};
+    return local;
   }
 
   // The ray against the node's box (the box's corners in the node's own axes, placed by its world
@@ -316,7 +344,7 @@ class h_meshtech final : public i_meshtech {
   // The rest poses from the node up to its root: where the node sits in model space.
   static t_matrix RestChain(const t_instance& inst, uint32_t node) {
     const t_model_node& n = inst.model->nodes[node - 1];
-    t_matrix m = RestPose(n);
+    t_matrix m = inst.rest[node - 1];
     if (n.parent >= 0) m = m * RestChain(inst, static_cast<uint32_t>(n.parent + 1));
     return m;
   }
@@ -331,8 +359,7 @@ class h_meshtech final : public i_meshtech {
 
   std::string m_folder;  // "folder": where the model files are
   std::map<std::string, std::shared_ptr<const t_model_file>> m_models;
-  std::map<uint32_t, t_instance> m_instances;
-  uint32_t m_next_instance = 1;
+  std::vector<t_instance> m_instances;  // instance id - 1
   std::map<std::pair<uint32_t, uint32_t>, t_matrix> m_loose;
   uint64_t m_set_matrix_calls = 0;
 };
