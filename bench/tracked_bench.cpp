@@ -6,7 +6,9 @@
 // heap allocation per tick after the warm-up.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +58,11 @@ constexpr uint32_t kSize = 256;
 constexpr float kDt = 0.025f;
 constexpr int kCount = 20;
 constexpr int kWarmUp = 200;  // steps before timing: settled and under way
+// The levers every vehicle drives on: both full forward. The generated ground repeats past its
+// edge, so a long run keeps driving over the same heights; the counters report the mean speed and
+// how far out the vehicles went ("reach_m", the largest |x| or |z|).
+constexpr float kLeftLever = 1.0f;
+constexpr float kRightLever = 1.0f;
 
 // An object that only answers to its name: the services a tank links but never calls here.
 using test_support::t_named;
@@ -127,6 +134,28 @@ void Command(h_unit* u, int32_t channel, uint32_t type, uint32_t word) {
   u->command(channel, &v, 0);
 }
 
+bool Running(h_unit* u) {
+  t_unit_value v;
+  u->query(13, &v, 0);
+  return v.as_bool();
+}
+
+// As a driver starts: the automatic gearbox on, the starter held (command 13 at every tick) until
+// the heavy engine runs, then first forward gear, brake off, full throttle and both levers
+// forward: the controls the bare hulls drive on.
+void StartDriving(h_tracked* t) {
+  Command(t, 12, UV_BOOL, 1);
+  for (int i = 0; i < 200 && !Running(t); ++i) {
+    Command(t, 13, UV_BOOL, 1);
+    t->tick(kDt);
+  }
+  Command(t, 10, UV_INT, 2);
+  Command(t, 8, UV_FLOAT, 0);
+  Command(t, 14, UV_FLOAT, 0x3f800000u);
+  Command(t, 6, UV_FLOAT, std::bit_cast<uint32_t>(kLeftLever));
+  Command(t, 7, UV_FLOAT, std::bit_cast<uint32_t>(kRightLever));
+}
+
 // Twenty tanks, linked, enabled, set up, crewed and driving in automatic gears.
 std::vector<h_tracked*> Tanks() {
   t_bench_world& w = World();
@@ -154,13 +183,7 @@ std::vector<h_tracked*> Tanks() {
       t->m_seats[s].inside = 1;
     }
     Command(t, 92, UV_BOOL, 1);  // the driver's seat is the user's: the channels drive
-    Command(t, 13, UV_BOOL, 1);
-    Command(t, 12, UV_BOOL, 1);
-    Command(t, 10, UV_INT, 2);
-    Command(t, 8, UV_FLOAT, 0);
-    Command(t, 14, UV_FLOAT, 0x3f800000u);
-    Command(t, 6, UV_FLOAT, 0x3f800000u);
-    Command(t, 7, UV_FLOAT, 0x3f800000u);
+    StartDriving(t);
     tanks.push_back(t);
   }
   for (int k = 0; k < kWarmUp; ++k)
@@ -184,7 +207,13 @@ void BM_TwentyTanksStep(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCount);
   state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
-  state.counters["speed_mps"] = tanks[0]->hull.velocity.length();
+  double speed = 0, reach = 0;
+  for (h_tracked* t : tanks) {
+    speed += t->hull.velocity.length() / kCount;
+    reach = std::max<double>(reach, std::max(std::fabs(t->hull.position.x), std::fabs(t->hull.position.z)));
+  }
+  state.counters["speed_mps"] = speed;
+  state.counters["reach_m"] = reach;
   state.counters["gear"] = tanks[0]->m_engine.gear;
 }
 BENCHMARK(BM_TwentyTanksStep);
@@ -196,6 +225,8 @@ void BM_TwentyBareHullsStep(benchmark::State& state) {
     hulls.push_back(std::make_unique<physic_fakes::t_chassis>(w.land, w.mat));
     hulls.back()->place(Start(i).x, Start(i).z, 0.3f);
     hulls.back()->start_driving();
+    hulls.back()->hull.left_control = kLeftLever;
+    hulls.back()->hull.right_control = kRightLever;
   }
   for (int k = 0; k < kWarmUp; ++k)
     for (auto& c : hulls) c->step();
@@ -209,7 +240,13 @@ void BM_TwentyBareHullsStep(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCount);
   state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
-  state.counters["speed_mps"] = hulls[0]->hull.velocity.length();
+  double speed = 0, reach = 0;
+  for (auto& c : hulls) {
+    speed += c->hull.velocity.length() / kCount;
+    reach = std::max<double>(reach, std::max(std::fabs(c->hull.position.x), std::fabs(c->hull.position.z)));
+  }
+  state.counters["speed_mps"] = speed;
+  state.counters["reach_m"] = reach;
 }
 BENCHMARK(BM_TwentyBareHullsStep);
 

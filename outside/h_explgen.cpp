@@ -1,12 +1,22 @@
 // The effect-generator stand-in: takes every request whose size word matches the record of its
-// type and keeps its bytes for the tests; anything else is refused and counted.
+// type and keeps its bytes for the tests; anything else is refused and counted. It keeps the
+// latest requests only, as a running world spawns effects at every tick: when the list is full
+// the older half is dropped, and the buffers of dropped requests hold the next ones, so a world
+// that spawns steadily allocates nothing once the list has filled.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "h_factory.h"
 #include "i_explgen.h"
 
 namespace {
+
+// Requests kept at most; the older half goes when a request finds the list full.
+constexpr size_t kMaxKept = 4096;
+// Room each kept buffer gets at once: every record of a known type fits.
+constexpr size_t kRecordRoom = 128;
 
 // The size of the record of a known effect type when the request is that record, else 0.
 size_t AcceptedSize(const t_effect_req* request) {
@@ -34,7 +44,17 @@ class h_explgen final : public i_explgen {
       return 1;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(request);
-    m_spawned.emplace_back(bytes, bytes + size);
+    if (m_spawned.size() >= kMaxKept) DropOlderHalf();
+    std::vector<uint8_t> buffer;
+    if (!m_spare.empty()) {
+      buffer = std::move(m_spare.back());
+      m_spare.pop_back();
+    } else {
+      buffer.reserve(std::max(size, kRecordRoom));
+    }
+    buffer.assign(bytes, bytes + size);
+    if (m_spawned.capacity() == 0) m_spawned.reserve(kMaxKept);
+    m_spawned.push_back(std::move(buffer));
     return 0;
   }
 
@@ -42,7 +62,17 @@ class h_explgen final : public i_explgen {
   uint32_t refused() override { return m_refused; }
 
  private:
+  // Moves the older half of the kept requests' buffers to the spares, keeping the newer half in
+  // order.
+  void DropOlderHalf() {
+    const auto half = m_spawned.begin() + static_cast<std::ptrdiff_t>(m_spawned.size() / 2);
+    if (m_spare.capacity() == 0) m_spare.reserve(kMaxKept);
+    std::move(m_spawned.begin(), half, std::back_inserter(m_spare));
+    m_spawned.erase(m_spawned.begin(), half);
+  }
+
   std::vector<std::vector<uint8_t>> m_spawned;
+  std::vector<std::vector<uint8_t>> m_spare;  // buffers of dropped requests, for the next ones
   uint32_t m_refused = 0;
 };
 

@@ -65,10 +65,11 @@ int32_t h_road_wheel::spin(float distance) {
 }
 
 t_matrix h_road_wheel::node_matrix() const {
+  // The spin about x, moved along the suspension axis: built directly, as the wheels of every
+  // vehicle are placed at every tick.
   t_matrix m;
-  matrix_rotation_yaw_pitch_roll(&m, 0, turn.x, 0);
-  const t_vec3 t = track->susp_axis * travel;
-  m.translate(t.x, t.y, t.z);
+  matrix_rotation_x(&m, turn.x);
+  m.set_row(3, track->susp_axis * travel);
   return m;
 }
 

@@ -231,39 +231,60 @@ void h_track::repair_step(float dt, float needed) {
   if (repair_time > needed) repair();
 }
 
-void h_track::add_arc(const t_vec3& p, const t_vec3& q, const t_vec3& r, int32_t b, int32_t iteration) {
-  const t_vec3 in_run = q - p, out_run = r - q;
-  const t_vec3 n_in = normalized_above(t_vec3(0, in_run.z, -in_run.y), PHYS_EPSILON);
-  const t_vec3 n_out = normalized_above(t_vec3(0, out_run.z, -out_run.y), PHYS_EPSILON);
-  const float a1 = float_atan2(n_in.y, n_in.z) + PI_F;
-  float a2 = float_atan2(n_out.y, n_out.z) + PI_F;
+h_track::t_run h_track::run_between(const t_vec3& from, const t_vec3& to) {
+  const t_vec3 run = to - from;
+  const t_vec3 n = normalized_above(t_vec3(0, run.z, -run.y), PHYS_EPSILON);
+  return {n, float_atan2(n.y, n.z) + PI_F};
+}
+
+int32_t h_track::outer_points(const t_arc& arc) {
+  const float a1 = arc.in.angle;
+  float a2 = arc.out.angle;
   if (a1 + PI_F / 2 < a2) a2 -= 2 * PI_F;
-  const float radius = wheels[b].wheel->radius;
-  if (a1 > a2) {
-    // Around the outside of the wheel, one point every 0.3 rad from the incoming run's normal.
-    static const t_matrix turn = [] {
-      t_matrix m;
-      matrix_rotation_yaw_pitch_roll(&m, 0, ARC_STEP, 0);
-      return m;
-    }();
-    const float rho = iteration == sprocket_index ? radius - 0.02f : radius + 0.02f;
-    t_vec3 dir = n_in;
-    float a = a1;
-    do {
-      contour.push_back({q + dir * rho, dir, t_vec3(1, 0, 0), 0, b});
-      dir = vec3_transform_coord(dir, turn);
-      a -= ARC_STEP;
-    } while (a > a2);
-  } else {
-    // An inside corner: one point between the two runs.
-    contour.push_back({q + (n_in + n_out) * (0.5f * (radius + 0.02f)), n_in, t_vec3(1, 0, 0), 0, b});
+  if (!(a1 > a2)) return 0;
+  int32_t k = 0;
+  float a = a1;
+  do {
+    ++k;
+    a -= ARC_STEP;
+  } while (a > a2);
+  return k;
+}
+
+float h_track::arc_radius(const t_arc& arc) const {
+  const float radius = wheels[arc.wheel].wheel->radius;
+  return arc.iteration == sprocket_index ? radius - 0.02f : radius + 0.02f;
+}
+
+t_track_segment h_track::arc_start(const t_arc& arc, int32_t outer) const {
+  if (outer > 0) return {arc.centre + arc.in.normal * arc_radius(arc), arc.in.normal, t_vec3(1, 0, 0), 0, arc.wheel};
+  // An inside corner: one point between the two runs.
+  const float radius = wheels[arc.wheel].wheel->radius;
+  return {arc.centre + (arc.in.normal + arc.out.normal) * (0.5f * (radius + 0.02f)), arc.in.normal, t_vec3(1, 0, 0),
+          0, arc.wheel};
+}
+
+void h_track::add_arc(const t_arc& arc) {
+  const int32_t outer = outer_points(arc);
+  contour.push_back(arc_start(arc, outer));
+  if (outer < 2) return;
+  // Around the outside of the wheel, one point every 0.3 rad from the incoming run's normal.
+  static const t_matrix turn = [] {
+    t_matrix m;
+    matrix_rotation_yaw_pitch_roll(&m, 0, ARC_STEP, 0);
+    return m;
+  }();
+  const float rho = arc_radius(arc);
+  t_vec3 dir = arc.in.normal;
+  for (int32_t k = 1; k < outer; ++k) {
+    dir = vec3_transform_coord(dir, turn);
+    contour.push_back({arc.centre + dir * rho, dir, t_vec3(1, 0, 0), 0, arc.wheel});
   }
 }
 
-t_track_segment* h_track::build_contour(int32_t, const t_matrix* world, int32_t* count, float* offset) {
-  contour.clear();
+void h_track::walk_chain() {
+  arcs.clear();
   const int32_t n = static_cast<int32_t>(wheels.size());
-  if (n < 3) return nullptr;
   auto centre = [&](int32_t j) {
     const h_road_wheel& w = *wheels[j].wheel;
     return w.mount + susp_axis * w.travel;
@@ -271,7 +292,9 @@ t_track_segment* h_track::build_contour(int32_t, const t_matrix* world, int32_t*
 
   // The walk around the chain; an open chain turns back before its last wheel.
   int32_t b = 0, d = 0, i = 0, db = 1, dd = 1;
-  t_vec3 p, q;
+  t_vec3 q;
+  // Each run's normal and angle serve two arcs: leaving one wheel and reaching the next.
+  t_run in;
   for (;;) {
     d += dd;
     if (d == n - 1 && open_chain == 1) {
@@ -281,13 +304,14 @@ t_track_segment* h_track::build_contour(int32_t, const t_matrix* world, int32_t*
     if (d < 0) d += n;
     if (d == n) d = 0;
     if (i == 0) {
-      p = centre(b);
       q = centre(d);
+      in = run_between(centre(b), q);
     } else {
       const t_vec3 r = centre(d);
-      add_arc(p, q, r, b, i);
-      p = q;
+      const t_run out = run_between(q, r);
+      arcs.push_back({in, out, q, b, i});
       q = r;
+      in = out;
     }
     if (b == 0 && i > 1) {
       if (db < 0) {
@@ -304,6 +328,32 @@ t_track_segment* h_track::build_contour(int32_t, const t_matrix* world, int32_t*
     if (b == n - 2 && open_chain == 1) db = -1;
     if (b == n) b = 0;
   }
+}
+
+int32_t h_track::contour_head(const t_matrix* world, t_track_segment* first) {
+  if (wheels.size() < 3) return 0;
+  if (broken) {
+    // The broken belt drops its pieces as the contour is unrolled: built in full.
+    int32_t count = 0;
+    float offset = 0;
+    const t_track_segment* c = build_contour(0, world, &count, &offset);
+    if (!c || count <= 0) return 0;
+    *first = c[0];
+    return count;
+  }
+  walk_chain();
+  int32_t count = 1;  // the closing point, a copy of the first
+  for (const t_arc& arc : arcs) count += std::max(outer_points(arc), 1);
+  *first = arc_start(arcs.front(), outer_points(arcs.front()));
+  return count;
+}
+
+t_track_segment* h_track::build_contour(int32_t, const t_matrix* world, int32_t* count, float* offset) {
+  contour.clear();
+  const int32_t n = static_cast<int32_t>(wheels.size());
+  if (n < 3) return nullptr;
+  walk_chain();
+  for (const t_arc& arc : arcs) add_arc(arc);
   *count = static_cast<int32_t>(contour.size());
 
   // Texture offset in [0, 10]; the distance itself is never wrapped.

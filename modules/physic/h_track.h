@@ -106,7 +106,35 @@ struct h_track : h_rigid_body {
   // on the ground, which it drops as the vehicle rolls on.
   t_track_segment* unroll_broken(const t_matrix* world, int32_t* count, float* offset);
 
+  // Of the polyline build_contour would return for the belt, its first point and its point count
+  // (0 with no polyline), without building the rest while the belt is intact.
+  int32_t contour_head(const t_matrix* world, t_track_segment* first);
+
  private:
-  // The arc of belt points around wheel b, whose centre is q, between the runs p -> q -> r.
-  void add_arc(const t_vec3& p, const t_vec3& q, const t_vec3& r, int32_t b, int32_t iteration);
+  // A straight run of belt between two wheel centres: its outward normal in the hull's y-z plane
+  // and that normal's angle.
+  struct t_run {
+    t_vec3 normal;
+    float angle = 0;
+  };
+  // The belt around one wheel of the walk: between the incoming and the outgoing run, around the
+  // wheel's centre, at the walk's iteration.
+  struct t_arc {
+    t_run in, out;
+    t_vec3 centre;
+    int32_t wheel = 0;
+    int32_t iteration = 0;
+  };
+  std::vector<t_arc> arcs;  // the last walk around the chain
+
+  static t_run run_between(const t_vec3& from, const t_vec3& to);
+  // Walks around the chain (at least three wheels), one arc per wheel passed.
+  void walk_chain();
+  // The points of an arc around the outside of its wheel; 0 for an inside corner, which has one.
+  static int32_t outer_points(const t_arc& arc);
+  float arc_radius(const t_arc& arc) const;
+  // The arc's first belt point, given its outer_points.
+  t_track_segment arc_start(const t_arc& arc, int32_t outer) const;
+  // Appends the arc's belt points to the contour.
+  void add_arc(const t_arc& arc);
 };

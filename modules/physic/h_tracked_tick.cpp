@@ -22,6 +22,9 @@ namespace {
 constexpr uint32_t kStatusStopped = 14;  // the status word that marks a stopped vehicle
 constexpr int32_t kWheelRole = 7;        // road wheel i is part role 7 + i
 constexpr int32_t kBogieRole = 31;
+// Room in the hull's per-step force and impulse lists beyond the entries of the wheels: gravity,
+// the float box's forces and impulses from hits.
+constexpr size_t kHullListHeadroom = 32;
 
 }  // namespace
 
@@ -270,6 +273,14 @@ void h_tracked::bind_road_wheels() {
     entry.mount = mount;
     track.add_wheel(entry);
   }
+  // Each wheel adds at most one force, two impulses and one contact to the hull's lists in a step:
+  // room for them now, so that no driving step grows a list.
+  const size_t wheels = road_wheels.size();
+  hull.forces.reserve(wheels + kHullListHeadroom);
+  hull.impulses.reserve(2 * wheels + kHullListHeadroom);
+  hull.wheel_ground_points.reserve(wheels);
+  hull.wheel_points.reserve(wheels);
+  hull.wheel_normals.reserve(wheels);
 }
 
 // ---- mode 1 ----
@@ -341,12 +352,12 @@ void h_tracked::update_trails() {
   const t_matrix world = hull.world_matrix();
   const std::pair<h_track*, uintptr_t> tracks[2] = {{&left_track, left_trail}, {&right_track, right_trail}};
   for (const auto& [track, handle] : tracks) {
-    int32_t count = 0;
-    float offset = 0;
-    t_track_segment* contour = track->build_contour(sprung_wheel_count / 2, &world, &count, &offset);
-    if (!contour || count <= 0) continue;
-    const t_vec3 end = vec3_transform_coord(contour[0].point, world);
-    const t_vec3 dir = vec3_transform_normal(contour[0].direction, world);
+    // A trail takes the belt's first point and its point count, not the polyline itself.
+    t_track_segment first;
+    const int32_t count = track->contour_head(&world, &first);
+    if (count <= 0) continue;
+    const t_vec3 end = vec3_transform_coord(first.point, world);
+    const t_vec3 dir = vec3_transform_normal(first.direction, world);
     m_pileff->update_trail(handle, &end, &dir, static_cast<float>(count));
   }
 }

@@ -86,6 +86,37 @@ TEST(TrackTest, OpenChainTurnsBackBeforeItsLastWheel) {
   EXPECT_EQ(b.arcs(count - 1), (std::vector<int32_t>{1, 2, 3, 4, 3, 2, 1, 0, 5, 0}));
 }
 
+// The trails take only the head of the belt: its first point and its count must be those of the
+// full polyline, for closed and open chains, a sprocket, sprung wheels and a broken belt.
+TEST(TrackTest, ContourHeadMatchesTheFullPolyline) {
+  const struct {
+    int wheels, open, sprocket;
+    float lift;  // travel of every second wheel
+    bool broken;
+  } cases[] = {{6, 0, -1, 0, false}, {6, 1, -1, 0, false}, {6, 0, 5, 0, false}, {8, 0, 6, 0.12f, false},
+               {8, 1, 6, -0.2f, false}, {3, 0, -1, 0, false}, {6, 0, -1, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.wheels << " wheels, open " << c.open << ", lift " << c.lift);
+    Belt head(c.wheels, c.open), full(c.wheels, c.open);
+    for (Belt* b : {&head, &full}) {
+      b->track.sprocket_index = c.sprocket;
+      for (size_t i = 1; i < b->wheels.size(); i += 2) b->wheels[i].travel = c.lift;
+      if (c.broken) b->track.break_track(2);
+    }
+    int32_t count = 0;
+    float offset = 0;
+    const t_track_segment* p = full.build(&count, &offset);
+    ASSERT_NE(p, nullptr);
+    t_track_segment first;
+    EXPECT_EQ(head.track.contour_head(&head.world, &first), count);
+    EXPECT_TRUE(VecNear(first.point, p[0].point, 0));
+    EXPECT_TRUE(VecNear(first.direction, p[0].direction, 0));
+  }
+  Belt two(2);
+  t_track_segment first;
+  EXPECT_EQ(two.track.contour_head(&two.world, &first), 0);
+}
+
 TEST(TrackTest, SprocketArcIsDrawnTighter) {
   Belt b(6);
   b.track.sprocket_index = 5;
