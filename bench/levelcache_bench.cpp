@@ -13,6 +13,7 @@
 // Each iteration runs both in a fresh folder. The measured time is the second run's; the
 // counters give both runs and their ratio, the cache's size and the grids it holds.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -34,10 +35,17 @@ using t_clock = std::chrono::steady_clock;
 
 double Since(t_clock::time_point start) { return std::chrono::duration<double>(t_clock::now() - start).count(); }
 
+// Page faults of the process so far (first touches of fresh memory, most of them).
+uint64_t PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<uint64_t>(usage.ru_minflt) + static_cast<uint64_t>(usage.ru_majflt);
+}
+
 // One run of the level in the current folder: its program cache loaded and linked, then every
 // generation step, or the terrain's two alone. Seconds of the generation, or a negative value
-// when the level cannot be made.
-double RunLevel(bool terrain_only, std::string* error) {
+// when the level cannot be made; *faults receives the page faults of the generation.
+double RunLevel(bool terrain_only, std::string* error, uint64_t* faults) {
   h_objman man("", CORE_BIN_DIR);
   std::string run;
   t_strings skipped;
@@ -59,6 +67,7 @@ double RunLevel(bool terrain_only, std::string* error) {
     *error = "the demo level has no terrain";
     return -1;
   }
+  const uint64_t faults_before = PageFaults();
   const auto start = t_clock::now();
   if (terrain_only) {
     land->Message(MSG_ENABLE, nullptr);  // heights
@@ -70,6 +79,7 @@ double RunLevel(bool terrain_only, std::string* error) {
   // The normals are read as a vehicle's first step reads them.
   const uint32_t* normals = land->get_normal_map(&size);
   const double seconds = Since(start);
+  *faults = PageFaults() - faults_before;
   if (!normals || size <= 0) {
     *error = "the demo level's terrain made no grids";
     return -1;
@@ -81,6 +91,7 @@ void BM_DemoLevel(benchmark::State& state, bool terrain_only) {
   bench::Scratch();
   const std::string home = std::filesystem::current_path().string();
   double first = 0, second = 0;
+  uint64_t faults_first = 0, faults_second = 0;
   uint64_t cache_bytes = 0;
   size_t cached = 0;
   for (auto _ : state) {
@@ -89,8 +100,9 @@ void BM_DemoLevel(benchmark::State& state, bool terrain_only) {
     test_support::copy_file(kDemo + "/levels/level01/level.pd", game + "/levels/level01/level.pd");
     std::filesystem::current_path(game);
     std::string error;
-    const double a = RunLevel(terrain_only, &error);
-    const double b = a < 0 ? a : RunLevel(terrain_only, &error);
+    uint64_t fa = 0, fb = 0;
+    const double a = RunLevel(terrain_only, &error, &fa);
+    const double b = a < 0 ? a : RunLevel(terrain_only, &error, &fb);
     std::filesystem::current_path(home);
     if (b < 0) {
       state.SkipWithError(error.c_str());
@@ -98,6 +110,8 @@ void BM_DemoLevel(benchmark::State& state, bool terrain_only) {
     }
     first += a;
     second += b;
+    faults_first += fa;
+    faults_second += fb;
     const std::string pack = game + "/levels/level01/levpack.cd";
     std::map<std::string, t_archive_index_item> index;
     cache_bytes = std::filesystem::file_size(pack);
@@ -109,6 +123,8 @@ void BM_DemoLevel(benchmark::State& state, bool terrain_only) {
   state.counters["first_s"] = first / n;
   state.counters["second_s"] = second / n;
   state.counters["ratio"] = second > 0 ? first / second : 0;
+  state.counters["faults_first"] = static_cast<double>(faults_first) / n;
+  state.counters["faults_second"] = static_cast<double>(faults_second) / n;
   state.counters["cache_MB"] = static_cast<double>(cache_bytes) / (1 << 20);
   state.counters["grids"] = static_cast<double>(cached);
 }

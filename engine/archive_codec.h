@@ -8,28 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "large_buffer.h"
+
 // An allocator that leaves new bytes uninitialised: a buffer sized for the worst case touches
-// (and so maps) only the memory it really writes.
+// (and so maps) only the memory it really writes. Buffers of a megabyte or more get mappings of
+// their own on huge pages where the system has them.
 template <class T>
-struct t_uninit_allocator {
-  using value_type = T;
-  t_uninit_allocator() = default;
-  template <class U>
-  t_uninit_allocator(const t_uninit_allocator<U>&) {}
-  T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
-  template <class U, class... A>
-  void construct(U* p, A&&... args) {
-    if constexpr (sizeof...(A) == 0)
-      ::new (static_cast<void*>(p)) U;
-    else
-      ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
-  }
-  template <class U>
-  bool operator==(const t_uninit_allocator<U>&) const {
-    return true;
-  }
-};
+using t_uninit_allocator = plat::t_large_allocator<T>;
 using t_byte_buffer = std::vector<uint8_t, t_uninit_allocator<uint8_t>>;
 
 // Pass flags of a record; bit 31 of a stored record's flags marks it deleted.

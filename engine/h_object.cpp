@@ -1,6 +1,10 @@
 #include "h_object.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "h_except.h"
 #include "i_objman.h"
@@ -23,30 +27,59 @@ int32_t h_object::Message(int32_t id, t_msg* msg) {
     delete this;
     return 0;
   }
-  auto it = std::lower_bound(m_handlers.begin(), m_handlers.end(), id,
+  if (!m_handlers) return MSG_RESULT_UNHANDLED;
+  auto it = std::lower_bound(m_handlers->begin(), m_handlers->end(), id,
                              [](const t_chain_entry& e, int32_t key) { return e.id < key; });
-  if (it == m_handlers.end() || it->id != id) return MSG_RESULT_UNHANDLED;
-  // Walk by index: a handler may add handlers to this object while the chain runs.
-  size_t i = static_cast<size_t>(it - m_handlers.begin());
+  if (it == m_handlers->end() || it->id != id) return MSG_RESULT_UNHANDLED;
+  // Walk by index: a handler may add handlers to this object while the chain runs (the object
+  // then holds a longer map; the one walked stays alive).
+  size_t i = static_cast<size_t>(it - m_handlers->begin());
   int32_t result = 0;
-  for (; i < m_handlers.size() && m_handlers[i].id == id; ++i) {
-    result = (this->*m_handlers[i].handler)(msg);
+  for (; i < m_handlers->size() && (*m_handlers)[i].id == id; ++i) {
+    result = (this->*(*m_handlers)[i].handler)(msg);
     if (result == MSG_RESULT_STOP) return result;
   }
   return result;
 }
 
 void h_object::AddHandlers(const t_handler_entry* table, size_t count) {
+  if (count) m_handlers = Extend(m_handlers.get(), table, count);
+}
+
+std::shared_ptr<const h_object::t_chain> h_object::Extend(const t_chain* parent, const t_handler_entry* table,
+                                                          size_t count) {
+  // A map is made once per distinct parent map and rows, and kept while the registry lives (the
+  // program, or the module library whose code it points into); objects hold their own reference,
+  // so one that outlives the registry keeps its map. Objects of one class share one.
+  struct t_registry {
+    std::mutex lock;
+    std::string key;  // the parent and the rows' bytes (id, handler, placement; no padding)
+    std::unordered_map<std::string, std::shared_ptr<const t_chain>> maps;
+  };
+  static t_registry registry;
+  std::lock_guard<std::mutex> guard(registry.lock);
+  std::string& key = registry.key;
+  key.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+  for (size_t r = 0; r < count; ++r) {
+    key.append(reinterpret_cast<const char*>(&table[r].id), sizeof table[r].id);
+    key.append(reinterpret_cast<const char*>(&table[r].handler), sizeof table[r].handler);
+    key.push_back(static_cast<char>(table[r].at_front));
+  }
+  auto found = registry.maps.find(key);
+  if (found != registry.maps.end()) return found->second;
+  auto chain = std::make_shared<t_chain>();
+  if (parent) *chain = *parent;
   for (size_t r = 0; r < count; ++r) {
     const t_handler_entry& row = table[r];
-    auto lo = std::lower_bound(m_handlers.begin(), m_handlers.end(), row.id,
-                               [](const t_chain_entry& e, int32_t key) { return e.id < key; });
+    auto lo = std::lower_bound(chain->begin(), chain->end(), row.id,
+                               [](const t_chain_entry& e, int32_t k) { return e.id < k; });
     auto pos = lo;
     if (!row.at_front)
-      pos = std::upper_bound(lo, m_handlers.end(), row.id,
-                             [](int32_t key, const t_chain_entry& e) { return key < e.id; });
-    m_handlers.insert(pos, t_chain_entry{row.id, row.handler});
+      pos = std::upper_bound(lo, chain->end(), row.id, [](int32_t k, const t_chain_entry& e) { return k < e.id; });
+    chain->insert(pos, t_chain_entry{row.id, row.handler});
   }
+  chain->shrink_to_fit();
+  return registry.maps.emplace(key, std::move(chain)).first->second;
 }
 
 void h_object::AddLinks(const t_link* table, size_t count) { m_links.insert(m_links.end(), table, table + count); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -111,10 +112,14 @@ class h_object : public i_object {
     int32_t id;
     t_handler handler;
   };
+  // The handler map: chains kept together, ordered by id, each chain in its run order.
+  using t_chain = std::vector<t_chain_entry>;
+  // The map of `parent` with the table's rows added. Maps are shared and never change: every
+  // object whose classes added the same rows in the same order holds the same one.
+  static std::shared_ptr<const t_chain> Extend(const t_chain* parent, const t_handler_entry* table, size_t count);
 
   uint8_t m_links_resolved = 0;
-  // The handler map: chains kept together, ordered by id, each chain in its run order.
-  std::vector<t_chain_entry> m_handlers;
+  std::shared_ptr<const t_chain> m_handlers;
   std::vector<t_link> m_links;
   std::string m_name;
   uint32_t m_flags;

@@ -130,6 +130,7 @@ h_objman::h_objman(const std::string& start_spec, const std::string& bin_folder)
 
 void h_objman::DeleteAll() {
   Broadcast(MSG_DELETE, nullptr, GROUP_ALL);
+  m_group_index.clear();
   m_groups.clear();
   m_all = nullptr;
   m_outside.clear();
@@ -145,8 +146,8 @@ h_objman::~h_objman() {
 
 h_objman::t_group* h_objman::FindGroup(std::string_view name) {
   if (name == GROUP_ALL) return m_all;
-  auto it = m_groups.find(name);
-  return it == m_groups.end() ? nullptr : &it->second;
+  const t_groups::iterator* at = m_group_index.find(name);
+  return at ? &(*at)->second : nullptr;
 }
 
 h_object* h_objman::MemberOf(const t_group* g, std::string_view name) {
@@ -199,11 +200,13 @@ void h_objman::Leave(t_group& g, t_members::iterator at) {
 }
 
 void h_objman::EraseGroup(std::string_view name) {
-  auto it = m_groups.find(name);
-  if (it == m_groups.end()) return;
+  const t_groups::iterator* at = m_group_index.find(name);
+  if (!at) return;
+  const t_groups::iterator it = *at;
   t_group& g = it->second;
   while (!g.members.empty()) Leave(g, g.members.begin());
   if (&g == m_all) m_all = nullptr;
+  m_group_index.erase(it->first);
   m_groups.erase(it);
 }
 
@@ -217,6 +220,7 @@ int32_t h_objman::AddToGroup(h_object* object, const char* group) {
   t_group* g = FindGroup(gname);
   if (!g) {
     auto [it, inserted] = m_groups.emplace(std::string(gname), t_group{});
+    m_group_index.insert(it);
     it->second.name = it->first;
     g = &it->second;
     if (gname == GROUP_ALL) m_all = g;
@@ -309,15 +313,25 @@ int32_t h_objman::Broadcast(int32_t id, t_msg* msg, const char* group) {
     return 0;
   }
   if (id == MSG_SAVE) return SaveRecords(AsData(msg, 2), *g);
-  // Walk by name: a member may remove itself, or others, while it handles the message.
+  // Walk by name: a member may remove itself, or others, while it handles the message. While the
+  // group's stamp stays where it was, no member joined or left, and the next one is simply the
+  // next entry; otherwise it is found again after the last name handled.
   std::string key;
-  bool first = true;
+  const t_group* walked = nullptr;
+  uint64_t stamp = 0;
+  t_members::iterator it;
   for (;;) {
     g = FindGroup(gname);
     if (!g) break;
-    auto it = first ? g->members.begin() : g->members.upper_bound(key);
-    first = false;
+    if (!walked)
+      it = g->members.begin();
+    else if (g == walked && g->stamp == stamp)
+      ++it;
+    else
+      it = g->members.upper_bound(key);
     if (it == g->members.end()) break;
+    walked = g;
+    stamp = g->stamp;
     key = it->first;
     it->second.object->Message(id, msg);
   }
@@ -353,9 +367,10 @@ std::string& h_objman::ComposeName(std::string& out, std::string_view spec) {
 
 bool h_objman::RemoveEmptyGroups() {
   for (auto it = m_groups.begin(); it != m_groups.end();) {
-    if (it->second.members.empty() && it->first != GROUP_ALL)
+    if (it->second.members.empty() && it->first != GROUP_ALL) {
+      m_group_index.erase(it->first);
       it = m_groups.erase(it);
-    else
+    } else
       ++it;
   }
   if (m_all && m_all->members.empty()) EraseGroup(GROUP_ALL);

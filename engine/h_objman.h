@@ -136,7 +136,10 @@ class h_objman final : public i_objman {
 
   std::string m_cache_name;
   std::map<std::string, t_module, std::less<>> m_modules;
-  std::map<std::string, t_group, std::less<>> m_groups;
+  using t_groups = std::map<std::string, t_group, std::less<>>;
+  t_groups m_groups;
+  // The groups by name, beside their order (removing an owner looks up the group named after it).
+  t_name_index<t_groups::iterator> m_group_index;
   t_group* m_all = nullptr;  // the group "all", when it exists
   // The groups of objects that are in groups but not in "all".
   std::unordered_map<h_object*, std::vector<t_slot>> m_outside;

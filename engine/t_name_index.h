@@ -2,14 +2,18 @@
 // rule, two memory reads (the slot and the entry), however many names there are.
 //
 // Open addressing with linear probing; each slot holds the name's hash and the list's iterator,
-// whose key (it->first) is the name: the index keeps no copy of it. The table is at most half
-// full; erasing shifts the slots after it back, so no marks of erased names are left.
+// whose key (it->first) is the name: the index keeps no copy of it. The table is at most three
+// quarters full (a lookup rarely leaves its slot's cache line); erasing shifts the slots after it
+// back, so no marks of erased names are left. A large table lies on huge pages where the system
+// has them, so a lookup in a big world costs no page-table walk for the slot.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
+
+#include "large_buffer.h"
 
 template <class It>
 class t_name_index {
@@ -27,7 +31,7 @@ class t_name_index {
 
   // Stores the iterator under its key, which must not be in the index yet.
   void insert(It at) {
-    if ((m_count + 1) * 2 > m_slots.size()) Grow();
+    if ((m_count + 1) * 4 > m_slots.size() * 3) Grow();
     Place(t_slot{Hash(at->first), at});
     ++m_count;
   }
@@ -57,6 +61,12 @@ class t_name_index {
 
   size_t size() const { return m_count; }
 
+  // Forgets every name and gives the table back.
+  void clear() {
+    t_slots().swap(m_slots);
+    m_count = 0;
+  }
+
  private:
   struct t_slot {
     uint64_t hash = 0;  // 0: empty
@@ -76,13 +86,14 @@ class t_name_index {
   }
 
   void Grow() {
-    std::vector<t_slot> old;
+    t_slots old;
     old.swap(m_slots);
     m_slots.resize(old.empty() ? 16 : old.size() * 2);
     for (const t_slot& s : old)
       if (s.hash != 0) Place(s);
   }
 
-  std::vector<t_slot> m_slots;
+  using t_slots = std::vector<t_slot, plat::t_large_allocator<t_slot>>;
+  t_slots m_slots;
   size_t m_count = 0;
 };

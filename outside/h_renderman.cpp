@@ -7,6 +7,7 @@
 // "Picture format" (the format get_display_mode reports for textures made from pictures; 0
 // leaves the caller's), "Snapshot" (a bitmap path, empty for none).
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "gfx.h"
@@ -76,6 +77,7 @@ class h_renderman final : public i_renderman {
       m.object->Message(MSG_DEVICE_LOST, nullptr);
     }
     m_reset.clear();
+    m_told.reset();
   }
 
   int32_t reset_device() override {
@@ -163,19 +165,33 @@ class h_renderman final : public i_renderman {
   }
 
   // One frame: the members not yet told of the device are reset first, then every member
-  // draws; the picture is kept.
+  // draws; the picture is kept. The member list is kept between frames (made again when a
+  // group's members change), and the members are checked against those told of the device only
+  // when the list is new or the device was reset since.
   int32_t OnFrame(t_msg*) {
     plat::t_device* d = Device();
     if (!d || m_lost) return 0;
     d->clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, m_color, 1.0f, 0);
-    const std::vector<outside::t_member> members = outside::GroupMembers(m_owner, m_groups);
-    for (const outside::t_member& m : members) {
-      if (m_reset.count(m.name) || !outside::StillThere(m_owner, m)) continue;
-      m_reset.insert(m.name);
-      m.object->Message(MSG_DEVICE_RESET, nullptr);
+    if (!m_owner) return 0;
+    // The frame keeps its own reference: a member may draw a nested frame.
+    const std::shared_ptr<const std::vector<outside::t_member>> members = m_members.Current(m_owner, m_groups);
+    const bool kept = m_members.Kept();
+    const uint64_t removals = m_owner->RemovalCount();
+    // A member removed earlier in this frame is skipped; checked once something left the world.
+    auto gone = [&](const outside::t_member& m) {
+      return (!kept || m_owner->RemovalCount() != removals) && !outside::StillThere(m_owner, m);
+    };
+    if (members != m_told) {
+      for (const outside::t_member& m : *members) {
+        if (m_reset.count(m.name) || gone(m)) continue;
+        m_reset.insert(m.name);
+        m.object->Message(MSG_DEVICE_RESET, nullptr);
+      }
+      // Only a list the manager keeps is known to be told whole next frame.
+      if (kept && !m_lost) m_told = members;
     }
-    for (const outside::t_member& m : members) {
-      if (!outside::StillThere(m_owner, m) || m_lost) continue;
+    for (const outside::t_member& m : *members) {
+      if (m_lost || gone(m)) continue;
       m.object->Message(MSG_FRAME, nullptr);
     }
     if (m_lost) return 0;
@@ -208,6 +224,9 @@ class h_renderman final : public i_renderman {
   bool m_lost = false;
   std::vector<std::string> m_groups;
   std::set<std::string> m_reset;  // members told of the device since it was last reset
+  outside::t_member_list m_members;  // the members of m_groups, kept between frames
+  // The list whose every member was told of the device (checked again when the list changes).
+  std::shared_ptr<const std::vector<outside::t_member>> m_told;
   plat::t_image m_frame;
   uint64_t m_frames = 0;
   uint64_t m_draws = 0;

@@ -67,7 +67,10 @@ class t_member_list {
     }
   }
 
- private:
+  // The current list, for a caller that makes several passes over one list (a pass checks its
+  // members with StillThere once something left the world, as ForEach does). The same pointer
+  // comes back until the list is made again; with a manager that keeps no stamps, a new one
+  // every time.
   std::shared_ptr<const std::vector<t_member>> Current(i_objman* man, const std::vector<std::string>& groups) {
     bool fresh = m_list && m_kept && groups == m_groups;
     for (size_t i = 0; fresh && i < groups.size(); ++i) fresh = man->GroupStamp(groups[i].c_str()) == m_stamps[i];
@@ -84,6 +87,12 @@ class t_member_list {
     m_list = std::move(list);
     return m_list;
   }
+
+  // Whether the manager keeps stamps, so a kept list's members need no check until something
+  // leaves the world.
+  bool Kept() const { return m_kept; }
+
+ private:
 
   static void SortByPriority(std::vector<t_member>& members) {
     std::vector<std::pair<int32_t, size_t>> order;

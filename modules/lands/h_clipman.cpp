@@ -221,7 +221,7 @@ class h_clipman final : public i_clipman {
         if (!visit(x, z)) return;
   }
 
-  std::vector<uint8_t> m_grid;
+  t_grid<uint8_t> m_grid;
   std::string m_landman_name = "i_landman:landman";
   std::string m_generprior_name = "i_generprior:generprior";
   std::string m_floraman_name = "i_floraman:floraman";

@@ -17,8 +17,8 @@ bool t_ground_cover::set(uint32_t size, std::vector<uint8_t> f, std::vector<uint
   t_terrain_grids g;
   if (!g.set_size(size) || f.size() != g.cell_count() || c.size() != g.cell_count()) return false;
   grids.set_size(size);
-  field = std::move(f);
-  colors = std::move(c);
+  field.assign(f.begin(), f.end());
+  colors.assign(c.begin(), c.end());
   return true;
 }
 
@@ -26,6 +26,13 @@ bool t_ground_cover::reset(uint32_t size) {
   if (!grids.set_size(size)) return false;
   field.assign(grids.cell_count(), 0);
   colors.assign(grids.cell_count(), 0);
+  return true;
+}
+
+bool t_ground_cover::size_for(uint32_t size) {
+  if (!grids.set_size(size)) return false;
+  field.resize(grids.cell_count());
+  colors.resize(grids.cell_count());
   return true;
 }
 

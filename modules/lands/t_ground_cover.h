@@ -18,6 +18,9 @@ class t_ground_cover {
   // Sizes both grids to the map, the field cleared to 0 and the colours to 0; false for a size
   // the grids refuse.
   bool reset(uint32_t size);
+  // Sizes both grids to the map for cells that are all about to be written (from the grid
+  // cache): new cells are left unset. False for a size the grids refuse.
+  bool size_for(uint32_t size);
   bool ready() const {
     return grids.size != 0 && field.size() == grids.cell_count() && colors.size() == grids.cell_count();
   }
@@ -48,8 +51,8 @@ class t_ground_cover {
   void paint_triangles(const t_stamp_triangle* triangles, int32_t count, const t_paint_stamp& stamp);
 
   t_terrain_grids grids;  // size, mask and shift; the height grids stay empty
-  std::vector<uint8_t> field;
-  std::vector<uint32_t> colors;
+  t_grid<uint8_t> field;
+  t_grid<uint32_t> colors;
 };
 
 template <class F>

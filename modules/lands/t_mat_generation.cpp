@@ -34,7 +34,9 @@ t_vec3 LightDirection(const t_env_params& p) {
 bool t_mat_generation::material_field(const t_material* table, const std::vector<t_material_noise>& noise) {
   int32_t size = 0;
   if (m_links.landman) m_links.landman->get_height_map(&size);
-  if (size <= 0 || !m_cover.reset(static_cast<uint32_t>(size))) {
+  // The grids are sized without clearing: the cache fills every cell, and the generation below
+  // clears both first.
+  if (size <= 0 || !m_cover.size_for(static_cast<uint32_t>(size))) {
     m_owner.Log("material field: no terrain grids (size " + std::to_string(size) + "): nothing generated");
     return false;
   }
@@ -55,6 +57,7 @@ bool t_mat_generation::material_field(const t_material* table, const std::vector
     return true;
   }
   std::fill(m_cover.field.begin(), m_cover.field.end(), 0);
+  std::fill(m_cover.colors.begin(), m_cover.colors.end(), 0);
   if (!m_links.matgen || m_links.matgen->generate(m_cover.field.data(), size, m_cover.colors.data(), table,
                                                   MAT_COUNT) != 0)
     m_owner.Log("material field: the material generator made no field");

@@ -58,6 +58,51 @@ TEST_F(ObjectTest, AtFrontAndDuplicateHandlers) {
   EXPECT_EQ(o.calls, (std::vector<int>{3, 1, 1}));
 }
 
+// Objects of one class share their handler map: a handler added to one object (from a table on
+// the stack, or from a handler while the chain runs) is its own alone.
+struct t_growing : t_counting {
+  using t_counting::t_counting;
+  int32_t Grow(t_msg*) {
+    calls.push_back(5);
+    static const t_handler_entry more[] = {{800, Handler(&t_growing::Extra), 0}, {801, Handler(&t_growing::Extra), 0}};
+    AddHandlers(more, std::size(more));
+    return 0;
+  }
+  int32_t Extra(t_msg*) {
+    calls.push_back(6);
+    return 0;
+  }
+};
+
+void AddOne(h_object& o, int32_t id) {
+  const t_handler_entry table[] = {{id, Handler(&t_counting::A), 0}};
+  o.AddHandlers(table, 1);
+}
+
+TEST_F(ObjectTest, HandlersAddedToOneObjectAreItsOwnAlone) {
+  static const t_handler_entry table[] = {{800, Handler(&t_growing::Grow), 0}};
+  t_growing a(&man), b(&man);
+  a.AddHandlers(table, 1);
+  b.AddHandlers(table, 1);
+  EXPECT_EQ(a.Message(800, nullptr), 0);
+  EXPECT_EQ(a.calls, (std::vector<int>{5, 6}));  // added while the chain ran: runs in the same pass
+  EXPECT_EQ(a.Message(801, nullptr), 0);
+  EXPECT_EQ(b.Message(801, nullptr), MSG_RESULT_UNHANDLED);
+  EXPECT_TRUE(b.calls.empty());
+
+  // One table on the stack with another content each time.
+  t_counting c(&man), d(&man);
+  AddOne(c, 900);
+  AddOne(d, 901);
+  AddOne(d, 900);
+  EXPECT_EQ(c.Message(900, nullptr), 0);
+  EXPECT_EQ(c.Message(901, nullptr), MSG_RESULT_UNHANDLED);
+  EXPECT_EQ(d.Message(901, nullptr), 0);
+  EXPECT_EQ(d.Message(900, nullptr), 0);
+  EXPECT_EQ(c.calls, (std::vector<int>{1}));
+  EXPECT_EQ(d.calls, (std::vector<int>{1, 1}));
+}
+
 TEST_F(ObjectTest, DeleteDestroysWithoutRunningAHandlerForIt) {
   bool destroyed = false;
   t_counting::destroyed = &destroyed;

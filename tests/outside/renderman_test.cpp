@@ -83,6 +83,27 @@ TEST_F(RendererTest, AGroupIsResetOnceBeforeItsFirstFrameThenDrawsEveryFrame) {
   EXPECT_EQ(r->get_frames(), 6u);
 }
 
+// The member list is kept between frames: one that joins is reset before its first frame and
+// the others are not reset again; one that leaves the group is drawn no more.
+TEST_F(RendererTest, MembersJoiningAndLeavingBetweenFrames) {
+  i_renderman* r = Renderer();
+  ASSERT_NE(r, nullptr);
+  i_worldprobe* a = Probe("a", "r_main");
+  i_worldprobe* b = Probe("b", "r_main");
+  ASSERT_NE(b, nullptr);
+  man->Broadcast(MSG_LINK, nullptr, nullptr);
+  ASSERT_EQ(Run(), 0);
+  i_worldprobe* c = Probe("c", "r_main");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->Message(MSG_LINK, nullptr), 0);
+  ASSERT_EQ(man->RemoveObject(b, "r_main"), 0);
+  a->clear_journal();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(Without(a->journal(), "window"), (std::vector<std::string>{"c reset", "a frame", "c frame", "a frame",
+                                                                       "c frame", "a frame", "c frame"}));
+  EXPECT_EQ(r->get_frames(), 6u);
+}
+
 TEST_F(RendererTest, TheSlotsServeTheDeviceItsTargetAndItsStates) {
   i_renderman* r = Renderer(RendererStream(64, 48, plat::FMT_A8R8G8B8));
   ASSERT_NE(r, nullptr);
