@@ -1,10 +1,12 @@
 // State buffers arrive from other players: every read on any bytes must stay inside the buffer.
 // The first byte picks a sequence of the buffer's reads, or (from 0xF0 up) the vehicle state
-// record's reader, with or without its extra word; the rest is the received buffer.
+// record's reader, with or without its extra word, and from 0xE0 the soldier's state record's
+// reader; the rest is the received buffer.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "t_human_state.h"
 #include "t_state_buffer.h"
 #include "t_vehicle_state.h"
 
@@ -18,6 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.has_extra_word = (plan & 1) != 0;
     record.read(buffer);
     if (record.events.size() > size / t_vehicle_state::MIN_EVENT_BYTES + 1) __builtin_trap();
+    return 0;
+  }
+  if (plan >= 0xE0) {
+    // The soldier's record reads its 120 bytes at most, and its pose check takes any floats.
+    t_human_state record;
+    const size_t before = buffer.remaining();
+    record.read(&buffer);
+    if (before - buffer.remaining() > t_human_state::BYTES) __builtin_trap();
+    (void)record.pose_finite();
     return 0;
   }
   for (int step = 0; step < 64 && buffer.remaining() > 0; ++step) {
