@@ -18,6 +18,10 @@
 // controller flag and the record values (a count and 16 words each), then, optional together (a
 // record that ends before them has none), the orders (a count and their entries) and the camera
 // word. An entry of value type VALUE_RECORD sends the record whose index is its value word.
+//
+// Then, optional, the boarding list (a count and its entries: time, the soldier's full name, seat
+// index, inside flag): at its time each soldier boards the vehicle's seat through h_unit::board,
+// and with the movement report on the executor logs each soldier's life state once a second.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -50,6 +54,8 @@ struct t_order_entry {
   float time = 0;
   t_order order;
 };
+
+constexpr uint32_t BOARD_ENTRY_MIN_BYTES = 16;  // time, name length, seat, inside
 
 struct t_script_entry {
   float time = 0;
@@ -84,7 +90,9 @@ class h_aiexecutor final : public i_controller {
          "orders", [this](t_bin_reader& in) { ReadOrders(in); }, [this](t_bin_writer& out) { WriteOrders(out); })
         .custom(
             "camera", [this](t_bin_reader& in) { ReadCamera(in); },
-            [this](t_bin_writer& out) { out.write_u32(m_camera); });
+            [this](t_bin_writer& out) { out.write_u32(m_camera); })
+        .custom(
+            "board", [this](t_bin_reader& in) { ReadBoard(in); }, [this](t_bin_writer& out) { WriteBoard(out); });
   }
 
   // The controller's events: counted.
@@ -286,8 +294,72 @@ class h_aiexecutor final : public i_controller {
       m_vehicle->get_view_matrix(nullptr, 0, 1, CAMERA_AHEAD, CAMERA_HEIGHT, 0.0f);
       m_camera_on = true;
     }
+    RunBoard();
     Report();
     return 0;
+  }
+
+  // ---- boarding list ----
+
+  struct t_board_entry {
+    float time = 0;
+    std::string soldier;  // full object name
+    int32_t seat = 0;
+    uint32_t inside = 0;
+  };
+
+  void ReadBoard(t_bin_reader& in) {
+    uint32_t count = 0;
+    if (in.remaining() == 0) return;  // a record made before boarding lists boards nobody
+    if (!in.read_u32(count, "board count")) return;
+    if (count > in.remaining() / BOARD_ENTRY_MIN_BYTES) {
+      in.fail("board: " + std::to_string(count) + " entries, " + std::to_string(in.remaining()) + " bytes left");
+      return;
+    }
+    m_board.assign(count, t_board_entry{});
+    for (t_board_entry& e : m_board) {
+      in.read_float(e.time, "board time");
+      in.read_string(e.soldier, 260, "board soldier");
+      in.read_i32(e.seat, "board seat");
+      in.read_u32(e.inside, "board inside");
+    }
+  }
+
+  void WriteBoard(t_bin_writer& out) {
+    if (m_board.empty()) return;  // a record without a list reads back the same
+    out.write_u32(static_cast<uint32_t>(m_board.size()));
+    for (const t_board_entry& e : m_board) {
+      out.write_float(e.time);
+      out.write_string(e.soldier);
+      out.write_i32(e.seat);
+      out.write_u32(e.inside);
+    }
+  }
+
+  void RunBoard() {
+    while (m_next_board < m_board.size() && m_board[m_next_board].time <= m_clock) {
+      t_board_entry& e = m_board[m_next_board++];
+      h_object* object = nullptr;
+      h_unit* soldier = nullptr;
+      if (m_owner && m_owner->FindObject(e.soldier, &object) == 0) soldier = dynamic_cast<h_unit*>(object);
+      if (!soldier) {
+        Log("board: no soldier " + e.soldier);
+        continue;
+      }
+      soldier->board(m_vehicle, &e.seat, static_cast<int32_t>(e.inside));
+      Log("board: " + e.soldier + " seat " + std::to_string(e.seat));
+    }
+  }
+
+  void ReportCrew() {
+    for (size_t i = 0; i < m_next_board; ++i) {
+      h_object* object = nullptr;
+      h_unit* soldier = nullptr;
+      if (m_owner && m_owner->FindObject(m_board[i].soldier, &object) == 0) soldier = dynamic_cast<h_unit*>(object);
+      if (soldier)
+        Log("crew: " + m_board[i].soldier + " life state " + std::to_string(soldier->life_state(-1)) +
+            (soldier->is_alive() ? ", alive" : ", dead"));
+    }
   }
 
   void Report() {
@@ -310,6 +382,7 @@ class h_aiexecutor final : public i_controller {
                   static_cast<double>(p.z), static_cast<double>(speed.as_float()), static_cast<double>(travelled));
     Log(line);
     ReportMovement();
+    ReportCrew();
   }
 
   std::string m_physprior_name = "i_physprior:physprior";
@@ -332,6 +405,8 @@ class h_aiexecutor final : public i_controller {
   size_t m_next = 0;
   float m_next_report = 1.0f;
   bool m_started = false;
+  std::vector<t_board_entry> m_board;
+  size_t m_next_board = 0;
   t_vec3 m_start;
 };
 

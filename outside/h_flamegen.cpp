@@ -1,9 +1,16 @@
 // The fire-generator stand-in: keeps the entries of every start call for the tests; an entry
-// whose puff record is not a whole type-10 record is dropped.
+// whose puff record is not a whole type-10 record is dropped. A started fire burns for its
+// entry's duration of MSG_TICK seconds; when the fire an owner was handed burns out, the owner
+// (found again by its full name) receives MSG_FORGET with the fire's handle.
+#include <list>
+#include <string>
 #include <vector>
 
 #include "h_factory.h"
 #include "i_flamegen.h"
+#include "i_objman.h"
+#include "messages.h"
+#include "t_msg.h"
 
 namespace {
 
@@ -11,20 +18,79 @@ class h_flamegen final : public i_flamegen {
  public:
   explicit h_flamegen(t_create_ctx* ctx) : i_flamegen(ctx->objman, "i_flamegen:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
+    static const t_handler_entry table[] = {{MSG_TICK, Handler(&h_flamegen::OnTick), 0}};
+    AddHandlers(table, std::size(table));
   }
 
-  int32_t start(const t_flame_entry* entries, int32_t count) override {
+  void* start(const t_flame_entry* entries, int32_t count, h_object* owner) override {
     std::vector<t_flame_entry> list;
-    for (int32_t i = 0; entries && i < count; ++i)
-      if (AsEffect<t_effect_puff>(&entries[i].puff.head)) list.push_back(entries[i]);
+    t_fire* first = nullptr;
+    for (int32_t i = 0; entries && i < count; ++i) {
+      if (!AsEffect<t_effect_puff>(&entries[i].puff.head)) continue;
+      list.push_back(entries[i]);
+      t_fire& fire = m_fires.emplace_back();
+      fire.left = entries[i].duration;
+      fire.position = entries[i].puff.position;
+      if (!first) {
+        first = &fire;
+        if (owner) fire.owner = owner->GetName();
+      }
+    }
     m_started.push_back(std::move(list));
+    return first;
+  }
+
+  int32_t update(void* flame, const t_vec3* position) override {
+    t_fire* fire = Find(flame);
+    if (!fire || !position) return 1;
+    fire->position = *position;
     return 0;
   }
 
   const std::vector<std::vector<t_flame_entry>>& started() override { return m_started; }
 
+  const t_vec3* flame_position(void* flame) override {
+    t_fire* fire = Find(flame);
+    return fire ? &fire->position : nullptr;
+  }
+
  private:
+  struct t_fire {
+    float left = 0;
+    t_vec3 position;
+    std::string owner;  // full name of the object told when the fire ends; empty: none
+  };
+
+  t_fire* Find(void* flame) {
+    for (t_fire& fire : m_fires)
+      if (&fire == flame) return &fire;
+    return nullptr;
+  }
+
+  int32_t OnTick(t_msg* msg) {
+    t_msg_data* data = AsData(msg, 1);
+    if (!data) return 0;
+    const float dt = data->GetFloat(0);
+    for (auto it = m_fires.begin(); it != m_fires.end();) {
+      it->left -= dt;
+      if (it->left > 0) {
+        ++it;
+        continue;
+      }
+      const std::string owner = it->owner;
+      void* handle = &*it;
+      it = m_fires.erase(it);
+      h_object* object = nullptr;
+      if (!owner.empty() && m_owner && m_owner->FindObject(owner, &object) == 0 && object) {
+        t_msg_data forget(reinterpret_cast<uintptr_t>(handle), 0, this);
+        object->Message(MSG_FORGET, &forget);
+      }
+    }
+    return 0;
+  }
+
   std::vector<std::vector<t_flame_entry>> m_started;
+  std::list<t_fire> m_fires;  // stable addresses: the handles
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_flamegen(ctx); }

@@ -2,11 +2,13 @@
 // The first byte picks a sequence of the buffer's reads, or (from 0xF0 up) the vehicle state
 // record's reader, with or without its extra word; the rest is the received buffer.
 // From 0xE0 to 0xEF it picks the tracked state record's reader, for a follower with up to 15
-// road wheels and up to 3 sights of each kind (taken from the byte's bits).
+// road wheels and up to 3 sights of each kind (taken from the byte's bits), and from 0xD0 to 0xDF
+// the soldier's state record's reader.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "t_human_state.h"
 #include "t_state_buffer.h"
 #include "t_tracked_state.h"
 #include "t_vehicle_state.h"
@@ -21,6 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.has_extra_word = (plan & 1) != 0;
     record.read(buffer);
     if (record.events.size() > size / t_vehicle_state::MIN_EVENT_BYTES + 1) __builtin_trap();
+    return 0;
+  }
+  if (plan >= 0xD0 && plan < 0xE0) {
+    // The soldier's record reads its 120 bytes at most, and its pose check takes any floats.
+    t_human_state record;
+    const size_t before = buffer.remaining();
+    record.read(&buffer);
+    if (before - buffer.remaining() > t_human_state::BYTES) __builtin_trap();
+    (void)record.pose_finite();
     return 0;
   }
   if (plan >= 0xE0) {

@@ -78,8 +78,8 @@ TEST(EffectStandIns, TheFireGeneratorKeepsEachListOfWholeEntries) {
       {t_effect_puff(t_vec3(), t_vec3(), 0, 0, 0, 0, 0, 0), 1.0f, 0, 3, 3.0f, 0, 0},
   };
   entries[2].puff.head.size = 80;  // not a puff record
-  EXPECT_EQ(gen->start(entries, 3), 0);
-  EXPECT_EQ(gen->start(nullptr, 2), 0);
+  EXPECT_NE(gen->start(entries, 3), nullptr);  // the handle of the first fire
+  EXPECT_EQ(gen->start(nullptr, 2), nullptr);
   ASSERT_EQ(gen->started().size(), 2u);
   ASSERT_EQ(gen->started()[0].size(), 2u);
   EXPECT_EQ(gen->started()[0][1].length, 2.25f);

@@ -99,7 +99,7 @@ TEST(TrackedTickTest, TheSetUpPlacesBindsAndDraws) {
   EXPECT_EQ(t->module_records()[0].health, 1.0f);
   EXPECT_EQ(t->damage_zones().size(), 15u);
   EXPECT_NEAR(t->zone_weight_total(), 12.8f, 1e-4f);
-  EXPECT_EQ(t->seats().size(), 4u);
+  EXPECT_EQ(t->seats().size(), 5u);  // the four crew places and the anti-aircraft gunner's seat
 }
 
 TEST(TrackedTickTest, ASecondSetUpAfterTheTankMovedMountsTheWheelsAlike) {

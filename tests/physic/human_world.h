@@ -1,0 +1,194 @@
+// A world for the soldier tests: flat terrain, materials and environment fakes, the outside
+// stand-ins a soldier links (skinned meshes, animation player and store, random streams, sights,
+// shape tests, fires), recording fakes of the weapon table, statistics and audio, and a test
+// vehicle with seats to board. Soldiers are created through the module's factory.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_env.h"
+#include "fake_landman.h"
+#include "fake_matman.h"
+#include "h_factory.h"
+#include "h_human.h"
+#include "h_objman.h"
+#include "i_animeff.h"
+#include "i_flamegen.h"
+#include "i_random.h"
+#include "i_statistic.h"
+#include "i_weapons.h"
+#include "quiet_audioman.h"
+#include "t_hit_report.h"
+#include "temp_dir.h"
+#include "test_vehicle.h"
+
+namespace human_test {
+
+class t_named final : public h_object {
+ public:
+  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
+};
+
+// A weapon table of one gun, "TT-33", and one rocket launcher, "RPG7".
+class t_weapons final : public i_weapons {
+ public:
+  explicit t_weapons(i_objman* man) : i_weapons(man, "i_weapons:weapons", OF_CACHED) {
+    pistol.calibre = 0.00762f;
+    pistol.cycle_time = 0.5f;
+    pistol.extra_cycle_time = 0.5f;
+    pistol.recoil_factor = 1.0f;
+    pistol.firing_sound = "pistol";
+    round.mass = 0.005f;
+    round.muzzle_speed = 400.0f;
+  }
+  const t_weapon_data* find(const std::string* name) override {
+    return name && (*name == "TT-33" || *name == "AK74") ? &pistol : nullptr;
+  }
+  const t_ammo_data* get_entry(const std::string* name, int32_t kind) override {
+    return find(name) && kind == 0 ? &round : nullptr;
+  }
+  t_weapon_data pistol;
+  t_ammo_data round;
+};
+
+class t_statistic final : public i_statistic {
+ public:
+  explicit t_statistic(i_objman* man) : i_statistic(man, "i_statistic:statistic", OF_CACHED) {}
+  int32_t add(const t_hit_report* r) override {
+    reports.push_back(*r);
+    return 0;
+  }
+  int32_t add_shot(h_unit*, const t_ammo_data*, const t_weapon_data*) override { return 0; }
+  int32_t add_killer(h_unit*, h_unit*, int32_t) override { return 0; }
+  int32_t count_kill(h_unit* victim) override {
+    kills.push_back(victim);
+    return 0;
+  }
+  std::vector<t_hit_report> reports;
+  std::vector<h_unit*> kills;
+};
+
+// Loads give keys of their names; plays are recorded by name.
+class t_audio final : public test_support::t_quiet_audioman {
+ public:
+  explicit t_audio(i_objman* man) : t_quiet_audioman(man) {}
+  t_sound_key load_sound(const std::string* name, uint32_t flags, int32_t kind) override {
+    loads.push_back({*name, flags, kind});
+    return &*names.insert(*name).first;
+  }
+  int32_t play_sound(t_sound_key key, const t_vec3*, const t_vec3*, uint32_t flags, float) override {
+    plays.push_back({key ? *key : "", flags, 0});
+    return 0;
+  }
+  struct t_call {
+    std::string name;
+    uint32_t flags;
+    int32_t kind;
+  };
+  std::vector<t_call> loads, plays;
+  std::set<std::string> names;
+};
+
+struct t_human_world {
+  h_objman man{"", test_support::make_temp_dir("bin")};
+  physic_fakes::t_fake_landman* land = nullptr;
+  physic_fakes::t_fake_matman* mat = nullptr;
+  physic_fakes::t_fake_env* env = nullptr;
+  t_weapons* weapons = nullptr;
+  t_statistic* statistic = nullptr;
+  t_audio* audio = nullptr;
+  i_random* random = nullptr;
+  i_animeff* animeff = nullptr;
+  i_flamegen* flamegen = nullptr;
+
+  explicit t_human_world(bool with_audio = true) {
+    land = new physic_fakes::t_fake_landman(physic_fakes::t_ground::flat(), &man);
+    man.AddToGroup(land, nullptr);
+    mat = new physic_fakes::t_fake_matman(&man);
+    man.AddToGroup(mat, nullptr);
+    env = new physic_fakes::t_fake_env(&man, 128, 12.0f);
+    env->params.water_level = -1000;
+    man.AddToGroup(env, nullptr);
+    weapons = new t_weapons(&man);
+    man.AddToGroup(weapons, nullptr);
+    statistic = new t_statistic(&man);
+    man.AddToGroup(statistic, nullptr);
+    if (with_audio) {
+      audio = new t_audio(&man);
+      man.AddToGroup(audio, nullptr);
+    }
+    for (const char* name : {"i_shellphys:shellphys", "i_coldet:coldet", "i_camera:camera", "i_physprior:physprior"})
+      man.AddToGroup(new t_named(&man, name), nullptr);
+    random = dynamic_cast<i_random*>(Create("i_random", "random"));
+    animeff = dynamic_cast<i_animeff*>(Create("i_animeff", "animeff"));
+    flamegen = dynamic_cast<i_flamegen*>(Create("i_flamegen", "flamegen"));
+    for (const char* s : {"meshman", "animstore", "sights", "crossman"}) Create(std::string("i_") + s, s);
+  }
+
+  h_object* Create(const std::string& iface, const std::string& instance, const std::string* bytes = nullptr) {
+    const std::string data = bytes ? *bytes : std::string();
+    t_bin_reader reader(data);
+    t_create_ctx ctx(instance, &man, nullptr, bytes ? &reader : nullptr);
+    h_object* o = GetFactory()->Create(iface, &ctx);
+    if (o) man.AddToGroup(o, nullptr);
+    return o;
+  }
+
+  h_human* Soldier(const std::string& instance = "s", const std::string& type = "i_tankman",
+                   const std::string* bytes = nullptr) {
+    return dynamic_cast<h_human*>(Create(type, instance, bytes));
+  }
+
+  // Linked, enabled and through its first tick, at the point.
+  h_human* Ready(const std::string& instance = "s", const t_vec3& at = {}, const std::string& type = "i_tankman") {
+    h_human* s = Soldier(instance, type);
+    if (!s) return nullptr;
+    s->m_position = at;
+    s->Message(MSG_LINK, nullptr);
+    s->Message(MSG_ENABLE, nullptr);
+    s->tick(0.025f);
+    return s;
+  }
+
+  // A vehicle with seats of the masks at the points (node 1 each), alive with a live crew.
+  physic_fakes::t_test_vehicle* Vehicle(const std::vector<uint32_t>& masks, const t_vec3& at = {0, 0, 10}) {
+    t_create_ctx ctx("veh" + std::to_string(vehicles++), &man, nullptr, nullptr);
+    auto* v = new physic_fakes::t_test_vehicle(&ctx, nullptr);
+    man.AddToGroup(v, nullptr);
+    for (uint32_t mask : masks) {
+      t_seat seat;
+      seat.node = 1;
+      seat.mask = mask;
+      seat.matrix.set_row(3, at);
+      v->m_seats.push_back(seat);
+    }
+    v->m_live_crew = 1;
+    return v;
+  }
+
+  void Run(h_human* s, float seconds, float dt = 0.05f) {
+    for (float t = 0; t < seconds; t += dt) s->tick(dt);
+  }
+
+  int vehicles = 0;
+};
+
+inline void Command(h_unit* u, int32_t channel, float v) {
+  t_unit_value value;
+  value.set_float(v);
+  u->command(channel, &value, 0);
+}
+inline void CommandBool(h_unit* u, int32_t channel, bool v) {
+  t_unit_value value;
+  value.set_bool(v);
+  u->command(channel, &value, 0);
+}
+inline t_unit_value Query(h_unit* u, int32_t channel) {
+  t_unit_value value;
+  u->query(channel, &value, 0);
+  return value;
+}
+
+}  // namespace human_test
