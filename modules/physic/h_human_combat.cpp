@@ -16,7 +16,7 @@
 #include "i_statistic.h"
 #include "i_weapons.h"
 #include "t_effect_req.h"
-#include "t_hit_report.h"
+#include "i_statistic.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ int32_t h_human::hit(const t_hit* hit) {
     report.direction = hit->end;
     report.extra = hit->extra;
     report.armour_fraction = 1.0f;
-    report.armour_maximum = 1.0f;
+    report.armour_max = 1.0f;
     report.angle_factor = 1.0f;
     report.flags = 38;
     report.modules.emplace_back(0, 1.0f);

@@ -20,7 +20,7 @@
 #include "i_statistic.h"
 #include "i_weapons.h"
 #include "quiet_audioman.h"
-#include "t_hit_report.h"
+#include "i_statistic.h"
 #include "temp_dir.h"
 #include "test_vehicle.h"
 
