@@ -272,7 +272,8 @@ class h_aiexecutor final : public i_controller {
     std::string shots;
     for (int32_t b = 0; b < 8; ++b) {
       const t_weapon_station* st = m_vehicle->get_equipment(b);
-      shots += (b ? "/" : "") + std::to_string(st ? st->shots_fired : 0);
+      if (b) shots += '/';
+      shots += std::to_string(st ? st->shots_fired : 0);
     }
     char line[240];
     std::snprintf(line, sizeof line, "fire report %s: t=%.1f s, shots per station %s, fire activity %.4f, %d events",

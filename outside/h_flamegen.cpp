@@ -4,6 +4,7 @@
 // (found again by its full name) receives MSG_FORGET with the fire's handle.
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "h_factory.h"
@@ -71,18 +72,18 @@ class h_flamegen final : public i_flamegen {
     t_msg_data* data = AsData(msg, 1);
     if (!data) return 0;
     const float dt = data->GetFloat(0);
-    for (auto it = m_fires.begin(); it != m_fires.end();) {
-      it->left -= dt;
-      if (it->left > 0) {
-        ++it;
-        continue;
-      }
-      const std::string owner = it->owner;
-      void* handle = &*it;
-      it = m_fires.erase(it);
+    // Fires that burn out are taken from the list first; their owners are told afterwards, so
+    // that a told owner may start or stop fires safely. A fire's address is its handle.
+    std::vector<std::pair<uintptr_t, std::string>> ended;
+    for (t_fire& fire : m_fires) {
+      fire.left -= dt;
+      if (!(fire.left > 0) && !fire.owner.empty()) ended.emplace_back(reinterpret_cast<uintptr_t>(&fire), fire.owner);
+    }
+    m_fires.remove_if([](const t_fire& fire) { return !(fire.left > 0); });
+    for (const auto& [handle, owner] : ended) {
       h_object* object = nullptr;
-      if (!owner.empty() && m_owner && m_owner->FindObject(owner, &object) == 0 && object) {
-        t_msg_data forget(reinterpret_cast<uintptr_t>(handle), 0, this);
+      if (m_owner && m_owner->FindObject(owner, &object) == 0 && object) {
+        t_msg_data forget(handle, 0, this);
         object->Message(MSG_FORGET, &forget);
       }
     }

@@ -88,7 +88,7 @@ tank() {
 # The tank's and the target's fire: each executor's last fire report, the shots per weapon station
 # and the fire activity.
 fire() {
-  awk '/fire report / { line = $0; sub(/.*fire report /, "", line); name = line; sub(/:.*/, "", name); last[name] = line }
+  awk '/fire report / { line = $0; sub(/.*fire report /, "", line); name = line; sub(/: t=.*/, "", name); last[name] = line }
        END { n = 0; for (k in last) { print "  fire: " last[k]; n++ } if (!n) print "  fire: no fire report was logged" }' "$1" 2>/dev/null ||
     echo "  fire: no log"
 }
@@ -99,7 +99,7 @@ hits() {
   awk '/hit report:/ { n++; if ($0 ~ /flags 0x[23][0-9A-F] /) kills++ }
        /i_ze9:target: hit:/ { line = $0; sub(/.*hit: /, "", line); if (line ~ /killed 1/) killed = 1 }
        END { printf "  hits: %d reported to i_statistic (%d of them kills)\n", n, kills;
-             if (line) printf "  target after its last hit: %s%s\n", line, killed ? " (it was killed)" : "";
+             if (line) printf "  target after its last hit: %s%s\n", line, killed ? " (a hit killed it)" : "";
              else print "  target: no hit was logged" }' "$1" 2>/dev/null || echo "  hits: no log"
 }
 

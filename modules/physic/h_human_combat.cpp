@@ -85,7 +85,7 @@ int32_t h_human::hit(const t_hit* hit) {
     report.armour_max = 1.0f;
     report.angle_factor = 1.0f;
     report.flags = 38;
-    report.modules.emplace_back(0, 1.0f);
+    report.modules.push_back(t_hit_module{0, 1.0f});
     m_statistic->add(&report);
   }
   return 0;
