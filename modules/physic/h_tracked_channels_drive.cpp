@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "h_tracked.h"
+#include "i_controller.h"
 #include "i_meshtech.h"
 
 namespace {
@@ -290,9 +291,10 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
   return 0;
 }
 
-// The controller hears channels 129 to 151 through its event operation. The controller
-// interface is not part of this tree yet; the hook counts what would be passed on.
-void h_tracked::controller_event(int32_t channel, const t_unit_value*) {
+// The controller hears channels 129 to 151 through its event operation; the last channel handed
+// on is kept. A controller that is not an i_controller hears nothing.
+void h_tracked::controller_event(int32_t channel, const t_unit_value* value) {
   if (!m_controller) return;
   m_controller_events = static_cast<uint32_t>(channel);
+  if (i_controller* listener = dynamic_cast<i_controller*>(m_controller)) listener->event(channel, value, nullptr);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "i_controller.h"
 #include "i_message.h"
 #include "i_tactics.h"
 #include "tracked_world.h"
@@ -343,16 +344,40 @@ TEST(TrackedChannelsTest, TheHatchCommandTogglesAndTellsTheUsersCrew) {
   EXPECT_EQ(sent[1].id, before ? 34u : 35u);
 }
 
+// A controller that keeps the channels of the events it is told of.
+class t_listening_controller final : public i_controller {
+ public:
+  explicit t_listening_controller(i_objman* man) : i_controller(man, "i_controller:listener", OF_CACHED) {}
+  int32_t event(int32_t channel, const t_unit_value* value, const std::string*) override {
+    channels.push_back(channel);
+    values.push_back(value ? value->as_float() : -1.0f);
+    return 0;
+  }
+  std::vector<int32_t> channels;
+  std::vector<float> values;
+};
+
 TEST(TrackedChannelsTest, ControllerChannelsReachTheController) {
   t_tracked_world w;
   h_tracked* t = w.Ready();
-  h_tracked* ai = w.Ready("ai");
-  t->controller(0, ai);
+  auto* listener = new t_listening_controller(&w.man);
+  w.man.AddToGroup(listener, nullptr);
+  t->controller(0, listener);
+  std::vector<int32_t> expected;
   for (int32_t c = 129; c <= 151; ++c) {
     t->m_controller_events = 0;
-    Command(t, c, 1.0f);
+    Command(t, c, 0.5f);
     EXPECT_EQ(t->m_controller_events, c == 138 ? 0u : static_cast<uint32_t>(c)) << c;
+    if (c != 138) expected.push_back(c);
   }
+  EXPECT_EQ(listener->channels, expected);
+  EXPECT_EQ(listener->values, std::vector<float>(expected.size(), 0.5f));
+  // A controller that is not a listener hears nothing, and the tank does not fail.
+  h_tracked* ai = w.Ready("ai");
+  t->controller(0, ai);
+  Command(t, 129, 1.0f);
+  EXPECT_EQ(t->m_controller_events, 129u);
+  EXPECT_EQ(listener->channels.size(), expected.size());
 }
 
 TEST(TrackedChannelsTest, TheDashboardBeforeTheFirstTick) {
