@@ -105,8 +105,6 @@ class h_tracked : public h_vehicle {
   int32_t query_drive(int32_t channel, t_unit_value* value);
   int32_t command_drive(int32_t channel, t_unit_value* value);
   void controller_event(int32_t channel, const t_unit_value* value);
-  // The world matrix of a model node; false without the node or the model service.
-  bool node_matrix(uint32_t node, t_matrix* out);
   // The dashboard (h_tracked_dashboard.cpp).
   int32_t get_status(t_dashboard* out) override;
 

@@ -23,14 +23,6 @@ float ClampZoom(const t_sight_record& s, float z) {
 
 }  // namespace
 
-bool h_tracked::node_matrix(uint32_t node, t_matrix* out) {
-  if (node == 0 || !m_meshtech) return false;
-  t_node_box box;
-  if (m_meshtech->get_node_world(m_model_instance, node, &box, 0) != 0) return false;
-  *out = box.matrix;
-  return true;
-}
-
 int32_t h_tracked::query_drive(int32_t channel, t_unit_value* value) {
   switch (channel) {
     case 17:
@@ -95,9 +87,9 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
   switch (channel) {
     case 25:
       if (m_turret_mounts[1].tracking)
-        m_turret_mounts[1].turn(value->as_float(), node_matrix(part_node(0), &frame) ? &frame : nullptr);
+        m_turret_mounts[1].turn(value->as_float(), node_frame(part_node(0), &frame) ? &frame : nullptr);
       else
-        m_turret_mounts[0].turn(value->as_float(), node_matrix(part_node(0), &frame) ? &frame : nullptr);
+        m_turret_mounts[0].turn(value->as_float(), node_frame(part_node(0), &frame) ? &frame : nullptr);
       break;
     case 26:
       m_gun_mounts[1].turn(value->as_float());
@@ -114,7 +106,7 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       m_turret_mounts[2].turn(value->as_float(), nullptr);
       if (m_commander_control) {
         m_turret_mounts[0].tracking = stabilised;
-        m_turret_mounts[0].turn(value->as_float(), node_matrix(part_node(0), &frame) ? &frame : nullptr);
+        m_turret_mounts[0].turn(value->as_float(), node_frame(part_node(0), &frame) ? &frame : nullptr);
       }
       break;
     }
@@ -142,12 +134,12 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       if (value->as_bool()) {
         m_turret_mounts[2].commanded_yaw = 0;
         const uint32_t sight = m_gun_mounts[2].node ? *m_gun_mounts[2].node : 0;
-        if (node_matrix(sight, &frame)) {
+        if (node_frame(sight, &frame)) {
           const t_vec3 d = vec3_transform_normal(t_vec3(0, 0, 1), frame);
           for (int g : {1, 0}) {
             h_gun_mount& gun = m_gun_mounts[static_cast<size_t>(g)];
             t_matrix own;
-            if (gun.node && node_matrix(*gun.node, &own)) gun.aim_at(&d, &own);
+            if (gun.node && node_frame(*gun.node, &own)) gun.aim_at(&d, &own);
           }
         }
       }
@@ -257,7 +249,7 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       std::vector<t_sight_record>& sights = m_sights_of[kind - 1];
       if (index >= sights.size()) break;
       t_sight_record& s = sights[index];
-      if (s.node) node_matrix(s.node, &s.matrix);
+      if (s.node) node_frame(s.node, &s.matrix);
       break;
     }
     case 119:
