@@ -21,7 +21,8 @@
 //
 // Then, optional, the boarding list (a count and its entries: time, the soldier's full name, seat
 // index, inside flag): at its time each soldier boards the vehicle's seat through h_unit::board,
-// and with the movement report on the executor logs each soldier's life state once a second.
+// and with the movement report on the executor logs each boarded soldier's life state once a
+// second, with the vehicle's crew count and strength.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -352,15 +353,27 @@ class h_aiexecutor final : public i_controller {
     }
   }
 
+  // Each boarded soldier's life state (2 inside a vehicle, 1 in an open seat, 0 on foot) and
+  // whether he lives, then the vehicle's crew count and strength.
   void ReportCrew() {
+    if (m_board.empty()) return;
+    int32_t alive = 0, boarded = 0;
     for (size_t i = 0; i < m_next_board; ++i) {
       h_object* object = nullptr;
       h_unit* soldier = nullptr;
       if (m_owner && m_owner->FindObject(m_board[i].soldier, &object) == 0) soldier = dynamic_cast<h_unit*>(object);
-      if (soldier)
-        Log("crew: " + m_board[i].soldier + " life state " + std::to_string(soldier->life_state(-1)) +
-            (soldier->is_alive() ? ", alive" : ", dead"));
+      if (!soldier) continue;
+      ++boarded;
+      const bool lives = soldier->is_alive() != 0;
+      alive += lives ? 1 : 0;
+      Log("crew: " + m_board[i].soldier + " life state " + std::to_string(soldier->life_state(-1)) +
+          (lives ? ", alive" : ", dead"));
     }
+    char line[160];
+    std::snprintf(line, sizeof line, "crew of %s: %d boarded, %d alive; the vehicle counts %d, strength %.4f",
+                  m_vehicle_name.c_str(), boarded, alive, m_vehicle->is_alive(),
+                  static_cast<double>(m_vehicle->get_strength()));
+    Log(line);
   }
 
   void Report() {

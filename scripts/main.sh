@@ -93,14 +93,12 @@ fire() {
     echo "  fire: no log"
 }
 
-# The hits reported to the statistics service, and the target's state after its last hit: its
-# integrity, damage mask and whether a hit killed it.
+# The hits reported to the statistics service: those on the tanks (and how many killed one) and
+# those on their soldiers (each kills him).
 hits() {
-  awk '/hit report:/ { n++; if ($0 ~ /flags 0x[23][0-9A-F] /) kills++ }
-       /i_ze9:target: hit:/ { line = $0; sub(/.*hit: /, "", line); if (line ~ /killed 1/) killed = 1 }
-       END { printf "  hits: %d reported to i_statistic (%d of them kills)\n", n, kills;
-             if (line) printf "  target after its last hit: %s%s\n", line, killed ? " (a hit killed it)" : "";
-             else print "  target: no hit was logged" }' "$1" 2>/dev/null || echo "  hits: no log"
+  awk '/hit report:/ { if ($0 ~ / target i_ze9:/) { n++; if ($0 ~ /flags 0x[23][0-9A-F] /) kills++ } else if ($0 ~ / target /) men++ }
+       END { printf "  hits: %d on the tanks reported to i_statistic (%d of them kills), %d on their soldiers\n", n, kills, men }' "$1" 2>/dev/null ||
+    echo "  hits: no log"
 }
 
 # The chase camera: the executor logs the tank camera's eye once a second; the last one.
@@ -109,13 +107,34 @@ camera() {
              else print "  chase camera: no eye was logged" }' "$1" 2>/dev/null || echo "  chase camera: no log"
 }
 
-# The target standing in the tank's path: how far it was pushed since it settled (its executor's
-# last report).
+# The crews: each executor's last count of the soldiers it boarded (at 0.1 s) and of the crew
+# the tank counts.
+crews() {
+  awk '/: crew of / { line = $0; sub(/.*: crew of /, "", line); name = line; sub(/: .*/, "", name); last[name] = line }
+       END { n = 0; for (k in last) { print "  crew of " last[k]; n++ } if (!n) print "  crews: no crew was reported" }' "$1" 2>/dev/null | sort ||
+    echo "  crews: no log"
+}
+
+# The tank's arrival at its firing point: the first report, after it has driven off, in which the
+# tank answers that it has arrived.
+arrival() {
+  awk '/aiexecutor:tank: report: t=/ { t = $0; sub(/.*report: t=/, "", t); sub(/ s .*/, "", t);
+                                         d = $0; sub(/ m from the start.*/, "", d); sub(/.*, /, "", d) }
+       /aiexecutor:tank: report: heading/ { if (!done && d + 0 > 1 && $0 ~ /arrived 1/) { done = 1; at = t; dist = d } }
+       END { if (done) printf "  arrival: the tank reached its firing point at t=%s s, %s m from where it stood\n", at, dist;
+             else printf "  arrival: the tank has not reported its arrival (%s m from where it stood at t=%s s)\n", d, t }' "$1" 2>/dev/null ||
+    echo "  arrival: no log"
+}
+
+# The target: its crew (its executor's last count), its integrity after its last hit, and whether
+# a hit killed it.
 target() {
-  awk '/aiexecutor:target: report: t=/ { line = $0 }
-       END { if (line) { n = split(line, w, " "); for (i = 1; i < n; i++) if (w[i + 1] == "m" && w[i + 2] == "from") d = w[i];
-                         print "  target: pushed " d " m by the tank" }
-             else print "  target: no report was logged" }' "$1" 2>/dev/null || echo "  target: no log"
+  awk '/aiexecutor:target: crew of / { crew = $0; sub(/.*: crew of i_ze9:target: /, "", crew) }
+       /i_ze9:target: hit:/ { hit = $0; sub(/.*hit: /, "", hit); n++; if (hit ~ /killed 1/) killed = 1 }
+       END { if (crew == "") crew = "not reported";
+             integrity = "untouched"; if (n) { integrity = hit; sub(/.*integrity /, "", integrity); sub(/ .*/, "", integrity) }
+             printf "  target: crew %s; integrity %s after %d hits; %s\n", crew, integrity, n, killed ? "killed" : "not killed" }' "$1" 2>/dev/null ||
+    echo "  target: no log"
 }
 
 echo "== 1. run the demo level: generate its ${size} x ${size} terrain, place its flora and run 200 frames (5 s, with sound)"
@@ -125,11 +144,13 @@ first=$took
 echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms); its three grids and the"
 echo "    material object's four written to the grid cache $cache"
 flora run1.log
+crews run1.log
 tank run1.log
+arrival run1.log
 fire run1.log
 hits run1.log
-camera run1.log
 target run1.log
+camera run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp

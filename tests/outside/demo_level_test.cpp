@@ -135,9 +135,8 @@ t_vec3 FlatSpot(const std::string& bin) {
   return best;
 }
 
-// The player's tank's record: the type's values, with its engine already turning ("Current
-// rotation" 900, above its minimum rotation of 800), so that one turn of the starter keeps it
-// running: the demo has no crew to hold the starter.
+// The tanks' record: the type's values, with the engine already turning ("Current rotation" 900,
+// above its minimum rotation of 800), so that it runs from the first tick.
 std::string WarmTank(const std::string& bin) {
   h_objman scratch("", bin);
   h_object* fresh = CreateWith(scratch, "i_ze9:tank");
@@ -151,50 +150,98 @@ std::string WarmTank(const std::string& bin) {
   return record;
 }
 
+// How far ahead of the tank the target stands, metres (centre to centre), and the firing point the
+// tank drives to under its order before it fires.
+constexpr float kTargetAhead = 18.0f;
+constexpr float kFiringPointAhead = 5.0f;
+
+// The crew of each tank: three tankmen in the crew places (driver, gunner, commander) and an
+// autogunner in the anti-aircraft gunner's seat (seat 4, flag 0x2000), boarded at 0.1 s.
+struct t_crewman {
+  const char* type;
+  const char* role;
+  int32_t seat;
+};
+constexpr t_crewman kCrew[] = {
+    {"i_tankman", "driver", 0}, {"i_tankman", "gunner", 1}, {"i_tankman", "commander", 2}, {"i_autogunner", "aa", 4}};
+constexpr float kBoardTime = 0.1f;
+
+std::string CrewName(const std::string& tank, const t_crewman& c) {
+  return std::string(c.type) + ":" + tank + "_" + c.role;
+}
+
+// The boarding list of a tank's executor: each crewman inside his seat at 0.1 s.
+void BoardCrew(t_stream_builder& b, const std::string& tank) {
+  b.Dword(static_cast<uint32_t>(std::size(kCrew)));
+  for (const t_crewman& c : kCrew)
+    b.Float(kBoardTime).String(CrewName(tank, c)).Dword(static_cast<uint32_t>(c.seat)).Dword(1);
+}
+
+// The soldiers of a tank, standing beside it until they board.
+void AddCrew(h_objman& man, const std::string& tank, const t_vec3& at) {
+  float offset = 0.0f;
+  for (const t_crewman& c : kCrew) {
+    h_object* soldier = CreateWith(man, CrewName(tank, c));
+    ASSERT_NE(soldier, nullptr) << CrewName(tank, c);
+    t_unit_placement beside(0.0f, at.x + 4.0f, 0.0f, at.z - 2.0f + offset);
+    ASSERT_EQ(soldier->Message(MSG_SET_EDIT, &beside), 0);
+    offset += 1.0f;
+  }
+}
+
 // The script of the tank's AI executor: {time, channel, value type, value word} entries; it
-// reports its movement and its fire (bits 1 and 2) and is the tank's controller.
-t_stream_builder TankScript() {
+// reports its movement and its fire (bits 1 and 2) and is the tank's controller. At once the engine
+// starts, with the automatic gearbox; the crew boards at 0.1 s, and from the first crew count
+// (1 s) the computer drives and lays the gun. The orders: at
+// 0.1 s move to the firing point 5 m ahead at 8 m/s (radius 3); at 1.1 s lay the main gun on the
+// target with armour-piercing rounds (110), at 1.2 s a burst of three (112). The coaxial gun's
+// trigger is held from 0.1 s.
+t_stream_builder TankScript(const t_vec3& firing_point, const t_vec3& target) {
   struct t_entry {
     float time;
     int32_t channel;
     uint32_t type;
     uint32_t word;
   };
+  constexpr uint32_t kRecord = 16;  // the executor's value type of a record value
   const t_entry entries[] = {
-      {0.0f, 13, UV_BOOL, 1},                                               // start the engine
-      {0.0f, 12, UV_BOOL, 1},                                               // automatic gearbox
-      {0.0f, 10, UV_INT, 2},                                                // first forward gear
-      {0.0f, 8, UV_FLOAT, 0},                                               // brake off
-      {0.0f, 14, UV_FLOAT, 0x3f800000u},                                    // full throttle
-      {0.0f, 6, UV_FLOAT, 0x3f800000u}, {0.0f, 7, UV_FLOAT, 0x3f800000u},  // both levers forward
-      {0.1f, 32, UV_BOOL, 1},                                               // fire control on
-      {0.1f, 45, UV_BOOL, 1},                                               // the coaxial gun's trigger
+      {0.0f, 13, UV_BOOL, 1},     // start the engine
+      {0.0f, 12, UV_BOOL, 1},     // automatic gearbox
+      {0.1f, 32, UV_BOOL, 1},     // fire control on
+      {0.1f, 45, UV_BOOL, 1},     // the coaxial gun's trigger
+      {1.1f, 110, kRecord, 0},    // lay on the target
+      {1.2f, 112, kRecord, 1},    // the burst
   };
   t_stream_builder b({"i_physprior:physprior", "i_ze9:tank"});
-  b.Dword(3).Float(2.0f).Dword(static_cast<uint32_t>(std::size(entries)));
+  b.Dword(3).Float(0.0f).Dword(static_cast<uint32_t>(std::size(entries)));
   for (const t_entry& e : entries) b.Float(e.time).Dword(static_cast<uint32_t>(e.channel)).Dword(e.type).Dword(e.word);
-  b.Dword(static_cast<uint32_t>(-1)).Dword(1).Dword(0);  // its own side, the controller, no records
-  // Orders for the computer's driver: at 3 s move to a point ahead at 8 m/s (radius 3), at 4 s
-  // turn to face +x. A tank without a crew in the driver's seat keeps rolling on its controls.
+  b.Dword(static_cast<uint32_t>(-1)).Dword(1);  // its own side, the controller
+  // The records: the fire order (station 0, the point at word 6, armour-piercing, fire) and the
+  // burst (station 0, three rounds).
+  t_unit_record aim, burst;
+  aim.set_vector_at(6, target);
+  aim.set_word(10, 0);
+  aim.set_word(15, 1);
+  burst.set_word(5, 3);
   b.Dword(2);
-  b.Float(3.0f).Dword(ORD_SET_MOVE_TO).Dword(0).Float(100.0f).Float(0.0f).Float(60.0f);
+  for (const t_unit_record* r : {&aim, &burst})
+    for (int i = 0; i < 16; ++i) b.Dword(r->word(i));
+  b.Dword(1);
+  b.Float(0.1f).Dword(ORD_SET_MOVE_TO).Dword(0).Float(firing_point.x).Float(firing_point.y).Float(firing_point.z);
   b.Float(0.0f).Float(0.0f).Float(0.0f).Float(3.0f).Float(8.0f).Dword(0);
-  b.Float(4.0f).Dword(ORD_SET_DIR).Dword(0).Float(0.0f).Float(0.0f).Float(0.0f);
-  b.Float(1.0f).Float(0.0f).Float(0.0f).Float(0.0f).Float(0.0f).Dword(0);
   b.Dword(1);  // the chase camera on, its eye logged every second
+  BoardCrew(b, "tank");
   return b;
 }
 
-// How far ahead of the tank the target stands, metres (centre to centre).
-constexpr float kTargetAhead = 8.0f;
-
-// The target's executor: no script; it reports its movement and its fire (bits 1 and 2; the
-// distance counts from 2 s on, when it has settled), gives the target side 2 (the tank's is 1)
-// and listens as its controller.
+// The target's executor: no script; it reports its movement and its fire (bits 1 and 2), gives
+// the target side 2 (the tank's is 1) and listens as its controller; it boards the target's crew.
 t_stream_builder TargetWatch() {
   t_stream_builder b({"i_physprior:physprior", "i_ze9:target"});
-  b.Dword(3).Float(2.0f).Dword(0);
+  b.Dword(3).Float(0.0f).Dword(0);
   b.Dword(2).Dword(1).Dword(0);
+  b.Dword(0).Dword(0);  // no orders, no camera
+  BoardCrew(b, "target");
   return b;
 }
 
@@ -206,11 +253,12 @@ t_stream_builder TargetWatch() {
 void BuildDemo(h_objman& man, const std::string& bin) {
   CreateServices(man);
   // The services a vehicle links: its model comes from the level's "models" folder; the effect
-  // services and the sight table are the stand-ins.
+  // services and the sight table are the stand-ins; the soldiers' animation player and store.
   ASSERT_NE(CreateWith(man, "i_meshtech:meshtech", t_stream_builder().String("models")), nullptr);
   for (const char* spec : {"i_modelseff:modelseff", "i_sights:sights", "i_sighteff:sighteff",
                            "i_headlighteff:headlighteff", "i_pileff:pileff", "i_trackeff:trackeff",
-                           "i_message:message", "i_raineff:raineff", "i_tactics:tactics"})
+                           "i_message:message", "i_raineff:raineff", "i_tactics:tactics",
+                           "i_animeff:animeff", "i_animstore:animstore"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   ASSERT_NE(CreateWith(man, "i_env:env"), nullptr);
   ASSERT_NE(CreateWith(man, "i_texman:texman"), nullptr);
@@ -231,10 +279,11 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   ASSERT_NE(CreateWith(man, "i_shellphys:shellphys"), nullptr);
   // The particle service, which flies the parts shot off the units' models.
   ASSERT_NE(CreateWith(man, "i_partphys:partphys"), nullptr);
-  // The player's tank, and the AI executor that drives it: at once (the tank has no crew, and
-  // refuses commands from its first crew count on) the engine starts, the automatic gearbox and
-  // first gear, brake off, full throttle, both levers forward; from 2 s, when the tank has
-  // settled, the executor reports every second.
+  // The player's tank and the target ahead of it, each with its crew of four soldiers and an AI
+  // executor that boards them at 0.1 s and reports every second. The tank's executor orders it
+  // to its firing point, lays its gun on the target and fires; the target, on the other side
+  // (side 2; the tank's is 1), stands with its brakes on. Both tanks are units of the collision
+  // service (its group "tech"), which finds their contacts.
   const std::string tank = WarmTank(bin);
   ASSERT_FALSE(tank.empty());
   h_object* ze9 = CreateWith(man, "i_ze9:tank", &tank);
@@ -242,15 +291,19 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   const t_vec3 spot = FlatSpot(bin);
   t_unit_placement placement(0.0f, spot.x, 0.0f, spot.z);
   ASSERT_EQ(ze9->Message(MSG_SET_EDIT, &placement), 0);
-  ASSERT_NE(CreateWith(man, "i_aiexecutor:tank", TankScript()), nullptr);
-  // The target: a second tank standing in the first one's path, its brakes on, in the line of its
-  // guns and on the other side, with an executor that reports (from 2 s on, when it has settled)
-  // how far it has been pushed and its fire activity. Both tanks
-  // are units of the collision service (its group "tech"), which finds their contacts.
+  AddCrew(man, "tank", spot);
+  const t_vec3 ahead_at(spot.x, 0.0f, spot.z + kTargetAhead);
+  const std::vector<float> ground = DemoGroundHeights(bin, {ahead_at});
+  ASSERT_EQ(ground.size(), 1u);
+  // The gun is laid on the target's turret, 2 m above the ground under its centre.
+  const t_vec3 aim_at(ahead_at.x, ground[0] + 2.0f, ahead_at.z);
+  const t_vec3 firing_point(spot.x, 0.0f, spot.z + kFiringPointAhead);
+  ASSERT_NE(CreateWith(man, "i_aiexecutor:tank", TankScript(firing_point, aim_at)), nullptr);
   h_object* target = CreateWith(man, "i_ze9:target", &tank);
   ASSERT_NE(target, nullptr);
-  t_unit_placement ahead(0.0f, spot.x, 0.0f, spot.z + kTargetAhead);
+  t_unit_placement ahead(0.0f, ahead_at.x, 0.0f, ahead_at.z);
   ASSERT_EQ(target->Message(MSG_SET_EDIT, &ahead), 0);
+  AddCrew(man, "target", ahead_at);
   ASSERT_NE(CreateWith(man, "i_aiexecutor:target", TargetWatch()), nullptr);
   man.AddToGroup(ze9, "tech");
   man.AddToGroup(target, "tech");

@@ -1,35 +1,28 @@
 // A world for the soldier tests: flat terrain, materials and environment fakes, the outside
 // stand-ins a soldier links (skinned meshes, animation player and store, random streams, sights,
 // shape tests, fires), recording fakes of the weapon table, statistics and audio, and a test
-// vehicle with seats to board. Soldiers are created through the module's factory.
+// vehicle with seats to board. Soldiers are created through the module's factory. The flat
+// ground, the environment and the channel helpers are the tracked chassis world's.
 #pragma once
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "fake_env.h"
-#include "fake_landman.h"
-#include "fake_matman.h"
-#include "h_factory.h"
 #include "h_human.h"
-#include "h_objman.h"
 #include "i_animeff.h"
 #include "i_flamegen.h"
 #include "i_random.h"
 #include "i_statistic.h"
 #include "i_weapons.h"
 #include "quiet_audioman.h"
-#include "i_statistic.h"
-#include "temp_dir.h"
-#include "test_vehicle.h"
+#include "tracked_world.h"
 
 namespace human_test {
 
-class t_named final : public h_object {
- public:
-  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
-};
+using tracked_test::Command;
+using tracked_test::CommandBool;
+using tracked_test::Query;
 
 // A weapon table of one gun, "TT-33", and one rocket launcher, "RPG7".
 class t_weapons final : public i_weapons {
@@ -91,11 +84,7 @@ class t_audio final : public test_support::t_quiet_audioman {
   std::set<std::string> names;
 };
 
-struct t_human_world {
-  h_objman man{"", test_support::make_temp_dir("bin")};
-  physic_fakes::t_fake_landman* land = nullptr;
-  physic_fakes::t_fake_matman* mat = nullptr;
-  physic_fakes::t_fake_env* env = nullptr;
+struct t_human_world : tracked_test::t_flat_world {
   t_weapons* weapons = nullptr;
   t_statistic* statistic = nullptr;
   t_audio* audio = nullptr;
@@ -104,13 +93,6 @@ struct t_human_world {
   i_flamegen* flamegen = nullptr;
 
   explicit t_human_world(bool with_audio = true) {
-    land = new physic_fakes::t_fake_landman(physic_fakes::t_ground::flat(), &man);
-    man.AddToGroup(land, nullptr);
-    mat = new physic_fakes::t_fake_matman(&man);
-    man.AddToGroup(mat, nullptr);
-    env = new physic_fakes::t_fake_env(&man, 128, 12.0f);
-    env->params.water_level = -1000;
-    man.AddToGroup(env, nullptr);
     weapons = new t_weapons(&man);
     man.AddToGroup(weapons, nullptr);
     statistic = new t_statistic(&man);
@@ -119,21 +101,11 @@ struct t_human_world {
       audio = new t_audio(&man);
       man.AddToGroup(audio, nullptr);
     }
-    for (const char* name : {"i_shellphys:shellphys", "i_coldet:coldet", "i_camera:camera", "i_physprior:physprior"})
-      man.AddToGroup(new t_named(&man, name), nullptr);
+    Name({"i_shellphys:shellphys", "i_coldet:coldet", "i_camera:camera", "i_physprior:physprior"});
     random = dynamic_cast<i_random*>(Create("i_random", "random"));
     animeff = dynamic_cast<i_animeff*>(Create("i_animeff", "animeff"));
     flamegen = dynamic_cast<i_flamegen*>(Create("i_flamegen", "flamegen"));
     for (const char* s : {"meshman", "animstore", "sights", "crossman"}) Create(std::string("i_") + s, s);
-  }
-
-  h_object* Create(const std::string& iface, const std::string& instance, const std::string* bytes = nullptr) {
-    const std::string data = bytes ? *bytes : std::string();
-    t_bin_reader reader(data);
-    t_create_ctx ctx(instance, &man, nullptr, bytes ? &reader : nullptr);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man.AddToGroup(o, nullptr);
-    return o;
   }
 
   h_human* Soldier(const std::string& instance = "s", const std::string& type = "i_tankman",
@@ -174,21 +146,5 @@ struct t_human_world {
 
   int vehicles = 0;
 };
-
-inline void Command(h_unit* u, int32_t channel, float v) {
-  t_unit_value value;
-  value.set_float(v);
-  u->command(channel, &value, 0);
-}
-inline void CommandBool(h_unit* u, int32_t channel, bool v) {
-  t_unit_value value;
-  value.set_bool(v);
-  u->command(channel, &value, 0);
-}
-inline t_unit_value Query(h_unit* u, int32_t channel) {
-  t_unit_value value;
-  u->query(channel, &value, 0);
-  return value;
-}
 
 }  // namespace human_test

@@ -2,8 +2,12 @@
 // fake, the model service stand-in over the demo level's models (the player's tank "ze9"), the
 // random, effect, trail, track-mark and message stand-ins, and names for the other services a
 // vehicle links. Vehicles are created through the module's factory, as a world creates them.
+// Its flat base (terrain, materials, environment, creation by factory) and the channel helpers
+// are shared with the soldier world (human_world.h).
 #pragma once
 
+#include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,18 +34,15 @@ class t_named final : public h_object {
   t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
 };
 
-struct t_tracked_world {
+// Flat ground, its materials and the environment (no water), and objects made by the module's
+// factory as a world makes them.
+struct t_flat_world {
   h_objman man{"", test_support::make_temp_dir("bin")};
   physic_fakes::t_fake_landman* land = nullptr;
   physic_fakes::t_fake_matman* mat = nullptr;
   physic_fakes::t_fake_env* env = nullptr;
-  i_meshtech* mesh = nullptr;
-  i_random* random = nullptr;
-  i_explgen* explgen = nullptr;
-  i_pileff* pileff = nullptr;
-  i_trackeff* trackeff = nullptr;
 
-  t_tracked_world() {
+  t_flat_world() {
     land = new physic_fakes::t_fake_landman(physic_fakes::t_ground::flat(), &man);
     man.AddToGroup(land, nullptr);
     mat = new physic_fakes::t_fake_matman(&man);
@@ -49,10 +50,40 @@ struct t_tracked_world {
     env = new physic_fakes::t_fake_env(&man, 128, 12.0f);
     env->params.water_level = -1000;
     man.AddToGroup(env, nullptr);
-    for (const char* name : {"i_shellphys:shellphys", "i_weapons:weapons", "i_coldet:coldet", "i_crossman:crossman",
-                             "i_buildingseff:buildingseff", "i_sighteff:sighteff", "i_sights:sights",
-                             "i_headlighteff:headlighteff", "i_partphys:partphys"})
-      man.AddToGroup(new t_named(&man, name), nullptr);
+  }
+
+  // With bytes, the object reads them as its creation stream (an empty one too); without, it
+  // is new.
+  h_object* Create(const std::string& iface, const std::string& instance, const std::string* bytes) {
+    const std::string data = bytes ? *bytes : std::string();
+    t_bin_reader reader(data);
+    t_create_ctx ctx(instance, &man, nullptr, bytes ? &reader : nullptr);
+    h_object* o = GetFactory()->Create(iface, &ctx);
+    if (o) man.AddToGroup(o, nullptr);
+    return o;
+  }
+  // Empty bytes make a new object.
+  h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
+    return Create(iface, instance, bytes.empty() ? nullptr : &bytes);
+  }
+
+  // Objects that only answer to their names.
+  void Name(std::initializer_list<const char*> names) {
+    for (const char* name : names) man.AddToGroup(new t_named(&man, name), nullptr);
+  }
+};
+
+struct t_tracked_world : t_flat_world {
+  i_meshtech* mesh = nullptr;
+  i_random* random = nullptr;
+  i_explgen* explgen = nullptr;
+  i_pileff* pileff = nullptr;
+  i_trackeff* trackeff = nullptr;
+
+  t_tracked_world() {
+    Name({"i_shellphys:shellphys", "i_weapons:weapons", "i_coldet:coldet", "i_crossman:crossman",
+          "i_buildingseff:buildingseff", "i_sighteff:sighteff", "i_sights:sights", "i_headlighteff:headlighteff",
+          "i_partphys:partphys"});
     std::ostringstream folder;
     WriteDword(folder, 0);
     WriteString(folder, std::string(CORE_SOURCE_DIR) + "/data/demo/models");
@@ -62,14 +93,6 @@ struct t_tracked_world {
     pileff = dynamic_cast<i_pileff*>(Create("i_pileff", "pileff"));
     trackeff = dynamic_cast<i_trackeff*>(Create("i_trackeff", "trackeff"));
     for (const char* s : {"camera", "physprior", "message", "modelseff", "texman"}) Create(std::string("i_") + s, s);
-  }
-
-  h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
-    t_bin_reader reader(bytes);
-    t_create_ctx ctx(instance, &man, nullptr, bytes.empty() ? nullptr : &reader);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man.AddToGroup(o, nullptr);
-    return o;
   }
 
   // A vehicle of a registered type, new or from saved bytes.
