@@ -193,8 +193,8 @@ void AddCrew(h_objman& man, const std::string& tank, const t_vec3& at) {
 // reports its movement and its fire (bits 1 and 2) and is the tank's controller. At once the engine
 // starts, with the automatic gearbox; the crew boards at 0.1 s, and from the first crew count
 // (1 s) the computer drives and lays the gun. The orders: at
-// 0.1 s move to the firing point 5 m ahead at 8 m/s (radius 3); at 1.1 s lay the main gun on the
-// target with armour-piercing rounds (110), at 1.2 s a burst of three (112). The coaxial gun's
+// 0.1 s move to the firing point 5 m ahead at 8 m/s (radius 3); at 1.5 s lay the main gun on the
+// target with armour-piercing rounds (110), at 1.6 s a burst of three (112). The coaxial gun's
 // trigger is held from 0.1 s.
 t_stream_builder TankScript(const t_vec3& firing_point, const t_vec3& target) {
   struct t_entry {
@@ -209,8 +209,8 @@ t_stream_builder TankScript(const t_vec3& firing_point, const t_vec3& target) {
       {0.0f, 12, UV_BOOL, 1},     // automatic gearbox
       {0.1f, 32, UV_BOOL, 1},     // fire control on
       {0.1f, 45, UV_BOOL, 1},     // the coaxial gun's trigger
-      {1.1f, 110, kRecord, 0},    // lay on the target
-      {1.2f, 112, kRecord, 1},    // the burst
+      {1.5f, 110, kRecord, 0},    // lay on the target
+      {1.6f, 112, kRecord, 1},    // the burst
   };
   t_stream_builder b({"i_physprior:physprior", "i_ze9:tank"});
   b.Dword(3).Float(0.0f).Dword(static_cast<uint32_t>(std::size(entries)));
@@ -295,8 +295,8 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   const t_vec3 ahead_at(spot.x, 0.0f, spot.z + kTargetAhead);
   const std::vector<float> ground = DemoGroundHeights(bin, {ahead_at});
   ASSERT_EQ(ground.size(), 1u);
-  // The gun is laid on the target's turret, 2 m above the ground under its centre.
-  const t_vec3 aim_at(ahead_at.x, ground[0] + 2.0f, ahead_at.z);
+  // The gun is laid on the target's hull, 1.2 m above the ground under its centre.
+  const t_vec3 aim_at(ahead_at.x, ground[0] + 1.2f, ahead_at.z);
   const t_vec3 firing_point(spot.x, 0.0f, spot.z + kFiringPointAhead);
   ASSERT_NE(CreateWith(man, "i_aiexecutor:tank", TankScript(firing_point, aim_at)), nullptr);
   h_object* target = CreateWith(man, "i_ze9:target", &tank);
