@@ -110,22 +110,25 @@ void AddGroundServices(h_objman& man, const std::string& bin) {
 }
 
 // Where the tank starts: of the points on two rows south of the buildings, the one whose ground
-// varies least within 6 m, so that it drives off rather than slide.
+// varies least within 6 m and along the strip ahead of it (+z) up to 24 m, so that it drives off
+// rather than slide and no crest stands between it and the target ahead.
 t_vec3 FlatSpot(const std::string& bin) {
   std::vector<t_vec3> candidates, probes;
   for (float z : {-140.0f, -120.0f})
     for (float x = -120.0f; x <= 120.0f; x += 20.0f) candidates.push_back({x, 0, z});
-  const t_vec3 around[5] = {{0, 0, 0}, {6, 0, 0}, {-6, 0, 0}, {0, 0, 6}, {0, 0, -6}};
+  std::vector<t_vec3> around = {{0, 0, 0}, {6, 0, 0}, {-6, 0, 0}, {0, 0, -6}};
+  for (float ahead = 3.0f; ahead <= 24.0f; ahead += 3.0f) around.push_back({0, 0, ahead});
   for (const t_vec3& c : candidates)
     for (const t_vec3& d : around) probes.push_back(c + d);
   const std::vector<float> heights = DemoGroundHeights(bin, probes);
+  const size_t n = around.size();
   t_vec3 best = candidates[0];
   float flattest = 1e30f;
   for (size_t i = 0; i < candidates.size() && heights.size() == probes.size(); ++i) {
-    float lo = heights[5 * i], hi = lo;
-    for (size_t k = 1; k < 5; ++k) {
-      lo = std::min(lo, heights[5 * i + k]);
-      hi = std::max(hi, heights[5 * i + k]);
+    float lo = heights[n * i], hi = lo;
+    for (size_t k = 1; k < n; ++k) {
+      lo = std::min(lo, heights[n * i + k]);
+      hi = std::max(hi, heights[n * i + k]);
     }
     if (hi - lo < flattest) {
       flattest = hi - lo;
