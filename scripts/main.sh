@@ -115,6 +115,14 @@ crews() {
     echo "  crews: no log"
 }
 
+# Whether each crewed tank counted its crew at its first recount (1 s) rather than stopping: its
+# executor's report at 2 s gives the vehicle's crew count of 3.
+counted() {
+  awk '/: crew of i_ze9:/ { name = $0; sub(/.*: crew of /, "", name); sub(/: .*/, "", name);
+                            if (++seen[name] == 2 && $0 ~ /counts 3,/) ok++ }
+       END { exit ok == 2 ? 0 : 1 }' "$1" 2>/dev/null
+}
+
 # The tank's arrival at its firing point: the first report, after it has driven off, in which the
 # tank answers that it has arrived.
 arrival() {
@@ -151,6 +159,7 @@ fire run1.log
 hits run1.log
 target run1.log
 camera run1.log
+check "both tanks counted their crew of 3 at the first recount (none stopped)" counted run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp
