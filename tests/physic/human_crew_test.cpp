@@ -5,8 +5,11 @@
 // last of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "h_human.h"
 #include "i_animeff.h"
