@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "h_factory.h"
 #include "h_landman.h"
 #include "h_matman.h"
 #include "h_objman.h"
@@ -64,11 +63,7 @@ struct t_fire_world {
   }
 
   h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
-    t_bin_reader reader(bytes);
-    t_create_ctx ctx(instance, &man, nullptr, bytes.empty() ? nullptr : &reader);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man.AddToGroup(o, nullptr);
-    return o;
+    return test_support::create_here(man, iface, instance, bytes);
   }
   template <class T>
   T* Find(const std::string& name) {
