@@ -14,17 +14,6 @@
 
 namespace {
 
-// An environment whose settings file and level folder are the given ones.
-i_env* CreateEnv(i_objman& man, const std::string& settings, const std::string& level_dir) {
-  i_env* env = dynamic_cast<i_env*>(CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(settings)));
-  if (!env) return nullptr;
-  t_msg_env edit;
-  if (env->Message(MSG_GET_EDIT, &edit) != 0) return nullptr;
-  edit.level_dir = level_dir;
-  if (env->Message(MSG_SET_EDIT, &edit) != 0) return nullptr;
-  return env;
-}
-
 std::vector<uint16_t> Grid(int w, int h, uint16_t salt) {
   std::vector<uint16_t> g(static_cast<size_t>(w) * h);
   for (size_t i = 0; i < g.size(); ++i) g[i] = static_cast<uint16_t>(i * 7 + salt + (i >> 5) * 131);
