@@ -12,23 +12,15 @@
 #include "h_factory.h"
 #include "i_landgen.h"
 #include "i_objman.h"
+#include "lattice_noise.h"
 #include "t_field_list.h"
 
 namespace {
 
 constexpr uint32_t MAX_SIZE = 32768;
 
-uint32_t Hash(uint32_t x, uint32_t z, uint32_t octave, uint32_t seed) {
-  uint32_t h = seed * 0x9E3779B1u ^ octave * 0x85EBCA77u;
-  h ^= x * 0xC2B2AE3Du;
-  h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
-  h ^= z * 0x27D4EB2Fu;
-  h = (h ^ (h >> 12)) * 0x297A2D39u;
-  h ^= h >> 15;
-  return h;
-}
-
-inline float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
+using outside::LatticeHash;
+using outside::SmoothStep;
 
 // Catmull-Rom weights of the four taps around a fraction t.
 inline void CubicWeights(float t, float w[4]) {
@@ -85,11 +77,11 @@ class h_landgen final : public i_landgen {
       lattice.resize(static_cast<size_t>(points) * points);
       for (uint32_t z = 0; z < points; ++z)
         for (uint32_t x = 0; x < points; ++x)
-          lattice[z * points + x] = static_cast<float>(Hash(x, z, octave, m_seed) >> 8) * (1.0f / 16777216.0f);
+          lattice[z * points + x] = static_cast<float>(LatticeHash(x, z, octave, m_seed) >> 8) * (1.0f / 16777216.0f);
       const uint32_t period = base / points;  // base cells per lattice cell
       for (uint32_t i = 0; i < base; ++i) {
         ix[i] = i / period;
-        wx[i] = Smooth(static_cast<float>(i % period) / static_cast<float>(period));
+        wx[i] = SmoothStep(static_cast<float>(i % period) / static_cast<float>(period));
       }
       const uint32_t pmask = points - 1;
       for (uint32_t z = 0; z < base; ++z) {

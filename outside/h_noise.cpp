@@ -11,6 +11,7 @@
 
 #include "h_factory.h"
 #include "i_noise.h"
+#include "lattice_noise.h"
 #include "t_field_list.h"
 
 namespace {
@@ -19,17 +20,8 @@ namespace {
 constexpr int32_t kMaxSize = 8192;
 constexpr int32_t kMaxLayers = 16;
 
-uint32_t Hash(uint32_t x, uint32_t z, uint32_t octave, uint32_t seed) {
-  uint32_t h = seed * 0x9E3779B1u ^ octave * 0x85EBCA77u;
-  h ^= x * 0xC2B2AE3Du;
-  h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
-  h ^= z * 0x27D4EB2Fu;
-  h = (h ^ (h >> 12)) * 0x297A2D39u;
-  h ^= h >> 15;
-  return h;
-}
-
-inline float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
+using outside::LatticeHash;
+using outside::SmoothStep;
 
 class h_noise final : public i_noise {
  public:
@@ -121,16 +113,16 @@ class h_noise final : public i_noise {
     const uint32_t cells = static_cast<uint32_t>(o.cells);
     const float step = static_cast<float>(cells) / static_cast<float>(size);
     auto lattice = [&](uint32_t x, uint32_t z) {
-      return static_cast<float>(Hash(x % cells, z % cells, octave, m_seed) >> 8) / 16777216.0f * o.amplitude;
+      return static_cast<float>(LatticeHash(x % cells, z % cells, octave, m_seed) >> 8) / 16777216.0f * o.amplitude;
     };
     for (int32_t z = 0; z < size; ++z) {
       const float fz = static_cast<float>(z) * step;
       const uint32_t z0 = static_cast<uint32_t>(fz);
-      const float tz = Smooth(fz - static_cast<float>(z0));
+      const float tz = SmoothStep(fz - static_cast<float>(z0));
       for (int32_t x = 0; x < size; ++x) {
         const float fx = static_cast<float>(x) * step;
         const uint32_t x0 = static_cast<uint32_t>(fx);
-        const float tx = Smooth(fx - static_cast<float>(x0));
+        const float tx = SmoothStep(fx - static_cast<float>(x0));
         const float top = lattice(x0, z0) + (lattice(x0 + 1, z0) - lattice(x0, z0)) * tx;
         const float bottom = lattice(x0, z0 + 1) + (lattice(x0 + 1, z0 + 1) - lattice(x0, z0 + 1)) * tx;
         uint8_t& cell = grid[static_cast<size_t>(z) * static_cast<size_t>(size) + static_cast<size_t>(x)];

@@ -24,6 +24,26 @@ void limit_length(t_vec3& v, float limit) {
   if (limit < v.length()) v = v.normalized() * limit;
 }
 
+// Reads the material under each of the axle's wheels, A then B, from the next two entries of the
+// material list (both are read, whatever the contacts; an id the table does not know leaves the
+// record as the query found it: record 0), and hands each wheel on the ground with its material
+// to f.
+template <class F>
+void each_wheel_on_ground(const h_axle& axle, const uint8_t** materials, F&& f) {
+  const t_material base = *axle.matman->get_material(0);
+  const struct {
+    h_wheel* wheel;
+    uint8_t flag;
+  } wheels[2] = {{axle.wheel_a, axle.contact_a}, {axle.wheel_b, axle.contact_b}};
+  for (const auto& e : wheels) {
+    h_wheel& w = *e.wheel;
+    t_material m = base;
+    axle.matman->get_material_at_height(&m, **materials, axle.hull->position.y + w.contact.y);
+    ++*materials;
+    if (e.flag) f(w, m);
+  }
+}
+
 }  // namespace
 
 h_axle::h_axle() { down_axis.normalize(); }
@@ -93,19 +113,8 @@ void h_axle::rolling_resistance(const uint8_t** materials, float dt) {
     *materials += 2;  // the axles behind still read their own entries
     return;
   }
-  // An id the table does not know leaves the record as the query found it: record 0.
-  const t_material base = *matman->get_material(0);
   const t_vec3 fw = forward_world();
-  const struct {
-    h_wheel* wheel;
-    uint8_t flag;
-  } wheels[2] = {{wheel_a, contact_a}, {wheel_b, contact_b}};
-  for (const auto& e : wheels) {
-    h_wheel& w = *e.wheel;
-    t_material m = base;
-    matman->get_material_at_height(&m, **materials, hull->position.y + w.contact.y);
-    ++*materials;
-    if (!e.flag) continue;
+  each_wheel_on_ground(*this, materials, [&](h_wheel& w, const t_material& m) {
     const t_vec3 pv = hull->point_velocity(w.contact);
     const t_vec3 v = vec3_project(pv, fw);
     t_vec3 f = v * (-ROLLING_SCALE * m.moving_resistance * v.length());
@@ -114,7 +123,7 @@ void h_axle::rolling_resistance(const uint8_t** materials, float dt) {
     const float moved = pv.length() * dt;
     w.dust_distance -= moved;
     w.trace_distance -= moved;
-  }
+  });
 }
 
 void h_axle::friction_impulses(const uint8_t** materials, const t_vec3& a, const t_vec3& b, float* drive, float brake,
@@ -125,20 +134,10 @@ void h_axle::friction_impulses(const uint8_t** materials, const t_vec3& a, const
   const t_vec3 a_flat = vec3_reject(a, hd);
   float requested = 0, granted = 0;
   bool any = false;
-  const t_material base = *matman->get_material(0);
-  const struct {
-    h_wheel* wheel;
-    uint8_t flag;
-  } wheels[2] = {{wheel_a, contact_a}, {wheel_b, contact_b}};
-  for (const auto& e : wheels) {
-    h_wheel& w = *e.wheel;
-    t_material m = base;
-    matman->get_material_at_height(&m, **materials, hull->position.y + w.contact.y);
-    ++*materials;
-    if (!e.flag) continue;
+  each_wheel_on_ground(*this, materials, [&](h_wheel& w, const t_material& m) {
     any = true;
     const t_vec3 f = w.suspension_force();
-    if (!(vec3_dot(f, hd) < 0)) continue;
+    if (!(vec3_dot(f, hd) < 0)) return;
     const float n = f.length();
 
     // The impulse that would stop this wheel's share of the hull's sliding and yawing. An axle
@@ -162,7 +161,7 @@ void h_axle::friction_impulses(const uint8_t** materials, const t_vec3& a, const
     limit_length(s, n * adhesion * mu * m.rotation_resistance * dt);
     granted += s.length();
     hull->add_impulse({s, w.contact, 0});
-  }
+  });
   // The part of the drive the ground could take.
   if (any && requested > PHYS_EPSILON)
     *drive = *drive * granted / requested;

@@ -31,6 +31,7 @@
 #include "t_human_state.h"
 #include "t_prop_item.h"
 #include "t_state_buffer.h"
+#include "unit_messages.h"
 
 namespace {
 
@@ -242,30 +243,11 @@ int32_t h_human::OnLink(t_msg*) {
   return 0;
 }
 
-int32_t h_human::OnGetPriority(t_msg* msg) {
-  t_msg_data* data = AsData(msg, 1);
-  if (!data) return 1;
-  data->word[0] = static_cast<uintptr_t>(static_cast<uint32_t>(m_priority));
-  return 0;
-}
+int32_t h_human::OnGetPriority(t_msg* msg) { return answer_priority(msg, m_priority); }
 
-int32_t h_human::OnGetEdit(t_msg* msg) {
-  t_unit_placement* p = AsRecord<t_unit_placement>(msg);
-  if (!p) return 1;
-  p->heading = m_angles.y;
-  p->x = m_position.x;
-  p->y = m_position.y;
-  p->z = m_position.z;
-  return 0;
-}
+int32_t h_human::OnGetEdit(t_msg* msg) { return answer_placement(msg, m_angles.y, m_position); }
 
-int32_t h_human::OnSetEdit(t_msg* msg) {
-  t_unit_placement* p = AsRecord<t_unit_placement>(msg);
-  if (!p) return 1;
-  m_angles.y = p->heading;
-  m_position = {p->x, p->y, p->z};
-  return 0;
-}
+int32_t h_human::OnSetEdit(t_msg* msg) { return take_placement(msg, &m_angles.y, &m_position); }
 
 int32_t h_human::OnEnable(t_msg*) {
   load_model();

@@ -11,6 +11,7 @@
 #include "i_physprior.h"
 #include "i_tactics.h"
 #include "t_field_list.h"
+#include "unit_messages.h"
 
 namespace {
 
@@ -268,23 +269,9 @@ int32_t h_tracked::OnLinkTracked(t_msg*) {
   return 0;
 }
 
-int32_t h_tracked::OnGetEdit(t_msg* msg) {
-  t_unit_placement* p = AsRecord<t_unit_placement>(msg);
-  if (!p) return 1;
-  p->heading = initial_angles.y;
-  p->x = hull_position.x;
-  p->y = hull_position.y;
-  p->z = hull_position.z;
-  return 0;
-}
+int32_t h_tracked::OnGetEdit(t_msg* msg) { return answer_placement(msg, initial_angles.y, hull_position); }
 
-int32_t h_tracked::OnSetEdit(t_msg* msg) {
-  t_unit_placement* p = AsRecord<t_unit_placement>(msg);
-  if (!p) return 1;
-  initial_angles.y = p->heading;
-  hull_position = {p->x, p->y, p->z};
-  return 0;
-}
+int32_t h_tracked::OnSetEdit(t_msg* msg) { return take_placement(msg, &initial_angles.y, &hull_position); }
 
 // ---- unit interface ----
 

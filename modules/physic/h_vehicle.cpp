@@ -33,6 +33,7 @@
 #include "i_trackeff.h"
 #include "t_field_list.h"
 #include "t_state_buffer.h"
+#include "unit_messages.h"
 
 namespace {
 
@@ -169,12 +170,7 @@ void h_vehicle::write_stations(t_bin_writer& out) {
 
 // ---- message handlers ----
 
-int32_t h_vehicle::OnGetPriority(t_msg* msg) {
-  t_msg_data* data = AsData(msg, 1);
-  if (!data) return 1;
-  data->word[0] = static_cast<uintptr_t>(static_cast<uint32_t>(m_priority));
-  return 0;
-}
+int32_t h_vehicle::OnGetPriority(t_msg* msg) { return answer_priority(msg, m_priority); }
 
 int32_t h_vehicle::OnLink(t_msg*) {
   if (m_generprior) {

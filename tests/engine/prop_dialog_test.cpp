@@ -8,6 +8,7 @@
 
 #include "dialog_fixture.h"
 #include "h_prop_dialog.h"
+#include "prop_dialog_user.h"
 
 using namespace plat;
 using namespace dialog_test;
@@ -90,7 +91,7 @@ class t_edited : public h_object {
   std::vector<t_prop_item> items_at_ok;
 };
 
-class PropDialogTest : public UiFixture {
+class PropDialogTest : public UiFixture, protected t_prop_dialog_user {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
@@ -99,15 +100,10 @@ class PropDialogTest : public UiFixture {
     set_active_window(app);
   }
   // Sends MSG_EDIT as the editors do: {resource provider, parent window}.
-  int32_t Edit() {
-    t_msg_data msg(reinterpret_cast<uintptr_t>(static_cast<i_resman*>(&res)), reinterpret_cast<uintptr_t>(app));
-    return object.Message(MSG_EDIT, &msg);
-  }
-  static t_window Dialog() { return find_window(UI_CLASS_DIALOG, "Properties"); }
-  static t_window List() { return get_dlg_item(Dialog(), PROP_LIST_ID); }
-  static std::string Cell(int32_t row, int32_t column = 2) { return h_dialog::GetListViewText(List(), row, column); }
+  int32_t Edit() { return SendEdit(&object, &res, app); }
   static void Activate(int32_t row) { user_click_list_cell(List(), row, 2); }
-  // Opens the text box on a row, types the text and ends with the key (0: no key).
+  // Opens the text box on a row, types the text and ends with the key (0: no key); the fixture's
+  // own, in place of the one that always ends with Return.
   static void TypeInto(int32_t row, const std::string& text, uint32_t key) {
     Activate(row);
     ASSERT_EQ(get_class_name(get_focus()), UI_CLASS_EDIT);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "h_factory.h"
 #include "h_objman.h"
 #include "i_buildingseff.h"
 #include "i_coldet.h"
@@ -21,6 +20,7 @@
 #include "mat_world.h"
 #include "temp_dir.h"
 #include "testunit.h"
+#include "world_objects.h"
 
 // Buildings that record every blast and touch nothing.
 class t_blast_buildings final : public i_buildingseff {
@@ -130,10 +130,7 @@ struct t_blast_world {
     return dynamic_cast<T*>(o);
   }
   h_object* Create(const std::string& iface, const std::string& instance) {
-    t_create_ctx ctx(instance, &man, nullptr, nullptr);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man.AddToGroup(o, nullptr);
-    return o;
+    return test_support::create_here(man, iface, instance);
   }
 
   // A test unit of the collision group; the service lists its group again.

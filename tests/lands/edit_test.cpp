@@ -7,16 +7,17 @@
 #include "h_prop_dialog.h"
 #include "i_resman.h"
 #include "land_fixture.h"
+#include "prop_dialog_user.h"
 #include "prop_fixture.h"
+#include "saved_bytes.h"
 #include "streams.h"
 #include "ui_user.h"
-#include "saved_bytes.h"
 
 namespace {
 
 using namespace plat;
 
-class TerrainEditTest : public ::testing::Test {
+class TerrainEditTest : public ::testing::Test, protected dialog_test::t_prop_dialog_user {
  protected:
   void SetUp() override {
     reset_ui();
@@ -27,18 +28,7 @@ class TerrainEditTest : public ::testing::Test {
   }
   void TearDown() override { reset_ui(); }
 
-  int32_t Edit() {
-    t_msg_data msg(reinterpret_cast<uintptr_t>(static_cast<i_resman*>(&res)), reinterpret_cast<uintptr_t>(app));
-    return land->Message(MSG_EDIT, &msg);
-  }
-  static t_window Dialog() { return find_window(UI_CLASS_DIALOG, "Properties"); }
-  static t_window List() { return get_dlg_item(Dialog(), PROP_LIST_ID); }
-  static std::string Cell(int32_t row, int32_t column = 2) { return h_dialog::GetListViewText(List(), row, column); }
-  static void TypeInto(int32_t row, const std::string& text) {
-    user_click_list_cell(List(), row, 2);
-    user_type(text);
-    user_key(VK_RETURN);
-  }
+  int32_t Edit() { return SendEdit(land, &res, app); }
   std::string Saved() {
     const std::string saved = SavedBytes(land);
     return saved.substr(saved.size() - 32);  // the parameters after the link names

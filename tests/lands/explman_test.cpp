@@ -9,17 +9,17 @@
 #include "blast_world.h"
 #include "i_weapons.h"
 #include "prop_fixture.h"
-#include "streams.h"
+#include "quiet_coldet.h"
 #include "saved_bytes.h"
+#include "streams.h"
 #include "t_bin_reader.h"
 
 namespace {
 
 // A collision service that records its explosions, in the journal it shares with the flora kind.
-class t_recording_coldet final : public i_coldet {
+class t_recording_coldet final : public test_support::t_quiet_coldet {
  public:
-  t_recording_coldet(i_objman* man, std::vector<std::string>* journal)
-      : i_coldet(man, "i_coldet:coldet", OF_CACHED), m_journal(journal) {}
+  t_recording_coldet(i_objman* man, std::vector<std::string>* journal) : t_quiet_coldet(man), m_journal(journal) {}
 
   struct t_call {
     t_sphere sphere;
@@ -37,22 +37,9 @@ class t_recording_coldet final : public i_coldet {
     explosions.push_back({*sphere, speed, {powers[0], powers[1], powers[2]}, shooter, ammo, weapon});
     return 0;
   }
-  int32_t is_place_free(t_colhit*, h_unit*, int32_t) override { return 1; }
-  int32_t set_object_group(const std::string*) override { return 0; }
-  int32_t trace_shot(const t_segment*, t_colhit*, h_unit*, const t_weapon_data*) override { return 1; }
-  int32_t trace_segment(const t_segment*, t_colhit*, h_unit*, int32_t, int32_t) override { return 1; }
-  int32_t collect_visible(t_object_weights*, const t_view_sector*, h_unit*) override { return 0; }
-  int32_t find_in_radius(const t_vec3*, float, t_object_weights*) override { return 0; }
-  int32_t add_trigger_zone(const t_trigger_zone*) override { return 0; }
-  int32_t test_contacts(t_colhit*) override { return 1; }
-  float dig_pit(const t_pit_spec*) override { return 0; }
-  int32_t any_in_radius(const t_vec3*, float, h_unit*) override { return 0; }
-  void add_smoke_cloud(const t_smoke_cloud&) override {}
-  const std::list<t_smoke_cloud>& smoke_clouds() override { return m_clouds; }
 
  private:
   std::vector<std::string>* m_journal;
-  std::list<t_smoke_cloud> m_clouds;
 };
 
 // The shell of the examples: radius (1.0 x 0.5 + 0.5) x 6 / 2 = 3, growth 800 x 0.12 = 96,

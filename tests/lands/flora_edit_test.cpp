@@ -4,15 +4,16 @@
 #include <sstream>
 
 #include "land_fixture.h"
+#include "prop_dialog_user.h"
 #include "prop_fixture.h"
-#include "streams.h"
 #include "saved_bytes.h"
+#include "streams.h"
 
 namespace {
 
 using namespace plat;
 
-class FloraEditTest : public ::testing::Test {
+class FloraEditTest : public ::testing::Test, protected dialog_test::t_prop_dialog_user {
  protected:
   void SetUp() override {
     reset_ui();
@@ -24,18 +25,7 @@ class FloraEditTest : public ::testing::Test {
   }
   void TearDown() override { reset_ui(); }
 
-  int32_t Edit(h_object* o) {
-    t_msg_data msg(reinterpret_cast<uintptr_t>(static_cast<i_resman*>(&res)), reinterpret_cast<uintptr_t>(app));
-    return o->Message(MSG_EDIT, &msg);
-  }
-  static t_window Dialog() { return find_window(UI_CLASS_DIALOG, "Properties"); }
-  static t_window List() { return get_dlg_item(Dialog(), PROP_LIST_ID); }
-  static std::string Cell(int32_t row, int32_t column = 2) { return h_dialog::GetListViewText(List(), row, column); }
-  static void TypeInto(int32_t row, const std::string& text) {
-    user_click_list_cell(List(), row, 2);
-    user_type(text);
-    user_key(VK_RETURN);
-  }
+  int32_t Edit(h_object* o) { return SendEdit(o, &res, app); }
   // The parameters after the link list.
   static std::string Params(h_object* o, size_t links_bytes) {
     return SavedBytes(o).substr(links_bytes);

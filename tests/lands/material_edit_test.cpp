@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "mat_world.h"
+#include "prop_dialog_user.h"
 #include "prop_fixture.h"
 
 namespace {
 
 using namespace plat;
 
-class MaterialEditTest : public ::testing::Test {
+class MaterialEditTest : public ::testing::Test, protected dialog_test::t_prop_dialog_user {
  protected:
   void SetUp() override {
     reset_ui();
@@ -20,18 +21,7 @@ class MaterialEditTest : public ::testing::Test {
   }
   void TearDown() override { reset_ui(); }
 
-  int32_t Edit() {
-    t_msg_data msg(reinterpret_cast<uintptr_t>(static_cast<i_resman*>(&res)), reinterpret_cast<uintptr_t>(app));
-    return w.mat->Message(MSG_EDIT, &msg);
-  }
-  static t_window Dialog() { return find_window(UI_CLASS_DIALOG, "Properties"); }
-  static t_window List() { return get_dlg_item(Dialog(), PROP_LIST_ID); }
-  static std::string Cell(int32_t row, int32_t column = 2) { return h_dialog::GetListViewText(List(), row, column); }
-  static void TypeInto(int32_t row, const std::string& text) {
-    user_click_list_cell(List(), row, 2);
-    user_type(text);
-    user_key(VK_RETURN);
-  }
+  int32_t Edit() { return SendEdit(w.mat, &res, app); }
   float Angle() {
     const std::string p = MatParams(w.mat);
     float a;

@@ -10,13 +10,14 @@
 #include "batch_fixture.h"
 #include "dialog_fixture.h"
 #include "h_dialog.h"
-#include "h_prop_dialog.h"
-#include "ui_user.h"
 #include "h_factory.h"
+#include "h_prop_dialog.h"
 #include "patch_files.h"
 #include "path_rule.h"
+#include "prop_dialog_user.h"
 #include "saved_bytes.h"
 #include "t_bin_reader.h"
+#include "ui_user.h"
 
 namespace {
 
@@ -202,11 +203,7 @@ namespace {
 using namespace plat;
 using namespace dialog_test;
 
-class PatchmanDialogTest : public UiFixture {
- protected:
-  static t_window Dialog() { return find_window(UI_CLASS_DIALOG, "Properties"); }
-  static t_window List() { return get_dlg_item(Dialog(), PROP_LIST_ID); }
-};
+class PatchmanDialogTest : public UiFixture, protected t_prop_dialog_user {};
 
 TEST_F(PatchmanDialogTest, LabelsAndBaseFoldersCutToTheirFolderPart) {
   h_objman man("", test_support::make_temp_dir("emptybin"));

@@ -27,16 +27,6 @@ std::vector<std::string> NoticesWith(const std::string& err, const std::string& 
   return found;
 }
 
-i_env* CreateNoticeEnv(i_objman& man, const std::string& settings, const std::string& level_dir) {
-  i_env* env = dynamic_cast<i_env*>(CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(settings)));
-  if (!env) return nullptr;
-  t_msg_env edit;
-  if (env->Message(MSG_GET_EDIT, &edit) != 0) return nullptr;
-  edit.level_dir = level_dir;
-  if (env->Message(MSG_SET_EDIT, &edit) != 0) return nullptr;
-  return env;
-}
-
 TEST(EnvNoticeTest, MissingSettingsFileIsSaidOnceAndAReadableOneIsNot) {
   const std::string bin = MakeWorldBin(), level = test_support::make_temp_dir("level");
   const std::string present = level + "/env.pd";
@@ -49,7 +39,7 @@ TEST(EnvNoticeTest, MissingSettingsFileIsSaidOnceAndAReadableOneIsNot) {
     SCOPED_TRACE(c.settings);
     h_objman man("", bin);
     testing::internal::CaptureStderr();
-    ASSERT_NE(CreateNoticeEnv(man, c.settings, level), nullptr);
+    ASSERT_NE(CreateEnv(man, c.settings, level), nullptr);
     const std::string err = testing::internal::GetCapturedStderr();
     const auto lines = NoticesWith(err, "settings file " + c.settings);
     EXPECT_EQ(lines.size(), c.lines) << err;
@@ -74,7 +64,7 @@ TEST(EnvNoticeTest, GridsThatCannotBeCachedAreSaidOnceWithTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     h_objman man("", bin);
-    i_env* env = CreateNoticeEnv(man, root + "/none.pd", c.level);
+    i_env* env = CreateEnv(man, root + "/none.pd", c.level);
     ASSERT_NE(env, nullptr);
     testing::internal::CaptureStderr();
     // Two grids are generated and saved: the user hears of it once.

@@ -14,17 +14,6 @@
 
 namespace {
 
-// An environment whose settings file and level folder are the given ones.
-i_env* CreateEnv(i_objman& man, const std::string& settings, const std::string& level_dir) {
-  i_env* env = dynamic_cast<i_env*>(CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(settings)));
-  if (!env) return nullptr;
-  t_msg_env edit;
-  if (env->Message(MSG_GET_EDIT, &edit) != 0) return nullptr;
-  edit.level_dir = level_dir;
-  if (env->Message(MSG_SET_EDIT, &edit) != 0) return nullptr;
-  return env;
-}
-
 std::vector<uint16_t> Grid(int w, int h, uint16_t salt) {
   std::vector<uint16_t> g(static_cast<size_t>(w) * h);
   for (size_t i = 0; i < g.size(); ++i) g[i] = static_cast<uint16_t>(i * 7 + salt + (i >> 5) * 131);
@@ -39,6 +28,16 @@ struct t_env_level {
 
 const char* const kHeight = "i_landman:landman_height";
 
+// The grid of that name and size (two-byte elements) is in the cache and loads back as expected.
+void ExpectLoadsBack(i_env* env, const std::string& name, int32_t width, int32_t height, uint32_t flags,
+                     const std::vector<uint16_t>& expected) {
+  std::vector<uint16_t> back(expected.size());
+  t_archive_entry load(name, width, height, 2, back.data(), flags);
+  ASSERT_EQ(env->IsPresent(&load), 0);
+  env->LoadData(&load);
+  EXPECT_EQ(back, expected);
+}
+
 TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdentical) {
   t_env_level w;
   h_objman man("", w.bin);
@@ -49,12 +48,7 @@ TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdentical) {
   EXPECT_EQ(env->IsPresent(&absent), 2);
   t_archive_entry save(kHeight, 64, 32, 2, const_cast<uint16_t*>(grid.data()), 7);
   EXPECT_EQ(env->SaveData(&save), 0);
-
-  std::vector<uint16_t> back(grid.size());
-  t_archive_entry load(kHeight, 64, 32, 2, back.data(), 7);
-  EXPECT_EQ(env->IsPresent(&load), 0);
-  env->LoadData(&load);
-  EXPECT_EQ(back, grid);
+  ExpectLoadsBack(env, kHeight, 64, 32, 7, grid);
 }
 
 // IsPresent checks a grid by decoding it, straight into the caller's buffer: the LoadData that
@@ -134,16 +128,8 @@ TEST(EnvTest, GridsOutliveTheRunAndTheLaterSaveWins) {
   h_objman man("", w.bin);
   i_env* env = CreateEnv(man, "none.pd", w.level);
   ASSERT_NE(env, nullptr);
-  std::vector<uint16_t> back(grid.size());
-  t_archive_entry load(kHeight, 64, 32, 2, back.data(), 7);
-  ASSERT_EQ(env->IsPresent(&load), 0);
-  env->LoadData(&load);
-  EXPECT_EQ(back, grid);
-  std::vector<uint16_t> raw(256);
-  t_archive_entry errcolors("i_matman:matman_errcolors", 16, 16, 2, raw.data(), 0);
-  ASSERT_EQ(env->IsPresent(&errcolors), 0);
-  env->LoadData(&errcolors);
-  EXPECT_EQ(raw, Grid(16, 16, 9));
+  ASSERT_NO_FATAL_FAILURE(ExpectLoadsBack(env, kHeight, 64, 32, 7, grid));
+  ExpectLoadsBack(env, "i_matman:matman_errcolors", 16, 16, 0, Grid(16, 16, 9));
 }
 
 TEST(EnvTest, ALevelFolderWithBackslashesIsFoundRelativeToTheCurrentFolder) {
@@ -249,11 +235,7 @@ TEST(EnvTest, DamagedOrCutCacheIsReplacedByAFreshOne) {
     }
     h_objman man("", bin);
     i_env* env = CreateEnv(man, "none.pd", level);
-    std::vector<uint16_t> back(grid.size());
-    t_archive_entry load(name, 32, 32, 2, back.data(), 0);
-    ASSERT_EQ(env->IsPresent(&load), 0);
-    env->LoadData(&load);
-    EXPECT_EQ(back, grid);
+    ExpectLoadsBack(env, name, 32, 32, 0, grid);
   }
 }
 

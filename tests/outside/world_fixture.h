@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "h_objman.h"
+#include "i_env.h"
 #include "streams.h"
 #include "temp_dir.h"
 #include "t_bin_reader.h"
@@ -55,6 +56,18 @@ inline h_object* CreateWith(i_objman& man, const std::string& spec, const std::s
 inline h_object* CreateWith(i_objman& man, const std::string& spec, const t_stream_builder& b) {
   std::string bytes = b.Bytes();
   return CreateWith(man, spec, &bytes);
+}
+
+// The environment object with the given settings file, its level folder set through its edit
+// record as the editor sets it; null when it is not made or refuses the record.
+inline i_env* CreateEnv(i_objman& man, const std::string& settings, const std::string& level_dir) {
+  i_env* env = dynamic_cast<i_env*>(CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(settings)));
+  if (!env) return nullptr;
+  t_msg_env edit;
+  if (env->Message(MSG_GET_EDIT, &edit) != 0) return nullptr;
+  edit.level_dir = level_dir;
+  if (env->Message(MSG_SET_EDIT, &edit) != 0) return nullptr;
+  return env;
 }
 
 template <class T>

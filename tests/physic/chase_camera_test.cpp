@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <list>
 
-#include "i_coldet.h"
+#include "quiet_coldet.h"
 #include "tracked_world.h"
 
 namespace {
@@ -15,35 +14,19 @@ using tracked_test::t_tracked_world;
 constexpr float kCameraDt = 0.025f;
 
 // Segment traces meet a level ground at the given height; everything else answers nothing.
-class t_ground_coldet final : public i_coldet {
+class t_ground_coldet final : public test_support::t_quiet_coldet {
  public:
   t_ground_coldet(i_objman* man, const std::string& name, float height)
-      : i_coldet(man, "i_coldet:" + name, OF_CACHED), m_y(height) {}
+      : t_quiet_coldet(man, "i_coldet:" + name), m_y(height) {}
   int32_t trace_segment(const t_segment* s, t_colhit* out, h_unit*, int32_t, int32_t) override {
     const float a = s->from.y - m_y, b = s->to.y - m_y;
     if (a * b > 0 || a == b) return 1;
     out->point = s->from + (s->to - s->from) * (a / (a - b));
     return 0;
   }
-  int32_t trace_shot(const t_segment*, t_colhit*, h_unit*, const t_weapon_data*) override { return 1; }
-  int32_t is_place_free(t_colhit*, h_unit*, int32_t) override { return 1; }
-  int32_t set_object_group(const std::string*) override { return 0; }
-  int32_t apply_explosion(const t_sphere*, float, uint32_t, const float*, h_unit*, const t_ammo_data*,
-                          const t_weapon_data*) override {
-    return 1;
-  }
-  int32_t collect_visible(t_object_weights*, const t_view_sector*, h_unit*) override { return 0; }
-  int32_t find_in_radius(const t_vec3*, float, t_object_weights*) override { return 0; }
-  int32_t add_trigger_zone(const t_trigger_zone*) override { return 0; }
-  int32_t test_contacts(t_colhit*) override { return 1; }
-  float dig_pit(const t_pit_spec*) override { return 0; }
-  int32_t any_in_radius(const t_vec3*, float, h_unit*) override { return 0; }
-  void add_smoke_cloud(const t_smoke_cloud&) override {}
-  const std::list<t_smoke_cloud>& smoke_clouds() override { return m_clouds; }
 
  private:
   float m_y;
-  std::list<t_smoke_cloud> m_clouds;
 };
 
 // A tank at rest, level, heading +z, with the camera 10 behind and 10 above.

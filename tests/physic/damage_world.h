@@ -9,16 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "fake_env.h"
 #include "fake_landman.h"
 #include "fake_matman.h"
-#include "h_factory.h"
 #include "h_objman.h"
 #include "h_tracked.h"
 #include "i_crossman.h"
-#include "i_env.h"
 #include "i_explgen.h"
-#include "i_message.h"
 #include "i_meshtech.h"
+#include "i_message.h"
 #include "i_random.h"
 #include "i_statistic.h"
 #include "i_texman.h"
@@ -27,39 +26,12 @@
 #include "streams.h"
 #include "temp_dir.h"
 #include "test_vehicle.h"
+#include "world_objects.h"
 
 namespace damage_test {
 
-class t_named final : public h_object {
- public:
-  t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
-};
-
-// The environment: the user's unit and the world's player unit are the test's to set.
-class t_env final : public i_env {
- public:
-  explicit t_env(i_objman* man) : i_env(man, "i_env:env", OF_CACHED) {
-    params.map_size = 128;
-    params.max_height = 12.0f;
-    params.water_level = -1000.0f;
-    params.user_damage_factor = 1.0f;
-    params.user_armour_factor = 1.0f;
-  }
-  t_env_params* get_params() override { return &params; }
-  t_env_world* get_world() override { return &world; }
-  int32_t SaveData(t_archive_entry*) override { return 0; }
-  int32_t LoadData(t_archive_entry*) override { return 1; }
-  int32_t IsPresent(t_archive_entry*) override { return 2; }
-  float get_time() override { return 12.5f; }
-  int32_t test_user_unit(h_unit* unit) override { return unit && unit == user ? 0 : 1; }
-  int32_t check_unit(h_unit* unit) override { return test_user_unit(unit); }
-  h_pdfile* get_level_params(int32_t) override { return nullptr; }
-  uint32_t get_color(uint32_t) override { return 0xffffffff; }
-  int32_t lookup(const std::string*, int32_t*) override { return 1; }
-  t_env_params params;
-  t_env_world world;
-  h_unit* user = nullptr;
-};
+// An object that only answers to its name: a service the tank links but these tests never call.
+using test_support::t_named;
 
 // A crew member or passenger: a bare unit that records the hits it takes.
 class t_rider final : public physic_fakes::t_test_vehicle {
@@ -77,7 +49,7 @@ class t_rider final : public physic_fakes::t_test_vehicle {
 
 struct t_damage_world {
   h_objman man{"", test_support::make_temp_dir("bin")};
-  t_env* env = nullptr;
+  physic_fakes::t_fake_env* env = nullptr;  // its user unit is the test's to set
   i_meshtech* mesh = nullptr;
   i_random* random = nullptr;
   i_explgen* explgen = nullptr;
@@ -94,7 +66,11 @@ struct t_damage_world {
   explicit t_damage_world(int32_t armour_texel = -1, const std::string& textures_folder = "") {
     Add(new physic_fakes::t_fake_landman(physic_fakes::t_ground::flat(), &man));
     Add(new physic_fakes::t_fake_matman(&man));
-    env = Add(new t_env(&man));
+    env = Add(new physic_fakes::t_fake_env(&man, 128, 12.0f));
+    env->params.water_level = -1000.0f;
+    env->params.user_damage_factor = 1.0f;
+    env->params.user_armour_factor = 1.0f;
+    env->time = 12.5f;
     audio = Add(new shell_fakes::t_logging_audioman(&man));
     for (const char* name : {"i_shellphys:shellphys", "i_coldet:coldet", "i_buildingseff:buildingseff",
                              "i_sighteff:sighteff", "i_sights:sights", "i_headlighteff:headlighteff",
@@ -144,11 +120,7 @@ struct t_damage_world {
   }
 
   h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
-    t_bin_reader reader(bytes);
-    t_create_ctx ctx(instance, &man, nullptr, bytes.empty() ? nullptr : &reader);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man.AddToGroup(o, nullptr);
-    return o;
+    return test_support::create_here(man, iface, instance, bytes);
   }
 
   t_rider* Rider(const std::string& name) {

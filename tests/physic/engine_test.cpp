@@ -20,6 +20,17 @@ t_engine Fitted(float moment = 5.0f) {
   return e;
 }
 
+// A fitted engine running at omega in the gear (its previous gear too), its shift timer at the
+// given seconds.
+t_engine InGear(uint32_t gear, float omega, float shift_timer = 0.0f) {
+  t_engine e = Fitted();
+  e.running = 1;
+  e.gear = e.prev_gear = gear;
+  e.omega = omega;
+  e.shift_timer = shift_timer;
+  return e;
+}
+
 TEST(EngineTest, ResetDefaults) {
   t_engine e;
   e.omega = 123;
@@ -315,11 +326,7 @@ TEST(EngineTest, DirectionForcesGear) {
     int direction;
   } cases[] = {{-1, 4, 0, -1}, {0, 4, 1, 0}, {1, 1, 2, 1}, {1, 0, 2, 1}};
   for (const Case& c : cases) {
-    t_engine e = Fitted();
-    e.running = 1;
-    e.omega = 1500;
-    e.gear = c.gear_before;
-    e.prev_gear = c.gear_before;
+    t_engine e = InGear(c.gear_before, 1500);
     e.throttle = c.throttle;
     e.auto_gear(1.0f, 0.025f, 0, 1);
     EXPECT_EQ(e.direction, c.direction) << c.throttle;
@@ -336,12 +343,8 @@ TEST(EngineTest, DirectionForcesGear) {
 
 TEST(EngineTest, AutomaticShifts) {
   // Upshift with rev matching: 576 * 0.7 * 1.6 + 0.2 * 2500 is below the floor of 1340.
-  t_engine up = Fitted();
-  up.running = 1;
+  t_engine up = InGear(2, 2500, 2.0f);
   up.throttle = 1;
-  up.gear = up.prev_gear = 2;
-  up.shift_timer = 2.0f;
-  up.omega = 2500;
   up.auto_gear(0.7f, 0.025f, 0, 1);
   EXPECT_EQ(up.gear, 3u);
   EXPECT_EQ(up.shift_timer, 0.0f);
@@ -356,12 +359,8 @@ TEST(EngineTest, AutomaticShifts) {
   EXPECT_EQ(up.gear, 3u);
 
   // Too slow for the gear: one downshift, and no upshift in the same call.
-  t_engine down = Fitted();
-  down.running = 1;
+  t_engine down = InGear(4, 1000, 5.0f);
   down.throttle = 1;
-  down.gear = down.prev_gear = 4;
-  down.shift_timer = 5.0f;
-  down.omega = 1000;
   down.prev_omega = 1000;
   down.auto_gear(10.0f, 0.025f, 0, 1);
   EXPECT_EQ(down.gear, 3u);
@@ -369,12 +368,9 @@ TEST(EngineTest, AutomaticShifts) {
   EXPECT_EQ(down.rev_matched, 0);
 
   // Manual gears: the driver's input shifts nothing, the automatic flag still does.
-  t_engine manual = Fitted();
-  manual.running = 1;
+  t_engine manual = InGear(4, 1000);
   manual.throttle = 1;
   manual.manual_gears = 1;
-  manual.gear = manual.prev_gear = 4;
-  manual.omega = 1000;
   manual.prev_omega = 1000;
   manual.auto_gear(10.0f, 0.025f, 0, 1);
   EXPECT_EQ(manual.gear, 4u);
@@ -382,25 +378,17 @@ TEST(EngineTest, AutomaticShifts) {
   EXPECT_EQ(manual.gear, 3u);
 
   // From neutral under the automatic flag alone: only the rotation and the timer count.
-  t_engine neutral = Fitted();
-  neutral.running = 1;
+  t_engine neutral = InGear(1, 2500, 1.5f);
   neutral.direction = 1;
-  neutral.gear = neutral.prev_gear = 1;
-  neutral.shift_timer = 1.5f;
-  neutral.omega = 2500;
   neutral.auto_gear(0.0f, 0.025f, 1, 0);
   EXPECT_EQ(neutral.gear, 2u);
   EXPECT_EQ(neutral.rev_matched, 0);
 
   // A gear above the top gear is brought down first; the top gear is never passed.
-  t_engine top = Fitted();
-  top.running = 1;
+  t_engine top = InGear(5, 2590, 2.0f);
   top.direction = 1;
   top.top_gear = 5;
   top.gear = 9;
-  top.prev_gear = 5;
-  top.shift_timer = 2.0f;
-  top.omega = 2590;
   top.prev_omega = 2590;
   top.auto_gear(100.0f, 0.025f, 1, 0);
   EXPECT_EQ(top.gear, 5u);

@@ -30,6 +30,14 @@ size_t PackedBytes(h_object* o) {
 
 void PutU32(std::string& bytes, size_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); }
 
+// Seats the soldier at once in the vehicle's first seat (the inside flag) and runs the tick in
+// which the seat takes hold.
+void SeatInside(h_human* s, h_unit* vehicle) {
+  int32_t seat = 0;
+  s->board(vehicle, &seat, 1);
+  s->tick(0.05f);
+}
+
 }  // namespace
 
 // ---- creation record and leaves ----
@@ -191,15 +199,21 @@ t_order MoveTo(const t_vec3& to, float radius, float pace) {
 
 float Horizontal(const t_vec3& a, const t_vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
+// A ready soldier, free to move, sent toward the point and run for the given seconds.
+h_human* SentTo(t_human_world& w, const t_vec3& to, float radius, float pace, float seconds) {
+  h_human* s = w.Ready();
+  CommandBool(s, 93, true);
+  const t_order o = MoveTo(to, radius, pace);
+  s->order(&o);
+  w.Run(s, seconds);
+  return s;
+}
+
 }  // namespace
 
 TEST(HumanMove, ArrivesWithinTwentyCentimetres) {
   t_human_world w;
-  h_human* s = w.Ready();
-  CommandBool(s, 93, true);
-  const t_order o = MoveTo({3, 0, 8}, 0.05f, 2);
-  s->order(&o);
-  w.Run(s, 20);
+  h_human* s = SentTo(w, {3, 0, 8}, 0.05f, 2, 20);
   EXPECT_LT(Horizontal(s->m_body.position, {3, 0, 8}), 0.2f);
   EXPECT_TRUE(Query(s, 122).as_bool());
 }
@@ -211,11 +225,7 @@ TEST(HumanMove, PaceChoosesWalkOrRun) {
   };
   for (const t_case c : {t_case{20, 2, 1}, t_case{20, 3, 2}, t_case{4, 3, 1}}) {
     t_human_world w;
-    h_human* s = w.Ready();
-    CommandBool(s, 93, true);
-    const t_order o = MoveTo({0, 0, c.distance}, 1, c.pace);
-    s->order(&o);
-    w.Run(s, 2.0f);
+    h_human* s = SentTo(w, {0, 0, c.distance}, 1, c.pace, 2.0f);
     EXPECT_EQ(s->m_gait, c.gait) << c.distance << " m at pace " << c.pace;
   }
 }
@@ -344,9 +354,7 @@ TEST(HumanSeat, CrewSeatHidesTheSoldierInside) {
   t_human_world w;
   h_human* s = w.Ready();
   auto* v = w.Vehicle({9});
-  int32_t seat = 0;
-  s->board(v, &seat, 1);
-  s->tick(0.05f);
+  SeatInside(s, v);
   EXPECT_EQ(s->life_state(-1), 2);
   EXPECT_EQ(s->state_word(-1), 1);
   EXPECT_FALSE(w.animeff->visible(s->m_player));
@@ -359,9 +367,7 @@ TEST(HumanCombat, HitsKillOnFootAndSparePassengers) {
   t_human_world w;
   h_human* rider = w.Ready("rider");
   auto* v = w.Vehicle({9});
-  int32_t seat = 0;
-  rider->board(v, &seat, 1);
-  rider->tick(0.05f);
+  SeatInside(rider, v);
   t_hit blast;
   blast.kind = HIT_BLAST;
   EXPECT_EQ(rider->hit(&blast), 1);
@@ -424,9 +430,7 @@ TEST(HumanCombat, BloodMarksOnceAndNeverInAClosedSeat) {
   t_human_world w;
   h_human* seated = w.Ready("seated");
   auto* v = w.Vehicle({8});
-  int32_t seat = 0;
-  seated->board(v, &seat, 1);
-  seated->tick(0.05f);
+  SeatInside(seated, v);
   w.mat->calls.clear();
   seated->die();
   EXPECT_EQ(w.mat->calls.stray, 0);
@@ -446,9 +450,7 @@ TEST(HumanCombat, BailOutDelay) {
     t_human_world w;
     h_human* s = w.Ready();
     auto* v = w.Vehicle({9});
-    int32_t seat = 0;
-    s->board(v, &seat, 1);
-    s->tick(0.05f);
+    SeatInside(s, v);
     s->notify_crew(1);  // lacks bit 8 of the mask
     EXPECT_FALSE(s->m_bailing_out);
     s->notify_crew(9 | extra);
@@ -470,9 +472,7 @@ TEST(HumanCombat, BurningKills) {
     t_human_world w;
     h_human* s = w.Ready();
     auto* v = w.Vehicle({9});
-    int32_t seat = 0;
-    s->board(v, &seat, 1);
-    s->tick(0.05f);
+    SeatInside(s, v);
     const float draws[] = {1.0f, 0.2f, 1.0f, 1.0f, 1.0f};
     w.random->script(s->GetName(), draws, 5);
     s->notify_crew(9 | 0x40000000u);
@@ -534,11 +534,7 @@ TEST(HumanLook, SoundsChosenOnTheFirstTick) {
 
 TEST(HumanLook, WalkingPlaysTheWalkAnimation) {
   t_human_world w;
-  h_human* s = w.Ready();
-  CommandBool(s, 93, true);
-  const t_order o = MoveTo({0, 0, 30}, 1, 2);
-  s->order(&o);
-  w.Run(s, 3);
+  h_human* s = SentTo(w, {0, 0, 30}, 1, 2, 3);
   EXPECT_EQ(s->m_body.state, 1);
   EXPECT_GT(s->m_body.position.z, 0.5f);
   EXPECT_GE(w.animeff->played(s->m_player)->size(), 2u);

@@ -10,17 +10,17 @@
 
 #include "i_audioman.h"
 #include "i_buildingseff.h"
-#include "i_coldet.h"
 #include "i_explman.h"
 #include "quiet_audioman.h"
+#include "quiet_coldet.h"
 
 namespace shell_fakes {
 
 // Each trace_shot takes the next scripted answer: a hit record, or none (no hit). With an empty
 // script nothing is hit.
-class t_scripted_coldet final : public i_coldet {
+class t_scripted_coldet final : public test_support::t_quiet_coldet {
  public:
-  explicit t_scripted_coldet(i_objman* man) : i_coldet(man, "i_coldet:coldet", OF_CACHED) {}
+  explicit t_scripted_coldet(i_objman* man) : t_quiet_coldet(man) {}
   struct t_answer {
     bool hit = false;
     t_colhit record;
@@ -41,24 +41,6 @@ class t_scripted_coldet final : public i_coldet {
     *out = a.record;
     return 0;
   }
-  int32_t is_place_free(t_colhit*, h_unit*, int32_t) override { return 1; }
-  int32_t set_object_group(const std::string*) override { return 0; }
-  int32_t trace_segment(const t_segment*, t_colhit*, h_unit*, int32_t, int32_t) override { return 1; }
-  int32_t apply_explosion(const t_sphere*, float, uint32_t, const float*, h_unit*, const t_ammo_data*,
-                          const t_weapon_data*) override {
-    return 1;
-  }
-  int32_t collect_visible(t_object_weights*, const t_view_sector*, h_unit*) override { return 0; }
-  int32_t find_in_radius(const t_vec3*, float, t_object_weights*) override { return 0; }
-  int32_t add_trigger_zone(const t_trigger_zone*) override { return 0; }
-  int32_t test_contacts(t_colhit*) override { return 1; }
-  float dig_pit(const t_pit_spec*) override { return 0; }
-  int32_t any_in_radius(const t_vec3*, float, h_unit*) override { return 0; }
-  void add_smoke_cloud(const t_smoke_cloud&) override {}
-  const std::list<t_smoke_cloud>& smoke_clouds() override { return m_clouds; }
-
- private:
-  std::list<t_smoke_cloud> m_clouds;
 };
 
 class t_recording_explman final : public i_explman {

@@ -5,15 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "h_factory.h"
-#include "h_landman.h"
-#include "h_matman.h"
 #include "h_objman.h"
 #include "i_coldet.h"
-#include "i_env.h"
 #include "i_explgen.h"
 #include "i_shellphys.h"
 #include "i_weapons.h"
+#include "level_grass.h"
 #include "shell_fakes.h"
 #include "temp_dir.h"
 #include "testunit.h"
@@ -37,17 +34,8 @@ struct World {
       EXPECT_NE(Create(iface, std::string(iface).substr(2)), nullptr) << iface;
     audio = new shell_fakes::t_logging_audioman(&man);
     man.AddToGroup(audio, nullptr);
-    auto* env = Find<i_env>("i_env:env");
-    env->get_params()->water_level = -100.0f;
-    env->get_params()->view_range = 1000.0f;
-    // Flat ground at height 0, grass everywhere.
-    auto* land = Find<h_landman>("i_landman:landman");
-    EXPECT_TRUE(land->set_map(kSize, 0.01f, std::vector<uint16_t>(size_t(kSize) * kSize, 0)));
-    auto* mat = Find<h_matman>("i_matman:matman");
-    EXPECT_TRUE(mat->set_map(kSize, std::vector<uint8_t>(size_t(kSize) * kSize, MAT_GRASS),
-                             std::vector<uint32_t>(size_t(kSize) * kSize, 0xffffffff)));
+    LevelGrassGround(man, kSize);
     explgen = Find<i_explgen>("i_explgen:explgen");
-    for (const char* name : {"i_floraman:floraman", "i_clipman:clipman"}) Find<h_object>(name)->Message(MSG_LINK, nullptr);
   }
 
   // Creates the collision service, the explosion manager and the shell service once the units
@@ -71,10 +59,7 @@ struct World {
     return dynamic_cast<T*>(o);
   }
   h_object* Create(const std::string& iface, const std::string& instance) {
-    t_create_ctx ctx(instance, &man, nullptr, nullptr);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man.AddToGroup(o, nullptr);
-    return o;
+    return test_support::create_here(man, iface, instance);
   }
   i_test_unit* Unit(const std::string& instance, const t_vec3& at) {
     t_msg_create c("i_testunit:" + instance, nullptr, nullptr, 1);

@@ -74,10 +74,7 @@ struct ShellWorld {
     return o;
   }
   h_object* Create(const std::string& iface, const std::string& instance) {
-    t_create_ctx ctx(instance, &man, nullptr, nullptr);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man.AddToGroup(o, nullptr);
-    return o;
+    return test_support::create_here(man, iface, instance);
   }
   i_test_unit* Unit(const std::string& instance, const t_vec3& at) {
     t_msg_create c("i_testunit:" + instance, nullptr, nullptr, 1);

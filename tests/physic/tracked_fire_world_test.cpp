@@ -9,13 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "h_factory.h"
-#include "h_landman.h"
-#include "h_matman.h"
 #include "h_objman.h"
 #include "h_tracked.h"
-#include "i_env.h"
 #include "i_shellphys.h"
+#include "level_grass.h"
 #include "shell_fakes.h"
 #include "streams.h"
 #include "temp_dir.h"
@@ -46,15 +43,7 @@ struct t_fire_world {
     WriteString(table, std::string(CORE_SOURCE_DIR) + "/data/demo/weapons.tbl");
     EXPECT_NE(Create("i_weapons", "weapons", table.str()), nullptr);
     man.AddToGroup(new shell_fakes::t_logging_audioman(&man), nullptr);
-    auto* env = Find<i_env>("i_env:env");
-    env->get_params()->water_level = -100.0f;
-    env->get_params()->view_range = 1000.0f;
-    auto* land = Find<h_landman>("i_landman:landman");
-    EXPECT_TRUE(land->set_map(kSize, 0.01f, std::vector<uint16_t>(size_t(kSize) * kSize, 0)));
-    auto* mat = Find<h_matman>("i_matman:matman");
-    EXPECT_TRUE(mat->set_map(kSize, std::vector<uint8_t>(size_t(kSize) * kSize, MAT_GRASS),
-                             std::vector<uint32_t>(size_t(kSize) * kSize, 0xffffffff)));
-    for (const char* name : {"i_floraman:floraman", "i_clipman:clipman"}) Find<h_object>(name)->Message(MSG_LINK, nullptr);
+    LevelGrassGround(man, kSize);
     // The collision, explosion and shell services, linked once the vehicles stand.
     for (const char* iface : {"i_coldet", "i_explman", "i_shellphys"}) {
       h_object* o = Create(iface, std::string(iface).substr(2));
@@ -64,11 +53,7 @@ struct t_fire_world {
   }
 
   h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
-    t_bin_reader reader(bytes);
-    t_create_ctx ctx(instance, &man, nullptr, bytes.empty() ? nullptr : &reader);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man.AddToGroup(o, nullptr);
-    return o;
+    return test_support::create_here(man, iface, instance, bytes);
   }
   template <class T>
   T* Find(const std::string& name) {

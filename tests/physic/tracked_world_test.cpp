@@ -42,18 +42,42 @@ struct World {
     h_object* o = nullptr;
     return man.FindObject(name, &o) == 0 ? dynamic_cast<T*>(o) : nullptr;
   }
+
+  // Generates the ground, dry, and finds the terrain and the materials on it; false when the
+  // generator, the terrain or the materials are missing.
+  bool Generate() {
+    auto* gp = Find<i_generprior>("i_generprior:generprior");
+    land = Find<i_landman>("i_landman:landman");
+    mat = Find<i_matman>("i_matman:matman");
+    if (!gp || !land || !mat) return false;
+    gp->generate();
+    env->params.water_level = -1000;  // no water on this ground
+    return true;
+  }
+  i_landman* land = nullptr;
+  i_matman* mat = nullptr;
 };
+
+// From rest, 400 steps of driving: every step finite, more than 5 m covered, past second gear.
+template <class Chassis>
+void DrivesAway(Chassis& c) {
+  c.start_driving();
+  const t_vec3 start = c.hull.position;
+  for (int i = 0; i < 400; ++i) {
+    c.step();
+    ASSERT_TRUE(Finite(c.hull.position) && Finite(c.hull.velocity) && Finite(c.hull.angular_velocity)) << i;
+  }
+  EXPECT_GT((c.hull.position - start).length(), 5.0f);
+  EXPECT_GT(c.engine.gear, 2u);
+}
 
 }  // namespace
 
 TEST(TrackedWorldTest, DrivesOverGeneratedGround) {
   World w;
-  auto* gp = w.Find<i_generprior>("i_generprior:generprior");
-  auto* land = w.Find<i_landman>("i_landman:landman");
-  auto* mat = w.Find<i_matman>("i_matman:matman");
-  ASSERT_TRUE(gp && land && mat);
-  gp->generate();
-  w.env->params.water_level = -1000;  // no water on this ground
+  ASSERT_TRUE(w.Generate());
+  i_landman* land = w.land;
+  i_matman* mat = w.mat;
 
   physic_fakes::t_chassis c(land, mat);
   c.place(0, 0);
@@ -66,14 +90,7 @@ TEST(TrackedWorldTest, DrivesOverGeneratedGround) {
   EXPECT_GT(c.hull.up.y, 0.8f);
   EXPECT_NEAR(c.left.load + c.right.load, c.hull.mass * 9.8f, 0.2f * c.hull.mass * 9.8f);
 
-  c.start_driving();
-  const t_vec3 start = c.hull.position;
-  for (int i = 0; i < 400; ++i) {
-    c.step();
-    ASSERT_TRUE(Finite(c.hull.position) && Finite(c.hull.velocity) && Finite(c.hull.angular_velocity)) << i;
-  }
-  EXPECT_GT((c.hull.position - start).length(), 5.0f);
-  EXPECT_GT(c.engine.gear, 2u);
+  ASSERT_NO_FATAL_FAILURE(DrivesAway(c));
   // The wheels read the material field under them.
   int32_t size = 0;
   const uint8_t* field = mat->get_material_map(&size);
@@ -86,12 +103,9 @@ TEST(TrackedWorldTest, DrivesOverGeneratedGround) {
 
 TEST(WheeledWorldTest, DrivesOverGeneratedGround) {
   World w;
-  auto* gp = w.Find<i_generprior>("i_generprior:generprior");
-  auto* land = w.Find<i_landman>("i_landman:landman");
-  auto* mat = w.Find<i_matman>("i_matman:matman");
-  ASSERT_TRUE(gp && land && mat);
-  gp->generate();
-  w.env->params.water_level = -1000;  // no water on this ground
+  ASSERT_TRUE(w.Generate());
+  i_landman* land = w.land;
+  i_matman* mat = w.mat;
 
   physic_fakes::t_wheeled_chassis c(land, mat);
   c.place(0, 0);
@@ -105,14 +119,7 @@ TEST(WheeledWorldTest, DrivesOverGeneratedGround) {
   EXPECT_GT(c.hull.up.y, 0.8f);
   EXPECT_NEAR(c.load(), c.hull.mass * 9.8f, 0.2f * c.hull.mass * 9.8f);
 
-  c.start_driving();
-  const t_vec3 start = c.hull.position;
-  for (int i = 0; i < 400; ++i) {
-    c.step();
-    ASSERT_TRUE(Finite(c.hull.position) && Finite(c.hull.velocity) && Finite(c.hull.angular_velocity)) << i;
-  }
-  EXPECT_GT((c.hull.position - start).length(), 5.0f);
-  EXPECT_GT(c.engine.gear, 2u);
+  ASSERT_NO_FATAL_FAILURE(DrivesAway(c));
   // The wheels read the material field under them, and only known ids.
   ASSERT_EQ(c.hull.gear_materials.size(), c.wheels.size());
   for (uint8_t id : c.hull.gear_materials) EXPECT_LT(id, MAT_COUNT);

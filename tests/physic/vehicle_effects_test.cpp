@@ -5,10 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <list>
 
 #include "fake_landman.h"
-#include "i_coldet.h"
+#include "quiet_coldet.h"
 #include "steps_world.h"
 
 namespace {
@@ -16,32 +15,13 @@ namespace {
 using steps_test::t_steps_world;
 
 // A collision service that keeps the pits it is asked to dig.
-class t_pit_coldet final : public i_coldet {
+class t_pit_coldet final : public test_support::t_quiet_coldet {
  public:
-  t_pit_coldet() : i_coldet(nullptr, "i_coldet:coldet", OF_CACHED) {}
   std::vector<t_pit_spec> pits;
   float dig_pit(const t_pit_spec* pit) override {
     pits.push_back(*pit);
     return 0;
   }
-  int32_t is_place_free(t_colhit*, h_unit*, int32_t) override { return 1; }
-  int32_t set_object_group(const std::string*) override { return 0; }
-  int32_t trace_shot(const t_segment*, t_colhit*, h_unit*, const t_weapon_data*) override { return 1; }
-  int32_t trace_segment(const t_segment*, t_colhit*, h_unit*, int32_t, int32_t) override { return 1; }
-  int32_t apply_explosion(const t_sphere*, float, uint32_t, const float*, h_unit*, const t_ammo_data*,
-                          const t_weapon_data*) override {
-    return 1;
-  }
-  int32_t collect_visible(t_object_weights*, const t_view_sector*, h_unit*) override { return 0; }
-  int32_t find_in_radius(const t_vec3*, float, t_object_weights*) override { return 0; }
-  int32_t add_trigger_zone(const t_trigger_zone*) override { return 0; }
-  int32_t test_contacts(t_colhit*) override { return 1; }
-  int32_t any_in_radius(const t_vec3*, float, h_unit*) override { return 0; }
-  void add_smoke_cloud(const t_smoke_cloud&) override {}
-  const std::list<t_smoke_cloud>& smoke_clouds() override { return m_clouds; }
-
- private:
-  std::list<t_smoke_cloud> m_clouds;
 };
 
 void Script(t_steps_world& w, std::initializer_list<float> values) {

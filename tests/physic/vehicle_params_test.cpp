@@ -7,6 +7,7 @@
 #include "dialog_fixture.h"
 #include "h_dialog.h"
 #include "h_prop_dialog.h"
+#include "prop_dialog_user.h"
 #include "test_vehicle.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int32_t ROW_HORIZONTAL = 4;
 constexpr int32_t ROW_FIRST_SIGHT = 17;
 constexpr int32_t ROW_FIRST_STATION = 21;
 
-class VehicleEditTest : public dialog_test::UiFixture {
+class VehicleEditTest : public dialog_test::UiFixture, protected dialog_test::t_prop_dialog_user {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
@@ -31,18 +32,7 @@ class VehicleEditTest : public dialog_test::UiFixture {
     v = std::make_unique<t_test_vehicle>(&ctx);
   }
 
-  int32_t Edit() {
-    t_msg_data msg(reinterpret_cast<uintptr_t>(static_cast<i_resman*>(&res)), reinterpret_cast<uintptr_t>(app));
-    return v->Message(MSG_EDIT, &msg);
-  }
-  static t_window Dialog() { return find_window(UI_CLASS_DIALOG, "Properties"); }
-  static t_window List() { return get_dlg_item(Dialog(), PROP_LIST_ID); }
-  static std::string Cell(int32_t row, int32_t column = 2) { return h_dialog::GetListViewText(List(), row, column); }
-  static void TypeInto(int32_t row, const std::string& text) {
-    user_click_list_cell(List(), row, 2);
-    user_type(text);
-    user_key(VK_RETURN);
-  }
+  int32_t Edit() { return SendEdit(v.get(), &res, app); }
   static void Pick(int32_t row, int32_t index) {
     user_click_list_cell(List(), row, 2);
     user_pick_combo(get_focus(), index);

@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 
+#include "fake_env.h"
 #include "h_objman.h"
-#include "i_audioman.h"
-#include "i_env.h"
 #include "i_random.h"
+#include "quiet_audioman.h"
 #include "temp_dir.h"
 #include "test_vehicle.h"
 
@@ -252,9 +252,8 @@ TEST(StatusBlockTest, RefreshTakesTemplateArmourAndFixedWords) {
 
 // An audio manager that records what it is asked to load: it refuses the names "-" and "", and
 // answers set_sound_frequency(key, 0) with a frequency of its own per name.
-class t_recording_audioman final : public i_audioman {
+class t_recording_audioman final : public test_support::t_quiet_audioman {
  public:
-  t_recording_audioman() : i_audioman(nullptr, "i_audioman:audioman", OF_CACHED) {}
   struct t_load {
     std::string name;
     uint32_t flags;
@@ -274,24 +273,6 @@ class t_recording_audioman final : public i_audioman {
       if (&stored == key) return frequencies.count(name) ? frequencies[name] : 8000;
     return 0;
   }
-  plat::t_sound_root* get_device() override { return nullptr; }
-  int32_t play_sound(t_sound_key, const t_vec3*, const t_vec3*, uint32_t, float) override { return 0; }
-  int32_t play_menu_sound(int32_t, int32_t, int32_t) override { return 0; }
-  int32_t play_crash_sound(int32_t, float, float, float, int32_t, int32_t, int32_t, int32_t) override { return 0; }
-  int32_t set_sound_position(t_sound_key, const t_vec3*, const t_vec3*) override { return 0; }
-  int32_t set_volume(float, uint32_t) override { return 0; }
-  int32_t set_sound_volume(t_sound_key, float) override { return 0; }
-  int32_t stop_sound(t_sound_key, int32_t) override { return 0; }
-  int32_t set_music_state(uint32_t, int32_t) override { return 0; }
-  int32_t stop_pattern(int32_t) override { return 0; }
-  int32_t is_menu_sound_playing(int32_t) override { return 0; }
-  int32_t play_speech(int32_t, int32_t) override { return 0; }
-  int32_t play_task_speech(const std::string*, int32_t) override { return 0; }
-  int32_t play_task_file(int32_t) override { return 0; }
-  int32_t set_credits_music(int32_t) override { return 0; }
-  int32_t play_sound_checked(t_sound_key, const t_vec3*, const t_vec3*, uint32_t, float) override { return 0; }
-  t_sound_key load_kind_sound(const std::string*, uint32_t, int32_t) override { return nullptr; }
-  int32_t GatherAndSetVolume(i_audioman*) override { return 0; }
 
  private:
   std::map<std::string, std::string> m_keys;
@@ -392,31 +373,11 @@ TEST(VehicleServicesTest, RandomBetweenDrawsFromBTowardsA) {
   EXPECT_EQ(v->random(10.0f, 2.0f), 7.0f);
 }
 
-// An environment whose two unit checks answer what the test sets.
-class t_checking_env final : public i_env {
- public:
-  t_checking_env() : i_env(nullptr, "i_env:env", OF_CACHED) {}
-  int32_t user_answer = 1, check_answer = 1;
-  t_env_params* get_params() override { return &params; }
-  t_env_world* get_world() override { return &world; }
-  int32_t SaveData(t_archive_entry*) override { return 0; }
-  int32_t LoadData(t_archive_entry*) override { return 1; }
-  int32_t IsPresent(t_archive_entry*) override { return 2; }
-  float get_time() override { return 0; }
-  int32_t test_user_unit(h_unit*) override { return user_answer; }
-  int32_t check_unit(h_unit*) override { return check_answer; }
-  h_pdfile* get_level_params(int32_t) override { return nullptr; }
-  uint32_t get_color(uint32_t) override { return 0; }
-  int32_t lookup(const std::string*, int32_t*) override { return 1; }
-  t_env_params params;
-  t_env_world world;
-};
-
 TEST(VehicleServicesTest, UnitChecksAreOneWhenTheEnvironmentAnswersZero) {
   auto v = Vehicle(nullptr);
   EXPECT_EQ(v->is_user_unit(), 0);  // no environment
   EXPECT_EQ(v->env_check_unit(), 0);
-  t_checking_env env;
+  physic_fakes::t_fake_env env(nullptr);
   v->m_env = &env;
   EXPECT_EQ(v->is_user_unit(), 0);
   env.user_answer = 0;

@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "h_except.h"
-#include "h_factory.h"
 #include "h_objman.h"
 #include "i_audioman.h"
 #include "i_generprior.h"
@@ -146,11 +145,7 @@ struct t_vehicle_world {
   }
 
   h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
-    t_bin_reader reader(bytes);
-    t_create_ctx ctx(instance, &man, nullptr, bytes.empty() ? nullptr : &reader);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man.AddToGroup(o, nullptr);
-    return o;
+    return test_support::create_here(man, iface, instance, bytes);
   }
 
   template <class T = t_test_vehicle>

@@ -6,11 +6,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "h_factory.h"
+#include "fake_env.h"
 #include "h_objman.h"
 #include "i_controller.h"
 #include "i_crossman.h"
-#include "i_env.h"
 #include "i_meshtech.h"
 #include "i_random.h"
 #include "i_shellphys.h"
@@ -20,6 +19,7 @@
 #include "streams.h"
 #include "temp_dir.h"
 #include "test_vehicle.h"
+#include "world_objects.h"
 
 namespace {
 
@@ -50,25 +50,6 @@ const char* const kTable =
     "ammo 4 100 50 0 0 0 0 0 2.5 1 0 0 0 - - - - -\n";
 
 const char* const kStationWeapons[8] = {"GUN", "MG", "MG", "NONE", "SMOKE", "SMOKE", "", ""};
-
-class t_env final : public i_env {
- public:
-  explicit t_env(i_objman* man) : i_env(man, "i_env:env", OF_CACHED) { params.view_distance = 1200.0f; }
-  t_env_params* get_params() override { return &params; }
-  t_env_world* get_world() override { return &world; }
-  int32_t SaveData(t_archive_entry*) override { return 0; }
-  int32_t LoadData(t_archive_entry*) override { return 1; }
-  int32_t IsPresent(t_archive_entry*) override { return 2; }
-  float get_time() override { return 0; }
-  int32_t test_user_unit(h_unit* unit) override { return unit && unit == user ? 0 : 1; }
-  int32_t check_unit(h_unit* unit) override { return test_user_unit(unit); }
-  h_pdfile* get_level_params(int32_t) override { return nullptr; }
-  uint32_t get_color(uint32_t) override { return 0xffffffff; }
-  int32_t lookup(const std::string*, int32_t*) override { return 1; }
-  t_env_params params;
-  t_env_world world;
-  h_unit* user = nullptr;
-};
 
 class t_shells final : public i_shellphys {
  public:
@@ -101,7 +82,7 @@ struct t_armed_world {
   i_weapons* weapons = nullptr;
   i_statistic* statistic = nullptr;
   i_random* random = nullptr;
-  t_env* env = nullptr;
+  physic_fakes::t_fake_env* env = nullptr;
   t_shells* shells = nullptr;
   t_fire_listener* listener = nullptr;
   shell_fakes::t_logging_audioman* audio = nullptr;
@@ -121,7 +102,8 @@ struct t_armed_world {
     weapons = dynamic_cast<i_weapons*>(Create("i_weapons", "weapons", table.str()));
     statistic = dynamic_cast<i_statistic*>(Create("i_statistic", "statistic"));
     random = dynamic_cast<i_random*>(Create("i_random", "random"));
-    env = Add(new t_env(&man));
+    env = Add(new physic_fakes::t_fake_env(&man));
+    env->params.view_distance = 1200.0f;
     shells = Add(new t_shells(&man));
     listener = Add(new t_fire_listener(&man));
     audio = Add(new shell_fakes::t_logging_audioman(&man));
@@ -135,11 +117,7 @@ struct t_armed_world {
   }
 
   h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
-    t_bin_reader reader(bytes);
-    t_create_ctx ctx(instance, &man, nullptr, bytes.empty() ? nullptr : &reader);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man.AddToGroup(o, nullptr);
-    return o;
+    return test_support::create_here(man, iface, instance, bytes);
   }
 
   // A vehicle with its model loaded, its services set, the stations named as kStationWeapons

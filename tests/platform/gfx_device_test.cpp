@@ -8,6 +8,15 @@ namespace {
 
 constexpr uint32_t COLOR_FVF = FVF_XYZ | FVF_DIFFUSE;
 
+// The identity world, and vertices with a position and a colour drawn in that colour.
+void VertexColours(t_device* device) {
+  const t_matrix id;
+  device->set_transform(TS_WORLD, &id._11);
+  device->set_fvf(COLOR_FVF);
+  device->set_texture_stage_state(0, TSS_COLOR_OP, TOP_SELECT_ARG1);
+  device->set_texture_stage_state(0, TSS_COLOR_ARG1, TA_DIFFUSE);
+}
+
 TEST_F(GfxFixture, TheUnitQuadFillsTheTargetWithTheFactorColourAndHalfWidthFillsColumns0To31) {
   ScreenTransforms();
   QuadWorld(0, 0, WIDTH, HEIGHT);
@@ -123,11 +132,7 @@ TEST_F(GfxFixture, WireframeDrawsOnlyTheEdges) {
 
 TEST_F(GfxFixture, CounterClockwiseCullingDropsAReversedTriangle) {
   ScreenTransforms();
-  const t_matrix id;
-  device->set_transform(TS_WORLD, &id._11);
-  device->set_fvf(COLOR_FVF);
-  device->set_texture_stage_state(0, TSS_COLOR_OP, TOP_SELECT_ARG1);
-  device->set_texture_stage_state(0, TSS_COLOR_ARG1, TA_DIFFUSE);
+  VertexColours(device);
   uint32_t cull = 0;
   device->get_render_state(RS_CULL_MODE, &cull);
   EXPECT_EQ(cull, CULL_CCW);
@@ -147,11 +152,7 @@ TEST_F(GfxFixture, CounterClockwiseCullingDropsAReversedTriangle) {
 
 TEST_F(GfxFixture, DepthTestKeepsTheNearerAndTrianglesBeforeTheNearPlaneAreClipped) {
   ScreenTransforms();
-  const t_matrix id;
-  device->set_transform(TS_WORLD, &id._11);
-  device->set_fvf(COLOR_FVF);
-  device->set_texture_stage_state(0, TSS_COLOR_OP, TOP_SELECT_ARG1);
-  device->set_texture_stage_state(0, TSS_COLOR_ARG1, TA_DIFFUSE);
+  VertexColours(device);
   auto quad = [&](float z, uint32_t c) {
     const t_pos_color v[] = {{0, 0, z, c}, {64, 0, z, c}, {0, 48, z, c}, {64, 48, z, c}};
     device->draw_primitive_up(PT_TRIANGLE_STRIP, 2, v, sizeof(t_pos_color));

@@ -1,5 +1,6 @@
 // Small pieces the world tests share: a named object that only answers to its name, creation by
-// spec through an object manager, and bin folders holding copies of built modules.
+// spec through an object manager or through the program's own factory, and bin folders holding
+// copies of built modules.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "h_factory.h"
 #include "h_object.h"
 #include "i_objman.h"
 #include "t_bin_reader.h"
@@ -29,6 +31,18 @@ inline h_object* create(i_objman& man, const std::string& spec, const std::strin
   const int32_t r = man.Message(MSG_CREATE, &c);
   if (result) *result = r;
   return c.created;
+}
+
+// Creates an object through this program's own factory, as a module makes its objects: by
+// interface and instance, from creation bytes when any are given. What is made joins the
+// manager's root group; null when the factory knows no such interface.
+inline h_object* create_here(i_objman& man, const std::string& iface, const std::string& instance,
+                             const std::string& bytes = "") {
+  t_bin_reader reader(bytes);
+  t_create_ctx ctx(instance, &man, nullptr, bytes.empty() ? nullptr : &reader);
+  h_object* o = GetFactory()->Create(iface, &ctx);
+  if (o) man.AddToGroup(o, nullptr);
+  return o;
 }
 
 #ifdef CORE_BIN_DIR

@@ -90,43 +90,34 @@ void h_cfguser::load_for_set(int32_t number) {
 
 // ---- the interface ----------------------------------------------------------------------------
 
-int32_t h_cfguser::get_user(int32_t number, t_user_info* out) {
+template <class T>
+int32_t h_cfguser::get_section(int32_t number, const T& section, T* out) {
   select(number);
   read_profile();
   if (!out) return 1;
-  *out = m_user;
+  *out = section;
   return 0;
 }
 
-int32_t h_cfguser::set_user(int32_t number, const t_user_info* in) {
+template <class T>
+int32_t h_cfguser::set_section(int32_t number, T& section, const T* in) {
   if (!in) {
     select(number);
     return 1;
   }
   load_for_set(number);
-  m_user = *in;
+  section = *in;
   write_profile();
   return 0;
 }
 
-int32_t h_cfguser::get_controls(int32_t number, t_controls* out) {
-  select(number);
-  read_profile();
-  if (!out) return 1;
-  *out = m_controls;
-  return 0;
-}
+int32_t h_cfguser::get_user(int32_t number, t_user_info* out) { return get_section(number, m_user, out); }
 
-int32_t h_cfguser::set_controls(int32_t number, const t_controls* in) {
-  if (!in) {
-    select(number);
-    return 1;
-  }
-  load_for_set(number);
-  m_controls = *in;
-  write_profile();
-  return 0;
-}
+int32_t h_cfguser::set_user(int32_t number, const t_user_info* in) { return set_section(number, m_user, in); }
+
+int32_t h_cfguser::get_controls(int32_t number, t_controls* out) { return get_section(number, m_controls, out); }
+
+int32_t h_cfguser::set_controls(int32_t number, const t_controls* in) { return set_section(number, m_controls, in); }
 
 int32_t h_cfguser::load_profile(const std::string* path, t_user_info* user, t_controls* controls) {
   if (!path) return 1;

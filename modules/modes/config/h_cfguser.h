@@ -53,6 +53,13 @@ class h_cfguser final : public i_cfguser {
   // Before a numbered set: the profile's own file replaces what is in memory; without one both
   // sections start empty, so no other profile's section is written into it.
   void load_for_set(int32_t number);
+  // The numbered get and set of one section of the profile (m_user or m_controls): the profile
+  // read and the section copied out; or the profile read, the section replaced and written back.
+  // Without a record only the profile is selected, and 1 is returned.
+  template <class T>
+  int32_t get_section(int32_t number, const T& section, T* out);
+  template <class T>
+  int32_t set_section(int32_t number, T& section, const T* in);
   void read_seat(h_pdfile& file, const t_pd_block* seat, t_seat_list& list);
   int32_t OnRun(t_msg* msg);
   int32_t OnEdit(t_msg* msg);
