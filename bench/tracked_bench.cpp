@@ -9,12 +9,12 @@
 // alone, the like-for-like base of the tanks' tick, and BM_TanksOverHulls steps all three in one
 // loop for the ratios on a loaded machine.
 #include <benchmark/benchmark.h>
-#include <time.h>  // clock_gettime
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
