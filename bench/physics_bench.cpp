@@ -21,19 +21,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench_scratch.h"
-#include "fake_env.h"
-#include "fake_matman.h"
-#include "h_factory.h"
-#include "h_landman.h"
-#include "h_objman.h"
+#include "generated_ground.h"
 #include "h_rigid_body.h"
-#include "i_generprior.h"
 #include "t_engine.h"
 
 #if defined(CORE_BENCH_BULLET)
@@ -50,45 +43,14 @@ constexpr int kSettle = 200;  // steps before measuring: the boxes have come to 
 
 using t_clock = std::chrono::steady_clock;
 
-// The terrain object over its generation stand-ins.
-struct t_ground {
-  std::string bin = bench::ScratchFolder("bin");
-  std::unique_ptr<h_objman> man;
-  h_landman* land = nullptr;
-
-  t_ground() {
-    man = std::make_unique<h_objman>("", bin);
-    man->AddToGroup(new physic_fakes::t_fake_env(man.get(), kSize, 2.0f), nullptr);
-    man->AddToGroup(new physic_fakes::t_fake_matman(man.get()), nullptr);
-    i_generprior* generprior = nullptr;
-    for (const char* c : {"i_random", "i_generprior", "i_texman", "i_landgen", "i_landman"}) {
-      const std::string iface(c);
-      t_create_ctx ctx(iface == "i_landman" ? "landman" : iface.substr(2), man.get(), nullptr, nullptr);
-      h_object* o = GetFactory()->Create(iface, &ctx);
-      man->AddToGroup(o, nullptr);
-      if (iface == "i_landman") land = dynamic_cast<h_landman*>(o);
-      if (iface == "i_generprior") generprior = dynamic_cast<i_generprior*>(o);
-    }
-    man->Broadcast(MSG_LINK, nullptr, nullptr);
-    generprior->generate();
-  }
-  float height(float x, float z) {
-    t_vec3 p(x, 0, z);
-    land->get_heights(&p, 1);
-    return p.y;
-  }
-  // The ground in metres, row by row along z.
-  std::vector<float> heights() {
-    int32_t size = 0;
-    const uint16_t* h = land->get_height_map(&size);
-    std::vector<float> out(static_cast<size_t>(size) * static_cast<size_t>(size));
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(h[i]) * land->get_height_scale();
-    return out;
-  }
-};
-
-t_ground& Ground() {
-  static t_ground* ground = new t_ground;
+// The terrain object over its generation stand-ins: gentle relief.
+bench::t_generated_ground& Ground() {
+  static bench::t_generated_ground* ground = [] {
+    auto* g = new bench::t_generated_ground(kSize, 2.0f);
+    g->add_terrain();
+    g->generate();
+    return g;
+  }();
   return *ground;
 }
 

@@ -3,31 +3,27 @@
 // step of twenty bare tracked hulls of the physics test support on the same ground and, where
 // Bullet is installed, one step of twenty of Bullet's raycast vehicles (16 wheels each) on a
 // height field of the same heights. The tanks' goal: at most 1.3 times the bare hulls, and no
-// heap allocation per tick after the warm-up.
+// heap allocation per tick after the warm-up. The test chassis is a lighter hull than the tank's
+// (30 t against 44 t, about five wheels on the ground against eight or nine, each of which its
+// friction, load and distance passes handle): BM_TwentyTankHullsStep steps the tanks' own hulls
+// alone, the like-for-like base of the tanks' tick, and BM_TanksOverHulls steps all three in one
+// loop for the ratios on a loaded machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
+#include <ctime>
 #include <memory>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench_scratch.h"
+#include "alloc_counter.h"
 #include "chassis.h"
-#include "fake_env.h"
-#include "fake_matman.h"
-#include "h_factory.h"
-#include "h_landman.h"
-#include "h_objman.h"
+#include "generated_ground.h"
 #include "h_tracked.h"
-#include "i_generprior.h"
-#include "streams.h"
 #include "test_vehicle.h"
 #include "world_objects.h"
 
@@ -38,21 +34,8 @@
 #endif
 
 namespace {
-std::atomic<int64_t> g_allocations{0};
-}  // namespace
 
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
+using bench::g_allocations;
 
 constexpr uint32_t kSize = 256;
 constexpr float kDt = 0.025f;
@@ -67,56 +50,30 @@ constexpr float kRightLever = 1.0f;
 // An object that only answers to its name: the services a tank links but never calls here.
 using test_support::t_named;
 
+// The generated ground (no water on it) with every service a tank links.
 struct t_bench_world {
-  std::string bin = bench::ScratchFolder("bin");
-  std::unique_ptr<h_objman> man;
+  bench::t_generated_ground ground{kSize, 24.0f};
   h_landman* land = nullptr;
   physic_fakes::t_fake_matman* mat = nullptr;
 
   t_bench_world() {
-    std::filesystem::create_directories(bin);
-    man = std::make_unique<h_objman>("", bin);
-    auto* env = new physic_fakes::t_fake_env(man.get(), kSize, 24.0f);
-    env->params.water_level = -1000;
-    man->AddToGroup(env, nullptr);
-    mat = new physic_fakes::t_fake_matman(man.get());
-    man->AddToGroup(mat, nullptr);
+    ground.env->params.water_level = -1000;
     for (const char* name : {"i_shellphys:shellphys", "i_weapons:weapons", "i_coldet:coldet", "i_crossman:crossman",
                              "i_buildingseff:buildingseff", "i_sighteff:sighteff", "i_sights:sights",
                              "i_headlighteff:headlighteff", "i_partphys:partphys"})
-      man->AddToGroup(new t_named(man.get(), name), nullptr);
-    i_generprior* generprior = nullptr;
-    for (const char* c : {"i_random", "i_generprior", "i_texman", "i_landgen", "i_landman", "i_explgen", "i_pileff",
-                          "i_trackeff", "i_message", "i_camera", "i_physprior", "i_modelseff"}) {
-      const std::string iface(c);
-      h_object* o = Create(iface, iface.substr(2));
-      if (iface == "i_landman") land = dynamic_cast<h_landman*>(o);
-      if (iface == "i_generprior") generprior = dynamic_cast<i_generprior*>(o);
-    }
+      ground.man->AddToGroup(new t_named(ground.man.get(), name), nullptr);
+    ground.add_terrain({"i_explgen", "i_pileff", "i_trackeff", "i_message", "i_camera", "i_physprior", "i_modelseff"});
     std::ostringstream folder;
     WriteDword(folder, 0);
     WriteString(folder, std::string(CORE_SOURCE_DIR) + "/data/demo/models");
-    Create("i_meshtech", "meshtech", folder.str());
-    man->Broadcast(MSG_LINK, nullptr, nullptr);
-    generprior->generate();
+    ground.Create("i_meshtech", "meshtech", folder.str());
+    ground.generate();
+    land = ground.land;
+    mat = ground.mat;
   }
 
-  h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
-    t_bin_reader reader(bytes);
-    t_create_ctx ctx(instance, man.get(), nullptr, bytes.empty() ? nullptr : &reader);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man->AddToGroup(o, nullptr);
-    return o;
-  }
-
-  std::vector<float> heights() {
-    int32_t size = 0;
-    const uint16_t* h = land->get_height_map(&size);
-    const float scale = land->get_height_scale();
-    std::vector<float> out(static_cast<size_t>(size) * static_cast<size_t>(size));
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(h[i]) * scale;
-    return out;
-  }
+  h_object* Create(const std::string& iface, const std::string& instance) { return ground.Create(iface, instance); }
+  std::vector<float> heights() const { return ground.heights(); }
 };
 
 t_bench_world& World() {
@@ -176,9 +133,9 @@ std::vector<h_tracked*> Tanks() {
     t->Message(MSG_ENABLE, nullptr);
     t->tick(kDt);
     for (size_t s = 0; s < 4 && s < t->m_seats.size(); ++s) {
-      t_create_ctx ctx(name + "_crew" + std::to_string(s), w.man.get(), nullptr, nullptr);
+      t_create_ctx ctx(name + "_crew" + std::to_string(s), w.ground.man.get(), nullptr, nullptr);
       auto* crew = new physic_fakes::t_test_vehicle(&ctx, nullptr);
-      w.man->AddToGroup(crew, nullptr);
+      w.ground.man->AddToGroup(crew, nullptr);
       t->m_seats[s].occupant = crew;
       t->m_seats[s].inside = 1;
     }
@@ -218,6 +175,17 @@ void BM_TwentyTanksStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TwentyTanksStep);
 
+// The mean count of wheels on the ground per hull, both tracks, at the end of a run.
+template <class t_list, class t_hull_of>
+double WheelsOnGround(const t_list& list, t_hull_of hull_of) {
+  double sum = 0;
+  for (const auto& v : list) {
+    const h_tracked_hull& h = hull_of(v);
+    sum += h.left_track->wheels_in_contact + h.right_track->wheels_in_contact;
+  }
+  return list.empty() ? 0.0 : sum / static_cast<double>(list.size());
+}
+
 void BM_TwentyBareHullsStep(benchmark::State& state) {
   t_bench_world& w = World();
   std::vector<std::unique_ptr<physic_fakes::t_chassis>> hulls;
@@ -227,6 +195,7 @@ void BM_TwentyBareHullsStep(benchmark::State& state) {
     hulls.back()->start_driving();
     hulls.back()->hull.left_control = kLeftLever;
     hulls.back()->hull.right_control = kRightLever;
+    hulls.back()->hull.water_level = w.ground.env->params.water_level;  // dry, as the tanks are
   }
   for (int k = 0; k < kWarmUp; ++k)
     for (auto& c : hulls) c->step();
@@ -247,8 +216,125 @@ void BM_TwentyBareHullsStep(benchmark::State& state) {
   }
   state.counters["speed_mps"] = speed;
   state.counters["reach_m"] = reach;
+  state.counters["mass_t"] = hulls[0]->hull.mass / 1000.0;
+  state.counters["wheels_down"] =
+      WheelsOnGround(hulls, [](const std::unique_ptr<physic_fakes::t_chassis>& c) -> h_tracked_hull& { return c->hull; });
 }
 BENCHMARK(BM_TwentyBareHullsStep);
+
+// The tanks' own hulls alone, like for like with BM_TwentyTanksStep: twenty player's tanks made,
+// crewed and driven as there, then only their hulls stepped (with the tanks' tracks, wheels,
+// engines and recovery words) as the test chassis is stepped, the hull's contact set refilled
+// from the tank's own probe points, fixed in the hull. What BM_TwentyTanksStep adds over this is
+// the tank's tick around its hull.
+struct t_tank_hulls {
+  std::vector<h_tracked*> tanks = Tanks();
+  const t_env_params& env = World().ground.env->params;
+
+  t_tank_hulls() {
+    for (h_tracked* t : tanks) {
+      // The probes where the tank's last tick put them (world), taken into the hull's frame.
+      h_tracked_hull& h = t->hull;
+      t_matrix to_hull;
+      float det = 0;
+      const t_matrix world = h.world_matrix();
+      matrix_inverse(&to_hull, &det, &world);
+      h.body_points.clear();
+      for (const t_vec3& p : h.world_points) h.body_points.push_back(vec3_transform_coord(p, to_hull));
+      h.prepare_contact_points();
+    }
+    for (int k = 0; k < kWarmUp; ++k) step();
+  }
+  bool complete() const { return tanks.size() == static_cast<size_t>(kCount); }
+  void step() {
+    for (h_tracked* t : tanks) {
+      t->hull.step(kDt, env.recover_after, static_cast<int32_t>(env.recover));
+      t->hull.prepare_contact_points();
+    }
+  }
+};
+
+void BM_TwentyTankHullsStep(benchmark::State& state) {
+  t_tank_hulls hulls;
+  if (!hulls.complete()) {
+    state.SkipWithError("the player's tank is not created");
+    return;
+  }
+  const std::vector<h_tracked*>& tanks = hulls.tanks;
+  int64_t steps = 0, allocations = 0;
+  for (auto _ : state) {
+    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+    hulls.step();
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    ++steps;
+    benchmark::DoNotOptimize(tanks[0]->hull.position);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  double speed = 0, reach = 0;
+  for (h_tracked* t : tanks) {
+    speed += t->hull.velocity.length() / kCount;
+    reach = std::max<double>(reach, std::max(std::fabs(t->hull.position.x), std::fabs(t->hull.position.z)));
+  }
+  state.counters["speed_mps"] = speed;
+  state.counters["reach_m"] = reach;
+  state.counters["probes"] = static_cast<double>(tanks[0]->hull.body_points.size());
+  state.counters["mass_t"] = tanks[0]->hull.mass / 1000.0;
+  state.counters["wheels_down"] = WheelsOnGround(tanks, [](h_tracked* t) -> h_tracked_hull& { return t->hull; });
+}
+BENCHMARK(BM_TwentyTankHullsStep);
+
+// The thread's processor time in nanoseconds: what the step itself took, whatever else runs on
+// the machine.
+int64_t ThreadNanoseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The goal's ratio on a loaded machine: in every iteration one step of the twenty tanks, of the
+// twenty tank hulls alone and of the twenty test chassis, one after the other, so that load falls
+// on all three alike. The time measured is the whole iteration; the counters are each one's
+// processor time per step (microseconds) and the tanks' over either hull's.
+void BM_TanksOverHulls(benchmark::State& state) {
+  std::vector<h_tracked*> tanks = Tanks();
+  t_tank_hulls hulls;
+  t_bench_world& w = World();
+  std::vector<std::unique_ptr<physic_fakes::t_chassis>> chassis;
+  for (int i = 0; i < kCount; ++i) {
+    chassis.push_back(std::make_unique<physic_fakes::t_chassis>(w.land, w.mat));
+    chassis.back()->place(Start(i).x, Start(i).z, 0.3f);
+    chassis.back()->start_driving();
+    chassis.back()->hull.water_level = w.ground.env->params.water_level;
+  }
+  for (int k = 0; k < kWarmUp; ++k)
+    for (auto& c : chassis) c->step();
+  if (tanks.size() != static_cast<size_t>(kCount) || !hulls.complete()) {
+    state.SkipWithError("the player's tank is not created");
+    return;
+  }
+  int64_t tank_ns = 0, hull_ns = 0, chassis_ns = 0;
+  for (auto _ : state) {
+    const int64_t t0 = ThreadNanoseconds();
+    for (h_tracked* t : tanks) t->tick(kDt);
+    const int64_t t1 = ThreadNanoseconds();
+    hulls.step();
+    const int64_t t2 = ThreadNanoseconds();
+    for (auto& c : chassis) c->step();
+    const int64_t t3 = ThreadNanoseconds();
+    tank_ns += t1 - t0;
+    hull_ns += t2 - t1;
+    chassis_ns += t3 - t2;
+    benchmark::DoNotOptimize(tanks[0]->hull.position);
+  }
+  const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["tanks_us"] = static_cast<double>(tank_ns) / n / 1000.0;
+  state.counters["tank_hulls_us"] = static_cast<double>(hull_ns) / n / 1000.0;
+  state.counters["chassis_us"] = static_cast<double>(chassis_ns) / n / 1000.0;
+  state.counters["over_tank_hulls"] = hull_ns ? static_cast<double>(tank_ns) / static_cast<double>(hull_ns) : 0.0;
+  state.counters["over_chassis"] = chassis_ns ? static_cast<double>(tank_ns) / static_cast<double>(chassis_ns) : 0.0;
+}
+BENCHMARK(BM_TanksOverHulls);
 
 // The same twenty tanks driven by the computer: the driver's seat handed back (command 92) and a
 // move-to order 1.5 km ahead at 8 m/s, with the tactics stand-in answering the formation

@@ -4,23 +4,15 @@
 // stepped at the same 0.025 s. All report the heap allocations they make per step once warmed up.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "bench_scratch.h"
+#include "alloc_counter.h"
 #include "chassis.h"
-#include "fake_env.h"
-#include "fake_matman.h"
-#include "h_factory.h"
-#include "h_landman.h"
-#include "h_objman.h"
-#include "i_generprior.h"
+#include "generated_ground.h"
 #include "wheeled_chassis.h"
 
 #if defined(CORE_BENCH_BULLET)
@@ -29,70 +21,23 @@
 #include <btBulletDynamicsCommon.h>
 #endif
 
-// Heap allocations of the whole program, counted.
 namespace {
-std::atomic<int64_t> g_allocations{0};
-}  // namespace
 
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-// GCC pairs the built-in operator new with free() where it inlines these: the replacement new
-// above allocates with malloc, so the pairing is right.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
+using bench::g_allocations;
 
 constexpr uint32_t kSize = 256;
 constexpr float kDt = 0.025f;
 // Steps before timing starts: the hull settles and gets going.
 constexpr int kWarmUp = 400;
 
-// The terrain object with the stand-ins it generates with, and the material fake.
-struct t_bench_world {
-  std::string bin = bench::ScratchFolder("bin");
-  std::unique_ptr<h_objman> man;
-  h_landman* land = nullptr;
-  physic_fakes::t_fake_matman* mat = nullptr;
-
-  t_bench_world() {
-    std::filesystem::create_directories(bin);
-    man = std::make_unique<h_objman>("", bin);
-    // Rolling ground a tank can drive over.
-    man->AddToGroup(new physic_fakes::t_fake_env(man.get(), kSize, 24.0f), nullptr);
-    mat = new physic_fakes::t_fake_matman(man.get());
-    man->AddToGroup(mat, nullptr);
-    i_generprior* generprior = nullptr;
-    for (const char* c : {"i_random", "i_generprior", "i_texman", "i_landgen", "i_landman"}) {
-      const std::string iface(c);
-      t_create_ctx ctx(iface == "i_landman" ? "landman" : iface.substr(2), man.get(), nullptr, nullptr);
-      h_object* o = GetFactory()->Create(iface, &ctx);
-      man->AddToGroup(o, nullptr);
-      if (iface == "i_landman") land = dynamic_cast<h_landman*>(o);
-      if (iface == "i_generprior") generprior = dynamic_cast<i_generprior*>(o);
-    }
-    man->Broadcast(MSG_LINK, nullptr, nullptr);
-    generprior->generate();
-  }
-  // The ground in metres, row by row along z.
-  std::vector<float> heights() {
-    int32_t size = 0;
-    const uint16_t* h = land->get_height_map(&size);
-    const float scale = land->get_height_scale();
-    std::vector<float> out(static_cast<size_t>(size) * static_cast<size_t>(size));
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(h[i]) * scale;
-    return out;
-  }
-};
-
-t_bench_world& World() {
-  static t_bench_world* world = new t_bench_world;
+// Rolling ground a tank can drive over.
+bench::t_generated_ground& World() {
+  static bench::t_generated_ground* world = [] {
+    auto* g = new bench::t_generated_ground(kSize, 24.0f);
+    g->add_terrain();
+    g->generate();
+    return g;
+  }();
   return *world;
 }
 
@@ -100,7 +45,7 @@ t_bench_world& World() {
 // driving, and counts the heap allocations of the timed steps.
 template <class t_chassis_type>
 void HullSteps(benchmark::State& state) {
-  t_bench_world& w = World();
+  bench::t_generated_ground& w = World();
   auto c = std::make_unique<t_chassis_type>(w.land, w.mat);
   auto restart = [&] {
     c = std::make_unique<t_chassis_type>(w.land, w.mat);

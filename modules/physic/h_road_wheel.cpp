@@ -18,9 +18,11 @@ t_vec3 h_road_wheel::suspension_force() {
   return suspension_vector;
 }
 
-bool h_road_wheel::ground_contact(float h, float dt) {
-  const bool result = contact.y < h && lift_wheel_to_ground(track->world_axis(), h, max_travel, min_travel, grip_scale,
-                                                            contact, offset, travel, at_limit);
+bool h_road_wheel::ground_contact(float h, float dt) { return ground_contact(h, dt, track->world_axis()); }
+
+bool h_road_wheel::ground_contact(float h, float dt, const t_vec3& axis) {
+  const bool result = contact.y < h && lift_wheel_to_ground(axis, h, max_travel, min_travel, grip_scale, contact,
+                                                            offset, travel, at_limit);
   rate = (travel - prev_travel) / prev_dt;
   prev_dt = dt;
   return result;
@@ -34,8 +36,9 @@ void h_road_wheel::substep(float h) {
   travel = clamp_value(travel, min_travel * grip_scale, max_travel * grip_scale);
 }
 
-t_vec3 h_road_wheel::step(float dt) {
-  const t_vec3 a = track->world_axis();
+t_vec3 h_road_wheel::step(float dt) { return step(dt, track->world_axis()); }
+
+t_vec3 h_road_wheel::step(float dt, const t_vec3& a) {
   substep_time = SUBSTEP;
   velocity = a * rate;
   prev_travel = travel;

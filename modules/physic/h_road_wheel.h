@@ -46,9 +46,13 @@ struct h_road_wheel : h_rigid_body {
 
   // Sub-steps the suspension over dt and returns the contact point.
   t_vec3 step(float dt);
+  // The same, with the track's suspension axis in world axes (track->world_axis()) given: a track
+  // turns it once for all its wheels.
+  t_vec3 step(float dt, const t_vec3& axis);
   // Ground contact against the terrain height h (relative to the hull position's y); true while
   // the wheel is compressed on the ground.
   bool ground_contact(float h, float dt);
+  bool ground_contact(float h, float dt, const t_vec3& axis);
   // The suspension force along the hull's down axis (it points up while compressed).
   t_vec3 suspension_force();
   void substep(float h);

@@ -35,10 +35,12 @@ void limit_length(t_vec3& v, float limit) {
 t_vec3 h_track::world_axis() const { return vec3_transform_coord(susp_axis, hull->rotation); }
 
 void h_track::collect_contact_points(std::vector<t_vec3>& points, float dt) {
-  for (t_track_wheel& e : wheels) points.push_back(e.wheel->step(dt) + hull->position);
+  const t_vec3 axis = world_axis();
+  for (t_track_wheel& e : wheels) points.push_back(e.wheel->step(dt, axis) + hull->position);
 }
 
 void h_track::ground_contacts(t_vec3** normals, t_vec3** points, float dt) {
+  const t_vec3 axis = world_axis();
   for (size_t i = 0; i < wheels.size(); ++i) {
     t_track_wheel& e = wheels[i];
     h_road_wheel& w = *e.wheel;
@@ -50,7 +52,7 @@ void h_track::ground_contacts(t_vec3** normals, t_vec3** points, float dt) {
     // A side slope shortens the usable suspension travel.
     const float across = vec3_dot(n, hull->right);
     w.grip_scale = clamp_value(1.0f - across * across, 0.0f, 1.0f);
-    e.on_ground = w.ground_contact(g.y - hull->position.y, dt) ? 1 : 0;
+    e.on_ground = w.ground_contact(g.y - hull->position.y, dt, axis) ? 1 : 0;
     if (w.at_limit && static_cast<int64_t>(i) < ground_wheel_count) {
       // The wheel bottomed out: the hull itself meets the ground there.
       const float s = e.mount.x < 0 ? -0.2f : 0.2f;
@@ -92,10 +94,15 @@ void h_track::count_distance(float dt) {
 
 float h_track::rolling_speed() const {
   t_vec3 v;
+  float fastest = 0;  // v.length()
   for (const t_track_wheel& e : wheels) {
     if (!e.on_ground) continue;
     const t_vec3 u = e.wheel->contact_forward_velocity();
-    if (u.length() > v.length()) v = u;
+    const float speed = u.length();
+    if (speed > fastest) {
+      v = u;
+      fastest = speed;
+    }
   }
   return vec3_dot(v, hull->forward);
 }
@@ -231,10 +238,34 @@ void h_track::repair_step(float dt, float needed) {
   if (repair_time > needed) repair();
 }
 
-h_track::t_run h_track::run_between(const t_vec3& from, const t_vec3& to) {
+h_track::t_run h_track::run_between(const t_vec3& from, const t_vec3& to, bool with_angle) {
   const t_vec3 run = to - from;
   const t_vec3 n = normalized_above(t_vec3(0, run.z, -run.y), PHYS_EPSILON);
-  return {n, float_atan2(n.y, n.z) + PI_F};
+  return {n, with_angle ? run_angle(n) : 0.0f, with_angle};
+}
+
+float h_track::run_angle(const t_vec3& normal) { return float_atan2(normal.y, normal.z) + PI_F; }
+
+int32_t h_track::quick_outer_points(const t_arc& arc) {
+  // The sine and cosine of the turn from the outgoing run's normal to the incoming one's.
+  const t_vec3& a = arc.in.normal;
+  const t_vec3& b = arc.out.normal;
+  const float s = a.y * b.z - a.z * b.y;
+  const float c = a.z * b.z + a.y * b.y;
+  // A turn of under acos(0.8) = 0.64 rad either way, between normals more than 0.66 rad from
+  // the angles' wrap (straight back, -z): the runs' angles differ by that turn with no wrap
+  // between them, and its sine tells which ARC_STEP (0.3 rad) it ends in. The margins lie far
+  // above the angles' rounding; what falls inside them is left to the angles.
+  if (!(a.z > -0.79f && b.z > -0.79f && c > 0.8f)) return UNKNOWN_POINTS;
+  constexpr float MARGIN = 0.0001f;
+  constexpr float SIN_1 = 0.29552021f;  // sin(ARC_STEP)
+  constexpr float SIN_2 = 0.56464247f;  // sin(2 ARC_STEP)
+  if (s < -MARGIN) return 0;  // an inside corner
+  if (s <= MARGIN) return NO_OR_ONE_POINT;
+  if (s < SIN_1 - MARGIN) return 1;
+  if (s > SIN_1 + MARGIN && s < SIN_2 - MARGIN) return 2;
+  if (s > SIN_2 + MARGIN) return 3;  // the turn ends below 0.64 rad, inside the third step
+  return UNKNOWN_POINTS;
 }
 
 int32_t h_track::outer_points(const t_arc& arc) {
@@ -282,7 +313,7 @@ void h_track::add_arc(const t_arc& arc) {
   }
 }
 
-void h_track::walk_chain() {
+void h_track::walk_chain(bool with_angles) {
   arcs.clear();
   const int32_t n = static_cast<int32_t>(wheels.size());
   auto centre = [&](int32_t j) {
@@ -305,10 +336,10 @@ void h_track::walk_chain() {
     if (d == n) d = 0;
     if (i == 0) {
       q = centre(d);
-      in = run_between(centre(b), q);
+      in = run_between(centre(b), q, with_angles);
     } else {
       const t_vec3 r = centre(d);
-      const t_run out = run_between(q, r);
+      const t_run out = run_between(q, r, with_angles);
       arcs.push_back({in, out, q, b, i});
       q = r;
       in = out;
@@ -341,10 +372,33 @@ int32_t h_track::contour_head(const t_matrix* world, t_track_segment* first) {
     *first = c[0];
     return count;
   }
-  walk_chain();
-  int32_t count = 1;  // the closing point, a copy of the first
-  for (const t_arc& arc : arcs) count += std::max(outer_points(arc), 1);
-  *first = arc_start(arcs.front(), outer_points(arcs.front()));
+  // Most arcs of a belt (about the road wheels) turn by little: their points are counted from
+  // their runs' normals. The others take their runs' angles, each run's once: an arc's outgoing
+  // run is the next arc's incoming one.
+  walk_chain(false);
+  const size_t n = arcs.size();
+  auto angled = [](t_run& run) {
+    if (!run.angled) {
+      run.angle = run_angle(run.normal);
+      run.angled = true;
+    }
+  };
+  auto exact_points = [&](size_t k) {
+    t_arc& arc = arcs[k];
+    angled(arc.in);
+    angled(arc.out);
+    if (k + 1 < n) arcs[k + 1].in = arc.out;
+    return outer_points(arc);
+  };
+  // The first arc's point count also places the belt's first point: it must be known exactly.
+  const int32_t quick = quick_outer_points(arcs.front());
+  const int32_t outer = quick >= 0 ? quick : exact_points(0);
+  int32_t count = 1 + std::max(outer, 1);  // the closing point (a copy of the first) and the first arc
+  for (size_t k = 1; k < n; ++k) {
+    const int32_t q = quick_outer_points(arcs[k]);
+    count += q >= 0 ? std::max(q, 1) : q == NO_OR_ONE_POINT ? 1 : std::max(exact_points(k), 1);
+  }
+  *first = arc_start(arcs.front(), outer);
   return count;
 }
 
@@ -352,7 +406,7 @@ t_track_segment* h_track::build_contour(int32_t, const t_matrix* world, int32_t*
   contour.clear();
   const int32_t n = static_cast<int32_t>(wheels.size());
   if (n < 3) return nullptr;
-  walk_chain();
+  walk_chain(true);
   for (const t_arc& arc : arcs) add_arc(arc);
   *count = static_cast<int32_t>(contour.size());
 

@@ -116,6 +116,7 @@ struct h_track : h_rigid_body {
   struct t_run {
     t_vec3 normal;
     float angle = 0;
+    bool angled = false;  // angle holds the normal's angle
   };
   // The belt around one wheel of the walk: between the incoming and the outgoing run, around the
   // wheel's centre, at the walk's iteration.
@@ -127,9 +128,18 @@ struct h_track : h_rigid_body {
   };
   std::vector<t_arc> arcs;  // the last walk around the chain
 
-  static t_run run_between(const t_vec3& from, const t_vec3& to);
-  // Walks around the chain (at least three wheels), one arc per wheel passed.
-  void walk_chain();
+  // The run's normal, and its angle when asked for (0 otherwise).
+  static t_run run_between(const t_vec3& from, const t_vec3& to, bool with_angle);
+  static float run_angle(const t_vec3& normal);
+  // The arc's outer_points told from its runs' normals alone where that is sure (0 to 3);
+  // NO_OR_ONE_POINT for a turn too slight to tell an inside corner from one point, UNKNOWN_POINTS
+  // where only the runs' angles can tell.
+  static constexpr int32_t NO_OR_ONE_POINT = -2;
+  static constexpr int32_t UNKNOWN_POINTS = -1;
+  static int32_t quick_outer_points(const t_arc& arc);
+  // Walks around the chain (at least three wheels), one arc per wheel passed; the runs' angles
+  // are left 0 unless asked for.
+  void walk_chain(bool with_angles);
   // The points of an arc around the outside of its wheel; 0 for an inside corner, which has one.
   static int32_t outer_points(const t_arc& arc);
   float arc_radius(const t_arc& arc) const;

@@ -5,6 +5,7 @@
 
 #include "float_box.h"
 #include "h_track.h"
+#include "hull_ground.h"
 #include "i_landman.h"
 #include "i_matman.h"
 #include "phys_math.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr float STABLE_AFTER = 2.0f;
 // Height above the pose at which a kept pose is restored.
 constexpr float SAVED_LIFT = 0.5f;
+// Height above the terrain at which a placed hull starts.
+constexpr float PLACE_LIFT = 2.0f;
 
 }  // namespace
 
@@ -27,24 +30,12 @@ h_tracked_hull::h_tracked_hull() {
   std::copy(std::begin(written), std::end(written), factor_table.factors);
 }
 
-t_vec3 h_tracked_hull::down_axis_world() const { return -up; }
-
 t_vec3 h_tracked_hull::forward_world() const { return forward; }
 
 void h_tracked_hull::place_on_ground(float x, float y, float z) {
-  landman->get_height_map(nullptr);
-  t_vec3 p(x, y, z);
-  landman->get_heights(&p, 1);
-  turn.x = 0;
-  turn.z = 0;
-  position = p;
-  matrix_rotation_yaw_pitch_roll(&rotation, turn.y, 0, 0);
-  velocity = {};
-  angular_velocity = {};
+  place_body_on_terrain(*this, landman, x, y, z, PLACE_LIFT);
   stable_time = 0;
-  position.y += 2.0f;
-  saved_position = position + t_vec3(0, SAVED_LIFT, 0);
-  saved_rotation = rotation;
+  keep_recovery_pose(*this, SAVED_LIFT, &saved_position, &saved_rotation);
 }
 
 void h_tracked_hull::ground_pass(float dt) {
@@ -54,14 +45,7 @@ void h_tracked_hull::ground_pass(float dt) {
   gear_points.clear();
   left_track->collect_contact_points(gear_points, dt);
   right_track->collect_contact_points(gear_points, dt);
-  const size_t n = gear_points.size();
-  if (n > 0) {
-    grow_list(gear_normals, n);
-    landman->get_normals(gear_points.data(), gear_normals.data(), static_cast<int32_t>(n), 1);
-    landman->get_heights(gear_points.data(), static_cast<int32_t>(n));
-    grow_list(gear_materials, n);
-    matman->get_materials(gear_points.data(), gear_materials.data(), static_cast<int32_t>(n));
-  }
+  query_gear_ground(landman, matman, gear_points, gear_normals, gear_materials);
   t_vec3* normal_cursor = gear_normals.data();
   t_vec3* point_cursor = gear_points.data();
   left_track->ground_contacts(&normal_cursor, &point_cursor, dt);
@@ -127,15 +111,11 @@ void h_tracked_hull::step(float dt, float recover_after, int32_t recover) {
   stable_time += dt;
   if (stable_time > STABLE_AFTER && left_track->wheels_in_contact > 3 && right_track->wheels_in_contact > 3 &&
       angular_velocity.length() < 1.0f && up.y > 0.5f) {
-    saved_position = position + t_vec3(0, SAVED_LIFT, 0);
-    saved_rotation = rotation;
+    keep_recovery_pose(*this, SAVED_LIFT, &saved_position, &saved_rotation);
     stable_time = 0;
   }
   if (recover != 0 && unloaded_time > recover_after && up.y < 0.3f) {
-    position = saved_position;
-    rotation = saved_rotation;
-    velocity = {};
-    angular_velocity = {};
+    restore_recovery_pose(*this, saved_position, saved_rotation);
     unloaded_time = 0;
   }
 
@@ -143,12 +123,7 @@ void h_tracked_hull::step(float dt, float recover_after, int32_t recover) {
   sum_forces();
   integrate_velocities(dt);
 
-  // Water drag.
-  const float c = submerged;
-  if (c > 0.00001f) {
-    angular_velocity *= 1.0f - dt * c;
-    velocity -= velocity * (0.1f * velocity.length() * c * dt);
-  }
+  apply_water_drag(*this, submerged, 0.00001f, dt);
 
   // Drive request: lever steering from the second forward gear up, unless the clutch-and-brake
   // law is chosen for every gear.
@@ -193,17 +168,9 @@ void h_tracked_hull::step(float dt, float recover_after, int32_t recover) {
   apply_impulses();
 
   // The hull's own contact points, then the wheels that bottomed out.
-  if (!ground_points.empty()) {
-    const size_t n = ground_points.size();
-    landman->get_heights(ground_points.data(), static_cast<int32_t>(n));
-    grow_list(ground_normals, n);
-    landman->get_normals(ground_points.data(), ground_normals.data(), static_cast<int32_t>(n), 1);
-  }
+  query_terrain(landman, ground_points, ground_normals);
   if (!wheel_ground_points.empty()) {
-    const size_t n = wheel_ground_points.size();
-    landman->get_heights(wheel_ground_points.data(), static_cast<int32_t>(n));
-    grow_list(wheel_normals, n);
-    landman->get_normals(wheel_ground_points.data(), wheel_normals.data(), static_cast<int32_t>(n), 1);
+    query_terrain(landman, wheel_ground_points, wheel_normals);
     resolve_wheel_contacts(dt);
   }
   resolve_contacts(dt);

@@ -66,7 +66,7 @@ struct h_tracked_hull : h_rigid_body {
   // the terrain.
   void fit_tracks_to_ground(float dt, float rest_height);
   // The hull's down axis in world axes (-up).
-  t_vec3 down_axis_world() const;
+  t_vec3 down_axis_world() const { return -up; }
   t_vec3 forward_world() const;
   // First half of the step: pose, suspension and ground contact of all wheels in one batch of
   // terrain and material queries, gravity and suspension forces, controls, the engine's

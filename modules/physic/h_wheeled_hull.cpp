@@ -5,6 +5,7 @@
 
 #include "float_box.h"
 #include "h_axle.h"
+#include "hull_ground.h"
 #include "i_landman.h"
 #include "i_matman.h"
 #include "phys_math.h"
@@ -35,34 +36,16 @@ h_wheeled_hull::h_wheeled_hull() {
 t_vec3 h_wheeled_hull::down_axis_world() const { return vec3_transform_coord(down_axis, rotation); }
 
 void h_wheeled_hull::place_on_ground(float x, float y, float z) {
-  landman->get_height_map(nullptr);
-  t_vec3 p(x, y, z);
-  landman->get_heights(&p, 1);
-  turn.x = 0;
-  turn.z = 0;
-  position = p;
-  matrix_rotation_yaw_pitch_roll(&rotation, turn.y, 0, 0);
-  velocity = {};
-  angular_velocity = {};
-  position.y += PLACE_LIFT;
+  place_body_on_terrain(*this, landman, x, y, z, PLACE_LIFT);
   stable_time = 0;
-  saved_position = position + t_vec3(0, SAVED_LIFT, 0);
-  saved_rotation = rotation;
+  keep_recovery_pose(*this, SAVED_LIFT, &saved_position, &saved_rotation);
 }
 
 void h_wheeled_hull::ground_pass(float dt) {
   // Every wheel of every axle, one batch of terrain and material queries.
   gear_points.clear();
   for (t_axle_entry& e : axles) e.axle->collect_contact_points(gear_points, dt);
-  const size_t n = gear_points.size();
-  if (n > 0) {
-    const int32_t count = static_cast<int32_t>(n);
-    grow_list(gear_normals, n);
-    landman->get_normals(gear_points.data(), gear_normals.data(), count, 1);
-    landman->get_heights(gear_points.data(), count);
-    grow_list(gear_materials, n);
-    matman->get_materials(gear_points.data(), gear_materials.data(), count);
-  }
+  query_gear_ground(landman, matman, gear_points, gear_normals, gear_materials);
   wheel_contact_count = 0;
   const t_vec3* point_cursor = gear_points.data();
   const t_vec3* normal_cursor = gear_normals.data();
@@ -126,15 +109,11 @@ void h_wheeled_hull::distribute_drive(float dt, float drive, float share, float*
 void h_wheeled_hull::step(float dt, float recover_after, int32_t recover) {
   stable_time += dt;
   if (stable_time > STABLE_AFTER && angular_velocity.length() < 0.3f && up.y > 0.7f && float_abs(velocity.y) < 0.3f) {
-    saved_position = position + t_vec3(0, SAVED_LIFT, 0);
-    saved_rotation = rotation;
+    keep_recovery_pose(*this, SAVED_LIFT, &saved_position, &saved_rotation);
     stable_time = 0;
   }
   if (recover != 0 && unloaded_time > recover_after && up.y < 0.5f) {
-    position = saved_position;
-    rotation = saved_rotation;
-    velocity = {};
-    angular_velocity = {};
+    restore_recovery_pose(*this, saved_position, saved_rotation);
     unloaded_time = 0;
   }
 
@@ -143,12 +122,7 @@ void h_wheeled_hull::step(float dt, float recover_after, int32_t recover) {
   sum_forces();
   integrate_velocities(dt);
 
-  // Water drag.
-  const float c = submerged;
-  if (c > PHYS_EPSILON) {
-    angular_velocity *= 1.0f - dt * c;
-    velocity -= velocity * (0.1f * velocity.length() * c * dt);
-  }
+  apply_water_drag(*this, submerged, PHYS_EPSILON, dt);
 
   if (brake > 0.5f) drive_engagement = 0;
   // Without a driven axle nothing is driven.
@@ -162,18 +136,10 @@ void h_wheeled_hull::step(float dt, float recover_after, int32_t recover) {
 
   // The wheels that ran out of travel, then the hull's own contact points.
   if (!wheel_ground_points.empty()) {
-    const size_t n = wheel_ground_points.size();
-    landman->get_heights(wheel_ground_points.data(), static_cast<int32_t>(n));
-    grow_list(wheel_normals, n);
-    landman->get_normals(wheel_ground_points.data(), wheel_normals.data(), static_cast<int32_t>(n), 1);
+    query_terrain(landman, wheel_ground_points, wheel_normals);
     resolve_wheel_contacts(dt);
   }
-  if (!ground_points.empty()) {
-    const size_t n = ground_points.size();
-    landman->get_heights(ground_points.data(), static_cast<int32_t>(n));
-    grow_list(ground_normals, n);
-    landman->get_normals(ground_points.data(), ground_normals.data(), static_cast<int32_t>(n), 1);
-  }
+  query_terrain(landman, ground_points, ground_normals);
   resolve_contacts(dt);
 
   // Display spin: the engine's where the wheels slip, the ground's where they grip.

@@ -117,6 +117,65 @@ TEST(TrackTest, ContourHeadMatchesTheFullPolyline) {
   EXPECT_EQ(two.track.contour_head(&two.world, &first), 0);
 }
 
+// The head counts most arcs without their runs' angles: over many sets of wheel travels, on a
+// running gear like a tank's (road wheels low, a raised rear sprocket and front idler), on the
+// same chain walked the other way round, on a tall one whose runs turn through every direction
+// and on one that climbs straight up (its runs' normals on either side of the angles' wrap), its
+// count and first point must stay those of the full polyline.
+TEST(TrackTest, ContourHeadMatchesTheFullPolylineOverManyTravels) {
+  struct t_layout {
+    const char* name;
+    float y[8], z[8];  // wheel centres in chain order
+    int32_t sprocket;
+    float spread;  // travels drawn from [-spread, spread]
+  };
+  // Six road wheels front to rear, then the sprocket (rear) and the idler (front).
+  const t_layout layouts[] = {
+      {"tank", {-0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.35f, -0.35f},
+       {2.5f, 1.5f, 0.5f, -0.5f, -1.5f, -2.5f, -3.3f, 3.3f}, 6, 0.25f},
+      {"tank reversed", {-0.35f, -0.35f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f},
+       {3.3f, -3.3f, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f}, 1, 0.25f},
+      {"tall", {-0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, 1.15f, 1.15f},
+       {2.5f, 1.5f, 0.5f, -0.5f, -1.5f, -2.5f, -3.3f, 3.3f}, 6, 0.6f},
+      {"tall reversed", {1.15f, 1.15f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f},
+       {3.3f, -3.3f, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f}, 1, 0.6f},
+      {"nearly level", {-0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.35f, -0.35f},
+       {2.5f, 1.5f, 0.5f, -0.5f, -1.5f, -2.5f, -3.3f, 3.3f}, 6, 0.0005f},
+      {"climbing", {0, 1, 2, 3, 3, 2, 1, 0}, {0, 0, 0, 0, -2, -2, -2, -2}, -1, 0.05f},
+      {"climbing reversed", {0, 1, 2, 3, 3, 2, 1, 0}, {-2, -2, -2, -2, 0, 0, 0, 0}, -1, 0.05f},
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);  // [0, 1)
+  };
+  for (const t_layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    for (int trial = 0; trial < 300; ++trial) {
+      Belt head(8), full(8);
+      float travel[8];
+      for (float& t : travel) t = (2.0f * next() - 1.0f) * l.spread;
+      for (Belt* b : {&head, &full}) {
+        b->track.sprocket_index = l.sprocket;
+        for (size_t i = 0; i < 8; ++i) {
+          h_road_wheel& w = b->wheels[i];
+          w.mount = {-1.4f, l.y[i], l.z[i]};
+          w.radius = static_cast<int32_t>(i) == l.sprocket ? 0.32f : 0.35f;
+          w.travel = travel[i];
+        }
+      }
+      int32_t count = 0;
+      float offset = 0;
+      const t_track_segment* p = full.build(&count, &offset);
+      ASSERT_NE(p, nullptr);
+      t_track_segment first;
+      ASSERT_EQ(head.track.contour_head(&head.world, &first), count) << "trial " << trial;
+      ASSERT_TRUE(VecNear(first.point, p[0].point, 0)) << "trial " << trial;
+      ASSERT_TRUE(VecNear(first.direction, p[0].direction, 0)) << "trial " << trial;
+    }
+  }
+}
+
 TEST(TrackTest, SprocketArcIsDrawnTighter) {
   Belt b(6);
   b.track.sprocket_index = 5;
