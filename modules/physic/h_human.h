@@ -18,6 +18,7 @@
 #include "h_infantry_body.h"
 #include "h_unit.h"
 #include "i_audioman.h"
+#include "i_tactics.h"
 #include "t_aim.h"
 #include "t_colhit.h"
 #include "t_sight_record.h"
@@ -219,7 +220,12 @@ class h_human : public h_unit {
   t_vec3 m_last_goal;
   float m_progress_time = 0;
   int32_t m_trace = 2;
-  int32_t m_defence_point = -1;
+  std::vector<t_route_point> m_path;  // from i_tactics::find_route; walked from the end
+  size_t m_path_index = 0;            // the route point walked to now; 0 = none
+  t_route_request m_route_request;
+  t_formation_request m_report;  // the steering question of i_tactics::report
+  float m_report_time = 0;       // seconds since the service last steered
+  int32_t m_defence_point = -1;  // held at i_tactics; -1 = none
   float m_speed_factor = 1.0f;
   bool m_wait = false;
   float m_wait_time = 0;
@@ -335,6 +341,10 @@ class h_human : public h_unit {
   void set_on_fire();
   void blood_marks();
   void release_defence_point();
+  void hold_defence_point(int32_t index);
+  void clear_path();
+  void ask_tactics(float dt);
+  void reach_point();
   void draw_reaction_delay();
   void run_physics(float dt);
   void place_mesh();

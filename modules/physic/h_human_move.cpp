@@ -323,6 +323,69 @@ void h_human::follow_step(float dt) {
   m_speed_factor = f;
 }
 
+// The tactics service's share of the walk (trace id 3: a route to the goal; any other non-zero
+// id: a steering direction for the move vector, of the same length).
+void h_human::ask_tactics(float dt) {
+  if (!m_tactics || m_trace == 0) return;
+  const t_vec3 at = m_body.position;
+  if (m_trace == 3) {
+    const uint32_t kind = ROUTE_TRACE | ROUTE_SPECIAL | (m_move_mode ? ROUTE_HIDDEN : 0u);
+    if (m_tactics->find_route(&m_path, &at, &m_goal, &m_route_request, this, kind) == 0 && !m_path.empty()) {
+      m_path_index = m_path.size() - 1;
+      m_requested = m_path.back().position;
+      m_progress_time = 0;
+    }
+    return;
+  }
+  const float length = m_move.length();
+  m_report.position = at;
+  m_report.direction = length > 0.00001f ? m_move * (1.0f / length) : t_vec3();
+  m_report.to_leader = m_last_target - at;
+  m_tactics->report(&m_report);
+  const float answer = m_report.answer.length();
+  if (answer > 0.00001f && std::isfinite(answer)) m_move = m_report.answer * (length / answer);
+  // A soldier the service has not steered for 30 s may change the side it passes others on.
+  if (m_report.steered) {
+    m_report_time = 0;
+  } else if ((m_report_time += dt) > 30.0f) {
+    m_report_time = 0;
+    if (draw() < 0.5f) m_report.side = -m_report.side;
+  }
+}
+
+// Within the tolerance of the point walked to: the next route point, else the goal, where a held
+// defence point may send the soldier on.
+void h_human::reach_point() {
+  const t_vec3 at = m_body.position;
+  if (m_path_index > 0 && m_path_index < m_path.size()) {
+    --m_path_index;
+    m_requested = m_path[m_path_index].position;
+    m_best_distance = Horizontal(m_requested - at).length();
+    m_progress_time = 0;
+    return;
+  }
+  clear_path();
+  const t_defence_point* point = m_defence_point != -1 && m_tactics ? m_tactics->get_unit(m_defence_point) : nullptr;
+  if (m_defence_point != -1 && !point) m_defence_point = -1;
+  if (point && Horizontal(point->point - at).length() <= m_tolerance) {
+    const bool under_fire = m_fire_activity > 10.0f || m_suppression > 600.0f;
+    if (m_barrel_low || (m_body.downhill_ahead && under_fire)) {
+      // Up to the crest: 1.2 m on along the way the soldier faces.
+      const t_vec3 forward = Horizontal(m_body.forward);
+      if (forward.length() > 0.00001f) m_goal = at + forward.normalized() * 1.2f;
+      m_barrel_low = false;
+    } else if (!(point->next == m_goal)) {
+      m_goal = point->next;
+      m_progress_time = 0;
+    }
+  }
+  m_requested = m_goal;
+  if (Horizontal(m_goal - at).length() <= m_tolerance) {
+    m_arrived = true;
+    if (m_follow) m_finished = true;
+  }
+}
+
 void h_human::navigate(float dt) {
   if (!(m_ai_active && (m_status.word[2] & 1u) && !m_in_seat)) {
     m_arrived = true;
@@ -330,12 +393,15 @@ void h_human::navigate(float dt) {
     return;
   }
   m_finished = true;
-  const bool path_done = true;  // routes come from the tactics service, which has none to give here
+  const bool path_done = m_path_index == 0 || m_path.empty();
   if (m_follow)
     follow_step(dt);
   else
     m_follow_hold = false;
-  m_requested = m_goal;
+  if (m_path_index == 0 || m_path_index >= m_path.size()) {
+    m_requested = m_goal;
+    clear_path();
+  }
 
   if (m_destination_set) {
     m_move = Horizontal(m_requested - m_body.position);
@@ -348,6 +414,7 @@ void h_human::navigate(float dt) {
       m_best_distance = d;
       m_progress_time = 0;
     }
+    ask_tactics(dt);
   }
   if (m_wait) {
     m_wait_time += dt;
@@ -383,11 +450,7 @@ void h_human::navigate(float dt) {
         (m_move.normalized() - forward.normalized()).length() < 0.1f)
       m_direction_flag = false;
   } else if (m_destination_set && length <= m_tolerance) {
-    m_requested = m_goal;
-    if (Horizontal(m_goal - m_body.position).length() <= m_tolerance) {
-      m_arrived = true;
-      if (m_follow) m_finished = true;
-    }
+    reach_point();
   }
   if (m_direction_flag && m_gait == 0) m_body.desired_heading = Horizontal(m_direction).normalized();
 
