@@ -1,7 +1,9 @@
 // The animation-player stand-in: a player per create call that remembers what it played and
 // whether it is shown; update answers 1 once the animation playing has run for the set length
 // (1 s unless a test sets another).
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@ class h_animeff final : public i_animeff {
     if (!owner) return nullptr;
     t_player& player = m_players.emplace_back();
     player.instance = instance;
+    m_known.insert(std::upper_bound(m_known.begin(), m_known.end(), &player, std::less<const void*>()), &player);
     return &player;
   }
 
@@ -67,13 +70,15 @@ class h_animeff final : public i_animeff {
     bool visible = true;
   };
 
+  // Every soldier updates its player each tick: a handle is looked up in the sorted
+  // list, not found by a walk.
   t_player* Find(void* player) {
-    for (t_player& p : m_players)
-      if (&p == player) return &p;
-    return nullptr;
+    if (!std::binary_search(m_known.begin(), m_known.end(), player, std::less<const void*>())) return nullptr;
+    return static_cast<t_player*>(player);
   }
 
   std::deque<t_player> m_players;  // stable addresses: the player handles
+  std::vector<const void*> m_known;  // the player handles handed out, sorted
   float m_length = 1.0f;
 };
 

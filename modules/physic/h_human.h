@@ -237,7 +237,7 @@ class h_human : public h_unit {
   bool m_no_dodge = false;
   int32_t m_gait = 0;  // 0 stand, 1 walk, 2 run
   t_vec3 m_move;       // the move vector of the body
-  float m_desired_heading = 0;
+  t_vec3 m_desired_direction{0, 0, 1};  // toward the current destination, level
   bool m_halt = true;
 
   // Combat.
@@ -264,6 +264,8 @@ class h_human : public h_unit {
   uint32_t m_action = 0;
   uint32_t m_key_code = 0;  // the code of the animation playing (its bits)
   std::vector<int32_t> m_wanted;
+  std::vector<int32_t> m_plan;      // the plan being made (storage kept)
+  std::vector<int32_t> m_key_bits;  // the bits of the key starting (storage kept)
   int32_t m_received_key = -1;
   float m_extents[4] = {0.3f, 1.0f, 0.3f, 0.0f};
 

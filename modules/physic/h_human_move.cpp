@@ -16,6 +16,39 @@ namespace {
 
 t_vec3 Horizontal(const t_vec3& v) { return {v.x, 0, v.z}; }
 
+// The body's world matrix, as h_rigid_body::world_matrix gives it (the rotation followed by the
+// translation to the position), written out in place: every soldier needs it twice a tick.
+void PutBodyMatrix(const h_infantry_body& body, t_matrix& m) {
+  m = body.rotation;
+  for (int i = 0; i < 4; ++i) {
+    m.m[i][0] += m.m[i][3] * body.position.x;
+    m.m[i][1] += m.m[i][3] * body.position.y;
+    m.m[i][2] += m.m[i][3] * body.position.z;
+  }
+}
+
+// The mesh faces the other way from the body: a half turn about y, made once.
+const t_matrix& HalfTurn() {
+  static const t_matrix turn = [] {
+    t_matrix m;
+    matrix_rotation_y(&m, MATH_PI);
+    return m;
+  }();
+  return turn;
+}
+
+// HalfTurn() * w, with the products by the turn's zero words left out: rows 1 and 3 of a turn
+// about y are those of the identity.
+void PutHalfTurned(const t_matrix& w, t_matrix& out) {
+  const t_matrix& t = HalfTurn();
+  for (int j = 0; j < 4; ++j) {
+    out.m[0][j] = t.m[0][0] * w.m[0][j] + t.m[0][2] * w.m[2][j];
+    out.m[1][j] = w.m[1][j];
+    out.m[2][j] = t.m[2][0] * w.m[0][j] + t.m[2][2] * w.m[2][j];
+    out.m[3][j] = w.m[3][j];
+  }
+}
+
 // v turned about the vertical axis by the angle (radians), as a y rotation matrix turns it.
 t_vec3 TurnY(const t_vec3& v, float angle) {
   const float c = std::cos(angle), s = std::sin(angle);
@@ -119,7 +152,7 @@ int32_t h_human::tick(float dt) {
   }
 
   if (m_sight_id >= 0) {
-    m_named_node.matrix = m_body.world_matrix();
+    PutBodyMatrix(m_body, m_named_node.matrix);
     m_named_node.matrix.m[3][1] += 2.0f * m_extents[1] + m_extents[3];
   }
   place_mesh();
@@ -138,9 +171,9 @@ void h_human::choose_posture() {
 }
 
 void h_human::place_mesh() {
-  t_matrix turn;
-  matrix_rotation_y(&turn, MATH_PI);
-  t_matrix world = turn * m_body.world_matrix();
+  t_matrix body, world;
+  PutBodyMatrix(m_body, body);
+  PutHalfTurned(body, world);
   if (m_body.state == 11) world.m[3][1] += 1.0f;
   if (m_meshman && m_instance) m_meshman->get_bone_matrix(m_mesh_id, m_instance, &world);
 }
@@ -342,8 +375,11 @@ void h_human::ask_tactics(float dt) {
   m_report.direction = length > 0.00001f ? m_move * (1.0f / length) : t_vec3();
   m_report.to_leader = m_last_target - at;
   m_tactics->report(&m_report);
-  const float answer = m_report.answer.length();
-  if (answer > 0.00001f && std::isfinite(answer)) m_move = m_report.answer * (length / answer);
+  // The direction handed back unchanged leaves the move vector as it is.
+  if (!(m_report.answer == m_report.direction)) {
+    const float answer = m_report.answer.length();
+    if (answer > 0.00001f && std::isfinite(answer)) m_move = m_report.answer * (length / answer);
+  }
   // A soldier the service has not steered for 30 s may change the side it passes others on.
   if (m_report.steered) {
     m_report_time = 0;
@@ -442,13 +478,14 @@ void h_human::navigate(float dt) {
                      !(length < 5.0f && path_done);
     m_gait = (run || dodging) ? 2 : 1;
     m_arrived = false;
-    const t_vec3 to = Horizontal(m_goal - m_body.position);
-    m_desired_heading = std::atan2(to.x, to.z);
+    m_desired_direction = Horizontal(m_goal - m_body.position);  // query 120 turns it into a heading
     if (length > 0.00001f) m_body.heading = m_move.normalized();
-    const t_vec3 forward = Horizontal(m_body.forward);
-    if (length > 0.00001f && forward.length() > 0.00001f &&
-        (m_move.normalized() - forward.normalized()).length() < 0.1f)
-      m_direction_flag = false;
+    if (m_direction_flag) {
+      const t_vec3 forward = Horizontal(m_body.forward);
+      if (length > 0.00001f && forward.length() > 0.00001f &&
+          (m_move.normalized() - forward.normalized()).length() < 0.1f)
+        m_direction_flag = false;
+    }
   } else if (m_destination_set && length <= m_tolerance) {
     reach_point();
   }

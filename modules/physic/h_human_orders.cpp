@@ -236,7 +236,7 @@ int32_t h_human::query(int32_t channel, t_unit_value* value, uint32_t) {
     case 109: value->set_int(4); break;
     case 113: value->set_int(value->as_int() == 0 ? (m_station.burst_count != 0 ? 1 : 0) : 2); break;
     case 114: value->set_bool(m_station.chambered_kind >= 0); break;
-    case 120: value->set_float(m_desired_heading); break;
+    case 120: value->set_float(std::atan2(m_desired_direction.x, m_desired_direction.z)); break;
     case 121: value->set_bool(m_finished); break;
     case 122: value->set_bool(m_arrived); break;
     case 123: value->set_vector(m_body.forward); break;
