@@ -3,7 +3,8 @@
 // placement and animation planning), beside one step of two hundred bare foot-soldier bodies
 // walking on the same ground and, where Bullet is installed, one step of two hundred of Bullet's
 // kinematic character controllers walking on a height field of the same heights. The soldiers'
-// goal: at most 1.5 times the bare bodies, and no heap allocation per tick after the warm-up.
+// goal: at most 1.5 times the bare bodies, and no heap allocation per tick after the warm-up. On a
+// machine shared with other work compare the CPU columns: the wall times count the waits.
 //
 // The terrain is the demo's (data/demo/env.pd: a 1024 x 1024 map, 1 m cells) generated alone,
 // without its materials: the ground material comes from the material fake. The water is put out
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -244,43 +244,6 @@ void BM_TwoHundredBareBodiesStep(benchmark::State& state) {
   state.counters["speed_mps"] = MeanSpeed(velocities);
 }
 BENCHMARK(BM_TwoHundredBareBodiesStep);
-
-// The two above in turns, tick by tick, each timed on its own: on a machine shared with other
-// work both meet the same load, so their ratio ("soldiers_per_bare") holds better than the ratio
-// of two runs made one after the other.
-void BM_SoldiersAgainstBareBodies(benchmark::State& state) {
-  t_bench_world& w = World();
-  if (!w.error.empty()) {
-    state.SkipWithError(w.error.c_str());
-    return;
-  }
-  std::vector<h_human*> soldiers = Soldiers();
-  if (soldiers.size() != static_cast<size_t>(kCount)) {
-    state.SkipWithError("the soldier is not created");
-    return;
-  }
-  std::vector<std::unique_ptr<h_infantry_body>> bodies = BareBodies();
-  using t_clock = std::chrono::steady_clock;
-  t_clock::duration soldier_time{}, bare_time{};
-  for (auto _ : state) {
-    const auto a = t_clock::now();
-    for (h_human* s : soldiers) s->tick(kDt);
-    const auto b = t_clock::now();
-    for (auto& body : bodies) body->step(kDt, 1);
-    const auto c = t_clock::now();
-    soldier_time += b - a;
-    bare_time += c - b;
-    benchmark::DoNotOptimize(soldiers[0]->m_body.position);
-    benchmark::DoNotOptimize(bodies[0]->position);
-  }
-  const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-  const double soldier_ns = std::chrono::duration<double, std::nano>(soldier_time).count() / n;
-  const double bare_ns = std::chrono::duration<double, std::nano>(bare_time).count() / n;
-  state.counters["soldiers_ns"] = soldier_ns;
-  state.counters["bare_ns"] = bare_ns;
-  state.counters["soldiers_per_bare"] = bare_ns > 0 ? soldier_ns / bare_ns : 0.0;
-}
-BENCHMARK(BM_SoldiersAgainstBareBodies);
 
 #if defined(CORE_BENCH_BULLET)
 // Two hundred capsules (0.3 m radius, 1.8 m tall) with a step height of 0.35 m, each walking at

@@ -1,14 +1,12 @@
 // The animation-player stand-in: a player per create call that remembers what it played and
 // whether it is shown; update answers 1 once the animation playing has run for the set length
 // (1 s unless a test sets another).
-#include <algorithm>
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "h_factory.h"
 #include "i_animeff.h"
+#include "t_handle_store.h"
 
 namespace {
 
@@ -20,9 +18,8 @@ class h_animeff final : public i_animeff {
 
   void* create(const std::string* owner, void* instance, const std::string*, const t_matrix*) override {
     if (!owner) return nullptr;
-    t_player& player = m_players.emplace_back();
+    t_player& player = m_players.add();
     player.instance = instance;
-    m_known.insert(std::upper_bound(m_known.begin(), m_known.end(), &player, std::less<const void*>()), &player);
     return &player;
   }
 
@@ -70,15 +67,10 @@ class h_animeff final : public i_animeff {
     bool visible = true;
   };
 
-  // Every soldier updates its player each tick: a handle is looked up in the sorted
-  // list, not found by a walk.
-  t_player* Find(void* player) {
-    if (!std::binary_search(m_known.begin(), m_known.end(), player, std::less<const void*>())) return nullptr;
-    return static_cast<t_player*>(player);
-  }
+  // Every soldier updates its player each tick: a handle is checked by its address.
+  t_player* Find(void* player) { return m_players.find(player); }
 
-  std::deque<t_player> m_players;  // stable addresses: the player handles
-  std::vector<const void*> m_known;  // the player handles handed out, sorted
+  t_handle_store<t_player> m_players;  // the player handles
   float m_length = 1.0f;
 };
 

@@ -1,13 +1,11 @@
 // The skinned-mesh stand-in: any name gives a mesh (the same id for the same name), each
 // instance is a small record of its own, and get_bone_matrix keeps the last matrix it was given.
-#include <algorithm>
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "h_factory.h"
 #include "i_meshman.h"
+#include "t_handle_store.h"
 
 namespace {
 
@@ -28,19 +26,18 @@ class h_meshman final : public i_meshman {
 
   void* create_instance(int32_t mesh) override {
     if (mesh < 0 || static_cast<size_t>(mesh) >= m_meshes.size()) return nullptr;
-    t_instance& instance = m_instances.emplace_back();
+    t_instance& instance = m_instances.add();
     instance.mesh = mesh;
     matrix_identity(&instance.matrix);
-    m_known.insert(std::upper_bound(m_known.begin(), m_known.end(), &instance, std::less<const void*>()), &instance);
     return &instance;
   }
 
   int32_t get_bone_matrix(int32_t mesh, void* instance, const t_matrix* matrix) override {
     if (!matrix || mesh < 0 || static_cast<size_t>(mesh) >= m_meshes.size()) return 1;
-    // Every soldier hands its matrix each tick: a handle is looked up in the sorted
-    // list, not found by a walk.
-    if (!std::binary_search(m_known.begin(), m_known.end(), instance, std::less<const void*>())) return 1;
-    static_cast<t_instance*>(instance)->matrix = *matrix;
+    // Every soldier hands its matrix each tick: a handle is checked by its address.
+    t_instance* known = m_instances.find(instance);
+    if (!known) return 1;
+    known->matrix = *matrix;
     m_last = *matrix;
     return 0;
   }
@@ -53,8 +50,7 @@ class h_meshman final : public i_meshman {
     t_matrix matrix;
   };
   std::vector<std::string> m_meshes;
-  std::deque<t_instance> m_instances;  // stable addresses: the instance pointers
-  std::vector<const void*> m_known;  // the instance handles handed out, sorted
+  t_handle_store<t_instance> m_instances;  // the instance handles
   t_matrix m_last;
 };
 
