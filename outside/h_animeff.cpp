@@ -1,12 +1,12 @@
 // The animation-player stand-in: a player per create call that remembers what it played and
 // whether it is shown; update answers 1 once the animation playing has run for the set length
 // (1 s unless a test sets another).
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "h_factory.h"
 #include "i_animeff.h"
+#include "t_handle_store.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class h_animeff final : public i_animeff {
 
   void* create(const std::string* owner, void* instance, const std::string*, const t_matrix*) override {
     if (!owner) return nullptr;
-    t_player& player = m_players.emplace_back();
+    t_player& player = m_players.add();
     player.instance = instance;
     return &player;
   }
@@ -67,13 +67,10 @@ class h_animeff final : public i_animeff {
     bool visible = true;
   };
 
-  t_player* Find(void* player) {
-    for (t_player& p : m_players)
-      if (&p == player) return &p;
-    return nullptr;
-  }
+  // Every soldier updates its player each tick: a handle is checked by its address.
+  t_player* Find(void* player) { return m_players.find(player); }
 
-  std::deque<t_player> m_players;  // stable addresses: the player handles
+  t_handle_store<t_player> m_players;  // the player handles
   float m_length = 1.0f;
 };
 

@@ -1,11 +1,11 @@
 // The skinned-mesh stand-in: any name gives a mesh (the same id for the same name), each
 // instance is a small record of its own, and get_bone_matrix keeps the last matrix it was given.
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "h_factory.h"
 #include "i_meshman.h"
+#include "t_handle_store.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class h_meshman final : public i_meshman {
 
   void* create_instance(int32_t mesh) override {
     if (mesh < 0 || static_cast<size_t>(mesh) >= m_meshes.size()) return nullptr;
-    t_instance& instance = m_instances.emplace_back();
+    t_instance& instance = m_instances.add();
     instance.mesh = mesh;
     matrix_identity(&instance.matrix);
     return &instance;
@@ -34,13 +34,12 @@ class h_meshman final : public i_meshman {
 
   int32_t get_bone_matrix(int32_t mesh, void* instance, const t_matrix* matrix) override {
     if (!matrix || mesh < 0 || static_cast<size_t>(mesh) >= m_meshes.size()) return 1;
-    for (t_instance& known : m_instances)
-      if (&known == instance) {
-        known.matrix = *matrix;
-        m_last = *matrix;
-        return 0;
-      }
-    return 1;
+    // Every soldier hands its matrix each tick: a handle is checked by its address.
+    t_instance* known = m_instances.find(instance);
+    if (!known) return 1;
+    known->matrix = *matrix;
+    m_last = *matrix;
+    return 0;
   }
 
   t_matrix last_matrix() override { return m_last; }
@@ -51,7 +50,7 @@ class h_meshman final : public i_meshman {
     t_matrix matrix;
   };
   std::vector<std::string> m_meshes;
-  std::deque<t_instance> m_instances;  // stable addresses: the instance pointers
+  t_handle_store<t_instance> m_instances;  // the instance handles
   t_matrix m_last;
 };
 

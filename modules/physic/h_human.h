@@ -18,6 +18,7 @@
 #include "h_infantry_body.h"
 #include "h_unit.h"
 #include "i_audioman.h"
+#include "i_tactics.h"
 #include "t_aim.h"
 #include "t_colhit.h"
 #include "t_sight_record.h"
@@ -219,7 +220,12 @@ class h_human : public h_unit {
   t_vec3 m_last_goal;
   float m_progress_time = 0;
   int32_t m_trace = 2;
-  int32_t m_defence_point = -1;
+  std::vector<t_route_point> m_path;  // from i_tactics::find_route; walked from the end
+  size_t m_path_index = 0;            // the route point walked to now; 0 = none
+  t_route_request m_route_request;
+  t_formation_request m_report;  // the steering question of i_tactics::report
+  float m_report_time = 0;       // seconds since the service last steered
+  int32_t m_defence_point = -1;  // held at i_tactics; -1 = none
   float m_speed_factor = 1.0f;
   bool m_wait = false;
   float m_wait_time = 0;
@@ -231,7 +237,7 @@ class h_human : public h_unit {
   bool m_no_dodge = false;
   int32_t m_gait = 0;  // 0 stand, 1 walk, 2 run
   t_vec3 m_move;       // the move vector of the body
-  float m_desired_heading = 0;
+  t_vec3 m_desired_direction{0, 0, 1};  // toward the current destination, level
   bool m_halt = true;
 
   // Combat.
@@ -258,6 +264,8 @@ class h_human : public h_unit {
   uint32_t m_action = 0;
   uint32_t m_key_code = 0;  // the code of the animation playing (its bits)
   std::vector<int32_t> m_wanted;
+  std::vector<int32_t> m_plan;      // the plan being made (storage kept)
+  std::vector<int32_t> m_key_bits;  // the bits of the key starting (storage kept)
   int32_t m_received_key = -1;
   float m_extents[4] = {0.3f, 1.0f, 0.3f, 0.0f};
 
@@ -335,6 +343,10 @@ class h_human : public h_unit {
   void set_on_fire();
   void blood_marks();
   void release_defence_point();
+  void hold_defence_point(int32_t index);
+  void clear_path();
+  void ask_tactics(float dt);
+  void reach_point();
   void draw_reaction_delay();
   void run_physics(float dt);
   void place_mesh();

@@ -102,9 +102,11 @@ void h_human::seek_animation() {
   for (int32_t bit = 0; bit < 32; ++bit)
     if (m_action & (1u << bit)) m_wanted.push_back(bit);
   if (!m_animstore) return;
-  std::vector<int32_t> queue;
-  if (m_animstore->plan_transitions(m_key, &m_wanted, &queue, &m_bound) != 0) return;
-  if (!queue.empty()) m_queue = std::move(queue);
+  // The plan is made in a buffer of its own that changes places with the queue: both keep their
+  // storage, so a soldier changing its action allocates nothing once warm.
+  m_plan.clear();
+  if (m_animstore->plan_transitions(m_key, &m_wanted, &m_plan, &m_bound) != 0) return;
+  if (!m_plan.empty()) m_queue.swap(m_plan);
 }
 
 void h_human::set_state_from_code(uint32_t code) {
@@ -140,10 +142,9 @@ void h_human::start_next_animation() {
   if (m_animstore) m_animstore->get_play_info(m_key, &play_word, &m_interruptible);
   const int32_t id = m_key >= 0 && static_cast<size_t>(m_key) < m_bound.size() ? m_bound[static_cast<size_t>(m_key)] : -1;
   if (id != -1 && m_animeff && m_player) m_animeff->play(m_player, id, play_word == 0 ? 1 : 0);
-  std::vector<int32_t> bits;
   uint32_t code = 0;
-  if (m_animstore && m_animstore->get_key_bits(m_key, &bits) == 0)
-    for (int32_t bit : bits)
+  if (m_animstore && m_animstore->get_key_bits(m_key, &m_key_bits) == 0)
+    for (int32_t bit : m_key_bits)
       if (bit >= 0 && bit < 32) code |= 1u << bit;
   m_key_code = code;
   if (m_animstore) m_animstore->get_extents(m_key, m_extents);

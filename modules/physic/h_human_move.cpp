@@ -16,6 +16,39 @@ namespace {
 
 t_vec3 Horizontal(const t_vec3& v) { return {v.x, 0, v.z}; }
 
+// The body's world matrix, as h_rigid_body::world_matrix gives it (the rotation followed by the
+// translation to the position), written out in place: every soldier needs it twice a tick.
+void PutBodyMatrix(const h_infantry_body& body, t_matrix& m) {
+  m = body.rotation;
+  for (int i = 0; i < 4; ++i) {
+    m.m[i][0] += m.m[i][3] * body.position.x;
+    m.m[i][1] += m.m[i][3] * body.position.y;
+    m.m[i][2] += m.m[i][3] * body.position.z;
+  }
+}
+
+// The mesh faces the other way from the body: a half turn about y, made once.
+const t_matrix& HalfTurn() {
+  static const t_matrix turn = [] {
+    t_matrix m;
+    matrix_rotation_y(&m, MATH_PI);
+    return m;
+  }();
+  return turn;
+}
+
+// HalfTurn() * w, with the products by the turn's zero words left out: rows 1 and 3 of a turn
+// about y are those of the identity.
+void PutHalfTurned(const t_matrix& w, t_matrix& out) {
+  const t_matrix& t = HalfTurn();
+  for (int j = 0; j < 4; ++j) {
+    out.m[0][j] = t.m[0][0] * w.m[0][j] + t.m[0][2] * w.m[2][j];
+    out.m[1][j] = w.m[1][j];
+    out.m[2][j] = t.m[2][0] * w.m[0][j] + t.m[2][2] * w.m[2][j];
+    out.m[3][j] = w.m[3][j];
+  }
+}
+
 // v turned about the vertical axis by the angle (radians), as a y rotation matrix turns it.
 t_vec3 TurnY(const t_vec3& v, float angle) {
   const float c = std::cos(angle), s = std::sin(angle);
@@ -119,7 +152,7 @@ int32_t h_human::tick(float dt) {
   }
 
   if (m_sight_id >= 0) {
-    m_named_node.matrix = m_body.world_matrix();
+    PutBodyMatrix(m_body, m_named_node.matrix);
     m_named_node.matrix.m[3][1] += 2.0f * m_extents[1] + m_extents[3];
   }
   place_mesh();
@@ -138,9 +171,9 @@ void h_human::choose_posture() {
 }
 
 void h_human::place_mesh() {
-  t_matrix turn;
-  matrix_rotation_y(&turn, MATH_PI);
-  t_matrix world = turn * m_body.world_matrix();
+  t_matrix body, world;
+  PutBodyMatrix(m_body, body);
+  PutHalfTurned(body, world);
   if (m_body.state == 11) world.m[3][1] += 1.0f;
   if (m_meshman && m_instance) m_meshman->get_bone_matrix(m_mesh_id, m_instance, &world);
 }
@@ -323,6 +356,72 @@ void h_human::follow_step(float dt) {
   m_speed_factor = f;
 }
 
+// The tactics service's share of the walk (trace id 3: a route to the goal; any other non-zero
+// id: a steering direction for the move vector, of the same length).
+void h_human::ask_tactics(float dt) {
+  if (!m_tactics || m_trace == 0) return;
+  const t_vec3 at = m_body.position;
+  if (m_trace == 3) {
+    const uint32_t kind = ROUTE_TRACE | ROUTE_SPECIAL | (m_move_mode ? ROUTE_HIDDEN : 0u);
+    if (m_tactics->find_route(&m_path, &at, &m_goal, &m_route_request, this, kind) == 0 && !m_path.empty()) {
+      m_path_index = m_path.size() - 1;
+      m_requested = m_path.back().position;
+      m_progress_time = 0;
+    }
+    return;
+  }
+  const float length = m_move.length();
+  m_report.position = at;
+  m_report.direction = length > 0.00001f ? m_move * (1.0f / length) : t_vec3();
+  m_report.to_leader = m_last_target - at;
+  m_tactics->report(&m_report);
+  // The direction handed back unchanged leaves the move vector as it is.
+  if (!(m_report.answer == m_report.direction)) {
+    const float answer = m_report.answer.length();
+    if (answer > 0.00001f && std::isfinite(answer)) m_move = m_report.answer * (length / answer);
+  }
+  // A soldier the service has not steered for 30 s may change the side it passes others on.
+  if (m_report.steered) {
+    m_report_time = 0;
+  } else if ((m_report_time += dt) > 30.0f) {
+    m_report_time = 0;
+    if (draw() < 0.5f) m_report.side = -m_report.side;
+  }
+}
+
+// Within the tolerance of the point walked to: the next route point, else the goal, where a held
+// defence point may send the soldier on.
+void h_human::reach_point() {
+  const t_vec3 at = m_body.position;
+  if (m_path_index > 0 && m_path_index < m_path.size()) {
+    --m_path_index;
+    m_requested = m_path[m_path_index].position;
+    m_best_distance = Horizontal(m_requested - at).length();
+    m_progress_time = 0;
+    return;
+  }
+  clear_path();
+  const t_defence_point* point = m_defence_point != -1 && m_tactics ? m_tactics->get_unit(m_defence_point) : nullptr;
+  if (m_defence_point != -1 && !point) m_defence_point = -1;
+  if (point && Horizontal(point->point - at).length() <= m_tolerance) {
+    const bool under_fire = m_fire_activity > 10.0f || m_suppression > 600.0f;
+    if (m_barrel_low || (m_body.downhill_ahead && under_fire)) {
+      // Up to the crest: 1.2 m on along the way the soldier faces.
+      const t_vec3 forward = Horizontal(m_body.forward);
+      if (forward.length() > 0.00001f) m_goal = at + forward.normalized() * 1.2f;
+      m_barrel_low = false;
+    } else if (!(point->next == m_goal)) {
+      m_goal = point->next;
+      m_progress_time = 0;
+    }
+  }
+  m_requested = m_goal;
+  if (Horizontal(m_goal - at).length() <= m_tolerance) {
+    m_arrived = true;
+    if (m_follow) m_finished = true;
+  }
+}
+
 void h_human::navigate(float dt) {
   if (!(m_ai_active && (m_status.word[2] & 1u) && !m_in_seat)) {
     m_arrived = true;
@@ -330,12 +429,15 @@ void h_human::navigate(float dt) {
     return;
   }
   m_finished = true;
-  const bool path_done = true;  // routes come from the tactics service, which has none to give here
+  const bool path_done = m_path_index == 0 || m_path.empty();
   if (m_follow)
     follow_step(dt);
   else
     m_follow_hold = false;
-  m_requested = m_goal;
+  if (m_path_index == 0 || m_path_index >= m_path.size()) {
+    m_requested = m_goal;
+    clear_path();
+  }
 
   if (m_destination_set) {
     m_move = Horizontal(m_requested - m_body.position);
@@ -348,6 +450,7 @@ void h_human::navigate(float dt) {
       m_best_distance = d;
       m_progress_time = 0;
     }
+    ask_tactics(dt);
   }
   if (m_wait) {
     m_wait_time += dt;
@@ -375,19 +478,16 @@ void h_human::navigate(float dt) {
                      !(length < 5.0f && path_done);
     m_gait = (run || dodging) ? 2 : 1;
     m_arrived = false;
-    const t_vec3 to = Horizontal(m_goal - m_body.position);
-    m_desired_heading = std::atan2(to.x, to.z);
+    m_desired_direction = Horizontal(m_goal - m_body.position);  // query 120 turns it into a heading
     if (length > 0.00001f) m_body.heading = m_move.normalized();
-    const t_vec3 forward = Horizontal(m_body.forward);
-    if (length > 0.00001f && forward.length() > 0.00001f &&
-        (m_move.normalized() - forward.normalized()).length() < 0.1f)
-      m_direction_flag = false;
-  } else if (m_destination_set && length <= m_tolerance) {
-    m_requested = m_goal;
-    if (Horizontal(m_goal - m_body.position).length() <= m_tolerance) {
-      m_arrived = true;
-      if (m_follow) m_finished = true;
+    if (m_direction_flag) {
+      const t_vec3 forward = Horizontal(m_body.forward);
+      if (length > 0.00001f && forward.length() > 0.00001f &&
+          (m_move.normalized() - forward.normalized()).length() < 0.1f)
+        m_direction_flag = false;
     }
+  } else if (m_destination_set && length <= m_tolerance) {
+    reach_point();
   }
   if (m_direction_flag && m_gait == 0) m_body.desired_heading = Horizontal(m_direction).normalized();
 

@@ -22,9 +22,27 @@ float FloatAt(const t_unit_value* v, size_t byte) {
 
 }  // namespace
 
+// Defence points are held at the tactics service: the point's record is marked taken while the
+// soldier holds it, so no other unit is sent there.
 void h_human::release_defence_point() {
-  // Defence points are held at the tactics service; without one there is none to release.
+  if (m_defence_point != -1 && m_tactics)
+    if (t_defence_point* held = m_tactics->get_unit(m_defence_point)) held->taken = 0;
   m_defence_point = -1;
+}
+
+void h_human::hold_defence_point(int32_t index) {
+  release_defence_point();
+  if (index == -1) return;
+  t_defence_point* point = m_tactics ? m_tactics->get_unit(index) : nullptr;
+  if (!point) return;
+  point->taken = 1;
+  m_defence_point = index;
+}
+
+// The capacity stays: a soldier asking for routes every tick reuses it.
+void h_human::clear_path() {
+  m_path.clear();
+  m_path_index = 0;
 }
 
 void h_human::draw_reaction_delay() { m_reaction_delay = draw() * 1.5f + 0.2f; }
@@ -38,6 +56,7 @@ int32_t h_human::order(const t_order* order) {
       release_defence_point();
       m_destination_set = false;
       m_follow = nullptr;
+      clear_path();
       break;
     case ORD_SET_WAIT:
       m_wait = order->wait != 0;
@@ -47,6 +66,7 @@ int32_t h_human::order(const t_order* order) {
       if (!riding) {
         m_follow = nullptr;
         release_defence_point();
+        clear_path();
         m_destination_set = true;
         m_arrived = false;
         m_requested = m_goal = order->destination;
@@ -65,6 +85,7 @@ int32_t h_human::order(const t_order* order) {
         release_defence_point();
         m_follow = order->unit;
         if (m_follow) {
+          clear_path();
           m_heading = order->heading;
           m_fixed_heading = order->fixed_heading;
           m_follow_offset = order->follow_offset;
@@ -91,23 +112,30 @@ int32_t h_human::order(const t_order* order) {
     case ORD_FIND_HULL_DOWN_POINT:
       if (!riding) {
         m_follow = nullptr;
-        release_defence_point();
+        const t_point_request request{m_body.position, order->radius};
+        hold_defence_point(m_tactics ? m_tactics->request(&request, 0) : -1);
+        clear_path();
         m_destination_set = true;
         m_arrived = false;
-        // Without a defence point from the tactics service: a random point within the search
-        // radius, taken under cover.
-        t_random_req req;
-        float r[2] = {0, 0};
-        req.count = 2;
-        req.values = r;
-        if (m_random && m_random_stream >= 0) m_random->next(m_random_stream, &req);
-        m_requested = m_goal = m_body.position + TurnY({0, 0, r[0] * order->radius}, 2.0f * MATH_PI * r[1]);
-        m_take_cover = true;
+        if (const t_defence_point* point = m_defence_point != -1 ? m_tactics->get_unit(m_defence_point) : nullptr) {
+          Log("find_def_point");
+          m_requested = m_goal = point->point;
+        } else {
+          // No free point within the radius: a random point of the circle, taken under cover.
+          t_random_req req;
+          float r[2] = {0, 0};
+          req.count = 2;
+          req.values = r;
+          if (m_random && m_random_stream >= 0) m_random->next(m_random_stream, &req);
+          m_requested = m_goal = m_body.position + TurnY({0, 0, r[0] * order->radius}, 2.0f * MATH_PI * r[1]);
+          m_take_cover = true;
+        }
       }
       draw_reaction_delay();
       break;
     case ORD_MOD_TRACE:
       m_trace = static_cast<int32_t>(order->trace);
+      if (!riding) clear_path();
       break;
     default:
       break;
@@ -208,7 +236,7 @@ int32_t h_human::query(int32_t channel, t_unit_value* value, uint32_t) {
     case 109: value->set_int(4); break;
     case 113: value->set_int(value->as_int() == 0 ? (m_station.burst_count != 0 ? 1 : 0) : 2); break;
     case 114: value->set_bool(m_station.chambered_kind >= 0); break;
-    case 120: value->set_float(m_desired_heading); break;
+    case 120: value->set_float(std::atan2(m_desired_direction.x, m_desired_direction.z)); break;
     case 121: value->set_bool(m_finished); break;
     case 122: value->set_bool(m_arrived); break;
     case 123: value->set_vector(m_body.forward); break;
