@@ -14,30 +14,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bench_scratch.h"
-#include "h_factory.h"
+#include "bench_terrain.h"
+#include "bench_world.h"
 #include "h_landman.h"
-#include "h_objman.h"
 #include "h_unit.h"
 #include "i_buildingseff.h"
 #include "i_clipman.h"
 #include "i_coldet.h"
 #include "i_crossman.h"
-#include "i_landgen.h"
 #include "i_matman.h"
 #include "streams.h"
-#include "t_bin_reader.h"
-
-#if defined(CORE_BENCH_BULLET)
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-#include <btBulletCollisionCommon.h>
-#endif
 
 namespace {
 
@@ -182,9 +172,7 @@ struct t_building_spec {
   float yaw;
 };
 
-struct t_world {
-  std::string bin = bench::ScratchFolder("bin");
-  std::unique_ptr<h_objman> man;
+struct t_world : bench::t_objects {
   h_landman* land = nullptr;
   i_coldet* coldet = nullptr;
   i_crossman* crossman = nullptr;
@@ -195,18 +183,12 @@ struct t_world {
 
   // With the forest or without flora; both worlds place the same vehicles, buildings and steps.
   explicit t_world(bool forest) {
-    std::filesystem::create_directories(bin);
-    man = std::make_unique<h_objman>("", bin);
-    land = dynamic_cast<h_landman*>(Create("i_landman", "landman"));
-    auto* gen = dynamic_cast<i_landgen*>(Create("i_landgen", "landgen"));
-    heights.resize(size_t(kSize) * kSize);
-    gen->generate(heights.data(), 64, kSize);
-    land->set_map(kSize, 200.0f / 65535.0f, heights);
+    land = bench::MakeTerrain(*this, kSize, &heights);
     for (const char* iface :
          {"i_generprior", "i_physprior", "i_random", "i_env", "i_matman", "i_meshman", "i_meshtech", "i_floraman"})
       Create(iface, std::string(iface).substr(2));
     crossman = dynamic_cast<i_crossman*>(Create("i_crossman", "crossman"));
-    Create("i_explman", "explman", nullptr, true);
+    Name("i_explman:explman");
     auto* clip = dynamic_cast<i_clipman*>(Create("i_clipman", "clipman"));
     clip->Message(MSG_LINK, nullptr);
     clip->get_clip_map(nullptr);  // the grid is built on its first use: not in a timed step
@@ -222,7 +204,8 @@ struct t_world {
       WriteFloat(flora, 1.0f);    // weight
       WriteDword(flora, 1);       // clip value
       WriteDword(flora, 3600);    // priority
-      h_object* kind = Create("i_floraeff", "trees", &flora);
+      const std::string record = flora.str();
+      h_object* kind = Create("i_floraeff", "trees", &record);
       kind->Message(MSG_LINK, nullptr);
       kind->Message(MSG_ENABLE, nullptr);
     }
@@ -247,7 +230,8 @@ struct t_world {
       for (float f : {b.centre.x, b.centre.y, b.centre.z, b.half.x, b.half.y, b.half.z, b.yaw}) WriteFloat(bs, f);
       WriteDword(bs, uint32_t(i + 1));
     }
-    Create("i_buildingseff", "buildingseff", &bs)->Message(MSG_LINK, nullptr);
+    const std::string record = bs.str();
+    Create("i_buildingseff", "buildingseff", &record)->Message(MSG_LINK, nullptr);
     for (int i = 0; i < kUnits; ++i) {
       t_vec3 at = ground(pos(rng), pos(rng));
       at.y += 1.0f;
@@ -271,25 +255,6 @@ struct t_world {
       s.from.y += lift(rng);
       s.to = s.from + t_vec3(std::sin(a), -0.05f, std::cos(a)).normalized() * kStep;
     }
-  }
-  h_object* Create(const std::string& iface, const std::string& instance, std::stringstream* stream = nullptr,
-                   bool plain = false) {
-    h_object* o = nullptr;
-    if (plain) {
-      o = new h_object(man.get(), iface + ":" + instance, OF_CACHED);
-    } else {
-      const std::string bytes = stream ? stream->str() : std::string();
-      t_bin_reader reader(bytes);
-      t_create_ctx ctx(instance, man.get(), nullptr, stream ? &reader : nullptr);
-      o = GetFactory()->Create(iface, &ctx);
-    }
-    man->AddToGroup(o, nullptr);
-    return o;
-  }
-  h_object* Find(const std::string& name) {
-    h_object* o = nullptr;
-    man->FindObject(name, &o);
-    return o;
   }
   int32_t Tick() {
     t_msg_data m = t_msg_data::Float(0.025f);
@@ -348,56 +313,10 @@ void BM_BarePartPairLoop(benchmark::State& state) {
 BENCHMARK(BM_BarePartPairLoop);
 
 #if defined(CORE_BENCH_BULLET)
-btTransform Placed(const t_node_box& b) {
-  const t_matrix& m = b.matrix;
-  btMatrix3x3 basis(m._11, m._21, m._31, m._12, m._22, m._32, m._13, m._23, m._33);
-  return btTransform(basis, btVector3(b.position.x, b.position.y, b.position.z));
-}
-
-// A collision world of Bullet's own parts, built once per benchmark.
-struct t_bullet_world {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
-  std::vector<float> field;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
-
-  void Add(btCollisionShape* shape, const btTransform& at) {
-    shapes.emplace_back(shape);
-    auto o = std::make_unique<btCollisionObject>();
-    o->setCollisionShape(shape);
-    o->setWorldTransform(at);
-    world.addCollisionObject(o.get());
-    objects.push_back(std::move(o));
-  }
-  void AddBox(const t_node_box& b) {
-    Add(new btBoxShape(btVector3(b.half_extents.x, b.half_extents.y, b.half_extents.z)), Placed(b));
-  }
-  // The terrain's heights in metres; Bullet centres the field on its middle, as the map is.
-  void AddGround(const t_world& w) {
-    const float scale = w.land->get_height_scale();
-    field.resize(w.heights.size());
-    float lo = 1e30f, hi = -1e30f;
-    for (size_t i = 0; i < field.size(); ++i) {
-      field[i] = float(w.heights[i]) * scale;
-      lo = std::min(lo, field[i]);
-      hi = std::max(hi, field[i]);
-    }
-    auto* shape =
-        new btHeightfieldTerrainShape(int(kSize), int(kSize), field.data(), 1.0f, lo, hi, 1, PHY_FLOAT, false);
-    btTransform at;
-    at.setIdentity();
-    at.setOrigin(btVector3(-0.5f, (lo + hi) / 2, -0.5f));
-    Add(shape, at);
-  }
-};
-
 void BM_BulletRayTest20mStep(benchmark::State& state) {
   t_world& w = World(false);
-  t_bullet_world b;
-  b.AddGround(w);
+  bench::t_bullet_world b;
+  b.AddGround(*w.land, w.heights, kSize);
   for (const t_bench_unit* u : w.units) b.AddBox(u->body());
   for (const t_building_spec& s : w.buildings) b.AddBox(Box(s.centre, s.half, s.yaw));
   b.world.updateAabbs();
@@ -417,7 +336,7 @@ BENCHMARK(BM_BulletRayTest20mStep);
 
 void BM_BulletDiscreteCollision200Boxes(benchmark::State& state) {
   t_world& w = World(false);
-  t_bullet_world b;
+  bench::t_bullet_world b;
   for (const t_bench_unit* u : w.units)
     for (const t_node_box& p : u->parts()) b.AddBox(p);
   for (auto _ : state) b.world.performDiscreteCollisionDetection();

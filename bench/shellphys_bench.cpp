@@ -8,44 +8,19 @@
 // The Bullet program is built where Bullet is installed (shellphys_bench.cmake).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bench_scratch.h"
-#include "h_factory.h"
+#include "bench_allocations.h"  // every allocation counted: the launch shows it makes none
+#include "bench_terrain.h"
+#include "bench_world.h"
 #include "h_landman.h"
-#include "h_objman.h"
 #include "i_clipman.h"
 #include "i_env.h"
 #include "i_explman.h"
-#include "i_landgen.h"
 #include "i_shellphys.h"
 #include "i_weapons.h"
-
-#if defined(CORE_BENCH_BULLET)
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-#include <btBulletCollisionCommon.h>
-#endif
-
-// Every allocation of the program is counted, so the launch can show that it makes none.
-namespace {
-std::atomic<int64_t> g_allocations{0};
-}
-// Kept out of line, so the optimiser pairs no new-expression with the free inside.
-__attribute__((noinline)) void* operator new(size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -65,9 +40,7 @@ class t_counting_explman final : public i_explman {
   int64_t bursts = 0;
 };
 
-struct t_world {
-  std::string bin = bench::ScratchFolder("bin");
-  std::unique_ptr<h_objman> man;
+struct t_world : bench::t_objects {
   h_landman* land = nullptr;
   h_object* coldet = nullptr;
   i_shellphys* shells = nullptr;
@@ -78,19 +51,12 @@ struct t_world {
   std::vector<t_shell_launch> volley;
 
   t_world() {
-    std::filesystem::create_directories(bin);
-    man = std::make_unique<h_objman>("", bin);
-    land = dynamic_cast<h_landman*>(Create("i_landman", "landman"));
-    auto* gen = dynamic_cast<i_landgen*>(Create("i_landgen", "landgen"));
-    heights.resize(size_t(kSize) * kSize);
-    gen->generate(heights.data(), 64, kSize);
-    land->set_map(kSize, 200.0f / 65535.0f, heights);
+    land = bench::MakeTerrain(*this, kSize, &heights);
     for (const char* iface : {"i_generprior", "i_physprior", "i_random", "i_env", "i_matman", "i_meshman", "i_meshtech",
                               "i_floraman", "i_crossman", "i_buildingseff", "i_weapons", "i_camera", "i_timer",
                               "i_tracerseff"})
       Create(iface, std::string(iface).substr(2));
-    // Only named: the effects are not what is measured here.
-    man->AddToGroup(new h_object(man.get(), "i_explgen:explgen", OF_CACHED), nullptr);
+    Name("i_explgen:explgen");  // the effects are not what is measured here
     explman = new t_counting_explman(man.get());
     man->AddToGroup(explman, nullptr);
     auto* env = dynamic_cast<i_env*>(Find("i_env:env"));
@@ -129,17 +95,6 @@ struct t_world {
       l.direction.normalize();
     }
   }
-  h_object* Create(const std::string& iface, const std::string& instance) {
-    t_create_ctx ctx(instance, man.get(), nullptr, nullptr);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    man->AddToGroup(o, nullptr);
-    return o;
-  }
-  h_object* Find(const std::string& name) {
-    h_object* o = nullptr;
-    man->FindObject(name, &o);
-    return o;
-  }
   void Launch() {
     for (const t_shell_launch& l : volley) shells->add_shell(&l);
   }
@@ -168,9 +123,9 @@ void BM_ShellTick1000MachineGunShells(benchmark::State& state) {
   const int64_t bursts = w.explman->bursts;
   for (auto _ : state) {
     state.PauseTiming();
-    const int64_t before = g_allocations.load();
+    const int64_t before = bench::Allocations();
     w.Launch();
-    launch_allocations += g_allocations.load() - before;
+    launch_allocations += bench::Allocations() - before;
     state.ResumeTiming();
     w.Tick();
   }
@@ -182,42 +137,11 @@ void BM_ShellTick1000MachineGunShells(benchmark::State& state) {
 BENCHMARK(BM_ShellTick1000MachineGunShells)->Unit(benchmark::kMicrosecond);
 
 #if defined(CORE_BENCH_BULLET)
-// The terrain's heights in metres in a Bullet heightfield, centred on the map's middle as the
-// terrain is.
-struct t_bullet_world {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world{&dispatcher, &broadphase, &config};
-  std::vector<float> field;
-  std::unique_ptr<btHeightfieldTerrainShape> shape;
-  btCollisionObject ground;
-
-  explicit t_bullet_world(const t_world& w) {
-    const float scale = w.land->get_height_scale();
-    field.resize(w.heights.size());
-    float lo = 1e30f, hi = -1e30f;
-    for (size_t i = 0; i < field.size(); ++i) {
-      field[i] = float(w.heights[i]) * scale;
-      lo = std::min(lo, field[i]);
-      hi = std::max(hi, field[i]);
-    }
-    shape = std::make_unique<btHeightfieldTerrainShape>(int(kSize), int(kSize), field.data(), 1.0f, lo, hi, 1,
-                                                        PHY_FLOAT, false);
-    btTransform at;
-    at.setIdentity();
-    at.setOrigin(btVector3(-0.5f, (lo + hi) / 2, -0.5f));
-    ground.setCollisionShape(shape.get());
-    ground.setWorldTransform(at);
-    world.addCollisionObject(&ground);
-    world.updateAabbs();
-  }
-  ~t_bullet_world() { world.removeCollisionObject(&ground); }
-};
-
 void BM_BulletRayTest1000Segments(benchmark::State& state) {
   t_world& w = World();
-  t_bullet_world b(w);
+  bench::t_bullet_world b;
+  b.AddGround(*w.land, w.heights, kSize);
+  b.world.updateAabbs();
   std::vector<t_segment> steps;
   for (const t_shell_launch& l : w.volley) steps.push_back(t_world::FirstStep(l));
   int64_t hits = 0;

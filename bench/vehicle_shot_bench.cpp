@@ -1,36 +1,25 @@
 // A vehicle's shot test as the collision service calls it: 1,000 machine-gun flight steps of 20 m
-// past a row of 50 vehicles, every step tested against every vehicle (fire activity, the coarse
-// sphere of 20 m, the fine ray test of the model for the steps that pass the sphere). Beside it,
-// an inline segment-sphere loop over the same pairs: the floor that the shot test's bookkeeping
-// is measured against. The shot test counts the allocations it makes.
+// past a row of 50 vehicles, every step tested against every vehicle through the unit interface
+// with the service's shooter and weapon record (fire activity, the coarse sphere of 20 m, the
+// fine ray test of the model for the steps that touch the sphere). The test writes its record
+// only on a hit, so one record serves a step. Beside it, an inline segment-sphere loop over the
+// same pairs: the floor that the shot test's bookkeeping is measured against; and the service's
+// whole unit pass (trace_shot with the 50 vehicles as its only participants: a fresh record,
+// the self-description and the shot test per vehicle, then the nearest hit). Both count the
+// allocations they make.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <new>
 #include <random>
 #include <sstream>
 #include <vector>
 
-#include "h_factory.h"
-#include "h_objman.h"
+#include "bench_allocations.h"
+#include "bench_world.h"
 #include "i_crossman.h"
 #include "i_meshtech.h"
 #include "streams.h"
+#include "t_coldet_queries.h"
 #include "test_vehicle.h"
-
-namespace {
-std::atomic<int64_t> g_allocations{0};
-}
-__attribute__((noinline)) void* operator new(size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -38,24 +27,24 @@ constexpr int kVehicles = 50;
 constexpr int kSteps = 1000;
 constexpr float kSpacing = 40.0f;
 
-struct t_world {
-  std::string bin = (std::filesystem::temp_directory_path() / "vehicle_shot_bench_bin").string();
-  std::unique_ptr<h_objman> man;
+struct t_world : bench::t_objects {
   std::vector<physic_fakes::t_test_vehicle*> vehicles;
+  std::vector<t_coldet_member> participants;
   physic_fakes::t_test_vehicle* shooter = nullptr;
   std::vector<t_segment> steps;
   t_weapon_data weapon;
 
   t_world() {
-    std::filesystem::create_directories(bin);
-    man = std::make_unique<h_objman>("", bin);
     std::ostringstream folder;
     WriteDword(folder, 0);
     WriteString(folder, std::string(CORE_SOURCE_DIR) + "/tests/physic/data/models");
-    auto* mesh = dynamic_cast<i_meshtech*>(Create("i_meshtech", "meshtech", folder.str()));
-    auto* crossman = dynamic_cast<i_crossman*>(Create("i_crossman", "crossman", ""));
+    const std::string record = folder.str();
+    auto* mesh = dynamic_cast<i_meshtech*>(Create("i_meshtech", "meshtech", &record));
+    auto* crossman = dynamic_cast<i_crossman*>(Create("i_crossman", "crossman"));
     for (int i = 0; i <= kVehicles; ++i) {
-      t_create_ctx ctx("v" + std::to_string(i), man.get(), nullptr, nullptr);
+      std::string name = "v";
+      name += std::to_string(i);
+      t_create_ctx ctx(name, man.get(), nullptr, nullptr);
       auto* v = new physic_fakes::t_test_vehicle(&ctx);
       man->AddToGroup(v, nullptr);
       v->m_meshtech = mesh;
@@ -66,7 +55,12 @@ struct t_world {
       t_matrix at;
       matrix_translation(&at, v->hull.position.x, 0, 0);
       mesh->set_node_matrix(v->model_instance(), mesh->get_root_node(v->model_instance()), &at, v, 1);
-      if (i < kVehicles) vehicles.push_back(v); else shooter = v;
+      if (i < kVehicles) {
+        vehicles.push_back(v);
+        participants.push_back({v->GetName(), v});
+      } else {
+        shooter = v;
+      }
     }
     shooter->side(2);
     weapon.calibre = 0.00762f;
@@ -78,14 +72,6 @@ struct t_world {
       steps.push_back({from, from + t_vec3(20.0f, 0, 1.0f)});
     }
   }
-
-  h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes) {
-    t_bin_reader reader(bytes);
-    t_create_ctx ctx(instance, man.get(), nullptr, bytes.empty() ? nullptr : &reader);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man->AddToGroup(o, nullptr);
-    return o;
-  }
 };
 
 t_world& World() {
@@ -96,17 +82,18 @@ t_world& World() {
 void BM_TestShot50Vehicles1000Steps(benchmark::State& state) {
   t_world& w = World();
   int64_t hits = 0;
-  const int64_t before = g_allocations.load();
+  const int64_t before = bench::Allocations();
   for (auto _ : state) {
-    for (const t_segment& s : w.steps)
-      for (physic_fakes::t_test_vehicle* v : w.vehicles) {
-        t_colhit out;
-        hits += v->test_shot(&s, &out, w.shooter, &w.weapon) == 0;
+    for (const t_segment& s : w.steps) {
+      t_colhit out;
+      for (const t_coldet_member& m : w.participants) {
+        hits += m.unit->test_shot(&s, &out, w.shooter, &w.weapon) == 0;
       }
+    }
     benchmark::DoNotOptimize(hits);
   }
   state.counters["allocations per test"] = benchmark::Counter(
-      double(g_allocations.load() - before) / double(state.iterations() * kSteps * kVehicles));
+      double(bench::Allocations() - before) / double(state.iterations() * kSteps * kVehicles));
   state.counters["hits per run"] = benchmark::Counter(double(hits) / double(state.iterations()));
 }
 BENCHMARK(BM_TestShot50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
@@ -129,6 +116,31 @@ void BM_InlineSegmentSphere50Vehicles1000Steps(benchmark::State& state) {
   state.counters["near per run"] = benchmark::Counter(double(near) / double(state.iterations()));
 }
 BENCHMARK(BM_InlineSegmentSphere50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
+
+// The collision service's trace_shot with the 50 vehicles as its only participants: per step and
+// vehicle the self-description and the shot test, then the nearest hit.
+void BM_ServiceUnitPass50Vehicles1000Steps(benchmark::State& state) {
+  t_world& w = World();
+  h_unit* shooter = nullptr;
+  const t_weapon_data* weapon = nullptr;
+  t_coldet_queries q;
+  q.participants = &w.participants;
+  q.shooter = &shooter;
+  q.weapon = &weapon;
+  int64_t hits = 0;
+  const int64_t before = bench::Allocations();
+  for (auto _ : state) {
+    for (const t_segment& s : w.steps) {
+      t_colhit out;
+      hits += q.trace_shot(&s, &out, w.shooter, &w.weapon) == 0;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["allocations per step"] =
+      benchmark::Counter(double(bench::Allocations() - before) / double(state.iterations() * kSteps));
+  state.counters["hits per run"] = benchmark::Counter(double(hits) / double(state.iterations()));
+}
+BENCHMARK(BM_ServiceUnitPass50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "h_object.h"
+#include "i_objman.h"
+#include "t_msg.h"
 
 class i_physprior : public h_object {
  public:
@@ -28,3 +30,18 @@ class i_physprior : public h_object {
   // The fixed step in seconds.
   virtual float get_step() = 0;
 };
+
+// What a member of a physics group does on MSG_LINK: hands the group's name to the scheduler
+// (when it has one) and joins that group of its object manager (when it has one).
+inline void join_physics_group(h_object* member, i_physprior* physprior, const std::string& group) {
+  if (physprior) physprior->add_group(&group);
+  if (i_objman* owner = member->GetOwner()) owner->AddToGroup(member, group.c_str());
+}
+
+// A member's answer to MSG_GET_PRIORITY: the priority in word 0; 1 without a record.
+inline int32_t answer_priority(t_msg* msg, int32_t priority) {
+  t_msg_data* data = AsData(msg, 1);
+  if (!data) return 1;
+  data->word[0] = static_cast<uint32_t>(priority);
+  return 0;
+}

@@ -123,17 +123,11 @@ class h_explman final : public i_explman {
   }
 
   int32_t OnLink(t_msg*) {
-    if (m_physprior) m_physprior->add_group(&m_physics_group);
-    if (m_owner) m_owner->AddToGroup(this, m_physics_group.c_str());
+    join_physics_group(this, m_physprior, m_physics_group);
     return 0;
   }
 
-  int32_t OnGetPriority(t_msg* msg) {
-    t_msg_data* data = AsData(msg, 1);
-    if (!data) return 1;
-    data->word[0] = static_cast<uint32_t>(m_priority);
-    return 0;
-  }
+  int32_t OnGetPriority(t_msg* msg) { return answer_priority(msg, m_priority); }
 
   // Applies every queued explosion in the order it came and retires it: an explosion acts on
   // the world once, in the first tick after its burst, whatever the tick's length.

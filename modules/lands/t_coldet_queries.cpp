@@ -125,6 +125,16 @@ bool t_coldet_queries::NearestUnit(const t_segment& w, h_unit* excluded, bool fi
   return any;
 }
 
+// The buildings along the working segment: the service's record (from a fresh one) and the
+// distance of its building point from the segment's start.
+bool t_coldet_queries::Buildings(const t_segment& w, t_colhit* found, float* distance) {
+  if (!buildings) return false;
+  *found = t_colhit();
+  if (buildings->trace(&w, found) != 0) return false;
+  *distance = (found->building_point - w.from).length();
+  return true;
+}
+
 // Flora along the working segment through the clip map; it counts from the threshold weight.
 bool t_coldet_queries::Flora(const t_segment& w, uint32_t mode, float threshold, t_colhit* found, float* distance) {
   if (!clipman) return false;
@@ -187,16 +197,10 @@ int32_t t_coldet_queries::trace_shot(const t_segment* segment, t_colhit* out, h_
     s.result = 0;
   }
 
-  if (buildings) {
-    t_colhit r;
-    if (buildings->trace(&w, &r) == 0) {
-      d = (r.building_point - w.from).length();
-      if (d < s.best) {
-        *out = r;
-        s.best = d;
-        s.result = 0;
-      }
-    }
+  if (Buildings(w, &found, &d) && d < s.best) {
+    *out = found;
+    s.best = d;
+    s.result = 0;
   }
 
   if (!FloraOff() && Flora(w, 0, kShotFloraWeight, &found, &d) && d < s.best) {
@@ -227,17 +231,11 @@ int32_t t_coldet_queries::trace_segment(const t_segment* segment, t_colhit* out,
     s.result = 0;
   }
 
-  if (buildings) {
-    t_colhit r;
-    if (buildings->trace(&w, &r) == 0) {
-      d = (r.building_point - w.from).length();
-      if (d < s.best) {
-        *out = r;
-        out->kind = COLHIT_BUILDING;
-        s.best = d;
-        s.result = 0;
-      }
-    }
+  if (Buildings(w, &found, &d) && d < s.best) {
+    *out = found;
+    out->kind = COLHIT_BUILDING;
+    s.best = d;
+    s.result = 0;
   }
 
   if (!FloraOff() && Flora(w, 1, kSegmentFloraWeight, &found, &d) && d < s.best) {

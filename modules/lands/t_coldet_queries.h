@@ -56,6 +56,7 @@ struct t_coldet_queries {
   };
   t_start Start(const t_segment& segment, bool fine, t_colhit* out);
   bool NearestUnit(const t_segment& w, h_unit* excluded, bool fine, t_colhit* found, float* distance);
+  bool Buildings(const t_segment& w, t_colhit* found, float* distance);
   bool Flora(const t_segment& w, uint32_t mode, float threshold, t_colhit* found, float* distance);
   bool InSector(const t_view_sector& sector, const t_node_box& box, h_unit* unit, h_unit* excluded);
   bool FloraOff();

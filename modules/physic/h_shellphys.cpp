@@ -215,17 +215,11 @@ class h_shellphys final : public i_shellphys {
   }
 
   int32_t OnLink(t_msg*) {
-    if (m_physprior) m_physprior->add_group(&m_group);
-    if (m_owner) m_owner->AddToGroup(this, m_group.c_str());
+    join_physics_group(this, m_physprior, m_group);
     return 0;
   }
 
-  int32_t OnGetPriority(t_msg* msg) {
-    t_msg_data* data = AsData(msg, 1);
-    if (!data) return 1;
-    data->word[0] = static_cast<uint32_t>(m_priority);
-    return 0;
-  }
+  int32_t OnGetPriority(t_msg* msg) { return answer_priority(msg, m_priority); }
 
   int32_t OnTick(t_msg* msg) {
     if (m_reopen) {

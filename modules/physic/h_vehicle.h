@@ -224,6 +224,11 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   bool muzzle_of(uint32_t node, t_vec3* position, t_vec3* direction);
   // The station's loading sound at the hull, only for the world's player unit.
   void play_loading_sound(int32_t b);
+  // Event 138 (near fire) with the vector to the controller, when it has one that listens.
+  void tell_near_fire(const t_vec3& vector);
+  // The coarse sphere and the model's ray test of test_shot, out of line: few paths reach them.
+  // warn: a hit sends event 138 with the path's direction.
+  [[gnu::noinline]] int32_t test_shot_near(const t_segment* segment, t_colhit* out, const t_vec3& own, bool warn);
   // Station roles of the muzzle and recoil nodes and the pair roles of the mounts.
   static constexpr int32_t kMuzzleRoles[STATION_COUNT] = {3, 5, 41, 49, 53, 54, 55, 56};
   static constexpr int32_t kRecoilRoles[STATION_COUNT] = {4, 6, 42, 50, 85, 85, 85, 85};

@@ -56,43 +56,55 @@ t_sound_key KeyOf(void* sound) { return static_cast<const std::string*>(sound); 
 int32_t h_vehicle::test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) {
   if (!segment) return 1;
   if (shooter == this) return 1;  // the vehicle's own shells never hit it
+  // Every step of every shell passes here for every vehicle, most of them far off. The calls
+  // come first, so that the arithmetic after them stays in registers; the controller is looked
+  // up only when an event goes out, and the tests of the model only for a path that may touch
+  // the coarse sphere.
+  t_vec3 own;
+  get_position(&own);
+  const bool rated = shooter && weapon;
+  const bool friendly = rated && shooter->side(-1) == m_side;
   const t_vec3 p0 = segment->from, p1 = segment->to;
   const t_vec3 path = p1 - p0;
   const float length = path.length();
-  t_vec3 own;
-  get_position(&own);
+  const t_vec3 off = (p0 + p1) * 0.5f - own;  // the path's midpoint from the vehicle
+  const float mid2 = vec3_dot(off, off);
 
-  i_controller* listener = dynamic_cast<i_controller*>(m_controller);
   bool hostile = false;
   const float energy = weapon ? weapon->calibre : 0.0f;
-  if (shooter && weapon) {
+  if (rated) {
     // d = max(|midpoint - own|, 1 m) x 0.01, taken squared without a root.
-    const t_vec3 off = (p0 + p1) * 0.5f - own;
-    const float d2 = std::max(vec3_dot(off, off), 1.0f) * 1e-4f;
+    const float d2 = std::max(mid2, 1.0f) * 1e-4f;
     const float delta = length * energy * 0.01f / d2;
     if (std::isfinite(delta)) {
-      if (shooter->side(-1) == m_side) {
+      if (friendly) {
         m_fire_activity = std::max(m_fire_activity - delta * m_fire_modulation, 0.0f);
       } else {
         m_fire_activity += delta * m_fire_modulation;
         hostile = true;
-        if (listener && d2 < 0.2f * 0.2f && energy > kNearFireCalibre) {
-          t_unit_value value;
-          value.set_vector(path);
-          value.value[0] = 1;
-          const std::string text;
-          listener->event(EVENT_NEAR_FIRE, &value, &text);
-          Log("near fire!!!!");
-        }
+        if (d2 < 0.2f * 0.2f && energy > kNearFireCalibre) tell_near_fire(path);
       }
     }
   }
 
-  i_crossman* crossman = m_crossman;
-  if (crossman) {
-    const t_sphere sphere{own, m_coarse_radius};
-    if (crossman->segment_hits_sphere(segment, &sphere) == 1) return 1;
+  if (m_crossman) {
+    // Every point of the path lies within half its length of the midpoint: a midpoint farther
+    // than that and the radius surely passes the coarse sphere by, whatever the rounding of the
+    // shape service's own test (0.1 % and 1 cm more than the radius). Not finite: not sure.
+    const float reach = 0.5f * length + std::fabs(m_coarse_radius) * 1.001f + 0.01f;
+    if (mid2 > reach * reach) return 1;
   }
+  return test_shot_near(segment, out, own, hostile && energy > kNearFireCalibre);
+}
+
+int32_t h_vehicle::test_shot_near(const t_segment* segment, t_colhit* out, const t_vec3& own, bool warn) {
+  if (m_crossman) {
+    const t_sphere sphere{own, m_coarse_radius};
+    if (m_crossman->segment_hits_sphere(segment, &sphere) == 1) return 1;
+  }
+  const t_vec3 p0 = segment->from;
+  const t_vec3 path = segment->to - p0;
+  const float length = path.length();
   // A path of no length has no direction to trace (the division would make it NaN).
   if (!(length >= kShortestPath) || !m_meshtech) return 1;
   const t_vec3 d = path / length;
@@ -104,15 +116,19 @@ int32_t h_vehicle::test_shot(const t_segment* segment, t_colhit* out, h_unit* sh
     out->node1 = hit.node;
     out->word = 0;
   }
-  if (hostile && listener && energy > kNearFireCalibre) {
-    t_unit_value value;
-    value.set_vector(d);
-    value.value[0] = 1;
-    const std::string text;
-    listener->event(EVENT_NEAR_FIRE, &value, &text);
-    Log("near fire!!!!");
-  }
+  if (warn) tell_near_fire(d);
   return 0;
+}
+
+void h_vehicle::tell_near_fire(const t_vec3& vector) {
+  i_controller* listener = dynamic_cast<i_controller*>(m_controller);
+  if (!listener) return;
+  t_unit_value value;
+  value.set_vector(vector);
+  value.value[0] = 1;
+  const std::string text;
+  listener->event(EVENT_NEAR_FIRE, &value, &text);
+  Log("near fire!!!!");
 }
 
 // ---- stations ----

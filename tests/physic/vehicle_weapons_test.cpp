@@ -215,6 +215,45 @@ TEST(VehicleShotTest, PassingShellsMoveTheFireActivityAndWarnTheController) {
   }
 }
 
+// Every point of a path may touch the coarse sphere, not only its midpoint: a long step that
+// ends in the hull, or passes through it, is traced on the model wherever its middle lies, and
+// wherever the vehicle stands.
+TEST(VehicleShotTest, LongPathsAreTracedOnTheModelWhereverTheirMiddleLies) {
+  struct t_case {
+    const char* what;
+    t_vec3 at;  // the vehicle's position
+    t_vec3 p0, p1;
+    int32_t result;
+    t_vec3 point;  // of a hit
+  };
+  const t_case cases[] = {
+      {"ends in the hull, middle 100 m off", {0, 0, 0}, {-200, 0, 0}, {-1, 0, 0}, 0, {-1.5f, 0, 0}},
+      {"through the hull, middle 45 m off", {0, 0, 0}, {-100, 0, 0}, {10, 0, 0}, 0, {-1.5f, 0, 0}},
+      {"into the front, middle 100 m ahead", {0, 0, 0}, {1, 0, 200}, {1, 0, 2.9f}, 0, {1, 0, 3}},
+      {"ends in a hull that stands away", {300, 0, 40}, {0, 0, 40}, {299, 0, 40}, 0, {298.5f, 0, 40}},
+      {"inside the coarse sphere, by the hull", {0, 0, 0}, {-100, 0, 19.9f}, {100, 0, 19.9f}, 1, {}},
+      {"by a hull that stands away", {300, 0, 40}, {-200, 0, 0}, {-1, 0, 0}, 1, {}},
+  };
+  t_weapon_data shell;
+  shell.calibre = 0.01f;
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t_armed_world w;
+    t_armed_vehicle* v = w.Vehicle();
+    t_armed_vehicle* shooter = w.Vehicle("shooter");
+    shooter->side(2);
+    v->hull.position = c.at;
+    t_matrix at;
+    matrix_translation(&at, c.at.x, c.at.y, c.at.z);
+    w.mesh->set_node_matrix(v->model_instance(), w.mesh->get_root_node(v->model_instance()), &at, v, 1);
+    t_segment path{c.p0, c.p1};
+    t_colhit out;
+    EXPECT_EQ(v->test_shot(&path, &out, shooter, &shell), c.result);
+    EXPECT_GT(v->fire_activity(), 0.0f);
+    if (c.result == 0) ExpectVec(out.point, c.point);
+  }
+}
+
 TEST(VehicleShotTest, TheVehiclesOwnShellsChangeNothing) {
   t_armed_world w;
   t_armed_vehicle* v = w.Vehicle();

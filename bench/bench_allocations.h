@@ -1,0 +1,28 @@
+// Counts every allocation of a benchmark program, so that a hot path can show how many it makes:
+// the header replaces the global operator new, so it is included by the program's one source file
+// and by no other.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace bench {
+
+inline std::atomic<int64_t> g_allocations{0};
+
+// The number of allocations the program has made so far.
+inline int64_t Allocations() { return g_allocations.load(std::memory_order_relaxed); }
+
+}  // namespace bench
+
+// Kept out of line, so the optimiser pairs no new-expression with the free inside.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+  bench::g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
