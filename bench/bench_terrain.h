@@ -32,6 +32,16 @@ inline h_landman* MakeTerrain(t_objects& world, uint32_t size, std::vector<uint1
   return land;
 }
 
+// The terrain's heights in metres, row by row along z.
+inline std::vector<float> HeightsInMetres(i_landman& land) {
+  int32_t size = 0;
+  const uint16_t* h = land.get_height_map(&size);
+  const float scale = land.get_height_scale();
+  std::vector<float> out(static_cast<size_t>(size) * static_cast<size_t>(size));
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(h[i]) * scale;
+  return out;
+}
+
 #if defined(CORE_BENCH_BULLET)
 // A collision world of Bullet's own parts; it owns the shapes and objects added to it.
 struct t_bullet_world {

@@ -31,6 +31,10 @@ class t_objects {
     if (o) man->AddToGroup(o, nullptr);
     return o;
   }
+  // The same from the bytes of a creation record; empty bytes make the object without one.
+  h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes) {
+    return Create(iface, instance, bytes.empty() ? nullptr : &bytes);
+  }
   // An object that answers to its full name ("i_explgen:explgen") and does nothing: the target
   // of a link whose work is not what is measured.
   h_object* Name(const std::string& full_name) {

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_scratch.h"
+#include "bench_terrain.h"
+#include "bench_world.h"
 #include "fake_env.h"
 #include "fake_matman.h"
 #include "h_factory.h"
@@ -23,9 +24,7 @@
 
 namespace bench {
 
-struct t_generated_ground {
-  std::string bin = ScratchFolder("bin");
-  std::unique_ptr<h_objman> man;
+struct t_generated_ground : t_objects {
   physic_fakes::t_fake_env* env = nullptr;
   physic_fakes::t_fake_matman* mat = nullptr;
   h_landman* land = nullptr;
@@ -34,22 +33,10 @@ struct t_generated_ground {
   // The manager with the environment (size x size cells, heights up to relief metres) and the
   // material fake; nothing generated yet.
   t_generated_ground(uint32_t size, float relief) {
-    std::filesystem::create_directories(bin);
-    man = std::make_unique<h_objman>("", bin);
     env = new physic_fakes::t_fake_env(man.get(), size, relief);
     man->AddToGroup(env, nullptr);
     mat = new physic_fakes::t_fake_matman(man.get());
     man->AddToGroup(mat, nullptr);
-  }
-
-  // Makes an object by interface name through the factory and adds it to the world; bytes, when
-  // given, are its creation stream. Null when the factory knows no such interface.
-  h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
-    t_bin_reader reader(bytes);
-    t_create_ctx ctx(instance, man.get(), nullptr, bytes.empty() ? nullptr : &reader);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man->AddToGroup(o, nullptr);
-    return o;
   }
 
   // The terrain object and its generation stand-ins, then the extra interfaces, each instance
@@ -81,14 +68,7 @@ struct t_generated_ground {
   }
 
   // The ground in metres, row by row along z.
-  std::vector<float> heights() const {
-    int32_t size = 0;
-    const uint16_t* h = land->get_height_map(&size);
-    const float scale = land->get_height_scale();
-    std::vector<float> out(static_cast<size_t>(size) * static_cast<size_t>(size));
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(h[i]) * scale;
-    return out;
-  }
+  std::vector<float> heights() const { return HeightsInMetres(*land); }
 };
 
 }  // namespace bench

@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "bench_scratch.h"
+#include "bench_allocations.h"
+#include "bench_terrain.h"
+#include "bench_world.h"
 #include "fake_matman.h"
 #include "h_factory.h"
 #include "h_human.h"
@@ -40,20 +42,7 @@
 #include <btBulletDynamicsCommon.h>
 #endif
 
-namespace {
-std::atomic<int64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using bench::g_allocations;
 
 namespace {
 
@@ -66,16 +55,12 @@ constexpr float kDistance = 900.0f;  // how far ahead each soldier is sent
 
 using test_support::t_named;
 
-struct t_bench_world {
-  std::string bin = bench::ScratchFolder("bin");
-  std::unique_ptr<h_objman> man;
+struct t_bench_world : bench::t_objects {
   i_landman* land = nullptr;
   physic_fakes::t_fake_matman* mat = nullptr;
   std::string error;
 
   t_bench_world() {
-    std::filesystem::create_directories(bin);
-    man = std::make_unique<h_objman>("", bin);
     for (const char* c : {"i_generprior", "i_random", "i_texman", "i_landgen", "i_timer", "i_animeff", "i_animstore",
                           "i_meshman", "i_sights", "i_crossman", "i_tactics"})
       Create(c, std::string(c).substr(2));
@@ -105,22 +90,7 @@ struct t_bench_world {
     if (!land->get_height_map(&size) || size != 1024) error = "the demo terrain is not generated";
   }
 
-  h_object* Create(const std::string& iface, const std::string& instance, const std::string& bytes = "") {
-    t_bin_reader reader(bytes);
-    t_create_ctx ctx(instance, man.get(), nullptr, bytes.empty() ? nullptr : &reader);
-    h_object* o = GetFactory()->Create(iface, &ctx);
-    if (o) man->AddToGroup(o, nullptr);
-    return o;
-  }
-
-  std::vector<float> heights() {
-    int32_t size = 0;
-    const uint16_t* h = land->get_height_map(&size);
-    const float scale = land->get_height_scale();
-    std::vector<float> out(static_cast<size_t>(size) * static_cast<size_t>(size));
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<float>(h[i]) * scale;
-    return out;
-  }
+  std::vector<float> heights() { return bench::HeightsInMetres(*land); }
 };
 
 t_bench_world& World() {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "bench_allocations.h"
 #include "chassis.h"
 #include "generated_ground.h"
 #include "h_tracked.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "bench_allocations.h"
 #include "chassis.h"
 #include "generated_ground.h"
 #include "wheeled_chassis.h"

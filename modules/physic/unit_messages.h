@@ -1,21 +1,14 @@
-// The answers that the soldier and the vehicles give alike to the scheduler's priority query and
-// to the editor's placement messages, whatever members each keeps its priority and placement in.
+// The answers that the soldier and the vehicles give alike to the editor's placement messages,
+// whatever members each keeps its placement in (the scheduler's priority query is answered by
+// answer_priority of i_physprior.h, as the physics services answer it).
 #pragma once
 
 #include <cstdint>
 
+#include "i_physprior.h"  // answer_priority, shared with the physics services
 #include "t_math.h"
 #include "t_msg.h"
 #include "t_unit_records.h"
-
-// MSG_GET_PRIORITY: the unit's priority into the record's first word. 1, writing nothing, when
-// the record is absent or too short to carry a word.
-inline int32_t answer_priority(t_msg* msg, int32_t priority) {
-  t_msg_data* data = AsData(msg, 1);
-  if (!data) return 1;
-  data->word[0] = static_cast<uintptr_t>(static_cast<uint32_t>(priority));
-  return 0;
-}
 
 // MSG_GET_EDIT: the unit's heading (radians about y) and position (metres) into the placement
 // record. 1, writing nothing, when the record is not a placement record.
