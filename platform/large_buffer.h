@@ -120,12 +120,13 @@ void small_free(void* p, size_t bytes) noexcept;
 // large world holds one or more of per object.
 template <class T>
 struct t_small_allocator {
-  static_assert(alignof(T) <= 16, "small blocks are 16-byte aligned");
   using value_type = T;
   t_small_allocator() = default;
   template <class U>
   t_small_allocator(const t_small_allocator<U>&) {}
   T* allocate(size_t n) {
+    // Checked here, where T is complete (a tree's node type may not be where the tree is named).
+    static_assert(alignof(T) <= 16, "small blocks are 16-byte aligned");
     if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
     return static_cast<T*>(small_alloc(n * sizeof(T)));
   }
