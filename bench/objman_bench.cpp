@@ -2,62 +2,28 @@
 // and removing many objects; saving and loading a program cache of many small objects.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core_result.h"
 #include "h_objman.h"
+#include "world_scale_bench.h"
 
 namespace {
 
 constexpr int kObjects = 100000;
 
-// The folder the test module is loaded from, and a scratch folder that is the current folder
-// (object managers write build.txt there).
+using bench::ObjectName;
+using bench::Scratch;
+
 const std::string& BinFolder() {
   static const std::string bin = CORE_TEST_BIN_DIR;
   return bin;
 }
 
-// main removes the scratch folder once the benchmarks have run.
-std::string g_scratch;
-
-const std::string& Scratch() {
-  if (g_scratch.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "objbenchXXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    std::filesystem::current_path(pattern);
-    g_scratch = pattern;
-  }
-  return g_scratch;
-}
-
-std::string Name(int i) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "i_test:o%06d", i);
-  return buf;
-}
-
 // ---- dispatch ---------------------------------------------------------------------------------
-
-class h_ticker : public h_object {
- public:
-  explicit h_ticker(i_objman* owner) : h_object(owner, "i_ticker:t", 0) {
-    static const t_handler_entry table[] = {{MSG_TICK, Handler(&h_ticker::OnTick), 0}};
-    AddHandlers(table, std::size(table));
-  }
-  int32_t OnTick(t_msg*) {
-    ++m_ticks;
-    return 0;
-  }
-  int64_t m_ticks = 0;
-};
 
 // The plain virtual call: an indirect call that the compiler cannot resolve or inline, as a
 // message to an object of a module is.
@@ -81,7 +47,7 @@ struct t_tick_other : t_tick_base {
 void BM_MessageOneHandler(benchmark::State& state) {
   Scratch();
   h_objman man("", "");
-  h_ticker ticker(&man);
+  bench::h_ticker ticker(&man, "i_ticker:t");
   h_object* target = &ticker;
   benchmark::DoNotOptimize(target);
   t_msg_data tick = t_msg_data::Float(0.02f);
@@ -107,7 +73,7 @@ void BM_CreateFindRemove(benchmark::State& state) {
   Scratch();
   h_objman man("", BinFolder());
   std::vector<std::string> names;
-  for (int i = 0; i < kObjects; ++i) names.push_back(Name(i));
+  for (int i = 0; i < kObjects; ++i) names.push_back(ObjectName(i));
   std::vector<h_object*> objects(kObjects);
   using clock = std::chrono::steady_clock;
   double create_s = 0, find_s = 0, remove_s = 0;
@@ -140,18 +106,10 @@ BENCHMARK(BM_CreateFindRemove)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5
 
 // ---- program caches -------------------------------------------------------------------------------
 
-// A world of small objects: each with one link name, a dword and a short string.
-void FillWorld(h_objman& man) {
-  for (int i = 0; i < kObjects; ++i) {
-    t_msg_create c(Name(i), nullptr, nullptr, 1);
-    man.Message(MSG_CREATE, &c);
-  }
-}
-
 void BM_SaveCache(benchmark::State& state) {
   Scratch();
   h_objman man("", BinFolder());
-  FillWorld(man);
+  bench::FillWorld(man, kObjects);
   for (auto _ : state) {
     if (man.SaveCache("bench.ca", nullptr, nullptr) != 0) state.SkipWithError("save failed");
   }
@@ -165,12 +123,7 @@ BENCHMARK(BM_SaveCache)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 void BM_SaveCacheWithOwnerGroups(benchmark::State& state) {
   Scratch();
   h_objman man("", BinFolder());
-  for (int i = 0; i < kObjects; i += 2) {
-    t_msg_create owner(Name(i), nullptr, nullptr, 1);
-    man.Message(MSG_CREATE, &owner);
-    t_msg_create part(Name(i + 1), owner.created, nullptr, 1);
-    man.Message(MSG_CREATE, &part);
-  }
+  bench::FillWorldWithOwnerGroups(man, kObjects);
   for (auto _ : state) {
     if (man.SaveCache("owners.ca", nullptr, nullptr) != 0) state.SkipWithError("save failed");
   }
@@ -183,8 +136,8 @@ void BM_LoadCache(benchmark::State& state) {
   Scratch();
   {
     h_objman maker("", BinFolder());
-    FillWorld(maker);
-    if (maker.SaveCache("load.ca", "i_test:o000000", nullptr) != 0) state.SkipWithError("save failed");
+    bench::FillWorld(maker, kObjects);
+    if (maker.SaveCache("load.ca", ObjectName(0).c_str(), nullptr) != 0) state.SkipWithError("save failed");
   }
   for (auto _ : state) {
     state.PauseTiming();
@@ -211,10 +164,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!g_scratch.empty()) {
-    std::error_code ec;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-    std::filesystem::remove_all(g_scratch, ec);
-  }
   return 0;
 }

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,34 +20,14 @@
 #include "kernel.h"
 #include "t_bin_writer.h"
 #include "world_groups.h"
+#include "world_scale_bench.h"
 
 namespace {
 
 using t_clock = std::chrono::steady_clock;
-
-// The scratch folder: the current folder while the benchmarks run (object managers write
-// build.txt there); main removes it.
-std::string g_scratch;
-
-void EnterScratch() {
-  if (!g_scratch.empty()) return;
-  std::string pattern = (std::filesystem::temp_directory_path() / "worldbenchXXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  g_scratch = pattern;
-  std::filesystem::current_path(g_scratch);
-}
-
-std::string Name(int i) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "i_test:o%07d", i);
-  return buf;
-}
-
-h_object* Create(h_objman& man, const std::string& spec, h_object* owner) {
-  t_msg_create c(spec, owner, nullptr, 1);
-  man.Message(MSG_CREATE, &c);
-  return c.created;
-}
+using bench::CreateObject;
+using bench::ObjectName;
+using bench::Scratch;
 
 double Seconds(t_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -65,12 +44,12 @@ double CpuSeconds() {
 // A world of n objects, half of them created on behalf of the other half (as many owner groups
 // as owners), deleted with its manager.
 void BM_TeardownWithOwnerGroups(benchmark::State& state) {
-  EnterScratch();
+  Scratch();
   const int n = static_cast<int>(state.range(0));
   double total = 0, cpu = 0;
   for (auto _ : state) {
     auto* man = new h_objman("", CORE_TEST_BIN_DIR);
-    for (int i = 0; i < n; i += 2) Create(*man, Name(i + 1), Create(*man, Name(i), nullptr));
+    bench::FillWorldWithOwnerGroups(*man, n);
     const auto t0 = t_clock::now();
     const double c0 = CpuSeconds();
     delete man;
@@ -92,25 +71,12 @@ BENCHMARK(BM_TeardownWithOwnerGroups)
 
 // ---- scheduler pass ----------------------------------------------------------------------------
 
-class h_ticker : public h_object {
- public:
-  h_ticker(i_objman* owner, std::string name) : h_object(owner, std::move(name), 0) {
-    static const t_handler_entry table[] = {{MSG_TICK, Handler(&h_ticker::OnTick), 0}};
-    AddHandlers(table, std::size(table));
-  }
-  int32_t OnTick(t_msg*) {
-    ++m_ticks;
-    return 0;
-  }
-  int64_t m_ticks = 0;
-};
-
 // n tickers in the world and in the group "tick"; their order in the plain loop is the
 // manager's.
 std::vector<h_object*> Tickers(h_objman& man, int n) {
   std::vector<h_object*> out;
   for (int i = 0; i < n; ++i) {
-    auto* t = new h_ticker(&man, "i_ticker:t" + std::to_string(i));
+    auto* t = new bench::h_ticker(&man, "i_ticker:t" + std::to_string(i));
     man.AddToGroup(t, nullptr);
     man.AddToGroup(t, "tick");
   }
@@ -126,7 +92,7 @@ void SetPerObject(benchmark::State& state, int n) {
 
 // A scheduler's pass: the kept member list, ticking each member.
 void BM_SchedulerPass(benchmark::State& state) {
-  EnterScratch();
+  Scratch();
   const int n = static_cast<int>(state.range(0));
   h_objman man("", "");
   Tickers(man, n);
@@ -140,7 +106,7 @@ BENCHMARK(BM_SchedulerPass)->Arg(1000)->Arg(10000);
 
 // The same pass ordered by priority, as the physics scheduler keeps it.
 void BM_SchedulerPassByPriority(benchmark::State& state) {
-  EnterScratch();
+  Scratch();
   const int n = static_cast<int>(state.range(0));
   h_objman man("", "");
   Tickers(man, n);
@@ -154,7 +120,7 @@ BENCHMARK(BM_SchedulerPassByPriority)->Arg(10000);
 
 // The plain loop over the same objects.
 void BM_PlainLoop(benchmark::State& state) {
-  EnterScratch();
+  Scratch();
   const int n = static_cast<int>(state.range(0));
   h_objman man("", "");
   const std::vector<h_object*> objects = Tickers(man, n);
@@ -167,14 +133,14 @@ BENCHMARK(BM_PlainLoop)->Arg(1000)->Arg(10000);
 // ---- FindObject ---------------------------------------------------------------------------------
 
 void BM_FindObjectShuffled(benchmark::State& state) {
-  EnterScratch();
+  Scratch();
   const int n = static_cast<int>(state.range(0));
   h_objman man("", CORE_TEST_BIN_DIR);
   std::vector<std::string> names;
   names.reserve(n);
   for (int i = 0; i < n; ++i) {
-    names.push_back(Name(i));
-    Create(man, names.back(), nullptr);
+    names.push_back(ObjectName(i));
+    CreateObject(man, names.back());
   }
   std::shuffle(names.begin(), names.end(), std::mt19937(12345));
   size_t next = 0;
@@ -196,7 +162,7 @@ constexpr const char* kChildFlag = "--load-child";
 // A cache of i_test objects, each linked to another in shuffled order, written byte by byte as
 // the class saves itself: the link names, then a dword and a short string.
 std::string WriteCache() {
-  const std::string file = g_scratch + "/cold.ca";
+  const std::string file = Scratch() + "/cold.ca";
   std::vector<int> peer(kCacheObjects);
   for (int i = 0; i < kCacheObjects; ++i) peer[i] = i;
   std::shuffle(peer.begin(), peer.end(), std::mt19937(777));
@@ -204,13 +170,13 @@ std::string WriteCache() {
   out.write_u32(CACHE_MAGIC);
   out.write_u32(CACHE_VERSION);
   out.write_u32(kCacheObjects);
-  out.write_string(Name(0));
+  out.write_string(ObjectName(0));
   for (int i = 0; i < kCacheObjects; ++i) {
-    out.write_string(Name(i));
+    out.write_string(ObjectName(i));
     out.write_u32(0);
     t_bin_writer data;
     data.write_u32(1);
-    data.write_string(Name(peer[i]));
+    data.write_string(ObjectName(peer[i]));
     data.write_u32(static_cast<uint32_t>(i));
     data.write_string("text");
     out.write_u32(static_cast<uint32_t>(data.view().size()));
@@ -242,7 +208,7 @@ int LoadChild(const char* file) {
   const double s = Seconds(t_clock::now() - t0);
   const double cpu = CpuSeconds() - c0;
   h_object* any = nullptr;
-  man->FindObject(Name(kCacheObjects / 2), &any);
+  man->FindObject(ObjectName(kCacheObjects / 2), &any);
   if (r != core::RES_OK || !any || !any->LinksResolved()) return 1;
   std::printf("%.9f %.0f %.9f\n", s, ResidentBytes() - before, cpu);
   std::fflush(stdout);
@@ -282,7 +248,7 @@ double LoadInFreshProcess(const std::string& file, double* bytes, double* cpu) {
 }
 
 void BM_ColdLoadAndLink(benchmark::State& state) {
-  EnterScratch();
+  Scratch();
   const std::string file = WriteCache();
   double bytes = 0, cpu = 0, cpu_total = 0;
   for (auto _ : state) {
@@ -309,10 +275,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!g_scratch.empty()) {
-    std::error_code ec;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-    std::filesystem::remove_all(g_scratch, ec);
-  }
   return 0;
 }

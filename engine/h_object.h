@@ -3,12 +3,15 @@
 // Objects are only reached from the host's thread; the dispatcher takes no lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "large_buffer.h"
 #include "messages.h"
 #include "t_msg.h"
 
@@ -58,12 +61,28 @@ t_link Link(const std::string& target, T** member, uint32_t flags = 0) {
   return t_link{target, member, &AssignLink<T>, flags};
 }
 
+// The links of an object, from the small-block pool like the object itself.
+using t_links = std::vector<t_link, plat::t_small_allocator<t_link>>;
+
 class h_object : public i_object {
  public:
   h_object(i_objman* owner, std::string name, uint32_t flags);
   ~h_object() override;
   h_object(const h_object&) = delete;
   h_object& operator=(const h_object&) = delete;
+
+  // Objects are made in the small-block pool of the module library whose code makes them (and
+  // whose code, through the virtual destructor, gives them back): a world of many objects is then
+  // a few huge pages rather than a page fault every few objects. A class aligned beyond 16 bytes
+  // comes from the heap.
+  static void* operator new(size_t bytes) { return plat::small_alloc(bytes); }
+  static void operator delete(void* p, size_t bytes) noexcept { plat::small_free(p, bytes); }
+  static void* operator new(size_t bytes, std::align_val_t align) { return ::operator new(bytes, align); }
+  static void operator delete(void* p, size_t, std::align_val_t align) noexcept { ::operator delete(p, align); }
+  // Made without throwing, an object comes from the heap: its constructor failing gives it back
+  // there without its size; deleted later, the pool sees it is not one of its own.
+  static void* operator new(size_t bytes, const std::nothrow_t& tag) noexcept { return ::operator new(bytes, tag); }
+  static void operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
 
   // Dispatches a message: MSG_DELETE destroys the object; otherwise the chain of the id runs in
   // order until a handler returns 4. 3 when no handler is registered for the id.
@@ -86,8 +105,8 @@ class h_object : public i_object {
   uint32_t GetMode() const { return m_mode; }
   int32_t GetActivation() const { return m_activation; }
   bool LinksResolved() const { return m_links_resolved != 0; }
-  const std::vector<t_link>& GetLinks() const { return m_links; }
-  std::vector<t_link>& GetLinks() { return m_links; }
+  const t_links& GetLinks() const { return m_links; }
+  t_links& GetLinks() { return m_links; }
 
  protected:
   // The saved fields of the class (see t_field_list.h): a class with saved data overrides it;
@@ -120,7 +139,7 @@ class h_object : public i_object {
 
   uint8_t m_links_resolved = 0;
   std::shared_ptr<const t_chain> m_handlers;
-  std::vector<t_link> m_links;
+  t_links m_links;
   std::string m_name;
   uint32_t m_flags;
 };

@@ -146,20 +146,20 @@ h_objman::~h_objman() {
 
 h_objman::t_group* h_objman::FindGroup(std::string_view name) {
   if (name == GROUP_ALL) return m_all;
-  const t_groups::iterator* at = m_group_index.find(name);
-  return at ? &(*at)->second : nullptr;
+  const auto* slot = m_group_index.lookup(name);
+  return slot ? slot->value : nullptr;
 }
 
 h_object* h_objman::MemberOf(const t_group* g, std::string_view name) {
   if (!g) return nullptr;
-  const t_members::iterator* at = g->index.find(name);
-  return at ? (*at)->second.object : nullptr;
+  const auto* slot = g->index.lookup(name);
+  return slot ? slot->value : nullptr;
 }
 
 std::vector<h_objman::t_slot>* h_objman::GroupsOf(h_object* object, bool make) {
   if (m_all) {
-    const t_members::iterator* at = m_all->index.find(object->GetName());
-    if (at && (*at)->second.object == object) return &(*at)->second.groups;
+    const auto* slot = m_all->index.lookup(object->GetName());
+    if (slot && slot->value == object) return &slot->at->second.groups;
   }
   if (make) return &m_outside[object];
   auto it = m_outside.find(object);
@@ -169,7 +169,7 @@ std::vector<h_objman::t_slot>* h_objman::GroupsOf(h_object* object, bool make) {
 bool h_objman::Join(t_group& g, h_object* object) {
   auto [at, inserted] = g.members.try_emplace(object->GetName(), t_entry{object, {}});
   if (!inserted) return false;
-  g.index.insert(at);
+  g.index.insert(at, object);
   Touch(g);
   if (&g != m_all) {
     GroupsOf(object, true)->push_back(t_slot{&g, at});
@@ -220,16 +220,25 @@ int32_t h_objman::AddToGroup(h_object* object, const char* group) {
   t_group* g = FindGroup(gname);
   if (!g) {
     auto [it, inserted] = m_groups.emplace(std::string(gname), t_group{});
-    m_group_index.insert(it);
+    m_group_index.insert(it, &it->second);
     it->second.name = it->first;
     g = &it->second;
-    if (gname == GROUP_ALL) m_all = g;
+    if (gname == GROUP_ALL) {
+      m_all = g;
+      g->index.reserve(m_all_reserve);
+    }
     Touch(*g);
   }
   return Join(*g, object) ? core::RES_OK : core::RES_UNAVAILABLE;
 }
 
 int32_t h_objman::FindObject(std::string_view spec, h_object** out) {
+  // The common case first: a full name without a group list is looked up in "all" as it stands.
+  if (spec.find(',') == std::string_view::npos && spec.find(':') != std::string_view::npos) {
+    h_object* member = MemberOf(m_all, spec);
+    if (out) *out = member;
+    return member ? 0 : 1;
+  }
   t_composed name(spec);
   bool found = ForEachGroup(spec, [&](std::string_view gname) {
     if (out) *out = nullptr;
@@ -247,10 +256,10 @@ int32_t h_objman::RemoveObject(h_object* object, const char* group) {
     t_group* g = FindGroup(gname);
     if (!g) throw core::RES_UNAVAILABLE;
     const std::string& name = object->GetName();
-    const t_members::iterator* m = g->index.find(name);
-    if (!m || (*m)->second.object != object) throw core::RES_FAIL;
+    const auto* m = g->index.lookup(name);
+    if (!m || m->value != object) throw core::RES_FAIL;
     if (g != m_all) {
-      Leave(*g, t_members::iterator(*m));
+      Leave(*g, m->at);
       return core::RES_OK;
     }
     // An object already on its way out (a cycle of owner groups) is not removed twice.
@@ -271,9 +280,9 @@ int32_t h_objman::RemoveObject(h_object* object, const char* group) {
       }
     }
     // Out of every group it is in, "all" last: only those are visited.
-    const t_members::iterator* in_all = m_all ? m_all->index.find(name) : nullptr;
-    if (in_all && (*in_all)->second.object == object) {
-      const t_members::iterator entry = *in_all;
+    const auto* in_all = m_all ? m_all->index.lookup(name) : nullptr;
+    if (in_all && in_all->value == object) {
+      const t_members::iterator entry = in_all->at;
       for (const t_slot& s : entry->second.groups) {
         s.group->index.erase(s.at->first);
         s.group->members.erase(s.at);
@@ -304,8 +313,8 @@ int32_t h_objman::Broadcast(int32_t id, t_msg* msg, const char* group) {
       // A failed removal changed nothing: the object is still there.
       if (RemoveObject(object, nullptr) != core::RES_OK) {
         if ((g = FindGroup(gname))) {
-          const t_members::iterator* at = g->index.find(object->GetName());
-          if (at && (*at)->second.object == object) Leave(*g, t_members::iterator(*at));
+          const auto* at = g->index.lookup(object->GetName());
+          if (at && at->value == object) Leave(*g, at->at);
         }
       }
     }
@@ -504,7 +513,7 @@ void h_objman::ListLinks(h_object* object, t_strings& out, bool critical_only) {
 }
 
 void h_objman::SetLinks(const t_strings& instances, const t_strings& interfaces, h_object* object) {
-  std::vector<t_link>& links = object->GetLinks();
+  t_links& links = object->GetLinks();
   if (links.size() != instances.size()) throw core::RES_FAIL;
   for (size_t i = 0; i < links.size(); ++i) {
     if (i >= interfaces.size() || InterfacePart(links[i].target) != interfaces[i]) throw core::RES_FAIL;

@@ -95,7 +95,9 @@ class h_objman final : public i_objman {
     h_object* object;
     std::vector<t_slot> groups;
   };
-  using t_members = std::map<std::string, t_entry, std::less<>>;
+  // The nodes come from the small-block pool: one per object and group it is in.
+  using t_members =
+      std::map<std::string, t_entry, std::less<>, plat::t_small_allocator<std::pair<const std::string, t_entry>>>;
 
   // Where an object stands in one group.
   struct t_slot {
@@ -106,7 +108,7 @@ class h_objman final : public i_objman {
   // A group: its members in name order, and an index by full name beside them.
   struct t_group {
     t_members members;
-    t_name_index<t_members::iterator> index;
+    t_name_index<t_members::iterator, h_object*> index;
     std::string name;
     uint64_t stamp = 0;  // the manager's change count at the group's last change
   };
@@ -139,8 +141,9 @@ class h_objman final : public i_objman {
   using t_groups = std::map<std::string, t_group, std::less<>>;
   t_groups m_groups;
   // The groups by name, beside their order (removing an owner looks up the group named after it).
-  t_name_index<t_groups::iterator> m_group_index;
+  t_name_index<t_groups::iterator, t_group*> m_group_index;
   t_group* m_all = nullptr;  // the group "all", when it exists
+  size_t m_all_reserve = 0;  // while a cache loads: the room "all" is made with when it is created
   // The groups of objects that are in groups but not in "all".
   std::unordered_map<h_object*, std::vector<t_slot>> m_outside;
   uint64_t m_changes = 0;

@@ -1,6 +1,7 @@
 // The object manager's program caches: saving a group's objects as records and creating a
 // world from them again. A cache is untrusted input; the first reason it is refused goes to the
 // diagnostics sink.
+#include <algorithm>
 #include <unordered_map>
 
 #include "core_result.h"
@@ -13,6 +14,8 @@ namespace {
 
 // A program cache larger than this is refused before it is read.
 constexpr size_t MAX_CACHE_BYTES = size_t{1} << 30;
+// The most objects that a cache's header makes room for in advance: past them, "all" grows.
+constexpr size_t MAX_RESERVED_OBJECTS = size_t{1} << 20;
 
 }  // namespace
 
@@ -77,14 +80,14 @@ int32_t h_objman::LoadCache(const std::string& file, std::string* run_spec, bool
 
 int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) {
   if (file.empty()) throw core::RES_UNAVAILABLE;
-  std::string bytes;
-  if (!plat::read_file(file, bytes, MAX_CACHE_BYTES)) throw core::RES_UNAVAILABLE;
+  plat::t_large_bytes bytes;
+  if (!plat::read_file_large(file, bytes, MAX_CACHE_BYTES)) throw core::RES_UNAVAILABLE;
   // The first reason a cache is refused goes to the diagnostics sink.
   auto refuse = [&](const std::string& reason) {
     Log("cache " + file + ": " + reason, this, 0);
     throw core::RES_FAIL;
   };
-  t_bin_reader in(bytes);
+  t_bin_reader in(bytes.data(), bytes.size());
   t_cache_header header{};
   in.read_u32(header.magic, "header");
   in.read_u32(header.version, "header");
@@ -98,6 +101,18 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
   std::string spec_of_run;
   if (!in.read_string(spec_of_run, t_bin_reader::NO_LIMIT, "run spec")) refuse(in.error());
   if (run_spec) *run_spec = spec_of_run;
+
+  // Room in "all" for every record the file can hold (each takes at least 12 bytes), within a
+  // bound, so that the index is laid out once rather than grown through every size.
+  const size_t expected = std::min<size_t>({header.count, in.remaining() / 12, MAX_RESERVED_OBJECTS});
+  if (m_all)
+    m_all->index.reserve(m_all->index.size() + expected);
+  else
+    m_all_reserve = expected;
+  struct t_reserve_reset {
+    size_t& reserve;
+    ~t_reserve_reset() { reserve = 0; }
+  } reset{m_all_reserve};
 
   for (uint32_t i = 0; i < header.count; ++i) {
     // Said only when the record is refused or skipped: a record read well costs no text.

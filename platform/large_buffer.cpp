@@ -1,10 +1,19 @@
 #include "large_buffer.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+
+#include "kernel.h"
 
 namespace plat {
 
@@ -48,6 +57,165 @@ void large_free(void* p, size_t bytes) noexcept {
     return;
   }
   ::munmap(p, RoundUp(bytes, HUGE_PAGE_BYTES));
+}
+
+void t_small_pool::release_if_unused() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_live != 0) return;
+  for (const t_chunk& c : m_chunks) large_free(c.base, c.bytes);
+  m_chunks.clear();
+  for (t_free_block*& f : m_free) f = nullptr;
+  m_next = m_end = nullptr;
+}
+
+void* t_small_pool::alloc(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  if (bytes > MAX_BYTES) return ::operator new(bytes);
+  const size_t cls = (bytes - 1) / CLASS_BYTES;
+  const size_t size = (cls + 1) * CLASS_BYTES;
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (t_free_block* b = m_free[cls]) {
+    m_free[cls] = b->next;
+    ++m_live;
+    return b;
+  }
+  if (static_cast<size_t>(m_end - m_next) < size) {
+    // The rest of the old chunk goes to the free lists of the classes it fits, largest first.
+    while (static_cast<size_t>(m_end - m_next) >= CLASS_BYTES) {
+      const size_t rest = std::min(static_cast<size_t>(m_end - m_next), MAX_BYTES);
+      const size_t c = rest / CLASS_BYTES - 1;
+      auto* b = reinterpret_cast<t_free_block*>(m_next);
+      b->next = m_free[c];
+      m_free[c] = b;
+      m_next += (c + 1) * CLASS_BYTES;
+    }
+    // Chunks double from 64 KiB up to one huge page; from then on each is a huge page.
+    const size_t chunk = m_chunks.empty() ? size_t{64} << 10 : std::min(m_chunks.back().bytes * 2, HUGE_PAGE_BYTES);
+    m_chunks.reserve(m_chunks.size() + 1);
+    void* base = large_alloc(chunk);
+    const auto at = std::upper_bound(m_chunks.begin(), m_chunks.end(), base,
+                                     [](const void* b, const t_chunk& c) { return std::less<>{}(b, c.base); });
+    m_chunks.insert(at, t_chunk{base, chunk});
+    m_next = static_cast<char*>(base);
+    m_end = m_next + chunk;
+  }
+  void* p = m_next;
+  m_next += size;
+  ++m_live;
+  return p;
+}
+
+void t_small_pool::free(void* p, size_t bytes) noexcept {
+  if (!p) return;
+  if (bytes == 0) bytes = 1;
+  if (bytes > MAX_BYTES) {
+    ::operator delete(p);
+    return;
+  }
+  const size_t cls = (bytes - 1) / CLASS_BYTES;
+  std::unique_lock<std::mutex> guard(m_lock);
+  if (!Owns(p)) {
+    guard.unlock();
+    ::operator delete(p);
+    return;
+  }
+  auto* b = static_cast<t_free_block*>(p);
+  b->next = m_free[cls];
+  m_free[cls] = b;
+  --m_live;
+}
+
+bool t_small_pool::Owns(const void* p) const {
+  const auto at = std::upper_bound(m_chunks.begin(), m_chunks.end(), p,
+                                   [](const void* b, const t_chunk& c) { return std::less<>{}(b, c.base); });
+  if (at == m_chunks.begin()) return false;
+  const t_chunk& c = *(at - 1);
+  return std::less<>{}(p, static_cast<const char*>(c.base) + c.bytes);
+}
+
+size_t t_small_pool::live() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_live;
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Never destroyed, since a block may come back during the destruction of other statics; the
+// chunks are given back at exit, or when a module library is unloaded, if none is in use then.
+t_small_pool& ProcessPool() {
+  static t_small_pool* pool = new t_small_pool;
+  return *pool;
+}
+
+struct t_pool_release {
+  ~t_pool_release() {
+    if (kPooled) ProcessPool().release_if_unused();
+  }
+} g_pool_release;
+
+}  // namespace
+
+void* small_alloc(size_t bytes) {
+  if constexpr (!kPooled) return ::operator new(bytes ? bytes : 1);
+  return ProcessPool().alloc(bytes);
+}
+
+void small_free(void* p, size_t bytes) noexcept {
+  if (!p) return;
+  if constexpr (!kPooled) {
+    ::operator delete(p);
+    return;
+  }
+  ProcessPool().free(p, bytes);
+}
+
+bool read_file_large(const std::string& path, t_large_bytes& out, size_t max_size) {
+  out.clear();
+  // Opened without waiting, so a pipe at the path cannot hold the caller; refused below.
+  const int fd = ::open(native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_size;
+  if (ok) {
+    // The size known now, plus one byte to see the end; a file that grows meanwhile is read on
+    // in larger pieces up to the cap.
+    size_t used = 0;
+    out.resize(static_cast<size_t>(st.st_size) + 1);
+    for (;;) {
+      if (used == out.size()) {
+        if (out.size() > max_size) {
+          ok = false;
+          break;
+        }
+        out.resize(std::min(out.size() * 2, max_size + 1));
+      }
+      const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      used += static_cast<size_t>(n);
+    }
+    if (ok && used > max_size) ok = false;
+    out.resize(used);
+  }
+  ::close(fd);
+  if (!ok) out.clear();
+  return ok;
 }
 
 bool large_buffers_use_huge_pages() { return g_huge_granted.load(std::memory_order_relaxed); }

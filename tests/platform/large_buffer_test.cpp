@@ -1,11 +1,17 @@
-// Large buffers: their own huge-page-aligned mappings from a megabyte up, the heap below it.
+// Large buffers: their own huge-page-aligned mappings from a megabyte up, the heap below it;
+// the pool of small blocks packed in such buffers; whole files read into one.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "large_buffer.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -51,6 +57,109 @@ TEST(LargeBufferTest, VectorsGrowAcrossTheHeapAndMappingsKeepingTheirValues) {
   EXPECT_EQ(v[9], 7u);
   std::vector<uint16_t, plat::t_large_allocator<uint16_t>> zeros(plat::LARGE_BUFFER_MIN_BYTES, 0);
   for (size_t i = 0; i < zeros.size(); i += 4093) ASSERT_EQ(zeros[i], 0);
+}
+
+// Blocks of every size class, the largest pooled one and heap sizes around it, taken and given
+// back in random order across many chunks: no two live blocks overlap, each keeps what was
+// written into it, freed blocks are handed out again, and the count of live blocks follows.
+TEST(SmallPoolTest, LiveBlocksNeverOverlapAndKeepTheirBytesThroughReuse) {
+  plat::t_small_pool pool;
+  const size_t sizes[] = {0, 1, 15, 16, 17, 100, 200, 513, plat::t_small_pool::MAX_BYTES,
+                          plat::t_small_pool::MAX_BYTES + 1, 5000};
+  struct t_block {
+    size_t bytes;
+    uint8_t mark;
+  };
+  std::map<uint8_t*, t_block> live;
+  std::mt19937 random(11);
+  auto take = [&](size_t bytes, uint8_t mark) {
+    auto* p = static_cast<uint8_t*>(pool.alloc(bytes));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << bytes;
+    std::memset(p, mark, bytes);
+    live[p] = t_block{bytes, mark};
+  };
+  auto give = [&](std::map<uint8_t*, t_block>::iterator it) {
+    for (size_t i = 0; i < it->second.bytes; ++i) ASSERT_EQ(it->first[i], it->second.mark) << it->second.bytes;
+    pool.free(it->first, it->second.bytes);
+    live.erase(it);
+  };
+  for (int step = 0; step < 20000; ++step) {
+    if (live.empty() || random() % 3 != 0) {
+      take(sizes[random() % std::size(sizes)], static_cast<uint8_t>(step));
+    } else {
+      auto it = live.begin();
+      std::advance(it, random() % live.size());
+      give(it);
+    }
+  }
+  uint8_t* end = nullptr;
+  for (const auto& [p, b] : live) {
+    ASSERT_GE(p, end) << "blocks overlap";
+    end = p + b.bytes;
+  }
+  size_t pooled = 0;
+  for (const auto& [p, b] : live) pooled += b.bytes <= plat::t_small_pool::MAX_BYTES;
+  EXPECT_EQ(pool.live(), pooled);
+  while (!live.empty()) give(live.begin());
+  EXPECT_EQ(pool.live(), 0u);
+  // A block given back is the next one of its class.
+  void* a = pool.alloc(48);
+  pool.free(a, 48);
+  EXPECT_EQ(pool.alloc(40), a);
+  pool.free(a, 40);
+}
+
+// A block of the heap handed to the pool goes back to the heap (the sanitizers would report a
+// block freed into the wrong place), and chunks are given back only when nothing is in use.
+TEST(SmallPoolTest, HeapBlocksGoBackToTheHeapAndChunksOnlyWhenUnused) {
+  plat::t_small_pool pool;
+  void* heap = ::operator new(64);
+  void* pooled = pool.alloc(64);
+  pool.free(heap, 64);
+  pool.release_if_unused();  // one block in use: the chunk stays
+  std::memset(pooled, 1, 64);
+  pool.free(pooled, 64);
+  pool.release_if_unused();
+  void* again = pool.alloc(64);  // from a new chunk
+  ASSERT_NE(again, nullptr);
+  std::memset(again, 2, 64);
+  pool.free(again, 64);
+  void* through = plat::small_alloc(24);
+  plat::small_free(through, 24);
+  plat::small_free(::operator new(24), 24);
+}
+
+TEST(ReadFileLargeTest, ReadsWholeFilesWithinTheCapAndRefusesTheRest) {
+  const std::string dir = test_support::make_temp_dir("readlarge");
+  struct t_case {
+    size_t bytes;
+    size_t cap;
+    bool ok;
+  };
+  const t_case cases[] = {{0, 10, true}, {1, 1, true}, {70000, 70000, true}, {70001, 70000, false},
+                          {3 << 20, 4 << 20, true}};
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string path = dir + "/f" + std::to_string(c.bytes);
+    std::string content(c.bytes, '\0');
+    for (size_t i = 0; i < c.bytes; ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
+    std::fclose(f);
+    plat::t_large_bytes out;
+    ASSERT_EQ(plat::read_file_large(path, out, c.cap), c.ok);
+    if (c.ok) {
+      ASSERT_EQ(out.size(), content.size());
+      EXPECT_EQ(std::memcmp(out.data(), content.data(), content.size()), 0);
+    } else {
+      EXPECT_TRUE(out.empty());
+    }
+  }
+  plat::t_large_bytes out;
+  EXPECT_FALSE(plat::read_file_large(dir + "/missing", out, 100));
+  EXPECT_FALSE(plat::read_file_large(dir, out, 100));  // a folder
 }
 
 }  // namespace
