@@ -217,8 +217,7 @@ class h_coldet final : public i_coldet {
   }
 
   int32_t OnLink(t_msg*) {
-    if (m_physprior) m_physprior->add_group(&m_physics_group);
-    if (m_owner) m_owner->AddToGroup(this, m_physics_group.c_str());
+    join_physics_group(this, m_physprior, m_physics_group);
     set_object_group(nullptr);
     const std::string& name = GetName();
     if (m_random) m_stream = m_random->open_stream(&name, 1);

@@ -232,8 +232,7 @@ int32_t h_human::OnTick(t_msg* msg) {
 
 int32_t h_human::OnLink(t_msg*) {
   static const std::string group;  // the soldier's physics group: an empty name
-  if (m_physprior) m_physprior->add_group(&group);
-  if (m_owner) m_owner->AddToGroup(this, group.c_str());
+  join_physics_group(this, m_physprior, group);
   m_body.landman = m_landman;
   m_body.matman = m_matman;
   m_body.position = m_position;
