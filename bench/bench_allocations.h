@@ -9,12 +9,28 @@
 #include <cstdlib>
 #include <new>
 
+#include <benchmark/benchmark.h>
+
 namespace bench {
 
 inline std::atomic<int64_t> g_allocations{0};
 
 // The number of allocations the program has made so far.
 inline int64_t Allocations() { return g_allocations.load(std::memory_order_relaxed); }
+
+// Runs step once per iteration of the benchmark's loop and answers the allocations the steps
+// made, per step (0 when the loop ran none).
+template <class F>
+double AllocationsPerStep(benchmark::State& state, F&& step) {
+  int64_t steps = 0, allocations = 0;
+  for (auto _ : state) {
+    const int64_t before = Allocations();
+    step();
+    allocations += Allocations() - before;
+    ++steps;
+  }
+  return steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+}
 
 }  // namespace bench
 

@@ -152,16 +152,12 @@ void BM_TwoHundredSoldiersTick(benchmark::State& state) {
     state.SkipWithError("the soldier is not created");
     return;
   }
-  int64_t ticks = 0, allocations = 0;
-  for (auto _ : state) {
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+  const double allocations = bench::AllocationsPerStep(state, [&] {
     for (h_human* s : soldiers) s->tick(kDt);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    ++ticks;
     benchmark::DoNotOptimize(soldiers[0]->m_body.position);
-  }
+  });
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.counters["allocs_per_tick"] = ticks ? static_cast<double>(allocations) / static_cast<double>(ticks) : 0.0;
+  state.counters["allocs_per_tick"] = allocations;
   std::vector<t_vec3> velocities;
   int walking = 0;
   for (h_human* s : soldiers) {
@@ -199,16 +195,12 @@ void BM_TwoHundredBareBodiesStep(benchmark::State& state) {
     return;
   }
   std::vector<std::unique_ptr<h_infantry_body>> bodies = BareBodies();
-  int64_t steps = 0, allocations = 0;
-  for (auto _ : state) {
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+  const double allocations = bench::AllocationsPerStep(state, [&] {
     for (auto& b : bodies) b->step(kDt, 1);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    ++steps;
     benchmark::DoNotOptimize(bodies[0]->position);
-  }
+  });
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.counters["allocs_per_tick"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["allocs_per_tick"] = allocations;
   std::vector<t_vec3> velocities;
   for (auto& b : bodies) velocities.push_back(b->velocity);
   state.counters["speed_mps"] = MeanSpeed(velocities);

@@ -1,15 +1,8 @@
 # Twenty player's tanks on a generated terrain, beside twenty bare tracked hulls of the physics test
 # support and, where Bullet is installed, twenty of Bullet's raycast vehicles on the same heights.
-if(NOT TARGET physic_fakes)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/physic/support ${CMAKE_BINARY_DIR}/physic-fakes-build)
-endif()
+bench_use_physic_fakes(bench_${name})
 # The physics objects are linked directly: a vehicle type registers itself from a source nothing
 # else refers to, which a static library would leave out.
-target_link_libraries(bench_${name} PRIVATE physic_objects physic_fakes lands_objects outside_objects)
+target_link_libraries(bench_${name} PRIVATE physic_objects lands_objects outside_objects)
 target_compile_definitions(bench_${name} PRIVATE CORE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-find_package(Bullet QUIET)
-if(BULLET_FOUND)
-  target_include_directories(bench_${name} SYSTEM PRIVATE ${BULLET_INCLUDE_DIRS})
-  target_link_libraries(bench_${name} PRIVATE ${BULLET_LIBRARIES})
-  target_compile_definitions(bench_${name} PRIVATE CORE_BENCH_BULLET=1)
-endif()
+bench_compare_with_bullet(bench_${name})

@@ -154,16 +154,12 @@ void BM_TwentyTanksStep(benchmark::State& state) {
     state.SkipWithError("the player's tank is not created");
     return;
   }
-  int64_t steps = 0, allocations = 0;
-  for (auto _ : state) {
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+  const double allocations = bench::AllocationsPerStep(state, [&] {
     for (h_tracked* t : tanks) t->tick(kDt);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    ++steps;
     benchmark::DoNotOptimize(tanks[0]->hull.position);
-  }
+  });
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["allocs_per_step"] = allocations;
   double speed = 0, reach = 0;
   for (h_tracked* t : tanks) {
     speed += t->hull.velocity.length() / kCount;
@@ -199,16 +195,12 @@ void BM_TwentyBareHullsStep(benchmark::State& state) {
   }
   for (int k = 0; k < kWarmUp; ++k)
     for (auto& c : hulls) c->step();
-  int64_t steps = 0, allocations = 0;
-  for (auto _ : state) {
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+  const double allocations = bench::AllocationsPerStep(state, [&] {
     for (auto& c : hulls) c->step();
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    ++steps;
     benchmark::DoNotOptimize(hulls[0]->hull.position);
-  }
+  });
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["allocs_per_step"] = allocations;
   double speed = 0, reach = 0;
   for (auto& c : hulls) {
     speed += c->hull.velocity.length() / kCount;
@@ -261,16 +253,12 @@ void BM_TwentyTankHullsStep(benchmark::State& state) {
     return;
   }
   const std::vector<h_tracked*>& tanks = hulls.tanks;
-  int64_t steps = 0, allocations = 0;
-  for (auto _ : state) {
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+  const double allocations = bench::AllocationsPerStep(state, [&] {
     hulls.step();
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    ++steps;
     benchmark::DoNotOptimize(tanks[0]->hull.position);
-  }
+  });
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["allocs_per_step"] = allocations;
   double speed = 0, reach = 0;
   for (h_tracked* t : tanks) {
     speed += t->hull.velocity.length() / kCount;
@@ -357,16 +345,12 @@ void BM_TwentyTanksAiDriven(benchmark::State& state) {
   }
   for (int k = 0; k < kWarmUp; ++k)
     for (h_tracked* t : tanks) t->tick(kDt);
-  int64_t steps = 0, allocations = 0;
-  for (auto _ : state) {
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+  const double allocations = bench::AllocationsPerStep(state, [&] {
     for (h_tracked* t : tanks) t->tick(kDt);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    ++steps;
     benchmark::DoNotOptimize(tanks[0]->hull.position);
-  }
+  });
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["allocs_per_step"] = allocations;
   state.counters["speed_mps"] = tanks[0]->hull.velocity.length();
   state.counters["ai_driven"] = tanks[0]->hull.gear_flag;
 }
