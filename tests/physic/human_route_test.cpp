@@ -18,20 +18,14 @@
 namespace human_route {
 
 using human_test::CommandBool;
+using human_test::Horizontal;
+using human_test::Order;
 using human_test::Query;
 using human_test::t_human_world;
 
 // The tactics stand-in with the given defence points {point, next}.
 i_tactics* Tactics(t_human_world& w, const std::vector<std::pair<t_vec3, t_vec3>>& points) {
-  std::ostringstream s;
-  WriteDword(s, 0);  // no link names
-  WriteDword(s, 1);
-  WriteDword(s, 0);
-  WriteDword(s, static_cast<uint32_t>(points.size()));
-  for (const auto& [p, n] : points)
-    for (float f : {p.x, p.y, p.z, n.x, n.y, n.z}) WriteFloat(s, f);
-  WriteDword(s, 0);
-  const std::string bytes = s.str();
+  const std::string bytes = tracked_test::TacticsStream(points);
   return dynamic_cast<i_tactics*>(w.Create("i_tactics", "tactics", &bytes));
 }
 
@@ -66,17 +60,6 @@ class t_counting_tactics final : public i_tactics {
  private:
   uint32_t m_colour = 0;
 };
-
-t_order Order(uint32_t type, const t_vec3& to = {}, float radius = 1, float pace = 2) {
-  t_order o;
-  o.type = type;
-  o.destination = to;
-  o.radius = radius;
-  o.value = pace;
-  return o;
-}
-
-float Horizontal(const t_vec3& a, const t_vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // The lines the soldier logs while the function runs.
 template <class F>

@@ -188,22 +188,11 @@ TEST(HumanInterface, Answers) {
 
 namespace {
 
-t_order MoveTo(const t_vec3& to, float radius, float pace) {
-  t_order o;
-  o.type = ORD_SET_MOVE_TO;
-  o.destination = to;
-  o.radius = radius;
-  o.value = pace;
-  return o;
-}
-
-float Horizontal(const t_vec3& a, const t_vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
 // A ready soldier, free to move, sent toward the point and run for the given seconds.
 h_human* SentTo(t_human_world& w, const t_vec3& to, float radius, float pace, float seconds) {
   h_human* s = w.Ready();
   CommandBool(s, 93, true);
-  const t_order o = MoveTo(to, radius, pace);
+  const t_order o = Order(ORD_SET_MOVE_TO, to, radius, pace);
   s->order(&o);
   w.Run(s, seconds);
   return s;
@@ -286,7 +275,7 @@ TEST(HumanMove, OrdersWhileRidingKeepTheTargets) {
   s->board(v, &seat, 1);
   const t_vec3 goal = s->m_goal;
   for (uint32_t type : {ORD_SET_STOP, ORD_SET_MOVE_TO, ORD_SET_FOLLOW, ORD_FIND_HULL_DOWN_POINT}) {
-    t_order o = MoveTo({50, 0, 50}, 1, 2);
+    t_order o = Order(ORD_SET_MOVE_TO, {50, 0, 50}, 1, 2);
     o.type = type;
     o.unit = v;
     o.radius = 10;

@@ -5,6 +5,7 @@
 // ground, the environment and the channel helpers are the tracked chassis world's.
 #pragma once
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,5 +147,18 @@ struct t_human_world : tracked_test::t_flat_world {
 
   int vehicles = 0;
 };
+
+// An order of the type toward the point, with its radius and pace.
+inline t_order Order(uint32_t type, const t_vec3& to = {}, float radius = 1, float pace = 2) {
+  t_order o;
+  o.type = type;
+  o.destination = to;
+  o.radius = radius;
+  o.value = pace;
+  return o;
+}
+
+// The distance between two points over the level, heights left out.
+inline float Horizontal(const t_vec3& a, const t_vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 }  // namespace human_test

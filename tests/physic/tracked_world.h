@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_env.h"
@@ -27,6 +28,25 @@
 #include "test_vehicle.h"
 
 namespace tracked_test {
+
+// The creation stream of the tactics stand-in: the defence points {point, next} and the hull-down
+// answers {answer, point}.
+inline std::string TacticsStream(const std::vector<std::pair<t_vec3, t_vec3>>& points,
+                                 const std::vector<std::pair<uint32_t, t_vec3>>& answers = {}) {
+  std::ostringstream s;
+  WriteDword(s, 0);  // no link names
+  WriteDword(s, 1);
+  WriteDword(s, 0);
+  WriteDword(s, static_cast<uint32_t>(points.size()));
+  for (const auto& [p, n] : points)
+    for (float f : {p.x, p.y, p.z, n.x, n.y, n.z}) WriteFloat(s, f);
+  WriteDword(s, static_cast<uint32_t>(answers.size()));
+  for (const auto& [a, p] : answers) {
+    WriteDword(s, a);
+    for (float f : {p.x, p.y, p.z}) WriteFloat(s, f);
+  }
+  return s.str();
+}
 
 // An object that only answers to its name.
 class t_named final : public h_object {

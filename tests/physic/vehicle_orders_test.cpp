@@ -18,19 +18,7 @@ using tracked_test::t_tracked_world;
 // A tactics stand-in with the given defence points {point, next} and hull-down answers.
 i_tactics* OrderTactics(t_tracked_world& w, const std::vector<std::pair<t_vec3, t_vec3>>& points,
                    const std::vector<std::pair<uint32_t, t_vec3>>& answers = {}) {
-  std::ostringstream s;
-  WriteDword(s, 0);  // no link names
-  WriteDword(s, 1);
-  WriteDword(s, 0);
-  WriteDword(s, static_cast<uint32_t>(points.size()));
-  for (const auto& [p, n] : points)
-    for (float f : {p.x, p.y, p.z, n.x, n.y, n.z}) WriteFloat(s, f);
-  WriteDword(s, static_cast<uint32_t>(answers.size()));
-  for (const auto& [a, p] : answers) {
-    WriteDword(s, a);
-    for (float f : {p.x, p.y, p.z}) WriteFloat(s, f);
-  }
-  return dynamic_cast<i_tactics*>(w.Create("i_tactics", "tactics", s.str()));
+  return dynamic_cast<i_tactics*>(w.Create("i_tactics", "tactics", tracked_test::TacticsStream(points, answers)));
 }
 
 t_order MakeOrder(uint32_t type) {
