@@ -15,6 +15,16 @@
 
 namespace bench {
 
+// The name of member i of a fleet made by the generation-th call of a benchmark's fleet maker
+// ("<prefix><generation>_<i>"), so that no two fleets of one program share a name.
+inline std::string FleetName(const char* prefix, int generation, int i) {
+  std::string name = prefix;
+  name += std::to_string(generation);
+  name += '_';
+  name += std::to_string(i);
+  return name;
+}
+
 class t_objects {
  public:
   t_objects() : m_bin(ScratchFolder("bin")) {

@@ -110,10 +110,7 @@ std::vector<h_human*> Soldiers() {
   static int generation = 0;
   ++generation;
   for (int i = 0; i < kCount; ++i) {
-    std::string name = "s";
-    name += std::to_string(generation);
-    name += '_';
-    name += std::to_string(i);
+    const std::string name = bench::FleetName("s", generation, i);
     auto* s = dynamic_cast<h_human*>(w.Create("i_tankman", name));
     if (!s) return soldiers;
     s->m_position = Start(i);

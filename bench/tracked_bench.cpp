@@ -120,10 +120,7 @@ std::vector<h_tracked*> Tanks() {
   static int generation = 0;
   ++generation;
   for (int i = 0; i < kCount; ++i) {
-    std::string name = "t";
-    name += std::to_string(generation);
-    name += '_';
-    name += std::to_string(i);
+    const std::string name = bench::FleetName("t", generation, i);
     auto* t = dynamic_cast<h_tracked*>(w.Create("i_ze9", name));
     if (!t) return tanks;
     const t_vec3 at = Start(i);
@@ -148,6 +145,17 @@ std::vector<h_tracked*> Tanks() {
   return tanks;
 }
 
+// The tanks' mean speed and how far the farthest got from the middle of the map, as counters.
+void ReportMotion(benchmark::State& state, const std::vector<h_tracked*>& tanks) {
+  double speed = 0, reach = 0;
+  for (h_tracked* t : tanks) {
+    speed += t->hull.velocity.length() / kCount;
+    reach = std::max<double>(reach, std::max(std::fabs(t->hull.position.x), std::fabs(t->hull.position.z)));
+  }
+  state.counters["speed_mps"] = speed;
+  state.counters["reach_m"] = reach;
+}
+
 void BM_TwentyTanksStep(benchmark::State& state) {
   std::vector<h_tracked*> tanks = Tanks();
   if (tanks.size() != static_cast<size_t>(kCount)) {
@@ -160,13 +168,7 @@ void BM_TwentyTanksStep(benchmark::State& state) {
   });
   state.SetItemsProcessed(state.iterations() * kCount);
   state.counters["allocs_per_step"] = allocations;
-  double speed = 0, reach = 0;
-  for (h_tracked* t : tanks) {
-    speed += t->hull.velocity.length() / kCount;
-    reach = std::max<double>(reach, std::max(std::fabs(t->hull.position.x), std::fabs(t->hull.position.z)));
-  }
-  state.counters["speed_mps"] = speed;
-  state.counters["reach_m"] = reach;
+  ReportMotion(state, tanks);
   state.counters["gear"] = tanks[0]->m_engine.gear;
 }
 BENCHMARK(BM_TwentyTanksStep);
@@ -259,13 +261,7 @@ void BM_TwentyTankHullsStep(benchmark::State& state) {
   });
   state.SetItemsProcessed(state.iterations() * kCount);
   state.counters["allocs_per_step"] = allocations;
-  double speed = 0, reach = 0;
-  for (h_tracked* t : tanks) {
-    speed += t->hull.velocity.length() / kCount;
-    reach = std::max<double>(reach, std::max(std::fabs(t->hull.position.x), std::fabs(t->hull.position.z)));
-  }
-  state.counters["speed_mps"] = speed;
-  state.counters["reach_m"] = reach;
+  ReportMotion(state, tanks);
   state.counters["probes"] = static_cast<double>(tanks[0]->hull.body_points.size());
   state.counters["mass_t"] = tanks[0]->hull.mass / 1000.0;
   state.counters["wheels_down"] = WheelsOnGround(tanks, [](h_tracked* t) -> h_tracked_hull& { return t->hull; });

@@ -29,11 +29,6 @@ constexpr uint32_t kNeutral = 1;
 
 t_vec3 Horizontal(const t_vec3& v) { return {v.x, 0.0f, v.z}; }
 
-t_vec3 RotateY(const t_vec3& v, float a) {
-  const float c = std::cos(a), s = std::sin(a);
-  return {v.x * c + v.z * s, v.y, -v.x * s + v.z * c};
-}
-
 float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
 // The angle taken the short way round: e, e + 2 pi or e - 2 pi, whichever is smallest.
@@ -212,19 +207,8 @@ void h_tracked::follow_leader(float dt, const t_vec3& p) {
   m_follow_timer += dt;
   if (m_follow_timer <= kFollowInterval) return;
   m_follow_timer = 0;
-  t_vec3 t;
-  m_follow->get_position(&t);
-  if (!m_keep_heading) {
-    t_unit_value heading;
-    heading.set_bool(true);
-    m_follow->query(120, &heading, 0);
-    m_leader_heading = heading.as_float();
-  }
-  const t_vec3 offset =
-      m_follow_offset.length() > 0.00001f ? RotateY(m_follow_offset, m_leader_heading) : m_follow_offset;
-  const t_vec3 dest = t + offset;
+  const t_vec3 dest = follow_point(&m_leader_position);
   m_target = dest;
-  m_leader_position = t;
   if (m_goal == m_target) m_target_valid = 0;
   if (!m_has_goal || !m_target_valid) m_goal = dest;
   m_target_valid = 1;

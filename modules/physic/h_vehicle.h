@@ -181,6 +181,9 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   void empty_route();                     // the route emptied, its storage freed
   float min_radius() const;               // the status template's word 4 (the type's minimum)
   void find_hull_down_point(const t_order& order);  // the order's defence or hull-down point
+  // The followed unit's position into leader, its heading taken unless the order fixed it; the
+  // point the follower keeps to: the leader's position plus the offset turned to its heading.
+  t_vec3 follow_point(t_vec3* leader);
 
   // ---- model binding, zones, seats (run by MSG_ENABLE and the chassis's first update) ----
   int32_t load_model();

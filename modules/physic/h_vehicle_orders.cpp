@@ -35,6 +35,21 @@ void h_vehicle::empty_route() {
   std::vector<t_route_point>().swap(m_route);
 }
 
+t_vec3 h_vehicle::follow_point(t_vec3* leader) {
+  t_vec3 p;
+  m_follow->get_position(&p);
+  *leader = p;
+  if (!m_keep_heading) {
+    t_unit_value heading;
+    heading.set_bool(true);
+    m_follow->query(120, &heading, 0);
+    m_leader_heading = heading.as_float();
+  }
+  const t_vec3 offset =
+      m_follow_offset.length() > 0.00001f ? RotateY(m_follow_offset, m_leader_heading) : m_follow_offset;
+  return p + offset;
+}
+
 void h_vehicle::hold_tactics_unit(int32_t index) {
   if (m_tactics_unit != -1 && m_tactics) {
     if (t_defence_point* held = m_tactics->get_unit(m_tactics_unit)) held->taken = 0;
@@ -109,18 +124,7 @@ int32_t h_vehicle::order(const t_order* order) {
       m_follow_offset = order->follow_offset;
       m_base_radius = std::fmax(order->radius, min_radius());
       m_follow_state = 0;
-      t_vec3 p;
-      m_follow->get_position(&p);
-      if (!m_keep_heading) {
-        t_unit_value heading;
-        heading.set_bool(true);
-        m_follow->query(120, &heading, 0);
-        m_leader_heading = heading.as_float();
-      }
-      const t_vec3 offset =
-          m_follow_offset.length() > 0.00001f ? RotateY(m_follow_offset, m_leader_heading) : m_follow_offset;
-      m_goal = m_target = p + offset;
-      m_leader_position = p;
+      m_goal = m_target = follow_point(&m_leader_position);
       break;
     }
     case ORD_FIND_HULL_DOWN_POINT:

@@ -17,6 +17,7 @@
 #include "streams.h"
 #include "temp_dir.h"
 #include "test_vehicle.h"
+#include "tracked_world.h"
 #include "world_objects.h"
 
 namespace {
@@ -79,16 +80,7 @@ struct t_fire_world {
     t->tick(0.025f);
     return t;
   }
-  void Board(h_tracked* t) {
-    for (size_t i = 0; i < 4 && i < t->m_seats.size(); ++i) {
-      t_create_ctx ctx("crew" + std::to_string(crew.size()), &man, nullptr, nullptr);
-      auto* c = new physic_fakes::t_test_vehicle(&ctx, nullptr);
-      man.AddToGroup(c, nullptr);
-      crew.push_back(c);
-      t->m_seats[i].occupant = c;
-      t->m_seats[i].inside = 1;
-    }
-  }
+  void Board(h_tracked* t) { tracked_test::BoardTestCrew(man, crew, t); }
   void Start() {
     for (h_object* o : services)
       if (o) o->Message(MSG_LINK, nullptr);

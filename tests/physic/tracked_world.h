@@ -29,6 +29,19 @@
 
 namespace tracked_test {
 
+// Four crew members (test units of strength 1, inside, named "crew<n>") in the tank's crew places
+// 0..3, listed in crew.
+inline void BoardTestCrew(h_objman& man, std::vector<physic_fakes::t_test_vehicle*>& crew, h_tracked* t) {
+  for (size_t i = 0; i < 4 && i < t->m_seats.size(); ++i) {
+    t_create_ctx ctx("crew" + std::to_string(crew.size()), &man, nullptr, nullptr);
+    auto* c = new physic_fakes::t_test_vehicle(&ctx, nullptr);
+    man.AddToGroup(c, nullptr);
+    crew.push_back(c);
+    t->m_seats[i].occupant = c;
+    t->m_seats[i].inside = 1;
+  }
+}
+
 // The creation stream of the tactics stand-in: the defence points {point, next} and the hull-down
 // answers {answer, point}.
 inline std::string TacticsStream(const std::vector<std::pair<t_vec3, t_vec3>>& points,
@@ -132,16 +145,7 @@ struct t_tracked_world : t_flat_world {
   }
 
   // Four crew members (strength 1, inside) in the crew places 0..3.
-  void Board(h_tracked* t) {
-    for (size_t i = 0; i < 4 && i < t->m_seats.size(); ++i) {
-      t_create_ctx ctx("crew" + std::to_string(crew.size()), &man, nullptr, nullptr);
-      auto* c = new physic_fakes::t_test_vehicle(&ctx, nullptr);
-      man.AddToGroup(c, nullptr);
-      crew.push_back(c);
-      t->m_seats[i].occupant = c;
-      t->m_seats[i].inside = 1;
-    }
-  }
+  void Board(h_tracked* t) { BoardTestCrew(man, crew, t); }
 
   std::vector<physic_fakes::t_test_vehicle*> crew;
 };
