@@ -4,9 +4,11 @@
 //
 // A node's world matrix is its placed matrix (identity until placed) x its rest pose x its
 // parent's world matrix; a matrix placed with flags 1 is the node's world matrix as given. Each
-// instance keeps its nodes' world matrices until one of its matrices is placed again. Nodes
-// of no loaded instance keep the matrices placed on them, so other services may use the service
-// for loose nodes of their own. Every set_node_matrix call is counted.
+// node keeps its world matrix until a matrix is placed on it or on one of its ancestors: a frame
+// remembers the stamp of its parent's frame it was made from, so a placement makes only the
+// placed node's subtree again, when next read. Nodes of no loaded instance keep the matrices
+// placed on them, so other services may use the service for loose nodes of their own. Every
+// set_node_matrix call is counted.
 //
 // Creation stream (after the link names): "folder" (string, at most 260 bytes), where the model
 // files are looked for (empty: the current folder).
@@ -15,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "h_factory.h"
 #include "i_meshtech.h"
@@ -29,16 +32,22 @@ constexpr const char* kModelExtension = ".mdl";
 // How a node's matrix was placed.
 enum : uint8_t { PLACED_NONE = 0, PLACED_LOCAL = 1, PLACED_WORLD = 2 };
 
-// A node's world matrix and what the ray test needs of its box, kept until a matrix of the
-// instance is placed again.
+// A node's world matrix, kept until a matrix is placed on the node or its parent's frame is made
+// again. Stamps count up per instance from 1; 0 marks a frame to be made.
 struct t_node_frame {
   t_matrix world;
+  uint64_t stamp = 0;         // this frame's stamp
+  uint64_t parent_stamp = 0;  // the stamp of the parent's frame this one was made from
+};
+
+// What the ray test needs of a node's box in the world, made from the node's frame of one stamp.
+struct t_ray_frame {
   t_vec3 at;                // the world matrix's translation
   t_vec3 axis[3];           // the matrix rows divided by their squared lengths: node coordinates by dot
   t_vec3 centre;            // the box centre in the world
   float radius = 0;         // a sphere about the centre that holds the whole box
   uint8_t solid = 0;        // the box has a volume and the matrix no degenerate axis
-  uint32_t generation = 0;  // the instance's generation the frame was made for
+  uint64_t stamp = 0;       // the node frame's stamp it was made for
 };
 
 struct t_instance {
@@ -49,9 +58,10 @@ struct t_instance {
   std::vector<t_matrix> placed;  // per node: the placed matrix (see placed_kind)
   std::vector<uint8_t> placed_kind;
   std::vector<t_mesh_decal> decals;
-  // Every placed matrix starts a new generation; a frame of an older one is made again when read.
-  uint32_t generation = 1;
+  uint32_t root = 0;  // the first node without parent still in the instance (0: none)
+  mutable uint64_t next_stamp = 1;
   mutable std::vector<t_node_frame> frames;
+  mutable std::vector<t_ray_frame> rays;
 };
 
 t_matrix RestPose(const t_model_node& n) {
@@ -82,9 +92,10 @@ class h_meshtech final : public i_meshtech {
     inst.placed.assign(count, t_matrix());
     inst.placed_kind.assign(count, PLACED_NONE);
     inst.frames.assign(count, t_node_frame{});
-    const uint32_t id = m_next_instance++;
-    m_instances.emplace(id, std::move(inst));
-    return id;
+    inst.rays.assign(count, t_ray_frame{});
+    inst.root = FirstRoot(inst);
+    m_instances.push_back(std::move(inst));
+    return static_cast<uint32_t>(m_instances.size());
   }
 
   uint32_t find_node(uint32_t instance, const std::string* name) override {
@@ -115,7 +126,7 @@ class h_meshtech final : public i_meshtech {
       if (!Valid(*inst, node)) return 1;
       inst->placed[node - 1] = *matrix;
       inst->placed_kind[node - 1] = flags == 1 ? PLACED_WORLD : PLACED_LOCAL;
-      ++inst->generation;
+      inst->frames[node - 1].stamp = 0;  // its subtree follows through the parent stamps
       return 0;
     }
     m_loose[{instance, node}] = *matrix;
@@ -169,10 +180,7 @@ class h_meshtech final : public i_meshtech {
 
   uint32_t get_root_node(uint32_t instance) override {
     const t_instance* inst = Instance(instance);
-    if (!inst) return 0;
-    for (size_t i = 0; i < inst->model->nodes.size(); ++i)
-      if (inst->model->nodes[i].parent < 0 && !inst->removed[i]) return static_cast<uint32_t>(i + 1);
-    return 0;
+    return inst ? inst->root : 0;
   }
 
   int32_t set_node_flags(uint32_t instance, uint32_t node, uint32_t flags) override {
@@ -184,6 +192,7 @@ class h_meshtech final : public i_meshtech {
       inst->removed[node - 1] = 1;
       for (size_t i = node; i < nodes.size(); ++i)
         if (nodes[i].parent >= 0 && inst->removed[static_cast<size_t>(nodes[i].parent)]) inst->removed[i] = 1;
+      inst->root = FirstRoot(*inst);
       return 0;
     }
     inst->flags[node - 1] |= flags;
@@ -204,7 +213,7 @@ class h_meshtech final : public i_meshtech {
     uint32_t best_node = 0;
     for (size_t i = 0; i < count; ++i) {
       if (inst->removed[i]) continue;
-      const t_node_frame& f = Frame(*inst, static_cast<uint32_t>(i + 1));
+      const t_ray_frame& f = Ray(*inst, static_cast<uint32_t>(i + 1));
       if (!f.solid) continue;
       const t_vec3 c = f.centre - o;
       const float t = std::clamp(vec3_dot(c, d) / dd, 0.0f, length);
@@ -278,8 +287,13 @@ class h_meshtech final : public i_meshtech {
   }
 
   t_instance* Instance(uint32_t id) {
-    auto it = m_instances.find(id);
-    return it == m_instances.end() ? nullptr : &it->second;
+    return id >= 1 && id <= m_instances.size() ? &m_instances[id - 1] : nullptr;
+  }
+
+  static uint32_t FirstRoot(const t_instance& inst) {
+    for (size_t i = 0; i < inst.model->nodes.size(); ++i)
+      if (inst.model->nodes[i].parent < 0 && !inst.removed[i]) return static_cast<uint32_t>(i + 1);
+    return 0;
   }
 
   static bool Valid(const t_instance& inst, uint32_t node) {
@@ -288,20 +302,35 @@ class h_meshtech final : public i_meshtech {
 
   static const t_matrix& World(const t_instance& inst, uint32_t node) { return Frame(inst, node).world; }
 
-  // The node's frame for the instance's generation: made again from its parent's (parents come
-  // first in the file, so the recursion ends) when a matrix was placed since.
+  // The node's frame, made again (from its parent's, brought up to date first: parents come first
+  // in the file, so the recursion ends) when a matrix was placed on it or its parent's frame is
+  // newer than the one it was made from.
   static const t_node_frame& Frame(const t_instance& inst, uint32_t node) {
-    t_node_frame& f = inst.frames[node - 1];
-    if (f.generation == inst.generation) return f;
-    const t_model_node& n = inst.model->nodes[node - 1];
     const size_t i = node - 1;
-    if (inst.placed_kind[i] == PLACED_WORLD) {
-      f.world = inst.placed[i];
-    } else {
-      const t_matrix local = inst.placed_kind[i] == PLACED_LOCAL ? inst.placed[i] * inst.rest[i] : inst.rest[i];
-      f.world = n.parent < 0 ? local : local * Frame(inst, static_cast<uint32_t>(n.parent + 1)).world;
+    t_node_frame& f = inst.frames[i];
+    const uint8_t kind = inst.placed_kind[i];
+    const int32_t parent = inst.model->nodes[i].parent;
+    if (kind == PLACED_WORLD || parent < 0) {
+      if (f.stamp != 0) return f;
+      f.world = kind == PLACED_WORLD ? inst.placed[i] : kind == PLACED_LOCAL ? inst.placed[i] * inst.rest[i] : inst.rest[i];
+      f.stamp = inst.next_stamp++;
+      return f;
     }
-    const t_matrix& w = f.world;
+    const t_node_frame& p = Frame(inst, static_cast<uint32_t>(parent + 1));
+    if (f.stamp != 0 && f.parent_stamp == p.stamp) return f;
+    f.world = kind == PLACED_LOCAL ? inst.placed[i] * inst.rest[i] * p.world : inst.rest[i] * p.world;
+    f.parent_stamp = p.stamp;
+    f.stamp = inst.next_stamp++;
+    return f;
+  }
+
+  // The node's box in the world as the ray test reads it, for the node's current frame.
+  static const t_ray_frame& Ray(const t_instance& inst, uint32_t node) {
+    const t_node_frame& nf = Frame(inst, node);
+    t_ray_frame& f = inst.rays[node - 1];
+    if (f.stamp == nf.stamp) return f;
+    const t_model_node& n = inst.model->nodes[node - 1];
+    const t_matrix& w = nf.world;
     f.at = t_vec3(w._41, w._42, w._43);
     const t_vec3 half = (n.max - n.min) * 0.5f;
     f.solid = n.max.x > n.min.x && n.max.y > n.min.y && n.max.z > n.min.z;
@@ -318,14 +347,14 @@ class h_meshtech final : public i_meshtech {
       f.radius += std::fabs(half[k]) * std::sqrt(len2);
     }
     f.centre = vec3_transform_coord((n.min + n.max) * 0.5f, w);
-    f.generation = inst.generation;
+    f.stamp = nf.stamp;
     return f;
   }
 
   // Where the ray enters the node's box (the box's corners in the node's own axes, placed by its
   // world matrix) within the length, or INFINITY. A ray that starts inside a box does not hit it:
   // the surfaces face outwards. The entering axis and side go to *face when asked.
-  static float BoxEntry(const t_model_node& n, const t_node_frame& f, const t_vec3& origin, const t_vec3& direction,
+  static float BoxEntry(const t_model_node& n, const t_ray_frame& f, const t_vec3& origin, const t_vec3& direction,
                         float length, std::pair<int, float>* face) {
     const t_vec3 lo = n.min, hi = n.max;
     const t_vec3 rel = origin - f.at;
@@ -363,7 +392,7 @@ class h_meshtech final : public i_meshtech {
   static void HitRecord(const t_instance& inst, uint32_t node, const t_vec3& origin, const t_vec3& direction,
                         float length, t_mesh_ray_hit& out) {
     const t_model_node& n = inst.model->nodes[node - 1];
-    const t_node_frame& f = Frame(inst, node);
+    const t_ray_frame& f = Ray(inst, node);
     std::pair<int, float> face{0, 0.0f};
     const float enter = BoxEntry(n, f, origin, direction, length, &face);
     const int enter_axis = face.first;
@@ -372,7 +401,7 @@ class h_meshtech final : public i_meshtech {
     out.normal = t_vec3(0, 0, 0);
     out.normal[enter_axis] = face.second;
     out.node = node;
-    const t_vec3 local = NodeLocal(f.world, out.point);
+    const t_vec3 local = NodeLocal(Frame(inst, node).world, out.point);
     const t_vec3 lo = n.min, hi = n.max;
     const int a = (enter_axis + 1) % 3, b = (enter_axis + 2) % 3;
     const int first = std::min(a, b), second = std::max(a, b);
@@ -409,8 +438,7 @@ class h_meshtech final : public i_meshtech {
 
   std::string m_folder;  // "folder": where the model files are
   std::map<std::string, std::shared_ptr<const t_model_file>> m_models;
-  std::map<uint32_t, t_instance> m_instances;
-  uint32_t m_next_instance = 1;
+  std::vector<t_instance> m_instances;  // instance id - 1
   std::map<std::pair<uint32_t, uint32_t>, t_matrix> m_loose;
   uint64_t m_set_matrix_calls = 0;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "i_meshtech.h"
@@ -137,6 +138,71 @@ TEST(MeshtechModelTest, WorldMatricesComposeUnderTheParent) {
   EXPECT_NEAR(info.min.y, -1.0f, 1e-5f);
 }
 
+// Placements in any order, each followed by reads from the leaves up (a child read before its
+// parent), against the world matrices made afresh from the rest poses and what was placed. A node
+// keeps its world matrix between placements: every read must still see a placement on any node
+// above it, and the ray test the boxes where they are now.
+TEST(MeshtechModelTest, EveryReadSeesThePlacementsAboveItsNode) {
+  t_model_world w;
+  const uint32_t inst = w.Instance();
+  ASSERT_NE(inst, 0u);
+  // The model's nodes: parent index (-1: none) and rest pose, as kModel gives them.
+  const int parents[4] = {-1, 0, 1, 0};
+  t_matrix rest[4];
+  matrix_rotation_y(&rest[1], 1.5707963f);
+  rest[1] = rest[1] * Translated(0, 2, 0);
+  rest[2] = Translated(0, 0, 3);
+  rest[3] = Translated(4, 0, 0);
+  t_matrix placed[4];
+  int kind[4] = {0, 0, 0, 0};  // 0 none, 1 in the parent's frame, 2 in the world
+  auto expected = [&](auto&& self, int i) -> t_matrix {
+    if (kind[i] == 2) return placed[i];
+    const t_matrix local = kind[i] == 1 ? placed[i] * rest[i] : rest[i];
+    return parents[i] < 0 ? local : local * self(self, parents[i]);
+  };
+  t_matrix turn, tilt;
+  matrix_rotation_y(&turn, 0.7f);
+  matrix_rotation_x(&tilt, -0.4f);
+  const struct {
+    int node;  // 0-based; -1 reads only
+    int flags;
+    t_matrix m;
+  } steps[] = {
+      {-1, 0, {}},
+      {0, 1, Translated(10, 0, 20)},  // the root moves: everything under it follows
+      {1, 0, turn},                   // the arm turns: its tip follows, the point stays
+      {0, 1, turn * Translated(-5, 1, 7)},
+      {2, 1, Translated(1, 2, 3)},    // the tip placed in the world stays when the root moves
+      {0, 1, Translated(0, 0, 100)},
+      {2, 0, tilt},                   // placed in its parent's frame again: it follows once more
+      {3, 0, tilt * Translated(0, 1, 0)},
+      {0, 1, tilt * Translated(3, -2, 50)},
+      {1, 0, t_matrix()},
+  };
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    const auto& step = steps[k];
+    if (step.node >= 0) {
+      ASSERT_EQ(w.mesh->set_node_matrix(inst, static_cast<uint32_t>(step.node + 1), &step.m, nullptr, step.flags), 0);
+      placed[step.node] = step.m;
+      kind[step.node] = step.flags == 1 ? 2 : 1;
+    }
+    for (int i = 3; i >= 0; --i) {
+      t_matrix got;
+      ASSERT_EQ(w.mesh->get_node_matrix(inst, static_cast<uint32_t>(i + 1), &got, 0), 0);
+      const t_matrix want = expected(expected, i);
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(got.m[r][c], want.m[r][c], 1e-4f) << "step " << k << " node " << i;
+    }
+    // A ray straight down through the root's box centre hits the root's top face (or the arm
+    // above it), wherever the root now stands.
+    const t_matrix root = expected(expected, 0);
+    const t_vec3 centre = vec3_transform_coord(t_vec3(0, 0, 0), root);
+    const t_vec3 from = centre + t_vec3(0, 20, 0), down(0, -1, 0);
+    t_mesh_ray_hit hit;
+    EXPECT_EQ(w.mesh->ray_test(inst, 0, &from, &down, 40.0f, &hit, 0, 0), 0) << "step " << k;
+  }
+}
+
 TEST(MeshtechModelTest, CollectNodesWalksTheSubtreeMaskedAndRemovedNodesLeave) {
   t_model_world w;
   const uint32_t inst = w.Instance();
@@ -165,6 +231,11 @@ TEST(MeshtechModelTest, CollectNodesWalksTheSubtreeMaskedAndRemovedNodesLeave) {
   EXPECT_EQ(w.mesh->get_node_name(other, 4, &name), 0);
   EXPECT_EQ(name, "point");
   EXPECT_EQ(w.mesh->get_node_name(inst, 3, &name), 1);
+  // The root taken out takes the whole instance with it.
+  EXPECT_EQ(w.mesh->get_root_node(other), 1u);
+  EXPECT_EQ(w.mesh->set_node_flags(other, 1, NODE_REMOVE), 0);
+  EXPECT_EQ(w.mesh->get_root_node(other), 0u);
+  EXPECT_EQ(w.mesh->get_root_node(inst), 1u);
 }
 
 TEST(MeshtechModelTest, FineRaysHitTheNearestNodeBoxAndDecalsAreKept) {
