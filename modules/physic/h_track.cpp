@@ -25,6 +25,16 @@ t_vec3 normalized_above(const t_vec3& v, float min_length) {
   return len > min_length ? v / len : v;
 }
 
+// The hull's velocity at a world point (relative to the hull's position), as
+// h_rigid_body::point_velocity gives it, with the angular velocity turned into the world once for
+// a pass over the wheels: no pass changes the hull's motion while it runs.
+struct t_velocity_field {
+  t_vec3 velocity, angular, centre;
+  explicit t_velocity_field(const h_rigid_body& b)
+      : velocity(b.velocity), angular(b.angular_velocity_world()), centre(b.centre) {}
+  t_vec3 at(const t_vec3& point) const { return velocity + vec3_cross(angular, point - centre); }
+};
+
 // v scaled down to the given length when it is longer.
 void limit_length(t_vec3& v, float limit) {
   if (v.length() > limit) v = v.normalized() * limit;
@@ -83,10 +93,11 @@ void h_track::sum_loads() {
 
 void h_track::count_distance(float dt) {
   if (!(load > 0.00001f)) return;
+  const t_velocity_field field(*hull);
   for (t_track_wheel& e : wheels) {
     if (!e.on_ground) continue;
     h_road_wheel& w = *e.wheel;
-    const float s = hull->point_velocity(w.contact).length();
+    const float s = field.at(w.contact).length();
     w.dust_distance -= dt * s;
     w.trace_distance -= dt * s;
   }
@@ -95,9 +106,13 @@ void h_track::count_distance(float dt) {
 float h_track::rolling_speed() const {
   t_vec3 v;
   float fastest = 0;  // v.length()
+  // Each wheel's contact_forward_velocity, with the hull's motion and forward axis taken once.
+  const t_velocity_field field(*hull);
+  const t_vec3 fw = hull->forward.normalized();
   for (const t_track_wheel& e : wheels) {
     if (!e.on_ground) continue;
-    const t_vec3 u = e.wheel->contact_forward_velocity();
+    const t_vec3 p = field.at(e.wheel->contact);
+    const t_vec3 u = fw * vec3_dot(p, fw);
     const float speed = u.length();
     if (speed > fastest) {
       v = u;
@@ -128,6 +143,7 @@ int32_t h_track::friction_impulses(uint8_t** materials, t_vec3 a, t_vec3 b, floa
   // A field id the table does not know (a cell painted by a peer, say) leaves the record as
   // the query found it: every query starts from record 0, which such ids stand for.
   const t_material base = *matman->get_material(0);
+  const t_velocity_field field(*hull);
   for (t_track_wheel& e : wheels) {
     h_road_wheel& w = *e.wheel;
     const uint8_t id = **materials;
@@ -143,7 +159,7 @@ int32_t h_track::friction_impulses(uint8_t** materials, t_vec3 a, t_vec3 b, floa
     if (!(vec3_dot(f, hd) < 0)) continue;
 
     const t_vec3 r = perpendicular(w.contact - hull->centre, hd);
-    const float rolling = vec3_dot(hull->point_velocity(w.contact), fw) * m.moving_resistance * 10000.0f;
+    const float rolling = vec3_dot(field.at(w.contact), fw) * m.moving_resistance * 10000.0f;
     // The impulse that would stop this wheel's share of the hull's sliding and yawing.
     const t_vec3 stop = vec3_cross(r, hd) * (-0.5f * (n / load_moment) * b.y) - a_flat * (n / load);
     const t_vec3 d = fw * (*drive * n / load);

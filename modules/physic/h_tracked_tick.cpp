@@ -436,11 +436,13 @@ void h_tracked::fast_driving_remark(float dt) {
 void h_tracked::update_hull_contact_points() {
   hull.ground_points.clear();
   hull.world_points.clear();
-  if (!m_meshtech) return;
+  // Only the nodes' world positions are wanted: their matrices, not their boxes. Instance 0 is
+  // none (its node ids are no model's).
+  if (!m_meshtech || m_model_instance == 0) return;
   for (uint32_t node : point_nodes()) {
-    t_node_box box;
-    if (m_meshtech->get_node_world(m_model_instance, node, &box, 0) != 0) continue;
-    const t_vec3 at = box.matrix.row(3);
+    t_matrix world;
+    if (m_meshtech->get_node_matrix(m_model_instance, node, &world, 0) != 0) continue;
+    const t_vec3 at = world.row(3);
     hull.ground_points.push_back(at);
     hull.world_points.push_back(at);
   }
