@@ -38,6 +38,7 @@ struct t_node_frame {
   t_matrix world;
   uint64_t stamp = 0;         // this frame's stamp
   uint64_t parent_stamp = 0;  // the stamp of the parent's frame this one was made from
+  uint64_t checked = 0;       // the instance's placement count when the frame was last found current
 };
 
 // What the ray test needs of a node's box in the world, made from the node's frame of one stamp.
@@ -59,6 +60,7 @@ struct t_instance {
   std::vector<uint8_t> placed_kind;
   std::vector<t_mesh_decal> decals;
   uint32_t root = 0;  // the first node without parent still in the instance (0: none)
+  uint64_t placements = 1;  // counts the placements: a frame checked at the current count is current
   mutable uint64_t next_stamp = 1;
   mutable std::vector<t_node_frame> frames;
   mutable std::vector<t_ray_frame> rays;
@@ -127,6 +129,7 @@ class h_meshtech final : public i_meshtech {
       inst->placed[node - 1] = *matrix;
       inst->placed_kind[node - 1] = flags == 1 ? PLACED_WORLD : PLACED_LOCAL;
       inst->frames[node - 1].stamp = 0;  // its subtree follows through the parent stamps
+      ++inst->placements;
       return 0;
     }
     m_loose[{instance, node}] = *matrix;
@@ -308,19 +311,26 @@ class h_meshtech final : public i_meshtech {
   static const t_node_frame& Frame(const t_instance& inst, uint32_t node) {
     const size_t i = node - 1;
     t_node_frame& f = inst.frames[i];
+    if (f.checked == inst.placements) return f;  // nothing placed since it was last found current
     const uint8_t kind = inst.placed_kind[i];
     const int32_t parent = inst.model->nodes[i].parent;
     if (kind == PLACED_WORLD || parent < 0) {
-      if (f.stamp != 0) return f;
-      f.world = kind == PLACED_WORLD ? inst.placed[i] : kind == PLACED_LOCAL ? inst.placed[i] * inst.rest[i] : inst.rest[i];
-      f.stamp = inst.next_stamp++;
-      return f;
+      if (f.stamp == 0) {
+        f.world = kind == PLACED_WORLD ? inst.placed[i] : kind == PLACED_LOCAL ? inst.placed[i] * inst.rest[i] : inst.rest[i];
+        f.stamp = inst.next_stamp++;
+      }
+    } else {
+      const t_node_frame& p = Frame(inst, static_cast<uint32_t>(parent + 1));
+      if (f.stamp == 0 || f.parent_stamp != p.stamp) {
+        if (kind == PLACED_LOCAL)
+          f.world = inst.placed[i] * inst.rest[i] * p.world;
+        else
+          matrix_multiply(&f.world, &inst.rest[i], &p.world);
+        f.parent_stamp = p.stamp;
+        f.stamp = inst.next_stamp++;
+      }
     }
-    const t_node_frame& p = Frame(inst, static_cast<uint32_t>(parent + 1));
-    if (f.stamp != 0 && f.parent_stamp == p.stamp) return f;
-    f.world = kind == PLACED_LOCAL ? inst.placed[i] * inst.rest[i] * p.world : inst.rest[i] * p.world;
-    f.parent_stamp = p.stamp;
-    f.stamp = inst.next_stamp++;
+    f.checked = inst.placements;
     return f;
   }
 
