@@ -132,7 +132,7 @@ class h_meshtech final : public i_meshtech {
       ++inst->placements;
       return 0;
     }
-    m_loose[{instance, node}] = *matrix;
+    PlaceLoose(instance, node, *matrix);
     return 0;
   }
 
@@ -287,6 +287,11 @@ class h_meshtech final : public i_meshtech {
     }
     m_models.emplace(mesh, model);
     return model;
+  }
+
+  // Kept out of line: the placements on instances, every vehicle's at every tick, stay short.
+  [[gnu::noinline]] void PlaceLoose(uint32_t instance, uint32_t node, const t_matrix& matrix) {
+    m_loose[{instance, node}] = matrix;
   }
 
   t_instance* Instance(uint32_t id) {
