@@ -96,7 +96,7 @@ class h_meshtech final : public i_meshtech {
     inst.frames.assign(count, t_node_frame{});
     inst.rays.assign(count, t_ray_frame{});
     inst.root = FirstRoot(inst);
-    m_instances.push_back(std::move(inst));
+    m_instances.push_back(std::make_unique<t_instance>(std::move(inst)));
     return static_cast<uint32_t>(m_instances.size());
   }
 
@@ -295,7 +295,7 @@ class h_meshtech final : public i_meshtech {
   }
 
   t_instance* Instance(uint32_t id) {
-    return id >= 1 && id <= m_instances.size() ? &m_instances[id - 1] : nullptr;
+    return id >= 1 && id <= m_instances.size() ? m_instances[id - 1].get() : nullptr;
   }
 
   static uint32_t FirstRoot(const t_instance& inst) {
@@ -453,7 +453,8 @@ class h_meshtech final : public i_meshtech {
 
   std::string m_folder;  // "folder": where the model files are
   std::map<std::string, std::shared_ptr<const t_model_file>> m_models;
-  std::vector<t_instance> m_instances;  // instance id - 1
+  // Instance id - 1. Each instance stays where it was made: decals() hands out its list.
+  std::vector<std::unique_ptr<t_instance>> m_instances;
   std::map<std::pair<uint32_t, uint32_t>, t_matrix> m_loose;
   uint64_t m_set_matrix_calls = 0;
 };

@@ -272,6 +272,12 @@ TEST(MeshtechModelTest, FineRaysHitTheNearestNodeBoxAndDecalsAreKept) {
   t_mesh_decal decal;
   EXPECT_EQ(w.mesh->add_decal(inst, 0, &decal), 0);
   EXPECT_EQ(w.mesh->add_decal(inst + 7, 0, &decal), 1);
+  // The instance's list stays where it is while more instances are made.
+  const std::vector<t_hole_decal>* list = w.mesh->decals(inst);
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < 40; ++i) ASSERT_NE(w.Instance(), 0u);
+  EXPECT_EQ(w.mesh->add_decal(inst, 0, &decal), 0);
+  EXPECT_EQ(list->size(), 2u);
 }
 
 TEST(MeshtechModelTest, AFileThatDoesNotFitMakesNoInstance) {
