@@ -46,7 +46,10 @@ t_vec3 h_track::world_axis() const { return vec3_transform_coord(susp_axis, hull
 
 void h_track::collect_contact_points(std::vector<t_vec3>& points, float dt) {
   const t_vec3 axis = world_axis();
-  for (t_track_wheel& e : wheels) points.push_back(e.wheel->step(dt, axis) + hull->position);
+  for (t_track_wheel& e : wheels) {
+    e.force_ready = 0;
+    points.push_back(e.wheel->step(dt, axis) + hull->position);
+  }
 }
 
 void h_track::ground_contacts(t_vec3** normals, t_vec3** points, float dt) {
@@ -83,6 +86,7 @@ void h_track::sum_loads() {
     ++wheels_in_contact;
     h_road_wheel& w = *e.wheel;
     const t_vec3 f = w.suspension_force();
+    e.force_ready = 1;
     if (!(vec3_dot(f, hd) < 0)) continue;  // only a compressed spring carries the hull
     hull->add_force({f, vec3_transform_coord(e.mount, hull->rotation), 1});
     load -= w.suspension_scalar;
@@ -154,7 +158,9 @@ int32_t h_track::friction_impulses(uint8_t** materials, t_vec3 a, t_vec3 b, floa
     e.rolling = 1.0f - m.strongness;
     if (!e.on_ground) continue;
     any = true;
-    const t_vec3 f = w.suspension_force();
+    // Between sum_loads and here neither the wheel's travel and rate nor the hull's axes move.
+    const t_vec3 f = e.force_ready ? w.suspension_vector : w.suspension_force();
+    e.force_ready = 0;
     const float n = f.length();
     if (!(vec3_dot(f, hd) < 0)) continue;
 

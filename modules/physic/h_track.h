@@ -18,6 +18,9 @@ struct t_track_wheel {
   uint8_t on_ground = 0;          // the wheel is pressed into the ground in this step
   uint8_t material = 4;           // ground material under the wheel in this step
   float rolling = 0;              // 1 - strongness of that material; weights the dust
+  // The wheel's suspension force of this step is in its suspension_vector: sum_loads made it and
+  // nothing it reads has changed since. The friction pass takes it from there once.
+  uint8_t force_ready = 0;
 };
 
 // One point of the belt polyline, or one belt piece dropped on the ground.
