@@ -424,6 +424,40 @@ TEST(TrackTest, FrictionWithNoWheelOnTheGround) {
   }
 }
 
+// The step's friction pass reuses the suspension forces of its load pass. A friction pass run
+// on its own afterwards, the travels moved meanwhile, must use the forces of the travels it finds:
+// the same impulses as a twin chassis whose forces were made afresh first.
+TEST(TrackTest, AFrictionPassOnItsOwnTakesTheForcesOfTheTravelsItFinds) {
+  t_fake_landman land;
+  t_fake_matman mat;
+  t_chassis a(&land, &mat), b(&land, &mat);
+  for (t_chassis* c : {&a, &b}) {
+    c->place(0, 0);
+    c->start_driving();
+    for (int i = 0; i < 120; ++i) c->step();
+  }
+  ASSERT_GT(a.left.wheels_in_contact, 0);
+  for (t_chassis* c : {&a, &b}) {
+    c->hull.impulses.clear();
+    for (t_track_wheel& e : c->left.wheels) e.wheel->travel += 0.03f;
+  }
+  for (t_track_wheel& e : b.left.wheels) e.wheel->suspension_force();
+  float drive_a = 1000, drive_b = 1000;
+  std::vector<uint8_t> ids(a.left.wheels.size(), MAT_SAND);
+  uint8_t* cursor = ids.data();
+  a.left.friction_impulses(&cursor, a.hull.momentum(), a.hull.angular_momentum(), &drive_a, 0, 0, 0.025f);
+  cursor = ids.data();
+  b.left.friction_impulses(&cursor, b.hull.momentum(), b.hull.angular_momentum(), &drive_b, 0, 0, 0.025f);
+  ASSERT_FALSE(b.hull.impulses.empty());
+  ASSERT_EQ(a.hull.impulses.size(), b.hull.impulses.size());
+  for (size_t i = 0; i < a.hull.impulses.size(); ++i) {
+    EXPECT_EQ(a.hull.impulses[i].force.x, b.hull.impulses[i].force.x) << i;
+    EXPECT_EQ(a.hull.impulses[i].force.y, b.hull.impulses[i].force.y) << i;
+    EXPECT_EQ(a.hull.impulses[i].force.z, b.hull.impulses[i].force.z) << i;
+  }
+  EXPECT_EQ(drive_a, drive_b);
+}
+
 TEST(TrackTest, UnknownMaterialIdReadsAsRecordZero) {
   // A field cell painted with an id the table does not have: the query writes nothing and the
   // wheel reads the first record.
