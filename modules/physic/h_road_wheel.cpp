@@ -68,9 +68,8 @@ int32_t h_road_wheel::spin(float distance) {
 }
 
 t_matrix h_road_wheel::node_matrix() const {
-  // The spin about x, moved along the suspension axis: built directly, as the wheels of every
-  // vehicle are placed at every tick.
-  // matrix_rotation_x(turn.x) with the travel as its translation.
+  // The spin about x (as matrix_rotation_x makes it), moved along the suspension axis: built in
+  // place, as the wheels of every vehicle are placed at every tick.
   const float c = std::cos(turn.x), s = std::sin(turn.x);
   const t_vec3 at = track->susp_axis * travel;
   return t_matrix(1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, at.x, at.y, at.z, 1);
