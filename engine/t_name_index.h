@@ -68,7 +68,7 @@ class t_name_index {
   };
 
   // The slot of the name (its iterator and value), or null.
-  const t_slot* lookup(std::string_view name) const { return lookup(t_key(name)); }
+  const t_slot* lookup(std::string_view name) const { return m_count == 0 ? nullptr : lookup(t_key(name)); }
   const t_slot* lookup(const t_key& key) const {
     if (m_slots.empty()) return nullptr;
     for (size_t i = key.hash & Mask();; i = (i + 1) & Mask()) {
