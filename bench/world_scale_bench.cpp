@@ -2,6 +2,7 @@
 // the schedulers' pass over their members against a plain loop, FindObject in shuffled order, and
 // a program cache loaded and linked by a fresh process.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -186,6 +187,13 @@ std::string WriteCache() {
   return file;
 }
 
+// Page faults this process has taken so far (minor ones: first touches of fresh memory).
+double PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 // Resident bytes of this process.
 double ResidentBytes() {
   long pages = 0, resident = 0;
@@ -197,27 +205,36 @@ double ResidentBytes() {
 }
 
 // In the child: makes a manager over the test modules, then loads the cache with the run flag
-// (which links every object and runs the first) and prints the seconds that took and the
-// memory it took up. The manager is left for the process's end.
+// (which links every object and runs the first) and prints the seconds that took, the memory it
+// took up, the CPU seconds and the page faults. The manager is left for the process's end.
 int LoadChild(const char* file) {
   auto* man = new h_objman("", CORE_TEST_BIN_DIR);
   const double before = ResidentBytes();
+  const double faults = PageFaults();
   const double c0 = CpuSeconds();
   const auto t0 = t_clock::now();
   const int32_t r = man->LoadCache(file, nullptr, true, nullptr);
   const double s = Seconds(t_clock::now() - t0);
   const double cpu = CpuSeconds() - c0;
+  const double faulted = PageFaults() - faults;
   h_object* any = nullptr;
   man->FindObject(ObjectName(kCacheObjects / 2), &any);
   if (r != core::RES_OK || !any || !any->LinksResolved()) return 1;
-  std::printf("%.9f %.0f %.9f\n", s, ResidentBytes() - before, cpu);
+  std::printf("%.9f %.0f %.9f %.0f\n", s, ResidentBytes() - before, cpu, faulted);
   std::fflush(stdout);
   std::_Exit(0);
 }
 
+// What a child measured while it loaded the cache.
+struct t_load_figures {
+  double bytes = 0;   // resident memory the load took up
+  double cpu = 0;     // CPU seconds, the kernel's share included
+  double faults = 0;  // page faults
+};
+
 // Runs this program again as a child that loads the cache; the seconds it measured, or a
-// negative number when it failed, and the bytes the load took up.
-double LoadInFreshProcess(const std::string& file, double* bytes, double* cpu) {
+// negative number when it failed, and its other figures.
+double LoadInFreshProcess(const std::string& file, t_load_figures* figures) {
   int fd[2];
   if (pipe(fd) != 0) return -1;
   const pid_t pid = fork();
@@ -242,18 +259,21 @@ double LoadInFreshProcess(const std::string& file, double* bytes, double* cpu) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return -1;
   char* end = nullptr;
   const double s = std::strtod(text.c_str(), &end);
-  *bytes = std::strtod(end, &end);
-  *cpu = std::strtod(end, nullptr);
+  figures->bytes = std::strtod(end, &end);
+  figures->cpu = std::strtod(end, &end);
+  figures->faults = std::strtod(end, nullptr);
   return s;
 }
 
 void BM_ColdLoadAndLink(benchmark::State& state) {
   Scratch();
   const std::string file = WriteCache();
-  double bytes = 0, cpu = 0, cpu_total = 0;
+  t_load_figures figures;
+  double cpu_total = 0, faults_total = 0;
   for (auto _ : state) {
-    const double s = LoadInFreshProcess(file, &bytes, &cpu);
-    cpu_total += cpu;
+    const double s = LoadInFreshProcess(file, &figures);
+    cpu_total += figures.cpu;
+    faults_total += figures.faults;
     if (s < 0) {
       state.SkipWithError("the child failed to load the cache");
       break;
@@ -262,8 +282,9 @@ void BM_ColdLoadAndLink(benchmark::State& state) {
   }
   state.counters["objects_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCacheObjects,
                                                        benchmark::Counter::kIsRate);
-  state.counters["bytes_per_object"] = bytes / kCacheObjects;
+  state.counters["bytes_per_object"] = figures.bytes / kCacheObjects;
   state.counters["objects_per_cpu_s"] = static_cast<double>(state.iterations()) * kCacheObjects / cpu_total;
+  state.counters["faults_per_object"] = faults_total / (static_cast<double>(state.iterations()) * kCacheObjects);
 }
 BENCHMARK(BM_ColdLoadAndLink)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

@@ -167,19 +167,44 @@ std::vector<h_objman::t_slot>* h_objman::GroupsOf(h_object* object, bool make) {
 }
 
 bool h_objman::Join(t_group& g, h_object* object) {
-  auto [at, inserted] = g.members.try_emplace(object->GetName(), t_entry{object, {}});
+  auto [at, inserted] = g.members.try_emplace(object->GetName(), t_entry{object, nullptr, {}});
   if (!inserted) return false;
   g.index.insert(at, object);
   Touch(g);
   if (&g != m_all) {
     GroupsOf(object, true)->push_back(t_slot{&g, at});
-  } else if (auto out = m_outside.find(object); out != m_outside.end()) {
+    return true;
+  }
+  // A group named after the object may be there before it (a cache lists an object's owner group
+  // in its spec, and the owner's record may come later).
+  at->second.own = FindGroup(at->first);
+  if (auto out = m_outside.find(object); out != m_outside.end()) {
     // Entering the world changes what the object's other groups hold for those who list them.
     at->second.groups = std::move(out->second);
     m_outside.erase(out);
     for (const t_slot& s : at->second.groups) Touch(*s.group);
   }
   return true;
+}
+
+void h_objman::PrefetchRemoval(t_members::iterator at) {
+  // Far enough ahead that the lines arrive while the objects before it are removed; near enough
+  // that they are still there when their turn comes.
+  constexpr int AHEAD = 8;
+  for (int i = 0; i < AHEAD; ++i)
+    if (++at == m_all->members.end()) return;
+  const t_index_key key(at->first);
+  m_all->index.prefetch(key);
+  __builtin_prefetch(at->second.object);
+  if (const t_group* own = at->second.own) {
+    m_group_index.prefetch(key.hash);
+    __builtin_prefetch(own);
+  }
+}
+
+void h_objman::SetOwnGroup(std::string_view name, t_group* group) {
+  if (!m_all) return;
+  if (const auto* slot = m_all->index.lookup(name)) slot->at->second.own = group;
 }
 
 void h_objman::Leave(t_group& g, t_members::iterator at) {
@@ -205,7 +230,10 @@ void h_objman::EraseGroup(std::string_view name) {
   const t_groups::iterator it = *at;
   t_group& g = it->second;
   while (!g.members.empty()) Leave(g, g.members.begin());
-  if (&g == m_all) m_all = nullptr;
+  if (&g == m_all)
+    m_all = nullptr;
+  else
+    SetOwnGroup(it->first, nullptr);
   m_group_index.erase(it->first);
   m_groups.erase(it);
 }
@@ -226,6 +254,8 @@ int32_t h_objman::AddToGroup(h_object* object, const char* group) {
     if (gname == GROUP_ALL) {
       m_all = g;
       g->index.reserve(m_all_reserve);
+    } else {
+      SetOwnGroup(gname, g);
     }
     Touch(*g);
   }
@@ -256,7 +286,9 @@ int32_t h_objman::RemoveObject(h_object* object, const char* group) {
     t_group* g = FindGroup(gname);
     if (!g) throw core::RES_UNAVAILABLE;
     const std::string& name = object->GetName();
-    const auto* m = g->index.lookup(name);
+    // The name is hashed once for every index it is looked up in.
+    const t_index_key key(name);
+    const auto* m = g->index.lookup(key);
     if (!m || m->value != object) throw core::RES_FAIL;
     if (g != m_all) {
       Leave(*g, m->at);
@@ -265,9 +297,10 @@ int32_t h_objman::RemoveObject(h_object* object, const char* group) {
     // An object already on its way out (a cycle of owner groups) is not removed twice.
     if (std::find(m_removing.begin(), m_removing.end(), object) != m_removing.end()) throw core::RES_FAIL;
     m_removing.push_back(object);
+    PrefetchRemoval(m->at);
     // First the objects created on its behalf: the group named after it.
-    if (t_group* own = FindGroup(name)) {
-      if (const t_members::iterator* self = own->index.find(name)) Leave(*own, t_members::iterator(*self));
+    if (t_group* own = m->at->second.own) {
+      if (const auto* self = own->index.lookup(key)) Leave(*own, self->at);
       Broadcast(MSG_DELETE, nullptr, name.c_str());
     }
     if (object->GetFlags() & OF_SINGLE) {
@@ -280,15 +313,15 @@ int32_t h_objman::RemoveObject(h_object* object, const char* group) {
       }
     }
     // Out of every group it is in, "all" last: only those are visited.
-    const auto* in_all = m_all ? m_all->index.lookup(name) : nullptr;
+    const auto* in_all = m_all ? m_all->index.lookup(key) : nullptr;
     if (in_all && in_all->value == object) {
       const t_members::iterator entry = in_all->at;
       for (const t_slot& s : entry->second.groups) {
-        s.group->index.erase(s.at->first);
+        s.group->index.erase(key);
         s.group->members.erase(s.at);
         Touch(*s.group);
       }
-      m_all->index.erase(name);
+      m_all->index.erase(in_all);
       m_all->members.erase(entry);
       Touch(*m_all);
     }
@@ -377,6 +410,7 @@ std::string& h_objman::ComposeName(std::string& out, std::string_view spec) {
 bool h_objman::RemoveEmptyGroups() {
   for (auto it = m_groups.begin(); it != m_groups.end();) {
     if (it->second.members.empty() && it->first != GROUP_ALL) {
+      SetOwnGroup(it->first, nullptr);
       m_group_index.erase(it->first);
       it = m_groups.erase(it);
     } else

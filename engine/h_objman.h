@@ -90,9 +90,11 @@ class h_objman final : public i_objman {
   struct t_group;
   struct t_slot;
   // A member of a group. The entry of an object in "all" also lists the object's other groups,
-  // so that its removal visits those alone.
+  // so that its removal visits those alone, and knows the group named after it (the objects
+  // created on its behalf), so that its removal need not look for one.
   struct t_entry {
     h_object* object;
+    t_group* own = nullptr;
     std::vector<t_slot> groups;
   };
   // The nodes come from the small-block pool: one per object and group it is in.
@@ -105,10 +107,13 @@ class h_objman final : public i_objman {
     t_members::iterator at;
   };
 
+  using t_member_index = t_name_index<t_members::iterator, h_object*>;
+  using t_index_key = t_member_index::t_key;
+
   // A group: its members in name order, and an index by full name beside them.
   struct t_group {
     t_members members;
-    t_name_index<t_members::iterator, h_object*> index;
+    t_member_index index;
     std::string name;
     uint64_t stamp = 0;  // the manager's change count at the group's last change
   };
@@ -131,6 +136,12 @@ class h_objman final : public i_objman {
   void Leave(t_group& g, t_members::iterator at);
   // Erases a group; members still in it are told they left.
   void EraseGroup(std::string_view name);
+  // Objects leave the world mostly in name order: as one leaves, the lines that the removal of
+  // the member some places after it will look up are fetched ahead.
+  void PrefetchRemoval(t_members::iterator at);
+  // Tells the entry in "all" of the object named like the group that the group is (or, with
+  // null, no longer is) the one named after it.
+  void SetOwnGroup(std::string_view name, t_group* group);
   void Touch(t_group& g) { g.stamp = ++m_changes; }
   // The groups besides "all" the object is in: kept in its entry of "all", or, for an object
   // outside the world, beside the groups (made when asked to).

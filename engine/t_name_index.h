@@ -26,6 +26,8 @@ class t_name_index {
   static constexpr size_t KEY_BYTES = (64 - sizeof(uint64_t) - sizeof(It) - sizeof(V)) / 8 * 8;
   static constexpr size_t INLINE_BYTES = KEY_BYTES - 1;
   static_assert(KEY_BYTES % 8 == 0 && INLINE_BYTES >= 15, "a slot is one cache line with room for a name");
+  // The length byte of a name too long to be kept in its slot.
+  static constexpr char LONG_NAME = static_cast<char>(0xFF);
 
   struct t_slot {
     uint64_t hash = 0;  // 0: empty
@@ -35,15 +37,56 @@ class t_name_index {
   };
   static_assert(sizeof(t_slot) <= 64, "a slot fits a cache line");
 
+  // A name as a slot keeps it: its hash, its length byte and its bytes, zero-padded, compared as
+  // whole words without a branch per word; a long name is then compared with the list's key.
+  // A caller that looks one name up in several indexes (or several times) makes it once.
+  struct t_key {
+    uint64_t hash;
+    std::string_view name;
+    char bytes[KEY_BYTES];
+
+    explicit t_key(std::string_view n) : hash(Hash(n)), name(n) {
+      std::memset(bytes, 0, sizeof bytes);
+      if (n.size() <= INLINE_BYTES) {
+        bytes[0] = static_cast<char>(n.size());
+        std::memcpy(bytes + 1, n.data(), n.size());
+      } else {
+        bytes[0] = LONG_NAME;
+      }
+    }
+    bool Matches(const t_slot& s) const {
+      uint64_t differ = 0;
+      for (size_t w = 0; w < KEY_BYTES / 8; ++w) {
+        uint64_t x, y;
+        std::memcpy(&x, bytes + 8 * w, 8);
+        std::memcpy(&y, s.key + 8 * w, 8);
+        differ |= x ^ y;
+      }
+      if (differ != 0) return false;
+      return bytes[0] != LONG_NAME || std::string_view(s.at->first) == name;
+    }
+  };
+
   // The slot of the name (its iterator and value), or null.
-  const t_slot* lookup(std::string_view name) const {
+  const t_slot* lookup(std::string_view name) const { return m_count == 0 ? nullptr : lookup(t_key(name)); }
+  const t_slot* lookup(const t_key& key) const {
     if (m_slots.empty()) return nullptr;
-    const t_key key(name);
     for (size_t i = key.hash & Mask();; i = (i + 1) & Mask()) {
       const t_slot& s = m_slots[i];
       if (s.hash == 0) return nullptr;
       if (s.hash == key.hash && key.Matches(s)) return &s;
     }
+  }
+
+  // Asks the processor to fetch the lines where a lookup of the key starts (and the next one,
+  // which erasing reads), so that a walk that knows its next names ahead does not wait for each
+  // one in turn.
+  void prefetch(const t_key& key) const { prefetch(key.hash); }
+  // The same by the key's hash alone: every index hashes a name alike.
+  void prefetch(uint64_t hash) const {
+    if (m_slots.empty()) return;
+    __builtin_prefetch(&m_slots[hash & Mask()]);
+    __builtin_prefetch(&m_slots[(hash + 1) & Mask()]);
   }
 
   // The iterator stored under the name, or null.
@@ -73,8 +116,10 @@ class t_name_index {
   }
 
   // Takes the name out; nothing happens when it is not in the index.
-  void erase(std::string_view name) {
-    const t_slot* found = lookup(name);
+  void erase(std::string_view name) { erase(lookup(name)); }
+  void erase(const t_key& key) { erase(lookup(key)); }
+  // Takes out the slot a lookup just gave (nothing for null). Slots after it may move.
+  void erase(const t_slot* found) {
     if (!found) return;
     size_t i = static_cast<size_t>(found - m_slots.data());
     // Backward shift: a later slot of the run moves into the hole unless its home lies
@@ -99,38 +144,6 @@ class t_name_index {
   }
 
  private:
-  // The length byte of a name too long to be kept in its slot.
-  static constexpr char LONG_NAME = static_cast<char>(0xFF);
-
-  // A name as a slot keeps it: its length byte and its bytes, zero-padded, compared as whole
-  // words without a branch per word; a long name is then compared with the list's key.
-  struct t_key {
-    uint64_t hash;
-    std::string_view name;
-    char bytes[KEY_BYTES];
-
-    explicit t_key(std::string_view n) : hash(Hash(n)), name(n) {
-      std::memset(bytes, 0, sizeof bytes);
-      if (n.size() <= INLINE_BYTES) {
-        bytes[0] = static_cast<char>(n.size());
-        std::memcpy(bytes + 1, n.data(), n.size());
-      } else {
-        bytes[0] = LONG_NAME;
-      }
-    }
-    bool Matches(const t_slot& s) const {
-      uint64_t differ = 0;
-      for (size_t w = 0; w < KEY_BYTES / 8; ++w) {
-        uint64_t x, y;
-        std::memcpy(&x, bytes + 8 * w, 8);
-        std::memcpy(&y, s.key + 8 * w, 8);
-        differ |= x ^ y;
-      }
-      if (differ != 0) return false;
-      return bytes[0] != LONG_NAME || std::string_view(s.at->first) == name;
-    }
-  };
-
   static uint64_t Hash(std::string_view name) {
     const uint64_t h = std::hash<std::string_view>{}(name);
     return h ? h : 1;

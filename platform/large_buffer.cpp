@@ -64,6 +64,7 @@ void t_small_pool::release_if_unused() {
   if (m_live != 0) return;
   for (const t_chunk& c : m_chunks) large_free(c.base, c.bytes);
   m_chunks.clear();
+  m_newest_bytes = 0;
   for (t_free_block*& f : m_free) f = nullptr;
   m_next = m_end = nullptr;
 }
@@ -89,13 +90,15 @@ void* t_small_pool::alloc(size_t bytes) {
       m_free[c] = b;
       m_next += (c + 1) * CLASS_BYTES;
     }
-    // Chunks double from 64 KiB up to one huge page; from then on each is a huge page.
-    const size_t chunk = m_chunks.empty() ? size_t{64} << 10 : std::min(m_chunks.back().bytes * 2, HUGE_PAGE_BYTES);
+    // Chunks double from 64 KiB up to one huge page; from then on each is a huge page. The
+    // size goes by the newest chunk, not by the chunks' address order.
+    const size_t chunk = m_newest_bytes == 0 ? size_t{64} << 10 : std::min(m_newest_bytes * 2, HUGE_PAGE_BYTES);
     m_chunks.reserve(m_chunks.size() + 1);
     void* base = large_alloc(chunk);
     const auto at = std::upper_bound(m_chunks.begin(), m_chunks.end(), base,
                                      [](const void* b, const t_chunk& c) { return std::less<>{}(b, c.base); });
     m_chunks.insert(at, t_chunk{base, chunk});
+    m_newest_bytes = chunk;
     m_next = static_cast<char*>(base);
     m_end = m_next + chunk;
   }
@@ -136,6 +139,11 @@ bool t_small_pool::Owns(const void* p) const {
 size_t t_small_pool::live() const {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_live;
+}
+
+size_t t_small_pool::chunks() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_chunks.size();
 }
 
 namespace {

@@ -87,6 +87,8 @@ class t_small_pool {
   void free(void* p, size_t bytes) noexcept;
   // Blocks handed out and not yet taken back.
   size_t live() const;
+  // Chunks taken from the system so far.
+  size_t chunks() const;
 
  private:
   static constexpr size_t CLASS_BYTES = 16;
@@ -107,6 +109,7 @@ class t_small_pool {
   char* m_end = nullptr;
   size_t m_live = 0;
   std::vector<t_chunk> m_chunks;  // in address order
+  size_t m_newest_bytes = 0;      // the size of the chunk made last
 };
 
 // The process's pool of small blocks (each module library has its own, as it has its own

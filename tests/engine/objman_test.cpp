@@ -269,6 +269,96 @@ TEST(ObjmanTest, WorldIsRemovedInNameOrderWithOwnerGroupsFirst) {
   EXPECT_EQ(gone, (std::vector<std::string>{"i_x:a", "i_x:d", "i_x:c", "i_x:e", "i_x:b", "i_x:z"}));
 }
 
+// However the group named after an object came to be (before the object entered the world,
+// after it, erased and made again), removing the object removes that group's members first,
+// and only those it holds at the time.
+TEST(ObjmanTest, OwnerGroupIsFoundHoweverItCameToBe) {
+  struct t_case {
+    const char* what;
+    std::function<void(h_objman&, std::function<h_object*(const char*)>)> build;
+    std::vector<std::string> gone;  // removing "i_x:o": in this order
+    t_strings left;
+  };
+  const t_case cases[] = {
+      {"group made after its owner",
+       [](h_objman& man, auto add) { man.AddToOwnerGroup(add("i_x:c"), add("i_x:o")); },
+       {"i_x:c", "i_x:o"},
+       {}},
+      {"group made before its owner entered the world",
+       [](h_objman& man, auto add) {
+         man.AddToGroup(add("i_x:c"), "i_x:o");
+         add("i_x:o");
+       },
+       {"i_x:c", "i_x:o"},
+       {}},
+      {"owner outside the world joins it after its group was made",
+       [](h_objman& man, auto) {
+         auto* o = new h_tracked(&man, "i_x:o", nullptr);
+         man.AddToGroup(o, "g");
+         auto* c = new h_tracked(&man, "i_x:c", nullptr);
+         man.AddToGroup(c, nullptr);
+         man.AddToOwnerGroup(c, o);
+         man.AddToGroup(o, nullptr);
+       },
+       {},
+       {}},
+      {"group emptied and erased, then made again",
+       [](h_objman& man, auto add) {
+         h_object* o = add("i_x:o");
+         h_object* first = add("i_x:c1");
+         man.AddToOwnerGroup(first, o);
+         man.RemoveObject(first, "i_x:o");
+         man.RemoveEmptyGroups();
+         man.AddToOwnerGroup(add("i_x:c2"), o);
+       },
+       {"i_x:c2", "i_x:o"},
+       {"i_x:c1"}},
+      {"group deleted, then made again",
+       [](h_objman& man, auto add) {
+         h_object* o = add("i_x:o");
+         man.AddToOwnerGroup(add("i_x:c1"), o);
+         man.Broadcast(MSG_DELETE, nullptr, "i_x:o");
+         man.AddToOwnerGroup(add("i_x:c2"), o);
+       },
+       {"i_x:c2", "i_x:o"},
+       {}},
+      {"group erased and not made again",
+       [](h_objman& man, auto add) {
+         h_object* o = add("i_x:o");
+         h_object* c = add("i_x:c");
+         man.AddToOwnerGroup(c, o);
+         man.RemoveObject(c, "i_x:o");
+         man.RemoveEmptyGroups();
+       },
+       {"i_x:o"},
+       {"i_x:c"}},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> gone;
+    h_objman man("", test_support::make_temp_dir("empty"));
+    auto add = [&](const char* name) -> h_object* {
+      auto* o = new h_tracked(&man, name, &gone);
+      man.AddToGroup(o, nullptr);
+      return o;
+    };
+    c.build(man, add);
+    h_object* o = nullptr;
+    ASSERT_EQ(man.FindObject("i_x:o", &o), 0);
+    const size_t before = gone.size();
+    EXPECT_EQ(man.RemoveObject(o, nullptr), core::RES_OK);
+    if (c.gone.empty()) {
+      // Objects of the test that note nothing: what is left tells.
+      EXPECT_EQ(man.FindObject("i_x:c", nullptr), 1);
+    } else {
+      EXPECT_EQ(std::vector<std::string>(gone.begin() + static_cast<std::ptrdiff_t>(before), gone.end()), c.gone);
+    }
+    t_strings left;
+    man.ListObjects(left, nullptr);
+    EXPECT_EQ(left, c.left);
+  }
+}
+
 TEST(ObjmanTest, RemovalLeavesANamesakeInOtherGroupsAlone) {
   h_objman man("", MakeTestBin());
   h_object* a = Create(man, "i_test:a, g");

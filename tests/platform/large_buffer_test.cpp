@@ -110,6 +110,21 @@ TEST(SmallPoolTest, LiveBlocksNeverOverlapAndKeepTheirBytesThroughReuse) {
   pool.free(a, 40);
 }
 
+// Chunks grow to huge pages whatever addresses the system hands out (new mappings usually lie
+// below the old ones): 24 MiB of blocks take the five growing chunks and then about a dozen huge
+// pages, not a hundred small chunks each faulted in page by page.
+TEST(SmallPoolTest, ChunksGrowToHugePagesAsTheyAreFilled) {
+  plat::t_small_pool pool;
+  const size_t block = plat::t_small_pool::MAX_BYTES;
+  const size_t count = (size_t{24} << 20) / block;
+  std::vector<void*> blocks;
+  blocks.reserve(count);
+  for (size_t i = 0; i < count; ++i) blocks.push_back(pool.alloc(block));
+  EXPECT_LE(pool.chunks(), 5u + 12u + 1u);
+  for (void* p : blocks) pool.free(p, block);
+  EXPECT_EQ(pool.live(), 0u);
+}
+
 // A block of the heap handed to the pool goes back to the heap (the sanitizers would report a
 // block freed into the wrong place), and chunks are given back only when nothing is in use.
 TEST(SmallPoolTest, HeapBlocksGoBackToTheHeapAndChunksOnlyWhenUnused) {
