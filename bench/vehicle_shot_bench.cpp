@@ -72,6 +72,13 @@ struct t_world : bench::t_objects {
       steps.push_back({from, from + t_vec3(20.0f, 0, 1.0f)});
     }
   }
+
+  // Every run starts from a quiet row: the fire activity grows with every pass and nothing
+  // decays it here, so a row left as the runs before it left it would rate fire at levels no
+  // battle reaches.
+  void Quiet() {
+    for (physic_fakes::t_test_vehicle* v : vehicles) v->m_fire_activity = 0;
+  }
 };
 
 t_world& World() {
@@ -84,6 +91,7 @@ void BM_TestShot50Vehicles1000Steps(benchmark::State& state) {
   int64_t hits = 0;
   const int64_t before = bench::Allocations();
   for (auto _ : state) {
+    w.Quiet();
     for (const t_segment& s : w.steps) {
       t_colhit out;
       for (const t_coldet_member& m : w.participants) {
@@ -130,6 +138,7 @@ void BM_ServiceUnitPass50Vehicles1000Steps(benchmark::State& state) {
   int64_t hits = 0;
   const int64_t before = bench::Allocations();
   for (auto _ : state) {
+    w.Quiet();
     for (const t_segment& s : w.steps) {
       t_colhit out;
       hits += q.trace_shot(&s, &out, w.shooter, &w.weapon) == 0;
