@@ -6,7 +6,8 @@
 // same pairs: the floor that the shot test's bookkeeping is measured against; and the service's
 // whole unit pass (trace_shot with the 50 vehicles as its only participants: a fresh record,
 // the self-description and the shot test per vehicle, then the nearest hit). Both count the
-// allocations they make.
+// allocations they make, and start every run from a row whose fire activity is 0; the shot test
+// reports the row's summed fire activity after a run, which a change of results would move.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -103,6 +104,9 @@ void BM_TestShot50Vehicles1000Steps(benchmark::State& state) {
   state.counters["allocations per test"] = benchmark::Counter(
       double(bench::Allocations() - before) / double(state.iterations() * kSteps * kVehicles));
   state.counters["hits per run"] = benchmark::Counter(double(hits) / double(state.iterations()));
+  double level = 0;
+  for (physic_fakes::t_test_vehicle* v : w.vehicles) level += v->fire_activity();
+  state.counters["row fire activity"] = benchmark::Counter(level);
 }
 BENCHMARK(BM_TestShot50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
 
