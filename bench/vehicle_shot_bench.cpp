@@ -6,7 +6,8 @@
 // same pairs: the floor that the shot test's bookkeeping is measured against; and the service's
 // whole unit pass (trace_shot with the 50 vehicles as its only participants: a fresh record,
 // the self-description and the shot test per vehicle, then the nearest hit). Both count the
-// allocations they make.
+// allocations they make, and start every run from a row whose fire activity is 0; the shot test
+// reports the row's summed fire activity after a run, which a change of results would move.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -72,6 +73,13 @@ struct t_world : bench::t_objects {
       steps.push_back({from, from + t_vec3(20.0f, 0, 1.0f)});
     }
   }
+
+  // Every run starts from a quiet row: the fire activity grows with every pass and nothing
+  // decays it here, so a row left as the runs before it left it would rate fire at levels no
+  // battle reaches.
+  void Quiet() {
+    for (physic_fakes::t_test_vehicle* v : vehicles) v->m_fire_activity = 0;
+  }
 };
 
 t_world& World() {
@@ -84,6 +92,7 @@ void BM_TestShot50Vehicles1000Steps(benchmark::State& state) {
   int64_t hits = 0;
   const int64_t before = bench::Allocations();
   for (auto _ : state) {
+    w.Quiet();
     for (const t_segment& s : w.steps) {
       t_colhit out;
       for (const t_coldet_member& m : w.participants) {
@@ -95,6 +104,9 @@ void BM_TestShot50Vehicles1000Steps(benchmark::State& state) {
   state.counters["allocations per test"] = benchmark::Counter(
       double(bench::Allocations() - before) / double(state.iterations() * kSteps * kVehicles));
   state.counters["hits per run"] = benchmark::Counter(double(hits) / double(state.iterations()));
+  double level = 0;
+  for (physic_fakes::t_test_vehicle* v : w.vehicles) level += v->fire_activity();
+  state.counters["row fire activity"] = benchmark::Counter(level);
 }
 BENCHMARK(BM_TestShot50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
 
@@ -130,6 +142,7 @@ void BM_ServiceUnitPass50Vehicles1000Steps(benchmark::State& state) {
   int64_t hits = 0;
   const int64_t before = bench::Allocations();
   for (auto _ : state) {
+    w.Quiet();
     for (const t_segment& s : w.steps) {
       t_colhit out;
       hits += q.trace_shot(&s, &out, w.shooter, &w.weapon) == 0;

@@ -30,6 +30,7 @@ h_tracked::h_tracked(t_create_ctx* ctx, const std::string& class_name)
     : h_vehicle(ctx, class_name + ":" + (ctx ? ctx->instance : "")) {
   m_alive = 1;
   m_ai = 1;
+  m_body_position = &hull.position;  // what position() reads
   m_type_names[0] = "move_mpb";
   std::copy(std::begin(kSetupBlock), std::end(kSetupBlock), m_setup.factors);
   m_module_boxes.resize(MODULE_COUNT);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -231,7 +232,23 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   void tell_near_fire(const t_vec3& vector);
   // The coarse sphere and the model's ray test of test_shot, out of line: few paths reach them.
   // warn: a hit sends event 138 with the path's direction.
-  [[gnu::noinline]] int32_t test_shot_near(const t_segment* segment, t_colhit* out, const t_vec3& own, bool warn);
+  // own passes by value (in registers).
+  [[gnu::noinline]] int32_t test_shot_near(const t_segment* segment, t_colhit* out, t_vec3 own, bool warn);
+  // The whole shot test, step by step; test_shot takes it for every path it does not settle on
+  // its own (see there).
+  [[gnu::noinline]] int32_t test_shot_whole(const t_segment* segment, t_colhit* out, h_unit* shooter,
+                                            const t_weapon_data* weapon);
+  // The squared distance beyond which a path's midpoint surely keeps the path off the coarse
+  // sphere.
+  float coarse_reach2(float length) const;
+  // The position through get_position, for a chassis that gave no body position.
+  [[gnu::noinline]] t_vec3 position_by_call();
+  // True when level + change and max(level - change, 0) both round back to level exactly, so
+  // that the sign of the change does not matter. Below a power of two 2^e <= level the float
+  // spacing narrows to 2^(e-24); a change under half of it, 2^(e-25), rounds away either way,
+  // and level x 2^-26 stays under that. One more factor 2 is kept as margin. False for a level of
+  // 0 or NaN and for changes that are NaN or overflow.
+  static bool fire_change_vanishes(float level, float change) { return std::fabs(change) * 0x1p27f < level; }
   // Station roles of the muzzle and recoil nodes and the pair roles of the mounts.
   static constexpr int32_t kMuzzleRoles[STATION_COUNT] = {3, 5, 41, 49, 53, 54, 55, 56};
   static constexpr int32_t kRecoilRoles[STATION_COUNT] = {4, 6, 42, 50, 85, 85, 85, 85};
@@ -325,8 +342,18 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
 
  public:
   // ---- members, in the order the constructor builds them ----
-  // side and controller
+  // side, and what the shot test reads for every path that passes by, kept together so that it
+  // touches few cache lines (the shape service's link among them)
   int32_t m_side = 1;
+  float m_fire_activity = 0;
+  float m_fire_modulation = 1.0f;  // "Fire activity modulation"
+  float m_fire_decay = 0;          // "Fire activity decay"
+  float m_coarse_radius = 20.0f;   // radius of the coarse shot test, metres
+  // The chassis's live body position (the hull's), set by the chassis at construction, so that
+  // the shot test reads it without a call; null: get_position.
+  const t_vec3* m_body_position = nullptr;
+  i_crossman* m_crossman = nullptr;
+  // controller
   h_object* m_controller = nullptr;
   std::string m_phys_group;  // handed to the physics scheduler on MSG_LINK; always empty
 
@@ -372,7 +399,6 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   i_random* m_random = nullptr;
   i_pileff* m_pileff = nullptr;
   i_coldet* m_coldet = nullptr;
-  i_crossman* m_crossman = nullptr;
   i_texman* m_texman = nullptr;
   i_env* m_env = nullptr;
   i_audioman* m_audioman = nullptr;
@@ -388,8 +414,6 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   h_object* m_statistic = nullptr;
   i_message* m_message = nullptr;
   i_generprior* m_generprior = nullptr;
-
-  float m_coarse_radius = 20.0f;  // radius of the coarse shot test, metres
 
   // sounds
   std::array<std::string, SOUND_COUNT> m_sound_names;
@@ -409,11 +433,8 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   std::string m_type_names[3];  // the tracked setups: movement sound, effect name ("tank_mz")
   std::string m_mesh_name;      // "Mesh name"
 
-  // hatches and fire words
+  // hatches
   uint8_t m_hatches_open = 1;
-  float m_fire_activity = 0;
-  float m_fire_modulation = 1.0f;  // "Fire activity modulation"
-  float m_fire_decay = 0;          // "Fire activity decay"
 
   // model instance
   uint32_t m_model_instance = 0;

@@ -24,8 +24,10 @@ constexpr int32_t kFirstFireNow[h_vehicle::STATION_COUNT] = {0, 1, 1, 1, 1, 1, 1
 constexpr int32_t kFiringSoundKind = 1;
 constexpr int32_t kLoadingSoundKind = 3;
 
-// A shell whose calibre is above this tells the controller of a near miss.
+// A shell whose calibre is above this tells the controller of a near miss, when the middle of
+// its path passes within 20 m: d = distance x 0.01 below 0.2, taken squared.
 constexpr float kNearFireCalibre = 0.02f;
+constexpr float kNearFire2 = 0.2f * 0.2f;
 // Paths shorter than this have no direction: no fine hit.
 constexpr float kShortestPath = 1e-6f;
 
@@ -56,19 +58,51 @@ t_sound_key KeyOf(void* sound) { return static_cast<const std::string*>(sound); 
 int32_t h_vehicle::test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) {
   if (!segment) return 1;
   if (shooter == this) return 1;  // the vehicle's own shells never hit it
-  // Every step of every shell passes here for every vehicle, most of them far off. The calls
-  // come first, so that the arithmetic after them stays in registers; the controller is looked
-  // up only when an event goes out, and the tests of the model only for a path that may touch
-  // the coarse sphere.
-  t_vec3 own;
-  get_position(&own);
+  // Every step of every shell passes here for every vehicle, most of them far off. Such a path
+  // only changes the fire activity: that is done here, with no call but the shooter's side,
+  // and that only where the change moves the level. Everything else (a path that may touch
+  // the coarse sphere, one that may send an event, a chassis that gave no body position) takes
+  // the whole test.
+  if (!m_body_position || !m_crossman) return test_shot_whole(segment, out, shooter, weapon);
+  const t_vec3 own = *m_body_position;
+  const t_vec3 p0 = segment->from, p1 = segment->to;
+  const float length = (p1 - p0).length();
+  const float mid2 = ((p0 + p1) * 0.5f - own).length_sq();
+  if (!(mid2 > coarse_reach2(length))) return test_shot_whole(segment, out, shooter, weapon);
+  if (!shooter || !weapon) return 1;
+  const float energy = weapon->calibre;
+  const float d2 = std::max(mid2, 1.0f) * 1e-4f;
+  const float delta = length * energy * 0.01f / d2;
+  if (!std::isfinite(delta)) return 1;
+  if (d2 < kNearFire2 && energy > kNearFireCalibre) return test_shot_whole(segment, out, shooter, weapon);
+  const float change = delta * m_fire_modulation;
+  if (fire_change_vanishes(m_fire_activity, change)) return 1;
+  if (shooter->side(-1) == m_side) {
+    m_fire_activity = std::max(m_fire_activity - change, 0.0f);
+  } else {
+    m_fire_activity += change;
+  }
+  return 1;
+}
+
+float h_vehicle::coarse_reach2(float length) const {
+  // Every point of the path lies within half its length of the midpoint: a midpoint farther
+  // than that and the radius surely passes the coarse sphere by, whatever the rounding of the
+  // shape service's own test (0.1 % and 1 cm more than the radius). Not finite: not sure.
+  const float reach = 0.5f * length + std::fabs(m_coarse_radius) * 1.001f + 0.01f;
+  return reach * reach;
+}
+
+int32_t h_vehicle::test_shot_whole(const t_segment* segment, t_colhit* out, h_unit* shooter,
+                                   const t_weapon_data* weapon) {
+  // The calls come first, so that the arithmetic after them stays in registers.
+  const t_vec3 own = m_body_position ? *m_body_position : position_by_call();
   const bool rated = shooter && weapon;
   const bool friendly = rated && shooter->side(-1) == m_side;
   const t_vec3 p0 = segment->from, p1 = segment->to;
   const t_vec3 path = p1 - p0;
   const float length = path.length();
-  const t_vec3 off = (p0 + p1) * 0.5f - own;  // the path's midpoint from the vehicle
-  const float mid2 = vec3_dot(off, off);
+  const float mid2 = ((p0 + p1) * 0.5f - own).length_sq();  // the path's midpoint from the vehicle
 
   bool hostile = false;
   const float energy = weapon ? weapon->calibre : 0.0f;
@@ -77,27 +111,27 @@ int32_t h_vehicle::test_shot(const t_segment* segment, t_colhit* out, h_unit* sh
     const float d2 = std::max(mid2, 1.0f) * 1e-4f;
     const float delta = length * energy * 0.01f / d2;
     if (std::isfinite(delta)) {
+      const float change = delta * m_fire_modulation;
       if (friendly) {
-        m_fire_activity = std::max(m_fire_activity - delta * m_fire_modulation, 0.0f);
+        m_fire_activity = std::max(m_fire_activity - change, 0.0f);
       } else {
-        m_fire_activity += delta * m_fire_modulation;
+        m_fire_activity += change;
         hostile = true;
-        if (d2 < 0.2f * 0.2f && energy > kNearFireCalibre) tell_near_fire(path);
+        if (d2 < kNearFire2 && energy > kNearFireCalibre) tell_near_fire(path);
       }
     }
   }
-
-  if (m_crossman) {
-    // Every point of the path lies within half its length of the midpoint: a midpoint farther
-    // than that and the radius surely passes the coarse sphere by, whatever the rounding of the
-    // shape service's own test (0.1 % and 1 cm more than the radius). Not finite: not sure.
-    const float reach = 0.5f * length + std::fabs(m_coarse_radius) * 1.001f + 0.01f;
-    if (mid2 > reach * reach) return 1;
-  }
+  if (m_crossman && mid2 > coarse_reach2(length)) return 1;
   return test_shot_near(segment, out, own, hostile && energy > kNearFireCalibre);
 }
 
-int32_t h_vehicle::test_shot_near(const t_segment* segment, t_colhit* out, const t_vec3& own, bool warn) {
+t_vec3 h_vehicle::position_by_call() {
+  t_vec3 own;
+  get_position(&own);
+  return own;
+}
+
+int32_t h_vehicle::test_shot_near(const t_segment* segment, t_colhit* out, t_vec3 own, bool warn) {
   if (m_crossman) {
     const t_sphere sphere{own, m_coarse_radius};
     if (m_crossman->segment_hits_sphere(segment, &sphere) == 1) return 1;

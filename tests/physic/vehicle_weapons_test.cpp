@@ -3,7 +3,11 @@
 // ammunition) and the fire control's aim solvers and mounts.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <sstream>
 
 #include "fake_env.h"
@@ -268,6 +272,136 @@ TEST(VehicleShotTest, TheVehiclesOwnShellsChangeNothing) {
   EXPECT_EQ(v->fire_activity(), 0.5f);
   EXPECT_EQ(out.node1, 77u);
   EXPECT_TRUE(w.listener->channels.empty());
+}
+
+// The shooter's side is left unasked only where the sign of the change cannot matter: then the
+// level the hostile rule makes (level + change) and the one the friendly rule makes
+// (max(level - change, 0)) are both the level, bit for bit. Random levels, among them powers of
+// two (below them the float spacing halves), with changes around the edge where rounding starts
+// to move the level; and the edges themselves.
+TEST(VehicleShotTest, AFireChangeVanishesOnlyWhereBothRulesKeepTheLevel) {
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  const auto keeps = [&](float level, float change) {
+    return bits(level + change) == bits(level) && bits(std::max(level - change, 0.0f)) == bits(level);
+  };
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<float> mantissa(1.0f, 2.0f), scale(0.5f, 2.0f);
+  std::uniform_int_distribution<int> exponent(-20, 20), edge(22, 32), coin(0, 1);
+  int vanished = 0;
+  const int kDraws = 200000;
+  for (int i = 0; i < kDraws; ++i) {
+    const int e = exponent(rng);
+    const float level = std::ldexp(coin(rng) ? 1.0f : mantissa(rng), e);
+    const float change = (coin(rng) ? 1.0f : -1.0f) * std::ldexp(level * scale(rng), -edge(rng));
+    if (!h_vehicle::fire_change_vanishes(level, change)) continue;
+    ++vanished;
+    ASSERT_TRUE(keeps(level, change)) << "level " << level << " change " << change;
+  }
+  // The draws reach both sides of the edge.
+  EXPECT_GT(vanished, kDraws / 4);
+  EXPECT_LT(vanished, kDraws * 3 / 4);
+
+  struct t_case {
+    float level, change;
+    bool vanishes;
+  };
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const t_case cases[] = {
+      {0.0f, 0.0f, false},                    // a quiet vehicle: every change counts
+      {0.0f, 1e-30f, false},                  //
+      {1.0f, 0x1p-28f, true},                 // a quarter of the margin edge
+      {1.0f, 0x1p-27f, false},                //
+      {1.0f, 0x1p-25f * 1.01f, false},        // 1 - change no longer rounds back to 1
+      {5000.0f, 1e-6f, true},                 // a hit vehicle and a shell far off
+      {5000.0f, 0.01f, false},                //
+      {1.0f, nan, false},                     //
+      {nan, 1e-9f, false},                    //
+      {1.0f, inf, false},                     //
+      {inf, 1.0f, true},                      // inf + 1 and inf - 1 stay inf
+      {1e-40f, 0.0f, true},                   // subnormal level, no change
+      {-1.0f, 0.0f, false},                   // never below 0 in play; asked, not assumed
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " change " << c.change);
+    EXPECT_EQ(h_vehicle::fire_change_vanishes(c.level, c.change), c.vanishes);
+    if (c.vanishes) {
+      EXPECT_TRUE(keeps(c.level, c.change));
+    }
+  }
+}
+
+// test_shot settles far paths itself and hands the others to the step-by-step test, which it
+// also takes for a chassis that gave no body position. Both ways give the same result, the same
+// level bit for bit, the same hit record and the same events, for paths near and far, through
+// the hull and by it, hostile and friendly, at quiet and at high levels, small and large shells,
+// with the default coarse sphere and a small one.
+TEST(VehicleShotTest, TheShortWayAndTheStepByStepWayAgreeBitForBit) {
+  t_armed_world w;
+  t_armed_vehicle* v = w.Vehicle();
+  t_armed_vehicle* shooter = w.Vehicle("shooter");
+  v->controller(0, w.listener);
+  const t_vec3* body = v->m_body_position;
+  ASSERT_EQ(body, &v->hull.position);
+  t_weapon_data mg, gun;
+  mg.calibre = 0.00762f;
+  gun.calibre = 0.1f;
+
+  struct t_outcome {
+    int32_t result;
+    uint32_t level;
+    t_colhit out;
+    std::vector<int32_t> channels;
+    std::vector<t_unit_value> values;
+  };
+  const auto shoot = [&](const t_segment& path, const t_weapon_data* shell, float level, bool short_way) {
+    v->m_body_position = short_way ? body : nullptr;
+    v->m_fire_activity = level;
+    w.listener->channels.clear();
+    w.listener->values.clear();
+    t_outcome o;
+    o.out.node1 = 77;
+    o.result = v->test_shot(&path, &o.out, shooter, shell);
+    o.level = std::bit_cast<uint32_t>(v->m_fire_activity);
+    o.channels = w.listener->channels;
+    o.values = w.listener->values;
+    return o;
+  };
+
+  std::mt19937 rng(112);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f), reach(0.0f, 1.0f);
+  const float levels[] = {0.0f, 0.003f, 1.0f, 64.0f, 5000.0f};
+  int hits = 0, events = 0;
+  for (int i = 0; i < 4000; ++i) {
+    // Midpoints from the hull out to 400 m, more of them near; steps of 0 to 60 m.
+    const float r = 400.0f * reach(rng) * reach(rng);
+    const t_vec3 mid(r * unit(rng), 3.0f * unit(rng), r * unit(rng));
+    const t_vec3 half = t_vec3(unit(rng), 0.1f * unit(rng), unit(rng)) * (30.0f * reach(rng));
+    const t_segment path{mid - half, mid + half};
+    const t_weapon_data* shell = i % 3 == 0 ? &gun : &mg;
+    const float level = levels[static_cast<size_t>(i) % std::size(levels)];
+    shooter->side(i % 4 == 0 ? 1 : 2);
+    v->m_fire_modulation = i % 2 ? 0.01f : 1.0f;
+    v->m_coarse_radius = i % 5 == 1 ? 4.0f : 20.0f;  // a small sphere: near fire outside it
+    SCOPED_TRACE(testing::Message() << "path " << i);
+    const t_outcome a = shoot(path, shell, level, true);
+    const t_outcome b = shoot(path, shell, level, false);
+    ASSERT_EQ(a.result, b.result);
+    ASSERT_EQ(a.level, b.level);
+    ASSERT_EQ(a.channels, b.channels);
+    for (size_t k = 0; k < a.values.size(); ++k)
+      ASSERT_EQ(0, std::memcmp(&a.values[k], &b.values[k], sizeof(t_unit_value)));
+    if (a.result == 0) {
+      EXPECT_EQ(a.out.node1, b.out.node1);
+      EXPECT_EQ(a.out.material, b.out.material);
+      EXPECT_EQ(0, std::memcmp(&a.out.point, &b.out.point, sizeof(t_vec3)));
+    }
+    hits += a.result == 0;
+    events += a.channels.empty() ? 0 : 1;
+  }
+  v->m_body_position = body;
+  // The draws reach the hull and the near-fire events, not only far paths.
+  EXPECT_GT(hits, 20);
+  EXPECT_GT(events, 20);
 }
 
 // ---- binding ----

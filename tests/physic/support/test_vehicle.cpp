@@ -30,6 +30,7 @@ t_test_vehicle::t_test_vehicle(t_create_ctx* ctx, const t_part_table* table)
   };
   AddHandlers(handlers, std::size(handlers));
   m_module_boxes.resize(MODULE_COUNT);
+  m_body_position = &hull.position;  // what position() reads
   load_parameters(ctx);
   if (table) define_parts(*table);
   if (!params_read()) setup();
