@@ -64,6 +64,13 @@ struct t_instance {
   mutable uint64_t next_stamp = 1;
   mutable std::vector<t_node_frame> frames;
   mutable std::vector<t_ray_frame> rays;
+  // A sphere about the spheres of every solid node, made by the first ray test after a placement
+  // (bound_at: the placement count it was made at; 0: none). A ray that passes it by passes every
+  // node by. Taking nodes out only shrinks what it holds.
+  mutable uint64_t bound_at = 0;
+  mutable t_vec3 bound_centre;
+  mutable float bound_radius = 0;
+  mutable uint8_t bound_solid = 0;  // some node is solid
 };
 
 t_matrix RestPose(const t_model_node& n) {
@@ -211,6 +218,7 @@ class h_meshtech final : public i_meshtech {
     const t_vec3 o = *origin, d = *direction;
     const float dd = vec3_dot(d, d);
     if (!(dd > 0)) return 1;
+    if (inst->bound_at == inst->placements && PassesBound(*inst, o, d, dd, length)) return 1;
     const size_t count = inst->model->nodes.size();
     float best = INFINITY;
     uint32_t best_node = 0;
@@ -228,6 +236,7 @@ class h_meshtech final : public i_meshtech {
         best_node = static_cast<uint32_t>(i + 1);
       }
     }
+    if (inst->bound_at != inst->placements) MakeBound(*inst);
     if (best_node == 0) return 1;
     HitRecord(*inst, best_node, o, d, length, *hit);
     return 0;
@@ -340,6 +349,48 @@ class h_meshtech final : public i_meshtech {
   }
 
   // The node's box in the world as the ray test reads it, for the node's current frame.
+  // The instance's bound from the ray frames of its nodes, all current after a ray test's pass.
+  static void MakeBound(const t_instance& inst) {
+    t_vec3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+    const size_t count = inst.rays.size();
+    inst.bound_solid = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const t_ray_frame& f = inst.rays[i];
+      if (inst.removed[i] || !f.solid) continue;
+      inst.bound_solid = 1;
+      lo = t_vec3(std::min(lo.x, f.centre.x), std::min(lo.y, f.centre.y), std::min(lo.z, f.centre.z));
+      hi = t_vec3(std::max(hi.x, f.centre.x), std::max(hi.y, f.centre.y), std::max(hi.z, f.centre.z));
+    }
+    inst.bound_centre = (lo + hi) * 0.5f;
+    float radius = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const t_ray_frame& f = inst.rays[i];
+      if (inst.removed[i] || !f.solid) continue;
+      radius = std::max(radius, (f.centre - inst.bound_centre).length() + f.radius);
+    }
+    inst.bound_radius = radius;
+    // Not finite: no bound to trust; the next ray test makes it again.
+    inst.bound_at = std::isfinite(radius) && std::isfinite(inst.bound_centre.x) && std::isfinite(inst.bound_centre.y) &&
+                            std::isfinite(inst.bound_centre.z)
+                        ? inst.placements
+                        : 0;
+    if (!inst.bound_solid) inst.bound_at = inst.placements;
+  }
+
+  // The ray surely misses every node: no solid node, or the ray passes the bound by farther than
+  // its radius with a margin (0.1 %, 1 cm and a share of the distances) for the rounding of the
+  // nodes' own sphere tests.
+  static bool PassesBound(const t_instance& inst, const t_vec3& o, const t_vec3& d, float dd, float length) {
+    if (!inst.bound_solid) return true;
+    const t_vec3 c = inst.bound_centre - o;
+    const float t = std::clamp(vec3_dot(c, d) / dd, 0.0f, length);
+    const t_vec3 gap = c - d * t;
+    const float reach =
+        inst.bound_radius * 1.001f + 0.01f + 1e-5f * (c.length() + length * std::sqrt(dd));
+    const float gap2 = vec3_dot(gap, gap);
+    return gap2 > reach * reach;  // false for NaN: the full pass decides
+  }
+
   static const t_ray_frame& Ray(const t_instance& inst, uint32_t node) {
     const t_node_frame& nf = Frame(inst, node);
     t_ray_frame& f = inst.rays[node - 1];

@@ -1,8 +1,10 @@
 // The model-instance service: node matrices are kept per instance and node.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "i_meshtech.h"
@@ -278,6 +280,83 @@ TEST(MeshtechModelTest, FineRaysHitTheNearestNodeBoxAndDecalsAreKept) {
   for (int i = 0; i < 40; ++i) ASSERT_NE(w.Instance(), 0u);
   EXPECT_EQ(w.mesh->add_decal(inst, 0, &decal), 0);
   EXPECT_EQ(list->size(), 2u);
+}
+
+// After a ray test the instance keeps a sphere about all its boxes and turns away rays that pass
+// it by. Rays that graze the model from every side give what a full pass over the nodes gives: the
+// second instance is placed again before each ray, so that it always makes the full pass.
+TEST(MeshtechModelTest, RaysTurnedAwayByTheInstanceBoundMissEveryNode) {
+  t_model_world w;
+  const uint32_t kept = w.Instance(), fresh = w.Instance();
+  ASSERT_NE(kept, 0u);
+  ASSERT_NE(fresh, 0u);
+  t_matrix turn;
+  matrix_rotation_y(&turn, 0.3f);
+  const t_matrix at = turn * Translated(50, 2, -30);
+  ASSERT_EQ(w.mesh->set_node_matrix(kept, 1, &at, nullptr, 1), 0);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const t_vec3 centre = vec3_transform_coord(t_vec3(0, 1, 0), at);
+  // The corners of the three boxes in the world: the rays aim near them, where the bound is tight.
+  // Rays past a corner go square to the line from the middle of the boxes' centres (the middle of
+  // the span they cover on each axis): there the rays that clip the farthest corners pass the
+  // bound closest.
+  std::vector<t_vec3> corners;
+  t_vec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+  for (uint32_t node = 1; node <= 3; ++node) {
+    t_node_info info;
+    t_matrix world;
+    t_node_box box;
+    ASSERT_EQ(w.mesh->get_node_info(kept, node, &info, 0), 0);
+    ASSERT_EQ(w.mesh->get_node_matrix(kept, node, &world, 0), 0);
+    ASSERT_EQ(w.mesh->get_node_world(kept, node, &box, 0), 0);
+    lo = t_vec3(std::min(lo.x, box.position.x), std::min(lo.y, box.position.y), std::min(lo.z, box.position.z));
+    hi = t_vec3(std::max(hi.x, box.position.x), std::max(hi.y, box.position.y), std::max(hi.z, box.position.z));
+    for (int k = 0; k < 8; ++k) {
+      const t_vec3 local(k & 1 ? info.max.x : info.min.x, k & 2 ? info.max.y : info.min.y, k & 4 ? info.max.z : info.min.z);
+      // A little inside the box, so that a ray past it crosses the box.
+      corners.push_back(vec3_transform_coord(local, world) * 0.9f + box.position * 0.1f);
+    }
+  }
+  std::uniform_int_distribution<size_t> corner(0, corners.size() - 1);
+  int hits = 0, misses = 0;
+  for (int i = 0; i < 4000; ++i) {
+    // Towards a point within 6 m of the model from 20 m off, or past a point just inside a corner,
+    // square to the line from the boxes' middle: such a ray crosses the box near that corner.
+    t_vec3 aim = centre + t_vec3(unit(rng), unit(rng), unit(rng)) * 6.0f;
+    t_vec3 from = centre + t_vec3(unit(rng), unit(rng), unit(rng)).normalized() * 20.0f;
+    if (i % 2) {
+      aim = corners[corner(rng)] + t_vec3(unit(rng), unit(rng), unit(rng)) * 0.01f;
+      const t_vec3 out = (aim - (lo + hi) * 0.5f).normalized();
+      t_vec3 side = vec3_cross(out, t_vec3(unit(rng), unit(rng), unit(rng)));
+      side = side.normalized();
+      from = aim - side * 20.0f;
+    }
+    const t_vec3 dir = (aim - from).normalized();
+    // A third of the rays end just short of the point they aim at.
+    const float len = (from - aim).length() * (i % 3 == 0 ? 0.97f : 1.5f);
+    ASSERT_EQ(w.mesh->set_node_matrix(fresh, 1, &at, nullptr, 1), 0);
+    t_mesh_ray_hit a, b;
+    const int32_t ra = w.mesh->ray_test(kept, 0, &from, &dir, len, &a, 0, 0);
+    const int32_t rb = w.mesh->ray_test(fresh, 0, &from, &dir, len, &b, 0, 0);
+    ASSERT_EQ(ra, rb) << "ray " << i;
+    if (ra != 0) {
+      ++misses;
+      continue;
+    }
+    ++hits;
+    EXPECT_EQ(a.node, b.node);
+    EXPECT_EQ(a.distance, b.distance);
+  }
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(misses, 1000);
+  // Placed elsewhere, the instance is found there and no longer where it was.
+  const t_matrix moved = Translated(-200, 0, 0);
+  ASSERT_EQ(w.mesh->set_node_matrix(kept, 1, &moved, nullptr, 1), 0);
+  const t_vec3 above(-200, 20, 0), old_above = centre + t_vec3(0, 20, 0), down(0, -1, 0);
+  t_mesh_ray_hit hit;
+  EXPECT_EQ(w.mesh->ray_test(kept, 0, &above, &down, 40.0f, &hit, 0, 0), 0);
+  EXPECT_EQ(w.mesh->ray_test(kept, 0, &old_above, &down, 40.0f, &hit, 0, 0), 1);
 }
 
 TEST(MeshtechModelTest, AFileThatDoesNotFitMakesNoInstance) {
