@@ -48,6 +48,16 @@ constexpr float kWearAp = 0.001f;
 constexpr float kWearOther = 0.0001f;
 constexpr float kWearFloor = 0.9f;
 
+// Passing fire: d = max(|midpoint - own|, 1 m) x 0.01, taken squared without a root; a path of
+// this length and calibre changes the level by the delta times the vehicle's modulation, up for
+// hostile fire, down (not below 0) for friendly; a heavy shell within 20 m is a near miss.
+float FireDistance2(float mid2) { return std::max(mid2, 1.0f) * 1e-4f; }
+float FireDelta(float length, float energy, float d2) { return length * energy * 0.01f / d2; }
+bool NearFire(float d2, float energy) { return d2 < kNearFire2 && energy > kNearFireCalibre; }
+void RateFire(float& level, float change, bool friendly) {
+  level = friendly ? std::max(level - change, 0.0f) : level + change;
+}
+
 void* SoundKey(t_sound_key key) { return const_cast<std::string*>(key); }
 t_sound_key KeyOf(void* sound) { return static_cast<const std::string*>(sound); }
 
@@ -71,17 +81,13 @@ int32_t h_vehicle::test_shot(const t_segment* segment, t_colhit* out, h_unit* sh
   if (!(mid2 > coarse_reach2(length))) return test_shot_whole(segment, out, shooter, weapon);
   if (!shooter || !weapon) return 1;
   const float energy = weapon->calibre;
-  const float d2 = std::max(mid2, 1.0f) * 1e-4f;
-  const float delta = length * energy * 0.01f / d2;
+  const float d2 = FireDistance2(mid2);
+  const float delta = FireDelta(length, energy, d2);
   if (!std::isfinite(delta)) return 1;
-  if (d2 < kNearFire2 && energy > kNearFireCalibre) return test_shot_whole(segment, out, shooter, weapon);
+  if (NearFire(d2, energy)) return test_shot_whole(segment, out, shooter, weapon);
   const float change = delta * m_fire_modulation;
   if (fire_change_vanishes(m_fire_activity, change)) return 1;
-  if (shooter->side(-1) == m_side) {
-    m_fire_activity = std::max(m_fire_activity - change, 0.0f);
-  } else {
-    m_fire_activity += change;
-  }
+  RateFire(m_fire_activity, change, shooter->side(-1) == m_side);
   return 1;
 }
 
@@ -107,18 +113,12 @@ int32_t h_vehicle::test_shot_whole(const t_segment* segment, t_colhit* out, h_un
   bool hostile = false;
   const float energy = weapon ? weapon->calibre : 0.0f;
   if (rated) {
-    // d = max(|midpoint - own|, 1 m) x 0.01, taken squared without a root.
-    const float d2 = std::max(mid2, 1.0f) * 1e-4f;
-    const float delta = length * energy * 0.01f / d2;
+    const float d2 = FireDistance2(mid2);
+    const float delta = FireDelta(length, energy, d2);
     if (std::isfinite(delta)) {
-      const float change = delta * m_fire_modulation;
-      if (friendly) {
-        m_fire_activity = std::max(m_fire_activity - change, 0.0f);
-      } else {
-        m_fire_activity += change;
-        hostile = true;
-        if (d2 < kNearFire2 && energy > kNearFireCalibre) tell_near_fire(path);
-      }
+      RateFire(m_fire_activity, delta * m_fire_modulation, friendly);
+      hostile = !friendly;
+      if (hostile && NearFire(d2, energy)) tell_near_fire(path);
     }
   }
   if (m_crossman && mid2 > coarse_reach2(length)) return 1;
