@@ -10,6 +10,9 @@
 #include <new>
 
 #include <benchmark/benchmark.h>
+#if defined(CORE_BENCH_BULLET)
+#include <LinearMath/btAlignedAllocator.h>
+#endif
 
 namespace bench {
 
@@ -42,3 +45,18 @@ __attribute__((noinline)) void* operator new(std::size_t size) {
 }
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+#if defined(CORE_BENCH_BULLET)
+// Bullet allocates through its own hook, not operator new: it is counted too.
+namespace bench {
+inline void* BulletAlloc(size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n);
+}
+inline void BulletFree(void* p) { std::free(p); }
+inline const bool g_bullet_counted = [] {
+  btAlignedAllocSetCustom(BulletAlloc, BulletFree);
+  return true;
+}();
+}  // namespace bench
+#endif

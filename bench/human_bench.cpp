@@ -42,7 +42,6 @@
 #include <btBulletDynamicsCommon.h>
 #endif
 
-using bench::g_allocations;
 
 namespace {
 
@@ -263,35 +262,23 @@ struct t_bullet_walkers {
   }
 };
 
-void* bullet_alloc(size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n);
-}
-void bullet_free(void* p) { std::free(p); }
-const bool g_bullet_counted = [] {
-  btAlignedAllocSetCustom(bullet_alloc, bullet_free);
-  return true;
-}();
-
 void BM_TwoHundredBulletCharactersStep(benchmark::State& state) {
   if (!World().error.empty()) {
     state.SkipWithError(World().error.c_str());
     return;
   }
   t_bullet_walkers walkers(World().heights());
-  int64_t steps = 0, allocations = 0;
+  int64_t steps = 0;
   double moved = 0;  // by the first walker
-  for (auto _ : state) {
+  const double allocations = bench::AllocationsPerStep(state, [&] {
     const btVector3 was = walkers.ghosts[0]->getWorldTransform().getOrigin();
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
     walkers.world.stepSimulation(kDt, 0);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
     ++steps;
     const btVector3 d = walkers.ghosts[0]->getWorldTransform().getOrigin() - was;
     moved += std::hypot(d.x(), d.z());
-  }
+  });
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.counters["allocs_per_tick"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["allocs_per_tick"] = allocations;
   state.counters["speed_mps"] = steps ? moved / (static_cast<double>(steps) * kDt) : 0.0;
 }
 BENCHMARK(BM_TwoHundredBulletCharactersStep);

@@ -35,7 +35,6 @@
 
 namespace {
 
-using bench::g_allocations;
 
 constexpr uint32_t kSize = 256;
 constexpr float kDt = 0.025f;
@@ -414,27 +413,11 @@ struct t_bullet_fleet {
   }
 };
 
-void* bullet_alloc(size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n);
-}
-void bullet_free(void* p) { std::free(p); }
-const bool g_bullet_counted = [] {
-  btAlignedAllocSetCustom(bullet_alloc, bullet_free);
-  return true;
-}();
-
 void BM_TwentyBulletVehiclesStep(benchmark::State& state) {
   t_bullet_fleet fleet(World().heights());
-  int64_t steps = 0, allocations = 0;
-  for (auto _ : state) {
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
-    fleet.world.stepSimulation(kDt, 0);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    ++steps;
-  }
+  const double allocations = bench::AllocationsPerStep(state, [&] { fleet.world.stepSimulation(kDt, 0); });
   state.SetItemsProcessed(state.iterations() * kCount);
-  state.counters["allocs_per_step"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0.0;
+  state.counters["allocs_per_step"] = allocations;
   state.counters["speed_mps"] = fleet.bodies[0]->getLinearVelocity().length();
 }
 BENCHMARK(BM_TwentyBulletVehiclesStep);

@@ -23,7 +23,6 @@
 
 namespace {
 
-using bench::g_allocations;
 
 constexpr uint32_t kSize = 256;
 constexpr float kDt = 0.025f;
@@ -56,9 +55,9 @@ void HullSteps(benchmark::State& state) {
   restart();
   int64_t steps = 0, allocations = 0, n = 0;
   for (auto _ : state) {
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+    const int64_t before = bench::Allocations();
     c->step();
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::Allocations() - before;
     ++steps;
     benchmark::DoNotOptimize(c->hull.position);
     if (++n == 4000) {  // 100 s of driving, then a fresh start
@@ -81,17 +80,6 @@ void BM_WheeledHullStep(benchmark::State& state) { HullSteps<physic_fakes::t_whe
 BENCHMARK(BM_WheeledHullStep);
 
 #if defined(CORE_BENCH_BULLET)
-// Bullet allocates through its own hook, not operator new: count that too.
-void* bullet_alloc(size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n);
-}
-void bullet_free(void* p) { std::free(p); }
-const bool g_bullet_counted = [] {
-  btAlignedAllocSetCustom(bullet_alloc, bullet_free);
-  return true;
-}();
-
 // What a Bullet vehicle is built of: its box, its mass and its wheels in rows along z.
 struct t_bullet_layout {
   float mass;
@@ -183,9 +171,9 @@ void RunBulletVehicle(benchmark::State& state, const t_bullet_layout& layout) {
   t_bullet_vehicle v(World().heights(), layout);
   int64_t steps = 0, allocations = 0, n = 0;
   for (auto _ : state) {
-    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+    const int64_t before = bench::Allocations();
     v.world.stepSimulation(kDt, 0);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    allocations += bench::Allocations() - before;
     ++steps;
     // The height field ends at the map's edge where the terrain wraps: a vehicle that reaches it
     // starts again rather than fall.
