@@ -23,7 +23,7 @@
 #include "bench_allocations.h"
 #include "chassis.h"
 #include "generated_ground.h"
-#include "h_tracked.h"
+#include "tracked/h_tracked.h"
 #include "test_vehicle.h"
 #include "world_objects.h"
 

@@ -20,7 +20,7 @@
 #include "h_objman.h"
 #include "kernel.h"
 #include "t_bin_writer.h"
-#include "world_groups.h"
+#include "world/world_groups.h"
 #include "world_scale_bench.h"
 
 namespace {

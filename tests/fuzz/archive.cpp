@@ -19,7 +19,7 @@
 #include "h_except.h"
 #include "h_factory.h"
 #include "h_objman.h"
-#include "i_arcman.h"
+#include "tools/i_arcman.h"
 #include "notice.h"
 #include "scratch.h"
 

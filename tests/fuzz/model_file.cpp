@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "t_model_file.h"
+#include "render/t_model_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t_model_file model;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "t_human_state.h"
+#include "infantry/t_human_state.h"
 #include "t_state_buffer.h"
-#include "t_tracked_state.h"
-#include "t_vehicle_state.h"
+#include "tracked/t_tracked_state.h"
+#include "vehicle/t_vehicle_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "t_weapon_table.h"
+#include "units/t_weapon_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t_weapon_table table;

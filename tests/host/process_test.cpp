@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "h_objman.h"
-#include "h_startmode.h"
+#include "start/h_startmode.h"
 #include "host_fixture.h"
 #include "i_window.h"
 #include "keyboard.h"

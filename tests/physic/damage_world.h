@@ -13,7 +13,7 @@
 #include "fake_landman.h"
 #include "fake_matman.h"
 #include "h_objman.h"
-#include "h_tracked.h"
+#include "tracked/h_tracked.h"
 #include "i_crossman.h"
 #include "i_explgen.h"
 #include "i_meshtech.h"

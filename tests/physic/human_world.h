@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "h_human.h"
+#include "infantry/h_human.h"
 #include "i_animeff.h"
 #include "i_flamegen.h"
 #include "i_random.h"

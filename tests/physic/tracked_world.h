@@ -17,7 +17,7 @@
 #include "fake_matman.h"
 #include "h_factory.h"
 #include "h_objman.h"
-#include "h_tracked.h"
+#include "tracked/h_tracked.h"
 #include "i_explgen.h"
 #include "i_meshtech.h"
 #include "i_pileff.h"

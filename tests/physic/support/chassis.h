@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "h_road_wheel.h"
-#include "h_track.h"
-#include "h_tracked_hull.h"
-#include "t_engine.h"
+#include "mechanics/h_road_wheel.h"
+#include "mechanics/h_track.h"
+#include "mechanics/h_tracked_hull.h"
+#include "mechanics/t_engine.h"
 
 class i_landman;
 class i_matman;

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "h_rigid_body.h"
-#include "h_vehicle.h"
+#include "mechanics/h_rigid_body.h"
+#include "vehicle/h_vehicle.h"
 
 namespace physic_fakes {
 

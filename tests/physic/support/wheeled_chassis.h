@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "h_axle.h"
-#include "h_wheel.h"
-#include "h_wheeled_hull.h"
-#include "t_engine.h"
+#include "mechanics/h_axle.h"
+#include "mechanics/h_wheel.h"
+#include "mechanics/h_wheeled_hull.h"
+#include "mechanics/t_engine.h"
 
 class i_landman;
 class i_matman;

@@ -1,0 +1,241 @@
+// The renderer "i_renderman:renderman", headless: it owns the device (an image in memory of its
+// parameters' size) and draws the render groups on every frame of the window. Each member of a
+// group receives MSG_DEVICE_RESET before its first MSG_FRAME; a test can lose and reset the
+// device. The last frame is kept, and written as a bitmap to "Snapshot" when the renderer goes.
+//
+// Fields: the window's link name; "Width", "Height" (pixels, 1 to 8192; others take 640 x 480),
+// "Picture format" (the format get_display_mode reports for textures made from pictures; 0
+// leaves the caller's), "Snapshot" (a bitmap path, empty for none).
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "gfx.h"
+#include "gfx_picture.h"
+#include "h_factory.h"
+#include "i_objman.h"
+#include "i_renderman.h"
+#include "i_window.h"
+#include "t_field_list.h"
+#include "world/world_groups.h"
+
+namespace {
+
+// The window frame group the renderer joins to be driven.
+constexpr const char* FRAME_GROUP = "renderer";
+// The device's sides: the default and the largest.
+constexpr uint32_t DEFAULT_WIDTH = 640, DEFAULT_HEIGHT = 480, MAX_SIDE = 8192;
+
+class h_renderman final : public i_renderman {
+ public:
+  explicit h_renderman(t_create_ctx* ctx) : i_renderman(ctx->objman, "i_renderman:" + ctx->instance, OF_CACHED) {
+    LoadFields(ctx);
+    static const t_handler_entry table[] = {
+        {MSG_LINK, Handler(&h_renderman::OnLink), 0},
+        {MSG_FRAME, Handler(&h_renderman::OnFrame), 0},
+    };
+    AddHandlers(table, std::size(table));
+    t_link links[] = {Link(m_window_name, &m_window)};
+    AddLinks(links, std::size(links));
+  }
+
+  ~h_renderman() override {
+    if (!m_snapshot.empty()) save_frame(m_snapshot);
+    if (m_device) m_device->release();
+    if (m_graphics) m_graphics->release();
+  }
+
+  plat::t_device* add_group(const std::string* group, const std::string* second) override {
+    for (const std::string* g : {group, second})
+      if (g && std::find(m_groups.begin(), m_groups.end(), *g) == m_groups.end()) m_groups.push_back(*g);
+    return Device();
+  }
+
+  int32_t clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) override {
+    plat::t_device* d = Device();
+    return d && d->clear(0, nullptr, flags, color, z, stencil) == plat::GFX_OK ? 0 : 1;
+  }
+
+  uint64_t get_frames() override { return m_frames; }
+
+  int32_t get_display_mode(t_render_mode* out) override {
+    if (!out) return 1;
+    if (m_picture_format) out->format = m_picture_format;
+    out->width = m_width;
+    out->height = m_height;
+    out->refresh = 60;
+    return 0;
+  }
+
+  void lose_device() override {
+    if (!m_device || m_lost) return;
+    m_device->lose();
+    m_lost = true;
+    // Those that were told of the device learn that it is gone.
+    for (const outside::t_member& m : outside::GroupMembers(m_owner, m_groups)) {
+      if (!m_reset.count(m.name) || !outside::StillThere(m_owner, m)) continue;
+      m.object->Message(MSG_DEVICE_LOST, nullptr);
+    }
+    m_reset.clear();
+    m_told.reset();
+  }
+
+  int32_t reset_device() override {
+    if (!m_device || !m_lost) return 1;
+    if (m_device->reset(&Params()) != plat::GFX_OK) return 1;
+    m_lost = false;
+    return 0;
+  }
+
+  const plat::t_image* get_frame() override { return m_frames ? &m_frame : nullptr; }
+
+  int32_t get_target_desc(plat::t_surface_desc* out) override {
+    if (!out) return 1;
+    *out = plat::t_surface_desc{};
+    out->format = plat::FMT_X8R8G8B8;
+    out->type = 1;   // a surface
+    out->usage = 1;  // a render target
+    out->width = m_device ? m_device->params().width : m_width;
+    out->height = m_device ? m_device->params().height : m_height;
+    return 0;
+  }
+
+  int32_t save_frame(const std::string& path) override {
+    return m_frames && plat::write_bmp_file(path, m_frame) ? 0 : 1;
+  }
+
+  std::vector<std::string> get_groups() override { return m_groups; }
+
+  int32_t draw_primitive(uint32_t type, uint32_t first, uint32_t count, h_object*) override {
+    plat::t_device* d = Device();
+    ++m_draws;
+    return d && d->draw_primitive(type, first, count) == plat::GFX_OK ? 0 : 1;
+  }
+
+  int32_t draw_primitive_up(uint32_t type, uint32_t count, const void* vertices, uint32_t stride, h_object*) override {
+    plat::t_device* d = Device();
+    ++m_draws;
+    return d && d->draw_primitive_up(type, count, vertices, stride) == plat::GFX_OK ? 0 : 1;
+  }
+
+  uint32_t get_color() override { return m_color; }
+  int32_t get_loading_text() override { return m_loading_text; }
+  int32_t show_loading_text(int32_t text) override {
+    m_loading_text = text;
+    return 0;
+  }
+  bool is_device_ready() override { return m_device && !m_lost; }
+  uint64_t get_draw_count() override { return m_draws; }
+  std::vector<std::string> get_device_log() override { return m_device ? m_device->log() : std::vector<std::string>{}; }
+
+  int32_t set_render_state(uint32_t state, uint32_t value) override {
+    plat::t_device* d = Device();
+    return d && d->set_render_state(state, value) == plat::GFX_OK ? 0 : 1;
+  }
+
+  int32_t set_color(uint32_t, uint32_t color) override {
+    m_color = color;
+    return 0;
+  }
+
+ private:
+  const plat::t_present_params& Params() {
+    m_params.width = m_width;
+    m_params.height = m_height;
+    return m_params;
+  }
+
+  // The device, made on first use; null when the machine has no graphics.
+  plat::t_device* Device() {
+    if (m_device) return m_device;
+    if (!m_graphics) m_graphics = plat::create_graphics(plat::GFX_SDK_VERSION);
+    if (!m_graphics) return nullptr;
+    if (m_graphics->create_device(0, plat::DEVICE_HARDWARE, nullptr, 0, &Params(), &m_device) != plat::GFX_OK)
+      m_device = nullptr;
+    return m_device;
+  }
+
+  int32_t OnLink(t_msg*) {
+    if (m_window) {
+      const std::string group = FRAME_GROUP;
+      m_window->add_frame_group(&group);
+      m_owner->AddToGroup(this, FRAME_GROUP);
+    }
+    return 0;
+  }
+
+  // One frame: the members not yet told of the device are reset first, then every member
+  // draws; the picture is kept. The member list is kept between frames (made again when a
+  // group's members change), and the members are checked against those told of the device only
+  // when the list is new or the device was reset since.
+  int32_t OnFrame(t_msg*) {
+    plat::t_device* d = Device();
+    if (!d || m_lost) return 0;
+    d->clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, m_color, 1.0f, 0);
+    if (!m_owner) return 0;
+    // The frame keeps its own reference: a member may draw a nested frame.
+    const std::shared_ptr<const std::vector<outside::t_member>> members = m_members.Current(m_owner, m_groups);
+    const bool kept = m_members.Kept();
+    const uint64_t removals = m_owner->RemovalCount();
+    // A member removed earlier in this frame is skipped; checked once something left the world.
+    auto gone = [&](const outside::t_member& m) {
+      return (!kept || m_owner->RemovalCount() != removals) && !outside::StillThere(m_owner, m);
+    };
+    if (members != m_told) {
+      for (const outside::t_member& m : *members) {
+        if (m_reset.count(m.name) || gone(m)) continue;
+        m_reset.insert(m.name);
+        m.object->Message(MSG_DEVICE_RESET, nullptr);
+      }
+      // Only a list the manager keeps is known to be told whole next frame.
+      if (kept && !m_lost) m_told = members;
+    }
+    for (const outside::t_member& m : *members) {
+      if (m_lost || gone(m)) continue;
+      m.object->Message(MSG_FRAME, nullptr);
+    }
+    if (m_lost) return 0;
+    m_frame = d->target();
+    ++m_frames;
+    return 0;
+  }
+
+  // A side outside [1, MAX_SIDE] takes the default.
+  void DescribeFields(t_field_list& f) override {
+    f.links({&m_window_name})
+        .u32("width", m_width)
+        .range(1, MAX_SIDE, DEFAULT_WIDTH)
+        .u32("height", m_height)
+        .range(1, MAX_SIDE, DEFAULT_HEIGHT)
+        .u32("picture format", m_picture_format)
+        .str("snapshot", m_snapshot);
+  }
+
+  std::string m_window_name = "i_window:window";
+  i_window* m_window = nullptr;
+  uint32_t m_width = DEFAULT_WIDTH;    // "Width"
+  uint32_t m_height = DEFAULT_HEIGHT;  // "Height"
+  uint32_t m_picture_format = 0;       // "Picture format"
+  std::string m_snapshot;              // "Snapshot"
+
+  plat::t_graphics* m_graphics = nullptr;
+  plat::t_device* m_device = nullptr;
+  plat::t_present_params m_params;
+  bool m_lost = false;
+  std::vector<std::string> m_groups;
+  std::set<std::string> m_reset;  // members told of the device since it was last reset
+  outside::t_member_list m_members;  // the members of m_groups, kept between frames
+  // The list whose every member was told of the device (checked again when the list changes).
+  std::shared_ptr<const std::vector<outside::t_member>> m_told;
+  plat::t_image m_frame;
+  uint64_t m_frames = 0;
+  uint64_t m_draws = 0;
+  uint32_t m_color = 0xFF000000;
+  int32_t m_loading_text = 0;
+};
+
+h_object* CreateRenderman(t_create_ctx* ctx) { return new h_renderman(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_renderman", CreateRenderman);

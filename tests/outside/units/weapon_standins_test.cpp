@@ -1,0 +1,108 @@
+// The stand-ins behind a vehicle's weapons: the weapon table's file, the segment-sphere test of
+// the shape service, the statistics recorder and the model service's fine ray test.
+#include <gtest/gtest.h>
+
+#include "i_crossman.h"
+#include "i_meshtech.h"
+#include "i_statistic.h"
+#include "units/t_weapon_table.h"
+#include "world_fixture.h"
+
+namespace {
+
+TEST(WeaponTableFileTest, ATableThatDoesNotFitIsRefusedWithItsLine) {
+  const std::string weapon = "weapon G 0 0.1 0x1 1 2 3 4 fire load\n";
+  const std::string ammo = "ammo 0 1 2 3 4 5 6 7 8 9 10 11 0 a b c d e\n";
+  struct t_case {
+    const char* what;
+    std::string text;
+    const char* error;  // null: the table reads
+  };
+  const t_case cases[] = {
+      {"a weapon and an entry", "# comment\r\n\n" + weapon + ammo, nullptr},
+      {"an entry before any weapon", ammo + weapon, "line 1: ammunition before any weapon"},
+      {"a weapon named twice", weapon + weapon, "line 2: weapon G named twice"},
+      {"a kind given twice", weapon + ammo + ammo, "line 3: kind 0 given twice"},
+      {"a kind past 4", weapon + "ammo 5 1 2 3 4 5 6 7 8 9 10 11 0 a b c d e\n", "line 2: kind is not 0..4"},
+      {"a word short", "weapon G 0 0.1 0x1 1 2 3 4 fire\n", "line 1: a weapon takes 10 words"},
+      {"a number that is not one", "weapon G 0 0.1 0x1 1 2 3 nan fire load\n", "line 1: a weapon's numbers do not read"},
+      {"an unknown record", "gun G\n", "line 1: a line begins with gun"},
+      {"a word too long", "weapon " + std::string(200, 'x') + " 0 0.1 0 1 2 3 4 a b\n",
+       "line 1: a word longer than 128"},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t_weapon_table table;
+    std::string error;
+    EXPECT_EQ(table.parse(c.text, &error), c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(error, c.error);
+      EXPECT_TRUE(table.weapons.empty());
+      continue;
+    }
+    const t_weapon_data* g = table.find("G");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->flags, 1u);
+    EXPECT_EQ(g->recoil_travel, 4.0f);
+    EXPECT_EQ(g->loading_sound, "load");
+    const t_ammo_data* a = table.entry("G", 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->mass, 8.0f);
+    EXPECT_EQ(a->drag_c, 11.0f);
+    EXPECT_EQ(a->sounds[4], "e");
+    EXPECT_EQ(table.entry("G", 1), nullptr);
+  }
+}
+
+TEST(WeaponStandInsTest, TheShippedTableHoldsTheDemoWeapons) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_weapons:weapons", t_stream_builder().String(CORE_SOURCE_DIR "/data/demo/weapons.tbl"));
+  auto* weapons = Find<i_weapons>(man, "i_weapons:weapons");
+  ASSERT_NE(weapons, nullptr);
+  for (const char* name : {"D-81TM", "PKT", "NSVT", "SPZ", "DET_TANK"}) {
+    const std::string n = name;
+    EXPECT_NE(weapons->find(&n), nullptr) << name;
+  }
+  const std::string mg = "PKT";
+  EXPECT_EQ(weapons->find(&mg)->flags & WEAPON_SELF_LOADING, WEAPON_SELF_LOADING);
+}
+
+TEST(WeaponStandInsTest, ASegmentMeetsASphereWhereItsNearestPointIsInside) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_crossman:crossman");
+  auto* crossman = Find<i_crossman>(man, "i_crossman:crossman");
+  ASSERT_NE(crossman, nullptr);
+  const t_sphere sphere{{0, 0, 0}, 20.0f};
+  struct t_case {
+    t_segment segment;
+    int32_t result;
+  };
+  const t_case cases[] = {
+      {{{-10, 0, 15}, {10, 0, 15}}, 0},  // passes 15 m away
+      {{{-10, 0, 25}, {10, 0, 25}}, 1},  // passes 25 m away
+      {{{30, 0, 0}, {50, 0, 0}}, 1},     // on the line, but ends before the sphere
+      {{{-30, 0, 0}, {30, 0, 0}}, 0},    // through it, both ends outside
+      {{{5, 0, 0}, {5, 0, 0}}, 0},       // a point inside
+      {{{25, 0, 0}, {25, 0, 0}}, 1},     // a point outside
+  };
+  for (const t_case& c : cases) EXPECT_EQ(crossman->segment_hits_sphere(&c.segment, &sphere), c.result);
+  EXPECT_EQ(crossman->segment_hits_sphere(nullptr, &sphere), 1);
+}
+
+TEST(WeaponStandInsTest, TheStatisticsRecorderCountsWhatItIsTold) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_statistic:statistic");
+  auto* statistic = Find<i_statistic>(man, "i_statistic:statistic");
+  ASSERT_NE(statistic, nullptr);
+  statistic->add_shot(nullptr, nullptr, nullptr);
+  statistic->add_shot(nullptr, nullptr, nullptr);
+  statistic->add_killer(nullptr, nullptr, 3);
+  statistic->count_kill(nullptr);
+  EXPECT_EQ(statistic->recorded(STAT_SHOTS), 2u);
+  EXPECT_EQ(statistic->recorded(STAT_REPORTS), 0u);
+  EXPECT_EQ(statistic->recorded(STAT_KILLERS), 3u);
+  EXPECT_EQ(statistic->recorded(STAT_KILLS), 1u);
+  EXPECT_EQ(statistic->recorded(9), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+// The common vehicle state record on the test chassis: who writes and who reads by object mode,
+// its sizes, the damage events it carries once, short and hostile records from a peer, and the
+// helicopter's extra word.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "t_state_buffer.h"
+#include "vehicle/t_vehicle_state.h"
+#include "test_vehicle.h"
+
+namespace {
+
+using physic_fakes::t_test_vehicle;
+
+std::unique_ptr<t_test_vehicle> ModeVehicle(uint32_t mode, const char* instance = "v") {
+  t_create_ctx ctx(instance, nullptr, nullptr, nullptr);
+  auto v = std::make_unique<t_test_vehicle>(&ctx);
+  t_msg_data set = t_msg_data::One(mode);
+  v->Message(MSG_SET_MODE, &set);
+  return v;
+}
+
+size_t Pack(h_vehicle& v, t_state_buffer& buffer) {
+  const size_t before = buffer.size();
+  t_msg_data msg = t_msg_data::One(reinterpret_cast<uintptr_t>(&buffer));
+  v.Message(MSG_PACK_STATE, &msg);
+  return buffer.size() - before;
+}
+
+void Unpack(h_vehicle& v, t_state_buffer& buffer) {
+  t_msg_data msg = t_msg_data::One(reinterpret_cast<uintptr_t>(&buffer));
+  v.Message(MSG_UNPACK_STATE, &msg);
+}
+
+t_state_buffer Received(const t_state_buffer& sent, size_t size) {
+  const auto& b = sent.bytes();
+  return t_state_buffer(std::vector<uint8_t>(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(size)));
+}
+
+uint32_t WordAt(const t_state_buffer& b, size_t offset) {
+  uint32_t w;
+  std::memcpy(&w, b.bytes().data() + offset, 4);
+  return w;
+}
+
+// A source whose every field has a value of its own.
+std::unique_ptr<t_test_vehicle> BusySource() {
+  auto v = ModeVehicle(3, "src");
+  matrix_rotation_y(&v->hull.rotation, 0.5f);
+  v->hull.rotation._41 = 7.0f;
+  v->hull.position = t_vec3(10, 20, 30);
+  v->hull.velocity = t_vec3(1, 2, 3);
+  v->hull.angular_velocity = t_vec3(0.1f, 0.2f, 0.3f);
+  v->m_engine.fuel = 1000.0;
+  v->m_engine.temperature = 350.0f;
+  v->m_engine.omega = 180.0f;
+  v->m_engine.charge = 42.0f;
+  v->m_engine.starter_engaged = 1;
+  v->m_settle_time = 2.5f;
+  v->m_max_strength = 3.0f;
+  v->m_integrity = 0.75f;
+  v->m_hit_by_user = 1;
+  v->m_damaged_state = 0x41;
+  return v;
+}
+
+TEST(VehicleStateTest, SourcesWriteAndRecordSizesFollowTheEvents) {
+  struct t_case {
+    uint32_t mode;
+    std::vector<std::pair<std::string, std::string>> events;
+    size_t bytes;
+  } cases[] = {
+      {0, {}, 0},
+      {1, {{"", ""}}, 0},
+      {2, {}, 144},
+      {3, {}, 144},
+      {2, {{"", ""}}, 168},
+      {2, {{"i_t34:a", "i_brdm:b"}}, 183},
+      {3, {{"i_t34:a", "i_brdm:b"}, {"", "x"}}, 208},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    auto v = ModeVehicle(c.mode);
+    for (const auto& [attacker, target] : c.events) v->m_damage_events.emplace_back(attacker, target, 1, 2, 0, 1);
+    t_state_buffer buffer;
+    EXPECT_EQ(Pack(*v, buffer), c.bytes);
+    if (c.bytes) {
+      EXPECT_EQ(WordAt(buffer, 140), c.events.size());
+    }
+  }
+}
+
+TEST(VehicleStateTest, AnEventTravelsOnce) {
+  auto v = ModeVehicle(3);
+  v->m_damage_events.emplace_back("i_t34:a", "i_testveh:v", 1, 2, 0, 1);
+  t_state_buffer buffer;
+  EXPECT_EQ(Pack(*v, buffer), 144u + 4 + 7 + 4 + 11 + 16);
+  EXPECT_TRUE(v->damage_events().empty());
+  t_state_buffer second;
+  EXPECT_EQ(Pack(*v, second), 144u);
+  EXPECT_EQ(WordAt(second, 140), 0u);
+}
+
+TEST(VehicleStateTest, AFollowerTakesEveryFieldAndQueuesTheEvents) {
+  auto source = BusySource();
+  source->m_damage_events.emplace_back("i_t34:a", "i_testveh:src", 120.0f, -1.0f, 1, 0);
+  source->m_damage_events.emplace_back("", "i_testveh:src", 5.0f, 0.5f, 0, 1);
+  t_state_buffer buffer;
+  Pack(*source, buffer);
+  // The writer refreshed the forward axis and the cached copies.
+  EXPECT_NEAR(source->m_forward.x, std::sin(0.5f), 1e-6f);
+  EXPECT_EQ(source->m_position.y, 20.0f);
+
+  auto follower = ModeVehicle(0, "dst");
+  follower->m_damage_events.emplace_back("old", "dst", 0, 0, 0, 0);
+  Unpack(*follower, buffer);
+  EXPECT_EQ(buffer.underruns(), 0);
+  EXPECT_EQ(buffer.remaining(), 0u);
+  EXPECT_EQ(std::memcmp(&follower->hull.rotation, &source->hull.rotation, sizeof(t_matrix)), 0);
+  EXPECT_EQ(follower->hull.position.z, 30.0f);
+  EXPECT_EQ(follower->hull.velocity.y, 2.0f);
+  EXPECT_EQ(follower->hull.angular_velocity.x, 0.1f);
+  EXPECT_NEAR(follower->hull.forward.z, std::cos(0.5f), 1e-6f);
+  EXPECT_EQ(follower->m_forward.x, follower->hull.forward.x);
+  EXPECT_EQ(follower->m_position.x, 10.0f);
+  EXPECT_EQ(follower->m_velocity.z, 3.0f);
+  EXPECT_EQ(follower->m_engine.fuel, 1000.0);
+  EXPECT_EQ(follower->m_engine.temperature, 350.0f);
+  EXPECT_EQ(follower->m_engine.omega, 180.0f);
+  EXPECT_EQ(follower->m_engine.charge, 42.0f);
+  EXPECT_EQ(follower->m_engine.starter_engaged, 1);
+  EXPECT_EQ(follower->m_settle_time, 2.5f);
+  EXPECT_EQ(follower->get_strength(), 2.25f);
+  EXPECT_EQ(follower->m_hit_by_user, 1u);
+  EXPECT_EQ(follower->m_damaged_state, 0x41u);
+  ASSERT_EQ(follower->damage_events().size(), 3u);  // appended to what was waiting
+  const t_damage_event& e = follower->damage_events()[1];
+  EXPECT_EQ(e.attacker, "i_t34:a");
+  EXPECT_EQ(e.target, "i_testveh:src");
+  EXPECT_EQ(e.energy, 120.0f);
+  EXPECT_EQ(e.armour_ratio, -1.0f);
+  EXPECT_EQ(e.killed, 1);
+  EXPECT_EQ(e.hit, 0);
+  EXPECT_EQ(follower->damage_events()[2].attacker, "");
+
+  // A source reads nothing: the read position stays.
+  auto other_source = ModeVehicle(2);
+  buffer.rewind();
+  Unpack(*other_source, buffer);
+  EXPECT_EQ(buffer.position(), 0u);
+  EXPECT_EQ(other_source->hull.position.z, 0.0f);
+}
+
+TEST(VehicleStateTest, FractionalFuelTravelsAsAFloat) {
+  auto source = ModeVehicle(2);
+  source->m_engine.fuel = 0.1;
+  t_state_buffer buffer;
+  Pack(*source, buffer);
+  auto follower = ModeVehicle(0);
+  Unpack(*follower, buffer);
+  EXPECT_EQ(follower->m_engine.fuel, static_cast<double>(0.1f));
+}
+
+TEST(VehicleStateTest, AShortRecordLeavesTheRestAtZeroAndCountsEachField) {
+  auto source = BusySource();
+  t_state_buffer sent;
+  Pack(*source, sent);
+  struct t_case {
+    size_t bytes;
+    int32_t underruns;
+    int matrix_words_read;
+    bool vectors_read;
+  } cases[] = {{100, 11, 16, true}, {40, 20, 10, false}, {0, 30, 0, false}};
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    t_state_buffer received = Received(sent, c.bytes);
+    auto follower = ModeVehicle(0);
+    follower->m_damage_events.clear();
+    Unpack(*follower, received);
+    EXPECT_EQ(received.underruns(), c.underruns);
+    for (int i = 0; i < 16; ++i) {
+      const float expected = i < c.matrix_words_read ? (&source->hull.rotation._11)[i] : 0.0f;
+      EXPECT_EQ((&follower->hull.rotation._11)[i], expected) << i;
+    }
+    EXPECT_EQ(follower->hull.position.y, c.vectors_read ? 20.0f : 0.0f);
+    EXPECT_EQ(follower->hull.angular_velocity.z, c.vectors_read ? 0.3f : 0.0f);
+    EXPECT_EQ(follower->m_engine.fuel, 0.0);
+    EXPECT_EQ(follower->m_engine.charge, 0.0f);
+    EXPECT_EQ(follower->m_settle_time, 0.0f);
+    EXPECT_EQ(follower->m_engine.starter_engaged, 0);
+    EXPECT_EQ(follower->m_integrity, 0.0f);
+    EXPECT_EQ(follower->m_damaged_state, 0u);
+    EXPECT_TRUE(follower->damage_events().empty());
+  }
+}
+
+// A record written field by field, as a peer might send it.
+t_state_buffer Record(uint32_t starter_word, uint32_t event_count, const std::function<void(t_state_buffer&)>& tail) {
+  t_state_buffer b;
+  b.write_matrix(t_matrix());
+  for (int i = 0; i < 3; ++i) b.write_vec3(t_vec3(1, 2, 3));
+  for (float f : {500.0f, 300.0f, 100.0f, 60.0f, 1.0f}) b.write_float(f);
+  b.write_dword(starter_word);
+  for (float f : {1.0f, 1.0f}) b.write_float(f);
+  b.write_dword(0);
+  b.write_dword(0);
+  b.write_dword(event_count);
+  if (tail) tail(b);
+  return b;
+}
+
+TEST(VehicleStateTest, AnyNonZeroStarterWordIsEngaged) {
+  for (uint32_t word : {0u, 1u, 7u, 0x80000000u}) {
+    t_state_buffer b = Record(word, 0, nullptr);
+    auto follower = ModeVehicle(0);
+    Unpack(*follower, b);
+    EXPECT_EQ(follower->m_engine.starter_engaged, word != 0 ? 1 : 0) << word;
+  }
+}
+
+TEST(VehicleStateTest, AStringLongerThanTheRestStaysEmpty) {
+  t_state_buffer b = Record(0, 1, [](t_state_buffer& t) {
+    t.write_dword(1000);  // the attacker's count, far past the end
+    t.write_string("i_t34:a");
+    for (float f : {5.0f, 0.5f, 0.0f, 1.0f}) t.write_float(f);
+  });
+  auto follower = ModeVehicle(0);
+  follower->m_damage_events.clear();
+  Unpack(*follower, b);
+  ASSERT_EQ(follower->damage_events().size(), 1u);
+  const t_damage_event& e = follower->damage_events()[0];
+  EXPECT_EQ(e.attacker, "");
+  // The next field is read from behind the count word: the target name.
+  EXPECT_EQ(e.target, "i_t34:a");
+  EXPECT_EQ(e.energy, 5.0f);
+}
+
+TEST(VehicleStateTest, APeersEventCountIsBoundedByTheBytesLeft) {
+  // A well-formed list reads whole.
+  t_state_buffer good = Record(0, 3, [](t_state_buffer& t) {
+    for (const char* name : {"a", "", "i_leo:c"}) {
+      t.write_string(name);
+      t.write_string("i_testveh:v");
+      for (uint32_t w : {1u, 2u, 3u, 4u}) t.write_dword(w);
+    }
+  });
+  auto follower = ModeVehicle(0);
+  Unpack(*follower, good);
+  ASSERT_EQ(follower->damage_events().size(), 3u);
+  EXPECT_EQ(follower->damage_events()[2].attacker, "i_leo:c");
+  EXPECT_EQ(good.underruns(), 0);
+
+  // A count of 0xFFFFFFFF over a 30-byte tail: one event at most, at once.
+  t_state_buffer hostile = Record(0, 0xFFFFFFFFu, [](t_state_buffer& t) {
+    const uint8_t zeros[30] = {};
+    t.write_bytes(zeros, sizeof zeros);
+  });
+  auto victim = ModeVehicle(0);
+  victim->m_damage_events.clear();
+  Unpack(*victim, hostile);
+  EXPECT_LE(victim->damage_events().size(), 1u);
+  EXPECT_LE(hostile.underruns(), 1);
+
+  // A tail that runs out inside an event ends the list there.
+  t_state_buffer cut = Record(0, 40, [](t_state_buffer& t) {
+    for (int i = 0; i < 2; ++i) {
+      t.write_string("");
+      t.write_string("");
+      for (uint32_t w : {1u, 2u, 3u, 4u}) t.write_dword(w);
+    }
+    t.write_string("i_t34:attacker-with-a-long-name");
+  });
+  auto reader = ModeVehicle(0);
+  reader->m_damage_events.clear();
+  Unpack(*reader, cut);
+  EXPECT_EQ(reader->damage_events().size(), 3u);
+  EXPECT_EQ(reader->damage_events()[2].attacker, "i_t34:attacker-with-a-long-name");
+  EXPECT_EQ(reader->damage_events()[2].energy, 0.0f);
+}
+
+TEST(VehicleStateTest, ANonFinitePoseIsNotApplied) {
+  auto source = BusySource();
+  t_state_buffer sent;
+  Pack(*source, sent);
+  struct t_case {
+    size_t offset;  // the word made not a number
+    float value;
+  } cases[] = {{20, NAN}, {64, INFINITY}, {80, -INFINITY}, {96, NAN}};
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::vector<uint8_t> bytes = sent.bytes();
+    std::memcpy(bytes.data() + c.offset, &c.value, 4);
+    t_state_buffer received(bytes);
+    auto follower = ModeVehicle(0);
+    follower->hull.position = t_vec3(-1, -1, -1);
+    follower->hull.velocity = t_vec3(-2, -2, -2);
+    follower->hull.angular_velocity = t_vec3(-3, -3, -3);
+    const t_matrix before = follower->hull.rotation;
+    Unpack(*follower, received);
+    const bool matrix_bad = c.offset < 64, position_bad = c.offset == 64, velocity_bad = c.offset == 80,
+               spin_bad = c.offset == 96;
+    EXPECT_EQ(std::memcmp(&follower->hull.rotation, matrix_bad ? &before : &source->hull.rotation, sizeof(t_matrix)),
+              0);
+    EXPECT_EQ(follower->hull.position.x, position_bad ? -1.0f : 10.0f);
+    EXPECT_EQ(follower->hull.velocity.x, velocity_bad ? -2.0f : 1.0f);
+    EXPECT_EQ(follower->hull.angular_velocity.x, spin_bad ? -3.0f : 0.1f);
+    for (float f : {follower->hull.forward.x, follower->hull.forward.y, follower->hull.forward.z})
+      EXPECT_TRUE(std::isfinite(f));
+    // The rest of the record is read from where it stands.
+    EXPECT_EQ(follower->m_engine.charge, 42.0f);
+    EXPECT_EQ(received.remaining(), 0u);
+  }
+}
+
+// A chassis whose record carries one word more after the starter charge, as the helicopter's.
+class t_rotor_vehicle final : public t_test_vehicle {
+ public:
+  explicit t_rotor_vehicle(t_create_ctx* ctx) : t_test_vehicle(ctx) {}
+  float rotor_speed = 0;
+  bool get_state_extra_word(float* word) override {
+    *word = rotor_speed;
+    return true;
+  }
+  void set_state_extra_word(float word) override { rotor_speed = word; }
+};
+
+TEST(VehicleStateTest, TheExtraWordFollowsTheStarterCharge) {
+  t_create_ctx ctx("heli", nullptr, nullptr, nullptr);
+  t_rotor_vehicle source(&ctx), follower(&ctx);
+  t_msg_data mode = t_msg_data::One(2);
+  source.Message(MSG_SET_MODE, &mode);
+  source.rotor_speed = 31.5f;
+  source.m_engine.charge = 42.0f;
+  source.m_settle_time = 2.5f;
+  t_state_buffer buffer;
+  EXPECT_EQ(Pack(source, buffer), 148u);
+  float at116 = 0;
+  std::memcpy(&at116, buffer.bytes().data() + 116, 4);
+  EXPECT_EQ(at116, 31.5f);
+  Unpack(follower, buffer);
+  EXPECT_EQ(follower.rotor_speed, 31.5f);
+  EXPECT_EQ(follower.m_engine.charge, 42.0f);
+  EXPECT_EQ(follower.m_settle_time, 2.5f);
+  EXPECT_EQ(buffer.remaining(), 0u);
+}
+
+}  // namespace
