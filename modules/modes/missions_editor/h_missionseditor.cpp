@@ -18,6 +18,7 @@
 #include "i_timer.h"
 #include "i_treegen.h"
 #include "i_window.h"
+#include "missions_editor/ai_lists.h"
 #include "missions_editor/map_objects.h"
 #include "t_field_list.h"
 #include "ui_menu.h"
@@ -206,6 +207,29 @@ void h_missionseditor::OnClose(plat::t_window window) {
   clear_selection();
 }
 
+std::string h_missionseditor::unique_name(const std::string& name) {
+  const std::string suffix = "_" + std::to_string(m_name_counter++);
+  const size_t room = MAP_NAME_TEXT - 1 > suffix.size() ? MAP_NAME_TEXT - 1 - suffix.size() : 0;
+  return name.substr(0, room) + suffix;
+}
+
+bool h_missionseditor::create_object(std::string& name) {
+  // The map records hold 31 characters: the world object gets the name its record holds.
+  if (name.size() > MAP_NAME_TEXT - 1) name.resize(MAP_NAME_TEXT - 1);
+  try {
+    h_object* existing = nullptr;
+    while (m_world.FindObject(name, &existing) == 0 && existing) {
+      name = unique_name(name);
+      existing = nullptr;
+    }
+    editor_text = name;
+    t_msg_create create(name, this, nullptr, 1);
+    return m_world.Message(MSG_CREATE, &create) == 0;
+  } catch (...) {
+    return false;
+  }
+}
+
 void clear_whole_map(bool file_lists) {
   free_labels();
   free_buildings(file_lists);
@@ -217,6 +241,8 @@ void clear_whole_map(bool file_lists) {
   free_zones();
   free_sounds(file_lists);
   free_ai_orders();
+  ai_scripts = t_ai_scripts{};
+  sync_ai_scripts();
   ai_scripts_changed = 0;
 }
 

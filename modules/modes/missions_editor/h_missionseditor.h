@@ -37,6 +37,16 @@ class h_missionseditor final : public h_object {
   static constexpr const char* PHYSICS_PROGRAM_GROUP = "p_missioned";
 
   h_objman& MissionWorld() { return m_world; }
+
+  // The next candidate for a free name: the name, "_" and the running number (which then grows).
+  // The name is cut so that the result fits in 31 characters with its number whole.
+  std::string unique_name(const std::string& name);
+  // Creates the named object in the mission world, under a derived free name when the name is
+  // taken; the name (cut to 31 characters) receives the name used, as does the editor's text
+  // buffer. False when the world does not create it.
+  bool create_object(std::string& name);
+  uint32_t NameCounter() const { return m_name_counter; }
+  void SetNameCounter(uint32_t counter) { m_name_counter = counter; }
   int32_t Priority() const { return m_priority; }
   bool DeviceReady() const { return m_device_ready != 0; }
 

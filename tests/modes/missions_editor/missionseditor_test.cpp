@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "i_program.h"
 #include "i_window.h"
 #include "missions_editor/h_missionseditor.h"
+#include "missions_editor/ai_lists.h"
 #include "missions_editor/map_objects.h"
 #include "prop_dialog_user.h"
 #include "saved_bytes.h"
@@ -280,6 +282,53 @@ TEST_F(MissionsEditorWorldTest, ClosingFreesBothSets) {
   EXPECT_EQ(whole_map.orders.count, 0u);
   EXPECT_EQ(selection.technics.count, 0u);
   EXPECT_EQ(current_label, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MissionsEditorNamesTest, CreatedObjectsGetFreeNamesThatFitTheirRecords) {
+  // The editor's mission world loads the modules of "bin" in the folder it is made in.
+  const std::string folder = test_support::make_temp_dir("game");
+  test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", folder + "/bin/outside.so");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  h_objman man("", test_support::make_temp_dir("emptybin"));
+  auto* editor = dynamic_cast<h_missionseditor*>(MakeEditor(man));
+  std::filesystem::current_path(before);
+  ASSERT_NE(editor, nullptr);
+  h_objman& world = editor->MissionWorld();
+
+  std::string name = "i_text:x";
+  ASSERT_TRUE(editor->create_object(name));
+  EXPECT_EQ(name, "i_text:x");
+  editor->SetNameCounter(7);
+  name = "i_text:x";
+  ASSERT_TRUE(editor->create_object(name));
+  EXPECT_EQ(name, "i_text:x_7");
+  EXPECT_EQ(editor_text, "i_text:x_7");
+  EXPECT_EQ(editor->NameCounter(), 8u);
+  editor->SetNameCounter(7);
+  name = "i_text:x";
+  ASSERT_TRUE(editor->create_object(name));
+  EXPECT_EQ(name, "i_text:x_7_8");
+  h_object* found = nullptr;
+  EXPECT_EQ(world.FindObject("i_text:x_7_8", &found), 0);
+
+  // A name longer than a record holds is cut first; a derived one keeps its number whole.
+  const std::string long_name = "i_text:" + std::string(30, 'n');
+  name = long_name;
+  ASSERT_TRUE(editor->create_object(name));
+  EXPECT_EQ(name, long_name.substr(0, 31));
+  editor->SetNameCounter(7);
+  name = long_name;
+  ASSERT_TRUE(editor->create_object(name));
+  EXPECT_EQ(name, long_name.substr(0, 29) + "_7");
+  // A class the world does not know is not created.
+  name = "i_nothing:y";
+  EXPECT_FALSE(editor->create_object(name));
+  editor->Message(MSG_DELETE, nullptr);
 }
 
 }  // namespace
