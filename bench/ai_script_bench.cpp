@@ -28,7 +28,7 @@ struct t_fixture {
   t_fixture() {
     const std::string folder = bench::ScratchFolder("aiscript");
     path = folder + "/script.pd";
-    clear_whole_map(true);
+    free_whole_map(true);
     const char* kLines[] = {
         "ot_movemod, dummy, 12.50, 0.0, -40.25, 100.0, speed1",
         "ot_addtrigger, tr, trigger_place, ts_passive, ts_active, i_ze9:ze9, 100.00, 0.0, 200.00, 50.0",

@@ -63,7 +63,7 @@ bool Comparable(const t_ai_order& o) {
 }
 
 void Reset() {
-  clear_whole_map(true);
+  free_whole_map(true);
   ai_scripts = t_ai_scripts{};
   for (const char* name : {"i_aicommander:c1", "i_aicommander:c2"}) {
     auto* a = new t_ai_object_node{};

@@ -19,6 +19,7 @@
 #include "i_treegen.h"
 #include "i_window.h"
 #include "missions_editor/ai_lists.h"
+#include "missions_editor/editor_startup.h"
 #include "missions_editor/map_objects.h"
 #include "t_field_list.h"
 #include "ui_menu.h"
@@ -151,8 +152,18 @@ int32_t h_missionseditor::OnTick(t_msg*) {
   return ready ? 0 : 1;
 }
 
-// Nothing is drawn yet: the map view comes with the editor's start-up.
-int32_t h_missionseditor::OnFrame(t_msg*) { return 0; }
+// The first frame with a ready device runs the start-up; the map itself is not drawn yet.
+int32_t h_missionseditor::OnFrame(t_msg*) {
+  if (!m_device_ready) return 0;
+  if (m_startup_pending) missions_editor_startup(this, m_renderman ? m_renderman->add_group(nullptr, nullptr) : nullptr);
+  return 0;
+}
+
+void h_missionseditor::LoadStartupResources() {
+  if (m_meshman) m_mesh = m_meshman->load_mesh(&m_mesh_file);
+  if (m_texman) m_texture_handle = m_texman->load_texture(m_texture, 0, 1);
+  m_startup_pending = 0;
+}
 
 int32_t h_missionseditor::OnWindow(t_msg* msg) {
   auto* w = AsRecord<t_msg_window>(msg);
@@ -201,6 +212,7 @@ void h_missionseditor::OnActivate(uintptr_t wparam) {
 }
 
 void h_missionseditor::OnClose(plat::t_window window) {
+  release_map_image();
   plat::kill_timer(window, EDITOR_MOUSE_TIMER);
   editor_mouse_release();
   clear_whole_map(true);
@@ -208,7 +220,8 @@ void h_missionseditor::OnClose(plat::t_window window) {
 }
 
 std::string h_missionseditor::unique_name(const std::string& name) {
-  const std::string suffix = "_" + std::to_string(m_name_counter++);
+  std::string suffix = "_";
+  suffix += std::to_string(m_name_counter++);
   const size_t room = MAP_NAME_TEXT - 1 > suffix.size() ? MAP_NAME_TEXT - 1 - suffix.size() : 0;
   return name.substr(0, room) + suffix;
 }
@@ -228,33 +241,4 @@ bool h_missionseditor::create_object(std::string& name) {
   } catch (...) {
     return false;
   }
-}
-
-void clear_whole_map(bool file_lists) {
-  free_labels();
-  free_buildings(file_lists);
-  free_technics();
-  free_map_objects(file_lists);
-  free_ai_objects();
-  free_roads();
-  free_trenches();
-  free_zones();
-  free_sounds(file_lists);
-  free_ai_orders();
-  ai_scripts = t_ai_scripts{};
-  sync_ai_scripts();
-  ai_scripts_changed = 0;
-}
-
-// The selection holds copies: it is emptied record by record.
-void clear_selection() {
-  while (selection.labels.first) remove_label(selection.labels.first, false);
-  while (selection.buildings.first) remove_building(selection.buildings.first, false);
-  while (selection.technics.first) remove_technic(selection.technics.first, false);
-  while (selection.mapobjects.first) remove_map_object(selection.mapobjects.first, false);
-  while (selection.ai_objects.first) remove_ai_object(selection.ai_objects.first, false);
-  while (selection.roads.first) remove_road(selection.roads.first, false);
-  while (selection.trenches.first) remove_trench(selection.trenches.first, false);
-  while (selection.zones.first) remove_zone(selection.zones.first, false);
-  while (selection.sounds.first) remove_sound(selection.sounds.first, false);
 }

@@ -65,7 +65,7 @@ class AiScriptTest : public dialog_test::UiFixture {
     UiFixture::TearDown();
   }
   static void Reset() {
-    clear_whole_map(true);
+    free_whole_map(true);
     clear_selection();
     ai_scripts = t_ai_scripts{};
     ai_scripts_changed = 0;

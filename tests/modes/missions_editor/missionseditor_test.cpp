@@ -16,9 +16,12 @@
 #include "i_window.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/ai_lists.h"
+#include "missions_editor/editor_settings.h"
+#include "missions_editor/editor_startup.h"
 #include "missions_editor/map_objects.h"
 #include "prop_dialog_user.h"
 #include "saved_bytes.h"
+#include "settings.h"
 #include "t_bin_reader.h"
 #include "ui_menu.h"
 #include "ui_user.h"
@@ -115,7 +118,7 @@ class t_counting_window final : public i_window {
     if (group) groups.push_back(*group);
     return m_handle;
   }
-  void set_title(const char*) override {}
+  void set_title(const char* text) override { title = text ? text : ""; }
   int32_t post(uint32_t, uintptr_t, intptr_t) override { return 0; }
   int32_t add_frame_group(const std::string*) override { return 0; }
   uint64_t get_frames() override { return 0; }
@@ -125,6 +128,7 @@ class t_counting_window final : public i_window {
 
   static inline int closes = 0;
   std::vector<std::string> groups;
+  std::string title;
 
  private:
   static plat::t_lresult Proc(plat::t_window w, uint32_t msg, plat::t_wparam wp, plat::t_lparam lp) {
@@ -147,6 +151,8 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", bin + "/outside.so");
     t_counting_window::closes = 0;
     editor_exit_request = 0;
+    // The editor keeps its settings in the user's store: a fresh one for each test.
+    setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
   }
   void TearDown() override {
     editor_exit_request = 0;
@@ -282,6 +288,107 @@ TEST_F(MissionsEditorWorldTest, ClosingFreesBothSets) {
   EXPECT_EQ(whole_map.orders.count, 0u);
   EXPECT_EQ(selection.technics.count, 0u);
   EXPECT_EQ(current_label, nullptr);
+}
+
+TEST_F(MissionsEditorWorldTest, FirstReadyFrameStartsUpWithTheDefaults) {
+  h_objman man("", bin);
+  h_object* editor = MakeWorld(man);
+  auto* me = dynamic_cast<h_missionseditor*>(editor);
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  view_settings.show_grid = 0;
+  EXPECT_EQ(editor->Message(MSG_FRAME, nullptr), 0);
+  EXPECT_TRUE(me->StartupPending());  // the device is not ready yet
+  editor->Message(MSG_DEVICE_RESET, nullptr);
+  EXPECT_EQ(editor->Message(MSG_FRAME, nullptr), 0);
+  EXPECT_FALSE(me->StartupPending());
+  EXPECT_EQ(view_settings.show_grid, 1);
+  EXPECT_EQ(view_settings.map_scale, 250.0f);
+  EXPECT_EQ(view_settings.map_grid, 50.0f);
+  EXPECT_EQ(view_settings.pan_x, 0.0f);
+  EXPECT_EQ(view_settings.grid_mode, 0);
+  EXPECT_EQ(map_image, nullptr);
+  EXPECT_NE(me->BuildingsMesh(), 0);
+  EXPECT_EQ(window->title, "Missions Editor");
+  EXPECT_FLOAT_EQ(map_matrices.view._43, 250.0f);
+  std::string value = "x";
+  EXPECT_TRUE(plat::settings_get_string(BUILDINGS_EDITOR_KEY, "Building", value));
+  EXPECT_EQ(value, "");
+  EXPECT_TRUE(plat::settings_get_string(BUILDINGS_EDITOR_KEY, "Object", value));
+  EXPECT_EQ(value, "");
+  EXPECT_NE(editor_mouse, nullptr);
+  Window(editor, plat::WM_CLOSE);
+  EXPECT_EQ(editor_mouse, nullptr);
+}
+
+TEST_F(MissionsEditorWorldTest, StoredSettingsAreReadAndClosingWritesThemAll) {
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"Map scale", "0.00"}, {"Map grid", "-5"}, {"Show grid", "0"}, {"Show ai", "10"}, {"Pos X", "3.5"},
+           {"Map grid mode", "1"}, {"Stepped move", "1"}})
+    ASSERT_TRUE(plat::settings_set_string(MISSIONS_EDITOR_KEY, name, value));
+  plat::settings_set_string(BUILDINGS_EDITOR_KEY, "Building", "house.bld");
+  h_objman man("", bin);
+  h_object* editor = MakeWorld(man);
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  editor->Message(MSG_DEVICE_RESET, nullptr);
+  editor->Message(MSG_FRAME, nullptr);
+  EXPECT_EQ(view_settings.map_scale, 1900.0f);
+  EXPECT_EQ(local_scale, 250.0f);
+  EXPECT_EQ(view_settings.map_grid, 50.0f);  // a step that is no positive number counts as none
+  EXPECT_EQ(view_settings.show_grid, 0);
+  EXPECT_EQ(view_settings.show_ai, 1);  // "10" is too long
+  EXPECT_EQ(view_settings.pan_x, 3.5f);
+  EXPECT_EQ(view_settings.grid_mode, 1);
+  EXPECT_EQ(view_settings.stepped_move, 1);
+  std::string value;
+  ASSERT_TRUE(plat::settings_get_string(BUILDINGS_EDITOR_KEY, "Building", value));
+  EXPECT_EQ(value, "");
+
+  view_settings.pan_x = 12.345f;
+  view_settings.map_scale = 300.0f;
+  Window(editor, plat::WM_CLOSE);
+  const std::pair<const char*, const char*> written[] = {
+      {"Show ai", "1"},        {"Show buildings", "1"},   {"Show grid", "0"},        {"Show zones", "1"},
+      {"Show trenches", "1"},  {"Show plant zones", "1"}, {"Show roads", "1"},       {"Show objects", "1"},
+      {"Show points", "1"},    {"Show coords", "1"},      {"Stepped move", "1"},     {"Map grid mode", "1"},
+      {"Shift coordinates", "0"}, {"Map scale", "300.00"}, {"Map grid", "50.00"},  {"Pos X", "12.35"},
+      {"Pos Y", "0.00"}};
+  for (const auto& [name, expected] : written) {
+    ASSERT_TRUE(plat::settings_get_string(MISSIONS_EDITOR_KEY, name, value)) << name;
+    EXPECT_EQ(value, expected) << name;
+  }
+}
+
+TEST_F(MissionsEditorWorldTest, StartUpListsAndMeasuresTheDataFolders) {
+  const std::string folder = test_support::make_temp_dir("game");
+  test_support::write_file(folder + "/house.mdl", "body - 0 -3 0 -1 5 4 2 0 0 0 0 0 0\n");
+  test_support::write_file(folder + "/data/meshes/mapobjs/sbarn.x", "");
+  test_support::write_file(folder + "/data/meshes/mapobjs/shouse.x", "");
+  test_support::write_file(folder + "/data/sounds/wind.wav", "");
+  test_support::write_file(folder + "/data/buildings/tower.bld", "");
+  struct t_in_folder {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit t_in_folder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~t_in_folder() { std::filesystem::current_path(before); }
+  } in_folder(folder);
+  {
+    h_objman man("", bin);
+    h_object* editor = MakeWorld(man);
+    ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+    editor->Message(MSG_DEVICE_RESET, nullptr);
+    editor->Message(MSG_FRAME, nullptr);
+    ASSERT_NE(mapobject_catalogue, nullptr);
+    ASSERT_NE(mapobject_catalogue->next, nullptr);
+    EXPECT_STREQ(mapobject_catalogue->next->name, "shouse.x");
+    EXPECT_FLOAT_EQ(mapobject_catalogue->next->half_width, 4.0f);
+    EXPECT_FLOAT_EQ(mapobject_catalogue->next->half_depth, 1.5f);
+    EXPECT_EQ(mapobject_catalogue->half_width, 0.0f);
+    ASSERT_NE(sound_catalogue, nullptr);
+    EXPECT_STREQ(sound_catalogue->name, "wind.wav");
+    ASSERT_NE(building_catalogue, nullptr);
+    EXPECT_STREQ(building_catalogue->name, "tower.bld");
+    Window(editor, plat::WM_CLOSE);
+    EXPECT_EQ(mapobject_catalogue, nullptr);
+  }
 }
 
 }  // namespace
