@@ -2,10 +2,12 @@
 // tolerates some variation around it. Every field it fills is bounded: a token longer than its
 // field keeps the field's width less one, fields beyond the twentieth of an order, references
 // beyond the fiftieth of a script and AI blocks beyond the twenty-fourth are read and dropped.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "kernel.h"
 #include "missions_editor/ai_script_file.h"
@@ -83,9 +85,15 @@ void Store(char* field, size_t size, std::string_view token, const char* what) {
 
 // The C library's reading of a number: leading blanks, '.' as the decimal point, up to the first
 // character that does not fit; 0 without a number.
-float Number(const std::string& text) { return static_cast<float>(std::strtod(text.c_str(), nullptr)); }
+float Number(std::string_view text) {
+  char buffer[64];
+  const size_t n = std::min(text.size(), sizeof buffer - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<float>(std::strtod(buffer, nullptr));
+}
 
-void Fill(t_ai_order& o, int8_t field, const std::string& value) {
+void Fill(t_ai_order& o, int8_t field, std::string_view value) {
   switch (field) {
     case AF_X:
       o.PosX = Number(value);
@@ -105,7 +113,7 @@ void Fill(t_ai_order& o, int8_t field, const std::string& value) {
 }
 
 // Fills an order's fields from the fields read after its order word.
-void FillOrder(t_ai_order& o, const std::string* fields, size_t count) {
+void FillOrder(t_ai_order& o, const std::string_view* fields, size_t count) {
   size_t next = 1;
   auto take = [&](const t_field_layout& layout) {
     for (size_t i = 0; i < layout.count; ++i, ++next)
@@ -115,9 +123,27 @@ void FillOrder(t_ai_order& o, const std::string* fields, size_t count) {
   if (o.Type == OT_ADDTRIGGER) take(trigger_layout(o.Slot(1)));
 }
 
+// Appends orders at the tail of the order list without walking it each time.
+class t_order_appender {
+ public:
+  t_order_appender() {
+    for (t_ai_order* o = whole_map.orders.first; o; o = o->next) m_tail = o;
+  }
+  void Append(t_ai_order* order) {
+    order->next = nullptr;
+    (m_tail ? m_tail->next : whole_map.orders.first) = order;
+    m_tail = order;
+    ++whole_map.orders.count;
+  }
+
+ private:
+  t_ai_order* m_tail = nullptr;
+};
+
 // The order block; false when the text ends inside it.
 bool ReadOrders(t_reader& in) {
-  std::string fields[kFields];
+  std::string_view fields[kFields];
+  t_order_appender orders;
   for (;;) {
     in.SkipSeparators();
     if (in.At() == '}') return true;
@@ -141,7 +167,7 @@ bool ReadOrders(t_reader& in) {
         break;
       }
       if (count < kFields) {
-        fields[count++].assign(token.substr(0, kFieldText - 1));
+        fields[count++] = token.substr(0, kFieldText - 1);
       } else if (count == kFields) {
         Report("fields after the twentieth of an order are dropped");
         ++count;
@@ -152,17 +178,36 @@ bool ReadOrders(t_reader& in) {
     order->Type = static_cast<uint32_t>(type);
     if (count > 0) Store(order->Trigger, sizeof order->Trigger, fields[0], "a trigger");
     FillOrder(*order, fields, count < kFields ? count : kFields);
-    append_record(whole_map.orders, order);
+    orders.Append(order);
     current_order = order;
-    for (size_t i = 0; i < kFields; ++i) fields[i].clear();
+    for (size_t i = 0; i < kFields; ++i) fields[i] = {};
     if (ended || !in.PastSemicolon()) return false;
   }
 }
+
+// The first order of each label, as find_ai_order answers, made once for the AI blocks.
+class t_label_index {
+ public:
+  t_ai_order* Find(std::string_view label) {
+    if (!m_made) {
+      for (t_ai_order* o = whole_map.orders.first; o; o = o->next)
+        m_first.emplace(std::string_view(o->Label, strnlen(o->Label, sizeof o->Label)), o);
+      m_made = true;
+    }
+    auto it = m_first.find(label);
+    return it == m_first.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, t_ai_order*> m_first;
+  bool m_made = false;
+};
 
 // The AI blocks of the commanders the map holds.
 void ReadScripts(t_reader& in) {
   static constexpr std::string_view kCommander = "i_aicommander:";
   ai_scripts.count = 0;
+  t_label_index labels;
   for (;;) {
     const size_t at = in.Find(kCommander);
     if (at == std::string_view::npos) return;
@@ -186,7 +231,7 @@ void ReadScripts(t_reader& in) {
       in.SkipComments();
       const std::string_view label = in.Token();
       in.Seek(in.Pos() + 1);
-      t_ai_order* order = find_ai_order(label);
+      t_ai_order* order = labels.Find(label);
       if (!order) continue;
       if (script.count < AI_SCRIPT_REFERENCES) {
         script.order[script.count++] = order;
@@ -207,11 +252,12 @@ void AddDefaults() {
     const int32_t d = ai_default_labels.find(o->Label);
     if (d >= 0) present[d] = true;
   }
+  t_order_appender orders;
   for (size_t d = 0; d < ai_default_labels.count; ++d) {
     if (present[d]) continue;
     auto* order = new t_ai_order{};
     make_default_order(d, order);
-    append_record(whole_map.orders, order);
+    orders.Append(order);
   }
 }
 
