@@ -14,7 +14,7 @@ std::string editor_text;
 
 namespace {
 
-std::string_view Text(const char* field, size_t size) { return std::string_view(field, strnlen(field, size)); }
+std::string_view Text(const char* field, size_t size) { return field_text(field, size); }
 std::string_view NameOf(const t_ai_object& a) { return Text(a.Name, sizeof a.Name); }
 bool StartsWith(const t_ai_object& a, std::string_view prefix) { return NameOf(a).substr(0, prefix.size()) == prefix; }
 bool IsCommander(const t_ai_object& a) { return StartsWith(a, "i_aicommander"); }

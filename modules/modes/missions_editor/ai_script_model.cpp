@@ -1,5 +1,6 @@
 #include "missions_editor/ai_script_model.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -183,4 +184,43 @@ void make_default_order(size_t index, t_ai_order* out) {
   copy_field(out->Trigger, sizeof out->Trigger, d.trigger);
   for (int32_t n = 0; n < 4; ++n)
     if (d.slots[n]) copy_field(out->Slot(n + 1), AI_ORDER_TEXT, d.slots[n]);
+}
+
+bool ai_zone_trigger(const char* word) {
+  static const char* const kZone[] = {"trigger_retreat",       "trigger_major",         "trigger_massive",
+                                      "trigger_place",         "trigger_sideinplace",   "trigger_group_in_zone",
+                                      "trigger_all_group_in_zone", "trigger_final_group_pt"};
+  for (const char* z : kZone)
+    if (std::strcmp(word, z) == 0) return true;
+  return false;
+}
+
+bool ai_order_has_point(const t_ai_order& o) {
+  switch (o.Type) {
+    case OT_MOVEMOD:
+    case OT_SPECWEAPON:
+    case OT_ADDCP:
+    case OT_SEARCH_DESTROY:
+    case OT_PATROL:
+      return true;
+    case OT_ADDTRIGGER:
+      return ai_zone_trigger(o.Slot(1));
+    default:
+      return false;
+  }
+}
+
+float ai_order_radius(const t_ai_order& o) {
+  switch (o.Type) {
+    case OT_MOVEMOD:
+    case OT_SEARCH_DESTROY:
+    case OT_PATROL:
+      return static_cast<float>(std::atof(o.Slot(2)));
+    case OT_SPECWEAPON:
+      return static_cast<float>(std::atof(o.Slot(5)));
+    case OT_ADDTRIGGER:
+      return ai_zone_trigger(o.Slot(1)) ? static_cast<float>(std::atof(o.Slot(5))) : 0.0f;
+    default:
+      return 0.0f;
+  }
 }

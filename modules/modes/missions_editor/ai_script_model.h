@@ -128,3 +128,9 @@ t_field_layout trigger_layout(std::string_view trigger);
 t_ai_order* find_ai_order(std::string_view label);
 // Fills a zeroed order with the default order of that index (0 "fw" to 4 "defeat").
 void make_default_order(size_t index, t_ai_order* out);
+
+// The triggers of a zone on the map (a point and a radius).
+bool ai_zone_trigger(const char* word);
+// Whether the order has a script point on the map, and the radius drawn around it (0: none).
+bool ai_order_has_point(const t_ai_order& order);
+float ai_order_radius(const t_ai_order& order);

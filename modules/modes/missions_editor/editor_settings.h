@@ -25,3 +25,8 @@ struct t_view_settings {
 };
 
 extern t_view_settings view_settings;
+
+// Shown parts that are not stored: the map image, the text overlay and the help text.
+extern int32_t show_map;
+extern int32_t show_text;
+extern int32_t show_help;

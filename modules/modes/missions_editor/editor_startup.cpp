@@ -14,6 +14,7 @@
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/map_view.h"
 #include "settings.h"
 #include "ui_window.h"
 
@@ -175,6 +176,7 @@ int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device
   matrix_perspective_fov_lh(&map_matrices.projection, 1.0471976f, 1.3333334f, 1.0f, 10000.0f);
 
   editor->LoadStartupResources();
+  map_view_create_buffers(device);
 
   building_catalogue = folder_file_list("*.bld", "data/buildings", nullptr);
   mapobject_catalogue = folder_file_list("*.x", "data/meshes/mapobjs", editor->Meshes());

@@ -21,6 +21,7 @@
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/map_view.h"
 #include "t_field_list.h"
 #include "ui_menu.h"
 #include "ui_window.h"
@@ -73,6 +74,10 @@ h_missionseditor::h_missionseditor(t_create_ctx* ctx)
 }
 
 h_missionseditor::~h_missionseditor() {
+  // A run that ends without the window's close message still gives the mouse and the buffers back.
+  editor_mouse_release();
+  release_map_image();
+  map_view_release_buffers();
   if (missions_editor == this) missions_editor = nullptr;
 }
 
@@ -125,6 +130,7 @@ int32_t h_missionseditor::OnLink(t_msg*) {
 
 int32_t h_missionseditor::OnDeviceLost(t_msg*) {
   m_device_ready = 0;
+  map_view_release_buffers();
   return 0;
 }
 
@@ -132,6 +138,7 @@ int32_t h_missionseditor::OnDeviceReset(t_msg*) {
   m_device_ready = 1;
   plat::set_cursor_pos(plat::get_system_metrics(plat::SM_CXSCREEN) / 2,
                        plat::get_system_metrics(plat::SM_CYSCREEN) / 2);
+  map_view_create_buffers(m_renderman ? m_renderman->add_group(nullptr, nullptr) : nullptr);
   return 0;
 }
 
@@ -152,12 +159,8 @@ int32_t h_missionseditor::OnTick(t_msg*) {
   return ready ? 0 : 1;
 }
 
-// The first frame with a ready device runs the start-up; the map itself is not drawn yet.
-int32_t h_missionseditor::OnFrame(t_msg*) {
-  if (!m_device_ready) return 0;
-  if (m_startup_pending) missions_editor_startup(this, m_renderman ? m_renderman->add_group(nullptr, nullptr) : nullptr);
-  return 0;
-}
+// The map view draws the frame; the first one with a ready device runs the start-up.
+int32_t h_missionseditor::OnFrame(t_msg*) { return map_view_draw(this); }
 
 void h_missionseditor::LoadStartupResources() {
   if (m_meshman) m_mesh = m_meshman->load_mesh(&m_mesh_file);
