@@ -1,5 +1,5 @@
 // A world for the tracked chassis tests: the flat terrain and material fakes, an environment
-// fake, the model service stand-in over the demo level's models (the player's tank "ze9"), the
+// fake, the model service stand-in over a models folder (the demo level's by default), the
 // random, effect, trail, track-mark and message stand-ins, and names for the other services a
 // vehicle links. Vehicles are created through the module's factory, as a world creates them.
 // Its flat base (terrain, materials, environment, creation by factory) and the channel helpers

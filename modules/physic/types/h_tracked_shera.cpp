@@ -36,10 +36,7 @@ const t_zone_at kZones[] = {
 
 void TypeValues(h_vehicle& vehicle) {
   h_tracked& v = static_cast<h_tracked&>(vehicle);
-  v.wheel_count = 22;
-  v.sprung_wheel_count = 12;
-  v.wheel_shock_scale = 15.0f;
-  v.track_mark_spacing = 1.5f;
+  set_wheel_counts(v, 22, 12);
   v.trail_style = 4;
   v.bogie_animation = 1;
   v.left_track.sprocket_index = v.right_track.sprocket_index = 10;

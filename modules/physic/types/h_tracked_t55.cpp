@@ -38,10 +38,7 @@ const t_zone_at kZones[] = {
 
 void TypeValues(h_vehicle& vehicle) {
   h_tracked& v = static_cast<h_tracked&>(vehicle);
-  v.wheel_count = 14;
-  v.sprung_wheel_count = 10;
-  v.wheel_shock_scale = 15.0f;
-  v.track_mark_spacing = 1.5f;
+  set_wheel_counts(v, 14, 10);
   v.trail_style = 2;
   v.left_track.open_chain = v.right_track.open_chain = 1;
   v.left_track.sprocket_index = v.right_track.sprocket_index = 5;

@@ -39,6 +39,13 @@ void h_tracked_type::setup() {
   build_running_gear();
 }
 
+void set_wheel_counts(h_tracked& v, int32_t wheels, int32_t sprung) {
+  v.wheel_count = wheels;
+  v.sprung_wheel_count = sprung;
+  v.wheel_shock_scale = 15.0f;
+  v.track_mark_spacing = 1.5f;
+}
+
 void set_gear_entries(float (&table)[t_engine::GEAR_COUNT], size_t first, std::initializer_list<float> values) {
   size_t g = first;
   for (float value : values)

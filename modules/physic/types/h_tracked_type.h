@@ -24,6 +24,9 @@ struct t_tracked_values {
 };
 
 // What several types' part tables write alike.
+// The track wheels (both sides) and the sprung ones among them; every tracked type's wheels take
+// shocks at scale 15 and leave track marks 1.5 m apart.
+void set_wheel_counts(h_tracked& v, int32_t wheels, int32_t sprung);
 // Entries first, first + 1, ... of one of the engine record's per-gear tables (the ratios or the
 // load factors); the other entries keep theirs.
 void set_gear_entries(float (&table)[t_engine::GEAR_COUNT], size_t first, std::initializer_list<float> values);

@@ -46,10 +46,7 @@ const t_movable_part_def kMovableParts[] = {
 
 void TypeValues(h_vehicle& vehicle) {
   h_tracked& v = static_cast<h_tracked&>(vehicle);
-  v.wheel_count = 16;
-  v.sprung_wheel_count = 12;
-  v.wheel_shock_scale = 15.0f;
-  v.track_mark_spacing = 1.5f;
+  set_wheel_counts(v, 16, 12);
   v.trail_style = 2;
   v.left_track.sprocket_index = 6;
   v.right_track.sprocket_index = 6;
