@@ -105,10 +105,11 @@ void React(i_crossman* crossman, h_unit* a, h_unit* b, const t_node_box& ba, con
 // One participant pair part by part: the object (query, its boxes from object_box) against the
 // other (r, described by the caller; its boxes from other_box). The first parts get the contact
 // reaction; every touching pair of parts is written into r and reported to the object's handler,
-// after which touched() is told. Returns the touching pairs.
-template <class t_object_box, class t_other_box, class t_touched>
+// after which touched() is told. apart(a, b) may say that two boxes surely do not touch, so that
+// the shape test is not asked. Returns the touching pairs.
+template <class t_object_box, class t_other_box, class t_apart, class t_touched>
 int32_t PartPairs(i_crossman* crossman, const t_colhit& query, h_unit* object, h_unit* other, t_colhit& r,
-                  t_object_box&& object_box, t_other_box&& other_box, t_touched&& touched) {
+                  t_object_box&& object_box, t_other_box&& other_box, t_apart&& apart, t_touched&& touched) {
   int32_t count = 0;
   for (uint32_t i = 0; i < r.part_count; ++i) {
     t_node_box bq;
@@ -117,6 +118,7 @@ int32_t PartPairs(i_crossman* crossman, const t_colhit& query, h_unit* object, h
       t_node_box bo;
       if (!object_box(j, &bo)) continue;
       if (i == 0 && j == 0) React(crossman, object, other, bo, bq, query.velocity, r.velocity);
+      if (apart(bq, bo)) continue;
       t_vec3 first_out, second, third;
       if (!crossman || crossman->shape_contact(&bq, &bo, &first_out, &second, &third) != 0) continue;
       r.node1 = query.parts[j];
@@ -190,7 +192,8 @@ int32_t t_coldet_contacts::is_place_free(const t_coldet_contacts_links& links,
     n += PartPairs(
         links.crossman, query, object, other, r,
         [&](uint32_t j, t_node_box* box) { return PartBox(object, query, j, box); },
-        [&](uint32_t i, t_node_box* box) { return PartBox(other, r, i, box); }, nothing);
+        [&](uint32_t i, t_node_box* box) { return PartBox(other, r, i, box); },
+        [](const t_node_box&, const t_node_box&) { return false; }, nothing);
   }
   const int32_t b = Buildings(links.buildings, query, object, live, nothing);
   if (object->is_infantry()) return n + b == 0 ? 1 : 0;
@@ -437,6 +440,11 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
           if (i >= other.boxes.size()) return PartBox(other.unit, r, i, box);
           *box = other.boxes[i];
           return other.found[i] != 0;
+        },
+        // Boxes whose spheres are apart do not touch: the shape test would find an axis between.
+        [](const t_node_box& a, const t_node_box& b) {
+          const float reach = (Extent(a) + Extent(b)) * kSlackFactor + kSlack;
+          return (a.position - b.position).length_sq() > reach * reach;
         },
         [&] {
           Touched(index);
