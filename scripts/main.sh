@@ -78,6 +78,12 @@ flora() {
              else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
 }
 
+# The CPU time of the world's frames: the window logs their mean and worst at the end of a run.
+frames() {
+  awk '/window: [0-9]+ frames of/ { line = $0; sub(/.*window: /, "", line) } END { if (line) print "  frames: " line;
+             else print "  frames: no frame time was logged" }' "$1" 2>/dev/null || echo "  frames: no log"
+}
+
 # The player's tank: the AI executor's last report, where the tank is and how far it has come
 # since it settled.
 tank() {
@@ -152,6 +158,7 @@ first=$took
 echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms); its three grids and the"
 echo "    material object's four written to the grid cache $cache"
 flora run1.log
+frames run1.log
 crews run1.log
 tank run1.log
 arrival run1.log
