@@ -381,9 +381,11 @@ TEST_F(HostTest, HelpPrintsTheUsageWithTheStartObjectsTheModulesOffer) {
   std::filesystem::remove(game + "/last_bug.txt");
   EXPECT_EQ(Run({}), 1);
   const std::string out = Read("err.txt");
-  EXPECT_EQ(out.rfind("Usage: bin/core", 0), 0u) << out;
+  // The usage comes after the notice of the class no module offers, before the fatal cause.
+  const size_t usage = out.find("Usage: bin/core");
   const size_t usage_end = out.find("More in the README: ");
-  const size_t cause = out.find("core: ");
+  const size_t cause = out.find("core: fatal error");
+  ASSERT_NE(usage, std::string::npos) << out;
   ASSERT_NE(usage_end, std::string::npos);
   ASSERT_NE(cause, std::string::npos);
   EXPECT_LT(usage_end, cause);
