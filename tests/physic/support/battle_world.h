@@ -139,6 +139,8 @@ class t_battle_world {
       t_create_ctx ctx(name + "_crew" + std::to_string(s), man.get(), nullptr, nullptr);
       auto* crew = new t_test_vehicle(&ctx, nullptr);
       man->AddToGroup(crew, nullptr);
+      // A test unit joins the participants' group as every vehicle does; it leaves it on request.
+      if (!crews_take_part) man->RemoveObject(crew, "tech");
       t->m_seats[s].occupant = crew;
       t->m_seats[s].inside = 1;
     }
@@ -199,6 +201,7 @@ class t_battle_world {
   std::vector<h_tracked*> tanks;
   std::vector<h_human*> soldiers;
   std::string error;
+  bool crews_take_part = true;  // the tanks' crews are participants of the collision service
 
  private:
   static void Command(h_unit* u, int32_t channel, uint32_t type, uint32_t word) {

@@ -73,6 +73,8 @@ t_battle_trace RunBattle(bool plain) {
     trace.error = w.error;
     return trace;
   }
+  // Three hundred participants: the tanks' crews stay out of the collision service's group.
+  w.crews_take_part = false;
   // Two rows of tanks 50 m apart, driving at each other, one row turning a little.
   for (int i = 0; i < 20; ++i) {
     const float x = -95.0f + 10.0f * static_cast<float>(i);
@@ -91,6 +93,12 @@ t_battle_trace RunBattle(bool plain) {
     return trace;
   }
   w.Join();
+  t_strings participants;
+  w.man->ListObjects(participants, "tech");
+  if (participants.size() != 300) {
+    trace.error = "the battle has " + std::to_string(participants.size()) + " participants";
+    return trace;
+  }
   if (plain) {
     t_msg_data mode = t_msg_data::One(1);  // the service's own pass off: the test runs it
     w.coldet->Message(MSG_SET_MODE, &mode);
