@@ -128,54 +128,45 @@ void TimeFrames(benchmark::State& state, t_battle_world& w, const std::string& k
   }
 }
 
-void BM_TanksFrame(benchmark::State& state) {
+// A world of n units of one kind on a square grid (add(world, i, x, z) makes unit i at its place;
+// false when it cannot), warmed up, then its frames timed.
+template <class F>
+void Frames(benchmark::State& state, const char* kind, float spacing, int warm_up, F&& add) {
   const int n = static_cast<int>(state.range(0));
   std::unique_ptr<t_battle_world> w = NewWorld();
   if (!w->error.empty()) {
     state.SkipWithError(w->error.c_str());
     return;
   }
-  // Columns two abreast: odd tanks a little to the side of even ones and heading the other way.
-  const std::vector<std::pair<float, float>> places = Places(n, kTankSpacing);
+  const std::vector<std::pair<float, float>> places = Places(n, spacing);
   for (int i = 0; i < n; ++i) {
-    const float yaw = (i % 2) ? 3.14159f : 0.0f;
-    if (!w->Tank(bench::FleetName("t", 0, i), places[i].first, places[i].second, yaw)) {
-      state.SkipWithError("the tank is not created");
+    if (!add(*w, i, places[i].first, places[i].second)) {
+      state.SkipWithError("the unit is not created");
       return;
     }
   }
   w->Join();
-  for (int k = 0; k < kTankWarmUp; ++k) w->Tick();
+  for (int k = 0; k < warm_up; ++k) w->Tick();
   const double c0 = CpuSeconds();
-  TimeFrames(state, *w, "tanks");
-  Table()[{"tanks", n}].frame_ms =
+  TimeFrames(state, *w, kind);
+  Table()[{kind, n}].frame_ms =
       (CpuSeconds() - c0) * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+// Columns two abreast: odd tanks heading the other way from even ones.
+void BM_TanksFrame(benchmark::State& state) {
+  Frames(state, "tanks", kTankSpacing, kTankWarmUp, [](t_battle_world& w, int i, float x, float z) {
+    return w.Tank(bench::FleetName("t", 0, i), x, z, (i % 2) ? 3.14159f : 0.0f) != nullptr;
+  });
+}
 BENCHMARK(BM_TanksFrame)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
+// Every soldier sent 900 m ahead.
 void BM_SoldiersFrame(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  std::unique_ptr<t_battle_world> w = NewWorld();
-  if (!w->error.empty()) {
-    state.SkipWithError(w->error.c_str());
-    return;
-  }
-  const std::vector<std::pair<float, float>> places = Places(n, kSoldierSpacing);
-  for (int i = 0; i < n; ++i) {
-    const auto [x, z] = places[i];
-    if (!w->Soldier(bench::FleetName("s", 0, i), x, z, x, z + 900.0f)) {
-      state.SkipWithError("the soldier is not created");
-      return;
-    }
-  }
-  w->Join();
-  for (int k = 0; k < kSoldierWarmUp; ++k) w->Tick();
-  const double c0 = CpuSeconds();
-  TimeFrames(state, *w, "soldiers");
-  Table()[{"soldiers", n}].frame_ms =
-      (CpuSeconds() - c0) * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
-  state.SetItemsProcessed(state.iterations() * n);
+  Frames(state, "soldiers", kSoldierSpacing, kSoldierWarmUp, [](t_battle_world& w, int i, float x, float z) {
+    return w.Soldier(bench::FleetName("s", 0, i), x, z, x, z + 900.0f) != nullptr;
+  });
 }
 BENCHMARK(BM_SoldiersFrame)
     ->Arg(1)
