@@ -13,7 +13,7 @@
 #include "h_factory.h"
 #include "h_prop_dialog.h"
 #include "tools/patch_files.h"
-#include "tools/path_rule.h"
+#include "path_rule.h"
 #include "prop_dialog_user.h"
 #include "saved_bytes.h"
 #include "t_bin_reader.h"
