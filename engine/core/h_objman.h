@@ -96,6 +96,9 @@ class h_objman final : public i_objman {
     h_object* object;
     t_group* own = nullptr;
     std::vector<t_slot> groups;
+    // Joined while the world linked (a scheduler's or window's list the object enters in its
+    // link step): the next link makes it again, so a saved record does not list it.
+    bool linked = false;
   };
   // The nodes come from the small-block pool: one per object and group it is in.
   using t_members =
@@ -154,6 +157,7 @@ class h_objman final : public i_objman {
   // The groups by name, beside their order (removing an owner looks up the group named after it).
   t_name_index<t_groups::iterator, t_group*> m_group_index;
   t_group* m_all = nullptr;  // the group "all", when it exists
+  int m_linking = 0;          // MSG_LINK broadcasts under way
   size_t m_all_reserve = 0;  // while a cache loads: the room "all" is made with when it is created
   // The groups of objects that are in groups but not in "all".
   std::unordered_map<h_object*, std::vector<t_slot>> m_outside;

@@ -25,12 +25,15 @@ int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
   uint32_t count = 0;
   const std::string gname = group.name;
   // The groups besides "all" that hold each object, in group-name order, gathered once: a world
-  // of many owner groups saves in time proportional to its memberships.
+  // of many owner groups saves in time proportional to its memberships. A group an object
+  // joined when the world linked (a scheduler's or the window's own list) and the unnamed group
+  // are not listed: the next link makes those places again, and a world saved after linking reads
+  // back as the one saved before.
   std::unordered_map<const h_object*, std::string> group_lists;
   for (const auto& [other, grp] : m_groups) {
-    if (other == GROUP_ALL) continue;
+    if (other == GROUP_ALL || other.empty()) continue;
     for (const auto& [name, member] : grp.members)
-      if (member.object->GetName() == name) group_lists[member.object].append(", ").append(other);
+      if (!member.linked && member.object->GetName() == name) group_lists[member.object].append(", ").append(other);
   }
   std::string key;
   bool first = true;

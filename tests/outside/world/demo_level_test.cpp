@@ -46,7 +46,7 @@ std::vector<float> DemoGroundHeights(const std::string& bin, const std::vector<t
   auto* env = CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(kDemoDir + "/env.pd"));
   t_msg_env edit;
   if (!env || env->Message(MSG_GET_EDIT, &edit) != 0) return {};
-  edit.level_dir = test_support::make_temp_dir("ground");
+  edit.level_dir = test_support::make_relative_temp_dir("ground");
   env->Message(MSG_SET_EDIT, &edit);
   man.Broadcast(MSG_LINK, nullptr, nullptr);
   auto* land = Find<i_landman>(man, "i_landman:landman");
@@ -344,6 +344,24 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
       << "data/demo/world.ca is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
+// Loaded, linked and saved again, the shipped cache comes back byte for byte: the places its
+// objects take in the schedulers' own lists when they link are not saved. (Without the level's
+// parameter file: the material object takes that file's values into its own fields when it
+// links, and saves them.)
+TEST(DemoLevelTest, TheShippedCacheLoadedLinkedAndSavedComesBackByteForByte) {
+  h_objman man("", DemoBin());
+  test_support::copy_file(kDemoDir + "/env.pd", "env.pd");
+  std::string run;
+  t_strings skipped;
+  ASSERT_EQ(man.LoadCache(kDemoDir + "/world.ca", &run, false, &skipped), 0);
+  man.Broadcast(MSG_LINK, nullptr, nullptr);
+  const std::string again = test_support::make_temp_dir("again") + "/world.ca";
+  ASSERT_EQ(man.SaveCache(again, run.c_str(), nullptr), 0);
+  const std::string shipped = test_support::read_file(kDemoDir + "/world.ca"), saved = test_support::read_file(again);
+  EXPECT_EQ(saved.size(), shipped.size());
+  EXPECT_TRUE(saved == shipped) << "the cache saved after linking differs from the one loaded";
+}
+
 TEST(DemoLevelTest, PlantsAreMarkedInTheClipMapAndATreeBlocksASegment) {
   // The level as the host loads it, generated here without running its window.
   h_objman man("", DemoBin());
@@ -418,8 +436,8 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   ASSERT_EQ(pack.Open(game + "/levels/level01/levpack.cd"), 0);
   std::vector<std::string> names;
   pack.List(names, nullptr);
-  // The terrain's three grids and the material object's four.
-  EXPECT_EQ(names.size(), 7u);
+  // The terrain's three grids and the material object's five.
+  EXPECT_EQ(names.size(), 8u);
   for (const char* grid : {"i_matman:matman_matcolors", "i_matman:matman_matfield", "i_matman:matman_errcolors",
                            "i_matman:matman_radiosity"}) {
     t_archive_entry stored(grid, 0, 0, 0, nullptr, 0);
