@@ -42,6 +42,7 @@ class h_objman final : public i_objman {
   int32_t Broadcast(int32_t id, t_msg* msg, const char* group) override;
   int32_t SaveCache(const std::string& file, const char* run_spec, const char* group) override;
   int32_t LoadCache(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) override;
+  int32_t LastRunResult() override { return m_run_result; }
   int32_t Log(const std::string& text, h_object* sender, int32_t level) override;
   int32_t AddToOwnerGroup(h_object* object, h_object* owner) override;
   void ListClasses(t_strings& out) override;
@@ -158,6 +159,7 @@ class h_objman final : public i_objman {
   t_name_index<t_groups::iterator, t_group*> m_group_index;
   t_group* m_all = nullptr;  // the group "all", when it exists
   int m_linking = 0;          // MSG_LINK broadcasts under way
+  int32_t m_run_result = 0;   // the run object's answer to MSG_RUN in the last LoadCache
   size_t m_all_reserve = 0;  // while a cache loads: the room "all" is made with when it is created
   // The groups of objects that are in groups but not in "all".
   std::unordered_map<h_object*, std::vector<t_slot>> m_outside;

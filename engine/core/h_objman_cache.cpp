@@ -74,6 +74,7 @@ int32_t h_objman::SaveCache(const std::string& file, const char* run_spec, const
 }
 
 int32_t h_objman::LoadCache(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) {
+  if (run) m_run_result = 0;
   try {
     return LoadRecords(file, run_spec, run, skipped);
   } catch (core::t_result r) {
@@ -153,7 +154,7 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
     if (spec_of_run.empty()) throw core::RES_FAIL;
     h_object* run_object = nullptr;
     if (FindObject(spec_of_run, &run_object) != 0 || !run_object) throw core::RES_UNAVAILABLE;
-    run_object->Message(MSG_RUN, nullptr);
+    m_run_result = run_object->Message(MSG_RUN, nullptr);
   }
   return core::RES_OK;
 }
