@@ -54,7 +54,8 @@ bool names_an_entry(std::string_view field) {
 bool resolves_inside(const std::string& base, const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path real_base = fs::canonical(plat::native_path(base.empty() ? "." : base), ec);
+  // A base that is not there yet (a folder the patch makes) is resolved as far as it exists.
+  const fs::path real_base = fs::weakly_canonical(fs::absolute(plat::native_path(base.empty() ? "." : base), ec), ec);
   if (ec) return false;
   // The deepest part of the path that exists, resolved; the rest is appended as written (it
   // holds no ".." when the field passed field_stays_inside).
