@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "config_fixture.h"
-#include "file_lock.h"
+#include "child_process.h"
 
 namespace {
 
@@ -325,32 +325,14 @@ TEST_F(ProfileTest, ASetWaitsForTheProfilesLockAndKeepsTheOtherWritersSection) {
   const std::string path = folder + "/user_5.pd";
   WriteProfile("user_5.pd", "{_common;\r\nold_1, key, 32;\r\n}\r\n");
   auto s = Service();
-  // The child starts its set once the lock is held (taken after the fork, so the child does not
-  // share the holder's descriptor).
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char c = 0;
-    ::close(go[1]);
-    const bool started = ::read(go[0], &c, 1) == 1;
-    t_user_info kid{"Kid", 9};
-    _exit(started && s->set_user(5, &kid) == 0 ? 0 : 1);
-  }
-  ::close(go[0]);
-  {
-    plat::t_file_lock held(path);
-    ASSERT_TRUE(held.held());
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    // Another writer's change while the lock is held: new bindings.
-    usleep(300 * 1000);
-    WriteProfile("user_5.pd", "{_common;\r\nnew_1, key, 32;\r\n}\r\n");
-  }
-  ::close(go[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(test_support::write_against_held_lock(
+      path,
+      [&] {
+        t_user_info kid{"Kid", 9};
+        return s->set_user(5, &kid) == 0;
+      },
+      // Another writer's change while the lock is held: new bindings.
+      [&] { WriteProfile("user_5.pd", "{_common;\r\nnew_1, key, 32;\r\n}\r\n"); }));
   auto check = Service();
   t_user_info user;
   t_controls controls;

@@ -9,7 +9,7 @@
 
 #include <sys/wait.h>
 
-#include "file_lock.h"
+#include "child_process.h"
 #include "log.h"
 #include "script/script_library.h"
 #include "temp_dir.h"
@@ -152,30 +152,9 @@ TEST_F(ScriptLibrary, SaveBlockCreatesAMissingFile) {
 // for the holder and keeps the block the holder added meanwhile.
 TEST_F(ScriptLibrary, AStoreWaitsForTheLockAndKeepsTheOtherWritersBlock) {
   Write(kTwoBlocks);
-  // The child starts its store once the lock is held (taken after the fork, so the child does
-  // not share the holder's descriptor).
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char c = 0;
-    ::close(go[1]);
-    const bool started = ::read(go[0], &c, 1) == 1;
-    _exit(started && save_block("#BLOCK c\r\nV;", path) ? 0 : 1);
-  }
-  ::close(go[0]);
-  {
-    plat::t_file_lock held(path);
-    ASSERT_TRUE(held.held());
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    usleep(300 * 1000);
-    Write(kTwoBlocks + "#BLOCK d\r\nU;\r\n");  // another writer's block, under the lock
-  }
-  ::close(go[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(test_support::write_against_held_lock(
+      path, [&] { return save_block("#BLOCK c\r\nV;", path); },
+      [&] { Write(kTwoBlocks + "#BLOCK d\r\nU;\r\n"); }));  // another writer's block, under the lock
   EXPECT_EQ(Load(), (t_names{"a", "b", "d", "c"}));
 }
 
