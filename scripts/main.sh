@@ -165,7 +165,7 @@ check "no grid cache before the first run" test ! -e "$cache"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
 first=$took
 echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms); its three grids and the"
-echo "    material object's four written to the grid cache $cache"
+echo "    material object's five written to the grid cache $cache"
 flora run1.log
 frames run1.log
 crews run1.log
@@ -189,13 +189,13 @@ echo "    $(( first - took )) ms less than generating)"
 flora run2.log
 sound
 check "the second run left the grid cache as it was" test "$(sum "$cache")" = "$before"
-echo "== 3. list the grid cache the level wrote (the terrain's three grids and the material object's four)"
+echo "== 3. list the grid cache the level wrote (the terrain's three grids and the material object's five)"
 echo "  (the archive manager ends with \"Press any key to exit.\"; its input here is /dev/null, so it does not wait)"
 run "i_arcman:arcman, bin, -l -$cache" || failed=1
 echo "== 4. unpack it"
 run "i_arcman:arcman, bin, -e -$cache - - -grids" || failed=1
 ls -l grids
-check "seven grids were unpacked into grids/" test "$(find grids -name '*.exr' | wc -l)" -eq 7
+check "eight grids were unpacked into grids/" test "$(find grids -name '*.exr' | wc -l)" -eq 8
 echo "== 5. build the level with the batch builder: load, check, generate in a client host, save, pack"
 cp "$root/data/demo/build.pd" .
 run "i_batchbuild:batchbuild, bin, -b:build.pd" | grep -E '^(WORK: |Ok\.|Fail!|\$|  \()' || true

@@ -5,8 +5,12 @@
 //
 // Fields: the window's link name; "Width", "Height" (pixels, 1 to 8192; others take 640 x 480),
 // "Picture format" (the format get_display_mode reports for textures made from pictures; 0
-// leaves the caller's), "Snapshot" (a bitmap path, empty for none).
+// leaves the caller's), "Snapshot" (a bitmap path inside the game folder, empty for none; an
+// absolute one or one that climbs out is refused with a notice, as is a snapshot that cannot be
+// written).
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -16,6 +20,8 @@
 #include "i_objman.h"
 #include "i_renderman.h"
 #include "i_window.h"
+#include "notice.h"
+#include "path_rule.h"
 #include "t_field_list.h"
 #include "world/world_groups.h"
 
@@ -40,7 +46,7 @@ class h_renderman final : public i_renderman {
   }
 
   ~h_renderman() override {
-    if (!m_snapshot.empty()) save_frame(m_snapshot);
+    if (!m_snapshot.empty()) SaveSnapshot();
     if (m_device) m_device->release();
     if (m_graphics) m_graphics->release();
   }
@@ -98,6 +104,19 @@ class h_renderman final : public i_renderman {
     out->width = m_device ? m_device->params().width : m_width;
     out->height = m_device ? m_device->params().height : m_height;
     return 0;
+  }
+
+  // The snapshot's path comes from the program cache: it is taken inside the game folder only.
+  void SaveSnapshot() {
+    if (!field_stays_inside(m_snapshot)) {
+      core::Notice("renderman: the \"Snapshot\" path " + printable(m_snapshot) +
+                   " is absolute or leaves the game folder: no snapshot is written");
+      return;
+    }
+    // A renderer that drew no frame has nothing to write.
+    if (m_frames && save_frame(m_snapshot) != 0)
+      core::Notice("renderman: the snapshot " + printable(m_snapshot) + " cannot be written (" +
+                   std::strerror(errno) + ")");
   }
 
   int32_t save_frame(const std::string& path) override {

@@ -24,6 +24,7 @@
 #include "i_timer.h"
 #include "kernel.h"
 #include "notice.h"
+#include "path_rule.h"
 #include "t_field_list.h"
 
 namespace {
@@ -183,7 +184,7 @@ class h_env final : public i_env {
 
   int32_t SaveData(t_archive_entry* entry) override {
     uint64_t bytes = 0;
-    if (!entry || !entry->data || !GridBytes(*entry, &bytes)) return 1;
+    if (!entry || !entry->data || !GridBytes(*entry, &bytes) || m_level_refused) return 1;
     OpenCache();
     t_archive_entry probe = *entry;
     probe.data = nullptr;
@@ -266,7 +267,11 @@ class h_env final : public i_env {
   h_pdfile* get_level_params(int32_t) override {
     std::string file = InFolder(m_edit.level_dir, kLevelParamsFile);
     if (!m_level_params_loaded || file != m_level_params_file) {
-      m_level_params.Load(file, 0);
+      // A level folder that leads out of the game folder gives no parameters: the defaults hold.
+      if (m_level_refused)
+        m_level_params.Clear();
+      else
+        m_level_params.Load(file, 0);
       m_level_params_file = file;
       m_level_params_loaded = true;
     }
@@ -327,8 +332,14 @@ class h_env final : public i_env {
     m_params.unlit_color = static_cast<uint32_t>(m_edit.ambient);
     m_params.max_height = m_edit.max_hei;
     m_params.level_path = m_edit.level_dir;
-    std::string cache = InFolder(m_edit.level_dir, kGridCacheFile);
-    if (cache != m_cache_file) {
+    // The level folder comes from a program cache: it is taken inside the game folder only.
+    const bool refused = !field_stays_inside(m_edit.level_dir);
+    if (refused && !m_level_refused)
+      core::Notice("env: the \"level folder\" " + printable(m_edit.level_dir) +
+                   " is absolute or leaves the game folder: the level's grids are generated and not cached");
+    m_level_refused = refused;
+    std::string cache = refused ? std::string() : InFolder(m_edit.level_dir, kGridCacheFile);
+    if (cache != m_cache_file || refused) {
       if (m_archive.IsOpen()) {
         if (m_shadowed) m_archive.Optimize();
         m_archive.Close();
@@ -344,6 +355,7 @@ class h_env final : public i_env {
   void OpenCache() {
     if (m_cache_tried) return;
     m_cache_tried = true;
+    if (m_level_refused) return;
     // A missing pack is created by the first save; one that cannot be read is replaced by it.
     if (m_archive.Open(m_cache_file) != 0 && plat::file_exists(m_cache_file))
       Log("grid cache: " + m_cache_file + " cannot be read; its grids are made again");
@@ -457,6 +469,7 @@ class h_env final : public i_env {
   h_archive m_archive;
   std::string m_cache_file;
   bool m_cache_tried = false;
+  bool m_level_refused = false;  // the level folder leads out of the game folder
   bool m_cache_said = false;  // the user was told that this grid cache cannot be written
   bool m_shadowed = false;
   // A grid that IsPresent decoded and checked, for the LoadData that follows: the caller's

@@ -46,7 +46,7 @@ std::vector<float> DemoGroundHeights(const std::string& bin, const std::vector<t
   auto* env = CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(kDemoDir + "/env.pd"));
   t_msg_env edit;
   if (!env || env->Message(MSG_GET_EDIT, &edit) != 0) return {};
-  edit.level_dir = test_support::make_temp_dir("ground");
+  edit.level_dir = test_support::make_relative_temp_dir("ground");
   env->Message(MSG_SET_EDIT, &edit);
   man.Broadcast(MSG_LINK, nullptr, nullptr);
   auto* land = Find<i_landman>(man, "i_landman:landman");
@@ -367,8 +367,10 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
       << "data/demo/world.ca is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
-// The shipped cache loaded and saved again is the same; linked, its executors join the physics
-// scheduler's group, and a linked world saved, loaded, linked and saved again stays the same.
+// The shipped cache loaded and saved again is the same, also when the world was linked before it
+// was saved: the places objects take in the schedulers' own lists when they link are not saved.
+// (Without the level's parameter file: the material object takes that file's values into its
+// own fields when it links, and saves them.)
 std::string LoadedAndSaved(const std::string& cache, bool link) {
   const std::string bin = DemoBin();
   h_objman man("", bin);
@@ -386,6 +388,8 @@ TEST(DemoLevelTest, TheShippedCacheLoadedAndSavedAgainIsTheSame) {
   const std::string shipped = kDemoDir + "/world.ca";
   EXPECT_TRUE(test_support::read_file(LoadedAndSaved(shipped, false)) == test_support::read_file(shipped));
   const std::string linked = LoadedAndSaved(shipped, true);
+  EXPECT_EQ(test_support::read_file(linked).size(), test_support::read_file(shipped).size());
+  EXPECT_TRUE(test_support::read_file(linked) == test_support::read_file(shipped));
   EXPECT_TRUE(test_support::read_file(LoadedAndSaved(linked, true)) == test_support::read_file(linked));
 }
 
@@ -473,8 +477,8 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   ASSERT_EQ(pack.Open(game + "/levels/level01/levpack.cd"), 0);
   std::vector<std::string> names;
   pack.List(names, nullptr);
-  // The terrain's three grids and the material object's four.
-  EXPECT_EQ(names.size(), 7u);
+  // The terrain's three grids and the material object's five.
+  EXPECT_EQ(names.size(), 8u);
   for (const char* grid : {"i_matman:matman_matcolors", "i_matman:matman_matfield", "i_matman:matman_errcolors",
                            "i_matman:matman_radiosity"}) {
     t_archive_entry stored(grid, 0, 0, 0, nullptr, 0);
