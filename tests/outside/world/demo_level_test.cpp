@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "host_fixture.h"
@@ -20,6 +21,8 @@
 #include "wav_file.h"
 #include "world_fixture.h"
 #include "saved_bytes.h"
+#include "gfx_picture.h"
+#include "streams.h"
 #include "t_unit_records.h"
 
 namespace {
@@ -234,6 +237,9 @@ t_stream_builder TankScript(const t_vec3& firing_point, const t_vec3& target) {
   b.Float(0.0f).Float(0.0f).Float(0.0f).Float(3.0f).Float(8.0f).Dword(0);
   b.Dword(1);  // the chase camera on, its eye logged every second
   BoardCrew(b, "tank");
+  // The mission's end, 2 s before the run's: the win page when the target is destroyed, else the
+  // defeat page, and the input to the end menu.
+  b.Float(3.0f).String("i_ze9:target").String("i_endmenueff:endmenueff").String("i_keybinp:keybinp");
   return b;
 }
 
@@ -246,6 +252,53 @@ t_stream_builder TargetWatch() {
   b.Dword(0).Dword(0);  // no orders, no camera
   BoardCrew(b, "target");
   return b;
+}
+
+// The in-game menu over the mission: the end menu and the services screens draw and read input
+// through (font, effects, texts, cursor, the two programs, the input object, whose Esc pauses),
+// the observer and the effects list; the environment names the player's tank and allows the
+// statistics.
+void AddInGameMenu(h_objman& man) {
+  for (const char* spec : {"i_fastfont:fastfont", "i_effman:effman", "i_text:text", "i_effprior:effprior",
+                           "i_program:render", "i_program:physic", "i_aiobserver:aiobserver", "i_cursor:cursor",
+                           "i_keybinp:keybinp", "i_resman:resman", "i_endmenueff:endmenueff"})
+    ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
+  h_object* env = Find<h_object>(man, "i_env:env");
+  ASSERT_NE(env, nullptr);
+  std::string record = SavedBytes(env);
+  // The record ends with the player unit (an empty string) and the stat word.
+  ASSERT_GE(record.size(), 8u);
+  record.resize(record.size() - 8);
+  man.RemoveObject(env, nullptr);
+  std::ostringstream end;
+  WriteString(end, "i_ze9:tank");
+  WriteDword(end, 1);
+  record += end.str();
+  ASSERT_NE(CreateWith(man, "i_env:env", &record), nullptr);
+}
+
+// The in-game menu's pictures in the texture manager's folder (the game folder): the sprite atlas
+// "ingamemenu" (1024 texels wide, white: the sprites take their colours from the layout), the
+// cursor (a light square with a dark rim) and the test screen's background "back0".
+std::map<std::string, std::string> MenuPictures() {
+  std::map<std::string, std::string> out;
+  auto bmp = [](const plat::t_image& image) {
+    const std::string path = test_support::make_temp_dir("picture") + "/p.bmp";
+    plat::write_bmp_file(path, image);
+    return test_support::read_file(path);
+  };
+  plat::t_image atlas(1024, 64);
+  atlas.pixels.assign(atlas.pixels.size(), 0xFFFFFFFF);
+  out["ingamemenu.bmp"] = bmp(atlas);
+  plat::t_image cursor(12, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      cursor.pixels[y * 12 + x] = (x == 0 || y == 0 || x == 11 || y == 11) ? 0xFF202020 : 0xFFF0F0C0;
+  out["cursor_0.bmp"] = bmp(cursor);
+  plat::t_image back(4, 4);
+  back.pixels.assign(back.pixels.size(), 0xFF203048);
+  out["back0.bmp"] = bmp(back);
+  return out;
 }
 
 // The world: the outside services (with those vehicles link and the models folder), the
@@ -310,8 +363,12 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   ASSERT_NE(CreateWith(man, "i_aiexecutor:target", TargetWatch()), nullptr);
   man.AddToGroup(ze9, "tech");
   man.AddToGroup(target, "tech");
-  // The frames keep pace with the clock, as a game's do: the sound is mixed in real time.
-  ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0, true)), nullptr);
+  AddInGameMenu(man);
+  // The frames keep pace with the clock, as a game's do: the sound is mixed in real time. The
+  // game window has the renderer's size, so that mouse pixels are target pixels.
+  t_stream_builder window = WindowStream(0.025f, 200, 0, true);
+  window.Dword(320).Dword(240);
+  ASSERT_NE(CreateWith(man, "i_window:window", window), nullptr);
 }
 
 // The level's movement music: two seconds of a soft 220 Hz tone, 8-bit at 11025 Hz.
@@ -333,11 +390,16 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
     BuildDemo(man, bin);
     ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
   }
+  const std::map<std::string, std::string> pictures = MenuPictures();
   if (std::getenv("CORE_WRITE_DEMO")) {
     test_support::copy_file(made, kDemoDir + "/world.ca");
     std::filesystem::create_directories(kDemoDir + "/sounds/music");
     test_support::write_file(kDemoMusic, DemoMusic());
+    for (const auto& [name, bytes] : pictures) test_support::write_file(kDemoDir + "/" + name, bytes);
   }
+  for (const auto& [name, bytes] : pictures)
+    EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name), bytes)
+        << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
   EXPECT_EQ(test_support::read_file(kDemoMusic), DemoMusic())
       << "data/demo/sounds is out of date: run this test with CORE_WRITE_DEMO=1";
   EXPECT_EQ(test_support::read_file(made), test_support::read_file(kDemoDir + "/world.ca"))
