@@ -92,10 +92,7 @@ class h_cursor final : public i_cursor {
                                   {x0, y1, 0, 1, 0, m_state.v1}, {x1, y1, 0, 1, m_state.u1, m_state.v1}};
     outside::t_state_block states;
     states.render(d, plat::RS_Z_ENABLE, 0);
-    states.render(d, plat::RS_CULL_MODE, plat::CULL_NONE);
-    states.render(d, plat::RS_ALPHA_BLEND, 1);
-    states.render(d, plat::RS_SRC_BLEND, plat::BLEND_SRC_ALPHA);
-    states.render(d, plat::RS_DEST_BLEND, plat::BLEND_INV_SRC_ALPHA);
+    states.blend(d);
     states.stage(d, 0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
     states.stage(d, 0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
     states.stage(d, 0, plat::TSS_ALPHA_OP, plat::TOP_SELECT_ARG1);

@@ -47,10 +47,7 @@ class h_effman final : public i_effman {
     m_active = d;
     const bool textured = m_technique[effect - 1] == TECH_TEXTURED;
     m_states.render(d, plat::RS_LIGHTING, 0);
-    m_states.render(d, plat::RS_CULL_MODE, plat::CULL_NONE);
-    m_states.render(d, plat::RS_ALPHA_BLEND, 1);
-    m_states.render(d, plat::RS_SRC_BLEND, plat::BLEND_SRC_ALPHA);
-    m_states.render(d, plat::RS_DEST_BLEND, plat::BLEND_INV_SRC_ALPHA);
+    m_states.blend(d);
     m_states.render(d, plat::RS_Z_ENABLE, textured ? 0 : 1);
     m_states.render(d, plat::RS_Z_WRITE, textured ? 0 : 1);
     const uint32_t arg2 = textured ? plat::TA_TFACTOR : plat::TA_DIFFUSE;

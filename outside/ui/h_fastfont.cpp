@@ -92,10 +92,7 @@ class h_fastfont final : public i_fastfont {
     if (!d || !Atlas(d)) return 1;
     m_drawing = d;
     m_states.render(d, plat::RS_Z_ENABLE, 0);
-    m_states.render(d, plat::RS_CULL_MODE, plat::CULL_NONE);
-    m_states.render(d, plat::RS_ALPHA_BLEND, 1);
-    m_states.render(d, plat::RS_SRC_BLEND, plat::BLEND_SRC_ALPHA);
-    m_states.render(d, plat::RS_DEST_BLEND, plat::BLEND_INV_SRC_ALPHA);
+    m_states.blend(d);
     m_states.stage(d, 0, plat::TSS_COLOR_OP, plat::TOP_MODULATE);
     m_states.stage(d, 0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
     m_states.stage(d, 0, plat::TSS_COLOR_ARG2, plat::TA_DIFFUSE);

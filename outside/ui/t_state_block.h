@@ -33,6 +33,15 @@ class t_state_block {
     }
     d->set_transform(state, matrix16);
   }
+  // Source alpha blended over the target, both faces drawn: what every screen-space drawing of
+  // the stand-ins needs.
+  void blend(plat::t_device* d) {
+    render(d, plat::RS_CULL_MODE, plat::CULL_NONE);
+    render(d, plat::RS_ALPHA_BLEND, 1);
+    render(d, plat::RS_SRC_BLEND, plat::BLEND_SRC_ALPHA);
+    render(d, plat::RS_DEST_BLEND, plat::BLEND_INV_SRC_ALPHA);
+  }
+
   // Writes the kept values back and forgets them.
   void restore(plat::t_device* d) {
     for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {

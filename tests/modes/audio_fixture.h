@@ -228,13 +228,17 @@ class t_fake_window final : public i_window {
     return handle;
   }
   void set_title(const char*) override {}
-  int32_t post(uint32_t, uintptr_t, intptr_t) override { return 0; }
+  int32_t post(uint32_t message, uintptr_t, intptr_t) override {
+    posted.push_back(message);
+    return 0;
+  }
   int32_t add_frame_group(const std::string*) override { return 0; }
   uint64_t get_frames() override { return 0; }
   double get_time() override { return 0; }
   const std::string& get_title() override { return title; }
   plat::t_window handle = nullptr;
   std::vector<std::string> groups;
+  std::vector<uint32_t> posted;  // the messages posted to the window
   std::string title;
 };
 

@@ -25,7 +25,6 @@
 #include "start/h_startmode.h"
 #include "t_field_list.h"
 #include "t_menu_layout.h"
-#include "ui_window.h"
 
 namespace {
 
@@ -174,17 +173,7 @@ class h_endmenueff final : public i_endmenueff {
   int32_t OnLink(t_msg*) {
     m_layout.set_services(t_menu_services{m_renderman, m_effman, m_texman, m_font, m_audioman, m_window});
     m_layout.set_menu_texture(m_menu_texture);
-    if (m_renderman) {
-      m_renderman->add_group(&m_render_group, &m_second_render_group);
-      if (m_owner) {
-        m_owner->AddToGroup(this, m_render_group.c_str());
-        m_owner->AddToOwnerGroup(this, m_renderman);
-      }
-    }
-    if (m_window) {
-      m_window->add_group(&m_window_group, nullptr);
-      if (m_owner) m_owner->AddToGroup(this, m_window_group.c_str());
-    }
+    m_layout.join_groups(m_render_group, m_second_render_group, m_window_group, false);
     if (m_generprior) {
       const std::string& name = GetName();
       m_generprior->add(&name, 0);
@@ -242,8 +231,7 @@ class h_endmenueff final : public i_endmenueff {
     }
     m_layout.click = 0;
     if (m_input) m_input->set_cursor_mode(INPUT_CURSOR_POSITION);
-    plat::set_cursor_pos(plat::get_system_metrics(plat::SM_CXSCREEN) / 2,
-                         plat::get_system_metrics(plat::SM_CYSCREEN) / 2);
+    t_menu_layout::centre_cursor();
     m_layout.input_delay = CAPTURE_DELAY;
     if (m_audioman) {
       const uint32_t page = m_layout.page;

@@ -16,7 +16,6 @@
 #include "i_window.h"
 #include "t_field_list.h"
 #include "t_menu_layout.h"
-#include "ui_window.h"
 
 namespace {
 
@@ -72,18 +71,7 @@ class h_test final : public h_object {
 
   int32_t OnLink(t_msg*) {
     m_layout.set_services(t_menu_services{m_renderman, m_effman, m_texman, m_font, nullptr, m_window});
-    if (m_renderman) {
-      m_renderman->add_group(&m_render_group, &m_second_render_group);
-      if (m_owner) {
-        m_owner->AddToGroup(this, m_render_group.c_str());
-        m_owner->AddToGroup(this, m_second_render_group.c_str());
-        m_owner->AddToOwnerGroup(this, m_renderman);
-      }
-    }
-    if (m_window) {
-      m_window->add_group(&m_window_group, nullptr);
-      if (m_owner) m_owner->AddToGroup(this, m_window_group.c_str());
-    }
+    m_layout.join_groups(m_render_group, m_second_render_group, m_window_group, true);
     return 0;
   }
 
@@ -142,8 +130,7 @@ class h_test final : public h_object {
     }
     m_input = on->object;
     if (auto* input = dynamic_cast<i_keybinp*>(m_input)) input->set_cursor_mode(INPUT_CURSOR_POSITION);
-    plat::set_cursor_pos(plat::get_system_metrics(plat::SM_CXSCREEN) / 2,
-                         plat::get_system_metrics(plat::SM_CYSCREEN) / 2);
+    t_menu_layout::centre_cursor();
     return 0;
   }
 

@@ -11,6 +11,7 @@
 #include "i_audioman.h"
 #include "i_effman.h"
 #include "i_fastfont.h"
+#include "i_objman.h"
 #include "i_renderman.h"
 #include "i_texman.h"
 #include "i_window.h"
@@ -48,6 +49,23 @@ t_menu_layout::t_menu_layout(h_object* screen, std::string file_name, std::vecto
 }
 
 t_menu_layout::~t_menu_layout() { release_geometry(); }
+
+void t_menu_layout::join_groups(const std::string& render, const std::string& second, const std::string& window,
+                                bool join_second) {
+  i_objman* owner = m_screen->GetOwner();
+  if (m_services.renderman) {
+    m_services.renderman->add_group(&render, &second);
+    if (owner) {
+      owner->AddToGroup(m_screen, render.c_str());
+      if (join_second) owner->AddToGroup(m_screen, second.c_str());
+      owner->AddToOwnerGroup(m_screen, m_services.renderman);
+    }
+  }
+  if (m_services.window) {
+    m_services.window->add_group(&window, nullptr);
+    if (owner) owner->AddToGroup(m_screen, window.c_str());
+  }
+}
 
 // ---- reading --------------------------------------------------------------------------------
 
@@ -351,6 +369,10 @@ bool t_menu_layout::hit_test(float x, float y, float width, float height, t_menu
 }
 
 // ---- input ----------------------------------------------------------------------------------
+
+void t_menu_layout::centre_cursor() {
+  plat::set_cursor_pos(plat::get_system_metrics(plat::SM_CXSCREEN) / 2, plat::get_system_metrics(plat::SM_CYSCREEN) / 2);
+}
 
 void t_menu_layout::handle_input_event(const t_input_event& e) {
   const bool released = HasFlags(e.flags, IE_RELEASED);

@@ -104,6 +104,10 @@ class t_menu_layout {
   t_menu_layout& operator=(const t_menu_layout&) = delete;
 
   void set_services(const t_menu_services& services) { m_services = services; }
+  // Hands the renderer the render groups and the window the window group, and joins the screen
+  // to them (the second render group too when join_second), and to the renderer's own group.
+  void join_groups(const std::string& render, const std::string& second, const std::string& window,
+                   bool join_second);
   const t_menu_services& services() const { return m_services; }
 
   // ---- reading ----
@@ -155,6 +159,8 @@ class t_menu_layout {
   bool hit_test(float x, float y, float width, float height, t_menu_item* item);
 
   // ---- input ----
+  // Puts the system cursor at the middle of the screen (a screen that gains the input does).
+  static void centre_cursor();
   void handle_input_event(const t_input_event& e);
   // Appends the records of a MSG_INPUT_DATA (bounded by TakeInputEvents); false when it was not
   // a record of input events.

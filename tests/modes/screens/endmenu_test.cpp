@@ -2,6 +2,7 @@
 // the input, and its commands, in a world of fakes that record what the menu does.
 #include <gtest/gtest.h>
 
+#include "audio_fixture.h"
 #include "fakes.h"
 #include "i_endmenueff.h"
 #include "i_keybinp.h"
@@ -65,23 +66,6 @@ class t_input_recorder final : public i_keybinp {
   h_object* holder = nullptr;
 };
 
-class t_window_recorder final : public i_window {
- public:
-  explicit t_window_recorder(i_objman* man) : i_window(man, "i_window:window", OF_CACHED) {}
-  plat::t_window add_group(const std::string*, void*) override { return nullptr; }
-  void set_title(const char*) override {}
-  int32_t post(uint32_t message, uintptr_t, intptr_t) override {
-    posted.push_back(message);
-    return 0;
-  }
-  int32_t add_frame_group(const std::string*) override { return 0; }
-  uint64_t get_frames() override { return 0; }
-  double get_time() override { return 0; }
-  const std::string& get_title() override { return title; }
-  std::vector<uint32_t> posted;
-  std::string title;
-};
-
 // Hot keys of the test layout: each page has keys 'A' .. for the commands.
 std::string Layout() {
   std::string pages;
@@ -136,7 +120,7 @@ class EndMenuTest : public ::testing::Test {
   t_fake_env env{&man, &store};
   t_music_recorder audio{&man};
   t_input_recorder input{&man};
-  t_window_recorder window{&man};
+  t_fake_window window{&man};
   std::vector<std::unique_ptr<test_support::t_named>> named;
   h_object* object = nullptr;
   i_endmenueff* menu = nullptr;
