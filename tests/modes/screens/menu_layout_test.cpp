@@ -198,6 +198,18 @@ TEST_F(MenuDrawingTest, ASpriteCoversItsTexelsScaledToTheTargetTexelTimesColour)
     }
 }
 
+TEST_F(MenuDrawingTest, ATranslucentSpriteIsBlendedOnceOverEveryPixel) {
+  // The demo's pause panel: its two triangles share the diagonal; no pixel on it is blended twice.
+  t_screen_services s(320, 240);
+  WritePicture(s.data + "/ingamemenu.bmp", 1024, 64, 0xFFFFFFFF);
+  auto layout = Drawn(s, LayoutFile(SCREEN, {"panel, 0, 0, 64, 64, 0xB0101820, 0"}, {{"menu_wait", {"1, none, panel, 0.5, 0.5, 9"}}}));
+  layout->draw_page();
+  const uint32_t first = s.Pixel(80, 40);
+  EXPECT_NE(first, 0xFF000000u);
+  for (int y = 31; y < 209; ++y)
+    for (int x = 71; x < 249; ++x) ASSERT_EQ(s.Pixel(x, y), first) << x << ", " << y;
+}
+
 TEST_F(MenuDrawingTest, APictureFillsTheTargetWithTextureTimesColour) {
   t_screen_services s(64, 48);
   WritePicture(s.data + "/white.bmp", 4, 4, 0xFFFFFFFF);
