@@ -197,8 +197,29 @@ class t_fake_camera final : public i_camera {
     view = v;
     position = p;
   }
+  // The placing operations are recorded by name.
+  int32_t set_projection(float, float, float, float, h_object*) override { return Note("set_projection"); }
+  int32_t set_zoom(float) override { return Note("set_zoom"); }
+  int32_t set_position(const t_vec3* p, h_object*) override {
+    if (p) set_at = *p;
+    return Note("set_position");
+  }
+  int32_t set_target(const t_matrix*, h_object*) override { return Note("set_target"); }
+  int32_t apply() override { return Note("apply"); }
+  const t_matrix* get_matrix(int32_t which) override { return which == 0 ? &view : nullptr; }
+  int32_t attach(h_object*) override { return Note("attach"); }
+  int32_t detach(int32_t) override { return Note("detach"); }
+  h_object* get_attached() override { return nullptr; }
+  int32_t is_visible(const t_vec3*, float) override { return 0; }
+  float distance_to(const t_vec3*) override { return 0.0f; }
+  int32_t Note(const char* call) {
+    calls.push_back(call);
+    return 0;
+  }
   t_matrix view;
   t_vec3 position;
+  t_vec3 set_at;  // the last set_position
+  std::vector<std::string> calls;
 };
 
 class t_fake_timer final : public i_timer {

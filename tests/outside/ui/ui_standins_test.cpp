@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx.h"
+#include "i_camera.h"
 #include "i_effman.h"
 #include "i_endmenueff.h"
 #include "i_fastfont.h"
@@ -281,6 +282,58 @@ TEST_F(UiStandinTest, APhysicsProgramUnderTheMenuGroupHoldsThePhysics) {
     EXPECT_EQ(program->back(), 1);  // nothing left to go back to
     man->RemoveObject(made, nullptr);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The camera placed by what a camera hands it: the view, the projection, what is in view.
+TEST_F(UiStandinTest, TheCameraAppliesThePlacementItIsHandedAndKnowsWhatIsInView) {
+  auto* camera = dynamic_cast<i_camera*>(CreateWith(*man, "i_camera:camera"));
+  ASSERT_NE(camera, nullptr);
+  // At (0, 2, 0) looking along +z (identity orientation), 90 degrees of view, square.
+  const t_vec3 at(0.0f, 2.0f, 0.0f);
+  const t_matrix orientation;
+  camera->set_projection(1.5707964f, 1.0f, 0.5f, 100.0f, nullptr);
+  camera->set_zoom(1.0f);
+  camera->set_position(&at, nullptr);
+  camera->set_target(&orientation, nullptr);
+  ASSERT_EQ(camera->apply(), 0);
+  t_vec3 position;
+  camera->get_position(&position, 0);
+  EXPECT_EQ(position.y, 2.0f);
+  const t_matrix* view = camera->get_matrix(0);
+  ASSERT_NE(view, nullptr);
+  EXPECT_FLOAT_EQ(view->_42, -2.0f);
+  const t_matrix* projection = camera->get_matrix(1);
+  ASSERT_NE(projection, nullptr);
+  EXPECT_NEAR(projection->_11, 1.0f, 1e-5);  // cot(45 degrees)
+  EXPECT_EQ(camera->get_matrix(2), nullptr);
+  struct t_case {
+    t_vec3 centre;
+    float radius;
+    int32_t visible;  // 0: in view
+  };
+  const t_case cases[] = {
+      {{0, 2, 10}, 0.1f, 0},      // ahead
+      {{0, 2, -10}, 0.1f, 1},     // behind
+      {{30, 2, 10}, 0.1f, 1},     // beyond the right edge
+      {{30, 2, 10}, 20.0f, 0},    // but a large sphere crosses it
+      {{0, 2, 200}, 1.0f, 1},     // beyond the far plane
+      {{0, 2, 0.2f}, 0.1f, 1},    // before the near plane
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.centre.x) + ", " + std::to_string(c.centre.z));
+    EXPECT_EQ(camera->is_visible(&c.centre, c.radius), c.visible);
+  }
+  const t_vec3 p(3.0f, 6.0f, 0.0f);
+  EXPECT_FLOAT_EQ(camera->distance_to(&p), 5.0f);
+  h_object* driver = CreateWith(*man, "i_physprior:other");
+  camera->attach(driver);
+  EXPECT_EQ(camera->get_attached(), driver);
+  camera->detach(1);
+  EXPECT_EQ(camera->get_attached(), nullptr);
 }
 
 }  // namespace
