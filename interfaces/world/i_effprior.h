@@ -1,5 +1,5 @@
 // The effects priority list "i_effprior:effprior": records the groups of effect objects handed
-// to it.
+// to it; the editors enable it (MSG_ENABLE) when they link.
 #pragma once
 
 #include <cstdint>

@@ -173,7 +173,7 @@ class h_effman final : public i_effman {
 
   std::string m_renderman_name = "i_renderman:renderman";
   i_renderman* m_renderman = nullptr;
-  std::string m_effects = "endmenu,stat,notebook";  // "Effects"
+  std::string m_effects = "endmenu,stat,notebook,statmenu,map";  // "Effects"
   std::vector<std::string> m_names;
   std::vector<uint32_t> m_technique;  // the current technique of each effect
   std::vector<t_pending> m_pending;   // matrices set before begin

@@ -1,7 +1,7 @@
 // The camera stand-in: a view placed by its parameters (a position and a heading), by
-// set_placement, or by what the cameras hand it (projection, zoom, position, orientation) and
-// apply. It draws nothing; the audio manager's listener follows it. Its frustum answers which
-// spheres are in view.
+// set_placement, or by what cameras hand it (projection, zoom, position, angles or orientation).
+// It draws nothing; the audio manager's listener follows it. Its frustum answers which spheres
+// are in view.
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +19,7 @@ class h_camera final : public i_camera {
   explicit h_camera(t_create_ctx* ctx) : i_camera(ctx->objman, "i_camera:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
     Place();
+    matrix_perspective_fov_lh(&m_projection, 1.0471976f, 4.0f / 3.0f, 1.0f, 10000.0f);
   }
 
   int32_t get_view(t_matrix* out) override {
@@ -38,52 +39,53 @@ class h_camera final : public i_camera {
     m_position = position;
   }
 
-  int32_t set_projection(float field_of_view, float aspect, float near_plane, float far_plane, h_object*) override {
-    m_fov = field_of_view;
+  int32_t set_projection(float fov, float aspect, float near_plane, float far_plane, h_object*) override {
+    m_fov = fov;
     m_aspect = aspect;
     m_near = near_plane;
     m_far = far_plane;
+    Project();
     return 0;
   }
 
-  int32_t set_zoom(float zoom) override {
-    m_zoom = zoom > 0.0f && std::isfinite(zoom) ? zoom : 1.0f;
+  int32_t get_matrix(t_matrix* out, int32_t kind) override {
+    if (!out || (kind != 0 && kind != 1)) return 1;
+    *out = kind == 1 ? m_projection : m_view;
     return 0;
   }
 
   int32_t set_position(const t_vec3* position, h_object*) override {
     if (!position) return 1;
-    m_next_position = *position;
+    m_position = *position;
+    View();
+    return 0;
+  }
+
+  int32_t set_angles(const t_vec3* angles) override {
+    if (!angles) return 1;
+    m_angles = *angles;
+    matrix_rotation_yaw_pitch_roll(&m_orientation, m_angles.x, m_angles.y, m_angles.z);
+    View();
+    return 0;
+  }
+
+  int32_t set_zoom(float zoom) override {
+    m_zoom = zoom > 0.0f && std::isfinite(zoom) ? zoom : 1.0f;
+    Project();
     return 0;
   }
 
   int32_t set_target(const t_matrix* orientation, h_object*) override {
     if (!orientation) return 1;
-    m_next_orientation = *orientation;
+    m_orientation = *orientation;
+    View();
     return 0;
   }
 
   int32_t apply() override {
-    t_matrix world = m_next_orientation;
-    world._14 = world._24 = world._34 = 0.0f;
-    world._41 = m_next_position.x;
-    world._42 = m_next_position.y;
-    world._43 = m_next_position.z;
-    world._44 = 1.0f;
-    t_matrix view;
-    if (!matrix_inverse(&view, nullptr, &world)) return 1;
-    m_view = view;
-    m_position = m_next_position;
-    const float fov = std::clamp(m_fov / m_zoom, 1e-4f, 3.1f);
-    const float near_plane = m_near > 0.0f ? m_near : 0.5f, far_plane = std::max(m_far, near_plane * 2.0f);
-    matrix_perspective_fov_lh(&m_projection, fov, Aspect(), near_plane, far_plane);
+    View();
+    Project();
     return 0;
-  }
-
-  const t_matrix* get_matrix(int32_t which) override {
-    if (which == 0) return &m_view;
-    if (which == 1) return &m_projection;
-    return nullptr;
   }
 
   int32_t attach(h_object* object) override {
@@ -103,13 +105,13 @@ class h_camera final : public i_camera {
     const float c[4] = {centre->x, centre->y, centre->z, 1.0f};
     auto column = [&](int j) { return c[0] * m.m[0][j] + c[1] * m.m[1][j] + c[2] * m.m[2][j] + c[3] * m.m[3][j]; };
     auto norm = [&](float a, float b, float cc) { return std::sqrt(a * a + b * b + cc * cc); };
-    auto plane_column = [&](int j, int k, float sign) {  // the plane w + sign * column j (k: w)
-      const float value = column(k) + sign * column(j);
-      const float n = norm(m.m[0][k] + sign * m.m[0][j], m.m[1][k] + sign * m.m[1][j], m.m[2][k] + sign * m.m[2][j]);
+    // The signed distance to the plane w + sign * column j.
+    auto plane = [&](int j, float sign) {
+      const float value = column(3) + sign * column(j);
+      const float n = norm(m.m[0][3] + sign * m.m[0][j], m.m[1][3] + sign * m.m[1][j], m.m[2][3] + sign * m.m[2][j]);
       return n > 0.0f ? value / n : value;
     };
-    const float distances[6] = {plane_column(0, 3, 1.0f), plane_column(0, 3, -1.0f), plane_column(1, 3, 1.0f),
-                                plane_column(1, 3, -1.0f), plane_column(2, 3, -1.0f),
+    const float distances[6] = {plane(0, 1.0f), plane(0, -1.0f), plane(1, 1.0f), plane(1, -1.0f), plane(2, -1.0f),
                                 column(2) / std::max(norm(m.m[0][2], m.m[1][2], m.m[2][2]), 1e-20f)};
     for (float d : distances)
       if (d < -radius) return 1;
@@ -125,16 +127,25 @@ class h_camera final : public i_camera {
   // The view of a camera at the position, turned by the heading (radians about y) and the pitch.
   void Place() {
     m_position = t_vec3(m_x, m_y, m_z);
-    t_matrix rotation, translation, world;
-    matrix_rotation_yaw_pitch_roll(&rotation, std::isfinite(m_heading) ? m_heading : 0.0f,
-                                   std::isfinite(m_pitch) ? m_pitch : 0.0f, 0.0f);
-    matrix_translation(&translation, m_x, m_y, m_z);
+    m_angles = t_vec3(std::isfinite(m_heading) ? m_heading : 0.0f, std::isfinite(m_pitch) ? m_pitch : 0.0f, 0.0f);
+    matrix_rotation_yaw_pitch_roll(&m_orientation, m_angles.x, m_angles.y, m_angles.z);
+    View();
+  }
+
+  // The view of a camera at m_position turned by m_orientation.
+  void View() {
+    t_matrix rotation = m_orientation, translation, world;
+    rotation._14 = rotation._24 = rotation._34 = rotation._41 = rotation._42 = rotation._43 = 0.0f;
+    rotation._44 = 1.0f;
+    matrix_translation(&translation, m_position.x, m_position.y, m_position.z);
     matrix_multiply(&world, &rotation, &translation);
     if (!matrix_inverse(&m_view, nullptr, &world)) matrix_identity(&m_view);
   }
 
-  void DescribeFields(t_field_list& f) override {
-    f.f32("x", m_x).f32("y", m_y).f32("z", m_z).f32("heading", m_heading).f32("pitch", m_pitch);
+  // The projection of the field of view divided by the zoom.
+  void Project() {
+    const float fov = std::clamp(m_fov / m_zoom, 1e-4f, 3.1f);
+    matrix_perspective_fov_lh(&m_projection, fov, Aspect(), m_near, m_far);
   }
 
   // The target's width / height when the projection names no aspect (4 : 3 without a renderer).
@@ -149,15 +160,18 @@ class h_camera final : public i_camera {
     return static_cast<float>(desc.width) / static_cast<float>(desc.height);
   }
 
+  void DescribeFields(t_field_list& f) override {
+    f.f32("x", m_x).f32("y", m_y).f32("z", m_z).f32("heading", m_heading).f32("pitch", m_pitch);
+  }
+
   float m_x = 0.0f, m_y = 0.0f, m_z = 0.0f;
   float m_heading = 0.0f, m_pitch = 0.0f;
   t_vec3 m_position;
+  t_vec3 m_angles;
+  t_matrix m_orientation;
   t_matrix m_view;
-  // What the cameras hand over, made current by apply.
-  float m_fov = 0.7854f, m_aspect = 0.0f, m_near = 0.5f, m_far = 1500.0f, m_zoom = 1.0f;
-  t_vec3 m_next_position;
-  t_matrix m_next_orientation;
   t_matrix m_projection;
+  float m_fov = 1.0471976f, m_aspect = 4.0f / 3.0f, m_near = 1.0f, m_far = 10000.0f, m_zoom = 1.0f;
   h_object* m_attached = nullptr;
 };
 

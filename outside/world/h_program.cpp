@@ -1,5 +1,8 @@
 // The per-frame programs "i_program:physic" and "i_program:render": each keeps the name of the
-// group of its loop that runs, switches it (remembering the one before) and switches back.
+// group of its loop that runs, switches it (remembering the one before) and switches back. Once a
+// caller has enabled it (MSG_ENABLE), the physics program sends MSG_TICK (the window's step) to
+// its group's members every window frame; the render program drives nothing: the renderer frames
+// its render groups.
 //
 // A started physics program hands the timer every group the renderer serves and the group named
 // after the renderer, so that each screen drawn there is ticked once a frame; it does so on
@@ -21,18 +24,24 @@
 #include "i_timer.h"
 #include "i_window.h"
 #include "t_field_list.h"
+#include "world_groups.h"
 
 namespace {
+
+// The window frame group the physics program joins to be driven.
+constexpr const char* FRAME_GROUP = "programs";
 
 class h_program final : public i_program {
  public:
   explicit h_program(t_create_ctx* ctx)
-      : i_program(ctx->objman, "i_program:" + ctx->instance, OF_CACHED), m_physics(ctx->instance == "physic") {
+      : i_program(ctx->objman, "i_program:" + ctx->instance, OF_CACHED), m_physics(ctx->instance != "render") {
     m_group = m_physics ? PROGRAM_PHYSIC_MAIN : PROGRAM_RENDER_MAIN;
+    // A physics program is any but the render program.
     LoadFields(ctx);
     static const t_handler_entry table[] = {
         {MSG_LINK, Handler(&h_program::OnLink), 0},
         {MSG_WINDOW, Handler(&h_program::OnWindow), 0},
+        {MSG_FRAME, Handler(&h_program::OnFrame), 0},
     };
     AddHandlers(table, std::size(table));
     t_link links[] = {Link(m_physprior_name, &m_physprior), Link(m_timer_name, &m_timer),
@@ -64,6 +73,8 @@ class h_program final : public i_program {
 
   bool is_started() override { return m_start != 0; }
 
+  const std::string& get_group() override { return m_group; }
+
  private:
   // Holds or releases the physics for the current group; a change is logged with the window's
   // time.
@@ -93,9 +104,24 @@ class h_program final : public i_program {
       const std::string group = GetName();
       m_window->add_group(&group, nullptr);
       m_owner->AddToGroup(this, group.c_str());
+      const std::string frames = FRAME_GROUP;
+      m_window->add_frame_group(&frames);
+      m_owner->AddToGroup(this, FRAME_GROUP);
     }
     HandRenderGroups();
     Apply();
+    return 0;
+  }
+
+  // An enabled physics program ticks its group's members every window frame.
+  int32_t OnFrame(t_msg*) {
+    if (!m_window || !m_physics || !m_start || m_activation <= 0 || m_group.empty()) return 0;
+    const float step = m_window->get_step();
+    const std::vector<std::string> groups{m_group};
+    m_members.ForEach(m_owner, groups, [&](const outside::t_member& m) {
+      if (m.object == this) return;
+      outside::SendTick(m.object, step);
+    });
     return 0;
   }
 
@@ -123,6 +149,7 @@ class h_program final : public i_program {
   uint32_t m_start = 1;  // "Start"
   std::string m_group;   // the group that runs
   std::vector<std::string> m_history;
+  outside::t_member_list m_members;  // of the group an enabled physics program ticks
 };
 
 h_object* CreateProgram(t_create_ctx* ctx) { return new h_program(ctx); }

@@ -197,16 +197,20 @@ class t_fake_camera final : public i_camera {
     view = v;
     position = p;
   }
-  // The placing operations are recorded by name.
+  // The placing operations are recorded by name; set_position moves the camera.
   int32_t set_projection(float, float, float, float, h_object*) override { return Note("set_projection"); }
-  int32_t set_zoom(float) override { return Note("set_zoom"); }
+  int32_t get_matrix(t_matrix* out, int32_t) override {
+    *out = view;
+    return 0;
+  }
   int32_t set_position(const t_vec3* p, h_object*) override {
-    if (p) set_at = *p;
+    position = set_at = *p;
     return Note("set_position");
   }
+  int32_t set_angles(const t_vec3*) override { return 0; }
+  int32_t set_zoom(float) override { return Note("set_zoom"); }
   int32_t set_target(const t_matrix*, h_object*) override { return Note("set_target"); }
   int32_t apply() override { return Note("apply"); }
-  const t_matrix* get_matrix(int32_t which) override { return which == 0 ? &view : nullptr; }
   int32_t attach(h_object*) override { return Note("attach"); }
   int32_t detach(int32_t) override { return Note("detach"); }
   h_object* get_attached() override { return nullptr; }

@@ -303,13 +303,11 @@ TEST_F(UiStandinTest, TheCameraAppliesThePlacementItIsHandedAndKnowsWhatIsInView
   t_vec3 position;
   camera->get_position(&position, 0);
   EXPECT_EQ(position.y, 2.0f);
-  const t_matrix* view = camera->get_matrix(0);
-  ASSERT_NE(view, nullptr);
-  EXPECT_FLOAT_EQ(view->_42, -2.0f);
-  const t_matrix* projection = camera->get_matrix(1);
-  ASSERT_NE(projection, nullptr);
-  EXPECT_NEAR(projection->_11, 1.0f, 1e-5);  // cot(45 degrees)
-  EXPECT_EQ(camera->get_matrix(2), nullptr);
+  t_matrix view, projection;
+  ASSERT_EQ(camera->get_matrix(&view, 0), 0);
+  EXPECT_FLOAT_EQ(view._42, -2.0f);
+  ASSERT_EQ(camera->get_matrix(&projection, 1), 0);
+  EXPECT_NEAR(projection._11, 1.0f, 1e-5);  // cot(45 degrees)
   struct t_case {
     t_vec3 centre;
     float radius;
