@@ -186,9 +186,10 @@ pause() {
        /physics released at/ && !released { released = $0; sub(/.*released at /, "", released) }
        /mission end: / { ending = $0; sub(/.*mission end: /, "", ending) }
        /aiexecutor:tank: report: t=/ { t = $0; sub(/.*report: t=/, "", t); sub(/ s .*/, "", t);
-                                        d = $0; sub(/ m from the start.*/, "", d); sub(/.*, /, "", d); line = line sprintf(" %s m (t=%s s)", d, t) }
+                                        d = $0; sub(/ m from the start.*/, "", d); sub(/.*, /, "", d);
+                                        if (t + 0 <= 4) line = line sprintf(" %s m (t=%s s)", d, t) }
        END { printf "  pause: physics held at %s, released at %s (window time)\n", held ? held : "never", released ? released : "never";
-             printf "  tank: from its start at its reports:%s\n", line;
+             printf "  tank: from its start at its first reports:%s\n", line;
              printf "  mission end: %s\n", ending ? ending : "not reached" }' "$1" 2>/dev/null || echo "  pause: no log"
 }
 # Whether the tank moved before the pause, did not move while the physics was held (its
