@@ -4,9 +4,10 @@
 # placed and marked in the clip map, the material object generates its field, colours and radiosity
 # (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles for 2400 frames
 # (60 s of game time, not paced by the clock) drawn by the headless renderer (its last frame is
-# written to snapshot.bmp) and the host ends; then the archive manager lists and
-# unpacks the grid cache the level wrote; the batch builder builds and packs the level; the missions
-# editor runs headless from its own program cache.
+# written to snapshot.bmp) and the host ends; the second run pauses under the in-game menu with a
+# scripted user; then the archive manager lists and unpacks the grid cache the level wrote; the
+# batch builder builds and packs the level; the missions editor runs headless from its own program
+# cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -17,8 +18,9 @@ game=build/release/demo
 rm -rf "$game"
 mkdir -p "$game/levels/level01"
 cp data/demo/world.ca data/demo/env.pd data/demo/weapons.tbl "$game/"
-# The vehicles' armour pictures ("<mesh>_armor"), which the texture manager finds in its folder.
-cp data/demo/*_armor.bmp "$game/"
+# The vehicles' armour pictures ("<mesh>_armor"), which the texture manager finds in its folder, and
+# the in-game menu's pictures: its sprite atlas, the cursor, the test screen's background.
+cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/demo/back0.bmp "$game/"
 # The level's parameters (the radiosity's settings), and the folder of the radiosity's picture.
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"
@@ -31,6 +33,8 @@ mkdir -p run config
 # The sound library mixes into a .wav file named by the setting "SoundSink" (empty: no output).
 mkdir -p config/ferrum data
 cp -r "$root/data/demo/sounds" data/sounds
+# The in-game menu's layout and the texts, in the data folder.
+cp "$root/data/demo/data/endmenu.pd" "$root/data/demo/data/texts.txt" data/
 printf '[SOFTWARE\\Ferrum]\n"SoundSink"="%s"\n' "$PWD/sound.wav" > config/ferrum/settings.reg
 
 # The length of the sound the last run mixed into the sink.
@@ -182,13 +186,53 @@ check "the first run wrote the grid cache" test -s "$cache"
 check "the renderer wrote its last frame" test -s snapshot.bmp
 check "the radiosity picture was written" test -s out/radiosity.bmp
 before=$(sum "$cache")
-echo "== 2. run it again: the terrain and the material grids now come from the level's grid cache"
-CORE_LOG="$PWD/run2.log" run "i_startmode:startmode, bin,-p:world.ca"
+# The pause: when the physics was held and released (the window's time), and the tank's distance
+# from its start at its executor's reports (the executor's clock stands while the physics is held).
+pause() {
+  awk '/physics held at/ && !held { held = $0; sub(/.*held at /, "", held) }
+       /physics released at/ && !released { released = $0; sub(/.*released at /, "", released) }
+       /mission end: / { ending = $0; sub(/.*mission end: /, "", ending) }
+       /aiexecutor:tank: report: t=/ { t = $0; sub(/.*report: t=/, "", t); sub(/ s .*/, "", t);
+                                        d = $0; sub(/ m from the start.*/, "", d); sub(/.*, /, "", d);
+                                        if (t + 0 <= 4) line = line sprintf(" %s m (t=%s s)", d, t) }
+       END { printf "  pause: physics held at %s, released at %s (window time)\n", held ? held : "never", released ? released : "never";
+             printf "  tank: from its start at its first reports:%s\n", line;
+             printf "  mission end: %s\n", ending ? ending : "not reached" }' "$1" 2>/dev/null || echo "  pause: no log"
+}
+# Whether the tank moved before the pause, did not move while the physics was held (its
+# executor's clock stood: its report of 2 s is its last before the pause, at the window's 2 s)
+# and moved after it: its distances at its reports of 1, 2 and 3 s grow.
+still() {
+  awk '/physics held at/ { held = 1 } /physics released at/ { released = 1 }
+       /aiexecutor:tank: report: t=/ { t = $0; sub(/.*report: t=/, "", t); sub(/ s .*/, "", t);
+                                        d = $0; sub(/ m from the start.*/, "", d); sub(/.*, /, "", d); at[t + 0] = d + 0 }
+       END { exit held && released && (2 in at) && (3 in at) && at[1] < at[2] && at[2] < at[3] ? 0 : 1 }' "$1" 2>/dev/null
+}
+
+echo "== 2. run it again with a scripted user: Esc at 2 s pauses (a picture of the pause page), Esc at 3 s"
+echo "   resumes; the terrain and the material grids now come from the level's grid cache"
+cat > pause.script <<'SCRIPT'
+[world.ca]
+wait 80
+key 27
+wait 4
+picture out/pause.bmp
+wait 36
+key 27
+SCRIPT
+rm -f out/pause.bmp
+CORE_USER_SCRIPT="$PWD/pause.script" CORE_LOG="$PWD/run2.log" run "i_startmode:startmode, bin,-p:world.ca"
 echo "  terrain: ${size} x ${size} cells loaded from the grid cache $cache (the whole run took $took ms,"
 echo "    $(( first - took )) ms less than generating)"
 flora run2.log
+pause run2.log
 sound
+wrote out/pause.bmp
+wrote snapshot.bmp
 check "the second run left the grid cache as it was" test "$(sum "$cache")" = "$before"
+check "the pause page showed (its picture was written)" test -s out/pause.bmp
+check "the tank moved before the pause, stood still while paused and moved after it" still run2.log
+check "the run ended on the defeat or win page" grep -qE 'mission end: (win|defeat)' run2.log
 echo "== 3. list the grid cache the level wrote (the terrain's three grids and the material object's five)"
 echo "  (the archive manager ends with \"Press any key to exit.\"; its input here is /dev/null, so it does not wait)"
 run "i_arcman:arcman, bin, -l -$cache" || failed=1

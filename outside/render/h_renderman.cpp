@@ -1,5 +1,7 @@
 // The renderer "i_renderman:renderman", headless: it owns the device (an image in memory of its
-// parameters' size) and draws the render groups on every frame of the window. Each member of a
+// parameters' size) and draws the render groups on every frame of the window, and the group
+// named after it (what AddToOwnerGroup joins: cameras, notes, overlays, screens), members with a
+// higher MSG_GET_PRIORITY first and by name among equals. Each member of a
 // group receives MSG_DEVICE_RESET before its first MSG_FRAME; a test can lose and reset the
 // device. The last frame is kept, and written as a bitmap to "Snapshot" when the renderer goes.
 //
@@ -78,7 +80,7 @@ class h_renderman final : public i_renderman {
     m_device->lose();
     m_lost = true;
     // Those that were told of the device learn that it is gone.
-    for (const outside::t_member& m : outside::GroupMembers(m_owner, m_groups)) {
+    for (const outside::t_member& m : outside::GroupMembers(m_owner, DrawnGroups())) {
       if (!m_reset.count(m.name) || !outside::StillThere(m_owner, m)) continue;
       m.object->Message(MSG_DEVICE_LOST, nullptr);
     }
@@ -174,6 +176,13 @@ class h_renderman final : public i_renderman {
     return m_device;
   }
 
+  // The groups handed over and the one named after the renderer.
+  std::vector<std::string> DrawnGroups() const {
+    std::vector<std::string> groups = m_groups;
+    if (std::find(groups.begin(), groups.end(), GetName()) == groups.end()) groups.push_back(GetName());
+    return groups;
+  }
+
   int32_t OnLink(t_msg*) {
     if (m_window) {
       const std::string group = FRAME_GROUP;
@@ -193,7 +202,7 @@ class h_renderman final : public i_renderman {
     d->clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, m_color, 1.0f, 0);
     if (!m_owner) return 0;
     // The frame keeps its own reference: a member may draw a nested frame.
-    const std::shared_ptr<const std::vector<outside::t_member>> members = m_members.Current(m_owner, m_groups);
+    const std::shared_ptr<const std::vector<outside::t_member>> members = m_members.Current(m_owner, DrawnGroups());
     const bool kept = m_members.Kept();
     const uint64_t removals = m_owner->RemovalCount();
     // A member removed earlier in this frame is skipped; checked once something left the world.
@@ -243,7 +252,7 @@ class h_renderman final : public i_renderman {
   bool m_lost = false;
   std::vector<std::string> m_groups;
   std::set<std::string> m_reset;  // members told of the device since it was last reset
-  outside::t_member_list m_members;  // the members of m_groups, kept between frames
+  outside::t_member_list m_members{true, true};  // the members drawn, kept between frames
   // The list whose every member was told of the device (checked again when the list changes).
   std::shared_ptr<const std::vector<outside::t_member>> m_told;
   plat::t_image m_frame;

@@ -19,6 +19,7 @@
 #include "h_except.h"
 #include "h_factory.h"
 #include "h_pdfile.h"
+#include "h_unit.h"
 #include "i_env.h"
 #include "i_objman.h"
 #include "i_timer.h"
@@ -168,6 +169,7 @@ class h_env final : public i_env {
     static const t_handler_entry table[] = {
         {MSG_GET_EDIT, Handler(&h_env::OnGetEdit), 0},
         {MSG_SET_EDIT, Handler(&h_env::OnSetEdit), 0},
+        {MSG_LINK, Handler(&h_env::OnLink), 0},
     };
     AddHandlers(table, std::size(table));
     t_link links[] = {Link(m_timer_name, &m_timer)};
@@ -405,6 +407,16 @@ class h_env final : public i_env {
     return true;
   }
 
+  // The world record's player unit: the unit named by "Player unit", or none.
+  int32_t OnLink(t_msg*) {
+    m_world.player_unit = nullptr;
+    h_object* o = nullptr;
+    if (!m_player_unit.empty() && m_owner && m_owner->FindObject(m_player_unit, &o) == 0)
+      m_world.player_unit = dynamic_cast<h_unit*>(o);
+    m_world.stat_word = m_stat_word;
+    return 0;
+  }
+
   int32_t OnGetEdit(t_msg* msg) {
     t_msg_env* e = AsRecord<t_msg_env>(msg);
     if (!e) return 1;
@@ -451,13 +463,28 @@ class h_env final : public i_env {
         .f32("swamp height", e.swamp_h)
         .i32("seed", e.seed)
         .str("level folder", e.level_dir)
-        .u32("net flags", e.net_flags);
+        .u32("net flags", e.net_flags)
+        .custom(
+            "player unit", [this](t_bin_reader& in) { ReadWorldFields(in); },
+            [this](t_bin_writer& out) {
+              out.write_string(m_player_unit);
+              out.write_u32(m_stat_word);
+            });
+  }
+
+  // "Player unit" and "Stat word", optional together: an older record ends before them.
+  void ReadWorldFields(t_bin_reader& in) {
+    if (in.remaining() == 0) return;
+    in.read_string(m_player_unit, 260, "player unit");
+    in.read_u32(m_stat_word, "stat word");
   }
 
   std::string m_timer_name = "i_timer:timer";
   i_timer* m_timer = nullptr;
   std::string m_settings_file;
   t_msg_env m_edit;
+  std::string m_player_unit;  // "Player unit": the full name of the user's unit, or empty
+  uint32_t m_stat_word = 0;   // "Stat word": the world record's stat_word
   t_env_params m_params;
   t_env_world m_world;
   uint32_t m_colors[kColorCount] = {};

@@ -38,7 +38,7 @@ class h_physprior final : public i_physprior {
   }
 
   int32_t advance(float seconds) override {
-    if (!(seconds > 0.0f) || !std::isfinite(seconds)) return 0;
+    if (!(seconds > 0.0f) || !std::isfinite(seconds) || m_held) return 0;
     m_pending += seconds;
     int32_t steps = 0;
     // A small tolerance: a frame of exactly one step runs that step despite rounding.
@@ -58,6 +58,13 @@ class h_physprior final : public i_physprior {
 
   float get_step() override { return m_step; }
 
+  void hold() override {
+    m_held = true;
+    m_pending = 0.0;
+  }
+  void release() override { m_held = false; }
+  bool is_held() override { return m_held; }
+
  private:
   // Members by priority, higher first, the manager's order among equals; the priorities are
   // asked when the members change.
@@ -75,6 +82,7 @@ class h_physprior final : public i_physprior {
   outside::t_member_list m_members{true};
   float m_step = DEFAULT_STEP;
   double m_pending = 0.0;
+  bool m_held = false;
 };
 
 h_object* CreatePhysprior(t_create_ctx* ctx) { return new h_physprior(ctx); }

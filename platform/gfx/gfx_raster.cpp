@@ -189,7 +189,11 @@ class t_rasteriser {
     for (int i = 0; i < 3; ++i) {
       const t_screen_vertex& p = *v[i];
       const t_screen_vertex& q = *v[(i + 1) % 3];
-      e[i] = {p.x, p.y, q.x - p.x, q.y - p.y, false};
+      // The edge's value is measured from the endpoint that comes first in (y, x) order, so that a
+      // neighbour sharing the edge in the other direction computes exactly its negation: each
+      // pixel centre on the edge then goes to one of the two triangles, never both or neither.
+      const bool from_q = q.y < p.y || (q.y == p.y && q.x < p.x);
+      e[i] = {from_q ? q.x : p.x, from_q ? q.y : p.y, q.x - p.x, q.y - p.y, false};
       e[i].top_left = (e[i].dy == 0 && e[i].dx > 0) || e[i].dy < 0;
     }
     const float inv = 1.0f / area;
