@@ -53,6 +53,29 @@ run() {
   return $status
 }
 
+# What a picture of the world shows (scripts/picture.awk): the sky (the terrain effect's sky
+# colour), the ground, and with a log, the vehicle the log places in the picture's frame.
+picture() {
+  local file="$1" log="${2:-}" box=""
+  [ -s "$file" ] || { echo "  $file: no picture"; return 1; }
+  local w h
+  w=$(od -An -tu4 -j18 -N4 "$file" | tr -d ' ')
+  h=$(od -An -tu4 -j22 -N4 "$file" | tr -d ' ')
+  if [ -n "$log" ]; then
+    local frame=$((10#$(basename "$file" .bmp | sed 's/frame_//')))
+    box=$(awk -v f="frame $frame:" 'index($0, f) && / on pixels / { sub(/.* on pixels /, ""); gsub(/\.\./, " "); sub(/ x /, " ");
+                                   if ($2 - $1 >= 2 && $4 - $3 >= 2) { print; exit } }' "$log")
+    [ -n "$box" ] || { echo "  $file: no vehicle was logged in its frame"; return 1; }
+  fi
+  set -- $box
+  local result status=0
+  result=$(od -An -v -tu1 -j54 "$file" |
+    awk -v w="$w" -v h="$h" -v sky=$((0x9DBBD6)) -v x0="${1:-}" -v x1="${2:-}" -v y0="${3:-}" -v y1="${4:-}" \
+      -f "$root/scripts/picture.awk") || status=$?
+  echo "  $file: $result"
+  return $status
+}
+
 # Checks one thing the job must have done: "  ok: <what>" or "  FAILED: <what>"; a failed check
 # makes the job end with status 1 after its last step.
 failed=0
@@ -164,10 +187,14 @@ echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp
 wrote snapshot.bmp
+for f in out/frame_*.bmp; do wrote "$f"; done
 sound
 check "the first run wrote the grid cache" test -s "$cache"
 check "the renderer wrote its last frame" test -s snapshot.bmp
 check "the radiosity picture was written" test -s out/radiosity.bmp
+check "the snapshot shows the sky and the ground" picture snapshot.bmp
+last_picture=$(ls out/frame_*.bmp 2>/dev/null | tail -1)
+check "the last frame picture shows a vehicle apart from the ground about it" picture "${last_picture:-out/none.bmp}" run1.log
 before=$(sum "$cache")
 echo "== 2. run it again: the terrain and the material grids now come from the level's grid cache"
 CORE_LOG="$PWD/run2.log" run "i_startmode:startmode, bin,-p:world.ca"

@@ -4,7 +4,7 @@
 // colour map (shaded by the sun where there is none), and lays the water over whatever lies
 // below the environment's water level as a translucent sheet.
 //
-// Links (not saved; none is critical): the terrain, the material object, the environment, the
+// Links (none is critical): the terrain, the material object, the environment, the
 // renderer and the camera. Fields: "Sky colour" (0xAARRGGBB).
 #include <algorithm>
 #include <cmath>
@@ -131,7 +131,10 @@ class h_landeff final : public i_landeff {
     outside::DrawScene(device, plat::PT_TRIANGLE_LIST, m_vertices);
   }
 
-  void DescribeFields(t_field_list& f) override { f.u32("sky colour", m_sky); }
+  void DescribeFields(t_field_list& f) override {
+    f.links({&m_landman_name, &m_matman_name, &m_env_name, m_scene.renderer_name(), m_scene.camera_name()})
+        .u32("sky colour", m_sky);
+  }
 
   std::string m_landman_name = "i_landman:landman";
   std::string m_matman_name = "i_matman:matman";

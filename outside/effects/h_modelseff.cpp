@@ -4,12 +4,18 @@
 // colour made from the mesh name. A model whose owner has left the world is not drawn, nor are
 // nodes taken out of the instance.
 //
+// Once a second of frames (every 40th) it logs where each unit's model lay on the screen:
+// "frame <n>: <name> on pixels <x0>..<x1> x <y0>..<y1>" (the box about its projected corners,
+// within the target), which the main job reads to find the vehicles in its pictures.
+//
 // Which nodes are drawn: the model files name contact points, seats, sights and crew places
 // too, which have no shape of their own: nodes flagged as points or seats and those named
 // "s_..." or "p_..." are left out, and so is a root that is not a collision part but holds the
 // others (a box about the whole model).
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,6 +26,7 @@
 #include "i_meshtech.h"
 #include "i_modelseff.h"
 #include "render/t_scene_member.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -31,6 +38,9 @@ uint32_t MeshColour(const std::string& name) {
   const uint32_t r = 70 + (h & 0xFF) % 90, g = 75 + ((h >> 8) & 0xFF) % 80, b = 45 + ((h >> 16) & 0xFF) % 60;
   return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
+
+// Frames between two logs of where the models lay.
+constexpr uint64_t LOG_PERIOD = 40;
 
 bool NamedAsPlace(const std::string& name) {
   return name.rfind("s_", 0) == 0 || name.rfind("p_", 0) == 0;
@@ -59,6 +69,10 @@ class h_modelseff final : public i_modelseff {
   std::vector<std::pair<std::string, t_model_record>> added() override { return m_added; }
 
  private:
+  void DescribeFields(t_field_list& f) override {
+    f.links({&m_meshtech_name, &m_env_name, m_scene.renderer_name(), m_scene.camera_name()});
+  }
+
   int32_t OnLink(t_msg*) {
     m_scene.join(this, m_owner, RENDER_GROUP_MODELS);
     return 0;
@@ -69,13 +83,16 @@ class h_modelseff final : public i_modelseff {
     if (!m_scene.begin_frame(&view) || !m_meshtech) return 0;
     m_to_sun = outside::ToSun(m_env);
     m_vertices.clear();
+    const bool logging = ++m_frames % LOG_PERIOD == 0;
     for (const auto& [name, record] : m_added) {
       // The owner's pointer is used only while the world still holds it under that name.
       if (record.owner) {
         h_object* found = nullptr;
         if (!m_owner || m_owner->FindObject(name, &found) != 0 || found != record.owner) continue;
       }
+      m_extent = {1e9f, 1e9f, -1e9f, -1e9f};
       DrawModel(view, record);
+      if (logging && record.owner) LogExtent(view, name);
     }
     if (m_vertices.empty()) return 0;
     outside::ApplySceneStates(m_scene.device(), view, false);
@@ -95,6 +112,19 @@ class h_modelseff final : public i_modelseff {
     const std::vector<uint8_t>& drawn = Drawn(record.instance, root);
     for (const uint32_t node : m_nodes)
       if (node < drawn.size() && drawn[node]) DrawNode(view, record.instance, node, colour);
+  }
+
+  // Where the model just drawn lay on the screen, when it lay there at all.
+  void LogExtent(const outside::t_scene_view& view, const std::string& name) {
+    const float w = static_cast<float>(view.width), h = static_cast<float>(view.height);
+    const float x0 = std::max(m_extent[0], 0.0f), y0 = std::max(m_extent[1], 0.0f);
+    const float x1 = std::min(m_extent[2], w - 1), y1 = std::min(m_extent[3], h - 1);
+    if (!(x0 <= x1 && y0 <= y1)) return;
+    char line[256];
+    std::snprintf(line, sizeof line, "frame %llu: %s on pixels %d..%d x %d..%d",
+                  static_cast<unsigned long long>(m_frames), name.c_str(), static_cast<int>(x0),
+                  static_cast<int>(x1), static_cast<int>(y0), static_cast<int>(y1));
+    Log(line);
   }
 
   // Which nodes of the instance are drawn (by node id), worked out when it is first drawn.
@@ -136,9 +166,15 @@ class h_modelseff final : public i_modelseff {
     const float radius = vec3_transform_normal(size * 0.5f, world).length() + size.length();
     if (!view.sees_sphere(centre, radius)) return;
     t_vec3 corner[8];
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
       corner[i] = vec3_transform_coord(
           t_vec3(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z), world);
+      float x, y;
+      if (view.project(corner[i], &x, &y)) {
+        m_extent[0] = std::min(m_extent[0], x), m_extent[1] = std::min(m_extent[1], y);
+        m_extent[2] = std::max(m_extent[2], x), m_extent[3] = std::max(m_extent[3], y);
+      }
+    }
     // Each face: its four corners (by the bits above) and its outward normal in the node's axes.
     struct t_face {
       int c[4];
@@ -170,6 +206,8 @@ class h_modelseff final : public i_modelseff {
   std::vector<uint32_t> m_nodes;
   std::unordered_map<uint32_t, std::vector<uint8_t>> m_drawn;
   std::vector<outside::t_scene_vertex> m_vertices;
+  uint64_t m_frames = 0;
+  std::array<float, 4> m_extent{};  // the model being drawn on the screen: x0, y0, x1, y1
 };
 
 h_object* CreateModelseff(t_create_ctx* ctx) { return new h_modelseff(ctx); }

@@ -10,6 +10,7 @@
 #include "h_factory.h"
 #include "i_pileff.h"
 #include "render/t_scene_member.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ class h_pileff final : public i_pileff {
   std::vector<t_trail> trails() override { return m_trails; }
 
  private:
+  void DescribeFields(t_field_list& f) override { f.links({m_scene.renderer_name(), m_scene.camera_name()}); }
+
   int32_t OnLink(t_msg*) {
     m_scene.join(this, m_owner, RENDER_GROUP_EFFECTS);
     return 0;

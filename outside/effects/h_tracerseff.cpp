@@ -8,6 +8,7 @@
 #include "h_factory.h"
 #include "i_tracerseff.h"
 #include "render/t_scene_member.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ class h_tracerseff final : public i_tracerseff {
   const std::map<uint32_t, t_tracer_req>& live() override { return m_live; }
 
  private:
+  void DescribeFields(t_field_list& f) override { f.links({m_scene.renderer_name(), m_scene.camera_name()}); }
+
   int32_t OnLink(t_msg*) {
     m_scene.join(this, m_owner, RENDER_GROUP_EFFECTS);
     return 0;

@@ -1,5 +1,6 @@
 // A member of the renderer's groups that draws part of the world: it links the renderer and the
-// camera by name (neither is critical: a world without them draws nothing), joins its render
+// camera by name (saved with the owner's links; neither is critical: a world without them draws
+// nothing), joins its render
 // group when linked, and gives each frame its view.
 #pragma once
 
@@ -15,6 +16,10 @@ namespace outside {
 
 class t_scene_member {
  public:
+  // The link names, for the owner's saved fields (in the order of its link table).
+  std::string* renderer_name() { return &m_renderer_name; }
+  std::string* camera_name() { return &m_camera_name; }
+
   // The link rows for the owner's link table.
   t_link renderer_link() { return Link(m_renderer_name, &m_renderer); }
   t_link camera_link() { return Link(m_camera_name, &m_camera); }

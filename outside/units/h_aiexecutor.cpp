@@ -70,7 +70,7 @@ class h_aiexecutor final : public i_controller {
  public:
   explicit h_aiexecutor(t_create_ctx* ctx) : i_controller(ctx->objman, "i_aiexecutor:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
-    // The world's camera (not saved, not critical) follows the chase camera when it is on.
+    // The world's camera (not critical) follows the chase camera when it is on.
     const t_link links[] = {Link(m_physprior_name, &m_physprior), Link(m_vehicle_name, &m_vehicle),
                             Link(m_view_camera_name, &m_view_camera)};
     AddLinks(links, std::size(links));
@@ -84,7 +84,7 @@ class h_aiexecutor final : public i_controller {
 
  protected:
   void DescribeFields(t_field_list& f) override {
-    f.links({&m_physprior_name, &m_vehicle_name})
+    f.links({&m_physprior_name, &m_vehicle_name, &m_view_camera_name})
         .u32("report", m_report)
         .f32("report from", m_report_from)
         .custom(
