@@ -1,7 +1,7 @@
 // The model-effect service stand-in: it keeps every model registration it receives, in order,
 // and draws the registered models every frame as boxes: each drawn node of the instance, its
 // box in the node's world matrix, each face shaded by the sun so the faces read apart, in a
-// colour made from the mesh name. A model whose owner has left the world is not drawn, nor are
+// colour made from the mesh name (each node a shade of it). A model whose owner has left the world is not drawn, nor are
 // nodes taken out of the instance.
 //
 // Once a second of frames (every 40th) it logs where each unit's model lay on the screen:
@@ -184,10 +184,13 @@ class h_modelseff final : public i_modelseff {
         {{0, 2, 6, 4}, {-1, 0, 0}}, {{1, 5, 7, 3}, {1, 0, 0}}, {{0, 4, 5, 1}, {0, -1, 0}},
         {{2, 3, 7, 6}, {0, 1, 0}},  {{0, 1, 3, 2}, {0, 0, -1}}, {{4, 6, 7, 5}, {0, 0, 1}},
     };
+    // Each node a little lighter or darker than the next, so parts facing one way read apart.
+    const float tone = 0.82f + 0.18f * static_cast<float>((node * 2654435761u) >> 28) / 15.0f;
     for (const t_face& f : faces) {
       t_vec3 n = vec3_transform_normal(f.normal, world);
       n.normalize();
-      const uint32_t shaded = outside::ShadeColour(colour, 0.4f + 0.6f * std::max(0.0f, vec3_dot(n, m_to_sun)));
+      const float light = (0.4f + 0.6f * std::max(0.0f, vec3_dot(n, m_to_sun))) * tone;
+      const uint32_t shaded = outside::ShadeColour(colour, light);
       auto v = [&](int k) {
         const t_vec3& p = corner[f.c[k]];
         return outside::t_scene_vertex{p.x, p.y, p.z, shaded};

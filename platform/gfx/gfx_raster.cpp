@@ -147,6 +147,18 @@ class t_rasteriser {
       : m_image(*target.color), m_state(state), m_width(target.color->width), m_height(target.color->height) {
     if (target.depth && target.depth->size() == static_cast<size_t>(m_width) * m_height && state.z_enable)
       m_depth = target.depth->data();
+    m_plain = g_fast_paths && plain(state);
+  }
+
+  // Whether the state writes each pixel's vertex colour as it is: the stages pass the diffuse
+  // colour through, with no alpha test and no blend (the world's opaque drawing).
+  static bool plain(const t_state& s) {
+    if (s.blend || s.alpha_test || s.fill != FILL_SOLID) return false;
+    const t_stage& first = s.stages[0];
+    if (first.color_op == TOP_DISABLE) return true;
+    return first.color_op == TOP_SELECT_ARG1 && (first.color_arg1 & 0xF) == TA_DIFFUSE &&
+           first.alpha_op == TOP_SELECT_ARG1 && (first.alpha_arg1 & 0xF) == TA_DIFFUSE &&
+           s.stages[1].color_op == TOP_DISABLE;
   }
 
   // One pixel: shading, alpha test, depth test, blending.
@@ -275,6 +287,10 @@ class t_rasteriser {
         painter->paint(static_cast<int32_t>(y), static_cast<int32_t>(from), static_cast<int32_t>(to));
         continue;
       }
+      if (m_plain) {
+        plain_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, v[0]->diffuse);
+        continue;
+      }
       for (int64_t x = from; x <= to; ++x) {
         const float px = static_cast<float>(x) + 0.5f;
         const float z = pz.at(px, pyf);
@@ -292,6 +308,31 @@ class t_rasteriser {
             for (int k = 0; k < 2; ++k) uv[s][k] = puv[s][k].at(px, pyf) * w;
         pixel(static_cast<int32_t>(x), static_cast<int32_t>(y), z, diffuse, uv);
       }
+    }
+  }
+
+  // A row of a plain state's triangle: what pixel() gives for each, without shading.
+  void plain_row(int64_t y, int64_t from, int64_t to, float pyf, const t_plane& pz, const t_plane& prw,
+                 const t_plane* pc, uint32_t diffuse) {
+    const size_t row = static_cast<size_t>(y) * m_width;
+    uint32_t* colour = m_image.pixels.data() + row;
+    float* depth = m_depth ? m_depth + row : nullptr;
+    const bool write_depth = depth && m_state.z_write;
+    for (int64_t x = from; x <= to; ++x) {
+      const float px = static_cast<float>(x) + 0.5f;
+      const float z = pz.at(px, pyf);
+      if (!depth_in_range(z)) continue;
+      if (depth && !compare(m_state.z_func, z, depth[x])) continue;
+      uint32_t c = diffuse;
+      if (pc) {
+        const float w = plane_w(prw.at(px, pyf));
+        uint32_t ch[4];
+        for (int k = 0; k < 4; ++k)
+          ch[k] = static_cast<uint32_t>(std::lround(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f)));
+        c = pack(ch[0], ch[1], ch[2], ch[3]);
+      }
+      if (write_depth) depth[x] = z;
+      colour[x] = c;
     }
   }
 
@@ -357,6 +398,7 @@ class t_rasteriser {
   const t_state& m_state;
   int32_t m_width, m_height;
   float* m_depth = nullptr;
+  bool m_plain = false;  // the state is plain (and the fast paths are on)
   t_span_painter m_painter;
 };
 
