@@ -40,7 +40,7 @@ class h_landeff final : public i_landeff {
     AddHandlers(table, std::size(table));
     const t_link links[] = {
         Link(m_landman_name, &m_landman), Link(m_matman_name, &m_matman), Link(m_env_name, &m_env),
-        m_scene.renderer_link(), m_scene.camera_link(),
+        m_scene.renderer_link(),          m_scene.camera_link(),
     };
     AddLinks(links, std::size(links));
   }

@@ -1,8 +1,8 @@
 // The model-effect service stand-in: it keeps every model registration it receives, in order,
 // and draws the registered models every frame as boxes: each drawn node of the instance, its
 // box in the node's world matrix, each face shaded by the sun so the faces read apart, in a
-// colour made from the mesh name (each node a shade of it). A model whose owner has left the world is not drawn, nor are
-// nodes taken out of the instance.
+// colour made from the mesh name (each node a shade of it). A model whose owner has left the world is not drawn, nor
+// are nodes taken out of the instance.
 //
 // Once a second of frames (every 40th) it logs where each unit's model lay on the screen:
 // "frame <n>: <name> on pixels <x0>..<x1> x <y0>..<y1>" (the box about its projected corners,
@@ -42,9 +42,7 @@ uint32_t MeshColour(const std::string& name) {
 // Frames between two logs of where the models lay.
 constexpr uint64_t LOG_PERIOD = 40;
 
-bool NamedAsPlace(const std::string& name) {
-  return name.rfind("s_", 0) == 0 || name.rfind("p_", 0) == 0;
-}
+bool NamedAsPlace(const std::string& name) { return name.rfind("s_", 0) == 0 || name.rfind("p_", 0) == 0; }
 
 class h_modelseff final : public i_modelseff {
  public:
@@ -122,8 +120,8 @@ class h_modelseff final : public i_modelseff {
     if (!(x0 <= x1 && y0 <= y1)) return;
     char line[256];
     std::snprintf(line, sizeof line, "frame %llu: %s on pixels %d..%d x %d..%d",
-                  static_cast<unsigned long long>(m_frames), name.c_str(), static_cast<int>(x0),
-                  static_cast<int>(x1), static_cast<int>(y0), static_cast<int>(y1));
+                  static_cast<unsigned long long>(m_frames), name.c_str(), static_cast<int>(x0), static_cast<int>(x1),
+                  static_cast<int>(y0), static_cast<int>(y1));
     Log(line);
   }
 
@@ -181,7 +179,7 @@ class h_modelseff final : public i_modelseff {
       t_vec3 normal;
     };
     static const t_face faces[6] = {
-        {{0, 2, 6, 4}, {-1, 0, 0}}, {{1, 5, 7, 3}, {1, 0, 0}}, {{0, 4, 5, 1}, {0, -1, 0}},
+        {{0, 2, 6, 4}, {-1, 0, 0}}, {{1, 5, 7, 3}, {1, 0, 0}},  {{0, 4, 5, 1}, {0, -1, 0}},
         {{2, 3, 7, 6}, {0, 1, 0}},  {{0, 1, 3, 2}, {0, 0, -1}}, {{4, 6, 7, 5}, {0, 0, 1}},
     };
     // Each node a little lighter or darker than the next, so parts facing one way read apart.

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr size_t DUST_POINTS = 24;     // kept per trail
-constexpr float DUST_SPACING = 0.5f;   // metres between two kept points
+constexpr size_t DUST_POINTS = 24;             // kept per trail
+constexpr float DUST_SPACING = 0.5f;           // metres between two kept points
 constexpr uint32_t DUST_COLOUR = 0x00B09A78u;  // without alpha
 
 struct t_dust {

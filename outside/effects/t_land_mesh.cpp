@@ -7,7 +7,9 @@ namespace outside {
 
 namespace {
 
-int64_t FloorTo(double v, int64_t step) { return static_cast<int64_t>(std::floor(v / static_cast<double>(step))) * step; }
+int64_t FloorTo(double v, int64_t step) {
+  return static_cast<int64_t>(std::floor(v / static_cast<double>(step))) * step;
+}
 
 // Reads the grid at integer world points.
 class t_land_reader {

@@ -19,7 +19,7 @@ namespace outside {
 struct t_land_grid {
   const uint16_t* heights = nullptr;
   uint32_t size = 0;
-  float scale = 0;  // metres per height unit
+  float scale = 0;                       // metres per height unit
   float min_height = 0, max_height = 0;  // metres: the bounds of every height
   const uint32_t* colours = nullptr;
   uint32_t colour_size = 0;
@@ -27,8 +27,8 @@ struct t_land_grid {
 };
 
 struct t_land_mesh_options {
-  int32_t fine_half = 16;   // half the side of the full-detail square, in cells
-  float reach = VIEW_FAR;   // metres: the rings go out at least this far
+  int32_t fine_half = 16;           // half the side of the full-detail square, in cells
+  float reach = VIEW_FAR;           // metres: the rings go out at least this far
   t_vec3 to_sun{0.4f, 0.8f, 0.3f};  // unit direction toward the sun
 };
 

@@ -253,7 +253,7 @@ class h_renderman final : public i_renderman {
   plat::t_present_params m_params;
   bool m_lost = false;
   std::vector<std::string> m_groups;
-  std::set<std::string> m_reset;  // members told of the device since it was last reset
+  std::set<std::string> m_reset;     // members told of the device since it was last reset
   outside::t_member_list m_members;  // the members of m_groups, kept between frames
   // The list whose every member was told of the device (checked again when the list changes).
   std::shared_ptr<const std::vector<outside::t_member>> m_told;

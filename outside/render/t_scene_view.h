@@ -33,9 +33,9 @@ struct t_scene_view {
   t_matrix view;
   t_matrix projection;
   t_matrix view_projection;
-  t_vec3 eye;           // the camera's position
-  t_vec3 forward;       // the unit direction it looks in
-  float planes[6][4];   // the frustum: a x + b y + c z + d >= 0 inside every plane
+  t_vec3 eye;          // the camera's position
+  t_vec3 forward;      // the unit direction it looks in
+  float planes[6][4];  // the frustum: a x + b y + c z + d >= 0 inside every plane
   uint32_t width = 0, height = 0;
 
   // The view of a camera (its view matrix and position) on a target of the size.

@@ -425,9 +425,9 @@ t_vertex lerp(const t_vertex& a, const t_vertex& b, float t) {
 constexpr int CLIP_PLANES = 7, DEPTH_PLANES = 3;
 float plane(int which, const t_vertex& v) {
   switch (which) {
-    case 0: return v.z;           // near
-    case 1: return v.w - v.z;     // far
-    case 2: return v.w - MIN_W;   // behind the eye
+    case 0: return v.z;          // near
+    case 1: return v.w - v.z;    // far
+    case 2: return v.w - MIN_W;  // behind the eye
     case 3: return GUARD_BAND * v.w - v.x;
     case 4: return GUARD_BAND * v.w + v.x;
     case 5: return GUARD_BAND * v.w - v.y;

@@ -71,8 +71,7 @@ TEST(LandMeshTest, AFrameFromTwoMetresAboveTheMiddleSendsAtMostSixtyThousandTria
   for (float heading : {0.0f, 0.8f, 2.0f, 3.9f}) {
     SCOPED_TRACE(heading);
     const t_vec3 eye(0.0f, ground + 2.0f, 0.0f);
-    const outside::t_scene_view view =
-        View(eye, eye + t_vec3(std::sin(heading), -0.1f, std::cos(heading)), 1024, 768);
+    const outside::t_scene_view view = View(eye, eye + t_vec3(std::sin(heading), -0.1f, std::cos(heading)), 1024, 768);
     outside::t_land_mesh_options options;
     options.fine_half = 32;
     std::vector<outside::t_scene_vertex> out;

@@ -62,7 +62,8 @@ size_t CountOf(const plat::t_image& image, uint32_t colour) {
 }
 
 TEST_F(SceneDrawingTest, AFlatTerrainFromAboveFillsTheFrameWithItsColourAndABoxCoversItsCorners) {
-  Terrain(256, [](float, float) { return 10.0f; }, kGreen);
+  Terrain(
+      256, [](float, float) { return 10.0f; }, kGreen);
   ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
   Look(t_vec3(0.3f, 30.0f, 0.7f), t_vec3(0.3f, 0.0f, 0.7f));
   const plat::t_image& bare = Frame();
@@ -96,7 +97,8 @@ TEST_F(SceneDrawingTest, AFlatTerrainFromAboveFillsTheFrameWithItsColourAndABoxC
 
 TEST_F(SceneDrawingTest, AHillHidesAModelBehindItUntilTheCameraRisesAboveIt) {
   // A ridge 12 m high across the view at z = 20; the box stands on flat ground behind it.
-  Terrain(256, [](float, float z) { return 12.0f * std::exp(-(z - 20.0f) * (z - 20.0f) / 40.0f); }, kGreen);
+  Terrain(
+      256, [](float, float z) { return 12.0f * std::exp(-(z - 20.0f) * (z - 20.0f) / 40.0f); }, kGreen);
   ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
   Box(t_vec3(0.0f, 0.0f, 45.0f));
   const t_vec3 low(0.0f, 2.0f, -10.0f), high(0.0f, 40.0f, 44.0f);
@@ -123,7 +125,8 @@ TEST_F(SceneDrawingTest, AHillHidesAModelBehindItUntilTheCameraRisesAboveIt) {
 }
 
 TEST_F(SceneDrawingTest, ATracerDrawsALineThroughItsEndsProjections) {
-  Terrain(256, [](float, float) { return 0.0f; }, kGreen);
+  Terrain(
+      256, [](float, float) { return 0.0f; }, kGreen);
   ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
   auto* tracers = dynamic_cast<i_tracerseff*>(Make("i_tracerseff", "tracerseff"));
   ASSERT_NE(tracers, nullptr);

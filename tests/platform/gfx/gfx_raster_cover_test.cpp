@@ -37,9 +37,9 @@ t_state counting() {
 }
 
 struct t_grid_case {
-  float cell;         // pixels a side
-  float x0, y0;       // where the grid starts
-  uint32_t seed;      // picks each cell's diagonal and each triangle's vertex order
+  float cell;     // pixels a side
+  float x0, y0;   // where the grid starts
+  uint32_t seed;  // picks each cell's diagonal and each triangle's vertex order
 };
 
 uint32_t mix(uint32_t i) {
@@ -70,13 +70,16 @@ std::vector<t_vertex> grid(const t_grid_case& c) {
 }
 
 TEST(RasterCoverage, SharedEdgesCoverEveryPixelCentreOnce) {
-  const t_grid_case cases[] = {
-      {64, 0, 0, 1},      {16, 0, 0, 2},    {2, 0, 0, 3},         {3, 0, 0, 4},        {5, 0, 0, 5},
-      {7, 0.5f, 0.5f, 6}, {8, 0, 0, 7},     {13, 0.25f, 0.75f, 8}, {31, 0.3f, 0.1f, 9}, {32, 0, 0, 10},
-      {48, 0, 0, 11},     {64, 0.5f, 0, 12}, {11.5f, 0, 0, 13},   {6.25f, 0.125f, 0.0625f, 14}};
+  const t_grid_case cases[] = {{64, 0, 0, 1},       {16, 0, 0, 2},
+                               {2, 0, 0, 3},        {3, 0, 0, 4},
+                               {5, 0, 0, 5},        {7, 0.5f, 0.5f, 6},
+                               {8, 0, 0, 7},        {13, 0.25f, 0.75f, 8},
+                               {31, 0.3f, 0.1f, 9}, {32, 0, 0, 10},
+                               {48, 0, 0, 11},      {64, 0.5f, 0, 12},
+                               {11.5f, 0, 0, 13},   {6.25f, 0.125f, 0.0625f, 14}};
   for (const t_grid_case& c : cases) {
-    SCOPED_TRACE("cells of " + std::to_string(c.cell) + " from (" + std::to_string(c.x0) + ", " +
-                 std::to_string(c.y0) + ")");
+    SCOPED_TRACE("cells of " + std::to_string(c.cell) + " from (" + std::to_string(c.x0) + ", " + std::to_string(c.y0) +
+                 ")");
     const std::vector<t_vertex> tris = grid(c);
     // Drawn as one list, and each triangle on its own: both count the same.
     t_image whole(SIDE, SIDE), single(SIDE, SIDE);
