@@ -4,8 +4,9 @@
 # placed and marked in the clip map, the material object generates its field, colours and radiosity
 # (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles for 2400 frames
 # (60 s of game time, not paced by the clock) drawn by the headless renderer (its last frame is
-# written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; then the archive manager lists and
-# unpacks the grid cache the level wrote.
+# written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; then the archive
+# manager lists and unpacks the grid cache the level wrote; the batch builder builds and packs the
+# level; the missions editor runs headless from its own program cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -220,6 +221,13 @@ cp "$root/data/demo/build.pd" .
 run "i_batchbuild:batchbuild, bin, -b:build.pd" | grep -E '^(WORK: |Ok\.|Fail!|\$|  \()' || true
 run "i_arcman:arcman, bin, -l -demo.pk1" || failed=1
 check "the batch builder packed the level into demo.pk1" test -s demo.pk1
+echo "== 6. run the missions editor from its own program cache: the window's 100 frames, headless"
+mkdir -p cache
+cp "$root/data/demo/cache/missionseditor.ca" cache/
+rm -f out/missionseditor.bmp
+run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
+wrote out/missionseditor.bmp
+check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game"
 if [ "$failed" -ne 0 ]; then
