@@ -4,10 +4,10 @@
 # placed and marked in the clip map, the material object generates its field, colours and radiosity
 # (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles for 2400 frames
 # (60 s of game time, not paced by the clock) drawn by the headless renderer (its last frame is
-# written to snapshot.bmp) and the host ends; the second run pauses under the in-game menu with a
-# scripted user; then the archive manager lists and unpacks the grid cache the level wrote; the
-# batch builder builds and packs the level; the missions editor runs headless from its own program
-# cache.
+# written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; the second run
+# pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
+# the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
+# runs headless from its own program cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -56,6 +56,29 @@ run() {
   bin/core "$1" </dev/null || status=$?
   took=$(( ($(date +%s%N) - start) / 1000000 ))
   echo "  (exit status $status, $took ms)"
+  return $status
+}
+
+# What a picture of the world shows (scripts/picture.awk): the sky (the terrain effect's sky
+# colour), the ground, and with a log, the vehicle the log places in the picture's frame.
+picture() {
+  local file="$1" log="${2:-}" box=""
+  [ -s "$file" ] || { echo "  $file: no picture"; return 1; }
+  local w h
+  w=$(od -An -tu4 -j18 -N4 "$file" | tr -d ' ')
+  h=$(od -An -tu4 -j22 -N4 "$file" | tr -d ' ')
+  if [ -n "$log" ]; then
+    local frame=$((10#$(basename "$file" .bmp | sed 's/frame_//')))
+    box=$(awk -v f="frame $frame:" 'index($0, f) && / on pixels / { sub(/.* on pixels /, ""); gsub(/\.\./, " "); sub(/ x /, " ");
+                                   if ($2 - $1 >= 2 && $4 - $3 >= 2) { print; exit } }' "$log")
+    [ -n "$box" ] || { echo "  $file: no vehicle was logged in its frame"; return 1; }
+  fi
+  set -- $box
+  local result status=0
+  result=$(od -An -v -tu1 -j54 "$file" |
+    awk -v w="$w" -v h="$h" -v sky=$((0x9DBBD6)) -v x0="${1:-}" -v x1="${2:-}" -v y0="${3:-}" -v y1="${4:-}" \
+      -f "$root/scripts/picture.awk") || status=$?
+  echo "  $file: $result"
   return $status
 }
 
@@ -181,10 +204,14 @@ echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp
 wrote snapshot.bmp
+echo "  frame pictures, one every 2 s: $(ls out/frame_*.bmp 2>/dev/null | tr '\n' ' ')"
 sound
 check "the first run wrote the grid cache" test -s "$cache"
 check "the renderer wrote its last frame" test -s snapshot.bmp
 check "the radiosity picture was written" test -s out/radiosity.bmp
+check "the snapshot shows the sky and the ground" picture snapshot.bmp
+last_picture=$(ls out/frame_*.bmp 2>/dev/null | tail -1)
+check "the last frame picture shows a vehicle apart from the ground about it" picture "${last_picture:-out/none.bmp}" run1.log
 before=$(sum "$cache")
 # The pause: when the physics was held and released (the window's time), and the tank's distance
 # from its start at its executor's reports (the executor's clock stands while the physics is held).

@@ -5,13 +5,19 @@
 // group receives MSG_DEVICE_RESET before its first MSG_FRAME; a test can lose and reset the
 // device. The last frame is kept, and written as a bitmap to "Snapshot" when the renderer goes.
 //
+// The world's own render groups (terrain, models, effects) are drawn first and in that order,
+// then the others in the order they were added.
+//
 // Fields: the window's link name; "Width", "Height" (pixels, 1 to 8192; others take 640 x 480),
 // "Picture format" (the format get_display_mode reports for textures made from pictures; 0
 // leaves the caller's), "Snapshot" (a bitmap path inside the game folder, empty for none; an
 // absolute one or one that climbs out is refused with a notice, as is a snapshot that cannot be
-// written).
+// written), "Frame pictures" (a folder inside the game folder, empty for none; refused as the
+// snapshot is) and "Frame period" (every that many frames, the frame is written there as
+// frame_NNNNN.bmp, numbered by the frame; 0 for none).
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -33,6 +39,14 @@ namespace {
 constexpr const char* FRAME_GROUP = "renderer";
 // The device's sides: the default and the largest.
 constexpr uint32_t DEFAULT_WIDTH = 640, DEFAULT_HEIGHT = 480, MAX_SIDE = 8192;
+
+// Where a group is drawn: the world's own groups first, in their order, then the rest.
+int GroupRank(const std::string& group) {
+  static const char* const first[] = {RENDER_GROUP_LAND, RENDER_GROUP_MODELS, RENDER_GROUP_EFFECTS};
+  for (int i = 0; i < 3; ++i)
+    if (group == first[i]) return i;
+  return 3;
+}
 
 class h_renderman final : public i_renderman {
  public:
@@ -56,6 +70,8 @@ class h_renderman final : public i_renderman {
   plat::t_device* add_group(const std::string* group, const std::string* second) override {
     for (const std::string* g : {group, second})
       if (g && std::find(m_groups.begin(), m_groups.end(), *g) == m_groups.end()) m_groups.push_back(*g);
+    std::stable_sort(m_groups.begin(), m_groups.end(),
+                     [](const std::string& a, const std::string& b) { return GroupRank(a) < GroupRank(b); });
     return Device();
   }
 
@@ -225,7 +241,24 @@ class h_renderman final : public i_renderman {
     if (m_lost) return 0;
     m_frame = d->target();
     ++m_frames;
+    if (m_frame_period && !m_frame_folder.empty() && m_frames % m_frame_period == 0) WriteFramePicture();
     return 0;
+  }
+
+  // The frame as frame_NNNNN.bmp in the folder of the frame pictures; a picture that cannot be
+  // written is logged and the world goes on.
+  void WriteFramePicture() {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05llu.bmp", static_cast<unsigned long long>(m_frames));
+    if (!field_stays_inside(m_frame_folder)) {
+      if (!m_frame_folder_refused)
+        core::Notice("renderman: the \"Frame pictures\" folder " + printable(m_frame_folder) +
+                     " is absolute or leaves the game folder: no frame picture is written");
+      m_frame_folder_refused = true;
+      return;
+    }
+    const std::string path = m_frame_folder + "/" + name;
+    if (!plat::write_bmp_file(path, m_frame)) Log("cannot write the frame picture " + path);
   }
 
   // A side outside [1, MAX_SIDE] takes the default.
@@ -236,7 +269,9 @@ class h_renderman final : public i_renderman {
         .u32("height", m_height)
         .range(1, MAX_SIDE, DEFAULT_HEIGHT)
         .u32("picture format", m_picture_format)
-        .str("snapshot", m_snapshot);
+        .str("snapshot", m_snapshot)
+        .str("frame pictures", m_frame_folder)
+        .u32("frame period", m_frame_period);
   }
 
   std::string m_window_name = "i_window:window";
@@ -245,6 +280,9 @@ class h_renderman final : public i_renderman {
   uint32_t m_height = DEFAULT_HEIGHT;  // "Height"
   uint32_t m_picture_format = 0;       // "Picture format"
   std::string m_snapshot;              // "Snapshot"
+  std::string m_frame_folder;          // "Frame pictures"
+  bool m_frame_folder_refused = false;  // the refusal is said once
+  uint32_t m_frame_period = 0;         // "Frame period"
 
   plat::t_graphics* m_graphics = nullptr;
   plat::t_device* m_device = nullptr;

@@ -38,6 +38,7 @@
 #include "i_keybinp.h"
 #include "t_unit_records.h"
 #include "h_unit.h"
+#include "i_camera.h"
 #include "i_controller.h"
 #include "t_weapon_station.h"
 #include "i_objman.h"
@@ -77,7 +78,9 @@ class h_aiexecutor final : public i_controller {
  public:
   explicit h_aiexecutor(t_create_ctx* ctx) : i_controller(ctx->objman, "i_aiexecutor:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
-    const t_link links[] = {Link(m_physprior_name, &m_physprior), Link(m_vehicle_name, &m_vehicle)};
+    // The world's camera (not critical) follows the chase camera when it is on.
+    const t_link links[] = {Link(m_physprior_name, &m_physprior), Link(m_vehicle_name, &m_vehicle),
+                            Link(m_view_camera_name, &m_view_camera)};
     AddLinks(links, std::size(links));
     static const t_handler_entry handlers[] = {
         {MSG_GET_PRIORITY, Handler(&h_aiexecutor::OnGetPriority), 0},
@@ -89,7 +92,7 @@ class h_aiexecutor final : public i_controller {
 
  protected:
   void DescribeFields(t_field_list& f) override {
-    f.links({&m_physprior_name, &m_vehicle_name})
+    f.links({&m_physprior_name, &m_vehicle_name, &m_view_camera_name})
         .u32("report", m_report)
         .f32("report from", m_report_from)
         .custom(
@@ -185,6 +188,16 @@ class h_aiexecutor final : public i_controller {
   void SendOrders() {
     while (m_next_order < m_orders.size() && m_orders[m_next_order].time <= m_clock)
       m_vehicle->order(&m_orders[m_next_order++].order);
+  }
+
+  // Places the world's camera at the chase camera's eye (its matrix is the eye's placement in
+  // the world; the view is its inverse).
+  void PlaceViewCamera() {
+    if (!m_camera_on || !m_view_camera) return;
+    t_matrix eye, view;
+    m_vehicle->get_view_matrix(&eye, 0, 1, CAMERA_AHEAD, CAMERA_HEIGHT, 0.0f);
+    if (!matrix_inverse(&view, nullptr, &eye)) return;
+    m_view_camera->set_placement(view, t_vec3(eye._41, eye._42, eye._43));
   }
 
   // The movement answers and the dashboard's gear and speed; the chase camera's eye.
@@ -306,6 +319,7 @@ class h_aiexecutor final : public i_controller {
       m_vehicle->get_view_matrix(nullptr, 0, 1, CAMERA_AHEAD, CAMERA_HEIGHT, 0.0f);
       m_camera_on = true;
     }
+    PlaceViewCamera();
     RunBoard();
     RunEnd();
     Report();
@@ -455,6 +469,8 @@ class h_aiexecutor final : public i_controller {
   std::string m_vehicle_name;
   i_physprior* m_physprior = nullptr;
   h_unit* m_vehicle = nullptr;
+  std::string m_view_camera_name = "i_camera:camera";
+  i_camera* m_view_camera = nullptr;
   uint32_t m_report = 0;
   float m_report_from = 0;
   std::vector<t_script_entry> m_script;

@@ -335,9 +335,9 @@ std::map<std::string, std::string> MenuPictures() {
 // The world: the outside services (with those vehicles link and the models folder), the
 // environment, the terrain with its texture manager and height generator, the clip map, the flora
 // manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
-// renderer (320 x 240, its last frame written to "snapshot.bmp"), the camera and the audio
-// manager, the battle of four vehicles, the in-game menu, and the window that runs its frames of
-// 25 ms (the battle's kBattleFrames).
+// renderer (320 x 240, its last frame written to "snapshot.bmp" and every 80th frame, 2 s, to
+// "out") with the terrain effect, the camera and the audio manager, the battle of four vehicles,
+// the in-game menu, and the window that runs its frames of 25 ms (the battle's kBattleFrames).
 void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleFrames) {
   CreateServices(man);
   // The services a vehicle links: its model comes from the level's "models" folder; the effect
@@ -358,7 +358,9 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2)), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3)), nullptr);
   AddGroundServices(man, bin);
-  ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp")), nullptr);
+  ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp", "out", 80)),
+            nullptr);
+  ASSERT_NE(CreateWith(man, "i_landeff:landeff"), nullptr);
   // The camera the listener follows, and the audio manager that plays the movement music.
   ASSERT_NE(CreateWith(man, "i_camera:camera"), nullptr);
   ASSERT_NE(CreateWith(man, "i_audioman:audioman"), nullptr);
