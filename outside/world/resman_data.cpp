@@ -17,6 +17,7 @@ plat::t_resource_module make_resources() {
   plat::t_resource_module m;
   m.name = "outside";
   m.entries.push_back({plat::RT_DIALOG, 143, PROPERTY_DIALOG});
+  add_editor_resources(m);
   return m;
 }
 
