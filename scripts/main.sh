@@ -29,6 +29,8 @@ mkdir -p run config
 # The sound library mixes into a .wav file named by the setting "SoundSink" (empty: no output).
 mkdir -p config/ferrum data
 cp -r "$root/data/demo/sounds" data/sounds
+# The script-block library the script-block editor opens in this folder.
+cp -r "$root/data/demo/data/scripts" data/scripts
 printf '[SOFTWARE\\Ferrum]\n"SoundSink"="%s"\n' "$PWD/sound.wav" > config/ferrum/settings.reg
 
 # The length of the sound the last run mixed into the sink.

@@ -33,6 +33,8 @@ std::vector<t_script_item> read_script(std::string_view text) {
       const size_t end = text.find_first_of("\r\n", i + 2);
       current.name = std::string(text.substr(i + 2, end == std::string_view::npos ? std::string_view::npos : end - i - 2));
       has_name = true;
+      // The name line is read whole: a name that starts with '/' or holds '{' stays a name.
+      i = end == std::string_view::npos ? text.size() : end;
     } else if (text[i] == '{') {
       const std::string_view after = text.substr(i + 1);
       if (!has_name) {
