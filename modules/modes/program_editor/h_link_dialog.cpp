@@ -43,17 +43,7 @@ int32_t h_link_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   const std::string* name = l->m_objman->NameOf(l->m_object);
   set_window_text(l->GetItem(LINK_ID_LABEL), name ? *name : std::string());
 
-  t_window list = l->GetItem(LINK_ID_LIST);
-  t_font_desc font;
-  font.face = "Arial";
-  font.height = 16;
-  font.width = 6;
-  font.weight = 400;
-  font.quality = 4;  // antialiased
-  l->m_font = create_font(font);
-  send_message(list, WM_SETFONT, reinterpret_cast<t_wparam>(l->m_font), 0);
-  send_message(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-               LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_ONECLICKACTIVATE | LVS_EX_FLATSB);
+  l->m_font = l->SetupGrid(LINK_ID_LIST);
   static const char* const titles[] = {"Class", "Name"};
   l->InsertColumns(LINK_ID_LIST, titles, 2, nullptr);
 
@@ -83,15 +73,10 @@ int32_t h_link_dialog::OnActivate(h_dialog* d, t_window, t_wparam code, t_lparam
   if (!nm || nm->item < 0 || nm->item >= send_message(list, LVM_GETITEMCOUNT, 0, 0)) return 1;
   if (l->m_editing) l->Commit();
 
-  t_rect cell;
-  cell.top = NAME_COLUMN;
-  cell.left = LVIR_LABEL;
-  send_message(list, LVM_GETSUBITEMRECT, static_cast<t_wparam>(nm->item), reinterpret_cast<t_lparam>(&cell));
-  t_point corner{cell.left, cell.top};
-  client_to_screen(list, corner);
+  const t_rect cell = ScreenCell(list, nm->item, NAME_COLUMN);
   l->m_row = nm->item;
   set_window_text(l->m_edit, GetListViewText(list, l->m_row, NAME_COLUMN));
-  move_window(l->m_edit, corner.x, corner.y, std::max(cell.width(), EDITOR_MIN_WIDTH), cell.height(), true);
+  move_window(l->m_edit, cell.left, cell.top, std::max(cell.width(), EDITOR_MIN_WIDTH), cell.height(), true);
   show_window(l->m_edit, SW_SHOW);
   set_focus(l->m_edit);
   send_message(l->m_edit, EM_SETSEL, 0, -1);

@@ -50,17 +50,7 @@ h_fill_dialog::~h_fill_dialog() {
 
 int32_t h_fill_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   h_fill_dialog* f = self(d);
-  t_window grid = f->GetItem(FILL_ID_GRID);
-  t_font_desc font;
-  font.face = "Arial";
-  font.height = 16;
-  font.width = 6;
-  font.weight = 400;
-  font.quality = 4;  // antialiased
-  f->m_font = create_font(font);
-  send_message(grid, WM_SETFONT, reinterpret_cast<t_wparam>(f->m_font), 0);
-  send_message(grid, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-               LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_FLATSB);
+  f->m_font = f->SetupGrid(FILL_ID_GRID);
   static const std::string label_title = cp1251(u"Свойство"), value_title = cp1251(u"Значение");
   const char* const titles[] = {label_title.c_str(), value_title.c_str()};
   f->InsertColumns(FILL_ID_GRID, titles, 2, nullptr);
@@ -98,18 +88,13 @@ int32_t h_fill_dialog::OnActivate(h_dialog* d, t_window, t_wparam code, t_lparam
     set_window_text(f->m_edit_box, text);
     send_message(f->m_edit_box, EM_SETSEL, 0, -1);
   }
-  t_rect cell;
-  cell.top = VALUE_COLUMN;
-  cell.left = LVIR_LABEL;
-  send_message(grid, LVM_GETSUBITEMRECT, static_cast<t_wparam>(nm->item), reinterpret_cast<t_lparam>(&cell));
-  t_point corner{cell.left, cell.top};
-  client_to_screen(grid, corner);
+  const t_rect cell = ScreenCell(grid, nm->item, VALUE_COLUMN);
   const int32_t width = std::max(cell.width(), word ? LIST_EDITOR_MIN_WIDTH : TEXT_EDITOR_MIN_WIDTH) - EDITOR_WIDTH_CUT;
   t_window editor = word ? f->m_combo_box : f->m_edit_box;
   f->m_edit_row = nm->item;
   f->m_editing = true;
   f->m_combo_open = word;
-  move_window(editor, corner.x, corner.y, width, cell.height(), true);
+  move_window(editor, cell.left, cell.top, width, cell.height(), true);
   show_window(editor, SW_SHOW);
   set_focus(editor);
   if (word) send_message(f->m_combo_box, CB_SHOWDROPDOWN, 1, 0);
