@@ -2,9 +2,11 @@
 # Builds the release configuration and runs the demo level headless: the host loads the level's
 # program cache, the terrain is generated (or loaded from the level's grid cache), the flora is
 # placed and marked in the clip map, the material object generates its field, colours and radiosity
-# (its picture written to out/radiosity.bmp), the world runs 200 frames drawn by the headless renderer (its
-# last frame is written to snapshot.bmp) and the host ends; then the archive manager lists and
-# unpacks the grid cache the level wrote.
+# (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles for 2400 frames
+# (60 s of game time, not paced by the clock) drawn by the headless renderer (its last frame is
+# written to snapshot.bmp) and the host ends; then the archive manager lists and
+# unpacks the grid cache the level wrote; the batch builder builds and packs the level; the missions
+# editor runs headless from its own program cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -15,8 +17,8 @@ game=build/release/demo
 rm -rf "$game"
 mkdir -p "$game/levels/level01"
 cp data/demo/world.ca data/demo/env.pd data/demo/weapons.tbl "$game/"
-# The target's armour picture ("<mesh>_armor"), which the texture manager finds in its folder.
-cp data/demo/ze9_armor.bmp "$game/"
+# The vehicles' armour pictures ("<mesh>_armor"), which the texture manager finds in its folder.
+cp data/demo/*_armor.bmp "$game/"
 # The level's parameters (the radiosity's settings), and the folder of the radiosity's picture.
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"
@@ -80,27 +82,64 @@ flora() {
              else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
 }
 
-# The player's tank: the AI executor's last report, where the tank is and how far it has come
-# since it settled.
-tank() {
-  awk '/aiexecutor:tank: report: t=/ { line = $0 } END { if (line) { sub(/.*report: /, "", line); print "  tank: " line }
-             else print "  tank: no report was logged" }' "$1" 2>/dev/null || echo "  tank: no log"
+# The battle: per vehicle, from its executor's reports (side, whether it lives, how far it has come,
+# its crew and strength), its last fire report (shots per station) and its own hit lines; then
+# what each side lost. The vehicles of the recipe and those ordered to move are named here.
+vehicles="i_ze9:tank i_t55:t55 i_t34:target i_mtlb:mtlb"
+movers="i_ze9:tank i_t55:t55"
+battle() {
+  awk -v vehicles="$vehicles" -v movers="$movers" '
+    function exe(line) { match(line, /i_aiexecutor:[^: ]*/); return substr(line, RSTART, RLENGTH) }
+    /i_aiexecutor:[^ ]*: crew of / { e = exe($0); v = $0; sub(/.*: crew of /, "", v); sub(/: [0-9]+ boarded.*/, "", v); veh[e] = v
+      b = $0; sub(/.*: crew of [^ ]*: /, "", b); sub(/ boarded.*/, "", b); boarded[v] = b
+      a = $0; sub(/.* boarded, /, "", a); sub(/ alive.*/, "", a); alive[v] = a
+      x = $0; sub(/.*strength /, "", x); strength[v] = x }
+    /i_aiexecutor:[^ ]*: report: t=/ { e = exe($0); t = $0; sub(/.*report: t=/, "", t); sub(/ s .*/, "", t)
+      d = $0; sub(/ m from the start.*/, "", d); sub(/.*, /, "", d); moved[e] = d
+      s = $0; sub(/.*, side /, "", s); sub(/,.*/, "", s); side[e] = s
+      l = $0; sub(/.*, lives /, "", l); if (l + 0 == 0 && !(e in killed)) killed[e] = t; end = t }
+    /fire report [^ ]*: t=/ { v = $0; sub(/.*fire report /, "", v); sub(/: t=.*/, "", v)
+      s = $0; sub(/.*shots per station /, "", s); sub(/,.*/, "", s); shots[v] = s }
+    /: hit: kind / { v = $0; sub(/: hit: kind.*/, "", v); sub(/.* /, "", v); hits[v]++ }
+    END {
+      n = split(vehicles, list, " "); nm = split(movers, mv, " "); for (i = 1; i <= nm; i++) mover[mv[i]] = 1
+      for (e in veh) ex[veh[e]] = e
+      soldiers = 0; for (v in boarded) soldiers += boarded[v]
+      printf "battle: %d s, %d vehicles and %d soldiers on two sides\n", end + 0.5, n, soldiers
+      bad = 0
+      for (i = 1; i <= n; i++) {
+        v = list[i]
+        if (!(v in ex)) { printf "  %s: no report\n", v; bad = 1; continue }
+        e = ex[v]; sd = side[e]; count[sd]++
+        if (e in killed) lost[sd]++
+        split(shots[v], per, "/"); fired = 0; for (k in per) fired += per[k]; if (fired > 0) fire[sd] = 1
+        printf "  %s (side %s): moved %s m, shots %s, %d hits taken, strength %s, crew %s of %s alive%s\n", v, sd,
+               moved[e], shots[v] == "" ? "none" : shots[v], hits[v], strength[v], alive[v], boarded[v],
+               (e in killed) ? ", killed at " killed[e] " s" : ""
+        if (v in mover && moved[e] + 0 < 2) { printf "  %s was ordered to move and moved %s m\n", v, moved[e]; bad = 1 }
+      }
+      printf "side 1 lost %d of %d vehicles, side 2 lost %d of %d\n", lost[1], count[1], lost[2], count[2]
+      for (sd = 1; sd <= 2; sd++) if (!fire[sd]) { printf "  no vehicle of side %d fired\n", sd; bad = 1 }
+      exit bad
+    }' "$1"
 }
 
-# The tank's and the target's fire: each executor's last fire report, the shots per weapon station
-# and the fire activity.
-fire() {
-  awk '/fire report / { line = $0; sub(/.*fire report /, "", line); name = line; sub(/: t=.*/, "", name); last[name] = line }
-       END { n = 0; for (k in last) { print "  fire: " last[k]; n++ } if (!n) print "  fire: no fire report was logged" }' "$1" 2>/dev/null ||
-    echo "  fire: no log"
-}
-
-# The hits reported to the statistics service: those on the tanks (and how many killed one) and
+# The hits reported to the statistics service: those on the vehicles (and how many killed one) and
 # those on their soldiers (each kills him).
 hits() {
-  awk '/hit report:/ { if ($0 ~ / target i_ze9:/) { n++; if ($0 ~ /flags 0x[23][0-9A-F] /) kills++ } else if ($0 ~ / target /) men++ }
-       END { printf "  hits: %d on the tanks reported to i_statistic (%d of them kills), %d on their soldiers\n", n, kills, men }' "$1" 2>/dev/null ||
+  awk -v vehicles="$vehicles" '
+    BEGIN { n = split(vehicles, list, " "); for (i = 1; i <= n; i++) vehicle[list[i]] = 1 }
+    /hit report:/ { t = $0; sub(/.* target /, "", t); if (t in vehicle) { n_hits++; if ($0 ~ /flags 0x[23][0-9A-F] /) kills++ } else if (t != "-") men++ }
+    END { printf "  hits: %d on the vehicles reported to i_statistic (%d of them kills), %d on their soldiers\n", n_hits, kills, men }' "$1" 2>/dev/null ||
     echo "  hits: no log"
+}
+
+# Whether each crewed vehicle counted its crew at its first recount (1 s) rather than stopping: its
+# executor's report at 2 s gives the vehicle's crew count of 3.
+counted() {
+  awk -v vehicles="$vehicles" '
+    /: crew of / { e = $0; match(e, /i_aiexecutor:[^: ]*/); e = substr(e, RSTART, RLENGTH); if (++seen[e] == 2 && $0 ~ /counts 3,/) ok++ }
+    END { exit ok == split(vehicles, list, " ") ? 0 : 1 }' "$1" 2>/dev/null
 }
 
 # The chase camera: the executor logs the tank camera's eye once a second; the last one.
@@ -117,37 +156,7 @@ crews() {
     echo "  crews: no log"
 }
 
-# Whether each crewed tank counted its crew at its first recount (1 s) rather than stopping: its
-# executor's report at 2 s gives the vehicle's crew count of 3.
-counted() {
-  awk '/: crew of i_ze9:/ { name = $0; sub(/.*: crew of /, "", name); sub(/: .*/, "", name);
-                            if (++seen[name] == 2 && $0 ~ /counts 3,/) ok++ }
-       END { exit ok == 2 ? 0 : 1 }' "$1" 2>/dev/null
-}
-
-# The tank's arrival at its firing point: the first report, after it has driven off, in which the
-# tank answers that it has arrived.
-arrival() {
-  awk '/aiexecutor:tank: report: t=/ { t = $0; sub(/.*report: t=/, "", t); sub(/ s .*/, "", t);
-                                         d = $0; sub(/ m from the start.*/, "", d); sub(/.*, /, "", d) }
-       /aiexecutor:tank: report: heading/ { if (!done && d + 0 > 1 && $0 ~ /arrived 1/) { done = 1; at = t; dist = d } }
-       END { if (done) printf "  arrival: the tank reached its firing point at t=%s s, %s m from where it stood\n", at, dist;
-             else printf "  arrival: the tank has not reported its arrival (%s m from where it stood at t=%s s)\n", d, t }' "$1" 2>/dev/null ||
-    echo "  arrival: no log"
-}
-
-# The target: its crew (its executor's last count), its integrity after its last hit, and whether
-# a hit killed it.
-target() {
-  awk '/aiexecutor:target: crew of / { crew = $0; sub(/.*: crew of i_ze9:target: /, "", crew) }
-       /i_ze9:target: hit:/ { hit = $0; sub(/.*hit: /, "", hit); n++; if (hit ~ /killed 1/) killed = 1 }
-       END { if (crew == "") crew = "not reported";
-             integrity = "untouched"; if (n) { integrity = hit; sub(/.*integrity /, "", integrity); sub(/ .*/, "", integrity) }
-             printf "  target: crew %s; integrity %s after %d hits; %s\n", crew, integrity, n, killed ? "killed" : "not killed" }' "$1" 2>/dev/null ||
-    echo "  target: no log"
-}
-
-echo "== 1. run the demo level: generate its ${size} x ${size} terrain, place its flora and run 200 frames (5 s, with sound)"
+echo "== 1. run the demo level: generate its ${size} x ${size} terrain, place its flora and run the battle (2400 frames, 60 s of game time, with sound)"
 check "no grid cache before the first run" test ! -e "$cache"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
 first=$took
@@ -155,13 +164,10 @@ echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms
 echo "    material object's four written to the grid cache $cache"
 flora run1.log
 crews run1.log
-tank run1.log
-arrival run1.log
-fire run1.log
 hits run1.log
-target run1.log
 camera run1.log
-check "both tanks counted their crew of 3 at the first recount (none stopped)" counted run1.log
+check "every crewed vehicle counted its crew of 3 at the first recount (none stopped)" counted run1.log
+check "every vehicle of the battle reported, both sides fired and each vehicle ordered to move moved 2 m or more" battle run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp
@@ -190,6 +196,13 @@ cp "$root/data/demo/build.pd" .
 run "i_batchbuild:batchbuild, bin, -b:build.pd" | grep -E '^(WORK: |Ok\.|Fail!|\$|  \()' || true
 run "i_arcman:arcman, bin, -l -demo.pk1" || failed=1
 check "the batch builder packed the level into demo.pk1" test -s demo.pk1
+echo "== 6. run the missions editor from its own program cache: the window's 100 frames, headless"
+mkdir -p cache
+cp "$root/data/demo/cache/missionseditor.ca" cache/
+rm -f out/missionseditor.bmp
+run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
+wrote out/missionseditor.bmp
+check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game"
 if [ "$failed" -ne 0 ]; then

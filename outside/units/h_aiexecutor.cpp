@@ -2,7 +2,8 @@
 // the vehicle (it answers MSG_GET_PRIORITY with 1000) and drives the vehicle through its command
 // channels from a script of {time, channel, value} entries, each sent once when the executor's
 // clock reaches its time. With reporting on, it logs the vehicle's position, its forward speed
-// (query 16) and how far it has come since the report's start time, once every simulated second.
+// (query 16), how far it has come since the report's start time, its side and whether it lives
+// (a live crew and strength left), once every simulated second.
 // It can also be the vehicle's controller (counting the events the vehicle tells it of), set the
 // vehicle's side, send 16-word record values (the AI orders), and report the vehicle's shots per
 // weapon station and its fire activity.
@@ -390,10 +391,14 @@ class h_aiexecutor final : public i_controller {
       m_start = p;
     }
     const float travelled = m_started ? (p - m_start).length() : 0.0f;
-    char line[200];
-    std::snprintf(line, sizeof line, "report: t=%.1f s at (%.2f, %.2f, %.2f), speed %.2f m/s, %.2f m from the start",
+    // The vehicle lives while it has a live crew and strength left.
+    const bool lives = m_vehicle->is_alive() > 0 && m_vehicle->get_strength() > 0.0f;
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "report: t=%.1f s at (%.2f, %.2f, %.2f), speed %.2f m/s, %.2f m from the start, side %d, lives %d",
                   static_cast<double>(m_clock), static_cast<double>(p.x), static_cast<double>(p.y),
-                  static_cast<double>(p.z), static_cast<double>(speed.as_float()), static_cast<double>(travelled));
+                  static_cast<double>(p.z), static_cast<double>(speed.as_float()), static_cast<double>(travelled),
+                  m_vehicle->side(-1), lives ? 1 : 0);
     Log(line);
     ReportMovement();
     ReportCrew();

@@ -70,6 +70,7 @@ class h_window final : public i_window {
   uint64_t get_frames() override { return m_frames; }
   double get_time() override { return m_time; }
   const std::string& get_title() override { return m_title; }
+  float get_step() override { return m_step; }
 
  private:
   // The game window, created on first use; none once the run has closed it.

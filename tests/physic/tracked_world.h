@@ -1,5 +1,5 @@
 // A world for the tracked chassis tests: the flat terrain and material fakes, an environment
-// fake, the model service stand-in over the demo level's models (the player's tank "ze9"), the
+// fake, the model service stand-in over a models folder (the demo level's by default), the
 // random, effect, trail, track-mark and message stand-ins, and names for the other services a
 // vehicle links. Vehicles are created through the module's factory, as a world creates them.
 // Its flat base (terrain, materials, environment, creation by factory) and the channel helpers
@@ -113,13 +113,14 @@ struct t_tracked_world : t_flat_world {
   i_pileff* pileff = nullptr;
   i_trackeff* trackeff = nullptr;
 
-  t_tracked_world() {
+  // models: the model stand-in's folder.
+  explicit t_tracked_world(const std::string& models = CORE_SOURCE_DIR "/data/demo/models") {
     Name({"i_shellphys:shellphys", "i_weapons:weapons", "i_coldet:coldet", "i_crossman:crossman",
           "i_buildingseff:buildingseff", "i_sighteff:sighteff", "i_sights:sights", "i_headlighteff:headlighteff",
           "i_partphys:partphys"});
     std::ostringstream folder;
     WriteDword(folder, 0);
-    WriteString(folder, std::string(CORE_SOURCE_DIR) + "/data/demo/models");
+    WriteString(folder, models);
     mesh = dynamic_cast<i_meshtech*>(Create("i_meshtech", "meshtech", folder.str()));
     random = dynamic_cast<i_random*>(Create("i_random", "random"));
     explgen = dynamic_cast<i_explgen*>(Create("i_explgen", "explgen"));

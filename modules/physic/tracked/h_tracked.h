@@ -49,6 +49,7 @@ class h_tracked : public h_vehicle {
   void describe_parameters() override;
   void build_running_gear() override;
   h_rigid_body* hull_body() override { return &hull; }
+  void set_stored_word(uint32_t word) override { reserved[1] = word; }
   // The tracked state record (t_tracked_state, h_tracked_state.cpp): a source (object mode 2
   // or 3) appends it, a follower reads it.
   void write_state(t_state_buffer* buffer) override;

@@ -7,6 +7,59 @@ h_tracked_type::h_tracked_type(t_create_ctx* ctx, const t_tracked_type& type)
 }
 
 void h_tracked_type::setup() {
-  if (m_type.setup) m_type.setup(*this);
+  if (m_type.sheet) apply_type_sheet(*this, *m_type.sheet);
+  if (m_type.mesh) m_mesh_name = m_type.mesh;
+  if (const t_tracked_values* t = m_type.values) {
+    engine_power = t->engine_power;
+    engine_moment = t->engine_moment;
+    min_rotation = t->min_rotation;
+    max_rotation = t->max_rotation;
+    current_rotation = t->current_rotation;
+    engine_extra[0] = 0.6f;
+    engine_extra[1] = 4000.0f;
+    hull_mass = t->hull_mass;
+    hull_inertia = t->hull_inertia;
+    hull_position = t->hull_position;
+    initial_angles = {0.0f, 0.0f, 0.0f};
+    wheel_radius = 0.3f;
+    wheel_mass = 400.0f;
+    spring_stiffness = t->spring_stiffness;
+    wheel_inertia = t->wheel_inertia;
+    up_damping = t->up_damping;
+    down_damping = t->down_damping;
+    suspension_min = t->suspension_min;
+    suspension_max = t->suspension_max;
+    damper_max_force = 100000.0f;
+    wheel_max_time = 0.01f;
+    caterpillar_width = t->caterpillar_width;
+    caterpillar_height = t->caterpillar_height;
+    adhesion = t->adhesion;
+    reserved[0] = 0;
+  }
   build_running_gear();
+}
+
+void set_wheel_counts(h_tracked& v, int32_t wheels, int32_t sprung) {
+  v.wheel_count = wheels;
+  v.sprung_wheel_count = sprung;
+  v.wheel_shock_scale = 15.0f;
+  v.track_mark_spacing = 1.5f;
+}
+
+void set_gear_entries(float (&table)[t_engine::GEAR_COUNT], size_t first, std::initializer_list<float> values) {
+  size_t g = first;
+  for (float value : values)
+    if (g < t_engine::GEAR_COUNT) table[g++] = value;
+}
+
+void set_armour_values(h_vehicle& v, const std::array<float, 3>& maxima, float inner) {
+  for (size_t i = 0; i < 3; ++i) v.m_armour_max[i] = maxima[i];
+  v.m_inner_armour = inner;
+}
+
+void set_carrier_factors(h_vehicle& v) {
+  v.m_setup.factors[4] = 15.0f;
+  v.m_setup.factors[5] = 6.0f;
+  v.m_factors2.factors[4] = 15.0f;
+  v.m_factors2.factors[5] = 10.0f;
 }

@@ -46,10 +46,7 @@ const t_movable_part_def kMovableParts[] = {
 
 void TypeValues(h_vehicle& vehicle) {
   h_tracked& v = static_cast<h_tracked&>(vehicle);
-  v.wheel_count = 16;
-  v.sprung_wheel_count = 12;
-  v.wheel_shock_scale = 15.0f;
-  v.track_mark_spacing = 1.5f;
+  set_wheel_counts(v, 16, 12);
   v.trail_style = 2;
   v.left_track.sprocket_index = 6;
   v.right_track.sprocket_index = 6;
@@ -90,67 +87,49 @@ const t_part_table kParts{
     .movable_parts = kMovableParts,
 };
 
-void Setup(h_tracked& v) {
-  static const std::string kSightNames[4] = {"driver", "1g46", "tkn3", "pzu"};
-  for (size_t kind = 0; kind < h_vehicle::SIGHT_KINDS; ++kind)
-    if (!v.m_sights_of[kind].empty()) v.m_sights_of[kind][0].name = kSightNames[kind];
+const t_sheet_station kStations[] = {
+    {0, "D-81TM", {100, 100, 100, 100, SHEET_KEEP}},
+    {1, "PKT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
+    {2, "NSVT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
+};
 
-  struct t_station_setup {
-    const char* name;
-    int32_t counts[4];  // AP, HE, HC, CM
-  };
-  static constexpr t_station_setup kStations[3] = {
-      {"D-81TM", {100, 100, 100, 100}}, {"PKT", {10000, 0, 0, 0}}, {"NSVT", {10000, 0, 0, 0}}};
-  for (size_t s = 0; s < 3; ++s) {
-    t_weapon_station& station = v.m_stations[s];
-    station.weapon_name = kStations[s].name;
-    const int32_t written = s == 0 ? 4 : 1;
-    for (int32_t k = 0; k < written; ++k) station.slots[k].count = kStations[s].counts[k];
-  }
+const t_type_sheet kSheet{
+    .class_name = "i_ze9",
+    .sights = {"driver", "1g46", "tkn3", "pzu"},
+    .stations = kStations,
+    .armour_max = {0.3f, 0.3f, 1.0f},
+    .inner_armour = 0.1f,
+    .fire_modulation = 0.01f,
+    .fire_decay = 1.0f,
+    .fire_fighting = 3,
+    .gun_stabilizer = {1, 1},
+    .sight_stabilizers = 1,
+    .movement_sound = "Track01",
+};
+[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
 
-  v.m_armour_max[0] = 0.3f;
-  v.m_armour_max[1] = 0.3f;
-  v.m_armour_max[2] = 1.0f;
-  v.m_inner_armour = 0.1f;
-  v.m_fire_modulation = 0.01f;
-  v.m_fire_decay = 1.0f;
-  v.m_fire_fighting = 3;
-  v.m_gun_stabilizer[0] = v.m_gun_stabilizer[1] = 1;
-  for (uint32_t& s : v.m_sight_stabilizer) s = 1;
-  v.m_mesh_name = "ze9";
-  v.m_type_names[0] = "Track01";
-  v.m_type_names[1] = "tank_mz";
-  v.reserved[1] = 3;
-
-  v.engine_power = 620000.0f;
-  v.engine_moment = 400.0f;
-  v.min_rotation = 800.0f;
-  v.max_rotation = 5000.0f;
-  v.current_rotation = 0.0f;
-  v.engine_extra[0] = 0.6f;
-  v.engine_extra[1] = 4000.0f;
-  v.hull_mass = 44000.0f;
-  v.hull_inertia = {55000.0f, 63000.0f, 28000.0f};
-  v.hull_position = {100.0f, 0.0f, -50.0f};
-  v.initial_angles = {0.0f, 0.0f, 0.0f};
-  v.wheel_radius = 0.3f;
-  v.wheel_mass = 400.0f;
-  v.spring_stiffness = 250000.0f;
-  v.wheel_inertia = 100.0f;
-  v.up_damping = 30000.0f;
-  v.down_damping = 3000.0f;
-  v.suspension_min = -0.5f;
-  v.suspension_max = 0.3f;
-  v.damper_max_force = 100000.0f;
-  v.wheel_max_time = 0.01f;
-  v.caterpillar_width = 0.6f;
-  v.caterpillar_height = 0.06f;
-  v.adhesion = 1.4f;
-  v.reserved[0] = 0;
-}
+const t_tracked_values kValues{
+    .engine_power = 620000.0f,
+    .engine_moment = 400.0f,
+    .min_rotation = 800.0f,
+    .max_rotation = 5000.0f,
+    .current_rotation = 0.0f,
+    .hull_mass = 44000.0f,
+    .hull_inertia = {55000.0f, 63000.0f, 28000.0f},
+    .hull_position = {100.0f, 0.0f, -50.0f},
+    .spring_stiffness = 250000.0f,
+    .wheel_inertia = 100.0f,
+    .up_damping = 30000.0f,
+    .down_damping = 3000.0f,
+    .suspension_min = -0.5f,
+    .suspension_max = 0.3f,
+    .caterpillar_width = 0.6f,
+    .caterpillar_height = 0.06f,
+    .adhesion = 1.4f,
+};
 
 }  // namespace
 
-const t_tracked_type kTrackedZe9{"i_ze9", &kParts, &Setup};
+const t_tracked_type kTrackedZe9{"i_ze9", "ze9", &kParts, &kSheet, &kValues};
 
 REGISTER_CLASS("i_ze9", &h_tracked_type::Create<kTrackedZe9>);

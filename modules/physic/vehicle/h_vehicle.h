@@ -168,6 +168,9 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   // main rotor's speed). False when the class has none.
   virtual bool get_state_extra_word(float*) { return false; }
   virtual void set_state_extra_word(float) {}
+  // The word the type's sheet stores in the chassis's creation record (read by nothing); a class
+  // whose record has no such word ignores it.
+  virtual void set_stored_word(uint32_t) {}
 
   // The chassis's hull body (the body whose pose is the vehicle's).
   virtual h_rigid_body* hull_body() = 0;

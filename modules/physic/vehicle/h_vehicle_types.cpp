@@ -1,8 +1,9 @@
 // The vehicle types whose chassis or data are not in this module yet: each registers its class
 // name with its camera names, mesh and profile, and its creator answers null, so a creation
-// request for it reports the class as not created. The player's tank is h_tracked_ze9.cpp.
+// request for it reports the class as not created. The tracked types are types/h_tracked_<type>.cpp.
 #include "h_factory.h"
 #include "t_part_table.h"
+#include "t_type_sheet.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ struct t_pending_type {
 };
 
 #define CAMERAS_0 {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"}
-#define CAMERAS_PLAIN {"s_camera_driver", "s_camera_gunner", "s_camera_commander", "s_camera_aamg"}
 
 const t_pending_type kPending[] = {
     {"i_2a45m", "2a45m", {"s_camera_driver0", "s_camera_gunner_0", "s_camera_commander0", "s_camera_aamg"},
@@ -24,21 +24,113 @@ const t_pending_type kPending[] = {
     {"i_brdm", "brdm", CAMERAS_0, t_type_profile::make(2, 54, 1549, 4, 2.0f, 25, 50, 25, 0.3f, 0, 1)},
     {"i_def", "def", CAMERAS_0, t_type_profile::make(2, 0, 1, 2, 5.0f, 25, 50, 25, 0.1f, 3, 16)},
     {"i_iveco", "iveco", CAMERAS_0, t_type_profile::make(2, 0, 1, 2, 5.0f, 25, 50, 25, 0.1f, 3, 16)},
-    {"i_btm", "btm", CAMERAS_PLAIN, t_type_profile::make(2, 2, 29, 2, 2.0f, 25, 90, 28, 0.1f, 0, 1)},
-    {"i_leo", "leo1", CAMERAS_0, t_type_profile::make(16, 59, 2109, 0, 2.0f, 22, 55, 28, 1.6f, 0, 1)},
-    {"i_mtlb", "mtlb", CAMERAS_PLAIN, t_type_profile::make(2, 2, 541, 5, 2.0f, 25, 90, 28, 0.4f, 0, 1)},
-    {"i_shera", "shera", CAMERAS_0, t_type_profile::make(16, 59, 2061, 0, 2.0f, 15, 45, 28, 1.2f, 0, 1)},
-    {"i_shturm", "shturm", CAMERAS_PLAIN, t_type_profile::make(2, 43, 525, 5, 2.0f, 25, 90, 28, 0.9f, 0, 1)},
-    {"i_su100", "su100", CAMERAS_0, t_type_profile::make(16, 10, 2057, 1, 2.0f, 15, 50, 28, 1.3f, 0, 1)},
-    {"i_t34", "t34", {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander", "s_camera_gunner3"},
-     t_type_profile::make(16, 59, 2061, 0, 2.0f, 15, 50, 28, 1.0f, 0, 1)},
-    {"i_t55", "t55", CAMERAS_0, t_type_profile::make(16, 59, 6205, 0, 2.0f, 20, 50, 29, 1.5f, 0, 1)},
     {"i_mi8", "mi8", {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_commander0"},
      t_type_profile::make(4, 9, 3, 11, 5.0f, 25, 70, 25, 0.5f, 3, 1)},
 };
 
 #undef CAMERAS_0
-#undef CAMERAS_PLAIN
+
+// The sheet rows of the types above: what their setups will write into the vehicle base.
+const t_sheet_station kStations2a45m[] = {
+    {0, "D-81TMS", {100, 100, 100, 100, SHEET_KEEP}},
+};
+const t_type_sheet kSheet2a45m{
+    .class_name = "i_2a45m",
+    .sights = {"none", "none", "human", "none"},
+    .stations = kStations2a45m,
+    .armour_max = {0.01f, 0.01f, 0.01f},
+    .inner_armour = 0.03f,
+    .fire_modulation = 2.0f,
+    .fire_decay = 1.0f,
+    .fire_fighting = 0,
+    .movement_sound = "move_tank2",
+};
+[[maybe_unused]] const bool kSheet2a45mRegistered = register_type_sheet(kSheet2a45m);
+
+const t_sheet_station kStationsB11[] = {
+    {0, "B11", {100, 100, 100, 100, SHEET_KEEP}},
+};
+const t_type_sheet kSheetB11{
+    .class_name = "i_b11",
+    .sights = {"none", "none", "human", "none"},
+    .stations = kStationsB11,
+    .armour_max = {0.01f, 0.01f, 0.01f},
+    .inner_armour = 0.03f,
+    .fire_modulation = 2.0f,
+    .fire_decay = 1.0f,
+    .fire_fighting = 0,
+    .movement_sound = "move_tank2",
+};
+[[maybe_unused]] const bool kSheetB11Registered = register_type_sheet(kSheetB11);
+
+const t_type_sheet kSheetBenz{
+    .class_name = "i_benz",
+    .sights = {"none", "none", "none", "none"},
+    .armour_max = {0.001f, 0.001f, 0.001f},
+    .inner_armour = 0.01f,
+    .fire_modulation = 1.5f,
+    .fire_decay = 1.0f,
+    .fire_fighting = 0,
+    .movement_sound = "move_tank2",
+};
+[[maybe_unused]] const bool kSheetBenzRegistered = register_type_sheet(kSheetBenz);
+
+const t_sheet_station kStationsBrdm[] = {
+    {0, "NSVT", {1000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
+};
+const t_type_sheet kSheetBrdm{
+    .class_name = "i_brdm",
+    .sights = {"none", "none", "none", "none"},
+    .stations = kStationsBrdm,
+    .armour_max = {0.01f, 0.01f, 0.01f},
+    .inner_armour = 0.03f,
+    .fire_modulation = 0.15f,
+    .fire_decay = 0.04f,
+    .fire_fighting = 0,
+    .movement_sound = "Track01",
+};
+[[maybe_unused]] const bool kSheetBrdmRegistered = register_type_sheet(kSheetBrdm);
+
+const t_type_sheet kSheetDef{
+    .class_name = "i_def",
+    .sights = {"none", "none", "none", "none"},
+    .armour_max = {0.001f, 0.001f, 0.001f},
+    .inner_armour = 0.01f,
+    .fire_modulation = 1.5f,
+    .fire_decay = 1.0f,
+    .fire_fighting = 0,
+    .movement_sound = "move_tank2",
+};
+[[maybe_unused]] const bool kSheetDefRegistered = register_type_sheet(kSheetDef);
+
+const t_type_sheet kSheetIveco{
+    .class_name = "i_iveco",
+    .sights = {"none", "none", "none", "none"},
+    .armour_max = {0.003f, 0.003f, 0.003f},
+    .inner_armour = 0.03f,
+    .fire_modulation = 1.5f,
+    .fire_decay = 1.0f,
+    .fire_fighting = 0,
+    .movement_sound = "move_tank2",
+};
+[[maybe_unused]] const bool kSheetIvecoRegistered = register_type_sheet(kSheetIveco);
+
+const t_sheet_station kStationsMi8[] = {
+    {6, "VRL57", {SHEET_KEEP, SHEET_KEEP, 1000, SHEET_KEEP, SHEET_KEEP}},
+    {7, "VRL57", {SHEET_KEEP, SHEET_KEEP, 1000, SHEET_KEEP, SHEET_KEEP}},
+};
+const t_type_sheet kSheetMi8{
+    .class_name = "i_mi8",
+    .sights = {"human", "1g46", "human", "pzu"},
+    .stations = kStationsMi8,
+    .armour_max = {0.01f, 0.01f, 0.01f},
+    .inner_armour = 0.01f,
+    .fire_modulation = 0.1f,
+    .fire_decay = 0.1f,
+    .fire_fighting = 0,
+    .movement_sound = "Track01",
+};
+[[maybe_unused]] const bool kSheetMi8Registered = register_type_sheet(kSheetMi8);
 
 // Not creatable until its chassis and part table are in the module.
 h_object* CreatePending(t_create_ctx*) { return nullptr; }

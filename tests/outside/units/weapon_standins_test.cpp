@@ -59,12 +59,16 @@ TEST(WeaponStandInsTest, TheShippedTableHoldsTheDemoWeapons) {
   CreateWith(man, "i_weapons:weapons", t_stream_builder().String(CORE_SOURCE_DIR "/data/demo/weapons.tbl"));
   auto* weapons = Find<i_weapons>(man, "i_weapons:weapons");
   ASSERT_NE(weapons, nullptr);
-  for (const char* name : {"D-81TM", "PKT", "NSVT", "SPZ", "DET_TANK"}) {
+  for (const char* name : {"D-81TM", "PKT", "NSVT", "SPZ", "DET_TANK", "L7A3", "ZIS-S-53", "MG3", "9M114", "D-10S",
+                           "D-10TG", "DET_VEH"}) {
     const std::string n = name;
     EXPECT_NE(weapons->find(&n), nullptr) << name;
   }
   const std::string mg = "PKT";
   EXPECT_EQ(weapons->find(&mg)->flags & WEAPON_SELF_LOADING, WEAPON_SELF_LOADING);
+  // The missile carrier's weapon has its control missile, ammunition kind 3.
+  const std::string missile = "9M114";
+  EXPECT_NE(weapons->get_entry(&missile, 3), nullptr);
 }
 
 TEST(WeaponStandInsTest, ASegmentMeetsASphereWhereItsNearestPointIsInside) {

@@ -109,15 +109,18 @@ void AddGroundServices(h_objman& man, const std::string& bin) {
   ASSERT_NE(CreateWith(man, "i_buildingseff:buildingseff", stream), nullptr);
 }
 
-// Where the tank starts: of the points on two rows south of the buildings, the one whose ground
-// varies least within 6 m and along the strip ahead of it (+z) up to 24 m, so that it drives off
-// rather than slide and no crest stands between it and the target ahead.
+// Where the battle stands: of the points on two rows south of the buildings, the one whose ground
+// varies least within 6 m and along the two strips ahead of it and 10 m to its right (+z) up to
+// 36 m, so that side 1 drives off rather than slide and no crest stands between the two sides.
 t_vec3 FlatSpot(const std::string& bin) {
   std::vector<t_vec3> candidates, probes;
   for (float z : {-140.0f, -120.0f})
     for (float x = -120.0f; x <= 120.0f; x += 20.0f) candidates.push_back({x, 0, z});
   std::vector<t_vec3> around = {{0, 0, 0}, {6, 0, 0}, {-6, 0, 0}, {0, 0, -6}};
-  for (float ahead = 3.0f; ahead <= 24.0f; ahead += 3.0f) around.push_back({0, 0, ahead});
+  for (float ahead = 3.0f; ahead <= 36.0f; ahead += 3.0f) {
+    around.push_back({0, 0, ahead});
+    around.push_back({10, 0, ahead});
+  }
   for (const t_vec3& c : candidates)
     for (const t_vec3& d : around) probes.push_back(c + d);
   const std::vector<float> heights = DemoGroundHeights(bin, probes);
@@ -138,25 +141,50 @@ t_vec3 FlatSpot(const std::string& bin) {
   return best;
 }
 
-// The tanks' record: the type's values, with the engine already turning ("Current rotation" 900,
-// above its minimum rotation of 800), so that it runs from the first tick.
-std::string WarmTank(const std::string& bin) {
+// A vehicle's record: its type's values, with the engine already turning ("Current rotation" 100
+// above its "Minimum rotation"), so that it runs from the first tick.
+std::string WarmRecord(const std::string& bin, const std::string& type) {
   h_objman scratch("", bin);
-  h_object* fresh = CreateWith(scratch, "i_ze9:tank");
+  h_object* fresh = CreateWith(scratch, type + ":fresh");
   if (!fresh) return {};
   std::string record = SavedBytes(fresh);
-  // The link block (620 bytes), then "Alive" ... "Engine power": "Current rotation" is the 20th word.
-  constexpr size_t kCurrentRotation = 620 + 76;
+  // The link block (620 bytes), then "Alive" ... "Engine power": "Minimum rotation" is the 15th
+  // word and "Current rotation" the 20th.
+  constexpr size_t kMinRotation = 620 + 56, kCurrentRotation = 620 + 76;
   if (record.size() < kCurrentRotation + 4) return {};
-  const float warm = 900.0f;
+  float warm = 0;
+  std::memcpy(&warm, record.data() + kMinRotation, sizeof warm);
+  warm += 100.0f;
   std::memcpy(record.data() + kCurrentRotation, &warm, sizeof warm);
   return record;
 }
 
-// How far ahead of the tank the target stands, metres (centre to centre), and the firing point the
-// tank drives to under its order before it fires.
-constexpr float kTargetAhead = 18.0f;
-constexpr float kFiringPointAhead = 5.0f;
+// The battle: two vehicles a side, side 2 standing 30 m ahead of side 1 and facing it. Side 1
+// drives 8 m ahead to its firing points under move-to orders; every vehicle lays its main gun on
+// where an enemy stands (side 2 on the enemies' firing points) and fires bursts.
+struct t_battle_vehicle {
+  const char* type;
+  const char* name;  // the instance: its executor and its soldiers carry it too
+  int32_t side;
+  float across, ahead;  // from the flat spot, metres
+  bool moves;
+  size_t enemy;  // the vehicle it fires at
+};
+constexpr float kSideTwoAhead = 30.0f;
+constexpr float kFiringPointAhead = 8.0f;
+constexpr t_battle_vehicle kBattle[] = {
+    {"i_ze9", "tank", 1, 0.0f, 0.0f, true, 2},
+    {"i_t55", "t55", 1, 10.0f, 0.0f, true, 3},
+    {"i_t34", "target", 2, 0.0f, kSideTwoAhead, false, 0},
+    {"i_mtlb", "mtlb", 2, 10.0f, kSideTwoAhead, false, 1},
+};
+// Where a vehicle stands once it has moved: its firing point, or where it was placed.
+t_vec3 StandPoint(const t_vec3& spot, const t_battle_vehicle& v) {
+  return {spot.x + v.across, 0.0f, spot.z + v.ahead + (v.moves ? kFiringPointAhead : 0.0f)};
+}
+// Each side fires a cycle every 8 s: the fire order, then a burst of three.
+constexpr int kFireCycles = 7;
+constexpr float kFirstFire = 1.5f, kFireCycle = 8.0f;
 
 // The crew of each tank: three tankmen in the crew places (driver, gunner, commander) and an
 // autogunner in the anti-aircraft gunner's seat (seat 4, flag 0x2000), boarded at 0.1 s.
@@ -192,14 +220,15 @@ void AddCrew(h_objman& man, const std::string& tank, const t_vec3& at) {
   }
 }
 
-// The script of the tank's AI executor: {time, channel, value type, value word} entries; it
-// reports its movement and its fire (bits 1 and 2) and is the tank's controller. At once the engine
-// starts, with the automatic gearbox; the crew boards at 0.1 s, and from the first crew count
-// (1 s) the computer drives and lays the gun. The orders: at
-// 0.1 s move to the firing point 5 m ahead at 8 m/s (radius 3); at 1.5 s lay the main gun on the
-// target with armour-piercing rounds (110), at 1.6 s a burst of three (112). The coaxial gun's
-// trigger is held from 0.1 s.
-t_stream_builder TankScript(const t_vec3& firing_point, const t_vec3& target) {
+// The script of a vehicle's AI executor: {time, channel, value type, value word} entries; it
+// reports its movement and its fire (bits 1 and 2), gives the vehicle its side and is its
+// controller. At once the engine starts, with the automatic gearbox; at 0.1 s fire control goes
+// on (and the player's tank holds its coaxial gun's trigger) and the crew boards, and from the
+// first crew count (1 s) the computer drives and lays the gun. Every 8 s from 1.5 s the executor
+// lays the main gun on the enemy with armour-piercing rounds (110) and orders a burst of three
+// 0.1 s later (112). A vehicle that moves gets its move-to order to the firing point at 0.1 s
+// (8 m/s, radius 3); the player's tank has the chase camera on, its eye logged every second.
+t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_point, const t_vec3& enemy) {
   struct t_entry {
     float time;
     int32_t channel;
@@ -207,44 +236,39 @@ t_stream_builder TankScript(const t_vec3& firing_point, const t_vec3& target) {
     uint32_t word;
   };
   constexpr uint32_t kRecord = 16;  // the executor's value type of a record value
-  const t_entry entries[] = {
-      {0.0f, 13, UV_BOOL, 1},     // start the engine
-      {0.0f, 12, UV_BOOL, 1},     // automatic gearbox
-      {0.1f, 32, UV_BOOL, 1},     // fire control on
-      {0.1f, 45, UV_BOOL, 1},     // the coaxial gun's trigger
-      {1.5f, 110, kRecord, 0},    // lay on the target
-      {1.6f, 112, kRecord, 1},    // the burst
+  const bool player = std::string(v.name) == "tank";
+  std::vector<t_entry> entries = {
+      {0.0f, 13, UV_BOOL, 1},  // start the engine
+      {0.0f, 12, UV_BOOL, 1},  // automatic gearbox
+      {0.1f, 32, UV_BOOL, 1},  // fire control on
   };
-  t_stream_builder b({"i_physprior:physprior", "i_ze9:tank"});
-  b.Dword(3).Float(0.0f).Dword(static_cast<uint32_t>(std::size(entries)));
+  if (player) entries.push_back({0.1f, 45, UV_BOOL, 1});  // the coaxial gun's trigger
+  for (int k = 0; k < kFireCycles; ++k) {
+    const float at = kFirstFire + kFireCycle * float(k);
+    entries.push_back({at, 110, kRecord, 0});         // lay on the enemy
+    entries.push_back({at + 0.1f, 112, kRecord, 1});  // the burst
+  }
+  t_stream_builder b({"i_physprior:physprior", std::string(v.type) + ":" + v.name});
+  b.Dword(3).Float(0.0f).Dword(static_cast<uint32_t>(entries.size()));
   for (const t_entry& e : entries) b.Float(e.time).Dword(static_cast<uint32_t>(e.channel)).Dword(e.type).Dword(e.word);
-  b.Dword(static_cast<uint32_t>(-1)).Dword(1);  // its own side, the controller
+  b.Dword(static_cast<uint32_t>(v.side)).Dword(1);  // the side, the controller
   // The records: the fire order (station 0, the point at word 6, armour-piercing, fire) and the
   // burst (station 0, three rounds).
   t_unit_record aim, burst;
-  aim.set_vector_at(6, target);
+  aim.set_vector_at(6, enemy);
   aim.set_word(10, 0);
   aim.set_word(15, 1);
   burst.set_word(5, 3);
   b.Dword(2);
   for (const t_unit_record* r : {&aim, &burst})
     for (int i = 0; i < 16; ++i) b.Dword(r->word(i));
-  b.Dword(1);
-  b.Float(0.1f).Dword(ORD_SET_MOVE_TO).Dword(0).Float(firing_point.x).Float(firing_point.y).Float(firing_point.z);
-  b.Float(0.0f).Float(0.0f).Float(0.0f).Float(3.0f).Float(8.0f).Dword(0);
-  b.Dword(1);  // the chase camera on, its eye logged every second
-  BoardCrew(b, "tank");
-  return b;
-}
-
-// The target's executor: no script; it reports its movement and its fire (bits 1 and 2), gives
-// the target side 2 (the tank's is 1) and listens as its controller; it boards the target's crew.
-t_stream_builder TargetWatch() {
-  t_stream_builder b({"i_physprior:physprior", "i_ze9:target"});
-  b.Dword(3).Float(0.0f).Dword(0);
-  b.Dword(2).Dword(1).Dword(0);
-  b.Dword(0).Dword(0);  // no orders, no camera
-  BoardCrew(b, "target");
+  b.Dword(v.moves ? 1 : 0);
+  if (v.moves) {
+    b.Float(0.1f).Dword(ORD_SET_MOVE_TO).Dword(0).Float(firing_point.x).Float(firing_point.y).Float(firing_point.z);
+    b.Float(0.0f).Float(0.0f).Float(0.0f).Float(3.0f).Float(8.0f).Dword(0);
+  }
+  b.Dword(player ? 1 : 0);
+  BoardCrew(b, v.name);
   return b;
 }
 
@@ -252,8 +276,10 @@ t_stream_builder TargetWatch() {
 // environment, the terrain with its texture manager and height generator, the clip map, the flora
 // manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
 // renderer (320 x 240, its last frame written to "snapshot.bmp"), the camera and the audio
-// manager, and the window that runs 200 frames of 25 ms in real time.
-void BuildDemo(h_objman& man, const std::string& bin) {
+// manager, the battle of four vehicles, and the window that runs its frames of 25 ms (the battle's
+// 2400: 60 s of game time).
+constexpr uint32_t kBattleFrames = 2400;
+void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleFrames) {
   CreateServices(man);
   // The services a vehicle links: its model comes from the level's "models" folder; the effect
   // services and the sight table are the stand-ins; the soldiers' animation player and store.
@@ -282,36 +308,33 @@ void BuildDemo(h_objman& man, const std::string& bin) {
   ASSERT_NE(CreateWith(man, "i_shellphys:shellphys"), nullptr);
   // The particle service, which flies the parts shot off the units' models.
   ASSERT_NE(CreateWith(man, "i_partphys:partphys"), nullptr);
-  // The player's tank and the target ahead of it, each with its crew of four soldiers and an AI
-  // executor that boards them at 0.1 s and reports every second. The tank's executor orders it
-  // to its firing point, lays its gun on the target and fires; the target, on the other side
-  // (side 2; the tank's is 1), stands with its brakes on. Both tanks are units of the collision
-  // service (its group "tech"), which finds their contacts.
-  const std::string tank = WarmTank(bin);
-  ASSERT_FALSE(tank.empty());
-  h_object* ze9 = CreateWith(man, "i_ze9:tank", &tank);
-  ASSERT_NE(ze9, nullptr);
+  // The battle: each vehicle with its crew of four soldiers standing beside it and an AI executor
+  // that boards them at 0.1 s and reports every second, all units of the collision service (its
+  // group "tech"), which finds their contacts. Side 2 faces side 1.
   const t_vec3 spot = FlatSpot(bin);
-  t_unit_placement placement(0.0f, spot.x, 0.0f, spot.z);
-  ASSERT_EQ(ze9->Message(MSG_SET_EDIT, &placement), 0);
-  AddCrew(man, "tank", spot);
-  const t_vec3 ahead_at(spot.x, 0.0f, spot.z + kTargetAhead);
-  const std::vector<float> ground = DemoGroundHeights(bin, {ahead_at});
-  ASSERT_EQ(ground.size(), 1u);
-  // The gun is laid on the target's hull, 1.2 m above the ground under its centre.
-  const t_vec3 aim_at(ahead_at.x, ground[0] + 1.2f, ahead_at.z);
-  const t_vec3 firing_point(spot.x, 0.0f, spot.z + kFiringPointAhead);
-  ASSERT_NE(CreateWith(man, "i_aiexecutor:tank", TankScript(firing_point, aim_at)), nullptr);
-  h_object* target = CreateWith(man, "i_ze9:target", &tank);
-  ASSERT_NE(target, nullptr);
-  t_unit_placement ahead(0.0f, ahead_at.x, 0.0f, ahead_at.z);
-  ASSERT_EQ(target->Message(MSG_SET_EDIT, &ahead), 0);
-  AddCrew(man, "target", ahead_at);
-  ASSERT_NE(CreateWith(man, "i_aiexecutor:target", TargetWatch()), nullptr);
-  man.AddToGroup(ze9, "tech");
-  man.AddToGroup(target, "tech");
-  // The frames keep pace with the clock, as a game's do: the sound is mixed in real time.
-  ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 200, 0, true)), nullptr);
+  std::vector<t_vec3> stands;
+  for (const t_battle_vehicle& v : kBattle) stands.push_back(StandPoint(spot, v));
+  const std::vector<float> ground = DemoGroundHeights(bin, stands);
+  ASSERT_EQ(ground.size(), stands.size());
+  for (size_t i = 0; i < std::size(kBattle); ++i) {
+    const t_battle_vehicle& v = kBattle[i];
+    const std::string record = WarmRecord(bin, v.type);
+    ASSERT_FALSE(record.empty()) << v.type;
+    h_object* vehicle = CreateWith(man, std::string(v.type) + ":" + v.name, &record);
+    ASSERT_NE(vehicle, nullptr) << v.name;
+    const t_vec3 at(spot.x + v.across, 0.0f, spot.z + v.ahead);
+    t_unit_placement placement(v.side == 1 ? 0.0f : MATH_PI, at.x, 0.0f, at.z);
+    ASSERT_EQ(vehicle->Message(MSG_SET_EDIT, &placement), 0);
+    AddCrew(man, v.name, at);
+    // The gun is laid on the enemy's hull, 1.2 m above the ground under where it stands.
+    const size_t e = v.enemy;
+    const t_vec3 enemy(stands[e].x, ground[e] + 1.2f, stands[e].z);
+    ASSERT_NE(CreateWith(man, std::string("i_aiexecutor:") + v.name, BattleScript(v, stands[i], enemy)), nullptr);
+    man.AddToGroup(vehicle, "tech");
+  }
+  // 60 s of game time: the frames do not keep pace with the clock, so the run takes what the
+  // machine needs (the sound mixes what the run's wall time gives).
+  ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, frames, 0, false)), nullptr);
 }
 
 // The level's movement music: two seconds of a soft 220 Hz tone, 8-bit at 11025 Hz.
@@ -342,6 +365,28 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
       << "data/demo/sounds is out of date: run this test with CORE_WRITE_DEMO=1";
   EXPECT_EQ(test_support::read_file(made), test_support::read_file(kDemoDir + "/world.ca"))
       << "data/demo/world.ca is out of date: run this test with CORE_WRITE_DEMO=1";
+}
+
+// The shipped cache loaded and saved again is the same; linked, its executors join the physics
+// scheduler's group, and a linked world saved, loaded, linked and saved again stays the same.
+std::string LoadedAndSaved(const std::string& cache, bool link) {
+  const std::string bin = DemoBin();
+  h_objman man("", bin);
+  std::string run;
+  t_strings skipped;
+  EXPECT_EQ(man.LoadCache(cache, &run, false, &skipped), 0);
+  EXPECT_TRUE(skipped.empty());
+  if (link) man.Broadcast(MSG_LINK, nullptr, nullptr);
+  const std::string saved = test_support::make_temp_dir("saved") + "/world.ca";
+  EXPECT_EQ(man.SaveCache(saved, run.c_str(), nullptr), 0);
+  return saved;
+}
+
+TEST(DemoLevelTest, TheShippedCacheLoadedAndSavedAgainIsTheSame) {
+  const std::string shipped = kDemoDir + "/world.ca";
+  EXPECT_TRUE(test_support::read_file(LoadedAndSaved(shipped, false)) == test_support::read_file(shipped));
+  const std::string linked = LoadedAndSaved(shipped, true);
+  EXPECT_TRUE(test_support::read_file(LoadedAndSaved(linked, true)) == test_support::read_file(linked));
 }
 
 TEST(DemoLevelTest, PlantsAreMarkedInTheClipMapAndATreeBlocksASegment) {
@@ -400,12 +445,22 @@ TEST(DemoLevelTest, PlantsAreMarkedInTheClipMapAndATreeBlocksASegment) {
   EXPECT_TRUE(found);
 }
 
-class DemoRunTest : public HostTest {};
+// The host runs below check the level's generation and its grid cache, not the battle: they run
+// the recipe's world with its window cut to a second of game time, so that each run stays short.
+class DemoRunTest : public HostTest {
+ protected:
+  void ShortDemo() {
+    const std::string demo_bin = DemoBin();
+    h_objman man("", demo_bin);
+    BuildDemo(man, demo_bin, 40);
+    ASSERT_EQ(man.SaveCache(game + "/world.ca", "i_window:window", nullptr), 0);
+  }
+};
 
 TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   for (const char* m : {"outside.so", "lands.so", "physic.so", "lib/Dorarid.so"})
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
-  test_support::copy_file(kDemoDir + "/world.ca", game + "/world.ca");
+  ShortDemo();
   test_support::copy_file(kDemoDir + "/env.pd", game + "/env.pd");
   std::filesystem::create_directories(game + "/levels/level01");
   test_support::copy_file(kDemoLevelParams, game + "/levels/level01/level.pd");
@@ -446,7 +501,7 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
 TEST_F(DemoRunTest, ChangedMapSizeRegeneratesTheGridsAndTheNextRunLoadsThem) {
   for (const char* m : {"outside.so", "lands.so", "physic.so", "lib/Dorarid.so"})
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
-  test_support::copy_file(kDemoDir + "/world.ca", game + "/world.ca");
+  ShortDemo();
   std::filesystem::create_directories(game + "/levels/level01");
   // The sizes matter here, not the radiosity: it is left out, so four runs of up to 2048 x 2048
   // cells stay short.
