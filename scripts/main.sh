@@ -82,6 +82,12 @@ flora() {
              else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
 }
 
+# The CPU time of the world's frames: the window logs their mean and worst at the end of a run.
+frames() {
+  awk '/window: [0-9]+ frames of/ { line = $0; sub(/.*window: /, "", line) } END { if (line) print "  frames: " line;
+             else print "  frames: no frame time was logged" }' "$1" 2>/dev/null || echo "  frames: no log"
+}
+
 # The battle: per vehicle, from its executor's reports (side, whether it lives, how far it has come,
 # its crew and strength), its last fire report (shots per station) and its own hit lines; then
 # what each side lost. The vehicles of the recipe and those ordered to move are named here.
@@ -163,6 +169,7 @@ first=$took
 echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms); its three grids and the"
 echo "    material object's four written to the grid cache $cache"
 flora run1.log
+frames run1.log
 crews run1.log
 hits run1.log
 camera run1.log

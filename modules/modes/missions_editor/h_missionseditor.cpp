@@ -18,7 +18,10 @@
 #include "i_timer.h"
 #include "i_treegen.h"
 #include "i_window.h"
+#include "missions_editor/ai_lists.h"
+#include "missions_editor/editor_startup.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/map_view.h"
 #include "t_field_list.h"
 #include "ui_menu.h"
 #include "ui_window.h"
@@ -71,6 +74,10 @@ h_missionseditor::h_missionseditor(t_create_ctx* ctx)
 }
 
 h_missionseditor::~h_missionseditor() {
+  // A run that ends without the window's close message still gives the mouse and the buffers back.
+  editor_mouse_release();
+  release_map_image();
+  map_view_release_buffers();
   if (missions_editor == this) missions_editor = nullptr;
 }
 
@@ -123,6 +130,7 @@ int32_t h_missionseditor::OnLink(t_msg*) {
 
 int32_t h_missionseditor::OnDeviceLost(t_msg*) {
   m_device_ready = 0;
+  map_view_release_buffers();
   return 0;
 }
 
@@ -130,6 +138,7 @@ int32_t h_missionseditor::OnDeviceReset(t_msg*) {
   m_device_ready = 1;
   plat::set_cursor_pos(plat::get_system_metrics(plat::SM_CXSCREEN) / 2,
                        plat::get_system_metrics(plat::SM_CYSCREEN) / 2);
+  map_view_create_buffers(m_renderman ? m_renderman->add_group(nullptr, nullptr) : nullptr);
   return 0;
 }
 
@@ -150,8 +159,14 @@ int32_t h_missionseditor::OnTick(t_msg*) {
   return ready ? 0 : 1;
 }
 
-// Nothing is drawn yet: the map view comes with the editor's start-up.
-int32_t h_missionseditor::OnFrame(t_msg*) { return 0; }
+// The map view draws the frame; the first one with a ready device runs the start-up.
+int32_t h_missionseditor::OnFrame(t_msg*) { return map_view_draw(this); }
+
+void h_missionseditor::LoadStartupResources() {
+  if (m_meshman) m_mesh = m_meshman->load_mesh(&m_mesh_file);
+  if (m_texman) m_texture_handle = m_texman->load_texture(m_texture, 0, 1);
+  m_startup_pending = 0;
+}
 
 int32_t h_missionseditor::OnWindow(t_msg* msg) {
   auto* w = AsRecord<t_msg_window>(msg);
@@ -200,35 +215,33 @@ void h_missionseditor::OnActivate(uintptr_t wparam) {
 }
 
 void h_missionseditor::OnClose(plat::t_window window) {
+  release_map_image();
   plat::kill_timer(window, EDITOR_MOUSE_TIMER);
   editor_mouse_release();
   clear_whole_map(true);
   clear_selection();
 }
 
-void clear_whole_map(bool file_lists) {
-  free_labels();
-  free_buildings(file_lists);
-  free_technics();
-  free_map_objects(file_lists);
-  free_ai_objects();
-  free_roads();
-  free_trenches();
-  free_zones();
-  free_sounds(file_lists);
-  free_ai_orders();
-  ai_scripts_changed = 0;
+std::string h_missionseditor::unique_name(const std::string& name) {
+  std::string suffix = "_";
+  suffix += std::to_string(m_name_counter++);
+  const size_t room = MAP_NAME_TEXT - 1 > suffix.size() ? MAP_NAME_TEXT - 1 - suffix.size() : 0;
+  return name.substr(0, room) + suffix;
 }
 
-// The selection holds copies: it is emptied record by record.
-void clear_selection() {
-  while (selection.labels.first) remove_label(selection.labels.first, false);
-  while (selection.buildings.first) remove_building(selection.buildings.first, false);
-  while (selection.technics.first) remove_technic(selection.technics.first, false);
-  while (selection.mapobjects.first) remove_map_object(selection.mapobjects.first, false);
-  while (selection.ai_objects.first) remove_ai_object(selection.ai_objects.first, false);
-  while (selection.roads.first) remove_road(selection.roads.first, false);
-  while (selection.trenches.first) remove_trench(selection.trenches.first, false);
-  while (selection.zones.first) remove_zone(selection.zones.first, false);
-  while (selection.sounds.first) remove_sound(selection.sounds.first, false);
+bool h_missionseditor::create_object(std::string& name) {
+  // The map records hold 31 characters: the world object gets the name its record holds.
+  if (name.size() > MAP_NAME_TEXT - 1) name.resize(MAP_NAME_TEXT - 1);
+  try {
+    h_object* existing = nullptr;
+    while (m_world.FindObject(name, &existing) == 0 && existing) {
+      name = unique_name(name);
+      existing = nullptr;
+    }
+    editor_text = name;
+    t_msg_create create(name, this, nullptr, 1);
+    return m_world.Message(MSG_CREATE, &create) == 0;
+  } catch (...) {
+    return false;
+  }
 }

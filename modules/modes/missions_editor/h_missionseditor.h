@@ -37,6 +37,22 @@ class h_missionseditor final : public h_object {
   static constexpr const char* PHYSICS_PROGRAM_GROUP = "p_missioned";
 
   h_objman& MissionWorld() { return m_world; }
+
+  // The next candidate for a free name: the name, "_" and the running number (which then grows).
+  // The name is cut so that the result fits in 31 characters with its number whole.
+  std::string unique_name(const std::string& name);
+  // Creates the named object in the mission world, under a derived free name when the name is
+  // taken; the name (cut to 31 characters) receives the name used, as does the editor's text
+  // buffer. False when the world does not create it.
+  bool create_object(std::string& name);
+  uint32_t NameCounter() const { return m_name_counter; }
+  // The start-up's loads: the buildings mesh and the editor texture by name; the start-up is then
+  // no longer pending.
+  void LoadStartupResources();
+  bool StartupPending() const { return m_startup_pending != 0; }
+  int32_t BuildingsMesh() const { return m_mesh; }
+  int32_t EditorTexture() const { return m_texture_handle; }
+  void SetNameCounter(uint32_t counter) { m_name_counter = counter; }
   int32_t Priority() const { return m_priority; }
   bool DeviceReady() const { return m_device_ready != 0; }
 
@@ -125,6 +141,9 @@ extern int32_t editor_exit_request;
 // What a left click on the map places (0: it selects).
 extern int32_t editor_add_mode;
 
-// Empties whole_map (with the catalogues when file_lists is set) and the selection.
+// Frees every list of whole_map (and the catalogues when file_lists is set) and empties the AI
+// script table; clear_whole_map then writes the view settings.
+void free_whole_map(bool file_lists);
 void clear_whole_map(bool file_lists);
+// Empties the selection record by record.
 void clear_selection();

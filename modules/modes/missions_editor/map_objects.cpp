@@ -29,7 +29,6 @@ int32_t selected_kind = SK_NONE;
 float selected_x = 0.0f;
 float selected_z = 0.0f;
 int32_t dialog_open = 0;
-int32_t ai_scripts_changed = 0;
 
 plat::t_window editor_window = nullptr;
 plat::t_menu editor_menu = nullptr;
@@ -108,6 +107,13 @@ void FreeAll(t_counted_list<T>& list, T*& current) {
   list.count = 0;
 }
 
+// Removes the first road, ground work or zone (with its points) until none is left.
+template <class T>
+void FreeWithPoints(t_counted_list<T>& list, T* (*remove)(T*, bool)) {
+  while (list.first) remove(list.first, true);
+  list.count = 0;
+}
+
 void FreeCatalogue(t_folder_entry*& catalogue) {
   free_folder_list(catalogue);
   catalogue = nullptr;
@@ -162,18 +168,9 @@ void free_labels() { FreeAll(whole_map.labels, current_label); }
 void free_technics() { FreeAll(whole_map.technics, current_technic); }
 void free_ai_objects() { FreeAll(whole_map.ai_objects, current_ai_object); }
 
-void free_roads() {
-  while (whole_map.roads.first) remove_road(whole_map.roads.first, true);
-  whole_map.roads.count = 0;
-}
-void free_trenches() {
-  while (whole_map.trenches.first) remove_trench(whole_map.trenches.first, true);
-  whole_map.trenches.count = 0;
-}
-void free_zones() {
-  while (whole_map.zones.first) remove_zone(whole_map.zones.first, true);
-  whole_map.zones.count = 0;
-}
+void free_roads() { FreeWithPoints(whole_map.roads, remove_road); }
+void free_trenches() { FreeWithPoints(whole_map.trenches, remove_trench); }
+void free_zones() { FreeWithPoints(whole_map.zones, remove_zone); }
 void free_ai_orders() {
   while (whole_map.orders.first) remove_ai_order(whole_map.orders.first);
   whole_map.orders.count = 0;

@@ -159,16 +159,17 @@ TEST_F(EditorMouseTest, ReadingsFollowTheUserAndATimerReadsThem) {
   editor_tools_init();
   EXPECT_EQ(editor_file_dialog.flags, plat::OFN_EXPLORER | plat::OFN_OVERWRITEPROMPT);
   ASSERT_EQ(editor_mouse_create(window), 0);
-  // The timer: WM_TIMER with id 0 once 100 ms have passed, not before.
+  // The timer: WM_TIMER with id 0 every 100 ms (the timers' clock also runs with the real one).
   plat::t_message msg;
   while (plat::peek_message(msg, nullptr, plat::PM_REMOVE)) {
   }
-  plat::advance_ui_clock(99);
-  EXPECT_FALSE(plat::peek_message(msg, nullptr, plat::PM_REMOVE) && msg.message == plat::WM_TIMER);
-  plat::advance_ui_clock(1);
-  ASSERT_TRUE(plat::peek_message(msg, nullptr, plat::PM_REMOVE));
-  EXPECT_EQ(msg.message, plat::WM_TIMER);
-  EXPECT_EQ(msg.wparam, EDITOR_MOUSE_TIMER);
+  for (int tick = 0; tick < 2; ++tick) {
+    plat::advance_ui_clock(100);
+    ASSERT_TRUE(plat::peek_message(msg, nullptr, plat::PM_REMOVE));
+    EXPECT_EQ(msg.message, plat::WM_TIMER);
+    EXPECT_EQ(msg.wparam, EDITOR_MOUSE_TIMER);
+    EXPECT_FALSE(plat::peek_message(msg, nullptr, plat::PM_REMOVE) && msg.message == plat::WM_TIMER);
+  }
 
   editor_mouse_acquire(1);
   plat::user_mouse_move(5, -3);

@@ -18,7 +18,7 @@ class MapObjectsTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
-    clear_whole_map(true);
+    free_whole_map(true);
     clear_selection();
   }
 

@@ -3,43 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../outside/world_fixture.h"
 #include "dialog_fixture.h"
+#include "missions_editor_fixture.h"
 #include "h_except.h"
 #include "h_factory.h"
 #include "h_objman.h"
 #include "i_program.h"
 #include "i_window.h"
 #include "missions_editor/h_missionseditor.h"
+#include "missions_editor/ai_lists.h"
+#include "missions_editor/editor_settings.h"
+#include "missions_editor/editor_startup.h"
 #include "missions_editor/map_objects.h"
 #include "prop_dialog_user.h"
 #include "saved_bytes.h"
+#include "settings.h"
 #include "t_bin_reader.h"
 #include "ui_menu.h"
 #include "ui_user.h"
 #include "ui_window.h"
 
 namespace {
-
-const std::vector<std::string> kEditorLinks = {
-    "i_renderman:renderman", "i_timer:timer",     "i_sysfont:sysfont", "i_texman:texman",
-    "i_meshman:meshman",     "i_text:text",       "i_window:window",   "i_effman:effman",
-    "i_crossman:crossman",   "i_resman:resman",   "i_effprior:effprior", "i_env:env",
-    "i_treegen:treegen",     "i_program:render",  "i_program:physic"};
-
-h_object* MakeEditor(i_objman& man, const std::string* bytes = nullptr) {
-  t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
-  t_create_ctx ctx("missionseditor", &man, nullptr, bytes ? &reader : nullptr);
-  return GetFactory()->Create("i_missionseditor", &ctx);
-}
-
-std::string EditorStream(const std::vector<std::string>& links, uint32_t priority, const std::string& texture,
-                         const std::string& mesh) {
-  return t_stream_builder(links).Dword(priority).String(texture).String(mesh).Bytes();
-}
 
 TEST(MissionsEditorTest, SavedStreamAndDefaults) {
   h_objman man("", test_support::make_temp_dir("emptybin"));
@@ -99,84 +88,6 @@ TEST_F(MissionsEditorDialogTest, PropertyDialogSetsThePriority) {
   EXPECT_EQ(priority.word[0], 600u);
   editor->Message(MSG_DELETE, nullptr);
 }
-
-// A window object whose game window counts the WM_CLOSE it receives and stays open.
-class t_counting_window final : public i_window {
- public:
-  explicit t_counting_window(i_objman* man) : i_window(man, "i_window:window", 0) {
-    plat::register_class("editor_test_window", &Proc);
-    m_handle = plat::create_window("editor_test_window", "Missions Editor - a.ca", plat::WS_POPUP | plat::WS_VISIBLE,
-                                   0, 0, 1024, 768, nullptr, 0);
-  }
-  ~t_counting_window() override { plat::destroy_window(m_handle); }
-  plat::t_window add_group(const std::string* group, void*) override {
-    if (group) groups.push_back(*group);
-    return m_handle;
-  }
-  void set_title(const char*) override {}
-  int32_t post(uint32_t, uintptr_t, intptr_t) override { return 0; }
-  int32_t add_frame_group(const std::string*) override { return 0; }
-  uint64_t get_frames() override { return 0; }
-  double get_time() override { return 0.0; }
-  const std::string& get_title() override { return m_title; }
-  plat::t_window Handle() const { return m_handle; }
-
-  static inline int closes = 0;
-  std::vector<std::string> groups;
-
- private:
-  static plat::t_lresult Proc(plat::t_window w, uint32_t msg, plat::t_wparam wp, plat::t_lparam lp) {
-    if (msg == plat::WM_CLOSE) {
-      ++closes;
-      return 0;
-    }
-    return plat::def_window_proc(w, msg, wp, lp);
-  }
-  plat::t_window m_handle = nullptr;
-  std::string m_title;
-};
-
-// The editor among the outside stand-ins (from the built outside module) and a counting window.
-class MissionsEditorWorldTest : public dialog_test::UiFixture {
- protected:
-  void SetUp() override {
-    UiFixture::SetUp();
-    bin = test_support::make_temp_dir("bin");
-    test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", bin + "/outside.so");
-    t_counting_window::closes = 0;
-    editor_exit_request = 0;
-  }
-  void TearDown() override {
-    editor_exit_request = 0;
-    UiFixture::TearDown();
-  }
-
-  // The fifteen targets but those left out; the editor joins "all" so that the world owns it.
-  h_object* MakeWorld(h_objman& man, const std::vector<std::string>& without = {}) {
-    for (const std::string& spec : kEditorLinks) {
-      if (spec == "i_window:window" || std::find(without.begin(), without.end(), spec) != without.end()) continue;
-      EXPECT_NE(CreateWith(man, spec), nullptr) << spec;
-    }
-    window = new t_counting_window(&man);
-    man.AddToGroup(window, nullptr);
-    h_object* editor = MakeEditor(man);
-    man.AddToGroup(editor, nullptr);
-    return editor;
-  }
-
-  template <class T>
-  T* Get(h_objman& man, const std::string& name) {
-    return Find<T>(man, name);
-  }
-
-  int32_t Window(h_object* editor, uint32_t message, uintptr_t wparam = 0) {
-    t_msg_window msg(window->Handle(), message, wparam, 0);
-    return editor->Message(MSG_WINDOW, &msg);
-  }
-
-  std::string bin;
-  t_counting_window* window = nullptr;
-};
 
 TEST_F(MissionsEditorWorldTest, LinksJoinsGroupsAndStartsTheRenderProgramOnce) {
   h_objman man("", bin);
@@ -280,6 +191,154 @@ TEST_F(MissionsEditorWorldTest, ClosingFreesBothSets) {
   EXPECT_EQ(whole_map.orders.count, 0u);
   EXPECT_EQ(selection.technics.count, 0u);
   EXPECT_EQ(current_label, nullptr);
+}
+
+TEST_F(MissionsEditorWorldTest, FirstReadyFrameStartsUpWithTheDefaults) {
+  h_objman man("", bin);
+  h_object* editor = MakeWorld(man);
+  auto* me = dynamic_cast<h_missionseditor*>(editor);
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  view_settings.show_grid = 0;
+  EXPECT_EQ(editor->Message(MSG_FRAME, nullptr), 1);
+  EXPECT_TRUE(me->StartupPending());  // the device is not ready yet
+  editor->Message(MSG_DEVICE_RESET, nullptr);
+  EXPECT_EQ(editor->Message(MSG_FRAME, nullptr), 1);
+  EXPECT_FALSE(me->StartupPending());
+  EXPECT_EQ(view_settings.show_grid, 1);
+  EXPECT_EQ(view_settings.map_scale, 250.0f);
+  EXPECT_EQ(view_settings.map_grid, 50.0f);
+  EXPECT_EQ(view_settings.pan_x, 0.0f);
+  EXPECT_EQ(view_settings.grid_mode, 0);
+  EXPECT_EQ(map_image, nullptr);
+  EXPECT_NE(me->BuildingsMesh(), 0);
+  EXPECT_EQ(window->title, "Missions Editor");
+  EXPECT_FLOAT_EQ(map_matrices.view._43, 250.0f);
+  std::string value = "x";
+  EXPECT_TRUE(plat::settings_get_string(BUILDINGS_EDITOR_KEY, "Building", value));
+  EXPECT_EQ(value, "");
+  EXPECT_TRUE(plat::settings_get_string(BUILDINGS_EDITOR_KEY, "Object", value));
+  EXPECT_EQ(value, "");
+  EXPECT_NE(editor_mouse, nullptr);
+  Window(editor, plat::WM_CLOSE);
+  EXPECT_EQ(editor_mouse, nullptr);
+}
+
+TEST_F(MissionsEditorWorldTest, StoredSettingsAreReadAndClosingWritesThemAll) {
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+           {"Map scale", "0.00"}, {"Map grid", "-5"}, {"Show grid", "0"}, {"Show ai", "10"}, {"Pos X", "3.5"},
+           {"Map grid mode", "1"}, {"Stepped move", "1"}})
+    ASSERT_TRUE(plat::settings_set_string(MISSIONS_EDITOR_KEY, name, value));
+  plat::settings_set_string(BUILDINGS_EDITOR_KEY, "Building", "house.bld");
+  h_objman man("", bin);
+  h_object* editor = MakeWorld(man);
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  editor->Message(MSG_DEVICE_RESET, nullptr);
+  editor->Message(MSG_FRAME, nullptr);
+  EXPECT_EQ(view_settings.map_scale, 1900.0f);
+  EXPECT_EQ(local_scale, 250.0f);
+  EXPECT_EQ(view_settings.map_grid, 50.0f);  // a step that is no positive number counts as none
+  EXPECT_EQ(view_settings.show_grid, 0);
+  EXPECT_EQ(view_settings.show_ai, 1);  // "10" is too long
+  EXPECT_EQ(view_settings.pan_x, 3.5f);
+  EXPECT_EQ(view_settings.grid_mode, 1);
+  EXPECT_EQ(view_settings.stepped_move, 1);
+  std::string value;
+  ASSERT_TRUE(plat::settings_get_string(BUILDINGS_EDITOR_KEY, "Building", value));
+  EXPECT_EQ(value, "");
+
+  view_settings.pan_x = 12.345f;
+  view_settings.map_scale = 300.0f;
+  Window(editor, plat::WM_CLOSE);
+  const std::pair<const char*, const char*> written[] = {
+      {"Show ai", "1"},        {"Show buildings", "1"},   {"Show grid", "0"},        {"Show zones", "1"},
+      {"Show trenches", "1"},  {"Show plant zones", "1"}, {"Show roads", "1"},       {"Show objects", "1"},
+      {"Show points", "1"},    {"Show coords", "1"},      {"Stepped move", "1"},     {"Map grid mode", "1"},
+      {"Shift coordinates", "0"}, {"Map scale", "300.00"}, {"Map grid", "50.00"},  {"Pos X", "12.35"},
+      {"Pos Y", "0.00"}};
+  for (const auto& [name, expected] : written) {
+    ASSERT_TRUE(plat::settings_get_string(MISSIONS_EDITOR_KEY, name, value)) << name;
+    EXPECT_EQ(value, expected) << name;
+  }
+}
+
+TEST_F(MissionsEditorWorldTest, StartUpListsAndMeasuresTheDataFolders) {
+  const std::string folder = test_support::make_temp_dir("game");
+  test_support::write_file(folder + "/house.mdl", "body - 0 -3 0 -1 5 4 2 0 0 0 0 0 0\n");
+  test_support::write_file(folder + "/data/meshes/mapobjs/sbarn.x", "");
+  test_support::write_file(folder + "/data/meshes/mapobjs/shouse.x", "");
+  test_support::write_file(folder + "/data/sounds/wind.wav", "");
+  test_support::write_file(folder + "/data/buildings/tower.bld", "");
+  struct t_in_folder {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit t_in_folder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~t_in_folder() { std::filesystem::current_path(before); }
+  } in_folder(folder);
+  {
+    h_objman man("", bin);
+    h_object* editor = MakeWorld(man);
+    ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+    editor->Message(MSG_DEVICE_RESET, nullptr);
+    editor->Message(MSG_FRAME, nullptr);
+    ASSERT_NE(mapobject_catalogue, nullptr);
+    ASSERT_NE(mapobject_catalogue->next, nullptr);
+    EXPECT_STREQ(mapobject_catalogue->next->name, "shouse.x");
+    EXPECT_FLOAT_EQ(mapobject_catalogue->next->half_width, 4.0f);
+    EXPECT_FLOAT_EQ(mapobject_catalogue->next->half_depth, 1.5f);
+    EXPECT_EQ(mapobject_catalogue->half_width, 0.0f);
+    ASSERT_NE(sound_catalogue, nullptr);
+    EXPECT_STREQ(sound_catalogue->name, "wind.wav");
+    ASSERT_NE(building_catalogue, nullptr);
+    EXPECT_STREQ(building_catalogue->name, "tower.bld");
+    Window(editor, plat::WM_CLOSE);
+    EXPECT_EQ(mapobject_catalogue, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MissionsEditorNamesTest, CreatedObjectsGetFreeNamesThatFitTheirRecords) {
+  // The editor's mission world loads the modules of "bin" in the folder it is made in.
+  const std::string folder = test_support::make_temp_dir("game");
+  test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", folder + "/bin/outside.so");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  h_objman man("", test_support::make_temp_dir("emptybin"));
+  auto* editor = dynamic_cast<h_missionseditor*>(MakeEditor(man));
+  std::filesystem::current_path(before);
+  ASSERT_NE(editor, nullptr);
+  h_objman& world = editor->MissionWorld();
+
+  std::string name = "i_text:x";
+  ASSERT_TRUE(editor->create_object(name));
+  EXPECT_EQ(name, "i_text:x");
+  editor->SetNameCounter(7);
+  name = "i_text:x";
+  ASSERT_TRUE(editor->create_object(name));
+  EXPECT_EQ(name, "i_text:x_7");
+  EXPECT_EQ(editor_text, "i_text:x_7");
+  EXPECT_EQ(editor->NameCounter(), 8u);
+  editor->SetNameCounter(7);
+  name = "i_text:x";
+  ASSERT_TRUE(editor->create_object(name));
+  EXPECT_EQ(name, "i_text:x_7_8");
+  h_object* found = nullptr;
+  EXPECT_EQ(world.FindObject("i_text:x_7_8", &found), 0);
+
+  // A name longer than a record holds is cut first; a derived one keeps its number whole.
+  const std::string long_name = "i_text:" + std::string(30, 'n');
+  name = long_name;
+  ASSERT_TRUE(editor->create_object(name));
+  EXPECT_EQ(name, long_name.substr(0, 31));
+  editor->SetNameCounter(7);
+  name = long_name;
+  ASSERT_TRUE(editor->create_object(name));
+  EXPECT_EQ(name, long_name.substr(0, 29) + "_7");
+  // A class the world does not know is not created.
+  name = "i_nothing:y";
+  EXPECT_FALSE(editor->create_object(name));
+  editor->Message(MSG_DELETE, nullptr);
 }
 
 }  // namespace
