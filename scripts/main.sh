@@ -35,6 +35,8 @@ mkdir -p config/ferrum data
 cp -r "$root/data/demo/sounds" data/sounds
 # The in-game menu's layout and the texts, in the data folder.
 cp "$root/data/demo/data/endmenu.pd" "$root/data/demo/data/texts.txt" data/
+# The script-block library the script-block editor opens in this folder.
+cp -r "$root/data/demo/data/scripts" data/scripts
 printf '[SOFTWARE\\Ferrum]\n"SoundSink"="%s"\n' "$PWD/sound.wav" > config/ferrum/settings.reg
 
 # The length of the sound the last run mixed into the sink.

@@ -196,6 +196,32 @@ void h_dialog::FillListColumn(uint32_t list_id, int32_t column, const t_strings&
   }
 }
 
+t_font h_dialog::SetupGrid(uint32_t list_id) const {
+  t_window list = GetItem(list_id);
+  t_font_desc desc;
+  desc.face = "Arial";
+  desc.height = 16;
+  desc.width = 6;
+  desc.weight = 400;
+  desc.quality = 4;  // antialiased
+  t_font font = create_font(desc);
+  send_message(list, WM_SETFONT, reinterpret_cast<t_wparam>(font), 0);
+  send_message(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+               LVS_EX_FLATSB | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  return font;
+}
+
+t_rect h_dialog::ScreenCell(t_window list_view, int32_t row, int32_t column) {
+  t_rect cell;
+  cell.top = column;
+  cell.left = LVIR_LABEL;
+  send_message(list_view, LVM_GETSUBITEMRECT, static_cast<t_wparam>(static_cast<intptr_t>(row)),
+               reinterpret_cast<t_lparam>(&cell));
+  t_point corner{cell.left, cell.top};
+  client_to_screen(list_view, corner);
+  return t_rect{corner.x, corner.y, corner.x + cell.width(), corner.y + cell.height()};
+}
+
 std::string h_dialog::ReadEditLine(t_window edit, int32_t line) {
   t_lresult start = send_message(edit, EM_LINEINDEX, static_cast<t_wparam>(static_cast<intptr_t>(line)), 0);
   if (start < 0) return {};

@@ -83,6 +83,12 @@ class h_dialog {
   // Column 0 inserts one row per string (row i gets item data i); others set that column of rows
   // 0, 1, 2 ...
   void FillListColumn(uint32_t list_id, int32_t column, const t_strings& list) const;
+  // Gives a report-style list view the look of the editors' grids: the "Arial" font 16 high and
+  // 6 wide, antialiased (returned; the caller deletes it), grid lines, full-row selection,
+  // one-click activation and flat scroll bars.
+  plat::t_font SetupGrid(uint32_t list_id) const;
+  // A cell of a list view in screen coordinates (an editor laid over it is a top-level window).
+  static plat::t_rect ScreenCell(plat::t_window list_view, int32_t row, int32_t column);
   static std::string ReadEditLine(plat::t_window edit, int32_t line);
   std::string ReadEditLineById(uint32_t edit_id, int32_t line = 0) const;
   static std::string GetListViewText(plat::t_window list_view, int32_t row, int32_t column);

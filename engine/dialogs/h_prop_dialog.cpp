@@ -53,19 +53,7 @@ void h_prop_dialog::OnClose() {}
 
 int32_t h_prop_dialog::OnInitDialog(h_dialog* d, t_window, t_wparam, t_lparam) {
   h_prop_dialog* p = self(d);
-  t_window list = p->GetItem(p->m_list_id);
-
-  t_font_desc font;
-  font.face = "Arial";
-  font.height = 16;
-  font.width = 6;
-  font.weight = 400;
-  font.quality = 4;  // antialiased
-  p->m_font = create_font(font);
-  send_message(list, WM_SETFONT, reinterpret_cast<t_wparam>(p->m_font), 0);
-
-  send_message(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-               LVS_EX_FLATSB | LVS_EX_ONECLICKACTIVATE | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  p->m_font = p->SetupGrid(p->m_list_id);
 
   static const char* const titles[] = {"Num", "Description", "Value", "Min", "Max"};
   static const float fractions[] = {0.05f, 0.37f, 0.34f, 0.12f, 0.12f};
@@ -110,12 +98,7 @@ int32_t h_prop_dialog::OnItemActivate(h_dialog* d, t_window, t_wparam code, t_lp
   if (p->m_editing) p->EndEdit(false);
 
   t_window list = p->GetItem(p->m_list_id);
-  t_rect cell;
-  cell.top = p->m_value_column;
-  cell.left = LVIR_LABEL;
-  send_message(list, LVM_GETSUBITEMRECT, static_cast<t_wparam>(nm->item), reinterpret_cast<t_lparam>(&cell));
-  t_point corner{cell.left, cell.top};
-  client_to_screen(list, corner);
+  const t_rect cell = ScreenCell(list, nm->item, p->m_value_column);
   p->m_row = nm->item;
   std::string text = GetListViewText(list, p->m_row, p->m_value_column);
   t_prop_item& item = p->m_items[static_cast<size_t>(p->m_row)];
@@ -151,7 +134,7 @@ int32_t h_prop_dialog::OnItemActivate(h_dialog* d, t_window, t_wparam code, t_lp
 
   t_window editor = p->m_list_mode ? p->m_combo : p->m_edit;
   show_window(editor, SW_SHOW);
-  move_window(editor, corner.x, corner.y, std::max(cell.width(), min_width), cell.height(), true);
+  move_window(editor, cell.left, cell.top, std::max(cell.width(), min_width), cell.height(), true);
   set_focus(editor);
   if (p->m_list_mode) send_message(p->m_combo, CB_SHOWDROPDOWN, 1, 0);
   p->m_editing = true;

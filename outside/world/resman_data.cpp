@@ -90,6 +90,7 @@ plat::t_resource_module make_resources() {
   m.name = "outside";
   m.entries.push_back({plat::RT_DIALOG, 143, PROPERTY_DIALOG});
   m.entries.push_back({plat::RT_MENU, 204, MISSIONS_EDITOR_MENU});
+  add_editor_resources(m);
   return m;
 }
 

@@ -6,3 +6,6 @@
 
 // The module that holds every resource of the system's dialogs.
 const plat::t_resource_module& system_resources();
+
+// Adds the templates and menus of the program and script-block editors.
+void add_editor_resources(plat::t_resource_module& module);

@@ -29,6 +29,9 @@ TEST_F(HostTest, RunsTheStartObjectOfItsBinFolder) {
 }
 
 TEST_F(HostTest, EmptyCommandLineRunsTheDefaultStartSpecFromBin) {
+  // The test module's stand-in under the default start spec, without the program editor of the
+  // modes module, which would be asked first.
+  std::filesystem::remove(bin + "/modes.so");
   for (const auto& line : std::vector<std::vector<std::string>>{{}, {" \t "}}) {
     std::filesystem::remove(game + "/host.log");
     EXPECT_EQ(Run(line), 0);

@@ -1,6 +1,7 @@
 // Test classes of the module "testmod":
 //   i_mark      cached; one link (default "i_mark:peer"); a dword and a string; counts MSG_RUN
 //   i_critical  cached; one critical link (default "i_mark:missing")
+//   i_needy     cached; one critical link (default "i_absent:absent", a class no module offers)
 //   i_single    OF_SINGLE
 //   i_temp      OF_TEMPORARY
 //   i_chain     three MSG_TICK handlers, the second ends the chain
@@ -130,6 +131,9 @@ h_object* CreateTest(t_create_ctx* ctx) { return new h_test(ctx, "i_mark", OF_CA
 h_object* CreateCritical(t_create_ctx* ctx) {
   return new h_test(ctx, "i_critical", OF_CACHED, LF_CRITICAL, "i_mark:missing");
 }
+h_object* CreateNeedy(t_create_ctx* ctx) {
+  return new h_test(ctx, "i_needy", OF_CACHED, LF_CRITICAL, "i_absent:absent");
+}
 h_object* CreateSingle(t_create_ctx* ctx) { return new h_test(ctx, "i_single", OF_SINGLE, 0, ""); }
 h_object* CreateTemp(t_create_ctx* ctx) { return new h_test(ctx, "i_temp", OF_TEMPORARY, 0, ""); }
 h_object* CreateChain(t_create_ctx* ctx) { return new h_chain(ctx); }
@@ -140,6 +144,7 @@ h_object* CreateEditMode(t_create_ctx* ctx) { return new h_test(ctx, "i_editmode
 
 REGISTER_CLASS("i_mark", CreateTest);
 REGISTER_CLASS("i_critical", CreateCritical);
+REGISTER_CLASS("i_needy", CreateNeedy);
 REGISTER_CLASS("i_single", CreateSingle);
 REGISTER_CLASS("i_temp", CreateTemp);
 REGISTER_CLASS("i_chain", CreateChain);
