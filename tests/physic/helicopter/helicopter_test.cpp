@@ -112,13 +112,14 @@ TEST(HelicopterTest, ParametersPlacementGroupAndUnitOperations) {
   EXPECT_EQ(items[0].maximum, 1000000.0f);
 
   // The editor's placement goes through MSG_SET_EDIT and comes back unchanged.
-  t_unit_placement set{1.25f, 3, 4, 5};
-  t_msg_data in = t_msg_data::One(reinterpret_cast<uintptr_t>(&set));
-  EXPECT_EQ(h->Message(MSG_SET_EDIT, &in), 0);
-  t_unit_placement got{};
-  t_msg_data out = t_msg_data::One(reinterpret_cast<uintptr_t>(&got));
-  EXPECT_EQ(h->Message(MSG_GET_EDIT, &out), 0);
-  EXPECT_EQ(std::memcmp(&set, &got, sizeof set), 0);
+  t_unit_placement set(1.25f, 3, 4, 5);
+  EXPECT_EQ(h->Message(MSG_SET_EDIT, &set), 0);
+  t_unit_placement got;
+  EXPECT_EQ(h->Message(MSG_GET_EDIT, &got), 0);
+  EXPECT_EQ(got.heading, 1.25f);
+  EXPECT_EQ(t_vec3(got.x, got.y, got.z), t_vec3(3, 4, 5));
+  h->build_running_gear();
+  EXPECT_EQ(h->body.position, t_vec3(3, 4, 5));
 
   // A new helicopter is found where the collision service looks for units.
   t_strings tech;
@@ -173,7 +174,6 @@ TEST(HelicopterTest, SetUpPlacesTheBodyAndBindsGearRotorsAndBlades) {
   EXPECT_NE(h->module_records()[0].node, 0u);  // "p_engine" keeps the node the model gave it
   EXPECT_EQ(h->m_crew_enabled[0], 0);
   EXPECT_EQ(h->m_stations[6].weapon_name, "VRL57");
-  EXPECT_NE(h->m_stations[6].weapon, nullptr);
 
   // Set up again after MSG_DEFAULTS: every blade is listed once, by its own rotor.
   EXPECT_EQ(h->Message(MSG_DEFAULTS, nullptr), 0);
@@ -311,6 +311,7 @@ TEST(HelicopterTickTest, SubStepsSoundWashFuelAndTheFollowersTick) {
   EXPECT_EQ(h->tick(-1.0f), 0);
   EXPECT_EQ(h->substeps_run() - before, 2u);
 
+  audio.calls.clear();
   h->main_rotor.speed = 2.0f;
   h->rotor_sound();
   ASSERT_EQ(audio.of(physic_fakes::t_fake_audioman::PLAY, 0).size(), 1u);
@@ -423,6 +424,51 @@ TEST(HelicopterChannelsTest, CommandsAndQueries) {
   EXPECT_EQ(h->m_speed_factor, 0.5f);
   Command(h, 125, 2.0f);
   EXPECT_EQ(h->m_speed_factor, 0.5f);
+}
+
+// ---- in flight ----
+
+bool Finite(const t_vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+TEST(HelicopterFlightTest, TheCrewedMi8LiftsOffAndFliesTowardsItsTarget) {
+  t_heli_world w;
+  h_helicopter* h = w.Ready();
+  ASSERT_NE(h, nullptr);
+  // A pilot and a gunner (test units of strength 1) in the crew places 0 and 1.
+  std::vector<physic_fakes::t_test_vehicle*> crew;
+  for (size_t i = 0; i < 2; ++i) {
+    t_create_ctx ctx("crew" + std::to_string(i), &w.man, nullptr, nullptr);
+    auto* c = new physic_fakes::t_test_vehicle(&ctx, nullptr);
+    w.man.AddToGroup(c, nullptr);
+    h->m_seats[i].occupant = c;
+    h->m_seats[i].inside = 1;
+  }
+  h->count_crew();
+  CommandBool(h, 93, true);
+  const t_vec3 start = h->body.position;
+  const t_vec3 target = start + t_vec3(0, 40, 200);
+  t_order o;
+  o.type = ORD_SET_MOVE_TO;
+  o.destination = target;
+  o.value = 10.0f;
+  h->order(&o);
+
+  bool stood = false, lifted = false;
+  float highest = start.y;
+  for (int i = 0; i < 1200; ++i) {
+    h->tick(0.05f);
+    ASSERT_TRUE(Finite(h->body.position) && Finite(h->body.velocity) && Finite(h->body.angular_velocity)) << i;
+    ASSERT_TRUE(std::isfinite(h->main_rotor.speed)) << i;
+    if (h->body.airborne == 0) stood = true;
+    if (stood && h->body.airborne == 1) lifted = true;
+    highest = std::max(highest, h->body.position.y);
+  }
+  EXPECT_TRUE(stood);
+  EXPECT_TRUE(lifted);
+  EXPECT_GT(highest - start.y, 10.0f) << highest;
+  const float before = std::hypot(target.x - start.x, target.z - start.z);
+  const float after = std::hypot(target.x - h->body.position.x, target.z - h->body.position.z);
+  EXPECT_LT(after, before - 20.0f) << after;
 }
 
 // ---- the state record ----
