@@ -61,6 +61,8 @@ inline t_vec3 vec3_project(const t_vec3& v, const t_vec3& d) {
 }
 // The component of v perpendicular to b: v - b (v . b) / (b . b). Undefined for a zero b.
 inline t_vec3 vec3_reject(const t_vec3& v, const t_vec3& b) { return v - b * (vec3_dot(v, b) / vec3_dot(b, b)); }
+// True when no component is infinite or NaN.
+inline bool vec3_finite(const t_vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 struct t_matrix {
   union {
@@ -95,6 +97,14 @@ struct t_matrix {
   }
 };
 static_assert(sizeof(t_matrix) == 64);
+
+// True when no element is infinite or NaN.
+inline bool matrix_finite(const t_matrix& m) {
+  for (const auto& row : m.m)
+    for (float f : row)
+      if (!std::isfinite(f)) return false;
+  return true;
+}
 
 struct t_box {
   t_vec3 centre;

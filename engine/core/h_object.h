@@ -103,6 +103,10 @@ class h_object : public i_object {
   uint32_t GetFlags() const { return m_flags; }
   i_objman* GetOwner() const { return m_owner; }
   uint32_t GetMode() const { return m_mode; }
+  // Modes 2 and 3 make an object a recording source: it writes what its followers replay (state
+  // records, logs of pits and hits) where any other mode reads or ignores them.
+  static bool IsRecordingMode(uint32_t mode) { return mode == 2 || mode == 3; }
+  bool IsRecording() const { return IsRecordingMode(m_mode); }
   int32_t GetActivation() const { return m_activation; }
   bool LinksResolved() const { return m_links_resolved != 0; }
   const t_links& GetLinks() const { return m_links; }

@@ -17,6 +17,7 @@
 #include "h_object.h"
 #include "t_colhit.h"
 #include "t_math.h"
+#include "t_unit_channel.h"
 #include "t_unit_records.h"
 
 // Records of the unit classes that callers only pass through by pointer.
@@ -25,6 +26,13 @@ struct t_sight_record;    // a sight of one of the four sight kinds
 struct t_dashboard;       // the dashboard record of a tracked vehicle
 struct t_init_params;     // the record of init_params
 struct t_order;           // an AI order
+
+// What the operations answer where they answer more than done.
+enum t_unit_result : int32_t {
+  UNIT_DONE = 0,
+  UNIT_REFUSED = 1,      // not done: a null record, a missing node, no such item, a dead crew
+  UNIT_UNSUPPORTED = 3,  // the class has no such operation
+};
 
 class h_unit : public h_object {
  public:
@@ -118,7 +126,7 @@ class h_unit : public h_object {
   virtual int32_t contact_unit(h_unit* other, uint32_t flags) = 0;
   // Keeps a copy of a contact record for the unit's next physics sub-step.
   virtual int32_t set_collision_record(const t_colhit* record) = 0;
-  // 3 where the class does not support it.
+  // UNIT_UNSUPPORTED where the class does not support it.
   virtual int32_t init_params(const t_init_params* record) = 0;
   virtual bool is_exposed() = 0;
   virtual bool is_user_controlled() = 0;

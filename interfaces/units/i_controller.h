@@ -7,12 +7,8 @@
 #include <string>
 
 #include "h_object.h"
+#include "t_unit_channel.h"
 #include "t_unit_records.h"
-
-// Channels of a unit's events.
-enum : int32_t {
-  EVENT_NEAR_FIRE = 138,  // a hostile shell passed near or hit; a vector value with the path's direction
-};
 
 class i_controller : public h_object {
  public:

@@ -157,7 +157,7 @@ class h_coldet final : public i_coldet {
   float dig_pit(const t_pit_spec* pit) override {
     if (!pit) return 0.0f;
     const float strongness = DigPit(World(), *pit);
-    if (m_mode == 2 || m_mode == 3) m_pits.push_back(*pit);
+    if (IsRecording()) m_pits.push_back(*pit);
     return strongness;
   }
   int32_t any_in_radius(const t_vec3* centre, float radius, h_unit* excluded) override {
@@ -261,7 +261,7 @@ class h_coldet final : public i_coldet {
   int32_t OnUnpackState(t_msg* msg) {
     t_state_buffer* buffer = t_state_buffer::from_msg(msg);
     if (!buffer) return 1;
-    if (m_mode == 2 || m_mode == 3) return 0;
+    if (IsRecording()) return 0;
     for (const t_pit_spec& pit : ReadPitLog(*buffer, this)) dig_pit(&pit);
     return 0;
   }

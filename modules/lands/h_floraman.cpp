@@ -54,7 +54,7 @@ class h_floraman final : public i_floraman {
   int32_t affect_sphere(const t_sphere* sphere, float a, float b, float c, uint32_t d) override {
     if (!sphere) return 0;
     for (i_floraeff* kind : m_kinds) kind->affect_sphere(sphere, a, b, c, d);
-    if (Recording()) {
+    if (IsRecording()) {
       t_record r;
       r.type = LOG_SPHERE;
       r.sphere = *sphere;
@@ -70,7 +70,7 @@ class h_floraman final : public i_floraman {
   int32_t affect_shape(const t_node_box* box, const t_vec3* velocity, float mass, h_unit* object, uint32_t c) override {
     if (!box || !velocity) return 0;
     for (i_floraeff* kind : m_kinds) kind->affect_shape(box, velocity, mass, object, c);
-    if (Recording()) {
+    if (IsRecording()) {
       t_record r;
       r.type = LOG_SHAPE;
       r.box = *box;
@@ -133,8 +133,6 @@ class h_floraman final : public i_floraman {
     std::string object;
   };
 
-  bool Recording() const { return m_mode == 2 || m_mode == 3; }
-
   int32_t OnEdit(t_msg* msg) {
     t_prop_item items[] = {{PT_STRING, &m_group, "Flora directory"}};
     EditProperties(this, msg, items, std::size(items));
@@ -168,7 +166,7 @@ class h_floraman final : public i_floraman {
   int32_t OnPackState(t_msg* msg) {
     t_state_buffer* buffer = t_state_buffer::from_msg(msg);
     if (!buffer) return 1;
-    if (!Recording() || m_log.empty()) return 0;
+    if (!IsRecording() || m_log.empty()) return 0;
     buffer->write_dword(static_cast<uint32_t>(m_log.size()));
     for (const t_record& r : m_log) {
       buffer->write_dword(r.type);
@@ -195,7 +193,7 @@ class h_floraman final : public i_floraman {
   int32_t OnUnpackState(t_msg* msg) {
     t_state_buffer* buffer = t_state_buffer::from_msg(msg);
     if (!buffer) return 1;
-    if (Recording()) return 0;
+    if (IsRecording()) return 0;
     uint32_t count = 0;
     if (!buffer->read_dword(&count)) return 0;
     i_floraman* self = this;

@@ -276,7 +276,7 @@ void h_landman::AddMaterialNoise() {
 int32_t h_landman::OnPackState(t_msg* msg) {
   t_state_buffer* buffer = t_state_buffer::from_msg(msg);
   if (!buffer) return 1;
-  if (!Recording() || m_craters.empty()) return 0;
+  if (!IsRecording() || m_craters.empty()) return 0;
   buffer->write_dword(static_cast<uint32_t>(m_craters.size()));
   for (const t_crater_record& c : m_craters) {
     buffer->write_float(c.x);
@@ -291,7 +291,7 @@ int32_t h_landman::OnPackState(t_msg* msg) {
 int32_t h_landman::OnUnpackState(t_msg* msg) {
   t_state_buffer* buffer = t_state_buffer::from_msg(msg);
   if (!buffer) return 1;
-  if (Recording()) return 0;
+  if (IsRecording()) return 0;
   uint32_t count = 0;
   buffer->read_dword(&count);
   // Only the records wholly present are read, whatever the count says.
@@ -487,7 +487,7 @@ int32_t h_landman::dig_crater(const t_vec3* centre, float radius) {
   }
   i_landman* self = this;
   self->update_region(centre, radius);
-  if (Recording()) m_craters.push_back({c.x, c.y, c.z, radius});
+  if (IsRecording()) m_craters.push_back({c.x, c.y, c.z, radius});
   return 0;
 }
 

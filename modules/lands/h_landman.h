@@ -75,7 +75,6 @@ class h_landman final : public i_landman {
   void ComputePendingNormals();
   // The grids answer queries only once they exist at a valid size.
   bool Ready() const { return m_grids.has_heights(); }
-  bool Recording() const { return m_mode == 2 || m_mode == 3; }
   // One draw from the object's random stream, in [lower, lower + width].
   float Draw(float width, float lower);
   template <bool fine>

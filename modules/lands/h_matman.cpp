@@ -380,7 +380,7 @@ int32_t h_matman::rebuild_colors() {
 int32_t h_matman::OnPackState(t_msg* msg) {
   t_state_buffer* buffer = t_state_buffer::from_msg(msg);
   if (!buffer) return 1;
-  if (!Recording() || m_log.empty()) return 0;
+  if (!IsRecording() || m_log.empty()) return 0;
   uint32_t count = 0;
   for (const t_material_change& c : m_log) count += c.kind < 3;
   buffer->write_dword(count);
@@ -401,7 +401,7 @@ int32_t h_matman::OnPackState(t_msg* msg) {
 int32_t h_matman::OnUnpackState(t_msg* msg) {
   t_state_buffer* buffer = t_state_buffer::from_msg(msg);
   if (!buffer) return 1;
-  if (Recording()) return 0;
+  if (IsRecording()) return 0;
   uint32_t count = 0;
   buffer->read_dword(&count);
   // Only the records wholly present are read, whatever the count says.

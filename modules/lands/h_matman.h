@@ -84,9 +84,8 @@ class h_matman final : public i_matman {
   t_mat_gen_settings GenSettings() const;
   // Reads the level parameter file's block of this object.
   void ReadLevelParams();
-  bool Recording() const { return m_mode == 2 || m_mode == 3; }
   void Record(const t_material_change& change) {
-    if (Recording()) m_log.push_back(change);
+    if (IsRecording()) m_log.push_back(change);
   }
   // Copies the pending rectangles to the colour texture and commits it.
   void CopyPending();

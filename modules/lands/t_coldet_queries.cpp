@@ -22,8 +22,6 @@ constexpr float kFullTurn = 6.2831855f;
 constexpr float kShotFloraWeight = 0.75f;
 constexpr float kSegmentFloraWeight = 0.5f;
 
-bool Finite(const t_vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The distance between two points, its root taken in double precision; equal distances of two
 // units then compare equal, and the earlier unit is kept.
 float Distance(const t_vec3& a, const t_vec3& b) {
@@ -155,7 +153,7 @@ int32_t t_coldet_queries::trace_shot(const t_segment* segment, t_colhit* out, h_
   if (skip_ticks != 0) return 1;
   if (!segment || !out) return 1;
   // Segments come from every unit: a non-finite one meets nothing and reaches no grid.
-  if (!Finite(segment->from) || !Finite(segment->to)) return 1;
+  if (!vec3_finite(segment->from) || !vec3_finite(segment->to)) return 1;
   if (shooter) *shooter = shooter_unit;
   if (weapon) *weapon = weapon_data;
   t_start s = Start(*segment, false, out);
@@ -216,7 +214,7 @@ int32_t t_coldet_queries::trace_segment(const t_segment* segment, t_colhit* out,
   const bool static_only = out->static_only != 0;
   if (skip_ticks != 0 && !static_only) return 1;
   // Segments come from every unit and screen: a non-finite one meets nothing and reaches no grid.
-  if (!Finite(segment->from) || !Finite(segment->to)) return 1;
+  if (!vec3_finite(segment->from) || !vec3_finite(segment->to)) return 1;
   if (shooter) *shooter = nullptr;
   if (weapon) *weapon = nullptr;
   t_start s = Start(*segment, fine != 0, out);

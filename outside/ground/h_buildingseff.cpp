@@ -32,8 +32,6 @@ std::string Text(const t_vec3& v) {
   return text;
 }
 
-bool Finite(const t_vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 class h_buildingseff final : public i_buildingseff {
  public:
   explicit h_buildingseff(t_create_ctx* ctx)
@@ -139,7 +137,7 @@ class h_buildingseff final : public i_buildingseff {
           !in.read_float(h.x, "box") || !in.read_float(h.y, "box") || !in.read_float(h.z, "box") ||
           !in.read_float(b.yaw, "box") || !in.read_u32(b.word, "box"))
         return;
-      if (!Finite(c) || !std::isfinite(b.yaw) || !(h.x >= 0 && h.y >= 0 && h.z >= 0) || h.x > kMaxHalfExtent ||
+      if (!vec3_finite(c) || !std::isfinite(b.yaw) || !(h.x >= 0 && h.y >= 0 && h.z >= 0) || h.x > kMaxHalfExtent ||
           h.y > kMaxHalfExtent || h.z > kMaxHalfExtent) {
         in.fail("box with a value out of range");
         return;

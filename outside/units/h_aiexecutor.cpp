@@ -2,16 +2,16 @@
 // the vehicle (it answers MSG_GET_PRIORITY with 1000) and drives the vehicle through its command
 // channels from a script of {time, channel, value} entries, each sent once when the executor's
 // clock reaches its time. With reporting on, it logs the vehicle's position, its forward speed
-// (query 16), how far it has come since the report's start time, its side and whether it lives
-// (a live crew and strength left), once every simulated second.
+// (CH_FORWARD_SPEED), how far it has come since the report's start time, its side and whether it
+// lives (a live crew and strength left), once every simulated second.
 // It can also be the vehicle's controller (counting the events the vehicle tells it of), set the
 // vehicle's side, send 16-word record values (the AI orders), and report the vehicle's shots per
 // weapon station and its fire activity.
 //
 // Orders ({time, order record}) are handed to the vehicle's `order` once when they are due, and
-// the movement report adds the vehicle's heading, follow-done and arrived answers (queries 120 to
-// 122) and its dashboard's gear and speed. With the camera word set the executor switches the
-// vehicle's chase camera on (behind and above) and logs its eye once every simulated second.
+// the movement report adds the vehicle's heading, follow-done and arrived answers
+// (CH_AI_HEADING, CH_FOLLOW_DONE, CH_ARRIVED) and its dashboard's gear and speed. With the camera word set the executor
+// switches the vehicle's chase camera on (behind and above) and logs its eye once every simulated second.
 //
 // Stream: the links to the physics scheduler and to the vehicle, the report bits (1 the movement
 // line, 2 the fire line), the report's start time, then the script (a count and its entries:
@@ -181,9 +181,9 @@ class h_aiexecutor final : public i_controller {
   // The movement answers and the dashboard's gear and speed; the chase camera's eye.
   void ReportMovement() {
     t_unit_value heading, follow_done, arrived;
-    m_vehicle->query(120, &heading, 0);
-    m_vehicle->query(121, &follow_done, 0);
-    m_vehicle->query(122, &arrived, 0);
+    m_vehicle->query(CH_AI_HEADING, &heading, 0);
+    m_vehicle->query(CH_FOLLOW_DONE, &follow_done, 0);
+    m_vehicle->query(CH_ARRIVED, &arrived, 0);
     t_dashboard dash;
     const bool has_dash = m_vehicle->get_status(&dash) == 0;
     char line[200];
@@ -385,7 +385,7 @@ class h_aiexecutor final : public i_controller {
     t_vec3 p;
     m_vehicle->get_position(&p);
     t_unit_value speed;
-    m_vehicle->query(16, &speed, 0);
+    m_vehicle->query(CH_FORWARD_SPEED, &speed, 0);
     if (!m_started && m_clock + 1e-4f >= m_report_from) {
       m_started = true;
       m_start = p;

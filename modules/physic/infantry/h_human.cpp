@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "byte_order.h"
 #include "h_prop_dialog.h"
 #include "i_animeff.h"
 #include "i_animstore.h"
@@ -14,18 +15,18 @@
 #include "i_crossman.h"
 #include "i_env.h"
 #include "i_flamegen.h"
+#include "i_generprior.h"
 #include "i_landman.h"
 #include "i_matman.h"
 #include "i_meshman.h"
+#include "i_objman.h"
+#include "i_physprior.h"
+#include "i_random.h"
 #include "i_shellphys.h"
 #include "i_sights.h"
 #include "i_statistic.h"
 #include "i_tactics.h"
 #include "i_weapons.h"
-#include "i_generprior.h"
-#include "i_objman.h"
-#include "i_physprior.h"
-#include "i_random.h"
 #include "messages.h"
 #include "t_field_list.h"
 #include "t_human_state.h"
@@ -34,12 +35,6 @@
 #include "vehicle/unit_messages.h"
 
 namespace {
-
-uint32_t FloatBits(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
 
 // The description record every soldier starts from; the leaf patches words 3 and 11.
 struct t_description_defaults {
@@ -287,7 +282,7 @@ int32_t h_human::OnPackState(t_msg* msg) {
 
 int32_t h_human::OnUnpackState(t_msg* msg) {
   t_state_buffer* buffer = t_state_buffer::from_msg(msg);
-  if (!buffer || m_mode == 2 || m_mode == 3) return 0;
+  if (!buffer || IsRecording()) return 0;
   t_human_state state;
   state.read(buffer);
   // A peer's values are checked before they are applied: a pose that is not finite, a

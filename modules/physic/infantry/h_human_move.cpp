@@ -338,7 +338,7 @@ void h_human::follow_step(float dt) {
   m_follow->get_position(&target);
   if (!m_fixed_heading) {
     t_unit_value value;
-    m_follow->query(120, &value, 0);
+    m_follow->query(CH_AI_HEADING, &value, 0);
     m_heading = value.as_float();
   }
   t_vec3 offset = m_follow_offset;
@@ -352,7 +352,7 @@ void h_human::follow_step(float dt) {
   const float f = std::clamp((Horizontal(m_goal - m_body.position).length() - m_tolerance) * 0.1f, 1.0f, 10.0f);
   t_unit_value value;
   value.set_float(1.0f / f);
-  m_follow->command(125, &value, 0);
+  m_follow->command(CH_SPEED_FACTOR, &value, 0);
   m_speed_factor = f;
 }
 
@@ -478,7 +478,7 @@ void h_human::navigate(float dt) {
                      !(length < 5.0f && path_done);
     m_gait = (run || dodging) ? 2 : 1;
     m_arrived = false;
-    m_desired_direction = Horizontal(m_goal - m_body.position);  // query 120 turns it into a heading
+    m_desired_direction = Horizontal(m_goal - m_body.position);  // CH_AI_HEADING turns it into a heading
     if (length > 0.00001f) m_body.heading = m_move.normalized();
     if (m_direction_flag) {
       const t_vec3 forward = Horizontal(m_body.forward);

@@ -95,7 +95,7 @@ int32_t h_human::order(const t_order* order) {
           m_follow->get_position(&target);
           if (!m_fixed_heading) {
             t_unit_value value;
-            m_follow->query(120, &value, 0);
+            m_follow->query(CH_AI_HEADING, &value, 0);
             m_heading = value.as_float();
           }
           t_vec3 offset = m_follow_offset;
@@ -146,25 +146,19 @@ int32_t h_human::order(const t_order* order) {
 int32_t h_human::command(int32_t channel, t_unit_value* value, uint32_t) {
   if (!value) return 0;
   switch (channel) {
-    case 89:
-      m_suppression = std::max(m_suppression, value->as_float());
-      break;
-    case 93:
+    case CH_SUPPRESSION: m_suppression = std::max(m_suppression, value->as_float()); break;
+    case CH_AI_DRIVER:
       m_ai_active = value->as_bool();
       m_moving = value->as_bool() ? 1 : 0;
       break;
-    case 96:
-    case 98:
-      m_point_flag = false;
-      break;
-    case 100:
-      m_point_flag = value->as_bool();
-      break;
-    case 105:
+    case CH_TARGET_POINT:
+    case CH_DIRECTION_POINT: m_point_flag = false; break;
+    case CH_HOLD: m_point_flag = value->as_bool(); break;
+    case CH_HIDDEN_MOVE:
       m_move_mode = value->as_bool() ? 1 : 0;
       Log(m_move_mode ? "Hiden move" : "Simple move");
       break;
-    case 110: {
+    case CH_AI_FIRE: {
       // {station, ..., point at byte 24, kind at byte 40}: the record is longer than a value.
       if (value->as_int() != 0) break;
       const t_vec3 point{FloatAt(value, 24), FloatAt(value, 28), FloatAt(value, 32)};
@@ -188,11 +182,11 @@ int32_t h_human::command(int32_t channel, t_unit_value* value, uint32_t) {
       m_body.desired_heading = m_aim.aim_vector(point - eye, 0.0f);
       break;
     }
-    case 112:
+    case CH_BURST:
       if (value->as_int() != 0) break;
       std::memcpy(&m_station.burst_count, reinterpret_cast<const uint8_t*>(value) + 20, sizeof(int32_t));
       break;
-    case 116: {
+    case CH_AIM_ORDER: {
       if (m_station.burst_count != 0 || value->as_int() != 3) break;
       const t_vec3 point{FloatAt(value, 44), FloatAt(value, 48), FloatAt(value, 52)};
       m_body.desired_heading = point - m_body.position;
@@ -200,18 +194,12 @@ int32_t h_human::command(int32_t channel, t_unit_value* value, uint32_t) {
       m_moving = 1;
       break;
     }
-    case 124:
-      m_fire_activity += value->as_float();
-      break;
-    case 125:
+    case CH_FIRE_ACTIVITY: m_fire_activity += value->as_float(); break;
+    case CH_SPEED_FACTOR:
       if (!m_follow) m_speed_factor = std::min(m_speed_factor, value->as_float());
       break;
-    case 126:
-      m_take_cover = value->as_bool();
-      break;
-    case 127:
-      m_no_dodge = value->as_bool();
-      break;
+    case CH_TAKE_COVER: m_take_cover = value->as_bool(); break;
+    case CH_NO_DODGE: m_no_dodge = value->as_bool(); break;
     default:
       break;
   }
@@ -221,27 +209,27 @@ int32_t h_human::command(int32_t channel, t_unit_value* value, uint32_t) {
 int32_t h_human::query(int32_t channel, t_unit_value* value, uint32_t) {
   if (!value) return 0;
   switch (channel) {
-    case 24: {
+    case CH_HEADING: {
       const t_vec3 f = vec3_transform_normal({0, 0, 1}, m_body.rotation);
       value->set_float(std::atan2(f.x, f.z));
       break;
     }
-    case 100: value->set_bool(m_point_flag && m_moving != 0); break;
-    case 101: value->set_bool(true); break;
-    case 103:
-    case 115: value->set_float(0.0f); break;
-    case 107:
-    case 118: value->set_int(1); break;
-    case 108: value->set_int(value->as_int() == 3 ? 1 : 0); break;
-    case 109: value->set_int(4); break;
-    case 113: value->set_int(value->as_int() == 0 ? (m_station.burst_count != 0 ? 1 : 0) : 2); break;
-    case 114: value->set_bool(m_station.chambered_kind >= 0); break;
-    case 120: value->set_float(std::atan2(m_desired_direction.x, m_desired_direction.z)); break;
-    case 121: value->set_bool(m_finished); break;
-    case 122: value->set_bool(m_arrived); break;
-    case 123: value->set_vector(m_body.forward); break;
-    case 124: value->set_float(m_fire_activity); break;
-    case 128: value->set_bool(false); break;
+    case CH_HOLD: value->set_bool(m_point_flag && m_moving != 0); break;
+    case CH_ROUTE_FINISHED: value->set_bool(true); break;
+    case CH_ROUTE_SPEED:
+    case CH_AIM_ERROR: value->set_float(0.0f); break;
+    case CH_STATION_COUNT:
+    case CH_CREW_SEATS_READY: value->set_int(1); break;
+    case CH_SIGHT_COUNT: value->set_int(value->as_int() == 3 ? 1 : 0); break;
+    case CH_SIGHT_KINDS: value->set_int(4); break;
+    case CH_BURST_PENDING: value->set_int(value->as_int() == 0 ? (m_station.burst_count != 0 ? 1 : 0) : 2); break;
+    case CH_CHAMBERED: value->set_bool(m_station.chambered_kind >= 0); break;
+    case CH_AI_HEADING: value->set_float(std::atan2(m_desired_direction.x, m_desired_direction.z)); break;
+    case CH_FOLLOW_DONE: value->set_bool(m_finished); break;
+    case CH_ARRIVED: value->set_bool(m_arrived); break;
+    case CH_FORWARD: value->set_vector(m_body.forward); break;
+    case CH_FIRE_ACTIVITY: value->set_float(m_fire_activity); break;
+    case CH_PASSENGER: value->set_bool(false); break;
     default: break;
   }
   return 0;

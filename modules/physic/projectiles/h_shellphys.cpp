@@ -396,7 +396,7 @@ class h_shellphys final : public i_shellphys {
     const bool small = s.weapon && s.weapon->calibre < kSmallCalibre;
     const std::string& name = ammo.sounds[which];
     Play(name, hit.point, small);
-    if (GetMode() == 2 || GetMode() == 3) m_log.push_back({name, hit.point, small ? 1u : 0u});
+    if (IsRecording()) m_log.push_back({name, hit.point, small ? 1u : 0u});
   }
 
   // Plays a sound by name at the point, loading it the first time it is asked for.
@@ -446,7 +446,7 @@ class h_shellphys final : public i_shellphys {
   int32_t OnUnpackState(t_msg* msg) {
     t_state_buffer* buffer = t_state_buffer::from_msg(msg);
     if (!buffer) return 1;
-    if (GetMode() == 2 || GetMode() == 3) return 0;
+    if (IsRecording()) return 0;
     uint32_t count = 0;
     if (!buffer->read_dword(&count)) return 0;
     const size_t limit = buffer->remaining() / kMinSoundRecord;

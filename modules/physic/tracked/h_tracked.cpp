@@ -30,6 +30,7 @@ h_tracked::h_tracked(t_create_ctx* ctx, const std::string& class_name)
     : h_vehicle(ctx, class_name + ":" + (ctx ? ctx->instance : "")) {
   m_alive = 1;
   m_ai = 1;
+  m_power_available = 1;             // the battery is charged until the tick finds otherwise
   m_body_position = &hull.position;  // what position() reads
   m_type_names[0] = "move_mpb";
   std::copy(std::begin(kSetupBlock), std::end(kSetupBlock), m_setup.factors);
@@ -281,10 +282,10 @@ int32_t h_tracked::get_placement(int32_t kind, t_body_placement* out) {
   t_matrix world = hull.world_matrix();
   uint32_t flag = 0;
   if (kind >= 1 && kind <= 4) {
-    static constexpr int32_t kRoles[5] = {0, 0, 1, 43, 37};
-    uint32_t node = part_node(kRoles[kind]);
+    static constexpr int32_t ROLES[5] = {ROLE_HULL, ROLE_HULL, ROLE_TURRET, ROLE_COMMANDER_SIGHT, ROLE_MG_TURRET};
+    uint32_t node = part_node(ROLES[kind]);
     if (kind == 4 && node == 0) {
-      node = part_node(43);
+      node = part_node(ROLE_COMMANDER_SIGHT);
       flag = 1;
     }
     if (node == 0 || !m_meshtech) return 3;

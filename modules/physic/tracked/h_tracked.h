@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "i_env.h"
 #include "mechanics/h_road_wheel.h"
 #include "mechanics/h_track.h"
 #include "mechanics/h_tracked_hull.h"
 #include "vehicle/h_vehicle.h"
-#include "i_env.h"
+#include "vehicle/t_state_fields.h"
+
+struct t_tracked_state;
 
 class h_tracked : public h_vehicle {
  public:
@@ -54,6 +57,9 @@ class h_tracked : public h_vehicle {
   // or 3) appends it, a follower reads it.
   void write_state(t_state_buffer* buffer) override;
   void read_state(t_state_buffer* buffer) override;
+  // The state record's fields and the members they carry, in record order, one way or the other
+  // (h_tracked_state.cpp).
+  void exchange_state(t_tracked_state& s, t_way way);
 
   // ---- the per-tick update (h_tracked_tick.cpp) ----
   // 0 after a full tick, 1 after the set-up or a mode-1 tick. A negative or non-finite dt
@@ -99,7 +105,7 @@ class h_tracked : public h_vehicle {
   void stuck_check(float dt, const t_vec3& p);
 
   // ---- control channels (h_tracked_channels.cpp) ----
-  // Gear request of command 10.
+  // Gear request of CH_GEAR.
   void request_gear(uint32_t gear);
   // The rows of the driver, sights, crew seats, AI movement and controller
   // (h_tracked_channels_drive.cpp), reached from the switches' default.
@@ -114,13 +120,11 @@ class h_tracked : public h_vehicle {
   // has no row there. A query row may answer a result other than 0 in *result.
   bool fire_query(int32_t channel, t_unit_value* value, int32_t* result);
   bool fire_command(int32_t channel, t_unit_value* value);
-  // The base's power-available word, AI gunner and commander control flags from the chassis's.
-  void sync_fire_flags();
   void select_weapon_mode(int32_t mode);
-  void ai_fire_order(const t_unit_record& order);  // command 110
-  void burst_order(const t_unit_record& order);    // command 112
-  void aim_order(const t_unit_record& order);      // command 116
-  // |held direction - muzzle direction| of mount pair p (query 115).
+  void ai_fire_order(const t_unit_record& order);  // CH_AI_FIRE
+  void burst_order(const t_unit_record& order);    // CH_BURST
+  void aim_order(const t_unit_record& order);      // CH_AIM_ORDER
+  // |held direction - muzzle direction| of mount pair p (CH_AIM_ERROR).
   float aim_error_of_pair(int32_t pair);
   // The node's world matrix; false without the node or the model service.
   bool node_frame(uint32_t node, t_matrix* out);
@@ -183,18 +187,18 @@ class h_tracked : public h_vehicle {
   h_track right_track;
 
   // ---- driving state of the owner (the hull body holds only what its step reads) ----
-  int32_t ai_driver = 0;        // an AI drives (query 100)
+  int32_t ai_driver = 0;        // an AI drives (CH_HOLD)
   uint32_t contact_flags = 0;   // the contact flags the hull took at the last tick
   float stuck_time = 0;         // seconds without drive while alive
   int32_t detour_side = 1;      // +1 / -1
   int32_t hull_stream = -1;     // the random stream the hull draws from
   i_random* hull_random = nullptr;
   i_tactics* hull_tactics = nullptr;
-  uint8_t horn_command = 0;     // command 74
+  uint8_t horn_command = 0;     // CH_HORN
   uint8_t horn = 0;             // the horn sounds while set
   uint8_t external_target_free = 1;
   uint8_t external_hold = 0;
-  // The other external words (commands 96 to 102): stored for outside readers.
+  // The other external words (CH_TARGET_POINT to CH_MOVE_MODE): stored for outside readers.
   t_vec3 external_target;
   uint32_t external_target_word = 0;
   float external_distance = 0;
@@ -206,16 +210,14 @@ class h_tracked : public h_vehicle {
   uint8_t m_sight_restore_sound = 0;   // set by a restore channel
   uint32_t m_controller_events = 0;    // the last channel handed to the controller
 
-  // ---- crew flags of update_crew_flags ----
+  // ---- crew flags of update_crew_flags (the AI gunner flag and the commander control flag are
+  // the base's m_ai_gunner and m_commander_control) ----
   uint8_t has_driver = 0;
-  uint8_t ai_gunner = 0;
   uint8_t ai_commander = 0;
-  uint8_t commander_control = 0;
 
   // ---- update bookkeeping ----
   float state_age = 0;
   uint32_t tick_count = 0;
-  uint8_t electric_power = 1;
   uint8_t obstacle_request = 0;
   uint32_t pending_sight = 0;
   uintptr_t left_trail = 0;

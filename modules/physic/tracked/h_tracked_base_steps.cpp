@@ -13,10 +13,7 @@ void h_tracked::base_step(t_base_step step, float dt) {
     case BASE_BIND_SIGHTS:
       bind_sights_and_lights();
       break;
-    case BASE_FIRE_CONTROL:
-      sync_fire_flags();
-      fire_control_step(dt);
-      break;
+    case BASE_FIRE_CONTROL: fire_control_step(dt); break;
     case BASE_ANIMATORS_1_3:
       launcher_step(dt);
       gun_smoke_step(dt);

@@ -7,38 +7,18 @@
 int32_t h_tracked::query(int32_t channel, t_unit_value* value, uint32_t) {
   if (!value) return 0;
   switch (channel) {
-    case 6:
-      value->set_float(hull.left_control);
-      break;
-    case 7:
-      value->set_float(hull.right_control);
-      break;
-    case 8:
-      value->set_float(hull.brake);
-      break;
-    case 9:
-      value->set_float(hull.drive_engagement);
-      break;
-    case 10:
-      value->set_int(static_cast<int32_t>(hull.auto_flag && m_engine.gear > 1 ? 2u : m_engine.gear));
-      break;
-    case 11:
-      value->set_int(static_cast<int32_t>(m_engine.top_gear));
-      break;
-    case 13:
-      value->set_bool(m_engine.running != 0);
-      break;
-    case 14:
-      value->set_float(hull.accelerator);
-      break;
-    case 15:
-      value->set_float(m_engine.omega);
-      break;
-    case 16:
-      value->set_float(vec3_dot(hull.velocity, hull.forward));
-      break;
-    case 24:
-    case 120: {
+    case CH_LEFT_DRIVE: value->set_float(hull.left_control); break;
+    case CH_RIGHT_DRIVE: value->set_float(hull.right_control); break;
+    case CH_BRAKE: value->set_float(hull.brake); break;
+    case CH_CLUTCH: value->set_float(hull.drive_engagement); break;
+    case CH_GEAR: value->set_int(static_cast<int32_t>(hull.auto_flag && m_engine.gear > 1 ? 2u : m_engine.gear)); break;
+    case CH_TOP_GEAR: value->set_int(static_cast<int32_t>(m_engine.top_gear)); break;
+    case CH_ENGINE: value->set_bool(m_engine.running != 0); break;
+    case CH_THROTTLE: value->set_float(hull.accelerator); break;
+    case CH_ENGINE_SPEED: value->set_float(m_engine.omega); break;
+    case CH_FORWARD_SPEED: value->set_float(vec3_dot(hull.velocity, hull.forward)); break;
+    case CH_HEADING:
+    case CH_AI_HEADING: {
       const t_vec3 ahead = vec3_transform_normal(t_vec3(0, 0, 1), hull.rotation);
       value->set_float(std::atan2(ahead.x, ahead.z));
       break;
@@ -54,34 +34,22 @@ int32_t h_tracked::command(int32_t channel, t_unit_value* value, uint32_t) {
   if (m_live_crew == 0) return 1;
   if (!value) return 0;
   switch (channel) {
-    case 6:
-      hull.left_control = value->as_float();
-      break;
-    case 7:
-      hull.right_control = value->as_float();
-      break;
-    case 8:
+    case CH_LEFT_DRIVE: hull.left_control = value->as_float(); break;
+    case CH_RIGHT_DRIVE: hull.right_control = value->as_float(); break;
+    case CH_BRAKE:
       hull.brake = value->as_float();
       hull.drive_engagement = hull.brake > 0.5f ? 0.0f : 1.0f;
       break;
-    case 9:
-      hull.drive_engagement = value->as_float();
-      break;
-    case 10:
-      request_gear(value->value[0]);
-      break;
-    case 12:
-      hull.auto_flag = value->as_bool() ? 1 : 0;
-      break;
-    case 13:
+    case CH_CLUTCH: hull.drive_engagement = value->as_float(); break;
+    case CH_GEAR: request_gear(value->value[0]); break;
+    case CH_AUTO_GEARBOX: hull.auto_flag = value->as_bool() ? 1 : 0; break;
+    case CH_ENGINE:
       if (value->as_bool())
         m_engine.start(!m_env_params || m_env_params->unlimited_charge != 0);
       else
         m_engine.running = 0;
       break;
-    case 14:
-      hull.accelerator = value->as_float();
-      break;
+    case CH_THROTTLE: hull.accelerator = value->as_float(); break;
     default:
       if (fire_command(channel, value)) return 0;
       return command_drive(channel, value);

@@ -12,8 +12,8 @@ constexpr int32_t kGunnerSights = 1;     // index of the gunner's sights in m_si
 constexpr int32_t kCommanderSights = 2;  // the commander's
 constexpr int32_t kSightKinds = 4;
 constexpr uint32_t kPendingBit[kSightKinds] = {1, 2, 4, 8};  // driver, gunner, commander, AA
-constexpr int32_t kRestoreChannel = 59;                       // 59 gunner, 60 commander, 61 driver, 62 AA
-constexpr int32_t kRestoreKind[4] = {1, 2, 0, 3};             // their m_sights_of indexes
+// The m_sights_of index of each restore channel: gunner, commander, driver, AA.
+constexpr int32_t RESTORE_KIND[4] = {1, 2, 0, 3};
 
 float ClampZoom(const t_sight_record& s, float z) {
   if (z > s.zoom_max) z = s.zoom_max;
@@ -25,57 +25,29 @@ float ClampZoom(const t_sight_record& s, float z) {
 
 int32_t h_tracked::query_drive(int32_t channel, t_unit_value* value) {
   switch (channel) {
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-      value->set_float(1.0f);
-      break;
-    case 25:
-      value->set_float(m_turret_mounts[0].yaw());
-      break;
-    case 27:
-      value->set_float(m_turret_mounts[2].yaw());
-      break;
-    case 100:
-      value->set_bool(!(hull.gear_flag && external_hold));
-      break;
-    case 101:
-      value->set_bool(external_target_free != 0);
-      break;
-    case 103:
-      value->set_float(0.0f);
-      break;
-    case 107:
-      value->set_int(8);
-      break;
-    case 108: {
+    case CH_GAUGE_1:
+    case CH_GAUGE_2:
+    case CH_GAUGE_3:
+    case CH_GAUGE_4: value->set_float(1.0f); break;
+    case CH_GUNNER_TRAVERSE: value->set_float(m_turret_mounts[0].yaw()); break;
+    case CH_COMMANDER_TRAVERSE: value->set_float(m_turret_mounts[2].yaw()); break;
+    case CH_HOLD: value->set_bool(!(hull.gear_flag && external_hold)); break;
+    case CH_ROUTE_FINISHED: value->set_bool(external_target_free != 0); break;
+    case CH_ROUTE_SPEED: value->set_float(0.0f); break;
+    case CH_STATION_COUNT: value->set_int(8); break;
+    case CH_SIGHT_COUNT: {
       const uint32_t kind = value->value[0];
       if (kind >= 1 && kind <= static_cast<uint32_t>(kSightKinds))
         value->set_int(static_cast<int32_t>(m_sights_of[kind - 1].size()));
       break;
     }
-    case 109:
-      value->set_int(4);
-      break;
-    case 118:
-      value->set_int(1);
-      break;
-    case 121:
-      value->set_bool(m_follow_state != 0);
-      break;
-    case 122:
-      value->set_bool(m_arrived != 0);
-      break;
-    case 123:
-      value->set_vector(hull.forward);
-      break;
-    case 124:
-      value->set_float(m_fire_activity);
-      break;
-    case 128:
-      value->set_bool(m_passenger != 0);
-      break;
+    case CH_SIGHT_KINDS: value->set_int(4); break;
+    case CH_CREW_SEATS_READY: value->set_int(1); break;
+    case CH_FOLLOW_DONE: value->set_bool(m_follow_state != 0); break;
+    case CH_ARRIVED: value->set_bool(m_arrived != 0); break;
+    case CH_FORWARD: value->set_vector(hull.forward); break;
+    case CH_FIRE_ACTIVITY: value->set_float(m_fire_activity); break;
+    case CH_PASSENGER: value->set_bool(m_passenger != 0); break;
     default:
       break;
   }
@@ -85,19 +57,17 @@ int32_t h_tracked::query_drive(int32_t channel, t_unit_value* value) {
 int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
   t_matrix frame;
   switch (channel) {
-    case 25:
+    case CH_GUNNER_TRAVERSE:
       if (m_turret_mounts[1].tracking)
-        m_turret_mounts[1].turn(value->as_float(), node_frame(part_node(0), &frame) ? &frame : nullptr);
+        m_turret_mounts[1].turn(value->as_float(), node_frame(part_node(ROLE_HULL), &frame) ? &frame : nullptr);
       else
-        m_turret_mounts[0].turn(value->as_float(), node_frame(part_node(0), &frame) ? &frame : nullptr);
+        m_turret_mounts[0].turn(value->as_float(), node_frame(part_node(ROLE_HULL), &frame) ? &frame : nullptr);
       break;
-    case 26:
-      m_gun_mounts[1].turn(value->as_float());
-      break;
-    case 27:
-    case 28: {
+    case CH_GUNNER_ELEVATION: m_gun_mounts[1].turn(value->as_float()); break;
+    case CH_COMMANDER_TRAVERSE:
+    case CH_COMMANDER_ELEVATION: {
       const uint32_t stabilised = m_gun_stabilizer[0] && m_fire_control ? 1 : 0;
-      if (channel == 28) {
+      if (channel == CH_COMMANDER_ELEVATION) {
         m_gun_mounts[2].tracking = stabilised;
         m_gun_mounts[2].turn(value->as_float());
         break;
@@ -106,31 +76,24 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       m_turret_mounts[2].turn(value->as_float(), nullptr);
       if (m_commander_control) {
         m_turret_mounts[0].tracking = stabilised;
-        m_turret_mounts[0].turn(value->as_float(), node_frame(part_node(0), &frame) ? &frame : nullptr);
+        m_turret_mounts[0].turn(value->as_float(), node_frame(part_node(ROLE_HULL), &frame) ? &frame : nullptr);
       }
       break;
     }
-    case 29:
-      m_gun_mounts[3].turn(value->as_float());
-      break;
-    case 30:
+    case CH_MG_ELEVATION: m_gun_mounts[3].turn(value->as_float()); break;
+    case CH_MG_TRAVERSE:
       if (m_turret_mounts[3].node && *m_turret_mounts[3].node)
         m_turret_mounts[3].turn(value->as_float(), nullptr);
       else if (m_turret_mounts[2].node && *m_turret_mounts[2].node)
         m_turret_mounts[2].turn(value->as_float(), nullptr);
       break;
-    case 31:
+    case CH_AIM_AT_POINT:
       // Aiming at a point needs the environment's AI-aiming word, which the settings do not
       // carry: nothing is aimed.
       break;
-    case 36:
-      m_lights_on = value->as_bool() ? 1 : 0;
-      break;
-    case 38:
-      commander_control = value->as_bool() ? 1 : 0;
-      m_commander_control = commander_control;
-      break;
-    case 39:
+    case CH_LIGHTS: m_lights_on = value->as_bool() ? 1 : 0; break;
+    case CH_COMMANDER_CONTROL: m_commander_control = value->as_bool() ? 1 : 0; break;
+    case CH_GUNS_TO_COMMANDER:
       if (value->as_bool()) {
         m_turret_mounts[2].commanded_yaw = 0;
         const uint32_t sight = m_gun_mounts[2].node ? *m_gun_mounts[2].node : 0;
@@ -144,49 +107,45 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
         }
       }
       break;
-    case 52:
-    case 55:
-      for (t_sight_record& s : m_sights_of[channel == 52 ? kGunnerSights : kCommanderSights])
+    case CH_GUNNER_ZOOM:
+    case CH_COMMANDER_ZOOM:
+      for (t_sight_record& s : m_sights_of[channel == CH_GUNNER_ZOOM ? kGunnerSights : kCommanderSights])
         s.zoom = ClampZoom(s, s.zoom + value->as_float());
       break;
-    case 53:
+    case CH_GUNNER_ZOOM_SET:
       for (t_sight_record& s : m_sights_of[kGunnerSights])
         s.zoom = ClampZoom(s, s.zoom_min + value->as_float() * (s.zoom_max - s.zoom_min));
       break;
-    case 54:
+    case CH_GUNNER_BRIGHTNESS:
       for (t_sight_record& s : m_sights_of[kGunnerSights]) s.brightness = static_cast<float>(value->as_int());
       Log("bright: " + std::to_string(value->as_int()));
       break;
-    case 59:
-    case 60:
-    case 61:
-    case 62: {
-      const int32_t kind = kRestoreKind[channel - kRestoreChannel];
+    case CH_RESTORE_GUNNER_SIGHTS:
+    case CH_RESTORE_COMMANDER_SIGHTS:
+    case CH_RESTORE_DRIVER_SIGHTS:
+    case CH_RESTORE_AA_SIGHTS: {
+      const int32_t kind = RESTORE_KIND[channel - CH_RESTORE_GUNNER_SIGHTS];
       for (t_sight_record& s : m_sights_of[static_cast<size_t>(kind)]) s.restore = 1;
       m_sight_restore_sound = 1;
       pending_sight |= kPendingBit[kind];
       break;
     }
-    case 73:
+    case CH_HATCHES:
       m_hatches_open = m_hatches_open ? 0 : 1;
       report_hatches(m_hatches_open);
       break;
-    case 74:
-      horn_command = value->as_bool() ? 1 : 0;
-      break;
-    case 75:
-      m_digger_lowered = value->as_bool() ? 1 : 0;
-      break;
-    case 90:
+    case CH_HORN: horn_command = value->as_bool() ? 1 : 0; break;
+    case CH_DIGGER: m_digger_lowered = value->as_bool() ? 1 : 0; break;
+    case CH_USER_GUNNER:
       m_crew_taken_over[1] = value->as_bool() ? 1 : 0;
       if (m_crew_taken_over[1]) m_aims[0].reset();
       update_crew_flags();
       break;
-    case 91:
+    case CH_USER_COMMANDER:
       m_crew_taken_over[2] = value->as_bool() ? 1 : 0;
       update_crew_flags();
       break;
-    case 92:
+    case CH_USER_DRIVER:
       m_crew_taken_over[0] = value->as_bool() ? 1 : 0;
       if (m_crew_taken_over[0]) {
         external_target_free = 0;
@@ -199,49 +158,47 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       }
       update_crew_flags();
       break;
-    case 93:
-    case 94:
-    case 95:
-      m_crew_enabled[channel - 93] = value->as_bool() ? 1 : 0;
+    case CH_AI_DRIVER:
+    case CH_AI_GUNNER:
+    case CH_AI_COMMANDER:
+      m_crew_enabled[channel - CH_AI_DRIVER] = value->as_bool() ? 1 : 0;
       update_crew_flags();
       break;
-    case 96:
+    case CH_TARGET_POINT:
       external_target = value->as_vector();
       external_target_word = 1;
       external_distance = 0;
       external_target_free = 0;
       break;
-    case 97:
+    case CH_DESIRED_SPEED:
       m_desired_speed = value->as_float();
       external_speed = value->as_float();
       m_engine.throttle = value->as_float();
       break;
-    case 98:
+    case CH_DIRECTION_POINT:
       m_turn_direction = value->as_vector();
       m_turn_in_place = 1;
       external_direction = m_turn_direction;
       external_distance = 1.0f;
       break;
-    case 99:
+    case CH_RADIUS:
       external_radius = value->as_float();
       m_base_radius = value->as_float();
       break;
-    case 100:
+    case CH_HOLD:
       external_hold = value->as_bool() ? 1 : 0;
       m_wait = external_hold;
       break;
-    case 102:
-      external_mode = value->as_bool() ? 1 : 0;
-      break;
-    case 104:
+    case CH_MOVE_MODE: external_mode = value->as_bool() ? 1 : 0; break;
+    case CH_MANOEUVRE:
       m_manoeuvre = value->as_bool() ? 1 : 0;
       Log(m_manoeuvre ? "Maneur" : "No Maneur");
       break;
-    case 105:
+    case CH_HIDDEN_MOVE:
       m_hidden_move = value->as_bool() ? 1 : 0;
       Log(m_hidden_move ? "Hiden move" : "Simple move");
       break;
-    case 117: {
+    case CH_SIGHT_MATRIX: {
       // The node's world matrix goes into the sight record's matrix (the node record is larger).
       const uint32_t kind = value->value[0];
       const uint32_t index = value->value[1];
@@ -252,18 +209,14 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       if (s.node) node_frame(s.node, &s.matrix);
       break;
     }
-    case 119:
-      obstacle_request = value->as_bool() ? 1 : 0;
-      break;
-    case 124:
-      m_fire_activity += value->as_float();
-      break;
-    case 125:
+    case CH_OBSTACLE_PROBE: obstacle_request = value->as_bool() ? 1 : 0; break;
+    case CH_FIRE_ACTIVITY: m_fire_activity += value->as_float(); break;
+    case CH_SPEED_FACTOR:
       if (value->as_float() < m_speed_factor && !m_follow) m_speed_factor = value->as_float();
       break;
-    case 137:
+    case CH_CONTROLLER_TURRET_BACK:
       controller_event(channel, value);
-      if (m_ai_gunner && part_node(3) != 0) {
+      if (m_ai_gunner && part_node(ROLE_MAIN_MUZZLE) != 0) {
         m_fire_control = 0;
         m_turret_mounts[0].tracking = m_turret_mounts[0].hold = 0;
         m_gun_mounts[0].tracking = m_gun_mounts[0].hold = 0;
@@ -272,9 +225,9 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       }
       break;
     default:
-      if ((channel >= 129 && channel <= 136) || (channel >= 139 && channel <= 141)) {
+      if (channel >= CH_CONTROLLER_FIRST && channel <= CH_CONTROLLER_LAST && channel != EVENT_NEAR_FIRE) {
         controller_event(channel, value);
-      } else if (channel >= 142 && channel <= 151) {
+      } else if (channel >= CH_COMMANDER_ORDER_FIRST && channel <= CH_COMMANDER_ORDER_LAST) {
         Log("AI COMMAND to commander");
         controller_event(channel, value);
       }
@@ -283,7 +236,7 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
   return 0;
 }
 
-// The controller hears channels 129 to 151 through its event operation; the last channel handed
+// The controller hears the controller and commander-order channels through its event operation; the last channel handed
 // on is kept. A controller that is not an i_controller hears nothing.
 void h_tracked::controller_event(int32_t channel, const t_unit_value* value) {
   if (!m_controller) return;

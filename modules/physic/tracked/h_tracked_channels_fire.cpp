@@ -23,12 +23,6 @@ int32_t PairOfStation(uint32_t b) { return b == 2 ? 3 : (b == 3 ? 5 : 0); }
 
 }  // namespace
 
-void h_tracked::sync_fire_flags() {
-  m_power_available = electric_power;
-  m_ai_gunner = ai_gunner;
-  m_commander_control = commander_control;
-}
-
 bool h_tracked::node_frame(uint32_t node, t_matrix* out) {
   if (node == 0 || !m_meshtech) return false;
   t_node_box box;
@@ -48,25 +42,19 @@ bool h_tracked::aim_gun_along(int32_t pair, const t_vec3& direction) {
 bool h_tracked::fire_query(int32_t channel, t_unit_value* value, int32_t* result) {
   const uint32_t b = value->value[0];
   switch (channel) {
-    case 51:
-      value->set_int(m_weapon_mode);
-      return true;
-    case 111:
+    case CH_WEAPON_MODE: value->set_int(m_weapon_mode); return true;
+    case CH_SELECTED_KIND:
       if (b >= STATION_COUNT || m_stations[b].selected_kind < 0) {
         *result = 1;
         return true;
       }
       value->set_int(m_stations[b].selected_kind);
       return true;
-    case 113:
+    case CH_BURST_PENDING:
       value->set_int(b >= STATION_COUNT ? 2 : (m_stations[b].burst_count != 0 ? 1 : 0));
       return true;
-    case 114:
-      value->set_bool(b < STATION_COUNT && m_stations[b].chambered_kind >= 0);
-      return true;
-    case 115:
-      value->set_float(b <= 5 ? aim_error_of_pair(PairOfStation(b)) : 1.0f);
-      return true;
+    case CH_CHAMBERED: value->set_bool(b < STATION_COUNT && m_stations[b].chambered_kind >= 0); return true;
+    case CH_AIM_ERROR: value->set_float(b <= 5 ? aim_error_of_pair(PairOfStation(b)) : 1.0f); return true;
     default:
       return false;
   }
@@ -86,56 +74,32 @@ float h_tracked::aim_error_of_pair(int32_t pair) {
 }
 
 bool h_tracked::fire_command(int32_t channel, t_unit_value* value) {
-  sync_fire_flags();
   if (m_power_available == 0) m_fire_control = 0;
   const bool on = value->as_bool();
   switch (channel) {
-    case 32:
-      m_fire_control = on && m_power_available ? 1 : 0;
-      return true;
-    case 40:
+    case CH_FIRE_CONTROL: m_fire_control = on && m_power_available ? 1 : 0; return true;
+    case CH_FIRE_NOW:
       select_weapon_mode(m_weapon_mode);
       m_stations[0].fire_now = on ? 1 : 0;
       return true;
-    case 42:
-      ai_gunner = 0;
+    case CH_MAIN_TRIGGER:
       m_ai_gunner = 0;
       m_stations[0].trigger = on ? 1 : 0;
       return true;
-    case 43:
-      m_stations[2].trigger = on ? 1 : 0;
-      return true;
-    case 45:
-      m_stations[1].trigger = on ? 1 : 0;
-      return true;
-    case 46:
-      m_stations[4].trigger = on ? 1 : 0;
-      return true;
-    case 47:
-      m_stations[5].trigger = on ? 1 : 0;
-      return true;
-    case 48:
-      m_range_request = on ? 1 : 0;
-      return true;
-    case 49:
+    case CH_STATION2_TRIGGER: m_stations[2].trigger = on ? 1 : 0; return true;
+    case CH_COAX_TRIGGER: m_stations[1].trigger = on ? 1 : 0; return true;
+    case CH_STATION4_TRIGGER: m_stations[4].trigger = on ? 1 : 0; return true;
+    case CH_STATION5_TRIGGER: m_stations[5].trigger = on ? 1 : 0; return true;
+    case CH_RANGE_FIND: m_range_request = on ? 1 : 0; return true;
+    case CH_MANUAL_RANGE:
       m_manual_range = on ? 1 : 0;
       if (on) m_aims[0].reset();
       return true;
-    case 50:
-      m_manual_elevation = value->as_float();
-      return true;
-    case 51:
-      select_weapon_mode(value->as_int());
-      return true;
-    case 110:
-      ai_fire_order(*static_cast<const t_unit_record*>(value));
-      return true;
-    case 112:
-      burst_order(*static_cast<const t_unit_record*>(value));
-      return true;
-    case 116:
-      aim_order(*static_cast<const t_unit_record*>(value));
-      return true;
+    case CH_MANUAL_ELEVATION: m_manual_elevation = value->as_float(); return true;
+    case CH_WEAPON_MODE: select_weapon_mode(value->as_int()); return true;
+    case CH_AI_FIRE: ai_fire_order(*static_cast<const t_unit_record*>(value)); return true;
+    case CH_BURST: burst_order(*static_cast<const t_unit_record*>(value)); return true;
+    case CH_AIM_ORDER: aim_order(*static_cast<const t_unit_record*>(value)); return true;
     default:
       return false;
   }
@@ -169,7 +133,7 @@ void h_tracked::ai_fire_order(const t_unit_record& order) {
   switch (kind) {
     case 0:
     case 1: {
-      if (!ai_gunner || commander_control) return;
+      if (!m_ai_gunner || m_commander_control) return;
       station = static_cast<int32_t>(kind);
       t_weapon_station& st = m_stations[static_cast<size_t>(station)];
       if (st.chambered_kind >= 0) {
@@ -198,7 +162,7 @@ void h_tracked::ai_fire_order(const t_unit_record& order) {
     case 4:
     case 5:
       // Only the main gun turns, towards the negated point; no solver and no station.
-      if (ai_gunner) aim_gun_along(0, -target);
+      if (m_ai_gunner) aim_gun_along(0, -target);
       return;
     default:
       return;
@@ -232,7 +196,7 @@ void h_tracked::burst_order(const t_unit_record& order) {
   const uint32_t b = order.word(0);
   if (b >= STATION_COUNT) return;
   bool allowed = true;
-  if (b == 0 || b == 1 || b == 4 || b == 5) allowed = ai_gunner != 0;
+  if (b == 0 || b == 1 || b == 4 || b == 5) allowed = m_ai_gunner != 0;
   if (b == 2) allowed = ai_commander != 0;
   if (allowed) m_stations[b].burst_count = order.int_at(5);
 }
@@ -240,7 +204,7 @@ void h_tracked::burst_order(const t_unit_record& order) {
 void h_tracked::aim_order(const t_unit_record& order) {
   const uint32_t kind = order.word(0);
   int32_t pair = -1;
-  if (kind == 2 && ai_gunner) pair = 0;
+  if (kind == 2 && m_ai_gunner) pair = 0;
   if (kind == 3 && ai_commander) pair = 2;
   if (kind == 4 && ai_commander) pair = 3;
   if (pair < 0) return;

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int32_t kAmmunition = 9;
-constexpr int32_t kMainGun = 29;
-constexpr int32_t kExplosionSound = 10;
 constexpr uint32_t kExplosionEvent = 2;
 constexpr uint32_t kMoveAllowed = 1;  // bit of the drive flags
 constexpr uint32_t kNotifyHit = 2;
@@ -39,16 +36,16 @@ constexpr uint32_t kMaskFuelTank = 0x1000;
 constexpr uint32_t kMaskDrives = 0x2000;
 constexpr uint32_t kMaskCooling = 0x8000;
 
-// Modules 14, 15, 17 and 19: the sight kind each damages and its log line.
+// The sight modules: the sight kind each damages and its log line.
 struct t_sight_module {
   int32_t module;
   size_t kind;
   const char* line;
 };
-constexpr t_sight_module kSightModules[] = {{14, 0, "DRIVER Sight damage!"},
-                                            {15, 1, "GUNNER Sight damage!"},
-                                            {17, 2, "COMMANDER Sight damage!"},
-                                            {19, 3, "AAMG Sight damage!"}};
+constexpr t_sight_module SIGHT_MODULES[] = {{MODULE_DRIVER_SIGHT, 0, "DRIVER Sight damage!"},
+                                            {MODULE_GUNNER_SIGHT, 1, "GUNNER Sight damage!"},
+                                            {MODULE_COMMANDER_SIGHT, 2, "COMMANDER Sight damage!"},
+                                            {MODULE_AA_SIGHT, 3, "AAMG Sight damage!"}};
 
 int32_t Count(uint32_t n) { return static_cast<int32_t>(std::min<uint32_t>(n, std::numeric_limits<int32_t>::max())); }
 
@@ -63,7 +60,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
   if (index < 0 || static_cast<size_t>(index) >= m_modules.size()) return 0;
   float& health = m_modules[static_cast<size_t>(index)].health;
 
-  if (index == kAmmunition && health > 0.0f) {
+  if (index == MODULE_AMMUNITION && health > 0.0f) {
     health -= x;
     m_damaged_state |= kMaskAmmunition;
     const float r = random(1.0f, 0.0f);
@@ -83,15 +80,15 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
   const float h = health;
 
   switch (index) {
-    case 0:
+    case MODULE_ENGINE:
       m_engine.running = 0;
       m_engine.torque_scale *= h;
       m_engine.charge *= random(1.0f, 0.0f);
       if (h < 0.1f) m_engine.destroyed = 1;
       m_damaged_state |= kMaskEngine;
       break;
-    case 1:
-    case 2: {
+    case MODULE_LEFT_GEAR:
+    case MODULE_RIGHT_GEAR: {
       const bool left = index == 1;
       if (h < 0.6f) {
         h_track& track = left ? left_track : right_track;
@@ -104,13 +101,13 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       (left ? hull.left_control_max : hull.right_control_max) = (h + 1.0f) / 2.0f;
       break;
     }
-    case 3: {
+    case MODULE_TRANSMISSION: {
       const uint32_t k = static_cast<uint32_t>(random(static_cast<float>(m_engine.top_gear + 1), 0.0f));
       if (k <= m_engine.top_gear && k < t_engine::GEAR_COUNT) m_engine.gear_ratio[k] = 0.0f;
       m_damaged_state |= kMaskTransmission;
       break;
     }
-    case 4: {
+    case MODULE_TRAVERSE_DRIVE: {
       h_turret_mount& mount = m_turret_mounts[0];
       m_mount_damage[0] = 1.0f - h;
       mount.powered_rate *= h;
@@ -119,7 +116,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       m_damaged_state |= kMaskDrives;
       break;
     }
-    case 5: {
+    case MODULE_ELEVATION_DRIVE: {
       h_gun_mount& mount = m_gun_mounts[0];
       m_mount_damage[1] = 1.0f - h;
       mount.powered_rate *= h;
@@ -128,45 +125,45 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       m_damaged_state |= kMaskDrives;
       break;
     }
-    case 6:
+    case MODULE_TURRET_STABILISER:
       if (h < 0.5f) m_gun_stabilizer[1] = 0;
       m_damaged_state |= kMaskFireControl;
       break;
-    case 7:
+    case MODULE_GUN_STABILISER:
       if (h < 0.5f) m_gun_stabilizer[0] = 0;
       m_damaged_state |= kMaskFireControl;
       break;
-    case 8:
+    case MODULE_LOADER:
       if (!m_autoloader) break;
       if (h < 0.01f) health = 0.01f;
       m_reload_factor = 1.0f / health;
       m_damaged_state |= kMaskLoader;
       break;
-    case 10:
+    case MODULE_FUEL_TANK:
       m_fuel_leak = (1.0f - h) * 100.0f;
       m_damaged_state |= kMaskFuelTank;
       break;
-    case 11:
-    case 20:
+    case MODULE_COOLER:
+    case MODULE_OIL_PUMP:
       m_engine.cooling = h;
       m_damaged_state |= kMaskCooling;
       break;
-    case 12:
+    case MODULE_BALLISTIC_COMPUTER:
       m_aims[0].time_factor = (random(1.0f, 0.0f) - 0.5f) * (1.0f - h) + 1.0f;
       m_damaged_state |= kMaskFireControl;
       break;
-    case 13:
+    case MODULE_TURRET_BODY:
       if (h < 0.5f) {
         m_gun_stabilizer[0] = m_gun_stabilizer[1] = 0;
         m_reload_factor = std::max(m_reload_factor, 2.0f);
       }
       m_damaged_state |= kMaskFireControl;
       break;
-    case 14:
-    case 15:
-    case 17:
-    case 19:
-      for (const t_sight_module& s : kSightModules) {
+    case MODULE_DRIVER_SIGHT:
+    case MODULE_GUNNER_SIGHT:
+    case MODULE_COMMANDER_SIGHT:
+    case MODULE_AA_SIGHT:
+      for (const t_sight_module& s : SIGHT_MODULES) {
         if (s.module != index) continue;
         for (t_sight_record& sight : m_sights_of[s.kind]) {
           const float v = random(x, 0.0f);
@@ -176,36 +173,36 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       }
       m_damaged_state |= kMaskSights;
       break;
-    case 18:
+    case MODULE_RANGE_FINDER:
       m_range_spread = random(0.1f, 0.0f);
       m_range_finder_max *= random(1.0f, 0.0f);
       m_damaged_state |= kMaskFireControl;
       break;
-    case 32:
-    case kMainGun: {
-      float& gun = m_modules[kMainGun].health;
-      if (index == 32) gun = std::clamp(gun - x, 0.0f, 1.0f);
+    case MODULE_GUN_RECOIL:
+    case MODULE_MAIN_GUN: {
+      float& gun = m_modules[MODULE_MAIN_GUN].health;
+      if (index == MODULE_GUN_RECOIL) gun = std::clamp(gun - x, 0.0f, 1.0f);
       if (gun < 0.5f) {
-        m_part_nodes[3] = 0;
+        m_part_nodes[ROLE_MAIN_MUZZLE] = 0;
         m_stations[0].weapon = nullptr;
         m_stations[0].muzzle_role = -1;
       }
       m_damaged_state |= kMaskGuns;
       break;
     }
-    case 30:
-    case 31: {
+    case MODULE_MG:
+    case MODULE_COAX: {
       // 31 the machine-gun point (station 1, role 5), 30 the machine gun (station 2, role 41).
       if (h < 0.3f) {
-        const size_t station = index == 31 ? 1 : 2;
-        m_part_nodes[index == 31 ? 5 : 41] = 0;
+        const size_t station = index == MODULE_COAX ? 1 : 2;
+        m_part_nodes[index == MODULE_COAX ? ROLE_COAX_MUZZLE : ROLE_MG_MUZZLE] = 0;
         m_stations[station].weapon = nullptr;
         m_stations[station].muzzle_role = -1;
       }
       m_damaged_state |= kMaskGuns;
       break;
     }
-    case 33: {
+    case MODULE_CREW_DRIVER: {
       const float r1 = random(1.0f, 0.0f);
       hull.accelerator = r1 * r1;
       hull.brake = random(1.0f, 0.0f) > 0.5f ? 1.0f : 0.0f;
@@ -216,17 +213,15 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       crew_place_hit(0, 0x1, x, shooter);
       break;
     }
-    case 34:
+    case MODULE_CREW_GUNNER:
       m_fire_activity += 5000.0f;
       crew_place_hit(1, 0x2, x, shooter);
       break;
-    case 35:
+    case MODULE_CREW_COMMANDER:
       m_fire_activity += 10000.0f;
       crew_place_hit(2, 0x4, x, shooter);
       break;
-    case 36:
-      crew_place_hit(3, 0x8, x, shooter);
-      break;
+    case MODULE_CREW_LOADER: crew_place_hit(3, 0x8, x, shooter); break;
     default:
       break;
   }
@@ -247,17 +242,17 @@ void h_tracked::explode_ammunition() {
     statistic->add_killer(m_last_shooter, this, 1);
     Log("add_killer");
   }
-  if (play_hull_sound(kExplosionSound)) m_sound_events |= kExplosionEvent;
+  if (play_hull_sound(SND_AMMO_EXPLOSION)) m_sound_events |= kExplosionEvent;
 
-  m_modules[kAmmunition].health = 0.0f;
+  m_modules[MODULE_AMMUNITION].health = 0.0f;
   for (int32_t j = 0; static_cast<size_t>(j) < m_modules.size(); ++j)
-    if (j != kAmmunition) damage_module(j, 1.0f, nullptr);
+    if (j != MODULE_AMMUNITION) damage_module(j, 1.0f, nullptr);
 
   t_vec3 at = hull.position;
   m_engine.destroyed = 1;
   hull.brake = 1.0f;
   t_vec3 module_at;
-  if (get_module_position(kAmmunition, &module_at) == 0) at = module_at;
+  if (get_module_position(MODULE_AMMUNITION, &module_at) == 0) at = module_at;
 
   if (m_meshtech) {
     t_hole_decal decal;
@@ -290,7 +285,7 @@ void h_tracked::update_damage_summary() {
     }
   if (noded > 0) strength /= static_cast<float>(noded);
   auto h = [this](int32_t i) { return module_health(i); };
-  strength *= (0.7f * h(1) + 0.3f) * (0.7f * h(2) + 0.3f) * h(0) * h(kMainGun) * (0.9f * h(5) + 0.1f) *
+  strength *= (0.7f * h(1) + 0.3f) * (0.7f * h(2) + 0.3f) * h(0) * h(MODULE_MAIN_GUN) * (0.9f * h(5) + 0.1f) *
               (0.9f * h(4) + 0.1f);
   m_max_strength = strength;
 
@@ -298,7 +293,7 @@ void h_tracked::update_damage_summary() {
       1.0f - h(1),
       1.0f - h(2),
       1.0f - (h(3) + h(11) + h(20)) * h(0) * 0.3333f,
-      1.0f - h(kMainGun) * (0.5f + 0.5f * h(30)),
+      1.0f - h(MODULE_MAIN_GUN) * (0.5f + 0.5f * h(30)),
       1.0f - h(12) * h(13) * h(8),
       1.0f - 0.9f * h(4) - 0.1f * h(6),
       1.0f - 0.9f * h(5) - 0.1f * h(7),

@@ -32,7 +32,7 @@ int32_t h_tracked::get_status(t_dashboard* out) {
   d.set_float_at(DASH_LEFT_DRIVE, hull.left_control);
   d.set_float_at(DASH_RIGHT_DRIVE, hull.right_control);
   d.set_int_at(DASH_AUTO_GEAR, hull.auto_flag);
-  d.set_int_at(DASH_COMMANDER_CONTROL, commander_control);
+  d.set_int_at(DASH_COMMANDER_CONTROL, m_commander_control);
   // The gun mount keeps no loading-angle word yet: the autoloader's wait reads as 0.
   d.set_int_at(DASH_LOADING_ANGLE, 0);
   d.set_int_at(DASH_STABILISED, Bit(m_fire_control != 0 && m_gun_stabilizer[0] != 0));

@@ -216,7 +216,7 @@ void h_tracked::follow_leader(float dt, const t_vec3& p) {
   const float x = (Horizontal(dest - p).length() - m_arrival_radius) * 0.1f;
   t_unit_value factor;
   factor.set_float(1.0f / Clamp(x, 1.0f, 10.0f));
-  m_follow->command(125, &factor, 0);
+  m_follow->command(CH_SPEED_FACTOR, &factor, 0);
   m_speed_factor = std::min(2.0f * x, 3.0f);
 }
 

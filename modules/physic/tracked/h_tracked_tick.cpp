@@ -20,8 +20,6 @@
 namespace {
 
 constexpr uint32_t kStatusStopped = 14;  // the status word that marks a stopped vehicle
-constexpr int32_t kWheelRole = 7;        // road wheel i is part role 7 + i
-constexpr int32_t kBogieRole = 31;
 // Room in the hull's per-step force and impulse lists beyond the entries of the wheels: gravity,
 // the float box's forces and impulses from hits.
 constexpr size_t kHullListHeadroom = 32;
@@ -80,7 +78,7 @@ int32_t h_tracked::tick(float dt) {
   if (b == 0 && m_live_crew != 0 && stuck_time > 15.0f) notify_crew(0x9fffffffu);
 
   const bool stabilised = m_gun_stabilizer[0] != 0 || m_gun_stabilizer[1] != 0;
-  if (stabilised && electric_power && m_engine.omega < 0.5f * m_engine.min_rotation && m_engine.charge > 0)
+  if (stabilised && m_power_available && m_engine.omega < 0.5f * m_engine.min_rotation && m_engine.charge > 0)
     m_engine.charge -= dt;
   if (env && env->unlimited_charge) m_engine.recharge_starter(true);
   update_power();
@@ -127,8 +125,7 @@ void h_tracked::run_substeps(float dt, float recover_after, int32_t recover) {
     hull.step(SUBSTEP, recover_after, recover);
     place_root_node();
     chase_camera_step(SUBSTEP);
-    if (m_selected_sight_kind == 1 || ((GetMode() == 2 || GetMode() == 3) && is_user_unit()))
-      sway_driver_head(SUBSTEP);
+    if (m_selected_sight_kind == 1 || (IsRecording() && is_user_unit())) sway_driver_head(SUBSTEP);
     update_hull_contact_points();
     if (m_collision_pending && m_coldet) {
       m_working_record = m_collision_record;
@@ -149,8 +146,8 @@ void h_tracked::place_root_node() {
 }
 
 void h_tracked::update_power() {
-  electric_power = m_engine.charge >= 0.1f ? 1 : 0;
-  if (!electric_power) base_step(BASE_POWER_LOST, 0);
+  m_power_available = m_engine.charge >= 0.1f ? 1 : 0;
+  if (!m_power_available) base_step(BASE_POWER_LOST, 0);
 }
 
 void h_tracked::hull_dust(float dt) {
@@ -254,7 +251,7 @@ void h_tracked::bind_road_wheels() {
   const int32_t half = wheel_count / 2;
   for (int32_t i = 0; i < wheel_count; ++i) {
     h_road_wheel& w = road_wheels[static_cast<size_t>(i)];
-    const uint32_t node = part_node(kWheelRole + i);
+    const uint32_t node = part_node(ROLE_WHEEL_FIRST + i);
     t_vec3 mount;
     if (node != 0 && m_meshtech) {
       t_matrix m;
@@ -313,7 +310,7 @@ void h_tracked::mode1_tick(float dt) {
 void h_tracked::road_wheel_nodes(bool effects) {
   const float dust_marks = m_env_params && m_env_params->dust_marks;
   for (size_t i = 0; i < road_wheels.size(); ++i) {
-    const uint32_t node = part_node(kWheelRole + static_cast<int32_t>(i));
+    const uint32_t node = part_node(ROLE_WHEEL_FIRST + static_cast<int32_t>(i));
     if (node == 0) continue;
     h_road_wheel& w = road_wheels[i];
     if (m_meshtech) {
@@ -402,8 +399,8 @@ void h_tracked::play_track_sounds(float) {
 void h_tracked::update_crew_flags() {
   has_driver = m_crew_present[0] && m_crew_enabled[0] && !m_crew_taken_over[0] ? 1 : 0;
   hull.gear_flag = has_driver;
-  ai_gunner = m_crew_present[1] && m_crew_enabled[1] && !m_crew_taken_over[1] && !commander_control ? 1 : 0;
-  ai_commander = m_crew_present[2] && m_crew_enabled[2] && !m_crew_taken_over[2] && !commander_control ? 1 : 0;
+  m_ai_gunner = m_crew_present[1] && m_crew_enabled[1] && !m_crew_taken_over[1] && !m_commander_control ? 1 : 0;
+  ai_commander = m_crew_present[2] && m_crew_enabled[2] && !m_crew_taken_over[2] && !m_commander_control ? 1 : 0;
 }
 
 void h_tracked::replay_sight_commands() {
@@ -455,7 +452,7 @@ float SignedRoot(float v) { return v < 0 ? -std::sqrt(-v) : std::sqrt(v); }
 }  // namespace
 
 void h_tracked::sway_driver_head(float dt) {
-  const uint32_t camera = part_node(83), head = part_node(84);
+  const uint32_t camera = part_node(ROLE_DRIVER_CAMERA), head = part_node(ROLE_DRIVER_HEAD);
   if (camera == 0 || head == 0 || !m_meshtech) return;
   t_node_box box;
   if (m_meshtech->get_node_world(m_model_instance, head, &box, 0) != 0) return;
@@ -511,7 +508,7 @@ void h_tracked::animate_bogies() {
     for (int side = 0; side < 2; ++side) {
       const size_t first = static_cast<size_t>((side == 0 ? 0 : half) + 2 * i);
       if (first + 1 >= road_wheels.size()) continue;
-      const uint32_t node = part_node(kBogieRole + (side == 0 ? i : per_side + i));
+      const uint32_t node = part_node(ROLE_AXLE_FIRST + (side == 0 ? i : per_side + i));
       if (node == 0) continue;
       const t_vec3 p = road_wheels[first].mount + road_wheels[first].offset;
       const t_vec3 q = road_wheels[first + 1].mount + road_wheels[first + 1].offset;
@@ -534,7 +531,8 @@ void h_tracked::burn_modules(float dt) {
     if (fire_module >= m_modules.size()) continue;
     const float burn = 1.0f - m_modules[fire_module].health;
     if (burn <= 0.01f) continue;
-    const int32_t module = std::clamp(static_cast<int32_t>(random(37.0f, 0.0f)), 0, MODULE_COUNT - 1);
+    const int32_t module =
+        std::clamp(static_cast<int32_t>(random(static_cast<float>(MODULE_COUNT), 0.0f)), 0, MODULE_COUNT - 1);
     if (m_burn_countdown < 0) {
       m_burn_countdown = 1.0f;
       damage_module(module, dt * burn, nullptr);

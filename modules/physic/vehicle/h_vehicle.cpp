@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "byte_order.h"
 #include "i_audioman.h"
 #include "i_buildingseff.h"
 #include "i_camera.h"
@@ -47,12 +48,6 @@ constexpr float kSecondFactors[27] = {1,    2,  3,  1004, 1005, 6,  7,  8,    9,
 // Bits of the switch word that get_switch and set_switch indexes 0..3 select.
 constexpr uint32_t kSwitchBits[4] = {1, 2, 4, 4};
 
-uint32_t FloatBits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
 }  // namespace
 
 h_vehicle::h_vehicle(t_create_ctx* ctx, const std::string& full_name)
@@ -65,53 +60,54 @@ h_vehicle::h_vehicle(t_create_ctx* ctx, const std::string& full_name)
   m_status_template[4] = FloatBits(1.0f);
   m_status_template[7] = FloatBits(1.5707964f);
 
+  // The links, each with its target's default name: the one list of the 28, which MSG_SAVE
+  // writes and a creation record's names replace, in this order.
+  const t_link links[] = {
+      Link("i_landman:landman", &m_landman, LF_CRITICAL),
+      Link("i_meshtech:meshtech", &m_meshtech, LF_CRITICAL),
+      Link("i_camera:camera", &m_camera, LF_CRITICAL),
+      Link("i_physprior:physprior", &m_physprior, LF_CRITICAL),
+      Link("i_matman:matman", &m_matman, LF_CRITICAL),
+      Link("i_modelseff:modelseff", &m_modelseff, LF_CRITICAL),
+      Link("i_shellphys:shellphys", &m_shellphys, LF_CRITICAL),
+      Link("i_weapons:weapons", &m_weapons, LF_CRITICAL),
+      Link("i_explgen:explgen", &m_explgen, LF_CRITICAL),
+      Link("i_random:random", &m_random, LF_CRITICAL),
+      Link("i_pileff:pileff", &m_pileff, LF_CRITICAL),
+      Link("i_coldet:coldet", &m_coldet, LF_CRITICAL),
+      Link("i_crossman:crossman", &m_crossman, LF_CRITICAL),
+      Link("i_texman:texman", &m_texman, LF_CRITICAL),
+      Link("i_env:env", &m_env, LF_CRITICAL),
+      Link("i_audioman:audioman", &m_audioman, 0),
+      Link("i_buildingseff:buildingseff", &m_buildingseff, LF_CRITICAL),
+      Link("i_partphys:partphys", &m_partphys, LF_CRITICAL),
+      Link("i_sighteff:sighteff", &m_sighteff, LF_CRITICAL),
+      Link("i_sights:sights", &m_sights, LF_CRITICAL),
+      Link("i_raineff:raineff", &m_raineff, 0),
+      Link("i_headlighteff:headlighteff", &m_headlighteff, LF_CRITICAL),
+      Link("i_trackeff:trackeff", &m_trackeff, 0),
+      Link("i_tactics:tactics", &m_tactics, 0),
+      Link("i_cpeff:cpeff", &m_cpeff, 0),
+      Link("i_statistic:statistic", &m_statistic, 0),
+      Link("i_message:message", &m_message, 0),
+      Link("i_generprior:generprior", &m_generprior, 0),
+  };
+  static_assert(std::size(links) == LINK_COUNT);
+  AddLinks(links, std::size(links));
+
   // With a creation record: the link names, which the chassis's parameters follow.
   if (ctx && ctx->reader) {
     m_params_read = true;
     m_reader = ctx->reader;
-    const std::array<std::string*, LINK_COUNT> names = LinkNames();
     uint32_t stored = 0;
     if (m_reader->read_u32(stored, "link count")) {
       const uint32_t count = std::min<uint32_t>(stored, LINK_COUNT);
       for (uint32_t i = 0; i < count; ++i)
-        if (!m_reader->read_string(*names[i], t_bin_reader::NO_LIMIT, "link name")) break;
+        if (!m_reader->read_string(GetLinks()[i].target, t_bin_reader::NO_LIMIT, "link name")) break;
     }
   } else if (m_owner) {
     m_owner->AddToGroup(this, GROUP_TECH);
   }
-
-  const t_link links[] = {
-      Link(m_landman_name, &m_landman, LF_CRITICAL),
-      Link(m_meshtech_name, &m_meshtech, LF_CRITICAL),
-      Link(m_camera_name, &m_camera, LF_CRITICAL),
-      Link(m_physprior_name, &m_physprior, LF_CRITICAL),
-      Link(m_matman_name, &m_matman, LF_CRITICAL),
-      Link(m_modelseff_name, &m_modelseff, LF_CRITICAL),
-      Link(m_shellphys_name, &m_shellphys, LF_CRITICAL),
-      Link(m_weapons_name, &m_weapons, LF_CRITICAL),
-      Link(m_explgen_name, &m_explgen, LF_CRITICAL),
-      Link(m_random_name, &m_random, LF_CRITICAL),
-      Link(m_pileff_name, &m_pileff, LF_CRITICAL),
-      Link(m_coldet_name, &m_coldet, LF_CRITICAL),
-      Link(m_crossman_name, &m_crossman, LF_CRITICAL),
-      Link(m_texman_name, &m_texman, LF_CRITICAL),
-      Link(m_env_name, &m_env, LF_CRITICAL),
-      Link(m_audioman_name, &m_audioman, 0),
-      Link(m_buildingseff_name, &m_buildingseff, LF_CRITICAL),
-      Link(m_partphys_name, &m_partphys, LF_CRITICAL),
-      Link(m_sighteff_name, &m_sighteff, LF_CRITICAL),
-      Link(m_sights_name, &m_sights, LF_CRITICAL),
-      Link(m_raineff_name, &m_raineff, 0),
-      Link(m_headlighteff_name, &m_headlighteff, LF_CRITICAL),
-      Link(m_trackeff_name, &m_trackeff, 0),
-      Link(m_tactics_name, &m_tactics, 0),
-      Link(m_cpeff_name, &m_cpeff, 0),
-      Link(m_statistic_name, &m_statistic, 0),
-      Link(m_message_name, &m_message, 0),
-      Link(m_generprior_name, &m_generprior, 0),
-  };
-  static_assert(std::size(links) == LINK_COUNT);
-  AddLinks(links, std::size(links));
 
   static const t_handler_entry table[] = {
       {MSG_GET_PRIORITY, Handler(&h_vehicle::OnGetPriority), 0},
@@ -124,15 +120,6 @@ h_vehicle::h_vehicle(t_create_ctx* ctx, const std::string& full_name)
 }
 
 h_vehicle::~h_vehicle() = default;
-
-std::array<std::string*, h_vehicle::LINK_COUNT> h_vehicle::LinkNames() {
-  return {&m_landman_name,   &m_meshtech_name,     &m_camera_name,    &m_physprior_name, &m_matman_name,
-          &m_modelseff_name, &m_shellphys_name,    &m_weapons_name,   &m_explgen_name,   &m_random_name,
-          &m_pileff_name,    &m_coldet_name,       &m_crossman_name,  &m_texman_name,    &m_env_name,
-          &m_audioman_name,  &m_buildingseff_name, &m_partphys_name,  &m_sighteff_name,  &m_sights_name,
-          &m_raineff_name,   &m_headlighteff_name, &m_trackeff_name,  &m_tactics_name,   &m_cpeff_name,
-          &m_statistic_name, &m_message_name,      &m_generprior_name};
-}
 
 bool h_vehicle::load_parameters(t_create_ctx*) {
   if (!m_reader) return false;

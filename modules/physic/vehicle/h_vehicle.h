@@ -23,23 +23,24 @@
 #include <string>
 #include <vector>
 
+#include "h_unit.h"
 #include "mechanics/h_gun_mount.h"
 #include "mechanics/h_part_animator.h"
 #include "mechanics/h_rigid_body.h"
 #include "mechanics/h_turret_mount.h"
-#include "h_unit.h"
 #include "mechanics/t_aim.h"
+#include "mechanics/t_engine.h"
+#include "mechanics/t_hatch.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "t_damage_event.h"
-#include "mechanics/t_engine.h"
-#include "mechanics/t_hatch.h"
 #include "t_hit_mark.h"
 #include "t_part_table.h"
 #include "t_prop_item.h"
 #include "t_sight_record.h"
 #include "t_vehicle_damage_state.h"
 #include "t_vehicle_move_state.h"
+#include "t_vehicle_roles.h"
 #include "t_vehicle_step_state.h"
 #include "t_weapon_station.h"
 
@@ -75,11 +76,7 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
                   public t_vehicle_move_state {
  public:
   static constexpr int LINK_COUNT = 28;
-  static constexpr int PART_NODE_COUNT = 102;
-  static constexpr int MODULE_COUNT = 37;
-  static constexpr int CREW_PLACE_MODULE = 33;  // modules 33..36: the four crew places
   static constexpr int CREW_PLACES = 4;
-  static constexpr int SOUND_COUNT = 26;
   static constexpr int STATION_COUNT = 8;
   static constexpr int AIM_COUNT = 5;
   static constexpr int MOUNT_COUNT = 7;
@@ -231,10 +228,10 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   bool muzzle_of(uint32_t node, t_vec3* position, t_vec3* direction);
   // The station's loading sound at the hull, only for the world's player unit.
   void play_loading_sound(int32_t b);
-  // Event 138 (near fire) with the vector to the controller, when it has one that listens.
+  // The near-fire event (EVENT_NEAR_FIRE) with the vector to the controller, when it has one that listens.
   void tell_near_fire(const t_vec3& vector);
   // The coarse sphere and the model's ray test of test_shot, out of line: few paths reach them.
-  // warn: a hit sends event 138 with the path's direction.
+  // warn: a hit sends EVENT_NEAR_FIRE with the path's direction.
   // own passes by value (in registers).
   [[gnu::noinline]] int32_t test_shot_near(const t_segment* segment, t_colhit* out, t_vec3 own, bool warn);
   // The whole shot test, step by step; test_shot takes it for every path it does not settle on
@@ -253,8 +250,12 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   // 0 or NaN and for changes that are NaN or overflow.
   static bool fire_change_vanishes(float level, float change) { return std::fabs(change) * 0x1p27f < level; }
   // Station roles of the muzzle and recoil nodes and the pair roles of the mounts.
-  static constexpr int32_t kMuzzleRoles[STATION_COUNT] = {3, 5, 41, 49, 53, 54, 55, 56};
-  static constexpr int32_t kRecoilRoles[STATION_COUNT] = {4, 6, 42, 50, 85, 85, 85, 85};
+  static constexpr int32_t MUZZLE_ROLES[STATION_COUNT] = {
+      ROLE_MAIN_MUZZLE,     ROLE_COAX_MUZZLE,     ROLE_MG_MUZZLE,       ROLE_STATION3_MUZZLE,
+      ROLE_STATION4_MUZZLE, ROLE_STATION5_MUZZLE, ROLE_STATION6_MUZZLE, ROLE_STATION7_MUZZLE};
+  static constexpr int32_t RECOIL_ROLES[STATION_COUNT] = {
+      ROLE_MAIN_RECOIL,     ROLE_COAX_RECOIL,     ROLE_MG_RECOIL,       ROLE_STATION3_RECOIL,
+      ROLE_LAUNCHER_RECOIL, ROLE_LAUNCHER_RECOIL, ROLE_LAUNCHER_RECOIL, ROLE_LAUNCHER_RECOIL};
 
   // ---- part table (h_vehicle_parts.cpp) ----
   // Writes the type's part table into the vehicle: profile, type values, node names (the
@@ -298,7 +299,7 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   const t_vec3& box_centre() const { return m_box_centre; }
   const t_vec3& box_half_extents() const { return m_box_half; }
   uint32_t part_node(int32_t role) const {
-    return role >= 0 && role < PART_NODE_COUNT ? m_part_nodes[static_cast<size_t>(role)] : 0;
+    return role >= 0 && role < ROLE_COUNT ? m_part_nodes[static_cast<size_t>(role)] : 0;
   }
   uint32_t crew_place_node(int32_t place) const {
     return place >= 0 && place < CREW_PLACES ? m_crew_place_nodes[static_cast<size_t>(place)] : 0;
@@ -312,7 +313,7 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   const std::vector<t_seat>& seats() const { return m_seats; }
   const std::vector<t_module_record>& module_records() const { return m_modules; }
   uint32_t broken_parts() const { return m_broken_parts; }
-  const std::string& link_name(int index) { return *LinkNames()[static_cast<size_t>(index)]; }
+  const std::string& link_name(int index) const { return GetLinks()[static_cast<size_t>(index)].target; }
   uint8_t hatches_open() const { return m_hatches_open; }
   uint32_t pending_notification() const { return m_pending_flags; }
   float fire_activity() const { return m_fire_activity; }
@@ -326,7 +327,6 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   bool params_read() const { return m_params_read; }
 
   int32_t StatusWord(uint32_t word, int32_t value);
-  std::array<std::string*, LINK_COUNT> LinkNames();
 
   // ---- message handlers ----
   int32_t OnGetPriority(t_msg* msg);
@@ -360,36 +360,7 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   h_object* m_controller = nullptr;
   std::string m_phys_group;  // handed to the physics scheduler on MSG_LINK; always empty
 
-  // links: target names and the members that receive the objects
-  std::string m_landman_name = "i_landman:landman";
-  std::string m_meshtech_name = "i_meshtech:meshtech";
-  std::string m_camera_name = "i_camera:camera";
-  std::string m_physprior_name = "i_physprior:physprior";
-  std::string m_matman_name = "i_matman:matman";
-  std::string m_modelseff_name = "i_modelseff:modelseff";
-  std::string m_shellphys_name = "i_shellphys:shellphys";
-  std::string m_weapons_name = "i_weapons:weapons";
-  std::string m_explgen_name = "i_explgen:explgen";
-  std::string m_random_name = "i_random:random";
-  std::string m_pileff_name = "i_pileff:pileff";
-  std::string m_coldet_name = "i_coldet:coldet";
-  std::string m_crossman_name = "i_crossman:crossman";
-  std::string m_texman_name = "i_texman:texman";
-  std::string m_env_name = "i_env:env";
-  std::string m_audioman_name = "i_audioman:audioman";
-  std::string m_buildingseff_name = "i_buildingseff:buildingseff";
-  std::string m_partphys_name = "i_partphys:partphys";
-  std::string m_sighteff_name = "i_sighteff:sighteff";
-  std::string m_sights_name = "i_sights:sights";
-  std::string m_raineff_name = "i_raineff:raineff";
-  std::string m_headlighteff_name = "i_headlighteff:headlighteff";
-  std::string m_trackeff_name = "i_trackeff:trackeff";
-  std::string m_tactics_name = "i_tactics:tactics";
-  std::string m_cpeff_name = "i_cpeff:cpeff";
-  std::string m_statistic_name = "i_statistic:statistic";
-  std::string m_message_name = "i_message:message";
-  std::string m_generprior_name = "i_generprior:generprior";
-
+  // links: the members that receive the objects (h_vehicle.cpp lists them with their names)
   i_landman* m_landman = nullptr;
   i_meshtech* m_meshtech = nullptr;
   i_camera* m_camera = nullptr;
@@ -419,8 +390,8 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   i_generprior* m_generprior = nullptr;
 
   // sounds
-  std::array<std::string, SOUND_COUNT> m_sound_names;
-  std::array<const std::string*, SOUND_COUNT> m_sound_keys{};  // the audio manager's keys
+  std::array<std::string, SND_COUNT> m_sound_names;
+  std::array<const std::string*, SND_COUNT> m_sound_keys{};  // the audio manager's keys
   uint32_t m_sounds_loaded = 0;
   float m_base_frequency[2] = {0, 0};
 
@@ -473,7 +444,7 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
 
   // node tables
   std::vector<std::string> m_part_node_names;            // the type's length: 84, 86, 99 or 102
-  std::array<uint32_t, PART_NODE_COUNT> m_part_nodes{};  // fixed: mounts keep pointers into it
+  std::array<uint32_t, ROLE_COUNT> m_part_nodes{};       // fixed: mounts keep pointers into it
   std::vector<uint32_t> m_collision_nodes;
   std::vector<uint32_t> m_chassis_nodes;
   std::vector<uint32_t> m_all_nodes;
@@ -649,5 +620,5 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
                  int32_t module_total, t_hit_report* report);
 
   // one byte per looping sound (the steps' other timers and words: t_vehicle_step_state)
-  std::array<uint8_t, SOUND_COUNT> m_sound_playing{};
+  std::array<uint8_t, SND_COUNT> m_sound_playing{};
 };

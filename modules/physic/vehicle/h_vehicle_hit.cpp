@@ -28,14 +28,11 @@ constexpr float kAliveStrength = 0.01f;
 constexpr float kInnerArmourFloor = 0.01f;
 constexpr float kMinPath = 1e-6f;  // a shorter hit path has no direction: it misses the mesh
 
-constexpr int32_t kFragmentsSound = 9;
-constexpr int32_t kExtinguisherSound = 17;
 constexpr uint32_t kFragmentsEvent = 1;
 constexpr uint32_t kExtinguisherEvent = 4;
 constexpr uint32_t kBurningMask = 0x4000;
 constexpr uint32_t kNotifyHit = 2;
 constexpr int32_t kFirstFireModule = 21;
-constexpr int32_t kFirstCrewModule = 33;
 constexpr size_t kCrewSeats = 4;
 constexpr float kPassengerEnergy = 3.0f;
 
@@ -68,7 +65,7 @@ t_hit PassengerHit(h_unit* shooter) {
 bool h_vehicle::alive_test() { return get_strength() >= kAliveStrength && m_live_crew != 0 && m_burning == 0; }
 
 bool h_vehicle::play_hull_sound(int32_t index) {
-  if (index < 0 || index >= SOUND_COUNT || !m_audioman) return false;
+  if (index < 0 || index >= SND_COUNT || !m_audioman) return false;
   const t_sound_key key = m_sound_keys[static_cast<size_t>(index)];
   if (!key) return false;
   const t_vec3 at = hull_position();
@@ -119,7 +116,7 @@ int32_t h_vehicle::hit(const t_hit* h) {
   const bool was_alive = alive_test();
 
   if (kind == HIT_FRAGMENTS) {
-    play_hull_sound(kFragmentsSound);
+    play_hull_sound(SND_FRAGMENTS);
     m_sound_events |= kFragmentsEvent;
   }
   const bool user_target = m_env->test_user_unit(this) == 0;
@@ -151,7 +148,7 @@ int32_t h_vehicle::hit(const t_hit* h) {
         h_unit* occupant = m_seats[i].occupant;
         if (!occupant || random(1.0f, 0.0f) <= 1.0f - 0.2f * damage) continue;
         if (i < kCrewSeats) {
-          damage_module(kFirstCrewModule + static_cast<int32_t>(i), 1.0f, h->shooter);
+          damage_module(MODULE_CREW_DRIVER + static_cast<int32_t>(i), 1.0f, h->shooter);
         } else {
           const t_hit passenger = PassengerHit(nullptr);
           occupant->hit(&passenger);
@@ -272,9 +269,7 @@ int32_t h_vehicle::hit(const t_hit* h) {
                   killed ? 1 : 0);
     Log(line);
   }
-  const int32_t mode = GetMode();
-  if (mode == 2 || mode == 3)
-    queue_damage_event(h->shooter, this, h->energy, ratio, killed ? 1 : 0, alive_now ? 1 : 0);
+  if (IsRecording()) queue_damage_event(h->shooter, this, h->energy, ratio, killed ? 1 : 0, alive_now ? 1 : 0);
   return 0;
 }
 
@@ -295,8 +290,9 @@ void h_vehicle::penetrate(const t_hit* h, const t_vec3& at, const t_vec3& d, flo
   if (!kill_by_hit(h)) {
     // ---- how exposed the crew is ----
     float exposure = 3.0f;
-    const uint32_t hull_node = part_node(0);
-    const bool turret_hit = report->node != 0 && (report->node == part_node(1) || report->node == part_node(2));
+    const uint32_t hull_node = part_node(ROLE_HULL);
+    const bool turret_hit =
+        report->node != 0 && (report->node == part_node(ROLE_TURRET) || report->node == part_node(ROLE_MAIN_GUN));
     const bool hull_hit = hull_node != 0 && report->node == hull_node;
     if (kind == HIT_CUMULATIVE) {
       bool front = turret_hit;
@@ -335,7 +331,7 @@ void h_vehicle::penetrate(const t_hit* h, const t_vec3& at, const t_vec3& d, flo
         const float r2 = random(1.0f, 0.0f);
         if (r2 * n <= r1 * threshold) continue;
         if (i < kCrewSeats) {
-          damage_module(kFirstCrewModule + static_cast<int32_t>(i), 1.0f, h->shooter);
+          damage_module(MODULE_CREW_DRIVER + static_cast<int32_t>(i), 1.0f, h->shooter);
         } else {
           const t_hit passenger = PassengerHit(h->shooter);
           occupant->hit(&passenger);
@@ -354,7 +350,7 @@ void h_vehicle::penetrate(const t_hit* h, const t_vec3& at, const t_vec3& d, flo
     if (std::sqrt(std::min(depth, 2.0f)) * kFireChance[kind] > random(1.0f, 0.0f)) {
       --m_fire_fighting;
       if (m_fire_fighting >= 0) {
-        play_hull_sound(kExtinguisherSound);
+        play_hull_sound(SND_EXTINGUISHER);
         m_sound_events |= kExtinguisherEvent;
       } else {
         const int32_t module = kFirstFireModule + static_cast<int32_t>(random(2.1f, 0.0f));

@@ -68,10 +68,10 @@ void h_vehicle::bind_node(uint32_t node, const std::string& name) {
   for (int32_t i = 0; i < MODULE_COUNT; ++i) {
     if (m_module_names[static_cast<size_t>(i)] != name) continue;
     set_module_node(i, &node);
-    if (i >= CREW_PLACE_MODULE && i < CREW_PLACE_MODULE + CREW_PLACES) {
-      m_crew_place_nodes[static_cast<size_t>(i - CREW_PLACE_MODULE)] = node;
+    if (i >= MODULE_CREW_DRIVER && i < MODULE_CREW_DRIVER + CREW_PLACES) {
+      m_crew_place_nodes[static_cast<size_t>(i - MODULE_CREW_DRIVER)] = node;
       // With an autoloader there is no loader's place.
-      if (i == CREW_PLACE_MODULE + 3 && m_autoloader) m_crew_place_nodes[3] = 0;
+      if (i == MODULE_CREW_DRIVER + 3 && m_autoloader) m_crew_place_nodes[3] = 0;
     }
   }
   for (std::vector<t_sight_record>& kind : m_sights_of)
@@ -109,7 +109,7 @@ void h_vehicle::collect_collision_nodes() {
 
 void h_vehicle::collect_point_nodes() {
   m_point_nodes = Collect(m_meshtech, m_model_instance, NODE_POINT);
-  if (m_part_nodes[3] != 0) m_point_nodes.push_back(m_part_nodes[3]);
+  if (m_part_nodes[ROLE_MAIN_MUZZLE] != 0) m_point_nodes.push_back(m_part_nodes[ROLE_MAIN_MUZZLE]);
 }
 
 void h_vehicle::build_seats() {

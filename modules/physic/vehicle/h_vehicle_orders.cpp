@@ -42,7 +42,7 @@ t_vec3 h_vehicle::follow_point(t_vec3* leader) {
   if (!m_keep_heading) {
     t_unit_value heading;
     heading.set_bool(true);
-    m_follow->query(120, &heading, 0);
+    m_follow->query(CH_AI_HEADING, &heading, 0);
     m_leader_heading = heading.as_float();
   }
   const t_vec3 offset =

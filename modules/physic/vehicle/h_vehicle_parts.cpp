@@ -84,9 +84,9 @@ const std::string& h_vehicle::module_name(int32_t index) const {
 
 const std::string& h_vehicle::sound_name(int32_t index) const {
   static const std::string none;
-  return index >= 0 && index < SOUND_COUNT ? m_sound_names[static_cast<size_t>(index)] : none;
+  return index >= 0 && index < SND_COUNT ? m_sound_names[static_cast<size_t>(index)] : none;
 }
 
 const void* h_vehicle::sound_key(int32_t index) const {
-  return index >= 0 && index < SOUND_COUNT ? m_sound_keys[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && index < SND_COUNT ? m_sound_keys[static_cast<size_t>(index)] : nullptr;
 }

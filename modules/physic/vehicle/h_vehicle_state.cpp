@@ -9,22 +9,11 @@
 
 namespace {
 
-// Object modes 2 and 3 are the sources of replication; every other mode follows.
-bool IsSource(uint32_t mode) { return mode == 2 || mode == 3; }
-
-bool Finite(const t_vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-bool Finite(const t_matrix& m) {
-  for (const auto& row : m.m)
-    for (float f : row)
-      if (!std::isfinite(f)) return false;
-  return true;
-}
 
 }  // namespace
 
 void h_vehicle::write_state(t_state_buffer* buffer) {
-  if (!buffer || !IsSource(GetMode())) return;
+  if (!buffer || !IsRecording()) return;
   h_rigid_body* hull = hull_body();
   // The forward axis and the cached pose are refreshed as a follower refreshes them on reading.
   hull->forward = vec3_transform_normal(t_vec3(0, 0, 1), hull->rotation);
@@ -55,7 +44,7 @@ void h_vehicle::write_state(t_state_buffer* buffer) {
 }
 
 void h_vehicle::read_state(t_state_buffer* buffer) {
-  if (!buffer || IsSource(GetMode())) return;
+  if (!buffer || IsRecording()) return;
   h_rigid_body* hull = hull_body();
   t_vehicle_state s;
   float unused = 0;
@@ -64,10 +53,10 @@ void h_vehicle::read_state(t_state_buffer* buffer) {
 
   // A pose with a non-finite component would reach the physics and the terrain lookups: the
   // vehicle keeps what it had.
-  if (Finite(s.orientation)) hull->rotation = s.orientation;
-  if (Finite(s.position)) hull->position = s.position;
-  if (Finite(s.velocity)) hull->velocity = s.velocity;
-  if (Finite(s.angular_velocity)) hull->angular_velocity = s.angular_velocity;
+  if (matrix_finite(s.orientation)) hull->rotation = s.orientation;
+  if (vec3_finite(s.position)) hull->position = s.position;
+  if (vec3_finite(s.velocity)) hull->velocity = s.velocity;
+  if (vec3_finite(s.angular_velocity)) hull->angular_velocity = s.angular_velocity;
   hull->forward = vec3_transform_normal(t_vec3(0, 0, 1), hull->rotation);
   m_velocity = hull->velocity;
   m_position = hull->position;

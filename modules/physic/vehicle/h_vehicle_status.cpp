@@ -11,10 +11,8 @@ namespace {
 
 // Sounds loaded as the engine and track layers (flags 20, kind 3), the groaning metal (flags 4,
 // kind 5); every other sound is a plain 3D sound (flags 4, kind 8).
-constexpr int kLayerSounds[] = {0, 1, 6, 23, 24, 25};
-constexpr int kGroanSound = 11;
-constexpr int kEngineSound = 6;
-constexpr int kMovementSound = 0;
+constexpr int LAYER_SOUNDS[] = {SND_MOVE_LEFT,    SND_MOVE_RIGHT, SND_ENGINE,
+                                SND_ENGINE_LAYER, SND_LUGGING,    SND_REV_MATCHED};
 constexpr float kDefaultFrequency = 22000.0f;
 
 }  // namespace
@@ -35,13 +33,13 @@ void h_vehicle::refresh_status_block() {
 
 void h_vehicle::resolve_sounds() {
   if (!m_audioman || m_sounds_loaded) return;
-  for (int i = 0; i < SOUND_COUNT; ++i) {
+  for (int i = 0; i < SND_COUNT; ++i) {
     uint32_t flags = LOAD_3D;
     int32_t kind = 8;
-    if (std::find(std::begin(kLayerSounds), std::end(kLayerSounds), i) != std::end(kLayerSounds)) {
+    if (std::find(std::begin(LAYER_SOUNDS), std::end(LAYER_SOUNDS), i) != std::end(LAYER_SOUNDS)) {
       flags = LOAD_3D | LOAD_EXTRA;
       kind = 3;
-    } else if (i == kGroanSound) {
+    } else if (i == SND_GROAN) {
       kind = 5;
     }
     m_sound_keys[static_cast<size_t>(i)] = nullptr;
@@ -50,9 +48,9 @@ void h_vehicle::resolve_sounds() {
   // The engine's and the movement sound's own frequencies, which the updates scale.
   m_base_frequency[0] = kDefaultFrequency;
   m_base_frequency[1] = kDefaultFrequency;
-  if (t_sound_key key = m_sound_keys[kEngineSound])
+  if (t_sound_key key = m_sound_keys[SND_ENGINE])
     m_base_frequency[0] = static_cast<float>(m_audioman->set_sound_frequency(key, 0));
-  if (t_sound_key key = m_sound_keys[kMovementSound])
+  if (t_sound_key key = m_sound_keys[SND_MOVE_LEFT])
     m_base_frequency[1] = static_cast<float>(m_audioman->set_sound_frequency(key, 0));
   m_sounds_loaded = 1;
 }

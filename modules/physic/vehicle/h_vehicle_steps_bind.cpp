@@ -21,7 +21,11 @@ struct t_pair_roles {
   int turret_role;
   int gun_role;
 };
-constexpr t_pair_roles kPairRoles[] = {{0, 1, 2}, {1, 51, 52}, {2, 43, 44}, {3, 37, 38}, {5, 45, 46}};
+constexpr t_pair_roles PAIR_ROLES[] = {{0, ROLE_TURRET, ROLE_MAIN_GUN},
+                                       {1, ROLE_GUNNER_SIGHT, ROLE_GUNNER_CAMERA},
+                                       {2, ROLE_COMMANDER_SIGHT, ROLE_COMMANDER_CAMERA},
+                                       {3, ROLE_MG_TURRET, ROLE_MG_GUN},
+                                       {5, ROLE_MG2_TURRET, ROLE_MG2_GUN}};
 
 // Turret mounts whose traverse is limited.
 constexpr int kLimitedPairs[] = {1, 5};
@@ -30,8 +34,6 @@ constexpr int kLimitedPairs[] = {1, 5};
 constexpr float kMgunPitchMin = -1.3f;
 constexpr float kMgunPitchMax = 0.4f;
 
-constexpr int kHatchRole = 60;
-constexpr int kLightRole = 68;
 constexpr uint32_t kLightColour = 0xFF202015u;
 constexpr float kLightNear = 3.0f;
 constexpr float kLightFar = 25.0f;
@@ -67,7 +69,7 @@ void h_vehicle::bind_mounts() {
       gun.drive.stream = m_random->open_stream(&barrel, 0);
     }
   }
-  for (const t_pair_roles& p : kPairRoles) {
+  for (const t_pair_roles& p : PAIR_ROLES) {
     m_turret_mounts[static_cast<size_t>(p.pair)].node = &m_part_nodes[static_cast<size_t>(p.turret_role)];
     m_gun_mounts[static_cast<size_t>(p.pair)].node = &m_part_nodes[static_cast<size_t>(p.gun_role)];
   }
@@ -76,11 +78,11 @@ void h_vehicle::bind_mounts() {
   mgun.pitch_min = kMgunPitchMin;
   mgun.pitch_max = kMgunPitchMax;
   // Without a turret node of its own the machine gun rides the commander's sight mount.
-  if (part_node(37) == 0) mgun.turret = &m_turret_mounts[2];
+  if (part_node(ROLE_MG_TURRET) == 0) mgun.turret = &m_turret_mounts[2];
 }
 
 void h_vehicle::bind_hatches() {
-  for (int i = 0; i < HATCH_COUNT; ++i) m_hatches[static_cast<size_t>(i)].node_role = kHatchRole + i;
+  for (int i = 0; i < HATCH_COUNT; ++i) m_hatches[static_cast<size_t>(i)].node_role = ROLE_HATCH_FIRST + i;
 }
 
 void h_vehicle::bind_sights_and_lights() {
@@ -102,7 +104,7 @@ void h_vehicle::bind_sights_and_lights() {
   matrix_identity(&identity);
   int counter = 0;
   for (size_t j = 0; j < m_headlights.size(); ++j) {
-    if (part_node(kLightRole + static_cast<int32_t>(j)) == 0) continue;
+    if (part_node(ROLE_LIGHT_FIRST + static_cast<int32_t>(j)) == 0) continue;
     const std::string name = instance + "_" + std::to_string(counter++);
     m_headlights[j] = m_headlighteff->create(&name, kLightColour, kLightNear, kLightFar, &identity, &identity);
   }
@@ -124,7 +126,7 @@ void h_vehicle::lights_step() {
   if (life_state(-1) != 0) m_lights_on = 0;
   if ((m_lights_on != 0 || m_lights_last != 0) && m_headlighteff && m_meshtech) {
     for (size_t j = 0; j < m_headlights.size(); ++j) {
-      const uint32_t node = part_node(kLightRole + static_cast<int32_t>(j));
+      const uint32_t node = part_node(ROLE_LIGHT_FIRST + static_cast<int32_t>(j));
       if (node == 0 || m_headlights[j] == 0) continue;
       t_node_box box;
       if (m_meshtech->get_node_world(m_model_instance, node, &box, 0) == 0)

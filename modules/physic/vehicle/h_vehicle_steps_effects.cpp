@@ -18,15 +18,6 @@ namespace {
 
 constexpr float kTwoPi = 2.0f * MATH_PI;
 
-// Part-node roles.
-constexpr int kHullRole = 0;
-constexpr int kExhaustRole = 57;  // and 58
-constexpr int kAirIntakeRole = 59;
-constexpr int kRotorRole = 98;
-constexpr int kBucketRole = 99;
-constexpr int kSmokeHatchRole = 100;
-constexpr int kSmokePointRole = 101;
-
 // Part animators by index.
 constexpr int kLauncherAnimator = 0;
 constexpr int kDiggerAnimator = 1;
@@ -111,7 +102,7 @@ void h_vehicle::exhaust_step(float dt) {
   const bool running = m_engine.running != 0 && m_engine.min_rotation > 0;
   m_engine.exhaust = running ? dt * m_engine.omega / m_engine.min_rotation : 0.0f;
   for (int j = 0; j < 2; ++j) {
-    const uint32_t node = part_node(kExhaustRole + j);
+    const uint32_t node = part_node(ROLE_EXHAUST_FIRST + j);
     if (node == 0) continue;
     float& timer = m_exhaust_timer[j];
     timer -= m_engine.exhaust;
@@ -126,7 +117,7 @@ void h_vehicle::exhaust_step(float dt) {
 }
 
 void h_vehicle::air_intake_step(float dt) {
-  const uint32_t node = part_node(kAirIntakeRole);
+  const uint32_t node = part_node(ROLE_AIR_INTAKE);
   if (node == 0) return;
   m_air_timer -= dt;
   if (m_air_timer <= 0) {
@@ -143,7 +134,7 @@ void h_vehicle::air_intake_step(float dt) {
 }
 
 void h_vehicle::dust_step(float dt) {
-  const uint32_t node = part_node(kHullRole);
+  const uint32_t node = part_node(ROLE_HULL);
   if (node == 0) return;
   m_dust_timer -= dt * m_dust_rate;
   if (m_dust_timer >= 0) return;
@@ -189,7 +180,7 @@ void h_vehicle::launcher_step(float dt) {
 }
 
 void h_vehicle::gun_smoke_step(float dt) {
-  if (m_gun_smoke_switch == 0 || part_node(kSmokeHatchRole) == 0 || part_node(kSmokePointRole) == 0) return;
+  if (m_gun_smoke_switch == 0 || part_node(ROLE_SMOKE_HATCH) == 0 || part_node(ROLE_SMOKE_POINT) == 0) return;
   h_part_animator& hatch = m_animators[kGunSmokeAnimator];
   if (m_gun_smoke_trigger != m_gun_smoke_last) {
     hatch.set_target(m_gun_smoke_trigger != 0 ? -1 : 1);
@@ -202,7 +193,7 @@ void h_vehicle::gun_smoke_step(float dt) {
   if (m_gun_smoke_trigger == 0) return;
   m_gun_smoke_trigger = 0;
   t_matrix m;
-  if (!m_meshtech || m_meshtech->get_node_matrix(m_model_instance, part_node(kSmokePointRole), &m, 0) != 0) return;
+  if (!m_meshtech || m_meshtech->get_node_matrix(m_model_instance, part_node(ROLE_SMOKE_POINT), &m, 0) != 0) return;
   const t_effect_gun_smoke smoke(Translation(m), m.row(1).normalized() * kGunSmokeSpeed, 1.0f, kGunSmokeKind,
                                  kGunSmokeKind);
   if (m_explgen) m_explgen->spawn(&smoke.head);
@@ -218,7 +209,7 @@ void h_vehicle::digger_step(float dt) {
   if (bucket.step(dt)) write_animator_parts(kDiggerAnimator);
   if (m_digger_lowered == 0) return;
 
-  const uint32_t rotor = part_node(kRotorRole);
+  const uint32_t rotor = part_node(ROLE_DIGGER_ROTOR);
   m_rotor_angle = std::fmod(m_rotor_angle + kRotorRate * dt, kTwoPi);
   if (rotor != 0 && m_meshtech) {
     t_matrix turn;
@@ -237,7 +228,7 @@ void h_vehicle::digger_step(float dt) {
   if (at_rotor) {
     point = Translation(box.matrix);
     point.y -= box.half_extents.y + 0.5f;
-  } else if (const uint32_t tip = part_node(kBucketRole);
+  } else if (const uint32_t tip = part_node(ROLE_DIGGER_BUCKET);
              tip != 0 && m_meshtech->get_node_world(m_model_instance, tip, &box, 0) == 0) {
     point = Translation(box.matrix);
   } else {

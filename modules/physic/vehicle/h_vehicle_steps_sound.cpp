@@ -9,34 +9,6 @@
 
 namespace {
 
-// Sounds of the part table by role.
-enum : int {
-  SND_TURRET = 2,
-  SND_GUN = 3,
-  SND_COMMANDER_SIGHT = 4,
-  SND_ENGINE = 6,
-  SND_STARTER = 7,
-  SND_ENGINE_STOP = 8,
-  SND_FRAGMENTS = 9,
-  SND_AMMO_EXPLOSION = 10,
-  SND_GROAN = 11,
-  SND_HUM = 12,
-  SND_HUM_START = 13,
-  SND_HUM_END = 14,
-  SND_HORN = 15,
-  SND_SIXTEEN = 16,
-  SND_EXTINGUISHER = 17,
-  SND_GEAR_FIRST = 19,
-  SND_ENGINE_LAYER = 23,
-  SND_LUGGING = 24,
-  SND_REV_MATCHED = 25,
-};
-
-// Modules whose positions the mechanism sounds start at.
-constexpr int kEngineModule = 0;
-constexpr int kTurretModule = 4;
-constexpr int kGunModule = 5;
-
 constexpr float kRefresh = 0.2f;
 constexpr float kNoCrewStop = 120.0f;
 constexpr float kRunningShare = 0.9f;  // of the minimum rotation
@@ -56,7 +28,7 @@ t_vec3 h_vehicle::hull_position() {
 }
 
 void h_vehicle::stop_looping_sound(int32_t index) {
-  if (index < 0 || index >= SOUND_COUNT) return;
+  if (index < 0 || index >= SND_COUNT) return;
   if (t_sound_key key = m_sound_keys[static_cast<size_t>(index)]; key && m_audioman) m_audioman->stop_sound(key, 0);
   m_sound_playing[static_cast<size_t>(index)] = 0;
 }
@@ -98,7 +70,7 @@ void h_vehicle::sound_step(float dt) {
 
   const t_vec3 hull = hull_position();
   t_vec3 engine_at = hull;
-  if (get_module_position(kEngineModule, &engine_at) != 0) engine_at = hull;
+  if (get_module_position(MODULE_ENGINE, &engine_at) != 0) engine_at = hull;
 
   // The engine.
   const t_engine& e = m_engine;
@@ -141,11 +113,11 @@ void h_vehicle::sound_step(float dt) {
       return p;
     };
     if (m_turret_mounts[0].moving)
-      loop(SND_TURRET, module_at(kTurretModule), 0x4F, 0.5f);
+      loop(SND_TURRET, module_at(MODULE_TRAVERSE_DRIVE), 0x4F, 0.5f);
     else
       stop_if_playing(SND_TURRET);
     if (m_gun_mounts[0].moving)
-      loop(SND_GUN, module_at(kGunModule), 0x4F, 0.5f);
+      loop(SND_GUN, module_at(MODULE_ELEVATION_DRIVE), 0x4F, 0.5f);
     else
       stop_if_playing(SND_GUN);
     if (m_turret_mounts[2].moving)
@@ -166,7 +138,7 @@ void h_vehicle::sound_step(float dt) {
     if (e.lugging != 0) play(SND_LUGGING, hull, 0x4E, 0.85f);
     if (e.rev_matched != 0) play(SND_REV_MATCHED, hull, 0x4E, 0.8f);
     if (m_sound16 != 0) {
-      play(SND_SIXTEEN, hull, 0x4E, 0.8f);
+      play(SND_SIGHT_RESTORE, hull, 0x4E, 0.8f);
       m_sound16 = 0;
     }
   } else {

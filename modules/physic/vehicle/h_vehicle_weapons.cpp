@@ -185,8 +185,8 @@ void h_vehicle::bind_weapon_stations() {
       // An unknown weapon leaves no entries of an earlier binding behind.
       for (t_ammo_slot& slot : st.slots) slot.entry = nullptr;
     }
-    st.muzzle_role = kMuzzleRoles[b];
-    st.recoil_role = kRecoilRoles[b];
+    st.muzzle_role = MUZZLE_ROLES[b];
+    st.recoil_role = RECOIL_ROLES[b];
     st.selected_kind = kFirstKind[b];
     st.fire_now = kFirstFireNow[b];
   }

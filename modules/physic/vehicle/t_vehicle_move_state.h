@@ -30,7 +30,7 @@ struct t_vehicle_move_state {
   float m_base_radius = 1.0f;  // at least the minimum radius: the status template's word 4
   float m_arrival_radius = 1.0f;
   float m_desired_speed = 10.0f;  // negative drives backwards
-  float m_speed_factor = 1.0f;    // lowered by a follower (command 125); recovers at 0.2 per second
+  float m_speed_factor = 1.0f;    // lowered by a follower (CH_SPEED_FACTOR); recovers at 0.2 per second
 
   // progress towards the goal
   float m_progress_timer = 0;
@@ -55,7 +55,7 @@ struct t_vehicle_move_state {
   float m_heading_error = 0;  // the error steered by at the last driving step, radians
   float m_stop_timer = 0;
 
-  // commands 104 and 105 and the weave
+  // CH_MANOEUVRE and CH_HIDDEN_MOVE and the weave
   uint8_t m_hidden_move = 0;
   uint8_t m_manoeuvre = 0;
   float m_weave_timer = 0;

@@ -111,7 +111,7 @@ TEST(HumanCrewTest, TankmenAndAnAutogunnerCrewTheTank) {
   EXPECT_EQ(tank->is_alive(), 3);
   EXPECT_EQ(tank->has_driver, 1);  // the computer drives
   EXPECT_EQ(tank->hull.gear_flag, 1);
-  EXPECT_EQ(tank->ai_gunner, 1);
+  EXPECT_EQ(tank->m_ai_gunner, 1);
   EXPECT_FALSE(tank->stopped());
   // A crewman killed in his place leaves the count at the next recount.
   t_hit shot;
@@ -165,7 +165,7 @@ TEST(HumanCrewTest, TheCrewedTankArrivesUnderAMoveToOrder) {
   float farthest_rider = 0;
   for (int i = 0; i < 40 * 60 && !arrived; ++i) {
     w.Tick();
-    arrived = Query(tank, 122).as_bool();
+    arrived = Query(tank, CH_ARRIVED).as_bool();
     for (h_human* s : w.soldiers) {
       t_vec3 at;
       s->get_position(&at);
@@ -191,7 +191,7 @@ TEST(HumanCrewTest, TheCrewedTankFiresAndItsCrewedTargetDiesWithItsLastCrewman) 
   ASSERT_TRUE(tank && target);
   target->side(2);
   w.Tick(48);
-  ASSERT_EQ(tank->ai_gunner, 1);
+  ASSERT_EQ(tank->m_ai_gunner, 1);
   ASSERT_EQ(target->is_alive(), 3);
   // The main gun: a weapon of a 1 s cycle with rounds of every kind.
   t_weapon_data gun;
@@ -210,12 +210,12 @@ TEST(HumanCrewTest, TheCrewedTankFiresAndItsCrewedTargetDiesWithItsLastCrewman) 
   aim.set_vector_at(6, at);
   aim.set_word(10, 0);
   aim.set_word(15, 1);
-  EXPECT_EQ(tank->command(110, &aim, 0), 0);
+  EXPECT_EQ(tank->command(CH_AI_FIRE, &aim, 0), 0);
   w.Tick(40);
   t_unit_record burst;
   burst.set_word(0, 0);
   burst.set_word(5, 2);
-  EXPECT_EQ(tank->command(112, &burst, 0), 0);
+  EXPECT_EQ(tank->command(CH_BURST, &burst, 0), 0);
   for (int i = 0; i < 40 * 20 && station.shots_fired < 2; ++i) w.Tick();
   EXPECT_EQ(station.shots_fired, 2);
 

@@ -143,14 +143,14 @@ TEST(HumanTactics, HeldPointSendsTheSoldierOnToItsNextPosition) {
     t_human_world w;
     Tactics(w, {{c.point, c.next}});
     h_human* s = w.Ready();
-    CommandBool(s, 93, true);
+    CommandBool(s, CH_AI_DRIVER, true);
     const t_order o = Order(ORD_FIND_HULL_DOWN_POINT, {}, 20);
     s->order(&o);
     ASSERT_EQ(s->m_defence_point, 0);
     w.Run(s, 25);
     EXPECT_EQ(s->m_goal, c.next);
     EXPECT_LT(Horizontal(s->m_body.position, c.next), 1.5f) << c.next.x << ", " << c.next.z;
-    EXPECT_TRUE(Query(s, 122).as_bool());
+    EXPECT_TRUE(Query(s, CH_ARRIVED).as_bool());
   }
 }
 
@@ -164,7 +164,7 @@ TEST(HumanTactics, RoutesAreWalkedPointByPoint) {
     t_human_world w;
     Tactics(w, {});
     h_human* s = w.Ready();
-    CommandBool(s, 93, true);
+    CommandBool(s, CH_AI_DRIVER, true);
     t_order trace = Order(ORD_MOD_TRACE);
     trace.trace = static_cast<uint32_t>(c.trace);
     s->order(&trace);
@@ -181,7 +181,7 @@ TEST(HumanTactics, RoutesAreWalkedPointByPoint) {
     }
     w.Run(s, 40);
     EXPECT_LT(Horizontal(s->m_body.position, goal), 1.5f) << c.trace;
-    EXPECT_TRUE(Query(s, 122).as_bool()) << c.trace;
+    EXPECT_TRUE(Query(s, CH_ARRIVED).as_bool()) << c.trace;
   }
 }
 
@@ -199,8 +199,8 @@ TEST(HumanTactics, TheServiceSteersOrRoutesByTraceId) {
     w.man.AddToGroup(tactics, nullptr);
     tactics->points = {{{0, 0, 30}, 5, 0}, {{0, 0, 15}, 5, 0}, {{3, 0, 4}, 5, 0}};
     h_human* s = w.Ready();
-    CommandBool(s, 93, true);
-    CommandBool(s, 105, c.move_mode != 0);
+    CommandBool(s, CH_AI_DRIVER, true);
+    CommandBool(s, CH_HIDDEN_MOVE, c.move_mode != 0);
     t_order trace = Order(ORD_MOD_TRACE);
     trace.trace = static_cast<uint32_t>(c.trace);
     s->order(&trace);

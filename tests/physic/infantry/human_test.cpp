@@ -191,7 +191,7 @@ namespace {
 // A ready soldier, free to move, sent toward the point and run for the given seconds.
 h_human* SentTo(t_human_world& w, const t_vec3& to, float radius, float pace, float seconds) {
   h_human* s = w.Ready();
-  CommandBool(s, 93, true);
+  CommandBool(s, CH_AI_DRIVER, true);
   const t_order o = Order(ORD_SET_MOVE_TO, to, radius, pace);
   s->order(&o);
   w.Run(s, seconds);
@@ -204,7 +204,7 @@ TEST(HumanMove, ArrivesWithinTwentyCentimetres) {
   t_human_world w;
   h_human* s = SentTo(w, {3, 0, 8}, 0.05f, 2, 20);
   EXPECT_LT(Horizontal(s->m_body.position, {3, 0, 8}), 0.2f);
-  EXPECT_TRUE(Query(s, 122).as_bool());
+  EXPECT_TRUE(Query(s, CH_ARRIVED).as_bool());
 }
 
 TEST(HumanMove, PaceChoosesWalkOrRun) {

@@ -17,7 +17,7 @@ float Health(h_tracked* t, int32_t i) { return t->module_records()[static_cast<s
 
 int32_t NodedModules(h_tracked* t) {
   int32_t n = 0;
-  for (int32_t i = 0; i < h_vehicle::MODULE_COUNT; ++i) n += t->has_module(i) ? 1 : 0;
+  for (int32_t i = 0; i < MODULE_COUNT; ++i) n += t->has_module(i) ? 1 : 0;
   return n;
 }
 
@@ -156,7 +156,7 @@ TEST(TrackedDamageTest, TheAmmunitionGoesUpOnce) {
 
   EXPECT_EQ(w.Plays("ExplTech03"), 1u);
   EXPECT_EQ(t->m_sound_events & 2u, 2u);
-  for (int32_t i = 0; i < h_vehicle::MODULE_COUNT; ++i) EXPECT_FLOAT_EQ(Health(t, i), i == 8 ? 0.01f : 0.0f) << i;
+  for (int32_t i = 0; i < MODULE_COUNT; ++i) EXPECT_FLOAT_EQ(Health(t, i), i == 8 ? 0.01f : 0.0f) << i;
   for (const auto* c : w.crew) EXPECT_EQ(c->hits.size(), 1u);
   EXPECT_EQ(t->m_engine.destroyed, 1);
   EXPECT_FLOAT_EQ(t->hull.brake, 1.0f);
@@ -217,7 +217,7 @@ TEST(TrackedDamageTest, TheShellServicesBlowPushesTheHullAndShakesTheWheels) {
   EXPECT_FLOAT_EQ(t->m_settle_time, 3.0f);
   for (size_t i = 0; i < dust.size(); ++i)
     EXPECT_NEAR(t->road_wheels[i].dust_distance, dust[i] - 0.00002f * 0.5f * 30000.0f * 15.0f, 1e-4f) << i;
-  for (int32_t i = 0; i < h_vehicle::MODULE_COUNT; ++i) EXPECT_FLOAT_EQ(Health(t, i), 1.0f);
+  for (int32_t i = 0; i < MODULE_COUNT; ++i) EXPECT_FLOAT_EQ(Health(t, i), 1.0f);
 
   // A flagged blow resets the settle time.
   w.Script(std::vector<float>(16, 0.5f));

@@ -65,15 +65,15 @@ TEST(TrackedDriveTest, AMoveToArrivesAndStopsWithoutOverspeed) {
   bool arrived = false;
   for (int i = 0; i < 40 * 90 && !arrived; ++i) {
     t->tick(kDriveDt);
-    fastest = std::max(fastest, std::fabs(Query(t, 16).as_float()));
-    arrived = Query(t, 122).as_bool();
+    fastest = std::max(fastest, std::fabs(Query(t, CH_FORWARD_SPEED).as_float()));
+    arrived = Query(t, CH_ARRIVED).as_bool();
   }
   EXPECT_TRUE(arrived);
   EXPECT_LE(fastest, 8.4f);
   EXPECT_GT(fastest, 4.0f);
   EXPECT_LT((t->hull.position - o.destination).length(), 6.0f);
   for (int i = 0; i < 40 * 5; ++i) t->tick(kDriveDt);
-  EXPECT_LT(std::fabs(Query(t, 16).as_float()), 0.5f);
+  EXPECT_LT(std::fabs(Query(t, CH_FORWARD_SPEED).as_float()), 0.5f);
 }
 
 TEST(TrackedDriveTest, TheApproachLimitsTheSpeed) {
@@ -256,7 +256,7 @@ TEST(TrackedDriveTest, AHullDownPointBehindIsReachedBackingUp) {
   for (int i = 0; i < 40 * 60 && !arrived; ++i) {
     t->tick(kDriveDt);
     reverse = reverse || t->m_engine.gear == 0;
-    arrived = Query(t, 122).as_bool();
+    arrived = Query(t, CH_ARRIVED).as_bool();
   }
   EXPECT_TRUE(reverse);
   EXPECT_TRUE(arrived);
@@ -276,23 +276,23 @@ TEST(TrackedChannelsTest, ADeadCrewRefusesEveryCommand) {
 TEST(TrackedChannelsTest, QueriesAnswerTheirConstantsAndSightCounts) {
   t_tracked_world w;
   h_tracked* t = w.Ready();
-  EXPECT_EQ(Query(t, 107).as_int(), 8);
-  EXPECT_EQ(Query(t, 109).as_int(), 4);
-  EXPECT_EQ(Query(t, 118).as_int(), 1);
+  EXPECT_EQ(Query(t, CH_STATION_COUNT).as_int(), 8);
+  EXPECT_EQ(Query(t, CH_SIGHT_KINDS).as_int(), 4);
+  EXPECT_EQ(Query(t, CH_CREW_SEATS_READY).as_int(), 1);
   for (int32_t c : {17, 18, 19, 20}) EXPECT_EQ(Query(t, c).as_float(), 1.0f) << c;
   t_unit_value v;
   v.set_int(2);
-  t->query(108, &v, 0);
+  t->query(CH_SIGHT_COUNT, &v, 0);
   EXPECT_EQ(v.as_int(), 1);
   for (uint32_t kind : {5u, 0u, 0xFFFFFFFEu}) {
     v.value[0] = kind;
     v.value[1] = 77;
     v.type = UV_BOOL;
-    t->query(108, &v, 0);
+    t->query(CH_SIGHT_COUNT, &v, 0);
     EXPECT_EQ(v.value[0], kind);  // left alone
     EXPECT_EQ(v.type, UV_BOOL);
   }
-  const t_unit_value forward = Query(t, 123);
+  const t_unit_value forward = Query(t, CH_FORWARD);
   EXPECT_EQ(forward.type, UV_VECTOR);
   EXPECT_EQ(forward.as_vector(), t->hull.forward);
 }
@@ -300,30 +300,30 @@ TEST(TrackedChannelsTest, QueriesAnswerTheirConstantsAndSightCounts) {
 TEST(TrackedChannelsTest, DrivingCommandsSetTheMovementState) {
   t_tracked_world w;
   h_tracked* t = w.Ready();
-  Command(t, 8, 0.5f);
-  EXPECT_EQ(Query(t, 9).as_float(), 1.0f);
-  Command(t, 97, -3.0f);
+  Command(t, CH_BRAKE, 0.5f);
+  EXPECT_EQ(Query(t, CH_CLUTCH).as_float(), 1.0f);
+  Command(t, CH_DESIRED_SPEED, -3.0f);
   EXPECT_EQ(t->m_desired_speed, -3.0f);
   EXPECT_EQ(t->m_engine.throttle, -3.0f);
   t_unit_value dir;
   dir.set_vector(t_vec3(1, 0, 0));
-  t->command(98, &dir, 0);
+  t->command(CH_DIRECTION_POINT, &dir, 0);
   EXPECT_EQ(t->m_turn_in_place, 1);
   EXPECT_EQ(t->m_turn_direction, t_vec3(1, 0, 0));
-  Command(t, 99, 6.0f);
+  Command(t, CH_RADIUS, 6.0f);
   EXPECT_EQ(t->m_base_radius, 6.0f);
   t->hull.gear_flag = 1;
-  CommandBool(t, 100, true);
+  CommandBool(t, CH_HOLD, true);
   EXPECT_EQ(t->m_wait, 1u);
-  EXPECT_FALSE(Query(t, 100).as_bool());
-  CommandBool(t, 92, false);  // the computer drives again: the orders are dropped
+  EXPECT_FALSE(Query(t, CH_HOLD).as_bool());
+  CommandBool(t, CH_USER_DRIVER, false);  // the computer drives again: the orders are dropped
   EXPECT_EQ(t->m_turn_in_place, 0);
   EXPECT_EQ(t->m_wait, 0u);
-  EXPECT_TRUE(Query(t, 101).as_bool());
+  EXPECT_TRUE(Query(t, CH_ROUTE_FINISHED).as_bool());
   // Command 125 lowers the factor only.
-  Command(t, 125, 0.5f);
+  Command(t, CH_SPEED_FACTOR, 0.5f);
   EXPECT_EQ(t->m_speed_factor, 0.5f);
-  Command(t, 125, 0.8f);
+  Command(t, CH_SPEED_FACTOR, 0.8f);
   EXPECT_EQ(t->m_speed_factor, 0.5f);
 }
 
@@ -333,9 +333,9 @@ TEST(TrackedChannelsTest, TheHatchCommandTogglesAndTellsTheUsersCrew) {
   ASSERT_NE(t->m_message, nullptr);
   w.env->check_answer = 0;
   const uint8_t before = t->hatches_open();
-  CommandBool(t, 73, true);
+  CommandBool(t, CH_HATCHES, true);
   EXPECT_EQ(t->hatches_open(), before ? 0 : 1);
-  CommandBool(t, 73, true);
+  CommandBool(t, CH_HATCHES, true);
   EXPECT_EQ(t->hatches_open(), before);
   const std::vector<t_message_req> sent = t->m_message->sent();
   ASSERT_EQ(sent.size(), 2u);
@@ -375,7 +375,7 @@ TEST(TrackedChannelsTest, ControllerChannelsReachTheController) {
   // A controller that is not a listener hears nothing, and the tank does not fail.
   h_tracked* ai = w.Ready("ai");
   t->controller(0, ai);
-  Command(t, 129, 1.0f);
+  Command(t, CH_CONTROLLER_FIRST, 1.0f);
   EXPECT_EQ(t->m_controller_events, 129u);
   EXPECT_EQ(listener->channels.size(), expected.size());
 }

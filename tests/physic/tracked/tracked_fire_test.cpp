@@ -96,34 +96,34 @@ TEST(TrackedFireTest, TriggersAndFireControlWords) {
     EXPECT_EQ(t->m_stations[static_cast<size_t>(station)].trigger, 0) << channel;
   }
   // The gunner's own trigger takes the gun from the computer.
-  t->ai_gunner = 1;
-  CommandBool(t, 42, true);
-  EXPECT_EQ(t->ai_gunner, 0);
+  t->m_ai_gunner = 1;
+  CommandBool(t, CH_MAIN_TRIGGER, true);
+  EXPECT_EQ(t->m_ai_gunner, 0);
   EXPECT_EQ(t->m_ai_gunner, 0);
 
   // Fire control needs power.
-  t->electric_power = 1;
-  CommandBool(t, 32, true);
+  t->m_power_available = 1;
+  CommandBool(t, CH_FIRE_CONTROL, true);
   EXPECT_EQ(t->m_fire_control, 1u);
-  t->electric_power = 0;
-  CommandBool(t, 48, true);  // any channel clears it without power
+  t->m_power_available = 0;
+  CommandBool(t, CH_RANGE_FIND, true);  // any channel clears it without power
   EXPECT_EQ(t->m_fire_control, 0u);
-  CommandBool(t, 32, true);
+  CommandBool(t, CH_FIRE_CONTROL, true);
   EXPECT_EQ(t->m_fire_control, 0u);
   EXPECT_EQ(t->m_range_request, 1);
 
   t->m_aims[0].range = 500.0f;
-  CommandBool(t, 49, false);
+  CommandBool(t, CH_MANUAL_RANGE, false);
   EXPECT_EQ(t->m_aims[0].range, 500.0f);
-  CommandBool(t, 49, true);
+  CommandBool(t, CH_MANUAL_RANGE, true);
   EXPECT_EQ(t->m_manual_range, 1u);
   EXPECT_EQ(t->m_aims[0].range, 1.0f);
-  tracked_test::Command(t, 50, 0.05f);
+  tracked_test::Command(t, CH_MANUAL_ELEVATION, 0.05f);
   EXPECT_EQ(t->m_manual_elevation, 0.05f);
 
   // A tank without a live crew refuses every fire channel.
   t->m_live_crew = 0;
-  EXPECT_EQ(CommandBool(t, 45, true), 1);
+  EXPECT_EQ(CommandBool(t, CH_COAX_TRIGGER, true), 1);
   EXPECT_EQ(t->m_stations[1].trigger, 0);
 }
 
@@ -166,14 +166,14 @@ TEST(TrackedFireTest, StationQueriesCompareTheirArgumentAsUnsigned) {
   t->m_turret_mounts[0].aim_direction = muzzle * 5.0f;
   t_unit_value v;
   v.value[0] = 0;
-  t->query(115, &v, 0);
+  t->query(CH_AIM_ERROR, &v, 0);
   EXPECT_NEAR(v.as_float(), 0.0f, 1e-5f);
   t->m_turret_mounts[0].aim_direction = -muzzle;
   v.value[0] = 1;  // the coaxial gun reads the main gun's pair
-  t->query(115, &v, 0);
+  t->query(CH_AIM_ERROR, &v, 0);
   EXPECT_NEAR(v.as_float(), 2.0f, 1e-5f);
   v.value[0] = 6;
-  t->query(115, &v, 0);
+  t->query(CH_AIM_ERROR, &v, 0);
   EXPECT_EQ(v.as_float(), 1.0f);
 }
 
@@ -190,7 +190,7 @@ TEST(TrackedFireTest, BurstOrderNeedsTheCrewFlagOfItsStation) {
   };
   for (const t_case& c : cases) {
     t_fire_tank f;
-    f.t->ai_gunner = c.gunner;
+    f.t->m_ai_gunner = c.gunner;
     f.t->ai_commander = c.commander;
     t_unit_record r = Record(static_cast<uint32_t>(c.station));
     r.set_word(5, 4);
@@ -221,8 +221,8 @@ TEST(TrackedFireTest, AiFireOrderPerKind) {
      // a solver fix and the gun laid towards the target.
     t_fire_tank f;
     h_tracked* t = f.t;
-    t->ai_gunner = 1;
-    t->electric_power = 1;
+    t->m_ai_gunner = 1;
+    t->m_power_available = 1;
     f.Send(110, order(0, 1, true));
     EXPECT_EQ(t->m_stations[0].selected_kind, 1);
     EXPECT_EQ(t->m_stations[0].fire_now, 1);
@@ -249,11 +249,11 @@ TEST(TrackedFireTest, AiFireOrderPerKind) {
   }
   {  // Kinds 0 and 1 need the AI gunner and no commander control.
     t_fire_tank f;
-    f.t->electric_power = 1;
+    f.t->m_power_available = 1;
     const int32_t coaxial_fire_now = f.t->m_stations[1].fire_now;
     f.Send(110, order(1, 1, true));
-    f.t->ai_gunner = 1;
-    f.t->commander_control = 1;
+    f.t->m_ai_gunner = 1;
+    f.t->m_commander_control = 1;
     f.Send(110, order(0, 1, true));
     EXPECT_EQ(f.t->m_stations[0].fire_now, 0);
     EXPECT_EQ(f.t->m_stations[1].fire_now, coaxial_fire_now);
@@ -297,7 +297,7 @@ TEST(TrackedFireTest, AimOrderLaysTheMountOfItsKindTowardsThePoint) {
   const t_vec3 before = t->m_turret_mounts[0].aim_direction;
   aim(2);  // needs the AI gunner
   EXPECT_EQ(t->m_turret_mounts[0].aim_direction, before);
-  t->ai_gunner = 1;
+  t->m_ai_gunner = 1;
   aim(2);
   EXPECT_GT(vec3_dot(t->m_turret_mounts[0].aim_direction, (point - own).normalized()), 0.999f);
 }

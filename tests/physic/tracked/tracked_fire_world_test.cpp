@@ -31,7 +31,7 @@ TEST(TrackedFireWorldTest, TheCrewedTankLaysOnTheTargetAndItsBurstStrikesIt) {
     clock += dt;
     if (!ordered && clock > 1.2f) {
       // After the first crew recount the computer gunner holds the gun.
-      ASSERT_EQ(tank->ai_gunner, 1);
+      ASSERT_EQ(tank->m_ai_gunner, 1);
       t_vec3 at;
       target->get_position(&at);
       t_unit_record order;
@@ -39,14 +39,14 @@ TEST(TrackedFireWorldTest, TheCrewedTankLaysOnTheTargetAndItsBurstStrikesIt) {
       order.set_vector_at(6, at);
       order.set_word(10, 0);  // armour-piercing
       order.set_word(15, 1);
-      EXPECT_EQ(tank->command(110, &order, 0), 0);
+      EXPECT_EQ(tank->command(CH_AI_FIRE, &order, 0), 0);
       ordered = true;
     }
     if (ordered && !burst && clock > 4.2f) {
       t_unit_record order;
       order.set_word(0, 0);
       order.set_word(5, 3);
-      EXPECT_EQ(tank->command(112, &order, 0), 0);
+      EXPECT_EQ(tank->command(CH_BURST, &order, 0), 0);
       burst = true;
     }
     const float yaw = tank->m_turret_mounts[0].yaw();

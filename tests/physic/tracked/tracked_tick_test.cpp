@@ -178,42 +178,42 @@ TEST(TrackedDrivingTest, GearRequests) {
     t->hull.auto_flag = static_cast<int32_t>(c.auto_flag);
     t->m_engine.gear = c.gear_before;
     t->m_engine.direction = 0;
-    EXPECT_EQ(CommandInt(t, 10, static_cast<int32_t>(c.request)), 0);
+    EXPECT_EQ(CommandInt(t, CH_GEAR, static_cast<int32_t>(c.request)), 0);
     EXPECT_EQ(t->m_engine.requested_gear, c.requested) << c.request;
     EXPECT_EQ(t->m_engine.gear, c.gear_after) << c.request;
     EXPECT_EQ(t->m_engine.direction, c.direction) << c.request;
   }
   t->hull.auto_flag = 1;
   t->m_engine.gear = 4;
-  EXPECT_EQ(Query(t, 10).as_int(), 2);
-  EXPECT_EQ(Query(t, 11).as_int(), 7);
+  EXPECT_EQ(Query(t, CH_GEAR).as_int(), 2);
+  EXPECT_EQ(Query(t, CH_TOP_GEAR).as_int(), 7);
 }
 
 TEST(TrackedDrivingTest, ChannelsSetAndReadTheDrivingState) {
   t_tracked_world w;
   h_tracked* t = w.Ready();
-  Command(t, 6, -0.5f);
-  Command(t, 7, 0.25f);
-  Command(t, 14, 0.75f);
-  Command(t, 8, 0.5f);  // only above 0.5 the clutch is released
-  EXPECT_EQ(Query(t, 9).as_float(), 1.0f);
-  Command(t, 8, 0.6f);
-  EXPECT_EQ(Query(t, 9).as_float(), 0.0f);
-  Command(t, 9, 0.3f);
-  EXPECT_EQ(Query(t, 6).as_float(), -0.5f);
-  EXPECT_EQ(Query(t, 7).as_float(), 0.25f);
-  EXPECT_EQ(Query(t, 8).as_float(), 0.6f);
-  EXPECT_EQ(Query(t, 9).as_float(), 0.3f);
-  EXPECT_EQ(Query(t, 14).as_float(), 0.75f);
-  EXPECT_FALSE(Query(t, 13).as_bool());
-  CommandBool(t, 13, true);
+  Command(t, CH_LEFT_DRIVE, -0.5f);
+  Command(t, CH_RIGHT_DRIVE, 0.25f);
+  Command(t, CH_THROTTLE, 0.75f);
+  Command(t, CH_BRAKE, 0.5f);  // only above 0.5 the clutch is released
+  EXPECT_EQ(Query(t, CH_CLUTCH).as_float(), 1.0f);
+  Command(t, CH_BRAKE, 0.6f);
+  EXPECT_EQ(Query(t, CH_CLUTCH).as_float(), 0.0f);
+  Command(t, CH_CLUTCH, 0.3f);
+  EXPECT_EQ(Query(t, CH_LEFT_DRIVE).as_float(), -0.5f);
+  EXPECT_EQ(Query(t, CH_RIGHT_DRIVE).as_float(), 0.25f);
+  EXPECT_EQ(Query(t, CH_BRAKE).as_float(), 0.6f);
+  EXPECT_EQ(Query(t, CH_CLUTCH).as_float(), 0.3f);
+  EXPECT_EQ(Query(t, CH_THROTTLE).as_float(), 0.75f);
+  EXPECT_FALSE(Query(t, CH_ENGINE).as_bool());
+  CommandBool(t, CH_ENGINE, true);
   EXPECT_EQ(t->m_engine.starter_engaged, 1);
-  CommandBool(t, 13, false);
+  CommandBool(t, CH_ENGINE, false);
   EXPECT_EQ(t->m_engine.running, 0);
-  CommandBool(t, 12, true);
+  CommandBool(t, CH_AUTO_GEARBOX, true);
   EXPECT_EQ(t->hull.auto_flag, 1);
-  EXPECT_NEAR(Query(t, 24).as_float(), 0.0f, 1e-6f);
-  EXPECT_EQ(Query(t, 120).as_float(), Query(t, 24).as_float());
+  EXPECT_NEAR(Query(t, CH_HEADING).as_float(), 0.0f, 1e-6f);
+  EXPECT_EQ(Query(t, CH_AI_HEADING).as_float(), Query(t, CH_HEADING).as_float());
   // An unanswered channel leaves the record as it was.
   t_unit_value v;
   v.set_int(77);
@@ -222,8 +222,8 @@ TEST(TrackedDrivingTest, ChannelsSetAndReadTheDrivingState) {
 
   // Without a living crew every command is refused and changes nothing.
   t->m_live_crew = 0;
-  EXPECT_EQ(Command(t, 6, 1.0f), 1);
-  EXPECT_EQ(Query(t, 6).as_float(), -0.5f);
+  EXPECT_EQ(Command(t, CH_LEFT_DRIVE, 1.0f), 1);
+  EXPECT_EQ(Query(t, CH_LEFT_DRIVE).as_float(), -0.5f);
 }
 
 // The user takes the driver's seat (command 92: the computer does not drive), holds the starter
@@ -231,18 +231,18 @@ TEST(TrackedDrivingTest, ChannelsSetAndReadTheDrivingState) {
 // engine needs more than one half-second turn of the starter. Then first gear, brake off, full
 // throttle and the two levers.
 void StartDriving(h_tracked* t, float left = 1, float right = 1, bool automatic = true) {
-  CommandBool(t, 92, true);
-  CommandBool(t, 12, automatic);
-  for (int i = 0; i < 200 && !Query(t, 13).as_bool(); ++i) {
-    CommandBool(t, 13, true);
+  CommandBool(t, CH_USER_DRIVER, true);
+  CommandBool(t, CH_AUTO_GEARBOX, automatic);
+  for (int i = 0; i < 200 && !Query(t, CH_ENGINE).as_bool(); ++i) {
+    CommandBool(t, CH_ENGINE, true);
     t->tick(0.025f);
   }
-  ASSERT_TRUE(Query(t, 13).as_bool());
-  CommandInt(t, 10, 2);
-  Command(t, 8, 0);
-  Command(t, 14, 1);
-  Command(t, 6, left);
-  Command(t, 7, right);
+  ASSERT_TRUE(Query(t, CH_ENGINE).as_bool());
+  CommandInt(t, CH_GEAR, 2);
+  Command(t, CH_BRAKE, 0);
+  Command(t, CH_THROTTLE, 1);
+  Command(t, CH_LEFT_DRIVE, left);
+  Command(t, CH_RIGHT_DRIVE, right);
 }
 
 TEST(TrackedDrivingTest, TheCrewedTankSettlesDrivesAndShiftsUp) {
@@ -259,7 +259,7 @@ TEST(TrackedDrivingTest, TheCrewedTankSettlesDrivesAndShiftsUp) {
   for (int i = 0; i < 40 * 40; ++i) {
     t->tick(0.025f);
     top = std::max(top, t->m_engine.gear);
-    fastest = std::max(fastest, Query(t, 16).as_float());
+    fastest = std::max(fastest, Query(t, CH_FORWARD_SPEED).as_float());
   }
   EXPECT_TRUE(t->is_alive());
   EXPECT_GT((t->hull.position - settled).length(), 20.0f);
@@ -274,10 +274,10 @@ TEST(TrackedDrivingTest, OppositeLeversPivotTheTank) {
   w.Board(t);
   StartDriving(t, -1, 1, false);
   RunFor(t, 2.0f);
-  const float heading = Query(t, 24).as_float();
+  const float heading = Query(t, CH_HEADING).as_float();
   const t_vec3 at = t->hull.position;
   RunFor(t, 5.0f);
-  EXPECT_GT(std::fabs(angle_diff(Query(t, 24).as_float(), heading)), 0.3f);
+  EXPECT_GT(std::fabs(angle_diff(Query(t, CH_HEADING).as_float(), heading)), 0.3f);
   EXPECT_LT((t->hull.position - at).length(), 4.0f);
 }
 
@@ -309,22 +309,22 @@ TEST(AiExecutorTest, SendsEachScriptEntryOnceWhenItIsDueAndTicksFirst) {
   ASSERT_EQ(exec->Message(MSG_GET_PRIORITY, &priority), 0);
   EXPECT_EQ(priority.word[0], 1000u);
 
-  Command(t, 6, 1);
-  Command(t, 7, 1);
+  Command(t, CH_LEFT_DRIVE, 1);
+  Command(t, CH_RIGHT_DRIVE, 1);
   auto tick = [&] {
     t_msg_data m = t_msg_data::Float(0.025f);
     exec->Message(MSG_TICK, &m);
   };
   tick();
-  EXPECT_EQ(Query(t, 6).as_float(), 1.0f);
+  EXPECT_EQ(Query(t, CH_LEFT_DRIVE).as_float(), 1.0f);
   tick();
-  EXPECT_EQ(Query(t, 6).as_float(), 0.5f);
-  EXPECT_EQ(Query(t, 7).as_float(), 1.0f);
-  Command(t, 6, 1);
+  EXPECT_EQ(Query(t, CH_LEFT_DRIVE).as_float(), 0.5f);
+  EXPECT_EQ(Query(t, CH_RIGHT_DRIVE).as_float(), 1.0f);
+  Command(t, CH_LEFT_DRIVE, 1);
   tick();
   tick();
-  EXPECT_EQ(Query(t, 6).as_float(), 1.0f);  // sent once
-  EXPECT_EQ(Query(t, 7).as_float(), -0.25f);
+  EXPECT_EQ(Query(t, CH_LEFT_DRIVE).as_float(), 1.0f);  // sent once
+  EXPECT_EQ(Query(t, CH_RIGHT_DRIVE).as_float(), -0.25f);
   // Saved as it was read, with the optional lists at their end: no orders, the camera off.
   WriteDword(stream, 0);
   WriteDword(stream, 0);

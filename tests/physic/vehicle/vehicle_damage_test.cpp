@@ -190,6 +190,38 @@ TEST(VehicleHitTest, PassengersTakeAPiercingHitFromTheShooter) {
   for (const auto* c : w.crew) EXPECT_TRUE(c->hits.empty());
 }
 
+// A piercing hit spares a seat unless its second draw beats its first times the threshold
+// exposure / (sqrt(depth) x 0.3 x 5); a passenger's seat has no node and weighs 1. Just below the
+// threshold the passenger is spared, just above it he is hit.
+TEST(VehicleHitTest, APiercingHitReachesAPassengerOnlyPastTheCrewThreshold) {
+  auto passenger_hits = [](float r1, float r2, t_hit_report* report, bool* body) {
+    t_damage_world w;
+    damage_test::t_rider* passenger = w.Rider("passenger");
+    t_seat seat;
+    seat.occupant = passenger;
+    w.tank->m_seats.push_back(seat);
+    w.Script({0.99f, 0, 0.99f, 0, 0.99f, 0, 0.99f, 0, r1, r2, 0.99f, 0.99f, 0.99f, 0.99f});
+    w.Hit(HIT_PIERCING, kBehind, kInside, 5.0f, w.shooter);
+    if (report) *report = w.Reports().at(0);
+    if (body) {
+      const uint32_t node = w.Reports().at(0).node;
+      *body = node != 0 && (node == w.tank->part_node(ROLE_HULL) || node == w.tank->part_node(ROLE_TURRET) ||
+                            node == w.tank->part_node(ROLE_MAIN_GUN));
+    }
+    return passenger->hits.size();
+  };
+  t_hit_report report;
+  bool body = false;  // the hull or the turret: the crew sits behind it
+  passenger_hits(0.5f, 0.0f, &report, &body);
+  const float depth = std::sqrt(report.damage);
+  ASSERT_GT(depth, 0.01f);
+  const float exposure = body ? 1.0f : 3.0f;
+  const float threshold = exposure / (std::sqrt(std::min(depth, 2.0f)) * 0.3f * 5.0f);
+  const float r1 = std::min(0.5f, 0.8f / threshold);
+  EXPECT_EQ(passenger_hits(r1, 0.9f * r1 * threshold, nullptr, nullptr), 0u);
+  EXPECT_EQ(passenger_hits(r1, 1.1f * r1 * threshold, nullptr, nullptr), 1u);
+}
+
 TEST(VehicleHitTest, GodModeLeavesTheUsersTankAloneButFragmentsStillSound) {
   t_damage_world w;
   w.env->user = w.tank;

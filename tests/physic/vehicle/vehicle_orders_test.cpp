@@ -94,7 +94,7 @@ TEST(VehicleOrdersTest, FollowPlacesTheGoalInTheLeadersFrame) {
   EXPECT_EQ(t->m_follow_state, 0);
 
   // Without a fixed heading the leader's own heading (query 120) turns the offset.
-  const float heading = tracked_test::Query(leader, 120).as_float();
+  const float heading = tracked_test::Query(leader, CH_AI_HEADING).as_float();
   o.fixed_heading = 0;
   o.heading = 0;
   t->order(&o);
