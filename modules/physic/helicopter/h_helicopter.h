@@ -18,6 +18,7 @@
 #include "mechanics/h_gear_wheel.h"
 #include "mechanics/h_heli_body.h"
 #include "mechanics/h_rotor.h"
+#include "t_vehicle_roles.h"
 #include "vehicle/h_vehicle.h"
 
 class h_helicopter : public h_vehicle {
@@ -25,10 +26,10 @@ class h_helicopter : public h_vehicle {
   static constexpr float SUBSTEP = 0.025f;
   static constexpr int32_t MAX_GEAR_WHEELS = 100;
   // Part roles: gear wheel i is 7 + i, the rotor hubs 72 and 73, blade i 74 + i.
-  static constexpr int32_t GEAR_ROLE = 7;
-  static constexpr int32_t MAIN_ROTOR_ROLE = 72;
-  static constexpr int32_t TAIL_ROTOR_ROLE = 73;
-  static constexpr int32_t BLADE_ROLE = 74;
+  static constexpr int32_t GEAR_ROLE = ROLE_WHEEL_FIRST;
+  static constexpr int32_t MAIN_ROTOR_ROLE = ROLE_MAIN_ROTOR;
+  static constexpr int32_t TAIL_ROTOR_ROLE = ROLE_TAIL_ROTOR;
+  static constexpr int32_t BLADE_ROLE = ROLE_BLADE_FIRST;
 
   h_helicopter(t_create_ctx* ctx, const std::string& class_name);
   ~h_helicopter() override;

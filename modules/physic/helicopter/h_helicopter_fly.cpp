@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "h_helicopter.h"
+#include "t_unit_channel.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void h_helicopter::fly(float dt) {
       const float k = std::clamp((d - m_arrival_radius) * 0.1f, 1.0f, 10.0f);
       t_unit_value slow;
       slow.set_float(1.0f / k);
-      m_follow->command(125, &slow, 0);
+      m_follow->command(CH_SPEED_FACTOR, &slow, 0);
       m_speed_factor = k;
     }
   } else {

@@ -103,7 +103,7 @@ void h_helicopter::place_root_node() {
 }
 
 void h_helicopter::rotor_sound() {
-  const t_sound_key key = m_sound_keys[0];
+  const t_sound_key key = m_sound_keys[SND_MOVE_LEFT];
   if (!m_audioman || !key) return;
   if (main_rotor.speed > 1.0f) {
     const t_vec3 none;
