@@ -72,7 +72,8 @@ class h_helicopter : public h_vehicle {
   void mode1_tick(float dt);
   void bind_gear_wheels();
   void bind_blades();
-  void reset_modules();
+  // The base's module records, and the body's module list of 37 intact entries.
+  void reset_modules() override;
   // AI-drive, AI gunner and AI commander flags from the crew places; the body's pilot word
   // follows the AI-drive flag.
   void update_crew_flags();
@@ -90,8 +91,6 @@ class h_helicopter : public h_vehicle {
   void fly(float dt);
 
   // ---- control channels (h_helicopter_channels.cpp) ----
-  // The node's world matrix; false without the node or the model service.
-  bool node_frame(uint32_t node, t_matrix* out);
   void select_weapon_mode(int32_t mode);
 
   int32_t mode() const { return GetMode(); }

@@ -28,14 +28,6 @@ t_vec3 UnitOrAsIs(const t_vec3& v) {
 
 }  // namespace
 
-bool h_helicopter::node_frame(uint32_t node, t_matrix* out) {
-  if (node == 0 || !m_meshtech) return false;
-  t_node_box box;
-  if (m_meshtech->get_node_world(m_model_instance, node, &box, 0) != 0) return false;
-  *out = box.matrix;
-  return true;
-}
-
 int32_t h_helicopter::query(int32_t channel, t_unit_value* value, uint32_t) {
   if (!value) return 0;
   const t_vec3 forward = vec3_transform_normal(t_vec3(0, 0, 1), body.rotation);

@@ -230,11 +230,7 @@ void h_helicopter::set_up() {
 }
 
 void h_helicopter::reset_modules() {
-  // The node ids the model binding stored on MSG_ENABLE stay: the model is loaded before the
-  // first tick, and a module without its node could never be damaged.
-  m_modules.resize(MODULE_COUNT, t_module_record{1.0f, 0});
-  for (t_module_record& m : m_modules) m.health = 1.0f;
-  m_module_boxes.assign(MODULE_COUNT, t_node_box{});
+  h_vehicle::reset_modules();
   body.modules.assign(h_heli_body::MODULE_COUNT, t_heli_module{});
 }
 

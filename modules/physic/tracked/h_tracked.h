@@ -75,7 +75,6 @@ class h_tracked : public h_vehicle {
   void animate_bogies();
   void burn_modules(float dt);
   void update_hull_contact_points();
-  void reset_modules();
   void bind_road_wheels();
 
   // ---- module damage, impulses and the load-out (h_tracked_damage.cpp) ----
@@ -126,8 +125,6 @@ class h_tracked : public h_vehicle {
   void aim_order(const t_unit_record& order);      // CH_AIM_ORDER
   // |held direction - muzzle direction| of mount pair p (CH_AIM_ERROR).
   float aim_error_of_pair(int32_t pair);
-  // The node's world matrix; false without the node or the model service.
-  bool node_frame(uint32_t node, t_matrix* out);
   // Aims the pair's gun mount along the world direction with its node's matrix; false without
   // the node.
   bool aim_gun_along(int32_t pair, const t_vec3& direction);

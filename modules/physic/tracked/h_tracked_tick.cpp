@@ -227,14 +227,6 @@ void h_tracked::set_up() {
   m_first_update = 0;
 }
 
-void h_tracked::reset_modules() {
-  // The node ids the model binding stored on MSG_ENABLE stay: the model is loaded before the
-  // first tick, and a module without its node could never be damaged.
-  m_modules.resize(MODULE_COUNT, t_module_record{1.0f, 0});
-  for (t_module_record& m : m_modules) m.health = 1.0f;
-  m_module_boxes.assign(MODULE_COUNT, t_node_box{});
-}
-
 void h_tracked::bind_road_wheels() {
   left_track.wheels.clear();
   right_track.wheels.clear();

@@ -187,6 +187,12 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   t_vec3 follow_point(t_vec3* leader);
 
   // ---- model binding, zones, seats (run by MSG_ENABLE and the chassis's first update) ----
+  // The node's world matrix; false without the node or the model service.
+  bool node_frame(uint32_t node, t_matrix* out);
+  // The module records become 37 {1.0, node} records and the node records handed out 37 cleared
+  // ones. The node ids the model binding stored on MSG_ENABLE stay: the model is loaded before
+  // the first tick, and a module without its node could never be damaged.
+  virtual void reset_modules();
   int32_t load_model();
   void bind_all_nodes(uint32_t root);
   void bind_node(uint32_t node, const std::string& name);

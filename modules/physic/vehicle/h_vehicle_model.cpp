@@ -167,3 +167,17 @@ void h_vehicle::detach_node(uint32_t node) {
   collect_point_nodes();
   collect_collision_nodes();
 }
+
+bool h_vehicle::node_frame(uint32_t node, t_matrix* out) {
+  if (node == 0 || !m_meshtech) return false;
+  t_node_box box;
+  if (m_meshtech->get_node_world(m_model_instance, node, &box, 0) != 0) return false;
+  *out = box.matrix;
+  return true;
+}
+
+void h_vehicle::reset_modules() {
+  m_modules.resize(MODULE_COUNT, t_module_record{1.0f, 0});
+  for (t_module_record& m : m_modules) m.health = 1.0f;
+  m_module_boxes.assign(MODULE_COUNT, t_node_box{});
+}
