@@ -8,8 +8,13 @@
 // the self-description and the shot test per vehicle, then the nearest hit). Both count the
 // allocations they make, and start every run from a row whose fire activity is 0; the shot test
 // reports the row's summed fire activity after a run, which a change of results would move.
+// The yardstick of the same contract: a row of vehicles whose shot test is one virtual call per
+// pair through the unit interface doing the passing-fire arithmetic alone (the same fire activity,
+// no sphere and no model): the shot test's goal is at most 1.3 times it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -28,9 +33,34 @@ constexpr int kVehicles = 50;
 constexpr int kSteps = 1000;
 constexpr float kSpacing = 40.0f;
 
+// A test vehicle whose shot test is only the passing-fire arithmetic of the real one: the fire
+// activity it leaves is the real row's, bit for bit, and it never reports a hit.
+class t_fire_only_vehicle final : public physic_fakes::t_test_vehicle {
+ public:
+  using t_test_vehicle::t_test_vehicle;
+  int32_t test_shot(const t_segment* segment, t_colhit*, h_unit* shooter, const t_weapon_data* weapon) override {
+    if (!segment || shooter == this || !shooter || !weapon || !m_body_position) return 1;
+    const t_vec3 p0 = segment->from, p1 = segment->to;
+    const float length = (p1 - p0).length();
+    const float mid2 = ((p0 + p1) * 0.5f - *m_body_position).length_sq();
+    const float d2 = std::max(mid2, 1.0f) * 1e-4f;
+    const float delta = length * weapon->calibre * 0.01f / d2;
+    if (!std::isfinite(delta)) return 1;
+    const float change = delta * m_fire_modulation;
+    if (shooter->side(-1) == m_side) {
+      m_fire_activity = std::max(m_fire_activity - change, 0.0f);
+    } else {
+      m_fire_activity += change;
+    }
+    return 1;
+  }
+};
+
 struct t_world : bench::t_objects {
   std::vector<physic_fakes::t_test_vehicle*> vehicles;
   std::vector<t_coldet_member> participants;
+  std::vector<physic_fakes::t_test_vehicle*> fire_only;  // the yardstick's row, at the same places
+  std::vector<h_unit*> fire_only_units;
   physic_fakes::t_test_vehicle* shooter = nullptr;
   std::vector<t_segment> steps;
   t_weapon_data weapon;
@@ -42,21 +72,26 @@ struct t_world : bench::t_objects {
     const std::string record = folder.str();
     auto* mesh = dynamic_cast<i_meshtech*>(Create("i_meshtech", "meshtech", &record));
     auto* crossman = dynamic_cast<i_crossman*>(Create("i_crossman", "crossman"));
-    for (int i = 0; i <= kVehicles; ++i) {
-      std::string name = "v";
+    for (int i = 0; i < 2 * kVehicles + 1; ++i) {
+      const bool yardstick = i > kVehicles;
+      std::string name = yardstick ? "f" : "v";
       name += std::to_string(i);
       t_create_ctx ctx(name, man.get(), nullptr, nullptr);
-      auto* v = new physic_fakes::t_test_vehicle(&ctx);
+      physic_fakes::t_test_vehicle* v =
+          yardstick ? new t_fire_only_vehicle(&ctx) : new physic_fakes::t_test_vehicle(&ctx);
       man->AddToGroup(v, nullptr);
       v->m_meshtech = mesh;
       v->m_crossman = crossman;
       v->m_fire_modulation = 0.01f;
       v->load_model();
-      v->hull.position = t_vec3(kSpacing * static_cast<float>(i), 0, 0);
+      v->hull.position = t_vec3(kSpacing * static_cast<float>(yardstick ? i - kVehicles - 1 : i), 0, 0);
       t_matrix at;
       matrix_translation(&at, v->hull.position.x, 0, 0);
       mesh->set_node_matrix(v->model_instance(), mesh->get_root_node(v->model_instance()), &at, v, 1);
-      if (i < kVehicles) {
+      if (yardstick) {
+        fire_only.push_back(v);
+        fire_only_units.push_back(v);
+      } else if (i < kVehicles) {
         vehicles.push_back(v);
         participants.push_back({v->GetName(), v});
       } else {
@@ -79,6 +114,7 @@ struct t_world : bench::t_objects {
   // battle reaches.
   void Quiet() {
     for (physic_fakes::t_test_vehicle* v : vehicles) v->m_fire_activity = 0;
+    for (physic_fakes::t_test_vehicle* v : fire_only) v->m_fire_activity = 0;
   }
 };
 
@@ -101,14 +137,33 @@ void BM_TestShot50Vehicles1000Steps(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(hits);
   }
-  state.counters["allocations per test"] = benchmark::Counter(
-      double(bench::Allocations() - before) / double(state.iterations() * kSteps * kVehicles));
+  state.counters["allocations per test"] =
+      benchmark::Counter(double(bench::Allocations() - before) / double(state.iterations() * kSteps * kVehicles));
   state.counters["hits per run"] = benchmark::Counter(double(hits) / double(state.iterations()));
   double level = 0;
   for (physic_fakes::t_test_vehicle* v : w.vehicles) level += v->fire_activity();
   state.counters["row fire activity"] = benchmark::Counter(level);
 }
 BENCHMARK(BM_TestShot50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
+
+// The same steps through the yardstick's row: one virtual call per pair and the passing-fire
+// arithmetic; its row fire activity must equal the shot test's.
+void BM_FireOnlyYardstick50Vehicles1000Steps(benchmark::State& state) {
+  t_world& w = World();
+  int64_t hits = 0;
+  for (auto _ : state) {
+    w.Quiet();
+    for (const t_segment& s : w.steps) {
+      t_colhit out;
+      for (h_unit* u : w.fire_only_units) hits += u->test_shot(&s, &out, w.shooter, &w.weapon) == 0;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  double level = 0;
+  for (physic_fakes::t_test_vehicle* v : w.fire_only) level += v->fire_activity();
+  state.counters["row fire activity"] = benchmark::Counter(level);
+}
+BENCHMARK(BM_FireOnlyYardstick50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
 
 void BM_InlineSegmentSphere50Vehicles1000Steps(benchmark::State& state) {
   t_world& w = World();

@@ -1,9 +1,11 @@
 #include "host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "kernel.h"
 #include "process.h"
@@ -32,6 +34,42 @@ t_command_line SplitCommandLine(const std::string& line) {
   out.bin_folder = NextPart(rest);
   if (out.bin_folder.empty() && rest.empty()) out.bin_folder = DEFAULT_BIN_FOLDER;
   return out;
+}
+
+bool AsksForHelp(const std::string& line) {
+  const std::string_view asked = Trimmed(line, " \t");
+  return asked == "--help" || asked == "-h" || asked == "-?";
+}
+
+std::string UsageText(const std::string& bin_folder, const std::vector<std::string>& classes) {
+  // The classes a user runs as the start object, with their command lines and what they do.
+  static const std::pair<const char*, const char*> kStarts[] = {
+      {"i_startmode", "i_startmode:startmode, bin, -p:world.ca  runs the world of a program cache (the demo level)"},
+      {"i_arcman",
+       "i_arcman:arcman, bin, -<keys> -<pack> -<params>  lists, extracts, adds, deletes and compacts the "
+       "records of a pack (-? for its keys)"},
+      {"i_batchbuild",
+       "i_batchbuild:batchbuild, bin, -b:build.pd  builds levels by the works of a work file: load, "
+       "check, generate, save, pack"},
+      {"i_patchman",
+       "i_patchman:patchman, bin  applies its configured patch list: pack changes through the archive "
+       "manager, file and folder steps"},
+      {"i_editmode", "i_editmode:editmode, bin  the editors (the start object of an empty command line)"},
+  };
+  std::vector<std::pair<std::string, std::string>> starts;
+  for (const auto& [name, summary] : kStarts)
+    if (std::find(classes.begin(), classes.end(), name) != classes.end()) starts.emplace_back(name, summary);
+  std::string text =
+      "Usage: bin/core \"<start object>, <bin folder>, <parameters>\"\n"
+      "  Loads every module library (*.so) of the bin folder (default \"bin\") and runs the start object\n"
+      "  \"<interface>:<instance>\" (default \"i_editmode:editmode\"); the parameters are the start object's.\n"
+      "  bin/core --help (or -h, -?) prints this text.\n"
+      "Start objects the modules of \"" +
+      bin_folder + "\" offer:\n";
+  if (starts.empty()) text += "  none: no module library with a start object loaded from that folder\n";
+  for (const auto& [name, summary] : starts) text += "  " + name + ": " + summary + "\n";
+  text += "More in the README: " CORE_README_PATH "\n";
+  return text;
 }
 
 const std::string& FatalErrorText(uint32_t code) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "h_except.h"
 
@@ -26,6 +27,13 @@ struct t_command_line {
 // first and the second, each trimmed of blanks and tabs; an empty part with nothing after it
 // takes its default. The rest is left to the modes.
 t_command_line SplitCommandLine(const std::string& line);
+
+// Whether the whole command line asks for the usage text: "--help", "-h" or "-?".
+bool AsksForHelp(const std::string& line);
+
+// The usage text: the command line's form, the start objects among the classes the modules of the
+// bin folder offer (each with its command line and what it does) and where the README is.
+std::string UsageText(const std::string& bin_folder, const std::vector<std::string>& classes);
 
 // The advice text of a fatal error code (codes of 17 and above give the text of 16).
 const std::string& FatalErrorText(uint32_t code);

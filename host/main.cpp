@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "h_except.h"
 #include "h_objman.h"
@@ -10,6 +12,7 @@
 #include "log.h"
 #include "notice.h"
 #include "startup_lock.h"
+#include "utils.h"
 
 namespace {
 
@@ -68,25 +71,42 @@ bool Run(const std::string& line, errors::h_except& failure, std::string& cause,
   return ok;
 }
 
+// The usage text with the start objects the modules of the bin folder offer (the modules are
+// loaded for it and unloaded again).
+std::string Usage(const std::string& bin_folder) {
+  t_strings classes;
+  {
+    h_objman man("", bin_folder);
+    man.ListClasses(classes);
+  }
+  return host::UsageText(bin_folder, classes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Diagnostics go where CORE_LOG says (a file, or "-" for standard error); nowhere without it.
   core::SetLogFromEnvironment();
-  plat::t_startup_lock lock(host::STARTUP_LOCK_NAME);
-  // A host started on a lent lock (a level generated for the host that started it) runs at once.
-  if (!lock.adopt_lent()) WaitForPreviousInstance(lock);
-  plat::t_startup_lock::set_lendable(&lock);
-
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';
     line += argv[i];
   }
+  if (host::AsksForHelp(line)) {
+    std::fputs(Usage(host::DEFAULT_BIN_FOLDER).c_str(), stdout);
+    return 0;
+  }
+  plat::t_startup_lock lock(host::STARTUP_LOCK_NAME);
+  // A host started on a lent lock (a level generated for the host that started it) runs at once.
+  if (!lock.adopt_lent()) WaitForPreviousInstance(lock);
+  plat::t_startup_lock::set_lendable(&lock);
+
   errors::h_except failure;
   std::string cause;
   int32_t result = 0;
   if (!Run(line, failure, cause, result)) {
+    // A bare host whose default start object is not offered: how it is used, before the report.
+    if (Trimmed(line, " \t").empty()) std::fputs(Usage(host::DEFAULT_BIN_FOLDER).c_str(), stderr);
     // The cause for the user; the report's path follows on the next line.
     core::Notice(cause);
     host::ReportFatalError(failure);

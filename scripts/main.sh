@@ -5,7 +5,8 @@
 # (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles for 2400 frames
 # (60 s of game time, not paced by the clock) drawn by the headless renderer (its last frame is
 # written to snapshot.bmp) and the host ends; then the archive manager lists and
-# unpacks the grid cache the level wrote.
+# unpacks the grid cache the level wrote; the batch builder builds and packs the level; the missions
+# editor runs headless from its own program cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -77,6 +78,12 @@ flora() {
   awk '/plants placed/ { for (i = 2; i <= NF; i++) { if ($i == "plants") placed += $(i - 1); if ($i == "clip") marked += $(i - 1) } kinds++ }
        END { if (kinds) printf "  flora: %d plants of %d kinds placed, %d clip cells marked\n", placed, kinds, marked;
              else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
+}
+
+# The CPU time of the world's frames: the window logs their mean and worst at the end of a run.
+frames() {
+  awk '/window: [0-9]+ frames of/ { line = $0; sub(/.*window: /, "", line) } END { if (line) print "  frames: " line;
+             else print "  frames: no frame time was logged" }' "$1" 2>/dev/null || echo "  frames: no log"
 }
 
 # The battle: per vehicle, from its executor's reports (side, whether it lives, how far it has come,
@@ -160,6 +167,7 @@ first=$took
 echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms); its three grids and the"
 echo "    material object's four written to the grid cache $cache"
 flora run1.log
+frames run1.log
 crews run1.log
 hits run1.log
 camera run1.log
@@ -193,6 +201,13 @@ cp "$root/data/demo/build.pd" .
 run "i_batchbuild:batchbuild, bin, -b:build.pd" | grep -E '^(WORK: |Ok\.|Fail!|\$|  \()' || true
 run "i_arcman:arcman, bin, -l -demo.pk1" || failed=1
 check "the batch builder packed the level into demo.pk1" test -s demo.pk1
+echo "== 6. run the missions editor from its own program cache: the window's 100 frames, headless"
+mkdir -p cache
+cp "$root/data/demo/cache/missionseditor.ca" cache/
+rm -f out/missionseditor.bmp
+run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
+wrote out/missionseditor.bmp
+check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game"
 if [ "$failed" -ne 0 ]; then

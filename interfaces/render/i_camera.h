@@ -1,5 +1,5 @@
 // The camera "i_camera:camera": the view of the world, which the audio manager follows as its
-// listener.
+// listener, and the projection the editors draw with.
 #pragma once
 
 #include <cstdint>
@@ -17,4 +17,13 @@ class i_camera : public h_object {
   virtual int32_t get_position(t_vec3* out, int32_t unused) = 0;
   // Places the camera: its view matrix and its position (tests and tools drive it so).
   virtual void set_placement(const t_matrix& view, const t_vec3& position) = 0;
+  // The projection: vertical field of view (radians), aspect, near and far planes; the last word
+  // is 0. 0.
+  virtual int32_t set_projection(float fov, float aspect, float near_plane, float far_plane, int32_t unused) = 0;
+  // With kind 1 the projection matrix, with 0 the view matrix. 0; 1 for a null out or another kind.
+  virtual int32_t get_matrix(t_matrix* out, int32_t kind) = 0;
+  // Moves the camera; get_position then answers the same vector. 0.
+  virtual int32_t set_position(const t_vec3* position) = 0;
+  // Turns the camera: yaw, pitch and roll in radians. 0.
+  virtual int32_t set_angles(const t_vec3* angles) = 0;
 };

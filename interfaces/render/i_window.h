@@ -46,4 +46,6 @@ class i_window : public h_object {
   virtual double get_time() = 0;
   // The window title.
   virtual const std::string& get_title() = 0;
+  // The simulated seconds of one frame (0 from a window that does not say).
+  virtual float get_step() { return 0.0f; }
 };

@@ -36,4 +36,7 @@ class i_crossman : public h_object {
   // 0 when some point of the segment lies within the sphere (the coarse shot test of a unit), 1
   // otherwise or for a null argument. A segment of zero length is its start point.
   virtual int32_t segment_hits_sphere(const t_segment* segment, const t_sphere* sphere) = 0;
+  // The editors' test of two oriented boxes (centre, half extents, axes the first three rows of
+  // the orientation): 0 when they overlap or touch, 1 otherwise or for a null argument.
+  virtual int32_t boxes_overlap(const t_box* a, const t_box* b) = 0;
 };

@@ -23,6 +23,7 @@
 #include "i_physprior.h"
 #include "i_random.h"
 #include "i_tactics.h"
+#include "t_coldet_contacts.h"
 #include "t_coldet_queries.h"
 #include "t_field_list.h"
 #include "t_state_buffer.h"
@@ -37,18 +38,6 @@ uint32_t FloatBits(float f) {
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
   return bits;
-}
-
-// The node's forward axis: the third row of its world matrix.
-t_vec3 Forward(const t_node_box& box) { return box.matrix.row(2); }
-
-// The look-ahead box of a vehicle: stretched by (2, 0.5, length) and moved the length along its
-// velocity (a standing vehicle's box stays where it is).
-t_node_box LookAhead(const t_node_box& box, const t_vec3& velocity, float length) {
-  t_node_box out = box;
-  out.half_extents += t_vec3(2.0f, 0.5f, length);
-  out.position += velocity.normalized() * length;
-  return out;
 }
 
 class h_coldet final : public i_coldet {
@@ -80,11 +69,7 @@ class h_coldet final : public i_coldet {
 
   int32_t is_place_free(t_colhit* query, h_unit* object, int32_t first) override {
     if (!query || !object) return 1;
-    const int32_t n = PairTest(*query, object, first);
-    const int32_t b = BuildingTest(*query, object);
-    if (object->is_infantry()) return n + b == 0 ? 1 : 0;
-    const int32_t f = FloraTest(*query, object);
-    return n + b + f == 0 ? 1 : 0;
+    return m_contacts.is_place_free(Contacts(), m_participants, *query, object, first);
   }
 
   int32_t set_object_group(const std::string* group) override {
@@ -138,20 +123,7 @@ class h_coldet final : public i_coldet {
 
   int32_t test_contacts(t_colhit* query) override {
     if (!query) return 1;
-    h_unit* a = query->object_a;
-    h_unit* b = query->object_b;
-    if (a && b) return TestPair(*query, a, b);
-    h_unit* p = a ? a : b;
-    if (!p || query->kind != COLHIT_BUILDING) return 1;
-    t_colhit self;
-    p->describe_body(&self);
-    for (uint32_t i = 0; i < self.part_count; ++i) {
-      t_node_box box;
-      if (!PartBox(p, self, i, &box)) continue;
-      if (m_buildings && m_buildings->test_shape(query, &box) == 0 && query->on_contact)
-        query->on_contact(p, nullptr, query);
-    }
-    return 1;
+    return m_contacts.test_contacts(Contacts(), *query);
   }
 
   float dig_pit(const t_pit_spec* pit) override {
@@ -234,13 +206,13 @@ class h_coldet final : public i_coldet {
     DropRemoved();
     int32_t touching = 0;
     if (m_mode != 1) {
-      t_colhit record;
+      // Each pair of participants is tested once, by the lower index.
+      m_contacts.begin(Contacts(), m_participants);
       for (size_t i = 0; i < m_participants.size(); ++i) {
-        h_unit* unit = m_participants[i].unit;
-        unit->describe_body(&record);
+        t_colhit record = m_contacts.describe(i);
         record.user = FloatBits(dt);
-        if (!m_zones.empty()) TriggerTest(unit);
-        if (is_place_free(&record, unit, static_cast<int32_t>(i + 1)) == 0) ++touching;
+        if (!m_zones.empty()) TriggerTest(m_participants[i].unit);
+        if (m_contacts.place_free(i, record) == 0) ++touching;
       }
     }
     AgeClouds(dt);
@@ -265,6 +237,8 @@ class h_coldet final : public i_coldet {
     for (const t_pit_spec& pit : ReadPitLog(*buffer, this)) dig_pit(&pit);
     return 0;
   }
+
+  t_coldet_contacts_links Contacts() { return {m_crossman, m_buildings, m_floraman}; }
 
   t_coldet_world World() {
     return {this, m_landman, m_matman, m_floraman, m_env, m_buildings, m_random, m_stream, m_mode};
@@ -316,154 +290,6 @@ class h_coldet final : public i_coldet {
     }
   }
 
-  // ---- contacts ----------------------------------------------------------------------------
-
-  // The box of the index-th part, or false for a zero entry or a node the unit cannot find.
-  static bool PartBox(h_unit* unit, const t_colhit& self, uint32_t index, t_node_box* out) {
-    if (!self.parts || self.parts[index] == 0) return false;
-    return unit->get_part_node_info(static_cast<int32_t>(index), out) == 0;
-  }
-
-  int32_t PairTest(const t_colhit& query, h_unit* object, int32_t first) {
-    int32_t count = 0;
-    for (size_t k = static_cast<size_t>(std::max(first, 0)); k < m_participants.size(); ++k) {
-      h_unit* other = m_participants[k].unit;
-      if (other == object) continue;
-      t_colhit r;
-      other->describe_body(&r);
-      for (uint32_t i = 0; i < r.part_count; ++i) {
-        t_node_box bq;
-        if (!PartBox(other, r, i, &bq)) continue;
-        for (uint32_t j = 0; j < query.part_count; ++j) {
-          t_node_box bo;
-          if (!PartBox(object, query, j, &bo)) continue;
-          if (i == 0 && j == 0) React(object, other, bo, bq, query.velocity, r.velocity);
-          t_vec3 first_out, second, third;
-          if (!m_crossman || m_crossman->shape_contact(&bq, &bo, &first_out, &second, &third) != 0) continue;
-          r.node1 = query.parts[j];
-          r.node2 = r.parts[i];
-          r.object_a = object;
-          r.object_b = other;
-          r.point = first_out;
-          r.vector1 = second;
-          r.vector2 = third;
-          r.user = query.user;
-          if (query.on_contact) query.on_contact(object, other, &r);
-          ++count;
-        }
-      }
-    }
-    return count;
-  }
-
-  int32_t BuildingTest(const t_colhit& query, h_unit* object) {
-    int32_t count = 0;
-    t_colhit q = query;
-    for (uint32_t j = 0; j < query.part_count; ++j) {
-      t_node_box box{};
-      object->get_part_node_info(static_cast<int32_t>(j), &box);
-      q.node1 = query.parts ? query.parts[j] : 0;
-      t_colhit r;
-      if (!m_buildings || m_buildings->contact(&q, &r) != 0) continue;
-      r.object_a = object;
-      r.object_b = nullptr;
-      r.point = (box.position + r.building_point) * 0.5f;
-      if (query.on_contact) query.on_contact(object, m_buildings, &r);
-      ++count;
-    }
-    return count;
-  }
-
-  int32_t FloraTest(const t_colhit& query, h_unit* object) {
-    int32_t count = 0;
-    for (uint32_t j = 0; j < query.part_count; ++j) {
-      t_node_box box{};
-      object->get_part_node_info(static_cast<int32_t>(j), &box);
-      if (m_floraman && m_floraman->affect_shape(&box, &query.velocity, query.mass, object, 0) == 0) ++count;
-    }
-    return count;
-  }
-
-  // Tells units about to run into each other on which side the other is.
-  void React(h_unit* a, h_unit* b, const t_node_box& ba, const t_node_box& bb, const t_vec3& va, const t_vec3& vb) {
-    const t_vec3 d = (bb.position - ba.position).normalized();
-    const float e = ((bb.position + vb * 2.0f) - (ba.position + va * 2.0f)).length();
-    const t_vec3 za = Forward(ba), zb = Forward(bb);
-    const bool a_infantry = a->is_infantry();
-    const bool b_infantry = b->is_infantry();
-    if (a_infantry) {
-      if (b_infantry) return;
-      if (3.0f * bb.half_extents.length() > e) a->contact_unit(b, vec3_cross(vb, d).y >= 0 ? 2 : 3);
-      return;
-    }
-    if (b_infantry) {
-      if (3.0f * ba.half_extents.length() > e) b->contact_unit(a, vec3_cross(va, d).y >= 0 ? 2 : 3);
-      return;
-    }
-    const bool faster = va.length() > vb.length();
-    const bool head_on = vec3_dot(za, zb) < 0;
-    const float la = std::clamp(2.0f * va.length(), 3.0f, 10.0f);
-    const float lb = std::clamp(2.0f * vb.length(), 3.0f, 10.0f);
-    const t_node_box ahead_a = LookAhead(ba, va, la), ahead_b = LookAhead(bb, vb, lb);
-    t_vec3 point;
-    bool hit_a = false, hit_b = false;
-    uint32_t flags_a = 0, flags_b = 0;
-    const float zad = vec3_dot(za, d), zbd = vec3_dot(zb, d);
-    if (zad > -0.3f && m_crossman && m_crossman->shape_contact(&ahead_a, &bb, &point, nullptr, nullptr) == 0) {
-      hit_a = true;
-      flags_a = zad < 0.1f ? 1 : (vec3_cross(d, za).y > 0 ? 3 : 2);
-    }
-    if (zbd < 0.3f && m_crossman && m_crossman->shape_contact(&ahead_b, &ba, &point, nullptr, nullptr) == 0) {
-      hit_b = true;
-      flags_b = zbd > -0.1f ? 1 : (vec3_cross(d, zb).y > 0 ? 2 : 3);
-    }
-    // Two vehicles head on told the same side would both turn into each other: the slower one
-    // is told the other side.
-    if (hit_a && hit_b && flags_a == flags_b && head_on) {
-      if (faster) {
-        flags_b = Opposite(flags_a);
-      } else {
-        flags_a = Opposite(flags_b);
-      }
-    }
-    if (hit_a) a->contact_unit(b, flags_a);
-    if (hit_b) b->contact_unit(a, flags_b);
-  }
-
-  static uint32_t Opposite(uint32_t flags) { return flags == 3 ? 2 : (flags == 2 ? 3 : flags); }
-
-  int32_t TestPair(const t_colhit& query, h_unit* a, h_unit* b) {
-    t_colhit ra, rb;
-    a->describe_body(&ra);
-    b->describe_body(&rb);
-    int32_t result = 1;
-    for (uint32_t i = 0; i < ra.part_count; ++i) {
-      t_node_box ba;
-      if (!PartBox(a, ra, i, &ba)) continue;
-      for (uint32_t j = 0; j < rb.part_count; ++j) {
-        t_node_box bb;
-        if (!PartBox(b, rb, j, &bb)) continue;
-        t_vec3 first, second, third;
-        if (!m_crossman || m_crossman->shape_contact(&ba, &bb, &first, &second, &third) != 0) continue;
-        t_colhit o;
-        o.kind = COLHIT_VEHICLE;
-        o.node1 = rb.parts[j];
-        o.node2 = ra.parts[i];
-        o.point = first;
-        o.vector1 = third;
-        o.vector2 = second;
-        o.factor = 1.0f;
-        o.mass = 1.0f;
-        o.object_a = a;
-        o.object_b = b;
-        o.user = query.user;
-        result = 0;
-        if (query.on_contact) query.on_contact(a, b, &o);
-      }
-    }
-    return result;
-  }
-
   // ---- data --------------------------------------------------------------------------------
 
   int32_t m_priority = kDefaultPriority;  // stored, saved and edited only
@@ -508,6 +334,7 @@ class h_coldet final : public i_coldet {
   h_unit* m_shooter = nullptr;  // of the last trace_shot, until the next segment test
   const t_weapon_data* m_weapon = nullptr;
   uint64_t m_removals_seen = 0;  // the object manager's removal count when last looked at
+  t_coldet_contacts m_contacts;  // the contact tests and what the tick's pass keeps between ticks
 };
 
 h_object* CreateColdet(t_create_ctx* ctx) { return new h_coldet(ctx); }

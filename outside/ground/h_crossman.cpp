@@ -65,6 +65,13 @@ class h_crossman final : public i_crossman {
     return 0;
   }
 
+  int32_t boxes_overlap(const t_box* a, const t_box* b) override {
+    if (!a || !b) return 1;
+    const t_node_box na{a->centre, a->half_extents, a->orientation};
+    const t_node_box nb{b->centre, b->half_extents, b->orientation};
+    return shape_contact(&na, &nb, nullptr, nullptr, nullptr);
+  }
+
   int32_t intersect(const t_segment* segment, const t_node_box* box, t_vec3* point, float* distance,
                     uint32_t) override {
     if (!segment || !box) return 1;

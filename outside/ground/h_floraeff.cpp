@@ -79,16 +79,21 @@ class h_floraeff final : public i_floraeff {
                             {box->matrix.m[1][0], box->matrix.m[1][1], box->matrix.m[1][2]},
                             {box->matrix.m[2][0], box->matrix.m[2][1], box->matrix.m[2][2]}};
     int32_t touched = 0;
-    for (t_plant& p : m_plants) {
-      if (p.fallen) continue;
+    auto test = [&](t_plant& p) {
+      if (p.fallen) return;
       const t_vec3 base = Near(p.base, box->position.x, box->position.z);
       const t_vec3 o = base + t_vec3(0.0f, m_height * 0.5f, 0.0f) - box->position;
-      if (o.x * o.x + o.z * o.z > (bound + p.radius) * (bound + p.radius)) continue;
+      if (o.x * o.x + o.z * o.z > (bound + p.radius) * (bound + p.radius)) return;
       if (std::fabs(vec3_dot(o, axis[0])) <= h.x + p.radius && std::fabs(vec3_dot(o, axis[2])) <= h.z + p.radius &&
           std::fabs(vec3_dot(o, axis[1])) <= h.y + m_height * 0.5f) {
         Fell(p);
         ++touched;
       }
+    };
+    if (PlantsAround(box->position, bound + m_widest)) {
+      for (uint32_t n : m_around) test(m_plants[n]);
+    } else {
+      for (t_plant& p : m_plants) test(p);
     }
     return touched ? 0 : 1;
   }
@@ -231,6 +236,33 @@ class h_floraeff final : public i_floraeff {
 
   void Fell(t_plant& p) { p.fallen = true; }
 
+  // The plants whose bases (or their copies across the wrapping edges) may lie within reach of the
+  // point horizontally, from the buckets that the square of that reach overlaps, in placing
+  // order, into m_around. False when the buckets cannot answer (no plants placed, a grid that does
+  // not wrap with the ground, a point that is not finite or a reach as wide as the map): then
+  // every plant is to be looked at.
+  bool PlantsAround(const t_vec3& point, float reach) {
+    m_around.clear();
+    if (m_cells == 0 || (m_cells & (m_cells - 1)) != 0 || static_cast<float>(m_cells) * m_cell != m_size) return false;
+    // A metre more on each side: bases are bucketed by their rounded coordinates.
+    const float r = reach + 1.0f;
+    if (!(std::fabs(point.x) < 1e9f && std::fabs(point.z) < 1e9f && r < m_size)) return false;
+    const int64_t x0 = FloorDiv(static_cast<int64_t>(std::floor(point.x - r)));
+    const int64_t x1 = FloorDiv(static_cast<int64_t>(std::ceil(point.x + r)));
+    const int64_t z0 = FloorDiv(static_cast<int64_t>(std::floor(point.z - r)));
+    const int64_t z1 = FloorDiv(static_cast<int64_t>(std::ceil(point.z + r)));
+    // Each bucket once: a square as wide as the map would meet some of them twice.
+    const int64_t cells = static_cast<int64_t>(m_cells);
+    if (x1 - x0 >= cells || z1 - z0 >= cells) return false;
+    for (int64_t z = z0; z <= z1; ++z)
+      for (int64_t x = x0; x <= x1; ++x) {
+        const auto range = Bucket(Key(x, z));
+        for (auto it = range.first; it != range.second; ++it) m_around.push_back(it->plant);
+      }
+    std::sort(m_around.begin(), m_around.end());
+    return true;
+  }
+
   // The plants of one key, in placing order.
   std::pair<std::vector<t_bucket>::const_iterator, std::vector<t_bucket>::const_iterator> Bucket(uint32_t key) const {
     if (!m_starts.empty()) return {m_buckets.begin() + m_starts[key], m_buckets.begin() + m_starts[key + 1]};
@@ -290,6 +322,7 @@ class h_floraeff final : public i_floraeff {
   std::vector<t_plant> m_plants;
   std::vector<t_bucket> m_buckets;  // sorted by key
   std::vector<uint32_t> m_starts;   // the first bucket of each key and the end; empty on large maps
+  std::vector<uint32_t> m_around;   // the plants near a box, kept between queries
   float m_size = 0.0f;             // terrain cells per side
   int64_t m_cell = 1;              // clip-map cell size
   uint32_t m_cells = 0;            // clip-map cells per side; 0 before the plants are placed

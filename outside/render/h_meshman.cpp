@@ -1,11 +1,26 @@
-// The skinned-mesh stand-in: any name gives a mesh (the same id for the same name), each
-// instance is a small record of its own, and get_bone_matrix keeps the last matrix it was given.
+// The mesh stand-in: any name gives a mesh (the same handle for the same name, from 1). The parts
+// of a mesh are the nodes of its model file "<folder>/<name>.mdl" (see t_model_file.h), each with
+// its box carried into the mesh frame through the rest poses of its parents; a mesh without a file
+// has no parts. Instances are small records of their own; get_bone_matrix keeps the last matrix it
+// was given. Part meshes are boxes made on a small device of the service's own.
+//
+// Creation stream (after the link names): "folder" (string, at most 260 bytes), where the model
+// files are looked for (empty: the current folder).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gfx.h"
 #include "h_factory.h"
 #include "i_meshman.h"
+#include "kernel.h"
+#include "t_field_list.h"
 #include "t_handle_store.h"
+#include "t_model_file.h"
 
 namespace {
 
@@ -16,16 +31,27 @@ class h_meshman final : public i_meshman {
     matrix_identity(&m_last);
   }
 
+  ~h_meshman() override {
+    for (auto& mesh : m_meshes)
+      for (t_part& part : mesh->parts)
+        if (part.mesh) part.mesh->release();
+    if (m_device) m_device->release();
+    if (m_graphics) m_graphics->release();
+  }
+
   int32_t load_mesh(const std::string* name) override {
-    if (!name) return -1;
+    if (!name) return 0;
     for (size_t i = 0; i < m_meshes.size(); ++i)
-      if (m_meshes[i] == *name) return static_cast<int32_t>(i);
-    m_meshes.push_back(*name);
-    return static_cast<int32_t>(m_meshes.size() - 1);
+      if (m_meshes[i]->name == *name) return static_cast<int32_t>(i + 1);
+    auto mesh = std::make_unique<t_mesh>();
+    mesh->name = *name;
+    LoadParts(*mesh);
+    m_meshes.push_back(std::move(mesh));
+    return static_cast<int32_t>(m_meshes.size());
   }
 
   void* create_instance(int32_t mesh) override {
-    if (mesh < 0 || static_cast<size_t>(mesh) >= m_meshes.size()) return nullptr;
+    if (!Mesh(mesh)) return nullptr;
     t_instance& instance = m_instances.add();
     instance.mesh = mesh;
     matrix_identity(&instance.matrix);
@@ -33,7 +59,7 @@ class h_meshman final : public i_meshman {
   }
 
   int32_t get_bone_matrix(int32_t mesh, void* instance, const t_matrix* matrix) override {
-    if (!matrix || mesh < 0 || static_cast<size_t>(mesh) >= m_meshes.size()) return 1;
+    if (!matrix || !Mesh(mesh)) return 1;
     // Every soldier hands its matrix each tick: a handle is checked by its address.
     t_instance* known = m_instances.find(instance);
     if (!known) return 1;
@@ -44,14 +70,198 @@ class h_meshman final : public i_meshman {
 
   t_matrix last_matrix() override { return m_last; }
 
+  void* find_part(int32_t mesh, const std::string* name, int32_t) override {
+    t_mesh* m = Mesh(mesh);
+    if (!m || !name) return nullptr;
+    for (t_part& part : m->parts)
+      if (part.name == *name) return &part;
+    return nullptr;
+  }
+
+  int32_t get_part(int32_t mesh, void* part, float* box) override {
+    t_mesh* m = Mesh(mesh);
+    if (!m || !box) return 1;
+    if (t_part* p = Part(*m, part)) {
+      WriteBox(p->min, p->max, box);
+      return 0;
+    }
+    t_instance* instance = m_instances.find(part);
+    if (!instance || instance->mesh != mesh) return 1;
+    if (m->parts.empty()) {
+      std::fill(box, box + 6, 0.0f);
+      return 0;
+    }
+    t_vec3 lo = m->parts[0].min, hi = m->parts[0].max;
+    for (const t_part& p : m->parts) {
+      lo = t_vec3(std::min(lo.x, p.min.x), std::min(lo.y, p.min.y), std::min(lo.z, p.min.z));
+      hi = t_vec3(std::max(hi.x, p.max.x), std::max(hi.y, p.max.y), std::max(hi.z, p.max.z));
+    }
+    WriteBox(lo, hi, box);
+    return 0;
+  }
+
+  int32_t get_part_name(int32_t mesh, void* part, std::string* out) override {
+    t_mesh* m = Mesh(mesh);
+    t_part* p = m ? Part(*m, part) : nullptr;
+    if (!p || !out) return 1;
+    *out = p->name;
+    return 0;
+  }
+
+  plat::t_mesh* get_part_mesh(int32_t mesh, void* part) override {
+    t_mesh* m = Mesh(mesh);
+    t_part* p = m ? Part(*m, part) : nullptr;
+    if (!p) return nullptr;
+    if (!p->mesh) p->mesh = BoxMesh(p->min, p->max);
+    return p->mesh;
+  }
+
+  void* load_part(int32_t mesh, void* part) override {
+    t_mesh* m = Mesh(mesh);
+    return m ? Part(*m, part) : nullptr;
+  }
+
+  int32_t set_part(int32_t mesh, void* part, const t_matrix* matrix) override {
+    t_mesh* m = Mesh(mesh);
+    t_part* p = m ? Part(*m, part) : nullptr;
+    if (!p || !matrix) return 1;
+    p->matrix = *matrix;
+    return 0;
+  }
+
+  int32_t draw_part(int32_t mesh, void* part, const t_matrix* matrix) override {
+    t_mesh* m = Mesh(mesh);
+    if (!m || !matrix) return 1;
+    t_instance* instance = m_instances.find(part);
+    if (!Part(*m, part) && !(instance && instance->mesh == mesh)) return 1;
+    ++m_draws;
+    return 0;
+  }
+
+  uint64_t draw_count() override { return m_draws; }
+
  private:
+  struct t_part {
+    std::string name;
+    t_vec3 min, max;  // in the mesh frame
+    t_matrix matrix;
+    plat::t_mesh* mesh = nullptr;
+  };
+  struct t_mesh {
+    std::string name;
+    std::vector<t_part> parts;  // never resized after loading: parts are handed out by address
+  };
   struct t_instance {
     int32_t mesh = 0;
     t_matrix matrix;
   };
-  std::vector<std::string> m_meshes;
+
+  t_mesh* Mesh(int32_t handle) {
+    if (handle < 1 || static_cast<size_t>(handle) > m_meshes.size()) return nullptr;
+    return m_meshes[static_cast<size_t>(handle) - 1].get();
+  }
+
+  static t_part* Part(t_mesh& mesh, void* handle) {
+    if (!handle || mesh.parts.empty()) return nullptr;
+    const auto h = reinterpret_cast<uintptr_t>(handle);
+    const auto first = reinterpret_cast<uintptr_t>(mesh.parts.data());
+    if (h < first || (h - first) % sizeof(t_part) != 0 || (h - first) / sizeof(t_part) >= mesh.parts.size())
+      return nullptr;
+    return &mesh.parts[(h - first) / sizeof(t_part)];
+  }
+
+  static void WriteBox(const t_vec3& lo, const t_vec3& hi, float* box) {
+    const float values[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+    std::copy(values, values + 6, box);
+  }
+
+  // The nodes of the mesh's model file, their boxes carried into the mesh frame. A missing or
+  // malformed file, or a name that could leave the folder, leaves the mesh without parts.
+  void LoadParts(t_mesh& mesh) {
+    if (mesh.name.empty() || mesh.name.find("..") != std::string::npos ||
+        mesh.name.find('/') != std::string::npos || mesh.name.find('\\') != std::string::npos)
+      return;
+    const std::string file = (m_folder.empty() ? mesh.name : m_folder + "/" + mesh.name) + ".mdl";
+    std::string text, error;
+    if (!plat::file_exists(file) || !plat::read_file(file, text, t_model_file::MAX_BYTES)) return;
+    t_model_file model;
+    if (!model.parse(text, &error)) {
+      Log("meshman: model " + file + ": " + error);
+      return;
+    }
+    std::vector<t_matrix> frames(model.nodes.size());
+    mesh.parts.resize(model.nodes.size());
+    for (size_t i = 0; i < model.nodes.size(); ++i) {
+      const t_model_node& node = model.nodes[i];
+      t_matrix rotation, translation;
+      matrix_rotation_yaw_pitch_roll(&rotation, node.rest_angles.x, node.rest_angles.y, node.rest_angles.z);
+      matrix_translation(&translation, node.rest_translation.x, node.rest_translation.y, node.rest_translation.z);
+      frames[i] = rotation * translation;
+      if (node.parent >= 0) frames[i] = frames[i] * frames[static_cast<size_t>(node.parent)];
+      t_part& part = mesh.parts[i];
+      part.name = node.name;
+      constexpr float kInf = std::numeric_limits<float>::infinity();
+      part.min = t_vec3(kInf, kInf, kInf);
+      part.max = t_vec3(-kInf, -kInf, -kInf);
+      for (int corner = 0; corner < 8; ++corner) {
+        const t_vec3 c((corner & 1) ? node.max.x : node.min.x, (corner & 2) ? node.max.y : node.min.y,
+                       (corner & 4) ? node.max.z : node.min.z);
+        const t_vec3 p = vec3_transform_coord(c, frames[i]);
+        part.min = t_vec3(std::min(part.min.x, p.x), std::min(part.min.y, p.y), std::min(part.min.z, p.z));
+        part.max = t_vec3(std::max(part.max.x, p.x), std::max(part.max.y, p.y), std::max(part.max.z, p.z));
+      }
+    }
+  }
+
+  // A box of 8 vertices and 12 triangles on the service's own device.
+  plat::t_mesh* BoxMesh(const t_vec3& lo, const t_vec3& hi) {
+    if (!m_device) {
+      if (!m_graphics) m_graphics = plat::create_graphics(plat::GFX_SDK_VERSION);
+      plat::t_present_params params;
+      params.width = 1;
+      params.height = 1;
+      if (!m_graphics || m_graphics->create_device(0, plat::DEVICE_HARDWARE, nullptr, 0, &params, &m_device) !=
+                             plat::GFX_OK)
+        return nullptr;
+    }
+    plat::t_mesh* mesh = nullptr;
+    if (plat::create_mesh(12, 8, 0, plat::MESH_FVF, m_device, &mesh) != plat::GFX_OK) return nullptr;
+    void* data = nullptr;
+    if (mesh->lock_vertex_buffer(0, &data) == plat::GFX_OK) {
+      auto* v = static_cast<float*>(data);
+      for (int corner = 0; corner < 8; ++corner, v += 9) {
+        const t_vec3 c((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y, (corner & 4) ? hi.z : lo.z);
+        const t_vec3 n = c - (lo + hi) * 0.5f;
+        const float len = std::sqrt(vec3_dot(n, n));
+        const t_vec3 normal = len > 0.0f ? n * (1.0f / len) : t_vec3(0.0f, 1.0f, 0.0f);
+        const float values[9] = {c.x, c.y, c.z, normal.x, normal.y, normal.z, 0.0f, 0.0f, 0.0f};
+        std::copy(values, values + 9, v);
+        const uint32_t white = 0xFFFFFFFFu;
+        std::memcpy(v + 6, &white, 4);
+        v[7] = (corner & 1) ? 1.0f : 0.0f;
+        v[8] = (corner & 4) ? 1.0f : 0.0f;
+      }
+      mesh->unlock_vertex_buffer();
+    }
+    if (mesh->lock_index_buffer(0, &data) == plat::GFX_OK) {
+      // Two triangles per face: -x, +x, -y, +y, -z, +z.
+      static const uint16_t kFaces[36] = {0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4,
+                                          2, 6, 7, 2, 7, 3, 0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6};
+      std::memcpy(data, kFaces, sizeof(kFaces));
+      mesh->unlock_index_buffer();
+    }
+    return mesh;
+  }
+
+  void DescribeFields(t_field_list& f) override { f.str("folder", m_folder, 260); }
+
+  std::string m_folder;  // "folder": where the model files are
+  std::vector<std::unique_ptr<t_mesh>> m_meshes;
   t_handle_store<t_instance> m_instances;  // the instance handles
   t_matrix m_last;
+  uint64_t m_draws = 0;
+  plat::t_graphics* m_graphics = nullptr;
+  plat::t_device* m_device = nullptr;
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_meshman(ctx); }

@@ -13,6 +13,7 @@ class h_camera final : public i_camera {
   explicit h_camera(t_create_ctx* ctx) : i_camera(ctx->objman, "i_camera:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
     Place();
+    matrix_perspective_fov_lh(&m_projection, 1.0471976f, 4.0f / 3.0f, 1.0f, 10000.0f);
   }
 
   int32_t get_view(t_matrix* out) override {
@@ -32,14 +33,44 @@ class h_camera final : public i_camera {
     m_position = position;
   }
 
+  int32_t set_projection(float fov, float aspect, float near_plane, float far_plane, int32_t) override {
+    matrix_perspective_fov_lh(&m_projection, fov, aspect, near_plane, far_plane);
+    return 0;
+  }
+
+  int32_t get_matrix(t_matrix* out, int32_t kind) override {
+    if (!out || (kind != 0 && kind != 1)) return 1;
+    *out = kind == 1 ? m_projection : m_view;
+    return 0;
+  }
+
+  int32_t set_position(const t_vec3* position) override {
+    if (!position) return 1;
+    m_position = *position;
+    View();
+    return 0;
+  }
+
+  int32_t set_angles(const t_vec3* angles) override {
+    if (!angles) return 1;
+    m_angles = *angles;
+    View();
+    return 0;
+  }
+
  private:
   // The view of a camera at the position, turned by the heading (radians about y) and the pitch.
   void Place() {
     m_position = t_vec3(m_x, m_y, m_z);
+    m_angles = t_vec3(std::isfinite(m_heading) ? m_heading : 0.0f, std::isfinite(m_pitch) ? m_pitch : 0.0f, 0.0f);
+    View();
+  }
+
+  // The view of a camera at m_position turned by m_angles (yaw, pitch, roll).
+  void View() {
     t_matrix rotation, translation, world;
-    matrix_rotation_yaw_pitch_roll(&rotation, std::isfinite(m_heading) ? m_heading : 0.0f,
-                                   std::isfinite(m_pitch) ? m_pitch : 0.0f, 0.0f);
-    matrix_translation(&translation, m_x, m_y, m_z);
+    matrix_rotation_yaw_pitch_roll(&rotation, m_angles.x, m_angles.y, m_angles.z);
+    matrix_translation(&translation, m_position.x, m_position.y, m_position.z);
     matrix_multiply(&world, &rotation, &translation);
     if (!matrix_inverse(&m_view, nullptr, &world)) matrix_identity(&m_view);
   }
@@ -51,7 +82,9 @@ class h_camera final : public i_camera {
   float m_x = 0.0f, m_y = 0.0f, m_z = 0.0f;
   float m_heading = 0.0f, m_pitch = 0.0f;
   t_vec3 m_position;
+  t_vec3 m_angles;
   t_matrix m_view;
+  t_matrix m_projection;
 };
 
 h_object* CreateCamera(t_create_ctx* ctx) { return new h_camera(ctx); }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -70,6 +72,7 @@ class h_window final : public i_window {
   uint64_t get_frames() override { return m_frames; }
   double get_time() override { return m_time; }
   const std::string& get_title() override { return m_title; }
+  float get_step() override { return m_step; }
 
  private:
   // The game window, created on first use; none once the run has closed it.
@@ -134,10 +137,13 @@ class h_window final : public i_window {
     post(WINDOW_MSG_READY, 0, 0);
 
     const auto start = std::chrono::steady_clock::now();
+    t_frame_times times;
     for (;;) {
       Pump();
       if (m_closed || LimitReached()) break;
+      const double cpu = CpuSeconds();
       Frame();
+      times.add(CpuSeconds() - cpu);
       ++m_frames;
       m_time = static_cast<double>(m_frames) * m_step;
       if (m_real_time) {
@@ -146,7 +152,30 @@ class h_window final : public i_window {
         std::this_thread::sleep_until(due);
       }
     }
+    if (times.count > 0) {
+      char line[160];
+      std::snprintf(line, sizeof line, "window: %llu frames of %.0f ms, CPU per frame %.3f ms mean, %.3f ms worst",
+                    static_cast<unsigned long long>(times.count), m_step * 1e3, times.total * 1e3 / double(times.count),
+                    times.worst * 1e3);
+      Log(line);
+    }
     return 0;
+  }
+
+  // The CPU time the frames took: what the world costs, whatever else the machine runs.
+  struct t_frame_times {
+    uint64_t count = 0;
+    double total = 0, worst = 0;
+    void add(double seconds) {
+      ++count;
+      total += seconds;
+      worst = std::max(worst, seconds);
+    }
+  };
+  static double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
   }
 
   bool LimitReached() const {

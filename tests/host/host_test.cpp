@@ -341,7 +341,8 @@ TEST_F(StartModeTest, CacheThatIsNotLoadedIsNamedWithTheReason) {
     std::string cache;
     std::string says;
   } cases[] = {
-      {"missing.ca", "core: the program cache \"missing.ca\" was not loaded, nothing was run: No such file or directory\n"},
+      {"missing.ca",
+       "core: the program cache \"missing.ca\" was not loaded, nothing was run: No such file or directory\n"},
       {"folder.ca", "core: the program cache \"folder.ca\" was not loaded, nothing was run: not a regular file\n"},
       {"damaged.ca", "core: the program cache \"damaged.ca\" was not loaded, nothing was run: refused (result 1: "},
       {"", "core: the start mode was given no program cache after \"-p:\"; nothing was run\n"},
@@ -353,6 +354,43 @@ TEST_F(StartModeTest, CacheThatIsNotLoadedIsNamedWithTheReason) {
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(game + "/last_bug.txt"));
   }
+}
+
+// A user who asks how the host is used gets the command line's form, the start objects the bin
+// folder's modules offer with what each does, and where the README is; nothing runs. A bare host
+// whose default start object no module offers says the same before its fatal report.
+TEST_F(HostTest, HelpPrintsTheUsageWithTheStartObjectsTheModulesOffer) {
+  for (const char* asked : {"--help", "-h", "-?", " -h\t"}) {
+    SCOPED_TRACE(asked);
+    EXPECT_EQ(Run({asked}), 0);
+    const std::string out = Read("err.txt");
+    EXPECT_EQ(out.rfind("Usage: bin/core \"<start object>, <bin folder>, <parameters>\"\n", 0), 0u) << out;
+    for (const char* start :
+         {"i_startmode: i_startmode:startmode, bin, -p:world.ca ", "i_arcman: i_arcman:arcman, bin, -<keys>",
+          "i_batchbuild: i_batchbuild:batchbuild, bin, -b:", "i_patchman: i_patchman:patchman, bin "})
+      EXPECT_NE(out.find(std::string("\n  ") + start), std::string::npos) << start;
+    EXPECT_NE(out.find("\nMore in the README: /"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(game + "/last_bug.txt"));
+    EXPECT_FALSE(std::filesystem::exists(game + "/host.log"));  // nothing ran
+  }
+  // A word beside the question is a start spec, not a question.
+  EXPECT_EQ(Run({"-h, bin"}), 1);
+  EXPECT_EQ(Read("err.txt").find("Usage:"), std::string::npos);
+
+  std::filesystem::remove(bin + "/testmod.so");  // the module that offers i_editmode
+  std::filesystem::remove(game + "/last_bug.txt");
+  EXPECT_EQ(Run({}), 1);
+  const std::string out = Read("err.txt");
+  // The usage comes after the notice of the class no module offers, before the fatal cause.
+  const size_t usage = out.find("Usage: bin/core");
+  const size_t usage_end = out.find("More in the README: ");
+  const size_t cause = out.find("core: fatal error");
+  ASSERT_NE(usage, std::string::npos) << out;
+  ASSERT_NE(usage_end, std::string::npos);
+  ASSERT_NE(cause, std::string::npos);
+  EXPECT_LT(usage_end, cause);
+  EXPECT_NE(out.find("i_editmode", cause), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(game + "/last_bug.txt"));
 }
 
 }  // namespace

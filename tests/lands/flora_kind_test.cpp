@@ -3,6 +3,7 @@
 // plants felled by spheres and part boxes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "i_clipman.h"
@@ -257,3 +258,56 @@ TEST(FloraKindTest, ParametersSaveAndJoinTheGroup) {
 }
 
 }  // namespace
+
+// A part box fells the plant it stands on wherever that plant lies: inside the map, by its
+// edges, and seen from a copy of the ground across the edge (the ground wraps). A box as wide as
+// the map fells every plant it covers.
+TEST(FloraKindTest, PartBoxesFellThePlantsTheyReachAcrossTheMapAndItsEdges) {
+  t_flora_kind_world w({KindData(11, 600, 0.3f, 12, 1.0f, 1)});
+  std::vector<t_flora_query> found;
+  int by_edge = 0;
+  for (const auto& cell : w.Marked()) {
+    t_flora_query hit;
+    if (!w.FindPlant(cell, &hit)) continue;
+    found.push_back(hit);
+    if (std::abs(cell.first) > 120 || std::abs(cell.second) > 120) ++by_edge;
+  }
+  ASSERT_GT(found.size(), 100u);
+  ASSERT_GT(by_edge, 3);
+  // Whether the plant found first on the segment still stands there (another may stand behind it).
+  auto standing = [&](const t_flora_query& q0) {
+    t_flora_query q;
+    q.from = q0.from;
+    q.to = q0.to;
+    q.mode = 1;
+    return w.clip->trace_segment(&q) == 0 && q.distance <= q0.distance + 1e-4f;
+  };
+  const t_vec3 copies[] = {{0, 0, 0}, {256, 0, 0}, {0, 0, -256}, {-256, 0, 256}};
+  const t_vec3 v(0, 0, 5);
+  size_t felled = 0;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!standing(found[i])) continue;  // a neighbour's box took it already
+    t_node_box box{};
+    box.position = found[i].point + copies[i % std::size(copies)];
+    box.half_extents = t_vec3(0.05f, 1.0f, 0.05f);
+    box.matrix = t_matrix();
+    EXPECT_EQ(w.flora->affect_shape(&box, &v, 12000, nullptr, 0), 0) << "plant " << i;
+    EXPECT_FALSE(standing(found[i])) << "plant " << i;
+    ++felled;
+  }
+  EXPECT_GT(felled, 100u);
+  // The rest, by one box over the whole map.
+  t_flora_kind_world whole({KindData(11, 600, 0.3f, 12, 1.0f, 1)});
+  t_node_box all{};
+  all.position = t_vec3(0, 5, 0);
+  all.half_extents = t_vec3(200, 10, 200);
+  all.matrix = t_matrix();
+  EXPECT_EQ(whole.flora->affect_shape(&all, &v, 12000, nullptr, 0), 0);
+  for (const t_flora_query& q : found) {
+    t_flora_query again;
+    again.from = q.from;
+    again.to = q.to;
+    again.mode = 1;
+    EXPECT_NE(whole.clip->trace_segment(&again), 0) << "at " << q.point.x << ", " << q.point.z;
+  }
+}

@@ -197,6 +197,16 @@ class t_fake_camera final : public i_camera {
     view = v;
     position = p;
   }
+  int32_t set_projection(float, float, float, float, int32_t) override { return 0; }
+  int32_t get_matrix(t_matrix* out, int32_t) override {
+    *out = view;
+    return 0;
+  }
+  int32_t set_position(const t_vec3* p) override {
+    position = *p;
+    return 0;
+  }
+  int32_t set_angles(const t_vec3*) override { return 0; }
   t_matrix view;
   t_vec3 position;
 };

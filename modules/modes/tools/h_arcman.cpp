@@ -60,8 +60,13 @@ bool lies_inside(const std::filesystem::path& path, const std::filesystem::path&
 
 }  // namespace
 
-size_t find_tool_options(const std::string& line) {
-  for (size_t i = 1; i < line.size(); ++i)
+size_t find_tool_options(const std::string& line, size_t program_length) {
+  size_t from = std::min(program_length, line.size());
+  for (int commas = 0; commas < 2; ++from) {
+    if (from >= line.size()) return std::string::npos;
+    if (line[from] == ',') ++commas;
+  }
+  for (size_t i = from; i < line.size(); ++i)
     if (line[i] == '-' && (line[i - 1] == ' ' || line[i - 1] == '\t' || line[i - 1] == ',')) return i;
   return std::string::npos;
 }
@@ -162,8 +167,9 @@ int32_t h_arcman::OnRun(t_msg*) {
   open_console();
   m_failed = false;
   const std::string line = plat::command_line();
-  size_t at = find_tool_options(line);
-  if (at != std::string::npos) process(line.c_str() + at + 1, nullptr);
+  const size_t at = find_tool_options(line, plat::command_line_program().size());
+  // Without keys the tool says how it is used.
+  process(at != std::string::npos ? line.c_str() + at + 1 : "", nullptr);
   // The host ends with a non-zero status when a key failed.
   return m_failed ? 1 : 0;
 }
@@ -208,7 +214,10 @@ void h_arcman::run_key(char key, const std::string& archive, const std::string& 
   write_line("Process:\t" + k);
   ToUpper(k);
   auto it = m_keys.find(k);
-  if (it == m_keys.end()) it = m_keys.find("\t");
+  if (it == m_keys.end()) {
+    write_line("WARNING: Undefined operation!", "no key " + printable(std::string(1, key)));
+    return;
+  }
   (this->*(it->second))(archive, params);
 }
 

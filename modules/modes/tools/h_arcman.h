@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <string>
 
-// Where the options of a tool's command line begin: the first "-" that begins a word after the
-// program path (a "-" inside a path, such as a "build-debug" folder, belongs to that path);
-// npos when there is none.
-size_t find_tool_options(const std::string& line);
+// Where the options of a tool's command line begin: the first "-" that begins a word in the
+// parameters, the text after the start object and the bin folder (from the second comma after
+// the program path, whose length is given). What comes before belongs to the program's path, the
+// start object or the bin folder, which may hold " -" ("odd -dir/bin/core"); npos when there is
+// no option.
+size_t find_tool_options(const std::string& line, size_t program_length = 0);
 
 // The name filter of list, extract and delete: a prefix pattern, compared case-sensitively,
 // where '?' stands for any one character and '*' ends the comparison with a match. An empty

@@ -77,16 +77,22 @@ TEST(ArcmanTextTest, MasksArePrefixPatterns) {
   for (auto& c : cases) EXPECT_EQ(mask_match(c.name, c.mask), c.match) << c.name << " / " << c.mask;
 }
 
-TEST(ArcmanTextTest, OptionsBeginAtTheFirstDashThatBeginsAWord) {
+TEST(ArcmanTextTest, OptionsBeginAtTheFirstDashThatBeginsAWordOfTheParameters) {
   struct {
     const char* line;
+    size_t program;  // the program path's length
     size_t at;
-  } cases[] = {{"bin/core i_arcman:arcman, bin, -l -p", 31},
-               {"/x/build-debug/bin/core i_arcman:arcman, bin,-l", 45},
-               {"/x/build-debug/bin/core i_arcman:arcman, bin", std::string::npos},
-               {"core i_arcman:arcman, my-bin, \t-l", 31},
-               {"-core", std::string::npos}};
-  for (auto& c : cases) EXPECT_EQ(find_tool_options(c.line), c.at) << c.line;
+  } cases[] = {{"bin/core i_arcman:arcman, bin, -l -p", 8, 31},
+               {"/x/build-debug/bin/core i_arcman:arcman, bin,-l", 23, 45},
+               {"/x/build-debug/bin/core i_arcman:arcman, bin", 23, std::string::npos},
+               {"core i_arcman:arcman, my-bin, \t-l", 4, 31},
+               {"-core", 5, std::string::npos},
+               // A game folder, a start object or a bin folder holding " -" gives no keys.
+               {"odd -dir/bin/core i_arcman:arcman, bin, -l", 17, 40},
+               {"odd -dir/bin/core i_arcman:arcman, bin", 17, std::string::npos},
+               {"a,b -x/core i_arcman:arcman -q, odd -bin, -l", 11, 42},
+               {"odd -dir/core i_arcman:arcman -d -o, bin", 13, std::string::npos}};
+  for (auto& c : cases) EXPECT_EQ(find_tool_options(c.line, c.program), c.at) << c.line;
 }
 
 // ---- inside a world ----------------------------------------------------------------------
@@ -141,7 +147,7 @@ TEST_F(ArcmanWorldTest, ArgumentTextsWorkUnderTheFolderPrefixAndFlagsStay) {
 
 // ---- as the host's start object ----------------------------------------------------------
 
-TEST_F(ToolTest, HelpForEmptyKeysOrPackAndNothingWithoutOptions) {
+TEST_F(ToolTest, HelpForEmptyKeysOrPackOrNoOptions) {
   struct {
     const char* options;
     std::string expect;
@@ -158,18 +164,24 @@ TEST_F(ToolTest, HelpForEmptyKeysOrPackAndNothingWithoutOptions) {
   }
   t_tool_run none = RunHost({"i_arcman:arcman,", "bin"});
   EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(none.out, kEndPrompt);
+  EXPECT_EQ(none.out, Head("", "", "") + kHelp + kEndPrompt);
 
-  // A "-" in the program's own path is not taken for the options.
-  std::string host = Path("build-debug/core");
-  test_support::copy_host(Path("build-debug"));
-  fs::permissions(host, fs::perms::owner_all);
-  t_tool_run dashed = RunHost({"i_arcman:arcman, bin"}, "", host);
-  EXPECT_EQ(dashed.status, 0);
-  EXPECT_EQ(dashed.out, kEndPrompt);
-  t_tool_run dashed_options = RunHost({"i_arcman:arcman, bin, -zq -p.pk"}, "", host);
-  EXPECT_EQ(dashed_options.out, Head("zq", "p.pk", "") + "Process:\tz\nWARNING: Undefined operation!\n" +
-                                    "Process:\tq\nWARNING: Undefined operation!\n" + kEndPrompt);
+  // A "-" in the program's own path is not taken for the options: a folder "build-debug", and
+  // one whose name holds " -" (its letters would be keys).
+  for (const char* folder : {"build-debug", "odd -dir"}) {
+    SCOPED_TRACE(folder);
+    const std::string host = Path(std::string(folder) + "/core");
+    test_support::copy_host(Path(folder));
+    fs::permissions(host, fs::perms::owner_all);
+    t_tool_run dashed = RunHost({"i_arcman:arcman, bin"}, "", host);
+    EXPECT_EQ(dashed.status, 0);
+    EXPECT_EQ(dashed.out, Head("", "", "") + kHelp + kEndPrompt);
+    t_tool_run dashed_options = RunHost({"i_arcman:arcman, bin, -zq -p.pk"}, "", host);
+    EXPECT_EQ(dashed_options.out, Head("zq", "p.pk", "") + "Process:\tz\nWARNING: Undefined operation!\n" +
+                                      "Process:\tq\nWARNING: Undefined operation!\n" + kEndPrompt);
+    EXPECT_EQ(dashed_options.err, "core: arcman: WARNING: Undefined operation! (no key z)\n"
+                                  "core: arcman: WARNING: Undefined operation! (no key q)\n");
+  }
 }
 
 TEST_F(ToolTest, FlagKeysUndefinedKeysAndPacksThatCannotBeOpened) {
@@ -205,8 +217,8 @@ TEST_F(ToolTest, FailedKeysEndTheHostWithStatusTwoAndSayWhyOnStandardError) {
   } cases[] = {
       {"-l -missing.pk", 2, "core: arcman: ERROR:Unable to open archive! (missing.pk: No such file or directory)\n"},
       {"-l -text.pk", 2, "core: arcman: ERROR:Unable to open archive! (text.pk: not a pack archive)\n"},
-      {"-q -good.pk", 2, "core: arcman: WARNING: Undefined operation!\n"},
-      {"-lq -good.pk", 2, "core: arcman: WARNING: Undefined operation!\n"},
+      {"-q -good.pk", 2, "core: arcman: WARNING: Undefined operation! (no key q)\n"},
+      {"-lq -good.pk", 2, "core: arcman: WARNING: Undefined operation! (no key q)\n"},
       {"-l -good.pk", 0, ""},
       {"-cx -good.pk", 0, ""},
       {"- -good.pk", 0, ""},  // help

@@ -1,0 +1,248 @@
+// A battle of 1 to 1,000 units on the demo level's ground (its terrain, its 13,000 plants, a few
+// buildings; battle_world.h): the CPU time of a whole physics frame (every unit's tick, then the
+// collision service's tick) and of the collision tick alone, for player's tanks with crews of four
+// driving in pairs of columns, and for foot soldiers walking under move-to orders, at constant
+// density (a tank every 20 m, a soldier every 5 m). Beside each size, where Bullet is installed,
+// Bullet's discrete collision pass (a btDbvtBroadphase world) over the same part boxes and
+// soldiers' capsules as they stand after the run.
+//
+// After the runs the program prints a table per kind of unit: milliseconds per frame and per
+// collision tick, Bullet's pass, and the local exponent of the frame's cost between neighbouring
+// sizes (log of the cost ratio over log of the size ratio). Compare the CPU columns on a machine
+// shared with other work.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "battle_world.h"
+#include "bench_allocations.h"
+#include "bench_scratch.h"
+#include "bench_terrain.h"
+
+#if defined(CORE_BENCH_BULLET)
+#include <btBulletCollisionCommon.h>
+#endif
+
+namespace {
+
+using physic_fakes::t_battle_world;
+
+constexpr int kTankWarmUp = 40;      // ticks before timing: the tanks under way
+constexpr int kSoldierWarmUp = 200;  // past the reaction delay and walking
+constexpr float kTankSpacing = 20.0f;
+constexpr float kSoldierSpacing = 5.0f;
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+const std::vector<physic_fakes::t_battle_building>& Buildings() {
+  static const std::vector<physic_fakes::t_battle_building> buildings = {
+      {30, 20, t_vec3(15, 6, 10), 0.3f},   {-40, 35, t_vec3(6, 12, 6), 0.0f}, {45, -40, t_vec3(20, 5, 8), 1.2f},
+      {-30, -50, t_vec3(10, 8, 10), 0.7f}, {90, 70, t_vec3(8, 15, 8), 0.0f},  {-90, -10, t_vec3(25, 4, 6), -0.4f},
+  };
+  return buildings;
+}
+
+// What one size measured, for the closing table.
+struct t_figures {
+  double frame_ms = 0;
+  double collision_ms = 0;
+  double bullet_ms = -1;
+  double pairs = 0;
+};
+std::map<std::pair<std::string, int>, t_figures>& Table() {
+  static std::map<std::pair<std::string, int>, t_figures> table;
+  return table;
+}
+
+// A shape Bullet's pass is given: a part box, or a soldier's capsule (radius, half height).
+struct t_shape {
+  t_node_box box;
+  bool capsule = false;
+};
+std::map<std::pair<std::string, int>, std::vector<t_shape>>& Shapes() {
+  static std::map<std::pair<std::string, int>, std::vector<t_shape>> shapes;
+  return shapes;
+}
+
+// The places of n units on a square grid around the middle of the map.
+std::vector<std::pair<float, float>> Places(int n, float spacing) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  std::vector<std::pair<float, float>> out;
+  for (int i = 0; i < n; ++i) {
+    const float x = (static_cast<float>(i % side) - 0.5f * static_cast<float>(side)) * spacing;
+    const float z = (static_cast<float>(i / side) - 0.5f * static_cast<float>(side)) * spacing;
+    out.emplace_back(x, z);
+  }
+  return out;
+}
+
+std::unique_ptr<t_battle_world> NewWorld() {
+  return std::make_unique<t_battle_world>(bench::ScratchFolder("bin"), bench::ScratchFolder("level"), true,
+                                          Buildings());
+}
+
+// Times frames of the world: the whole frame, and the collision tick alone by the process's CPU
+// clock; the allocations per frame as a counter.
+void TimeFrames(benchmark::State& state, t_battle_world& w, const std::string& kind) {
+  double collision = 0;
+  const double allocations = bench::AllocationsPerStep(state, [&] {
+    w.StepUnits();
+    const double c0 = CpuSeconds();
+    t_msg_data tick = t_msg_data::Float(t_battle_world::kDt);
+    benchmark::DoNotOptimize(w.coldet->Message(MSG_TICK, &tick));
+    collision += CpuSeconds() - c0;
+  });
+  const int n = static_cast<int>(state.range(0));
+  const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["allocs_per_frame"] = allocations;
+  state.counters["collision_ms"] = collision * 1e3 / frames;
+  t_figures& f = Table()[{kind, n}];
+  f.collision_ms = collision * 1e3 / frames;
+  // Every part box (tanks) or capsule (soldiers) as it stands, for Bullet's pass.
+  std::vector<t_shape>& shapes = Shapes()[{kind, n}];
+  shapes.clear();
+  for (h_tracked* t : w.tanks) {
+    t_colhit self;
+    t->describe_body(&self);
+    for (uint32_t i = 0; i < self.part_count; ++i) {
+      t_shape s;
+      if (t->get_part_node_info(static_cast<int32_t>(i), &s.box) == 0) shapes.push_back(s);
+    }
+  }
+  for (h_human* h : w.soldiers) {
+    t_shape s;
+    s.capsule = true;
+    h->get_part_node_info(0, &s.box);
+    shapes.push_back(s);
+  }
+}
+
+// A world of n units of one kind on a square grid (add(world, i, x, z) makes unit i at its place;
+// false when it cannot), warmed up, then its frames timed.
+template <class F>
+void Frames(benchmark::State& state, const char* kind, float spacing, int warm_up, F&& add) {
+  const int n = static_cast<int>(state.range(0));
+  std::unique_ptr<t_battle_world> w = NewWorld();
+  if (!w->error.empty()) {
+    state.SkipWithError(w->error.c_str());
+    return;
+  }
+  const std::vector<std::pair<float, float>> places = Places(n, spacing);
+  for (int i = 0; i < n; ++i) {
+    if (!add(*w, i, places[i].first, places[i].second)) {
+      state.SkipWithError("the unit is not created");
+      return;
+    }
+  }
+  w->Join();
+  for (int k = 0; k < warm_up; ++k) w->Tick();
+  const double c0 = CpuSeconds();
+  TimeFrames(state, *w, kind);
+  Table()[{kind, n}].frame_ms =
+      (CpuSeconds() - c0) * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// Columns two abreast: odd tanks heading the other way from even ones.
+void BM_TanksFrame(benchmark::State& state) {
+  Frames(state, "tanks", kTankSpacing, kTankWarmUp, [](t_battle_world& w, int i, float x, float z) {
+    return w.Tank(bench::FleetName("t", 0, i), x, z, (i % 2) ? 3.14159f : 0.0f) != nullptr;
+  });
+}
+BENCHMARK(BM_TanksFrame)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// Every soldier sent 900 m ahead.
+void BM_SoldiersFrame(benchmark::State& state) {
+  Frames(state, "soldiers", kSoldierSpacing, kSoldierWarmUp, [](t_battle_world& w, int i, float x, float z) {
+    return w.Soldier(bench::FleetName("s", 0, i), x, z, x, z + 900.0f) != nullptr;
+  });
+}
+BENCHMARK(BM_SoldiersFrame)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
+#if defined(CORE_BENCH_BULLET)
+// Bullet's discrete collision pass (broadphase and narrowphase) over the shapes the run above left.
+void BulletPass(benchmark::State& state, const std::string& kind) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<t_shape>& shapes = Shapes()[{kind, n}];
+  if (shapes.empty()) {
+    state.SkipWithError("the units' run did not leave its shapes");
+    return;
+  }
+  bench::t_bullet_world b;
+  for (const t_shape& s : shapes) {
+    if (!s.capsule) {
+      b.AddBox(s.box);
+      continue;
+    }
+    const float radius = std::max(s.box.half_extents.x, s.box.half_extents.z);
+    const float half = std::max(s.box.half_extents.y - radius, 0.01f);
+    btTransform at;
+    at.setIdentity();
+    at.setOrigin(btVector3(s.box.position.x, s.box.position.y, s.box.position.z));
+    b.Add(new btCapsuleShape(radius, 2.0f * half), at);
+  }
+  const double c0 = CpuSeconds();
+  for (auto _ : state) b.world.performDiscreteCollisionDetection();
+  Table()[{kind, n}].bullet_ms =
+      (CpuSeconds() - c0) * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["manifolds"] = b.dispatcher.getNumManifolds();
+}
+void BM_BulletTanksPass(benchmark::State& state) { BulletPass(state, "tanks"); }
+void BM_BulletSoldiersPass(benchmark::State& state) { BulletPass(state, "soldiers"); }
+BENCHMARK(BM_BulletTanksPass)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletSoldiersPass)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+#endif
+
+// The closing table: per kind and size, the CPU milliseconds of a frame, of the collision tick
+// and of Bullet's pass, and the local exponent of the frame's cost from the size before.
+void PrintTable() {
+  for (const char* kind : {"tanks", "soldiers"}) {
+    std::printf("\n%s: units, frame ms, collision ms, Bullet pass ms, exponent from the size before\n", kind);
+    double last_ms = 0;
+    int last_n = 0;
+    for (const auto& [key, f] : Table()) {
+      if (key.first != kind || f.frame_ms <= 0) continue;
+      std::printf("%6d %10.3f %10.3f ", key.second, f.frame_ms, f.collision_ms);
+      if (f.bullet_ms >= 0) {
+        std::printf("%10.3f", f.bullet_ms);
+      } else {
+        std::printf("%10s", "-");
+      }
+      if (last_n > 0 && last_ms > 0)
+        std::printf(" %6.2f", std::log(f.frame_ms / last_ms) / std::log(double(key.second) / last_n));
+      std::printf("\n");
+      last_ms = f.frame_ms;
+      last_n = key.second;
+    }
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  PrintTable();
+  benchmark::Shutdown();
+  return 0;
+}

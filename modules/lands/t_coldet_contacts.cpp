@@ -1,0 +1,480 @@
+// The object contacts of the collision service.
+#include "t_coldet_contacts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "h_unit.h"
+#include "i_buildingseff.h"
+#include "i_crossman.h"
+#include "i_floraman.h"
+
+namespace {
+
+// A contact reaction reaches as far as a vehicle's look-ahead: its box stretched by up to
+// (2, 0.5, 10) along its own axes and moved up to 10 m along its velocity.
+constexpr float kAheadStretch[3] = {2.0f, 0.5f, 10.0f};
+constexpr float kAheadMove = 10.0f;
+// A soldier and a vehicle react when they come within three times the vehicle's first half
+// extents of each other two seconds ahead.
+constexpr float kReactHalves = 3.0f;
+constexpr float kReactSeconds = 2.0f;
+// Spheres are grown by this much more, so that the rounding of the tests' own arithmetic never
+// matters.
+constexpr float kSlackFactor = 1.001f;
+constexpr float kSlack = 0.01f;
+// A sphere that spans more grid cells than this is not put into the grid: its participant is
+// tested against every later one.
+constexpr int64_t kMaxCellsAcross = 32;
+
+// The node's forward axis: the third row of its world matrix.
+t_vec3 Forward(const t_node_box& box) { return box.matrix.row(2); }
+
+// The look-ahead box of a vehicle: stretched by (2, 0.5, length) and moved the length along its
+// velocity (a standing vehicle's box stays where it is).
+t_node_box LookAhead(const t_node_box& box, const t_vec3& velocity, float length) {
+  t_node_box out = box;
+  out.half_extents += t_vec3(kAheadStretch[0], kAheadStretch[1], length);
+  out.position += velocity.normalized() * length;
+  return out;
+}
+
+uint32_t Opposite(uint32_t flags) { return flags == 3 ? 2 : (flags == 2 ? 3 : flags); }
+
+// The box of the index-th part, or false for a zero entry or a node the unit cannot find.
+bool PartBox(h_unit* unit, const t_colhit& self, uint32_t index, t_node_box* out) {
+  if (!self.parts || self.parts[index] == 0) return false;
+  return unit->get_part_node_info(static_cast<int32_t>(index), out) == 0;
+}
+
+// How far the box reaches from its centre in any direction: its half extents along its axes,
+// whatever their lengths.
+float Extent(const t_node_box& box) {
+  float e = 0;
+  for (int i = 0; i < 3; ++i) e += box.matrix.row(i).length() * std::fabs(box.half_extents[i]);
+  return e;
+}
+
+// Tells units about to run into each other on which side the other is.
+void React(i_crossman* crossman, h_unit* a, h_unit* b, const t_node_box& ba, const t_node_box& bb, const t_vec3& va,
+           const t_vec3& vb) {
+  const t_vec3 d = (bb.position - ba.position).normalized();
+  const float e = ((bb.position + vb * kReactSeconds) - (ba.position + va * kReactSeconds)).length();
+  const t_vec3 za = Forward(ba), zb = Forward(bb);
+  const bool a_infantry = a->is_infantry();
+  const bool b_infantry = b->is_infantry();
+  if (a_infantry) {
+    if (b_infantry) return;
+    if (kReactHalves * bb.half_extents.length() > e) a->contact_unit(b, vec3_cross(vb, d).y >= 0 ? 2 : 3);
+    return;
+  }
+  if (b_infantry) {
+    if (kReactHalves * ba.half_extents.length() > e) b->contact_unit(a, vec3_cross(va, d).y >= 0 ? 2 : 3);
+    return;
+  }
+  const bool faster = va.length() > vb.length();
+  const bool head_on = vec3_dot(za, zb) < 0;
+  const float la = std::clamp(2.0f * va.length(), 3.0f, kAheadMove);
+  const float lb = std::clamp(2.0f * vb.length(), 3.0f, kAheadMove);
+  const t_node_box ahead_a = LookAhead(ba, va, la), ahead_b = LookAhead(bb, vb, lb);
+  t_vec3 point;
+  bool hit_a = false, hit_b = false;
+  uint32_t flags_a = 0, flags_b = 0;
+  const float zad = vec3_dot(za, d), zbd = vec3_dot(zb, d);
+  if (zad > -0.3f && crossman && crossman->shape_contact(&ahead_a, &bb, &point, nullptr, nullptr) == 0) {
+    hit_a = true;
+    flags_a = zad < 0.1f ? 1 : (vec3_cross(d, za).y > 0 ? 3 : 2);
+  }
+  if (zbd < 0.3f && crossman && crossman->shape_contact(&ahead_b, &ba, &point, nullptr, nullptr) == 0) {
+    hit_b = true;
+    flags_b = zbd > -0.1f ? 1 : (vec3_cross(d, zb).y > 0 ? 2 : 3);
+  }
+  // Two vehicles head on told the same side would both turn into each other: the slower one
+  // is told the other side.
+  if (hit_a && hit_b && flags_a == flags_b && head_on) {
+    if (faster) {
+      flags_b = Opposite(flags_a);
+    } else {
+      flags_a = Opposite(flags_b);
+    }
+  }
+  if (hit_a) a->contact_unit(b, flags_a);
+  if (hit_b) b->contact_unit(a, flags_b);
+}
+
+// One participant pair part by part: the object (query, its boxes from object_box) against the
+// other (r, described by the caller; its boxes from other_box). The first parts get the contact
+// reaction; every touching pair of parts is written into r and reported to the object's handler,
+// after which touched() is told. apart(a, b) may say that two boxes surely do not touch, so that
+// the shape test is not asked. Returns the touching pairs.
+template <class t_object_box, class t_other_box, class t_apart, class t_touched>
+int32_t PartPairs(i_crossman* crossman, const t_colhit& query, h_unit* object, h_unit* other, t_colhit& r,
+                  t_object_box&& object_box, t_other_box&& other_box, t_apart&& apart, t_touched&& touched) {
+  int32_t count = 0;
+  for (uint32_t i = 0; i < r.part_count; ++i) {
+    t_node_box bq;
+    if (!other_box(i, &bq)) continue;
+    for (uint32_t j = 0; j < query.part_count; ++j) {
+      t_node_box bo;
+      if (!object_box(j, &bo)) continue;
+      if (i == 0 && j == 0) React(crossman, object, other, bo, bq, query.velocity, r.velocity);
+      if (apart(bq, bo)) continue;
+      t_vec3 first_out, second, third;
+      if (!crossman || crossman->shape_contact(&bq, &bo, &first_out, &second, &third) != 0) continue;
+      r.node1 = query.parts[j];
+      r.node2 = r.parts[i];
+      r.object_a = object;
+      r.object_b = other;
+      r.point = first_out;
+      r.vector1 = second;
+      r.vector2 = third;
+      r.user = query.user;
+      if (query.on_contact) query.on_contact(object, other, &r);
+      touched();
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Each part's box against the buildings: a contact is reported with the point halfway between
+// the part and the building. part_box(j, &box) gives the box as the node query leaves it.
+template <class t_part_box, class t_touched>
+int32_t Buildings(i_buildingseff* buildings, const t_colhit& query, h_unit* object, t_part_box&& part_box,
+                  t_touched&& touched) {
+  int32_t count = 0;
+  t_colhit q = query;
+  for (uint32_t j = 0; j < query.part_count; ++j) {
+    t_node_box box{};
+    part_box(j, &box);
+    q.node1 = query.parts ? query.parts[j] : 0;
+    t_colhit r;
+    if (!buildings || buildings->contact(&q, &r) != 0) continue;
+    r.object_a = object;
+    r.object_b = nullptr;
+    r.point = (box.position + r.building_point) * 0.5f;
+    if (query.on_contact) query.on_contact(object, buildings, &r);
+    touched();
+    ++count;
+  }
+  return count;
+}
+
+// Each part's box through the flora, which fells what it runs into: the boxes that touched flora.
+template <class t_part_box>
+int32_t Flora(i_floraman* floraman, const t_colhit& query, h_unit* object, t_part_box&& part_box) {
+  int32_t count = 0;
+  for (uint32_t j = 0; j < query.part_count; ++j) {
+    t_node_box box{};
+    part_box(j, &box);
+    if (floraman && floraman->affect_shape(&box, &query.velocity, query.mass, object, 0) == 0) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// ---- the plain way ------------------------------------------------------------------------------
+
+int32_t t_coldet_contacts::is_place_free(const t_coldet_contacts_links& links,
+                                         const std::vector<t_coldet_member>& participants, const t_colhit& query,
+                                         h_unit* object, int32_t first) {
+  auto live = [object](uint32_t j, t_node_box* box) {
+    return object->get_part_node_info(static_cast<int32_t>(j), box) == 0;
+  };
+  auto nothing = [] {};
+  int32_t n = 0;
+  for (size_t k = static_cast<size_t>(std::max(first, 0)); k < participants.size(); ++k) {
+    h_unit* other = participants[k].unit;
+    if (other == object) continue;
+    t_colhit r;
+    other->describe_body(&r);
+    n += PartPairs(
+        links.crossman, query, object, other, r,
+        [&](uint32_t j, t_node_box* box) { return PartBox(object, query, j, box); },
+        [&](uint32_t i, t_node_box* box) { return PartBox(other, r, i, box); },
+        [](const t_node_box&, const t_node_box&) { return false; }, nothing);
+  }
+  const int32_t b = Buildings(links.buildings, query, object, live, nothing);
+  if (object->is_infantry()) return n + b == 0 ? 1 : 0;
+  const int32_t f = Flora(links.floraman, query, object, live);
+  return n + b + f == 0 ? 1 : 0;
+}
+
+int32_t t_coldet_contacts::test_contacts(const t_coldet_contacts_links& links, t_colhit& query) {
+  h_unit* a = query.object_a;
+  h_unit* b = query.object_b;
+  if (!a || !b) {
+    h_unit* p = a ? a : b;
+    if (!p || query.kind != COLHIT_BUILDING) return 1;
+    t_colhit self;
+    p->describe_body(&self);
+    for (uint32_t i = 0; i < self.part_count; ++i) {
+      t_node_box box;
+      if (!PartBox(p, self, i, &box)) continue;
+      if (links.buildings && links.buildings->test_shape(&query, &box) == 0 && query.on_contact)
+        query.on_contact(p, nullptr, &query);
+    }
+    return 1;
+  }
+  t_colhit ra, rb;
+  a->describe_body(&ra);
+  b->describe_body(&rb);
+  int32_t result = 1;
+  for (uint32_t i = 0; i < ra.part_count; ++i) {
+    t_node_box ba;
+    if (!PartBox(a, ra, i, &ba)) continue;
+    for (uint32_t j = 0; j < rb.part_count; ++j) {
+      t_node_box bb;
+      if (!PartBox(b, rb, j, &bb)) continue;
+      t_vec3 first, second, third;
+      if (!links.crossman || links.crossman->shape_contact(&ba, &bb, &first, &second, &third) != 0) continue;
+      t_colhit o;
+      o.kind = COLHIT_VEHICLE;
+      o.node1 = rb.parts[j];
+      o.node2 = ra.parts[i];
+      o.point = first;
+      o.vector1 = third;
+      o.vector2 = second;
+      o.factor = 1.0f;
+      o.mass = 1.0f;
+      o.object_a = a;
+      o.object_b = b;
+      o.user = query.user;
+      result = 0;
+      if (query.on_contact) query.on_contact(a, b, &o);
+    }
+  }
+  return result;
+}
+
+// ---- the tick's pass ----------------------------------------------------------------------------
+
+// Describes the participant, takes every part's box and grows its sphere: around its first part
+// found, over every part found, and out to what a contact reaction can reach (a vehicle's
+// look-ahead and its three half extents two seconds ahead, each unit's own two seconds of travel).
+void t_coldet_contacts::Describe(t_entry& e) {
+  e.stale = false;
+  e.self = t_colhit();
+  e.unit->describe_body(&e.self);
+  const uint32_t n = e.self.part_count;
+  e.boxes.resize(n);
+  e.found.resize(n);
+  int32_t centre = -1;
+  for (uint32_t j = 0; j < n; ++j) {
+    e.boxes[j] = t_node_box{};
+    e.found[j] = e.unit->get_part_node_info(static_cast<int32_t>(j), &e.boxes[j]) == 0 ? 1 : 0;
+    if (centre < 0 && e.found[j] && e.self.parts && e.self.parts[j] != 0) centre = static_cast<int32_t>(j);
+  }
+  e.radius = -1.0f;
+  if (centre < 0) return;  // no part takes part in a pair
+  e.centre = e.boxes[static_cast<size_t>(centre)].position;
+  float r = 0;
+  for (uint32_t j = 0; j < n; ++j)
+    if (e.found[j] && e.self.parts[j] != 0)
+      r = std::max(r, (e.boxes[j].position - e.centre).length() + Extent(e.boxes[j]));
+  const float travel = kReactSeconds * e.self.velocity.length();
+  r = std::max(r, travel);
+  if (centre == 0 && !e.unit->is_infantry()) {
+    const t_node_box& first = e.boxes[0];
+    float stretch = 0;
+    for (int i = 0; i < 3; ++i) stretch += first.matrix.row(i).length() * kAheadStretch[i];
+    r = std::max(r, Extent(first) + stretch + kAheadMove);
+    r = std::max(r, kReactHalves * first.half_extents.length() + travel);
+  }
+  const bool finite =
+      std::isfinite(r) && std::isfinite(e.centre.x) && std::isfinite(e.centre.y) && std::isfinite(e.centre.z);
+  e.radius = finite ? r * kSlackFactor + kSlack : INFINITY;
+}
+
+t_coldet_contacts::t_entry& t_coldet_contacts::Fresh(size_t index) {
+  t_entry& e = m_entries[index];
+  if (e.stale) {
+    Describe(e);
+    // A sphere that grew past the grid's (or a participant that has parts again) may now meet
+    // participants the grid did not pair it with.
+    if (!e.wide && e.radius >= 0 && !(e.radius <= e.gridded)) Widen(index);
+  }
+  return e;
+}
+
+void t_coldet_contacts::Widen(size_t index) {
+  m_entries[index].wide = true;
+  m_wide.push_back(static_cast<uint32_t>(index));
+}
+
+void t_coldet_contacts::Touched(size_t index) {
+  t_entry& e = m_entries[index];
+  if (!e.stale) m_stale.push_back(static_cast<uint32_t>(index));
+  e.stale = true;
+}
+
+const t_colhit& t_coldet_contacts::describe(size_t index) { return Fresh(index).self; }
+
+void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::vector<t_coldet_member>& participants) {
+  m_links = links;
+  m_entries.resize(participants.size());
+  m_wide.clear();
+  m_stale.clear();
+  for (size_t k = 0; k < participants.size(); ++k) {
+    t_entry& e = m_entries[k];
+    e.unit = participants[k].unit;
+    e.wide = false;
+    Describe(e);
+  }
+  FindPairs();
+}
+
+// The candidate pairs: each sphere is entered into the cells of a uniform grid over x and z that
+// its square covers, and two spheres that share a cell and overlap make a pair, taken once, in the
+// cell where the overlap of their squares begins. The cell is the median sphere's diameter.
+void t_coldet_contacts::FindPairs() {
+  m_cells.clear();
+  m_pairs.clear();
+  m_next_pair = 0;
+  m_turn.clear();
+  std::vector<float>& sizes = m_sizes;
+  sizes.clear();
+  float x0 = INFINITY, z0 = INFINITY;
+  for (t_entry& e : m_entries) {
+    e.gridded = -1.0f;
+    if (e.radius < 0 || !std::isfinite(e.radius)) continue;
+    sizes.push_back(e.radius);
+    x0 = std::min(x0, e.centre.x - e.radius);
+    z0 = std::min(z0, e.centre.z - e.radius);
+  }
+  for (size_t k = 0; k < m_entries.size(); ++k)
+    if (std::isinf(m_entries[k].radius)) Widen(k);
+  if (sizes.empty()) return;
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+  m_cell = std::max(2.0f * sizes[sizes.size() / 2], 1.0f);
+  m_x0 = x0;
+  m_z0 = z0;
+  auto cell_of = [this](float v, float origin) { return static_cast<int64_t>(std::floor((v - origin) / m_cell)); };
+  for (size_t k = 0; k < m_entries.size(); ++k) {
+    t_entry& e = m_entries[k];
+    if (e.radius < 0 || !std::isfinite(e.radius)) continue;
+    const int64_t ax = cell_of(e.centre.x - e.radius, m_x0), bx = cell_of(e.centre.x + e.radius, m_x0);
+    const int64_t az = cell_of(e.centre.z - e.radius, m_z0), bz = cell_of(e.centre.z + e.radius, m_z0);
+    if (bx - ax >= kMaxCellsAcross || bz - az >= kMaxCellsAcross) {
+      Widen(k);
+      continue;
+    }
+    e.gridded = e.radius;
+    for (int64_t z = az; z <= bz; ++z)
+      for (int64_t x = ax; x <= bx; ++x)
+        m_cells.push_back({static_cast<uint64_t>(z) << 32 | static_cast<uint32_t>(x), static_cast<uint32_t>(k)});
+  }
+  std::sort(m_cells.begin(), m_cells.end(), [](const t_cell_member& a, const t_cell_member& b) {
+    return a.cell != b.cell ? a.cell < b.cell : a.entry < b.entry;
+  });
+  for (size_t start = 0; start < m_cells.size();) {
+    size_t end = start + 1;
+    while (end < m_cells.size() && m_cells[end].cell == m_cells[start].cell) ++end;
+    const uint64_t cell = m_cells[start].cell;
+    for (size_t p = start; p < end; ++p) {
+      const t_entry& a = m_entries[m_cells[p].entry];
+      for (size_t q = p + 1; q < end; ++q) {
+        const t_entry& b = m_entries[m_cells[q].entry];
+        const float reach = a.radius + b.radius;
+        if ((a.centre - b.centre).length_sq() > reach * reach) continue;
+        // Taken in the one cell where the overlap of the two squares starts.
+        const int64_t ox = cell_of(std::max(a.centre.x - a.radius, b.centre.x - b.radius), m_x0);
+        const int64_t oz = cell_of(std::max(a.centre.z - a.radius, b.centre.z - b.radius), m_z0);
+        if ((static_cast<uint64_t>(oz) << 32 | static_cast<uint32_t>(ox)) != cell) continue;
+        m_pairs.push_back(static_cast<uint64_t>(m_cells[p].entry) << 32 | m_cells[q].entry);
+      }
+    }
+    start = end;
+  }
+  std::sort(m_pairs.begin(), m_pairs.end());
+}
+
+int32_t t_coldet_contacts::place_free(size_t index, const t_colhit& query) {
+  const int32_t n = PairTest(index, query);
+  const int32_t b = BuildingTest(index, query);
+  if (m_entries[index].unit->is_infantry()) return n + b == 0 ? 1 : 0;
+  const int32_t f = FloraTest(index, query);
+  return n + b + f == 0 ? 1 : 0;
+}
+
+// The later participants that may touch this one, in list order: its pairs from the grid and the
+// participants tested against every other; all later ones when it is one of those itself.
+int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
+  // A participant a contact changed is described again before its sphere decides anything.
+  for (uint32_t k : m_stale) Fresh(k);
+  m_stale.clear();
+  m_turn.clear();
+  while (m_next_pair < m_pairs.size() && (m_pairs[m_next_pair] >> 32) < index) ++m_next_pair;
+  if (m_entries[index].wide) {
+    for (size_t k = index + 1; k < m_entries.size(); ++k) m_turn.push_back(static_cast<uint32_t>(k));
+  } else {
+    for (size_t p = m_next_pair; p < m_pairs.size() && (m_pairs[p] >> 32) == index; ++p)
+      m_turn.push_back(static_cast<uint32_t>(m_pairs[p]));
+    const size_t gridded = m_turn.size();
+    for (uint32_t k : m_wide)
+      if (k > index) m_turn.push_back(k);
+    if (m_turn.size() > gridded) {
+      std::sort(m_turn.begin(), m_turn.end());
+      m_turn.erase(std::unique(m_turn.begin(), m_turn.end()), m_turn.end());
+    }
+  }
+  h_unit* object = m_entries[index].unit;
+  int32_t count = 0;
+  for (uint32_t k : m_turn) {
+    t_entry& o = Fresh(k);
+    if (o.unit == object || o.radius < 0) continue;  // no part of it can take part
+    t_colhit r = o.self;
+    count += PartPairs(
+        m_links.crossman, query, object, o.unit, r,
+        [&](uint32_t j, t_node_box* box) {
+          t_entry& self = Fresh(index);
+          if (!query.parts || query.parts[j] == 0) return false;
+          if (j >= self.boxes.size()) return PartBox(object, query, j, box);
+          *box = self.boxes[j];
+          return self.found[j] != 0;
+        },
+        [&](uint32_t i, t_node_box* box) {
+          t_entry& other = Fresh(k);
+          if (!r.parts || r.parts[i] == 0) return false;
+          if (i >= other.boxes.size()) return PartBox(other.unit, r, i, box);
+          *box = other.boxes[i];
+          return other.found[i] != 0;
+        },
+        // Boxes whose spheres are apart do not touch: the shape test would find an axis between.
+        [](const t_node_box& a, const t_node_box& b) {
+          const float reach = (Extent(a) + Extent(b)) * kSlackFactor + kSlack;
+          return (a.position - b.position).length_sq() > reach * reach;
+        },
+        [&] {
+          Touched(index);
+          Touched(k);
+        });
+  }
+  return count;
+}
+
+int32_t t_coldet_contacts::BuildingTest(size_t index, const t_colhit& query) {
+  return Buildings(
+      m_links.buildings, query, m_entries[index].unit,
+      [&](uint32_t j, t_node_box* box) {
+        t_entry& self = Fresh(index);
+        if (j >= self.boxes.size()) {
+          self.unit->get_part_node_info(static_cast<int32_t>(j), box);
+        } else {
+          *box = self.boxes[j];
+        }
+      },
+      [&] { Touched(index); });
+}
+
+int32_t t_coldet_contacts::FloraTest(size_t index, const t_colhit& query) {
+  return Flora(m_links.floraman, query, m_entries[index].unit, [&](uint32_t j, t_node_box* box) {
+    t_entry& self = Fresh(index);
+    if (j >= self.boxes.size()) {
+      self.unit->get_part_node_info(static_cast<int32_t>(j), box);
+    } else {
+      *box = self.boxes[j];
+    }
+  });
+}

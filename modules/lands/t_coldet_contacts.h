@@ -1,0 +1,101 @@
+// The object contacts of the collision service: the pair test between participants' part boxes
+// (with the contact reaction of units about to run into each other), the building test and the
+// flora test, and the tick's contact pass over every participant.
+//
+// Two ways through the same tests:
+// - is_place_free, for a caller that asks about one object: every participant from the first
+//   index on is described and its parts fetched, pair by pair.
+// - the tick's pass (begin, then place_free for each participant in list order): each
+//   participant is described and its part boxes fetched once per tick, and a pair is visited only
+//   when the two participants' bounding spheres, grown by the farthest reach a contact or a
+//   contact reaction can act over, overlap. The candidate pairs come from a uniform grid over the
+//   spheres and are visited in the same order as the plain way, with the same records, so every
+//   call a unit receives is the same, in the same order, bit for bit.
+//
+// A contact handler changes the two units it is given (impulses move their velocities, a crushed
+// soldier loses his part): the pass takes both units' descriptions and boxes again before it uses
+// them next, and a unit whose sphere grew past the one the grid holds is tested against every
+// later participant from then on.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "i_coldet.h"
+#include "t_coldet_queries.h"
+
+class h_unit;
+class i_buildingseff;
+class i_crossman;
+class i_floraman;
+
+struct t_coldet_contacts_links {
+  i_crossman* crossman = nullptr;
+  i_buildingseff* buildings = nullptr;
+  i_floraman* floraman = nullptr;
+};
+
+class t_coldet_contacts {
+ public:
+  // The plain test of one object against the participants from index first on, the buildings and
+  // (vehicles only) the flora: 1 when nothing was touched, else 0.
+  int32_t is_place_free(const t_coldet_contacts_links& links, const std::vector<t_coldet_member>& participants,
+                        const t_colhit& query, h_unit* object, int32_t first);
+
+  // Two given objects against each other (query.object_a and object_b), or one object's parts
+  // against the buildings (one of them set and query.kind 3): 0 when a part pair touched, else 1.
+  int32_t test_contacts(const t_coldet_contacts_links& links, t_colhit& query);
+
+  // The tick's pass: describes every participant, takes its part boxes and finds the candidate
+  // pairs. The participants must not change until the pass ends.
+  void begin(const t_coldet_contacts_links& links, const std::vector<t_coldet_member>& participants);
+  // The description of the index-th participant as of now (taken again after a contact changed it).
+  const t_colhit& describe(size_t index);
+  // is_place_free for the index-th participant against the later ones, query being its
+  // description with the tick's time: 1 when nothing was touched, else 0.
+  int32_t place_free(size_t index, const t_colhit& query);
+
+  // The pairs of the last begin whose part boxes were tested (for the benchmarks' figures).
+  size_t candidate_pairs() const { return m_pairs.size(); }
+
+ private:
+  // What the pass knows of one participant in this tick.
+  struct t_entry {
+    h_unit* unit = nullptr;
+    t_colhit self;                  // its description
+    std::vector<t_node_box> boxes;  // each part's box as the node query left it
+    std::vector<uint8_t> found;     // 1 where the node query answered 0
+    t_vec3 centre;                  // of the bounding sphere: the first part found
+    float radius = -1.0f;           // the grown sphere; below 0: no part found
+    float gridded = -1.0f;          // the radius the grid holds (below 0: not in the grid)
+    bool stale = false;             // a contact changed it since it was described
+    bool wide = false;              // tested against every later participant
+  };
+  struct t_cell_member {
+    uint64_t cell;
+    uint32_t entry;
+  };
+
+  void Describe(t_entry& e);
+  t_entry& Fresh(size_t index);
+  void FindPairs();
+  void Widen(size_t index);
+  // A contact changed the participant: it is described again before it is used next.
+  void Touched(size_t index);
+  // The pair test with the cached descriptions and boxes.
+  int32_t PairTest(size_t index, const t_colhit& query);
+  int32_t BuildingTest(size_t index, const t_colhit& query);
+  int32_t FloraTest(size_t index, const t_colhit& query);
+
+  t_coldet_contacts_links m_links;
+  std::vector<t_entry> m_entries;
+  std::vector<t_cell_member> m_cells;  // grid memberships, sorted by cell
+  std::vector<uint64_t> m_pairs;       // (lower index << 32 | higher index), sorted
+  size_t m_next_pair = 0;              // the first pair of the participant whose turn is next
+  std::vector<uint32_t> m_wide;        // the participants tested against every later one
+  std::vector<uint32_t> m_turn;        // the other participants of one turn, in list order
+  std::vector<uint32_t> m_stale;       // the participants a contact changed since the last turn
+  std::vector<float> m_sizes;          // the spheres' radii while the grid's cell is chosen
+  float m_cell = 1.0f;                 // the grid's cell size, metres
+  float m_x0 = 0.0f, m_z0 = 0.0f;      // the grid's origin
+};

@@ -1,0 +1,300 @@
+#include "missions_editor/ai_lists.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "missions_editor/ai_script_model.h"
+#include "missions_editor/editor_settings.h"
+#include "missions_editor/h_missionseditor.h"
+#include "ui_controls.h"
+#include "ui_menu.h"
+#include "ui_window.h"
+
+std::string editor_text;
+
+namespace {
+
+std::string_view Text(const char* field, size_t size) { return field_text(field, size); }
+std::string_view NameOf(const t_ai_object& a) { return Text(a.Name, sizeof a.Name); }
+bool StartsWith(const t_ai_object& a, std::string_view prefix) { return NameOf(a).substr(0, prefix.size()) == prefix; }
+bool IsCommander(const t_ai_object& a) { return StartsWith(a, "i_aicommander"); }
+bool IsObserver(const t_ai_object& a) { return StartsWith(a, "i_aiobserver"); }
+
+// The members' sums and count: the other AI objects whose Boss is the object's name.
+struct t_members {
+  float x = 0.0f, z = 0.0f;
+  uint32_t n = 0;
+};
+t_members Members(const t_ai_object_node* boss) {
+  t_members m;
+  for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next) {
+    if (a == boss || Text(a->Boss, sizeof a->Boss) != NameOf(*boss)) continue;
+    m.x += a->PosX;
+    m.z += a->PosZ;
+    ++m.n;
+  }
+  return m;
+}
+
+std::string Row(uint32_t i, std::string_view label) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%.3u: ", i);
+  return number + std::string(label);
+}
+
+void SetCounter(plat::t_window dialog, uint32_t count) {
+  plat::set_window_text(plat::get_dlg_item(dialog, AI_SCRIPT_COUNTER_ID), "commands: " + std::to_string(count));
+}
+
+// A caption item: the word shown and the field.
+struct t_caption {
+  const char* word;
+  int8_t field;
+};
+struct t_caption_list {
+  const t_caption* items;
+  size_t count;
+};
+template <size_t N>
+constexpr t_caption_list Captions(const t_caption (&items)[N]) {
+  return t_caption_list{items, N};
+}
+constexpr t_caption_list kNoCaptions{nullptr, 0};
+
+constexpr t_caption kMoveMod[] = {{"height", 1}, {"radius", 2}, {"speed", 3}};
+constexpr t_caption kGoto[] = {{"line", 1}};
+constexpr t_caption kSetMod[] = {{"modifier", 1}, {"value", 2}};
+constexpr t_caption kFollow[] = {{"radius", 1}, {"leading", 2}, {"speed", 3}, {"height", 4}};
+constexpr t_caption kSetParam[] = {{"parameter type", 1}, {"value", 2}};
+constexpr t_caption kDefence[] = {{"radius", 1}, {"speed", 2}};
+constexpr t_caption kState[] = {{"trigger state", 1}};
+constexpr t_caption kText[] = {{"color", 2}, {"timeout", 1}, {"text", AF_TEXT}};
+constexpr t_caption kAddTrigger[] = {{"trigger type", 1}, {"begin state", 2}, {"end state", 3}};
+constexpr t_caption kSpecWeapon[] = {{"specweapon", 1}, {"height", 2}, {"time", 3},   {"technics", 4},
+                                     {"radius", 5},     {"density", 6}, {"group", 7}};
+constexpr t_caption kAddFuel[] = {{"time", 1}, {"technics", 2}, {"fuel amount", 3}};
+constexpr t_caption kAddAmmo[] = {
+    {"time", 1}, {"technics", 2}, {"ammo amount", 3}, {"shell type", 4}, {"weapon number", 5}};
+constexpr t_caption kDrop[] = {{"group", 1}};
+constexpr t_caption kPickup[] = {{"group", 1}, {"into group", 2}};
+constexpr t_caption kFixDam[] = {{"technics", 1}, {"damage number", 2}, {"time", 3}, {"fix value", 4}};
+constexpr t_caption kDig[] = {{"technics", 1}, {"work type", 2}};
+constexpr t_caption kActivateCp[] = {{"control point", 1}};
+constexpr t_caption kAddCp[] = {
+    {"control point", 1}, {"height", 2}, {"color", 3}, {"technics", 4}, {"activation state", 5}};
+constexpr t_caption kAddMo[] = {{"color", 1}, {"text", AF_TEXT}};
+constexpr t_caption kPatrol[] = {{"height", 1}, {"radius", 2}, {"segments", 3}, {"speed", 4}};
+
+const t_caption_list kOrderCaptions[OT_COUNT] = {
+    Captions(kMoveMod),    kNoCaptions,          Captions(kGoto),     Captions(kSetMod),   Captions(kFollow),
+    Captions(kSetParam),   Captions(kDefence),   kNoCaptions,         Captions(kState),    Captions(kText),
+    Captions(kAddTrigger), Captions(kState),     kNoCaptions,         Captions(kSpecWeapon), Captions(kAddFuel),
+    Captions(kAddAmmo),    Captions(kDrop),      Captions(kPickup),   Captions(kFixDam),   Captions(kDig),
+    Captions(kActivateCp), Captions(kAddCp),     Captions(kAddMo),    Captions(kMoveMod),  Captions(kPatrol),
+    kNoCaptions,           kNoCaptions};
+
+constexpr t_caption kTWait[] = {{"wait", 10}};
+constexpr t_caption kTTechnics[] = {{"technics", 4}};
+constexpr t_caption kTPlace[] = {{"radius", 5}, {"technics", 4}, {"height", 11}};
+constexpr t_caption kTSideInPlace[] = {{"radius", 5}, {"side", 6}, {"height", 11}};
+constexpr t_caption kTSide[] = {{"side", 6}};
+constexpr t_caption kTBuilding[] = {{"building", 7}, {"destruction", 8}};
+constexpr t_caption kTTargArea[] = {{"technics", 4}, {"radius", 5}, {"leading", 9}};
+constexpr t_caption kTGroupZone[] = {{"radius", 5}, {"height", 11}, {"group", 12}};
+constexpr t_caption kTGroup[] = {{"group", 12}};
+constexpr t_caption kTGroupBroken[] = {{"group", 12}, {"combativity", 13}};
+constexpr t_caption kTLogical[] = {{"trigger1", 17}, {"operation", 14}, {"trigger2", 15}, {"state", 16}};
+constexpr t_caption kTRetreat[] = {{"radius", 5}, {"height", 11}, {"effectiveness", 13}, {"side", 6}};
+constexpr t_caption kTMajor[] = {{"radius", 5}, {"height", 11}, {"effectiveness", 13}, {"side1", 6}, {"side2", 18}};
+constexpr t_caption kTMassive[] = {{"radius", 5}, {"height", 11}, {"effectiveness", 13}, {"side1", 6}};
+constexpr t_caption kTScore[] = {{"trigger", 17}, {"score1", 13}, {"score2", 19}};
+constexpr t_caption kTScoreGroup[] = {{"group", 12}, {"score min", 13}, {"score max", 19}};
+constexpr t_caption kTFinalTechn[] = {{"radius", 5}, {"techn", 4}};
+constexpr t_caption kTFinalGroup[] = {{"radius", 5}, {"group", 12}};
+constexpr t_caption kTFinalPt[] = {{"radius", 5}, {"height", 11}};
+constexpr t_caption kTRadius[] = {{"radius", 5}};
+constexpr t_caption kTRandom[] = {{"probability", 13}};
+
+const t_caption_list kTriggerCaptions[TRIGGER_COUNT] = {
+    Captions(kTWait),      Captions(kTTechnics),  Captions(kTPlace),      Captions(kTSideInPlace),
+    Captions(kTSide),      Captions(kTBuilding),  Captions(kTTargArea),   kNoCaptions,
+    Captions(kTGroupZone), Captions(kTGroupZone), Captions(kTGroup),      Captions(kTGroupBroken),
+    Captions(kTTechnics),  Captions(kTLogical),   Captions(kTRetreat),    Captions(kTMajor),
+    Captions(kTMassive),   Captions(kTScore),     Captions(kTScoreGroup), Captions(kTFinalTechn),
+    Captions(kTFinalGroup), Captions(kTGroupZone), Captions(kTFinalPt),   Captions(kTRadius),
+    Captions(kTRadius),    Captions(kTRandom)};
+
+void AppendCaptions(std::string& out, const t_ai_order& o, const t_caption_list& list) {
+  for (size_t i = 0; i < list.count; ++i) {
+    if (i) out += "\n";
+    out += list.items[i].word;
+    out += ":";
+    out += list.items[i].field == AF_TEXT ? o.Text : o.Slot(list.items[i].field);
+  }
+}
+
+// Removes the script slot of that name, moving the later slots down.
+void DropScript(std::string_view name) {
+  for (uint32_t s = 0; s < ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
+    if (Text(ai_scripts.slot[s].Name, AI_ORDER_TEXT) != name) continue;
+    for (uint32_t t = s; t + 1 < ai_scripts.count && t + 1 < AI_SCRIPT_SLOTS; ++t)
+      ai_scripts.slot[t] = ai_scripts.slot[t + 1];
+    ai_scripts.slot[ai_scripts.count - 1] = t_ai_script{};
+    --ai_scripts.count;
+    return;
+  }
+}
+
+}  // namespace
+
+void place_ai_objects() {
+  const float d = view_settings.map_grid != 0.0f ? view_settings.map_scale / view_settings.map_grid : 0.0f;
+  for (t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next) {
+    a->PosX = 0.0f;
+    a->PosZ = 0.0f;
+    if (IsCommander(*a)) {
+      const t_members m = Members(a);
+      if (m.n == 0) continue;
+      a->PosX = m.x / static_cast<float>(m.n) + d;
+      a->PosZ = m.z / static_cast<float>(m.n) + d;
+    } else if (IsObserver(*a)) {
+      const t_members m = Members(a);
+      if (m.n == 0) continue;
+      a->PosZ = m.z / static_cast<float>(m.n) + d;
+      a->PosX = m.x / static_cast<float>(m.n) >= 0.0f ? 1044.0f : -1044.0f;
+    } else {
+      const std::string_view vehicle = Text(a->LinkName, sizeof a->LinkName);
+      for (const t_technic_node* t = whole_map.technics.first; t; t = t->next) {
+        if (Text(t->Name, sizeof t->Name) != vehicle) continue;
+        a->PosX = t->PosX + d;
+        a->PosZ = t->PosZ + d;
+        break;
+      }
+    }
+  }
+}
+
+void check_view_menu(plat::t_menu menu) {
+  const t_view_settings& v = view_settings;
+  const struct {
+    uint32_t id;
+    int32_t value;
+  } items[] = {{251, v.show_grid},  {237, v.show_zones},   {286, v.show_trenches}, {279, v.show_plant_zones},
+               {273, v.shift_coords}, {267, v.show_roads}, {269, v.show_objects}, {244, v.show_points},
+               {249, v.show_coords}, {239, v.stepped_move}, {261, v.show_ai},     {280, v.show_buildings}};
+  if (!menu) return;
+  for (const auto& item : items)
+    plat::check_menu_item(menu, item.id, item.value ? plat::MF_CHECKED : plat::MF_UNCHECKED);
+}
+
+void show_ai_script(plat::t_window dialog, uint32_t script) {
+  if (script >= AI_SCRIPT_SLOTS) return;
+  const t_ai_script& s = ai_scripts.slot[script];
+  plat::t_window rows = plat::get_dlg_item(dialog, AI_SCRIPT_ROWS_ID);
+  plat::send_message(rows, plat::LB_RESETCONTENT, 0, 0);
+  for (uint32_t i = 0; i < s.count && i < AI_SCRIPT_REFERENCES; ++i) {
+    const std::string row = Row(i, s.order[i] ? s.order[i]->Label : "");
+    plat::send_message(rows, plat::LB_ADDSTRING, 0, reinterpret_cast<plat::t_lparam>(row.c_str()));
+  }
+  SetCounter(dialog, s.count);
+}
+
+void rebuild_ai_script(plat::t_window dialog, uint32_t script) {
+  if (script >= AI_SCRIPT_SLOTS) return;
+  t_ai_script& s = ai_scripts.slot[script];
+  s.count = 0;
+  plat::t_window rows = plat::get_dlg_item(dialog, AI_SCRIPT_ROWS_ID);
+  const auto count = static_cast<int32_t>(plat::send_message(rows, plat::LB_GETCOUNT, 0, 0));
+  for (int32_t i = 0; i < count && i < static_cast<int32_t>(AI_SCRIPT_REFERENCES) - 1; ++i) {
+    const auto length = plat::send_message(rows, plat::LB_GETTEXTLEN, static_cast<plat::t_wparam>(i), 0);
+    if (length < 0) continue;
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    plat::send_message(rows, plat::LB_GETTEXT, static_cast<plat::t_wparam>(i), reinterpret_cast<plat::t_lparam>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    // "012: label" gives the label; a row without ':' is taken whole.
+    const size_t colon = text.find(':');
+    std::string label = colon == std::string::npos ? text : text.substr(std::min(text.size(), colon + 2));
+    const std::string row = Row(static_cast<uint32_t>(i), label);
+    plat::send_message(rows, plat::LB_DELETESTRING, static_cast<plat::t_wparam>(i), 0);
+    plat::send_message(rows, plat::LB_INSERTSTRING, static_cast<plat::t_wparam>(i),
+                       reinterpret_cast<plat::t_lparam>(row.c_str()));
+    if (t_ai_order* order = find_ai_order(label)) s.order[s.count++] = order;
+  }
+  if (s.count < AI_SCRIPT_REFERENCES) s.order[s.count] = nullptr;
+  SetCounter(dialog, s.count);
+}
+
+void sync_ai_scripts() {
+  for (const t_ai_object_node* a = whole_map.ai_objects.first; a && ai_scripts.count < AI_SCRIPT_SLOTS_USED;
+       a = a->next) {
+    if (!IsCommander(*a)) continue;
+    bool known = false;
+    for (uint32_t s = 0; s < ai_scripts.count && !known; ++s)
+      known = Text(ai_scripts.slot[s].Name, AI_ORDER_TEXT) == NameOf(*a);
+    if (known) continue;
+    t_ai_script& slot = ai_scripts.slot[ai_scripts.count++];
+    slot = t_ai_script{};
+    copy_field(slot.Name, sizeof slot.Name, NameOf(*a));
+  }
+  if (ai_scripts.count < AI_SCRIPT_SLOTS) ai_scripts.slot[ai_scripts.count].Name[0] = '\0';
+}
+
+t_ai_object_node* drop_ai_object(t_ai_object_node* record, bool whole) {
+  if (record) DropScript(NameOf(*record));
+  return remove_ai_object(record, whole);
+}
+
+t_ai_order* drop_ai_order(t_ai_order* order) {
+  for (uint32_t s = 0; s < ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
+    t_ai_script& script = ai_scripts.slot[s];
+    uint32_t kept = 0;
+    for (uint32_t r = 0; r < script.count && r < AI_SCRIPT_REFERENCES; ++r)
+      if (script.order[r] != order) script.order[kept++] = script.order[r];
+    for (uint32_t r = kept; r < script.count && r < AI_SCRIPT_REFERENCES; ++r) script.order[r] = nullptr;
+    script.count = kept;
+  }
+  return remove_ai_order(order);
+}
+
+std::string order_caption_text(const t_ai_order& o) {
+  char head[160];
+  std::snprintf(head, sizeof head, "pos/off x:%.2f,z:%.2f\ncommand:", static_cast<double>(o.PosX),
+                static_cast<double>(o.PosZ));
+  std::string out = head;
+  out += o.Type < OT_COUNT ? ai_order_words[o.Type] : "";
+  out += "\ntrigger:";
+  out += o.Trigger;
+  out += "\n";
+  if (o.Type >= OT_COUNT) return out;
+  AppendCaptions(out, o, kOrderCaptions[o.Type]);
+  if (o.Type == OT_ADDTRIGGER) {
+    out += "\n";
+    const int32_t trigger = ai_trigger_words.find(o.Slot(1));
+    if (trigger >= 0) AppendCaptions(out, o, kTriggerCaptions[trigger]);
+  }
+  return out;
+}
+
+void order_caption(plat::t_window dialog, uint32_t control) {
+  plat::t_window caption = plat::get_dlg_item(dialog, control);
+  plat::set_window_text(caption, "");
+  const t_ai_order* order = find_ai_order(editor_text);
+  if (order) plat::set_window_text(caption, order_caption_text(*order));
+}
+
+t_technic_node* remove_vehicle(t_technic_node* record, bool whole) {
+  if (!record) return remove_technic(record, whole);
+  t_map_objects& set = whole ? whole_map : selection;
+  const std::string_view vehicle = Text(record->Name, sizeof record->Name);
+  for (t_ai_object_node* a = set.ai_objects.first; a; a = a->next) {
+    if (Text(a->LinkName, sizeof a->LinkName) != vehicle) continue;
+    if (missions_editor) {
+      h_objman& world = missions_editor->MissionWorld();
+      h_object* object = nullptr;
+      if (world.FindObject(NameOf(*a), &object) == 0 && object && world.RemoveObject(object, GROUP_ALL) == 0)
+        drop_ai_object(a, whole);
+    }
+    break;
+  }
+  return remove_technic(record, whole);
+}

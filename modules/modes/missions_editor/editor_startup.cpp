@@ -1,0 +1,217 @@
+#include "missions_editor/editor_startup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "editors/editor_tools.h"
+#include "gfx.h"
+#include "i_meshman.h"
+#include "i_texman.h"
+#include "i_window.h"
+#include "missions_editor/ai_lists.h"
+#include "missions_editor/editor_settings.h"
+#include "missions_editor/h_missionseditor.h"
+#include "missions_editor/map_objects.h"
+#include "missions_editor/map_view.h"
+#include "settings.h"
+#include "ui_window.h"
+
+t_map_matrices map_matrices;
+plat::t_texture* map_image = nullptr;
+float local_scale = 250.0f;
+float local_grid = 25.0f;
+float numbered_grid_step = 50.0f;
+
+namespace {
+
+// The integer settings as the store names them, in the order they are written.
+struct t_int_setting {
+  const char* name;
+  int32_t t_view_settings::*member;
+  bool one_character;  // read only when it is one character long
+};
+const t_int_setting kInts[] = {
+    {"Show ai", &t_view_settings::show_ai, true},
+    {"Show buildings", &t_view_settings::show_buildings, true},
+    {"Show grid", &t_view_settings::show_grid, true},
+    {"Show zones", &t_view_settings::show_zones, true},
+    {"Show trenches", &t_view_settings::show_trenches, true},
+    {"Show plant zones", &t_view_settings::show_plant_zones, true},
+    {"Show roads", &t_view_settings::show_roads, true},
+    {"Show objects", &t_view_settings::show_objects, true},
+    {"Show points", &t_view_settings::show_points, true},
+    {"Show coords", &t_view_settings::show_coords, true},
+    {"Stepped move", &t_view_settings::stepped_move, true},
+    {"Map grid mode", &t_view_settings::grid_mode, false},
+    {"Shift coordinates", &t_view_settings::shift_coords, false},
+};
+struct t_float_setting {
+  const char* name;
+  float t_view_settings::*member;
+};
+const t_float_setting kFloats[] = {
+    {"Map scale", &t_view_settings::map_scale},
+    {"Map grid", &t_view_settings::map_grid},
+    {"Pos X", &t_view_settings::pan_x},
+    {"Pos Y", &t_view_settings::pan_z},
+};
+
+bool Get(const char* name, std::string& out) { return plat::settings_get_string(MISSIONS_EDITOR_KEY, name, out); }
+
+float Float(const std::string& text) { return static_cast<float>(std::atof(text.c_str())); }
+
+// A stored scale or grid step that is no positive number counts as none.
+float Positive(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
+
+void ResetEditingState() {
+  editor_add_mode = 0;
+  selected_kind = SK_NONE;
+  selected_x = selected_z = 0.0f;
+  dialog_open = 0;
+  current_label = nullptr;
+  current_building = nullptr;
+  current_technic = nullptr;
+  current_map_object = nullptr;
+  current_ai_object = nullptr;
+  current_sound = nullptr;
+  current_order = nullptr;
+  current_road = nullptr;
+  current_road_point = nullptr;
+  current_trench = nullptr;
+  current_trench_point = nullptr;
+  current_zone = nullptr;
+  current_zone_point = nullptr;
+  ai_scripts_changed = 0;
+  ai_scripts = t_ai_scripts{};
+}
+
+void FreeLists(bool with_catalogues) {
+  free_labels();
+  free_buildings(with_catalogues);
+  free_technics();
+  free_map_objects(with_catalogues);
+  free_ai_objects();
+  free_roads();
+  free_trenches();
+  free_zones();
+  free_sounds(with_catalogues);
+  free_ai_orders();
+}
+
+void EmptyBuildingsEditorValues() {
+  if (!plat::settings_create_key(BUILDINGS_EDITOR_KEY)) return;
+  plat::settings_set_string(BUILDINGS_EDITOR_KEY, "Building", "");
+  plat::settings_set_string(BUILDINGS_EDITOR_KEY, "Object", "");
+}
+
+}  // namespace
+
+void read_view_settings() {
+  view_settings = t_view_settings{};
+  local_scale = 250.0f;
+  local_grid = 25.0f;
+  if (!plat::settings_key_exists(MISSIONS_EDITOR_KEY)) return;
+  std::string text;
+  for (const t_int_setting& s : kInts) {
+    if (!Get(s.name, text) || (s.one_character && text.size() > 1)) continue;
+    view_settings.*s.member = std::atoi(text.c_str());
+    if (s.member == &t_view_settings::grid_mode) numbered_grid_step = 50.0f;
+  }
+  if (Get("Map scale", text)) {
+    const float scale = Positive(Float(text));
+    view_settings.map_scale = scale == 0.0f ? 1900.0f : scale;
+    local_scale = 250.0f;
+  }
+  if (Get("Map grid", text)) {
+    const float grid = Positive(Float(text));
+    view_settings.map_grid = grid == 0.0f ? 50.0f : grid;
+    local_grid = 25.0f;
+  }
+  if (Get("Pos X", text)) view_settings.pan_x = Float(text);
+  if (Get("Pos Y", text)) view_settings.pan_z = Float(text);
+}
+
+void write_view_settings() {
+  if (plat::settings_create_key(MISSIONS_EDITOR_KEY)) {
+    for (const t_int_setting& s : kInts)
+      plat::settings_set_string(MISSIONS_EDITOR_KEY, s.name, std::to_string(view_settings.*s.member));
+    for (const t_float_setting& s : kFloats) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.2f", static_cast<double>(view_settings.*s.member));
+      plat::settings_set_string(MISSIONS_EDITOR_KEY, s.name, text);
+    }
+  }
+  EmptyBuildingsEditorValues();
+}
+
+void release_map_image() {
+  if (map_image) map_image->release();
+  map_image = nullptr;
+}
+
+int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device) {
+  i_window* window = editor->Window();
+  if (window) window->set_title("loading...");
+  editor->Log("log started:\n*******\n");
+  editor_tools_init();
+  matrix_identity(&map_matrices.world);
+
+  FreeLists(true);
+  clear_selection();
+  ResetEditingState();
+  release_map_image();
+
+  read_view_settings();
+  std::string image;
+  if (plat::settings_get_string(MISSIONS_EDITOR_KEY, "Last map image", image) && !image.empty()) {
+    editor_path = image;
+    if (device && plat::create_texture_from_file(device, image, &map_image) != plat::GFX_OK) map_image = nullptr;
+  }
+  EmptyBuildingsEditorValues();
+  check_view_menu(editor_menu);
+
+  matrix_translation(&map_matrices.view, 0.0f, 0.0f, view_settings.map_scale);
+  matrix_perspective_fov_lh(&map_matrices.projection, 1.0471976f, 1.3333334f, 1.0f, 10000.0f);
+
+  editor->LoadStartupResources();
+  map_view_create_buffers(device);
+
+  building_catalogue = folder_file_list("*.bld", "data/buildings", nullptr);
+  mapobject_catalogue = folder_file_list("*.x", "data/meshes/mapobjs", editor->Meshes());
+  sound_catalogue = folder_file_list("*.wav", "data/sounds", nullptr);
+
+  plat::t_window main_window = window ? window->add_group(nullptr, nullptr) : nullptr;
+  editor_mouse_create(main_window);
+
+  if (window) window->set_title("Missions Editor");
+  if (!current_cache_name.empty() && main_window)
+    plat::set_window_text(main_window, plat::get_window_text(main_window) + " - " + current_cache_name);
+  return 0;
+}
+
+void free_whole_map(bool file_lists) {
+  FreeLists(file_lists);
+  ai_scripts.count = 0;
+  sync_ai_scripts();
+  ai_scripts_changed = 0;
+}
+
+void clear_whole_map(bool file_lists) {
+  free_whole_map(file_lists);
+  write_view_settings();
+}
+
+// The selection holds copies: it is emptied record by record.
+void clear_selection() {
+  while (selection.labels.first) remove_label(selection.labels.first, false);
+  while (selection.buildings.first) remove_building(selection.buildings.first, false);
+  while (selection.technics.first) remove_technic(selection.technics.first, false);
+  while (selection.mapobjects.first) remove_map_object(selection.mapobjects.first, false);
+  while (selection.ai_objects.first) remove_ai_object(selection.ai_objects.first, false);
+  while (selection.roads.first) remove_road(selection.roads.first, false);
+  while (selection.trenches.first) remove_trench(selection.trenches.first, false);
+  while (selection.zones.first) remove_zone(selection.zones.first, false);
+  while (selection.sounds.first) remove_sound(selection.sounds.first, false);
+}

@@ -1,0 +1,42 @@
+// The missions editor's first frame and its settings: the view settings restored from the user's
+// settings store and written back whenever the whole map is cleared, the catalogues of the data
+// folders, the mouse and the window title; and the clearing of the map-object sets.
+#pragma once
+
+#include <cstdint>
+
+#include "t_math.h"
+
+class h_missionseditor;
+namespace plat {
+class t_device;
+class t_texture;
+}  // namespace plat
+
+// The settings store's keys of the two editors.
+inline constexpr const char* MISSIONS_EDITOR_KEY = "SOFTWARE\\Ferrum\\MissionsEditor";
+inline constexpr const char* BUILDINGS_EDITOR_KEY = "SOFTWARE\\Ferrum\\BuildingsEditor";
+
+// The map view's matrices: the map's world matrix, the camera's view and the projection.
+struct t_map_matrices {
+  t_matrix world;
+  t_matrix view;
+  t_matrix projection;
+};
+extern t_map_matrices map_matrices;
+// The level image shown under the map, or null.
+extern plat::t_texture* map_image;
+// The remembered local-region values of the whole-map toggle.
+extern float local_scale;
+extern float local_grid;
+extern float numbered_grid_step;
+
+// The defaults, then what the settings store holds.
+void read_view_settings();
+// Writes the seventeen view settings, then empties the buildings editor's hand-over values.
+void write_view_settings();
+// The first frame drawn with a ready device: settings, matrices, the buildings mesh and the
+// editor texture, the catalogues, the mouse and the title. 0.
+int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device);
+// Frees the map image.
+void release_map_image();

@@ -1,0 +1,237 @@
+#include "missions_editor/map_objects.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ui_dialogs.h"
+#include "ui_window.h"
+
+t_map_objects whole_map;
+t_map_objects selection;
+t_folder_entry* building_catalogue = nullptr;
+t_folder_entry* mapobject_catalogue = nullptr;
+t_folder_entry* sound_catalogue = nullptr;
+
+t_label_node* current_label = nullptr;
+t_building_node* current_building = nullptr;
+t_technic_node* current_technic = nullptr;
+t_mapobject_node* current_map_object = nullptr;
+t_ai_object_node* current_ai_object = nullptr;
+t_sound_node* current_sound = nullptr;
+t_ai_order* current_order = nullptr;
+t_road* current_road = nullptr;
+t_road_point_node* current_road_point = nullptr;
+t_trench* current_trench = nullptr;
+t_trench_point_node* current_trench_point = nullptr;
+t_zone* current_zone = nullptr;
+t_zone_point_node* current_zone_point = nullptr;
+int32_t selected_kind = SK_NONE;
+float selected_x = 0.0f;
+float selected_z = 0.0f;
+int32_t dialog_open = 0;
+
+plat::t_window editor_window = nullptr;
+plat::t_menu editor_menu = nullptr;
+std::string editor_path;
+std::string current_cache_name;
+
+namespace {
+
+t_map_objects& Set(bool whole) { return whole ? whole_map : selection; }
+
+// Unlinks the record from the list without freeing it. True when it was there; *before receives
+// what the removal answers.
+template <class T>
+bool Unlink(t_counted_list<T>& list, T* record, T** before) {
+  T* previous = nullptr;
+  for (T* at = list.first; at; previous = at, at = at->next) {
+    if (at != record) continue;
+    if (previous)
+      previous->next = at->next;
+    else
+      list.first = at->next;
+    --list.count;
+    *before = previous ? previous : list.first;
+    return true;
+  }
+  *before = list.first;
+  return false;
+}
+
+template <class T>
+void Forget(T*& current, const T* gone) {
+  if (current == gone) current = nullptr;
+}
+
+// Removes and frees one record: the removal every list shares.
+template <class T>
+T* RemoveRecord(t_counted_list<T>& list, T* record, T*& current) {
+  T* before = nullptr;
+  if (!Unlink(list, record, &before)) return before;
+  Forget(current, record);
+  delete record;
+  return before;
+}
+
+// The points of a road, ground work or zone, as a counted list of their own.
+template <class P>
+t_counted_list<P> Points(const t_point_record<P>* record) {
+  return t_counted_list<P>{record->count, record->first};
+}
+
+template <class P>
+P* RemovePoint(t_point_record<P>* record, P* point, P*& current_point) {
+  if (!record) return nullptr;
+  t_counted_list<P> points = Points(record);
+  P* before = RemoveRecord(points, point, current_point);
+  record->count = points.count;
+  record->first = points.first;
+  return before;
+}
+
+// Removes a road, ground work or zone with all its points.
+template <class P>
+t_point_record<P>* RemoveWithPoints(t_counted_list<t_point_record<P>>& list, t_point_record<P>* record,
+                                    t_point_record<P>*& current, P*& current_point) {
+  t_point_record<P>* before = nullptr;
+  if (!Unlink(list, record, &before)) return before;
+  while (record->first) RemovePoint(record, record->first, current_point);
+  Forget(current, record);
+  delete record;
+  return before;
+}
+
+template <class T>
+void FreeAll(t_counted_list<T>& list, T*& current) {
+  while (list.first) RemoveRecord(list, list.first, current);
+  list.count = 0;
+}
+
+// Removes the first road, ground work or zone (with its points) until none is left.
+template <class T>
+void FreeWithPoints(t_counted_list<T>& list, T* (*remove)(T*, bool)) {
+  while (list.first) remove(list.first, true);
+  list.count = 0;
+}
+
+void FreeCatalogue(t_folder_entry*& catalogue) {
+  free_folder_list(catalogue);
+  catalogue = nullptr;
+}
+
+}  // namespace
+
+t_label_node* remove_label(t_label_node* record, bool whole) {
+  return RemoveRecord(Set(whole).labels, record, current_label);
+}
+t_building_node* remove_building(t_building_node* record, bool whole) {
+  return RemoveRecord(Set(whole).buildings, record, current_building);
+}
+t_technic_node* remove_technic(t_technic_node* record, bool whole) {
+  return RemoveRecord(Set(whole).technics, record, current_technic);
+}
+t_mapobject_node* remove_map_object(t_mapobject_node* record, bool whole) {
+  return RemoveRecord(Set(whole).mapobjects, record, current_map_object);
+}
+t_ai_object_node* remove_ai_object(t_ai_object_node* record, bool whole) {
+  return RemoveRecord(Set(whole).ai_objects, record, current_ai_object);
+}
+t_sound_node* remove_sound(t_sound_node* record, bool whole) {
+  return RemoveRecord(Set(whole).sounds, record, current_sound);
+}
+t_road* remove_road(t_road* record, bool whole) {
+  return RemoveWithPoints(Set(whole).roads, record, current_road, current_road_point);
+}
+t_trench* remove_trench(t_trench* record, bool whole) {
+  return RemoveWithPoints(Set(whole).trenches, record, current_trench, current_trench_point);
+}
+t_zone* remove_zone(t_zone* record, bool whole) {
+  return RemoveWithPoints(Set(whole).zones, record, current_zone, current_zone_point);
+}
+t_road_point_node* road_remove_point(t_road* record, t_road_point_node* point) {
+  return RemovePoint(record, point, current_road_point);
+}
+t_trench_point_node* trench_remove_point(t_trench* record, t_trench_point_node* point) {
+  return RemovePoint(record, point, current_trench_point);
+}
+t_zone_point_node* zone_remove_point(t_zone* record, t_zone_point_node* point) {
+  return RemovePoint(record, point, current_zone_point);
+}
+
+t_ai_order* remove_ai_order(t_ai_order* order) {
+  t_ai_order* before = RemoveRecord(whole_map.orders, order, current_order);
+  ai_scripts_changed = 2;
+  return before;
+}
+
+void free_labels() { FreeAll(whole_map.labels, current_label); }
+void free_technics() { FreeAll(whole_map.technics, current_technic); }
+void free_ai_objects() { FreeAll(whole_map.ai_objects, current_ai_object); }
+
+void free_roads() { FreeWithPoints(whole_map.roads, remove_road); }
+void free_trenches() { FreeWithPoints(whole_map.trenches, remove_trench); }
+void free_zones() { FreeWithPoints(whole_map.zones, remove_zone); }
+void free_ai_orders() {
+  while (whole_map.orders.first) remove_ai_order(whole_map.orders.first);
+  whole_map.orders.count = 0;
+}
+
+void free_buildings(bool with_catalogue) {
+  FreeAll(whole_map.buildings, current_building);
+  if (with_catalogue) FreeCatalogue(building_catalogue);
+}
+void free_map_objects(bool with_catalogue) {
+  FreeAll(whole_map.mapobjects, current_map_object);
+  if (with_catalogue) FreeCatalogue(mapobject_catalogue);
+}
+void free_sounds(bool with_catalogue) {
+  FreeAll(whole_map.sounds, current_sound);
+  if (with_catalogue) FreeCatalogue(sound_catalogue);
+}
+
+int32_t classify_map_object(const t_map_object* record, float h) {
+  if (record->Type >= 28 && record->Type <= 42) return 1;
+  if (record->Type >= 43) return 3;
+  if ((record->Flag & 0xFFFFu) != 0) {
+    const bool inside = -2.0f * h <= record->PosX && record->PosX <= 2.0f * h && -2.0f * h <= record->PosZ &&
+                        record->PosZ <= 2.0f * h;
+    return inside ? 0 : 2;
+  }
+  const float reach = std::sqrt(record->PosX * record->PosX + record->PosZ * record->PosZ) + record->Radius;
+  return reach <= h ? 0 : 2;
+}
+
+void copy_field(char* field, size_t size, std::string_view text) {
+  if (size == 0) return;
+  const size_t n = std::min(text.size(), size - 1);
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, 0, size - n);
+}
+
+std::string caption_with_path(const std::string& caption, const std::string& path) {
+  std::string title = caption;
+  const size_t dash = caption.find('-');
+  if (dash != std::string::npos) title = caption.substr(0, dash == 0 ? 0 : dash - 1);
+  return title + " - " + path;
+}
+
+bool pick_file(const char* filter, const char*, bool show_in_caption, bool open) {
+  plat::t_open_file_name& ofn = editor_file_dialog;
+  ofn.owner = editor_window;
+  ofn.filter.clear();
+  // The filter block runs to its double NUL.
+  if (filter) {
+    const char* p = filter;
+    while (*p) p += std::strlen(p) + 1;
+    ofn.filter.assign(filter, p + 1);
+  }
+  ofn.file = editor_path;
+  ofn.file_max = 260;
+  const bool chosen = open ? plat::get_open_file_name(ofn) : plat::get_save_file_name(ofn);
+  if (!chosen) return false;
+  editor_path = ofn.file;
+  current_cache_name = ofn.file;
+  if (show_in_caption && editor_window)
+    plat::set_window_text(editor_window, caption_with_path(plat::get_window_text(editor_window), ofn.file));
+  return true;
+}

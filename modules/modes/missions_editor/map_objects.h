@@ -1,0 +1,185 @@
+// The map-object model of the missions editor: the records placed on a mission's map, kept in
+// counted singly linked lists, ten of them in a set; the two sets whole_map (the mission) and
+// selection (copies of what is selected); their removals and freeing; the name tables of the
+// numeric kinds; the flora classification; the file picker; and the editing state the dialogs,
+// the map view and the commands share. One editor runs per process: the state is module-wide.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "editors/editor_tools.h"
+#include "missions_editor/ai_script_model.h"
+#include "t_map_records.h"
+#include "t_sound_pattern.h"
+#include "ui_types.h"
+
+// A record in a list: the exchanged layout (whose link word stays 0) and the list's own link.
+template <class R>
+struct t_node : R {
+  t_node* next = nullptr;
+};
+
+using t_label_node = t_node<t_map_label>;
+using t_building_node = t_node<t_map_building>;
+using t_technic_node = t_node<t_map_technic>;
+using t_mapobject_node = t_node<t_map_object>;
+using t_ai_object_node = t_node<t_ai_object>;
+using t_sound_node = t_node<t_sound_pattern>;
+using t_road_point_node = t_node<t_road_point>;
+using t_trench_point_node = t_node<t_trench_point>;
+using t_zone_point_node = t_node<t_zone_point>;
+
+// A count and the first record; the count always equals the records reachable from the first.
+template <class T>
+struct t_counted_list {
+  uint32_t count = 0;
+  T* first = nullptr;
+};
+
+// A road, ground work or zone: its points (at least one while it is in a list).
+template <class P>
+struct t_point_record {
+  uint32_t count = 0;
+  P* first = nullptr;
+  t_point_record* next = nullptr;
+};
+using t_road = t_point_record<t_road_point_node>;
+using t_trench = t_point_record<t_trench_point_node>;
+using t_zone = t_point_record<t_zone_point_node>;
+
+struct t_map_objects {
+  t_counted_list<t_label_node> labels;
+  t_counted_list<t_building_node> buildings;
+  t_counted_list<t_technic_node> technics;
+  t_counted_list<t_mapobject_node> mapobjects;
+  t_counted_list<t_ai_object_node> ai_objects;
+  t_counted_list<t_road> roads;
+  t_counted_list<t_trench> trenches;
+  t_counted_list<t_zone> zones;
+  t_counted_list<t_sound_node> sounds;
+  t_counted_list<t_ai_order> orders;  // whole_map only
+};
+
+extern t_map_objects whole_map;
+extern t_map_objects selection;
+
+// The catalogues: the buildings (data/buildings/*.bld), the mesh objects (data/meshes/mapobjs/*.x)
+// and the sounds (data/sounds/*.wav); an index is the entry's position from 0.
+extern t_folder_entry* building_catalogue;
+extern t_folder_entry* mapobject_catalogue;
+extern t_folder_entry* sound_catalogue;
+
+// Kinds of selected_kind.
+enum : int32_t {
+  SK_NONE = 0,
+  SK_LABEL = 1,
+  SK_BUILDING = 2,
+  SK_TECHNIC = 3,
+  SK_MAP_OBJECT = 4,
+  SK_AI_OBJECT = 7,
+  SK_ROAD_POINT = 8,
+  SK_TRENCH_POINT = 9,
+  SK_ZONE_POINT = 10,
+  SK_SOUND = 11,
+  SK_ORDER = 12,
+};
+
+// The editing state: the record each dialog shows (null: a new one), what is selected on the
+// map, and whether a property dialog runs.
+extern t_label_node* current_label;
+extern t_building_node* current_building;
+extern t_technic_node* current_technic;
+extern t_mapobject_node* current_map_object;
+extern t_ai_object_node* current_ai_object;
+extern t_sound_node* current_sound;
+extern t_ai_order* current_order;
+extern t_road* current_road;
+extern t_road_point_node* current_road_point;
+extern t_trench* current_trench;
+extern t_trench_point_node* current_trench_point;
+extern t_zone* current_zone;
+extern t_zone_point_node* current_zone_point;
+extern int32_t selected_kind;
+extern float selected_x;
+extern float selected_z;
+extern int32_t dialog_open;
+
+// The editor's window and menu, which its dialogs and message boxes use; the path buffer of the
+// last file picker and the current cache name.
+extern plat::t_window editor_window;
+extern plat::t_menu editor_menu;
+extern std::string editor_path;
+extern std::string current_cache_name;
+
+// Single removals. Each unlinks and frees the record and answers the record that preceded it,
+// or the new first record when it was the first (null once the list is empty). A record that is
+// not in the list changes nothing (the answer is then the list's first record). "whole" picks
+// whole_map, else selection. A removal clears every current-record pointer that named what it
+// freed.
+t_label_node* remove_label(t_label_node* record, bool whole);
+t_building_node* remove_building(t_building_node* record, bool whole);
+t_technic_node* remove_technic(t_technic_node* record, bool whole);
+t_mapobject_node* remove_map_object(t_mapobject_node* record, bool whole);
+t_ai_object_node* remove_ai_object(t_ai_object_node* record, bool whole);
+t_sound_node* remove_sound(t_sound_node* record, bool whole);
+t_road* remove_road(t_road* record, bool whole);
+t_trench* remove_trench(t_trench* record, bool whole);
+t_zone* remove_zone(t_zone* record, bool whole);
+t_road_point_node* road_remove_point(t_road* record, t_road_point_node* point);
+t_trench_point_node* trench_remove_point(t_trench* record, t_trench_point_node* point);
+t_zone_point_node* zone_remove_point(t_zone* record, t_zone_point_node* point);
+// Removes an order of whole_map and marks the AI script changed (2).
+t_ai_order* remove_ai_order(t_ai_order* order);
+
+// Freeing the lists of whole_map; with_catalogue also frees the list's catalogue.
+void free_labels();
+void free_technics();
+void free_ai_objects();
+void free_roads();
+void free_trenches();
+void free_zones();
+void free_ai_orders();
+void free_buildings(bool with_catalogue);
+void free_map_objects(bool with_catalogue);
+void free_sounds(bool with_catalogue);
+
+// Adding: the record (filled, its link null) goes after the last record of the list.
+template <class T>
+T* append_record(t_counted_list<T>& list, T* record) {
+  record->next = nullptr;
+  T** at = &list.first;
+  while (*at) at = &(*at)->next;
+  *at = record;
+  ++list.count;
+  return record;
+}
+
+// Which flora object of the mission world receives the map object when the mission is saved,
+// for a map of half size h: 0 the main flora, 2 the second flora, 1 the bushes, 3 mesh objects.
+int32_t classify_map_object(const t_map_object* record, float h);
+
+// The name tables of the numeric kinds. flora_name falls back to "", the others to null.
+const char* flora_name(int32_t type);
+const char* road_type_name(int32_t type);
+const char* ground_work_name(int32_t type);
+const char* material_name(int32_t type);
+
+// The text of a fixed field (up to its first NUL or its end), and whether it begins with a prefix.
+inline std::string_view field_text(const char* field, size_t size) { return std::string_view(field, strnlen(field, size)); }
+inline bool field_starts_with(const char* field, size_t size, std::string_view prefix) {
+  return field_text(field, size).substr(0, prefix.size()) == prefix;
+}
+
+// Copies text into a fixed field, cut to the field's size less one.
+void copy_field(char* field, size_t size, std::string_view text);
+
+// Runs the open (open true) or save file picker with the filter (pairs of NUL-ended texts ended
+// by a further NUL) and the title over editor_path. On a choice the path becomes the current
+// cache name and, with show_in_caption, the window's caption becomes its title part, " - " and
+// the path. False when cancelled.
+bool pick_file(const char* filter, const char* title, bool show_in_caption, bool open);
+// The caption pick_file makes of an old caption and a chosen path.
+std::string caption_with_path(const std::string& caption, const std::string& path);

@@ -1,0 +1,492 @@
+#include "missions_editor/map_view.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "editors/editor_tools.h"
+#include "gfx.h"
+#include "i_renderman.h"
+#include "i_texman.h"
+#include "i_window.h"
+#include "missions_editor/ai_script_model.h"
+#include "missions_editor/editor_settings.h"
+#include "missions_editor/editor_startup.h"
+#include "missions_editor/h_missionseditor.h"
+#include "missions_editor/map_objects.h"
+#include "ui_window.h"
+
+t_hover_state map_hover;
+float cursor_x = 0.0f;
+float cursor_z = 0.0f;
+
+namespace {
+
+constexpr float kHalfMap = 1024.0f;
+constexpr uint32_t kLineFvf = plat::FVF_XYZ | plat::FVF_DIFFUSE;
+constexpr uint32_t kQuadFvf = plat::FVF_XYZ | plat::FVF_TEX1;
+constexpr uint32_t kLineStride = 16;
+constexpr uint32_t kQuadStride = 20;
+
+struct t_line_vertex {
+  float x, y, z;
+  uint32_t color;
+};
+struct t_quad_vertex {
+  float x, y, z, u, v;
+};
+
+struct t_buffers {
+  plat::t_vertex_buffer* segment = nullptr;
+  plat::t_vertex_buffer* grid = nullptr;
+  plat::t_vertex_buffer* map_quad = nullptr;
+  plat::t_vertex_buffer* footprint = nullptr;
+  plat::t_vertex_buffer* symbol = nullptr;
+};
+t_buffers buffers;
+
+template <class V, size_t N>
+plat::t_vertex_buffer* MakeBuffer(plat::t_device* device, uint32_t fvf, const V (&vertices)[N]) {
+  plat::t_vertex_buffer* vb = nullptr;
+  if (device->create_vertex_buffer(sizeof vertices, 0, fvf, plat::POOL_MANAGED, &vb) != plat::GFX_OK || !vb)
+    return nullptr;
+  void* data = nullptr;
+  if (vb->lock(0, 0, &data, 0) != plat::GFX_OK) {
+    vb->release();
+    return nullptr;
+  }
+  std::memcpy(data, vertices, sizeof vertices);
+  vb->unlock();
+  return vb;
+}
+
+std::string_view NameOf(const char* field, size_t size) { return field_text(field, size); }
+bool StartsWith(const char* name, std::string_view prefix) { return field_starts_with(name, MAP_NAME_TEXT, prefix); }
+
+bool HasPoints(const t_map_object& o) { return (o.Flag & 0xFFFFu) != 0; }
+
+
+
+
+// The drawing of one frame: the device and the view's values.
+class t_frame {
+ public:
+  t_frame(plat::t_device* device, i_texman* textures, int32_t texture)
+      : d(device), m_textures(textures), m_texture(texture) {
+    const t_view_settings& v = view_settings;
+    pan_x = v.pan_x;
+    pan_z = v.pan_z;
+    scale = v.map_scale;
+    t_matrix translation, rotation;
+    matrix_translation(&translation, pan_x, 0.0f, pan_z);
+    matrix_rotation_yaw_pitch_roll(&rotation, 0.0f, -1.5707964f, 0.0f);
+    map_matrices.world = translation * rotation;
+  }
+
+  void Segment(float x1, float z1, float x2, float z2) {
+    editor_draw_segment(d, x1, z1, x2, z2, map_matrices.world, pan_x, pan_z);
+  }
+
+  // A rectangle of half sizes (hx, hz) turned by the yaw and placed at (x, z), as four segments.
+  void Rectangle(float x, float z, float hx, float hz, float yaw) {
+    t_matrix turn;
+    matrix_rotation_yaw_pitch_roll(&turn, yaw, 0.0f, 0.0f);
+    const t_vec3 corners[4] = {vec3_transform_coord(t_vec3(-hx, 0, -hz), turn),
+                               vec3_transform_coord(t_vec3(hx, 0, -hz), turn),
+                               vec3_transform_coord(t_vec3(hx, 0, hz), turn),
+                               vec3_transform_coord(t_vec3(-hx, 0, hz), turn)};
+    for (int i = 0; i < 4; ++i) {
+      const t_vec3& a = corners[i];
+      const t_vec3& b = corners[(i + 1) % 4];
+      Segment(x + a.x, z + a.z, x + b.x, z + b.z);
+    }
+  }
+
+  // Both edges of a road or a trench between two points of the given widths.
+  void Edges(float px, float pz, float pw, float qx, float qz, float qw) {
+    const float angle = std::atan((qx - px) / (qz - pz));
+    t_matrix turn;
+    matrix_rotation_yaw_pitch_roll(&turn, angle, 0.0f, 0.0f);
+    const t_vec3 po = vec3_transform_coord(t_vec3(pw / 2.0f, 0, 0), turn);
+    const t_vec3 qo = vec3_transform_coord(t_vec3(qw / 2.0f, 0, 0), turn);
+    Segment(px - po.x, pz - po.z, qx - qo.x, qz - qo.z);
+    Segment(px + po.x, pz + po.z, qx + qo.x, qz + qo.z);
+  }
+
+  void Cell(int32_t column, int32_t row) {
+    t_matrix m;
+    m._11 = 0.125f;
+    m._22 = 0.125f;
+    m._31 = static_cast<float>(column) / 8.0f;
+    m._32 = static_cast<float>(row) / 8.0f;
+    d->set_transform(plat::TS_TEXTURE0, &m.m[0][0]);
+  }
+
+  // A symbol at a map point, optionally turned about the screen axis.
+  void Symbol(int32_t column, int32_t row, float x, float z, float turn = 0.0f) {
+    Cell(column, row);
+    t_matrix world;
+    matrix_translation(&world, (pan_x + x) / scale, (pan_z + z) / scale, 0.0f);
+    if (turn != 0.0f) {
+      t_matrix rotation;
+      matrix_rotation_z(&rotation, turn);
+      world = rotation * world;
+    }
+    d->set_transform(plat::TS_WORLD, &world.m[0][0]);
+    d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
+  }
+
+  void TintedSymbol(int32_t column, int32_t row, float x, float z, uint32_t color) {
+    d->set_render_state(plat::RS_TEXTURE_FACTOR, color);
+    d->set_texture_stage_state(0, plat::TSS_COLOR_OP, plat::TOP_MODULATE);
+    Symbol(column, row, x, z);
+    d->set_texture_stage_state(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
+  }
+
+  // A footprint: the quad scaled in x and z at the map point.
+  void Footprint(int32_t column, int32_t row, float x, float z, float sx, float sz) {
+    Cell(column, row);
+    t_matrix scaling, translation;
+    matrix_scaling(&scaling, sx, 1.0f, sz);
+    matrix_translation(&translation, pan_x + x, 0.0f, pan_z + z);
+    t_matrix rotation;
+    matrix_rotation_yaw_pitch_roll(&rotation, 0.0f, -1.5707964f, 0.0f);
+    const t_matrix world = scaling * translation * rotation;
+    d->set_transform(plat::TS_WORLD, &world.m[0][0]);
+    d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
+  }
+
+  void Draw();
+
+  plat::t_device* d;
+  float pan_x = 0.0f, pan_z = 0.0f, scale = 250.0f;
+
+ private:
+  void States();
+  void Grid();
+  void Lines();
+  void Footprints();
+  void Symbols();
+  i_texman* m_textures;
+  int32_t m_texture;
+};
+
+void t_frame::States() {
+  d->set_render_state(plat::RS_SRC_BLEND, plat::BLEND_ONE);
+  d->set_render_state(plat::RS_DEST_BLEND, plat::BLEND_INV_SRC_COLOR);
+  d->set_render_state(plat::RS_LIGHTING, 0);
+  d->set_render_state(plat::RS_COLOR_VERTEX, 1);
+  d->set_render_state(plat::RS_DIFFUSE_SOURCE, plat::COLOR_SOURCE_VERTEX);
+  d->set_render_state(plat::RS_FILL_MODE, plat::FILL_SOLID);
+  d->set_render_state(plat::RS_CULL_MODE, plat::CULL_NONE);
+  d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
+  d->set_vertex_shader(nullptr);
+  d->set_transform(plat::TS_PROJECTION, &map_matrices.projection.m[0][0]);
+  d->set_transform(plat::TS_VIEW, &map_matrices.view.m[0][0]);
+  d->set_transform(plat::TS_WORLD, &map_matrices.world.m[0][0]);
+}
+
+void t_frame::Grid() {
+  d->set_fvf(kLineFvf);
+  d->set_texture_stage_state(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
+  d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
+  if (!view_settings.show_grid || !buffers.grid) return;
+  d->set_stream_source(0, buffers.grid, 0, kLineStride);
+  const t_matrix& base = map_matrices.world;
+  editor_draw_grid_line(d, -kHalfMap, 0.0f, base, 1);
+  editor_draw_grid_line(d, kHalfMap, 0.0f, base, 1);
+  editor_draw_grid_line(d, 0.0f, -kHalfMap, base, 0);
+  editor_draw_grid_line(d, 0.0f, kHalfMap, base, 0);
+  const float step = view_settings.map_grid;
+  if (!(step > 0.0f)) return;  // a step that is no positive number draws no stepped line
+  for (float v = -kHalfMap; v <= kHalfMap; v += step) {
+    editor_draw_grid_line(d, v, 0.0f, base, 1);
+    editor_draw_grid_line(d, 0.0f, v, base, 0);
+  }
+}
+
+void t_frame::Lines() {
+  const t_view_settings& v = view_settings;
+  d->set_render_state(plat::RS_Z_ENABLE, 0);
+  d->set_render_state(plat::RS_Z_WRITE, 0);
+  if (!buffers.segment) return;
+  d->set_stream_source(0, buffers.segment, 0, kLineStride);
+  if (v.show_objects)
+    for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next)
+      if (HasPoints(*o))
+        Segment(o->PosX + o->StartPointX, o->PosZ + o->StartPointZ, o->PosX + o->EndPointX, o->PosZ + o->EndPointZ);
+  if (v.show_ai) {
+    for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next) {
+      const std::string_view link = NameOf(a->LinkName, sizeof a->LinkName);
+      for (const t_technic_node* t = whole_map.technics.first; t; t = t->next)
+        if (NameOf(t->Name, sizeof t->Name) == link) {
+          Segment(a->PosX, a->PosZ, t->PosX, t->PosZ);
+          break;
+        }
+      const std::string_view boss = NameOf(a->Boss, sizeof a->Boss);
+      for (const t_ai_object_node* b = whole_map.ai_objects.first; b; b = b->next)
+        if (b != a && NameOf(b->Name, sizeof b->Name) == boss) {
+          Segment(a->PosX, a->PosZ, b->PosX, b->PosZ);
+          break;
+        }
+    }
+  }
+  if (selected_kind == SK_AI_OBJECT && current_ai_object && StartsWith(current_ai_object->Name, "i_aicommander") &&
+      ai_scripts.count > 0) {
+    const std::string_view name = NameOf(current_ai_object->Name, MAP_NAME_TEXT);
+    for (uint32_t s = 0; s < ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
+      const t_ai_script& script = ai_scripts.slot[s];
+      if (NameOf(script.Name, AI_ORDER_TEXT) != name) continue;
+      for (uint32_t r = 0; r < script.count && r < AI_SCRIPT_REFERENCES; ++r)
+        if (script.order[r] && script.order[r]->Type == OT_MOVEMOD)
+          Segment(current_ai_object->PosX, current_ai_object->PosZ, script.order[r]->PosX, script.order[r]->PosZ);
+      break;
+    }
+  }
+  if (v.show_roads)
+    for (const t_road* road = whole_map.roads.first; road; road = road->next)
+      for (const t_road_point_node* p = road->first; p && p->next; p = p->next)
+        Edges(p->PosX, p->PosZ, p->Width, p->next->PosX, p->next->PosZ, p->next->Width);
+  d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TFACTOR);
+  if (v.show_trenches) {
+    d->set_render_state(plat::RS_TEXTURE_FACTOR, 0x00FF00FFu);
+    for (const t_trench* trench = whole_map.trenches.first; trench; trench = trench->next)
+      for (const t_trench_point_node* p = trench->first; p && p->next; p = p->next)
+        Edges(p->PosX, p->PosZ, p->Width, p->next->PosX, p->next->PosZ, p->next->Width);
+  }
+  if (v.show_zones) {
+    d->set_render_state(plat::RS_TEXTURE_FACTOR, 0x00F0FF0Fu);
+    for (const t_zone* zone = whole_map.zones.first; zone; zone = zone->next)
+      for (const t_zone_point_node* p = zone->first; p; p = p->next) {
+        const t_zone_point_node* q = p->next ? p->next : zone->first;
+        Segment(p->PosX, p->PosZ, q->PosX, q->PosZ);
+      }
+  }
+  d->set_render_state(plat::RS_TEXTURE_FACTOR, 0x000000FFu);
+  auto sound = [](uint32_t n) -> const t_sound_node* {
+    const t_sound_node* s = whole_map.sounds.first;
+    for (uint32_t i = 1; s && i < n; ++i) s = s->next;
+    return s;
+  };
+  for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next)
+    if (const uint32_t n = o->Orientation >> 16)
+      if (const t_sound_node* s = sound(n)) Segment(o->PosX, o->PosZ, s->PosX, s->PosZ);
+  for (const t_building_node* b = whole_map.buildings.first; b; b = b->next)
+    if (const uint32_t n = b->Material >> 16)
+      if (const t_sound_node* s = sound(n)) Segment(b->PosX, b->PosZ, s->PosX, s->PosZ);
+  d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
+  if (v.show_buildings)
+    for (const t_building_node* b = whole_map.buildings.first; b; b = b->next)
+      Rectangle(b->PosX, b->PosZ, b->SizeX, b->SizeZ, b->Angle);
+  if (v.show_objects)
+    for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next) {
+      if (o->Type < 43 || HasPoints(*o)) continue;
+      const t_folder_entry* e = mapobject_catalogue;
+      for (int32_t i = 0; e && i < o->Type - 43; ++i) e = e->next;
+      if (e) Rectangle(o->PosX, o->PosZ, e->half_width, e->half_depth, o->AngleY);
+    }
+}
+
+void t_frame::Footprints() {
+  const t_view_settings& v = view_settings;
+  if (!buffers.footprint) return;
+  d->set_stream_source(0, buffers.footprint, 0, kQuadStride);
+  d->set_render_state(plat::RS_Z_ENABLE, 0);
+  d->set_render_state(plat::RS_Z_WRITE, 0);
+  d->set_render_state(plat::RS_ALPHA_BLEND, 1);
+  if (v.show_buildings)
+    for (const t_building_node* b = whole_map.buildings.first; b; b = b->next) {
+      const bool turned = b->Angle == 1.5707964f || b->Angle == 4.712389f;
+      Footprint(0, 1, b->PosX, b->PosZ, turned ? b->SizeZ : b->SizeX, turned ? b->SizeX : b->SizeZ);
+    }
+  if (v.show_plant_zones && v.show_objects)
+    for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next)
+      if (!HasPoints(*o)) Footprint(1, 1, o->PosX, o->PosZ, o->Radius, o->Radius);
+  if (v.show_plant_zones) {
+    for (const t_sound_node* s = whole_map.sounds.first; s; s = s->next)
+      if (s->Radius > 0.0f) Footprint(5, 0, s->PosX, s->PosZ, s->Radius, s->Radius);
+    for (const t_ai_order* o = whole_map.orders.first; o; o = o->next) {
+      const float r = ai_order_radius(*o);
+      if (r > 0.0f) Footprint(6, 0, o->PosX, o->PosZ, r, r);
+    }
+  }
+  d->set_render_state(plat::RS_ALPHA_BLEND, 0);
+}
+
+void t_frame::Symbols() {
+  const t_view_settings& v = view_settings;
+  const t_matrix identity;
+  d->set_transform(plat::TS_VIEW, &identity.m[0][0]);
+  if (!buffers.symbol) return;
+  d->set_stream_source(0, buffers.symbol, 0, kQuadStride);
+  d->set_render_state(plat::RS_Z_ENABLE, 1);
+  d->set_render_state(plat::RS_Z_WRITE, 1);
+  d->set_texture_stage_state(0, plat::TSS_COLOR_ARG2, plat::TA_TFACTOR);
+  if (!dialog_open) {
+    int32_t column = 0, row = 0;
+    switch (editor_add_mode) {
+      case 0: column = 0; row = 0; break;
+      case 2: column = 3; row = 2; break;
+      case 3: column = 0; row = 3; break;
+      case 4: column = 6; row = 2; break;
+      case 5: column = 4; row = 1; break;
+      case 6: column = 6; row = 1; break;
+      case 8: column = 7; row = 1; break;
+      case 9: column = 2; row = 1; break;
+      case 10: column = 2; row = 2; break;
+      default: column = 0; row = 2; break;
+    }
+    if (plat::get_key_state(plat::VK_RBUTTON) < 0) {
+      column = 2;
+      row = 0;
+    }
+    Symbol(column, row, cursor_x, cursor_z);
+  }
+  for (const t_label_node* l = whole_map.labels.first; l; l = l->next) TintedSymbol(0, 2, l->PosX, l->PosZ, l->Color);
+  if (v.show_buildings)
+    for (const t_building_node* b = whole_map.buildings.first; b; b = b->next) Symbol(3, 2, b->PosX, b->PosZ);
+  if (v.show_objects)
+    for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next) {
+      Symbol(o->Type < 28 ? 4 : o->Type < 43 ? 5 : 6, 2, o->PosX, o->PosZ);
+      if (HasPoints(*o) && v.show_points) {
+        Symbol(5, 1, o->PosX + o->StartPointX, o->PosZ + o->StartPointZ);
+        Symbol(4, 1, o->PosX + o->EndPointX, o->PosZ + o->EndPointZ);
+      }
+    }
+  for (const t_technic_node* t = whole_map.technics.first; t; t = t->next)
+    Symbol(t->Type, 3, t->PosX, t->PosZ, -t->Angle * 3.141593f / 180.0f);
+  if (v.show_ai)
+    for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next) {
+      if (StartsWith(a->Name, "i_aicommon") || StartsWith(a->Name, "i_tactics")) continue;
+      uint32_t color = 0x00700070u;
+      if (StartsWith(a->Name, "i_aicommander"))
+        color = a->Side == 0 ? 0x0000FFFFu : a->Side == 2 ? 0x00FF0000u : 0x000000FFu;
+      else if (a->Name[4] == 'o')
+        color = 0x00AAAA00u;
+      TintedSymbol(6, 3, a->PosX, a->PosZ, color);
+    }
+  if (v.show_roads && v.show_points)
+    for (const t_road* road = whole_map.roads.first; road; road = road->next)
+      for (const t_road_point_node* p = road->first; p; p = p->next) Symbol(4, 1, p->PosX, p->PosZ);
+  if (v.show_trenches && v.show_points)
+    for (const t_trench* trench = whole_map.trenches.first; trench; trench = trench->next)
+      for (const t_trench_point_node* p = trench->first; p; p = p->next) Symbol(6, 1, p->PosX, p->PosZ);
+  if (v.show_zones && v.show_points)
+    for (const t_zone* zone = whole_map.zones.first; zone; zone = zone->next)
+      for (const t_zone_point_node* p = zone->first; p; p = p->next) {
+        if (p == zone->first)
+          TintedSymbol(7, 1, p->PosX, p->PosZ, 0x008FF800u);
+        else
+          Symbol(7, 1, p->PosX, p->PosZ);
+      }
+  for (const t_sound_node* s = whole_map.sounds.first; s; s = s->next) Symbol(2, 1, s->PosX, s->PosZ);
+  for (const t_ai_order* o = whole_map.orders.first; o; o = o->next)
+    if (ai_order_has_point(*o)) Symbol(2, 2, o->PosX, o->PosZ);
+  d->set_render_state(plat::RS_ALPHA_BLEND, 1);
+  d->set_render_state(plat::RS_SRC_BLEND, plat::BLEND_ONE);
+  d->set_render_state(plat::RS_DEST_BLEND, plat::BLEND_ONE);
+  if (selected_kind != SK_NONE) Symbol(3, 0, selected_x, selected_z);
+  for (const t_mapobject_node* o = selection.mapobjects.first; o; o = o->next) Symbol(4, 0, o->PosX, o->PosZ);
+  for (const t_building_node* b = selection.buildings.first; b; b = b->next) Symbol(4, 0, b->PosX, b->PosZ);
+  for (const t_technic_node* t = selection.technics.first; t; t = t->next) Symbol(4, 0, t->PosX, t->PosZ);
+  for (const t_label_node* l = selection.labels.first; l; l = l->next) Symbol(4, 0, l->PosX, l->PosZ);
+  for (const t_sound_node* s = selection.sounds.first; s; s = s->next) Symbol(4, 0, s->PosX, s->PosZ);
+  for (const t_ai_object_node* a = selection.ai_objects.first; a; a = a->next) Symbol(4, 0, a->PosX, a->PosZ);
+}
+
+void t_frame::Draw() {
+  States();
+  if (show_map && buffers.map_quad) {
+    d->set_fvf(kQuadFvf);
+    d->set_stream_source(0, buffers.map_quad, 0, kQuadStride);
+    d->set_texture(0, map_image);
+    d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
+  }
+  Grid();
+  Lines();
+  // The symbol texture.
+  d->set_render_state(plat::RS_Z_ENABLE, 1);
+  d->set_render_state(plat::RS_Z_WRITE, 1);
+  d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
+  d->set_texture_stage_state(0, plat::TSS_TEXCOORD_INDEX, 0);
+  d->set_texture_stage_state(0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_COUNT2);
+  if (m_textures) m_textures->set_texture(m_texture, 0);
+  d->set_render_state(plat::RS_ALPHA_TEST, 1);
+  d->set_render_state(plat::RS_ALPHA_REF, 160);
+  d->set_render_state(plat::RS_ALPHA_FUNC, plat::CMP_GREATER);
+  d->set_fvf(kQuadFvf);
+  Footprints();
+  Symbols();
+  // Restore.
+  d->set_render_state(plat::RS_ALPHA_BLEND, 0);
+  d->set_texture_stage_state(0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_DISABLE);
+  d->set_transform(plat::TS_VIEW, &map_matrices.view.m[0][0]);
+  d->set_render_state(plat::RS_Z_ENABLE, 1);
+  d->set_render_state(plat::RS_Z_WRITE, 1);
+  d->set_render_state(plat::RS_ALPHA_TEST, 0);
+}
+
+}  // namespace
+
+int32_t map_view_create_buffers(plat::t_device* device) {
+  if (!device) return 1;
+  map_view_release_buffers();
+  static const t_line_vertex kSegment[] = {{0, 0, 0, 0x00FFFF00u}, {1, 0, 0, 0x0000FFFFu}};
+  static const t_line_vertex kGrid[] = {{kHalfMap, 0, 0, 0x00AAAA00u},
+                                        {-kHalfMap, 0, 0, 0x00AAAA00u},
+                                        {0, 0, -kHalfMap, 0x0000AAAAu},
+                                        {0, 0, kHalfMap, 0x0000AAAAu}};
+  static const t_quad_vertex kMap[] = {{-kHalfMap, -1, -kHalfMap, 0, 0},
+                                       {-kHalfMap, -1, kHalfMap, 0, 1},
+                                       {kHalfMap, -1, -kHalfMap, 1, 0},
+                                       {kHalfMap, -1, kHalfMap, 1, 1}};
+  static const t_quad_vertex kFootprint[] = {{-1, 0, -1, 1, 0}, {-1, 0, 1, 0, 0}, {1, 0, -1, 1, 1}, {1, 0, 1, 0, 1}};
+  static const t_quad_vertex kSymbol[] = {
+      {-0.02f, -0.02f, 1, 0, 1}, {-0.02f, 0.02f, 1, 0, 0}, {0.02f, -0.02f, 1, 1, 1}, {0.02f, 0.02f, 1, 1, 0}};
+  if (!(buffers.segment = MakeBuffer(device, kLineFvf, kSegment))) return 1;
+  if (!(buffers.grid = MakeBuffer(device, kLineFvf, kGrid))) return 1;
+  if (!(buffers.map_quad = MakeBuffer(device, kQuadFvf, kMap))) return 1;
+  if (!(buffers.footprint = MakeBuffer(device, kQuadFvf, kFootprint))) return 1;
+  if (!(buffers.symbol = MakeBuffer(device, kQuadFvf, kSymbol))) return 1;
+  return 0;
+}
+
+void map_view_release_buffers() {
+  for (plat::t_vertex_buffer** vb :
+       {&buffers.segment, &buffers.grid, &buffers.map_quad, &buffers.footprint, &buffers.symbol}) {
+    if (*vb) (*vb)->release();
+    *vb = nullptr;
+  }
+}
+
+void map_cursor_from_client(int32_t cx, int32_t cy, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return;
+  const float ndc_x = 2.0f * static_cast<float>(cx) / static_cast<float>(width) - 1.0f;
+  const float ndc_y = 1.0f - 2.0f * static_cast<float>(cy) / static_cast<float>(height);
+  cursor_x = ndc_x / 0.65f * view_settings.map_scale * 0.5f - view_settings.pan_x;
+  cursor_z = ndc_y / 0.87f * view_settings.map_scale * 0.5f - view_settings.pan_z;
+}
+
+int32_t map_view_draw(h_missionseditor* editor) {
+  if (!editor || !editor->DeviceReady()) return 1;
+  i_renderman* renderer = editor->Renderer();
+  plat::t_device* device = renderer ? renderer->add_group(nullptr, nullptr) : nullptr;
+  if (editor->StartupPending()) missions_editor_startup(editor, device);
+  if (!device) return 1;
+  renderer->clear(plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, 0, 1.0f, 0);
+  t_frame frame(device, editor->Textures(), editor->EditorTexture());
+  // The cursor's map position, from its place in the main window.
+  if (i_window* window = editor->Window()) {
+    plat::t_window w = window->add_group(nullptr, nullptr);
+    plat::t_point at;
+    plat::t_rect client;
+    if (w && plat::get_cursor_pos(at) && plat::screen_to_client(w, at) && plat::get_client_rect(w, client))
+      map_cursor_from_client(at.x, at.y, client.width(), client.height());
+  }
+  frame.Draw();
+  plat::t_surface_desc target;
+  if (renderer->get_target_desc(&target) == 0)
+    map_view_draw_text(editor, static_cast<float>(target.width), static_cast<float>(target.height));
+  return 1;
+}

@@ -1,0 +1,167 @@
+// The missions editor's map view: what a frame draws, the text overlay, the cursor's map position
+// and the hover pick.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gfx.h"
+#include "i_renderman.h"
+#include "i_sysfont.h"
+#include "missions_editor/editor_settings.h"
+#include "missions_editor/map_objects.h"
+#include "missions_editor/map_view.h"
+#include "missions_editor_fixture.h"
+#include "ui_window.h"
+
+namespace {
+
+class MapViewTest : public MissionsEditorWorldTest {
+ protected:
+  void SetUp() override {
+    MissionsEditorWorldTest::SetUp();
+    man = std::make_unique<h_objman>("", bin);
+    editor = MakeWorld(*man);
+    ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+    renderer = Find<i_renderman>(*man, "i_renderman:renderman");
+    font = Find<i_sysfont>(*man, "i_sysfont:sysfont");
+    ASSERT_TRUE(renderer && font);
+    plat::set_screen_size(1024, 768);
+    editor->Message(MSG_DEVICE_RESET, nullptr);
+    editor->Message(MSG_FRAME, nullptr);  // the start-up
+    map_hover = t_hover_state{};
+  }
+  void TearDown() override {
+    map_hover = t_hover_state{};
+    free_whole_map(true);
+    clear_selection();
+    man.reset();
+    MissionsEditorWorldTest::TearDown();
+  }
+
+  // The draw calls of one frame, by primitive type.
+  struct t_draws {
+    int lines = 0, strips = 0, all = 0;
+  };
+  t_draws Frame() {
+    plat::t_device* device = renderer->add_group(nullptr, nullptr);
+    device->clear_log();
+    font->clear_drawn();
+    editor->Message(MSG_FRAME, nullptr);
+    t_draws d;
+    for (const std::string& line : device->log()) {
+      if (line.rfind("draw_primitive(", 0) != 0 || line.find("refused") != std::string::npos) continue;
+      ++d.all;
+      if (line.rfind("draw_primitive(2,", 0) == 0) ++d.lines;
+      if (line.rfind("draw_primitive(5,", 0) == 0) ++d.strips;
+    }
+    return d;
+  }
+
+  t_label_node* Label(const char* text, float x, float z, uint32_t color = 0xFF000000u) {
+    auto* l = new t_label_node{};
+    copy_field(l->Text, sizeof l->Text, text);
+    l->PosX = x;
+    l->PosZ = z;
+    l->Color = color;
+    return append_record(whole_map.labels, l);
+  }
+
+  std::unique_ptr<h_objman> man;
+  h_object* editor = nullptr;
+  i_renderman* renderer = nullptr;
+  i_sysfont* font = nullptr;
+};
+
+TEST_F(MapViewTest, EmptyMapDrawsItsQuadTheGridAndTheCursor) {
+  const t_draws d = Frame();
+  EXPECT_EQ(d.all, 88);
+  EXPECT_EQ(d.lines, 86);  // four borders and 41 lines each way, at -1024 ... 976
+  EXPECT_EQ(d.strips, 2);  // the map quad and the cursor symbol
+  view_settings.map_grid = 205.0f;
+  EXPECT_EQ(Frame().lines, 24);
+  view_settings.show_grid = 0;
+  EXPECT_EQ(Frame().lines, 0);
+  // No text when the font cannot draw now.
+  font->set_begin_answer(1);
+  Frame();
+  EXPECT_TRUE(font->drawn().empty());
+  // Nothing at all while the device is lost.
+  editor->Message(MSG_DEVICE_LOST, nullptr);
+  EXPECT_EQ(Frame().all, 0);
+}
+
+TEST_F(MapViewTest, StatusTextLabelsAndTheHoverCaption) {
+  plat::set_cursor_pos(512, 384);
+  Frame();
+  ASSERT_FALSE(font->drawn().empty());
+  EXPECT_EQ(font->drawn()[0].text,
+            "'H' - help\nmap scale:250.0\ngrid step:50.0(meters)\ncoordinates x:0.00,z:0.00 [F:6]\n");
+  EXPECT_EQ(font->drawn()[0].x, 50);
+  EXPECT_EQ(font->drawn()[0].y, 30);
+  EXPECT_EQ(font->drawn()[0].color, 0xCCCCCCCCu);
+  plat::set_cursor_pos(768, 192);
+  Frame();
+  EXPECT_NE(font->drawn()[0].text.find("coordinates x:96.15,z:71.84 [F:5]"), std::string::npos);
+
+  Label("north gate", 100.0f, 50.0f, 0xFF00FF00u);
+  cursor_x = 100.0f;
+  cursor_z = 50.0f;
+  map_hover_pick(false);
+  EXPECT_EQ(selected_kind, SK_LABEL);
+  EXPECT_EQ(map_hover.caption, "Label (100.00,50.00)");
+  Frame();
+  ASSERT_EQ(font->drawn().size(), 4u);
+  const t_font_text& label = font->drawn()[1];
+  EXPECT_EQ(label.text, "north gate");
+  EXPECT_EQ(label.x, 486);
+  EXPECT_EQ(label.y, 156);
+  EXPECT_EQ(label.color, 0xFF00FF00u);
+  EXPECT_EQ(font->drawn()[2].text, "Label (100.00,50.00)");
+  EXPECT_EQ(font->drawn()[2].x, 507);
+  EXPECT_EQ(font->drawn()[2].y, 164);
+  EXPECT_EQ(font->drawn()[2].color, 0xFFFF0000u);
+  EXPECT_EQ(font->drawn()[3].x, 506);
+  EXPECT_EQ(font->drawn()[3].y, 163);
+  EXPECT_EQ(font->drawn()[3].color, 0xFFFFFF00u);
+}
+
+TEST_F(MapViewTest, HoverPickTakesTheFirstListAndAnInclusiveBox) {
+  auto* building = append_record(whole_map.buildings, new t_building_node{});
+  building->PosX = 1.0f;
+  Label("gate", 0.0f, 0.0f);
+  cursor_x = 0.5f;
+  cursor_z = 0.0f;
+  map_hover_pick(false);
+  EXPECT_EQ(selected_kind, SK_LABEL);
+  // The pick box is map scale x 0.01 = 2.5 m either way, both bounds inclusive.
+  free_labels();
+  Label("far", 10.0f, 0.0f);
+  for (const auto& [x, kind] : {std::pair{7.5f, int32_t{SK_LABEL}}, {7.49f, int32_t{SK_NONE}}}) {
+    cursor_x = x;
+    map_hover_pick(false);
+    EXPECT_EQ(selected_kind, kind) << x;
+  }
+  EXPECT_EQ(map_hover.previous_kind, SK_LABEL);
+  // The building alone: its file name from the catalogue (none here) and its place.
+  cursor_x = 1.0f;
+  map_hover_pick(false);
+  EXPECT_EQ(selected_kind, SK_BUILDING);
+  EXPECT_EQ(current_building, building);
+  EXPECT_EQ(map_hover.caption, " (1.00,0.00)");
+}
+
+TEST_F(MapViewTest, TechnicSymbolTakesTheColumnOfItsCategory) {
+  auto* t = append_record(whole_map.technics, new t_technic_node{});
+  copy_field(t->Name, sizeof t->Name, "i_brdm:b");
+  t->Type = 1;
+  t->PosX = 300.0f;
+  Frame();
+  plat::t_device* device = renderer->add_group(nullptr, nullptr);
+  t_matrix cell;
+  ASSERT_EQ(device->get_transform(plat::TS_TEXTURE0, &cell.m[0][0]), plat::GFX_OK);
+  EXPECT_FLOAT_EQ(cell._31, 1.0f / 8.0f);
+  EXPECT_FLOAT_EQ(cell._32, 3.0f / 8.0f);
+  EXPECT_FLOAT_EQ(cell._11, 1.0f / 8.0f);
+}
+
+}  // namespace
