@@ -55,6 +55,7 @@ static_assert(t_hit{}.kind == HIT_PIERCING && t_hit{}.shooter == nullptr && t_hi
 enum : uint32_t {
   UV_BOOL = 0,
   UV_INT = 1,
+  UV_COUNT = 2,  // a signed count (the helicopter's gear query)
   UV_FLOAT = 3,
   UV_VECTOR = 4,  // three floats in words 1 to 3; word 0 carries nothing
 };
@@ -74,6 +75,10 @@ struct t_unit_value {
   void set_int(int32_t v) {
     value[0] = static_cast<uint32_t>(v);
     type = UV_INT;
+  }
+  void set_count(int32_t v) {
+    value[0] = static_cast<uint32_t>(v);
+    type = UV_COUNT;
   }
   void set_float(float v) {
     set_float_at(0, v);

@@ -197,8 +197,9 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   void build_seats();
   void detach_node(uint32_t node);
   // Every module intact again, its node kept (the model is bound before the first tick, and a
-  // module without its node could never be damaged); the module boxes emptied.
-  void reset_modules();
+  // module without its node could never be damaged); the module boxes emptied. A chassis with
+  // modules of its own resets them too.
+  virtual void reset_modules();
   // The model's root node takes the hull body's world matrix.
   void place_root_node();
   // The hull body's probe points: the world positions of the model's point nodes.

@@ -24,8 +24,6 @@ const t_pending_type kPending[] = {
     {"i_brdm", "brdm", CAMERAS_0, t_type_profile::make(2, 54, 1549, 4, 2.0f, 25, 50, 25, 0.3f, 0, 1)},
     {"i_def", "def", CAMERAS_0, t_type_profile::make(2, 0, 1, 2, 5.0f, 25, 50, 25, 0.1f, 3, 16)},
     {"i_iveco", "iveco", CAMERAS_0, t_type_profile::make(2, 0, 1, 2, 5.0f, 25, 50, 25, 0.1f, 3, 16)},
-    {"i_mi8", "mi8", {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_commander0"},
-     t_type_profile::make(4, 9, 3, 11, 5.0f, 25, 70, 25, 0.5f, 3, 1)},
 };
 
 #undef CAMERAS_0
@@ -114,23 +112,6 @@ const t_type_sheet kSheetIveco{
     .movement_sound = "move_tank2",
 };
 [[maybe_unused]] const bool kSheetIvecoRegistered = register_type_sheet(kSheetIveco);
-
-const t_sheet_station kStationsMi8[] = {
-    {6, "VRL57", {SHEET_KEEP, SHEET_KEEP, 1000, SHEET_KEEP, SHEET_KEEP}},
-    {7, "VRL57", {SHEET_KEEP, SHEET_KEEP, 1000, SHEET_KEEP, SHEET_KEEP}},
-};
-const t_type_sheet kSheetMi8{
-    .class_name = "i_mi8",
-    .sights = {"human", "1g46", "human", "pzu"},
-    .stations = kStationsMi8,
-    .armour_max = {0.01f, 0.01f, 0.01f},
-    .inner_armour = 0.01f,
-    .fire_modulation = 0.1f,
-    .fire_decay = 0.1f,
-    .fire_fighting = 0,
-    .movement_sound = "Track01",
-};
-[[maybe_unused]] const bool kSheetMi8Registered = register_type_sheet(kSheetMi8);
 
 // Not creatable until its chassis and part table are in the module.
 h_object* CreatePending(t_create_ctx*) { return nullptr; }

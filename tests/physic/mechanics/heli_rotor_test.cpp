@@ -114,10 +114,10 @@ TEST(HeliRotor, BladesTakeThePitchOfTheirAzimuth) {
 }
 
 // A gear wheel under an identity body standing at the origin.
-struct WheelRig {
+struct GearWheelRig {
   h_heli_body body;
   h_gear_wheel wheel;
-  WheelRig() {
+  GearWheelRig() {
     wheel.body = &body;
     wheel.mount = {0, -1, 0};
     wheel.radius = 0.3f;
@@ -133,7 +133,7 @@ struct WheelRig {
 };
 
 TEST(HeliGearWheel, GroundLiftsTheWheelByTheWholePenetration) {
-  WheelRig r;
+  GearWheelRig r;
   r.wheel.step(0.025f);
   const float y = r.wheel.contact.y;
   // The ground 0.1 m above the contact: lifted to it, compressed.
@@ -156,7 +156,7 @@ TEST(HeliGearWheel, GroundLiftsTheWheelByTheWholePenetration) {
   EXPECT_FLOAT_EQ(r.wheel.turn.x, 0);
 
   // A gear axis without a vertical part cannot lift the wheel.
-  WheelRig side;
+  GearWheelRig side;
   side.body.gear_axis = {1, 0, 0};
   side.wheel.step(0.025f);
   const t_vec3 c = side.wheel.contact;
@@ -176,7 +176,7 @@ TEST(HeliGearWheel, UnusableSubStepLengthsTakeTheFixedStep) {
   const Case cases[] = {{0, 0.013f},       {-1, 0.013f},     {nan, 0.013f},  {inf, 0.013f},    {1e-6f, 0.013f},
                         {0.0009f, 0.013f}, {0.001f, 0.001f}, {0.02f, 0.02f}, {0.025f, 0.025f}, {0.1f, 0.1f}};
   for (const Case& c : cases) {
-    WheelRig a, b;
+    GearWheelRig a, b;
     a.wheel.substep_time = c.length;
     a.wheel.step(0.025f);
     b.wheel.velocity = t_vec3(0, -1, 0) * b.wheel.rate;

@@ -1,0 +1,195 @@
+// The helicopter chassis: a vehicle on a helicopter body with its main and tail rotors, their
+// blades and the landing-gear wheels. It owns the helicopter parameters and their creation
+// record, the property-dialog list, the building of the running gear from the parameters, the
+// per-tick update that steps the body in fixed 0.025 s sub-steps (h_helicopter_tick.cpp), the
+// flight control under AI orders (h_helicopter_fly.cpp), the control channels
+// (h_helicopter_channels.cpp) and the state record's extra word, the main rotor's speed. A type
+// derives from it and adds its part table and setup.
+//
+// Construction order: the base (links), the chassis members, the creation record when there is
+// one (then build_running_gear), then the type's part table and, for a new helicopter, its setup.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "i_env.h"
+#include "mechanics/h_gear_wheel.h"
+#include "mechanics/h_heli_body.h"
+#include "mechanics/h_rotor.h"
+#include "t_vehicle_roles.h"
+#include "vehicle/h_vehicle.h"
+
+class h_helicopter : public h_vehicle {
+ public:
+  static constexpr float SUBSTEP = 0.025f;
+  static constexpr int32_t MAX_GEAR_WHEELS = 100;
+  // Part roles: gear wheel i is 7 + i, the rotor hubs 72 and 73, blade i 74 + i.
+  static constexpr int32_t GEAR_ROLE = ROLE_WHEEL_FIRST;
+  static constexpr int32_t MAIN_ROTOR_ROLE = ROLE_MAIN_ROTOR;
+  static constexpr int32_t TAIL_ROTOR_ROLE = ROLE_TAIL_ROTOR;
+  static constexpr int32_t BLADE_ROLE = ROLE_BLADE_FIRST;
+
+  h_helicopter(t_create_ctx* ctx, const std::string& class_name);
+  ~h_helicopter() override;
+
+  // ---- unit interface ----
+  int32_t query(int32_t channel, t_unit_value* value, uint32_t unused) override;
+  int32_t command(int32_t channel, t_unit_value* value, uint32_t unused) override;
+  int32_t get_placement(int32_t kind, t_body_placement* out) override;
+  int32_t describe_body(t_colhit* out) override;
+  int32_t get_mesh_id(t_mesh_ids* out) override;
+  int32_t stop_impulse(const t_vec3* point, t_vec3* out) override;
+  int32_t point_velocity(const t_vec3* point, t_vec3* out) override;
+  float effective_mass(const t_vec3* point, const t_vec3* direction) override;
+  int32_t get_position(t_vec3* out) override { return position(out); }
+  int32_t apply_impulse(const t_vec3* point, const t_vec3* impulse, uint32_t flag, h_unit* other,
+                        uint32_t flags) override;
+  int32_t add_path_point(const t_vec3* point) override;
+
+  // ---- class operations ----
+  int32_t position(t_vec3* out) override;
+  // Lowers the module's condition (clamped to 0..1); the helicopter's further damage rules are
+  // not built yet.
+  int32_t damage_module(int32_t index, float amount, h_unit* shooter) override;
+  void describe_parameters() override;
+  void build_running_gear() override;
+  h_rigid_body* hull_body() override { return &body; }
+  void set_stored_word(uint32_t word) override { reserved[1] = word; }
+  bool get_state_extra_word(float* out) override {
+    *out = main_rotor.speed;
+    return true;
+  }
+  // A rotor speed that is not finite is not taken (as a non-finite pose is not).
+  void set_state_extra_word(float speed) override;
+
+  // ---- the per-tick update (h_helicopter_tick.cpp) ----
+  // 0 after a full tick, 1 after the set-up or a mode-1 tick. A negative or non-finite dt
+  // counts as 0.
+  int32_t tick(float dt);
+  void set_up();
+  void mode1_tick(float dt);
+  void bind_gear_wheels();
+  void bind_blades();
+  // The base's module records, and the body's module list of 37 intact entries.
+  void reset_modules() override;
+  // AI-drive, AI gunner and AI commander flags from the crew places; the body's pilot word
+  // follows the AI-drive flag.
+  void update_crew_flags();
+  // The probe points' world positions into the body's contact lists.
+  void update_contact_points();
+  // Rotor sound 0 plays while the main rotor turns faster than 1 rad/s.
+  void rotor_sound();
+  void rotor_wash(float dt);
+  void gear_wheel_nodes();
+  void rotor_nodes(float dt);
+
+  // ---- flight control (h_helicopter_fly.cpp) ----
+  // Once per full tick: the movement state into the desired height and heading of the body and
+  // the cyclic inputs of the main rotor.
+  void fly(float dt);
+
+  // ---- control channels (h_helicopter_channels.cpp) ----
+  void select_weapon_mode(int32_t mode);
+
+  int32_t mode() const { return GetMode(); }
+  bool set_up_pending() const { return first_tick_pending; }
+  uint32_t substeps_run() const { return m_substeps; }
+
+  // ---- parameters (record and dialog) ----
+  t_vec3 initial_angles;
+  t_vec3 hull_position;
+  int32_t gear_wheel_count = 1;
+  int32_t blade_count = 0;
+  int32_t main_blade_count = 0;
+  float wheel_radius = 0;
+  float wheel_mass = 0;
+  float spring_stiffness = 0;
+  float wheel_inertia = 0;
+  float up_damping = 0;
+  float down_damping = 0;
+  float suspension_min = 0;
+  float suspension_max = 0;
+  float hull_mass = 0;
+  t_vec3 hull_inertia;
+  float engine_moment = 0;
+  float min_rotation = 0;
+  float max_rotation = 0;
+  float engine_extra[2] = {0, 0};
+  float engine_power = 0;
+  float current_rotation = 0;
+  float damper_max_force = 0;
+  float wheel_max_time = 0;
+  float dust_scale = 15.0f;
+  float mark_spacing = 1.5f;
+  uint32_t stabilizer_fitted = 0;
+  uint32_t stabilizer_aux = 0;
+  uint32_t reserved[2] = {0, 0};
+  uint32_t stations_bound_early = 0;
+  float placement_tail[6] = {0, 0, 0, 0, 0, 0};
+  bool first_tick_pending = false;
+  int32_t gear_request = 0;
+  float dust_timer = 0;
+
+  // ---- running gear ----
+  std::vector<h_gear_wheel> gear_wheels;
+  std::vector<h_rotor_blade> blades;
+  h_rotor main_rotor;
+  h_rotor tail_rotor;
+  h_heli_body body;
+
+  // ---- flight state of the owner (the body holds only what its step reads) ----
+  float alive_time = 0;
+  uint32_t crash_explodes = 0;
+  uint8_t out_of_control = 0;
+  t_vec3 hold_point;
+  t_vec3 attack_aim{0, 0, 1};
+  t_vec3 attack_point;
+  float attack_timer = 0;
+  uint8_t landing_request = 0;
+  float pitch_cyclic = 0;       // the accumulator P of the longitudinal cyclic
+  float roll_cyclic = 0;        // the accumulator R of the lateral cyclic
+  float third_control = 0;      // stored and reported (channels 8, 9)
+  uint32_t command_received = 0;
+  uint8_t ai_drive = 0;
+  uint8_t ai_commander = 0;
+
+  // ---- route (add_path_point): stored for outside readers, flown by nothing ----
+  std::vector<t_vec3> route;
+  t_vec3 route_target;
+  uint32_t route_index = 0;
+  uint32_t route_started = 0;
+  uint32_t route_done = 0;
+  uint8_t route_finished = 1;
+  uint32_t hold_requested = 1;
+  uint32_t route_word = 0;       // cleared by channels 96 and 100
+  float route_distance = 0;      // channel 99
+  uint32_t route_mode_word = 0;  // channel 102
+
+ protected:
+  void DescribeFields(t_field_list& f) override;
+
+  int32_t OnTick(t_msg* msg);
+  int32_t OnLinkHelicopter(t_msg* msg);
+  int32_t OnGetEdit(t_msg* msg);
+  int32_t OnSetEdit(t_msg* msg);
+
+ private:
+  void ReadSightCounts(t_bin_reader& in);
+  void WriteSightCounts(t_bin_writer& out);
+  void ReadSightNames(t_bin_reader& in);
+  void WriteSightNames(t_bin_writer& out);
+  void place_root_node();
+  void run_substeps(float dt);
+
+  int32_t command_mounts(int32_t channel, t_unit_value* value);
+  int32_t command_orders(int32_t channel, t_unit_value* value);
+  void attack_order(const t_unit_record& order);  // command 110
+
+  float m_accumulator = 0;
+  uint32_t m_substeps = 0;
+  uint32_t m_stored_sight_counts[SIGHT_KINDS] = {0, 0, 0, 0};
+  t_env_params* m_env_params = nullptr;
+  t_colhit m_working_record;
+};
