@@ -1,5 +1,7 @@
 // The headless rasteriser's fill rate: a full-screen textured, blended quad at 1024 x 768
-// against a memcpy of the same target, in one run (the goal: the quad within 8x of the copy).
+// against a memcpy of the same target, in one run (the goal: the quad within 8x of the copy);
+// and the same states over a screen of small triangles (cells of 2 to 128 pixels, each split in
+// two), whose cost is mostly each triangle's setup.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -87,6 +89,33 @@ void BM_TexturedBlendedQuad(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
 }
 BENCHMARK(BM_TexturedBlendedQuad)->Unit(benchmark::kMillisecond);
+
+// The whole target as cells of state.range(0) pixels, two triangles each, from the caller's
+// memory.
+void BM_TexturedBlendedTriangles(benchmark::State& state) {
+  t_scene scene;
+  const float cell = float(state.range(0));
+  t_matrix id;
+  scene.device->set_transform(plat::TS_WORLD, &id._11);
+  std::vector<t_quad_vertex> v;
+  for (float y = 0; y < float(HEIGHT); y += cell)
+    for (float x = 0; x < float(WIDTH); x += cell) {
+      const float u0 = x / float(WIDTH), v0 = y / float(HEIGHT);
+      const float u1 = (x + cell) / float(WIDTH), v1 = (y + cell) / float(HEIGHT);
+      const t_quad_vertex a{x, y, 1.001f, u0, v0}, b{x + cell, y, 1.001f, u1, v0};
+      const t_quad_vertex c{x, y + cell, 1.001f, u0, v1}, d{x + cell, y + cell, 1.001f, u1, v1};
+      v.insert(v.end(), {a, b, c, c, b, d});
+    }
+  const uint32_t triangles = uint32_t(v.size() / 3);
+  for (auto _ : state) {
+    scene.device->draw_primitive_up(plat::PT_TRIANGLE_LIST, triangles, v.data(), sizeof(t_quad_vertex));
+    benchmark::DoNotOptimize(scene.device->target().pixels.data());
+    scene.device->clear_log();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * triangles);
+  state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
+}
+BENCHMARK(BM_TexturedBlendedTriangles)->RangeMultiplier(2)->Range(2, 128)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyOfTheTarget(benchmark::State& state) {
   std::vector<uint32_t> from(WIDTH * HEIGHT, 0x12345678), to(WIDTH * HEIGHT);

@@ -160,7 +160,7 @@ BENCHMARK(BM_FindObjectShuffled)->Arg(100000)->Arg(1000000);
 constexpr int kCacheObjects = 100000;
 constexpr const char* kChildFlag = "--load-child";
 
-// A cache of i_test objects, each linked to another in shuffled order, written byte by byte as
+// A cache of i_mark objects, each linked to another in shuffled order, written byte by byte as
 // the class saves itself: the link names, then a dword and a short string.
 std::string WriteCache() {
   const std::string file = Scratch() + "/cold.ca";

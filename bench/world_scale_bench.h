@@ -16,7 +16,7 @@ namespace bench {
 // The full name of the i-th test object; names sort in number order.
 inline std::string ObjectName(int i) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "i_test:o%07d", i);
+  std::snprintf(buf, sizeof buf, "i_mark:o%07d", i);
   return buf;
 }
 

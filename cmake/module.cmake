@@ -13,7 +13,8 @@ function(core_module name)
   target_link_libraries(${name} PRIVATE engine platform)
   core_module_properties(${name})
   # Installed beside the host (cmake/install.cmake), finding bin/lib as the host does.
-  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN/lib")
+  # Built with that run path alone (see cmake/install.cmake).
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN/lib" BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${name} LIBRARY DESTINATION bin COMPONENT bin)
 endfunction()
 

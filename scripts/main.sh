@@ -4,9 +4,10 @@
 # placed and marked in the clip map, the material object generates its field, colours and radiosity
 # (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles for 2400 frames
 # (60 s of game time, not paced by the clock) drawn by the headless renderer (its last frame is
-# written to snapshot.bmp) and the host ends; then the archive manager lists and
-# unpacks the grid cache the level wrote; the batch builder builds and packs the level; the missions
-# editor runs headless from its own program cache.
+# written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; the second run
+# pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
+# the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
+# runs headless from its own program cache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -17,8 +18,9 @@ game=build/release/demo
 rm -rf "$game"
 mkdir -p "$game/levels/level01"
 cp data/demo/world.ca data/demo/env.pd data/demo/weapons.tbl "$game/"
-# The vehicles' armour pictures ("<mesh>_armor"), which the texture manager finds in its folder.
-cp data/demo/*_armor.bmp "$game/"
+# The vehicles' armour pictures ("<mesh>_armor"), which the texture manager finds in its folder, and
+# the in-game menu's pictures: its sprite atlas, the cursor, the test screen's background.
+cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/demo/back0.bmp "$game/"
 # The level's parameters (the radiosity's settings), and the folder of the radiosity's picture.
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"
@@ -31,6 +33,8 @@ mkdir -p run config
 # The sound library mixes into a .wav file named by the setting "SoundSink" (empty: no output).
 mkdir -p config/ferrum data
 cp -r "$root/data/demo/sounds" data/sounds
+# The in-game menu's layout and the texts, in the data folder.
+cp "$root/data/demo/data/endmenu.pd" "$root/data/demo/data/texts.txt" data/
 printf '[SOFTWARE\\Ferrum]\n"SoundSink"="%s"\n' "$PWD/sound.wav" > config/ferrum/settings.reg
 
 # The length of the sound the last run mixed into the sink.
@@ -52,6 +56,29 @@ run() {
   bin/core "$1" </dev/null || status=$?
   took=$(( ($(date +%s%N) - start) / 1000000 ))
   echo "  (exit status $status, $took ms)"
+  return $status
+}
+
+# What a picture of the world shows (scripts/picture.awk): the sky (the terrain effect's sky
+# colour), the ground, and with a log, the vehicle the log places in the picture's frame.
+picture() {
+  local file="$1" log="${2:-}" box=""
+  [ -s "$file" ] || { echo "  $file: no picture"; return 1; }
+  local w h
+  w=$(od -An -tu4 -j18 -N4 "$file" | tr -d ' ')
+  h=$(od -An -tu4 -j22 -N4 "$file" | tr -d ' ')
+  if [ -n "$log" ]; then
+    local frame=$((10#$(basename "$file" .bmp | sed 's/frame_//')))
+    box=$(awk -v f="frame $frame:" 'index($0, f) && / on pixels / { sub(/.* on pixels /, ""); gsub(/\.\./, " "); sub(/ x /, " ");
+                                   if ($2 - $1 >= 2 && $4 - $3 >= 2) { print; exit } }' "$log")
+    [ -n "$box" ] || { echo "  $file: no vehicle was logged in its frame"; return 1; }
+  fi
+  set -- $box
+  local result status=0
+  result=$(od -An -v -tu1 -j54 "$file" |
+    awk -v w="$w" -v h="$h" -v sky=$((0x9DBBD6)) -v x0="${1:-}" -v x1="${2:-}" -v y0="${3:-}" -v y1="${4:-}" \
+      -f "$root/scripts/picture.awk") || status=$?
+  echo "  $file: $result"
   return $status
 }
 
@@ -167,7 +194,7 @@ check "no grid cache before the first run" test ! -e "$cache"
 CORE_LOG="$PWD/run1.log" run "i_startmode:startmode, bin,-p:world.ca"
 first=$took
 echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms); its three grids and the"
-echo "    material object's four written to the grid cache $cache"
+echo "    material object's five written to the grid cache $cache"
 flora run1.log
 frames run1.log
 crews run1.log
@@ -179,25 +206,69 @@ echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp
 wrote snapshot.bmp
+echo "  frame pictures, one every 2 s: $(ls out/frame_*.bmp 2>/dev/null | tr '\n' ' ')"
 sound
 check "the first run wrote the grid cache" test -s "$cache"
 check "the renderer wrote its last frame" test -s snapshot.bmp
 check "the radiosity picture was written" test -s out/radiosity.bmp
+check "the snapshot shows the sky and the ground" picture snapshot.bmp
+last_picture=$(ls out/frame_*.bmp 2>/dev/null | tail -1)
+check "the last frame picture shows a vehicle apart from the ground about it" picture "${last_picture:-out/none.bmp}" run1.log
 before=$(sum "$cache")
-echo "== 2. run it again: the terrain and the material grids now come from the level's grid cache"
-CORE_LOG="$PWD/run2.log" run "i_startmode:startmode, bin,-p:world.ca"
+# The pause: when the physics was held and released (the window's time), and the tank's distance
+# from its start at its executor's reports (the executor's clock stands while the physics is held).
+pause() {
+  awk '/physics held at/ && !held { held = $0; sub(/.*held at /, "", held) }
+       /physics released at/ && !released { released = $0; sub(/.*released at /, "", released) }
+       /mission end: / { ending = $0; sub(/.*mission end: /, "", ending) }
+       /aiexecutor:tank: report: t=/ { t = $0; sub(/.*report: t=/, "", t); sub(/ s .*/, "", t);
+                                        d = $0; sub(/ m from the start.*/, "", d); sub(/.*, /, "", d);
+                                        if (t + 0 <= 4) line = line sprintf(" %s m (t=%s s)", d, t) }
+       END { printf "  pause: physics held at %s, released at %s (window time)\n", held ? held : "never", released ? released : "never";
+             printf "  tank: from its start at its first reports:%s\n", line;
+             printf "  mission end: %s\n", ending ? ending : "not reached" }' "$1" 2>/dev/null || echo "  pause: no log"
+}
+# Whether the tank moved before the pause, did not move while the physics was held (its
+# executor's clock stood: its report of 2 s is its last before the pause, at the window's 2 s)
+# and moved after it: its distances at its reports of 1, 2 and 3 s grow.
+still() {
+  awk '/physics held at/ { held = 1 } /physics released at/ { released = 1 }
+       /aiexecutor:tank: report: t=/ { t = $0; sub(/.*report: t=/, "", t); sub(/ s .*/, "", t);
+                                        d = $0; sub(/ m from the start.*/, "", d); sub(/.*, /, "", d); at[t + 0] = d + 0 }
+       END { exit held && released && (2 in at) && (3 in at) && at[1] < at[2] && at[2] < at[3] ? 0 : 1 }' "$1" 2>/dev/null
+}
+
+echo "== 2. run it again with a scripted user: Esc at 2 s pauses (a picture of the pause page), Esc at 3 s"
+echo "   resumes; the terrain and the material grids now come from the level's grid cache"
+cat > pause.script <<'SCRIPT'
+[world.ca]
+wait 80
+key 27
+wait 4
+picture out/pause.bmp
+wait 36
+key 27
+SCRIPT
+rm -f out/pause.bmp
+CORE_USER_SCRIPT="$PWD/pause.script" CORE_LOG="$PWD/run2.log" run "i_startmode:startmode, bin,-p:world.ca"
 echo "  terrain: ${size} x ${size} cells loaded from the grid cache $cache (the whole run took $took ms,"
 echo "    $(( first - took )) ms less than generating)"
 flora run2.log
+pause run2.log
 sound
+wrote out/pause.bmp
+wrote snapshot.bmp
 check "the second run left the grid cache as it was" test "$(sum "$cache")" = "$before"
-echo "== 3. list the grid cache the level wrote (the terrain's three grids and the material object's four)"
+check "the pause page showed (its picture was written)" test -s out/pause.bmp
+check "the tank moved before the pause, stood still while paused and moved after it" still run2.log
+check "the run ended on the defeat or win page" grep -qE 'mission end: (win|defeat)' run2.log
+echo "== 3. list the grid cache the level wrote (the terrain's three grids and the material object's five)"
 echo "  (the archive manager ends with \"Press any key to exit.\"; its input here is /dev/null, so it does not wait)"
 run "i_arcman:arcman, bin, -l -$cache" || failed=1
 echo "== 4. unpack it"
 run "i_arcman:arcman, bin, -e -$cache - - -grids" || failed=1
 ls -l grids
-check "seven grids were unpacked into grids/" test "$(find grids -name '*.exr' | wc -l)" -eq 7
+check "eight grids were unpacked into grids/" test "$(find grids -name '*.exr' | wc -l)" -eq 8
 echo "== 5. build the level with the batch builder: load, check, generate in a client host, save, pack"
 cp "$root/data/demo/build.pd" .
 run "i_batchbuild:batchbuild, bin, -b:build.pd" | grep -E '^(WORK: |Ok\.|Fail!|\$|  \()' || true

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <functional>
@@ -167,7 +169,7 @@ std::vector<h_objman::t_slot>* h_objman::GroupsOf(h_object* object, bool make) {
 }
 
 bool h_objman::Join(t_group& g, h_object* object) {
-  auto [at, inserted] = g.members.try_emplace(object->GetName(), t_entry{object, nullptr, {}});
+  auto [at, inserted] = g.members.try_emplace(object->GetName(), t_entry{object, nullptr, {}, m_linking > 0});
   if (!inserted) return false;
   g.index.insert(at, object);
   Touch(g);
@@ -355,6 +357,14 @@ int32_t h_objman::Broadcast(int32_t id, t_msg* msg, const char* group) {
     return 0;
   }
   if (id == MSG_SAVE) return SaveRecords(AsData(msg, 2), *g);
+  struct t_link_phase {
+    int& depth;
+    bool on;
+    ~t_link_phase() {
+      if (on) --depth;
+    }
+  } phase{m_linking, id == MSG_LINK};
+  if (phase.on) ++m_linking;
   // Walk by name: a member may remove itself, or others, while it handles the message. While the
   // group's stamp stays where it was, no member joined or left, and the next one is simply the
   // next entry; otherwise it is found again after the last name handled.
@@ -602,7 +612,8 @@ void h_objman::WriteBuildFile() {
   const std::string text = head + build + "\n";
   // A read-only build.txt is written all the same; the new file replaces the old one (or a link
   // standing there) by rename, so nothing is changed or written through a link.
-  plat::write_file_replacing("build.txt", text.data(), text.size(), plat::t_replace_mode::WRITABLE);
+  if (!plat::write_file_replacing("build.txt", text.data(), text.size(), plat::t_replace_mode::WRITABLE))
+    core::Notice(std::string("cannot write build.txt in the current folder (") + std::strerror(errno) + ")");
 }
 
 // Starts a program from an argument vector, never through a shell: the program path, then the

@@ -42,6 +42,7 @@ class h_objman final : public i_objman {
   int32_t Broadcast(int32_t id, t_msg* msg, const char* group) override;
   int32_t SaveCache(const std::string& file, const char* run_spec, const char* group) override;
   int32_t LoadCache(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) override;
+  int32_t LastRunResult() override { return m_run_result; }
   int32_t Log(const std::string& text, h_object* sender, int32_t level) override;
   int32_t AddToOwnerGroup(h_object* object, h_object* owner) override;
   void ListClasses(t_strings& out) override;
@@ -96,6 +97,9 @@ class h_objman final : public i_objman {
     h_object* object;
     t_group* own = nullptr;
     std::vector<t_slot> groups;
+    // Joined while the world linked (a scheduler's or window's list the object enters in its
+    // link step): the next link makes it again, so a saved record does not list it.
+    bool linked = false;
   };
   // The nodes come from the small-block pool: one per object and group it is in.
   using t_members =
@@ -154,6 +158,8 @@ class h_objman final : public i_objman {
   // The groups by name, beside their order (removing an owner looks up the group named after it).
   t_name_index<t_groups::iterator, t_group*> m_group_index;
   t_group* m_all = nullptr;  // the group "all", when it exists
+  int m_linking = 0;          // MSG_LINK broadcasts under way
+  int32_t m_run_result = 0;   // the run object's answer to MSG_RUN in the last LoadCache
   size_t m_all_reserve = 0;  // while a cache loads: the room "all" is made with when it is created
   // The groups of objects that are in groups but not in "all".
   std::unordered_map<h_object*, std::vector<t_slot>> m_outside;

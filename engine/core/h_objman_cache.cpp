@@ -25,12 +25,15 @@ int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
   uint32_t count = 0;
   const std::string gname = group.name;
   // The groups besides "all" that hold each object, in group-name order, gathered once: a world
-  // of many owner groups saves in time proportional to its memberships.
+  // of many owner groups saves in time proportional to its memberships. A group an object
+  // joined when the world linked (a scheduler's or the window's own list) and the unnamed group
+  // are not listed: the next link makes those places again, and a world saved after linking reads
+  // back as the one saved before.
   std::unordered_map<const h_object*, std::string> group_lists;
   for (const auto& [other, grp] : m_groups) {
-    if (other == GROUP_ALL) continue;
+    if (other == GROUP_ALL || other.empty()) continue;
     for (const auto& [name, member] : grp.members)
-      if (member.object->GetName() == name) group_lists[member.object].append(", ").append(other);
+      if (!member.linked && member.object->GetName() == name) group_lists[member.object].append(", ").append(other);
   }
   std::string key;
   bool first = true;
@@ -71,6 +74,7 @@ int32_t h_objman::SaveCache(const std::string& file, const char* run_spec, const
 }
 
 int32_t h_objman::LoadCache(const std::string& file, std::string* run_spec, bool run, t_strings* skipped) {
+  if (run) m_run_result = 0;
   try {
     return LoadRecords(file, run_spec, run, skipped);
   } catch (core::t_result r) {
@@ -150,7 +154,7 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
     if (spec_of_run.empty()) throw core::RES_FAIL;
     h_object* run_object = nullptr;
     if (FindObject(spec_of_run, &run_object) != 0 || !run_object) throw core::RES_UNAVAILABLE;
-    run_object->Message(MSG_RUN, nullptr);
+    m_run_result = run_object->Message(MSG_RUN, nullptr);
   }
   return core::RES_OK;
 }

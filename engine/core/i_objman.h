@@ -67,6 +67,11 @@ class i_objman : public h_object {
     return NO_STAMP;
   }
 
+  // What the run object of the last cache loaded with run set answered to MSG_RUN (0: it ran
+  // through, or nothing was run); a tool run from a cache reports its failures by it. A manager
+  // that runs nothing answers 0.
+  virtual int32_t LastRunResult() { return 0; }
+
   // Hides h_object::Log(text) otherwise.
   using h_object::Log;
 };

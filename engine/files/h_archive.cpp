@@ -307,6 +307,12 @@ bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archi
     }
     pos += ARCHIVE_RECORD_HEADER_SIZE + static_cast<uint64_t>(rh.distance);
   }
+  // Bytes past the last record are an append that did not finish (its writer was killed): they
+  // belong to no record, and the next record stored takes their place.
+  if (fh.count > 0 && static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE < file_size && core::LogEnabled())
+    core::LogLine("h_archive", "pack " + file + ": " +
+                                   std::to_string(file_size - fh.last - ARCHIVE_RECORD_HEADER_SIZE) +
+                                   " bytes after its last record belong to no record; the next record stored reclaims them");
   return true;
 }
 
@@ -424,6 +430,9 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
     f.truncate(file_size);
     return core::RES_FAIL;
   }
+  // Bytes an unfinished append left past the new record go: the pack ends with its last record.
+  const uint64_t end = header_offset + ARCHIVE_RECORD_HEADER_SIZE;
+  if (file_size > end) f.truncate(end);
   return f.close() ? core::RES_OK : core::RES_FAIL;
 }
 
@@ -523,12 +532,15 @@ bool h_archive::Compact() {
   const std::string target = plat::resolve_links(m_file);
   remove_stale_compaction(target);
   std::string temp;
-  {
-    // The name is taken at once, so nobody else's file can stand there.
-    int fd = plat::create_temp_beside(target, temp);
-    if (fd < 0) return false;
-    ::close(fd);
-  }
+  // The name is taken at once, so nobody else's file can stand there; its descriptor stays open
+  // until the end, so the file is known to be in use (its lock held) while it is written by name.
+  struct t_held {
+    int fd;
+    ~t_held() {
+      if (fd >= 0) ::close(fd);
+    }
+  } held{plat::create_temp_beside(target, temp)};
+  if (held.fd < 0) return false;
   bool complete = true;
   bool written = false;
   {

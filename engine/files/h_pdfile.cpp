@@ -87,6 +87,7 @@ int h_pdfile::Load(const std::string& file_name, uint32_t /*reserved*/) {
 
 void h_pdfile::Clear() {
   m_budget_left = MAX_LOAD_BYTES;
+  m_balanced = true;
   m_skipped.clear();
   m_include_refused = false;
   m_statements.clear();
@@ -369,6 +370,7 @@ void h_pdfile::BuildBlocks() {
   }
   // Blocks left open (at the end, or where building stopped) counted every statement up to there.
   for (size_t b : stack) m_blocks[b].count = static_cast<uint32_t>(i - m_blocks[b].first);
+  m_balanced = i == m_statements.size() && stack.empty();
 }
 
 // ---- lookups ---------------------------------------------------------------------------

@@ -123,6 +123,9 @@ class h_pdfile {
   const std::map<std::string, t_var, std::less<>>& Vars() const { return m_vars; }
   // Why the last Load skipped part of its input (empty when nothing was skipped).
   const std::string& Skipped() const { return m_skipped; }
+  // Whether the last Load's blocks were all closed and every statement found its place (no
+  // stray "{" or "}").
+  bool Balanced() const { return m_balanced; }
   h_calc& Calc() { return m_calc; }
 
  private:
@@ -160,4 +163,5 @@ class h_pdfile {
   std::string m_current_file;
   size_t m_budget_left = MAX_LOAD_BYTES;
   std::string m_skipped;
+  bool m_balanced = true;
 };

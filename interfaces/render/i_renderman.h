@@ -25,6 +25,13 @@ struct t_render_mode {
   uint32_t refresh = 0;
 };
 
+// The render groups of the world's own drawing. The renderer draws them first, in this order
+// (the terrain, then the models, then the effects), and every other group after them in the
+// order they were added (screens and overlays).
+inline constexpr const char* RENDER_GROUP_LAND = "render_land";
+inline constexpr const char* RENDER_GROUP_MODELS = "render_models";
+inline constexpr const char* RENDER_GROUP_EFFECTS = "render_effects";
+
 class i_renderman : public h_object {
  public:
   using h_object::h_object;

@@ -51,6 +51,40 @@ struct t_hit_report {
   std::vector<t_hit_module> modules;  // modules on the penetration's path
 };
 
+// One hit a unit took, as the statistics screen reads it (t_hits_info::hits).
+struct t_hit_entry {
+  h_unit* attacker = nullptr;  // null when unknown or gone from the world
+  uint32_t reserved[6] = {};
+  t_vec3 point;                // in the frame of the hit model node
+  uint32_t instance = 0;       // model instance of the hit unit
+  uint32_t node = 0;           // node index within it
+  t_vec3 direction;            // the shot's direction (its length is used)
+  float strength = 0;          // the hit's strength
+  uint32_t unused = 0;
+  uint32_t kind = 0;           // 0..4
+  uint32_t flags = 0;          // HIT_REPORT_ bits: 0x20 a killing hit
+  float value = 0;             // shown in the hit's label
+  float time = 0;              // world seconds
+  std::vector<uint32_t> extra;  // owned by the entry; not read
+};
+
+// A unit's battle record (i_statistic::get): the screen makes it zeroed and the record frees what
+// it holds.
+struct t_hits_info {
+  uint32_t w1 = 0;   // shots fired
+  uint32_t w2 = 0, w3 = 0, w4 = 0;
+  uint32_t w5 = 0;   // hits on other units
+  uint32_t w6 = 0, w7 = 0, w8 = 0, w9 = 0, w10 = 0, w11 = 0, w12 = 0, w13 = 0;
+  uint32_t flags = 0;           // bit 0: the unit was destroyed
+  h_unit* destroyer = nullptr;  // by this unit (null when unknown or gone)
+  uint32_t w16 = 0;
+  std::vector<h_unit*> destroyed;  // the units it destroyed (null for those gone)
+  std::vector<t_hit_entry> hits;   // the hits it took, oldest first
+};
+
+// Bit of t_hits_info::flags.
+inline constexpr uint32_t HITS_INFO_DESTROYED = 0x1;
+
 class i_statistic : public h_object {
  public:
   using h_object::h_object;
@@ -68,6 +102,13 @@ class i_statistic : public h_object {
   virtual uint64_t recorded(int32_t) { return 0; }
   // The hit reports a recording service keeps, oldest first (null where nobody keeps them).
   virtual const std::vector<t_hit_report>* reports() { return nullptr; }
+  // Fills the unit's battle record from what the service was told; 1 (record unchanged) where
+  // nobody records, or for a null argument.
+  virtual int32_t get(h_unit* unit, t_hits_info* out) {
+    (void)unit;
+    (void)out;
+    return 1;
+  }
 };
 
 // The counts of i_statistic::recorded.

@@ -29,6 +29,12 @@ class i_physprior : public h_object {
 
   // The fixed step in seconds.
   virtual float get_step() = 0;
+
+  // Holds the scheduler: advance runs no step and lets no time pile up until release, so the
+  // world stands still (under an in-game menu). Holds do not nest.
+  virtual void hold() = 0;
+  virtual void release() = 0;
+  virtual bool is_held() = 0;
 };
 
 // What a member of a physics group does on MSG_LINK: hands the group's name to the scheduler

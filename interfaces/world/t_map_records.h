@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "t_msg.h"
 
 inline constexpr size_t MAP_NAME_TEXT = 32;   // bytes of a name field, the terminator included
 inline constexpr size_t MAP_LABEL_TEXT = 64;  // bytes of a label's text
@@ -179,3 +182,43 @@ static_assert(sizeof(t_trench_point) == 40 && offsetof(t_trench_point, PosX) == 
 static_assert(sizeof(t_zone_point) == 116 && offsetof(t_zone_point, ColorUpper) == 64 &&
               offsetof(t_zone_point, Tillage) == 96 && offsetof(t_zone_point, ordinal) == 108 &&
               offsetof(t_zone_point, point_count) == 110 && offsetof(t_zone_point, link) == 112);
+
+// The parameters of a flora kind, handed to a flora object with its entries.
+struct t_flora_params {
+  int32_t kind = 0;        // the kind word
+  std::string kind_name;   // "trees" or "bushes"
+  float spread = 0.0f;
+  float scale_range = 0.0f;
+  int32_t variants = 0;
+  int32_t lods = 0;
+  float lod_scale = 0.0f;
+  int32_t shadow = 0;
+};
+
+// MSG_GET_EDIT / MSG_SET_EDIT of a flora object: its map-object entries (the words at 48 and 52
+// exchanged) and, when sent, its kind's parameters.
+struct t_msg_flora : t_msg {
+  uintptr_t count = 0;
+  t_map_object* first = nullptr;
+  const t_flora_params* params = nullptr;
+  t_msg_flora() : t_msg(nullptr, sizeof(t_msg_flora)) {}
+};
+
+// MSG_GET_EDIT / MSG_SET_EDIT of the mesh-object effect: a word (32 when the editor sends it), the
+// common name, and the entries, whose name field at 68 holds the mesh name.
+struct t_msg_objeff : t_msg {
+  uint32_t word = 0;
+  std::string common_name;
+  uintptr_t count = 0;
+  t_map_object* first = nullptr;
+  t_msg_objeff() : t_msg(nullptr, sizeof(t_msg_objeff)) {}
+};
+
+// MSG_GET_EDIT / MSG_SET_EDIT of the map effect: the labels (a chain through their link words when
+// the effect answers, a packed block when the editor sends them) and the map image path.
+struct t_msg_mapeff : t_msg {
+  uintptr_t count = 0;
+  t_map_label* first = nullptr;
+  std::string map_image;
+  t_msg_mapeff() : t_msg(nullptr, sizeof(t_msg_mapeff)) {}
+};

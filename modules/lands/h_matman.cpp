@@ -222,7 +222,16 @@ int32_t h_matman::OnLink(t_msg*) {
 void h_matman::ReadLevelParams() {
   h_pdfile* pd = m_env ? m_env->get_level_params(0) : nullptr;
   t_pd_handle block;
-  if (!pd || !pd->FindBlock(GetName(), nullptr, &block)) return;
+  // Without the level's "shadows" block the radiosity runs on its defaults, which may take long
+  // on a large map: the log says which were taken.
+  auto defaults = [this](const std::string& why) {
+    char values[128];
+    std::snprintf(values, sizeof values, "use %d, rays %d, range %g, window %d", m_use_radiosity, m_radiosity_rays,
+                  static_cast<double>(m_radiosity_range), m_window_size);
+    Log("level parameters: " + why + "; the radiosity takes its defaults: " + values);
+  };
+  if (!pd || pd->FileNames().empty()) return defaults("the level's parameter file could not be read");
+  if (!pd->FindBlock(GetName(), nullptr, &block)) return defaults("no block " + GetName());
   std::vector<std::string> statements;
   t_pd_handle sub;
   if (pd->FindBlock("mat_prop", &*block, &sub)) {
@@ -253,6 +262,10 @@ void h_matman::ReadLevelParams() {
     pd->ReadStatements(&*sub, &statements);
     if (!statements.empty())
       pd->Scan(statements.front(), "u2cu", &m_use_radiosity, &m_radiosity_rays, &m_radiosity_range, &m_window_size);
+    else
+      defaults("the \"shadows\" block of " + GetName() + " is empty");
+  } else {
+    defaults("no \"shadows\" block in " + GetName());
   }
 }
 

@@ -170,6 +170,21 @@ void t_mat_generation::lit_colors(bool field_from_cache) {
   uint32_t paved = (((m >> 24) * 255u) >> 8) << 24;
   for (int shift = 0; shift < 24; shift += 8) paved |= ((((m >> shift) & 0xffu) * 128u) >> 8) << shift;
 
+  // The lit colour map of a level whose material field came from the cache is kept in the cache
+  // too, one row longer than the map: the last row begins with a key of everything the lighting
+  // reads besides the terrain (the colours, the error grid, the palette, the light and the
+  // settings), so that a change of any of them lights the map again.
+  const uint64_t key = LightingKey(errors, palette, p, paved);
+  const size_t cells = static_cast<size_t>(size) * static_cast<size_t>(size);
+  std::vector<uint32_t> kept(cells + static_cast<size_t>(size));
+  t_archive_entry lit_entry(name + "_litcolors", size, size + 1, 4, kept.data(), kStored);
+  if (field_from_cache && !generated && m_links.env && m_links.env->IsPresent(&lit_entry) == 0 &&
+      m_links.env->LoadData(&lit_entry) == 0 && kept[cells] == static_cast<uint32_t>(key) &&
+      kept[cells + 1] == static_cast<uint32_t>(key >> 32)) {
+    std::memcpy(m_cover.colors.data(), kept.data(), cells * sizeof(uint32_t));
+    return;
+  }
+
   std::vector<t_vec3> row(static_cast<size_t>(size));
   for (int32_t z = 0; z < size; ++z) {
     for (int32_t x = 0; x < size; ++x) row[static_cast<size_t>(x)] = t_vec3(float(x), 0.0f, float(z));
@@ -188,6 +203,32 @@ void t_mat_generation::lit_colors(bool field_from_cache) {
     t_archive_entry entry(name + "_errcolors", size, size, 1, errors.data(), kStored);
     m_links.env->SaveData(&entry);
   }
+  if (m_links.env && size >= 2) {
+    std::memcpy(kept.data(), m_cover.colors.data(), cells * sizeof(uint32_t));
+    std::fill(kept.begin() + static_cast<std::ptrdiff_t>(cells), kept.end(), 0u);
+    kept[cells] = static_cast<uint32_t>(key);
+    kept[cells + 1] = static_cast<uint32_t>(key >> 32);
+    m_links.env->SaveData(&lit_entry);
+  }
+}
+
+uint64_t t_mat_generation::LightingKey(const std::vector<uint8_t>& errors, const uint32_t* palette,
+                                       const t_env_params& p, uint32_t paved) const {
+  // FNV-1a, 64 bits, over the bytes of every input in turn.
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](const void* data, size_t size) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  mix(m_cover.colors.data(), m_cover.colors.size() * sizeof(uint32_t));
+  mix(m_cover.field.data(), m_cover.field.size());
+  mix(errors.data(), errors.size());
+  mix(palette, 256 * sizeof(uint32_t));
+  const float light[] = {p.sun_a, p.sun_b, p.light_factor};
+  const uint32_t words[] = {p.lit_color, p.unlit_color, paved, m_settings.highlight, m_cover.grids.size};
+  mix(light, sizeof light);
+  mix(words, sizeof words);
+  return h;
 }
 
 void t_mat_generation::final_colors(int32_t texture) {

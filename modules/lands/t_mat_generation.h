@@ -61,11 +61,14 @@ struct t_mat_gen_settings {
   int32_t window_size = 2;
   float radiosity_angle = 1.5707964f;
   uint32_t highlight = 0xff808080;
+  double progress_interval = 3.0;  // seconds between the progress lines of a long step
 };
 
 // The path of the radiosity picture, relative to the working folder; a missing folder means no
 // picture.
 inline constexpr const char* RADIOSITY_PICTURE = "out/radiosity.bmp";
+
+struct t_env_params;
 
 class t_mat_generation {
  public:
@@ -89,6 +92,10 @@ class t_mat_generation {
   // The error grid: from the cache, or made by the noise service (*generated set; the caller
   // saves it once the colours are lit).
   std::vector<uint8_t> ErrorGrid(bool* generated);
+  // The key of the lit colour map kept in the cache: a hash of every input of the lighting but
+  // the terrain's normals.
+  uint64_t LightingKey(const std::vector<uint8_t>& errors, const uint32_t* palette, const t_env_params& p,
+                       uint32_t paved) const;
   void NoiseLoop(int32_t handle);
   void TacticalColors();
 

@@ -10,6 +10,7 @@
 #include "i_env.h"
 #include "i_landman.h"
 #include "i_random.h"
+#include "progress.h"
 #include "t_ground_cover.h"
 #include "write_bmp.h"
 
@@ -82,8 +83,12 @@ std::vector<uint8_t> t_radiosity::compute() {
   const float range = m_settings.radiosity_range;
   const uint64_t max_draws = n > 0 ? uint64_t{MAX_DRAWS_PER_RAY} * static_cast<uint64_t>(n) : 0;
   bool capped = false;
+  // Many rays over a large map take long: the user hears how far it is every few seconds.
+  t_progress progress(m_owner.GetName() + ": radiosity", [this](const std::string& line) { m_owner.Log(line); },
+                      m_settings.progress_interval);
 
   for (int32_t z = 0; z < size; z += w) {
+    progress.update(static_cast<double>(z) / size);
     for (int32_t x = 0; x < size; x += w) {
       uint8_t value = 0;
       // No rays: every window is 0 (the mean of no rays is not taken).

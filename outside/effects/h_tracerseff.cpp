@@ -1,9 +1,14 @@
 // The tracer-service stand-in: keeps every live tracer line by its handle, as last added or
-// moved, so tests can see what a shell draws. Handles count up from 1 and are never reused.
+// moved, and draws each every frame as a bright line from its tail to its head (the head in
+// colour A, the tail in colour B). Handles count up from 1 and are never reused.
 #include <map>
+#include <vector>
 
+#include "gfx.h"
 #include "h_factory.h"
 #include "i_tracerseff.h"
+#include "render/t_scene_member.h"
+#include "t_field_list.h"
 
 namespace {
 
@@ -11,6 +16,13 @@ class h_tracerseff final : public i_tracerseff {
  public:
   explicit h_tracerseff(t_create_ctx* ctx) : i_tracerseff(ctx->objman, "i_tracerseff:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
+    static const t_handler_entry table[] = {
+        {MSG_LINK, Handler(&h_tracerseff::OnLink), 0},
+        {MSG_FRAME, Handler(&h_tracerseff::OnFrame), 0},
+    };
+    AddHandlers(table, std::size(table));
+    const t_link links[] = {m_scene.renderer_link(), m_scene.camera_link()};
+    AddLinks(links, std::size(links));
   }
 
   uint32_t* add_tracer(uint32_t* handle, const t_tracer_req* request) override {
@@ -32,8 +44,31 @@ class h_tracerseff final : public i_tracerseff {
   const std::map<uint32_t, t_tracer_req>& live() override { return m_live; }
 
  private:
+  void DescribeFields(t_field_list& f) override { f.links({m_scene.renderer_name(), m_scene.camera_name()}); }
+
+  int32_t OnLink(t_msg*) {
+    m_scene.join(this, m_owner, RENDER_GROUP_EFFECTS);
+    return 0;
+  }
+
+  int32_t OnFrame(t_msg*) {
+    outside::t_scene_view view;
+    if (m_live.empty() || !m_scene.begin_frame(&view)) return 0;
+    m_vertices.clear();
+    for (const auto& [handle, t] : m_live) {
+      // Tracers glow: they are drawn opaque, whatever alpha their colours carry.
+      m_vertices.push_back({t.tail.x, t.tail.y, t.tail.z, t.colour_b | 0xFF000000u});
+      m_vertices.push_back({t.head.x, t.head.y, t.head.z, t.colour_a | 0xFF000000u});
+    }
+    outside::ApplySceneStates(m_scene.device(), view, false);
+    outside::DrawScene(m_scene.device(), plat::PT_LINE_LIST, m_vertices);
+    return 0;
+  }
+
   std::map<uint32_t, t_tracer_req> m_live;
   uint32_t m_next = 1;
+  outside::t_scene_member m_scene;
+  std::vector<outside::t_scene_vertex> m_vertices;
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_tracerseff(ctx); }

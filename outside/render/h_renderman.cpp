@@ -1,12 +1,24 @@
 // The renderer "i_renderman:renderman", headless: it owns the device (an image in memory of its
-// parameters' size) and draws the render groups on every frame of the window. Each member of a
+// parameters' size) and draws the render groups on every frame of the window, and the group
+// named after it (what AddToOwnerGroup joins: cameras, notes, overlays, screens), members with a
+// higher MSG_GET_PRIORITY first and by name among equals. Each member of a
 // group receives MSG_DEVICE_RESET before its first MSG_FRAME; a test can lose and reset the
 // device. The last frame is kept, and written as a bitmap to "Snapshot" when the renderer goes.
 //
+// The world's own render groups (terrain, models, effects) are drawn first and in that order,
+// then the others in the order they were added.
+//
 // Fields: the window's link name; "Width", "Height" (pixels, 1 to 8192; others take 640 x 480),
 // "Picture format" (the format get_display_mode reports for textures made from pictures; 0
-// leaves the caller's), "Snapshot" (a bitmap path, empty for none).
+// leaves the caller's), "Snapshot" (a bitmap path inside the game folder, empty for none; an
+// absolute one or one that climbs out is refused with a notice, as is a snapshot that cannot be
+// written), "Frame pictures" (a folder inside the game folder, empty for none; refused as the
+// snapshot is) and "Frame period" (every that many frames, the frame is written there as
+// frame_NNNNN.bmp, numbered by the frame; 0 for none).
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -16,6 +28,8 @@
 #include "i_objman.h"
 #include "i_renderman.h"
 #include "i_window.h"
+#include "notice.h"
+#include "path_rule.h"
 #include "t_field_list.h"
 #include "world/world_groups.h"
 
@@ -25,6 +39,14 @@ namespace {
 constexpr const char* FRAME_GROUP = "renderer";
 // The device's sides: the default and the largest.
 constexpr uint32_t DEFAULT_WIDTH = 640, DEFAULT_HEIGHT = 480, MAX_SIDE = 8192;
+
+// Where a group is drawn: the world's own groups first, in their order, then the rest.
+int GroupRank(const std::string& group) {
+  static const char* const first[] = {RENDER_GROUP_LAND, RENDER_GROUP_MODELS, RENDER_GROUP_EFFECTS};
+  for (int i = 0; i < 3; ++i)
+    if (group == first[i]) return i;
+  return 3;
+}
 
 class h_renderman final : public i_renderman {
  public:
@@ -40,7 +62,7 @@ class h_renderman final : public i_renderman {
   }
 
   ~h_renderman() override {
-    if (!m_snapshot.empty()) save_frame(m_snapshot);
+    if (!m_snapshot.empty()) SaveSnapshot();
     if (m_device) m_device->release();
     if (m_graphics) m_graphics->release();
   }
@@ -48,6 +70,8 @@ class h_renderman final : public i_renderman {
   plat::t_device* add_group(const std::string* group, const std::string* second) override {
     for (const std::string* g : {group, second})
       if (g && std::find(m_groups.begin(), m_groups.end(), *g) == m_groups.end()) m_groups.push_back(*g);
+    std::stable_sort(m_groups.begin(), m_groups.end(),
+                     [](const std::string& a, const std::string& b) { return GroupRank(a) < GroupRank(b); });
     return Device();
   }
 
@@ -72,7 +96,7 @@ class h_renderman final : public i_renderman {
     m_device->lose();
     m_lost = true;
     // Those that were told of the device learn that it is gone.
-    for (const outside::t_member& m : outside::GroupMembers(m_owner, m_groups)) {
+    for (const outside::t_member& m : outside::GroupMembers(m_owner, DrawnGroups())) {
       if (!m_reset.count(m.name) || !outside::StillThere(m_owner, m)) continue;
       m.object->Message(MSG_DEVICE_LOST, nullptr);
     }
@@ -98,6 +122,19 @@ class h_renderman final : public i_renderman {
     out->width = m_device ? m_device->params().width : m_width;
     out->height = m_device ? m_device->params().height : m_height;
     return 0;
+  }
+
+  // The snapshot's path comes from the program cache: it is taken inside the game folder only.
+  void SaveSnapshot() {
+    if (!field_stays_inside(m_snapshot)) {
+      core::Notice("renderman: the \"Snapshot\" path " + printable(m_snapshot) +
+                   " is absolute or leaves the game folder: no snapshot is written");
+      return;
+    }
+    // A renderer that drew no frame has nothing to write.
+    if (m_frames && save_frame(m_snapshot) != 0)
+      core::Notice("renderman: the snapshot " + printable(m_snapshot) + " cannot be written (" +
+                   std::strerror(errno) + ")");
   }
 
   int32_t save_frame(const std::string& path) override {
@@ -155,6 +192,13 @@ class h_renderman final : public i_renderman {
     return m_device;
   }
 
+  // The groups handed over and the one named after the renderer.
+  std::vector<std::string> DrawnGroups() const {
+    std::vector<std::string> groups = m_groups;
+    if (std::find(groups.begin(), groups.end(), GetName()) == groups.end()) groups.push_back(GetName());
+    return groups;
+  }
+
   int32_t OnLink(t_msg*) {
     if (m_window) {
       const std::string group = FRAME_GROUP;
@@ -174,7 +218,7 @@ class h_renderman final : public i_renderman {
     d->clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, m_color, 1.0f, 0);
     if (!m_owner) return 0;
     // The frame keeps its own reference: a member may draw a nested frame.
-    const std::shared_ptr<const std::vector<outside::t_member>> members = m_members.Current(m_owner, m_groups);
+    const std::shared_ptr<const std::vector<outside::t_member>> members = m_members.Current(m_owner, DrawnGroups());
     const bool kept = m_members.Kept();
     const uint64_t removals = m_owner->RemovalCount();
     // A member removed earlier in this frame is skipped; checked once something left the world.
@@ -197,7 +241,24 @@ class h_renderman final : public i_renderman {
     if (m_lost) return 0;
     m_frame = d->target();
     ++m_frames;
+    if (m_frame_period && !m_frame_folder.empty() && m_frames % m_frame_period == 0) WriteFramePicture();
     return 0;
+  }
+
+  // The frame as frame_NNNNN.bmp in the folder of the frame pictures; a picture that cannot be
+  // written is logged and the world goes on.
+  void WriteFramePicture() {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05llu.bmp", static_cast<unsigned long long>(m_frames));
+    if (!field_stays_inside(m_frame_folder)) {
+      if (!m_frame_folder_refused)
+        core::Notice("renderman: the \"Frame pictures\" folder " + printable(m_frame_folder) +
+                     " is absolute or leaves the game folder: no frame picture is written");
+      m_frame_folder_refused = true;
+      return;
+    }
+    const std::string path = m_frame_folder + "/" + name;
+    if (!plat::write_bmp_file(path, m_frame)) Log("cannot write the frame picture " + path);
   }
 
   // A side outside [1, MAX_SIDE] takes the default.
@@ -208,7 +269,9 @@ class h_renderman final : public i_renderman {
         .u32("height", m_height)
         .range(1, MAX_SIDE, DEFAULT_HEIGHT)
         .u32("picture format", m_picture_format)
-        .str("snapshot", m_snapshot);
+        .str("snapshot", m_snapshot)
+        .str("frame pictures", m_frame_folder)
+        .u32("frame period", m_frame_period);
   }
 
   std::string m_window_name = "i_window:window";
@@ -217,6 +280,9 @@ class h_renderman final : public i_renderman {
   uint32_t m_height = DEFAULT_HEIGHT;  // "Height"
   uint32_t m_picture_format = 0;       // "Picture format"
   std::string m_snapshot;              // "Snapshot"
+  std::string m_frame_folder;          // "Frame pictures"
+  bool m_frame_folder_refused = false;  // the refusal is said once
+  uint32_t m_frame_period = 0;         // "Frame period"
 
   plat::t_graphics* m_graphics = nullptr;
   plat::t_device* m_device = nullptr;
@@ -224,7 +290,7 @@ class h_renderman final : public i_renderman {
   bool m_lost = false;
   std::vector<std::string> m_groups;
   std::set<std::string> m_reset;  // members told of the device since it was last reset
-  outside::t_member_list m_members;  // the members of m_groups, kept between frames
+  outside::t_member_list m_members{true, true};  // the members drawn, kept between frames
   // The list whose every member was told of the device (checked again when the list changes).
   std::shared_ptr<const std::vector<outside::t_member>> m_told;
   plat::t_image m_frame;

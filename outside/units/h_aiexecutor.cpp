@@ -24,13 +24,21 @@
 // index, inside flag): at its time each soldier boards the vehicle's seat through h_unit::board,
 // and with the movement report on the executor logs each boarded soldier's life state once a
 // second, with the vehicle's crew count and strength.
+//
+// Then, optional, the end entry, the mission's end as its logic decides it: a time, the target
+// unit's full name, the end menu's and the input object's. At its time the end menu shows the win
+// page when the target is destroyed (or gone), else the defeat page, and the input object hands
+// it the input.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "h_factory.h"
+#include "i_endmenueff.h"
+#include "i_keybinp.h"
 #include "t_unit_records.h"
 #include "h_unit.h"
+#include "i_camera.h"
 #include "i_controller.h"
 #include "t_weapon_station.h"
 #include "i_objman.h"
@@ -70,7 +78,9 @@ class h_aiexecutor final : public i_controller {
  public:
   explicit h_aiexecutor(t_create_ctx* ctx) : i_controller(ctx->objman, "i_aiexecutor:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
-    const t_link links[] = {Link(m_physprior_name, &m_physprior), Link(m_vehicle_name, &m_vehicle)};
+    // The world's camera (not critical) follows the chase camera when it is on.
+    const t_link links[] = {Link(m_physprior_name, &m_physprior), Link(m_vehicle_name, &m_vehicle),
+                            Link(m_view_camera_name, &m_view_camera)};
     AddLinks(links, std::size(links));
     static const t_handler_entry handlers[] = {
         {MSG_GET_PRIORITY, Handler(&h_aiexecutor::OnGetPriority), 0},
@@ -82,7 +92,7 @@ class h_aiexecutor final : public i_controller {
 
  protected:
   void DescribeFields(t_field_list& f) override {
-    f.links({&m_physprior_name, &m_vehicle_name})
+    f.links({&m_physprior_name, &m_vehicle_name, &m_view_camera_name})
         .u32("report", m_report)
         .f32("report from", m_report_from)
         .custom(
@@ -94,7 +104,9 @@ class h_aiexecutor final : public i_controller {
             "camera", [this](t_bin_reader& in) { ReadCamera(in); },
             [this](t_bin_writer& out) { out.write_u32(m_camera); })
         .custom(
-            "board", [this](t_bin_reader& in) { ReadBoard(in); }, [this](t_bin_writer& out) { WriteBoard(out); });
+            "board", [this](t_bin_reader& in) { ReadBoard(in); }, [this](t_bin_writer& out) { WriteBoard(out); })
+        .custom(
+            "end", [this](t_bin_reader& in) { ReadEnd(in); }, [this](t_bin_writer& out) { WriteEnd(out); });
   }
 
   // The controller's events: counted.
@@ -176,6 +188,16 @@ class h_aiexecutor final : public i_controller {
   void SendOrders() {
     while (m_next_order < m_orders.size() && m_orders[m_next_order].time <= m_clock)
       m_vehicle->order(&m_orders[m_next_order++].order);
+  }
+
+  // Places the world's camera at the chase camera's eye (its matrix is the eye's placement in
+  // the world; the view is its inverse).
+  void PlaceViewCamera() {
+    if (!m_camera_on || !m_view_camera) return;
+    t_matrix eye, view;
+    m_vehicle->get_view_matrix(&eye, 0, 1, CAMERA_AHEAD, CAMERA_HEIGHT, 0.0f);
+    if (!matrix_inverse(&view, nullptr, &eye)) return;
+    m_view_camera->set_placement(view, t_vec3(eye._41, eye._42, eye._43));
   }
 
   // The movement answers and the dashboard's gear and speed; the chase camera's eye.
@@ -297,9 +319,47 @@ class h_aiexecutor final : public i_controller {
       m_vehicle->get_view_matrix(nullptr, 0, 1, CAMERA_AHEAD, CAMERA_HEIGHT, 0.0f);
       m_camera_on = true;
     }
+    PlaceViewCamera();
     RunBoard();
+    RunEnd();
     Report();
     return 0;
+  }
+
+  // ---- end entry ----
+
+  void ReadEnd(t_bin_reader& in) {
+    if (in.remaining() == 0) return;
+    in.read_float(m_end_time, "end time");
+    in.read_string(m_end_target, 260, "end target");
+    in.read_string(m_end_menu, 260, "end menu");
+    in.read_string(m_end_input, 260, "end input");
+    m_end = in.ok();
+  }
+
+  void WriteEnd(t_bin_writer& out) {
+    if (!m_end) return;
+    out.write_float(m_end_time);
+    out.write_string(m_end_target);
+    out.write_string(m_end_menu);
+    out.write_string(m_end_input);
+  }
+
+  h_object* FindNamed(const std::string& name) {
+    h_object* object = nullptr;
+    return m_owner && m_owner->FindObject(name, &object) == 0 ? object : nullptr;
+  }
+
+  void RunEnd() {
+    if (!m_end || m_end_done || m_clock < m_end_time) return;
+    m_end_done = true;
+    auto* target = dynamic_cast<h_unit*>(FindNamed(m_end_target));
+    const bool destroyed = !target || target->get_strength() < 0.01f;
+    auto* menu = dynamic_cast<i_endmenueff*>(FindNamed(m_end_menu));
+    Log(std::string("mission end: ") + (destroyed ? "win" : "defeat"));
+    if (!menu) return;
+    menu->set_mode(destroyed ? ENDMENU_WIN : ENDMENU_DEFEAT);
+    if (auto* input = dynamic_cast<i_keybinp*>(FindNamed(m_end_input))) input->hand_input(menu);
   }
 
   // ---- boarding list ----
@@ -329,7 +389,8 @@ class h_aiexecutor final : public i_controller {
   }
 
   void WriteBoard(t_bin_writer& out) {
-    if (m_board.empty()) return;  // a record without a list reads back the same
+    // A record without a list reads back the same; an end entry after it needs the count.
+    if (m_board.empty() && !m_end) return;
     out.write_u32(static_cast<uint32_t>(m_board.size()));
     for (const t_board_entry& e : m_board) {
       out.write_float(e.time);
@@ -408,6 +469,8 @@ class h_aiexecutor final : public i_controller {
   std::string m_vehicle_name;
   i_physprior* m_physprior = nullptr;
   h_unit* m_vehicle = nullptr;
+  std::string m_view_camera_name = "i_camera:camera";
+  i_camera* m_view_camera = nullptr;
   uint32_t m_report = 0;
   float m_report_from = 0;
   std::vector<t_script_entry> m_script;
@@ -424,6 +487,10 @@ class h_aiexecutor final : public i_controller {
   size_t m_next = 0;
   float m_next_report = 1.0f;
   bool m_started = false;
+  bool m_end = false;  // the end entry is set
+  bool m_end_done = false;
+  float m_end_time = 0.0f;
+  std::string m_end_target, m_end_menu, m_end_input;
   std::vector<t_board_entry> m_board;
   size_t m_next_board = 0;
   t_vec3 m_start;

@@ -19,11 +19,13 @@
 #include "h_except.h"
 #include "h_factory.h"
 #include "h_pdfile.h"
+#include "h_unit.h"
 #include "i_env.h"
 #include "i_objman.h"
 #include "i_timer.h"
 #include "kernel.h"
 #include "notice.h"
+#include "path_rule.h"
 #include "t_field_list.h"
 
 namespace {
@@ -167,6 +169,7 @@ class h_env final : public i_env {
     static const t_handler_entry table[] = {
         {MSG_GET_EDIT, Handler(&h_env::OnGetEdit), 0},
         {MSG_SET_EDIT, Handler(&h_env::OnSetEdit), 0},
+        {MSG_LINK, Handler(&h_env::OnLink), 0},
     };
     AddHandlers(table, std::size(table));
     t_link links[] = {Link(m_timer_name, &m_timer)};
@@ -183,7 +186,7 @@ class h_env final : public i_env {
 
   int32_t SaveData(t_archive_entry* entry) override {
     uint64_t bytes = 0;
-    if (!entry || !entry->data || !GridBytes(*entry, &bytes)) return 1;
+    if (!entry || !entry->data || !GridBytes(*entry, &bytes) || m_level_refused) return 1;
     OpenCache();
     t_archive_entry probe = *entry;
     probe.data = nullptr;
@@ -266,7 +269,11 @@ class h_env final : public i_env {
   h_pdfile* get_level_params(int32_t) override {
     std::string file = InFolder(m_edit.level_dir, kLevelParamsFile);
     if (!m_level_params_loaded || file != m_level_params_file) {
-      m_level_params.Load(file, 0);
+      // A level folder that leads out of the game folder gives no parameters: the defaults hold.
+      if (m_level_refused)
+        m_level_params.Clear();
+      else
+        m_level_params.Load(file, 0);
       m_level_params_file = file;
       m_level_params_loaded = true;
     }
@@ -327,8 +334,14 @@ class h_env final : public i_env {
     m_params.unlit_color = static_cast<uint32_t>(m_edit.ambient);
     m_params.max_height = m_edit.max_hei;
     m_params.level_path = m_edit.level_dir;
-    std::string cache = InFolder(m_edit.level_dir, kGridCacheFile);
-    if (cache != m_cache_file) {
+    // The level folder comes from a program cache: it is taken inside the game folder only.
+    const bool refused = !field_stays_inside(m_edit.level_dir);
+    if (refused && !m_level_refused)
+      core::Notice("env: the \"level folder\" " + printable(m_edit.level_dir) +
+                   " is absolute or leaves the game folder: the level's grids are generated and not cached");
+    m_level_refused = refused;
+    std::string cache = refused ? std::string() : InFolder(m_edit.level_dir, kGridCacheFile);
+    if (cache != m_cache_file || refused) {
       if (m_archive.IsOpen()) {
         if (m_shadowed) m_archive.Optimize();
         m_archive.Close();
@@ -344,6 +357,7 @@ class h_env final : public i_env {
   void OpenCache() {
     if (m_cache_tried) return;
     m_cache_tried = true;
+    if (m_level_refused) return;
     // A missing pack is created by the first save; one that cannot be read is replaced by it.
     if (m_archive.Open(m_cache_file) != 0 && plat::file_exists(m_cache_file))
       Log("grid cache: " + m_cache_file + " cannot be read; its grids are made again");
@@ -393,6 +407,16 @@ class h_env final : public i_env {
     return true;
   }
 
+  // The world record's player unit: the unit named by "Player unit", or none.
+  int32_t OnLink(t_msg*) {
+    m_world.player_unit = nullptr;
+    h_object* o = nullptr;
+    if (!m_player_unit.empty() && m_owner && m_owner->FindObject(m_player_unit, &o) == 0)
+      m_world.player_unit = dynamic_cast<h_unit*>(o);
+    m_world.stat_word = m_stat_word;
+    return 0;
+  }
+
   int32_t OnGetEdit(t_msg* msg) {
     t_msg_env* e = AsRecord<t_msg_env>(msg);
     if (!e) return 1;
@@ -439,13 +463,28 @@ class h_env final : public i_env {
         .f32("swamp height", e.swamp_h)
         .i32("seed", e.seed)
         .str("level folder", e.level_dir)
-        .u32("net flags", e.net_flags);
+        .u32("net flags", e.net_flags)
+        .custom(
+            "player unit", [this](t_bin_reader& in) { ReadWorldFields(in); },
+            [this](t_bin_writer& out) {
+              out.write_string(m_player_unit);
+              out.write_u32(m_stat_word);
+            });
+  }
+
+  // "Player unit" and "Stat word", optional together: an older record ends before them.
+  void ReadWorldFields(t_bin_reader& in) {
+    if (in.remaining() == 0) return;
+    in.read_string(m_player_unit, 260, "player unit");
+    in.read_u32(m_stat_word, "stat word");
   }
 
   std::string m_timer_name = "i_timer:timer";
   i_timer* m_timer = nullptr;
   std::string m_settings_file;
   t_msg_env m_edit;
+  std::string m_player_unit;  // "Player unit": the full name of the user's unit, or empty
+  uint32_t m_stat_word = 0;   // "Stat word": the world record's stat_word
   t_env_params m_params;
   t_env_world m_world;
   uint32_t m_colors[kColorCount] = {};
@@ -457,6 +496,7 @@ class h_env final : public i_env {
   h_archive m_archive;
   std::string m_cache_file;
   bool m_cache_tried = false;
+  bool m_level_refused = false;  // the level folder leads out of the game folder
   bool m_cache_said = false;  // the user was told that this grid cache cannot be written
   bool m_shadowed = false;
   // A grid that IsPresent decoded and checked, for the LoadData that follows: the caller's

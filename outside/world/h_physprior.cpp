@@ -16,11 +16,15 @@ constexpr float DEFAULT_STEP = 0.025f;
 // A frame may cover at most this many steps; a longer stall drops the rest rather than
 // spiralling into ever longer frames.
 constexpr int32_t MAX_STEPS_PER_ADVANCE = 64;
+// The shortest step: a tiny or denormal one from a cache would make every frame run the whole
+// cap of steps, each of them a whole physics pass.
+constexpr float MIN_STEP = 0.001f;
 
 class h_physprior final : public i_physprior {
  public:
   explicit h_physprior(t_create_ctx* ctx) : i_physprior(ctx->objman, "i_physprior:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
+    m_step = std::max(m_step, MIN_STEP);
   }
 
   int32_t add_group(const std::string* group) override {
@@ -34,7 +38,7 @@ class h_physprior final : public i_physprior {
   }
 
   int32_t advance(float seconds) override {
-    if (!(seconds > 0.0f) || !std::isfinite(seconds)) return 0;
+    if (!(seconds > 0.0f) || !std::isfinite(seconds) || m_held) return 0;
     m_pending += seconds;
     int32_t steps = 0;
     // A small tolerance: a frame of exactly one step runs that step despite rounding.
@@ -54,6 +58,13 @@ class h_physprior final : public i_physprior {
 
   float get_step() override { return m_step; }
 
+  void hold() override {
+    m_held = true;
+    m_pending = 0.0;
+  }
+  void release() override { m_held = false; }
+  bool is_held() override { return m_held; }
+
  private:
   // Members by priority, higher first, the manager's order among equals; the priorities are
   // asked when the members change.
@@ -61,7 +72,8 @@ class h_physprior final : public i_physprior {
     m_members.ForEach(m_owner, m_groups, [&](const outside::t_member& m) { outside::SendTick(m.object, m_step); });
   }
 
-  // A step that is not a positive finite number takes the default.
+  // A step that is not a positive finite number takes the default; one below MIN_STEP takes
+  // MIN_STEP (the constructor floors it).
   void DescribeFields(t_field_list& f) override {
     f.f32("step", m_step).range(std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), DEFAULT_STEP);
   }
@@ -70,6 +82,7 @@ class h_physprior final : public i_physprior {
   outside::t_member_list m_members{true};
   float m_step = DEFAULT_STEP;
   double m_pending = 0.0;
+  bool m_held = false;
 };
 
 h_object* CreatePhysprior(t_create_ctx* ctx) { return new h_physprior(ctx); }

@@ -3,8 +3,17 @@
 // MSG_FRAME) until the window is closed (WM_CLOSE, WM_QUIT) or a limit of frames or simulated
 // seconds from its parameters is reached. Every message of the game window reaches the window
 // groups as MSG_WINDOW.
+//
+// Fields: the scheduler links, "step", "frame limit", "time limit", "real time", "title", then,
+// optional together (an older record ends before them), "width" and "height" of the game window
+// (default 1024 x 768; worlds with screens give the renderer the same size, so that mouse pixels
+// are target pixels).
+//
+// With CORE_USER_SCRIPT naming a file, the run plays that file's section for the world's program
+// cache (user_script.h): each frame first takes the actions due, as a person at the window would.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +22,8 @@
 #include <vector>
 
 #include "h_factory.h"
+#include "i_renderman.h"
+#include "kernel.h"
 #include "i_generprior.h"
 #include "i_objman.h"
 #include "i_physprior.h"
@@ -20,12 +31,15 @@
 #include "i_window.h"
 #include "t_field_list.h"
 #include "ui_window.h"
+#include "user_script.h"
 #include "world_groups.h"
 
 namespace {
 
 constexpr float DEFAULT_STEP = 0.025f;
 constexpr const char* WINDOW_CLASS = "core_game_window";
+constexpr uint32_t DEFAULT_WIDTH = 1024, DEFAULT_HEIGHT = 768, MAX_SIDE = 8192;
+constexpr size_t USER_SCRIPT_MAX_BYTES = 1u << 20;
 
 class h_window final : public i_window {
  public:
@@ -81,7 +95,8 @@ class h_window final : public i_window {
     static const bool registered = plat::register_class(WINDOW_CLASS, &h_window::Proc) || true;
     (void)registered;
     m_handle =
-        plat::create_window(WINDOW_CLASS, m_title, plat::WS_OVERLAPPED | plat::WS_VISIBLE, 0, 0, 1024, 768, nullptr, 0);
+        plat::create_window(WINDOW_CLASS, m_title, plat::WS_OVERLAPPED | plat::WS_VISIBLE, 0, 0,
+                            static_cast<int32_t>(m_width), static_cast<int32_t>(m_height), nullptr, 0);
     if (m_handle) plat::set_window_long(m_handle, plat::GWLP_USERDATA, reinterpret_cast<intptr_t>(this));
     return m_handle;
   }
@@ -136,9 +151,11 @@ class h_window final : public i_window {
     // The world is set up: the window tells its groups it exists.
     post(WINDOW_MSG_READY, 0, 0);
 
+    LoadUserScript();
     const auto start = std::chrono::steady_clock::now();
     t_frame_times times;
     for (;;) {
+      PlayUserScript();
       Pump();
       if (m_closed || LimitReached()) break;
       const double cpu = CpuSeconds();
@@ -160,6 +177,78 @@ class h_window final : public i_window {
       Log(line);
     }
     return 0;
+  }
+
+  // The scripted user's actions for this world, from the file CORE_USER_SCRIPT names.
+  void LoadUserScript() {
+    m_actions.clear();
+    m_next_action = 0;
+    m_wait = 0;
+    const char* file = std::getenv("CORE_USER_SCRIPT");
+    if (!file || !*file) return;
+    std::string script;
+    if (!plat::read_file(file, script, USER_SCRIPT_MAX_BYTES)) {
+      Log(std::string("user script: cannot read ") + file);
+      return;
+    }
+    std::string cache;
+    if (m_owner) m_owner->GetCacheName(cache);
+    std::vector<std::string> problems;
+    m_actions = outside::ParseUserScript(script, cache, &problems);
+    for (const std::string& p : problems) Log(p);
+  }
+
+  // Takes the actions due this frame: up to the next wait that has frames left.
+  void PlayUserScript() {
+    if (m_wait > 0) {
+      --m_wait;
+      if (m_wait > 0) return;
+    }
+    while (m_next_action < m_actions.size() && !m_closed) {
+      const outside::t_user_action& a = m_actions[m_next_action++];
+      if (a.kind == outside::t_user_action::WAIT) {
+        m_wait = a.x;
+        if (m_wait > 0) return;
+        continue;
+      }
+      Act(a);
+    }
+  }
+
+  void Act(const outside::t_user_action& a) {
+    using t = outside::t_user_action;
+    const intptr_t at = static_cast<intptr_t>((static_cast<uint32_t>(m_cursor_y & 0xFFFF) << 16) |
+                                              static_cast<uint32_t>(m_cursor_x & 0xFFFF));
+    switch (a.kind) {
+      case t::MOVE: {
+        m_cursor_x = a.x;
+        m_cursor_y = a.y;
+        plat::t_point p{a.x, a.y};
+        if (m_handle) plat::client_to_screen(m_handle, p);
+        plat::set_cursor_pos(p.x, p.y);
+        post(plat::WM_SETCURSOR, 0, 0);
+        post(plat::WM_MOUSEMOVE, 0,
+             static_cast<intptr_t>((static_cast<uint32_t>(a.y & 0xFFFF) << 16) | static_cast<uint32_t>(a.x & 0xFFFF)));
+        break;
+      }
+      case t::BUTTON_DOWN: post(a.x ? plat::WM_RBUTTONDOWN : plat::WM_LBUTTONDOWN, a.x ? 2 : 1, at); break;
+      case t::BUTTON_UP: post(a.x ? plat::WM_RBUTTONUP : plat::WM_LBUTTONUP, 0, at); break;
+      case t::KEY_DOWN: post(plat::WM_KEYDOWN, static_cast<uintptr_t>(a.x), 1); break;
+      case t::KEY_UP: post(plat::WM_KEYUP, static_cast<uintptr_t>(a.x), static_cast<intptr_t>(0xC0000001u)); break;
+      case t::TEXT:
+        for (char c : a.text) post(plat::WM_CHAR, static_cast<uint8_t>(c), 1);
+        break;
+      case t::PICTURE: {
+        h_object* found = nullptr;
+        auto* renderer = m_owner && m_owner->FindObject("i_renderman:renderman", &found) == 0
+                             ? dynamic_cast<i_renderman*>(found)
+                             : nullptr;
+        if (!renderer || renderer->save_frame(a.text) != 0) Log("user script: no picture written to " + a.text);
+        break;
+      }
+      case t::CLOSE: post(WINDOW_MSG_CLOSE, 0, 0); break;
+      case t::WAIT: break;
+    }
   }
 
   // The CPU time the frames took: what the world costs, whatever else the machine runs.
@@ -217,7 +306,21 @@ class h_window final : public i_window {
         .f32("time limit", m_time_limit)
         .range(0.0, kMax, 0.0)
         .u32("real time", m_real_time)
-        .str("title", m_title);
+        .str("title", m_title)
+        .custom("size", [this](t_bin_reader& in) { ReadSize(in); },
+                [this](t_bin_writer& out) {
+                  out.write_u32(m_width);
+                  out.write_u32(m_height);
+                });
+  }
+
+  // The size is optional: a record that ends before it keeps the default.
+  void ReadSize(t_bin_reader& in) {
+    if (in.remaining() == 0) return;
+    in.read_u32(m_width, "width");
+    in.read_u32(m_height, "height");
+    if (m_width < 1 || m_width > MAX_SIDE) m_width = DEFAULT_WIDTH;
+    if (m_height < 1 || m_height > MAX_SIDE) m_height = DEFAULT_HEIGHT;
   }
 
   std::string m_generprior_name = "i_generprior:generprior";
@@ -232,6 +335,13 @@ class h_window final : public i_window {
   float m_time_limit = 0.0f;    // simulated seconds to run; 0: no limit
   uint32_t m_real_time = 0;     // non-zero: frames keep pace with the clock
   std::string m_title;
+  uint32_t m_width = DEFAULT_WIDTH;    // "Width"
+  uint32_t m_height = DEFAULT_HEIGHT;  // "Height"
+
+  std::vector<outside::t_user_action> m_actions;  // the scripted user's, for this run
+  size_t m_next_action = 0;
+  int32_t m_wait = 0;  // frames until the next action
+  int32_t m_cursor_x = 0, m_cursor_y = 0;
 
   plat::t_window m_handle = nullptr;
   std::vector<std::string> m_window_groups;

@@ -51,9 +51,10 @@ inline bool StillThere(i_objman* man, const t_member& m) {
 class t_member_list {
  public:
   // With by_priority the members are ordered by their answer to MSG_GET_PRIORITY, higher first
-  // and the listed order among equals (no answer counts as 0); they are asked when the list is
-  // made.
-  explicit t_member_list(bool by_priority = false) : m_by_priority(by_priority) {}
+  // and the listed order among equals (no answer counts as 0), or, with ties_by_name, by full
+  // name among equals; they are asked when the list is made.
+  explicit t_member_list(bool by_priority = false, bool ties_by_name = false)
+      : m_by_priority(by_priority), m_ties_by_name(ties_by_name) {}
 
   template <class F>
   void ForEach(i_objman* man, const std::vector<std::string>& groups, F&& fn) {
@@ -83,7 +84,7 @@ class t_member_list {
       if (m_stamps.back() == i_objman::NO_STAMP) m_kept = false;
     }
     auto list = std::make_shared<std::vector<t_member>>(GroupMembers(man, groups));
-    if (m_by_priority) SortByPriority(*list);
+    if (m_by_priority) SortByPriority(*list, m_ties_by_name);
     m_list = std::move(list);
     return m_list;
   }
@@ -94,7 +95,7 @@ class t_member_list {
 
  private:
 
-  static void SortByPriority(std::vector<t_member>& members) {
+  static void SortByPriority(std::vector<t_member>& members, bool ties_by_name) {
     std::vector<std::pair<int32_t, size_t>> order;
     order.reserve(members.size());
     for (size_t i = 0; i < members.size(); ++i) {
@@ -103,7 +104,10 @@ class t_member_list {
       if (members[i].object->Message(MSG_GET_PRIORITY, &ask) == 0) priority = static_cast<int32_t>(ask.word[0]);
       order.emplace_back(priority, i);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first > b.first;
+      return ties_by_name && members[a.second].name < members[b.second].name;
+    });
     std::vector<t_member> sorted;
     sorted.reserve(members.size());
     for (const auto& [priority, i] : order) sorted.push_back(std::move(members[i]));
@@ -111,6 +115,7 @@ class t_member_list {
   }
 
   bool m_by_priority;
+  bool m_ties_by_name;
   bool m_kept = false;  // the manager keeps stamps: the list may be kept
   std::vector<std::string> m_groups;
   std::vector<uint64_t> m_stamps;

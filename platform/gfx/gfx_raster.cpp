@@ -26,29 +26,52 @@ struct t_screen_vertex {
 // Whether the fast paths run (tests turn them off to compare with the per-pixel path).
 std::atomic<bool> g_fast_paths{true};
 
-// A triangle's edge from one vertex to the next; a pixel is inside where the value is positive
-// (or zero on a top or left edge).
-struct t_edge {
-  float ax, ay, dx, dy;
+// Screen positions are snapped to 1/16 of a pixel and the edges evaluated exactly in integers
+// at the pixel centres, so two triangles that share an edge cover each pixel centre on it once,
+// whatever the order of their vertices (the top-left rule decides the pixels on an edge).
+constexpr int64_t SUBPIXELS = 16;
+// Positions stay within this many pixels of the target (the guard band the clipping keeps),
+// so the edge products fit easily in 64 bits.
+constexpr float GUARD_BAND = 16.0f;
+// A screen position beyond this (pixels) is not drawn: the clipping keeps every real one within.
+constexpr float MAX_SCREEN = 1e6f;
+
+inline int64_t snap(float v) { return static_cast<int64_t>(std::llround(static_cast<double>(v) * SUBPIXELS)); }
+
+// Floor and ceiling of a / b for b > 0.
+inline int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+// A triangle's edge from one snapped vertex to the next; a pixel is inside where the value
+// dx (py - ay) - dy (px - ax) is positive, or zero on a top or left edge.
+struct t_fixed_edge {
+  int64_t ax, ay, dx, dy;
   bool top_left;
-  float at(float px, float py) const { return dx * (py - ay) - dy * (px - ax); }
-  bool inside(float e) const { return e > 0 || (e == 0 && top_left); }
+  // The columns x (pixel centre at x + 0.5) of the row whose centre is py (subpixels) inside the
+  // edge, narrowed into from..to. False when none is.
+  bool narrow(int64_t py, int64_t& from, int64_t& to) const {
+    // value(x) = c - k x with px = SUBPIXELS x + SUBPIXELS / 2.
+    const int64_t c = dx * (py - ay) - dy * (SUBPIXELS / 2 - ax);
+    const int64_t k = dy * SUBPIXELS;
+    if (k == 0) return c > 0 || (c == 0 && top_left);
+    if (k < 0) {  // rising along the row: c + |k| x > 0 (>= 0 on a top-left edge)
+      const int64_t first = top_left ? ceil_div(-c, -k) : floor_div(-c, -k) + 1;
+      from = std::max(from, first);
+    } else {  // falling: c - k x > 0
+      const int64_t last = top_left ? floor_div(c, k) : ceil_div(c, k) - 1;
+      to = std::min(to, last);
+    }
+    return from <= to;
+  }
 };
 
-inline bool inside_all(const t_edge* e, float px, float py) {
-  return e[0].inside(e[0].at(px, py)) && e[1].inside(e[1].at(px, py)) && e[2].inside(e[2].at(px, py));
-}
 inline bool depth_in_range(float z) { return !(z < 0.0f || z > 1.0f); }
 
-// Along a row an edge's value and the depth are monotonic in x (each rounded step is), so the
-// pixels that pass each test form one run. That holds while no value can overflow; larger
-// triangles keep the test at every pixel.
-bool spans_exact(const t_edge* e, const t_plane& pz) {
-  constexpr float EDGE_LIMIT = 1e15f, PLANE_LIMIT = 1e25f;
-  for (int i = 0; i < 3; ++i)
-    if (!(std::fabs(e[i].ax) <= EDGE_LIMIT && std::fabs(e[i].ay) <= EDGE_LIMIT &&
-          std::fabs(e[i].dx) <= 2 * EDGE_LIMIT && std::fabs(e[i].dy) <= 2 * EDGE_LIMIT))
-      return false;
+// The depth plane is monotonic along a row (each rounded step is), so the pixels in the depth
+// range form one run. That holds while no value can overflow; larger planes keep the test at
+// every pixel.
+bool depth_exact(const t_plane& pz) {
+  constexpr float PLANE_LIMIT = 1e25f;
   return std::fabs(pz.base) <= PLANE_LIMIT && std::fabs(pz.gx) <= PLANE_LIMIT && std::fabs(pz.gy) <= PLANE_LIMIT;
 }
 
@@ -107,18 +130,9 @@ bool narrow(int64_t& from, int64_t& to, bool rising, float boundary, const t_pas
   return true;
 }
 
-// The pixels of the row at py (within from..to) inside the triangle and its depth range.
-bool row_span(const t_edge* e, const t_plane& pz, float py, int64_t& from, int64_t& to) {
+// Narrows the row's pixels from..to to those whose depth lies in 0..1.
+bool depth_span(const t_plane& pz, float py, int64_t& from, int64_t& to) {
   auto centre = [](int64_t x) { return static_cast<float>(x) + 0.5f; };
-  for (int i = 0; i < 3; ++i) {
-    const t_edge& ed = e[i];
-    auto pass = [&](int64_t x) { return ed.inside(ed.at(centre(x), py)); };
-    if (ed.dy == 0) {
-      if (!pass(from)) return false;
-    } else if (!narrow(from, to, ed.dy < 0, ed.ax + ed.dx * (py - ed.ay) / ed.dy, pass)) {
-      return false;
-    }
-  }
   auto above_zero = [&](int64_t x) { return !(pz.at(centre(x), py) < 0.0f); };
   auto below_one = [&](int64_t x) { return !(pz.at(centre(x), py) > 1.0f); };
   if (pz.gx == 0) return from <= to && depth_in_range(pz.at(centre(from), py));
@@ -133,6 +147,18 @@ class t_rasteriser {
       : m_image(*target.color), m_state(state), m_width(target.color->width), m_height(target.color->height) {
     if (target.depth && target.depth->size() == static_cast<size_t>(m_width) * m_height && state.z_enable)
       m_depth = target.depth->data();
+    m_plain = g_fast_paths && plain(state);
+  }
+
+  // Whether the state writes each pixel's vertex colour as it is: the stages pass the diffuse
+  // colour through, with no alpha test and no blend (the world's opaque drawing).
+  static bool plain(const t_state& s) {
+    if (s.blend || s.alpha_test || s.fill != FILL_SOLID) return false;
+    const t_stage& first = s.stages[0];
+    if (first.color_op == TOP_DISABLE) return true;
+    return first.color_op == TOP_SELECT_ARG1 && (first.color_arg1 & 0xF) == TA_DIFFUSE &&
+           first.alpha_op == TOP_SELECT_ARG1 && (first.alpha_arg1 & 0xF) == TA_DIFFUSE &&
+           s.stages[1].color_op == TOP_DISABLE;
   }
 
   // One pixel: shading, alpha test, depth test, blending.
@@ -170,56 +196,77 @@ class t_rasteriser {
       }
   }
 
-  void triangle(const t_screen_vertex& a, const t_screen_vertex& b0, const t_screen_vertex& c0) {
+  // A triangle, culled by its winding on the snapped positions (y down: a positive area is
+  // clockwise) where cull asks.
+  void triangle(const t_screen_vertex& a, const t_screen_vertex& b0, const t_screen_vertex& c0, uint32_t cull) {
     const t_screen_vertex* v[3] = {&a, &b0, &c0};
-    float area = (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
-    if (!(area != 0) || !std::isfinite(area)) return;
-    if (area < 0) {
-      std::swap(v[1], v[2]);
-      area = -area;
-    }
-    float minx = std::min({v[0]->x, v[1]->x, v[2]->x}), maxx = std::max({v[0]->x, v[1]->x, v[2]->x});
-    float miny = std::min({v[0]->y, v[1]->y, v[2]->y}), maxy = std::max({v[0]->y, v[1]->y, v[2]->y});
-    const int64_t x0 = std::max<int64_t>(0, floor_to_int(minx - 0.5f)),
-                  x1 = std::min<int64_t>(m_width - 1, floor_to_int(maxx - 0.5f) + 1);
-    const int64_t y0 = std::max<int64_t>(0, floor_to_int(miny - 0.5f)),
-                  y1 = std::min<int64_t>(m_height - 1, floor_to_int(maxy - 0.5f) + 1);
-    if (x0 > x1 || y0 > y1) return;
-    t_edge e[3];
+    int64_t sx[3], sy[3];
     for (int i = 0; i < 3; ++i) {
-      const t_screen_vertex& p = *v[i];
-      const t_screen_vertex& q = *v[(i + 1) % 3];
-      e[i] = {p.x, p.y, q.x - p.x, q.y - p.y, false};
-      e[i].top_left = (e[i].dy == 0 && e[i].dx > 0) || e[i].dy < 0;
+      if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > MAX_SCREEN ||
+          std::fabs(v[i]->y) > MAX_SCREEN)
+        return;
+      sx[i] = snap(v[i]->x);
+      sy[i] = snap(v[i]->y);
     }
-    const float inv = 1.0f / area;
-    // Every attribute is a plane over the screen. The weight of vertex 0 is edge 1's value, of
-    // vertex 1 edge 2's, of vertex 2 edge 0's (over the area).
+    int64_t area2 = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
+    if (area2 == 0 || (cull == CULL_CCW && area2 < 0) || (cull == CULL_CW && area2 > 0)) return;
+    if (area2 < 0) {
+      std::swap(v[1], v[2]);
+      std::swap(sx[1], sx[2]);
+      std::swap(sy[1], sy[2]);
+      area2 = -area2;
+    }
+    // The rows and columns whose pixel centres lie within the triangle's bounds.
+    constexpr int64_t HALF = SUBPIXELS / 2;
+    const int64_t x0 = std::max<int64_t>(0, ceil_div(std::min({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
+    const int64_t x1 = std::min<int64_t>(m_width - 1, floor_div(std::max({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
+    const int64_t y0 = std::max<int64_t>(0, ceil_div(std::min({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
+    const int64_t y1 = std::min<int64_t>(m_height - 1, floor_div(std::max({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
+    if (x0 > x1 || y0 > y1) return;
+    t_fixed_edge fe[3];
+    for (int i = 0; i < 3; ++i) {
+      const int p = i, q = (i + 1) % 3;
+      fe[i] = {sx[p], sy[p], sx[q] - sx[p], sy[q] - sy[p], false};
+      fe[i].top_left = (fe[i].dy == 0 && fe[i].dx > 0) || fe[i].dy < 0;
+    }
+    // Every attribute is a plane over the screen, made from the snapped positions. The weight
+    // of vertex 0 is edge 1's value, of vertex 1 edge 2's, of vertex 2 edge 0's (over the area).
+    constexpr float PIXEL = 1.0f / SUBPIXELS;
+    float ex[3], ey[3], edx[3], edy[3];
+    for (int i = 0; i < 3; ++i) {
+      ex[i] = static_cast<float>(fe[i].ax) * PIXEL;
+      ey[i] = static_cast<float>(fe[i].ay) * PIXEL;
+      edx[i] = static_cast<float>(fe[i].dx) * PIXEL;
+      edy[i] = static_cast<float>(fe[i].dy) * PIXEL;
+    }
+    const float inv = static_cast<float>(static_cast<double>(SUBPIXELS * SUBPIXELS) / static_cast<double>(area2));
     auto plane = [&](float a0, float a1, float a2) {
-      const t_edge* w[3] = {&e[1], &e[2], &e[0]};
+      const int w[3] = {1, 2, 0};
       const float vals[3] = {a0, a1, a2};
       t_plane p{0, 0, 0};
       for (int i = 0; i < 3; ++i) {
-        const t_edge& ed = *w[i];
-        p.gx += vals[i] * -ed.dy * inv;
-        p.gy += vals[i] * ed.dx * inv;
-        p.base += vals[i] * (ed.dy * ed.ax - ed.dx * ed.ay) * inv;
+        const int k = w[i];
+        p.gx += vals[i] * -edy[k] * inv;
+        p.gy += vals[i] * edx[k] * inv;
+        p.base += vals[i] * (edy[k] * ex[k] - edx[k] * ey[k]) * inv;
       }
       return p;
     };
     const t_plane pz = plane(v[0]->z, v[1]->z, v[2]->z), prw = plane(v[0]->rw, v[1]->rw, v[2]->rw);
     // A triangle of one colour needs no colour interpolation.
     const bool flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
-    t_plane pc[4], puv[GFX_STAGES][2];
+    const bool textured = m_state.stages[0].texture || m_state.stages[1].texture;
+    t_plane pc[4] = {}, puv[GFX_STAGES][2] = {};
     if (!flat)
       for (int k = 0; k < 4; ++k) pc[k] = plane(v[0]->c[k], v[1]->c[k], v[2]->c[k]);
-    for (uint32_t s = 0; s < GFX_STAGES; ++s)
-      for (int k = 0; k < 2; ++k) puv[s][k] = plane(v[0]->uv[s][k], v[1]->uv[s][k], v[2]->uv[s][k]);
-    // Where the edges and depth stay in range each row's pixels are found as one span; the fast
-    // path paints the spans of the common states.
-    const bool spans = g_fast_paths && spans_exact(e, pz);
+    if (textured)
+      for (uint32_t s = 0; s < GFX_STAGES; ++s)
+        for (int k = 0; k < 2; ++k) puv[s][k] = plane(v[0]->uv[s][k], v[1]->uv[s][k], v[2]->uv[s][k]);
+    // Where the depth stays in range each row's pixels are one span; the fast path paints the
+    // spans of the common states.
+    const bool depth_spans = depth_exact(pz);
     t_span_painter* painter = nullptr;
-    if (spans && t_span_painter::takes(m_state, m_depth != nullptr, flat)) {
+    if (g_fast_paths && depth_spans && t_span_painter::takes(m_state, m_depth != nullptr, flat)) {
       t_triangle_planes planes;
       planes.rw = prw;
       for (uint32_t s = 0; s < GFX_STAGES; ++s)
@@ -229,34 +276,63 @@ class t_rasteriser {
                       static_cast<int32_t>(y0));
       painter = &m_painter;
     }
-    const bool textured = m_state.stages[0].texture || m_state.stages[1].texture;
     float uv[GFX_STAGES][2] = {};
     for (int64_t y = y0; y <= y1; ++y) {
-      const float py = static_cast<float>(y) + 0.5f;
+      const int64_t py = y * SUBPIXELS + HALF;
       int64_t from = x0, to = x1;
-      if (spans && !row_span(e, pz, py, from, to)) continue;
+      if (!fe[0].narrow(py, from, to) || !fe[1].narrow(py, from, to) || !fe[2].narrow(py, from, to)) continue;
+      const float pyf = static_cast<float>(y) + 0.5f;
+      if (depth_spans && !depth_span(pz, pyf, from, to)) continue;
       if (painter) {
         painter->paint(static_cast<int32_t>(y), static_cast<int32_t>(from), static_cast<int32_t>(to));
         continue;
       }
+      if (m_plain) {
+        plain_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, v[0]->diffuse);
+        continue;
+      }
       for (int64_t x = from; x <= to; ++x) {
         const float px = static_cast<float>(x) + 0.5f;
-        if (!inside_all(e, px, py)) continue;
-        const float z = pz.at(px, py);
+        const float z = pz.at(px, pyf);
         if (!depth_in_range(z)) continue;
-        const float w = plane_w(prw.at(px, py));
+        const float w = plane_w(prw.at(px, pyf));
         uint32_t diffuse = v[0]->diffuse;
         if (!flat) {
           uint32_t ch[4];
           for (int k = 0; k < 4; ++k)
-            ch[k] = static_cast<uint32_t>(std::lround(std::clamp(pc[k].at(px, py) * w, 0.0f, 255.0f)));
+            ch[k] = static_cast<uint32_t>(std::lround(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f)));
           diffuse = pack(ch[0], ch[1], ch[2], ch[3]);
         }
         if (textured)
           for (uint32_t s = 0; s < GFX_STAGES; ++s)
-            for (int k = 0; k < 2; ++k) uv[s][k] = puv[s][k].at(px, py) * w;
+            for (int k = 0; k < 2; ++k) uv[s][k] = puv[s][k].at(px, pyf) * w;
         pixel(static_cast<int32_t>(x), static_cast<int32_t>(y), z, diffuse, uv);
       }
+    }
+  }
+
+  // A row of a plain state's triangle: what pixel() gives for each, without shading.
+  void plain_row(int64_t y, int64_t from, int64_t to, float pyf, const t_plane& pz, const t_plane& prw,
+                 const t_plane* pc, uint32_t diffuse) {
+    const size_t row = static_cast<size_t>(y) * m_width;
+    uint32_t* colour = m_image.pixels.data() + row;
+    float* depth = m_depth ? m_depth + row : nullptr;
+    const bool write_depth = depth && m_state.z_write;
+    for (int64_t x = from; x <= to; ++x) {
+      const float px = static_cast<float>(x) + 0.5f;
+      const float z = pz.at(px, pyf);
+      if (!depth_in_range(z)) continue;
+      if (depth && !compare(m_state.z_func, z, depth[x])) continue;
+      uint32_t c = diffuse;
+      if (pc) {
+        const float w = plane_w(prw.at(px, pyf));
+        uint32_t ch[4];
+        for (int k = 0; k < 4; ++k)
+          ch[k] = static_cast<uint32_t>(std::lround(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f)));
+        c = pack(ch[0], ch[1], ch[2], ch[3]);
+      }
+      if (write_depth) depth[x] = z;
+      colour[x] = c;
     }
   }
 
@@ -322,6 +398,7 @@ class t_rasteriser {
   const t_state& m_state;
   int32_t m_width, m_height;
   float* m_depth = nullptr;
+  bool m_plain = false;  // the state is plain (and the fast paths are on)
   t_span_painter m_painter;
 };
 
@@ -342,19 +419,32 @@ t_vertex lerp(const t_vertex& a, const t_vertex& b, float t) {
   return r;
 }
 
-// The clip planes as distances: inside where non-negative.
+// The clip planes as distances: inside where non-negative. The first three bound depth; the
+// last four are the guard band about the target, which keeps screen positions small enough
+// for exact edges.
+constexpr int CLIP_PLANES = 7, DEPTH_PLANES = 3;
 float plane(int which, const t_vertex& v) {
   switch (which) {
-    case 0: return v.z;           // near
-    case 1: return v.w - v.z;     // far
-    default: return v.w - MIN_W;  // behind the eye
+    case 0: return v.z;          // near
+    case 1: return v.w - v.z;    // far
+    case 2: return v.w - MIN_W;  // behind the eye
+    case 3: return GUARD_BAND * v.w - v.x;
+    case 4: return GUARD_BAND * v.w + v.x;
+    case 5: return GUARD_BAND * v.w - v.y;
+    default: return GUARD_BAND * v.w + v.y;
   }
 }
 
-// Clips a polygon against the three planes; the result replaces it.
-void clip_polygon(std::vector<t_vertex>& poly) {
-  std::vector<t_vertex> out;
-  for (int p = 0; p < 3 && !poly.empty(); ++p) {
+// Whether the vertex lies inside every clip plane.
+bool inside_planes(const t_vertex& v) {
+  for (int p = 0; p < CLIP_PLANES; ++p)
+    if (!(plane(p, v) >= 0)) return false;
+  return true;
+}
+
+// Clips a polygon against the planes; the result replaces it.
+void clip_polygon(std::vector<t_vertex>& poly, std::vector<t_vertex>& out) {
+  for (int p = 0; p < CLIP_PLANES && !poly.empty(); ++p) {
     out.clear();
     for (size_t i = 0; i < poly.size(); ++i) {
       const t_vertex& a = poly[i];
@@ -372,7 +462,7 @@ void clip_polygon(std::vector<t_vertex>& poly) {
 }
 
 bool clip_segment(t_vertex& a, t_vertex& b) {
-  for (int p = 0; p < 3; ++p) {
+  for (int p = 0; p < DEPTH_PLANES; ++p) {
     const float da = plane(p, a), db = plane(p, b);
     if (!std::isfinite(da) || !std::isfinite(db) || (da < 0 && db < 0)) return false;
     if (da < 0)
@@ -405,14 +495,23 @@ void draw(const t_target& target, const t_state& state, uint32_t type, const t_v
     return;
   }
   if (type != PT_TRIANGLE_LIST) return;
-  std::vector<t_vertex> poly;
+  std::vector<t_vertex> poly, scratch;
   std::vector<t_screen_vertex> screen;
   for (size_t i = 0; i + 2 < count; i += 3) {
-    poly.assign(vertices + i, vertices + i + 3);
-    clip_polygon(poly);
-    if (poly.size() < 3) continue;
+    const t_vertex* tri = vertices + i;
     screen.clear();
-    for (const t_vertex& v : poly) screen.push_back(r.project(v));
+    if (inside_planes(tri[0]) && inside_planes(tri[1]) && inside_planes(tri[2])) {
+      for (int k = 0; k < 3; ++k) screen.push_back(r.project(tri[k]));
+    } else {
+      poly.assign(tri, tri + 3);
+      clip_polygon(poly, scratch);
+      if (poly.size() < 3) continue;
+      for (const t_vertex& v : poly) screen.push_back(r.project(v));
+    }
+    if (state.fill != FILL_POINT && state.fill != FILL_WIREFRAME) {
+      for (size_t k = 1; k + 1 < screen.size(); ++k) r.triangle(screen[0], screen[k], screen[k + 1], state.cull);
+      continue;
+    }
     // Culling by the winding on the screen (y down): positive area is clockwise.
     float area = 0;
     for (size_t k = 0; k < screen.size(); ++k) {
@@ -424,10 +523,8 @@ void draw(const t_target& target, const t_state& state, uint32_t type, const t_v
     if (state.cull == CULL_CW && area > 0) continue;
     if (state.fill == FILL_POINT) {
       for (const t_screen_vertex& v : screen) r.point(v);
-    } else if (state.fill == FILL_WIREFRAME) {
-      for (size_t k = 0; k < screen.size(); ++k) r.line(screen[k], screen[(k + 1) % screen.size()]);
     } else {
-      for (size_t k = 1; k + 1 < screen.size(); ++k) r.triangle(screen[0], screen[k], screen[k + 1]);
+      for (size_t k = 0; k < screen.size(); ++k) r.line(screen[k], screen[(k + 1) % screen.size()]);
     }
   }
 }

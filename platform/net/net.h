@@ -20,8 +20,15 @@
 //     NET_FRAME_SEND        client -> host   u32 target id (0 = all), u8 send flags, data
 //     NET_FRAME_RELAY       host -> client   u32 sender id, data
 //   A joining client receives PLAYER_ADD for every player (itself included), then WELCOME.
+//   Before its HELLO is taken, a connection may send one frame of at most NET_MAX_HELLO_FRAME
+//   bytes, within NET_HELLO_TIMEOUT_MS; the host keeps at most NET_MAX_UNJOINED such connections
+//   (a new one pushes out the oldest). A HELLO whose name is empty, reserved (reserve_name) or
+//   already a player's is refused with NET_BAD_NAME. The host queues at most NET_MAX_QUEUE_BYTES
+//   and NET_MAX_QUEUE_FRAMES for one client; a client that does not take its bytes past that is
+//   dropped, its player destroyed as if it had left.
 //   UDP enumeration, to the host's port:
-//     query   u32 NET_ENUM_QUERY, u32 app id, u32 version, u64 nonce
+//     query   u32 NET_ENUM_QUERY, u32 app id, u32 version, u64 nonce, zeros up to
+//             NET_ENUM_QUERY_SIZE bytes (so that no answer is larger than its query)
 //     answer  u32 NET_ENUM_ANSWER, u32 app id, u32 version, u64 nonce (echoed), u16 TCP port,
 //             u8 n, n bytes session name (23 + n bytes)
 //   Queries go to 127.0.0.1 and to the broadcast address (only to the named host when the
@@ -56,6 +63,7 @@ enum : int32_t {
   NET_NO_PLAYER = -5,    // the target id is no player of the session
   NET_BAD_ARGUMENT = -6, // bad address, name longer than NET_MAX_NAME, data too large
   NET_NO_SESSION = -7,   // not hosting or connected
+  NET_BAD_NAME = -8,     // the host refused the player name: empty, reserved or taken
 };
 
 // Send flags.
@@ -70,6 +78,14 @@ enum : uint32_t {
 inline constexpr uint32_t NET_ALL_PLAYERS = 0;
 inline constexpr uint32_t NET_MAX_FRAME = 64u << 20;  // 64 MiB after the length word
 inline constexpr size_t NET_MAX_NAME = 255;
+// The largest HELLO after the length word: type, app id, version, name length and name.
+inline constexpr uint32_t NET_MAX_HELLO_FRAME = 1 + 9 + NET_MAX_NAME;
+inline constexpr uint32_t NET_HELLO_TIMEOUT_MS = 3000;
+inline constexpr size_t NET_MAX_UNJOINED = 32;
+inline constexpr size_t NET_MAX_QUEUE_BYTES = NET_MAX_FRAME + (16u << 20);
+inline constexpr size_t NET_MAX_QUEUE_FRAMES = 65536;
+// An enumeration query is padded to the largest answer: 23 bytes and the longest name.
+inline constexpr size_t NET_ENUM_QUERY_SIZE = 23 + NET_MAX_NAME;
 inline constexpr uint16_t NET_DEFAULT_PORT = 27431;
 inline constexpr uint32_t NET_ENUM_QUERY = 0x51454E46;   // "FNEQ"
 inline constexpr uint32_t NET_ENUM_ANSWER = 0x41454E46;  // "FNEA"
@@ -125,10 +141,13 @@ class t_net_frame_decoder {
   void feed(const uint8_t* bytes, size_t size);
   int next(t_net_frame& frame);
   size_t buffered() const { return m_buffer.size() - m_start; }
+  // The largest frame length taken (NET_MAX_FRAME unless lowered); a longer one is bad.
+  void set_limit(uint32_t limit) { m_limit = limit; }
 
  private:
   std::vector<uint8_t> m_buffer;
   size_t m_start = 0;
+  uint32_t m_limit = NET_MAX_FRAME;
 };
 
 // Checks the body of one frame (the bytes after its type) and fills the frame's fields.
@@ -164,12 +183,15 @@ class t_net_session {
   // Starts a session named after the local player, listening at the address. The URL actually
   // listened at goes to url_out. The local player's create event is delivered before it returns.
   int32_t host(const std::string& address, const std::string& name, std::string* url_out);
+  // Host: a player name no client may join under (the caller's own words for groups).
+  void reserve_name(const std::string& name);
   // Looks for hosts at the address: count rounds of queries (-1: until cancelled or closed),
   // interval_ms apart (0: 500 ms). Answers arrive as enum_response events; the end of the
   // enumeration as async_complete with the handle. NET_PENDING when started.
   int32_t enumerate(const std::string& address, int32_t count, uint32_t interval_ms, uint32_t* handle);
   // Joins the host at the URL as the named player; waits until the host welcomes or refuses it
   // and delivers the queued events (the create events of every player) before it returns.
+  // A refusal returns the host's reason: NET_REFUSED (another app or version) or NET_BAD_NAME.
   int32_t connect(const std::string& url, const std::string& name);
   // Sends to one player or to NET_ALL_PLAYERS. Without NET_SEND_SYNC: NET_PENDING and a handle,
   // whose send_complete event follows; a send not handed to the sockets within timeout_ms

@@ -121,7 +121,7 @@ int t_net_frame_decoder::next(t_net_frame& frame) {
   const size_t have = m_buffer.size() - m_start;
   if (have < 4) return 0;
   const uint64_t length = LoadLe32(m_buffer.data() + m_start);
-  if (length < 1 || length > NET_MAX_FRAME) return -1;
+  if (length < 1 || length > m_limit) return -1;
   if (have - 4 < length) return 0;
   const uint8_t* p = m_buffer.data() + m_start + 4;
   if (!net_parse_frame(p[0], p + 1, static_cast<size_t>(length - 1), frame)) return -1;

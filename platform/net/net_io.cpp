@@ -16,9 +16,11 @@ namespace plat {
 
 namespace {
 
-constexpr size_t kQuerySize = 20;
+constexpr size_t kQueryHead = 20;
 constexpr size_t kAnswerHead = 23;
 constexpr int kMaxPollMs = 100;
+// How long the host stops accepting when it is out of descriptors.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 constexpr size_t kReadPerRound = 1 << 20;  // bytes read from one connection before the others
 
 void put64(uint8_t* p, uint64_t v) {
@@ -44,7 +46,8 @@ void t_net_session::t_impl::run() {
     std::vector<t_net_conn*> polled;
     fds.push_back(pollfd{wake[0], POLLIN, 0});
     const size_t first_conn = 4;
-    fds.push_back(pollfd{listener, POLLIN, 0});
+    const bool accepting = t_net_clock::now() >= accept_resumes;
+    fds.push_back(pollfd{accepting ? listener : -1, POLLIN, 0});
     fds.push_back(pollfd{host_udp, POLLIN, 0});
     fds.push_back(pollfd{enum_fd, POLLIN, 0});
     for (auto& c : conns) {
@@ -65,7 +68,7 @@ void t_net_session::t_impl::run() {
       char drain[64];
       while (::read(wake[0], drain, sizeof drain) > 0) {}
     }
-    if (fds[1].revents & POLLIN) accept_clients();
+    if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) accept_clients();
     if (fds[2].revents & POLLIN) answer_queries();
     if (enum_fd >= 0 && enum_fd == fds[3].fd && (fds[3].revents & POLLIN)) read_answers();
     if (enum_handle && t_net_clock::now() >= enum_next) send_queries();
@@ -76,6 +79,7 @@ void t_net_session::t_impl::run() {
       if (!c.dead) write_conn(c);
     }
     expire_sends();
+    expire_handshakes();
     reap();
   }
 }
@@ -83,25 +87,51 @@ void t_net_session::t_impl::run() {
 void t_net_session::t_impl::accept_clients() {
   for (;;) {
     int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      // Out of descriptors the listener stays readable: wait a little rather than spin on it.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        accept_resumes = t_net_clock::now() + kAcceptPause;
+      return;
+    }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Connections that have not said HELLO are few: a new one pushes out the oldest.
+    t_net_conn* oldest = nullptr;
+    size_t unjoined = 0;
+    for (auto& c : conns) {
+      if (c->dead || c->player) continue;
+      ++unjoined;
+      if (!oldest || c->opened < oldest->opened) oldest = c.get();
+    }
+    if (unjoined >= NET_MAX_UNJOINED && oldest) lose_conn(*oldest);
     auto conn = std::make_unique<t_net_conn>();
     conn->fd = fd;
+    conn->in.set_limit(NET_MAX_HELLO_FRAME);
     conns.push_back(std::move(conn));
   }
 }
 
+// Host: a connection that has not been welcomed within the handshake time (silent, or refused
+// and not reading its refusal) is closed.
+void t_net_session::t_impl::expire_handshakes() {
+  if (role != t_role::host) return;
+  const auto limit = t_net_clock::now() - std::chrono::milliseconds(NET_HELLO_TIMEOUT_MS);
+  for (auto& c : conns)
+    if (!c->dead && !c->player && c->opened < limit) lose_conn(*c);
+}
+
 // Host: a query of this app and version gets the session's name and port back.
 void t_net_session::t_impl::answer_queries() {
-  uint8_t buffer[512];
+  uint8_t buffer[NET_ENUM_QUERY_SIZE + 1];
   for (;;) {
     sockaddr_in from{};
     socklen_t len = sizeof from;
     ssize_t n = recvfrom(host_udp, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n < 0) return;
-    if (static_cast<size_t>(n) != kQuerySize || LoadLe32(buffer) != NET_ENUM_QUERY || LoadLe32(buffer + 4) != app_id ||
-        LoadLe32(buffer + 8) != version)
+    // A query is padded to the largest answer, so that a forged source address gets back no
+    // more bytes than were sent.
+    if (static_cast<size_t>(n) != NET_ENUM_QUERY_SIZE || LoadLe32(buffer) != NET_ENUM_QUERY ||
+        LoadLe32(buffer + 4) != app_id || LoadLe32(buffer + 8) != version)
       continue;
     uint8_t answer[kAnswerHead + NET_MAX_NAME];
     StoreLe32(answer, NET_ENUM_ANSWER);
@@ -146,7 +176,8 @@ void t_net_session::t_impl::send_queries() {
     finish_enum(NET_OK);
     return;
   }
-  uint8_t query[kQuerySize];
+  uint8_t query[NET_ENUM_QUERY_SIZE] = {};
+  static_assert(NET_ENUM_QUERY_SIZE >= kQueryHead);
   StoreLe32(query, NET_ENUM_QUERY);
   StoreLe32(query + 4, app_id);
   StoreLe32(query + 8, version);
@@ -170,7 +201,13 @@ void t_net_session::t_impl::read_conn(t_net_conn& conn) {
     if (n < 0) break;
     total += static_cast<size_t>(n);
     conn.in.feed(buffer, static_cast<size_t>(n));
+    // Before its HELLO a connection gets no more than one HELLO's worth of buffer.
+    if (!conn.player && role == t_role::host && conn.in.buffered() > NET_MAX_HELLO_FRAME + 4) break;
   }
+  handle_input(conn, ended);
+}
+
+void t_net_session::t_impl::handle_input(t_net_conn& conn, bool ended) {
   // Frames that arrived before the end are still handled (a refusal is followed by the close).
   t_net_frame frame;
   for (;;) {
@@ -193,6 +230,7 @@ void t_net_session::t_impl::write_conn(t_net_conn& conn) {
     t_net_chunk& chunk = conn.out.front();
     // A send that was cancelled or timed out before any byte left is dropped whole.
     if (conn.out_pos == 0 && chunk.pending && chunk.pending->done) {
+      conn.out_bytes -= chunk.bytes.size();
       conn.out.pop_front();
       continue;
     }
@@ -204,6 +242,7 @@ void t_net_session::t_impl::write_conn(t_net_conn& conn) {
     conn.out_pos += static_cast<size_t>(n);
     if (conn.out_pos < chunk.bytes.size()) return;
     chunk_taken(chunk, false);
+    conn.out_bytes -= chunk.bytes.size();
     conn.out.pop_front();
     conn.out_pos = 0;
   }
@@ -213,11 +252,16 @@ void t_net_session::t_impl::write_conn(t_net_conn& conn) {
 bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) {
   if (!conn.player) {
     if (frame.type != NET_FRAME_HELLO) return false;
+    if (conn.close_after_flush) return false;  // refused already: nothing more is taken
     queue(player_event(t_net_event_kind::indicate_connect, 0, frame.name));
-    if (frame.a != app_id || frame.b != version) {
+    // Another app or version, or a name that would stand for someone else, is refused.
+    const int32_t refusal = frame.a != app_id || frame.b != version ? NET_REFUSED
+                            : name_taken(frame.name)                 ? NET_BAD_NAME
+                                                                     : NET_OK;
+    if (refusal != NET_OK) {
       t_net_frame refuse;
       refuse.type = NET_FRAME_REFUSE;
-      refuse.a = static_cast<uint32_t>(NET_REFUSED);
+      refuse.a = static_cast<uint32_t>(refusal);
       enqueue(conn, refuse, nullptr);
       conn.close_after_flush = true;
       return true;
@@ -241,6 +285,7 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
     welcome.b = local;
     enqueue(conn, welcome, nullptr);
     conn.player = id;
+    conn.in.set_limit(NET_MAX_FRAME);
     queue(player_event(t_net_event_kind::create_player, id, frame.name));
     return true;
   }
@@ -263,6 +308,15 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
     if (c->player && !c->dead && c->player != from && (to == NET_ALL_PLAYERS || c->player == to))
       enqueue(*c, relay, nullptr);
   return true;
+}
+
+bool t_net_session::t_impl::name_taken(const std::string& name) const {
+  if (name.empty()) return true;
+  for (const std::string& r : reserved)
+    if (r == name) return true;
+  for (const auto& [id, taken] : players)
+    if (taken == name) return true;
+  return false;
 }
 
 bool t_net_session::t_impl::on_client_frame(t_net_conn&, t_net_frame& frame) {
@@ -313,6 +367,7 @@ void t_net_session::t_impl::lose_conn(t_net_conn& conn) {
   conn.dead = true;
   for (t_net_chunk& chunk : conn.out) chunk_taken(chunk, true);
   conn.out.clear();
+  conn.out_bytes = 0;
   if (role == t_role::host) {
     auto it = conn.player ? players.find(conn.player) : players.end();
     if (it == players.end()) return;

@@ -87,10 +87,15 @@ void t_net_session::t_impl::enqueue(t_net_conn& conn, const t_net_frame& frame,
                                     const std::shared_ptr<t_net_pending>& p) {
   if (conn.dead) return;
   conn.out.push_back(t_net_chunk{net_encode_frame(frame), p});
+  conn.out_bytes += conn.out.back().bytes.size();
   if (p) {
     ++p->remaining;
     ++p->targets;
   }
+  // A client that does not take what the host queues for it is dropped, as if it had left.
+  if (role == t_role::host && conn.player &&
+      (conn.out_bytes > NET_MAX_QUEUE_BYTES || conn.out.size() > NET_MAX_QUEUE_FRAMES))
+    lose_conn(conn);
 }
 
 void t_net_session::t_impl::complete(t_net_pending& p, int32_t result) {
@@ -204,6 +209,11 @@ int32_t t_net_session::host(const std::string& address, const std::string& name,
   return NET_OK;
 }
 
+void t_net_session::reserve_name(const std::string& name) {
+  std::lock_guard<std::mutex> lock(m->mu);
+  m->reserved.push_back(name);
+}
+
 int32_t t_net_session::enumerate(const std::string& address, int32_t count, uint32_t interval_ms, uint32_t* handle) {
   std::string host_part;
   int32_t port = -1;
@@ -291,7 +301,9 @@ int32_t t_net_session::connect(const std::string& url, const std::string& name) 
     m->wake_io();
     m->cv.wait_for(lock, kJoinTimeout, [this] { return m->join != t_impl::t_join::waiting; });
     if (m->join != t_impl::t_join::welcomed) {
-      result = m->join == t_impl::t_join::refused ? NET_REFUSED : m->join == t_impl::t_join::waiting ? NET_TIMED_OUT : NET_FAILED;
+      result = m->join == t_impl::t_join::refused ? (m->refuse_reason == NET_BAD_NAME ? NET_BAD_NAME : NET_REFUSED)
+               : m->join == t_impl::t_join::waiting ? NET_TIMED_OUT
+                                                    : NET_FAILED;
       for (auto& c : m->conns) c->dead = true;
       m->players.clear();
       m->role = t_impl::t_role::none;
@@ -323,6 +335,7 @@ int32_t t_net_session::send(uint32_t to, const void* data, size_t size, uint32_t
     p->has_deadline = true;
     p->deadline = t_net_clock::now() + std::chrono::milliseconds(timeout_ms);
   }
+  m->pending[p->handle] = p;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   t_net_frame frame;
   if (size) frame.data.assign(bytes, bytes + size);
@@ -345,8 +358,7 @@ int32_t t_net_session::send(uint32_t to, const void* data, size_t size, uint32_t
     e.data = frame.data;
     m->queue(std::move(e));
   }
-  m->pending[p->handle] = p;
-  if (p->remaining == 0) m->complete(*p, NET_OK);
+  if (p->remaining == 0) m->complete(*p, p->targets && p->failures == p->targets ? NET_FAILED : NET_OK);
   m->wake_io();
   if (!p->sync) {
     if (handle) *handle = p->handle;

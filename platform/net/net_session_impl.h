@@ -42,7 +42,9 @@ struct t_net_conn {
   uint32_t player = 0;  // 0 until the host has welcomed it
   t_net_frame_decoder in;
   std::deque<t_net_chunk> out;
+  size_t out_bytes = 0;      // bytes queued in `out`
   size_t out_pos = 0;        // bytes of the first chunk already written
+  t_net_clock::time_point opened = t_net_clock::now();
   bool close_after_flush = false;
   bool dead = false;         // to be closed by the I/O thread, without further events
 };
@@ -73,6 +75,8 @@ struct t_net_session::t_impl {
   uint32_t host_id = 0;
   uint32_t last_id = 0;
   std::map<uint32_t, std::string> players;
+  std::vector<std::string> reserved;                 // host: names no client may take
+  t_net_clock::time_point accept_resumes;            // host: no accept before (out of descriptors)
   std::vector<std::unique_ptr<t_net_conn>> conns;  // host: its clients; client: the host
 
   // Enumeration.
@@ -106,6 +110,10 @@ struct t_net_session::t_impl {
   void read_answers();
   void send_queries();
   void read_conn(t_net_conn& conn);
+  // Handles the frames buffered in the connection's decoder; `ended` when its stream has ended.
+  void handle_input(t_net_conn& conn, bool ended);
+  void expire_handshakes();
+  bool name_taken(const std::string& name) const;
   void write_conn(t_net_conn& conn);
   bool on_host_frame(t_net_conn& conn, t_net_frame& frame);
   bool on_client_frame(t_net_conn& conn, t_net_frame& frame);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace plat {
 
@@ -118,7 +121,8 @@ uint32_t get_file_attributes(const std::string& path) {
 bool set_file_attributes(const std::string& path, uint32_t attributes) {
   std::string p = native_path(path);
   struct stat st;
-  if (stat(p.c_str(), &st) != 0) return false;
+  // A link's target is not the named file: its permissions are left alone.
+  if (lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
   mode_t mode = st.st_mode & 07777;
   if (attributes & FA_READONLY)
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
@@ -171,13 +175,50 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether a file name ends as create_temp_beside names its files: ".tmp" and six letters or digits.
+bool is_temp_name(const char* name) {
+  const size_t n = std::strlen(name);
+  if (n < 11 || std::strncmp(name + n - 10, ".tmp", 4) != 0) return false;
+  return std::all_of(name + n - 6, name + n, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes the temporary files a killed writer left in the folder, once per folder and run. A
+// writer holds a lock on its temporary file for as long as it writes it, and the kernel drops
+// the lock when the writer dies: a temporary file whose lock can be taken has no writer.
+void remove_stale_temps(const std::string& folder) {
+  static std::mutex lock;
+  static std::set<std::string> cleaned;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!cleaned.insert(folder).second) return;
+  }
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const uid_t me = ::getuid();
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!is_temp_name(entry->d_name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 int create_temp_beside(const std::string& path, std::string& temp) {
-  std::string name = native_path(path) + ".tmpXXXXXX";
+  const std::string target = native_path(path);
+  remove_stale_temps(folder_of(target));
+  std::string name = target + ".tmpXXXXXX";
   // mkstemp creates the file exclusively (O_EXCL): a link planted at the name is never followed.
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return -1;
+  // Held until the descriptor is closed: the file is in use, not left behind.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   temp = name;
   return fd;
 }

@@ -51,7 +51,7 @@ constexpr uint32_t FA_INVALID = 0xFFFFFFFFu;
 // FA_INVALID when the path does not exist.
 uint32_t get_file_attributes(const std::string& path);
 // Applies FA_READONLY (clears the write bits) or FA_NORMAL (sets the owner's write bit,
-// keeping the other permission bits). false when the path does not exist.
+// keeping the other permission bits). false when the path does not exist or is a symbolic link.
 bool set_file_attributes(const std::string& path, uint32_t attributes);
 
 bool file_exists(const std::string& path);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "file_lock.h"
 #include "kernel.h"
 
 namespace plat {
@@ -73,12 +74,19 @@ bool unquote(const std::string& line, size_t& pos, std::string& out) {
   return false;
 }
 
-std::vector<t_key> load() {
+// The store's keys. A store that is there but cannot be read (too large for one this program
+// wrote, or unreadable) reads as empty and sets *whole false, so that no change is written over
+// it; a missing store is whole.
+std::vector<t_key> load(bool* whole = nullptr) {
   std::vector<t_key> keys;
   std::string text;
-  // A store larger than this is not one this program wrote: it is read as empty.
   constexpr size_t kMaxStoreBytes = 16u << 20;
-  if (!read_file(settings_path(), text, kMaxStoreBytes)) return keys;
+  const std::string path = settings_path();
+  if (whole) *whole = true;
+  if (!read_file(path, text, kMaxStoreBytes)) {
+    if (whole) *whole = path.empty() || !file_exists(path);
+    return keys;
+  }
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -115,30 +123,20 @@ std::vector<t_key> load() {
   return keys;
 }
 
-// Holds an exclusive lock on the lock file beside the store for a read-modify-write, so that
-// writers in other processes (and threads) never lose each other's values. Readers need no lock:
-// the store is replaced whole by a rename, so a reader sees the old file or the new one.
+// Holds the store's lock for a read-modify-write, so that writers in other processes (and
+// threads) never lose each other's values. The folder is made first, for the lock file.
 class t_store_lock {
  public:
-  t_store_lock() {
-    const std::string path = settings_path();
-    if (path.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    m_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) return;
-    while (::flock(m_fd, LOCK_EX) != 0) {
-      if (errno != EINTR) break;
-    }
-  }
-  ~t_store_lock() {
-    if (m_fd >= 0) ::close(m_fd);  // closing the descriptor releases the lock
-  }
-  t_store_lock(const t_store_lock&) = delete;
-  t_store_lock& operator=(const t_store_lock&) = delete;
+  t_store_lock() : m_lock(prepared_path()) {}
 
  private:
-  int m_fd = -1;
+  static std::string prepared_path() {
+    const std::string path = settings_path();
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return path;
+  }
+  t_file_lock m_lock;
 };
 
 bool save(const std::vector<t_key>& keys) {
@@ -197,7 +195,9 @@ std::string key_name(const std::string& key) {
 
 bool set_value(const std::string& key, const std::string& name, const t_value& value) {
   t_store_lock lock;
-  std::vector<t_key> keys = load();
+  bool whole = true;
+  std::vector<t_key> keys = load(&whole);
+  if (!whole) return false;
   std::string kname = key_name(key);
   t_key* k = find_key(keys, kname);
   if (!k) {
@@ -249,9 +249,11 @@ bool settings_key_exists(const std::string& key) {
 
 bool settings_create_key(const std::string& key) {
   t_store_lock lock;
-  std::vector<t_key> keys = load();
+  bool whole = true;
+  std::vector<t_key> keys = load(&whole);
   std::string kname = key_name(key);
   if (find_key(keys, kname)) return true;
+  if (!whole) return false;
   keys.push_back(t_key{kname, {}});
   return save(keys);
 }

@@ -939,3 +939,41 @@ TEST(ArchiveTest, WholePacksAreToldFromDamagedOrCutOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// An append killed before it linked its record leaves bytes past the pack's last record: the next
+// open says so, and the next record stored takes their place, so the pack ends as one made
+// without the killed append.
+TEST(ArchiveTest, BytesOfAKilledAppendAreNoticedAndReclaimed) {
+  const t_bytes first(64, 1), second(8, 2);
+  const std::string clean = Path("clean.pk1"), killed = Path("killed.pk1");
+  for (const std::string& file : {clean, killed}) {
+    h_archive a;
+    a.Open(file);
+    ASSERT_EQ(Save(a, "first", first, 8, 8, 1), 0);
+  }
+  {
+    std::string bytes = test_support::read_file(killed);
+    bytes.append(5000, '\x7F');  // a record's text and payload written, its link not
+    test_support::write_file(killed, bytes);
+  }
+  std::vector<std::string> lines;
+  core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  for (const std::string& file : {clean, killed}) {
+    h_archive a;
+    ASSERT_EQ(a.Open(file), 0) << file;
+    ASSERT_EQ(Save(a, "second", second, 8, 1, 1), 0);
+  }
+  core::SetLogSink({});
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("5000 bytes after its last record") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(test_support::read_file(killed) == test_support::read_file(clean));
+  h_archive back;
+  ASSERT_EQ(back.Open(killed), 0);
+  EXPECT_EQ(Load(back, "first", 8, 8, 1), first);
+  EXPECT_EQ(Load(back, "second", 8, 1, 1), second);
+}
+
+}  // namespace

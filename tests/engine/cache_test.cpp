@@ -29,7 +29,7 @@ std::string Dword(uint32_t v) {
 
 std::string Str(const std::string& text) { return Dword(static_cast<uint32_t>(text.size())) + text; }
 
-// The saved data of an i_test: one link name, a dword and a string.
+// The saved data of an i_mark: one link name, a dword and a string.
 std::string TestData(const std::string& link, uint32_t value, const std::string& text) {
   return Dword(1) + Str(link) + Dword(value) + Str(text);
 }
@@ -64,10 +64,10 @@ h_object* Create(i_objman& man, const std::string& spec, h_object* owner = nullp
 // A world of test objects: two in groups, one created on behalf of another, one linked
 // critically, and one single object that is not cached.
 void MakeWorld(i_objman& man) {
-  h_object* a = Create(man, "i_test:a, g1, g2", nullptr, TestData("i_test:b", 5, "alpha"));
-  Create(man, "i_test:b", nullptr, TestData("i_test:a", 6, ""));
-  Create(man, "i_test:c, g2", a, TestData("i_test:peer", 0xFFFFFFFF, std::string("z\0z", 3)));
-  Create(man, "i_critical:d, g1", nullptr, TestData("i_test:c", 8, "delta"));
+  h_object* a = Create(man, "i_mark:a, g1, g2", nullptr, TestData("i_mark:b", 5, "alpha"));
+  Create(man, "i_mark:b", nullptr, TestData("i_mark:a", 6, ""));
+  Create(man, "i_mark:c, g2", a, TestData("i_mark:peer", 0xFFFFFFFF, std::string("z\0z", 3)));
+  Create(man, "i_critical:d, g1", nullptr, TestData("i_mark:c", 8, "delta"));
   Create(man, "i_single:s");
 }
 
@@ -75,37 +75,37 @@ TEST(CacheTest, SaveLoadSaveIsByteIdentical) {
   const std::string bin = MakeTestBin();
   h_objman first("", bin);
   MakeWorld(first);
-  ASSERT_EQ(first.SaveCache("world.ca", "i_test:a", nullptr), 0);
+  ASSERT_EQ(first.SaveCache("world.ca", "i_mark:a", nullptr), 0);
   const std::string saved = test_support::read_file("world.ca");
   // Four cached objects; the single object has no record. Records in name order, groups listed.
   EXPECT_EQ(saved.substr(0, 12), Header(4));
-  EXPECT_EQ(saved.substr(12, 12), Str("i_test:a"));
-  EXPECT_NE(saved.find(Str("i_test:c, g2, i_test:a") + Dword(OF_CACHED) +
-                       Str(TestData("i_test:peer", 0xFFFFFFFF, std::string("z\0z", 3)))),
+  EXPECT_EQ(saved.substr(12, 12), Str("i_mark:a"));
+  EXPECT_NE(saved.find(Str("i_mark:c, g2, i_mark:a") + Dword(OF_CACHED) +
+                       Str(TestData("i_mark:peer", 0xFFFFFFFF, std::string("z\0z", 3)))),
             std::string::npos);
-  EXPECT_NE(saved.find(Str("i_test:a, g1, g2")), std::string::npos);
+  EXPECT_NE(saved.find(Str("i_mark:a, g1, g2")), std::string::npos);
 
   h_objman second("", bin);
   std::string run;
   t_strings skipped;
   ASSERT_EQ(second.LoadCache("world.ca", &run, false, &skipped), core::RES_OK);
-  EXPECT_EQ(run, "i_test:a");
+  EXPECT_EQ(run, "i_mark:a");
   EXPECT_TRUE(skipped.empty());
   t_strings all, g2;
   second.ListObjects(all, nullptr);
   second.ListObjects(g2, "g2");
-  EXPECT_EQ(all, (t_strings{"i_critical:d", "i_test:a", "i_test:b", "i_test:c"}));
-  EXPECT_EQ(g2, (t_strings{"i_test:a", "i_test:c"}));
-  ASSERT_NE(Probe(second, "i_test:c"), nullptr);
-  EXPECT_EQ(Probe(second, "i_test:c")->GetValue(), 0xFFFFFFFFu);
-  EXPECT_EQ(Probe(second, "i_test:c")->GetText(), std::string("z\0z", 3));
-  EXPECT_EQ(Probe(second, "i_test:a")->GetPeer(), nullptr);  // loaded without the run flag: not linked
-  EXPECT_EQ(Probe(second, "i_test:a")->GetRuns(), 0);
+  EXPECT_EQ(all, (t_strings{"i_critical:d", "i_mark:a", "i_mark:b", "i_mark:c"}));
+  EXPECT_EQ(g2, (t_strings{"i_mark:a", "i_mark:c"}));
+  ASSERT_NE(Probe(second, "i_mark:c"), nullptr);
+  EXPECT_EQ(Probe(second, "i_mark:c")->GetValue(), 0xFFFFFFFFu);
+  EXPECT_EQ(Probe(second, "i_mark:c")->GetText(), std::string("z\0z", 3));
+  EXPECT_EQ(Probe(second, "i_mark:a")->GetPeer(), nullptr);  // loaded without the run flag: not linked
+  EXPECT_EQ(Probe(second, "i_mark:a")->GetRuns(), 0);
   std::string name;
   second.GetCacheName(name);
   EXPECT_EQ(name, "");
 
-  ASSERT_EQ(second.SaveCache("again.ca", "i_test:a", nullptr), 0);
+  ASSERT_EQ(second.SaveCache("again.ca", "i_mark:a", nullptr), 0);
   EXPECT_EQ(test_support::read_file("again.ca"), saved);
 }
 
@@ -114,18 +114,18 @@ TEST(CacheTest, RunFlagLinksTheWorldAndRunsItsRunObject) {
   {
     h_objman maker("", bin);
     MakeWorld(maker);
-    ASSERT_EQ(maker.SaveCache("world.ca", "i_test:a", nullptr), 0);
+    ASSERT_EQ(maker.SaveCache("world.ca", "i_mark:a", nullptr), 0);
     ASSERT_EQ(maker.SaveCache("norun.ca", nullptr, nullptr), 0);
-    ASSERT_EQ(maker.SaveCache("lost.ca", "i_test:nobody", nullptr), 0);
-    ASSERT_EQ(maker.SaveCache("g1.ca", "i_test:a", "g1"), 0);
+    ASSERT_EQ(maker.SaveCache("lost.ca", "i_mark:nobody", nullptr), 0);
+    ASSERT_EQ(maker.SaveCache("g1.ca", "i_mark:a", "g1"), 0);
   }
   h_objman man("", bin);
   ASSERT_EQ(man.LoadCache("world.ca", nullptr, true, nullptr), core::RES_OK);
-  i_probe* a = Probe(man, "i_test:a");
+  i_probe* a = Probe(man, "i_mark:a");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->GetRuns(), 1);
-  EXPECT_EQ(a->GetPeer(), Probe(man, "i_test:b"));
-  EXPECT_EQ(Probe(man, "i_test:b")->GetRuns(), 0);
+  EXPECT_EQ(a->GetPeer(), Probe(man, "i_mark:b"));
+  EXPECT_EQ(Probe(man, "i_mark:b")->GetRuns(), 0);
   std::string name;
   man.GetCacheName(name);
   EXPECT_EQ(name, "world.ca");
@@ -133,7 +133,7 @@ TEST(CacheTest, RunFlagLinksTheWorldAndRunsItsRunObject) {
   // No run spec: everything is linked, then the load fails. An unknown run object: unavailable.
   h_objman norun("", bin);
   EXPECT_EQ(norun.LoadCache("norun.ca", nullptr, true, nullptr), core::RES_FAIL);
-  EXPECT_EQ(Probe(norun, "i_test:a")->GetPeer(), Probe(norun, "i_test:b"));
+  EXPECT_EQ(Probe(norun, "i_mark:a")->GetPeer(), Probe(norun, "i_mark:b"));
   h_objman lost("", bin);
   EXPECT_EQ(lost.LoadCache("lost.ca", nullptr, true, nullptr), core::RES_UNAVAILABLE);
 
@@ -151,33 +151,33 @@ TEST(CacheTest, RunFlagLinksTheWorldAndRunsItsRunObject) {
 TEST(CacheTest, RecordsWhoseSizeDiffersAreSkippedOnlyWithASkipListAndNoRun) {
   const std::string bin = MakeTestBin();
   // x's data holds four bytes its class does not read.
-  test_support::write_file("skip.ca", Cache("i_test:y", {{"i_test:x", TestData("i_test:y", 1, "x") + "pad!"},
-                                                         {"i_test:y", TestData("i_test:x", 2, "y")}}));
+  test_support::write_file("skip.ca", Cache("i_mark:y", {{"i_mark:x", TestData("i_mark:y", 1, "x") + "pad!"},
+                                                         {"i_mark:y", TestData("i_mark:x", 2, "y")}}));
   {
     h_objman man("", bin);
     t_strings skipped;
     ASSERT_EQ(man.LoadCache("skip.ca", nullptr, false, &skipped), core::RES_OK);
-    EXPECT_EQ(skipped, (t_strings{"i_test:x"}));
-    ASSERT_NE(Probe(man, "i_test:y"), nullptr);
-    EXPECT_EQ(Probe(man, "i_test:y")->GetValue(), 2u);  // read from its own record
-    EXPECT_EQ(Probe(man, "i_test:y")->GetText(), "y");
+    EXPECT_EQ(skipped, (t_strings{"i_mark:x"}));
+    ASSERT_NE(Probe(man, "i_mark:y"), nullptr);
+    EXPECT_EQ(Probe(man, "i_mark:y")->GetValue(), 2u);  // read from its own record
+    EXPECT_EQ(Probe(man, "i_mark:y")->GetText(), "y");
 
     // The same cache again: every object exists, so no constructor consumes its record.
     skipped.clear();
     ASSERT_EQ(man.LoadCache("skip.ca", nullptr, false, &skipped), core::RES_OK);
-    EXPECT_EQ(skipped, (t_strings{"i_test:x", "i_test:y"}));
+    EXPECT_EQ(skipped, (t_strings{"i_mark:x", "i_mark:y"}));
   }
   for (bool run : {false, true}) {
     h_objman man("", bin);
     t_strings skipped;
     EXPECT_EQ(man.LoadCache("skip.ca", nullptr, run, run ? &skipped : nullptr), core::RES_FAIL);
-    EXPECT_NE(Probe(man, "i_test:x"), nullptr);  // created before the load ended
+    EXPECT_NE(Probe(man, "i_mark:x"), nullptr);  // created before the load ended
   }
 }
 
 TEST(CacheTest, BadFilesAndHeaders) {
   const std::string bin = MakeTestBin();
-  const std::string one = Str("") + Records({{"i_test:x", TestData("i_test:y", 1, "x")}});
+  const std::string one = Str("") + Records({{"i_mark:x", TestData("i_mark:y", 1, "x")}});
   struct t_case {
     const char* what;
     std::string bytes;
@@ -213,19 +213,19 @@ TEST(CacheTest, BadFilesAndHeaders) {
 
 TEST(CacheTest, LengthsBeyondTheFileFailTheRecord) {
   const std::string bin = MakeTestBin();
-  const std::string good = Records({{"i_test:good", TestData("i_test:y", 1, "x")}});
+  const std::string good = Records({{"i_mark:good", TestData("i_mark:y", 1, "x")}});
   const std::string huge = Dword(0xFFFFFFF0u);
   struct t_case {
     const char* what;
     std::string bytes;
   };
   const t_case cases[] = {
-      {"run spec", Header(2) + huge + "i_test:a"},
-      {"record spec", Header(2) + Str("") + good + huge + "i_test:b"},
-      {"data size", Header(2) + Str("") + good + Str("i_test:b") + Dword(OF_CACHED) + huge + TestData("", 1, "")},
-      {"data one byte short", Header(2) + Str("") + good + Str("i_test:b") + Dword(OF_CACHED) +
+      {"run spec", Header(2) + huge + "i_mark:a"},
+      {"record spec", Header(2) + Str("") + good + huge + "i_mark:b"},
+      {"data size", Header(2) + Str("") + good + Str("i_mark:b") + Dword(OF_CACHED) + huge + TestData("", 1, "")},
+      {"data one byte short", Header(2) + Str("") + good + Str("i_mark:b") + Dword(OF_CACHED) +
                                   Dword(static_cast<uint32_t>(TestData("", 1, "").size() + 1)) + TestData("", 1, "")},
-      {"flags cut off", Header(2) + Str("") + good + Str("i_test:b") + Dword(OF_CACHED).substr(0, 2)},
+      {"flags cut off", Header(2) + Str("") + good + Str("i_mark:b") + Dword(OF_CACHED).substr(0, 2)},
       {"spec length cut off", Header(2) + Str("") + good + Dword(3).substr(0, 3)},
       {"fewer records than counted", Header(3) + Str("") + good},
   };
@@ -235,18 +235,18 @@ TEST(CacheTest, LengthsBeyondTheFileFailTheRecord) {
     h_objman man("", bin);
     t_strings skipped;
     EXPECT_EQ(man.LoadCache("damaged.ca", nullptr, false, &skipped), core::RES_FAIL);
-    EXPECT_EQ(Probe(man, "i_test:b"), nullptr);
+    EXPECT_EQ(Probe(man, "i_mark:b"), nullptr);
   }
   // The records before the damaged one stay created.
   h_objman man("", bin);
   EXPECT_EQ(man.LoadCache("damaged.ca", nullptr, false, nullptr), core::RES_FAIL);
-  EXPECT_NE(Probe(man, "i_test:good"), nullptr);
+  EXPECT_NE(Probe(man, "i_mark:good"), nullptr);
 }
 
 // A refused cache says why in one line: the file, the record and the reason.
 TEST(CacheTest, RefusalReasonGoesToTheLog) {
   const std::string bin = MakeTestBin();
-  const std::string good = Records({{"i_test:good", TestData("i_test:y", 1, "x")}});
+  const std::string good = Records({{"i_mark:good", TestData("i_mark:y", 1, "x")}});
   const std::string data = TestData("", 1, "");
   struct t_case {
     const char* what;
@@ -256,12 +256,12 @@ TEST(CacheTest, RefusalReasonGoesToTheLog) {
   const t_case cases[] = {
       {"wrong magic", Header(1, 256, 0x41435251) + Str("") + good, ": not a program cache (magic word)"},
       {"short header", Header(1).substr(0, 7), ": header: needs 4 bytes at offset 4, 3 left"},
-      {"data size", Header(2) + Str("") + good + Str("i_test:b") + Dword(OF_CACHED) + Dword(0xFFFFFFF0u) + data,
-       ": record 2 of 2 (i_test:b): declares 4294967280 bytes of data, 16 left"},
+      {"data size", Header(2) + Str("") + good + Str("i_mark:b") + Dword(OF_CACHED) + Dword(0xFFFFFFF0u) + data,
+       ": record 2 of 2 (i_mark:b): declares 4294967280 bytes of data, 16 left"},
       {"fewer records than counted", Header(3) + Str("") + good,
        ": record 2 of 3: spec: needs 4 bytes at offset 64, 0 left"},
-      {"data longer than the class reads", Header(1) + Str("") + Str("i_test:b") + Dword(OF_CACHED) + Str(data + "!"),
-       ": record 1 of 1 (i_test:b): read 16 of 17 bytes"},
+      {"data longer than the class reads", Header(1) + Str("") + Str("i_mark:b") + Dword(OF_CACHED) + Str(data + "!"),
+       ": record 1 of 1 (i_mark:b): read 16 of 17 bytes"},
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -279,11 +279,11 @@ TEST(CacheTest, RefusalReasonGoesToTheLog) {
 TEST(CacheTest, ReadOnlyCacheIsOverwrittenAndStaysReadOnly) {
   const std::string bin = MakeTestBin();
   h_objman man("", bin);
-  Create(man, "i_test:a", nullptr, TestData("i_test:b", 1, "one"));
-  ASSERT_EQ(man.SaveCache("ro.ca", "i_test:a", nullptr), 0);
+  Create(man, "i_mark:a", nullptr, TestData("i_mark:b", 1, "one"));
+  ASSERT_EQ(man.SaveCache("ro.ca", "i_mark:a", nullptr), 0);
   ASSERT_TRUE(plat::set_file_attributes("ro.ca", plat::FA_READONLY));
-  Create(man, "i_test:b", nullptr, TestData("i_test:a", 2, "two"));
-  ASSERT_EQ(man.SaveCache("ro.ca", "i_test:a", nullptr), 0);
+  Create(man, "i_mark:b", nullptr, TestData("i_mark:a", 2, "two"));
+  ASSERT_EQ(man.SaveCache("ro.ca", "i_mark:a", nullptr), 0);
   EXPECT_EQ(plat::get_file_attributes("ro.ca"), plat::FA_READONLY);
   EXPECT_EQ(test_support::read_file("ro.ca").substr(0, 12), Header(2));
 }

@@ -45,18 +45,18 @@ TEST(ObjmanTest, LoadsModulesSkipsBadFilesAndLaterNameWins) {
 TEST(ObjmanTest, CreateBySpecWithGroupsAndRemoveFromAll) {
   h_objman man("", MakeTestBin());
   int32_t r = -1;
-  h_object* a = Create(man, "i_test:a, g1,  g2\t", nullptr, &r);
+  h_object* a = Create(man, "i_mark:a, g1,  g2\t", nullptr, &r);
   ASSERT_EQ(r, core::RES_OK);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(a->GetName(), "i_test:a");
+  EXPECT_EQ(a->GetName(), "i_mark:a");
   EXPECT_EQ(a->GetOwner(), &man);
 
   h_object* found = nullptr;
-  EXPECT_EQ(man.FindObject("i_test:a", &found), 0);
+  EXPECT_EQ(man.FindObject("i_mark:a", &found), 0);
   EXPECT_EQ(found, a);
-  EXPECT_EQ(man.FindObject("i_test:a, nope, g2", &found), 0);
+  EXPECT_EQ(man.FindObject("i_mark:a, nope, g2", &found), 0);
   EXPECT_EQ(found, a);
-  EXPECT_EQ(man.FindObject("i_test:zzz, g1, g2", &found), 1);
+  EXPECT_EQ(man.FindObject("i_mark:zzz, g1, g2", &found), 1);
   EXPECT_EQ(found, nullptr);
 
   t_strings groups;
@@ -64,9 +64,9 @@ TEST(ObjmanTest, CreateBySpecWithGroupsAndRemoveFromAll) {
   EXPECT_EQ(groups, (t_strings{"all", "g1", "g2"}));
 
   // The same full name again: the existing object; the spec's other groups are not joined.
-  EXPECT_EQ(Create(man, "i_test:a, g3", nullptr, &r), a);
+  EXPECT_EQ(Create(man, "i_mark:a, g3", nullptr, &r), a);
   EXPECT_EQ(r, core::RES_OK);
-  EXPECT_EQ(man.FindObject("i_test:a, g3", nullptr), 1);
+  EXPECT_EQ(man.FindObject("i_mark:a, g3", nullptr), 1);
 
   EXPECT_EQ(man.AddToGroup(a, nullptr), core::RES_UNAVAILABLE);
   EXPECT_EQ(man.RemoveObject(a, "g1"), core::RES_OK);
@@ -75,8 +75,8 @@ TEST(ObjmanTest, CreateBySpecWithGroupsAndRemoveFromAll) {
   EXPECT_EQ(man.RemovalCount(), 0u);  // leaving a group is no removal from the world
   EXPECT_EQ(man.RemoveObject(a, nullptr), core::RES_OK);
   EXPECT_EQ(man.RemovalCount(), 1u);
-  EXPECT_EQ(man.FindObject("i_test:a, g2", nullptr), 1);
-  EXPECT_EQ(man.FindObject("i_test:a", nullptr), 1);
+  EXPECT_EQ(man.FindObject("i_mark:a, g2", nullptr), 1);
+  EXPECT_EQ(man.FindObject("i_mark:a", nullptr), 1);
 
   EXPECT_EQ(Create(man, "i_unknown:x", nullptr, &r), nullptr);
   EXPECT_EQ(r, core::RES_UNAVAILABLE);
@@ -100,14 +100,14 @@ TEST(ObjmanTest, NameParts) {
 
 TEST(ObjmanTest, OwnerGroupCascadeAndJoinFlag) {
   h_objman man("", MakeTestBin());
-  h_object* owner = Create(man, "i_test:owner");
-  h_object* child = Create(man, "i_test:child", owner);  // joins group "i_test:owner"
-  h_object* grandchild = Create(man, "i_test:grand", child);
-  h_object* other = Create(man, "i_test:other");
+  h_object* owner = Create(man, "i_mark:owner");
+  h_object* child = Create(man, "i_mark:child", owner);  // joins group "i_mark:owner"
+  h_object* grandchild = Create(man, "i_mark:grand", child);
+  h_object* other = Create(man, "i_mark:other");
   ASSERT_TRUE(owner && child && grandchild && other);
   // An existing object asked for again with the join flag joins the new owner's group.
-  EXPECT_EQ(Create(man, "i_test:other, gx", child), other);
-  EXPECT_EQ(man.FindObject("i_test:other, i_test:child", nullptr), 0);
+  EXPECT_EQ(Create(man, "i_mark:other, gx", child), other);
+  EXPECT_EQ(man.FindObject("i_mark:other, i_mark:child", nullptr), 0);
 
   EXPECT_EQ(man.RemoveObject(owner, nullptr), core::RES_OK);
   EXPECT_EQ(man.RemovalCount(), 4u);  // the owner and the three that went with it
@@ -122,25 +122,25 @@ TEST(ObjmanTest, OwnerGroupCascadeAndJoinFlag) {
 
 TEST(ObjmanTest, OwnerGroupCyclesEnd) {
   h_objman man("", MakeTestBin());
-  h_object* a = Create(man, "i_test:a");
-  h_object* b = Create(man, "i_test:b", a);
+  h_object* a = Create(man, "i_mark:a");
+  h_object* b = Create(man, "i_mark:b", a);
   man.AddToOwnerGroup(a, b);  // a in b's group, b in a's group
   man.AddToOwnerGroup(a, a);  // and a in its own
   EXPECT_EQ(man.RemoveObject(a, nullptr), core::RES_OK);
-  EXPECT_EQ(man.FindObject("i_test:b", nullptr), 1);
+  EXPECT_EQ(man.FindObject("i_mark:b", nullptr), 1);
 }
 
 TEST(ObjmanTest, BroadcastReachesMembersAndMissingGroupGivesTwo) {
   h_objman man("", MakeTestBin());
-  Create(man, "i_test:a, g");
-  Create(man, "i_test:b");
+  Create(man, "i_mark:a, g");
+  Create(man, "i_mark:b");
   EXPECT_EQ(man.Broadcast(MSG_DEFAULTS, nullptr, "nosuch"), 2);
   EXPECT_EQ(man.Broadcast(MSG_DEFAULTS, nullptr, "g"), 0);
-  EXPECT_EQ(Probe(man, "i_test:a")->GetValue(), 7u);
-  EXPECT_EQ(Probe(man, "i_test:b")->GetValue(), 0u);
+  EXPECT_EQ(Probe(man, "i_mark:a")->GetValue(), 7u);
+  EXPECT_EQ(Probe(man, "i_mark:b")->GetValue(), 0u);
   EXPECT_EQ(man.Broadcast(MSG_DELETE, nullptr, "g"), 0);
-  EXPECT_EQ(man.FindObject("i_test:a", nullptr), 1);
-  EXPECT_EQ(man.FindObject("i_test:b", nullptr), 0);
+  EXPECT_EQ(man.FindObject("i_mark:a", nullptr), 1);
+  EXPECT_EQ(man.FindObject("i_mark:b", nullptr), 0);
 }
 
 TEST(ObjmanTest, ChainMessageThroughModuleObject) {
@@ -178,7 +178,7 @@ TEST(ObjmanTest, TwoModulesRegisteringOneNameKeepSeparateFactories) {
 }
 
 TEST(ObjmanTest, StartObjectAndRun) {
-  h_objman man("i_test:start, g", MakeTestBin());
+  h_objman man("i_mark:start, g", MakeTestBin());
   ASSERT_NE(man.GetStartObject(), nullptr);
   EXPECT_EQ(man.Message(MSG_RUN, nullptr), 0);
   EXPECT_EQ(dynamic_cast<i_probe*>(man.GetStartObject())->GetRuns(), 1);
@@ -194,8 +194,8 @@ TEST(ObjmanTest, StartObjectAndRun) {
 
 TEST(ObjmanTest, LinkServices) {
   h_objman man("", MakeTestBin());
-  h_object* a = Create(man, "i_test:a");
-  Create(man, "i_test:peer");
+  h_object* a = Create(man, "i_mark:a");
+  Create(man, "i_mark:peer");
   t_strings out;
   man.ListUnlinked(out, nullptr);
   EXPECT_EQ(out, (t_strings{}));
@@ -203,28 +203,28 @@ TEST(ObjmanTest, LinkServices) {
   EXPECT_EQ(out, (t_strings{}));
   h_object* c = Create(man, "i_critical:c");
   man.ListUnlinked(out, nullptr);
-  EXPECT_EQ(out, (t_strings{"i_critical:c, i_test:missing, CRITICAL"}));
+  EXPECT_EQ(out, (t_strings{"i_critical:c, i_mark:missing, CRITICAL"}));
 
   out.clear();
   man.ListLinks(a, out, false);
-  EXPECT_EQ(out, (t_strings{"i_test:peer"}));
+  EXPECT_EQ(out, (t_strings{"i_mark:peer"}));
   out.clear();
   man.ListLinks(a, out, true);
   EXPECT_TRUE(out.empty());
 
-  EXPECT_THROW(man.SetLinks({"x", "y"}, {"i_test", "i_test"}, a), core::t_result);
+  EXPECT_THROW(man.SetLinks({"x", "y"}, {"i_mark", "i_mark"}, a), core::t_result);
   EXPECT_THROW(man.SetLinks({"x"}, {"i_other"}, a), core::t_result);
-  man.SetLinks({"renamed"}, {"i_test"}, a);
+  man.SetLinks({"renamed"}, {"i_mark"}, a);
   out.clear();
   man.ListLinks(a, out, false);
-  EXPECT_EQ(out, (t_strings{"i_test:renamed"}));
+  EXPECT_EQ(out, (t_strings{"i_mark:renamed"}));
 
   // CreateWithLinks follows critical links breadth first.
   t_strings failures;
   man.RemoveObject(c, nullptr);
   man.CreateWithLinks("i_critical:c2", failures);
-  EXPECT_EQ(failures, (t_strings{}));  // its link "i_test:missing" is created
-  EXPECT_EQ(man.FindObject("i_test:missing", nullptr), 0);
+  EXPECT_EQ(failures, (t_strings{}));  // its link "i_mark:missing" is created
+  EXPECT_EQ(man.FindObject("i_mark:missing", nullptr), 0);
   man.CreateWithLinks("i_unknown:z", failures);
   EXPECT_EQ(failures, (t_strings{"i_unknown:z"}));
 
@@ -361,33 +361,33 @@ TEST(ObjmanTest, OwnerGroupIsFoundHoweverItCameToBe) {
 
 TEST(ObjmanTest, RemovalLeavesANamesakeInOtherGroupsAlone) {
   h_objman man("", MakeTestBin());
-  h_object* a = Create(man, "i_test:a, g");
+  h_object* a = Create(man, "i_mark:a, g");
   ASSERT_NE(a, nullptr);
   // An object of the same name outside the world, in a group of its own.
-  h_tracked namesake(&man, "i_test:a", nullptr);
+  h_tracked namesake(&man, "i_mark:a", nullptr);
   EXPECT_EQ(man.AddToGroup(&namesake, "h"), core::RES_OK);
-  EXPECT_EQ(man.RemoveObject(&namesake, "g"), core::RES_FAIL);  // g's "i_test:a" is another object
+  EXPECT_EQ(man.RemoveObject(&namesake, "g"), core::RES_FAIL);  // g's "i_mark:a" is another object
   EXPECT_EQ(man.RemoveObject(&namesake, nullptr), core::RES_FAIL);
 
   EXPECT_EQ(man.RemoveObject(a, nullptr), core::RES_OK);
   h_object* found = nullptr;
-  EXPECT_EQ(man.FindObject("i_test:a, g, h", &found), 0);
+  EXPECT_EQ(man.FindObject("i_mark:a, g, h", &found), 0);
   EXPECT_EQ(found, &namesake);
   // Deleting the group cannot remove it from the world: it only leaves the group.
   EXPECT_EQ(man.Broadcast(MSG_DELETE, nullptr, "h"), 0);
-  EXPECT_EQ(man.FindObject("i_test:a, h", nullptr), 1);
+  EXPECT_EQ(man.FindObject("i_mark:a, h", nullptr), 1);
   EXPECT_EQ(man.RemovalCount(), 1u);
   // Names come back: a new object of the old name is found, in its new groups only.
-  h_object* again = Create(man, "i_test:a, h");
-  EXPECT_EQ(man.FindObject("i_test:a, h", &found), 0);
+  h_object* again = Create(man, "i_mark:a, h");
+  EXPECT_EQ(man.FindObject("i_mark:a, h", &found), 0);
   EXPECT_EQ(found, again);
-  EXPECT_EQ(man.FindObject("i_test:a, g", nullptr), 1);
+  EXPECT_EQ(man.FindObject("i_mark:a, g", nullptr), 1);
 }
 
 TEST(ObjmanTest, GroupStampMovesWhenItsMembersChange) {
   h_objman man("", MakeTestBin());
   EXPECT_EQ(man.GroupStamp("g"), 0u);  // no such group
-  h_object* a = Create(man, "i_test:a, g");
+  h_object* a = Create(man, "i_mark:a, g");
   ASSERT_NE(a, nullptr);
   auto* outsider = new h_tracked(&man, "i_x:out", nullptr);
   struct t_step {
@@ -396,7 +396,7 @@ TEST(ObjmanTest, GroupStampMovesWhenItsMembersChange) {
     bool moves;
   };
   const t_step steps[] = {
-      {"another object joins another group", [&] { Create(man, "i_test:b, k"); }, false},
+      {"another object joins another group", [&] { Create(man, "i_mark:b, k"); }, false},
       {"a failed join", [&] { man.AddToGroup(a, "g"); }, false},
       {"a message to the group", [&] { man.Broadcast(MSG_DEFAULTS, nullptr, "g"); }, false},
       {"an object joins", [&] { man.AddToGroup(outsider, "g"); }, true},
@@ -417,7 +417,7 @@ TEST(ObjmanTest, GroupStampMovesWhenItsMembersChange) {
 
 TEST(ObjmanTest, RemoveEmptyGroupsKeepsOccupied) {
   h_objman man("", MakeTestBin());
-  h_object* a = Create(man, "i_test:a, g1, g2");
+  h_object* a = Create(man, "i_mark:a, g1, g2");
   man.RemoveObject(a, "g1");
   EXPECT_FALSE(man.RemoveEmptyGroups());
   t_strings groups;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/path_rule.h"
+#include "path_rule.h"
 
 namespace {
 

@@ -41,11 +41,11 @@ TEST(FatalReportTest, CommandLineSplitsIntoStartSpecAndBinFolder) {
     const char* bin;
   } cases[] = {
       {"", host::DEFAULT_START_SPEC, host::DEFAULT_BIN_FOLDER},
-      {"i_test:mark", "i_test:mark", host::DEFAULT_BIN_FOLDER},
-      {" \ti_test:mark \t, \tmods\t ,-p:x.ca", "i_test:mark", "mods"},
+      {"i_mark:mark", "i_mark:mark", host::DEFAULT_BIN_FOLDER},
+      {" \ti_mark:mark \t, \tmods\t ,-p:x.ca", "i_mark:mark", "mods"},
       {",bin", "", "bin"},                     // an empty spec followed by more text stays empty
-      {"i_test:mark, ,x", "i_test:mark", ""},  // so does an empty bin folder
-      {"i_test:mark,", "i_test:mark", host::DEFAULT_BIN_FOLDER},
+      {"i_mark:mark, ,x", "i_mark:mark", ""},  // so does an empty bin folder
+      {"i_mark:mark,", "i_mark:mark", host::DEFAULT_BIN_FOLDER},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

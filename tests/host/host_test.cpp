@@ -14,15 +14,15 @@ namespace {
 TEST_F(HostTest, RunsTheStartObjectOfItsBinFolder) {
   // One argument, the words of an unquoted shell line, and blanks and tabs around the parts.
   const std::vector<std::vector<std::string>> lines = {
-      {"i_test:mark, " + bin},
-      {"i_test:mark,", "bin"},
-      {" \ti_test:mark  ,\t bin , the rest, is not read"},
+      {"i_mark:mark, " + bin},
+      {"i_mark:mark,", "bin"},
+      {" \ti_mark:mark  ,\t bin , the rest, is not read"},
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(line[0]);
     std::filesystem::remove(game + "/host.log");
     EXPECT_EQ(Run(line), 0);
-    EXPECT_EQ(Read("host.log"), "mark i_test:mark peer=null\n");
+    EXPECT_EQ(Read("host.log"), "mark i_mark:mark peer=null\n");
   }
   EXPECT_EQ(Read("build.txt").rfind("Ferrum DID_1 engine ver 1.3 RELEASE\nBuild ", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(game + "/last_bug.txt"));
@@ -48,13 +48,13 @@ TEST_F(HostTest, FatalErrorsAreReportedInLastBug) {
       {"i_nothing:x, bin", pol},
       {"nocolon, bin", pol},
       {",bin", pol},             // an empty start spec followed by more text creates nothing
-      {"i_test:mark, ,x", pol},  // an empty bin folder followed by text: the game folder, no modules
-      {"i_test:throw99, bin", "0016:  Error:\nUnknown error code.\n\n"},
-      {"i_test:throw-3, bin", "0016:  Error:\nUnknown error code.\n\n"},
-      {"i_test:throwstd, bin", "0000:  Error:\nUnknown error\n"},
-      {"i_test:throw7, bin",
+      {"i_mark:mark, ,x", pol},  // an empty bin folder followed by text: the game folder, no modules
+      {"i_mark:throw99, bin", "0016:  Error:\nUnknown error code.\n\n"},
+      {"i_mark:throw-3, bin", "0016:  Error:\nUnknown error code.\n\n"},
+      {"i_mark:throwstd, bin", "0000:  Error:\nUnknown error\n"},
+      {"i_mark:throw7, bin",
        "0007:  Error:\nProgram cache damaged, objects linked incorrectly.\n1 Re-install the game.\n\n"},
-      {"i_test:ctorthrow11, bin",
+      {"i_mark:ctorthrow11, bin",
        "0011:  Error:\nError when generating or loading level.\n1 Re-install the game.\n"
        "2 Delete all files in LEVELS folder.\n\n"},
       {"i_startmode:startmode, bin",
@@ -87,21 +87,21 @@ class StartModeTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     h_objman maker("", bin);
-    for (const char* spec : {"i_test:mark", "i_test:other"}) {
+    for (const char* spec : {"i_mark:mark", "i_mark:other"}) {
       t_msg_create c(spec, nullptr, nullptr, 1);
       maker.Message(MSG_CREATE, &c);
     }
-    // i_test:mark links "i_test:peer" by default: point it at the other object.
-    t_strings instances{"other"}, interfaces{"i_test"};
+    // i_mark:mark links "i_mark:peer" by default: point it at the other object.
+    t_strings instances{"other"}, interfaces{"i_mark"};
     h_object* mark = nullptr;
-    maker.FindObject("i_test:mark", &mark);
+    maker.FindObject("i_mark:mark", &mark);
     maker.SetLinks(instances, interfaces, mark);
-    ASSERT_EQ(maker.SaveCache(game + "/world.ca", "i_test:mark", nullptr), 0);
+    ASSERT_EQ(maker.SaveCache(game + "/world.ca", "i_mark:mark", nullptr), 0);
     t_msg_create c("i_critical:broken", nullptr, nullptr, 1);
     maker.Message(MSG_CREATE, &c);
-    ASSERT_EQ(maker.SaveCache(game + "/broken.ca", "i_test:mark", nullptr), 0);
+    ASSERT_EQ(maker.SaveCache(game + "/broken.ca", "i_mark:mark", nullptr), 0);
   }
-  const std::string linked_run = "mark i_test:mark peer=i_test:other\n";
+  const std::string linked_run = "mark i_mark:mark peer=i_mark:other\n";
 };
 
 TEST_F(StartModeTest, LoadsLinksAndRunsTheWorldOfACache) {
@@ -168,9 +168,9 @@ TEST_F(StartModeTest, RefusedCacheSaysWhyOnStandardErrorWhenTheLogIsOn) {
 }
 
 TEST_F(HostTest, SecondHostWaitsUntilTheFirstHasEnded) {
-  pid_t first = StartHost({"i_test:wait, bin"}, game, game + "/err1.txt");
+  pid_t first = StartHost({"i_mark:wait, bin"}, game, game + "/err1.txt");
   ASSERT_TRUE(WaitForText(game + "/host.log", "wait begin\n"));
-  pid_t second = StartHost({"i_test:mark, bin"}, game, game + "/err2.txt");
+  pid_t second = StartHost({"i_mark:mark, bin"}, game, game + "/err2.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(Running(second));
   EXPECT_EQ(Read("host.log"), "wait begin\n");
@@ -179,29 +179,29 @@ TEST_F(HostTest, SecondHostWaitsUntilTheFirstHasEnded) {
   test_support::write_file(game + "/release", "");
   EXPECT_EQ(WaitHost(first), 0);
   EXPECT_EQ(WaitHost(second), 0);
-  EXPECT_EQ(Read("host.log"), "wait begin\nwait end\nmark i_test:mark peer=null\n");
+  EXPECT_EQ(Read("host.log"), "wait begin\nwait end\nmark i_mark:mark peer=null\n");
   EXPECT_EQ(Read("err1.txt").find("start-up lock"), std::string::npos);
 }
 
 TEST_F(HostTest, KilledFirstHostDoesNotBlockTheNext) {
-  pid_t first = StartHost({"i_test:wait, bin"}, game, game + "/err1.txt");
+  pid_t first = StartHost({"i_mark:wait, bin"}, game, game + "/err1.txt");
   ASSERT_TRUE(WaitForText(game + "/host.log", "wait begin\n"));
-  pid_t second = StartHost({"i_test:mark, bin"}, game, game + "/err2.txt");
+  pid_t second = StartHost({"i_mark:mark, bin"}, game, game + "/err2.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_TRUE(Running(second));
   kill(first, SIGKILL);
   EXPECT_EQ(WaitHost(first), 128 + SIGKILL);
   EXPECT_EQ(WaitHost(second, 30000), 0);
-  EXPECT_EQ(Read("host.log"), "wait begin\nmark i_test:mark peer=null\n");
+  EXPECT_EQ(Read("host.log"), "wait begin\nmark i_mark:mark peer=null\n");
   // And a host started afterwards does not wait at all.
-  EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
+  EXPECT_EQ(Run({"i_mark:mark, bin"}), 0);
 }
 
 TEST_F(HostTest, HostStartedByARunningHostWaitsForItsEnd) {
   // The way a mode switches worlds: start a new host, then end its own run.
   test_support::copy_host(bin);
-  EXPECT_EQ(Run({"i_test:restart, bin"}), 0);
-  EXPECT_TRUE(WaitForText(game + "/host.log", "restart end\nmark i_test:mark peer=null\n"));
+  EXPECT_EQ(Run({"i_mark:restart, bin"}), 0);
+  EXPECT_TRUE(WaitForText(game + "/host.log", "restart end\nmark i_mark:mark peer=null\n"));
 }
 
 // The bin folder is walked for modules once per folder, however many links lead back into it, and
@@ -210,8 +210,8 @@ TEST_F(HostTest, ModulesAreFoundThroughLinksAndPipesOnceWithoutBlocking) {
   ASSERT_EQ(symlink(".", (bin + "/loop1.so").c_str()), 0);
   ASSERT_EQ(symlink(".", (bin + "/loop2.so").c_str()), 0);
   ASSERT_EQ(mkfifo((bin + "/pipe.so").c_str(), 0600), 0);
-  EXPECT_EQ(WaitHost(StartHost({"i_test:mark, bin"}, game, Err()), 30000), 0);
-  EXPECT_EQ(Read("host.log"), "mark i_test:mark peer=null\n");
+  EXPECT_EQ(WaitHost(StartHost({"i_mark:mark, bin"}, game, Err()), 30000), 0);
+  EXPECT_EQ(Read("host.log"), "mark i_mark:mark peer=null\n");
 }
 
 // Without a runtime folder the lock lives in a folder of the user's own in the temporary folder.
@@ -224,7 +224,7 @@ TEST_F(HostTest, WithoutARuntimeFolderTheLockIsTheUsersOwnAndAFailureIsSaid) {
   unsetenv("XDG_RUNTIME_DIR");
   setenv("TMPDIR", temp.c_str(), 1);
   const std::string own = temp + "/ferrum-" + std::to_string(getuid());
-  EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
+  EXPECT_EQ(Run({"i_mark:mark, bin"}), 0);
   struct stat st;
   ASSERT_EQ(lstat(own.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -233,9 +233,9 @@ TEST_F(HostTest, WithoutARuntimeFolderTheLockIsTheUsersOwnAndAFailureIsSaid) {
 
   // A folder at that name that others may write is not the user's own.
   chmod(own.c_str(), 0777);
-  EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
+  EXPECT_EQ(Run({"i_mark:mark, bin"}), 0);
   EXPECT_NE(Read("err.txt").find("core: no start-up lock can be taken"), std::string::npos);
-  EXPECT_EQ(Read("host.log"), "mark i_test:mark peer=null\nmark i_test:mark peer=null\n");
+  EXPECT_EQ(Read("host.log"), "mark i_mark:mark peer=null\nmark i_mark:mark peer=null\n");
   if (old_tmp)
     setenv("TMPDIR", saved_tmp.c_str(), 1);
   else
@@ -249,7 +249,7 @@ TEST_F(HostTest, BuildFileIsNeverWrittenThroughALink) {
   test_support::write_file(victim, "precious");
   chmod(victim.c_str(), 0444);
   ASSERT_EQ(symlink(victim.c_str(), (game + "/build.txt").c_str()), 0);
-  EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
+  EXPECT_EQ(Run({"i_mark:mark, bin"}), 0);
   EXPECT_EQ(test_support::read_file(victim), "precious");
   struct stat st;
   ASSERT_EQ(stat(victim.c_str(), &st), 0);
@@ -294,14 +294,14 @@ TEST_F(HostTest, FatalErrorSaysItsCauseBeforeTheReportsPath) {
         pol + "the start spec \"i_nothing:x\" created nothing from the bin folder \"" + bin + "\"\n"}},
       {"nocolon, bin", {"core: the spec \"nocolon\" names no class (it has no ':')"}},
       {",bin", {pol + "the start spec is empty, so nothing was created\n"}},
-      {"i_test:mark, ,x",
-       {pol + "the start spec \"i_test:mark\" created nothing from the bin folder \"" + game +
+      {"i_mark:mark, ,x",
+       {pol + "the start spec \"i_mark:mark\" created nothing from the bin folder \"" + game +
         "\", where no module library (*.so) loaded\n"}},
-      {"i_test:mark, nosuch",
-       {pol + "the start spec \"i_test:mark\" created nothing from the bin folder \"" + game +
+      {"i_mark:mark, nosuch",
+       {pol + "the start spec \"i_mark:mark\" created nothing from the bin folder \"" + game +
         "/nosuch\", which is not a folder\n"}},
-      {"i_test:throw7, bin", {"core: fatal error 7 (", "): the start object \"i_test:throw7\" failed in its run\n"}},
-      {"i_test:ctorthrow11, bin", {"): the start object \"i_test:ctorthrow11\" failed while it was created\n"}},
+      {"i_mark:throw7, bin", {"core: fatal error 7 (", "): the start object \"i_mark:throw7\" failed in its run\n"}},
+      {"i_mark:ctorthrow11, bin", {"): the start object \"i_mark:ctorthrow11\" failed while it was created\n"}},
       {"i_startmode:startmode, bin",
        {"core: the start mode found no \"-p:<program cache>\" on the command line\n",
         "core: fatal error 8 (unable to run program): the start object \"i_startmode:startmode\" failed in its run\n"}},
@@ -323,8 +323,8 @@ TEST_F(HostTest, FatalErrorSaysItsCauseBeforeTheReportsPath) {
 TEST_F(HostTest, ModuleLibrariesThatDoNotLoadAreNamedWithTheReason) {
   test_support::write_file(bin + "/broken.so", "not a library");
   test_support::copy_file(CORE_TEST_BIN_DIR "/nofactory.so", bin + "/nofactory.so");
-  EXPECT_EQ(Run({"i_test:mark, bin"}), 0);
-  EXPECT_EQ(Read("host.log"), "mark i_test:mark peer=null\n");
+  EXPECT_EQ(Run({"i_mark:mark, bin"}), 0);
+  EXPECT_EQ(Read("host.log"), "mark i_mark:mark peer=null\n");
   const std::string err = test_support::read_file(Err());
   EXPECT_NE(err.find("core: cannot load the module library bin/broken.so: "), std::string::npos) << err;
   EXPECT_NE(err.find("broken.so: file too short"), std::string::npos) << err;  // the loader's own words

@@ -29,27 +29,27 @@ class ExecuteTest : public HostTest {
 
 TEST_F(ExecuteTest, StartsTheHostByItsWindowsName) {
   h_objman man("", "");
-  const std::string line = "i_test:mark, bin";
+  const std::string line = "i_mark:mark, bin";
   const std::string open = "open";
   plat::t_process handle = man.Execute("bin\\core.exe", 1, &line, nullptr, nullptr, &open, 3);
   ASSERT_NE(handle, 0);
   int status = -1;
   ASSERT_TRUE(plat::wait_process(handle, 60000, &status));
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Read("host.log"), "mark i_test:mark peer=null\n");
+  EXPECT_EQ(Read("host.log"), "mark i_mark:mark peer=null\n");
 
   // Without flag 0 no handle is kept: the host runs on its own.
   EXPECT_EQ(man.Execute("bin\\core.exe", 0, &line, nullptr, nullptr, &open, 3), 0);
-  EXPECT_TRUE(WaitForText(game + "/host.log", "mark i_test:mark peer=null\nmark i_test:mark peer=null\n"));
+  EXPECT_TRUE(WaitForText(game + "/host.log", "mark i_mark:mark peer=null\nmark i_mark:mark peer=null\n"));
 
   // A working folder: the program is still found from here, and runs there.
   std::filesystem::create_directories(game + "/sub");
   const std::string folder = game + "/sub";
-  const std::string up = "i_test:mark, ../bin";
+  const std::string up = "i_mark:mark, ../bin";
   handle = man.Execute("bin/core", 1, &up, nullptr, &folder, nullptr, 3);
   ASSERT_TRUE(plat::wait_process(handle, 60000, &status));
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(test_support::read_file(folder + "/host.log"), "mark i_test:mark peer=null\n");
+  EXPECT_EQ(test_support::read_file(folder + "/host.log"), "mark i_mark:mark peer=null\n");
 
   // A program that does not exist starts nothing.
   EXPECT_EQ(man.Execute("bin\\nothing.exe", 1, &line, nullptr, nullptr, &open, 3), 0);
@@ -105,17 +105,17 @@ class h_window_probe : public i_window {
 
 TEST_F(ExecuteTest, RestartRunsTheNextWorldInANewHostAndClosesTheWindow) {
   h_objman man("", bin);
-  t_msg_create c("i_test:mark", nullptr, nullptr, 1);
+  t_msg_create c("i_mark:mark", nullptr, nullptr, 1);
   man.Message(MSG_CREATE, &c);
-  ASSERT_EQ(man.SaveCache("cache/next.ca", "i_test:mark", nullptr), 1);  // no such folder yet
+  ASSERT_EQ(man.SaveCache("cache/next.ca", "i_mark:mark", nullptr), 1);  // no such folder yet
   std::filesystem::create_directories(game + "/cache");
-  ASSERT_EQ(man.SaveCache("cache/next.ca", "i_test:mark", nullptr), 0);
+  ASSERT_EQ(man.SaveCache("cache/next.ca", "i_mark:mark", nullptr), 0);
 
   EXPECT_EQ(StartLine("cache\\next.ca"), "i_startmode:startmode, bin,-p:cache\\next.ca");
   h_window_probe window(&man);
   RestartHost(&man, StartLine("cache\\next.ca"), &window);
   EXPECT_EQ(window.posted, std::vector<uint32_t>{WINDOW_MSG_CLOSE});
-  EXPECT_TRUE(WaitForText(game + "/host.log", "mark i_test:mark peer=null\n"));
+  EXPECT_TRUE(WaitForText(game + "/host.log", "mark i_mark:mark peer=null\n"));
 }
 
 TEST(SettingsTest, ValuesRoundTripThroughTheStoreFile) {
@@ -181,11 +181,11 @@ TEST(KeyReaderTest, NoKeyIsHeldWithoutATerminal) {
 }
 
 TEST_F(HostTest, EscOnTheTerminalEndsTheWaitForThePreviousHost) {
-  pid_t first = StartHost({"i_test:wait, bin"}, game, game + "/err1.txt");
+  pid_t first = StartHost({"i_mark:wait, bin"}, game, game + "/err1.txt");
   ASSERT_TRUE(WaitForText(game + "/host.log", "wait begin\n"));
 
   // The second host runs on a terminal of its own.
-  std::string program = kHost, arg = "i_test:mark, bin";
+  std::string program = kHost, arg = "i_mark:mark, bin";
   char* argv[] = {program.data(), arg.data(), nullptr};
   int master = -1;
   pid_t second = forkpty(&master, nullptr, nullptr, nullptr);
@@ -205,7 +205,7 @@ TEST_F(HostTest, EscOnTheTerminalEndsTheWaitForThePreviousHost) {
   EXPECT_EQ(Read("host.log"), "wait begin\n");
   ASSERT_EQ(write(master, "\x1b", 1), 1);
   EXPECT_EQ(WaitHost(second, 30000), 0);
-  EXPECT_EQ(Read("host.log"), "wait begin\nmark i_test:mark peer=null\n");
+  EXPECT_EQ(Read("host.log"), "wait begin\nmark i_mark:mark peer=null\n");
   EXPECT_TRUE(Running(first));
   test_support::write_file(game + "/release", "");
   EXPECT_EQ(WaitHost(first), 0);

@@ -2,6 +2,10 @@
 // material parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "log.h"
+
 #include "colour.h"
 #include "h_except.h"
 #include "h_pdfile.h"
@@ -220,6 +224,39 @@ TEST(MaterialObjectTest, GenerationStepsSizeTheGridsAndMakeTheTexture) {
   w.mat->Message(MSG_ENABLE, nullptr);
   w.mat->Message(MSG_ENABLE, nullptr);  // a fourth step does nothing
   EXPECT_EQ(w.tex->created.size(), 1u);
+}
+
+// A level whose parameter file is missing, or holds no "shadows" block for the object, runs on
+// the radiosity's defaults, and the log says so with the values taken.
+TEST(MaterialObjectTest, TheLogSaysWhichRadiosityDefaultsWereTaken) {
+  const std::string folder = test_support::make_temp_dir("level");
+  test_support::write_file(folder + "/other.pd", "{ i_matman:other; { shadows; 0, 4, 55.5, 3; } }\n");
+  test_support::write_file(folder + "/empty.pd", "{ i_matman:matman; { shadows; } }\n");
+  struct t_case {
+    const char* what;
+    std::string file;  // empty: no parameter file
+    std::string why;
+  } const cases[] = {
+      {"no file", "", "the level's parameter file could not be read"},
+      {"another object's block", folder + "/other.pd", "no block i_matman:matman"},
+      {"an empty block", folder + "/empty.pd", "the \"shadows\" block of i_matman:matman is empty"},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h_pdfile pd;
+    if (!c.file.empty()) {
+      ASSERT_GT(pd.Load(c.file), 0);
+    }
+    std::vector<std::string> lines;
+    core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    t_mat_world w;
+    w.env->level = c.file.empty() ? nullptr : &pd;
+    w.Link();
+    core::SetLogSink({});
+    const std::string expected = "i_matman:matman: level parameters: " + c.why +
+                                 "; the radiosity takes its defaults: use 1, rays 8, range 100, window 2";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+  }
 }
 
 TEST(MaterialObjectTest, ReadsTheLevelsMaterialParameters) {

@@ -10,7 +10,7 @@ namespace {
 
 const char* const kGrids[] = {"i_landman:landman_roughts", "i_landman:landman_height", "i_landman:landman_normals",
                               "i_matman:matman_matcolors", "i_matman:matman_matfield", "i_matman:matman_errcolors",
-                              "i_matman:matman_radiosity"};
+                              "i_matman:matman_litcolors", "i_matman:matman_radiosity"};
 
 std::vector<std::string> Names(std::initializer_list<const char*> names) { return {names.begin(), names.end()}; }
 
@@ -68,9 +68,27 @@ TEST(MaterialGenerationTest, AMissingFieldRegeneratesFieldAndColoursAndEqualSeed
   store.grids.erase("i_matman:matman_matfield");
   t_gen_level w(&store);
   w.Generate();
-  EXPECT_EQ(w.env->saves, Names({"i_matman:matman_matcolors", "i_matman:matman_matfield"}));
+  EXPECT_EQ(w.env->saves, Names({"i_matman:matman_matcolors", "i_matman:matman_matfield", "i_matman:matman_litcolors"}));
   EXPECT_EQ(w.Colors(), colors);
   EXPECT_TRUE(SameGrids(store, other));
+}
+
+// The lit colour map kept in the cache serves only the light it was made under: another light
+// lights the map again, as a fresh level under that light would be lit.
+TEST(MaterialGenerationTest, TheKeptLitColoursServeOnlyTheirOwnLight) {
+  t_grid_store store, fresh;
+  {
+    t_gen_level w(&store);
+    w.Generate();
+  }
+  t_gen_level again(&store);
+  again.env->params.lit_color = 0xff406080u;
+  again.Generate();
+  EXPECT_EQ(again.env->saves, Names({"i_matman:matman_litcolors"}));
+  t_gen_level other(&fresh);
+  other.env->params.lit_color = 0xff406080u;
+  other.Generate();
+  EXPECT_EQ(again.Colors(), other.Colors());
 }
 
 TEST(MaterialGenerationTest, CachedFieldIdsOutsideTheTableBecomeGrass) {
@@ -121,7 +139,10 @@ TEST(ErrorColoursTest, TheNoiseLoopSquaresTheLatticeUntilItPassesTheMap) {
     EXPECT_EQ(w.noise->seed, 0x23091981);
     EXPECT_EQ(w.noise->generated, 2);  // after the first octave, and with the filter
     EXPECT_EQ(w.noise->released, 1);
-    EXPECT_EQ(w.env->saves.back(), "i_matman:matman_errcolors");
+    // The error grid is saved, then the lit colours made with it.
+    ASSERT_GE(w.env->saves.size(), 2u);
+    EXPECT_EQ(w.env->saves[w.env->saves.size() - 2], "i_matman:matman_errcolors");
+    EXPECT_EQ(w.env->saves.back(), "i_matman:matman_litcolors");
   }
 }
 

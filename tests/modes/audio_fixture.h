@@ -197,18 +197,33 @@ class t_fake_camera final : public i_camera {
     view = v;
     position = p;
   }
-  int32_t set_projection(float, float, float, float, int32_t) override { return 0; }
+  // The placing operations are recorded by name; set_position moves the camera.
+  int32_t set_projection(float, float, float, float, h_object*) override { return Note("set_projection"); }
   int32_t get_matrix(t_matrix* out, int32_t) override {
     *out = view;
     return 0;
   }
-  int32_t set_position(const t_vec3* p) override {
-    position = *p;
-    return 0;
+  int32_t set_position(const t_vec3* p, h_object*) override {
+    position = set_at = *p;
+    return Note("set_position");
   }
   int32_t set_angles(const t_vec3*) override { return 0; }
+  int32_t set_zoom(float) override { return Note("set_zoom"); }
+  int32_t set_target(const t_matrix*, h_object*) override { return Note("set_target"); }
+  int32_t apply() override { return Note("apply"); }
+  int32_t attach(h_object*) override { return Note("attach"); }
+  int32_t detach(int32_t) override { return Note("detach"); }
+  h_object* get_attached() override { return nullptr; }
+  int32_t is_visible(const t_vec3*, float) override { return 0; }
+  float distance_to(const t_vec3*) override { return 0.0f; }
+  int32_t Note(const char* call) {
+    calls.push_back(call);
+    return 0;
+  }
   t_matrix view;
   t_vec3 position;
+  t_vec3 set_at;  // the last set_position
+  std::vector<std::string> calls;
 };
 
 class t_fake_timer final : public i_timer {
@@ -238,13 +253,17 @@ class t_fake_window final : public i_window {
     return handle;
   }
   void set_title(const char*) override {}
-  int32_t post(uint32_t, uintptr_t, intptr_t) override { return 0; }
+  int32_t post(uint32_t message, uintptr_t, intptr_t) override {
+    posted.push_back(message);
+    return 0;
+  }
   int32_t add_frame_group(const std::string*) override { return 0; }
   uint64_t get_frames() override { return 0; }
   double get_time() override { return 0; }
   const std::string& get_title() override { return title; }
   plat::t_window handle = nullptr;
   std::vector<std::string> groups;
+  std::vector<uint32_t> posted;  // the messages posted to the window
   std::string title;
 };
 

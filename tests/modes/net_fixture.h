@@ -26,6 +26,9 @@ class t_log_objman final : public i_objman {
   bool Has(const std::string& line) const { return Count(line) > 0; }
 
   std::vector<std::string> log;
+  // Every Execute as "file|flags|parameters"; the name GetCacheName gives.
+  std::vector<std::string> executed;
+  std::string cache_name;
 
   int32_t AddToGroup(h_object*, const char*) override { return 0; }
   int32_t FindObject(std::string_view spec, h_object** out) override {
@@ -57,11 +60,12 @@ class t_log_objman final : public i_objman {
   bool SameInterface(h_object*, h_object*) override { return false; }
   void CreateWithLinks(std::string_view, t_strings&) override {}
   uint32_t GetVersion(std::string& out) override { return 0 * out.size(); }
-  plat::t_process Execute(const std::string&, uint32_t, const std::string*, plat::t_window, const std::string*,
-                          const std::string*, int32_t) override {
+  plat::t_process Execute(const std::string& file, uint32_t flags, const std::string* parameters, plat::t_window,
+                          const std::string*, const std::string*, int32_t) override {
+    executed.push_back(file + "|" + std::to_string(flags) + "|" + (parameters ? *parameters : std::string()));
     return 0;
   }
-  void GetCacheName(std::string&) override {}
+  void GetCacheName(std::string& out) override { out = cache_name; }
 
  private:
   std::map<std::string, h_object*> m_objects;

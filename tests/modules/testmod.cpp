@@ -1,17 +1,17 @@
 // Test classes of the module "testmod":
-//   i_test      cached; one link (default "i_test:peer"); a dword and a string; counts MSG_RUN
-//   i_critical  cached; one critical link (default "i_test:missing")
+//   i_mark      cached; one link (default "i_mark:peer"); a dword and a string; counts MSG_RUN
+//   i_critical  cached; one critical link (default "i_mark:missing")
 //   i_single    OF_SINGLE
 //   i_temp      OF_TEMPORARY
 //   i_chain     three MSG_TICK handlers, the second ends the chain
 //   i_dup       also registered by testmod2
-//   i_editmode  an i_test under the host's default start spec
-// On MSG_RUN an i_test instance whose name contains
+//   i_editmode  an i_mark under the host's default start spec
+// On MSG_RUN an i_mark instance whose name contains
 //   ":exit"     ends the process with its dword value as the exit status;
 //   ":mark"     (and every i_editmode) appends "mark <name> peer=<peer or null>" to host.log;
 //   ":wait"     appends "wait begin" to host.log, waits until the file "release" exists (60 s at
 //               most) and appends "wait end";
-//   ":restart"  starts "bin\core.exe" with "i_test:mark, bin" as a mode switching worlds does,
+//   ":restart"  starts "bin\core.exe" with "i_mark:mark, bin" as a mode switching worlds does,
 //               waits 300 ms and appends "restart end" to host.log;
 //   ":throw"    followed by a number throws errors::h_except with that code, followed by "std"
 //               a standard exception.
@@ -74,7 +74,7 @@ class h_test : public i_probe {
       AppendLog("wait end");
     }
     if (name.find(":restart") != std::string::npos) {
-      const std::string line = "i_test:mark, bin", verb = "open";
+      const std::string line = "i_mark:mark, bin", verb = "open";
       m_owner->Execute("bin\\core.exe", 0, &line, nullptr, nullptr, &verb, 3);
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       AppendLog("restart end");
@@ -126,9 +126,9 @@ class h_chain : public h_object {
   }
 };
 
-h_object* CreateTest(t_create_ctx* ctx) { return new h_test(ctx, "i_test", OF_CACHED, 0, "i_test:peer"); }
+h_object* CreateTest(t_create_ctx* ctx) { return new h_test(ctx, "i_mark", OF_CACHED, 0, "i_mark:peer"); }
 h_object* CreateCritical(t_create_ctx* ctx) {
-  return new h_test(ctx, "i_critical", OF_CACHED, LF_CRITICAL, "i_test:missing");
+  return new h_test(ctx, "i_critical", OF_CACHED, LF_CRITICAL, "i_mark:missing");
 }
 h_object* CreateSingle(t_create_ctx* ctx) { return new h_test(ctx, "i_single", OF_SINGLE, 0, ""); }
 h_object* CreateTemp(t_create_ctx* ctx) { return new h_test(ctx, "i_temp", OF_TEMPORARY, 0, ""); }
@@ -138,7 +138,7 @@ h_object* CreateEditMode(t_create_ctx* ctx) { return new h_test(ctx, "i_editmode
 
 }  // namespace
 
-REGISTER_CLASS("i_test", CreateTest);
+REGISTER_CLASS("i_mark", CreateTest);
 REGISTER_CLASS("i_critical", CreateCritical);
 REGISTER_CLASS("i_single", CreateSingle);
 REGISTER_CLASS("i_temp", CreateTemp);

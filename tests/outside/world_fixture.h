@@ -111,11 +111,13 @@ inline t_stream_builder WindowStream(float step, uint32_t frames, float seconds,
   return b;
 }
 
-// Parameters of the renderer: width, height, picture format, snapshot path.
+// Parameters of the renderer: width, height, picture format, snapshot path, the folder of the
+// frame pictures and their period in frames.
 inline t_stream_builder RendererStream(uint32_t width, uint32_t height, uint32_t picture_format = 0,
-                                       const std::string& snapshot = "") {
+                                       const std::string& snapshot = "", const std::string& frame_folder = "",
+                                       uint32_t frame_period = 0) {
   t_stream_builder b({"i_window:window"});
-  b.Dword(width).Dword(height).Dword(picture_format).String(snapshot);
+  b.Dword(width).Dword(height).Dword(picture_format).String(snapshot).String(frame_folder).Dword(frame_period);
   return b;
 }
 

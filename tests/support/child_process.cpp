@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "file_lock.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -43,6 +45,33 @@ int wait_process(pid_t pid, int timeout_ms) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+bool write_against_held_lock(const std::string& path, const std::function<bool()>& writer,
+                             const std::function<void()>& meanwhile) {
+  int go[2];
+  if (::pipe(go) != 0) return false;
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    char c = 0;
+    ::close(go[1]);
+    const bool started = ::read(go[0], &c, 1) == 1;
+    _exit(started && writer() ? 0 : 1);
+  }
+  ::close(go[0]);
+  bool held = false;
+  {
+    plat::t_file_lock lock(path);
+    held = lock.held();
+    const bool told = ::write(go[1], "g", 1) == 1;
+    // Time for a writer that took no lock to have read and written already.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (held && told) meanwhile();
+  }
+  ::close(go[1]);
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && held && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace test_support

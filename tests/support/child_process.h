@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,12 @@ pid_t start_process(const std::vector<std::string>& argv, const std::string& fol
 // The exit status of a process (128 + signal when a signal ended it), or -1 when it has not
 // ended within the time (it is then killed).
 int wait_process(pid_t pid, int timeout_ms);
+
+// A writer in another process against the lock of a file (plat::t_file_lock): forks a child that
+// runs `writer` once the lock is held here (taken after the fork, so the child does not share
+// it), 300 ms later runs `meanwhile` while still holding it, releases it and waits for the child. True when the
+// lock was held and the child's `writer` returned true.
+bool write_against_held_lock(const std::string& path, const std::function<bool()>& writer,
+                             const std::function<void()>& meanwhile);
 
 }  // namespace test_support

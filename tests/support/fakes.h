@@ -96,7 +96,7 @@ class t_fake_matman final : public i_matman {
   int32_t get_color_texture() override { return 0; }
   int32_t paint_disc(const t_vec3*, float, int32_t, uint32_t) override { return 0; }
   int32_t paint_cell(const t_vec3*, uint32_t, float) override { return 0; }
-  uint32_t* get_color_map() override { return nullptr; }
+  uint32_t* get_color_map() override { return colors.empty() ? nullptr : colors.data(); }
   int32_t paint_triangles(const t_stamp_triangle*, int32_t, const t_paint_stamp*) override { return 0; }
   int32_t rebuild_colors() override { return 0; }
   int32_t get_material_at_height(t_material*, int32_t, float) override { return 1; }
@@ -105,5 +105,6 @@ class t_fake_matman final : public i_matman {
   t_material materials[MAT_COUNT];
   std::vector<uint8_t> field;
   int32_t field_size = 0;
+  std::vector<uint32_t> colors;  // a colour per field cell, or none
   int material_calls = 0;
 };

@@ -17,18 +17,20 @@ void set_run_root(const std::string& root) { g_root = root; }
 
 // Without a root set by the test main (benchmarks), the first folder asked for makes one of a
 // unique name under the temporary folder ($TMPDIR), removed when the process ends.
+// The exit handler is registered once the name is made, so it runs before the name is
+// destroyed (exit handlers and static destructors run in the reverse order of their making).
 static std::string run_root() {
   if (!g_root.empty()) return g_root;
   static const std::string own = [] {
     std::string pattern = (fs::temp_directory_path() / "coreXXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder like " + pattern);
-    if (!std::getenv("CORE_KEEP_TEST_DIRS"))
-      std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(own, ec);
-      });
     return pattern;
   }();
+  static const bool removed_at_exit = !std::getenv("CORE_KEEP_TEST_DIRS") && std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(own, ec);
+  }) == 0;
+  (void)removed_at_exit;
   return own;
 }
 
@@ -37,6 +39,10 @@ std::string make_temp_dir(const std::string& hint) {
   fs::path dir = fs::path(run_root()) / (hint + "_" + std::to_string(counter++));
   fs::create_directories(dir);
   return dir.string();
+}
+
+std::string make_relative_temp_dir(const std::string& hint) {
+  return fs::relative(make_temp_dir(hint), fs::current_path()).string();
 }
 
 void copy_file(const std::string& from, const std::string& to) {

@@ -11,6 +11,10 @@ void set_run_root(const std::string& root);
 // A fresh empty folder below the run's temporary root; removed with the root at exit.
 std::string make_temp_dir(const std::string& hint = "t");
 
+// A fresh empty folder as make_temp_dir makes it, named relative to the current folder (the game
+// folder of a world run in the test), for fields that must stay inside the game folder.
+std::string make_relative_temp_dir(const std::string& hint = "t");
+
 // Copies a file (a module library, a fixture) to a target path, creating its folder.
 void copy_file(const std::string& from, const std::string& to);
 

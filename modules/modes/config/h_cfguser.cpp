@@ -1,5 +1,6 @@
 #include "h_cfguser.h"
 
+#include "file_lock.h"
 #include "h_factory.h"
 #include "h_prop_dialog.h"
 #include "i_env.h"
@@ -81,11 +82,25 @@ void h_cfguser::select(int32_t number) {
   m_path = params ? params->data_folder + "\\" + m_profile + ".pd" : std::string();
 }
 
-void h_cfguser::load_for_set(int32_t number) {
+bool h_cfguser::load_for_set(int32_t number) {
   select(number);
   m_user = t_user_info{};
   m_controls = t_controls{};
-  read_profile();
+  return read_profile();
+}
+
+template <class F>
+int32_t h_cfguser::update(int32_t number, F change) {
+  select(number);
+  // Held from the read to the rename: another process's set of the other section is kept.
+  plat::t_file_lock lock(m_path);
+  if (!load_for_set(number)) {
+    Refuse("cannot be read whole: it is left as it was");
+    return 1;
+  }
+  const int32_t result = change();
+  if (result == 0) write_profile();
+  return result;
 }
 
 // ---- the interface ----------------------------------------------------------------------------
@@ -105,10 +120,10 @@ int32_t h_cfguser::set_section(int32_t number, T& section, const T* in) {
     select(number);
     return 1;
   }
-  load_for_set(number);
-  section = *in;
-  write_profile();
-  return 0;
+  return update(number, [&] {
+    section = *in;
+    return 0;
+  });
 }
 
 int32_t h_cfguser::get_user(int32_t number, t_user_info* out) { return get_section(number, m_user, out); }
@@ -150,11 +165,10 @@ int32_t h_cfguser::save_profile(const std::string* path, const t_user_info* user
 }
 
 int32_t h_cfguser::set_profile(int32_t number, const t_user_info* user, const t_controls* controls) {
-  load_for_set(number);
-  if (user) m_user = *user;
-  if (!controls) return 1;
-  m_controls = *controls;
-  if (!user) return 1;
-  write_profile();
-  return 0;
+  return update(number, [&] {
+    if (user) m_user = *user;
+    if (!controls) return 1;
+    m_controls = *controls;
+    return user ? 0 : 1;
+  });
 }

@@ -34,9 +34,12 @@ class h_cfguser final : public i_cfguser {
   // (tried in that order) that the name holds; empty when it holds none.
   static std::string base_name(const std::string& name);
 
-  // The profile file (profile_file.cpp).
-  void read_profile();
+  // The profile file (profile_file.cpp). read_profile is false when the file is there but could
+  // not be read whole; a failed write is reported.
+  bool read_profile();
   void write_profile();
+  // Logs and notices "i_cfguser: the profile <path> <why>".
+  void Refuse(const std::string& why);
   void write_binding(std::string& out, const t_key_binding& binding) const;
 
   const std::string& profile_name() const { return m_profile; }
@@ -52,7 +55,13 @@ class h_cfguser final : public i_cfguser {
   void select(int32_t number);
   // Before a numbered set: the profile's own file replaces what is in memory; without one both
   // sections start empty, so no other profile's section is written into it.
-  void load_for_set(int32_t number);
+  // False when the profile is there but could not be read whole.
+  bool load_for_set(int32_t number);
+  // The numbered set's read-modify-write: under the profile's lock (file_lock.h), the profile
+  // read, changed by `change` and written; a profile that could not be read is reported and
+  // left as it was (result 1).
+  template <class F>
+  int32_t update(int32_t number, F change);
   // The numbered get and set of one section of the profile (m_user or m_controls): the profile
   // read and the section copied out; or the profile read, the section replaced and written back.
   // Without a record only the profile is selected, and 1 is returned.

@@ -37,12 +37,18 @@ std::string field(std::string_view text) {
   return out;
 }
 
+std::string leading_field(std::string_view text) {
+  std::string out = field(text);
+  const size_t first = out.find_first_not_of(" \t");
+  if (first != std::string::npos && out[first] == '#') out[first] = '_';
+  return out;
+}
+
 bool write_file(const std::string& path, const std::string& text) {
   if (path.empty()) return false;
-  plat::set_file_attributes(path, plat::FA_NORMAL);
-  const bool ok = plat::write_file_replacing(path, text.data(), text.size(), plat::t_replace_mode::WRITABLE);
-  plat::set_file_attributes(path, plat::FA_NORMAL);
-  return ok;
+  // The new file takes the old one's place writable; a link standing there is replaced by it,
+  // and whatever the link leads to is neither written nor made writable.
+  return plat::write_file_replacing(path, text.data(), text.size(), plat::t_replace_mode::WRITABLE);
 }
 
 bool plain_name(std::string_view name) {

@@ -18,10 +18,13 @@ void comment(std::string& out, std::string_view indent, std::u16string_view text
 // A name or label as it may stand in a statement: ';', '{', '}', '%', CR, LF and each character
 // of a "//" or "/*" become '_', since any of them would end or hide the statement on reading.
 std::string field(std::string_view text);
+// A field that begins its statement: as field(), and a '#' at its start (after blanks) becomes
+// '_', since a statement that begins with '#' reads back as a directive.
+std::string leading_field(std::string_view text);
 
-// Makes the file writable (a read-only file included) and replaces it whole with the text, then
-// sets its attributes to normal again. Nothing happens for an empty path; failures are silent,
-// leaving the old file (or none).
+// Replaces the file whole with the text, the new file writable by its owner (a read-only file
+// included); a link at the path is replaced, never followed. Nothing happens for an empty path;
+// false on failure, leaving the old file (or none).
 bool write_file(const std::string& path, const std::string& text);
 
 // True when the name is a plain file name: not empty, no folder separator, no drive, not "." or

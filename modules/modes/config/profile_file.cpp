@@ -5,6 +5,8 @@
 
 #include "h_cfguser.h"
 #include "h_pdfile.h"
+#include "kernel.h"
+#include "notice.h"
 #include "pd_text.h"
 
 namespace {
@@ -25,7 +27,7 @@ const t_seat_block kSeats[SEAT_COUNT] = {
 
 void h_cfguser::write_binding(std::string& out, const t_key_binding& b) const {
   std::ostringstream s;
-  s << "\t\t" << pd_text::field(b.name) << ", ";
+  s << "\t\t" << pd_text::leading_field(b.name) << ", ";
   // A kind without a name is written in decimal and reads back the same.
   if (b.kind < std::size(kKindNames))
     s << kKindNames[b.kind];
@@ -80,7 +82,13 @@ void h_cfguser::write_profile() {
   pd_text::line(out, "{_vars;");
   pd_text::line(out, "#include vars.pd");
   pd_text::line(out, "}");
-  pd_text::write_file(m_path, out);
+  if (!pd_text::write_file(m_path, out)) Refuse("cannot be written");
+}
+
+void h_cfguser::Refuse(const std::string& why) {
+  const std::string line = "i_cfguser: the profile " + m_path + " " + why;
+  Log(line);
+  core::Notice(line);
 }
 
 void h_cfguser::read_seat(h_pdfile& file, const t_pd_block* seat, t_seat_list& list) {
@@ -107,9 +115,15 @@ void h_cfguser::read_seat(h_pdfile& file, const t_pd_block* seat, t_seat_list& l
   m_scratch.clear();
 }
 
-void h_cfguser::read_profile() {
+bool h_cfguser::read_profile() {
   h_pdfile file;
-  if (m_path.empty() || file.Load(m_path) == 0) return;
+  if (m_path.empty()) return true;
+  const int statements = file.Load(m_path);
+  // A profile that is there but could not be read whole (unreadable, too large, a stray brace)
+  // is reported, so that no set writes over it; a missing one is an empty profile.
+  const bool whole = !file.FileNames().empty() && file.Skipped().empty() && file.Balanced();
+  if (!whole) return !plat::file_exists(m_path) && !plat::folder_exists(m_path);
+  if (statements == 0) return true;
   t_pd_handle handle;
   if (file.FindBlock("_user", nullptr, &handle)) {
     static const t_pd_key keys[] = {{"s", "name"}, {"u", "avail_missions"}};
@@ -118,9 +132,10 @@ void h_cfguser::read_profile() {
   }
   for (t_seat_list& seat : m_controls.seats) seat.clear();
   t_pd_handle controls;
-  if (!file.FindBlock("_controls", nullptr, &controls)) return;
+  if (!file.FindBlock("_controls", nullptr, &controls)) return true;
   for (uint32_t seat = 0; seat < SEAT_COUNT; ++seat) {
     t_pd_handle block;
     if (file.FindBlock(kSeats[seat].name, &*controls, &block)) read_seat(file, &*block, m_controls.seats[seat]);
   }
+  return true;
 }

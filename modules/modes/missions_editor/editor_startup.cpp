@@ -15,6 +15,7 @@
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "missions_editor/map_view.h"
+#include "missions_editor/mission_cache.h"
 #include "settings.h"
 #include "ui_window.h"
 
@@ -181,6 +182,14 @@ int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device
   building_catalogue = folder_file_list("*.bld", "data/buildings", nullptr);
   mapobject_catalogue = folder_file_list("*.x", "data/meshes/mapobjs", editor->Meshes());
   sound_catalogue = folder_file_list("*.wav", "data/sounds", nullptr);
+
+  // The last mission is reopened unless Shift is held.
+  std::string last;
+  if (!(plat::get_async_key_state(plat::VK_SHIFT) & 0x8000) &&
+      plat::settings_get_string(MISSIONS_EDITOR_KEY, LAST_CACHE_SETTING, last) && !last.empty()) {
+    editor_path = last;
+    load_mission_cache(editor, true, false);
+  }
 
   plat::t_window main_window = window ? window->add_group(nullptr, nullptr) : nullptr;
   editor_mouse_create(main_window);

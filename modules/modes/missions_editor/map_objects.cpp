@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
+#include "h_objman.h"
 #include "ui_dialogs.h"
 #include "ui_window.h"
 
@@ -234,4 +236,19 @@ bool pick_file(const char* filter, const char*, bool show_in_caption, bool open)
   if (show_in_caption && editor_window)
     plat::set_window_text(editor_window, caption_with_path(plat::get_window_text(editor_window), ofn.file));
   return true;
+}
+
+void load_flora_objects(h_objman& world, const char* name, bool bushes) {
+  h_object* object = nullptr;
+  if (world.FindObject(name, &object) != 0 || !object) return;
+  t_msg_flora msg;
+  if (object->Message(MSG_GET_EDIT, &msg) != 0 || !msg.first) return;
+  for (uintptr_t i = 0; i < msg.count; ++i) {
+    auto* record = new t_mapobject_node();
+    static_cast<t_map_object&>(*record) = msg.first[i];
+    record->link = 0;
+    std::swap(record->AngleX, record->AngleY);
+    if (bushes) record->Type += 28;
+    append_record(whole_map.mapobjects, record);
+  }
 }

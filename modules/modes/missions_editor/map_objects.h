@@ -16,6 +16,8 @@
 #include "t_sound_pattern.h"
 #include "ui_types.h"
 
+class h_objman;
+
 // A record in a list: the exchanged layout (whose link word stays 0) and the list's own link.
 template <class R>
 struct t_node : R {
@@ -160,6 +162,12 @@ T* append_record(t_counted_list<T>& list, T* record) {
 // Which flora object of the mission world receives the map object when the mission is saved,
 // for a map of half size h: 0 the main flora, 2 the second flora, 1 the bushes, 3 mesh objects.
 int32_t classify_map_object(const t_map_object* record, float h);
+
+// Appends the entries of the named flora object of the mission world to whole_map's map objects
+// (the words at 48 and 52 exchanged back; bush kinds shifted by 28 into the bush types). The
+// flora object stays in the world: it holds more than its entries, and the save hands it its
+// entries again.
+void load_flora_objects(h_objman& world, const char* name, bool bushes);
 
 // The name tables of the numeric kinds. flora_name falls back to "", the others to null.
 const char* flora_name(int32_t type);

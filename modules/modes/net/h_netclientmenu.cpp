@@ -11,6 +11,7 @@
 #include "kernel.h"
 #include "t_field_list.h"
 #include "t_net_packet.h"
+#include "path_rule.h"
 
 uint32_t net_port = 0;
 
@@ -188,8 +189,8 @@ int32_t h_netclientmenu::send(const std::string* player, const std::string* obje
   const std::string object_name = object ? *object : GetName();
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   Log("Send to " + object_name);
-  auto found = m_players.find(player_name);
-  if (found == m_players.end()) return 1;
+  uint32_t to = 0;
+  if (!FindPlayer(player_name, &to)) return 1;
   const uint32_t length = BuildNetPacket(m_packet, object_name, data, size, flags);
   if (length == 0) {
     Log("Send failed " + object_name + "\t" + player_name + ": packet too large");
@@ -203,7 +204,7 @@ int32_t h_netclientmenu::send(const std::string* player, const std::string* obje
   if (flags & NETSEND_NOLOOPBACK) net_flags |= plat::NET_SEND_NO_LOOPBACK;
   uint32_t handle = 0;
   const int32_t result =
-      m_session ? m_session->send(found->second, m_packet.data(), length, net_flags, ToMilliseconds(timeout), &handle)
+      m_session ? m_session->send(to, m_packet.data(), length, net_flags, ToMilliseconds(timeout), &handle)
                 : plat::NET_NO_SESSION;
   const bool sync = (flags & NETSEND_SYNC) != 0;
   if (!sync && result == plat::NET_PENDING)
@@ -215,7 +216,7 @@ int32_t h_netclientmenu::send(const std::string* player, const std::string* obje
 
 int32_t h_netclientmenu::get_player_count() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  return static_cast<int32_t>(m_players.size()) - 1;
+  return static_cast<int32_t>(m_player_names.size()) - 1;
 }
 
 int32_t h_netclientmenu::is_client() { return m_server == 0 ? 1 : 0; }
@@ -272,6 +273,8 @@ int32_t h_netclientmenu::connect(std::string host, std::string player) {
     joined = m_session->connect(m_host_address, player_name);
   }
   if (joined != plat::NET_OK) {
+    if (joined == plat::NET_BAD_NAME)
+      Log("Connect refused: the host has a player named " + printable(player_name) + " or does not allow the name.");
     m_use_network = 0;
     return 1;
   }
@@ -286,8 +289,9 @@ void h_netclientmenu::list_players(std::list<std::string>* out) {
   if (!out) return;
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   out->clear();
-  for (const auto& [name, id] : m_players)
-    if (name != ALL_PLAYERS) out->push_back(name);
+  for (const auto& [id, name] : m_player_names)
+    if (id != 0) out->push_back(name);
+  out->sort();
 }
 
 void h_netclientmenu::list_hosts(std::list<std::string>* out) {
@@ -317,7 +321,6 @@ void h_netclientmenu::init_network() {
                                                     NET_APP_VERSION);
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_players[ALL_PLAYERS] = 0;
     m_player_names[0] = ALL_PLAYERS;
   }
   const std::string own = m_server ? m_host_name : m_client_name;
@@ -325,6 +328,8 @@ void h_netclientmenu::init_network() {
     if (m_server) {
       Log("i_netclientmenu::init_network() making host...");
       m_device_address = "tcp://" + PortSuffix();
+      // No client may join under the all-players group's name.
+      m_session->reserve_name(ALL_PLAYERS);
       std::string url;
       int32_t hosted = plat::NET_FAILED;
       {
@@ -366,7 +371,6 @@ void h_netclientmenu::ReleaseSession() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   m_hosts.clear();
   m_player_names.clear();
-  m_players.clear();
   m_pending_sends.clear();
 }
 
@@ -399,18 +403,18 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
     case kind::send_complete: OnSendDone(e, false); break;
     case kind::connect_complete: Log("Connect complete."); break;
     case kind::create_player: {
+      // Id 0 is the all-players group: a player of that id would stand for everyone.
+      if (e.player == 0) break;
       const std::string name = e.name.empty() ? m_host_name : e.name;
-      m_players[name] = e.player;
       m_player_names[e.player] = name;
       Message(MSG_DISABLE, nullptr);
-      Log("Create player " + name);
+      Log("Create player " + printable(name));
       break;
     }
     case kind::destroy_player: {
       auto found = m_player_names.find(e.player);
-      if (found == m_player_names.end()) break;
-      Log("Destroy player " + found->second);
-      m_players.erase(found->second);
+      if (e.player == 0 || found == m_player_names.end()) break;
+      Log("Destroy player " + printable(found->second));
       m_player_names.erase(found);
       if (m_sync)
         --m_sync;
@@ -419,7 +423,7 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
       break;
     }
     case kind::enum_response:
-      Log("Enum host " + e.name);
+      Log("Enum host " + printable(e.name));
       m_hosts[e.name] = t_host_record{e.name, e.address, "tcp://"};
       break;
     case kind::indicate_connect: Log("Indicate connect."); break;
@@ -434,6 +438,19 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
       break;
     }
   }
+}
+
+bool h_netclientmenu::FindPlayer(const std::string& name, uint32_t* id) const {
+  if (name == ALL_PLAYERS) {
+    *id = plat::NET_ALL_PLAYERS;
+    return true;
+  }
+  for (const auto& [player, player_name] : m_player_names)
+    if (player != 0 && player_name == name) {
+      *id = player;
+      return true;
+    }
+  return false;
 }
 
 void h_netclientmenu::OnSendDone(const plat::t_net_event& e, bool log) {

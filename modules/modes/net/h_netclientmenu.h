@@ -69,6 +69,8 @@ class h_netclientmenu final : public i_netclientmenu {
   std::string PortSuffix() const;
   void OnNetEvent(const plat::t_net_event& event);
   void OnSendDone(const plat::t_net_event& event, bool log);
+  // The id of the named player, or false when no player has that name.
+  bool FindPlayer(const std::string& name, uint32_t* id) const;
 
   int32_t OnEdit(t_msg* msg);
   int32_t OnDefaults(t_msg* msg);
@@ -103,7 +105,8 @@ class h_netclientmenu final : public i_netclientmenu {
   int m_delivering = 0;
   std::string m_host_address;
   std::string m_device_address;
-  std::map<std::string, uint32_t> m_players;
+  // The players by id (the connection the session gives them), the all-players group as id 0.
+  // A name is only looked up here; the session refuses a name that is empty, reserved or taken.
   std::map<uint32_t, std::string> m_player_names;
   std::map<std::string, t_host_record> m_hosts;
   std::map<uint32_t, t_send_record> m_pending_sends;

@@ -6,6 +6,7 @@
 #include "core_result.h"
 #include "h_object.h"
 #include "i_objman.h"
+#include "path_rule.h"
 
 namespace {
 
@@ -61,11 +62,11 @@ t_net_read ReadNetPacket(const uint8_t* packet, size_t size, t_net_read_ctx& ctx
     if (size < NET_PACKET_MIN_SIZE + n + p || payload_offset != NET_PACKET_MIN_SIZE + n)
       Reject(service, "Bad string size!");
     std::string name(reinterpret_cast<const char*>(packet + NET_PACKET_MIN_SIZE), static_cast<size_t>(n));
-    service->Log("Recv to " + name);
+    service->Log("Recv to " + printable(name));
     h_object* target = nullptr;
     i_objman* objman = service->GetOwner();
     if (!objman || objman->FindObject(name, &target) != 0 || !target)
-      Reject(service, ("Unable to find object " + name + "!").c_str());
+      Reject(service, ("Unable to find object " + printable(name) + "!").c_str());
     t_msg_net_packet msg(name, packet + payload_offset, static_cast<uint32_t>(p));
     msg.sender = ctx.sender;
     msg.sender_name = ctx.sender_name;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "file_lock.h"
 #include "kernel.h"
 #include "log.h"
 
@@ -173,6 +174,8 @@ bool save_blocks(const t_script_library& library, std::string_view name, const s
 }
 
 bool save_block(std::string_view text, const std::string& path) {
+  // Held from the read to the rename, so that a block another process stores meanwhile is kept.
+  plat::t_file_lock lock(path);
   std::string old_text;
   if (!read_library_file(path, old_text)) return false;
   return write_library_file(path, store_block_text(old_text, text));

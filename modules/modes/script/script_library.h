@@ -50,7 +50,9 @@ bool save_blocks(const t_script_library& library, std::string_view name,
 // Stores one block given as its whole text, header line first: the file's block of the same
 // name (from its header line to the next header line) goes, and the file becomes its old
 // bytes, CR LF, text, CR LF. A missing file is created. False, with nothing written, when the
-// file is there but cannot be read whole or when it cannot be written.
+// file is there but cannot be read whole or when it cannot be written. The file's lock
+// (file_lock.h) is held from the read to the write, so blocks stored at once by other processes
+// are kept.
 bool save_block(std::string_view text, const std::string& path = script_library_path());
 
 // The same operations on bytes in memory.

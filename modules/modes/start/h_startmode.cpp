@@ -39,7 +39,9 @@ class h_startmode : public h_object {
     // which and why.
     const int32_t result = m_owner->LoadCache(cache, nullptr, true, nullptr);
     if (result != core::RES_OK) NoticeUnloadedCache(cache, result);
-    return 0;
+    // A tool the cache runs (the patch manager) that reports a failure ends the host with a
+    // failure status, as the same tool started directly does.
+    return result == core::RES_OK && m_owner->LastRunResult() != 0 ? 1 : 0;
   }
 
  private:

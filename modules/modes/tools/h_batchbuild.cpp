@@ -154,8 +154,10 @@ int32_t h_batchbuild::OnRun(t_msg*) {
   if (options.block.empty()) options.block = GetName();
   open_tool_console(m_console);
   load_works(options.work_file, options.block);
-  for (const t_bbop_work& work : m_works) execute_work(work.op, work.argument);
-  return 0;
+  // The host ends with a non-zero status when a work failed; each failure has its "Fail!" line.
+  bool failed = false;
+  for (const t_bbop_work& work : m_works) failed = execute_work(work.op, work.argument) != 0 || failed;
+  return failed ? 1 : 0;
 }
 
 void h_batchbuild::load_works(const std::string& file, std::string block) {
@@ -239,9 +241,17 @@ int32_t h_batchbuild::run_operation(uint32_t op, const std::string& argument) {
       if (::mkdir(path.c_str(), 0777) == 0) return 0;
       return errno == EEXIST && plat::folder_exists(path) ? 0 : 1;
     }
-    case BBOP_ARC_OPEN:
+    case BBOP_ARC_OPEN: {
       m_pack.Close();
-      return m_pack.Open(argument);
+      const int32_t opened = m_pack.Open(argument);
+      // A pack that is not there yet keeps its name and is made by its first record: that is
+      // no failure. One that is there but cannot be read is.
+      if (opened != 0 && !plat::file_exists(argument) && !plat::folder_exists(argument)) {
+        write_line("A new pack " + argument + ": its first record makes it.");
+        return 0;
+      }
+      return opened;
+    }
     case BBOP_ARC_CLOSE:
       return m_pack.Close();
     case BBOP_ARC_FADD: {

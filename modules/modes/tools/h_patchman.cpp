@@ -11,6 +11,7 @@
 #include "h_prop_dialog.h"
 #include "i_arcman.h"
 #include "ignore_message.h"
+#include "notice.h"
 #include "patch_files.h"
 #include "path_rule.h"
 #include "streams.h"
@@ -51,10 +52,12 @@ class h_patchman final : public h_object {
  private:
   int32_t OnRun(t_msg*) {
     open_tool_console(m_console);
+    m_failed = false;
     // The text after the first "-" of the command line names no patch list: the configured one
     // is read.
     run_patch(m_config);
-    return 0;
+    // The host ends with a non-zero status when a step failed.
+    return m_failed ? 1 : 0;
   }
   int32_t OnLink(t_msg* msg) { return ignore_message(this, msg); }
   int32_t OnEdit(t_msg* msg);
@@ -65,7 +68,16 @@ class h_patchman final : public h_object {
   int32_t OnFileFound(t_msg* msg);
 
   void set_defaults();
-  void write_line(const std::string& text) { write_tool_line(m_console, text); }
+  // An "ERROR:" line marks the run failed and goes to standard error as a notice too.
+  void write_line(const std::string& text) {
+    write_tool_line(m_console, text);
+    if (text.rfind("ERROR:", 0) != 0) return;
+    m_failed = true;
+    core::Notice("patchman: " + text);
+  }
+  // Whether the path (only its folder, when `folder_only`), links resolved, stays inside the
+  // base; an "ERROR:" line when it does not.
+  bool stays_inside(const std::string& base, const std::string& path, bool folder_only);
   void run_patch(const std::string& file);
   void process_line(const std::string& statement, const std::string& base);
   // The step of a line whose paths have passed the rule.
@@ -78,6 +90,8 @@ class h_patchman final : public h_object {
   i_arcman* m_arcman = nullptr;
   t_tool_console m_console;
   uint32_t m_op = PO_NONE;
+  bool m_failed = false;
+  std::string m_base;  // the base folder of the line being worked
   std::string m_temp_dir, m_patch_dir, m_install_dir, m_config, m_pak;
   std::string m_source, m_destination;
 };
@@ -166,7 +180,8 @@ void h_patchman::process_line(const std::string& statement, const std::string& b
     write_line("WARNING: Unknown operation!");
     return;
   }
-  // Every field the step uses must stay inside its base folder.
+  // Every field the step uses must stay inside its base folder and name something below it: a
+  // step on the base folder itself would empty or overwrite the whole of it.
   const bool uses_source = op == PO_COPY_FILE || op == PO_COPY_DIR;
   for (const std::string* field : {&first, uses_source ? &second : nullptr}) {
     if (field && !field_stays_inside(*field)) {
@@ -174,9 +189,21 @@ void h_patchman::process_line(const std::string& statement, const std::string& b
       write_line("ERROR:Path " + printable(*field) + " leaves its folder, skipped!");
       return;
     }
+    if (field && !names_an_entry(*field)) {
+      m_op = PO_NONE;
+      write_line("ERROR:Path \"" + printable(*field) + "\" names no file or folder, skipped!");
+      return;
+    }
   }
+  m_base = base;
   m_destination = base + first;
   m_source = m_patch_dir + second;
+  // A link on the way may lead elsewhere: the target's folder, and a source, resolved, must stay
+  // inside their base folders too.
+  if (!stays_inside(m_base, m_destination, true) || (uses_source && !stays_inside(m_patch_dir, m_source, false))) {
+    m_op = PO_NONE;
+    return;
+  }
   run_step(op);
 }
 
@@ -225,11 +252,26 @@ int32_t h_patchman::OnFileFound(t_msg* msg) {
   return 0;
 }
 
+bool h_patchman::stays_inside(const std::string& base, const std::string& path, bool folder_only) {
+  std::string checked = path;
+  if (folder_only) {
+    while (!checked.empty() && (checked.back() == '/' || checked.back() == '\\')) checked.pop_back();
+    const size_t slash = checked.find_last_of("/\\");
+    checked = slash == std::string::npos ? base : checked.substr(0, slash + 1);
+  }
+  if (resolves_inside(base, checked)) return true;
+  write_line("ERROR:Path " + printable(path) + " leads outside its folder through a link, skipped!");
+  return false;
+}
+
 void h_patchman::copy_file(const std::string& destination, const std::string& source) {
+  // The files of a copied folder are checked one by one: any of them may be a link.
+  if (!stays_inside(m_patch_dir, source, false) || !stays_inside(m_base, destination, true)) return;
   if (!patch_copy_file(source, destination)) write_line("ERROR:Unable to copy " + source + " to " + destination + "!");
 }
 
 void h_patchman::remove_file(const std::string& path) {
+  if (!stays_inside(m_base, path, true)) return;
   if (!patch_remove_file(path)) write_line("ERROR:Unable to remove " + path + "!");
 }
 

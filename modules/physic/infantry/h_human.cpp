@@ -40,8 +40,10 @@ namespace {
 struct t_description_defaults {
   uint32_t word[14];
   t_description_defaults() {
-    const float fast = std::max(15.0f * MATH_KMH_TO_MS, 5.0f * MATH_KMH_TO_MS);
-    const float slow = std::min(15.0f * MATH_KMH_TO_MS, 5.0f * MATH_KMH_TO_MS);
+    // The speeds are divided in double and rounded once: 15 / 3.6 is 4.1666665 and 5 / 3.6 is
+    // 1.3888888, where the float product with 1 / 3.6 lands one bit above each.
+    const float fast = static_cast<float>(std::max(15.0 / 3.6, 5.0 / 3.6));
+    const float slow = static_cast<float>(std::min(15.0 / 3.6, 5.0 / 3.6));
     const float angle = std::clamp(25.0f * MATH_DEG_TO_RAD, 0.0f, MATH_HALF_PI);
     const uint32_t w[14] = {1,
                             23,

@@ -173,7 +173,14 @@ void h_human::play(t_sound_key key, const t_vec3& at, uint32_t flags) {
 
 void h_human::choose_sounds() {
   if (!m_audioman) return;
-  auto load = [this](const std::string& name) { return m_audioman->load_sound(&name, 4, 7); };
+  // The choices are drawn either way, so the soldier's random stream runs the same; the sounds
+  // are loaded only while sound is on. The settings record is asked here, since the first tick
+  // takes it only after the sounds are chosen.
+  const t_env_params* params = m_env_params ? m_env_params : m_env ? m_env->get_params() : nullptr;
+  const bool sound_on = !params || params->sound_off == 0;
+  auto load = [this, sound_on](const std::string& name) {
+    return sound_on ? m_audioman->load_sound(&name, 4, 7) : t_sound_key{};
+  };
   const std::vector<std::string>& death = DeathNames();
   m_death_sound = load(death[Pick(draw(21.0f), 20)]);
   m_burn_sound = load(Names("Person_burn", 5)[Pick(draw(5.0f), 4)]);

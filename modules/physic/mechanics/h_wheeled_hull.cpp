@@ -21,6 +21,9 @@ constexpr float SAVED_LIFT = 0.5f;
 constexpr float PLACE_LIFT = 1.5f;
 // Loads and drives at or below this count as none.
 constexpr float LOAD_MIN = 0.00001f;
+// Below this height of its up axis a hull is overturned: on its side or roof, and put back once
+// it has stood on no wheel for the recovery time.
+constexpr float OVERTURNED_UP_Y = 0.5f;
 
 }  // namespace
 
@@ -83,7 +86,9 @@ void h_wheeled_hull::distribute_drive(float dt, float drive, float share, float*
     l += e.axle->load;
     m += e.axle->load_moment;
   }
-  if (axles.empty() || l < LOAD_MIN)
+  // An overturned hull stands on no wheel, whatever the wheels of its lower side touch edgeways:
+  // its time counts as unloaded, or a hull on its side would never be put back.
+  if (axles.empty() || l < LOAD_MIN || up.y < OVERTURNED_UP_Y)
     unloaded_time += dt;
   else
     unloaded_time = 0;
@@ -112,7 +117,7 @@ void h_wheeled_hull::step(float dt, float recover_after, int32_t recover) {
     keep_recovery_pose(*this, SAVED_LIFT, &saved_position, &saved_rotation);
     stable_time = 0;
   }
-  if (recover != 0 && unloaded_time > recover_after && up.y < 0.5f) {
+  if (recover != 0 && unloaded_time > recover_after && up.y < OVERTURNED_UP_Y) {
     restore_recovery_pose(*this, saved_position, saved_rotation);
     unloaded_time = 0;
   }

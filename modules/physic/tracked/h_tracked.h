@@ -74,8 +74,6 @@ class h_tracked : public h_vehicle {
   void sway_driver_head(float dt);
   void animate_bogies();
   void burn_modules(float dt);
-  void update_hull_contact_points();
-  void reset_modules();
   void bind_road_wheels();
 
   // ---- module damage, impulses and the load-out (h_tracked_damage.cpp) ----
@@ -126,11 +124,6 @@ class h_tracked : public h_vehicle {
   void aim_order(const t_unit_record& order);      // CH_AIM_ORDER
   // |held direction - muzzle direction| of mount pair p (CH_AIM_ERROR).
   float aim_error_of_pair(int32_t pair);
-  // The node's world matrix; false without the node or the model service.
-  bool node_frame(uint32_t node, t_matrix* out);
-  // Aims the pair's gun mount along the world direction with its node's matrix; false without
-  // the node.
-  bool aim_gun_along(int32_t pair, const t_vec3& direction);
 
   // The mode word of MSG_SET_MODE (2, 3: source; 1: follows state records).
   int32_t mode() const { return GetMode(); }
@@ -234,16 +227,8 @@ class h_tracked : public h_vehicle {
   int32_t OnSetEdit(t_msg* msg);
 
  private:
-  // The record's sight-name lists: the counts stand before the stations, the names after the
-  // placement.
-  void ReadSightCounts(t_bin_reader& in);
-  void WriteSightCounts(t_bin_writer& out);
-  void ReadSightNames(t_bin_reader& in);
-  void WriteSightNames(t_bin_writer& out);
-
   // ---- parts of the tick ----
   void run_substeps(float dt, float recover_after, int32_t recover);
-  void place_root_node();
   void update_power();
   void hull_dust(float dt);
   void probe_obstacle();
@@ -280,9 +265,7 @@ class h_tracked : public h_vehicle {
   uint32_t m_substeps = 0;
   uint8_t m_gear_built = 0;
   uint8_t m_stopped = 0;
-  uint32_t m_stored_sight_counts[SIGHT_KINDS] = {0, 0, 0, 0};
   float m_tick_dust_rate = 0;
   float m_burn_countdown = 0;
   t_env_params* m_env_params = nullptr;
-  t_colhit m_working_record;
 };

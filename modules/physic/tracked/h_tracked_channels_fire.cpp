@@ -23,22 +23,6 @@ int32_t PairOfStation(uint32_t b) { return b == 2 ? 3 : (b == 3 ? 5 : 0); }
 
 }  // namespace
 
-bool h_tracked::node_frame(uint32_t node, t_matrix* out) {
-  if (node == 0 || !m_meshtech) return false;
-  t_node_box box;
-  if (m_meshtech->get_node_world(m_model_instance, node, &box, 0) != 0) return false;
-  *out = box.matrix;
-  return true;
-}
-
-bool h_tracked::aim_gun_along(int32_t pair, const t_vec3& direction) {
-  h_gun_mount& gun = m_gun_mounts[static_cast<size_t>(pair)];
-  t_matrix frame;
-  if (!node_frame(NodeOf(gun.node), &frame)) return false;
-  gun.aim_at(&direction, &frame);
-  return true;
-}
-
 bool h_tracked::fire_query(int32_t channel, t_unit_value* value, int32_t* result) {
   const uint32_t b = value->value[0];
   switch (channel) {

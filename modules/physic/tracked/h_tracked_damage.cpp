@@ -207,7 +207,10 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       hull.accelerator = r1 * r1;
       hull.brake = random(1.0f, 0.0f) > 0.5f ? 1.0f : 0.0f;
       hull.drive_engagement = 1.0f;
+      // Nobody drives any more, and nobody did: the next driving step leaves the brake drawn
+      // here rather than braking as when a computer driver lets go.
       ai_driver = 0;
+      m_was_ai = 0;
       m_crew_present[0] = 0;
       m_fire_activity += 5000.0f;
       crew_place_hit(0, 0x1, x, shooter);

@@ -126,23 +126,11 @@ void h_tracked::run_substeps(float dt, float recover_after, int32_t recover) {
     place_root_node();
     chase_camera_step(SUBSTEP);
     if (m_selected_sight_kind == 1 || (IsRecording() && is_user_unit())) sway_driver_head(SUBSTEP);
-    update_hull_contact_points();
-    if (m_collision_pending && m_coldet) {
-      m_working_record = m_collision_record;
-      m_working_record.user = FloatBits(SUBSTEP);  // the time the re-tested contact lasts
-      m_working_record.on_contact = &h_vehicle::on_contact;
-      m_collision_pending = 0;
-      m_coldet->test_contacts(&m_working_record);
-    }
+    refresh_contact_points();
+    retest_contact(SUBSTEP);
     m_accumulator -= SUBSTEP;
     ++m_substeps;
   }
-}
-
-void h_tracked::place_root_node() {
-  if (!m_meshtech || m_model_instance == 0) return;
-  const t_matrix world = hull.world_matrix();
-  m_meshtech->set_node_matrix(m_model_instance, m_meshtech->get_root_node(m_model_instance), &world, this, 1);
 }
 
 void h_tracked::update_power() {
@@ -225,14 +213,6 @@ void h_tracked::set_up() {
   refresh_status_block();
   build_seats();
   m_first_update = 0;
-}
-
-void h_tracked::reset_modules() {
-  // The node ids the model binding stored on MSG_ENABLE stay: the model is loaded before the
-  // first tick, and a module without its node could never be damaged.
-  m_modules.resize(MODULE_COUNT, t_module_record{1.0f, 0});
-  for (t_module_record& m : m_modules) m.health = 1.0f;
-  m_module_boxes.assign(MODULE_COUNT, t_node_box{});
 }
 
 void h_tracked::bind_road_wheels() {
@@ -427,21 +407,6 @@ void h_tracked::fast_driving_remark(float dt) {
   if (m_message) {
     const t_message_req remark{2, 37};
     m_message->send(&remark, 1);
-  }
-}
-
-void h_tracked::update_hull_contact_points() {
-  hull.ground_points.clear();
-  hull.world_points.clear();
-  // Only the nodes' world positions are wanted: their matrices, not their boxes. Instance 0 is
-  // none (its node ids are no model's).
-  if (!m_meshtech || m_model_instance == 0) return;
-  for (uint32_t node : point_nodes()) {
-    t_matrix world;
-    if (m_meshtech->get_node_matrix(m_model_instance, node, &world, 0) != 0) continue;
-    const t_vec3 at = world.row(3);
-    hull.ground_points.push_back(at);
-    hull.world_points.push_back(at);
   }
 }
 

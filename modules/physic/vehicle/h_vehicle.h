@@ -196,6 +196,16 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   void collect_point_nodes();
   void build_seats();
   void detach_node(uint32_t node);
+  // Every module intact again, its node kept (the model is bound before the first tick, and a
+  // module without its node could never be damaged); the module boxes emptied.
+  void reset_modules();
+  // The model's root node takes the hull body's world matrix.
+  void place_root_node();
+  // The hull body's probe points: the world positions of the model's point nodes.
+  void refresh_contact_points();
+  // The contact record handed in by set_collision_record, once, tested again by the collision
+  // service as lasting `seconds`; nothing without one.
+  void retest_contact(float seconds);
 
   // The eight weapon stations as creation records hold them: each its weapon name, then its five
   // ammunition slots {kind, entry word, count}. The entry word is written 0 and ignored on read:
@@ -223,6 +233,11 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   void fire_control_step(float dt);
   // Loading, firing and recoil of station b; each update calls it for stations 0 to 7.
   void weapon_station_step(float dt, int32_t b);
+  // The node's world matrix; false without the node or the model service.
+  bool node_frame(uint32_t node, t_matrix* out);
+  // Aims the pair's gun mount along the world direction with its node's matrix; false without
+  // the node.
+  bool aim_gun_along(int32_t pair, const t_vec3& direction);
   // World position of the node and its normalised forward axis; false (outputs untouched)
   // without the node.
   bool muzzle_of(uint32_t node, t_vec3* position, t_vec3* direction);
@@ -325,6 +340,13 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   // engine's (link names, then the same fields).
   bool load_parameters(t_create_ctx* ctx);
   bool params_read() const { return m_params_read; }
+  // The creation records' sight-name lists (h_vehicle_params.cpp): the four counts stand before
+  // the stations, the names after the placement. The names read are bounded by the bytes left.
+  void ReadSightCounts(t_bin_reader& in);
+  void WriteSightCounts(t_bin_writer& out);
+  void ReadSightNames(t_bin_reader& in);
+  void WriteSightNames(t_bin_writer& out);
+  uint32_t m_stored_sight_counts[SIGHT_KINDS] = {0, 0, 0, 0};  // as the record's counts said
 
   int32_t StatusWord(uint32_t word, int32_t value);
 
@@ -507,6 +529,7 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   // collision record of set_collision_record
   t_colhit m_collision_record;
   uint8_t m_collision_pending = 0;
+  t_colhit m_retest_record;  // the copy retest_contact hands the collision service
 
   // damage and orders
   uint32_t m_report_mask = 0xFFFFFFFFu;

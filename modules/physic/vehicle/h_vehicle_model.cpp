@@ -3,7 +3,9 @@
 // crew seats, and a part shot off the model.
 #include <cmath>
 
+#include "byte_order.h"
 #include "h_vehicle.h"
+#include "i_coldet.h"
 #include "i_meshtech.h"
 #include "i_modelseff.h"
 #include "i_partphys.h"
@@ -166,4 +168,45 @@ void h_vehicle::detach_node(uint32_t node) {
   bind_all_nodes(root);
   collect_point_nodes();
   collect_collision_nodes();
+}
+
+// ---- what every chassis's tick does alike ----
+
+void h_vehicle::reset_modules() {
+  // The node ids the model binding stored on MSG_ENABLE stay: the model is loaded before the
+  // first tick, and a module without its node could never be damaged.
+  m_modules.resize(MODULE_COUNT, t_module_record{1.0f, 0});
+  for (t_module_record& m : m_modules) m.health = 1.0f;
+  m_module_boxes.assign(MODULE_COUNT, t_node_box{});
+}
+
+void h_vehicle::place_root_node() {
+  if (!m_meshtech || m_model_instance == 0) return;
+  const t_matrix world = hull_body()->world_matrix();
+  m_meshtech->set_node_matrix(m_model_instance, m_meshtech->get_root_node(m_model_instance), &world, this, 1);
+}
+
+void h_vehicle::refresh_contact_points() {
+  h_rigid_body* hull = hull_body();
+  hull->ground_points.clear();
+  hull->world_points.clear();
+  // Only the nodes' world positions are wanted: their matrices, not their boxes. Instance 0 is
+  // none (its node ids are no model's).
+  if (!m_meshtech || m_model_instance == 0) return;
+  for (uint32_t node : point_nodes()) {
+    t_matrix world;
+    if (m_meshtech->get_node_matrix(m_model_instance, node, &world, 0) != 0) continue;
+    const t_vec3 at = world.row(3);
+    hull->ground_points.push_back(at);
+    hull->world_points.push_back(at);
+  }
+}
+
+void h_vehicle::retest_contact(float seconds) {
+  if (!m_collision_pending || !m_coldet) return;
+  m_retest_record = m_collision_record;
+  m_retest_record.user = FloatBits(seconds);
+  m_retest_record.on_contact = &h_vehicle::on_contact;
+  m_collision_pending = 0;
+  m_coldet->test_contacts(&m_retest_record);
 }

@@ -1,4 +1,5 @@
-// The vehicle base's parameters in the property dialog (MSG_EDIT) and their reset (MSG_DEFAULTS).
+// The vehicle base's parameters in the property dialog (MSG_EDIT) and their reset (MSG_DEFAULTS),
+// and the sight-name lists that the chassis' creation records carry.
 #include <bit>
 #include <cstdio>
 
@@ -82,4 +83,36 @@ int32_t h_vehicle::OnEdit(t_msg* msg) {
 int32_t h_vehicle::OnDefaults(t_msg*) {
   setup();
   return 0;
+}
+
+// ---- the sight-name lists of the creation records ----
+
+void h_vehicle::ReadSightCounts(t_bin_reader& in) {
+  for (uint32_t& count : m_stored_sight_counts) in.read_u32(count, "sight count");
+}
+
+void h_vehicle::WriteSightCounts(t_bin_writer& out) {
+  for (const std::vector<t_sight_record>& sights : m_sights_of) out.write_u32(static_cast<uint32_t>(sights.size()));
+}
+
+void h_vehicle::ReadSightNames(t_bin_reader& in) {
+  // Every name takes at least its 4-byte length: a count above the bytes left / 4 cannot be
+  // honest, and the lists keep what they hold.
+  uint64_t total = 0;
+  for (uint32_t count : m_stored_sight_counts) total += count;
+  if (total > in.remaining() / 4) {
+    in.fail("sight names: " + std::to_string(total) + " names, " + std::to_string(in.remaining()) + " bytes left");
+    return;
+  }
+  for (size_t kind = 0; kind < SIGHT_KINDS; ++kind) {
+    std::vector<t_sight_record>& sights = m_sights_of[kind];
+    sights.resize(m_stored_sight_counts[kind]);
+    for (t_sight_record& sight : sights)
+      if (!in.read_string(sight.name, t_bin_reader::NO_LIMIT, "sight name")) return;
+  }
+}
+
+void h_vehicle::WriteSightNames(t_bin_writer& out) {
+  for (const std::vector<t_sight_record>& sights : m_sights_of)
+    for (const t_sight_record& sight : sights) out.write_string(sight.name);
 }

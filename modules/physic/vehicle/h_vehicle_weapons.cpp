@@ -353,3 +353,19 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
     for (t_ammo_slot& slot : st.slots)
       if (slot.entry) slot.count = 1;
 }
+
+bool h_vehicle::node_frame(uint32_t node, t_matrix* out) {
+  if (node == 0 || !m_meshtech) return false;
+  t_node_box box;
+  if (m_meshtech->get_node_world(m_model_instance, node, &box, 0) != 0) return false;
+  *out = box.matrix;
+  return true;
+}
+
+bool h_vehicle::aim_gun_along(int32_t pair, const t_vec3& direction) {
+  h_gun_mount& gun = m_gun_mounts[static_cast<size_t>(pair)];
+  t_matrix frame;
+  if (!node_frame(gun.node ? *gun.node : 0, &frame)) return false;
+  gun.aim_at(&direction, &frame);
+  return true;
+}

@@ -1,5 +1,11 @@
 // The user-profile service: profile files, key names, action groups and the profile numbers.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "config_fixture.h"
+#include "child_process.h"
 
 namespace {
 
@@ -235,6 +241,106 @@ TEST_F(ProfileTest, ANumberedSetNeverCarriesAnotherProfilesSection) {
   ASSERT_EQ(check->get_profile(5, &user, &controls), 0);  // profile 5 untouched
   EXPECT_EQ(user, five);
   EXPECT_EQ(controls.seats[SEAT_DRIVER], five_controls.seats[SEAT_DRIVER]);
+}
+
+// A numbered set reads the profile to keep its other section: a profile that is there but
+// cannot be read whole is left as it was, and the set fails with a word of why.
+TEST_F(ProfileTest, ASetNeverWritesOverAProfileItCouldNotRead) {
+  const std::string path = folder + "/user_5.pd";
+  struct t_case {
+    const char* what;
+    std::string text;  // empty: a folder stands at the path
+  } const cases[] = {
+      {"a stray brace", "{_user;\r\nname = Anna;\r\n}\r\n{_controls;\r\n{_common;\r\nfire_1, key, 32;\r\n}\r\n{\r\n"},
+      {"a stray closing brace", "}\r\n{_user;\r\nname = Anna;\r\n}\r\n"},
+      {"no file but a folder", ""},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path);
+    if (c.text.empty())
+      std::filesystem::create_directories(path);
+    else
+      test_support::write_file(path, c.text);
+    auto s = Service();
+    man.log.clear();
+    t_user_info user{"Bob", 1};
+    t_controls controls;
+    controls.seats[SEAT_DRIVER] = {{Fire1()}};
+    EXPECT_EQ(s->set_user(5, &user), 1);
+    EXPECT_EQ(s->set_controls(5, &controls), 1);
+    EXPECT_EQ(s->set_profile(5, &user, &controls), 1);
+    if (c.text.empty())
+      EXPECT_TRUE(std::filesystem::is_directory(path));
+    else
+      EXPECT_EQ(test_support::read_file(path), c.text);
+    EXPECT_TRUE(man.Has("i_cfguser: the profile " + folder + "\\user_5.pd cannot be read whole: it is left as it was"));
+  }
+  // A missing profile is made by the first set.
+  std::filesystem::remove_all(path);
+  auto s = Service();
+  t_user_info user{"Bob", 1};
+  EXPECT_EQ(s->set_user(5, &user), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(path));
+}
+
+// A binding whose name begins with '#' would read back as a directive and vanish: its '#' is
+// written as '_', and the binding comes back.
+TEST_F(ProfileTest, ABindingNamedWithAHashComesBack) {
+  auto s = Service();
+  t_key_binding hashed = Fire1();
+  hashed.name = "#fire_1";
+  EXPECT_EQ(Line(*s, hashed).rfind("\t\t_fire_1, key, ", 0), 0u) << Line(*s, hashed);
+  t_controls controls;
+  controls.seats[SEAT_COMMON] = {{hashed}};
+  ASSERT_EQ(s->set_controls(5, &controls), 0);
+  t_controls back;
+  ASSERT_EQ(Service()->get_controls(5, &back), 0);
+  ASSERT_EQ(back.seats[SEAT_COMMON].size(), 1u);
+  ASSERT_EQ(back.seats[SEAT_COMMON].front().size(), 1u);
+  EXPECT_EQ(back.seats[SEAT_COMMON].front().front().name, "_fire_1");
+}
+
+// A profile that is a link is replaced by the written file: what the link leads to is neither
+// written nor made writable.
+TEST_F(ProfileTest, AWriteReplacesALinkAndLeavesItsTargetAlone) {
+  const std::string victim = test_support::make_temp_dir("victim") + "/victim.txt";
+  test_support::write_file(victim, "mine");
+  std::filesystem::permissions(victim, std::filesystem::perms::owner_read);
+  std::filesystem::create_symlink(victim, folder + "/user_5.pd");
+  auto s = Service();
+  t_user_info user{"Bob", 1};
+  EXPECT_EQ(s->set_user(5, &user), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(folder + "/user_5.pd"));
+  EXPECT_EQ(test_support::read_file(victim), "mine");
+  EXPECT_EQ(std::filesystem::status(victim).permissions(), std::filesystem::perms::owner_read);
+  t_user_info back;
+  ASSERT_EQ(s->get_user(5, &back), 0);
+  EXPECT_EQ(back.name, "Bob");
+}
+
+// A numbered set holds the profile's lock from its read to its write: a set in another process
+// waits for the holder and keeps what the holder wrote in the meantime.
+TEST_F(ProfileTest, ASetWaitsForTheProfilesLockAndKeepsTheOtherWritersSection) {
+  const std::string path = folder + "/user_5.pd";
+  WriteProfile("user_5.pd", "{_common;\r\nold_1, key, 32;\r\n}\r\n");
+  auto s = Service();
+  ASSERT_TRUE(test_support::write_against_held_lock(
+      path,
+      [&] {
+        t_user_info kid{"Kid", 9};
+        return s->set_user(5, &kid) == 0;
+      },
+      // Another writer's change while the lock is held: new bindings.
+      [&] { WriteProfile("user_5.pd", "{_common;\r\nnew_1, key, 32;\r\n}\r\n"); }));
+  auto check = Service();
+  t_user_info user;
+  t_controls controls;
+  ASSERT_EQ(check->get_profile(5, &user, &controls), 0);
+  EXPECT_EQ(user.name, "Kid");
+  ASSERT_EQ(controls.seats[SEAT_COMMON].size(), 1u);
+  ASSERT_EQ(controls.seats[SEAT_COMMON].front().size(), 1u);
+  EXPECT_EQ(controls.seats[SEAT_COMMON].front().front().name, "new_1");
 }
 
 TEST_F(ProfileTest, TheLinkLoadsTheNamedProfileOnceAndTheNameIsSaved) {

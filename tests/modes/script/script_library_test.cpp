@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
+#include "child_process.h"
 #include "log.h"
 #include "script/script_library.h"
 #include "temp_dir.h"
@@ -143,6 +146,16 @@ TEST_F(ScriptLibrary, SaveBlockCreatesAMissingFile) {
   EXPECT_TRUE(save_block("#BLOCK a\r\nZ;", path));
   EXPECT_EQ(Read(), "\r\n#BLOCK a\r\nZ;\r\n");
   EXPECT_EQ(Load(), (t_names{"a"}));
+}
+
+// A store holds the library's lock from its read to its write: a store in another process waits
+// for the holder and keeps the block the holder added meanwhile.
+TEST_F(ScriptLibrary, AStoreWaitsForTheLockAndKeepsTheOtherWritersBlock) {
+  Write(kTwoBlocks);
+  ASSERT_TRUE(test_support::write_against_held_lock(
+      path, [&] { return save_block("#BLOCK c\r\nV;", path); },
+      [&] { Write(kTwoBlocks + "#BLOCK d\r\nU;\r\n"); }));  // another writer's block, under the lock
+  EXPECT_EQ(Load(), (t_names{"a", "b", "d", "c"}));
 }
 
 TEST_F(ScriptLibrary, MissingFileLoadsEmpty) {

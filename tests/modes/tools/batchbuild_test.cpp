@@ -111,10 +111,11 @@ TEST_F(BatchTest, WorksWriteTheirLinesAndResults) {
       "  16, made;\n"                     // a missing one is not removed
       "  10, nothing.txt;\n"              // a missing file counts as deleted
       "  8, i_nosuch:thing;\n"
+      "  18, data\\small.txt;\n"         // ARC_OPEN of a file that is no pack
       "  9;\n"
       "}\n";
   t_tool_run run = RunWorks(works, "-b:works.pd, -pr:b");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);  // works failed
   const std::string expected =
       "load_works() works.pd ( b )\n"
       "WORK: BBOP_REC -> i_random:random\n"
@@ -126,7 +127,7 @@ TEST_F(BatchTest, WorksWriteTheirLinesAndResults) {
       "WORK: BBOP_CHECK -> \ni_patchman:patchman, i_arcman:arcman, CRITICAL\nFail!\n"
       "WORK: BBOP_ADD -> i_arcman:arcman\nOk.\n"
       "WORK: BBOP_CHECK -> \nOk.\n"
-      "WORK: BBOP_ARC_OPEN -> out.pk1\nFail!\n"
+      "WORK: BBOP_ARC_OPEN -> out.pk1\nA new pack out.pk1: its first record makes it.\nOk.\n"
       "WORK: BBOP_ARC_COMP -> 0x3\nOk.\n"
       "WORK: BBOP_ARC_FADD -> data\\big.bin, ignored\nOk.\n"
       "WORK: BBOP_ARC_FADD -> data\\small.txt\nOk.\n"
@@ -139,6 +140,7 @@ TEST_F(BatchTest, WorksWriteTheirLinesAndResults) {
       "WORK: BBOP_FDELDIR -> made\nFail!\n"
       "WORK: BBOP_DELFILE -> nothing.txt\nOk.\n"
       "WORK: BBOP_MAKEPROG -> i_nosuch:thing\nERROR:Unable to create i_nosuch:thing!\nFail!\n"
+      "WORK: BBOP_ARC_OPEN -> data\\small.txt\nFail!\n"
       "WORK: BBOP_FORCEEXIT -> \nOk.\n";
   EXPECT_EQ(run.out, expected);
   // The records of 8 bytes or more carry the codec flags.

@@ -13,7 +13,7 @@
 #include "h_factory.h"
 #include "h_prop_dialog.h"
 #include "tools/patch_files.h"
-#include "tools/path_rule.h"
+#include "path_rule.h"
 #include "prop_dialog_user.h"
 #include "saved_bytes.h"
 #include "t_bin_reader.h"
@@ -121,7 +121,7 @@ TEST_F(PatchTest, BlocksRunInFixedOrder) {
       "{install_patch; 2, made; }\n"
       "{main_patch; 1, a.txt, a.txt; 7, x, y; 0, gone.txt; 0, never.txt; }\n"
       "{data_patch; -l -pack.pk1; -l -nosuch.pk1; -l -..\\pack.pk1; }\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);  // the data patch's failures
   EXPECT_EQ(run.out,
             "Load data patch\n"
             "ERROR:Data patch failed: -l -nosuch.pk1\n"
@@ -179,6 +179,31 @@ TEST_F(PatchTest, FoldersAndConfinement) {
   t_archive_entry e("long", 0, 0, 0, nullptr, 0);
   ASSERT_NE(pack.IsPresent(e), 2);
   EXPECT_EQ(e.flags, 1u);
+}
+
+// A line that names the base folder itself, or reaches outside through a link (a linked folder
+// on the target's way, a linked source file), is refused; the run ends with a failure status.
+TEST_F(PatchTest, TheBaseItselfAndLinksThatLeadOutAreRefused) {
+  SavePatchWorld("tmp/");
+  test_support::write_file(Path("inst/keep.txt"), "k");
+  test_support::write_file(Path("elsewhere/secret.txt"), "s");
+  fs::create_directory_symlink(Path("elsewhere"), Path("inst/data"));
+  test_support::write_file(Path("pd/a.txt"), "a");
+  fs::create_symlink(Path("elsewhere/secret.txt"), Path("pd/linked.txt"));
+  t_tool_run run = Apply(
+      "{install_patch; 3, ; 3, .; 3, ./; 4, copy, ; 1, data/evil.txt, a.txt; 1, b.txt, linked.txt; "
+      "1, c.txt, a.txt; }\n");
+  for (const char* line : {"ERROR:Path \"\" names no file or folder, skipped!",
+                           "ERROR:Path \".\" names no file or folder, skipped!",
+                           "ERROR:Path \"./\" names no file or folder, skipped!",
+                           "ERROR:Path inst/data/evil.txt leads outside its folder through a link, skipped!",
+                           "ERROR:Path pd/linked.txt leads outside its folder through a link, skipped!"})
+    EXPECT_NE(run.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << run.out;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(test_support::read_file(Path("inst/keep.txt")), "k");
+  EXPECT_FALSE(fs::exists(Path("elsewhere/evil.txt")));
+  EXPECT_FALSE(fs::exists(Path("inst/b.txt")));
+  EXPECT_EQ(test_support::read_file(Path("inst/c.txt")), "a");  // a sound line still runs
 }
 
 TEST_F(PatchTest, BaseIsJoinedWithoutSeparator) {

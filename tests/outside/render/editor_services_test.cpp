@@ -212,18 +212,16 @@ TEST_F(EditorServicesTest, FontKeepsWhatItDrawsAndEffectsHaveTechniques) {
   font->set_begin_answer(1);
   EXPECT_EQ(font->begin(), 1);
 
-  const std::string name = "map";
-  void* effect = effects->get_effect(&name);
-  ASSERT_NE(effect, nullptr);
-  EXPECT_EQ(effects->get_effect(&name), effect);
-  const uintptr_t lines = effects->get_handle(effect, 3, "lines", 0, 0);
-  const uintptr_t text = effects->get_handle(effect, 3, "text", 0, 0);
-  EXPECT_NE(lines, 0u);
-  EXPECT_NE(text, lines);
-  EXPECT_EQ(effects->get_handle(effect, 3, "lines", 0, 0), lines);
+  // The editors' effect "map" is known, with the techniques every effect has.
+  const uint32_t effect = effects->get_effect("map");
+  ASSERT_NE(effect, 0u);
+  EXPECT_EQ(effects->get_effect("map"), effect);
+  const uint32_t textured = effects->get_handle(effect, EFFECT_TECHNIQUE, "dx9_0", 0, 0);
+  const uint32_t lines = effects->get_handle(effect, EFFECT_TECHNIQUE, "hits", 0, 0);
+  EXPECT_NE(textured, 0u);
+  EXPECT_NE(lines, textured);
   EXPECT_EQ(effects->set_technique(effect, lines), 0);
-  EXPECT_EQ(effects->begin(effect), 0);
-  EXPECT_EQ(effects->get_handle(nullptr, 3, "lines", 0, 0), 0u);
+  EXPECT_EQ(effects->get_handle(0, EFFECT_TECHNIQUE, "hits", 0, 0), 0u);
 }
 
 }  // namespace

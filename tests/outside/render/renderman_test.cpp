@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "gfx.h"
@@ -161,7 +162,7 @@ TEST_F(RendererTest, NoGraphicsMeansNoDeviceAndNoFrames) {
 }
 
 TEST_F(RendererTest, TheSnapshotHoldsTheLastFrameAndTheCacheKeepsTheParameters) {
-  const std::string path = test_support::make_temp_dir("snap") + "/last.bmp";
+  const std::string path = test_support::make_relative_temp_dir("snap") + "/last.bmp";
   i_renderman* r = Renderer(RendererStream(32, 16, 0, path));
   ASSERT_NE(r, nullptr);
   man->Broadcast(MSG_LINK, nullptr, nullptr);
@@ -188,6 +189,33 @@ TEST_F(RendererTest, TheSnapshotHoldsTheLastFrameAndTheCacheKeepsTheParameters) 
   loaded->get_target_desc(&desc);
   EXPECT_EQ(desc.width, 32u);
   EXPECT_EQ(desc.height, 16u);
+}
+
+// The snapshot's path comes from the cache: one that is absolute or climbs out of the game folder
+// is refused, and one that cannot be written is said; each with a line on standard error.
+TEST_F(RendererTest, ASnapshotOutsideTheGameFolderOrUnwritableIsRefusedAndSaid) {
+  const std::string outside = test_support::make_temp_dir("outside") + "/victim.bmp";
+  test_support::write_file(outside, "keep");
+  struct t_case {
+    std::string snapshot;
+    std::string notice;
+  } const cases[] = {
+      {outside, "core: renderman: the \"Snapshot\" path " + outside + " is absolute or leaves the game folder"},
+      {"sub/../../victim.bmp", "core: renderman: the \"Snapshot\" path sub/../../victim.bmp is absolute"},
+      {"no/such/folder/last.bmp", "core: renderman: the snapshot no/such/folder/last.bmp cannot be written"},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.snapshot);
+    SetUp();
+    ASSERT_NE(Renderer(RendererStream(32, 16, 0, c.snapshot)), nullptr);
+    man->Broadcast(MSG_LINK, nullptr, nullptr);
+    ASSERT_EQ(Run(), 0);
+    testing::internal::CaptureStderr();
+    man.reset();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.notice), std::string::npos) << err;
+  }
+  EXPECT_EQ(test_support::read_file(outside), "keep");
 }
 
 // A side the stream brings outside 1 to 8192 takes the default size; the other side stays.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "host_fixture.h"
@@ -20,6 +21,8 @@
 #include "wav_file.h"
 #include "world_fixture.h"
 #include "saved_bytes.h"
+#include "gfx_picture.h"
+#include "streams.h"
 #include "t_unit_records.h"
 
 namespace {
@@ -46,7 +49,7 @@ std::vector<float> DemoGroundHeights(const std::string& bin, const std::vector<t
   auto* env = CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(kDemoDir + "/env.pd"));
   t_msg_env edit;
   if (!env || env->Message(MSG_GET_EDIT, &edit) != 0) return {};
-  edit.level_dir = test_support::make_temp_dir("ground");
+  edit.level_dir = test_support::make_relative_temp_dir("ground");
   env->Message(MSG_SET_EDIT, &edit);
   man.Broadcast(MSG_LINK, nullptr, nullptr);
   auto* land = Find<i_landman>(man, "i_landman:landman");
@@ -220,6 +223,9 @@ void AddCrew(h_objman& man, const std::string& tank, const t_vec3& at) {
   }
 }
 
+// The battle's frames of 25 ms: 60 s of game time.
+constexpr uint32_t kBattleFrames = 2400;
+
 // The script of a vehicle's AI executor: {time, channel, value type, value word} entries; it
 // reports its movement and its fire (bits 1 and 2), gives the vehicle its side and is its
 // controller. At once the engine starts, with the automatic gearbox; at 0.1 s fire control goes
@@ -269,16 +275,69 @@ t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_po
   }
   b.Dword(player ? 1 : 0);
   BoardCrew(b, v.name);
+  // The player's mission ends 2 s before the run's: the win page when its enemy is destroyed, else
+  // the defeat page, and the input to the end menu.
+  if (player)
+    b.Float(static_cast<float>(kBattleFrames) * 0.025f - 2.0f)
+        .String(std::string(kBattle[v.enemy].type) + ":" + kBattle[v.enemy].name)
+        .String("i_endmenueff:endmenueff")
+        .String("i_keybinp:keybinp");
   return b;
+}
+
+// The in-game menu over the mission: the end menu and the services screens draw and read input
+// through (font, effects, texts, cursor, the two programs, the input object, whose Esc pauses),
+// the observer and the effects list; the environment names the player's tank and allows the
+// statistics.
+void AddInGameMenu(h_objman& man) {
+  for (const char* spec : {"i_fastfont:fastfont", "i_effman:effman", "i_text:text", "i_effprior:effprior",
+                           "i_program:render", "i_program:physic", "i_aiobserver:aiobserver", "i_cursor:cursor",
+                           "i_keybinp:keybinp", "i_resman:resman", "i_endmenueff:endmenueff"})
+    ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
+  h_object* env = Find<h_object>(man, "i_env:env");
+  ASSERT_NE(env, nullptr);
+  std::string record = SavedBytes(env);
+  // The record ends with the player unit (an empty string) and the stat word.
+  ASSERT_GE(record.size(), 8u);
+  record.resize(record.size() - 8);
+  man.RemoveObject(env, nullptr);
+  std::ostringstream end;
+  WriteString(end, "i_ze9:tank");
+  WriteDword(end, 1);
+  record += end.str();
+  ASSERT_NE(CreateWith(man, "i_env:env", &record), nullptr);
+}
+
+// The in-game menu's pictures in the texture manager's folder (the game folder): the sprite atlas
+// "ingamemenu" (1024 texels wide, white: the sprites take their colours from the layout), the
+// cursor (a light square with a dark rim) and the test screen's background "back0".
+std::map<std::string, std::string> MenuPictures() {
+  std::map<std::string, std::string> out;
+  auto bmp = [](const plat::t_image& image) {
+    const std::string path = test_support::make_temp_dir("picture") + "/p.bmp";
+    plat::write_bmp_file(path, image);
+    return test_support::read_file(path);
+  };
+  plat::t_image atlas(1024, 64);
+  atlas.pixels.assign(atlas.pixels.size(), 0xFFFFFFFF);
+  out["ingamemenu.bmp"] = bmp(atlas);
+  plat::t_image cursor(12, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      cursor.pixels[y * 12 + x] = (x == 0 || y == 0 || x == 11 || y == 11) ? 0xFF202020 : 0xFFF0F0C0;
+  out["cursor_0.bmp"] = bmp(cursor);
+  plat::t_image back(4, 4);
+  back.pixels.assign(back.pixels.size(), 0xFF203048);
+  out["back0.bmp"] = bmp(back);
+  return out;
 }
 
 // The world: the outside services (with those vehicles link and the models folder), the
 // environment, the terrain with its texture manager and height generator, the clip map, the flora
 // manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
-// renderer (320 x 240, its last frame written to "snapshot.bmp"), the camera and the audio
-// manager, the battle of four vehicles, and the window that runs its frames of 25 ms (the battle's
-// 2400: 60 s of game time).
-constexpr uint32_t kBattleFrames = 2400;
+// renderer (320 x 240, its last frame written to "snapshot.bmp" and every 80th frame, 2 s, to
+// "out") with the terrain effect, the camera and the audio manager, the battle of four vehicles,
+// the in-game menu, and the window that runs its frames of 25 ms (the battle's kBattleFrames).
 void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleFrames) {
   CreateServices(man);
   // The services a vehicle links: its model comes from the level's "models" folder; the effect
@@ -299,7 +358,9 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2)), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3)), nullptr);
   AddGroundServices(man, bin);
-  ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp")), nullptr);
+  ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp", "out", 80)),
+            nullptr);
+  ASSERT_NE(CreateWith(man, "i_landeff:landeff"), nullptr);
   // The camera the listener follows, and the audio manager that plays the movement music.
   ASSERT_NE(CreateWith(man, "i_camera:camera"), nullptr);
   ASSERT_NE(CreateWith(man, "i_audioman:audioman"), nullptr);
@@ -334,7 +395,11 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   }
   // 60 s of game time: the frames do not keep pace with the clock, so the run takes what the
   // machine needs (the sound mixes what the run's wall time gives).
-  ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, frames, 0, false)), nullptr);
+  AddInGameMenu(man);
+  // The game window has the renderer's size, so that mouse pixels are target pixels.
+  t_stream_builder window = WindowStream(0.025f, frames, 0, false);
+  window.Dword(320).Dword(240);
+  ASSERT_NE(CreateWith(man, "i_window:window", window), nullptr);
 }
 
 // The level's movement music: two seconds of a soft 220 Hz tone, 8-bit at 11025 Hz.
@@ -356,19 +421,26 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
     BuildDemo(man, bin);
     ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
   }
+  const std::map<std::string, std::string> pictures = MenuPictures();
   if (std::getenv("CORE_WRITE_DEMO")) {
     test_support::copy_file(made, kDemoDir + "/world.ca");
     std::filesystem::create_directories(kDemoDir + "/sounds/music");
     test_support::write_file(kDemoMusic, DemoMusic());
+    for (const auto& [name, bytes] : pictures) test_support::write_file(kDemoDir + "/" + name, bytes);
   }
+  for (const auto& [name, bytes] : pictures)
+    EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name), bytes)
+        << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
   EXPECT_EQ(test_support::read_file(kDemoMusic), DemoMusic())
       << "data/demo/sounds is out of date: run this test with CORE_WRITE_DEMO=1";
   EXPECT_EQ(test_support::read_file(made), test_support::read_file(kDemoDir + "/world.ca"))
       << "data/demo/world.ca is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
-// The shipped cache loaded and saved again is the same; linked, its executors join the physics
-// scheduler's group, and a linked world saved, loaded, linked and saved again stays the same.
+// The shipped cache loaded and saved again is the same, also when the world was linked before it
+// was saved: the places objects take in the schedulers' own lists when they link are not saved.
+// (Without the level's parameter file: the material object takes that file's values into its
+// own fields when it links, and saves them.)
 std::string LoadedAndSaved(const std::string& cache, bool link) {
   const std::string bin = DemoBin();
   h_objman man("", bin);
@@ -386,6 +458,8 @@ TEST(DemoLevelTest, TheShippedCacheLoadedAndSavedAgainIsTheSame) {
   const std::string shipped = kDemoDir + "/world.ca";
   EXPECT_TRUE(test_support::read_file(LoadedAndSaved(shipped, false)) == test_support::read_file(shipped));
   const std::string linked = LoadedAndSaved(shipped, true);
+  EXPECT_EQ(test_support::read_file(linked).size(), test_support::read_file(shipped).size());
+  EXPECT_TRUE(test_support::read_file(linked) == test_support::read_file(shipped));
   EXPECT_TRUE(test_support::read_file(LoadedAndSaved(linked, true)) == test_support::read_file(linked));
 }
 
@@ -473,8 +547,8 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   ASSERT_EQ(pack.Open(game + "/levels/level01/levpack.cd"), 0);
   std::vector<std::string> names;
   pack.List(names, nullptr);
-  // The terrain's three grids and the material object's four.
-  EXPECT_EQ(names.size(), 7u);
+  // The terrain's three grids and the material object's five.
+  EXPECT_EQ(names.size(), 8u);
   for (const char* grid : {"i_matman:matman_matcolors", "i_matman:matman_matfield", "i_matman:matman_errcolors",
                            "i_matman:matman_radiosity"}) {
     t_archive_entry stored(grid, 0, 0, 0, nullptr, 0);

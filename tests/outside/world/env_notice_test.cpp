@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "h_archive.h"
+#include "h_pdfile.h"
 #include "i_env.h"
 #include "world_fixture.h"
 
@@ -28,7 +29,7 @@ std::vector<std::string> NoticesWith(const std::string& err, const std::string& 
 }
 
 TEST(EnvNoticeTest, MissingSettingsFileIsSaidOnceAndAReadableOneIsNot) {
-  const std::string bin = MakeWorldBin(), level = test_support::make_temp_dir("level");
+  const std::string bin = MakeWorldBin(), level = test_support::make_relative_temp_dir("level");
   const std::string present = level + "/env.pd";
   test_support::write_file(present, "{i_env:env;\n  map_size = 64;\n}\n");
   struct {
@@ -50,7 +51,7 @@ TEST(EnvNoticeTest, MissingSettingsFileIsSaidOnceAndAReadableOneIsNot) {
 }
 
 TEST(EnvNoticeTest, GridsThatCannotBeCachedAreSaidOnceWithTheReason) {
-  const std::string bin = MakeWorldBin(), root = test_support::make_temp_dir("levels");
+  const std::string bin = MakeWorldBin(), root = test_support::make_relative_temp_dir("levels");
   // A folder where the pack should be: nothing can be written there.
   std::filesystem::create_directories(root + "/blocked/levpack.cd");
   struct {
@@ -77,6 +78,31 @@ TEST(EnvNoticeTest, GridsThatCannotBeCachedAreSaidOnceWithTheReason) {
     EXPECT_EQ(NoticesWith(err, "").size(), 1u) << err;
     EXPECT_EQ(NoticesWith(err, c.line).size(), 1u) << err;
   }
+}
+
+// The level folder comes from the level's cache: one that is absolute or climbs out of the game
+// folder is refused with a line naming the field; no grid cache is read or written there and the
+// level's parameters are not read from it.
+TEST(EnvNoticeTest, ALevelFolderOutsideTheGameFolderIsRefused) {
+  const std::string bin = MakeWorldBin(), outside = test_support::make_temp_dir("outside");
+  test_support::write_file(outside + "/level.pd", "{i_matman:matman; { shadows; 0, 4, 100, 16; } }\n");
+  const std::string climbing = "sub/../../" + std::filesystem::path(outside).filename().string();
+  for (const std::string& level : {outside, climbing}) {
+    SCOPED_TRACE(level);
+    h_objman man("", bin);
+    testing::internal::CaptureStderr();
+    i_env* env = CreateEnv(man, outside + "/none.pd", level);
+    ASSERT_NE(env, nullptr);
+    std::vector<uint16_t> grid(16 * 16, 7);
+    t_archive_entry entry("i_landman:landman_height", 16, 16, 2, grid.data(), 7);
+    EXPECT_EQ(env->IsPresent(&entry), 2);
+    EXPECT_NE(env->SaveData(&entry), 0);
+    EXPECT_EQ(env->get_level_params(0)->Statements().size(), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(NoticesWith(err, "env: the \"level folder\" " + level + " is absolute or leaves the game folder").size(), 1u)
+        << err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside + "/levpack.cd"));
 }
 
 }  // namespace

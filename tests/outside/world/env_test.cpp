@@ -23,7 +23,7 @@ std::vector<uint16_t> Grid(int w, int h, uint16_t salt) {
 // A world with the environment over a fresh level folder.
 struct t_env_level {
   std::string bin = MakeWorldBin();
-  std::string level = test_support::make_temp_dir("level");
+  std::string level = test_support::make_relative_temp_dir("level");
 };
 
 const char* const kHeight = "i_landman:landman_height";
@@ -140,18 +140,14 @@ TEST(EnvTest, ALevelFolderWithBackslashesIsFoundRelativeToTheCurrentFolder) {
   std::vector<uint16_t> grid = Grid(64, 32, 3);
   t_archive_entry save(kHeight, 64, 32, 2, grid.data(), 7);
   ASSERT_EQ(env->SaveData(&save), 0);
-  const std::string rel = w.level.substr(w.level.rfind('/') + 1);
   t_msg_env edit;
   ASSERT_EQ(env->Message(MSG_GET_EDIT, &edit), 0);
-  edit.level_dir = "..\\" + rel;
-  std::filesystem::create_directories("sub");
-  std::filesystem::current_path("sub");
+  edit.level_dir = ".\\" + w.level + "\\";
   ASSERT_EQ(env->Message(MSG_SET_EDIT, &edit), 0);
   std::vector<uint16_t> again(grid.size());
   t_archive_entry relative(kHeight, 64, 32, 2, again.data(), 7);
   const bool present = env->IsPresent(&relative) == 0;
   if (present) env->LoadData(&relative);
-  std::filesystem::current_path("..");
   EXPECT_TRUE(present);
   EXPECT_EQ(again, grid);
 }
@@ -169,7 +165,7 @@ TEST(EnvTest, MissingEntriesAndDimensionsAreRefused) {
 
 TEST(EnvTest, DamagedGridCountsAsAbsentAndIsSavedAgain) {
   std::string bin = MakeWorldBin();
-  std::string level = test_support::make_temp_dir("level");
+  std::string level = test_support::make_relative_temp_dir("level");
   const std::string name = "i_landman:landman_normals";
   std::vector<uint16_t> grid = Grid(32, 32, 1);
   {
@@ -215,7 +211,7 @@ TEST(EnvTest, DamagedOrCutCacheIsReplacedByAFreshOne) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string level = test_support::make_temp_dir("level");
+    std::string level = test_support::make_relative_temp_dir("level");
     {
       h_objman man("", bin);
       i_env* env = CreateEnv(man, "none.pd", level);
@@ -334,7 +330,7 @@ TEST(EnvTest, VehicleSettingsHaveDefaultsTheFileMayChange) {
 }
 
 TEST(EnvTest, LevelParameterFileComesFromTheLevelFolder) {
-  std::string level = test_support::make_temp_dir("level");
+  std::string level = test_support::make_relative_temp_dir("level");
   test_support::write_file(level + "/level.pd", "{i_audioman:audioman; {patterns; 1, 2, 3, 4, 1; } }\r\n");
   h_objman man("", MakeWorldBin());
   i_env* env = CreateEnv(man, "none.pd", level);
@@ -348,7 +344,7 @@ TEST(EnvTest, LevelParameterFileComesFromTheLevelFolder) {
   // A level without the file: an empty reader, never null.
   t_msg_env edit;
   env->Message(MSG_GET_EDIT, &edit);
-  edit.level_dir = test_support::make_temp_dir("empty");
+  edit.level_dir = test_support::make_relative_temp_dir("empty");
   env->Message(MSG_SET_EDIT, &edit);
   ASSERT_NE(env->get_level_params(0), nullptr);
   EXPECT_FALSE(env->get_level_params(0)->FindBlock("i_audioman:audioman", nullptr, nullptr));

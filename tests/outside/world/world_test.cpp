@@ -121,6 +121,19 @@ TEST(WorldTest, SharedGroupNameIsTickedOncePerStepInPriorityOrder) {
   }
 }
 
+// A tiny or denormal physics step from a cache is floored at a millisecond: a frame of 25 ms runs
+// 25 steps, not the cap of steps per frame.
+TEST(WorldTest, ATinyPhysicsStepIsFlooredAtAMillisecond) {
+  for (const float step : {1e-40f, 1e-9f, 0.0005f}) {
+    SCOPED_TRACE(step);
+    h_objman man("", MakeWorldBin());
+    auto* p = dynamic_cast<i_physprior*>(CreateWith(man, "i_physprior:physprior", t_stream_builder().Float(step)));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->get_step(), 0.001f);
+    EXPECT_EQ(p->advance(0.025f), 25);
+  }
+}
+
 TEST(WorldTest, WindowRunsUntilClosedOrUntilItsLimits) {
   {
     // No limit: the run ends when a member posts the close message.

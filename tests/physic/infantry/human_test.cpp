@@ -115,8 +115,9 @@ TEST(HumanTick, StatusAfterFirstTickOnFoot) {
   ASSERT_NE(s, nullptr);
   const t_status_block* st = s->get_status_block();
   EXPECT_EQ(st->word[3], 13u);
-  EXPECT_FLOAT_EQ(StatusFloat(s, 5), 4.1666665f);
-  EXPECT_FLOAT_EQ(StatusFloat(s, 6), 1.3888888f);
+  // The speeds to the bit: 15 and 5 km/h in m/s.
+  EXPECT_EQ(st->word[5], 0x40855555u);
+  EXPECT_EQ(st->word[6], 0x3fb1c71cu);
   EXPECT_FLOAT_EQ(StatusFloat(s, 7), 0.43633232f);
   EXPECT_FLOAT_EQ(StatusFloat(s, 11), 0.05f);
   EXPECT_EQ(st->word[STATUS_AUX], 0u);
@@ -518,6 +519,21 @@ TEST(HumanLook, SoundsChosenOnTheFirstTick) {
       EXPECT_EQ(w.audio->loads[i + 1].flags, 4u);
       EXPECT_EQ(w.audio->loads[i + 1].kind, 7);
     }
+  }
+}
+
+// With sound off the choices are still drawn, and nothing is loaded but the weapon's shot.
+TEST(HumanLook, NoSoundIsLoadedWhileSoundIsOff) {
+  for (const uint32_t off : {0u, 1u}) {
+    t_human_world w;
+    w.env->params.sound_off = off;
+    const float draws[] = {7.9f, 4.99f, 1.5f, 2.05f, 6.05f, 0.25f};
+    w.random->script("i_tankman:s", draws, 6);
+    h_human* s = w.Ready();
+    ASSERT_NE(s, nullptr);
+    size_t speech = 0;
+    for (const auto& load : w.audio->loads) speech += load.kind == 7;
+    EXPECT_EQ(speech, off ? 0u : 8u) << "sound off " << off;
   }
 }
 

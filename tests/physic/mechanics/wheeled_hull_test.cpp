@@ -330,6 +330,28 @@ TEST_P(WheeledHullTest, RecoversAnOverturnedHull) {
   }
 }
 
+// Lying on its side, the wheels of the lower side touch the ground edgeways: the hull is put
+// back all the same, as on its roof.
+TEST_P(WheeledHullTest, RecoversAHullLyingOnItsSide) {
+  for (const float roll : {1.5707964f, -1.5707964f}) {
+    SCOPED_TRACE(roll);
+    Rig r(spec());
+    h_wheeled_hull& h = r.c.hull;
+    const t_vec3 saved = h.saved_position;
+    matrix_rotation_yaw_pitch_roll(&h.rotation, 0, 0, roll);
+    h.position.y = 1.6f;
+    h.up = vec3_transform_coord(t_vec3(0, 1, 0), h.rotation);
+    h.prepare_contact_points();
+    bool recovered = false;
+    for (int i = 0; i < 400 && !recovered; ++i) {
+      r.run(kDt, 1.0f, 1);
+      if (testing::Test::HasFailure()) return;
+      recovered = h.up.y > 0.99f && VecNear(h.position, saved, 1e-4f);
+    }
+    EXPECT_TRUE(recovered) << "up.y " << h.up.y << ", unloaded " << h.unloaded_time;
+  }
+}
+
 TEST_P(WheeledHullTest, WaterAboveAndBelow) {
   // Higher above the water than the box reaches: no buoyancy.
   {

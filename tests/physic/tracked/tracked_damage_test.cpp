@@ -147,6 +147,24 @@ TEST(TrackedDamageTest, ModuleConsequences) {
   }
 }
 
+// The driver's hit leaves the pedals where two draws put them; the driving steps that follow
+// brake no harder, as nobody was driving.
+TEST(TrackedDamageTest, TheDriversHitLeavesItsRandomBrake) {
+  t_damage_world w;
+  h_tracked* t = w.tank;
+  t->hull.gear_flag = 1;
+  t->drive(0.025f);  // a computer driver at work
+  ASSERT_EQ(t->m_was_ai, 1);
+  w.Script({0.5f, 0.2f});
+  t->damage_module(33, 0.5f, w.shooter);
+  EXPECT_FLOAT_EQ(t->hull.accelerator, 0.25f);
+  EXPECT_FLOAT_EQ(t->hull.brake, 0.0f);
+  EXPECT_EQ(t->m_was_ai, 0);
+  t->hull.gear_flag = 0;
+  t->drive(0.025f);
+  EXPECT_FLOAT_EQ(t->hull.brake, 0.0f);
+}
+
 TEST(TrackedDamageTest, TheAmmunitionGoesUpOnce) {
   t_damage_world w;
   h_tracked* t = w.tank;

@@ -218,11 +218,28 @@ TEST(TrackedDriveTest, AFollowerSlowsItsLeaderAndItsFactorRecovers) {
   o.unit = leader;
   o.radius = 5.0f;
   t->order(&o);
-  t->m_arrival_radius = 5.0f;
-  t->m_follow_timer = 0.6f;
-  t->follow_leader(0.0f, t->hull.position);
-  EXPECT_NEAR(leader->m_speed_factor, 1.0f / 4.5f, 1e-3f);
-  EXPECT_EQ(t->m_speed_factor, 3.0f);
+  // Driving steps of 0.3 s: the leader is looked at every other step (past half a second). The
+  // follower stands still, so from the first look its arrival radius grows from 5 m by 3 m a
+  // second of no progress, and each look slows the leader by 1 / ((50 - radius) / 10).
+  // The leader keeps the lowest factor it is given; it is back at 1 before each look here.
+  std::vector<float> radii, factors;
+  for (int step = 0; step < 8; ++step) {
+    const float radius = t->m_arrival_radius;  // as the previous step left it
+    leader->m_speed_factor = 1.0f;
+    t->drive(0.3f);
+    if (t->m_follow_timer != 0.0f) continue;
+    radii.push_back(radius);
+    factors.push_back(leader->m_speed_factor);
+    const float x = (50.0f - radius) * 0.1f;
+    EXPECT_NEAR(leader->m_speed_factor, 1.0f / std::clamp(x, 1.0f, 10.0f), 1e-4f) << step;
+    // The follower's own factor, then a step of its recovery toward 1.
+    const float own = std::min(2.0f * x, 3.0f);
+    EXPECT_NEAR(t->m_speed_factor, own + std::clamp(1.0f - own, -0.06f, 0.06f), 1e-4f) << step;
+  }
+  ASSERT_EQ(radii.size(), 4u);
+  for (size_t i = 1; i < radii.size(); ++i)
+    EXPECT_NEAR(radii[i], 5.0f + 3.0f * (0.3f + 0.6f * static_cast<float>(i - 1)), 1e-4f) << i;
+  EXPECT_GT(factors.back(), factors[1]);
   EXPECT_EQ(t->m_has_goal, 1);
   // The factor recovers by 0.2 per second.
   t->m_follow = nullptr;

@@ -239,7 +239,7 @@ TEST(TrackedTypesWorldTest, EachTypeDrivesFiresAndTakesAHit) {
       return false;
     };
     run(2.0f, [] { return false; });
-    ASSERT_EQ(v->ai_gunner, 1);
+    ASSERT_EQ(v->m_ai_gunner, 1);
 
     const t_vec3 start = v->hull.position;
     t_order move;

@@ -203,18 +203,22 @@ TEST_F(RasterFastPath, GivesThePixelsOfThePerPixelPathForEveryState) {
 
 // A depth buffer keeps the per-pixel path; the fast path must leave its pictures alone too.
 TEST_F(RasterFastPath, LeavesDepthTestedDrawsAsTheyWere) {
-  t_state s = base();
-  s.z_enable = true;
-  std::vector<float> depth_fast(W * H, 1.0f), depth_slow(W * H, 1.0f);
-  for (const t_scene& scene : scenes()) {
-    SCOPED_TRACE(scene.name);
-    t_image fast = background(), slow = background();
-    raster::draw({&fast, &depth_fast}, s, PT_TRIANGLE_LIST, scene.triangles.data(), scene.triangles.size());
-    raster::set_fast_paths(false);
-    raster::draw({&slow, &depth_slow}, s, PT_TRIANGLE_LIST, scene.triangles.data(), scene.triangles.size());
-    raster::set_fast_paths(true);
-    EXPECT_EQ(fast.pixels, slow.pixels);
-    EXPECT_EQ(depth_fast, depth_slow);
+  // The table's first state, and one that writes the vertex colours as they are.
+  t_state plain = stage0(base(), TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT);
+  plain.blend = false;
+  for (t_state s : {base(), plain}) {
+    s.z_enable = true;
+    std::vector<float> depth_fast(W * H, 1.0f), depth_slow(W * H, 1.0f);
+    for (const t_scene& scene : scenes()) {
+      SCOPED_TRACE(scene.name);
+      t_image fast = background(), slow = background();
+      raster::draw({&fast, &depth_fast}, s, PT_TRIANGLE_LIST, scene.triangles.data(), scene.triangles.size());
+      raster::set_fast_paths(false);
+      raster::draw({&slow, &depth_slow}, s, PT_TRIANGLE_LIST, scene.triangles.data(), scene.triangles.size());
+      raster::set_fast_paths(true);
+      EXPECT_EQ(fast.pixels, slow.pixels);
+      EXPECT_EQ(depth_fast, depth_slow);
+    }
   }
 }
 

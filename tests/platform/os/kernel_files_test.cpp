@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "kernel.h"
 #include "temp_dir.h"
 
@@ -54,6 +58,31 @@ TEST(KernelFilesTest, ReplacingAFileReplacesALinkNotItsTarget) {
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 2u);
+}
+
+// Temporary files a killed writer left beside its target are removed by the next write into the
+// folder; one a live writer holds, and files of other names, stay.
+TEST(KernelFilesTest, AWriteRemovesTheTemporaryFilesKilledWritersLeft) {
+  const std::string folder = test_support::make_temp_dir("stale");
+  const std::string stale = folder + "/big.bin.tmpAb12Cd", live = folder + "/other.bin.tmpZz99Yy";
+  test_support::write_file(stale, std::string(4096, 's'));
+  test_support::write_file(live, "writing");
+  test_support::write_file(folder + "/notes.tmp", "mine");
+  test_support::write_file(folder + "/data.tmpl", "mine");
+  const int writer = ::open(live.c_str(), O_RDONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+  ASSERT_TRUE(plat::write_file_replacing(folder + "/big.bin", "new", 3));
+  ::close(writer);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/notes.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/data.tmpl"));
+  EXPECT_EQ(test_support::read_file(folder + "/big.bin"), "new");
+  // Nothing but these is left: the write's own temporary file went with its rename.
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 4u);
 }
 
 }  // namespace

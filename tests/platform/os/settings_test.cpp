@@ -40,4 +40,17 @@ TEST(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNoValue) {
   }
 }
 
+// A store that is there but cannot be read (larger than any this program writes) is never
+// written over with the one new value: the change fails and the store stays as it was.
+TEST(SettingsStoreTest, AChangeNeverWritesOverAStoreItCouldNotRead) {
+  setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("settings").c_str(), 1);
+  const std::string store = plat::settings_path();
+  const std::string big = "[SOFTWARE\\Ferrum\\Kept]\n\"Width\"=dword:00000280\n" + std::string(17u << 20, '\n');
+  test_support::write_file(store, big);
+  EXPECT_FALSE(plat::settings_set_dword("SOFTWARE\\Ferrum\\New", "Height", 7));
+  EXPECT_FALSE(plat::settings_set_string("SOFTWARE\\Ferrum\\New", "Name", "x"));
+  EXPECT_FALSE(plat::settings_create_key("SOFTWARE\\Ferrum\\Other"));
+  EXPECT_TRUE(test_support::read_file(store) == big);
+}
+
 }  // namespace

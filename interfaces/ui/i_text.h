@@ -1,0 +1,21 @@
+// The text object "i_text:text": the numbered texts of the data folder's texts.txt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "h_object.h"
+
+class i_text : public h_object {
+ public:
+  using h_object::h_object;
+
+  // The text of the number; "#" followed by the number when there is none. The reference stays
+  // valid until the next call.
+  virtual const std::string& get(uint32_t number) = 0;
+  // The text of a name written as "#" followed by a number ("#120"); any other name is its own
+  // text.
+  virtual const std::string& translate(const std::string& name) = 0;
+  // The number of texts read.
+  virtual uint32_t count() = 0;
+};

@@ -1,0 +1,248 @@
+#include "missions_editor/mission_cache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "editors/editor_tools.h"
+#include "h_objman.h"
+#include "missions_editor/ai_lists.h"
+#include "missions_editor/ai_script_file.h"
+#include "missions_editor/editor_startup.h"
+#include "missions_editor/h_missionseditor.h"
+#include "missions_editor/map_objects.h"
+#include "settings.h"
+#include "t_sound_pattern.h"
+#include "t_unit_records.h"
+#include "ui_dialogs.h"
+
+namespace {
+
+// Sends MSG_GET_EDIT to the named object of the mission world; false when it is missing or
+// refuses.
+bool GetEdit(h_objman& world, const char* name, t_msg* msg) {
+  h_object* object = nullptr;
+  if (world.FindObject(name, &object) != 0 || !object) return false;
+  return object->Message(MSG_GET_EDIT, msg) == 0;
+}
+
+// The catalogue entry of that name, or null.
+const t_folder_entry* CatalogueEntry(const t_folder_entry* list, std::string_view name) {
+  for (; list; list = list->next)
+    if (field_text(list->name, sizeof list->name) == name) return list;
+  return nullptr;
+}
+
+template <class T>
+T* NewNode(const void* bytes, size_t size) {
+  T* node = new T();
+  std::memcpy(static_cast<void*>(node), bytes, size);
+  node->link = 0;
+  node->next = nullptr;
+  return node;
+}
+
+void LoadTechnics(h_objman& world) {
+  t_strings names;
+  world.ListObjects(names, "tech");
+  for (const std::string& name : names) {
+    t_unit_placement placement;
+    if (!GetEdit(world, name.c_str(), &placement)) continue;
+    auto* record = new t_technic_node();
+    copy_field(record->Name, sizeof record->Name, name);
+    record->PosX = placement.x;
+    record->Height = placement.y;
+    record->PosZ = placement.z;
+    record->Angle = placement.heading * 180.0f / 3.1415927f;
+    record->Type = unit_category(record->Name);
+    append_record(whole_map.technics, record);
+  }
+}
+
+void LoadBuildings(h_objman& world) {
+  t_msg_data msg(0, 0);
+  if (!GetEdit(world, "i_buildingseff:buildingseff", &msg) || !msg.word[1]) return;
+  const auto* entries = reinterpret_cast<const t_building_entry*>(msg.word[1]);
+  for (uintptr_t i = 0; i < msg.word[0]; ++i) {
+    const t_building_entry& e = entries[i];
+    auto* record = new t_building_node();
+    record->building = static_cast<int32_t>(e.building);
+    record->PosX = e.PosX;
+    record->PosZ = e.PosZ;
+    record->fOffsetY = e.fOffsetY;
+    record->Angle = e.Angle;
+    record->Material = e.Material;
+    const std::string_view file = field_text(e.Name, sizeof e.Name);
+    copy_field(record->Name, sizeof record->Name, file);
+    const t_folder_entry* entry = CatalogueEntry(building_catalogue, file);
+    if (!entry) {
+      record->building = 0;
+      entry = building_catalogue;
+    } else {
+      record->building = static_cast<int32_t>(entry->index);
+    }
+    if (entry) {
+      record->SizeX = entry->half_width;
+      record->SizeZ = entry->half_depth;
+    }
+    append_record(whole_map.buildings, record);
+  }
+}
+
+// Points arrive packed, each road's points in a row, each point naming its road's point count.
+// A count of 0 (or one running past the array) takes what is left of one point at least, so
+// that the loop always ends.
+template <class R, class P>
+void LoadPointRecords(h_objman& world, const char* name, t_counted_list<R>& list) {
+  t_msg_data msg(0, 0);
+  if (!GetEdit(world, name, &msg) || !msg.word[1]) return;
+  const auto* points = reinterpret_cast<const P*>(msg.word[1]);
+  const uintptr_t total = msg.word[0];
+  for (uintptr_t at = 0; at < total;) {
+    const uintptr_t take = std::clamp<uintptr_t>(points[at].point_count, 1, total - at);
+    auto* record = new R();
+    decltype(record->first)* tail = &record->first;
+    for (uintptr_t k = 0; k < take; ++k) {
+      *tail = NewNode<std::remove_pointer_t<decltype(record->first)>>(&points[at + k], sizeof(P));
+      tail = &(*tail)->next;
+      ++record->count;
+    }
+    at += take;
+    append_record(list, record);
+  }
+}
+
+void LoadAiObjects(h_missionseditor* editor, h_objman& world) {
+  t_strings names;
+  world.ListObjects(names, "ai");
+  bool script_read = false;
+  for (const std::string& name : names) {
+    struct t_ai_msg : t_msg {
+      t_ai_object object{};
+      t_ai_msg() : t_msg(nullptr, sizeof(t_ai_msg)) {}
+    } msg;
+    if (!GetEdit(world, name.c_str(), &msg)) continue;
+    if (name.starts_with("i_tactic")) continue;
+    const t_ai_object& got = msg.object;
+    const std::string script(field_text(got.Script, sizeof got.Script));
+    if (!script_read && !script.empty()) {
+      script_read = true;
+      parse_ai_script(script);
+    }
+    if (name.starts_with("i_aiexecutor") && field_text(got.Boss, sizeof got.Boss).empty())
+      editor->Log(name + " has no commander defined!");
+    const std::string_view link = field_text(got.LinkName, sizeof got.LinkName);
+    if (!link.empty()) {
+      bool found = false;
+      for (const t_technic_node* t = whole_map.technics.first; t && !found; t = t->next)
+        found = field_text(t->Name, sizeof t->Name) == link;
+      if (!found) {
+        const std::string text = "Error! Unable to find '" + std::string(link) + "' that's used by '" + name +
+                                 "'\nRun internal editor to delete this executor!";
+        plat::message_box(editor_window, text, "Error", plat::MB_ICONERROR);
+        editor->Log(text);
+        continue;
+      }
+    }
+    auto* record = NewNode<t_ai_object_node>(&got, sizeof got);
+    std::memset(record->Name, 0, sizeof record->Name);
+    copy_field(record->Name, sizeof record->Name, name);
+    append_record(whole_map.ai_objects, record);
+  }
+}
+
+void LoadMapObjects(h_objman& world) {
+  h_object* object = nullptr;
+  if (world.FindObject("i_objeff:objeff", &object) != 0 || !object) return;
+  t_msg_objeff msg;
+  if (object->Message(MSG_GET_EDIT, &msg) == 0 && msg.first) {
+    for (uintptr_t i = 0; i < msg.count; ++i) {
+      auto* record = NewNode<t_mapobject_node>(&msg.first[i], sizeof(t_map_object));
+      std::swap(record->AngleX, record->AngleY);
+      const std::string file = "s" + std::string(field_text(record->Texture, sizeof record->Texture)) + ".x";
+      const t_folder_entry* entry = CatalogueEntry(mapobject_catalogue, file);
+      record->Type = entry ? static_cast<int32_t>(entry->index) + 43 : 0;
+      std::memset(record->Texture, 0, sizeof record->Texture);
+      copy_field(record->Texture, sizeof record->Texture, msg.common_name);
+      append_record(whole_map.mapobjects, record);
+    }
+  }
+  world.RemoveObject(object, nullptr);
+}
+
+void LoadLabels(h_objman& world) {
+  t_msg_mapeff msg;
+  if (!GetEdit(world, "i_mapeff:mapeff", &msg) || !msg.first) return;
+  for (uintptr_t i = 0; i < msg.count; ++i)
+    append_record(whole_map.labels, NewNode<t_label_node>(&msg.first[i], sizeof(t_map_label)));
+}
+
+void LoadSounds(h_objman& world) {
+  t_msg_data msg(0, 0);
+  if (!GetEdit(world, "i_audioman:audioman", &msg) || !msg.word[1]) return;
+  const auto* patterns = reinterpret_cast<const t_sound_pattern*>(msg.word[1]);
+  for (uintptr_t i = 0; i < msg.word[0]; ++i) {
+    auto* record = new t_sound_node();
+    static_cast<t_sound_pattern&>(*record) = patterns[i];
+    record->reserved = 0;
+    append_record(whole_map.sounds, record);
+  }
+}
+
+}  // namespace
+
+void store_last_cache(const std::string& path) {
+  if (!plat::settings_set_string(MISSIONS_EDITOR_KEY, LAST_CACHE_SETTING, path))
+    plat::message_box(editor_window, "Could not set value of the registry key.", "Registry", plat::MB_ICONERROR);
+}
+
+bool load_mission_cache(h_missionseditor* editor, bool path_given, bool merge) {
+  if (!path_given) {
+    editor_path = "mission.ca";
+    if (!pick_file(MISSION_CACHE_FILTER, "Loading program from cache...", true, true)) return false;
+  }
+  current_cache_name = editor_path;
+  h_objman& world = editor->MissionWorld();
+  world.Broadcast(MSG_DELETE, nullptr, nullptr);
+  world.RemoveEmptyGroups();
+  if (!merge) clear_whole_map(false);
+  clear_selection();
+
+  bool loaded = world.LoadCache(editor_path, nullptr, false, nullptr) == 0;
+  if (!loaded) {
+    std::string text = "Unable to load cache file";
+    if (!current_cache_name.empty()) text += " - " + current_cache_name;
+    plat::message_box(editor_window, text, "Loading Error", plat::MB_ICONERROR);
+    editor_path.clear();
+    current_cache_name.clear();
+  } else {
+    LoadTechnics(world);
+    LoadBuildings(world);
+    load_flora_objects(world, "i_floraeff:main", false);
+    load_flora_objects(world, "i_floraeff:second", false);
+    load_flora_objects(world, "i_floraeff:bushes", true);
+    LoadPointRecords<t_road, t_road_point>(world, "i_roadgen:roadgen", whole_map.roads);
+    LoadAiObjects(editor, world);
+    sync_ai_scripts();
+    LoadMapObjects(world);
+    LoadPointRecords<t_zone, t_zone_point>(world, "i_zonegen:zonegen", whole_map.zones);
+    LoadPointRecords<t_trench, t_trench_point>(world, "i_trenchgen:trenchgen", whole_map.trenches);
+    LoadLabels(world);
+    LoadSounds(world);
+    ai_scripts_changed = 0;
+    editor->Log("loaded " + current_cache_name + ": labels " + std::to_string(whole_map.labels.count) + ", buildings " +
+                std::to_string(whole_map.buildings.count) + ", technics " + std::to_string(whole_map.technics.count) +
+                ", map objects " + std::to_string(whole_map.mapobjects.count) + ", AI objects " +
+                std::to_string(whole_map.ai_objects.count) + ", roads " + std::to_string(whole_map.roads.count) +
+                ", trenches " + std::to_string(whole_map.trenches.count) + ", zones " +
+                std::to_string(whole_map.zones.count) + ", sounds " + std::to_string(whole_map.sounds.count));
+  }
+  store_last_cache(editor_path);
+  return loaded;
+}
+
+std::string proposed_cache_path(const std::string& name) {
+  const size_t dot = name.find('.');
+  return dot == std::string::npos ? name + ".ca" : name.substr(0, dot) + ".ca";
+}

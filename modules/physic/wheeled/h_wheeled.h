@@ -1,0 +1,165 @@
+// The wheeled chassis: a vehicle on a wheeled hull body, its axles and two wheels per axle (the
+// towed guns, the trucks, the armoured and the light car). It owns the wheeled parameters and
+// their creation record, the property-dialog list, the building of the running gear from the
+// parameters, the scripted route of add_path_point and the unit-interface answers of the chassis
+// (h_wheeled.cpp), the per-tick update (h_wheeled_tick.cpp), its control channels
+// (h_wheeled_channels.cpp) and the computer's driving (h_wheeled_drive.cpp). A vehicle type
+// derives from it and adds its part table and setup.
+//
+// Construction order: the base (links), the chassis members, the creation record when there is
+// one (then build_running_gear), then the type's part table and, for a new vehicle, its setup.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "i_env.h"
+#include "mechanics/h_axle.h"
+#include "mechanics/h_wheel.h"
+#include "mechanics/h_wheeled_hull.h"
+#include "vehicle/h_vehicle.h"
+
+class h_wheeled : public h_vehicle {
+ public:
+  static constexpr float SUBSTEP = 0.025f;
+  static constexpr int32_t MAX_AXLES = 100;
+  // An impulse longer than this, given with the push flag, unsettles the hull.
+  static constexpr float UNSETTLING_IMPULSE = 100.0f;
+
+  h_wheeled(t_create_ctx* ctx, const std::string& class_name);
+  ~h_wheeled() override;
+
+  // ---- unit interface ----
+  int32_t query(int32_t channel, t_unit_value* value, uint32_t unused) override;
+  int32_t command(int32_t channel, t_unit_value* value, uint32_t unused) override;
+  int32_t get_placement(int32_t kind, t_body_placement* out) override;
+  int32_t describe_body(t_colhit* out) override;
+  int32_t get_mesh_id(t_mesh_ids* out) override;
+  int32_t stop_impulse(const t_vec3* point, t_vec3* out) override;
+  int32_t point_velocity(const t_vec3* point, t_vec3* out) override;
+  float effective_mass(const t_vec3* point, const t_vec3* direction) override;
+  int32_t get_position(t_vec3* out) override { return position(out); }
+  int32_t apply_impulse(const t_vec3* point, const t_vec3* impulse, uint32_t push, h_unit* other,
+                        uint32_t flags) override;
+  // The scripted route: the first point starts it as the target, later points are appended;
+  // null empties it, finished, with the speed factor 1.0.
+  int32_t add_path_point(const t_vec3* point) override;
+
+  // ---- class operations ----
+  int32_t position(t_vec3* out) override;
+  // Lowers the module's integrity (clamped to 0..1); the consequences per module are the damage
+  // model's.
+  int32_t damage_module(int32_t index, float amount, h_unit* shooter) override;
+  void describe_parameters() override;
+  void build_running_gear() override;
+  h_rigid_body* hull_body() override { return &hull; }
+
+  // ---- the per-tick update (h_wheeled_tick.cpp) ----
+  // 0 after a full tick, 1 after the set-up or a mode-1 tick. A negative or non-finite dt
+  // counts as 0.
+  int32_t tick(float dt);
+  void set_up();
+  // The hull's axle entries, the wheels' mounts and radii from the model's nodes.
+  void bind_running_gear();
+  void run_substeps(float dt, float recover_after, int32_t recover);
+  // The driver-available word, the AI gunner and AI commander flags from the crew places.
+  void update_crew_flags();
+  void wheel_nodes_and_effects();
+  void burn_modules(float dt);
+  // The computer's driving, once per tick while the vehicle lives (h_wheeled_drive.cpp).
+  void drive(float dt);
+  float accumulator() const { return m_accumulator; }  // seconds not yet stepped
+  uint32_t substeps() const { return m_substeps; }     // hull steps taken since construction
+
+  // ---- control channels (h_wheeled_channels.cpp) ----
+  // The gear channel: the request kept as given, the engine gear limited to the top gear.
+  void request_gear(int32_t gear);
+  void ai_fire_order(const t_unit_record& order);  // CH_AI_FIRE
+  void burst_order(const t_unit_record& order);    // CH_BURST
+  void aim_order(const t_unit_record& order);      // CH_AIM_ORDER
+  void select_weapon_mode(int32_t mode);           // CH_WEAPON_MODE
+  // The selected sight when it is of the kind (1..4) and its index is within that kind's list.
+  t_sight_record* selected_sight_of(int32_t kind);
+
+  // ---- parameters of the creation record ----
+  int32_t axle_count = 1;
+  int32_t steered_axle_count = 0;
+  int32_t first_steered_axle = 0;
+  int32_t driven_axle_count = 0;
+  int32_t first_driven_axle = 0;
+  float wheel_radius = 0;  // "Radius of the single wheel"
+  float wheel_mass = 0;
+  float spring_stiffness = 0;
+  float wheel_inertia = 0;
+  float up_damping = 0;
+  float down_damping = 0;
+  float suspension_min = 0;
+  float suspension_max = 0;
+  float hull_mass = 0;
+  t_vec3 hull_inertia;
+  float engine_moment = 0;
+  float min_rotation = 0;
+  float max_rotation = 0;
+  float engine_extra[2] = {0, 0};
+  float engine_power = 0;
+  float current_rotation = 0;
+  t_vec3 initial_angles;
+  t_vec3 hull_position;
+  float damper_max_force = 0;
+  float wheel_max_time = 0;
+  float adhesion = 0;
+  float dust_scale = 15.0f;   // scale of the random interval between two dust puffs of a wheel
+  float mark_spacing = 1.5f;  // a wheel's mark countdown after each mark
+  uint32_t stabilizer_fitted = 0;
+  uint32_t stabilizer_aux = 0;
+  uint32_t reserved[2] = {0, 0};
+  float placement_tail[6] = {0, 0, 0, 0, 0, 0};  // the last words of get_placement
+  uint8_t first_tick_pending = 0;                // the next tick completes the set-up
+  int32_t gear_request = 0;                      // the last gear given through CH_GEAR
+
+  // ---- running gear ----
+  std::vector<h_wheel> wheels;  // 2 x axle_count: wheel 2i left, 2i + 1 right of axle i
+  std::vector<h_axle> axles;
+  h_wheeled_hull hull;
+
+  // ---- driving words the channels set and report ----
+  uint8_t command_received = 0;  // set by every command
+  t_vec3 external_target;        // CH_TARGET_POINT
+  t_vec3 external_direction;     // CH_DIRECTION_POINT
+  int32_t external_kind = 0;     // 0 a target point, 1 a direction
+  uint8_t external_hold = 0;
+  uint8_t external_mode = 0;
+  float external_radius = 0;
+  uint8_t hidden_move = 0;
+  uint8_t ai_commander = 0;  // the commander's seat is manned by the computer
+
+  // ---- update bookkeeping ----
+  uint32_t tick_count = 0;
+  uint32_t contact_flags = 0;                  // the contact flags the hull took at the last tick
+  int32_t detour_side = 1;                     // +1 / -1
+  const t_env_params* m_env_params = nullptr;  // fetched at the set-up
+
+  // ---- the scripted route of add_path_point ----
+  std::vector<t_vec3> route;
+  t_vec3 route_target;
+  int32_t route_index = 0;
+  uint8_t route_started = 0;
+  uint8_t route_done = 0;
+  uint8_t route_finished = 1;
+  float route_speed_factor = 0;
+  uint32_t route_word = 0;
+
+ protected:
+  void DescribeFields(t_field_list& f) override;
+
+  // ---- message handlers ----
+  int32_t OnTick(t_msg* msg);
+  int32_t OnLinkWheeled(t_msg* msg);
+  int32_t OnGetEdit(t_msg* msg);
+  int32_t OnSetEdit(t_msg* msg);
+
+ private:
+  float m_accumulator = 0;
+  uint32_t m_substeps = 0;
+};

@@ -1,0 +1,220 @@
+// The wheeled chassis's per-tick update: the set-up after every build of the running gear, the
+// vehicle base's steps in their order, the hull stepped in fixed sub-steps, the wheel and axle
+// nodes of the model, and the wheels' dust puffs and marks.
+#include <algorithm>
+#include <cmath>
+
+#include "h_wheeled.h"
+#include "i_env.h"
+#include "i_explgen.h"
+#include "i_meshtech.h"
+#include "i_random.h"
+#include "t_effect_req.h"
+
+int32_t h_wheeled::tick(float dt) {
+  // An infinite or NaN step would never leave the sub-step loop; a negative one runs it back.
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  m_settle_time += dt;
+  order_clock += dt;
+  m_modules_refresh = 1;
+  ++tick_count;
+  if (first_tick_pending) {
+    set_up();
+    return 1;
+  }
+  if (GetMode() == 1) {
+    sound_step(dt);
+    resolve_damage_events();
+    replay_sound_events();
+    life_state(1);
+    aux_state(1);
+    return 1;
+  }
+
+  if (m_alive == 0 || m_live_crew == 0) {
+    if (life_state(-1) == 0) life_state(1);
+    aux_state(1);
+  }
+  const t_env_params* env = m_env_params;
+  float recover_after = t_env_params{}.recover_after;
+  int32_t recover = 1;
+  if (env) {
+    recover = static_cast<int32_t>(env->recover);
+    recover_after = env->recover_after;
+  }
+
+  m_horn = hull.gear_flag && m_contact_unit && m_contact_unit->is_alive() && m_contact_flags == 3 ? 1 : 0;
+  update_crew_flags();
+  if (life_state(-1) == 0) {
+    contact_flags = m_contact_flags;
+    drive(dt);
+  } else {
+    recover = 0;
+  }
+  m_contact_timer -= dt;
+  if (m_contact_timer < 0) m_contact_flags = 0;
+  if (m_live_crew == 0) recover = 0;
+
+  run_substeps(dt, recover_after, recover);
+
+  m_dust_rate = (hull.angular_velocity.length() + hull.velocity.length() + 0.05f) * hull.submerged;
+  dust_step(dt);
+  if (recover == 0 && m_live_crew != 0 && hull.unloaded_time > 15.0f && hull.up.y < 0.5f) notify_crew(0xbfffffffu);
+
+  m_velocity = hull.velocity;
+  m_position = hull.position;
+  m_forward = hull.forward;
+  wheel_nodes_and_effects();
+
+  fire_control_step(dt);
+  for (int32_t b = 0; b < STATION_COUNT; ++b) weapon_station_step(dt, b);
+  for (int32_t i = 0; i < HATCH_COUNT; ++i) hatch_step(dt, i);
+  lights_step();
+  sight_glass_step(dt);
+  fire_activity_step(dt);
+  hit_marks_step(dt);
+  exhaust_step(dt);
+  burn_modules(dt);
+  air_intake_step(dt);
+  sound_step(dt);
+  update_crew_flags();
+  if (life_state(-1) == 0) watch_seats(dt);
+  crew_step(dt);
+  if (hull.up.y < 0) notify_crew(2);
+  return 0;
+}
+
+void h_wheeled::run_substeps(float dt, float recover_after, int32_t recover) {
+  m_accumulator += dt;
+  while (m_accumulator > SUBSTEP) {
+    hull.step(SUBSTEP, recover_after, recover);
+    place_root_node();
+    refresh_contact_points();
+    retest_contact(SUBSTEP);
+    m_accumulator -= SUBSTEP;
+    ++m_substeps;
+  }
+}
+
+void h_wheeled::update_crew_flags() {
+  const auto manned = [this](size_t seat) { return m_crew_present[seat] && m_crew_enabled[seat] ? 1 : 0; };
+  hull.gear_flag = manned(0);
+  m_ai_gunner = manned(1);
+  ai_commander = static_cast<uint8_t>(manned(2));
+}
+
+void h_wheeled::wheel_nodes_and_effects() {
+  const bool marks = m_env_params && m_env_params->dust_marks;
+  for (size_t i = 0; i < wheels.size(); ++i) {
+    h_wheel& w = wheels[i];
+    if (const uint32_t node = part_node(ROLE_WHEEL_FIRST + static_cast<int32_t>(i)); node != 0 && m_meshtech) {
+      const t_matrix m = w.node_matrix();
+      m_meshtech->set_node_matrix(m_model_instance, node, &m, this, 0);
+    }
+    const t_vec3 at = hull.position + w.contact;
+    if (w.dust_distance < 0) {
+      if (m_explgen) {
+        const t_effect_wheel_dust req(at, hull.velocity + t_vec3(0, 2, 0), 0, 1);
+        m_explgen->spawn(&req.head);
+      }
+      w.dust_distance = random(1.0f, 0.1f) * dust_scale;
+    }
+    if (w.trace_distance < 0 && marks) {
+      if (m_explgen) {
+        const t_effect_mark req(at, 0xff000000u, 0.15f);
+        m_explgen->spawn(&req.head);
+      }
+      w.trace_distance = mark_spacing;
+    }
+  }
+  for (size_t i = 0; i < axles.size(); ++i) {
+    if (const uint32_t node = part_node(ROLE_AXLE_FIRST + static_cast<int32_t>(i)); node != 0 && m_meshtech) {
+      const t_matrix m = axles[i].node_matrix();
+      m_meshtech->set_node_matrix(m_model_instance, node, &m, this, 0);
+    }
+  }
+}
+
+// ---- set-up ----
+
+void h_wheeled::set_up() {
+  m_engine.fit_torque_curve();
+  first_tick_pending = 0;
+  if (hull.landman) hull.place_on_ground(hull_position.x, hull_position.y, hull_position.z);
+  m_engine.fit_torque_curve();
+
+  reset_modules();
+  bind_running_gear();
+  bind_weapon_stations();
+  build_damage_zones();
+
+  m_random_stream = -1;
+  if (m_random) {
+    const std::string& name = GetName();
+    m_random_stream = m_random->open_stream(&name, 1);
+  }
+
+  collect_collision_nodes();
+  collect_point_nodes();
+  bind_mounts();
+  bind_hatches();
+  bind_sights_and_lights();
+
+  m_env_params = m_env ? m_env->get_params() : nullptr;
+  if (m_env_params) hull.water_level = m_env_params->water_level;
+  resolve_sounds();
+  detour_side = random(1.0f, 0.0f) >= 0.5f ? 1 : -1;
+  refresh_status_block();
+  place_root_node();
+  build_seats();
+  m_first_update = 0;
+}
+
+void h_wheeled::bind_running_gear() {
+  // build_running_gear sized the wheels and the axles; the hull's entries follow them.
+  const size_t count = axles.size();
+  // Mounts are taken in the root node's frame: after the vehicle has moved, the model's nodes
+  // stand where the hull put them.
+  t_matrix to_root;
+  if (m_meshtech && m_model_instance) {
+    t_matrix root;
+    m_meshtech->get_node_matrix(m_model_instance, m_meshtech->get_root_node(m_model_instance), &root, 0);
+    float det = 0;
+    matrix_inverse(&to_root, &det, &root);
+  }
+  const auto mount_of = [this, &to_root](uint32_t node) {
+    t_matrix m;
+    m_meshtech->get_node_matrix(m_model_instance, node, &m, 0);
+    return vec3_transform_coord(m.row(3), to_root);
+  };
+  const auto in_range = [](size_t i, int32_t first, int32_t n) {
+    return static_cast<int64_t>(i) >= first && static_cast<int64_t>(i) < static_cast<int64_t>(first) + n;
+  };
+
+  hull.axles.assign(count, t_axle_entry{});
+  for (size_t i = 0; i < count; ++i) {
+    h_axle& a = axles[i];
+    a.hull = &hull;
+    const uint32_t axle_node = part_node(ROLE_AXLE_FIRST + static_cast<int32_t>(i));
+    if (axle_node != 0 && m_meshtech) a.node_position = mount_of(axle_node);
+    t_axle_entry& entry = hull.axles[i];
+    entry.axle = &a;
+    entry.node_position = a.node_position;
+    entry.steered = in_range(i, first_steered_axle, steered_axle_count) ? 1 : 0;
+    entry.driven = in_range(i, first_driven_axle, driven_axle_count) ? 1 : 0;
+    for (size_t side = 0; side < 2; ++side) {
+      h_wheel& w = wheels[2 * i + side];
+      const uint32_t node = part_node(ROLE_WHEEL_FIRST + static_cast<int32_t>(2 * i + side));
+      if (node != 0 && m_meshtech) {
+        w.mount = mount_of(node);
+        t_node_info info;
+        if (m_meshtech->get_node_info(m_model_instance, node, &info, 0) == 0)
+          w.radius = std::fabs(info.max.y - info.min.y) * 0.5f;
+      }
+      w.axle = &a;
+      (side == 0 ? a.wheel_a : a.wheel_b) = &w;
+    }
+  }
+}
+
+void h_wheeled::burn_modules(float) {}

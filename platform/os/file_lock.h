@@ -1,0 +1,25 @@
+// An exclusive lock held across a read-modify-write of one file, between processes and threads:
+// a flock on the file "<path>.lock" beside it. The file itself is replaced by a rename on every
+// write, so a lock on it would follow the old file; the lock file stays and is never renamed.
+// Readers need no lock, since a reader sees the old file or the new one.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+class t_file_lock {
+ public:
+  // Waits until the lock is held. A lock file that cannot be made leaves the lock not held
+  // (held() false): the caller decides whether to write without it.
+  explicit t_file_lock(const std::string& path);
+  ~t_file_lock();
+  t_file_lock(const t_file_lock&) = delete;
+  t_file_lock& operator=(const t_file_lock&) = delete;
+  bool held() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+
+}  // namespace plat

@@ -1,0 +1,185 @@
+// Mission caches: cancelled pickers change nothing, an unloadable cache empties the map and
+// "Last cache"; the road points go out grouped and numbered; failures are shown, logged and do
+// not stop the save.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../missions_editor_fixture.h"
+#include "h_factory.h"
+#include "log.h"
+#include "missions_editor/editor_startup.h"
+#include "missions_editor/map_objects.h"
+#include "missions_editor/mission_cache.h"
+#include "settings.h"
+#include "t_map_records.h"
+#include "t_unit_records.h"
+#include "ui_user.h"
+
+namespace {
+
+// A world object of any name that keeps a copy of the packed points it is given.
+class t_point_sink : public h_object {
+ public:
+  t_point_sink(i_objman* man, const std::string& name) : h_object(man, name, 0) {
+    static const t_handler_entry table[] = {{MSG_SET_EDIT, Handler(&t_point_sink::OnSetEdit), 0}};
+    AddHandlers(table, std::size(table));
+  }
+  std::vector<t_road_point> roads;
+
+ private:
+  int32_t OnSetEdit(t_msg* msg) {
+    t_msg_data* data = AsData(msg, 2);
+    if (!data) return 1;
+    const auto* p = reinterpret_cast<const t_road_point*>(data->word[1]);
+    roads.assign(p, p + data->word[0]);
+    return 0;
+  }
+};
+
+}  // namespace
+
+
+namespace {
+
+class MissionCacheTest : public MissionsEditorWorldTest {
+ protected:
+  void SetUp() override {
+    MissionsEditorWorldTest::SetUp();
+    folder = test_support::make_temp_dir("missions");
+    core::SetLogSink([this](std::string_view line) { log.emplace_back(line); });
+    free_whole_map(true);
+    current_cache_name.clear();
+  }
+  void TearDown() override {
+    free_whole_map(true);
+    clear_selection();
+    core::SetLogSink(nullptr);
+    MissionsEditorWorldTest::TearDown();
+  }
+
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : log)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  static bool Shown(const std::string& text) {
+    for (const std::string& line : plat::ui_shown_log())
+      if (line == text) return true;
+    return false;
+  }
+  static std::string LastCache() {
+    std::string value = "unset";
+    plat::settings_get_string(MISSIONS_EDITOR_KEY, LAST_CACHE_SETTING, value);
+    return value;
+  }
+
+  std::string folder;
+  std::vector<std::string> log;
+};
+
+TEST_F(MissionCacheTest, CancelledPickersAndUnloadableCachesChangeWhatTheyShould) {
+  h_objman man("", bin);
+  auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
+  auto* kept = new t_technic_node();
+  copy_field(kept->Name, sizeof kept->Name, "i_tank:t");
+  append_record(whole_map.technics, kept);
+  const std::string name = current_cache_name = folder + "/kept.ca";
+  ASSERT_TRUE(plat::settings_set_string(MISSIONS_EDITOR_KEY, LAST_CACHE_SETTING, name));
+
+  // Cancelled pickers: nothing changes.
+  EXPECT_FALSE(load_mission_cache(editor, false, false));
+  EXPECT_TRUE(Shown("open_file: mission.ca"));
+  EXPECT_FALSE(save_mission_cache(editor));
+  EXPECT_EQ(whole_map.technics.count, 1u);
+  EXPECT_EQ(current_cache_name, name);
+  EXPECT_EQ(LastCache(), name);
+
+  // A file that is no cache: the box, an empty map and an empty "Last cache".
+  const std::string bad = folder + "/bad.ca";
+  test_support::write_file(bad, "not a cache");
+  plat::push_ui_answer({plat::t_ui_answer::OPEN_FILE, true, 0, 0, bad, {}});
+  EXPECT_FALSE(load_mission_cache(editor, false, false));
+  EXPECT_TRUE(Shown("message_box: Loading Error: Unable to load cache file - " + bad));
+  EXPECT_EQ(whole_map.technics.count, 0u);
+  EXPECT_EQ(current_cache_name, "");
+  EXPECT_EQ(LastCache(), "");
+  t_strings left;
+  editor->MissionWorld().ListObjects(left, nullptr);
+  EXPECT_TRUE(left.empty());
+}
+
+TEST_F(MissionCacheTest, SaveReportsMissingObjectsAndGoesOn) {
+  h_objman man("", bin);
+  auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
+  auto* ghost = new t_technic_node();
+  copy_field(ghost->Name, sizeof ghost->Name, "i_ze9:x");
+  append_record(whole_map.technics, ghost);
+
+  current_cache_name = folder + "/units.v2";
+  plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/out.ca", {}});
+  ASSERT_TRUE(save_mission_cache(editor));
+  EXPECT_TRUE(Shown("save_file: " + folder + "/units.ca"));
+  EXPECT_TRUE(Shown("message_box: Error: unable to find 'i_ze9:x'"));
+  EXPECT_TRUE(Logged("unable to find 'i_ze9:x'"));
+  // The rest was saved: the cache is written and becomes the last one.
+  EXPECT_TRUE(std::filesystem::exists(folder + "/out.ca"));
+  EXPECT_EQ(LastCache(), folder + "/out.ca");
+}
+
+TEST_F(MissionCacheTest, RoadPointsGoOutGroupedByTypeWithTheirRoadsOrdinalAndCount) {
+  h_objman man("", bin);
+  auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
+  auto* sink = new t_point_sink(&editor->MissionWorld(), "i_roadgen:roadgen");
+  editor->MissionWorld().AddToGroup(sink, nullptr);
+
+  auto road = [](std::vector<int32_t> types, float x) {
+    auto* r = new t_road();
+    t_road_point_node** tail = &r->first;
+    for (int32_t type : types) {
+      *tail = new t_road_point_node();
+      (*tail)->Type = type;
+      (*tail)->PosX = x++;
+      tail = &(*tail)->next;
+      ++r->count;
+    }
+    return r;
+  };
+  append_record(whole_map.roads, road({1, 0}, 100.0f));  // A
+  append_record(whole_map.roads, road({0}, 200.0f));     // B
+  current_cache_name = folder + "/roads";
+  plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/roads.ca", {}});
+  save_mission_cache(editor);
+
+  struct t_expect {
+    float x;
+    uint16_t ordinal, count;
+  };
+  const t_expect expected[] = {{101.0f, 0, 2}, {200.0f, 1, 1}, {100.0f, 2, 2}};
+  ASSERT_EQ(sink->roads.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_FLOAT_EQ(sink->roads[i].PosX, expected[i].x) << i;
+    EXPECT_EQ(sink->roads[i].ordinal, expected[i].ordinal) << i;
+    EXPECT_EQ(sink->roads[i].point_count, expected[i].count) << i;
+    EXPECT_EQ(sink->roads[i].link, 0u) << i;
+  }
+
+  // Without roads the generator leaves the world.
+  free_roads();
+  plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/roads.ca", {}});
+  save_mission_cache(editor);
+  h_object* left = nullptr;
+  EXPECT_NE(editor->MissionWorld().FindObject("i_roadgen:roadgen", &left) == 0 && left, true);
+}
+
+TEST(MissionCachePathTest, ProposedPathEndsInCaAtTheFirstDot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"cache/mission.v2", "cache/mission.ca"}, {"mission", "mission.ca"}, {"a.b/c.d", "a.ca"}, {"", ".ca"}};
+  for (auto [name, proposed] : cases) EXPECT_EQ(proposed_cache_path(name), proposed) << name;
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The world drawn through the device: the terrain in its colours, models as boxes hidden by
+// hills where the depth test says so, tracers as lines through their ends' projections, and
+// nothing of a model whose owner has left the world. Pictures are checked by their pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "i_landeff.h"
+#include "i_meshtech.h"
+#include "i_modelseff.h"
+#include "i_tracerseff.h"
+#include "render/t_scene_view.h"
+#include "scene_fixture.h"
+
+namespace {
+
+constexpr uint32_t kGreen = 0xFF30A030u;
+constexpr const char* kBoxModel = "# one box\nbody - 1  -2 0 -3  2 2 3  0 0 0  0 0 0\n";
+
+class SceneDrawingTest : public SceneTest {
+ protected:
+  // A box model placed with its base at the point, registered as the named owner's.
+  void Box(const t_vec3& at) {
+    Models("box", kBoxModel);
+    meshtech = Find<i_meshtech>(*man, "i_meshtech:meshtech");
+    auto* models = dynamic_cast<i_modelseff*>(Make("i_modelseff", "modelseff"));
+    ASSERT_NE(models, nullptr);
+    const std::string mesh = "box";
+    instance = meshtech->create_instance(&mesh, 4, 3);
+    ASSERT_NE(instance, 0u);
+    t_matrix place;
+    matrix_translation(&place, at.x, at.y, at.z);
+    ASSERT_EQ(meshtech->set_node_matrix(instance, meshtech->get_root_node(instance), &place, nullptr, 1), 0);
+    owner = new test_support::t_named(man.get(), "i_tank:owner");
+    man->AddToGroup(owner, nullptr);
+    t_model_record record;
+    record.instance = instance;
+    record.mesh = mesh;
+    record.owner = owner;
+    const std::string name = owner->GetName();
+    ASSERT_EQ(models->add(&name, &record), 0);
+  }
+
+  outside::t_scene_view View() {
+    outside::t_scene_view view;
+    t_matrix v;
+    t_vec3 eye;
+    camera->get_view(&v);
+    camera->get_position(&eye, 0);
+    view.set(v, eye, kWidth, kHeight);
+    return view;
+  }
+
+  i_meshtech* meshtech = nullptr;
+  uint32_t instance = 0;
+  h_object* owner = nullptr;
+};
+
+size_t CountOf(const plat::t_image& image, uint32_t colour) {
+  return size_t(std::count(image.pixels.begin(), image.pixels.end(), colour));
+}
+
+TEST_F(SceneDrawingTest, AFlatTerrainFromAboveFillsTheFrameWithItsColourAndABoxCoversItsCorners) {
+  Terrain(
+      256, [](float, float) { return 10.0f; }, kGreen);
+  ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+  Look(t_vec3(0.3f, 30.0f, 0.7f), t_vec3(0.3f, 0.0f, 0.7f));
+  const plat::t_image& bare = Frame();
+  EXPECT_EQ(CountOf(bare, kGreen), size_t(kWidth) * kHeight);
+  EXPECT_EQ(Find<i_landeff>(*man, "i_landeff:landeff")->last_frame().frames, 1u);
+
+  // The box stands under the eye, so what is seen of it is its top face: the hull of its
+  // projected corners.
+  Box(t_vec3(0.3f, 10.0f, 0.7f));
+  const plat::t_image& frame = Frame();
+  const outside::t_scene_view view = View();
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (int i = 0; i < 8; ++i) {
+    const t_vec3 corner(0.3f + (i & 1 ? 2.0f : -2.0f), 10.0f + (i & 2 ? 2.0f : 0.0f), 0.7f + (i & 4 ? 3.0f : -3.0f));
+    float x, y;
+    ASSERT_TRUE(view.project(corner, &x, &y));
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  size_t wrong = 0;
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+      const bool inside = cx > x0 + 1 && cx < x1 - 1 && cy > y0 + 1 && cy < y1 - 1;
+      const bool outside = cx < x0 - 1 || cx > x1 + 1 || cy < y0 - 1 || cy > y1 + 1;
+      const bool green = frame.pixels[size_t(y) * kWidth + x] == kGreen;
+      if ((inside && green) || (outside && !green)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0u) << "box projected to (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1 << ")";
+  EXPECT_GT(x1 - x0, 10.0f);
+}
+
+TEST_F(SceneDrawingTest, AHillHidesAModelBehindItUntilTheCameraRisesAboveIt) {
+  // A ridge 12 m high across the view at z = 20; the box stands on flat ground behind it.
+  Terrain(
+      256, [](float, float z) { return 12.0f * std::exp(-(z - 20.0f) * (z - 20.0f) / 40.0f); }, kGreen);
+  ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+  Box(t_vec3(0.0f, 0.0f, 45.0f));
+  const t_vec3 low(0.0f, 2.0f, -10.0f), high(0.0f, 40.0f, 44.0f);
+
+  Look(low, t_vec3(0.0f, 2.0f, 45.0f));
+  const plat::t_image hidden = Frame();
+  Look(high, t_vec3(0.0f, 0.0f, 45.0f));
+  const plat::t_image seen = Frame();
+
+  // The same views with the owner gone: the model is not drawn at all.
+  man->RemoveObject(owner, nullptr);
+  Look(low, t_vec3(0.0f, 2.0f, 45.0f));
+  const plat::t_image hidden_without = Frame();
+  Look(high, t_vec3(0.0f, 0.0f, 45.0f));
+  const plat::t_image seen_without = Frame();
+
+  EXPECT_EQ(hidden.pixels, hidden_without.pixels);
+  size_t differ = 0;
+  for (size_t i = 0; i < seen.pixels.size(); ++i) differ += seen.pixels[i] != seen_without.pixels[i];
+  EXPECT_GT(differ, 100u);
+  // From the low eye the ridge fills the middle of the frame; the sky is above it.
+  EXPECT_EQ(hidden.pixels[size_t(kHeight / 2) * kWidth + kWidth / 2], kGreen);
+  EXPECT_NE(hidden.pixels[kWidth / 2], kGreen);
+}
+
+TEST_F(SceneDrawingTest, ATracerDrawsALineThroughItsEndsProjections) {
+  Terrain(
+      256, [](float, float) { return 0.0f; }, kGreen);
+  ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+  auto* tracers = dynamic_cast<i_tracerseff*>(Make("i_tracerseff", "tracerseff"));
+  ASSERT_NE(tracers, nullptr);
+  Look(t_vec3(0.0f, 40.0f, 0.0f), t_vec3(0.0f, 0.0f, 0.0f));
+  t_tracer_req req;
+  req.tail = t_vec3(-12.0f, 5.0f, -8.0f);
+  req.head = t_vec3(10.0f, 3.0f, 9.0f);
+  req.colour_a = req.colour_b = 0xFFFFEE40u;
+  uint32_t handle = 0;
+  ASSERT_NE(tracers->add_tracer(&handle, &req), nullptr);
+  const plat::t_image& frame = Frame();
+  const outside::t_scene_view view = View();
+  float ax, ay, bx, by;
+  ASSERT_TRUE(view.project(req.tail, &ax, &ay));
+  ASSERT_TRUE(view.project(req.head, &bx, &by));
+  for (float t = 0.05f; t < 0.96f; t += 0.05f) {
+    const int32_t px = int32_t(ax + (bx - ax) * t), py = int32_t(ay + (by - ay) * t);
+    bool near = false;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      for (int32_t dx = -1; dx <= 1; ++dx) near = near || frame.at(px + dx, py + dy) == 0xFFFFEE40u;
+    EXPECT_TRUE(near) << "no tracer pixel near (" << px << ", " << py << ") at " << t;
+  }
+  EXPECT_GT(CountOf(frame, 0xFFFFEE40u), 20u);
+
+  // A removed tracer is drawn no more.
+  ASSERT_EQ(tracers->remove_tracer(handle), 0);
+  EXPECT_EQ(CountOf(Frame(), 0xFFFFEE40u), 0u);
+}
+
+}  // namespace
