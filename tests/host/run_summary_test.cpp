@@ -11,9 +11,9 @@ namespace {
 TEST_F(HostTest, RunEndsWithALineNamingItsStartObjectTimesAndFilesWritten) {
   std::filesystem::create_directories(game + "/out");
   test_support::write_file(game + "/out/old.bmp", "left alone");
-  ASSERT_EQ(Run({"i_test:mark, bin"}), 0);
+  ASSERT_EQ(Run({"i_mark:mark, bin"}), 0);
   const std::string err = test_support::read_file(Err());
-  const size_t at = err.find("core: i_test:mark ended after ");
+  const size_t at = err.find("core: i_mark:mark ended after ");
   ASSERT_NE(at, std::string::npos) << err;
   const std::string line = err.substr(at);
   EXPECT_NE(line.find(" s (CPU "), std::string::npos) << line;
@@ -21,12 +21,12 @@ TEST_F(HostTest, RunEndsWithALineNamingItsStartObjectTimesAndFilesWritten) {
   EXPECT_NE(line.find(" s); wrote build.txt, host.log\n"), std::string::npos) << line;
 
   // The second run rewrites both (build.txt on every run, the log by the object).
-  ASSERT_EQ(Run({"i_test:mark, bin"}), 0);
+  ASSERT_EQ(Run({"i_mark:mark, bin"}), 0);
   EXPECT_NE(test_support::read_file(Err()).find("; wrote build.txt, host.log\n"), std::string::npos);
 
   // Silenced with the other notices.
   setenv("CORE_NOTICES", "0", 1);
-  const int status = Run({"i_test:mark, bin"});
+  const int status = Run({"i_mark:mark, bin"});
   unsetenv("CORE_NOTICES");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(test_support::read_file(Err()).find("ended after"), std::string::npos);
