@@ -1,5 +1,7 @@
 // bin/core: runs the world named by its command line, "start spec, bin folder, parameters".
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "keyboard.h"
 #include "log.h"
 #include "notice.h"
+#include "run_summary.h"
 #include "startup_lock.h"
 #include "utils.h"
 
@@ -101,10 +104,20 @@ int main(int argc, char** argv) {
   if (!lock.adopt_lent()) WaitForPreviousInstance(lock);
   plat::t_startup_lock::set_lendable(&lock);
 
+  // What the run did, for the line that ends it: its files in the game folder, its times.
+  const host::t_file_times files_before = host::ListFileTimes(".");
+  const auto wall_start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
+
   errors::h_except failure;
   std::string cause;
   int32_t result = 0;
-  if (!Run(line, failure, cause, result)) {
+  if (Run(line, failure, cause, result)) {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    core::Notice(host::RunSummary(host::SplitCommandLine(line).start_spec, wall, cpu, result != 0,
+                                  host::FilesWritten(files_before, host::ListFileTimes("."))));
+  } else {
     // A bare host whose default start object is not offered: how it is used, before the report.
     if (Trimmed(line, " \t").empty()) std::fputs(Usage(host::DEFAULT_BIN_FOLDER).c_str(), stderr);
     // The cause for the user; the report's path follows on the next line.

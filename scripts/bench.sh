@@ -3,7 +3,7 @@
 # time in seconds each benchmark runs for (CI passes a small one: it only checks that they run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 # Some benchmarks build worlds from bin folders that hold a library that is not a module, on

@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages a job needs, when any is missing: the compiler and build tools
+# always; "tests" adds the test libraries, "bench" the benchmark library and the physics library
+# the benchmarks compare with; any other argument is a package name.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev "$@")
+pkgs=(cmake ninja-build g++)
+for a in "$@"; do
+  case "$a" in
+    tests) pkgs+=(libgtest-dev libgmock-dev) ;;
+    bench) pkgs+=(libbenchmark-dev libbullet-dev) ;;
+    *) pkgs+=("$a") ;;
+  esac
+done
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

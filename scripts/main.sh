@@ -187,6 +187,8 @@ crews() {
   awk '/: crew of / { line = $0; sub(/.*: crew of /, "", line); name = line; sub(/: .*/, "", name); last[name] = line }
        END { n = 0; for (k in last) { print "  crew of " last[k]; n++ } if (!n) print "  crews: no crew was reported" }' "$1" 2>/dev/null | sort ||
     echo "  crews: no log"
+  echo "    (a vehicle counts the live soldiers in its four crew places, seats 0 to 3; the anti-aircraft"
+  echo "    gunner boards seat 4, so 4 boarded count 3)"
 }
 
 echo "== 1. run the demo level: generate its ${size} x ${size} terrain, place its flora and run the battle (2400 frames, 60 s of game time, with sound)"
@@ -282,7 +284,11 @@ run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
 wrote out/missionseditor.bmp
 check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
 echo "build.txt: $(head -1 build.txt)"
-echo "the demo ran in $root/$game"
+echo "the demo ran in $root/$game; open next, in that folder:"
+echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
+echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"
+echo "  run1.log   what the objects logged in the first run (the fire reports' \"fire activity\" is the enemy fire"
+echo "             passing near a vehicle, not its own shots)"
 if [ "$failed" -ne 0 ]; then
   echo "the main job FAILED: see the lines marked FAILED above"
   exit 1

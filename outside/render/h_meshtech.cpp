@@ -16,12 +16,14 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "h_factory.h"
 #include "i_meshtech.h"
 #include "kernel.h"
+#include "notice.h"
 #include "t_field_list.h"
 #include "t_model_file.h"
 
@@ -285,13 +287,18 @@ class h_meshtech final : public i_meshtech {
       return nullptr;
     const std::string file = (m_folder.empty() ? mesh : m_folder + "/" + mesh) + kModelExtension;
     std::string text, error;
+    // A vehicle without its model has no nodes to move or aim: the user is told once a file.
     if (!plat::read_file(file, text, t_model_file::MAX_BYTES)) {
       Log("meshtech: model " + mesh + ": cannot read " + file);
+      const std::string reason = plat::read_problem(file);
+      if (m_refused.insert(file).second)
+        core::Notice("the model " + file + " cannot be read (" + (reason.empty() ? "too big" : reason) + ")");
       return nullptr;
     }
     auto model = std::make_shared<t_model_file>();
     if (!model->parse(text, &error)) {
       Log("meshtech: model " + file + ": " + error);
+      if (m_refused.insert(file).second) core::Notice("the model " + file + " cannot be used (" + error + ")");
       return nullptr;
     }
     m_models.emplace(mesh, model);
@@ -504,6 +511,7 @@ class h_meshtech final : public i_meshtech {
 
   std::string m_folder;  // "folder": where the model files are
   std::map<std::string, std::shared_ptr<const t_model_file>> m_models;
+  std::set<std::string> m_refused;  // model files the user was told about
   // Instance id - 1. Each instance stays where it was made: decals() hands out its list.
   std::vector<std::unique_ptr<t_instance>> m_instances;
   std::map<std::pair<uint32_t, uint32_t>, t_matrix> m_loose;

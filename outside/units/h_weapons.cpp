@@ -6,6 +6,7 @@
 #include "h_factory.h"
 #include "i_weapons.h"
 #include "kernel.h"
+#include "notice.h"
 #include "t_field_list.h"
 #include "t_weapon_table.h"
 
@@ -30,11 +31,18 @@ class h_weapons final : public i_weapons {
   void Load() {
     if (m_file.empty()) return;
     std::string text, error;
+    // Without its table no vehicle has a weapon that fires: the user is told, not only the log.
     if (!plat::read_file(m_file, text, t_weapon_table::MAX_BYTES)) {
+      const std::string reason = plat::read_problem(m_file);
       Log("weapons: cannot read " + m_file);
+      core::Notice("the weapons table " + m_file + " cannot be read (" + (reason.empty() ? "too big" : reason) +
+                   "): no weapon fires");
       return;
     }
-    if (!m_table.parse(text, &error)) Log("weapons: " + m_file + ": " + error);
+    if (!m_table.parse(text, &error)) {
+      Log("weapons: " + m_file + ": " + error);
+      core::Notice("the weapons table " + m_file + " cannot be used (" + error + "): no weapon fires");
+    }
   }
 
   std::string m_file;  // "table": the table file

@@ -1,5 +1,6 @@
 #include "sound_sink.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -99,6 +100,16 @@ std::unique_ptr<t_sound_sink> make_wav_sink(const std::string& path, std::string
   const int fd = create_temp_beside(native, temp);
   if (fd < 0) {
     error = "cannot create the sound sink " + native;
+    return nullptr;
+  }
+  // The temporary file is made 0600; the sink replaces the file at its path as every other
+  // output does: with that file's permissions, or readable by all when it is new.
+  struct stat st;
+  const mode_t mode = ::stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  if (::fchmod(fd, mode) != 0) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    error = "cannot set the permissions of the sound sink " + native;
     return nullptr;
   }
   auto sink = std::make_unique<t_wav_sink>(fd, temp, native);

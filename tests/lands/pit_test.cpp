@@ -136,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PitModeTest, ::testing::Values(0u, 1u, 2u, 3u));
 
 // The result is the strongness of the pit's material; an id beyond the table digs grass.
 struct t_material_case {
+  const char* name;
   uint32_t id;
   float strongness;
   uint8_t ground;
@@ -151,11 +152,12 @@ TEST_P(PitMaterialTest, TheResultIsTheMaterialsStrongness) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Materials, PitMaterialTest,
-                         ::testing::Values(t_material_case{MAT_GRASS, 0.1f, MAT_GRASS},
-                                           t_material_case{MAT_SAND, 0.01f, MAT_SAND},
-                                           t_material_case{MAT_CONCRETE, 0.3f, MAT_CONCRETE},
-                                           t_material_case{15, 0.1f, MAT_GRASS},
-                                           t_material_case{0xffffffff, 0.1f, MAT_GRASS}));
+                         ::testing::Values(t_material_case{"Grass", MAT_GRASS, 0.1f, MAT_GRASS},
+                                           t_material_case{"Sand", MAT_SAND, 0.01f, MAT_SAND},
+                                           t_material_case{"Concrete", MAT_CONCRETE, 0.3f, MAT_CONCRETE},
+                                           t_material_case{"BeyondTheTable", 15, 0.1f, MAT_GRASS},
+                                           t_material_case{"LargestId", 0xffffffff, 0.1f, MAT_GRASS}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the pit log ------------------------------------------------------------------------------
 

@@ -23,7 +23,8 @@
 struct t_tool_run {
   int status = -1;  // exit status; -1 when it had to be killed
   std::string out;  // standard output
-  std::string err;  // standard error
+  std::string err;  // standard error, without the summary line the host ends a run with
+  std::string summary;  // that line: what the run did and took
 };
 
 // A game folder with a bin folder holding the modes module; the user's runtime and configuration
@@ -49,6 +50,11 @@ class ToolTest : public ::testing::Test {
         test_support::wait_process(test_support::start_process(all, game, in_file, out_file, err_file), timeout_ms);
     run.out = test_support::read_file(out_file);
     run.err = test_support::read_file(err_file);
+    const size_t last = run.err.rfind("core: ", run.err.size() < 2 ? 0 : run.err.size() - 2);
+    if (last != std::string::npos && run.err.find(" ended after ", last) != std::string::npos) {
+      run.summary = run.err.substr(last);
+      run.err.resize(last);
+    }
     return run;
   }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "audio_binding.h"
 #include "audio_tables.h"
@@ -16,6 +18,8 @@
 #include "i_objman.h"
 #include "i_timer.h"
 #include "i_window.h"
+#include "kernel.h"
+#include "notice.h"
 #include "t_field_list.h"
 
 namespace {
@@ -223,7 +227,16 @@ void h_audioman::LoadSounds() {
   if (!root) return;
 
   root->stop_all_music();
-  if (Folder(audio::MUSIC_FOLDER) && !MusicOff()) {
+  const bool music_folder = Folder(audio::MUSIC_FOLDER);
+  // A run without the music the user expects says why; the menus' other music is optional.
+  if (!music_folder && !MusicOff()) {
+    const std::string folder = plat::native_path(m_sound_dir + audio::MUSIC_FOLDER);
+    std::error_code ec;
+    core::Notice("the music folder " + folder + " cannot be used (" +
+                 (std::filesystem::is_directory(folder, ec) ? "the sound library refused it" : "no such folder") +
+                 "): no music is played");
+  }
+  if (music_folder && !MusicOff()) {
     std::vector<std::string> files;
     if (m_music_state == MUS_MISSION)
       files = {m_movement_music, audio::MUSIC_FIGHT, audio::MUSIC_WIN, audio::MUSIC_FAILED, audio::MUSIC_BRIEFING};
@@ -233,7 +246,12 @@ void h_audioman::LoadSounds() {
     files.push_back(audio::MUSIC_CREDITS);
     try {
       for (const std::string& f : files)
-        if (!root->load_music(f.c_str(), 1)) LogFailure("try load media " + f + " ");
+        if (!root->load_music(f.c_str(), 1)) {
+          LogFailure("try load media " + f + " ");
+          if (m_music_state == MUS_MISSION && f == m_movement_music)
+            core::Notice("the level's music " + plat::native_path(m_sound_dir + audio::MUSIC_FOLDER + f) +
+                         " cannot be loaded (" + root->get_error_text() + ")");
+        }
     } catch (...) {
       Log("unable to load media!");
     }

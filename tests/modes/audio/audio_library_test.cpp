@@ -129,4 +129,26 @@ TEST_F(AudioHostTest, WorldWithTheLibraryRunsAndWritesTheSink) {
   EXPECT_EQ(mix.channels, 2);
 }
 
+// A world whose music is missing runs, and says so: first without the music folder, then with the
+// folder but without the level's movement music; the run's last line names the sink it wrote.
+TEST_F(AudioHostTest, MissingMusicIsNamedOnStandardError) {
+  MakeWorld();
+  test_support::copy_file(CORE_BIN_DIR "/lib/Dorarid.so", bin + "/lib/Dorarid.so");
+  ASSERT_TRUE(plat::settings_set_string(plat::SOUND_SETTINGS_KEY, plat::SOUND_SINK_VALUE, game + "/mix.wav"));
+  ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
+  std::string err = test_support::read_file(Err());
+  EXPECT_NE(err.find("core: the music folder data/sounds/music/ cannot be used (no such folder): no music is played\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("core: i_startmode:startmode ended after "), std::string::npos) << err;
+  // Standard error goes to err.txt in the game folder: the run wrote it too.
+  EXPECT_NE(err.find("; wrote build.txt, err.txt, mix.wav\n"), std::string::npos) << err;
+
+  std::filesystem::create_directories(game + "/data/sounds/music");
+  ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
+  err = test_support::read_file(Err());
+  EXPECT_EQ(err.find("the music folder"), std::string::npos) << err;
+  EXPECT_NE(err.find("core: the level's music data/sounds/music/Move1.wav cannot be loaded ("), std::string::npos) << err;
+}
+
 }  // namespace

@@ -206,7 +206,8 @@ TEST_F(ToolTest, FlagKeysUndefinedKeysAndPacksThatCannotBeOpened) {
 }
 
 // A key that fails ends the host with status 2 and repeats its line on standard error with the
-// pack and the reason; a run whose keys all did their work ends with 0 and says nothing there.
+// pack and the reason; a run whose keys all did their work ends with 0 and says nothing there
+// but the line that ends every run, which says whether the run reported a failure.
 TEST_F(ToolTest, FailedKeysEndTheHostWithStatusTwoAndSayWhyOnStandardError) {
   ASSERT_EQ(SaveRecord(Path("good.pk"), "rec", "abcd", 4, 1, 1), 0);
   test_support::write_file(Path("text.pk"), "just some text, no pack");
@@ -228,6 +229,8 @@ TEST_F(ToolTest, FailedKeysEndTheHostWithStatusTwoAndSayWhyOnStandardError) {
     t_tool_run run = RunTool(c.options);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.summary.rfind("core: i_arcman:arcman ended after ", 0), 0u) << run.summary;
+    EXPECT_EQ(run.summary.find(", reporting a failure;") != std::string::npos, c.status == 2) << run.summary;
     // Standard output keeps the tool's own lines.
     EXPECT_EQ(run.out.substr(run.out.size() - kEndPrompt.size()), kEndPrompt);
   }

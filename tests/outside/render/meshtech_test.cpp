@@ -385,6 +385,26 @@ TEST(MeshtechModelTest, AFileThatDoesNotFitMakesNoInstance) {
   EXPECT_NE(w.Instance(), 0u);
 }
 
+// A model that cannot be read or used is named on standard error once, however often a vehicle
+// asks for it.
+TEST(MeshtechModelTest, AModelThatCannotBeReadOrUsedIsNamedOnce) {
+  const std::string folder = test_support::make_temp_dir("models");
+  test_support::write_file(folder + "/bad.mdl", "a -\n");
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_meshtech:meshtech", t_stream_builder().String(folder));
+  auto* mesh = Find<i_meshtech>(man, "i_meshtech:meshtech");
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    for (const std::string name : {"missing", "bad"}) EXPECT_EQ(mesh->create_instance(&name, 4, 3), 0u) << name;
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string missing = "core: the model " + folder + "/missing.mdl cannot be read (No such file or directory)\n";
+  const std::string bad = "core: the model " + folder + "/bad.mdl cannot be used (";
+  ASSERT_EQ(err.rfind(missing, 0), 0u) << err;
+  EXPECT_EQ(err.find(bad), missing.size()) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+}
+
 // The demo level ships the model of its tank: every node reads, and its crew places and probe
 // points are there.
 TEST(MeshtechModelTest, TheDemoLevelsModelLoads) {

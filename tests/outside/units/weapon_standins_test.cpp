@@ -71,6 +71,32 @@ TEST(WeaponStandInsTest, TheShippedTableHoldsTheDemoWeapons) {
   EXPECT_NE(weapons->get_entry(&missile, 3), nullptr);
 }
 
+// Without its table no weapon fires: a table that cannot be read or used is named on standard
+// error with the reason, and the table has no weapons.
+TEST(WeaponStandInsTest, ATableThatCannotBeReadOrUsedIsNamed) {
+  const std::string folder = test_support::make_temp_dir("weapons");
+  test_support::write_file(folder + "/bad.tbl", "this is no table\n");
+  const struct {
+    std::string file;
+    std::string line;  // the notice's beginning
+  } cases[] = {
+      {folder + "/none.tbl", "core: the weapons table " + folder + "/none.tbl cannot be read (No such file or directory)"},
+      {folder + "/bad.tbl", "core: the weapons table " + folder + "/bad.tbl cannot be used ("},
+      {folder, "core: the weapons table " + folder + " cannot be read (not a regular file)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    h_objman man("", MakeWorldBin());
+    testing::internal::CaptureStderr();
+    CreateWith(man, "i_weapons:weapons", t_stream_builder().String(c.file));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind(c.line, 0), 0u) << err;
+    EXPECT_NE(err.find("): no weapon fires\n"), std::string::npos) << err;
+    const std::string gun = "G";
+    EXPECT_EQ(Find<i_weapons>(man, "i_weapons:weapons")->find(&gun), nullptr);
+  }
+}
+
 TEST(WeaponStandInsTest, ASegmentMeetsASphereWhereItsNearestPointIsInside) {
   h_objman man("", MakeWorldBin());
   CreateWith(man, "i_crossman:crossman");

@@ -143,6 +143,25 @@ TEST_F(SoundLibraryTest, SinkHoldsExactlyTheTimeMixed) {
   EXPECT_GT(peak, 10000);
 }
 
+// The sink is readable by all as the other outputs are; one that replaces a file keeps its mode.
+TEST_F(SoundLibraryTest, SinkHasTheModeOfTheOtherOutputs) {
+  namespace fs = std::filesystem;
+  const std::string sink = folder + "/mix.wav";
+  for (const fs::perms before : {fs::perms::none, fs::perms::owner_read | fs::perms::owner_write}) {
+    SCOPED_TRACE(before == fs::perms::none ? "a new sink" : "a sink over a file of mode 0600");
+    fs::remove(sink);
+    if (before != fs::perms::none) {
+      Write("mix.wav", "old");
+      fs::permissions(sink, before);
+    }
+    Open(sink);
+    lib->release();
+    lib = nullptr;
+    const fs::perms want = before == fs::perms::none ? fs::perms(0644) : before;
+    EXPECT_EQ(fs::status(sink).permissions(), want);
+  }
+}
+
 TEST_F(SoundLibraryTest, BadAndMissingFilesFailTheirLoads) {
   Open();
   EXPECT_EQ(lib->load_music("short.wav", 1), 0);
