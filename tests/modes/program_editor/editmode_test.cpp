@@ -385,7 +385,8 @@ TEST_F(EditmodeTest, DamagedRecordIsReportedAndTheRestLoads) {
 }
 
 TEST_F(EditmodeTest, SavingAGroupAloneAndSavingAnOpenedCacheUnchanged) {
-  MakeCache("level.ca", "i_random:a", {"i_random:a", "i_random:b, units", "i_mark:c, units"});
+  // Records in name order, the order a save writes them in.
+  MakeCache("level.ca", "i_random:a", {"i_mark:c, units", "i_random:a", "i_random:b, units"});
   Run({[&] { OpenStep("level.ca"); },
        [&] {
          AnswerFile(true, "same.ca");
@@ -402,7 +403,7 @@ TEST_F(EditmodeTest, SavingAGroupAloneAndSavingAnOpenedCacheUnchanged) {
   t_strings all;
   check.ListObjects(all, "all");
   std::sort(all.begin(), all.end());
-  EXPECT_EQ(all, (t_strings{"i_random:b", "i_mark:c"}));
+  EXPECT_EQ(all, (t_strings{"i_mark:c", "i_random:b"}));
 }
 
 TEST_F(EditmodeTest, FailedSaveWarnsAndLeavesTheLevelUnsaved) {

@@ -287,9 +287,10 @@ TEST(AiExecutorTest, SendsEachScriptEntryOnceWhenItIsDueAndTicksFirst) {
   t_tracked_world w;
   h_tracked* t = w.Ready();
   std::ostringstream stream;
-  WriteDword(stream, 2);
+  WriteDword(stream, 3);
   WriteString(stream, "i_physprior:physprior");
   WriteString(stream, "i_ze9:tank");
+  WriteString(stream, "i_camera:camera");  // the world's camera, which the chase camera moves
   WriteDword(stream, 0);  // no reports
   WriteFloat(stream, 0);
   WriteDword(stream, 2);
