@@ -30,7 +30,9 @@ class h_text final : public i_text {
   const std::string& get(uint32_t number) override {
     auto it = m_texts.find(number);
     if (it != m_texts.end()) return it->second;
-    m_missing = "#" + std::to_string(number);
+    // Built in place: "#" + std::to_string trips a false overlap warning of GCC 12 at -O3.
+    m_missing.assign(1, '#');
+    m_missing += std::to_string(number);
     return m_missing;
   }
 

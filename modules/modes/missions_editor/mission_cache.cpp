@@ -160,7 +160,9 @@ void LoadMapObjects(h_objman& world) {
     for (uintptr_t i = 0; i < msg.count; ++i) {
       auto* record = NewNode<t_mapobject_node>(&msg.first[i], sizeof(t_map_object));
       std::swap(record->AngleX, record->AngleY);
-      const std::string file = "s" + std::string(field_text(record->Texture, sizeof record->Texture)) + ".x";
+      std::string file(1, 's');
+      file += field_text(record->Texture, sizeof record->Texture);
+      file += ".x";
       const t_folder_entry* entry = CatalogueEntry(mapobject_catalogue, file);
       record->Type = entry ? static_cast<int32_t>(entry->index) + 43 : 0;
       std::memset(record->Texture, 0, sizeof record->Texture);

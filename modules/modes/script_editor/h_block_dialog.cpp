@@ -69,11 +69,11 @@ int32_t h_block_dialog::OnInsert(h_dialog* d, t_window, t_wparam wparam, t_lpara
   t_window text_box = b->GetItem(BLOCK_ID_TEXT);
   std::string text = get_window_text(text_box);
   if (b->Checked(BLOCK_ID_NUMBER_KIND))
-    text += "%n(" + get_window_text(b->GetItem(BLOCK_ID_MINIMUM)) + "-" + get_window_text(b->GetItem(BLOCK_ID_MAXIMUM)) +
-            ")";
+    text.append("%n(").append(get_window_text(b->GetItem(BLOCK_ID_MINIMUM))).append("-")
+        .append(get_window_text(b->GetItem(BLOCK_ID_MAXIMUM))).append(")");
   for (const t_kind_option& option : WORD_OPTIONS)
     if (b->Checked(option.id)) text += option.code;
-  text += "[" + get_window_text(b->GetItem(BLOCK_ID_LABEL)) + "]";
+  text.append("[").append(get_window_text(b->GetItem(BLOCK_ID_LABEL))).append("]");
   set_window_text(text_box, text);
   return 1;
 }

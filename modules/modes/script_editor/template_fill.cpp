@@ -36,7 +36,7 @@ std::vector<t_fill_row> fill_rows(std::string_view templ) {
     if (p.kind == FK_NUMBER) {
       row.minimum = p.minimum;
       row.maximum = p.maximum;
-      if (p.has_range) row.shown += "(" + std::string(p.min_text) + ".." + std::string(p.max_text) + ")";
+      if (p.has_range) row.shown.append("(").append(p.min_text).append("..").append(p.max_text).append(")");
     }
     rows.push_back(std::move(row));
   });
