@@ -16,4 +16,14 @@ class i_controller : public h_object {
 
   // An event of the unit on the channel with its value (may be null) and a text (may be empty).
   virtual int32_t event(int32_t channel, const t_unit_value* value, const std::string* text) = 0;
+  // 21: the full name of the vehicle it commands into *out; 1 (out unchanged) when it has none.
+  virtual int32_t get_vehicle_name(std::string* out) {
+    (void)out;
+    return 1;
+  }
+  // 22: the full name of the commander it serves into *out; 1 (out unchanged) when it has none.
+  virtual int32_t get_commander_name(std::string* out) {
+    (void)out;
+    return 1;
+  }
 };

@@ -109,6 +109,12 @@ class h_aiexecutor final : public i_controller {
             "end", [this](t_bin_reader& in) { ReadEnd(in); }, [this](t_bin_writer& out) { WriteEnd(out); });
   }
 
+  int32_t get_vehicle_name(std::string* out) override {
+    if (!out || m_vehicle_name.empty()) return 1;
+    *out = m_vehicle_name;
+    return 0;
+  }
+
   // The controller's events: counted.
   int32_t event(int32_t, const t_unit_value*, const std::string*) override {
     ++m_events;
