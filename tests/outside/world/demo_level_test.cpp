@@ -625,16 +625,17 @@ TEST_F(DemoRunTest, FilesThatCannotBeWrittenAreNamedAndTheWorldStillRuns) {
   test_support::write_file(game + "/env.pd", "{i_env:env;\n  map_size = 256;\n}\n");
   std::filesystem::create_directories(game + "/levels/level01");
   test_support::write_file(game + "/levels/level01/level.pd", "{i_matman:matman; { shadows; 1, 4, 100, 16; } }\n");
-  const char* blocked[] = {"build.txt", "snapshot.bmp", "out/radiosity.bmp", "out/heights.bmp",
-                           "out/materials.bmp", "levels/level01/levpack.cd"};
+  const char* blocked[] = {"build.txt",       "snapshot.bmp",      "out/radiosity.bmp",
+                           "out/heights.bmp", "out/materials.bmp", "levels/level01/levpack.cd"};
   for (const char* path : blocked) std::filesystem::create_directories(game + "/" + path);
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
   const std::string err = test_support::read_file(Err());
-  for (const std::string line :
-       {"core: cannot write build.txt in the current folder (", "core: renderman: the snapshot snapshot.bmp cannot be written (",
-        "core: the picture out/radiosity.bmp cannot be written (", "core: the picture out/heights.bmp cannot be written (",
-        "core: the picture out/materials.bmp cannot be written (",
-        "core: the grid cache levels/level01/levpack.cd cannot be written ("}) {
+  for (const std::string line : {"core: cannot write build.txt in the current folder (",
+                                 "core: renderman: the snapshot snapshot.bmp cannot be written (",
+                                 "core: the picture out/radiosity.bmp cannot be written (",
+                                 "core: the picture out/heights.bmp cannot be written (",
+                                 "core: the picture out/materials.bmp cannot be written (",
+                                 "core: the grid cache levels/level01/levpack.cd cannot be written ("}) {
     EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
   }
 }
