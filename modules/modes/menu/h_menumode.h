@@ -374,6 +374,10 @@ class h_menumode final : public h_object {
   int32_t OnFileFound(t_msg* msg);
   void ApplyDefaults();
 
+  // The executors of the world load_techn works on, listed once for all its vehicles.
+  const std::list<std::string>& ExecutorsOf(i_objman* world, std::list<std::string>* listed);
+  const std::list<std::string>* m_executors = nullptr;
+
   uint32_t m_dropped_count = 0;  // the map texture counts: read and dropped, written as 0
   std::string m_render_group, m_window_group;
 };

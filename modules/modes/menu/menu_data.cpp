@@ -140,6 +140,12 @@ void h_menumode::load_brief_textures(std::vector<t_mission_entry>* list) {
 
 // ---- vehicles ----
 
+const std::list<std::string>& h_menumode::ExecutorsOf(i_objman* world, std::list<std::string>* listed) {
+  if (m_executors) return *m_executors;
+  list_objects_of_interface("i_aiexecutor", listed, world);
+  return *listed;
+}
+
 bool h_menumode::load_techn(const t_mission_entry* mission, std::vector<t_techn_entry>* list) {
   if (!mission || !list) return true;
   auto world = std::make_unique<h_objman>("", "bin");
@@ -147,6 +153,10 @@ bool h_menumode::load_techn(const t_mission_entry* mission, std::vector<t_techn_
   if (world->LoadCache("cache\\" + mission->level, nullptr, false, nullptr) != 0) return true;
   if (h_object* level_text = FindIn(world.get(), "i_text:text")) level_text->Message(MSG_LINK, nullptr);
   Log("load_techn()");
+  // The executors are listed once for the whole list, not once for every vehicle.
+  std::list<std::string> executors;
+  list_objects_of_interface("i_aiexecutor", &executors, world.get());
+  m_executors = &executors;
   t_strings names;
   world->ListObjects(names, "tech");
   for (const std::string& name : names) {
@@ -162,6 +172,7 @@ bool h_menumode::load_techn(const t_mission_entry* mission, std::vector<t_techn_
     entry.unit_label = get_techn_label(name, world.get());
     list->push_back(std::move(entry));
   }
+  m_executors = nullptr;
   sort_techn_list(*list);
   return false;
 }
@@ -192,8 +203,8 @@ bool h_menumode::test_coop_techn(const std::string& name, i_objman* world) {
   user->get_vehicle(&user_vehicle);
   if (user_vehicle.empty()) return false;
   Log("find utn " + user_vehicle);
-  std::list<std::string> executors;
-  list_objects_of_interface("i_aiexecutor", &executors, world);
+  std::list<std::string> listed;
+  const std::list<std::string>& executors = ExecutorsOf(world, &listed);
   std::string commander;
   bool found = false;
   for (const std::string& e : executors) {
@@ -224,8 +235,8 @@ bool h_menumode::test_coop_techn(const std::string& name, i_objman* world) {
 
 uint32_t h_menumode::get_techn_side(const std::string& name, i_objman* world) {
   if (name.empty()) return 3;
-  std::list<std::string> executors;
-  list_objects_of_interface("i_aiexecutor", &executors, world);
+  std::list<std::string> listed;
+  const std::list<std::string>& executors = ExecutorsOf(world, &listed);
   for (const std::string& e : executors) {
     h_object* executor = FindIn(world, e);
     if (VehicleOf(executor) != name) continue;
