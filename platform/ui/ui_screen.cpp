@@ -315,6 +315,8 @@ void close_screen(t_window window) {
   g_screen = nullptr;
   delete s;
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // Once nothing of SDL is in use, its own connections (the session bus) go too.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 void set_relative_mouse(bool on) {
