@@ -23,7 +23,6 @@
 #include "gfx_picture.h"
 #include "h_objman.h"
 #include "host_fixture.h"
-#include "streams.h"
 #include "world_objects.h"
 
 #ifdef CORE_HAVE_XTEST
@@ -61,28 +60,12 @@ std::string MakeWindowWorld() {
   EXPECT_TRUE(plat::write_bmp_file(game + "/back0.bmp", back));
   test_support::write_file(game + "/env.pd", "{i_env:env;\n}\n");
   h_objman man("", bin);
-  std::ostringstream window;
-  WriteDword(window, 3);
-  for (const char* link : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer"}) WriteString(window, link);
-  WriteFloat(window, 0.025f);
-  WriteDword(window, 0);
-  WriteFloat(window, 30.0f);
-  WriteDword(window, 0);
-  WriteString(window, "window test");
-  WriteDword(window, kWidth);
-  WriteDword(window, kHeight);
-  std::ostringstream renderer;
-  WriteDword(renderer, 1);
-  WriteString(renderer, "i_window:window");
-  WriteDword(renderer, kWidth);
-  WriteDword(renderer, kHeight);
-  WriteDword(renderer, 0);
-  WriteString(renderer, "snapshot.bmp");
   for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman",
                            "i_env:env", "i_texman:texman", "i_effman:effman", "i_fastfont:fastfont", "i_text:text",
                            "i_test:test"})
     EXPECT_NE(test_support::create(man, spec), nullptr) << spec;
-  const std::string renderer_bytes = renderer.str(), window_bytes = window.str();
+  const std::string renderer_bytes = test_support::renderer_record(kWidth, kHeight, "snapshot.bmp");
+  const std::string window_bytes = test_support::window_record(0.025f, 0, 30.0f, 0, "window test", kWidth, kHeight);
   EXPECT_NE(test_support::create(man, "i_renderman:renderman", &renderer_bytes), nullptr);
   EXPECT_NE(test_support::create(man, "i_window:window", &window_bytes), nullptr);
   EXPECT_NE(test_support::create(man, "i_inputprobe:probe"), nullptr);
