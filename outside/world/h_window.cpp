@@ -27,13 +27,13 @@
 #include <vector>
 
 #include "h_factory.h"
-#include "i_renderman.h"
-#include "kernel.h"
 #include "i_generprior.h"
 #include "i_objman.h"
 #include "i_physprior.h"
+#include "i_renderman.h"
 #include "i_timer.h"
 #include "i_window.h"
+#include "kernel.h"
 #include "notice.h"
 #include "t_field_list.h"
 #include "ui_screen.h"
@@ -195,7 +195,8 @@ class h_window final : public i_window {
     std::string error;
     switch (plat::open_screen(m_handle, error)) {
       case plat::SCREEN_OPEN: return true;
-      case plat::SCREEN_FAILED: core::Notice("window: the game window does not open (" + error + "): running headless");
+      case plat::SCREEN_FAILED:
+        core::Notice("window: the game window does not open (" + error + "): running headless");
         return false;
       default: return false;
     }

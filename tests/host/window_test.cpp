@@ -3,11 +3,11 @@
 // reach the world as the game window's messages, the window on the screen shows the renderer's
 // frame pixel for pixel, and closing it ends the run. With CORE_HEADLESS=1 the same display gets
 // no window at all. Skipped with a message where Xvfb or the X test libraries are missing.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int32_t kWidth = 320, kHeight = 136;
+constexpr int32_t WINDOW_WIDTH = 320, WINDOW_HEIGHT = 136;
 
 // The Xvfb program on the search path, or empty.
 std::string FindXvfb() {
@@ -60,12 +60,13 @@ std::string MakeWindowWorld() {
   EXPECT_TRUE(plat::write_bmp_file(game + "/back0.bmp", back));
   test_support::write_file(game + "/env.pd", "{i_env:env;\n}\n");
   h_objman man("", bin);
-  for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman",
-                           "i_env:env", "i_texman:texman", "i_effman:effman", "i_fastfont:fastfont", "i_text:text",
-                           "i_test:test"})
+  for (const char* spec :
+       {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman", "i_env:env",
+        "i_texman:texman", "i_effman:effman", "i_fastfont:fastfont", "i_text:text", "i_test:test"})
     EXPECT_NE(test_support::create(man, spec), nullptr) << spec;
-  const std::string renderer_bytes = test_support::renderer_record(kWidth, kHeight, "snapshot.bmp");
-  const std::string window_bytes = test_support::window_record(0.025f, 0, 30.0f, 0, "window test", kWidth, kHeight);
+  const std::string renderer_bytes = test_support::renderer_record(WINDOW_WIDTH, WINDOW_HEIGHT, "snapshot.bmp");
+  const std::string window_bytes =
+      test_support::window_record(0.025f, 0, 30.0f, 0, "window test", WINDOW_WIDTH, WINDOW_HEIGHT);
   EXPECT_NE(test_support::create(man, "i_renderman:renderman", &renderer_bytes), nullptr);
   EXPECT_NE(test_support::create(man, "i_window:window", &window_bytes), nullptr);
   EXPECT_NE(test_support::create(man, "i_inputprobe:probe"), nullptr);
@@ -260,14 +261,14 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
   XWindowAttributes a;
   ASSERT_TRUE(XGetWindowAttributes(m_xvfb->display(), shown, &a));
-  EXPECT_EQ(a.width, kWidth);
-  EXPECT_EQ(a.height, kHeight);
+  EXPECT_EQ(a.width, WINDOW_WIDTH);
+  EXPECT_EQ(a.height, WINDOW_HEIGHT);
 
   // Every frame of the test screen is the same: once one is shown, the window keeps showing it.
   std::vector<uint32_t> shot;
   EXPECT_TRUE(WaitFor(
       [&] {
-        shot = m_xvfb->Screenshot(x, y, kWidth, kHeight);
+        shot = m_xvfb->Screenshot(x, y, WINDOW_WIDTH, WINDOW_HEIGHT);
         return !shot.empty() && shot[0] != 0;
       },
       20000))
@@ -280,8 +281,9 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
   m_xvfb->Key(XK_t);
   m_xvfb->Click(1);
   m_xvfb->Click(4);
-  const std::vector<std::string> seen = {"move 100 50", "key down 84", "char 116", "key up 84",
-                                         "button down left 100 50", "button up left 100 50", "wheel 120"};
+  const std::vector<std::string> seen = {
+      "move 100 50",           "key down 84", "char 116", "key up 84", "button down left 100 50",
+      "button up left 100 50", "wheel 120"};
   const bool all_seen = WaitFor(
       [&] {
         const std::string input = test_support::read_file(m_game + "/input.txt");
@@ -291,7 +293,7 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
       },
       15000);
   EXPECT_TRUE(all_seen) << "the world saw:\n" << test_support::read_file(m_game + "/input.txt");
-  shot = m_xvfb->Screenshot(x, y, kWidth, kHeight);
+  shot = m_xvfb->Screenshot(x, y, WINDOW_WIDTH, WINDOW_HEIGHT);
 
   // Closing the window ends the run, as the headless close does.
   m_xvfb->Close(shown);
@@ -301,8 +303,8 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
 
   plat::t_picture frame;
   ASSERT_TRUE(plat::read_picture_file(m_game + "/snapshot.bmp", frame)) << "the renderer wrote no snapshot";
-  ASSERT_EQ(frame.width, uint32_t(kWidth));
-  ASSERT_EQ(frame.height, uint32_t(kHeight));
+  ASSERT_EQ(frame.width, uint32_t(WINDOW_WIDTH));
+  ASSERT_EQ(frame.height, uint32_t(WINDOW_HEIGHT));
   ASSERT_EQ(shot.size() * 4, frame.texels.size());
   size_t differ = 0;
   for (size_t i = 0; i < shot.size(); ++i) {

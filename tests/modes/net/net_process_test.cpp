@@ -6,12 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-
-#include "host_fixture.h"
 #include "h_objman.h"
+#include "host_fixture.h"
+#include "loopback.h"
 #include "t_bin_reader.h"
 #include "world_objects.h"
-#include "loopback.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "host_fixture.h"
 #include "gfx_picture.h"
 #include "h_objman.h"
+#include "host_fixture.h"
 #include "t_bin_reader.h"
 #include "world_objects.h"
 

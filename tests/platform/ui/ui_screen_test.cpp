@@ -99,9 +99,9 @@ TEST(ScreenTest, KeysAreTheVirtualKeysOfTheirPlaceWhateverTheLayout) {
   // A, Z, 1, 9, 0, Enter, Esc, Space, F1, F12, arrows, keypad 1 and 0, left and right Shift, Ctrl
   // and Alt, the OEM keys of the US layout, and keys without a code.
   const t_case cases[] = {
-      {4, 'A'},    {29, 'Z'},   {30, '1'},   {38, '9'},   {39, '0'},   {40, 0x0D},  {41, 0x1B},  {44, 0x20},
-      {58, 0x70},  {69, 0x7B},  {79, 0x27},  {80, 0x25},  {81, 0x28},  {82, 0x26},  {89, 0x61},  {98, 0x60},
-      {225, 0x10}, {229, 0x10}, {224, 0x11}, {228, 0x11}, {226, 0x12}, {230, 0x12}, {45, 0xBD},  {53, 0xC0},
+      {4, 'A'},    {29, 'Z'},   {30, '1'},   {38, '9'},   {39, '0'},   {40, 0x0D},  {41, 0x1B}, {44, 0x20},
+      {58, 0x70},  {69, 0x7B},  {79, 0x27},  {80, 0x25},  {81, 0x28},  {82, 0x26},  {89, 0x61}, {98, 0x60},
+      {225, 0x10}, {229, 0x10}, {224, 0x11}, {228, 0x11}, {226, 0x12}, {230, 0x12}, {45, 0xBD}, {53, 0xC0},
       {56, 0xBF},  {0, 0},      {3, 0},      {102, 0},    {500, 0},
   };
   for (const t_case& c : cases) EXPECT_EQ(plat::vkey_of_scancode(c.scancode), c.vkey) << c.scancode;
@@ -114,13 +114,19 @@ TEST(ScreenTest, TypedTextBecomesCodePage1251) {
   const t_case cases[] = {
       {"t", "t"},
       {"Az 9!", "Az 9!"},
-      {"\xD0\x90\xD1\x8F", "\xC0\xFF"},          // А я
-      {"\xD0\x81\xD1\x91", "\xA8\xB8"},          // Ё ё
-      {"\xE2\x82\xAC", ""},                      // € has no place here
-      {"a\xD0", "a"},                            // cut short
-      {"\x80" "b", "b"},                         // a stray continuation byte
-      {"\xC0\x81" "c", "c"},                     // written longer than it needs
-      {"\xF0\x9F\x98\x80" "d", "d"},             // outside the basic plane
+      {"\xD0\x90\xD1\x8F", "\xC0\xFF"},  // А я
+      {"\xD0\x81\xD1\x91", "\xA8\xB8"},  // Ё ё
+      {"\xE2\x82\xAC", ""},              // € has no place here
+      {"a\xD0", "a"},                    // cut short
+      {"\x80"
+       "b",
+       "b"},  // a stray continuation byte
+      {"\xC0\x81"
+       "c",
+       "c"},  // written longer than it needs
+      {"\xF0\x9F\x98\x80"
+       "d",
+       "d"},  // outside the basic plane
   };
   for (const t_case& c : cases) EXPECT_EQ(plat::cp1251_of_utf8(c.utf8), c.cp1251) << c.utf8;
 }
