@@ -20,7 +20,7 @@ mkdir -p "$game/levels/level01"
 cp data/demo/world.ca data/demo/env.pd data/demo/weapons.tbl "$game/"
 # The vehicles' armour pictures ("<mesh>_armor"), which the texture manager finds in its folder, and
 # the in-game menu's pictures: its sprite atlas, the cursor, the test screen's background.
-cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/demo/back0.bmp "$game/"
+cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/demo/back0.bmp data/demo/stat_*.bmp "$game/"
 # The level's parameters (the radiosity's settings), and the folder of the radiosity's picture.
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"
@@ -34,7 +34,7 @@ mkdir -p run config
 mkdir -p config/ferrum data
 cp -r "$root/data/demo/sounds" data/sounds
 # The in-game menu's layout and the texts, in the data folder.
-cp "$root/data/demo/data/endmenu.pd" "$root/data/demo/data/texts.txt" data/
+cp "$root/data/demo/data/endmenu.pd" "$root/data/demo/data/stat.pd" "$root/data/demo/data/texts.txt" data/
 # The script-block library the script-block editor opens in this folder.
 cp -r "$root/data/demo/data/scripts" data/scripts
 printf '[SOFTWARE\\Ferrum]\n"SoundSink"="%s"\n' "$PWD/sound.wav" > config/ferrum/settings.reg
@@ -283,9 +283,30 @@ rm -f out/missionseditor.bmp
 run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
 wrote out/missionseditor.bmp
 check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
+echo "== 7. the encyclopedia world: the screen takes the input, I shows the first unit's texts (a"
+echo "   picture), N the next unit's (a picture)"
+cp "$root/data/demo/cache/encycla.ca" cache/
+cat > encyc.script <<'SCRIPT'
+[encycla.ca]
+wait 40
+key 73
+wait 4
+picture out/encyc_1.bmp
+key 78
+wait 4
+picture out/encyc_2.bmp
+close
+SCRIPT
+rm -f out/encyc_1.bmp out/encyc_2.bmp
+CORE_USER_SCRIPT="$PWD/encyc.script" CORE_LOG="$PWD/run7.log" run "i_startmode:startmode, bin,-p:cache/encycla.ca" || failed=1
+wrote out/encyc_1.bmp
+wrote out/encyc_2.bmp
+check "the screen ran \"next\"" grep -q 'ui_next()' run7.log
+check "the encyclopedia showed two different units" sh -c 'test -s out/encyc_1.bmp && test -s out/encyc_2.bmp && ! cmp -s out/encyc_1.bmp out/encyc_2.bmp'
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
+echo "  out/encyc_1.bmp, out/encyc_2.bmp  the encyclopedia's first and second unit (pictures)"
 echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"
 echo "  run1.log   what the objects logged in the first run (the fire reports' \"fire activity\" is the enemy fire"
 echo "             passing near a vehicle, not its own shots)"

@@ -1,5 +1,6 @@
 // The screenshot effect: each take writes the renderer's last frame to the first free
-// "screenshots/shot_NNNN.bmp" below the current folder (the game folder), making the folder.
+// "shot_NNNN.bmp" of its folder ("Folder", by default "screenshots" below the game folder),
+// making the folder.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr const char* SHOT_FOLDER = "screenshots";
 constexpr uint32_t SHOT_NUMBERS = 10000;  // shot_0000 .. shot_9999
 
 class h_scrshoteff final : public i_scrshoteff {
@@ -26,18 +26,22 @@ class h_scrshoteff final : public i_scrshoteff {
   int32_t take(int32_t) override {
     if (!m_renderman) return 1;
     std::error_code ec;
-    std::filesystem::create_directories(SHOT_FOLDER, ec);
+    std::filesystem::create_directories(m_folder, ec);
     for (; m_next < SHOT_NUMBERS; ++m_next) {
-      char name[40];
-      std::snprintf(name, sizeof name, "%s/shot_%04u.bmp", SHOT_FOLDER, m_next);
+      char number[24];
+      std::snprintf(number, sizeof number, "/shot_%04u.bmp", m_next);
+      std::string name = m_folder;
+      name.append(number);
       if (plat::file_exists(name)) continue;
       if (m_renderman->save_frame(name) != 0) {
-        Log(std::string("screenshot: cannot write ") + name);
+        std::string line = "screenshot: cannot write ";
+        Log(line.append(name));
         return 1;
       }
       m_last = name;
       ++m_next;
-      Log("screenshot: " + m_last);
+      std::string line = "screenshot: ";
+      Log(line.append(m_last));
       return 0;
     }
     return 1;
@@ -46,10 +50,11 @@ class h_scrshoteff final : public i_scrshoteff {
   const std::string& last_path() override { return m_last; }
 
  private:
-  void DescribeFields(t_field_list& f) override { f.links({&m_renderman_name}); }
+  void DescribeFields(t_field_list& f) override { f.links({&m_renderman_name}).str("folder", m_folder, 260); }
 
   std::string m_renderman_name = "i_renderman:renderman";
   i_renderman* m_renderman = nullptr;
+  std::string m_folder = "screenshots";  // "Folder"
   uint32_t m_next = 0;  // the number tried first
   std::string m_last;
 };

@@ -67,6 +67,13 @@ const std::pair<const char*, int32_t> UNIT_TEXTS[] = {
 
 }  // namespace
 
+uint32_t encyc_message_color(uint32_t color, float countdown) {
+  if (countdown > MESSAGE_FADE) return color;
+  const float alpha = static_cast<float>(color >> 24);
+  const uint32_t faded = static_cast<uint32_t>((countdown / MESSAGE_FADE) * (alpha / 255.0f) * 255.0f);
+  return (color & 0x00FFFFFFu) | (faded << 24);
+}
+
 h_encyceff::h_encyceff(t_create_ctx* ctx)
     : i_encyceff(ctx->objman, "i_encyceff:" + ctx->instance, OF_CACHED),
       m_names{"i_renderman:renderman", "i_fastfont:fastfont",   "i_texman:texman",         "i_text:text",
@@ -523,12 +530,7 @@ void h_encyceff::draw_info_message() {
   if (m_message_countdown > 0.0f) {
     const t_info_kind& kind = INFO_KINDS[m_info.kind < 3 ? m_info.kind : 0];
     text = m_text->get(kind.text);
-    uint32_t color = m_env->get_color(kind.color);
-    if (m_message_countdown <= MESSAGE_FADE) {
-      const float alpha = static_cast<float>(color >> 24);
-      const uint32_t faded = static_cast<uint32_t>((m_message_countdown / MESSAGE_FADE) * (alpha / 255.0f) * 255.0f);
-      color = (color & 0x00FFFFFFu) | (faded << 24);
-    }
+    const uint32_t color = encyc_message_color(m_env->get_color(kind.color), m_message_countdown);
     const float scale[3] = {2.0f, 2.0f, 1.0f};
     m_font->measure(rect, &text, scale, 0, 0);
     m_font->set_color(color);

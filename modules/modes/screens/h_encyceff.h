@@ -71,6 +71,8 @@ struct t_hit_label {
 // (-1: not drawn), its time as "m:ss", a hit line's alpha from the hit's strength, and the 17
 // lines (34 vertices of 24 bytes) of one hit.
 int32_t encyc_label_alpha(float distance);
+// The info message's colour with its alpha faded over the message's last second.
+uint32_t encyc_message_color(uint32_t color, float countdown);
 std::string encyc_hit_time(float seconds);
 uint32_t encyc_line_alpha(float strength);
 struct t_hit_vertex {

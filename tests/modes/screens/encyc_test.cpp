@@ -341,6 +341,9 @@ TEST(EncycPiecesTest, LabelsFadeWithDistanceAndTellTheTime) {
   EXPECT_EQ(encyc_line_alpha(1.0f), 127u);
   EXPECT_EQ(encyc_line_alpha(0.1f), 63u);
   EXPECT_EQ(encyc_line_alpha(3.0f), 255u);
+  // The info message fades over its last second.
+  EXPECT_EQ(encyc_message_color(0xFF123456, 0.5f), 0x7F123456u);
+  EXPECT_EQ(encyc_message_color(0xFF123456, 1.5f), 0xFF123456u);
 }
 
 TEST(EncycPiecesTest, AHitIsALineAlongTheShotAndAClosedRing) {
