@@ -7,7 +7,7 @@
 # written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; the second run
 # pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
 # the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
-# runs headless from its own program cache.
+# runs headless from its own program cache; the encyclopedia world pictures two units.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,7 +20,7 @@ mkdir -p "$game/levels/level01"
 cp data/demo/world.ca data/demo/env.pd data/demo/weapons.tbl "$game/"
 # The vehicles' armour pictures ("<mesh>_armor"), which the texture manager finds in its folder, and
 # the in-game menu's pictures: its sprite atlas, the cursor, the test screen's background.
-cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/demo/back0.bmp data/demo/stat_*.bmp "$game/"
+cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/demo/back0.bmp data/demo/stat_back.bmp "$game/"
 # The level's parameters (the radiosity's settings), and the folder of the radiosity's picture.
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"

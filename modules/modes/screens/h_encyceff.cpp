@@ -85,6 +85,7 @@ h_encyceff::h_encyceff(t_create_ctx* ctx)
       m_layout(this, "stat.pd", {"menu_wait", "menu_statistic", "menu_encyc", "", ""}, false) {
   set_defaults();
   LoadFields(ctx);
+  m_layout.page = m_mode;
   const t_link links[] = {
       Link(m_names[0], &m_renderman, LF_CRITICAL), Link(m_names[1], &m_font),
       Link(m_names[2], &m_texman, LF_CRITICAL),    Link(m_names[3], &m_text, LF_CRITICAL),
@@ -175,6 +176,7 @@ h_encyceff::~h_encyceff() {
 uint32_t h_encyceff::set_mode(uint32_t mode) {
   const uint32_t old = m_mode;
   if (mode < ENCYC_MODES) m_mode = mode;
+  m_layout.page = m_mode;  // the hot keys are those of the mode's page
   return old;
 }
 
@@ -204,6 +206,7 @@ void h_encyceff::set_defaults() {
   m_layout.hovered = nullptr;
   m_enable = 0;
   m_mode = ENCYC_STATISTIC;
+  m_layout.page = m_mode;
   m_camera_ready = 0;
   m_orbit = 0.0f;
   m_height = 10.0f;
@@ -554,7 +557,11 @@ void h_encyceff::draw_info_message() {
 void h_encyceff::draw_screen_quad(uint32_t* texture, const std::string& name, uint32_t color) {
   float w = 0.0f, h = 0.0f;
   if (!target(&w, &h) || !m_layout.begin_quads(w, h)) return;
-  m_layout.bind_texture(texture, &name);
+  // A texture that cannot be loaded draws nothing (not the texture bound before it).
+  if (m_layout.bind_texture(texture, &name) == 0) {
+    m_layout.end_quads();
+    return;
+  }
   t_matrix world, at;
   matrix_scaling(&world, w, h, 1.0f);
   matrix_translation(&at, 0.0f, 0.0f, 1.001f);

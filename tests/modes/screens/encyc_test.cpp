@@ -11,6 +11,7 @@
 #include "i_controller.h"
 #include "i_encyceff.h"
 #include "i_statistic.h"
+#include "quiet_audioman.h"
 #include "quiet_coldet.h"
 #include "screens/h_encyceff.h"
 #include "screens_fixture.h"
@@ -88,6 +89,8 @@ class EncycTest : public ::testing::Test {
     man->AddToGroup(coldet, nullptr);
     statistic = new t_fixed_statistic(man.get());
     man->AddToGroup(statistic, nullptr);
+    music = new test_support::t_music_recorder(man.get());
+    man->AddToGroup(music, nullptr);
     ASSERT_NE(test_support::create_here(*man, "i_endmenueff", "endmenueff"), nullptr);
     test_support::write_file(data + "/stat.pd", "{i_encyceff:encyceff;\n{menu_statistic;\n3, next, 0x4E;\n"
                                                 "3, prev, 0x50;\n3, info_obj, 0x49;\n}\n{stat;\ni_testunit;\n}\n}\n");
@@ -139,6 +142,7 @@ class EncycTest : public ::testing::Test {
   t_fake_env* env = nullptr;
   t_flat_coldet* coldet = nullptr;
   t_fixed_statistic* statistic = nullptr;
+  test_support::t_music_recorder* music = nullptr;
 };
 
 TEST_F(EncycTest, TheListHoldsHitUnitsInStatisticModeAndEveryUnitInTheEncyclopedia) {
@@ -161,6 +165,24 @@ TEST_F(EncycTest, TheListHoldsHitUnitsInStatisticModeAndEveryUnitInTheEncycloped
   Input(s, 1);
   EXPECT_EQ(s->units().size(), 3u);
   EXPECT_EQ(s->current(), 2u);
+}
+
+// The hot keys are those of the current mode's page: 'N' runs "next" on the statistics page, and
+// the encyclopedia page of the test layout has none.
+TEST_F(EncycTest, HotKeysAreThoseOfTheModesPage) {
+  Unit("a", t_vec3(0, 2, 0), true);
+  Unit("b", t_vec3(10, 2, 0), true);
+  h_encyceff* s = Screen(ENCYC_STATISTIC);
+  Input(s, 1);
+  Tick(s, 0.5f);
+  ASSERT_EQ(s->current(), 0u);
+  Key(s, 0x4E);
+  Tick(s, 0.0f);
+  EXPECT_EQ(s->current(), 1u);
+  s->set_mode(ENCYC_ENCYCLOPEDIA);
+  Key(s, 0x4E);
+  Tick(s, 0.0f);
+  EXPECT_EQ(s->current(), 1u);
 }
 
 TEST_F(EncycTest, NextAndPrevOnAnEmptyListStayAtZero) {
@@ -441,6 +463,28 @@ TEST_F(EncycTest, TheInfoModeViewsItsTargetAndEndsBySpaceAfterTheDelayOrByTime) 
   for (int i = 0; i < 26; ++i) Tick(s, 10.0f);
   EXPECT_FALSE(s->info_mode());
   (void)other;
+}
+
+// The info mode's music: a capture during a message of kind 1 plays state 3 (kind 0 and kinds
+// above 2: 4), leaving the mode plays the mission's music again (0), and so does giving the input
+// up.
+TEST_F(EncycTest, TheInfoModesMusicFollowsItsKind) {
+  env->world.player_unit = Unit("p", t_vec3(5, 2, 5), true);
+  h_encyceff* s = Screen(ENCYC_STATISTIC);
+  for (uint32_t kind : {1u, 0u, 7u}) {
+    SCOPED_TRACE(kind);
+    t_encyc_info info;
+    info.kind = kind;
+    s->set_info(&info);
+    music->states.clear();
+    Input(s, 1);
+    Tick(s, 2.5f);
+    Key(s, 0x1B);  // Esc after the key delay ends the mode
+    Tick(s, 0.0f);
+    EXPECT_FALSE(s->info_mode());
+    Input(s, 0);
+    EXPECT_EQ(music->states, (std::vector<uint32_t>{kind == 1 ? MUS_WIN : MUS_FAILED, MUS_MISSION, MUS_MISSION}));
+  }
 }
 
 }  // namespace

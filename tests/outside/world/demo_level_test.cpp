@@ -365,7 +365,7 @@ void AddInGameMenu(h_objman& man) {
 // The in-game menu's pictures in the texture manager's folder (the game folder): the sprite atlas
 // "ingamemenu" (1024 texels wide, white: the sprites take their colours from the layout), the
 // cursor (a light square with a dark rim), the test screen's background "back0" and the statistics
-// screen's panel "stat_back" and "stat_top".
+// screen's panel background "stat_back".
 std::map<std::string, std::string> MenuPictures() {
   std::map<std::string, std::string> out;
   auto bmp = [](const plat::t_image& image) {
@@ -384,12 +384,12 @@ std::map<std::string, std::string> MenuPictures() {
   plat::t_image back(4, 4);
   back.pixels.assign(back.pixels.size(), 0xFF203048);
   out["back0.bmp"] = bmp(back);
-  // The statistics screen's panel: a grey background and a lighter top.
+  // The statistics screen's panel background, grey (its colour makes it translucent). There is no
+  // "stat_top": a frame over the panel needs a texture with transparent texels, which the
+  // texture manager does not keep.
   plat::t_image panel(4, 4);
   panel.pixels.assign(panel.pixels.size(), 0xFF606870);
   out["stat_back.bmp"] = bmp(panel);
-  panel.pixels.assign(panel.pixels.size(), 0x40A0A8B0);
-  out["stat_top.bmp"] = bmp(panel);
   return out;
 }
 
