@@ -7,7 +7,8 @@
 # written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; the second run
 # pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
 # the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
-# runs headless from its own program cache; the encyclopedia world pictures two units.
+# runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
+# user opens the statistics page from the pause menu and goes back.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -316,6 +317,32 @@ wrote out/encyc_1.bmp
 wrote out/encyc_2.bmp
 check "the screen ran \"next\"" grep -q 'ui_next()' run7.log
 check "the encyclopedia showed two different units" sh -c 'test -s out/encyc_1.bmp && test -s out/encyc_2.bmp && ! cmp -s out/encyc_1.bmp out/encyc_2.bmp'
+echo "== 8. the statistics page from the pause menu: Esc pauses, a click on \"Statistics\" opens the"
+echo "   statistics screen (a picture), Esc there goes back to the pause page (a picture)"
+cat > stat.script <<'SCRIPT'
+[world.ca]
+wait 80
+key 27
+wait 25
+move 160 168
+wait 2
+down left
+wait 2
+up left
+wait 30
+picture out/stat.bmp
+key 27
+wait 4
+picture out/stat_exit.bmp
+close
+SCRIPT
+rm -f out/stat.bmp out/stat_exit.bmp
+CORE_USER_SCRIPT="$PWD/stat.script" CORE_LOG="$PWD/run8.log" run "i_startmode:startmode, bin,-p:world.ca" || failed=1
+wrote out/stat.bmp
+wrote out/stat_exit.bmp
+check "the pause page's \"Statistics\" opened the statistics screen" grep -q 'ui_stat()' run8.log
+check "its Esc went back to the pause page" grep -q 'i_encyceff:encyceff: ui_exit()' run8.log
+check "the statistics page and the pause page differ" sh -c 'test -s out/stat.bmp && test -s out/stat_exit.bmp && ! cmp -s out/stat.bmp out/stat_exit.bmp'
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
