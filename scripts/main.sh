@@ -30,6 +30,8 @@ ln -s ../bin "$game/bin"
 cd "$game"
 # The host's start-up lock and the settings store live in the user's folders; keep them here.
 export XDG_RUNTIME_DIR="$PWD/run" XDG_CONFIG_HOME="$PWD/config"
+# The job checks what unpaced headless runs write: no game window, even on a desktop.
+export CORE_HEADLESS=1
 mkdir -p run config
 # The sound library mixes into a .wav file named by the setting "SoundSink" (empty: no output).
 mkdir -p config/ferrum data
