@@ -193,13 +193,8 @@ t_building_read building_read(const std::string& bytes, t_building* b, std::stri
     added->index = i;
     for (uint32_t k = 0; k < links; ++k) {
       const uint32_t neighbour = in.u32();
-      const float inflexibility = in.f32();
-      auto* link = new t_block_link{inflexibility, neighbour, nullptr};
-      t_block_link** tail = &added->links;
-      while (*tail) tail = &(*tail)->next;
-      *tail = link;
+      append_block_link(added, neighbour, in.f32());
     }
-    added->neighbour_count = links;
     added->loaded_neighbour_count = links;
   }
   update_bounds(b);
@@ -358,11 +353,7 @@ bool building_from_text(const std::string& text, t_building* b) {
       int32_t neighbour = 0;
       float inflexibility = 0;
       if (Scan(text, pos, "%i, %f", {Int(&neighbour), Flt(&inflexibility)}) != 2) return failed();
-      auto* link = new t_block_link{inflexibility, uint32_t(neighbour), nullptr};
-      t_block_link** tail = &added->links;
-      while (*tail) tail = &(*tail)->next;
-      *tail = link;
-      ++added->neighbour_count;
+      append_block_link(added, uint32_t(neighbour), inflexibility);
       if (k + 1 < links) {
         for (int commas = 0; commas < 2 && pos != std::string_view::npos; ++commas) {
           pos = Find(text, pos, ",");

@@ -88,14 +88,6 @@ t_building_block* LastBlock(const t_building* b) {
   return last;
 }
 
-void AppendLink(t_building_block* block, uint32_t neighbour, float inflexibility) {
-  auto* link = new t_block_link{inflexibility, neighbour, nullptr};
-  t_block_link** tail = &block->links;
-  while (*tail) tail = &(*tail)->next;
-  *tail = link;
-  ++block->neighbour_count;
-}
-
 bool HasLinkTo(const t_building_block* block, uint32_t number) {
   for (const t_block_link* l = block->links; l; l = l->next)
     if (l->neighbour == number) return true;
@@ -261,8 +253,8 @@ uint32_t block_position(const t_building* b, const t_building_block* block) {
 void link_blocks(t_building*, t_building_block* a, uint32_t a_number, t_building_block* other, uint32_t other_number,
                  float other_side, float a_side) {
   if (!a || !other || HasLinkTo(other, a_number)) return;
-  AppendLink(other, a_number, other_side);
-  AppendLink(a, other_number, a_side);
+  append_block_link(other, a_number, other_side);
+  append_block_link(a, other_number, a_side);
 }
 
 void set_link(t_building* b, uint32_t a, uint32_t other, float inflexibility) {
@@ -274,6 +266,14 @@ void set_link(t_building* b, uint32_t a, uint32_t other, float inflexibility) {
       return;
     }
   link_blocks(b, block, a, find_block(b, other), other, inflexibility, inflexibility);
+}
+
+void append_block_link(t_building_block* block, uint32_t neighbour, float inflexibility) {
+  auto* link = new t_block_link{inflexibility, neighbour, nullptr};
+  t_block_link** tail = &block->links;
+  while (*tail) tail = &(*tail)->next;
+  *tail = link;
+  ++block->neighbour_count;
 }
 
 void clear_block_links(t_building_block* block) {
@@ -487,7 +487,7 @@ bool BuildingSortByTexture(t_building* b) {
     for (const t_block_link* l = old->links; l; l = l->next) {
       // A link to a number no block had keeps its number.
       const uint32_t to = l->neighbour < new_of_old.size() ? new_of_old[l->neighbour] : l->neighbour;
-      AppendLink(copy, to, l->inflexibility);
+      append_block_link(copy, to, l->inflexibility);
     }
     copy->neighbour_count = old->neighbour_count;
   }

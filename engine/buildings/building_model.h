@@ -186,6 +186,8 @@ uint32_t block_position(const t_building* b, const t_building_block* block);
 void link_blocks(t_building* b, t_building_block* a, uint32_t a_number, t_building_block* other, uint32_t other_number,
                  float other_side, float a_side);
 void set_link(t_building* b, uint32_t a, uint32_t other, float inflexibility);
+// Appends a link to the end of the block's list; neighbour_count grows by one.
+void append_block_link(t_building_block* block, uint32_t neighbour, float inflexibility);
 void clear_block_links(t_building_block* block);
 void clear_all_links(t_building* b);
 void auto_link_block(t_building* b, t_building_block* block, uint32_t number);
