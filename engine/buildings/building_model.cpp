@@ -365,6 +365,7 @@ t_building_block* remove_block(t_building* b, t_building_block* block, bool unli
     for (const t_block_link* l = block->links; l; l = l->next) {
       t_building_block* neighbour = find_block(b, l->neighbour);
       if (!neighbour) break;
+      if (neighbour == block) continue;  // a link to itself has no other side
       if (neighbour->neighbour_count) --neighbour->neighbour_count;
       for (t_block_link** at = &neighbour->links; *at; at = &(*at)->next)
         if ((*at)->neighbour == block->index) {

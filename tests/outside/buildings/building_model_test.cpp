@@ -123,6 +123,11 @@ TEST(BuildingModel, LinkingTwiceAddsNothingAndRemovingTheOnlyBlockLeavesNone) {
   EXPECT_EQ(a->links, nullptr);
   EXPECT_EQ(remove_block(&b, a, true), nullptr);
   EXPECT_EQ(b.block_count, 0u);
+  // A block linked to itself (a file may say so) is removed with its links.
+  t_building_block* self = b.Add(t_building_world::Block(4, {0, 0, 0}), 0);
+  append_block_link(self, 0, 0.5f);
+  append_block_link(self, 0, 1.0f);
+  EXPECT_EQ(remove_block(&b, self, true), nullptr);
 }
 
 TEST(BuildingModel, AutoLinkingTiesTouchingBlocksAtOneHalf) {
