@@ -26,6 +26,9 @@ cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/de
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"
 cp -r data/demo/models "$game/"
+# The buildings' files, blocks of the models folder's blocks mesh.
+mkdir -p "$game/data"
+cp -r data/demo/data/buildings "$game/data/buildings"
 ln -s ../bin "$game/bin"
 cd "$game"
 # The host's start-up lock and the settings store live in the user's folders; keep them here.
@@ -110,6 +113,14 @@ flora() {
   awk '/plants placed/ { for (i = 2; i <= NF; i++) { if ($i == "plants") placed += $(i - 1); if ($i == "clip") marked += $(i - 1) } kinds++ }
        END { if (kinds) printf "  flora: %d plants of %d kinds placed, %d clip cells marked\n", placed, kinds, marked;
              else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
+}
+
+# The buildings service logs what it loaded and each building's lost blocks.
+buildings() {
+  awk '/buildings: [0-9]+ buildings, [0-9]+ blocks/ { line = $0; sub(/.*buildings: /, "", line) }
+       / lost [0-9]+ blocks/ { for (i = 1; i <= NF; i++) if ($i == "lost") lost += $(i + 1) }
+       END { if (line) printf "  buildings: %s loaded, %d blocks lost in the run\n", line, lost;
+             else print "  buildings: nothing was loaded" }' "$1" 2>/dev/null || echo "  buildings: no log"
 }
 
 # The CPU time of the world's frames: the window logs their mean and worst at the end of a run.
@@ -210,6 +221,7 @@ first=$took
 echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms); its three grids and the"
 echo "    material object's five written to the grid cache $cache"
 flora run1.log
+buildings run1.log
 frames run1.log
 crews run1.log
 hits run1.log

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "box_buildings.h"
 #include "host_fixture.h"
 #include "h_archive.h"
 #include "i_clipman.h"
@@ -30,6 +31,18 @@
 namespace {
 
 const std::string kDemoDir = CORE_SOURCE_DIR "/data/demo";
+
+// Where the recipe writes the demo's building files (the blocks mesh and one file per building)
+// before the recipe test compares them with the shipped ones: a folder in the running test's own.
+std::string DemoBuildingFilesDir() { return std::filesystem::absolute("demo_buildings").string(); }
+// The building files of the demo, relative to its folder.
+std::vector<std::string> DemoBuildingFiles() {
+  std::vector<std::string> files = {"models/blocks.mdl"};
+  for (const auto& entry : std::filesystem::directory_iterator(DemoBuildingFilesDir() + "/data/buildings"))
+    files.push_back("data/buildings/" + entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
 // The level's parameter file: the radiosity's settings.
 const std::string kDemoLevelParams = kDemoDir + "/levels/level01/level.pd";
 
@@ -102,16 +115,24 @@ void AddGroundServices(h_objman& man, const std::string& bin) {
   for (const t_building& b : buildings) centres.push_back(b.centre);
   const std::vector<float> ground = DemoGroundHeights(bin, centres);
   ASSERT_EQ(ground.size(), centres.size());
-  t_stream_builder stream({"i_crossman:crossman"});
-  stream.Float(0.5f).Dword(uint32_t(std::size(buildings)));
+  // Each building is a file of one block, whose part in the blocks mesh has the building's size;
+  // its foot stands 3 m below the ground under its centre.
+  std::vector<test_support::t_box_building> boxes;
   for (size_t i = 0; i < std::size(buildings); ++i) {
     const t_building& b = buildings[i];
-    // The box reaches 3 m below the ground under its centre.
-    const float y = std::round(ground[i]) - 3.0f + b.half.y;
-    stream.Float(b.centre.x).Float(y).Float(b.centre.z).Float(b.half.x).Float(b.half.y).Float(b.half.z);
-    stream.Float(b.yaw).Dword(uint32_t(i + 1));
+    boxes.push_back({b.centre.x, b.centre.z, std::round(ground[i]) - 3.0f - ground[i], b.half, b.yaw});
   }
-  ASSERT_NE(CreateWith(man, "i_buildingseff:buildingseff", stream), nullptr);
+  const std::string files = DemoBuildingFilesDir();
+  std::filesystem::create_directories(files + "/models");
+  std::filesystem::create_directories(files + "/data/buildings");
+  const std::vector<t_building_entry> entries =
+      test_support::WriteBoxBuildings(files + "/models", files + "/data/buildings", boxes);
+  ASSERT_NE(CreateWith(man, "i_meshman:blocks", t_stream_builder().String("models")), nullptr);
+  t_stream_builder stream({"i_crossman:crossman", "i_meshman:blocks", "i_landman:landman", "i_env:env"});
+  stream.Float(0.5f).String("data/buildings").String("blocks").Dword(uint32_t(entries.size()));
+  std::string bytes = stream.Bytes();
+  for (const t_building_entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+  ASSERT_NE(CreateWith(man, "i_buildingseff:buildingseff", &bytes), nullptr);
 }
 
 // Where the battle stands: of the points on two rows south of the buildings, the one whose ground
@@ -490,7 +511,13 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
     std::filesystem::create_directories(kDemoDir + "/sounds/music");
     test_support::write_file(kDemoMusic, DemoMusic());
     for (const auto& [name, bytes] : pictures) test_support::write_file(kDemoDir + "/" + name, bytes);
+    std::filesystem::create_directories(kDemoDir + "/data/buildings");
+    for (const std::string& name : DemoBuildingFiles())
+      test_support::copy_file(DemoBuildingFilesDir() + "/" + name, kDemoDir + "/" + name);
   }
+  for (const std::string& name : DemoBuildingFiles())
+    EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name), test_support::read_file(DemoBuildingFilesDir() + "/" + name))
+        << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
   for (const auto& [name, bytes] : pictures)
     EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name), bytes)
         << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
