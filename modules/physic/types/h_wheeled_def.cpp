@@ -1,0 +1,81 @@
+// The light car "i_def": two axles, both driven, the front one steered. Its profile, part table,
+// sheet row and chassis values.
+#include "h_factory.h"
+#include "h_wheeled_type.h"
+
+namespace {
+
+const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
+
+const t_type_profile kProfile = t_type_profile::make(2, 0, 1, 2, 5.0f, 25, 50, 25, 0.1f, 3, 16);
+
+const t_name_at kNodes[] = {
+    {1, "db_-"},       {2, "d_"},          {3, "s_"},         {4, "s_"},         {7, "d_front_wheel_l"},
+    {8, "d_front_wheel_r"}, {9, "d_rear_wheel_l"}, {10, "d_rear_wheel_r"}, {11, "d_wheel_6"}, {12, "d_wheel_3"},
+    {28, ""},          {31, "d_front_axle"}, {32, "d_rear_axle"}, {60, "d_-"},      {61, "d_-"},
+    {62, "d_-"},       {63, "d_-"},        {64, "d_-"},       {65, "d_-"},       {66, "d_-"},
+    {67, "d_-"},
+};
+
+const t_name_at kSounds[] = {{6, "Careng01"}, {11, "CrashTechGroan06"}, {15, "Carbeep01"}};
+
+const t_zone_at kZones[] = {
+    {"db_hull", 1.0f},   {"db_roof", 1.0f},     {"p_engine", 1.0f}, {"p_lcat", 0.5f},    {"p_rcat", 0.5f},
+    {"p_rothead", 0.8f}, {"p_ammo", 2.0f},      {"p_ballist", 1.0f}, {"p_driver", 1.0f}, {"p_gunner", 1.0f},
+    {"p_commander", 1.0f}, {"p_rotgun", 1.0f}, {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
+};
+
+void TypeValues(h_vehicle& vehicle) {
+  h_wheeled& v = static_cast<h_wheeled&>(vehicle);
+  set_axles(v, 2, 1, 0, 2);
+  set_float_sections(v, {0.9f, -0.5f, 0.9f}, {0.4f, 0.2f, 0.4f});
+  set_armour_values(v, {0.001f, 0.001f, 0.001f}, 0.01f);
+  v.m_integrity_loss = 0.7f;
+  set_truck_load_factors(v);
+}
+
+const t_part_table kParts{
+    .node_count = 84,
+    .nodes = kNodes,
+    .sounds = kSounds,
+    .zones = kZones,
+    .report_mask = 0x5815u,
+    .destruction_class = "-",
+    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
+    .profile = &kProfile,
+    .type_values = &TypeValues,
+};
+
+const t_type_sheet kSheet{
+    .class_name = "i_def",
+    .sights = {"none", "none", "none", "none"},
+    .armour_max = {0.001f, 0.001f, 0.001f},
+    .inner_armour = 0.01f,
+    .fire_modulation = 1.5f,
+    .fire_decay = 1.0f,
+    .fire_fighting = 0,
+    .movement_sound = "move_tank2",
+};
+[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+
+const t_wheeled_values kValues{
+    .engine_power = 30000.0f,
+    .engine_moment = 20.0f,
+    .hull_mass = 1900.0f,
+    .hull_inertia = {2000.0f, 2000.0f, 1300.0f},
+    .hull_position = {270.0f, 0.0f, 0.0f},
+    .wheel_mass = 100.0f,
+    .spring_stiffness = 70000.0f,
+    .up_damping = 10000.0f,
+    .down_damping = 1000.0f,
+    .suspension_min = -0.3f,
+    .suspension_max = 0.3f,
+    .adhesion = 1.0f,
+    .clears_stabilizer = false,
+};
+
+}  // namespace
+
+const t_wheeled_type kWheeledDef{"i_def", "def", &kParts, &kSheet, &kValues};
+
+REGISTER_CLASS("i_def", &h_wheeled_type::Create<kWheeledDef>);
