@@ -19,24 +19,7 @@ const t_name_at kNodes[] = {
     {71, "d_-"},
 };
 
-const t_name_at kModules[] = {
-    {6, "p_-"},
-    {7, "p_-"},
-    {9, "p-"},
-    {12, "p_-"},
-    {13, "db_head_0"},
-    {14, "s_camera_driver0"},
-    {15, "s_camera_gunner0"},
-    {16, "s_camera_gunner0"},
-    {17, "s_camera_commander0"},
-    {18, "s_camera_commander0"},
-    {19, "s_camera_aamg0"},
-    {29, "p_ammo"},
-    {31, "s_mgun1"},
-    {34, "p_gun_layer"},
-    {35, "p_gun_commander"},
-    {36, "p_gun_loader"},
-};
+constexpr auto kModules = towed_gun_modules("p_gun_layer", "p_gun_commander", "p_gun_loader");
 
 const t_name_at kSounds[] = {{6, "-"}, {15, "-"}};
 

@@ -15,24 +15,7 @@ const t_name_at kNodes[] = {
     {59, "d_-"},   {68, "d_light_0"}, {69, "d_light_1"}, {70, "d_-"}, {71, "d_-"},
 };
 
-const t_name_at kModules[] = {
-    {6, "p_-"},
-    {7, "p_-"},
-    {9, "p-"},
-    {12, "p_-"},
-    {13, "db_head_0"},
-    {14, "s_camera_driver0"},
-    {15, "s_camera_gunner0"},
-    {16, "s_camera_gunner0"},
-    {17, "s_camera_commander0"},
-    {18, "s_camera_commander0"},
-    {19, "s_camera_aamg0"},
-    {29, "p_ammo"},
-    {31, "s_mgun1"},
-    {34, "hg_0"},
-    {35, "hg_1"},
-    {36, "hg_2"},
-};
+constexpr auto kModules = towed_gun_modules("hg_0", "hg_1", "hg_2");
 
 const t_name_at kSounds[] = {{6, "-"}, {15, "-"}};
 

@@ -16,11 +16,7 @@ const t_name_at kNodes[] = {
 
 const t_name_at kSounds[] = {{6, "Careng02"}, {11, "CrashTechGroan06"}};
 
-const t_zone_at kZones[] = {
-    {"db_hull", 1.0f},    {"p_engine", 1.0f}, {"p_lcat", 0.5f},   {"p_rcat", 0.5f},      {"p_rothead", 0.8f},
-    {"p_ammo", 2.0f},     {"p_ballist", 1.0f}, {"p_driver", 1.0f}, {"p_gunner", 1.0f},   {"p_commander", 1.0f},
-    {"p_rotgun", 1.0f},   {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
-};
+constexpr t_vehicle_zones kZones = vehicle_zones(nullptr, 2.0f);
 
 void TypeValues(h_vehicle& vehicle) {
   h_wheeled& v = static_cast<h_wheeled&>(vehicle);
@@ -35,7 +31,7 @@ const t_part_table kParts{
     .node_count = 84,
     .nodes = kNodes,
     .sounds = kSounds,
-    .zones = kZones,
+    .zones = kZones.span(),
     .report_mask = 0x5815u,
     .destruction_class = "DET_VEH",
     .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},

@@ -4,6 +4,10 @@
 // type's sheet row (the values every chassis shares), its mesh and its chassis values.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <span>
+
 #include "type_values.h"
 #include "vehicle/t_part_table.h"
 #include "vehicle/t_type_sheet.h"
@@ -30,6 +34,52 @@ void set_axles(h_wheeled& v, int32_t count, int32_t steered, int32_t first_drive
 void set_float_sections(h_wheeled& v, const t_vec3& low, const t_vec3& high);
 // Load factors 0 and 2 to 6 of the driving types' engines (1, 1, 1, 1, 0.7, 0.5).
 void set_truck_load_factors(h_wheeled& v);
+
+// The module names the two towed guns' tables share (their stabilisers, loader, ballistic
+// computer and turret body absent, the sights' modules at the cameras, the main gun "p_ammo"), with
+// their three gun-crew places (modules 34 to 36).
+constexpr std::array<t_name_at, 16> towed_gun_modules(const char* layer, const char* commander, const char* loader) {
+  return {{{6, "p_-"},
+           {7, "p_-"},
+           {9, "p-"},
+           {12, "p_-"},
+           {13, "db_head_0"},
+           {14, "s_camera_driver0"},
+           {15, "s_camera_gunner0"},
+           {16, "s_camera_gunner0"},
+           {17, "s_camera_commander0"},
+           {18, "s_camera_commander0"},
+           {19, "s_camera_aamg0"},
+           {29, "p_ammo"},
+           {31, "s_mgun1"},
+           {34, layer},
+           {35, commander},
+           {36, loader}}};
+}
+
+// The damage zones of the armoured car and the trucks, in order: the hull, a second body (the
+// turret, the cab's roof; none without a name), the engine, the two sides' running gear (0.5
+// each), the turret ring (0.8), the ammunition, the ballistic computer, the driver's, gunner's and
+// commander's places, the gun's traverse and the two stabilisers (1 each).
+struct t_vehicle_zones {
+  std::array<t_zone_at, 14> zones{};
+  size_t count = 0;
+  constexpr std::span<const t_zone_at> span() const { return {zones.data(), count}; }
+};
+constexpr t_vehicle_zones vehicle_zones(const char* second_body, float ammunition) {
+  t_vehicle_zones z;
+  const auto add = [&z](const char* name, float weight) { z.zones[z.count++] = {name, weight}; };
+  add("db_hull", 1.0f);
+  if (second_body) add(second_body, 1.0f);
+  add("p_engine", 1.0f);
+  add("p_lcat", 0.5f);
+  add("p_rcat", 0.5f);
+  add("p_rothead", 0.8f);
+  add("p_ammo", ammunition);
+  for (const char* name : {"p_ballist", "p_driver", "p_gunner", "p_commander", "p_rotgun", "p_headstab", "p_gunstab"})
+    add(name, 1.0f);
+  return z;
+}
 
 struct t_wheeled_type {
   const char* class_name;  // "i_" and the type word
