@@ -33,7 +33,10 @@ namespace {
 constexpr uint32_t kSize = 256;
 constexpr float kDt = 0.025f;
 constexpr int kCount = 20;
-constexpr int kWarmUp = 200;  // ticks before timing: settled and under way
+constexpr int kWarmUp = 1200;  // ticks before timing: settled, under way, the effect services warm
+// Ticks timed: 100 s, in which the cars keep driving on the generated ground (longer runs end
+// with some of them stuck on a slope, which would time a different tick).
+constexpr int kTimedTicks = 4000;
 
 using test_support::t_named;
 
@@ -132,6 +135,7 @@ void ReportMotion(benchmark::State& state, const std::vector<h_wheeled*>& cars) 
   for (h_wheeled* v : cars) speed += v->hull.velocity.length() / kCount;
   state.counters["speed_mps"] = speed;
   state.counters["gear"] = cars[0]->m_engine.gear;
+  state.counters["rpm"] = cars[0]->m_engine.omega;
 }
 
 void TickCars(benchmark::State& state, t_driver driver) {
@@ -151,10 +155,10 @@ void TickCars(benchmark::State& state, t_driver driver) {
 }
 
 void BM_TwentyBrdmsByChannels(benchmark::State& state) { TickCars(state, DRIVER_CHANNELS); }
-BENCHMARK(BM_TwentyBrdmsByChannels);
+BENCHMARK(BM_TwentyBrdmsByChannels)->Iterations(kTimedTicks);
 
 void BM_TwentyBrdmsByMoveTo(benchmark::State& state) { TickCars(state, DRIVER_COMPUTER); }
-BENCHMARK(BM_TwentyBrdmsByMoveTo);
+BENCHMARK(BM_TwentyBrdmsByMoveTo)->Iterations(kTimedTicks);
 
 // The test support's wheeled chassis with the brdm's values: 15 t on two axles 3 m apart, the
 // front one steered, both driven, wheels of 0.6 m and 200 kg, its springs, dampers and engine.
@@ -219,7 +223,7 @@ void BM_TwentyBareWheeledHullsStep(benchmark::State& state) {
   for (auto& c : bare.hulls) speed += c->hull.velocity.length() / kCount;
   state.counters["speed_mps"] = speed;
 }
-BENCHMARK(BM_TwentyBareWheeledHullsStep);
+BENCHMARK(BM_TwentyBareWheeledHullsStep)->Iterations(kTimedTicks);
 
 int64_t ThreadNanoseconds() {
   timespec ts{};
@@ -262,7 +266,7 @@ void BM_CarsOverHulls(benchmark::State& state) {
   state.counters["channels_over_bare"] = bare_ns ? static_cast<double>(channels_ns) / static_cast<double>(bare_ns) : 0.0;
   state.counters["move_to_over_bare"] = bare_ns ? static_cast<double>(orders_ns) / static_cast<double>(bare_ns) : 0.0;
 }
-BENCHMARK(BM_CarsOverHulls);
+BENCHMARK(BM_CarsOverHulls)->Iterations(kTimedTicks);
 
 #if defined(CORE_BENCH_BULLET)
 // Twenty 15 t boxes on four wheels each (two axles 3 m apart), every wheel driven.
@@ -282,7 +286,7 @@ void BM_TwentyBulletVehiclesStep(benchmark::State& state) {
   state.counters["allocs_per_step"] = allocations;
   state.counters["speed_mps"] = fleet.bodies[0]->getLinearVelocity().length();
 }
-BENCHMARK(BM_TwentyBulletVehiclesStep);
+BENCHMARK(BM_TwentyBulletVehiclesStep)->Iterations(kTimedTicks);
 #endif
 
 }  // namespace
