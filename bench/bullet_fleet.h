@@ -69,7 +69,8 @@ struct t_bullet_fleet {
     btVector3 inertia;
     box.calculateLocalInertia(spec.mass, inertia);
     for (const t_vec3& at : starts) {
-      const size_t cell = static_cast<size_t>(at.z + float(size / 2)) * size + static_cast<size_t>(at.x + float(size / 2));
+      const size_t cell =
+          static_cast<size_t>(at.z + float(size / 2)) * size + static_cast<size_t>(at.x + float(size / 2));
       btTransform t(btQuaternion(btVector3(0, 1, 0), heading), btVector3(at.x, heights[cell] + 2.0f, at.z));
       motions.push_back(std::make_unique<btDefaultMotionState>(t));
       btRigidBody::btRigidBodyConstructionInfo ci(spec.mass, motions.back().get(), &box, inertia);

@@ -30,20 +30,20 @@
 
 namespace {
 
-constexpr uint32_t kSize = 256;
-constexpr float kDt = 0.025f;
-constexpr int kCount = 20;
-constexpr int kWarmUp = 1200;  // ticks before timing: settled, under way, the effect services warm
+constexpr uint32_t MAP_SIZE = 256;
+constexpr float TICK = 0.025f;
+constexpr int FLEET_SIZE = 20;
+constexpr int WARM_UP = 1200;  // ticks before timing: settled, under way, the effect services warm
 // Ticks timed: 100 s, in which the cars keep driving on the generated ground (longer runs end
 // with some of them stuck on a slope, which would time a different tick).
-constexpr int kTimedTicks = 4000;
+constexpr int TIMED_TICKS = 4000;
 
 using test_support::t_named;
 
 // The generated ground (no water on it) with every service a vehicle links, and the tactics
 // stand-in the computer's driving asks.
 struct t_bench_world {
-  bench::t_generated_ground ground{kSize, 24.0f};
+  bench::t_generated_ground ground{MAP_SIZE, 24.0f};
 
   t_bench_world() {
     ground.env->params.water_level = -1000;
@@ -89,7 +89,7 @@ std::vector<h_wheeled*> Cars(t_driver driver) {
   std::vector<h_wheeled*> cars;
   static int generation = 0;
   ++generation;
-  for (int i = 0; i < kCount; ++i) {
+  for (int i = 0; i < FLEET_SIZE; ++i) {
     const std::string name = bench::FleetName("b", generation, i);
     auto* v = dynamic_cast<h_wheeled*>(w.ground.Create("i_brdm", name));
     if (!v) return cars;
@@ -98,7 +98,7 @@ std::vector<h_wheeled*> Cars(t_driver driver) {
     v->Message(MSG_SET_EDIT, &placement);
     v->Message(MSG_LINK, nullptr);
     v->Message(MSG_ENABLE, nullptr);
-    v->tick(kDt);
+    v->tick(TICK);
     for (size_t s = 0; s < 4 && s < v->m_seats.size(); ++s) {
       t_create_ctx ctx(name + "_crew" + std::to_string(s), w.ground.man.get(), nullptr, nullptr);
       auto* crew = new physic_fakes::t_test_vehicle(&ctx, nullptr);
@@ -125,14 +125,14 @@ std::vector<h_wheeled*> Cars(t_driver driver) {
     }
     cars.push_back(v);
   }
-  for (int k = 0; k < kWarmUp; ++k)
-    for (h_wheeled* v : cars) v->tick(kDt);
+  for (int k = 0; k < WARM_UP; ++k)
+    for (h_wheeled* v : cars) v->tick(TICK);
   return cars;
 }
 
 void ReportMotion(benchmark::State& state, const std::vector<h_wheeled*>& cars) {
   double speed = 0;
-  for (h_wheeled* v : cars) speed += v->hull.velocity.length() / kCount;
+  for (h_wheeled* v : cars) speed += v->hull.velocity.length() / FLEET_SIZE;
   state.counters["speed_mps"] = speed;
   state.counters["gear"] = cars[0]->m_engine.gear;
   state.counters["rpm"] = cars[0]->m_engine.omega;
@@ -140,25 +140,25 @@ void ReportMotion(benchmark::State& state, const std::vector<h_wheeled*>& cars) 
 
 void TickCars(benchmark::State& state, t_driver driver) {
   std::vector<h_wheeled*> cars = Cars(driver);
-  if (cars.size() != static_cast<size_t>(kCount)) {
+  if (cars.size() != static_cast<size_t>(FLEET_SIZE)) {
     state.SkipWithError("the brdm is not created");
     return;
   }
   const double allocations = bench::AllocationsPerStep(state, [&] {
-    for (h_wheeled* v : cars) v->tick(kDt);
+    for (h_wheeled* v : cars) v->tick(TICK);
     benchmark::DoNotOptimize(cars[0]->hull.position);
   });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * FLEET_SIZE);
   state.counters["allocs_per_step"] = allocations;
   state.counters["ai_driven"] = cars[0]->hull.gear_flag;
   ReportMotion(state, cars);
 }
 
 void BM_TwentyBrdmsByChannels(benchmark::State& state) { TickCars(state, DRIVER_CHANNELS); }
-BENCHMARK(BM_TwentyBrdmsByChannels)->Iterations(kTimedTicks);
+BENCHMARK(BM_TwentyBrdmsByChannels)->Iterations(TIMED_TICKS);
 
 void BM_TwentyBrdmsByMoveTo(benchmark::State& state) { TickCars(state, DRIVER_COMPUTER); }
-BENCHMARK(BM_TwentyBrdmsByMoveTo)->Iterations(kTimedTicks);
+BENCHMARK(BM_TwentyBrdmsByMoveTo)->Iterations(TIMED_TICKS);
 
 // The test support's wheeled chassis with the brdm's values: 15 t on two axles 3 m apart, the
 // front one steered, both driven, wheels of 0.6 m and 200 kg, its springs, dampers and engine.
@@ -198,16 +198,16 @@ struct t_bare_hulls {
 
   t_bare_hulls() {
     t_bench_world& w = World();
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < FLEET_SIZE; ++i) {
       hulls.push_back(std::make_unique<physic_fakes::t_wheeled_chassis>(w.ground.land, w.ground.mat, BrdmSpec()));
       hulls.back()->place(Start(i).x, Start(i).z, 0.3f);
       hulls.back()->start_driving();
       hulls.back()->hull.water_level = env.water_level;
     }
-    for (int k = 0; k < kWarmUp; ++k) step();
+    for (int k = 0; k < WARM_UP; ++k) step();
   }
   void step() {
-    for (auto& c : hulls) c->step(kDt, env.recover_after, static_cast<int32_t>(env.recover));
+    for (auto& c : hulls) c->step(TICK, env.recover_after, static_cast<int32_t>(env.recover));
   }
 };
 
@@ -217,13 +217,13 @@ void BM_TwentyBareWheeledHullsStep(benchmark::State& state) {
     bare.step();
     benchmark::DoNotOptimize(bare.hulls[0]->hull.position);
   });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * FLEET_SIZE);
   state.counters["allocs_per_step"] = allocations;
   double speed = 0;
-  for (auto& c : bare.hulls) speed += c->hull.velocity.length() / kCount;
+  for (auto& c : bare.hulls) speed += c->hull.velocity.length() / FLEET_SIZE;
   state.counters["speed_mps"] = speed;
 }
-BENCHMARK(BM_TwentyBareWheeledHullsStep)->Iterations(kTimedTicks);
+BENCHMARK(BM_TwentyBareWheeledHullsStep)->Iterations(TIMED_TICKS);
 
 int64_t ThreadNanoseconds() {
   timespec ts{};
@@ -239,16 +239,16 @@ void BM_CarsOverHulls(benchmark::State& state) {
   std::vector<h_wheeled*> by_channels = Cars(DRIVER_CHANNELS);
   std::vector<h_wheeled*> by_orders = Cars(DRIVER_COMPUTER);
   t_bare_hulls bare;
-  if (by_channels.size() != static_cast<size_t>(kCount) || by_orders.size() != static_cast<size_t>(kCount)) {
+  if (by_channels.size() != static_cast<size_t>(FLEET_SIZE) || by_orders.size() != static_cast<size_t>(FLEET_SIZE)) {
     state.SkipWithError("the brdm is not created");
     return;
   }
   int64_t channels_ns = 0, orders_ns = 0, bare_ns = 0;
   for (auto _ : state) {
     const int64_t t0 = ThreadNanoseconds();
-    for (h_wheeled* v : by_channels) v->tick(kDt);
+    for (h_wheeled* v : by_channels) v->tick(TICK);
     const int64_t t1 = ThreadNanoseconds();
-    for (h_wheeled* v : by_orders) v->tick(kDt);
+    for (h_wheeled* v : by_orders) v->tick(TICK);
     const int64_t t2 = ThreadNanoseconds();
     bare.step();
     const int64_t t3 = ThreadNanoseconds();
@@ -263,10 +263,11 @@ void BM_CarsOverHulls(benchmark::State& state) {
   state.counters["bare_hulls_us"] = static_cast<double>(bare_ns) / n / 1000.0;
   state.counters["move_to_over_channels"] =
       channels_ns ? static_cast<double>(orders_ns) / static_cast<double>(channels_ns) : 0.0;
-  state.counters["channels_over_bare"] = bare_ns ? static_cast<double>(channels_ns) / static_cast<double>(bare_ns) : 0.0;
+  state.counters["channels_over_bare"] =
+      bare_ns ? static_cast<double>(channels_ns) / static_cast<double>(bare_ns) : 0.0;
   state.counters["move_to_over_bare"] = bare_ns ? static_cast<double>(orders_ns) / static_cast<double>(bare_ns) : 0.0;
 }
-BENCHMARK(BM_CarsOverHulls)->Iterations(kTimedTicks);
+BENCHMARK(BM_CarsOverHulls)->Iterations(TIMED_TICKS);
 
 #if defined(CORE_BENCH_BULLET)
 // Twenty 15 t boxes on four wheels each (two axles 3 m apart), every wheel driven.
@@ -279,14 +280,14 @@ bench::t_bullet_vehicle_spec CarSpec() {
 
 void BM_TwentyBulletVehiclesStep(benchmark::State& state) {
   std::vector<t_vec3> starts;
-  for (int i = 0; i < kCount; ++i) starts.push_back(Start(i));
-  bench::t_bullet_fleet fleet(World().ground.heights(), kSize, starts, 0.3f, CarSpec(), kWarmUp, kDt);
-  const double allocations = bench::AllocationsPerStep(state, [&] { fleet.world.stepSimulation(kDt, 0); });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  for (int i = 0; i < FLEET_SIZE; ++i) starts.push_back(Start(i));
+  bench::t_bullet_fleet fleet(World().ground.heights(), MAP_SIZE, starts, 0.3f, CarSpec(), WARM_UP, TICK);
+  const double allocations = bench::AllocationsPerStep(state, [&] { fleet.world.stepSimulation(TICK, 0); });
+  state.SetItemsProcessed(state.iterations() * FLEET_SIZE);
   state.counters["allocs_per_step"] = allocations;
   state.counters["speed_mps"] = fleet.bodies[0]->getLinearVelocity().length();
 }
-BENCHMARK(BM_TwentyBulletVehiclesStep)->Iterations(kTimedTicks);
+BENCHMARK(BM_TwentyBulletVehiclesStep)->Iterations(TIMED_TICKS);
 #endif
 
 }  // namespace

@@ -6,24 +6,50 @@
 
 namespace {
 
-const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
+const char* const CAMERAS[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
 
-const t_type_profile kProfile = t_type_profile::make(2, 54, 1549, 4, 2.0f, 25, 50, 25, 0.3f, 0, 1);
+const t_type_profile PROFILE = t_type_profile::make(2, 54, 1549, 4, 2.0f, 25, 50, 25, 0.3f, 0, 1);
 
 // "d_wheel_1" stands at roles 9 and 17: both receive its node.
-const t_name_at kNodes[] = {
-    {1, "db_head"},     {2, "db_gun"},      {4, "d_"},          {8, "d_wheel_4"},        {9, "d_wheel_1"},
-    {10, "d_wheel_2"},  {11, "d_wheel_6"},  {12, "d_wheel_7"},  {13, "d_wheel_8"},       {14, "d_wheel_9"},
-    {15, "d_wheel_10"}, {16, "d_wheel_11"}, {17, "d_wheel_1"},  {18, "d_wheel_13"},      {19, "d_wheel_14"},
-    {20, "d_wheel_15"}, {21, "d_wheel_16"}, {22, "d_wheel_17"}, {23, "d_wheel_18"},      {24, "d_wheel_19"},
-    {25, "d_wheel_20"}, {26, "d_wheel_21"}, {27, "d_wheel_22"}, {28, "d_wheel_12"},      {31, "d_bridge0"},
-    {32, "d_bridge1"},  {33, "d_bridge_1"}, {34, "d_suspension_9"}, {35, "d_suspension_10"}, {36, "d_suspension_11"},
-    {37, "d-"},         {38, "d-"},         {42, "d-"},
+const t_name_at NODES[] = {
+    {1, "db_head"},
+    {2, "db_gun"},
+    {4, "d_"},
+    {8, "d_wheel_4"},
+    {9, "d_wheel_1"},
+    {10, "d_wheel_2"},
+    {11, "d_wheel_6"},
+    {12, "d_wheel_7"},
+    {13, "d_wheel_8"},
+    {14, "d_wheel_9"},
+    {15, "d_wheel_10"},
+    {16, "d_wheel_11"},
+    {17, "d_wheel_1"},
+    {18, "d_wheel_13"},
+    {19, "d_wheel_14"},
+    {20, "d_wheel_15"},
+    {21, "d_wheel_16"},
+    {22, "d_wheel_17"},
+    {23, "d_wheel_18"},
+    {24, "d_wheel_19"},
+    {25, "d_wheel_20"},
+    {26, "d_wheel_21"},
+    {27, "d_wheel_22"},
+    {28, "d_wheel_12"},
+    {31, "d_bridge0"},
+    {32, "d_bridge1"},
+    {33, "d_bridge_1"},
+    {34, "d_suspension_9"},
+    {35, "d_suspension_10"},
+    {36, "d_suspension_11"},
+    {37, "d-"},
+    {38, "d-"},
+    {42, "d-"},
 };
 
-const t_name_at kSounds[] = {{0, "Track01"}, {1, "Track01"}, {6, "Careng01"}, {11, "CrashTechGroan06"}};
+const t_name_at SOUNDS[] = {{0, "Track01"}, {1, "Track01"}, {6, "Careng01"}, {11, "CrashTechGroan06"}};
 
-constexpr t_vehicle_zones kZones = vehicle_zones("db_head", 0.5f);
+constexpr t_vehicle_zones ZONES = vehicle_zones("db_head", 0.5f);
 
 void TypeValues(h_vehicle& vehicle) {
   h_wheeled& v = static_cast<h_wheeled&>(vehicle);
@@ -43,25 +69,25 @@ void TypeValues(h_vehicle& vehicle) {
   set_carrier_factors(v);
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 84,
-    .nodes = kNodes,
-    .sounds = kSounds,
-    .zones = kZones.span(),
+    .nodes = NODES,
+    .sounds = SOUNDS,
+    .zones = ZONES.span(),
     .report_mask = ~((1u << 7) | (1u << 9) | (1u << 10)),
     .destruction_class = "DET_VEH",
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {0, "NSVT", {1000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
 };
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_brdm",
     .sights = {"none", "none", "none", "none"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.01f, 0.01f, 0.01f},
     .inner_armour = 0.03f,
     .fire_modulation = 0.15f,
@@ -69,9 +95,9 @@ const t_type_sheet kSheet{
     .fire_fighting = 0,
     .movement_sound = "Track01",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_wheeled_values kValues{
+const t_wheeled_values VALUES{
     .engine_power = 70000.0f,
     .engine_moment = 50.0f,
     .hull_mass = 15000.0f,
@@ -89,6 +115,6 @@ const t_wheeled_values kValues{
 
 }  // namespace
 
-const t_wheeled_type kWheeledBrdm{"i_brdm", "brdm", &kParts, &kSheet, &kValues};
+const t_wheeled_type WHEELED_BRDM{"i_brdm", "brdm", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_brdm", &h_wheeled_type::Create<kWheeledBrdm>);
+REGISTER_CLASS("i_brdm", &h_wheeled_type::Create<WHEELED_BRDM>);

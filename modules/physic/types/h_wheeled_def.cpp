@@ -5,21 +5,37 @@
 
 namespace {
 
-const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
+const char* const CAMERAS[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
 
-const t_type_profile kProfile = t_type_profile::make(2, 0, 1, 2, 5.0f, 25, 50, 25, 0.1f, 3, 16);
+const t_type_profile PROFILE = t_type_profile::make(2, 0, 1, 2, 5.0f, 25, 50, 25, 0.1f, 3, 16);
 
-const t_name_at kNodes[] = {
-    {1, "db_-"},       {2, "d_"},          {3, "s_"},         {4, "s_"},         {7, "d_front_wheel_l"},
-    {8, "d_front_wheel_r"}, {9, "d_rear_wheel_l"}, {10, "d_rear_wheel_r"}, {11, "d_wheel_6"}, {12, "d_wheel_3"},
-    {28, ""},          {31, "d_front_axle"}, {32, "d_rear_axle"}, {60, "d_-"},      {61, "d_-"},
-    {62, "d_-"},       {63, "d_-"},        {64, "d_-"},       {65, "d_-"},       {66, "d_-"},
+const t_name_at NODES[] = {
+    {1, "db_-"},
+    {2, "d_"},
+    {3, "s_"},
+    {4, "s_"},
+    {7, "d_front_wheel_l"},
+    {8, "d_front_wheel_r"},
+    {9, "d_rear_wheel_l"},
+    {10, "d_rear_wheel_r"},
+    {11, "d_wheel_6"},
+    {12, "d_wheel_3"},
+    {28, ""},
+    {31, "d_front_axle"},
+    {32, "d_rear_axle"},
+    {60, "d_-"},
+    {61, "d_-"},
+    {62, "d_-"},
+    {63, "d_-"},
+    {64, "d_-"},
+    {65, "d_-"},
+    {66, "d_-"},
     {67, "d_-"},
 };
 
-const t_name_at kSounds[] = {{6, "Careng01"}, {11, "CrashTechGroan06"}, {15, "Carbeep01"}};
+const t_name_at SOUNDS[] = {{6, "Careng01"}, {11, "CrashTechGroan06"}, {15, "Carbeep01"}};
 
-constexpr t_vehicle_zones kZones = vehicle_zones("db_roof", 2.0f);
+constexpr t_vehicle_zones ZONES = vehicle_zones("db_roof", 2.0f);
 
 void TypeValues(h_vehicle& vehicle) {
   h_wheeled& v = static_cast<h_wheeled&>(vehicle);
@@ -30,19 +46,19 @@ void TypeValues(h_vehicle& vehicle) {
   set_truck_load_factors(v);
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 84,
-    .nodes = kNodes,
-    .sounds = kSounds,
-    .zones = kZones.span(),
+    .nodes = NODES,
+    .sounds = SOUNDS,
+    .zones = ZONES.span(),
     .report_mask = 0x5815u,
     .destruction_class = "-",
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
 };
 
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_def",
     .sights = {"none", "none", "none", "none"},
     .armour_max = {0.001f, 0.001f, 0.001f},
@@ -52,9 +68,9 @@ const t_type_sheet kSheet{
     .fire_fighting = 0,
     .movement_sound = "move_tank2",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_wheeled_values kValues{
+const t_wheeled_values VALUES{
     .engine_power = 30000.0f,
     .engine_moment = 20.0f,
     .hull_mass = 1900.0f,
@@ -72,6 +88,6 @@ const t_wheeled_values kValues{
 
 }  // namespace
 
-const t_wheeled_type kWheeledDef{"i_def", "def", &kParts, &kSheet, &kValues};
+const t_wheeled_type WHEELED_DEF{"i_def", "def", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_def", &h_wheeled_type::Create<kWheeledDef>);
+REGISTER_CLASS("i_def", &h_wheeled_type::Create<WHEELED_DEF>);

@@ -9,18 +9,18 @@
 
 namespace {
 
-constexpr float kFollowInterval = 0.5f;  // seconds between two reads of the leader
-constexpr float kSideInterval = 30.0f;   // seconds between two draws of the side sign
-constexpr float kTwoPi = 6.2831855f;
-constexpr uint32_t kSpecialRoute = 1u << 9;  // drive-flags bit: the type asks for the special route
+constexpr float FOLLOW_INTERVAL = 0.5f;  // seconds between two reads of the leader
+constexpr float SIDE_INTERVAL = 30.0f;   // seconds between two draws of the side sign
+constexpr float TWO_PI = 6.2831855f;
+constexpr uint32_t SPECIAL_ROUTE = 1u << 9;  // drive-flags bit: the type asks for the special route
 
 t_vec3 Horizontal(const t_vec3& v) { return {v.x, 0.0f, v.z}; }
 
 }  // namespace
 
 float h_vehicle::short_angle(float e) {
-  if (std::fabs(e + kTwoPi) < std::fabs(e)) e += kTwoPi;
-  if (std::fabs(e - kTwoPi) < std::fabs(e)) e -= kTwoPi;
+  if (std::fabs(e + TWO_PI) < std::fabs(e)) e += TWO_PI;
+  if (std::fabs(e - TWO_PI) < std::fabs(e)) e -= TWO_PI;
   return e;
 }
 
@@ -34,7 +34,7 @@ bool h_vehicle::read_leader(float dt, const t_vec3& p, t_leader_goal_rule rule, 
     return false;
   }
   m_follow_timer += dt;
-  if (m_follow_timer <= kFollowInterval) return false;
+  if (m_follow_timer <= FOLLOW_INTERVAL) return false;
   m_follow_timer = 0;
   const t_vec3 dest = follow_point(&m_leader_position);
   // The goal jumps to the new point when it was the old target (wheeled) or is the new one
@@ -84,7 +84,7 @@ t_vec3 h_vehicle::goal_direction(const t_vec3& p, float* distance, bool* steered
     uint32_t route_flags = 0;
     if (m_route_mode == 3) route_flags |= ROUTE_TRACE;
     if (m_hidden_move) route_flags |= ROUTE_HIDDEN;
-    if (m_status_template[STATUS_FLAGS] & kSpecialRoute) route_flags |= ROUTE_SPECIAL;
+    if (m_status_template[STATUS_FLAGS] & SPECIAL_ROUTE) route_flags |= ROUTE_SPECIAL;
     if (m_tactics->find_route(&m_route, &p, &m_target, &m_route_request, this, route_flags) == 0 && !m_route.empty()) {
       m_route_index = static_cast<uint32_t>(m_route.size() - 1);
       m_goal = m_route.back().position;
@@ -144,7 +144,7 @@ void h_vehicle::side_step(float dt) {
     m_side_timer += dt;
   else
     m_side_timer = 0;
-  if (m_side_timer > kSideInterval) {
+  if (m_side_timer > SIDE_INTERVAL) {
     m_side_timer = 0;
     if (random(1.0f, 0.0f) < 0.5f) m_formation.side = -m_formation.side;
   }

@@ -127,7 +127,7 @@ class h_wheeled : public h_vehicle {
   float placement_tail[6] = {0, 0, 0, 0, 0, 0};  // the last words of get_placement
   uint8_t first_tick_pending = 0;                // the next tick completes the set-up
   int32_t gear_request = 0;                      // the last gear given through CH_GEAR
-  uint8_t stuck = 0;  // no headway for 120 s: the tick withholds the movement bit
+  uint8_t stuck = 0;                             // no headway for 120 s: the tick withholds the movement bit
 
   // ---- running gear ----
   std::vector<h_wheel> wheels;  // 2 x axle_count: wheel 2i left, 2i + 1 right of axle i

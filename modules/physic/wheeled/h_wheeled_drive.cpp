@@ -11,17 +11,17 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kReverseSpeed = -1.1920929e-07f;  // desired speeds below this drive backwards
-constexpr float kContactError = 0.9424778f;       // the heading error a unit in contact forces
-constexpr float kStraightError = 0.12566371f;     // errors up to this count as straight on
-constexpr float kLowGearError = 0.62831855f;      // errors above this hold the engine in low gear
-constexpr uint32_t kLowGear = 2;
-constexpr float kSteerRate = 1.5f;  // the steering error handled per second
-constexpr float kSteerLimit = 1.2f;
-constexpr float kWaitLimit = 60.0f;
-constexpr float kEngineStopTime = 30.0f;  // seconds of braking to a stop before the engine stops
-constexpr uint32_t kMoveAllowed = 1u;
+constexpr float PI_RADIANS = 3.1415927f;
+constexpr float REVERSE_SPEED = -1.1920929e-07f;  // desired speeds below this drive backwards
+constexpr float CONTACT_ERROR = 0.9424778f;       // the heading error a unit in contact forces
+constexpr float STRAIGHT_ERROR = 0.12566371f;     // errors up to this count as straight on
+constexpr float LOW_GEAR_ERROR = 0.62831855f;     // errors above this hold the engine in low gear
+constexpr uint32_t LOW_GEAR = 2;
+constexpr float STEER_RATE = 1.5f;  // the steering error handled per second
+constexpr float STEER_LIMIT = 1.2f;
+constexpr float WAIT_LIMIT = 60.0f;
+constexpr float ENGINE_STOP_TIME = 30.0f;  // seconds of braking to a stop before the engine stops
+constexpr uint32_t MOVE_ALLOWED = 1u;
 
 float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
@@ -31,7 +31,7 @@ void h_wheeled::drive(float dt) {
   if (!hull.gear_flag) return;
   const t_vec3 p = hull.position;
   m_follow_state = 1;
-  if (!(m_status.word[STATUS_FLAGS] & kMoveAllowed)) {
+  if (!(m_status.word[STATUS_FLAGS] & MOVE_ALLOWED)) {
     m_arrived = 1;
     return;
   }
@@ -55,7 +55,7 @@ void h_wheeled::drive(float dt) {
   m_arrival_radius = r;
   if (m_wait) {
     m_wait_timer += dt;
-    if (m_wait_timer > kWaitLimit) m_wait = 0;
+    if (m_wait_timer > WAIT_LIMIT) m_wait = 0;
   }
 
   const bool wants = (m_has_goal && !m_wait) || m_turn_in_place;
@@ -73,7 +73,7 @@ void h_wheeled::drive(float dt) {
     hull.accelerator = 0.2f;
     hull.brake += (1.0f / k) * dt * 3.0f;
     m_stop_timer += dt;
-    if (m_stop_timer > kEngineStopTime) m_engine.running = 0;
+    if (m_stop_timer > ENGINE_STOP_TIME) m_engine.running = 0;
   } else {
     if (!m_engine.running) m_engine.start(true);
     m_stop_timer = 0;
@@ -90,7 +90,7 @@ void h_wheeled::drive(float dt) {
   }
 
   hull.brake = Clamp(hull.brake, 0.0f, 1.0f);
-  hull.steer = Clamp(hull.steer, -kSteerLimit, kSteerLimit);
+  hull.steer = Clamp(hull.steer, -STEER_LIMIT, STEER_LIMIT);
   m_speed_factor += Clamp(1.0f - m_speed_factor, -0.2f * dt, 0.2f * dt);
   m_progress_timer += dt;
   side_step(dt);
@@ -100,22 +100,22 @@ void h_wheeled::steer_towards(float dt, const t_vec3& w) {
   m_stop_request = 0;
   const float h = std::atan2(hull.forward.x, hull.forward.z);
   float b = std::atan2(w.x, w.z);
-  if (m_desired_speed < kReverseSpeed) b += kPi;
+  if (m_desired_speed < REVERSE_SPEED) b += PI_RADIANS;
   float e0 = short_angle(b - h);
   switch (contact_flags) {
     case CONTACT_AHEAD: e0 = 0; break;
-    case CONTACT_SWERVE_MINUS: e0 = -kContactError; break;
-    case CONTACT_SWERVE_PLUS: e0 = kContactError; break;
+    case CONTACT_SWERVE_MINUS: e0 = -CONTACT_ERROR; break;
+    case CONTACT_SWERVE_PLUS: e0 = CONTACT_ERROR; break;
     default: break;
   }
   m_heading_error = e0;
   float e = (e0 - hull.steer) * 5.0f;
-  if (std::fabs(e) > kSteerRate * dt) e = std::copysign(kSteerRate * dt, e);
+  if (std::fabs(e) > STEER_RATE * dt) e = std::copysign(STEER_RATE * dt, e);
   m_pivot_turn = 0;
   hull.steer += 0.1f * e - 0.3f * dt * hull.angular_velocity.y;
-  if (std::fabs(e0) > kStraightError) {
-    if (std::fabs(e0) > kLowGearError) {
-      if (m_engine.gear > kLowGear) m_engine.gear = kLowGear;
+  if (std::fabs(e0) > STRAIGHT_ERROR) {
+    if (std::fabs(e0) > LOW_GEAR_ERROR) {
+      if (m_engine.gear > LOW_GEAR) m_engine.gear = LOW_GEAR;
       m_pivot_turn = 1;
     }
   } else if (m_turn_in_place) {

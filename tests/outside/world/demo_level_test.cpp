@@ -156,12 +156,12 @@ std::string WarmRecord(const std::string& bin, const std::string& type, bool whe
   // The link block (620 bytes), then "Alive" ... "Engine power": "Minimum rotation" is the 15th
   // word and "Current rotation" the 20th of a tracked record, the 18th and the 23rd of a wheeled
   // one.
-  const size_t kMinRotation = 620 + (wheeled ? 68 : 56), kCurrentRotation = 620 + (wheeled ? 88 : 76);
-  if (record.size() < kCurrentRotation + 4) return {};
+  const size_t min_rotation_at = 620 + (wheeled ? 68 : 56), current_rotation_at = 620 + (wheeled ? 88 : 76);
+  if (record.size() < current_rotation_at + 4) return {};
   float warm = 0;
-  std::memcpy(&warm, record.data() + kMinRotation, sizeof warm);
+  std::memcpy(&warm, record.data() + min_rotation_at, sizeof warm);
   warm += 100.0f;
-  std::memcpy(record.data() + kCurrentRotation, &warm, sizeof warm);
+  std::memcpy(record.data() + current_rotation_at, &warm, sizeof warm);
   return record;
 }
 

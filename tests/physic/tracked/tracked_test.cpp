@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "types/h_tracked_type.h"
 #include "saved_bytes.h"
 #include "tracked_world.h"
+#include "types/h_tracked_type.h"
 #include "wheeled/h_wheeled.h"
 
 namespace {

@@ -36,7 +36,7 @@ struct t_type_case {
   int32_t main_kind;  // the ammunition kind station 0 fires; -1 unarmed
 };
 
-const t_type_case kTypes[] = {
+const t_type_case TYPES[] = {
     {"i_2a45m", 802, 86, 0xA060u, 6.0f, "-", {0}, {0}, 100000, 7500, 50, 1, {255, 0, 0}, false, 0},
     {"i_b11", 796, 84, 0xA060u, 4.0f, "-", {0}, {0}, 100000, 1000, 200, 2, {200, 0, 0}, false, 1},
     {"i_benz", 793, 84, 0x5815u, 13.8f, "DET_TANK", {1, 0, 0}, {0, 1, 1}, 60000, 10000, 100, 1, {250, 0, 0}, true, -1},
@@ -45,8 +45,8 @@ const t_type_case kTypes[] = {
     {"i_iveco", 794, 84, 0x5815u, 12.8f, "DET_VEH", {1, 0}, {1, 1}, 60000, 10000, 100, 1, {270, 0, 0}, true, -1},
 };
 
-constexpr size_t kLinkBytes = 620;
-constexpr size_t kEnginePower = kLinkBytes + 84;  // "Engine power": the 22nd word after the links
+constexpr size_t LINK_BYTES = 620;
+constexpr size_t ENGINE_POWER = LINK_BYTES + 84;  // "Engine power": the 22nd word after the links
 
 // The demo level's models and those of the types that live with the tests, in one folder.
 const std::string& AllModels() {
@@ -67,12 +67,12 @@ h_wheeled* Make(t_tracked_world& w, const t_type_case& c, const std::string& ins
 
 TEST(WheeledTypesTest, NewVehiclesSaveTheirRecordAndReloadToTheSameBytes) {
   t_tracked_world w;
-  for (const t_type_case& c : kTypes) {
+  for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     h_wheeled* v = Make(w, c, "fresh");
     ASSERT_NE(v, nullptr);
     const std::string saved = SavedBytes(v);
-    EXPECT_EQ(saved.size(), kLinkBytes + c.record_bytes);
+    EXPECT_EQ(saved.size(), LINK_BYTES + c.record_bytes);
     h_wheeled* again = Make(w, c, "again", &saved);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(SavedBytes(again), saved);
@@ -84,11 +84,11 @@ TEST(WheeledTypesTest, NewVehiclesSaveTheirRecordAndReloadToTheSameBytes) {
 
 TEST(WheeledTypesTest, TheArmouredCarsPartTableWritesItsFiguresOverTheRecord) {
   t_tracked_world w;
-  for (const t_type_case& c : kTypes) {
+  for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     std::string saved = SavedBytes(Make(w, c, "fresh"));
     const float one = 1.0f;
-    std::memcpy(saved.data() + kEnginePower, &one, sizeof one);
+    std::memcpy(saved.data() + ENGINE_POWER, &one, sizeof one);
     h_wheeled* v = Make(w, c, "loaded", &saved);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->engine_power, std::string(c.name) == "i_brdm" ? 70000.0f : 1.0f);
@@ -97,7 +97,7 @@ TEST(WheeledTypesTest, TheArmouredCarsPartTableWritesItsFiguresOverTheRecord) {
 
 TEST(WheeledTypesTest, SetupsWriteTheChassisValuesAndDefaultsRestoreThem) {
   t_tracked_world w;
-  for (const t_type_case& c : kTypes) {
+  for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     h_wheeled* v = Make(w, c, "v");
     ASSERT_NE(v, nullptr);
@@ -124,7 +124,7 @@ TEST(WheeledTypesTest, SetupsWriteTheChassisValuesAndDefaultsRestoreThem) {
 
 TEST(WheeledTypesTest, PartTablesBindTheirModels) {
   t_tracked_world w(AllModels());
-  for (const t_type_case& c : kTypes) {
+  for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     h_wheeled* v = Make(w, c, "v");
     ASSERT_NE(v, nullptr);
@@ -173,7 +173,7 @@ TEST(WheeledTypesTest, PartTablesBindTheirModels) {
 // a move-to point and report their arrival, the three armed ones lay and fire station 0.
 TEST(WheeledTypesWorldTest, EachTypeIsCrewedDrivesAndFires) {
   constexpr float dt = 0.025f;
-  for (const t_type_case& c : kTypes) {
+  for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     fire_world::t_fire_world w(AllModels());
     ASSERT_NE(w.Create("i_tactics", "tactics", tracked_test::TacticsStream({})), nullptr);

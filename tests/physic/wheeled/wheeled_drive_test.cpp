@@ -15,7 +15,7 @@ namespace {
 using tracked_test::Query;
 using tracked_test::t_tracked_world;
 
-constexpr float kDt = 0.025f;
+constexpr float TICK = 0.025f;
 
 // A brdm, linked, set up, crewed and settled; the tactics stand-in is created first so that the
 // vehicle links it (one such car a world).
@@ -25,9 +25,9 @@ h_wheeled* CrewedCar(t_tracked_world& w, const std::string& name = "car") {
   if (!v) return nullptr;
   v->Message(MSG_LINK, nullptr);
   v->Message(MSG_ENABLE, nullptr);
-  v->tick(kDt);
+  v->tick(TICK);
   w.Board(v);
-  for (int i = 0; i < 80; ++i) v->tick(kDt);
+  for (int i = 0; i < 80; ++i) v->tick(TICK);
   return v;
 }
 
@@ -69,7 +69,7 @@ TEST(WheeledDriveTest, TheFollowerTellsItsLeaderAndSetsItsOwnFactor) {
     f->m_keep_heading = 1;
     f->m_follow_timer = 0.49f;
     f->m_arrival_radius = 5.0f;
-    f->drive(kDt);
+    f->drive(TICK);
     EXPECT_NEAR(leader->m_speed_factor, c.told, 1e-6f);
     EXPECT_NEAR(f->m_speed_factor, c.own_after, 1e-5f);
     EXPECT_EQ(f->m_target, leader->hull.position);
@@ -86,7 +86,7 @@ TEST(WheeledDriveTest, ALeaderOutOfActionIsForgotten) {
   Aim(f, f->hull.position + t_vec3(0, 0, 30));
   f->m_follow = leader;
   leader->aux_state(1);
-  f->drive(kDt);
+  f->drive(TICK);
   EXPECT_EQ(f->m_follow, nullptr);
   EXPECT_EQ(f->m_target_valid, 0);
 }
@@ -102,7 +102,7 @@ TEST(WheeledDriveTest, SteeringErrors) {
   Aim(v, p + t_vec3(0, 0, 100));
   v->contact_flags = CONTACT_SWERVE_MINUS;
   v->m_engine.gear = 5;
-  v->drive(kDt);
+  v->drive(TICK);
   EXPECT_FLOAT_EQ(v->m_heading_error, -0.9424778f);
   EXPECT_NEAR(v->hull.steer, -0.00375f, 1e-7f);
   EXPECT_EQ(v->m_engine.gear, 2u);
@@ -110,14 +110,14 @@ TEST(WheeledDriveTest, SteeringErrors) {
 
   // Reversing with the goal straight behind: the bearing turns by pi and nothing steers.
   Aim(v, p + t_vec3(0, 0, -100), -3.0f);
-  for (int i = 0; i < 5; ++i) v->drive(kDt);
+  for (int i = 0; i < 5; ++i) v->drive(TICK);
   EXPECT_NEAR(v->hull.steer, 0.0f, 0.001f);
   EXPECT_NEAR(v->m_heading_error, 0.0f, 1e-6f);
   EXPECT_LT(v->m_engine.throttle, 0.0f);
 
   // Forwards with the goal exactly behind: pi stays pi (pi - 2 pi is no smaller).
   Aim(v, p + t_vec3(0, 0, -100));
-  v->drive(kDt);
+  v->drive(TICK);
   EXPECT_EQ(v->m_heading_error, 3.1415927f);
   EXPECT_EQ(h_vehicle::short_angle(3.1415927f), 3.1415927f);
   EXPECT_FLOAT_EQ(h_vehicle::short_angle(4.0f), 4.0f - 6.2831855f);
@@ -138,11 +138,11 @@ TEST(WheeledDriveTest, TheStuckWatchTriesHarderAndGivesUp) {
     v->m_stuck_point = v->hull.position;
     v->m_stuck_timer = c.seconds;
     v->m_grace_timer = 1.0f;
-    v->drive(kDt);
+    v->drive(TICK);
     EXPECT_EQ(v->stuck, c.stuck);
     EXPECT_EQ(v->m_engine.throttle, c.target_speed);
     if (c.stuck) {
-      v->tick(kDt);
+      v->tick(TICK);
       EXPECT_EQ(v->m_status.word[STATUS_FLAGS] & 1u, 0u);
       continue;
     }
@@ -159,28 +159,28 @@ TEST(WheeledDriveTest, StoppingBrakesAndStopsTheEngineAndAWaitEnds) {
   const t_vec3 p = v->hull.position;
   Aim(v, p);
   v->m_engine.running = 1;
-  v->drive(kDt);
+  v->drive(TICK);
   EXPECT_NEAR(v->hull.brake, 0.0375f, 1e-6f);
   EXPECT_EQ(v->hull.accelerator, 0.2f);
   EXPECT_EQ(v->hull.drive_engagement, 0.0f);
   EXPECT_TRUE(Query(v, CH_ARRIVED).as_bool());
   v->m_progress_timer = 0;
-  v->drive(kDt);
+  v->drive(TICK);
   EXPECT_NEAR(v->hull.brake, 0.075f, 1e-6f);
 
   v->m_stop_timer = 29.99f;
-  v->drive(kDt);
+  v->drive(TICK);
   EXPECT_EQ(v->m_engine.running, 0);
   Aim(v, p + t_vec3(0, 0, 50));
   v->m_engine.starter_engaged = 0;
-  v->drive(kDt);
+  v->drive(TICK);
   EXPECT_EQ(v->m_engine.starter_engaged, 1);
   EXPECT_EQ(v->m_stop_timer, 0.0f);
   EXPECT_EQ(v->hull.drive_engagement, 1.0f);
 
   v->m_wait = 1;
   v->m_wait_timer = 59.99f;
-  v->drive(kDt);
+  v->drive(TICK);
   EXPECT_EQ(v->m_wait, 0u);
 }
 
@@ -198,7 +198,7 @@ TEST(WheeledDriveTest, AMoveToArrivesAndStops) {
   bool arrived = false;
   float fastest = 0;
   for (int i = 0; i < 40 * 90 && !arrived; ++i) {
-    v->tick(kDt);
+    v->tick(TICK);
     fastest = std::max(fastest, std::fabs(vec3_dot(v->hull.velocity, v->hull.forward)));
     arrived = Query(v, CH_ARRIVED).as_bool();
   }
@@ -206,7 +206,7 @@ TEST(WheeledDriveTest, AMoveToArrivesAndStops) {
   EXPECT_GT(fastest, 4.0f);
   EXPECT_LT(fastest, 9.0f);
   EXPECT_LT((v->hull.position - o.destination).length(), 8.0f);
-  for (int i = 0; i < 40 * 8; ++i) v->tick(kDt);
+  for (int i = 0; i < 40 * 8; ++i) v->tick(TICK);
   EXPECT_LT(v->hull.velocity.length(), 0.5f);
 }
 
