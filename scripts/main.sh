@@ -2,7 +2,7 @@
 # Builds the release configuration and runs the demo level headless: the host loads the level's
 # program cache, the terrain is generated (or loaded from the level's grid cache), the flora is
 # placed and marked in the clip map, the material object generates its field, colours and radiosity
-# (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles and a helicopter for 2400 frames
+# (its picture written to out/radiosity.bmp), the world runs the battle of seven vehicles and a helicopter for 2400 frames
 # (60 s of game time, not paced by the clock) drawn by the headless renderer (its last frame is
 # written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; the second run
 # pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
@@ -132,8 +132,8 @@ frames() {
 # The battle: per vehicle, from its executor's reports (side, whether it lives, how far it has come,
 # its crew and strength), its last fire report (shots per station) and its own hit lines; then
 # what each side lost. The vehicles of the recipe and those ordered to move are named here.
-vehicles="i_ze9:tank i_t55:t55 i_t34:target i_mtlb:mtlb"
-movers="i_ze9:tank i_t55:t55"
+vehicles="i_ze9:tank i_t55:t55 i_t34:target i_mtlb:mtlb i_brdm:brdm i_iveco:iveco i_2a45m:gun"
+movers="i_ze9:tank i_t55:t55 i_brdm:brdm"
 battle() {
   awk -v vehicles="$vehicles" -v movers="$movers" '
     function exe(line) { match(line, /i_aiexecutor:[^: ]*/); return substr(line, RSTART, RLENGTH) }

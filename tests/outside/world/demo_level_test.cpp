@@ -136,8 +136,9 @@ void AddGroundServices(h_objman& man, const std::string& bin) {
 }
 
 // Where the battle stands: of the points on two rows south of the buildings, the one whose ground
-// varies least within 6 m and along the two strips ahead of it and 10 m to its right (+z) up to
-// 36 m, so that side 1 drives off rather than slide and no crest stands between the two sides.
+// varies least within 6 m and along the strips ahead of it, 10 m to its left and 10 and 20 m to
+// its right (+x) up to 36 m, so that side 1 drives off rather than slide and no crest stands
+// between the two sides.
 t_vec3 FlatSpot(const std::string& bin) {
   std::vector<t_vec3> candidates, probes;
   for (float z : {-140.0f, -120.0f})
@@ -145,7 +146,7 @@ t_vec3 FlatSpot(const std::string& bin) {
   std::vector<t_vec3> around = {{0, 0, 0}, {6, 0, 0}, {-6, 0, 0}, {0, 0, -6}};
   for (float ahead = 3.0f; ahead <= 36.0f; ahead += 3.0f) {
     around.push_back({0, 0, ahead});
-    around.push_back({10, 0, ahead});
+    for (float across : {-10.0f, 10.0f, 20.0f}) around.push_back({across, 0, ahead});
   }
   for (const t_vec3& c : candidates)
     for (const t_vec3& d : around) probes.push_back(c + d);
@@ -169,25 +170,27 @@ t_vec3 FlatSpot(const std::string& bin) {
 
 // A vehicle's record: its type's values, with the engine already turning ("Current rotation" 100
 // above its "Minimum rotation"), so that it runs from the first tick.
-std::string WarmRecord(const std::string& bin, const std::string& type) {
+std::string WarmRecord(const std::string& bin, const std::string& type, bool wheeled) {
   h_objman scratch("", bin);
   h_object* fresh = CreateWith(scratch, type + ":fresh");
   if (!fresh) return {};
   std::string record = SavedBytes(fresh);
   // The link block (620 bytes), then "Alive" ... "Engine power": "Minimum rotation" is the 15th
-  // word and "Current rotation" the 20th.
-  constexpr size_t kMinRotation = 620 + 56, kCurrentRotation = 620 + 76;
-  if (record.size() < kCurrentRotation + 4) return {};
+  // word and "Current rotation" the 20th of a tracked record, the 18th and the 23rd of a wheeled
+  // one.
+  const size_t min_rotation_at = 620 + (wheeled ? 68 : 56), current_rotation_at = 620 + (wheeled ? 88 : 76);
+  if (record.size() < current_rotation_at + 4) return {};
   float warm = 0;
-  std::memcpy(&warm, record.data() + kMinRotation, sizeof warm);
+  std::memcpy(&warm, record.data() + min_rotation_at, sizeof warm);
   warm += 100.0f;
-  std::memcpy(record.data() + kCurrentRotation, &warm, sizeof warm);
+  std::memcpy(record.data() + current_rotation_at, &warm, sizeof warm);
   return record;
 }
 
-// The battle: two vehicles a side, side 2 standing 30 m ahead of side 1 and facing it. Side 1
-// drives 8 m ahead to its firing points under move-to orders; every vehicle lays its main gun on
-// where an enemy stands (side 2 on the enemies' firing points) and fires bursts.
+// The battle: three vehicles a side, side 2 standing 30 m ahead of side 1 and facing it. Side 1
+// (two tanks and the armoured car) drives 8 m ahead to its firing points under move-to orders;
+// every vehicle lays its main gun on where an enemy stands (side 2 on the enemies' firing points)
+// and fires bursts; the truck has no gun and only stands.
 struct t_battle_vehicle {
   const char* type;
   const char* name;  // the instance: its executor and its soldiers carry it too
@@ -195,14 +198,18 @@ struct t_battle_vehicle {
   float across, ahead;  // from the flat spot, metres
   bool moves;
   size_t enemy;  // the vehicle it fires at
+  bool wheeled;
 };
 constexpr float kSideTwoAhead = 30.0f;
 constexpr float kFiringPointAhead = 8.0f;
 constexpr t_battle_vehicle kBattle[] = {
-    {"i_ze9", "tank", 1, 0.0f, 0.0f, true, 2},
-    {"i_t55", "t55", 1, 10.0f, 0.0f, true, 3},
-    {"i_t34", "target", 2, 0.0f, kSideTwoAhead, false, 0},
-    {"i_mtlb", "mtlb", 2, 10.0f, kSideTwoAhead, false, 1},
+    {"i_ze9", "tank", 1, 0.0f, 0.0f, true, 2, false},
+    {"i_t55", "t55", 1, 10.0f, 0.0f, true, 3, false},
+    {"i_t34", "target", 2, 0.0f, kSideTwoAhead, false, 0, false},
+    {"i_mtlb", "mtlb", 2, 10.0f, kSideTwoAhead, false, 1, false},
+    {"i_brdm", "brdm", 1, -10.0f, 0.0f, true, 5, true},
+    {"i_iveco", "iveco", 2, -10.0f, kSideTwoAhead, false, 4, true},
+    {"i_2a45m", "gun", 2, 20.0f, kSideTwoAhead, false, 1, true},
 };
 // Where a vehicle stands once it has moved: its firing point, or where it was placed.
 t_vec3 StandPoint(const t_vec3& spot, const t_battle_vehicle& v) {
@@ -418,7 +425,7 @@ std::map<std::string, std::string> MenuPictures() {
 // environment, the terrain with its texture manager and height generator, the clip map, the flora
 // manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
 // renderer (320 x 240, its last frame written to "snapshot.bmp" and every 80th frame, 2 s, to
-// "out") with the terrain effect, the camera and the audio manager, the battle of four vehicles
+// "out") with the terrain effect, the camera and the audio manager, the battle of seven vehicles
 // and the helicopter,
 // the in-game menu, and the window that runs its frames of 25 ms (the battle's kBattleFrames).
 void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleFrames) {
@@ -462,7 +469,7 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   ASSERT_EQ(ground.size(), stands.size());
   for (size_t i = 0; i < std::size(kBattle); ++i) {
     const t_battle_vehicle& v = kBattle[i];
-    const std::string record = WarmRecord(bin, v.type);
+    const std::string record = WarmRecord(bin, v.type, v.wheeled);
     ASSERT_FALSE(record.empty()) << v.type;
     h_object* vehicle = CreateWith(man, std::string(v.type) + ":" + v.name, &record);
     ASSERT_NE(vehicle, nullptr) << v.name;
