@@ -118,10 +118,7 @@ void LoadAiObjects(h_missionseditor* editor, h_objman& world) {
   world.ListObjects(names, "ai");
   bool script_read = false;
   for (const std::string& name : names) {
-    struct t_ai_msg : t_msg {
-      t_ai_object object{};
-      t_ai_msg() : t_msg(nullptr, sizeof(t_ai_msg)) {}
-    } msg;
+    t_msg_ai_object msg;
     if (!GetEdit(world, name.c_str(), &msg)) continue;
     if (name.starts_with("i_tactic")) continue;
     const t_ai_object& got = msg.object;
@@ -156,7 +153,9 @@ void LoadMapObjects(h_objman& world) {
   h_object* object = nullptr;
   if (world.FindObject("i_objeff:objeff", &object) != 0 || !object) return;
   t_msg_objeff msg;
-  if (object->Message(MSG_GET_EDIT, &msg) == 0 && msg.first) {
+  // An effect that refuses to answer keeps its objects: it stays in the world.
+  if (object->Message(MSG_GET_EDIT, &msg) != 0) return;
+  if (msg.first) {
     for (uintptr_t i = 0; i < msg.count; ++i) {
       auto* record = NewNode<t_mapobject_node>(&msg.first[i], sizeof(t_map_object));
       std::swap(record->AngleX, record->AngleY);

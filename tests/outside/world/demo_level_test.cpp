@@ -32,10 +32,27 @@ const std::string kDemoDir = CORE_SOURCE_DIR "/data/demo";
 const std::string kDemoLevelParams = kDemoDir + "/levels/level01/level.pd";
 
 // A flora kind: its links, group, seed, plants, trunk radius, height, segment weight, clip value
-// and generation priority (after the clip map's 3500).
-t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float height, float weight, uint32_t value) {
+// and generation priority (after the clip map's 3500), then no map entries and the kind's
+// parameters as the missions editor hands them when it saves the level as a mission (kind word,
+// kind name, spread, scale range, variants, levels of detail, their scale, shadow).
+struct t_flora_kind_params {
+  uint32_t kind;
+  const char* name;
+  float spread, scale_range;
+  uint32_t variants, lods;
+  float lod_scale;
+  uint32_t shadow;
+};
+constexpr t_flora_kind_params kMainTrees{16, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4};
+constexpr t_flora_kind_params kSecondTrees{8, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4};
+constexpr t_flora_kind_params kBushes{20, "bushes", 0.25f, 0.25f, 4, 4, 1.0f, 0};
+
+t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float height, float weight, uint32_t value,
+                           const t_flora_kind_params& p) {
   t_stream_builder b({"i_landman:landman", "i_clipman:clipman", "i_generprior:generprior"});
   b.String("flora").Dword(seed).Dword(plants).Float(radius).Float(height).Float(weight).Dword(value).Dword(3600);
+  b.Dword(0).Dword(p.kind).String(p.name).Float(p.spread).Float(p.scale_range).Dword(p.variants).Dword(p.lods);
+  b.Float(p.lod_scale).Dword(p.shadow);
   return b;
 }
 
@@ -354,9 +371,9 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   ASSERT_NE(CreateWith(man, "i_landman:landman"), nullptr);
   ASSERT_NE(CreateWith(man, "i_clipman:clipman"), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraman:floraman"), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1)), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2)), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1, kMainTrees)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2, kSecondTrees)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3, kBushes)), nullptr);
   AddGroundServices(man, bin);
   ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp", "out", 80)),
             nullptr);
