@@ -85,7 +85,7 @@ TEST_F(MissionCacheDemoTest, LoadListsEveryUnitAndExecutorAndKeepsTheFlora) {
   ASSERT_TRUE(load_mission_cache(editor, true, false));
 
   h_objman& world = editor->MissionWorld();
-  t_strings tech, executors;
+  t_strings tech, executors;  // the units and every AI object
   world.ListObjects(tech, "tech");
   world.ListObjects(executors, "ai");
   ASSERT_FALSE(tech.empty());
@@ -97,7 +97,13 @@ TEST_F(MissionCacheDemoTest, LoadListsEveryUnitAndExecutorAndKeepsTheFlora) {
     EXPECT_EQ(t->Type, unit_category(t->Name)) << tech[i];
   }
   EXPECT_EQ(whole_map.ai_objects.count, executors.size());
-  for (const std::string& name : executors) EXPECT_EQ(Logged(name + " has no commander defined!"), 1u) << name;
+  size_t without_boss = 0;
+  for (const std::string& name : executors) {
+    if (!name.starts_with("i_aiexecutor")) continue;
+    EXPECT_EQ(Logged(name + " has no commander defined!"), 1u) << name;
+    ++without_boss;
+  }
+  EXPECT_GT(without_boss, 0u);
   for (const char* kind : {"i_floraeff:main", "i_floraeff:second", "i_floraeff:bushes"}) {
     h_object* found = nullptr;
     EXPECT_EQ(world.FindObject(kind, &found), 0) << kind;

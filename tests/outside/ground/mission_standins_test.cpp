@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "log.h"
 #include "saved_bytes.h"
 #include "t_map_records.h"
 #include "world_fixture.h"
@@ -230,8 +231,8 @@ TEST(AiStandIns, ANamedScriptIsReadWhenTheWorldLinks) {
   test_support::write_file(script,
                            "{_orders;\r\n\tmv1\t=\tot_movemod, 1;\r\n\tmv2\t=\tot_movemod, 2;\r\n}\r\n{i_aicommander:boss;\r\n"
                            "\tmv1;\r\n}\r\n{_vars;\r\n}\r\n");
-  const std::string log = folder + "/log.txt";
-  setenv("CORE_LOG", log.c_str(), 1);
+  std::string lines;
+  core::SetLogSink([&](std::string_view line) { lines.append(line).append("\n"); });
   {
     h_objman man("", MakeWorldBin());
     h_object* boss = CreateWith(man, "i_aicommander:boss");
@@ -246,9 +247,8 @@ TEST(AiStandIns, ANamedScriptIsReadWhenTheWorldLinks) {
     ASSERT_EQ(watch->Message(MSG_SET_EDIT, &set), 0);
     man.Broadcast(MSG_LINK, nullptr, nullptr);
   }
-  unsetenv("CORE_LOG");
+  core::SetLogSink(nullptr);
   std::filesystem::current_path(before);
-  const std::string lines = test_support::read_file(log);
   EXPECT_NE(lines.find("i_aicommander:boss: script " + script + ": 2 orders, 1 AI blocks"), std::string::npos) << lines;
   EXPECT_NE(lines.find("i_aiobserver:watch: script missing.pd: cannot be read"), std::string::npos) << lines;
 }
