@@ -177,9 +177,11 @@ class h_floraeff final : public i_floraeff {
     uint32_t plant;
   };
 
-  // The entries and the parameters; a record made before them has neither.
+  // The entries and the parameters; a record made before them has neither, and saves none until
+  // the missions editor hands the kind its list.
   void ReadEntries(t_bin_reader& in) {
     if (in.remaining() == 0) return;
+    m_edited = true;
     if (!outside::read_edit_array(in, m_entries, "entries")) return;
     in.read_i32(m_params.kind, "kind");
     in.read_string(m_params.kind_name, 64, "kind name");
@@ -192,6 +194,7 @@ class h_floraeff final : public i_floraeff {
   }
 
   void WriteEntries(t_bin_writer& out) const {
+    if (!m_edited) return;
     outside::write_edit_array(out, m_entries);
     out.write_i32(m_params.kind);
     out.write_string(m_params.kind_name);
@@ -216,6 +219,7 @@ class h_floraeff final : public i_floraeff {
     if (!msg || msg->size < sizeof(t_msg_flora)) return 1;
     const auto* edit = static_cast<const t_msg_flora*>(msg);
     m_entries = outside::copy_edit_array(edit->count, edit->first);
+    m_edited = true;
     if (edit->params) {
       m_params = *edit->params;
       m_params.kind_name = m_params.kind_name.substr(0, 64);
@@ -417,6 +421,7 @@ class h_floraeff final : public i_floraeff {
   int32_t m_priority = 3600;       // "Generator's priority": after the clip map's 3500
   std::vector<t_map_object> m_entries;  // the missions editor's entries (words 48 and 52 exchanged)
   t_flora_params m_params;               // the kind's parameters as the editor gave them
+  bool m_edited = false;                 // entries and parameters were read or given
   std::vector<t_plant> m_plants;
   std::vector<t_bucket> m_buckets;  // sorted by key
   std::vector<uint32_t> m_starts;   // the first bucket of each key and the end; empty on large maps

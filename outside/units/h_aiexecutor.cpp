@@ -114,7 +114,10 @@ class h_aiexecutor final : public i_controller {
         .custom(
             "end", [this](t_bin_reader& in) { ReadEnd(in); }, [this](t_bin_writer& out) { WriteEnd(out); })
         .custom(
-            "AI object", [this](t_bin_reader& in) { m_edit.read(in); }, [this](t_bin_writer& out) { m_edit.write(out); });
+            "AI object", [this](t_bin_reader& in) { m_edit.read(in); },
+            [this](t_bin_writer& out) {
+              if (m_edit.given()) m_edit.write(out);
+            });
   }
 
   // The controller's events: counted.
@@ -363,6 +366,7 @@ class h_aiexecutor final : public i_controller {
 
   void WriteEnd(t_bin_writer& out) {
     if (!m_end) {
+      if (!m_edit.given()) return;
       out.write_float(0.0f);
       for (int i = 0; i < 3; ++i) out.write_string("");
       return;
@@ -417,7 +421,9 @@ class h_aiexecutor final : public i_controller {
   }
 
   void WriteBoard(t_bin_writer& out) {
-    // The end entry and the AI object record after it need the count.
+    // A record without a list reads back the same; an end entry or an AI object record after it
+    // needs the count.
+    if (m_board.empty() && !m_end && !m_edit.given()) return;
     out.write_u32(static_cast<uint32_t>(m_board.size()));
     for (const t_board_entry& e : m_board) {
       out.write_float(e.time);

@@ -24,6 +24,7 @@
 #include "gfx_picture.h"
 #include "streams.h"
 #include "t_unit_records.h"
+#include "t_map_records.h"
 
 namespace {
 
@@ -407,7 +408,12 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
     // The gun is laid on the enemy's hull, 1.2 m above the ground under where it stands.
     const size_t e = v.enemy;
     const t_vec3 enemy(stands[e].x, ground[e] + 1.2f, stands[e].z);
-    ASSERT_NE(CreateWith(man, std::string("i_aiexecutor:") + v.name, BattleScript(v, stands[i], enemy)), nullptr);
+    h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + v.name, BattleScript(v, stands[i], enemy));
+    ASSERT_NE(executor, nullptr);
+    // Its AI object record (its name, the vehicle it drives), as the missions editor hands it back.
+    t_msg_ai_object ai;
+    ASSERT_EQ(executor->Message(MSG_GET_EDIT, &ai), 0);
+    ASSERT_EQ(executor->Message(MSG_SET_EDIT, &ai), 0);
     man.AddToGroup(vehicle, "tech");
   }
   // 60 s of game time: the frames do not keep pace with the clock, so the run takes what the
