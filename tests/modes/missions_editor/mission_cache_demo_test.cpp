@@ -126,7 +126,11 @@ TEST_F(MissionCacheDemoTest, SavedUnchangedKeepsEveryRecordAndAddsTheMapEffect) 
   ASSERT_EQ(after.size(), before.size());
   for (const auto& [name, bytes] : before) {
     ASSERT_EQ(after.count(name), 1u) << name;
-    EXPECT_TRUE(after[name] == bytes) << name << " changed";
+    const std::string& now = after[name];
+    size_t at = 0;
+    while (at < now.size() && at < bytes.size() && now[at] == bytes[at]) ++at;
+    EXPECT_TRUE(now == bytes) << name << " changed: " << bytes.size() << " bytes, now " << now.size()
+                              << ", first difference at " << at;
   }
 }
 

@@ -33,6 +33,14 @@ const std::string kDemoDir = CORE_SOURCE_DIR "/data/demo";
 // The level's parameter file: the radiosity's settings.
 const std::string kDemoLevelParams = kDemoDir + "/levels/level01/level.pd";
 
+// An executor's AI object record (its name, the vehicle it drives) handed back to it, as the
+// missions editor does when it saves the level as a mission.
+void HandAiRecord(h_object* executor) {
+  t_msg_ai_object ai;
+  ASSERT_EQ(executor->Message(MSG_GET_EDIT, &ai), 0);
+  ASSERT_EQ(executor->Message(MSG_SET_EDIT, &ai), 0);
+}
+
 // A flora kind: its links, group, seed, plants, trunk radius, height, segment weight, clip value
 // and generation priority (after the clip map's 3500), then no map entries and the kind's
 // parameters as the missions editor hands them when it saves the level as a mission (kind word,
@@ -347,7 +355,9 @@ void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot) {
   b.Dword(static_cast<uint32_t>(std::size(kHelicopterCrew)));
   for (const t_crewman& c : kHelicopterCrew)
     b.Float(kBoardTime).String(CrewName(kHelicopterName, c)).Dword(static_cast<uint32_t>(c.seat)).Dword(1);
-  ASSERT_NE(CreateWith(man, std::string("i_aiexecutor:") + kHelicopterName, b), nullptr);
+  h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + kHelicopterName, b);
+  ASSERT_NE(executor, nullptr);
+  HandAiRecord(executor);
   man.AddToGroup(heli, "tech");
 }
 
@@ -459,10 +469,7 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
     const t_vec3 enemy(stands[e].x, ground[e] + 1.2f, stands[e].z);
     h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + v.name, BattleScript(v, stands[i], enemy));
     ASSERT_NE(executor, nullptr);
-    // Its AI object record (its name, the vehicle it drives), as the missions editor hands it back.
-    t_msg_ai_object ai;
-    ASSERT_EQ(executor->Message(MSG_GET_EDIT, &ai), 0);
-    ASSERT_EQ(executor->Message(MSG_SET_EDIT, &ai), 0);
+    HandAiRecord(executor);
     man.AddToGroup(vehicle, "tech");
   }
   AddHelicopter(man, bin, spot);
