@@ -305,11 +305,16 @@ run "i_batchbuild:batchbuild, bin, -b:build.pd" | grep -E '^(WORK: |Ok\.|Fail!|\
 run "i_arcman:arcman, bin, -l -demo.pk1" || failed=1
 check "the batch builder packed the level into demo.pk1" test -s demo.pk1
 echo "== 6. run the missions editor from its own program cache: the window's 100 frames, headless"
+echo "  (it reopens the demo level as its last mission and shows the radiosity's picture as its map)"
 mkdir -p cache
 cp "$root/data/demo/cache/missionseditor.ca" cache/
+printf '[SOFTWARE\\Ferrum\\MissionsEditor]\n"Last cache"="world.ca"\n"Last map image"="out/radiosity.bmp"\n' \
+  >> config/ferrum/settings.reg
 rm -f out/missionseditor.bmp
-run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
+CORE_LOG="$PWD/editor.log" run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
+grep -h "loaded world.ca" editor.log | sed 's/^/  /' || true
 wrote out/missionseditor.bmp
+check "the editor loaded the demo level as its mission" grep -q "loaded world.ca" editor.log
 check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
 echo "== 7. the encyclopedia world: the screen takes the input, I shows the first unit's texts (a"
 echo "   picture), N the next unit's (a picture)"

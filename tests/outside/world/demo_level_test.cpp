@@ -27,6 +27,7 @@
 #include "streams.h"
 #include "t_unit_channel.h"
 #include "t_unit_records.h"
+#include "t_map_records.h"
 
 namespace {
 
@@ -46,11 +47,36 @@ std::vector<std::string> DemoBuildingFiles() {
 // The level's parameter file: the radiosity's settings.
 const std::string kDemoLevelParams = kDemoDir + "/levels/level01/level.pd";
 
+// An executor's AI object record (its name, the vehicle it drives) handed back to it, as the
+// missions editor does when it saves the level as a mission.
+void HandAiRecord(h_object* executor) {
+  t_msg_ai_object ai;
+  ASSERT_EQ(executor->Message(MSG_GET_EDIT, &ai), 0);
+  ASSERT_EQ(executor->Message(MSG_SET_EDIT, &ai), 0);
+}
+
 // A flora kind: its links, group, seed, plants, trunk radius, height, segment weight, clip value
-// and generation priority (after the clip map's 3500).
-t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float height, float weight, uint32_t value) {
+// and generation priority (after the clip map's 3500), then no map entries and the kind's
+// parameters as the missions editor hands them when it saves the level as a mission (kind word,
+// kind name, spread, scale range, variants, levels of detail, their scale, shadow).
+struct t_flora_kind_params {
+  uint32_t kind;
+  const char* name;
+  float spread, scale_range;
+  uint32_t variants, lods;
+  float lod_scale;
+  uint32_t shadow;
+};
+constexpr t_flora_kind_params kMainTrees{16, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4};
+constexpr t_flora_kind_params kSecondTrees{8, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4};
+constexpr t_flora_kind_params kBushes{20, "bushes", 0.25f, 0.25f, 4, 4, 1.0f, 0};
+
+t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float height, float weight, uint32_t value,
+                           const t_flora_kind_params& p) {
   t_stream_builder b({"i_landman:landman", "i_clipman:clipman", "i_generprior:generprior"});
   b.String("flora").Dword(seed).Dword(plants).Float(radius).Float(height).Float(weight).Dword(value).Dword(3600);
+  b.Dword(0).Dword(p.kind).String(p.name).Float(p.spread).Float(p.scale_range).Dword(p.variants).Dword(p.lods);
+  b.Float(p.lod_scale).Dword(p.shadow);
   return b;
 }
 
@@ -358,7 +384,9 @@ void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot) {
   b.Dword(static_cast<uint32_t>(std::size(kHelicopterCrew)));
   for (const t_crewman& c : kHelicopterCrew)
     b.Float(kBoardTime).String(CrewName(kHelicopterName, c)).Dword(static_cast<uint32_t>(c.seat)).Dword(1);
-  ASSERT_NE(CreateWith(man, std::string("i_aiexecutor:") + kHelicopterName, b), nullptr);
+  h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + kHelicopterName, b);
+  ASSERT_NE(executor, nullptr);
+  HandAiRecord(executor);
   man.AddToGroup(heli, "tech");
 }
 
@@ -444,9 +472,9 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   ASSERT_NE(CreateWith(man, "i_landman:landman"), nullptr);
   ASSERT_NE(CreateWith(man, "i_clipman:clipman"), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraman:floraman"), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1)), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2)), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1, kMainTrees)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2, kSecondTrees)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3, kBushes)), nullptr);
   AddGroundServices(man, bin);
   ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp", "out", 80)),
             nullptr);
@@ -480,7 +508,9 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
     // The gun is laid on the enemy's hull, 1.2 m above the ground under where it stands.
     const size_t e = v.enemy;
     const t_vec3 enemy(stands[e].x, ground[e] + 1.2f, stands[e].z);
-    ASSERT_NE(CreateWith(man, std::string("i_aiexecutor:") + v.name, BattleScript(v, stands[i], enemy)), nullptr);
+    h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + v.name, BattleScript(v, stands[i], enemy));
+    ASSERT_NE(executor, nullptr);
+    HandAiRecord(executor);
     man.AddToGroup(vehicle, "tech");
   }
   AddHelicopter(man, bin, spot);
