@@ -2,12 +2,13 @@
 # Builds the release configuration and runs the demo level headless: the host loads the level's
 # program cache, the terrain is generated (or loaded from the level's grid cache), the flora is
 # placed and marked in the clip map, the material object generates its field, colours and radiosity
-# (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles and a helicopter for 2400 frames
+# (its picture written to out/radiosity.bmp), the world runs the battle of seven vehicles and a helicopter for 2400 frames
 # (60 s of game time, not paced by the clock) drawn by the headless renderer (its last frame is
 # written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; the second run
 # pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
 # the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
-# runs headless from its own program cache.
+# runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
+# user opens the statistics page from the pause menu and goes back.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,21 +21,26 @@ mkdir -p "$game/levels/level01"
 cp data/demo/world.ca data/demo/env.pd data/demo/weapons.tbl "$game/"
 # The vehicles' armour pictures ("<mesh>_armor"), which the texture manager finds in its folder, and
 # the in-game menu's pictures: its sprite atlas, the cursor, the test screen's background.
-cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/demo/back0.bmp "$game/"
+cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/demo/back0.bmp data/demo/stat_back.bmp "$game/"
 # The level's parameters (the radiosity's settings), and the folder of the radiosity's picture.
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"
 cp -r data/demo/models "$game/"
+# The buildings' files, blocks of the models folder's blocks mesh.
+mkdir -p "$game/data"
+cp -r data/demo/data/buildings "$game/data/buildings"
 ln -s ../bin "$game/bin"
 cd "$game"
 # The host's start-up lock and the settings store live in the user's folders; keep them here.
 export XDG_RUNTIME_DIR="$PWD/run" XDG_CONFIG_HOME="$PWD/config"
+# The job checks what unpaced headless runs write: no game window, even on a desktop.
+export CORE_HEADLESS=1
 mkdir -p run config
 # The sound library mixes into a .wav file named by the setting "SoundSink" (empty: no output).
 mkdir -p config/ferrum data
 cp -r "$root/data/demo/sounds" data/sounds
 # The in-game menu's layout and the texts, in the data folder.
-cp "$root/data/demo/data/endmenu.pd" "$root/data/demo/data/texts.txt" data/
+cp "$root/data/demo/data/endmenu.pd" "$root/data/demo/data/stat.pd" "$root/data/demo/data/texts.txt" data/
 # The script-block library the script-block editor opens in this folder.
 cp -r "$root/data/demo/data/scripts" data/scripts
 printf '[SOFTWARE\\Ferrum]\n"SoundSink"="%s"\n' "$PWD/sound.wav" > config/ferrum/settings.reg
@@ -109,6 +115,14 @@ flora() {
              else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
 }
 
+# The buildings service logs what it loaded and each building's lost blocks.
+buildings() {
+  awk '/buildings: [0-9]+ buildings, [0-9]+ blocks/ { line = $0; sub(/.*buildings: /, "", line) }
+       / lost [0-9]+ blocks/ { for (i = 1; i <= NF; i++) if ($i == "lost") lost += $(i + 1) }
+       END { if (line) printf "  buildings: %s loaded, %d blocks lost in the run\n", line, lost;
+             else print "  buildings: nothing was loaded" }' "$1" 2>/dev/null || echo "  buildings: no log"
+}
+
 # The CPU time of the world's frames: the window logs their mean and worst at the end of a run.
 frames() {
   awk '/window: [0-9]+ frames of/ { line = $0; sub(/.*window: /, "", line) } END { if (line) print "  frames: " line;
@@ -118,8 +132,8 @@ frames() {
 # The battle: per vehicle, from its executor's reports (side, whether it lives, how far it has come,
 # its crew and strength), its last fire report (shots per station) and its own hit lines; then
 # what each side lost. The vehicles of the recipe and those ordered to move are named here.
-vehicles="i_ze9:tank i_t55:t55 i_t34:target i_mtlb:mtlb"
-movers="i_ze9:tank i_t55:t55"
+vehicles="i_ze9:tank i_t55:t55 i_t34:target i_mtlb:mtlb i_brdm:brdm i_iveco:iveco i_2a45m:gun"
+movers="i_ze9:tank i_t55:t55 i_brdm:brdm"
 battle() {
   awk -v vehicles="$vehicles" -v movers="$movers" '
     function exe(line) { match(line, /i_aiexecutor:[^: ]*/); return substr(line, RSTART, RLENGTH) }
@@ -207,6 +221,7 @@ first=$took
 echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms); its three grids and the"
 echo "    material object's five written to the grid cache $cache"
 flora run1.log
+buildings run1.log
 frames run1.log
 crews run1.log
 hits run1.log
@@ -290,13 +305,64 @@ run "i_batchbuild:batchbuild, bin, -b:build.pd" | grep -E '^(WORK: |Ok\.|Fail!|\
 run "i_arcman:arcman, bin, -l -demo.pk1" || failed=1
 check "the batch builder packed the level into demo.pk1" test -s demo.pk1
 echo "== 6. run the missions editor from its own program cache: the window's 100 frames, headless"
+echo "  (it reopens the demo level as its last mission and shows the radiosity's picture as its map)"
 mkdir -p cache
 cp "$root/data/demo/cache/missionseditor.ca" cache/
+printf '[SOFTWARE\\Ferrum\\MissionsEditor]\n"Last cache"="world.ca"\n"Last map image"="out/radiosity.bmp"\n' \
+  >> config/ferrum/settings.reg
 rm -f out/missionseditor.bmp
-run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
+CORE_LOG="$PWD/editor.log" run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
+grep -h "loaded world.ca" editor.log | sed 's/^/  /' || true
 wrote out/missionseditor.bmp
+check "the editor loaded the demo level as its mission" grep -q "loaded world.ca" editor.log
 check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
-echo "== 7. run the main menu with a scripted user: Users, a new user \"Alice\", Start, the career's level, Start;"
+echo "== 7. the encyclopedia world: the screen takes the input, I shows the first unit's texts (a"
+echo "   picture), N the next unit's (a picture)"
+cp "$root/data/demo/cache/encycla.ca" cache/
+cat > encyc.script <<'SCRIPT'
+[encycla.ca]
+wait 40
+key 73
+wait 4
+picture out/encyc_1.bmp
+key 78
+wait 4
+picture out/encyc_2.bmp
+close
+SCRIPT
+rm -f out/encyc_1.bmp out/encyc_2.bmp
+CORE_USER_SCRIPT="$PWD/encyc.script" CORE_LOG="$PWD/run7.log" run "i_startmode:startmode, bin,-p:cache/encycla.ca" || failed=1
+wrote out/encyc_1.bmp
+wrote out/encyc_2.bmp
+check "the screen ran \"next\"" grep -q 'ui_next()' run7.log
+check "the encyclopedia showed two different units" sh -c 'test -s out/encyc_1.bmp && test -s out/encyc_2.bmp && ! cmp -s out/encyc_1.bmp out/encyc_2.bmp'
+echo "== 8. the statistics page from the pause menu: Esc pauses, a click on \"Statistics\" opens the"
+echo "   statistics screen (a picture), Esc there goes back to the pause page (a picture)"
+cat > stat.script <<'SCRIPT'
+[world.ca]
+wait 80
+key 27
+wait 25
+move 160 168
+wait 2
+down left
+wait 2
+up left
+wait 30
+picture out/stat.bmp
+key 27
+wait 4
+picture out/stat_exit.bmp
+close
+SCRIPT
+rm -f out/stat.bmp out/stat_exit.bmp
+CORE_USER_SCRIPT="$PWD/stat.script" CORE_LOG="$PWD/run8.log" run "i_startmode:startmode, bin,-p:world.ca" || failed=1
+wrote out/stat.bmp
+wrote out/stat_exit.bmp
+check "the pause page's \"Statistics\" opened the statistics screen" grep -q 'ui_stat()' run8.log
+check "its Esc went back to the pause page" grep -q 'i_encyceff:encyceff: ui_exit()' run8.log
+check "the statistics page and the pause page differ" sh -c 'test -s out/stat.bmp && test -s out/stat_exit.bmp && ! cmp -s out/stat.bmp out/stat_exit.bmp'
+echo "== 9. run the main menu with a scripted user: Users, a new user \"Alice\", Start, the career's level, Start;"
 echo "   the menu starts a host on cache/level01.ca (the demo level), where the scripted user pauses and closes it"
 cp "$root/data/demo/cache/menu.ca" cache/
 cp world.ca cache/level01.ca
@@ -368,6 +434,7 @@ check "the level's host ran under the scripted user (its pause picture was writt
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
+echo "  out/encyc_1.bmp, out/encyc_2.bmp  the encyclopedia's first and second unit (pictures)"
 echo "  out/heights.bmp, out/materials.bmp  the ground's heights (black lowest, white highest) and its colours, one pixel a metre"
 echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"
 echo "  run1.log   what the objects logged in the first run (the fire reports' \"fire activity\" is the enemy fire"

@@ -21,9 +21,8 @@ class i_controller : public h_object {
     (void)out;
     return 1;
   }
-  // 22: the full name of the commander it serves into *out; 1 (out unchanged) when it has none.
-  virtual int32_t get_commander_name(std::string* out) {
-    (void)out;
-    return 1;
-  }
+  // The controller's experience, 0 (a novice) to 1 (a veteran); screens scale it into levels.
+  virtual float experience() { return 0.0f; }
+  // The full name of the commander the controller answers to; empty when it has none.
+  virtual void commander_name(std::string& out) { out.clear(); }
 };

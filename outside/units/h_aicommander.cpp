@@ -1,7 +1,13 @@
-// A commander of the level's AI "i_aicommander:<name>": the side its units fight for, from its
-// stream.
+// The AI commander "i_aicommander:<name>" of a mission: the side's commander whose orders the
+// mission's AI script holds in its block. The stand-in keeps its AI object record for the
+// missions editor and, when the record names a script, reads it on MSG_LINK and logs what it
+// holds; it commands nobody. It joins the group "ai" when it is created.
+// Creation record: the AI object record (optional).
+#include "ai_edit_record.h"
 #include "h_factory.h"
+#include "h_object.h"
 #include "i_aicommander.h"
+#include "i_objman.h"
 #include "t_field_list.h"
 
 namespace {
@@ -9,9 +15,18 @@ namespace {
 class h_aicommander final : public i_aicommander {
  public:
   explicit h_aicommander(t_create_ctx* ctx) : i_aicommander(ctx->objman, "i_aicommander:" + ctx->instance, OF_CACHED) {
+    m_edit.start(GetName(), "");
     LoadFields(ctx);
+    if (m_owner) m_owner->AddToGroup(this, "ai");
+    static const t_handler_entry handlers[] = {
+        {MSG_GET_EDIT, Handler(&h_aicommander::OnGetEdit), 0},
+        {MSG_SET_EDIT, Handler(&h_aicommander::OnSetEdit), 0},
+        {MSG_LINK, Handler(&h_aicommander::OnLink), 0},
+    };
+    AddHandlers(handlers, std::size(handlers));
   }
 
+  // 6: the side word (-1 only reads); kept in memory, the AI object record does not carry it.
   int32_t side(int32_t value) override {
     const int32_t before = m_side;
     if (value != -1) m_side = value;
@@ -19,9 +34,20 @@ class h_aicommander final : public i_aicommander {
   }
 
  protected:
-  void DescribeFields(t_field_list& f) override { f.i32("side", m_side); }
+  void DescribeFields(t_field_list& f) override {
+    f.custom(
+        "AI object", [this](t_bin_reader& in) { m_edit.read(in); }, [this](t_bin_writer& out) { m_edit.write(out); });
+  }
 
  private:
+  int32_t OnGetEdit(t_msg* msg) { return m_edit.get(msg) ? 0 : 1; }
+  int32_t OnSetEdit(t_msg* msg) { return m_edit.set(msg) ? 0 : 1; }
+  int32_t OnLink(t_msg*) {
+    m_edit.report_script(*this);
+    return 0;
+  }
+
+  outside::t_ai_edit_record m_edit;
   int32_t m_side = 0;
 };
 

@@ -46,7 +46,7 @@ std::string VehicleOf(h_object* executor) {
 
 std::string CommanderOf(h_object* executor) {
   std::string name;
-  if (auto* c = dynamic_cast<i_controller*>(executor)) c->get_commander_name(&name);
+  if (auto* c = dynamic_cast<i_controller*>(executor)) c->commander_name(name);
   return name;
 }
 
