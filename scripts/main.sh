@@ -225,12 +225,15 @@ check "a vehicle was killed by the end of the battle" killed run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp
+wrote out/heights.bmp
+wrote out/materials.bmp
 wrote snapshot.bmp
 echo "  frame pictures, one every 2 s: $(ls out/frame_*.bmp 2>/dev/null | tr '\n' ' ')"
 sound
 check "the first run wrote the grid cache" test -s "$cache"
 check "the renderer wrote its last frame" test -s snapshot.bmp
 check "the radiosity picture was written" test -s out/radiosity.bmp
+check "the height and colour pictures of the ground were written" test -s out/heights.bmp -a -s out/materials.bmp
 check "the snapshot shows the sky and the ground" picture snapshot.bmp
 last_picture=$(ls out/frame_*.bmp 2>/dev/null | tail -1)
 check "the last frame picture shows a vehicle apart from the ground about it" picture "${last_picture:-out/none.bmp}" run1.log
@@ -304,6 +307,7 @@ check "the editor's renderer framed it and wrote its last frame" test -s out/mis
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
+echo "  out/heights.bmp, out/materials.bmp  the ground's heights (black lowest, white highest) and its colours, one pixel a metre"
 echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"
 echo "  run1.log   what the objects logged in the first run (the fire reports' \"fire activity\" is the enemy fire"
 echo "             passing near a vehicle, not its own shots)"

@@ -635,15 +635,21 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   EXPECT_NE(pack.IsPresent(heights), 2);
   EXPECT_EQ(heights.width, 1024);
   pack.Close();
-  // The radiosity's picture: a grey bitmap of one byte a cell.
+  // The radiosity's picture: a grey bitmap of one byte a cell; the heights likewise, and the
+  // colour map at four bytes a cell.
   EXPECT_EQ(Read("out/radiosity.bmp").size(), 1078u + 1024u * 1024u);
+  EXPECT_EQ(Read("out/heights.bmp").size(), 1078u + 1024u * 1024u);
+  EXPECT_EQ(Read("out/materials.bmp").size(), 54u + 4u * 1024u * 1024u);
 
   // A second run loads the grids instead of generating them, and leaves the pack as it was.
   std::filesystem::remove(game + "/out/radiosity.bmp");
+  std::filesystem::remove(game + "/out/materials.bmp");
   const std::string before = Read("levels/level01/levpack.cd");
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
   EXPECT_EQ(Read("levels/level01/levpack.cd"), before);
   EXPECT_FALSE(std::filesystem::exists(game + "/out/radiosity.bmp"));
+  // The ground's pictures are made from the loaded grids as well.
+  EXPECT_EQ(Read("out/materials.bmp").size(), 54u + 4u * 1024u * 1024u);
 }
 
 // The map size changed between runs: each run finds the grids of another size in the cache,
@@ -682,6 +688,31 @@ TEST_F(DemoRunTest, ChangedMapSizeRegeneratesTheGridsAndTheNextRunLoadsThem) {
     }
     previous = after;
     previous_size = size;
+  }
+}
+
+// A game folder the host cannot write into: every file it meant to write is named on standard
+// error with the reason, and the world runs all the same. Folders stand where the files would go,
+// which no one can replace by a file (a read-only folder would not stop a test run as root).
+TEST_F(DemoRunTest, FilesThatCannotBeWrittenAreNamedAndTheWorldStillRuns) {
+  for (const char* m : {"outside.so", "lands.so", "physic.so", "lib/Dorarid.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  ShortDemo();
+  test_support::write_file(game + "/env.pd", "{i_env:env;\n  map_size = 256;\n}\n");
+  std::filesystem::create_directories(game + "/levels/level01");
+  test_support::write_file(game + "/levels/level01/level.pd", "{i_matman:matman; { shadows; 1, 4, 100, 16; } }\n");
+  const char* blocked[] = {"build.txt",       "snapshot.bmp",      "out/radiosity.bmp",
+                           "out/heights.bmp", "out/materials.bmp", "levels/level01/levpack.cd"};
+  for (const char* path : blocked) std::filesystem::create_directories(game + "/" + path);
+  ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
+  const std::string err = test_support::read_file(Err());
+  for (const std::string line : {"core: cannot write build.txt in the current folder (",
+                                 "core: renderman: the snapshot snapshot.bmp cannot be written (",
+                                 "core: the picture out/radiosity.bmp cannot be written (",
+                                 "core: the picture out/heights.bmp cannot be written (",
+                                 "core: the picture out/materials.bmp cannot be written (",
+                                 "core: the grid cache levels/level01/levpack.cd cannot be written ("}) {
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
   }
 }
 
