@@ -55,6 +55,9 @@ class h_wheeled : public h_vehicle {
   void ammunition_destroyed() override;
   // (1 + the sum of the 37 integrities) / 37 x those of the engine, the main gun and the two drives.
   void update_max_strength();
+  // A damaged turret or gun drive (module 4 or 5).
+  template <class t_mount>
+  void slow_drive(t_mount& mount, float& damage, float h, float u);
   void describe_parameters() override;
   void build_running_gear() override;
   h_rigid_body* hull_body() override { return &hull; }

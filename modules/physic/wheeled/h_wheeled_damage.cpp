@@ -24,6 +24,15 @@ constexpr float kWreckedMachineGun = 0.3f;  // the machine-gun point below it lo
 
 }  // namespace
 
+// A damaged drive: its damage word 1 - h, both rate limits divided by u.
+template <class t_mount>
+void h_wheeled::slow_drive(t_mount& mount, float& damage, float h, float u) {
+  m_damaged_state |= kMaskDrives;
+  damage = 1.0f - h;
+  mount.powered_rate /= u;
+  mount.manual_rate /= u;
+}
+
 int32_t h_wheeled::damage_module(int32_t index, float x, h_unit* shooter) {
   if (index < 0 || static_cast<size_t>(index) >= m_modules.size()) return 0;
   if (index == MODULE_AMMUNITION && m_modules[MODULE_AMMUNITION].health > 0.0f) {
@@ -48,22 +57,12 @@ int32_t h_wheeled::damage_module(int32_t index, float x, h_unit* shooter) {
       if (r <= m_engine.top_gear && r < t_engine::GEAR_COUNT) m_engine.gear_ratio[r] = 0.0f;
       break;
     }
-    case MODULE_TRAVERSE_DRIVE: {
-      m_damaged_state |= kMaskDrives;
-      h_turret_mount& mount = m_turret_mounts[0];
-      m_mount_damage[0] = 1.0f - h;
-      mount.powered_rate /= u;
-      mount.manual_rate /= u;
+    case MODULE_TRAVERSE_DRIVE:
+      slow_drive(m_turret_mounts[0], m_mount_damage[0], h, u);
       break;
-    }
-    case MODULE_ELEVATION_DRIVE: {
-      m_damaged_state |= kMaskDrives;
-      h_gun_mount& mount = m_gun_mounts[0];
-      m_mount_damage[1] = 1.0f - h;
-      mount.powered_rate /= u;
-      mount.manual_rate /= u;
+    case MODULE_ELEVATION_DRIVE:
+      slow_drive(m_gun_mounts[0], m_mount_damage[1], h, u);
       break;
-    }
     case MODULE_FUEL_TANK:
       m_damaged_state |= kMaskFuelTank;
       m_fuel_leak = (1.0f - h) * 100.0f;
