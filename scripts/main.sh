@@ -172,12 +172,19 @@ battle() {
 }
 
 # The helicopter of side 1: how high it climbed above where it stood, from its executor's
-# reported heights (FAILED below 10 m).
+# reported heights (FAILED below 10 m), and the rockets its two pods (stations 6 and 7) fired.
 helicopter() {
   awk '/i_aiexecutor:mi8: report: t=/ { y = $0; sub(/.* at \([^,]*, /, "", y); sub(/,.*/, "", y)
          if (!n++) { first = y + 0; top = first } if (y + 0 > top) top = y + 0 }
+       /fire report i_mi8:mi8: / { s = $0; sub(/.*shots per station /, "", s); sub(/,.*/, "", s); split(s, per, "/")
+         rockets = per[7] + per[8] }
        END { if (!n) { print "  i_mi8:mi8: no report"; exit 1 }
-             printf "  i_mi8:mi8 (side 1): climbed %.1f m\n", top - first; exit top - first < 10 }' "$1"
+             printf "  i_mi8:mi8 (side 1): climbed %.1f m, fired %d rockets\n", top - first, rockets; exit top - first < 10 }' "$1"
+}
+
+# Whether any vehicle was killed by the end of the battle: an executor reported it dead.
+killed() {
+  grep -qE 'i_aiexecutor:[^ ]*: report: t=.*, lives 0' "$1"
 }
 
 # The hits reported to the statistics service: those on the vehicles (and how many killed one) and
@@ -229,6 +236,7 @@ camera run1.log
 check "every crewed vehicle counted its crew of 3 at the first recount (none stopped)" counted run1.log
 check "every vehicle of the battle reported, both sides fired and each vehicle ordered to move moved 2 m or more" battle run1.log
 check "the helicopter lifted off and climbed 10 m or more" helicopter run1.log
+check "a vehicle was killed by the end of the battle" killed run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp
