@@ -28,6 +28,18 @@ struct t_quad_vertex {
 static_assert(sizeof(t_quad_vertex) == 20);
 constexpr t_quad_vertex UNIT_QUAD[4] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}};
 
+// The unit quad with a white colour word between position and texture coordinate.
+struct t_coloured_vertex {
+  float x, y, z;
+  uint32_t color;
+  float u, v;
+};
+static_assert(sizeof(t_coloured_vertex) == 24);
+constexpr t_coloured_vertex COLOURED_QUAD[4] = {{0, 0, 0, 0xFFFFFFFF, 0, 0},
+                                                {1, 0, 0, 0xFFFFFFFF, 1, 0},
+                                                {0, 1, 0, 0xFFFFFFFF, 0, 1},
+                                                {1, 1, 0, 0xFFFFFFFF, 1, 1}};
+
 // Scans every letter's field of a statement, the outputs in order (null skips a field).
 template <class... T>
 void ScanFields(h_pdfile& file, const std::string& statement, const char* format, T... outputs) {
@@ -139,23 +151,31 @@ void t_menu_layout::run_command(t_menu_item& item) {
 void t_menu_layout::create_geometry(plat::t_device* device) {
   if (!device) return;
   if (!m_declaration) {
-    const plat::t_vertex_element elements[] = {
+    const plat::t_vertex_element plain[] = {
         {0, 0, plat::DECLTYPE_FLOAT3, 0, plat::DECLUSAGE_POSITION, 0},
         {0, 12, plat::DECLTYPE_FLOAT2, 0, plat::DECLUSAGE_TEXCOORD, 0},
         plat::VERTEX_ELEMENT_END,
     };
-    if (device->create_vertex_declaration(elements, &m_declaration) != plat::GFX_OK) m_declaration = nullptr;
+    const plat::t_vertex_element coloured[] = {
+        {0, 0, plat::DECLTYPE_FLOAT3, 0, plat::DECLUSAGE_POSITION, 0},
+        {0, 12, plat::DECLTYPE_COLOR, 0, plat::DECLUSAGE_COLOR, 0},
+        {0, 16, plat::DECLTYPE_FLOAT2, 0, plat::DECLUSAGE_TEXCOORD, 0},
+        plat::VERTEX_ELEMENT_END,
+    };
+    if (device->create_vertex_declaration(m_coloured_quad ? coloured : plain, &m_declaration) != plat::GFX_OK)
+      m_declaration = nullptr;
   }
   if (!m_buffer) {
-    if (device->create_vertex_buffer(sizeof UNIT_QUAD, plat::USAGE_WRITE_ONLY, 0, plat::POOL_DEFAULT, &m_buffer) !=
-        plat::GFX_OK) {
+    const void* quad = m_coloured_quad ? static_cast<const void*>(COLOURED_QUAD) : static_cast<const void*>(UNIT_QUAD);
+    const uint32_t bytes = m_coloured_quad ? sizeof COLOURED_QUAD : sizeof UNIT_QUAD;
+    if (device->create_vertex_buffer(bytes, plat::USAGE_WRITE_ONLY, 0, plat::POOL_DEFAULT, &m_buffer) != plat::GFX_OK) {
       m_buffer = nullptr;
       return;
     }
     void* data = nullptr;
     // A buffer that cannot be locked stays unfilled.
     if (m_buffer->lock(0, 0, &data, 0) == plat::GFX_OK) {
-      std::memcpy(data, UNIT_QUAD, sizeof UNIT_QUAD);
+      std::memcpy(data, quad, bytes);
       m_buffer->unlock();
     }
   }
@@ -181,6 +201,20 @@ void t_menu_layout::lookup_effect(const std::string& effect, const std::string& 
 
 void t_menu_layout::load_atlas() {
   atlas = m_services.texman ? static_cast<uint32_t>(m_services.texman->load_texture(m_menu_texture, 0, 1)) : 0;
+}
+
+void t_menu_layout::release_textures() {
+  i_texman* t = m_services.texman;
+  for (std::vector<t_menu_item>& items : m_pages) {
+    for (t_menu_item& item : items) {
+      if (item.type != MI_PICTURE || item.texture == 0) continue;
+      if (t) t->release_texture(static_cast<int32_t>(item.texture));
+      item.texture = 0;
+    }
+  }
+  if (atlas != 0 && t) t->release_texture(static_cast<int32_t>(atlas));
+  atlas = 0;
+  bound_texture = 0;
 }
 
 // ---- drawing --------------------------------------------------------------------------------
@@ -214,7 +248,7 @@ bool t_menu_layout::begin_quads(float width, float height) {
   e->begin_pass(m_effect, 0);
   bound_texture = 0;
   device->set_indices(nullptr);
-  device->set_stream_source(0, m_buffer, 0, sizeof(t_quad_vertex));
+  device->set_stream_source(0, m_buffer, 0, m_coloured_quad ? sizeof(t_coloured_vertex) : sizeof(t_quad_vertex));
   return true;
 }
 
@@ -235,6 +269,7 @@ void t_menu_layout::draw_page() {
     t_menu_item& item = m_pages[page][i];
     if (item.type != MI_BUTTON && item.type != MI_LIST) draw_item(item);
   }
+  if (draw_over_pictures) draw_over_pictures();
   end_quads();
 
   i_fastfont* font = m_services.font;
@@ -381,6 +416,7 @@ void t_menu_layout::handle_input_event(const t_input_event& e) {
     if (e.code == IE_CODE_AXIS_Y) cursor_y = e.value;
     return;
   }
+  if (before_keys) before_keys(e);
   if (input_delay > 0.0f) return;
   bool handled = false;
   // Every matching hot key of the page runs, in page order; the page is read again for each.

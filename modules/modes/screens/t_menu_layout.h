@@ -130,6 +130,9 @@ class t_menu_layout {
   // The unit quad's declaration and vertex buffer, made when missing.
   void create_geometry(plat::t_device* device);
   void release_geometry();
+  // The quad's vertices carry a colour word after the position (24-byte vertices: position,
+  // colour, texture coordinate) instead of none (20 bytes); set before the geometry is made.
+  void use_coloured_quad() { m_coloured_quad = true; }
   bool has_geometry() const { return m_buffer != nullptr; }
   // The effect, its technique (the next valid one when it is missing or invalid) and the
   // parameter handles.
@@ -137,6 +140,9 @@ class t_menu_layout {
   // The sprite atlas's texture name; load_atlas loads it (again).
   void set_menu_texture(const std::string& name) { m_menu_texture = name; }
   void load_atlas();
+  // Releases the pages' picture textures and the atlas and forgets their handles: pictures load
+  // again when drawn, the atlas on the next load_atlas.
+  void release_textures();
 
   // ---- drawing ----
   // Draws the current page (nothing when its number is not a page).
@@ -178,6 +184,10 @@ class t_menu_layout {
   float client_x = 0.0f, client_y = 0.0f;  // client position, computed each frame
   uint32_t atlas = 0;                      // the sprite atlas's texture
   uint32_t bound_texture = 0;              // forgotten at the start of each frame
+  // Drawn after the pictures and sprites of the page, before the effect ends (may be empty).
+  std::function<void()> draw_over_pictures;
+  // Sees every key and button record before the hot keys do, input delay or not (may be empty).
+  std::function<void(const t_input_event&)> before_keys;
   // Whether the cursor entering a button plays the hover sound and makes it hovered.
   std::function<bool()> hover_condition = [] { return true; };
   // The list boxes' lines (the end menu's observer); none without.
@@ -188,6 +198,7 @@ class t_menu_layout {
   std::string m_file_name;
   std::vector<std::string> m_page_names;
   bool m_reads_lists;
+  bool m_coloured_quad = false;
   h_pdfile m_file;
   std::map<std::string, t_menu_sprite> m_sprites;
   std::vector<std::vector<t_menu_item>> m_pages;
