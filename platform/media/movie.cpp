@@ -304,7 +304,7 @@ bool t_movie_player::open(const std::string& path) {
     e = m->decoder->open(path);
   }
   if (!e.empty()) {
-    m->error = path + ": " + e;
+    m->error = e;
     m->decoder.reset();
     return false;
   }
@@ -376,7 +376,7 @@ void t_movie_player::poll() {
   std::string e = m->Decode(now);
   if (!e.empty()) {
     // Checked whole at open: a failure now ends the movie where it is.
-    m->error = m->path + ": " + e;
+    m->error = e;
     m->decoder->eof = true;
     m->pending.clear();
   }

@@ -12,7 +12,7 @@
 //
 // Movie files are outside input: a file that cannot be read whole, has a stream count past
 // MOVIE_MAX_STREAMS, frames past MOVIE_MAX_SIDE, fewer frames than its header says, or data the
-// decoders refuse is not opened; error() names the file and FFmpeg's reason.
+// decoders refuse is not opened; error() gives FFmpeg's reason (or the limit broken).
 #pragma once
 
 #include <cstdint>
@@ -61,7 +61,7 @@ class t_movie_player {
   t_movie_player& operator=(const t_movie_player&) = delete;
 
   // Opens the file, checks it whole and builds the graph: a sound renderer only when the file
-  // has sound. false with the reason in error().
+  // has sound. false with the reason in error() (the caller names the file).
   bool open(const std::string& path);
   const std::string& error() const;
   bool has_video() const;
