@@ -7,7 +7,7 @@
 # written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; the second run
 # pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
 # the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
-# runs headless from its own program cache.
+# runs headless from its own program cache; the intro movie plays until a key starts the menu's host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -283,6 +283,17 @@ rm -f out/missionseditor.bmp
 run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
 wrote out/missionseditor.bmp
 check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
+echo "== 7. play the intro movie (64 x 48, 1 s, MPEG-4 in AVI, with a tone) in a full-screen window; a key at"
+echo "   frame 5 ends it and starts a host on the menu's cache"
+mkdir -p data/video
+cp "$root/data/demo/cache/intro.ca" cache/
+cp "$root/data/demo/data/video/intro.avi" data/video/
+printf '[intro.ca]\nwait 5\nkey 32\n' > intro.script
+CORE_USER_SCRIPT="$PWD/intro.script" CORE_LOG="$PWD/intro.log" run "i_startmode:startmode, bin,-p:cache\\intro.ca" || failed=1
+started=$(grep -m1 -o 'i_startmode:startmode, bin,-p:[^ ]*' intro.log 2>/dev/null || true)
+echo "  movie: $(grep -m1 -o 'WM_KEYDOWN\|EC_COMPLETE' intro.log 2>/dev/null || echo 'no ending') ended it"
+echo "  menu host started: ${started:-none}"
+check "the key ended the movie and the menu's host was started" grep -q ' before shellexecute()' intro.log
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"

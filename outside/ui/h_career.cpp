@@ -1,7 +1,7 @@
 // The career object: the missions of a career and the state of its players, read from
 // career.txt in the environment's data folder on MSG_LINK (docs/formats.md). Lines are a keyword
 // and tab-separated fields; unknown keywords, malformed lines and comments ("#") are skipped:
-//   mission <level cache> <picture> <brief text>
+//   mission <level cache> <picture> <brief text ("\n" is a line break)>
 //   player <name> <open mask> <done mask> <current mission>   (the first is the current player)
 //   stat <kind> <count> <name>
 //   rating <score> <name>
@@ -198,7 +198,9 @@ class h_career final : public i_career {
     const std::vector<std::string_view> f = SplitTabs(line);
     const std::string_view key = f[0];
     if (key == "mission" && f.size() == 4) {
-      m_missions.push_back({std::string(f[1]), std::string(f[2]), std::string(f[3])});
+      std::string text(f[3]);
+      for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) text.replace(at, 2, "\n");
+      m_missions.push_back({std::string(f[1]), std::string(f[2]), std::move(text)});
       return;
     }
     if (key == "player" && f.size() == 5) {

@@ -13,7 +13,7 @@ namespace {
 const char* const kCareer =
     "# a career of two missions\n"
     "mission\tlevel01.ca\tbrief01\tThe first mission.\n"
-    "mission\tlevel02.ca\tdummy\tThe second mission.\n"
+    "mission\tlevel02.ca\tdummy\tThe second\\nmission.\n"
     "player\tanna\t3\t1\t0\n"
     "player\tboris\t1\t0\t1\n"
     "stat\t0\t4\ttank\n"
@@ -69,7 +69,7 @@ TEST_F(CareerTest, ReadsMissionsPlayersListsAndRecordWordsSkippingBadLines) {
   EXPECT_EQ(rating[1].score, -5);
   std::string text, picture;
   EXPECT_EQ(c->get_mission(1, &text, &picture), 0);
-  EXPECT_EQ(text, "The second mission.");
+  EXPECT_EQ(text, "The second\nmission.");
   EXPECT_EQ(picture, "dummy");
   EXPECT_EQ(c->get_mission(2, &text, &picture), 1);
   EXPECT_EQ(text + picture, "");
