@@ -10,7 +10,8 @@
 // reports the row's summed fire activity after a run, which a change of results would move.
 // The yardstick of the same contract: a row of vehicles whose shot test is one virtual call per
 // pair through the unit interface doing the passing-fire arithmetic alone (the same fire activity,
-// no sphere and no model): the shot test's goal is at most 1.3 times it.
+// no sphere and no model): the shot test's goal is at most 1.3 times it. The fine tests alone
+// (sphere and model ray tests of the pairs that come near) show what the shot test must add to it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -183,6 +184,46 @@ void BM_InlineSegmentSphere50Vehicles1000Steps(benchmark::State& state) {
   state.counters["near per run"] = benchmark::Counter(double(near) / double(state.iterations()));
 }
 BENCHMARK(BM_InlineSegmentSphere50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
+
+// The fine tests alone, the work a shot test does beyond the yardstick's arithmetic: for each pair
+// whose path the coarse reach cannot pass by (its midpoint within half its length, plus the coarse
+// radius, of the vehicle), the shape service's sphere test, and inside the sphere the model's ray
+// test. The pairs are listed once, outside the timing. The yardstick plus this is the floor of the
+// shot test's work under its contract.
+void BM_FineTestsOnly50Vehicles1000Steps(benchmark::State& state) {
+  t_world& w = World();
+  struct t_pair {
+    const t_segment* step;
+    physic_fakes::t_test_vehicle* vehicle;
+  };
+  std::vector<t_pair> pairs;
+  for (const t_segment& s : w.steps)
+    for (physic_fakes::t_test_vehicle* v : w.vehicles) {
+      const float length = (s.to - s.from).length();
+      const float mid2 = ((s.from + s.to) * 0.5f - v->hull.position).length_sq();
+      const float reach = 0.5f * length + std::fabs(v->m_coarse_radius) * 1.001f + 0.01f;
+      if (!(mid2 > reach * reach)) pairs.push_back({&s, v});
+    }
+  int64_t hits = 0, rays = 0;
+  for (auto _ : state) {
+    for (const t_pair& p : pairs) {
+      physic_fakes::t_test_vehicle* v = p.vehicle;
+      const t_sphere sphere{v->hull.position, v->m_coarse_radius};
+      if (v->m_crossman->segment_hits_sphere(p.step, &sphere) == 1) continue;
+      const t_vec3 path = p.step->to - p.step->from;
+      const float length = path.length();
+      const t_vec3 d = path / length;
+      t_mesh_ray_hit hit;
+      ++rays;
+      hits += v->m_meshtech->ray_test(v->model_instance(), 0, &p.step->from, &d, length, &hit, 0, 0) == 0;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["pairs per run"] = benchmark::Counter(double(pairs.size()));
+  state.counters["ray tests per run"] = benchmark::Counter(double(rays) / double(state.iterations()));
+  state.counters["hits per run"] = benchmark::Counter(double(hits) / double(state.iterations()));
+}
+BENCHMARK(BM_FineTestsOnly50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
 
 // The collision service's trace_shot with the 50 vehicles as its only participants: per step and
 // vehicle the self-description and the shot test, then the nearest hit.

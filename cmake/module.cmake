@@ -15,7 +15,7 @@ function(core_module name)
   # Installed beside the host (cmake/install.cmake), finding bin/lib as the host does.
   # Built with that run path alone (see cmake/install.cmake).
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN/lib" BUILD_WITH_INSTALL_RPATH ON)
-  install(TARGETS ${name} LIBRARY DESTINATION bin COMPONENT bin)
+  install(TARGETS ${name} LIBRARY DESTINATION ${CORE_INSTALL_BIN} COMPONENT bin)
 endfunction()
 
 # Properties shared by every module library, the test modules included: named <name>.so with no

@@ -2,7 +2,7 @@
 # Builds the release configuration and runs the demo level headless: the host loads the level's
 # program cache, the terrain is generated (or loaded from the level's grid cache), the flora is
 # placed and marked in the clip map, the material object generates its field, colours and radiosity
-# (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles for 2400 frames
+# (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles and a helicopter for 2400 frames
 # (60 s of game time, not paced by the clock) drawn by the headless renderer (its last frame is
 # written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; the second run
 # pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
@@ -157,6 +157,15 @@ battle() {
     }' "$1"
 }
 
+# The helicopter of side 1: how high it climbed above where it stood, from its executor's
+# reported heights (FAILED below 10 m).
+helicopter() {
+  awk '/i_aiexecutor:mi8: report: t=/ { y = $0; sub(/.* at \([^,]*, /, "", y); sub(/,.*/, "", y)
+         if (!n++) { first = y + 0; top = first } if (y + 0 > top) top = y + 0 }
+       END { if (!n) { print "  i_mi8:mi8: no report"; exit 1 }
+             printf "  i_mi8:mi8 (side 1): climbed %.1f m\n", top - first; exit top - first < 10 }' "$1"
+}
+
 # The hits reported to the statistics service: those on the vehicles (and how many killed one) and
 # those on their soldiers (each kills him).
 hits() {
@@ -204,15 +213,19 @@ hits run1.log
 camera run1.log
 check "every crewed vehicle counted its crew of 3 at the first recount (none stopped)" counted run1.log
 check "every vehicle of the battle reported, both sides fired and each vehicle ordered to move moved 2 m or more" battle run1.log
+check "the helicopter lifted off and climbed 10 m or more" helicopter run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp
+wrote out/heights.bmp
+wrote out/materials.bmp
 wrote snapshot.bmp
 echo "  frame pictures, one every 2 s: $(ls out/frame_*.bmp 2>/dev/null | tr '\n' ' ')"
 sound
 check "the first run wrote the grid cache" test -s "$cache"
 check "the renderer wrote its last frame" test -s snapshot.bmp
 check "the radiosity picture was written" test -s out/radiosity.bmp
+check "the height and colour pictures of the ground were written" test -s out/heights.bmp -a -s out/materials.bmp
 check "the snapshot shows the sky and the ground" picture snapshot.bmp
 last_picture=$(ls out/frame_*.bmp 2>/dev/null | tail -1)
 check "the last frame picture shows a vehicle apart from the ground about it" picture "${last_picture:-out/none.bmp}" run1.log
@@ -297,6 +310,7 @@ check "the key ended the movie and the menu's host was started" grep -q ' before
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
+echo "  out/heights.bmp, out/materials.bmp  the ground's heights (black lowest, white highest) and its colours, one pixel a metre"
 echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"
 echo "  run1.log   what the objects logged in the first run (the fire reports' \"fire activity\" is the enemy fire"
 echo "             passing near a vehicle, not its own shots)"

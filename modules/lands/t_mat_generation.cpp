@@ -17,6 +17,7 @@
 #include "i_texman.h"
 #include "t_ground_cover.h"
 #include "t_radiosity.h"
+#include "write_bmp.h"
 
 namespace {
 
@@ -244,6 +245,35 @@ void t_mat_generation::final_colors(int32_t texture) {
     m_links.texman->update(texture, &source, m_cover.colors.data(), TF_X8R8G8B8, size * 4, 0, nullptr, 0, -1);
     m_links.texman->commit(texture, 0, -1);
   }
+  GroundPictures();
+}
+
+void t_mat_generation::GroundPictures() const {
+  const int32_t size = static_cast<int32_t>(m_cover.grids.size);
+  const size_t cells = m_cover.grids.cell_count();
+  if (size <= 0 || m_cover.colors.size() != cells) return;
+  // The landman's height grid has the map's size and cell order; rows go out z rising.
+  int32_t height_size = 0;
+  const uint16_t* heights = m_links.landman ? m_links.landman->get_height_map(&height_size) : nullptr;
+  if (height_size != size) heights = nullptr;
+  uint16_t low = 0xffff, high = 0;
+  for (size_t i = 0; heights && i < cells; ++i) {
+    low = std::min(low, heights[i]);
+    high = std::max(high, heights[i]);
+  }
+  std::vector<uint8_t> grey(cells, 0);
+  std::vector<uint32_t> colors(cells);
+  for (int32_t z = 0; z < size; ++z) {
+    for (int32_t x = 0; x < size; ++x) {
+      const size_t from = m_cover.grids.index(x, z);
+      const size_t to = static_cast<size_t>(z) * static_cast<size_t>(size) + static_cast<size_t>(x);
+      if (heights && high > low) grey[to] = static_cast<uint8_t>((heights[from] - low) * 255u / (high - low));
+      colors[to] = m_cover.colors[from] | 0xff000000u;
+    }
+  }
+  const auto side = static_cast<uint32_t>(size);
+  write_bmp(HEIGHTS_PICTURE, grey.data(), side, side, 1, nullptr, 0);
+  write_bmp(MATERIALS_PICTURE, reinterpret_cast<const uint8_t*>(colors.data()), side, side, 4, nullptr, 0);
 }
 
 void t_mat_generation::TacticalColors() {

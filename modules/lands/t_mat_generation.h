@@ -67,6 +67,10 @@ struct t_mat_gen_settings {
 // The path of the radiosity picture, relative to the working folder; a missing folder means no
 // picture.
 inline constexpr const char* RADIOSITY_PICTURE = "out/radiosity.bmp";
+// The pictures of the ground written each time the level's colours are made: the heights in grey
+// (lowest black, highest white) and the final colour map, both one pixel per cell.
+inline constexpr const char* HEIGHTS_PICTURE = "out/heights.bmp";
+inline constexpr const char* MATERIALS_PICTURE = "out/materials.bmp";
 
 struct t_env_params;
 
@@ -85,7 +89,7 @@ class t_mat_generation {
   // colour texture exists already.
   void lit_colors(bool field_from_cache);
   // Step 3: the radiosity (when used), the tactical colours (when asked for and given), and the
-  // whole colour map into the texture.
+  // whole colour map into the texture; then the pictures of the heights and of the colour map.
   void final_colors(int32_t texture);
 
  private:
@@ -98,6 +102,8 @@ class t_mat_generation {
                        uint32_t paved) const;
   void NoiseLoop(int32_t handle);
   void TacticalColors();
+  // Writes HEIGHTS_PICTURE and MATERIALS_PICTURE; a missing out/ folder means no pictures.
+  void GroundPictures() const;
 
   h_object& m_owner;
   t_mat_gen_links m_links;

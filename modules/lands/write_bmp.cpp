@@ -1,7 +1,12 @@
 #include "write_bmp.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "byte_order.h"
 #include "kernel.h"
+#include "notice.h"
 
 namespace {
 
@@ -54,5 +59,15 @@ bool write_bmp(const std::string& path, const uint8_t* pixels, uint32_t width, u
                int32_t bytes_per_pixel, const uint32_t* palette, uint32_t pitch) {
   if (!pixels && width != 0 && height != 0) return false;
   const std::string bytes = encode_bmp_rows(pixels, width, height, bytes_per_pixel, palette, pitch);
-  return plat::write_file_replacing(plat::native_path(path), bytes.data(), bytes.size());
+  const std::string native = plat::native_path(path);
+  errno = 0;
+  if (plat::write_file_replacing(native, bytes.data(), bytes.size())) return true;
+  const int error = errno;
+  // No folder for the picture means none is wanted; any other failure is said.
+  const std::filesystem::path folder = std::filesystem::path(native).parent_path();
+  std::error_code ec;
+  if (folder.empty() || std::filesystem::is_directory(folder, ec))
+    core::Notice("the picture " + path + " cannot be written (" +
+                 (error != 0 ? std::string(std::strerror(error)) : std::string("write failed")) + ")");
+  return false;
 }

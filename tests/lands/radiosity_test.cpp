@@ -128,9 +128,21 @@ TEST(BitmapTest, OneBytePerPixelWritesAGreyPaletteAndTheRowsBottomUp) {
   EXPECT_EQ(encode_bmp_rows(wide, 1, 2, 4, nullptr, 8).substr(54), std::string("\x02\x02\x02\x02\x01\x01\x01\x01", 8));
   // A size outside 1..4 counts as 1.
   EXPECT_EQ(encode_bmp_rows(pixels, 3, 2, 7, nullptr, 0).size(), 1084u);
-  // No folder: no picture.
+}
+
+// No folder means no picture is wanted: nothing is written and nothing said. A picture that
+// cannot be written in its folder is named with the reason.
+TEST(BitmapTest, AMissingFolderIsSilentAndAnyOtherFailureIsSaid) {
+  const uint8_t pixels[] = {1, 2, 3, 4, 5, 6};
+  const std::string dir = test_support::make_temp_dir("bmp");
+  std::filesystem::create_directories(dir + "/taken.bmp");
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(write_bmp(dir + "/missing/r.bmp", pixels, 3, 2, 1, nullptr, 0));
+  EXPECT_FALSE(write_bmp(dir + "/taken.bmp", pixels, 3, 2, 1, nullptr, 0));
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+  EXPECT_EQ(err.find("missing"), std::string::npos) << err;
+  EXPECT_NE(err.find("core: the picture " + dir + "/taken.bmp cannot be written ("), std::string::npos) << err;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "saved_bytes.h"
 #include "gfx_picture.h"
 #include "streams.h"
+#include "t_unit_channel.h"
 #include "t_unit_records.h"
 
 namespace {
@@ -285,6 +286,53 @@ t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_po
   return b;
 }
 
+// The helicopter of side 1: the mi8 stands 25 m left of side 1's tanks; its executor boards a
+// pilot and a gunner at 0.1 s, hands the pilot's seat to the computer at 0.2 s and sends it
+// over the field, 40 m above the ground and 150 m ahead, at 10 m/s (arrival radius 10). It
+// reports its movement and its fire every second (the main job reads how high it climbed).
+constexpr const char* kHelicopterName = "mi8";
+constexpr float kHelicopterAcross = -25.0f;
+constexpr t_crewman kHelicopterCrew[] = {{"i_tankman", "pilot", 0}, {"i_tankman", "gunner", 1}};
+
+void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot) {
+  const t_vec3 at(spot.x + kHelicopterAcross, 0.0f, spot.z);
+  // Made from its own record, as a load makes it (a load takes the part table's rockets), so that
+  // the cache saves what it loads.
+  std::string record;
+  {
+    h_objman scratch("", bin);
+    h_object* fresh = CreateWith(scratch, "i_mi8:fresh");
+    ASSERT_NE(fresh, nullptr);
+    record = SavedBytes(fresh);
+  }
+  h_object* heli = CreateWith(man, std::string("i_mi8:") + kHelicopterName, &record);
+  ASSERT_NE(heli, nullptr);
+  t_unit_placement placement(0.0f, at.x, 0.0f, at.z);
+  ASSERT_EQ(heli->Message(MSG_SET_EDIT, &placement), 0);
+  float offset = 0.0f;
+  for (const t_crewman& c : kHelicopterCrew) {
+    h_object* soldier = CreateWith(man, CrewName(kHelicopterName, c));
+    ASSERT_NE(soldier, nullptr) << CrewName(kHelicopterName, c);
+    t_unit_placement beside(0.0f, at.x - 8.0f, 0.0f, at.z - 2.0f + offset);
+    ASSERT_EQ(soldier->Message(MSG_SET_EDIT, &beside), 0);
+    offset += 1.0f;
+  }
+  t_stream_builder b({"i_physprior:physprior", std::string("i_mi8:") + kHelicopterName});
+  b.Dword(3).Float(0.0f).Dword(1);
+  b.Float(0.2f).Dword(static_cast<uint32_t>(CH_AI_DRIVER)).Dword(UV_BOOL).Dword(1);
+  b.Dword(1).Dword(1);  // side 1, the controller
+  b.Dword(0);           // no record values
+  b.Dword(1);
+  b.Float(0.2f).Dword(ORD_SET_MOVE_TO).Dword(0).Float(at.x).Float(40.0f).Float(at.z + 150.0f);
+  b.Float(0.0f).Float(0.0f).Float(0.0f).Float(10.0f).Float(10.0f).Dword(0);
+  b.Dword(0);  // no camera
+  b.Dword(static_cast<uint32_t>(std::size(kHelicopterCrew)));
+  for (const t_crewman& c : kHelicopterCrew)
+    b.Float(kBoardTime).String(CrewName(kHelicopterName, c)).Dword(static_cast<uint32_t>(c.seat)).Dword(1);
+  ASSERT_NE(CreateWith(man, std::string("i_aiexecutor:") + kHelicopterName, b), nullptr);
+  man.AddToGroup(heli, "tech");
+}
+
 // The in-game menu over the mission: the end menu and the services screens draw and read input
 // through (font, effects, texts, cursor, the two programs, the input object, whose Esc pauses),
 // the observer and the effects list; the environment names the player's tank and allows the
@@ -336,7 +384,8 @@ std::map<std::string, std::string> MenuPictures() {
 // environment, the terrain with its texture manager and height generator, the clip map, the flora
 // manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
 // renderer (320 x 240, its last frame written to "snapshot.bmp" and every 80th frame, 2 s, to
-// "out") with the terrain effect, the camera and the audio manager, the battle of four vehicles,
+// "out") with the terrain effect, the camera and the audio manager, the battle of four vehicles
+// and the helicopter,
 // the in-game menu, and the window that runs its frames of 25 ms (the battle's kBattleFrames).
 void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleFrames) {
   CreateServices(man);
@@ -393,6 +442,7 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
     ASSERT_NE(CreateWith(man, std::string("i_aiexecutor:") + v.name, BattleScript(v, stands[i], enemy)), nullptr);
     man.AddToGroup(vehicle, "tech");
   }
+  AddHelicopter(man, bin, spot);
   // 60 s of game time: the frames do not keep pace with the clock, so the run takes what the
   // machine needs (the sound mixes what the run's wall time gives).
   AddInGameMenu(man);
@@ -559,15 +609,21 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   EXPECT_NE(pack.IsPresent(heights), 2);
   EXPECT_EQ(heights.width, 1024);
   pack.Close();
-  // The radiosity's picture: a grey bitmap of one byte a cell.
+  // The radiosity's picture: a grey bitmap of one byte a cell; the heights likewise, and the
+  // colour map at four bytes a cell.
   EXPECT_EQ(Read("out/radiosity.bmp").size(), 1078u + 1024u * 1024u);
+  EXPECT_EQ(Read("out/heights.bmp").size(), 1078u + 1024u * 1024u);
+  EXPECT_EQ(Read("out/materials.bmp").size(), 54u + 4u * 1024u * 1024u);
 
   // A second run loads the grids instead of generating them, and leaves the pack as it was.
   std::filesystem::remove(game + "/out/radiosity.bmp");
+  std::filesystem::remove(game + "/out/materials.bmp");
   const std::string before = Read("levels/level01/levpack.cd");
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
   EXPECT_EQ(Read("levels/level01/levpack.cd"), before);
   EXPECT_FALSE(std::filesystem::exists(game + "/out/radiosity.bmp"));
+  // The ground's pictures are made from the loaded grids as well.
+  EXPECT_EQ(Read("out/materials.bmp").size(), 54u + 4u * 1024u * 1024u);
 }
 
 // The map size changed between runs: each run finds the grids of another size in the cache,
@@ -606,6 +662,31 @@ TEST_F(DemoRunTest, ChangedMapSizeRegeneratesTheGridsAndTheNextRunLoadsThem) {
     }
     previous = after;
     previous_size = size;
+  }
+}
+
+// A game folder the host cannot write into: every file it meant to write is named on standard
+// error with the reason, and the world runs all the same. Folders stand where the files would go,
+// which no one can replace by a file (a read-only folder would not stop a test run as root).
+TEST_F(DemoRunTest, FilesThatCannotBeWrittenAreNamedAndTheWorldStillRuns) {
+  for (const char* m : {"outside.so", "lands.so", "physic.so", "lib/Dorarid.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  ShortDemo();
+  test_support::write_file(game + "/env.pd", "{i_env:env;\n  map_size = 256;\n}\n");
+  std::filesystem::create_directories(game + "/levels/level01");
+  test_support::write_file(game + "/levels/level01/level.pd", "{i_matman:matman; { shadows; 1, 4, 100, 16; } }\n");
+  const char* blocked[] = {"build.txt",       "snapshot.bmp",      "out/radiosity.bmp",
+                           "out/heights.bmp", "out/materials.bmp", "levels/level01/levpack.cd"};
+  for (const char* path : blocked) std::filesystem::create_directories(game + "/" + path);
+  ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
+  const std::string err = test_support::read_file(Err());
+  for (const std::string line : {"core: cannot write build.txt in the current folder (",
+                                 "core: renderman: the snapshot snapshot.bmp cannot be written (",
+                                 "core: the picture out/radiosity.bmp cannot be written (",
+                                 "core: the picture out/heights.bmp cannot be written (",
+                                 "core: the picture out/materials.bmp cannot be written (",
+                                 "core: the grid cache levels/level01/levpack.cd cannot be written ("}) {
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
   }
 }
 
