@@ -85,7 +85,7 @@ class h_career final : public i_career {
         return 0;
       }
     }
-    Log("career: no mission of " + *level_cache);
+    Log(std::string("career: no mission of ").append(*level_cache));
     return 1;
   }
 
@@ -178,7 +178,7 @@ class h_career final : public i_career {
     m_record = t_career_record{};
     std::string bytes;
     if (!plat::read_file(Path(), bytes, CAREER_MAX_BYTES)) {
-      Log("career: cannot read " + Path() + ": " + plat::read_problem(Path()));
+      Log(std::string("career: cannot read ").append(Path()).append(": ").append(plat::read_problem(Path())));
       return 0;
     }
     size_t at = 0;
@@ -198,8 +198,13 @@ class h_career final : public i_career {
     const std::vector<std::string_view> f = SplitTabs(line);
     const std::string_view key = f[0];
     if (key == "mission" && f.size() == 4) {
-      std::string text(f[3]);
-      for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) text.replace(at, 2, "\n");
+      std::string text;
+      const std::string_view brief = f[3];
+      for (size_t i = 0; i < brief.size(); ++i) {
+        const bool line_break = brief[i] == '\\' && i + 1 < brief.size() && brief[i + 1] == 'n';
+        text += line_break ? '\n' : brief[i];
+        i += line_break ? 1 : 0;
+      }
       m_missions.push_back({std::string(f[1]), std::string(f[2]), std::move(text)});
       return;
     }
@@ -242,7 +247,8 @@ class h_career final : public i_career {
         }
       }
     }
-    if (!key.empty() && key[0] != '#') Log("career: line " + std::to_string(number + 1) + " skipped");
+    if (!key.empty() && key[0] != '#')
+      Log(std::string("career: line ").append(std::to_string(number + 1)).append(" skipped"));
   }
 
   void Store() {
@@ -252,7 +258,7 @@ class h_career final : public i_career {
       bytes.append(line).append("\n");
     }
     if (!plat::write_file_replacing(Path(), bytes.data(), bytes.size(), plat::t_replace_mode::WRITABLE))
-      Log("career: cannot write " + Path());
+      Log(std::string("career: cannot write ").append(Path()));
   }
 
   void DescribeFields(t_field_list& f) override { f.links({&m_env_name}).str("file", m_file, 260); }
