@@ -321,14 +321,7 @@ class h_notebook final : public h_object {
 
   int32_t OnTick(t_msg* msg) {
     if (!m_active || !m_device_ready) return 1;
-    t_msg_data* data = AsData(msg, 1);
-    const float dt = data ? data->GetFloat(0) : 0.0f;
-    if (m_layout.input_delay > 0.0f) m_layout.input_delay -= dt;
-    m_layout.process_input();
-    if (m_input) {
-      t_msg_data tick = t_msg_data::Float(dt, this);
-      m_input->Message(MSG_TICK, &tick);
-    }
+    m_layout.tick(msg, m_input);
     return 0;
   }
 
@@ -355,16 +348,7 @@ class h_notebook final : public h_object {
   void SetUp() {
     m_renderman->show_loading_text(LOADING_TEXT);
     m_cursor_texture = static_cast<uint32_t>(m_texman->load_texture("cursor_0", 0, 1));
-    if (m_cursor && m_cursor_texture != 0) {
-      m_cursor->select(-1);
-      m_cursor->show(1);
-      t_cursor_state state{0.0f, 0.0f, 1.0f, 1.0f};
-      m_cursor->get_state(&state);
-      m_cursor->load(static_cast<int32_t>(m_cursor_texture), 1.0f);
-      const t_cursor_state spot{0.0f, 0.0f, 1.0f, 1.0f};
-      m_cursor->set_state(&spot);
-      m_cursor->Message(MSG_ENABLE, nullptr);
-    }
+    t_menu_layout::enable_cursor(m_cursor, m_cursor_texture);
     float width = 0.0f, height = 0.0f;
     if (m_layout.target_size(&width, &height) && height > 0.0f) m_aspect = width / height;
     m_layout.lookup_effect(m_effect_name, m_technique_name);

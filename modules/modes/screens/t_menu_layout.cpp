@@ -9,6 +9,7 @@
 #include "h_object.h"
 #include "i_aiobserver.h"
 #include "i_audioman.h"
+#include "i_cursor.h"
 #include "i_effman.h"
 #include "i_fastfont.h"
 #include "i_objman.h"
@@ -407,6 +408,29 @@ bool t_menu_layout::hit_test(float x, float y, float width, float height, t_menu
 
 void t_menu_layout::centre_cursor() {
   plat::set_cursor_pos(plat::get_system_metrics(plat::SM_CXSCREEN) / 2, plat::get_system_metrics(plat::SM_CYSCREEN) / 2);
+}
+
+void t_menu_layout::enable_cursor(i_cursor* cursor, uint32_t texture) {
+  if (!cursor || texture == 0) return;
+  cursor->select(-1);
+  cursor->show(1);
+  t_cursor_state state{0.0f, 0.0f, 1.0f, 1.0f};
+  cursor->get_state(&state);
+  cursor->load(static_cast<int32_t>(texture), 1.0f);
+  const t_cursor_state spot{0.0f, 0.0f, 1.0f, 1.0f};
+  cursor->set_state(&spot);
+  cursor->Message(MSG_ENABLE, nullptr);
+}
+
+void t_menu_layout::tick(t_msg* msg, h_object* input) {
+  t_msg_data* data = AsData(msg, 1);
+  const float dt = data ? data->GetFloat(0) : 0.0f;
+  if (input_delay > 0.0f) input_delay -= dt;
+  process_input();
+  if (input) {
+    t_msg_data forwarded = t_msg_data::Float(dt, m_screen);
+    input->Message(MSG_TICK, &forwarded);
+  }
 }
 
 void t_menu_layout::handle_input_event(const t_input_event& e) {

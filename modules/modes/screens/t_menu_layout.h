@@ -29,6 +29,7 @@
 
 class h_object;
 class i_audioman;
+class i_cursor;
 class i_effman;
 class i_fastfont;
 class i_renderman;
@@ -167,6 +168,11 @@ class t_menu_layout {
   // ---- input ----
   // Puts the system cursor at the middle of the screen (a screen that gains the input does).
   static void centre_cursor();
+  // Shows the cursor object with the texture (nothing without either) and enables it.
+  static void enable_cursor(i_cursor* cursor, uint32_t texture);
+  // A screen's tick while it works: the input delay lowered by the tick's seconds, the queued
+  // input applied, and the tick handed on to the input object (when there is one) from the screen.
+  void tick(t_msg* msg, h_object* input);
   void handle_input_event(const t_input_event& e);
   // Appends the records of a MSG_INPUT_DATA (bounded by TakeInputEvents); false when it was not
   // a record of input events.
