@@ -302,7 +302,12 @@ mkdir -p data/video
 cp "$root/data/demo/cache/intro.ca" cache/
 cp "$root/data/demo/data/video/intro.avi" data/video/
 printf '[intro.ca]\nwait 5\nkey 32\n' > intro.script
+# The movie's tone goes to the same sink as the battle's music: the battle's is kept aside.
+[ -f sound.wav ] && mv sound.wav battle.wav
 CORE_USER_SCRIPT="$PWD/intro.script" CORE_LOG="$PWD/intro.log" run "i_startmode:startmode, bin,-p:cache\\intro.ca" || failed=1
+sound
+[ -f sound.wav ] && mv sound.wav intro.wav
+[ -f battle.wav ] && mv battle.wav sound.wav
 started=$(grep -m1 -o 'i_startmode:startmode, bin,-p:[^ ]*' intro.log 2>/dev/null || true)
 echo "  movie: $(grep -m1 -o 'WM_KEYDOWN\|EC_COMPLETE' intro.log 2>/dev/null || echo 'no ending') ended it"
 echo "  menu host started: ${started:-none}"
