@@ -1,11 +1,21 @@
 // The headless rasteriser's fill rate: a full-screen textured, blended quad at 1024 x 768
 // against a memcpy of the same target, in one run (the goal: the quad within 8x of the copy);
 // and the same states over a screen of small triangles (cells of 2 to 128 pixels, each split in
-// two), whose cost is mostly each triangle's setup.
+// two), whose cost is mostly each triangle's setup. Where Mesa is installed, its software
+// renderer (llvmpipe, on one thread) draws the same quad and triangles in the same states beside
+// them: the yardstick of a well-made software rasteriser.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#ifdef CORE_BENCH_LLVMPIPE
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#endif
 
 #include "gfx.h"
 #include "t_math.h"
@@ -90,13 +100,8 @@ void BM_TexturedBlendedQuad(benchmark::State& state) {
 }
 BENCHMARK(BM_TexturedBlendedQuad)->Unit(benchmark::kMillisecond);
 
-// The whole target as cells of state.range(0) pixels, two triangles each, from the caller's
-// memory.
-void BM_TexturedBlendedTriangles(benchmark::State& state) {
-  t_scene scene;
-  const float cell = float(state.range(0));
-  t_matrix id;
-  scene.device->set_transform(plat::TS_WORLD, &id._11);
+// The whole target as cells of the given pixels, two triangles each.
+std::vector<t_quad_vertex> Cells(float cell) {
   std::vector<t_quad_vertex> v;
   for (float y = 0; y < float(HEIGHT); y += cell)
     for (float x = 0; x < float(WIDTH); x += cell) {
@@ -106,6 +111,16 @@ void BM_TexturedBlendedTriangles(benchmark::State& state) {
       const t_quad_vertex c{x, y + cell, 1.001f, u0, v1}, d{x + cell, y + cell, 1.001f, u1, v1};
       v.insert(v.end(), {a, b, c, c, b, d});
     }
+  return v;
+}
+
+// The whole target as cells of state.range(0) pixels, two triangles each, from the caller's
+// memory.
+void BM_TexturedBlendedTriangles(benchmark::State& state) {
+  t_scene scene;
+  t_matrix id;
+  scene.device->set_transform(plat::TS_WORLD, &id._11);
+  const std::vector<t_quad_vertex> v = Cells(float(state.range(0)));
   const uint32_t triangles = uint32_t(v.size() / 3);
   for (auto _ : state) {
     scene.device->draw_primitive_up(plat::PT_TRIANGLE_LIST, triangles, v.data(), sizeof(t_quad_vertex));
@@ -127,6 +142,109 @@ void BM_MemcpyOfTheTarget(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
 }
 BENCHMARK(BM_MemcpyOfTheTarget)->Unit(benchmark::kMillisecond);
+
+#ifdef CORE_BENCH_LLVMPIPE
+// llvmpipe on one thread (LP_NUM_THREADS=0) without a window: a context made current with no
+// surface draws into a 1024 x 768 colour renderbuffer. The states are the rasteriser's above:
+// the same texture sampled nearest, modulated by the colour 0xC0C0C0, blended by its alpha, no
+// depth test, pixel coordinates with y down, vertices from the caller's memory.
+struct t_mesa {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  bool ready = false;
+
+  t_mesa() {
+    setenv("LP_NUM_THREADS", "0", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (!get_display) return;
+    display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) return;
+    eglBindAPI(EGL_OPENGL_API);
+    context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) return;
+    auto gen_framebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(eglGetProcAddress("glGenFramebuffers"));
+    auto bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
+    auto gen_renderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(eglGetProcAddress("glGenRenderbuffers"));
+    auto bind_renderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(eglGetProcAddress("glBindRenderbuffer"));
+    auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(eglGetProcAddress("glRenderbufferStorage"));
+    auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(eglGetProcAddress("glFramebufferRenderbuffer"));
+    if (!gen_framebuffers || !bind_framebuffer || !gen_renderbuffers || !bind_renderbuffer || !storage || !attach)
+      return;
+    GLuint fbo = 0, colour = 0, texture = 0;
+    gen_framebuffers(1, &fbo);
+    bind_framebuffer(GL_FRAMEBUFFER, fbo);
+    gen_renderbuffers(1, &colour);
+    bind_renderbuffer(GL_RENDERBUFFER, colour);
+    storage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(WIDTH), GLsizei(HEIGHT));
+    attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    glViewport(0, 0, GLsizei(WIDTH), GLsizei(HEIGHT));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, WIDTH, HEIGHT, 0, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::vector<uint32_t> pixels(256 * 256);
+    for (uint32_t y = 0; y < 256; ++y)
+      for (uint32_t x = 0; x < 256; ++x) pixels[y * 256 + x] = 0x80000000u | (x << 16) | (y << 8) | ((x ^ y) & 0xFF);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 256, 256, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4ub(0xC0, 0xC0, 0xC0, 0xFF);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    ready = glGetError() == GL_NO_ERROR;
+  }
+
+  void draw(const std::vector<t_quad_vertex>& v) {
+    glVertexPointer(3, GL_FLOAT, sizeof(t_quad_vertex), &v[0].x);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(t_quad_vertex), &v[0].u);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size()));
+    glFinish();  // the drawing is done when the call returns, as the rasteriser's is
+  }
+};
+
+t_mesa& Mesa() {
+  static t_mesa mesa;
+  return mesa;
+}
+
+void BM_LlvmpipeTexturedBlendedQuad(benchmark::State& state) {
+  t_mesa& mesa = Mesa();
+  if (!mesa.ready) {
+    state.SkipWithError("llvmpipe could not be set up");
+    return;
+  }
+  const float w = float(WIDTH), h = float(HEIGHT);
+  const t_quad_vertex a{0, 0, 0, 0, 0}, b{w, 0, 0, 1, 0}, c{0, h, 0, 0, 1}, d{w, h, 0, 1, 1};
+  const std::vector<t_quad_vertex> v = {a, b, c, c, b, d};
+  for (auto _ : state) mesa.draw(v);
+  state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
+}
+BENCHMARK(BM_LlvmpipeTexturedBlendedQuad)->Unit(benchmark::kMillisecond);
+
+void BM_LlvmpipeTexturedBlendedTriangles(benchmark::State& state) {
+  t_mesa& mesa = Mesa();
+  if (!mesa.ready) {
+    state.SkipWithError("llvmpipe could not be set up");
+    return;
+  }
+  const std::vector<t_quad_vertex> v = Cells(float(state.range(0)));
+  for (auto _ : state) mesa.draw(v);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(v.size() / 3));
+  state.SetBytesProcessed(int64_t(state.iterations()) * WIDTH * HEIGHT * 4);
+}
+BENCHMARK(BM_LlvmpipeTexturedBlendedTriangles)->RangeMultiplier(2)->Range(2, 128)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 # written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; the second run
 # pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
 # the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
-# runs headless from its own program cache; the intro movie plays until a key starts the menu's host.
+# runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
+# user opens the statistics page from the pause menu and goes back; the intro movie plays until a
+# key starts the menu's host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -20,7 +22,7 @@ mkdir -p "$game/levels/level01"
 cp data/demo/world.ca data/demo/env.pd data/demo/weapons.tbl "$game/"
 # The vehicles' armour pictures ("<mesh>_armor"), which the texture manager finds in its folder, and
 # the in-game menu's pictures: its sprite atlas, the cursor, the test screen's background.
-cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/demo/back0.bmp "$game/"
+cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/demo/back0.bmp data/demo/stat_back.bmp "$game/"
 # The level's parameters (the radiosity's settings), and the folder of the radiosity's picture.
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"
@@ -34,7 +36,7 @@ mkdir -p run config
 mkdir -p config/ferrum data
 cp -r "$root/data/demo/sounds" data/sounds
 # The in-game menu's layout and the texts, in the data folder.
-cp "$root/data/demo/data/endmenu.pd" "$root/data/demo/data/texts.txt" data/
+cp "$root/data/demo/data/endmenu.pd" "$root/data/demo/data/stat.pd" "$root/data/demo/data/texts.txt" data/
 # The script-block library the script-block editor opens in this folder.
 cp -r "$root/data/demo/data/scripts" data/scripts
 printf '[SOFTWARE\\Ferrum]\n"SoundSink"="%s"\n' "$PWD/sound.wav" > config/ferrum/settings.reg
@@ -296,7 +298,53 @@ rm -f out/missionseditor.bmp
 run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
 wrote out/missionseditor.bmp
 check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
-echo "== 7. play the intro movie (64 x 48, 1 s, MPEG-4 in AVI, with a tone) in a full-screen window; a key at"
+echo "== 7. the encyclopedia world: the screen takes the input, I shows the first unit's texts (a"
+echo "   picture), N the next unit's (a picture)"
+cp "$root/data/demo/cache/encycla.ca" cache/
+cat > encyc.script <<'SCRIPT'
+[encycla.ca]
+wait 40
+key 73
+wait 4
+picture out/encyc_1.bmp
+key 78
+wait 4
+picture out/encyc_2.bmp
+close
+SCRIPT
+rm -f out/encyc_1.bmp out/encyc_2.bmp
+CORE_USER_SCRIPT="$PWD/encyc.script" CORE_LOG="$PWD/run7.log" run "i_startmode:startmode, bin,-p:cache/encycla.ca" || failed=1
+wrote out/encyc_1.bmp
+wrote out/encyc_2.bmp
+check "the screen ran \"next\"" grep -q 'ui_next()' run7.log
+check "the encyclopedia showed two different units" sh -c 'test -s out/encyc_1.bmp && test -s out/encyc_2.bmp && ! cmp -s out/encyc_1.bmp out/encyc_2.bmp'
+echo "== 8. the statistics page from the pause menu: Esc pauses, a click on \"Statistics\" opens the"
+echo "   statistics screen (a picture), Esc there goes back to the pause page (a picture)"
+cat > stat.script <<'SCRIPT'
+[world.ca]
+wait 80
+key 27
+wait 25
+move 160 168
+wait 2
+down left
+wait 2
+up left
+wait 30
+picture out/stat.bmp
+key 27
+wait 4
+picture out/stat_exit.bmp
+close
+SCRIPT
+rm -f out/stat.bmp out/stat_exit.bmp
+CORE_USER_SCRIPT="$PWD/stat.script" CORE_LOG="$PWD/run8.log" run "i_startmode:startmode, bin,-p:world.ca" || failed=1
+wrote out/stat.bmp
+wrote out/stat_exit.bmp
+check "the pause page's \"Statistics\" opened the statistics screen" grep -q 'ui_stat()' run8.log
+check "its Esc went back to the pause page" grep -q 'i_encyceff:encyceff: ui_exit()' run8.log
+check "the statistics page and the pause page differ" sh -c 'test -s out/stat.bmp && test -s out/stat_exit.bmp && ! cmp -s out/stat.bmp out/stat_exit.bmp'
+echo "== 9. play the intro movie (64 x 48, 1 s, MPEG-4 in AVI, with a tone) in a full-screen window; a key at"
 echo "   frame 5 ends it and starts a host on the menu's cache"
 mkdir -p data/video
 cp "$root/data/demo/cache/intro.ca" cache/
@@ -315,6 +363,7 @@ check "the key ended the movie and the menu's host was started" grep -q ' before
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
+echo "  out/encyc_1.bmp, out/encyc_2.bmp  the encyclopedia's first and second unit (pictures)"
 echo "  out/heights.bmp, out/materials.bmp  the ground's heights (black lowest, white highest) and its colours, one pixel a metre"
 echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"
 echo "  run1.log   what the objects logged in the first run (the fire reports' \"fire activity\" is the enemy fire"

@@ -46,6 +46,18 @@ class h_text final : public i_text {
     return m_missing;
   }
 
+  void format_label(const std::string& name, const std::string& commander, std::string& out,
+                    uint32_t side) override {
+    out = translate(name);
+    if (!commander.empty()) {
+      out.append(" - ");
+      out.append(translate(commander));
+    }
+    out.append(" [");
+    out.append(std::to_string(side));
+    out.append("]");
+  }
+
   uint32_t count() override { return static_cast<uint32_t>(m_texts.size()); }
 
  private:

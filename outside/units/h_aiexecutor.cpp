@@ -28,7 +28,11 @@
 // Then, optional, the end entry, the mission's end as its logic decides it: a time, the target
 // unit's full name, the end menu's and the input object's. At its time the end menu shows the win
 // page when the target is destroyed (or gone), else the defeat page, and the input object hands
-// it the input.
+// it the input. An end entry that names no target, menu nor input object is no end entry: it only
+// stands before the crew entry.
+//
+// Then, optional, the crew entry: the full name of the commander the executor answers to and its
+// experience (0 to 1), which screens read through the controller's interface.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -106,8 +110,13 @@ class h_aiexecutor final : public i_controller {
         .custom(
             "board", [this](t_bin_reader& in) { ReadBoard(in); }, [this](t_bin_writer& out) { WriteBoard(out); })
         .custom(
-            "end", [this](t_bin_reader& in) { ReadEnd(in); }, [this](t_bin_writer& out) { WriteEnd(out); });
+            "end", [this](t_bin_reader& in) { ReadEnd(in); }, [this](t_bin_writer& out) { WriteEnd(out); })
+        .custom(
+            "crew", [this](t_bin_reader& in) { ReadCrew(in); }, [this](t_bin_writer& out) { WriteCrew(out); });
   }
+
+  float experience() override { return m_experience; }
+  void commander_name(std::string& out) override { out = m_commander; }
 
   // The controller's events: counted.
   int32_t event(int32_t, const t_unit_value*, const std::string*) override {
@@ -334,11 +343,11 @@ class h_aiexecutor final : public i_controller {
     in.read_string(m_end_target, 260, "end target");
     in.read_string(m_end_menu, 260, "end menu");
     in.read_string(m_end_input, 260, "end input");
-    m_end = in.ok();
+    m_end = in.ok() && !(m_end_target.empty() && m_end_menu.empty() && m_end_input.empty());
   }
 
   void WriteEnd(t_bin_writer& out) {
-    if (!m_end) return;
+    if (!m_end && !HasCrew()) return;
     out.write_float(m_end_time);
     out.write_string(m_end_target);
     out.write_string(m_end_menu);
@@ -360,6 +369,22 @@ class h_aiexecutor final : public i_controller {
     if (!menu) return;
     menu->set_mode(destroyed ? ENDMENU_WIN : ENDMENU_DEFEAT);
     if (auto* input = dynamic_cast<i_keybinp*>(FindNamed(m_end_input))) input->hand_input(menu);
+  }
+
+  // ---- crew entry ----
+
+  bool HasCrew() const { return !m_commander.empty() || m_experience != 0.0f; }
+
+  void ReadCrew(t_bin_reader& in) {
+    if (in.remaining() == 0) return;
+    in.read_string(m_commander, 260, "commander");
+    in.read_float(m_experience, "experience");
+  }
+
+  void WriteCrew(t_bin_writer& out) {
+    if (!HasCrew()) return;
+    out.write_string(m_commander);
+    out.write_float(m_experience);
   }
 
   // ---- boarding list ----
@@ -390,7 +415,7 @@ class h_aiexecutor final : public i_controller {
 
   void WriteBoard(t_bin_writer& out) {
     // A record without a list reads back the same; an end entry after it needs the count.
-    if (m_board.empty() && !m_end) return;
+    if (m_board.empty() && !m_end && !HasCrew()) return;
     out.write_u32(static_cast<uint32_t>(m_board.size()));
     for (const t_board_entry& e : m_board) {
       out.write_float(e.time);
@@ -491,6 +516,8 @@ class h_aiexecutor final : public i_controller {
   bool m_end_done = false;
   float m_end_time = 0.0f;
   std::string m_end_target, m_end_menu, m_end_input;
+  std::string m_commander;  // the crew entry
+  float m_experience = 0.0f;
   std::vector<t_board_entry> m_board;
   size_t m_next_board = 0;
   t_vec3 m_start;

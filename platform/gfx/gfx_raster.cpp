@@ -259,8 +259,9 @@ class t_rasteriser {
     t_plane pc[4] = {}, puv[GFX_STAGES][2] = {};
     if (!flat)
       for (int k = 0; k < 4; ++k) pc[k] = plane(v[0]->c[k], v[1]->c[k], v[2]->c[k]);
-    if (textured)
-      for (uint32_t s = 0; s < GFX_STAGES; ++s)
+    // Only a stage with a texture reads its coordinates.
+    for (uint32_t s = 0; s < GFX_STAGES; ++s)
+      if (m_state.stages[s].texture)
         for (int k = 0; k < 2; ++k) puv[s][k] = plane(v[0]->uv[s][k], v[1]->uv[s][k], v[2]->uv[s][k]);
     // Where the depth stays in range each row's pixels are one span; the fast path paints the
     // spans of the common states.

@@ -53,6 +53,8 @@ class h_test_unit final : public i_test_unit {
     m_boxes = boxes;
   }
   void set_modules(const std::vector<t_node_box>& modules) override { m_modules = modules; }
+  void set_damaged_modules(uint32_t bits) override { m_damaged = bits; }
+  void set_placement_flag(uint32_t flag) override { m_placement_flag = flag; }
   void set_class_word(uint32_t word) override {
     m_class_word = word;
     refresh_status();
@@ -78,7 +80,7 @@ class h_test_unit final : public i_test_unit {
     Record("get_placement", out, {static_cast<double>(kind)});
     out->velocity = m_velocity;
     out->world = World();
-    out->flag = 0;
+    out->flag = m_placement_flag;
     out->box_centre = {};
     out->box_half_extents = m_half;
     return 0;
@@ -331,7 +333,7 @@ class h_test_unit final : public i_test_unit {
   }
   uint32_t get_damaged_modules() override {
     Record("get_damaged_modules", nullptr, {});
-    return 0;
+    return m_damaged;
   }
   bool get_switch(int32_t index) override {
     Record("get_switch", nullptr, {static_cast<double>(index)});
@@ -505,6 +507,8 @@ class h_test_unit final : public i_test_unit {
   float m_integrity = 1.0f;
   float m_fire_activity = 0.0f;
   bool m_hit_by_user = false;
+  uint32_t m_damaged = 0;
+  uint32_t m_placement_flag = 0;
   uint32_t m_switches = 0;
   uint32_t m_instance = 1;
   std::vector<uint32_t> m_parts = {1};

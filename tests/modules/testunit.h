@@ -51,6 +51,9 @@ class i_test_unit : public h_unit {
   virtual void set_modules(const std::vector<t_node_box>& modules) = 0;
   // The status block's class word; 0 takes it from the infantry flag again.
   virtual void set_class_word(uint32_t word) = 0;
+  // What get_damaged_modules answers (0 by default) and the flag word of get_placement.
+  virtual void set_damaged_modules(uint32_t bits) = 0;
+  virtual void set_placement_flag(uint32_t flag) = 0;
   virtual t_vec3 velocity() = 0;
   virtual t_vec3 spin() = 0;
   virtual float integrity() = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "i_audioman.h"
 
@@ -32,6 +33,17 @@ class t_quiet_audioman : public i_audioman {
   int32_t play_sound_checked(t_sound_key, const t_vec3*, const t_vec3*, uint32_t, float) override { return 1; }
   t_sound_key load_kind_sound(const std::string*, uint32_t, int32_t) override { return nullptr; }
   int32_t GatherAndSetVolume(i_audioman*) override { return 0; }
+};
+
+// A quiet audio manager that keeps the music states it is asked for.
+class t_music_recorder final : public t_quiet_audioman {
+ public:
+  using t_quiet_audioman::t_quiet_audioman;
+  int32_t set_music_state(uint32_t state, int32_t) override {
+    states.push_back(state);
+    return 0;
+  }
+  std::vector<uint32_t> states;
 };
 
 }  // namespace test_support

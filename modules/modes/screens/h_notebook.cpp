@@ -127,9 +127,11 @@ class h_notebook final : public h_object {
     m_layout.draw_over_pictures = [this] {
       if (m_view == VIEW_BRIEFING) DrawPicture();
     };
+    // The clipboard keys go on to the hot keys as any other.
     m_layout.before_keys = [this](const t_input_event& e) {
       if (std::find(std::begin(CLIPBOARD_KEYS), std::end(CLIPBOARD_KEYS), e.code) != std::end(CLIPBOARD_KEYS))
         EmptyClipboard();
+      return false;
     };
     m_layout.add_command("exit", [this](t_menu_item&) {
       Log("ui_exit()");

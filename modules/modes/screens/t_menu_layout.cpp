@@ -440,7 +440,7 @@ void t_menu_layout::handle_input_event(const t_input_event& e) {
     if (e.code == IE_CODE_AXIS_Y) cursor_y = e.value;
     return;
   }
-  if (before_keys) before_keys(e);
+  if (before_keys && before_keys(e)) return;
   if (input_delay > 0.0f) return;
   bool handled = false;
   // Every matching hot key of the page runs, in page order; the page is read again for each.
@@ -451,7 +451,11 @@ void t_menu_layout::handle_input_event(const t_input_event& e) {
       handled = true;
     }
   }
-  if (!handled && e.code == IE_CODE_BUTTON_LEFT) click = released ? 0 : 1;
+  if (handled) return;
+  if (e.code == IE_CODE_BUTTON_LEFT)
+    click = released ? 0 : 1;
+  else if (other_key)
+    other_key(e);
 }
 
 void t_menu_layout::queue_input(t_msg* msg) {

@@ -192,12 +192,21 @@ class t_menu_layout {
   uint32_t bound_texture = 0;              // forgotten at the start of each frame
   // Drawn after the pictures and sprites of the page, before the effect ends (may be empty).
   std::function<void()> draw_over_pictures;
-  // Sees every key and button record before the hot keys do, input delay or not (may be empty).
-  std::function<void(const t_input_event&)> before_keys;
   // Whether the cursor entering a button plays the hover sound and makes it hovered.
   std::function<bool()> hover_condition = [] { return true; };
   // The list boxes' lines (the end menu's observer); none without.
   t_list_source list_source;
+  // A screen's own step before the input delay and the hot keys: true when it took the record
+  // (the axis records have set the cursor before it).
+  std::function<bool(const t_input_event&)> before_keys;
+  // A key record no hot key of the page took and that is not the left button.
+  std::function<void(const t_input_event&)> other_key;
+  // The current page's effect and its parameter handles (a screen draws with them beside the
+  // pages).
+  uint32_t effect() const { return m_effect; }
+  uint32_t view_proj_parameter() const { return m_view_proj; }
+  uint32_t world_parameter() const { return m_world; }
+  uint32_t texture_matrix_parameter() const { return m_texture_matrix; }
 
  private:
   h_object* m_screen;

@@ -15,16 +15,6 @@
 
 namespace {
 
-class t_music_recorder final : public test_support::t_quiet_audioman {
- public:
-  using t_quiet_audioman::t_quiet_audioman;
-  int32_t set_music_state(uint32_t state, int32_t) override {
-    states.push_back(state);
-    return 0;
-  }
-  std::vector<uint32_t> states;
-};
-
 // An input object that hands the input as the real one does and records its operations.
 class t_input_recorder final : public i_keybinp {
  public:
@@ -118,7 +108,7 @@ class EndMenuTest : public ::testing::Test {
   t_log_objman man;
   t_grid_store store;
   t_fake_env env{&man, &store};
-  t_music_recorder audio{&man};
+  test_support::t_music_recorder audio{&man};
   t_input_recorder input{&man};
   t_fake_window window{&man};
   std::vector<std::unique_ptr<test_support::t_named>> named;

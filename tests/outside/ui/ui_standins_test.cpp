@@ -10,13 +10,16 @@
 #include "i_effman.h"
 #include "i_endmenueff.h"
 #include "i_fastfont.h"
+#include "i_intereff.h"
 #include "i_keybinp.h"
 #include "i_physprior.h"
 #include "i_program.h"
 #include "i_renderman.h"
+#include "i_scrshoteff.h"
 #include "i_window.h"
 #include "t_input_event.h"
 #include "t_math.h"
+#include "temp_dir.h"
 #include "world_fixture.h"
 
 namespace {
@@ -332,6 +335,41 @@ TEST_F(UiStandinTest, TheCameraAppliesThePlacementItIsHandedAndKnowsWhatIsInView
   EXPECT_EQ(camera->get_attached(), driver);
   camera->detach(1);
   EXPECT_EQ(camera->get_attached(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Screenshots are numbered from 0 and never overwrite one already there; there is none before the
+// renderer has drawn a frame.
+TEST_F(UiStandinTest, ScreenshotsTakeTheNextFreeNumber) {
+  i_renderman* renderer = Renderer();
+  ASSERT_NE(renderer, nullptr);
+  const std::string folder = test_support::make_temp_dir("shots") + "/screenshots";
+  auto* shots = dynamic_cast<i_scrshoteff*>(
+      CreateWith(*man, "i_scrshoteff:scrshoteff", t_stream_builder({"i_renderman:renderman"}).String(folder)));
+  ASSERT_NE(shots, nullptr);
+  ASSERT_EQ(shots->Message(MSG_LINK, nullptr), 0);
+  EXPECT_EQ(shots->take(0), 1);
+  renderer->Message(MSG_FRAME, nullptr);
+  test_support::write_file(folder + "/shot_0001.bmp", "taken before");
+  EXPECT_EQ(shots->take(0), 0);
+  EXPECT_EQ(shots->last_path(), folder + "/shot_0000.bmp");
+  EXPECT_EQ(shots->take(0), 0);
+  EXPECT_EQ(shots->last_path(), folder + "/shot_0002.bmp");
+  EXPECT_EQ(test_support::read_file(folder + "/shot_0001.bmp"), "taken before");
+}
+
+TEST_F(UiStandinTest, TheInterfaceOverlayKeepsItsWords) {
+  auto* overlay = dynamic_cast<i_intereff*>(CreateWith(*man, "i_intereff:intereff"));
+  ASSERT_NE(overlay, nullptr);
+  uint32_t aux = 9;
+  EXPECT_EQ(overlay->get_state(&aux), 0u);
+  EXPECT_EQ(aux, 0u);
+  overlay->set_state(3, 7);
+  EXPECT_EQ(overlay->get_state(&aux), 3u);
+  EXPECT_EQ(aux, 7u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "host_fixture.h"
 #include "h_archive.h"
 #include "i_clipman.h"
+#include "i_encyceff.h"
 #include "i_env.h"
 #include "i_floraman.h"
 #include "i_generprior.h"
@@ -335,12 +336,17 @@ void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot) {
 
 // The in-game menu over the mission: the end menu and the services screens draw and read input
 // through (font, effects, texts, cursor, the two programs, the input object, whose Esc pauses),
-// the observer and the effects list; the environment names the player's tank and allows the
-// statistics.
+// the observer and the effects list, the statistics screen; the environment names the player's
+// tank and allows the statistics.
 void AddInGameMenu(h_objman& man) {
   for (const char* spec : {"i_fastfont:fastfont", "i_effman:effman", "i_text:text", "i_effprior:effprior",
                            "i_program:render", "i_program:physic", "i_aiobserver:aiobserver", "i_cursor:cursor",
                            "i_keybinp:keybinp", "i_resman:resman", "i_endmenueff:endmenueff"})
+    ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
+  // The statistics screen the pause page's "Statistics" opens (in its statistic mode), the static
+  // camera it shows the units through, and the overlay and screenshot effects it reaches.
+  for (const char* spec : {"i_encyceff:encyceff", "i_statcamera:statcamera", "i_intereff:intereff",
+                           "i_scrshoteff:scrshoteff"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   h_object* env = Find<h_object>(man, "i_env:env");
   ASSERT_NE(env, nullptr);
@@ -358,7 +364,8 @@ void AddInGameMenu(h_objman& man) {
 
 // The in-game menu's pictures in the texture manager's folder (the game folder): the sprite atlas
 // "ingamemenu" (1024 texels wide, white: the sprites take their colours from the layout), the
-// cursor (a light square with a dark rim) and the test screen's background "back0".
+// cursor (a light square with a dark rim), the test screen's background "back0" and the statistics
+// screen's panel background "stat_back".
 std::map<std::string, std::string> MenuPictures() {
   std::map<std::string, std::string> out;
   auto bmp = [](const plat::t_image& image) {
@@ -377,6 +384,12 @@ std::map<std::string, std::string> MenuPictures() {
   plat::t_image back(4, 4);
   back.pixels.assign(back.pixels.size(), 0xFF203048);
   out["back0.bmp"] = bmp(back);
+  // The statistics screen's panel background, grey (its colour makes it translucent). There is no
+  // "stat_top": a frame over the panel needs a texture with transparent texels, which the
+  // texture manager does not keep.
+  plat::t_image panel(4, 4);
+  panel.pixels.assign(panel.pixels.size(), 0xFF606870);
+  out["stat_back.bmp"] = bmp(panel);
   return out;
 }
 
@@ -485,6 +498,26 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
       << "data/demo/sounds is out of date: run this test with CORE_WRITE_DEMO=1";
   EXPECT_EQ(test_support::read_file(made), test_support::read_file(kDemoDir + "/world.ca"))
       << "data/demo/world.ca is out of date: run this test with CORE_WRITE_DEMO=1";
+}
+
+// The encyclopedia world: the demo level for 200 frames with the statistics screen in its
+// encyclopedia mode, which takes the input on its first frame and lists every unit of the listed
+// classes.
+TEST(DemoLevelTest, EncyclopediaCacheIsMadeByTheRecipe) {
+  const std::string made = test_support::make_temp_dir("made") + "/encycla.ca";
+  {
+    const std::string bin = DemoBin();
+    h_objman man("", bin);
+    BuildDemo(man, bin, 200);
+    auto* screen = Find<i_encyceff>(man, "i_encyceff:encyceff");
+    ASSERT_NE(screen, nullptr);
+    screen->set_mode(ENCYC_ENCYCLOPEDIA);
+    ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
+  }
+  const std::string shipped = kDemoDir + "/cache/encycla.ca";
+  if (std::getenv("CORE_WRITE_DEMO")) test_support::copy_file(made, shipped);
+  EXPECT_EQ(test_support::read_file(made), test_support::read_file(shipped))
+      << "data/demo/cache/encycla.ca is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
 // The shipped cache loaded and saved again is the same, also when the world was linked before it
