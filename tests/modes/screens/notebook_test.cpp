@@ -19,6 +19,7 @@
 #include "screens_fixture.h"
 #include "t_input_event.h"
 #include "t_menu_records.h"
+#include "ui_user.h"
 #include "ui_window.h"
 
 namespace {
@@ -74,6 +75,7 @@ class t_notebook_text final : public i_text {
   explicit t_notebook_text(i_objman* man) : i_text(man, "i_text:text", OF_CACHED) {}
   const std::string& get(uint32_t number) override { return m_out = "T" + std::to_string(number); }
   const std::string& translate(const std::string& name) override { return m_out = "tr:" + name; }
+  void format_label(const std::string& name, const std::string&, std::string& out, uint32_t) override { out = name; }
   uint32_t count() override { return 0; }
 
  private:
