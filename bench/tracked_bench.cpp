@@ -28,9 +28,7 @@
 #include "world_objects.h"
 
 #if defined(CORE_BENCH_BULLET)
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
-#include <btBulletDynamicsCommon.h>
+#include "bullet_fleet.h"
 #endif
 
 namespace {
@@ -352,69 +350,18 @@ void BM_TwentyTanksAiDriven(benchmark::State& state) {
 BENCHMARK(BM_TwentyTanksAiDriven);
 
 #if defined(CORE_BENCH_BULLET)
-// Twenty 44 t boxes on 16 wheels each (8 a side, as the tank has), in one dynamics world on a
-// height field of the generated heights, every wheel driven.
-struct t_bullet_fleet {
-  std::vector<float> heights;
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  std::unique_ptr<btHeightfieldTerrainShape> ground_shape;
-  std::unique_ptr<btRigidBody> ground;
-  btBoxShape box{btVector3(1.7f, 0.6f, 3.6f)};
-  btDefaultVehicleRaycaster raycaster{&world};
-  btRaycastVehicle::btVehicleTuning tuning;
-  std::vector<std::unique_ptr<btDefaultMotionState>> motions;
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
-  std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
-
-  explicit t_bullet_fleet(std::vector<float> h) : heights(std::move(h)) {
-    float lo = heights[0], hi = heights[0];
-    for (float v : heights) {
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
-    ground_shape = std::make_unique<btHeightfieldTerrainShape>(int(kSize), int(kSize), heights.data(), 1.0f, lo, hi, 1,
-                                                               PHY_FLOAT, false);
-    btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, ground_shape.get());
-    gi.m_startWorldTransform.setOrigin(btVector3(0, (lo + hi) * 0.5f, 0));
-    ground = std::make_unique<btRigidBody>(gi);
-    world.addRigidBody(ground.get());
-    tuning.m_suspensionStiffness = 40;
-    tuning.m_suspensionCompression = 4;
-    tuning.m_suspensionDamping = 5;
-    tuning.m_maxSuspensionTravelCm = 50;
-    tuning.m_frictionSlip = 1.0f;
-    tuning.m_maxSuspensionForce = 1e6f;
-    btVector3 inertia;
-    box.calculateLocalInertia(44000, inertia);
-    for (int i = 0; i < kCount; ++i) {
-      const t_vec3 at = Start(i);
-      const size_t cell = static_cast<size_t>(at.z + kSize / 2) * kSize + static_cast<size_t>(at.x + kSize / 2);
-      btTransform t(btQuaternion(btVector3(0, 1, 0), 0.3f), btVector3(at.x, heights[cell] + 2.0f, at.z));
-      motions.push_back(std::make_unique<btDefaultMotionState>(t));
-      btRigidBody::btRigidBodyConstructionInfo ci(44000, motions.back().get(), &box, inertia);
-      bodies.push_back(std::make_unique<btRigidBody>(ci));
-      bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-      world.addRigidBody(bodies.back().get());
-      vehicles.push_back(std::make_unique<btRaycastVehicle>(tuning, bodies.back().get(), &raycaster));
-      btRaycastVehicle* v = vehicles.back().get();
-      v->setCoordinateSystem(0, 1, 2);
-      world.addVehicle(v);
-      for (float x : {-1.4f, 1.4f})
-        for (int k = 0; k < 8; ++k)
-          v->addWheel(btVector3(x, -0.6f, 3.2f - 0.9f * float(k)), btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.5f,
-                      0.35f, tuning, k < 2);
-      for (int k = 0; k < v->getNumWheels(); ++k) v->applyEngineForce(8000, k);
-    }
-    for (int k = 0; k < kWarmUp; ++k) world.stepSimulation(kDt, 0);
-  }
-};
+// Twenty 44 t boxes on 16 wheels each (8 a side, as the tank has), every wheel driven.
+bench::t_bullet_vehicle_spec TankSpec() {
+  bench::t_bullet_vehicle_spec s{44000, btVector3(1.7f, 0.6f, 3.6f), {}, 0.35f, 0.5f, 40, 4, 5, 50, 8000};
+  for (float x : {-1.4f, 1.4f})
+    for (int k = 0; k < 8; ++k) s.wheels.push_back({btVector3(x, -0.6f, 3.2f - 0.9f * float(k)), k < 2});
+  return s;
+}
 
 void BM_TwentyBulletVehiclesStep(benchmark::State& state) {
-  t_bullet_fleet fleet(World().heights());
+  std::vector<t_vec3> starts;
+  for (int i = 0; i < kCount; ++i) starts.push_back(Start(i));
+  bench::t_bullet_fleet fleet(World().heights(), kSize, starts, 0.3f, TankSpec(), kWarmUp, kDt);
   const double allocations = bench::AllocationsPerStep(state, [&] { fleet.world.stepSimulation(kDt, 0); });
   state.SetItemsProcessed(state.iterations() * kCount);
   state.counters["allocs_per_step"] = allocations;

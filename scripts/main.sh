@@ -2,7 +2,7 @@
 # Builds the release configuration and runs the demo level headless: the host loads the level's
 # program cache, the terrain is generated (or loaded from the level's grid cache), the flora is
 # placed and marked in the clip map, the material object generates its field, colours and radiosity
-# (its picture written to out/radiosity.bmp), the world runs the battle of four vehicles and a helicopter for 2400 frames
+# (its picture written to out/radiosity.bmp), the world runs the battle of seven vehicles and a helicopter for 2400 frames
 # (60 s of game time, not paced by the clock) drawn by the headless renderer (its last frame is
 # written to snapshot.bmp, every 80th to out/frame_NNNNN.bmp) and the host ends; the second run
 # pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
@@ -27,10 +27,15 @@ cp data/demo/*_armor.bmp data/demo/ingamemenu.bmp data/demo/cursor_0.bmp data/de
 cp data/demo/levels/level01/level.pd "$game/levels/level01/"
 mkdir -p "$game/out"
 cp -r data/demo/models "$game/"
+# The buildings' files, blocks of the models folder's blocks mesh.
+mkdir -p "$game/data"
+cp -r data/demo/data/buildings "$game/data/buildings"
 ln -s ../bin "$game/bin"
 cd "$game"
 # The host's start-up lock and the settings store live in the user's folders; keep them here.
 export XDG_RUNTIME_DIR="$PWD/run" XDG_CONFIG_HOME="$PWD/config"
+# The job checks what unpaced headless runs write: no game window, even on a desktop.
+export CORE_HEADLESS=1
 mkdir -p run config
 # The sound library mixes into a .wav file named by the setting "SoundSink" (empty: no output).
 mkdir -p config/ferrum data
@@ -111,6 +116,14 @@ flora() {
              else print "  flora: no placement was logged" }' "$1" 2>/dev/null || echo "  flora: no log"
 }
 
+# The buildings service logs what it loaded and each building's lost blocks.
+buildings() {
+  awk '/buildings: [0-9]+ buildings, [0-9]+ blocks/ { line = $0; sub(/.*buildings: /, "", line) }
+       / lost [0-9]+ blocks/ { for (i = 1; i <= NF; i++) if ($i == "lost") lost += $(i + 1) }
+       END { if (line) printf "  buildings: %s loaded, %d blocks lost in the run\n", line, lost;
+             else print "  buildings: nothing was loaded" }' "$1" 2>/dev/null || echo "  buildings: no log"
+}
+
 # The CPU time of the world's frames: the window logs their mean and worst at the end of a run.
 frames() {
   awk '/window: [0-9]+ frames of/ { line = $0; sub(/.*window: /, "", line) } END { if (line) print "  frames: " line;
@@ -120,8 +133,8 @@ frames() {
 # The battle: per vehicle, from its executor's reports (side, whether it lives, how far it has come,
 # its crew and strength), its last fire report (shots per station) and its own hit lines; then
 # what each side lost. The vehicles of the recipe and those ordered to move are named here.
-vehicles="i_ze9:tank i_t55:t55 i_t34:target i_mtlb:mtlb"
-movers="i_ze9:tank i_t55:t55"
+vehicles="i_ze9:tank i_t55:t55 i_t34:target i_mtlb:mtlb i_brdm:brdm i_iveco:iveco i_2a45m:gun"
+movers="i_ze9:tank i_t55:t55 i_brdm:brdm"
 battle() {
   awk -v vehicles="$vehicles" -v movers="$movers" '
     function exe(line) { match(line, /i_aiexecutor:[^: ]*/); return substr(line, RSTART, RLENGTH) }
@@ -209,6 +222,7 @@ first=$took
 echo "  terrain: ${size} x ${size} cells generated (the whole run took $first ms); its three grids and the"
 echo "    material object's five written to the grid cache $cache"
 flora run1.log
+buildings run1.log
 frames run1.log
 crews run1.log
 hits run1.log
@@ -292,11 +306,16 @@ run "i_batchbuild:batchbuild, bin, -b:build.pd" | grep -E '^(WORK: |Ok\.|Fail!|\
 run "i_arcman:arcman, bin, -l -demo.pk1" || failed=1
 check "the batch builder packed the level into demo.pk1" test -s demo.pk1
 echo "== 6. run the missions editor from its own program cache: the window's 100 frames, headless"
+echo "  (it reopens the demo level as its last mission and shows the radiosity's picture as its map)"
 mkdir -p cache
 cp "$root/data/demo/cache/missionseditor.ca" cache/
+printf '[SOFTWARE\\Ferrum\\MissionsEditor]\n"Last cache"="world.ca"\n"Last map image"="out/radiosity.bmp"\n' \
+  >> config/ferrum/settings.reg
 rm -f out/missionseditor.bmp
-run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
+CORE_LOG="$PWD/editor.log" run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
+grep -h "loaded world.ca" editor.log | sed 's/^/  /' || true
 wrote out/missionseditor.bmp
+check "the editor loaded the demo level as its mission" grep -q "loaded world.ca" editor.log
 check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
 echo "== 7. the encyclopedia world: the screen takes the input, I shows the first unit's texts (a"
 echo "   picture), N the next unit's (a picture)"

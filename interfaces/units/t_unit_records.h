@@ -198,12 +198,22 @@ struct t_mesh_ids {
 
 // Words of the status block (21 words; some hold floats bit for bit).
 enum : uint32_t {
-  STATUS_CLASS = 0,   // unit class, below
-  STATUS_FLAGS = 2,   // drive flags; bit 0 movement allowed, bit 2 turret traverse allowed
-  STATUS_AUX = 18,    // the word of h_unit::aux_state
-  STATUS_LIFE = 19,   // the word of h_unit::life_state
-  STATUS_STATE = 20,  // the word of h_unit::state_word
+  STATUS_CLASS = 0,       // unit class, below
+  STATUS_FLAGS = 2,       // drive flags; bit 0 movement allowed, bit 2 turret traverse allowed
+  STATUS_SPEED_HIGH = 5,  // the higher of the type's two speeds, m/s (float)
+  STATUS_AUX = 18,        // the word of h_unit::aux_state
+  STATUS_LIFE = 19,       // the word of h_unit::life_state
+  STATUS_STATE = 20,      // the word of h_unit::state_word
   STATUS_WORDS = 21,
+};
+
+// The contact flags of h_unit::contact_unit: how a driver reacts to the unit it touches (keep
+// straight on, or swerve to a fixed heading error of one sign or the other).
+enum : uint32_t {
+  CONTACT_NONE = 0,
+  CONTACT_AHEAD = 1,
+  CONTACT_SWERVE_MINUS = 2,
+  CONTACT_SWERVE_PLUS = 3,
 };
 
 // Unit classes in status word 0.

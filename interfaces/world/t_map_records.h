@@ -222,3 +222,40 @@ struct t_msg_mapeff : t_msg {
   std::string map_image;
   t_msg_mapeff() : t_msg(nullptr, sizeof(t_msg_mapeff)) {}
 };
+
+// MSG_GET_EDIT / MSG_SET_EDIT of an AI object (executor, commander, observer): its whole record.
+// The receiver answers with the record it keeps, and keeps a copy of the one it is given.
+struct t_msg_ai_object : t_msg {
+  t_ai_object object{};
+  t_msg_ai_object() : t_msg(nullptr, sizeof(t_msg_ai_object)) {}
+};
+
+// MSG_GET_EDIT / MSG_SET_EDIT of the height-map generator "i_landgen:landgen": nine words.
+struct t_msg_landgen_edit : t_msg {
+  int32_t smooth = 0;
+  int32_t tex_x = 0;
+  int32_t tex_y = 0;
+  int32_t tex_size = 0;
+  int32_t seed = 0;
+  int32_t it = 0;
+  float m = 0.0f;
+  float next = 0.0f;
+  float blur = 0.0f;
+  t_msg_landgen_edit() : t_msg(nullptr, sizeof(t_msg_landgen_edit)) {}
+};
+
+// MSG_GET_EDIT / MSG_SET_EDIT of the erosion generator "i_errosgen:errosgen": eleven words.
+struct t_msg_errosgen_edit : t_msg {
+  int32_t pass = 0;
+  int32_t pass_length = 0;
+  float absorb = 0.0f;
+  float hei_scale = 0.0f;
+  float max = 0.0f;
+  float blur_rad = 0.0f;
+  float bias = 0.0f;
+  float drop = 0.0f;
+  float intens = 0.0f;
+  float max_rad = 0.0f;
+  float m2rad = 0.0f;
+  t_msg_errosgen_edit() : t_msg(nullptr, sizeof(t_msg_errosgen_edit)) {}
+};

@@ -1,35 +1,103 @@
-// The buildings service stand-in: the level's buildings as oriented boxes, each with the word the
-// service names it by, from its parameters. Segments and part boxes are tested against the boxes
-// through the shape-intersection service; blasts and damage are only logged.
+// The buildings service stand-in: the level's buildings made of blocks, each entry naming a .bld
+// file of the buildings folder, placed by a yaw and a position on the ground. Units touch, boxes
+// meet and segments hit the blocks' oriented boxes; blasts and damage destroy blocks, and what
+// hangs on them falls (the building block model).
 //
-// Creation stream (after the link names): contact margin (float, metres, 0..100, default 0.5),
-// box count (u32, at most 4096), then per box: centre (3 floats), half extents (3 floats,
-// 0..10000), yaw (float, radians) and word (u32).
+// Creation stream (after the link names: crossman, meshman, landman, env): contact margin
+// (float, metres, 0..100, default 0.5), "Buildings folder" (string, default "data/buildings"),
+// "Mesh" (the blocks mesh, default "blocks"), then the entries: a count (at most 4096) and that
+// many 56-byte building entries (number, PosX, PosZ, fOffsetY, Angle, Material, file name).
+// MSG_GET_EDIT and MSG_SET_EDIT exchange the entries as a count and an array.
+//
+// A block is named by the word (entry position + 1) x 65536 + its block number.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "building_model.h"
 #include "h_factory.h"
 #include "i_buildingseff.h"
 #include "i_crossman.h"
+#include "i_env.h"
+#include "i_landman.h"
+#include "i_meshman.h"
 #include "t_field_list.h"
+#include "t_map_records.h"
+#include "t_msg.h"
 
 namespace {
 
-constexpr uint32_t kMaxBoxes = 4096;
-constexpr float kMaxHalfExtent = 10000.0f;
+constexpr uint32_t kMaxEntries = 4096;
+constexpr uint32_t kEntryBytes = sizeof(t_building_entry);
 
-struct t_building {
+struct t_block_box {
   t_node_box box;
-  float yaw = 0;
   uint32_t word = 0;
+  t_vec3 lo, hi;  // the box's world bounds
 };
 
-std::string Text(const t_vec3& v) {
-  std::string text(1, '(');
-  text.append(std::to_string(v.x)).append(", ").append(std::to_string(v.y)).append(", ");
-  text.append(std::to_string(v.z)).append(1, ')');
-  return text;
+// One placed building: its blocks, where it stands, and the world boxes of its blocks.
+struct t_placed {
+  std::string file;
+  t_building model;
+  t_matrix world;
+  std::vector<t_block_box> boxes;
+  t_vec3 lo, hi;  // the world bounds of all boxes
+  ~t_placed() {
+    building_clear(&model);
+    building_release_buffers(&model);
+  }
+};
+
+// A name that could lead out of the buildings folder.
+bool LeavesFolder(const std::string& name) {
+  return name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+         name.find("..") != std::string::npos;
+}
+
+// The distance from a point to an oriented box (0 inside).
+float BoxDistance(const t_node_box& box, const t_vec3& p) {
+  const t_vec3 local = p - box.position;
+  float sq = 0;
+  for (int i = 0; i < 3; ++i) {
+    const float s = std::fabs(vec3_dot(local, box.matrix.row(i))) - box.half_extents[i];
+    if (s > 0) sq += s * s;
+  }
+  return std::sqrt(sq);
+}
+
+// Whether the segment passes through the axis-aligned bounds (slab test).
+bool SegmentMeetsBounds(const t_segment& s, const t_vec3& lo, const t_vec3& hi) {
+  float t0 = 0, t1 = 1;
+  const t_vec3 d = s.to - s.from;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0) {
+      if (s.from[i] < lo[i] || s.from[i] > hi[i]) return false;
+      continue;
+    }
+    float a = (lo[i] - s.from[i]) / d[i], b = (hi[i] - s.from[i]) / d[i];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+bool BoundsOverlap(const t_vec3& alo, const t_vec3& ahi, const t_vec3& blo, const t_vec3& bhi) {
+  return alo.x <= bhi.x && blo.x <= ahi.x && alo.y <= bhi.y && blo.y <= ahi.y && alo.z <= bhi.z && blo.z <= ahi.z;
+}
+
+// The axis-aligned bounds of an oriented box.
+void BoxBounds(const t_node_box& box, t_vec3& lo, t_vec3& hi) {
+  t_vec3 reach;
+  for (int i = 0; i < 3; ++i) reach += t_vec3(std::fabs(box.matrix.m[i][0]), std::fabs(box.matrix.m[i][1]),
+                                                std::fabs(box.matrix.m[i][2])) * box.half_extents[i];
+  lo = box.position - reach;
+  hi = box.position + reach;
 }
 
 class h_buildingseff final : public i_buildingseff {
@@ -37,56 +105,84 @@ class h_buildingseff final : public i_buildingseff {
   explicit h_buildingseff(t_create_ctx* ctx)
       : i_buildingseff(ctx->objman, "i_buildingseff:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
-    const t_link links[] = {Link(m_crossman_name, &m_crossman, 0)};
+    static const t_handler_entry table[] = {
+        {MSG_GET_EDIT, Handler(&h_buildingseff::OnGetEdit), 0},
+        {MSG_SET_EDIT, Handler(&h_buildingseff::OnSetEdit), 0},
+    };
+    AddHandlers(table, std::size(table));
+    const t_link links[] = {Link(m_crossman_name, &m_crossman, 0), Link(m_meshman_name, &m_meshman, 0),
+                            Link(m_landman_name, &m_landman, 0), Link(m_env_name, &m_env, 0)};
     AddLinks(links, std::size(links));
   }
 
-  // The part's body position (the query's position) inside a box grown by the margin; the
-  // contact point is the box point nearest to it.
+  ~h_buildingseff() override {
+    m_placed.clear();
+    if (m_loaded) buildings_free();
+  }
+
+  // The part's body position (the query's position) inside a block's box grown by the margin;
+  // the contact point is the box point nearest to it.
   int32_t contact(const t_colhit* query, t_colhit* out) override {
     if (!query || !out) return 1;
+    Load();
     const t_vec3 p = query->position;
-    for (const t_building& b : m_buildings) {
-      const t_vec3 local = p - b.box.position;
-      t_vec3 nearest = b.box.position;
-      bool inside = true;
-      for (int i = 0; i < 3; ++i) {
-        const t_vec3 axis = b.box.matrix.row(i);
-        const float s = vec3_dot(local, axis), h = b.box.half_extents[i];
-        if (std::fabs(s) > h + m_margin) inside = false;
-        nearest += axis * std::fmax(-h, std::fmin(h, s));
+    const t_vec3 grow(m_margin, m_margin, m_margin);
+    for (const auto& placed : m_placed) {
+      if (!BoundsOverlap(p, p, placed->lo - grow, placed->hi + grow)) continue;
+      for (const t_block_box& b : placed->boxes) {
+        const t_vec3 local = p - b.box.position;
+        t_vec3 nearest = b.box.position;
+        bool inside = true;
+        for (int i = 0; i < 3; ++i) {
+          const t_vec3 axis = b.box.matrix.row(i);
+          const float s = vec3_dot(local, axis), h = b.box.half_extents[i];
+          if (std::fabs(s) > h + m_margin) inside = false;
+          nearest += axis * std::fmax(-h, std::fmin(h, s));
+        }
+        if (!inside) continue;
+        out->building_point = nearest;
+        out->word = b.word;
+        return 0;
       }
-      if (!inside) continue;
-      out->building_point = nearest;
-      out->word = b.word;
-      return 0;
     }
     return 1;
   }
 
   int32_t test_shape(const t_colhit*, const t_node_box* box) override {
     if (!box || !m_crossman) return 1;
-    for (const t_building& b : m_buildings) {
-      t_vec3 point;
-      if (m_crossman->shape_contact(box, &b.box, &point, nullptr, nullptr) == 0) return 0;
+    Load();
+    t_vec3 lo, hi;
+    BoxBounds(*box, lo, hi);
+    for (const auto& placed : m_placed) {
+      if (!BoundsOverlap(lo, hi, placed->lo, placed->hi)) continue;
+      for (const t_block_box& b : placed->boxes) {
+        if (!BoundsOverlap(lo, hi, b.lo, b.hi)) continue;
+        t_vec3 point;
+        if (m_crossman->shape_contact(box, &b.box, &point, nullptr, nullptr) == 0) return 0;
+      }
     }
     return 1;
   }
 
-  // The building whose box the segment enters first: its entry point, kind 3 and its word.
+  // The block whose box the segment enters first: its entry point, kind 3 and its word.
   int32_t trace(const t_segment* segment, t_colhit* out) override {
     if (!segment || !out || !m_crossman) return 1;
-    const t_building* hit = nullptr;
+    Load();
+    const t_block_box* hit = nullptr;
     float best = 0;
     t_vec3 best_point;
-    for (const t_building& b : m_buildings) {
-      t_vec3 point;
-      float d = 0;
-      if (m_crossman->intersect(segment, &b.box, &point, &d, 0) != 0) continue;
-      if (!hit || d < best) {
-        hit = &b;
-        best = d;
-        best_point = point;
+    for (const auto& placed : m_placed) {
+      if (!SegmentMeetsBounds(*segment, placed->lo, placed->hi)) continue;
+      for (const t_block_box& b : placed->boxes) {
+        if (!SegmentMeetsBounds(*segment, b.lo, b.hi)) continue;
+        t_vec3 point;
+        float d = 0;
+        if (m_crossman->intersect(segment, &b.box, &point, &d, 0) != 0) continue;
+        if (!hit || d < best) {
+          hit = &b;
+          best = d;
+          best_point = point;
+        }
       }
     }
     if (!hit) return 1;
@@ -96,75 +192,211 @@ class h_buildingseff final : public i_buildingseff {
     return 0;
   }
 
+  // Every block within reach (radius x strength) of the centre is destroyed, nearest first.
   int32_t explode(const t_vec3* centre, float radius, float strength) override {
-    if (!centre) return 0;
-    std::string line = "buildings: explode at ";
-    line.append(Text(*centre)).append(" radius ").append(std::to_string(radius));
-    line.append(" strength ").append(std::to_string(strength));
-    Log(line);
+    if (!centre || !vec3_finite(*centre) || !std::isfinite(strength) || !std::isfinite(radius) || strength <= 0)
+      return 0;
+    Load();
+    const float reach = radius * strength;
+    for (const auto& placed : m_placed) {
+      if (!(BoundsDistance(*placed, *centre) <= reach)) continue;
+      struct t_near {
+        float distance;
+        uint32_t index;
+      };
+      std::vector<t_near> near;
+      for (const t_block_box& b : placed->boxes) {
+        const float d = BoxDistance(b.box, *centre);
+        if (d <= reach) near.push_back({d, b.word & 0xFFFF});
+      }
+      if (near.empty()) continue;
+      std::stable_sort(near.begin(), near.end(),
+                       [](const t_near& a, const t_near& b) { return a.distance < b.distance; });
+      std::vector<uint32_t> numbers;
+      for (const t_near& n : near) numbers.push_back(n.index);
+      Destroy(*placed, numbers);
+    }
     return 0;
   }
 
-  int32_t damage(uint32_t building, float amount) override {
-    Log("buildings: damage " + std::to_string(building) + " by " + std::to_string(amount));
+  int32_t damage(uint32_t building, float) override {
+    Load();
+    const uint32_t entry = building >> 16;
+    if (entry == 0 || entry > m_placed.size()) return 0;
+    Destroy(*m_placed[entry - 1], {building & 0xFFFF});
     return 0;
   }
 
  protected:
   void DescribeFields(t_field_list& f) override {
-    f.links({&m_crossman_name})
+    f.links({&m_crossman_name, &m_meshman_name, &m_landman_name, &m_env_name})
         .f32("Contact margin", m_margin)
         .range(0, 100, 0.5)
+        .str("Buildings folder", m_folder, 260)
+        .str("Mesh", m_mesh, 260)
         .custom(
-            "boxes", [this](t_bin_reader& in) { ReadBoxes(in); }, [this](t_bin_writer& out) { WriteBoxes(out); });
+            "entries", [this](t_bin_reader& in) { ReadEntries(in); },
+            [this](t_bin_writer& out) { WriteEntries(out); });
   }
 
  private:
-  // The boxes are taken whole or not at all: a count above the limit or a box with a
-  // non-finite or out-of-range value refuses the list.
-  void ReadBoxes(t_bin_reader& in) {
-    uint32_t count = 0;
-    if (!in.read_u32(count, "box count")) return;
-    if (count > kMaxBoxes) {
-      in.fail("box count " + std::to_string(count) + " above " + std::to_string(kMaxBoxes));
-      return;
-    }
-    std::vector<t_building> boxes(count);
-    for (t_building& b : boxes) {
-      t_vec3& c = b.box.position;
-      t_vec3& h = b.box.half_extents;
-      if (!in.read_float(c.x, "box") || !in.read_float(c.y, "box") || !in.read_float(c.z, "box") ||
-          !in.read_float(h.x, "box") || !in.read_float(h.y, "box") || !in.read_float(h.z, "box") ||
-          !in.read_float(b.yaw, "box") || !in.read_u32(b.word, "box"))
-        return;
-      if (!vec3_finite(c) || !std::isfinite(b.yaw) || !(h.x >= 0 && h.y >= 0 && h.z >= 0) || h.x > kMaxHalfExtent ||
-          h.y > kMaxHalfExtent || h.z > kMaxHalfExtent) {
-        in.fail("box with a value out of range");
-        return;
-      }
-      matrix_rotation_y(&b.box.matrix, b.yaw);
-      b.box.matrix.set_row(3, c);
-    }
-    m_buildings = std::move(boxes);
+  int32_t OnGetEdit(t_msg* msg) {
+    t_msg_data* data = AsData(msg, 2);
+    if (!data) return 1;
+    data->word[0] = m_entries.size();
+    data->word[1] = reinterpret_cast<uintptr_t>(m_entries.data());
+    return 0;
   }
 
-  void WriteBoxes(t_bin_writer& out) const {
-    out.write_u32(static_cast<uint32_t>(m_buildings.size()));
-    for (const t_building& b : m_buildings) {
-      for (const t_vec3& v : {b.box.position, b.box.half_extents}) {
-        out.write_float(v.x);
-        out.write_float(v.y);
-        out.write_float(v.z);
-      }
-      out.write_float(b.yaw);
-      out.write_u32(b.word);
+  // The entries arrive as a count and an array; the placed buildings are made again.
+  int32_t OnSetEdit(t_msg* msg) {
+    t_msg_data* data = AsData(msg, 2);
+    if (!data || data->word[0] > kMaxEntries || (data->word[0] && !data->word[1])) return 1;
+    const auto* entries = reinterpret_cast<const t_building_entry*>(data->word[1]);
+    m_entries.assign(entries, entries + data->word[0]);
+    for (t_building_entry& e : m_entries) e.Name[sizeof e.Name - 1] = 0;
+    m_placed.clear();
+    m_ready = false;
+    return 0;
+  }
+
+  // The entries are taken whole or not at all.
+  void ReadEntries(t_bin_reader& in) {
+    uint32_t count = 0;
+    if (!in.read_u32(count, "entry count")) return;
+    if (count > kMaxEntries || count > in.remaining() / kEntryBytes) {
+      in.fail("entry count " + std::to_string(count) + " above " +
+              std::to_string(std::min<size_t>(kMaxEntries, in.remaining() / kEntryBytes)));
+      return;
     }
+    std::vector<t_building_entry> entries(count);
+    for (t_building_entry& e : entries) {
+      if (!in.read_bytes(&e, kEntryBytes, "entry")) return;
+      e.Name[sizeof e.Name - 1] = 0;  // a name without its end is cut at 31
+    }
+    m_entries = std::move(entries);
+  }
+
+  void WriteEntries(t_bin_writer& out) const {
+    out.write_u32(static_cast<uint32_t>(m_entries.size()));
+    for (const t_building_entry& e : m_entries) out.write_bytes(&e, kEntryBytes);
+  }
+
+  // Binds the block model and loads every entry's file, on first use.
+  void Load() {
+    if (m_ready) return;
+    m_ready = true;
+    if (!m_meshman) return;
+    if (!m_loaded) {
+      t_buildings_services services;
+      services.env = m_env;
+      services.crossman = m_crossman;
+      services.meshman = m_meshman;
+      services.mesh = m_meshman->load_mesh(&m_mesh);
+      buildings_init(services);
+      m_loaded = true;
+    }
+    size_t blocks = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      const t_building_entry& e = m_entries[i];
+      auto placed = std::make_unique<t_placed>();
+      placed->file.assign(e.Name, strnlen(e.Name, sizeof e.Name));
+      if (LeavesFolder(placed->file))
+        Log("buildings: entry " + std::to_string(i) + " names \"" + placed->file + "\", which is not opened");
+      else
+        building_load(m_folder + "/" + placed->file, &placed->model);
+      Place(*placed, e);
+      blocks += placed->model.block_count;
+      m_placed.push_back(std::move(placed));
+    }
+    Log("buildings: " + std::to_string(m_placed.size()) + " buildings, " + std::to_string(blocks) + " blocks");
+  }
+
+  // Yaw by the entry's angle, then the position on the ground raised by its offset.
+  void Place(t_placed& placed, const t_building_entry& e) {
+    t_vec3 ground(e.PosX, 0, e.PosZ);
+    if (m_landman) m_landman->get_heights(&ground, 1);
+    if (!std::isfinite(ground.y)) ground.y = 0;
+    placed.model.origin = t_vec3(e.PosX, ground.y + e.fOffsetY, e.PosZ);
+    t_matrix rotation, translation;
+    matrix_rotation_y(&rotation, std::isfinite(e.Angle) ? e.Angle : 0.0f);
+    matrix_translation(&translation, placed.model.origin.x, placed.model.origin.y, placed.model.origin.z);
+    placed.world = rotation * translation;
+    placed.boxes.clear();
+    MakeBoxes(placed, static_cast<uint32_t>(&e - m_entries.data()));
+  }
+
+  void MakeBoxes(t_placed& placed, uint32_t entry) {
+    placed.boxes.clear();
+    placed.lo = t_vec3(INFINITY, INFINITY, INFINITY);
+    placed.hi = t_vec3(-INFINITY, -INFINITY, -INFINITY);
+    for (const t_building_block* block = placed.model.blocks; block; block = block->next) {
+      t_block_box b;
+      const t_matrix m = block_matrix(block) * placed.world;
+      b.box.matrix = m;
+      b.box.matrix.set_row(3, t_vec3());
+      b.box.position = vec3_transform_coord((block->part_min + block->part_max) * 0.5f, m);
+      b.box.matrix.set_row(3, b.box.position);
+      b.box.half_extents = (block->part_max - block->part_min) * 0.5f;
+      b.word = (entry + 1) * 65536 + (block->index & 0xFFFF);
+      BoxBounds(b.box, b.lo, b.hi);
+      if (!vec3_finite(b.lo) || !vec3_finite(b.hi)) continue;
+      for (int i = 0; i < 3; ++i) {
+        placed.lo[i] = std::min(placed.lo[i], b.lo[i]);
+        placed.hi[i] = std::max(placed.hi[i], b.hi[i]);
+      }
+      placed.boxes.push_back(b);
+    }
+  }
+
+  static float BoundsDistance(const t_placed& placed, const t_vec3& p) {
+    float sq = 0;
+    for (int i = 0; i < 3; ++i) {
+      const float d = std::max({placed.lo[i] - p[i], 0.0f, p[i] - placed.hi[i]});
+      sq += d * d;
+    }
+    return std::sqrt(sq);
+  }
+
+  // Destroys the numbered blocks in turn, each only while it is still there.
+  void Destroy(t_placed& placed, const std::vector<uint32_t>& numbers) {
+    std::vector<uint32_t> before;
+    for (const t_building_block* b = placed.model.blocks; b; b = b->next) before.push_back(b->index);
+    bool any = false;
+    for (uint32_t n : numbers)
+      if (t_building_block* block = find_block(&placed.model, n)) {
+        destroy_block(&placed.model, block, nullptr, 0, false);
+        any = true;
+      }
+    if (!any) return;
+    size_t lost = 0;
+    for (uint32_t n : before)
+      if (!find_block(&placed.model, n)) ++lost;
+    Log("buildings: " + placed.file + " lost " + std::to_string(lost) + " blocks");
+    MakeBoxes(placed, static_cast<uint32_t>(EntryOf(placed)));
+  }
+
+  size_t EntryOf(const t_placed& placed) const {
+    for (size_t i = 0; i < m_placed.size(); ++i)
+      if (m_placed[i].get() == &placed) return i;
+    return 0;
   }
 
   std::string m_crossman_name = "i_crossman:crossman";
+  std::string m_meshman_name = "i_meshman:meshman";
+  std::string m_landman_name = "i_landman:landman";
+  std::string m_env_name = "i_env:env";
   i_crossman* m_crossman = nullptr;
+  i_meshman* m_meshman = nullptr;
+  i_landman* m_landman = nullptr;
+  i_env* m_env = nullptr;
   float m_margin = 0.5f;
-  std::vector<t_building> m_buildings;
+  std::string m_folder = "data/buildings";
+  std::string m_mesh = "blocks";
+  std::vector<t_building_entry> m_entries;
+  std::vector<std::unique_ptr<t_placed>> m_placed;
+  bool m_ready = false;   // the entries' files are loaded
+  bool m_loaded = false;  // the block model is bound
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_buildingseff(ctx); }

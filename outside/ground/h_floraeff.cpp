@@ -6,6 +6,13 @@
 //
 // The kind joins its group ("flora") when it is created, so that the flora manager finds it on
 // MSG_LINK whatever order the world's objects are linked in. What has fallen is not saved.
+//
+// For the missions editor the kind keeps the map-object entries and the kind's parameters that
+// MSG_SET_EDIT hands it (at the end of its creation record: a count, the 112-byte entries, then
+// the parameters) and gives them back on MSG_GET_EDIT. Each entry's plants are scattered beside
+// the seeded ones: Density x pi R^2 of them in the disc of a "Radius" entry, Density x area in the
+// rectangle of a "Points" entry's start and end points about its position. A kind made without a
+// creation record has only its entries' plants.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,7 +26,9 @@
 #include "i_generprior.h"
 #include "i_landman.h"
 #include "i_objman.h"
+#include "edit_arrays.h"
 #include "t_field_list.h"
+#include "t_map_records.h"
 
 namespace {
 
@@ -40,6 +49,7 @@ constexpr uint64_t MAX_START_KEYS = 1u << 22;
 class h_floraeff final : public i_floraeff {
  public:
   explicit h_floraeff(t_create_ctx* ctx) : i_floraeff(ctx->objman, "i_floraeff:" + ctx->instance, OF_CACHED) {
+    if (!ctx->reader) m_count = 0;
     LoadFields(ctx);
     if (m_owner && !m_group.empty()) m_owner->AddToGroup(this, m_group.c_str());
     static const t_handler_entry table[] = {
@@ -47,6 +57,8 @@ class h_floraeff final : public i_floraeff {
         {MSG_DEFAULTS, Handler(&h_floraeff::OnDefaults), 0},
         {MSG_LINK, Handler(&h_floraeff::OnLink), 0},
         {MSG_ENABLE, Handler(&h_floraeff::OnEnable), 0},
+        {MSG_GET_EDIT, Handler(&h_floraeff::OnGetEdit), 0},
+        {MSG_SET_EDIT, Handler(&h_floraeff::OnSetEdit), 0},
     };
     AddHandlers(table, std::size(table));
     const t_link links[] = {
@@ -148,7 +160,9 @@ class h_floraeff final : public i_floraeff {
         .f32("Height", m_height).range(0.1, 100, 12)
         .f32("Weight", m_weight).range(0, 1, 1)
         .i32("Clip value", m_clip_value).range(1, 255, 1)
-        .i32("Generator's priority", m_priority);
+        .i32("Generator's priority", m_priority)
+        .custom(
+            "entries", [this](t_bin_reader& in) { ReadEntries(in); }, [this](t_bin_writer& out) { WriteEntries(out); });
   }
 
  private:
@@ -162,6 +176,90 @@ class h_floraeff final : public i_floraeff {
     uint32_t key;
     uint32_t plant;
   };
+
+  // The entries and the parameters; a record made before them has neither, and saves none until
+  // the missions editor hands the kind its list.
+  void ReadEntries(t_bin_reader& in) {
+    if (in.remaining() == 0) return;
+    m_edited = true;
+    if (!outside::read_edit_array(in, m_entries, "entries")) return;
+    in.read_i32(m_params.kind, "kind");
+    in.read_string(m_params.kind_name, 64, "kind name");
+    in.read_float(m_params.spread, "spread");
+    in.read_float(m_params.scale_range, "scale range");
+    in.read_i32(m_params.variants, "variants");
+    in.read_i32(m_params.lods, "lods");
+    in.read_float(m_params.lod_scale, "lod scale");
+    in.read_i32(m_params.shadow, "shadow");
+  }
+
+  void WriteEntries(t_bin_writer& out) const {
+    if (!m_edited) return;
+    outside::write_edit_array(out, m_entries);
+    out.write_i32(m_params.kind);
+    out.write_string(m_params.kind_name);
+    out.write_float(m_params.spread);
+    out.write_float(m_params.scale_range);
+    out.write_i32(m_params.variants);
+    out.write_i32(m_params.lods);
+    out.write_float(m_params.lod_scale);
+    out.write_i32(m_params.shadow);
+  }
+
+  int32_t OnGetEdit(t_msg* msg) {
+    if (!msg || msg->size < sizeof(t_msg_flora)) return 1;
+    auto* edit = static_cast<t_msg_flora*>(msg);
+    edit->count = m_entries.size();
+    edit->first = m_entries.data();
+    edit->params = &m_params;
+    return 0;
+  }
+
+  int32_t OnSetEdit(t_msg* msg) {
+    if (!msg || msg->size < sizeof(t_msg_flora)) return 1;
+    const auto* edit = static_cast<const t_msg_flora*>(msg);
+    m_entries = outside::copy_edit_array(edit->count, edit->first);
+    m_edited = true;
+    if (edit->params) {
+      m_params = *edit->params;
+      m_params.kind_name = m_params.kind_name.substr(0, 64);
+    }
+    return 0;
+  }
+
+  // The plants of the entries, after the seeded ones, while the total stays within MAX_PLANTS.
+  void ScatterEntries(std::vector<t_vec3>& points) const {
+    constexpr float PI = 3.14159265f;
+    for (size_t e = 0; e < m_entries.size(); ++e) {
+      const t_map_object& entry = m_entries[e];
+      const bool by_points = (entry.Flag & 0xFFFF) == 1;
+      const float density = std::isfinite(entry.Density) ? std::max(entry.Density, 0.0f) : 0.0f;
+      float x0 = entry.PosX, z0 = entry.PosZ, x1 = x0, z1 = z0, area;
+      if (by_points) {
+        x0 = entry.PosX + std::min(entry.StartPointX, entry.EndPointX);
+        x1 = entry.PosX + std::max(entry.StartPointX, entry.EndPointX);
+        z0 = entry.PosZ + std::min(entry.StartPointZ, entry.EndPointZ);
+        z1 = entry.PosZ + std::max(entry.StartPointZ, entry.EndPointZ);
+        area = (x1 - x0) * (z1 - z0);
+      } else {
+        area = PI * entry.Radius * entry.Radius;
+      }
+      const double wanted = static_cast<double>(density) * static_cast<double>(area);
+      if (!(wanted >= 1.0) || !std::isfinite(x0 + x1 + z0 + z1)) continue;
+      const size_t room = MAX_PLANTS - std::min<size_t>(points.size(), MAX_PLANTS);
+      const size_t count = static_cast<size_t>(std::min<double>(wanted, static_cast<double>(room)));
+      const uint32_t seed = m_seed ^ (0x85EBCA6Bu * static_cast<uint32_t>(e + 1));
+      for (size_t n = 0; n < count; ++n) {
+        const float u = Unit(seed, static_cast<uint32_t>(2 * n)), v = Unit(seed, static_cast<uint32_t>(2 * n + 1));
+        if (by_points) {
+          points.emplace_back(x0 + u * (x1 - x0), 0.0f, z0 + v * (z1 - z0));
+        } else {
+          const float r = entry.Radius * std::sqrt(u), a = 2.0f * PI * v;
+          points.emplace_back(entry.PosX + r * std::cos(a), 0.0f, entry.PosZ + r * std::sin(a));
+        }
+      }
+    }
+  }
 
   int32_t OnEdit(t_msg* msg) {
     t_prop_item items[] = {
@@ -205,10 +303,12 @@ class h_floraeff final : public i_floraeff {
     m_size = static_cast<float>(size);
     m_cell = cell;
     m_cells = static_cast<uint32_t>(size / cell);
-    const uint32_t count = std::min(static_cast<uint32_t>(std::max(m_count, 0)), MAX_PLANTS);
-    std::vector<t_vec3> points(count);
-    for (uint32_t n = 0; n < count; ++n)
+    const uint32_t seeded = std::min(static_cast<uint32_t>(std::max(m_count, 0)), MAX_PLANTS);
+    std::vector<t_vec3> points(seeded);
+    for (uint32_t n = 0; n < seeded; ++n)
       points[n] = t_vec3((Unit(m_seed, 3 * n) - 0.5f) * m_size, 0.0f, (Unit(m_seed, 3 * n + 1) - 0.5f) * m_size);
+    ScatterEntries(points);
+    const uint32_t count = static_cast<uint32_t>(points.size());
     m_landman->get_heights(points.data(), static_cast<int32_t>(count));
     m_plants.reserve(count);
     m_buckets.reserve(count);
@@ -319,6 +419,9 @@ class h_floraeff final : public i_floraeff {
   float m_weight = 1.0f;           // "Weight" of a segment answer: 1.0 trees, 0.6 bushes
   int32_t m_clip_value = 1;        // "Clip value" written into the cells of the plants
   int32_t m_priority = 3600;       // "Generator's priority": after the clip map's 3500
+  std::vector<t_map_object> m_entries;  // the missions editor's entries (words 48 and 52 exchanged)
+  t_flora_params m_params;               // the kind's parameters as the editor gave them
+  bool m_edited = false;                 // entries and parameters were read or given
   std::vector<t_plant> m_plants;
   std::vector<t_bucket> m_buckets;  // sorted by key
   std::vector<uint32_t> m_starts;   // the first bucket of each key and the end; empty on large maps

@@ -14,6 +14,7 @@
 #include "i_objman.h"
 #include "lattice_noise.h"
 #include "t_field_list.h"
+#include "t_map_records.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ class h_landgen final : public i_landgen {
     LoadFields(ctx);
     static const t_handler_entry table[] = {
         {MSG_DEFAULTS, Handler(&h_landgen::OnDefaults), 0},
+        {MSG_GET_EDIT, Handler(&h_landgen::OnGetEdit), 0},
+        {MSG_SET_EDIT, Handler(&h_landgen::OnSetEdit), 0},
     };
     AddHandlers(table, std::size(table));
   }
@@ -59,7 +62,57 @@ class h_landgen final : public i_landgen {
   }
 
  private:
-  void DescribeFields(t_field_list& f) override { f.u32("seed", m_seed).f32("roughness", m_roughness); }
+  // The edit record's other words are kept as the missions editor gives them (a record made
+  // before them has none).
+  void DescribeFields(t_field_list& f) override {
+    f.u32("seed", m_seed).f32("roughness", m_roughness).custom(
+        "edit words", [this](t_bin_reader& in) { ReadEditWords(in); },
+        [this](t_bin_writer& out) { WriteEditWords(out); });
+  }
+
+  void ReadEditWords(t_bin_reader& in) {
+    if (in.remaining() == 0) return;
+    in.read_i32(m_edit.smooth, "smooth");
+    in.read_i32(m_edit.tex_x, "tex x");
+    in.read_i32(m_edit.tex_y, "tex y");
+    in.read_i32(m_edit.tex_size, "tex size");
+    in.read_i32(m_edit.it, "it");
+    in.read_float(m_edit.m, "m");
+    in.read_float(m_edit.next, "next");
+    in.read_float(m_edit.blur, "blur");
+  }
+
+  void WriteEditWords(t_bin_writer& out) const {
+    out.write_i32(m_edit.smooth);
+    out.write_i32(m_edit.tex_x);
+    out.write_i32(m_edit.tex_y);
+    out.write_i32(m_edit.tex_size);
+    out.write_i32(m_edit.it);
+    out.write_float(m_edit.m);
+    out.write_float(m_edit.next);
+    out.write_float(m_edit.blur);
+  }
+
+  // The record answers with the generator's own seed.
+  int32_t OnGetEdit(t_msg* msg) {
+    if (!msg || msg->size < sizeof(t_msg_landgen_edit)) return 1;
+    auto* edit = static_cast<t_msg_landgen_edit*>(msg);
+    const t_msg head = *edit;
+    *edit = m_edit;
+    static_cast<t_msg&>(*edit) = head;
+    edit->seed = static_cast<int32_t>(m_seed);
+    return 0;
+  }
+
+  int32_t OnSetEdit(t_msg* msg) {
+    if (!msg || msg->size < sizeof(t_msg_landgen_edit)) return 1;
+    const auto* edit = static_cast<const t_msg_landgen_edit*>(msg);
+    const t_msg head = m_edit;
+    m_edit = *edit;
+    static_cast<t_msg&>(m_edit) = head;
+    m_seed = static_cast<uint32_t>(edit->seed);
+    return 0;
+  }
   int32_t OnDefaults(t_msg*) {
     m_roughness = 0.5f;
     return 0;
@@ -131,6 +184,7 @@ class h_landgen final : public i_landgen {
     return out;
   }
 
+  t_msg_landgen_edit m_edit;  // the edit record's words but the seed
   uint32_t m_seed = 0;       // "Seed": the same seed gives the same relief
   float m_roughness = 0.5f;  // "Roughness": amplitude of each octave over the one before
 };

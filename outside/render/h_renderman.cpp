@@ -1,9 +1,10 @@
-// The renderer "i_renderman:renderman", headless: it owns the device (an image in memory of its
-// parameters' size) and draws the render groups on every frame of the window, and the group
+// The renderer "i_renderman:renderman": it owns the device (an image in memory of its parameters'
+// size) and draws the render groups on every frame of the window, and the group
 // named after it (what AddToOwnerGroup joins: cameras, notes, overlays, screens), members with a
 // higher MSG_GET_PRIORITY first and by name among equals. Each member of a
 // group receives MSG_DEVICE_RESET before its first MSG_FRAME; a test can lose and reset the
-// device. The last frame is kept, and written as a bitmap to "Snapshot" when the renderer goes.
+// device. The last frame is kept, and written as a bitmap to "Snapshot" when the renderer goes;
+// where the game window is on the desktop, each finished frame is presented there.
 //
 // The world's own render groups (terrain, models, effects) are drawn first and in that order,
 // then the others in the order they were added.
@@ -31,6 +32,7 @@
 #include "notice.h"
 #include "path_rule.h"
 #include "t_field_list.h"
+#include "ui_screen.h"
 #include "world/world_groups.h"
 
 namespace {
@@ -242,6 +244,8 @@ class h_renderman final : public i_renderman {
     m_frame = d->target();
     ++m_frames;
     if (m_frame_period && !m_frame_folder.empty() && m_frames % m_frame_period == 0) WriteFramePicture();
+    // Where the game window is on the desktop, the finished frame is shown there.
+    if (m_window && plat::screen_open()) d->present(m_window->add_group(nullptr, nullptr));
     return 0;
   }
 

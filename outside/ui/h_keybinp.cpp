@@ -18,6 +18,7 @@
 #include "i_window.h"
 #include "t_field_list.h"
 #include "t_input_event.h"
+#include "ui_screen.h"
 #include "ui_window.h"
 
 namespace {
@@ -71,9 +72,15 @@ class h_keybinp final : public i_keybinp {
     return 0;
   }
 
+  ~h_keybinp() override {
+    if (m_cursor_mode == INPUT_CURSOR_MOTION) plat::set_relative_mouse(false);
+  }
+
+  // In motion mode the desktop's pointer is held in the game window and reports motion alone.
   int32_t set_cursor_mode(uint32_t mode) override {
     m_cursor_mode = mode;
     m_have_last = false;
+    plat::set_relative_mouse(mode == INPUT_CURSOR_MOTION);
     return 0;
   }
 
@@ -144,8 +151,10 @@ class h_keybinp final : public i_keybinp {
     plat::client_to_screen(window, p);
     float vx = static_cast<float>(p.x), vy = static_cast<float>(p.y);
     if (m_cursor_mode == INPUT_CURSOR_MOTION) {
-      vx = m_have_last ? static_cast<float>(p.x - m_last.x) : 0.0f;
-      vy = m_have_last ? static_cast<float>(p.y - m_last.y) : 0.0f;
+      // Positions are 16-bit words that a relative pointer lets wrap: the motion is their
+      // difference in 16 bits.
+      vx = m_have_last ? static_cast<float>(static_cast<int16_t>(p.x - m_last.x)) : 0.0f;
+      vy = m_have_last ? static_cast<float>(static_cast<int16_t>(p.y - m_last.y)) : 0.0f;
     }
     m_last = p;
     m_have_last = true;

@@ -33,10 +33,18 @@
 //
 // Then, optional, the crew entry: the full name of the commander the executor answers to and its
 // experience (0 to 1), which screens read through the controller's interface.
+//
+// Then, optional, the AI object record the missions editor exchanges with MSG_GET_EDIT and
+// MSG_SET_EDIT (an executor made without one starts from its name and its vehicle link, and saves
+// none until one is handed to it; with one, the boarding count, the end entry and the crew entry
+// are always written before it). A record whose LinkName is set makes that unit the executor's
+// vehicle; one that names a script has it read on MSG_LINK. The executor joins the group "ai"
+// when it is created.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "ai_edit_record.h"
 #include "h_factory.h"
 #include "i_endmenueff.h"
 #include "i_keybinp.h"
@@ -81,7 +89,10 @@ struct t_script_entry {
 class h_aiexecutor final : public i_controller {
  public:
   explicit h_aiexecutor(t_create_ctx* ctx) : i_controller(ctx->objman, "i_aiexecutor:" + ctx->instance, OF_CACHED) {
+    m_edit.start(GetName(), "");
     LoadFields(ctx);
+    if (!m_edit.given()) m_edit.start(GetName(), m_vehicle_name);
+    if (m_owner) m_owner->AddToGroup(this, "ai");
     // The world's camera (not critical) follows the chase camera when it is on.
     const t_link links[] = {Link(m_physprior_name, &m_physprior), Link(m_vehicle_name, &m_vehicle),
                             Link(m_view_camera_name, &m_view_camera)};
@@ -90,6 +101,8 @@ class h_aiexecutor final : public i_controller {
         {MSG_GET_PRIORITY, Handler(&h_aiexecutor::OnGetPriority), 0},
         {MSG_LINK, Handler(&h_aiexecutor::OnLink), 0},
         {MSG_TICK, Handler(&h_aiexecutor::OnTick), 0},
+        {MSG_GET_EDIT, Handler(&h_aiexecutor::OnGetEdit), 0},
+        {MSG_SET_EDIT, Handler(&h_aiexecutor::OnSetEdit), 0},
     };
     AddHandlers(handlers, std::size(handlers));
   }
@@ -112,7 +125,12 @@ class h_aiexecutor final : public i_controller {
         .custom(
             "end", [this](t_bin_reader& in) { ReadEnd(in); }, [this](t_bin_writer& out) { WriteEnd(out); })
         .custom(
-            "crew", [this](t_bin_reader& in) { ReadCrew(in); }, [this](t_bin_writer& out) { WriteCrew(out); });
+            "crew", [this](t_bin_reader& in) { ReadCrew(in); }, [this](t_bin_writer& out) { WriteCrew(out); })
+        .custom(
+            "AI object", [this](t_bin_reader& in) { m_edit.read(in); },
+            [this](t_bin_writer& out) {
+              if (m_edit.given()) m_edit.write(out);
+            });
   }
 
   float experience() override { return m_experience; }
@@ -238,8 +256,22 @@ class h_aiexecutor final : public i_controller {
     return 0;
   }
 
+  int32_t OnGetEdit(t_msg* msg) { return m_edit.get(msg) ? 0 : 1; }
+
+  // A record that names a unit makes it the vehicle the executor drives.
+  int32_t OnSetEdit(t_msg* msg) {
+    if (!m_edit.set(msg)) return 1;
+    const std::string link = m_edit.link_name();
+    if (link.empty() || link == m_vehicle_name) return 0;
+    m_vehicle_name = link;
+    for (t_link& l : GetLinks())
+      if (l.member == &m_vehicle) l.target = link;
+    return 0;
+  }
+
   // Joins the physics scheduler's group, as the vehicles do.
   int32_t OnLink(t_msg*) {
+    m_edit.report_script(*this);
     if (m_physprior) {
       m_physprior->add_group(&m_group);
       if (m_owner) m_owner->AddToGroup(this, m_group.c_str());
@@ -347,7 +379,7 @@ class h_aiexecutor final : public i_controller {
   }
 
   void WriteEnd(t_bin_writer& out) {
-    if (!m_end && !HasCrew()) return;
+    if (!m_end && !HasCrew() && !m_edit.given()) return;
     out.write_float(m_end_time);
     out.write_string(m_end_target);
     out.write_string(m_end_menu);
@@ -382,7 +414,7 @@ class h_aiexecutor final : public i_controller {
   }
 
   void WriteCrew(t_bin_writer& out) {
-    if (!HasCrew()) return;
+    if (!HasCrew() && !m_edit.given()) return;
     out.write_string(m_commander);
     out.write_float(m_experience);
   }
@@ -415,7 +447,7 @@ class h_aiexecutor final : public i_controller {
 
   void WriteBoard(t_bin_writer& out) {
     // A record without a list reads back the same; an end entry after it needs the count.
-    if (m_board.empty() && !m_end && !HasCrew()) return;
+    if (m_board.empty() && !m_end && !HasCrew() && !m_edit.given()) return;
     out.write_u32(static_cast<uint32_t>(m_board.size()));
     for (const t_board_entry& e : m_board) {
       out.write_float(e.time);
@@ -492,6 +524,7 @@ class h_aiexecutor final : public i_controller {
 
   std::string m_physprior_name = "i_physprior:physprior";
   std::string m_vehicle_name;
+  outside::t_ai_edit_record m_edit;
   i_physprior* m_physprior = nullptr;
   h_unit* m_vehicle = nullptr;
   std::string m_view_camera_name = "i_camera:camera";

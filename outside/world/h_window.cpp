@@ -1,4 +1,4 @@
-// The window object, headless: a game window of the platform layer, and a MSG_RUN that runs the
+// The window object: a game window of the platform layer, and a MSG_RUN that runs the
 // world's generation steps and then frames at a fixed step (physics ticks, timer ticks,
 // MSG_FRAME) until the window is closed (WM_CLOSE, WM_QUIT) or a limit of frames or simulated
 // seconds from its parameters is reached. Every message of the game window reaches the window
@@ -8,6 +8,11 @@
 // optional together (an older record ends before them), "width" and "height" of the game window
 // (default 1024 x 768; worlds with screens give the renderer the same size, so that mouse pixels
 // are target pixels).
+//
+// Where a display is present (ui_screen.h decides: the display, CORE_HEADLESS, the setting
+// "Window"), the run shows the game window on the desktop: the renderer presents its frames
+// there, the person's keys and mouse arrive as the window's messages, closing it ends the run, and
+// the frames keep pace with the clock. Anywhere else it stays headless.
 //
 // With CORE_USER_SCRIPT naming a file, the run plays that file's section for the world's program
 // cache (user_script.h): each frame first takes the actions due, as a person at the window would.
@@ -22,14 +27,16 @@
 #include <vector>
 
 #include "h_factory.h"
-#include "i_renderman.h"
-#include "kernel.h"
 #include "i_generprior.h"
 #include "i_objman.h"
 #include "i_physprior.h"
+#include "i_renderman.h"
 #include "i_timer.h"
 #include "i_window.h"
+#include "kernel.h"
+#include "notice.h"
 #include "t_field_list.h"
+#include "ui_screen.h"
 #include "ui_window.h"
 #include "user_script.h"
 #include "world_groups.h"
@@ -146,6 +153,7 @@ class h_window final : public i_window {
     m_frames = 0;
     m_time = 0.0;
     if (!Handle()) return 1;
+    const bool on_screen = ShowOnScreen();
 
     if (m_generprior) m_generprior->generate();
     // The world is set up: the window tells its groups it exists.
@@ -163,7 +171,8 @@ class h_window final : public i_window {
       times.add(CpuSeconds() - cpu);
       ++m_frames;
       m_time = static_cast<double>(m_frames) * m_step;
-      if (m_real_time) {
+      // A person at the window plays in real time, whatever the world's own setting.
+      if (m_real_time || on_screen) {
         auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double>(m_time));
         std::this_thread::sleep_until(due);
@@ -177,6 +186,20 @@ class h_window final : public i_window {
       Log(line);
     }
     return 0;
+  }
+
+  // Opens the game window on the desktop where one is wanted; a display that refuses it leaves a
+  // notice and the run goes on headless.
+  bool ShowOnScreen() {
+    if (!plat::screen_wanted()) return false;
+    std::string error;
+    switch (plat::open_screen(m_handle, error)) {
+      case plat::SCREEN_OPEN: return true;
+      case plat::SCREEN_FAILED:
+        core::Notice("window: the game window does not open (" + error + "): running headless");
+        return false;
+      default: return false;
+    }
   }
 
   // The scripted user's actions for this world, from the file CORE_USER_SCRIPT names.

@@ -403,6 +403,10 @@ class t_device : public t_gfx_object {
   // at their defaults. Resources of the default pool dropped by the loss stay dropped.
   virtual int32_t reset(const t_present_params* params) = 0;
   virtual const t_present_params& params() = 0;
+  // Shows the target in the window (null: the parameters' window) where that window is on the
+  // desktop (ui_screen.h); headless there is nothing to show and nothing is recorded. GFX_OK,
+  // or GFX_ERR_DEVICE_NOT_RESET while the device is lost.
+  virtual int32_t present(t_window window) = 0;
 
   // ---- what tests use ----
   // The image drawn so far (0xAARRGGBB).

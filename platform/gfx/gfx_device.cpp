@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui_screen.h"
+
 namespace plat::gfx_detail {
 
 namespace {
@@ -548,6 +550,12 @@ int32_t t_device_impl::draw_indexed_primitive(uint32_t type, int32_t base_vertex
 }
 
 // ---- the device's life --------------------------------------------------------------------
+int32_t t_device_impl::present(t_window window) {
+  if (m_lost) return GFX_ERR_DEVICE_NOT_RESET;
+  present_screen(window ? window : m_params.window, m_target);
+  return GFX_OK;
+}
+
 int32_t t_device_impl::test_cooperative_level() { return m_lost ? GFX_ERR_DEVICE_NOT_RESET : GFX_OK; }
 
 void t_device_impl::lose() {

@@ -59,6 +59,7 @@ class t_device_impl final : public t_device {
   int32_t test_cooperative_level() override;
   int32_t reset(const t_present_params* params) override;
   const t_present_params& params() override { return m_params; }
+  int32_t present(t_window window) override;
   const t_image& target() override { return m_target; }
   void lose() override;
   const std::vector<std::string>& log() override { return m_log; }

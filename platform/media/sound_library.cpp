@@ -60,7 +60,7 @@ int32_t t_sound_library::init(t_window window, int32_t, int32_t, int32_t rate, i
     return Refuse("only 44100 Hz 16-bit output is supported");
   if (m_ready) return 1;
   if (m_sink_path.empty()) {
-    m_sink = make_null_sink();
+    m_sink = make_screen_sink();
   } else {
     std::string error;
     m_sink = make_wav_sink(m_sink_path, error);

@@ -21,8 +21,9 @@ using t_sound_clock = std::function<double()>;
 // The steady clock of the process.
 t_sound_clock steady_sound_clock();
 
-// A root that mixes by the clock into the sink chosen at init: sink_path empty for the null
-// sink, else a .wav file made at that path.
+// A root that mixes by the clock into the sink chosen at init: sink_path empty for the game
+// window's audio device (nowhere while no window is on the desktop), else a .wav file made at
+// that path.
 t_sound_root* make_sound_library(t_sound_clock clock, std::string sink_path);
 
 // The settings store's choice of sink: the value "SoundSink" of the key SOUND_SETTINGS_KEY

@@ -8,16 +8,21 @@
 
 #include "byte_order.h"
 #include "kernel.h"
+#include "ui_screen.h"
 #include "wav_file.h"
 
 namespace plat {
 
 namespace {
 
-class t_null_sink final : public t_sound_sink {
+// Without a game window on the desktop the samples are not even computed.
+class t_screen_sink final : public t_sound_sink {
  public:
-  bool wants_samples() const override { return false; }
-  void write(const int16_t*, uint32_t frames) override { m_frames += frames; }
+  bool wants_samples() const override { return screen_open(); }
+  void write(const int16_t* samples, uint32_t frames) override {
+    m_frames += frames;
+    if (samples) screen_audio_play(samples, frames, SOUND_MIX_RATE);
+  }
   uint64_t frames_written() const override { return m_frames; }
   bool finish() override { return true; }
 
@@ -92,7 +97,7 @@ class t_wav_sink final : public t_sound_sink {
 
 }  // namespace
 
-std::unique_ptr<t_sound_sink> make_null_sink() { return std::make_unique<t_null_sink>(); }
+std::unique_ptr<t_sound_sink> make_screen_sink() { return std::make_unique<t_screen_sink>(); }
 
 std::unique_ptr<t_sound_sink> make_wav_sink(const std::string& path, std::string& error) {
   const std::string native = native_path(path);

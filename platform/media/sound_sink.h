@@ -1,5 +1,5 @@
-// Where the sound library's mix goes: nowhere (the null sink), or a 16-bit stereo 44.1 kHz .wav
-// file. The file is written beside its path and put in place when the sink is finished, so a
+// Where the sound library's mix goes: the game window's audio device or nowhere, or a 16-bit
+// stereo 44.1 kHz .wav file. The file is written beside its path and put in place when the sink is finished, so a
 // run that ends early never leaves a half-written file where a whole one was.
 #pragma once
 
@@ -23,7 +23,9 @@ class t_sound_sink {
   virtual bool finish() = 0;
 };
 
-std::unique_ptr<t_sound_sink> make_null_sink();
+// The sink of a library without a file: while the game window is on the desktop (ui_screen.h) the
+// mix plays through its audio device; otherwise it goes nowhere (the samples are not wanted).
+std::unique_ptr<t_sound_sink> make_screen_sink();
 // null, with the reason in error, when the file cannot be created.
 std::unique_ptr<t_sound_sink> make_wav_sink(const std::string& path, std::string& error);
 

@@ -122,6 +122,7 @@ static void destroy_tree(t_window w) {
   s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [w](const t_message& m) { return m.window == w; }),
                 s.queue.end());
   if (w->menu) destroy_menu(w->menu);
+  screen_window_destroyed(w);
   s.live.erase(w);
   delete w;
 }
@@ -135,7 +136,10 @@ bool destroy_window(t_window window) {
 t_lresult def_window_proc(t_window window, uint32_t message, t_wparam wparam, t_lparam lparam) {
   if (!is_window(window)) return 0;
   switch (message) {
-    case WM_SETTEXT: window->text = lparam ? reinterpret_cast<const char*>(lparam) : ""; return 1;
+    case WM_SETTEXT:
+      window->text = lparam ? reinterpret_cast<const char*>(lparam) : "";
+      screen_window_retitled(window);
+      return 1;
     case WM_GETTEXT: return copy_text(window->text, reinterpret_cast<char*>(lparam), static_cast<int32_t>(wparam));
     case WM_GETTEXTLENGTH: return static_cast<t_lresult>(window->text.size());
     case WM_SETFONT: window->font = reinterpret_cast<t_font>(wparam); return 0;

@@ -126,4 +126,15 @@ void forget_menu_tree(t_menu menu);
 // The character a key gives (0: none), as translate_message and to_ascii make it.
 uint32_t char_of_key(uint32_t vkey, bool shift);
 
+// The screen (ui_screen.cpp): takes its pending events (peek_message calls it), and forgets a
+// window that is destroyed or retitles it.
+void pump_screen();
+void screen_window_destroyed(t_window window);
+void screen_window_retitled(t_window window);
+// The screen's pointer (ui_mouse.cpp): the cursor goes to the client point of the window, which
+// receives the message as the simulated user's would; the relative devices add the motion.
+void screen_mouse_move(t_window window, t_point client, int32_t dx, int32_t dy);
+void screen_mouse_button(t_window window, t_point client, uint32_t button, bool down);
+void screen_mouse_wheel(t_window window, int32_t delta);
+
 }  // namespace plat

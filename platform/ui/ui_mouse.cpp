@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "ui_internal.h"
 #include "ui_types.h"
 #include "ui_user.h"
 #include "ui_window.h"
@@ -152,14 +153,15 @@ int32_t create_input(uint32_t version, t_input** out) {
 
 void mouse_fail_creates(uint32_t count) { world().fail_creates = count; }
 
-void user_mouse_move(int32_t dx, int32_t dy) {
-  t_point at;
-  get_cursor_pos(at);
-  const t_point screen = get_screen_size();
-  at.x = std::clamp(at.x + dx, 0, std::max(0, screen.x - 1));
-  at.y = std::clamp(at.y + dy, 0, std::max(0, screen.y - 1));
+namespace {
+
+// The cursor is at a screen point after a motion: the move message (to the capture, the window
+// under the cursor or else the fallback) and the devices' motion.
+void moved_to(t_point at, int32_t dx, int32_t dy, t_window fallback = nullptr) {
   set_cursor_pos(at.x, at.y);
-  if (const t_window target = pointer_target(at)) {
+  t_window target = pointer_target(at);
+  if (!target) target = fallback;
+  if (target) {
     t_point client = at;
     screen_to_client(target, client);
     post_message(target, WM_MOUSEMOVE, button_flags(), make_lparam(client.x, client.y));
@@ -167,19 +169,8 @@ void user_mouse_move(int32_t dx, int32_t dy) {
   for (t_mouse_impl* m : world().devices) m->add(dx, dy, 0);
 }
 
-void user_mouse_wheel(int32_t delta) {
-  t_point at;
-  get_cursor_pos(at);
-  if (const t_window target = get_focus()) {
-    const uintptr_t wparam =
-        (static_cast<uintptr_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16) | button_flags();
-    post_message(target, WM_MOUSEWHEEL, wparam, make_lparam(at.x, at.y));
-  }
-  for (t_mouse_impl* m : world().devices) m->add(0, 0, delta);
-}
-
-void user_mouse_button(uint32_t button, bool down) {
-  if (button > 2) return;
+// A button pressed or released with the cursor where it is.
+void press(uint32_t button, bool down, t_window fallback = nullptr) {
   static const uint32_t messages[3][2] = {
       {WM_LBUTTONUP, WM_LBUTTONDOWN}, {WM_RBUTTONUP, WM_RBUTTONDOWN}, {MIDDLE_UP, MIDDLE_DOWN}};
   static const uint32_t keys[3] = {VK_LBUTTON, VK_RBUTTON, KEY_MIDDLE};
@@ -187,11 +178,70 @@ void user_mouse_button(uint32_t button, bool down) {
   set_key_down(keys[button], down);
   t_point at;
   get_cursor_pos(at);
-  if (const t_window target = pointer_target(at)) {
+  t_window target = pointer_target(at);
+  if (!target) target = fallback;
+  if (target) {
     t_point client = at;
     screen_to_client(target, client);
     post_message(target, messages[button][down ? 1 : 0], button_flags(), make_lparam(client.x, client.y));
   }
+}
+
+void turn_wheel(int32_t delta, t_window fallback);
+
+t_point on_screen(t_window window, t_point client) {
+  t_point at = client;
+  client_to_screen(window, at);
+  return at;
+}
+
+}  // namespace
+
+void user_mouse_move(int32_t dx, int32_t dy) {
+  t_point at;
+  get_cursor_pos(at);
+  const t_point screen = get_screen_size();
+  at.x = std::clamp(at.x + dx, 0, std::max(0, screen.x - 1));
+  at.y = std::clamp(at.y + dy, 0, std::max(0, screen.y - 1));
+  moved_to(at, dx, dy);
+}
+
+void screen_mouse_move(t_window window, t_point client, int32_t dx, int32_t dy) {
+  moved_to(on_screen(window, client), dx, dy, window);
+}
+
+void screen_mouse_button(t_window window, t_point client, uint32_t button, bool down) {
+  if (button > 2) return;
+  const t_point at = on_screen(window, client);
+  set_cursor_pos(at.x, at.y);
+  press(button, down, window);
+}
+
+void screen_mouse_wheel(t_window window, int32_t delta) { turn_wheel(delta, window); }
+
+void user_mouse_wheel(int32_t delta) { turn_wheel(delta, nullptr); }
+
+namespace {
+
+// The wheel turned: WM_MOUSEWHEEL to the focus (else the fallback) and the devices' wheel.
+void turn_wheel(int32_t delta, t_window fallback) {
+  t_point at;
+  get_cursor_pos(at);
+  t_window target = get_focus();
+  if (!target) target = fallback;
+  if (target) {
+    const uintptr_t wparam =
+        (static_cast<uintptr_t>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16) | button_flags();
+    post_message(target, WM_MOUSEWHEEL, wparam, make_lparam(at.x, at.y));
+  }
+  for (t_mouse_impl* m : world().devices) m->add(0, 0, delta);
+}
+
+}  // namespace
+
+void user_mouse_button(uint32_t button, bool down) {
+  if (button > 2) return;
+  press(button, down);
 }
 
 void reset_mouse() {

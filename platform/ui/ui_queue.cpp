@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ui_internal.h"
+#include "ui_screen.h"
 
 namespace plat {
 
@@ -86,6 +87,8 @@ static void user_turn() {
 
 bool peek_message(t_message& out, t_window window, uint32_t remove) {
   t_ui_state& s = ui_state();
+  // What the person did at the window on the screen, if one is open, joins the queue first.
+  pump_screen();
   for (int round = 0; round < 3; ++round) {
     for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
       if (window && it->window != window) continue;
@@ -108,6 +111,8 @@ bool peek_message(t_message& out, t_window window, uint32_t remove) {
 
 void translate_message(const t_message& msg) {
   if (msg.message != WM_KEYDOWN) return;
+  // The screen's keys that type a character bring it along in the typed text.
+  if (msg.lparam & SCREEN_KEY_TEXT_APART) return;
   uint32_t c = char_of_key(static_cast<uint32_t>(msg.wparam), (get_key_state(VK_SHIFT) & 0x8000) != 0);
   if (c) post_message(msg.window, WM_CHAR, c, msg.lparam);
 }

@@ -54,7 +54,13 @@ TEST(FloraModuleTest, KindsOfTheOutsideModuleAnswerTheManagerOfTheLandsModule) {
   for (const char* spec :
        {"i_random:random", "i_generprior:generprior", "i_texman:texman", "i_landgen:landgen", "i_landman:landman"})
     ASSERT_NE(test_support::create(man, spec), nullptr) << spec;
-  for (const char* spec : kSpecs) ASSERT_NE(test_support::create(man, spec), nullptr) << spec;
+  // A kind made without a creation record places only the missions editor's entries: the
+  // defaults give each its 1000 seeded plants.
+  for (const char* spec : kSpecs) {
+    h_object* kind = test_support::create(man, spec);
+    ASSERT_NE(kind, nullptr) << spec;
+    kind->Message(MSG_DEFAULTS, nullptr);
+  }
   man.Broadcast(MSG_LINK, nullptr, nullptr);
   h_object* o = nullptr;
   man.FindObject("i_generprior:generprior", &o);

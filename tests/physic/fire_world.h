@@ -65,9 +65,10 @@ struct t_fire_world {
   }
 
   // A vehicle of the type (a ze9 by default) at (x, z) facing +z, linked and set up, a participant
-  // of the collision service.
-  h_tracked* Tank(const std::string& name, float x, float z, const std::string& type = "i_ze9") {
-    auto* t = dynamic_cast<h_tracked*>(Create(type, name));
+  // of the collision service. T is its chassis class (its tick runs the set-up).
+  template <class T>
+  T* Vehicle(const std::string& name, float x, float z, const std::string& type) {
+    auto* t = dynamic_cast<T*>(Create(type, name));
     if (!t) return nullptr;
     t_unit_placement at(0.0f, x, 2.0f, z);
     t->Message(MSG_SET_EDIT, &at);
@@ -82,7 +83,10 @@ struct t_fire_world {
     t->tick(0.025f);
     return t;
   }
-  void Board(h_tracked* t) { tracked_test::BoardTestCrew(man, crew, t); }
+  h_tracked* Tank(const std::string& name, float x, float z, const std::string& type = "i_ze9") {
+    return Vehicle<h_tracked>(name, x, z, type);
+  }
+  void Board(h_vehicle* t) { tracked_test::BoardTestCrew(man, crew, t); }
   void Start() {
     for (h_object* o : services)
       if (o) o->Message(MSG_LINK, nullptr);

@@ -29,9 +29,9 @@
 
 namespace tracked_test {
 
-// Four crew members (test units of strength 1, inside, named "crew<n>") in the tank's crew places
+// Four crew members (test units of strength 1, inside, named "crew<n>") in the vehicle's crew places
 // 0..3, listed in crew.
-inline void BoardTestCrew(h_objman& man, std::vector<physic_fakes::t_test_vehicle*>& crew, h_tracked* t) {
+inline void BoardTestCrew(h_objman& man, std::vector<physic_fakes::t_test_vehicle*>& crew, h_vehicle* t) {
   for (size_t i = 0; i < 4 && i < t->m_seats.size(); ++i) {
     t_create_ctx ctx("crew" + std::to_string(crew.size()), &man, nullptr, nullptr);
     auto* c = new physic_fakes::t_test_vehicle(&ctx, nullptr);
@@ -146,7 +146,7 @@ struct t_tracked_world : t_flat_world {
   }
 
   // Four crew members (strength 1, inside) in the crew places 0..3.
-  void Board(h_tracked* t) { BoardTestCrew(man, crew, t); }
+  void Board(h_vehicle* t) { BoardTestCrew(man, crew, t); }
 
   std::vector<physic_fakes::t_test_vehicle*> crew;
 };

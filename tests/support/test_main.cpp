@@ -11,6 +11,9 @@
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // Tests never open windows on the desktop of the one who runs them; the test of the game
+  // window names a display of its own to the hosts it starts.
+  setenv("CORE_HEADLESS", "1", 1);
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "coretestXXXXXX").string();
   if (!mkdtemp(pattern.data())) return 2;

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "h_factory.h"
 #include "h_object.h"
 #include "i_objman.h"
+#include "streams.h"
 #include "t_bin_reader.h"
 #include "t_msg.h"
 #include "temp_dir.h"
@@ -22,6 +24,38 @@ class t_named final : public h_object {
  public:
   t_named(i_objman* man, const std::string& name) : h_object(man, name, OF_CACHED) {}
 };
+
+// The creation bytes of a window ("i_window") linked to the three schedulers: its step, frame
+// limit, limit in seconds, real-time flag and title, and its size when a width is given.
+inline std::string window_record(float step, uint32_t frames, float seconds, uint32_t real_time,
+                                 const std::string& title, uint32_t width = 0, uint32_t height = 0) {
+  std::ostringstream out;
+  WriteDword(out, 3);
+  for (const char* link : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer"}) WriteString(out, link);
+  WriteFloat(out, step);
+  WriteDword(out, frames);
+  WriteFloat(out, seconds);
+  WriteDword(out, real_time);
+  WriteString(out, title);
+  if (width) {
+    WriteDword(out, width);
+    WriteDword(out, height);
+  }
+  return out.str();
+}
+
+// The creation bytes of a renderer ("i_renderman") of a size, linked to the window, that writes
+// its last frame to the snapshot path (empty: none).
+inline std::string renderer_record(uint32_t width, uint32_t height, const std::string& snapshot = "") {
+  std::ostringstream out;
+  WriteDword(out, 1);
+  WriteString(out, "i_window:window");
+  WriteDword(out, width);
+  WriteDword(out, height);
+  WriteDword(out, 0);
+  WriteString(out, snapshot);
+  return out.str();
+}
 
 // Creates an object the way a cache record does: by spec, from creation bytes when given.
 inline h_object* create(i_objman& man, const std::string& spec, const std::string* bytes = nullptr,

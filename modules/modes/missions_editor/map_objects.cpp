@@ -243,12 +243,13 @@ void load_flora_objects(h_objman& world, const char* name, bool bushes) {
   if (world.FindObject(name, &object) != 0 || !object) return;
   t_msg_flora msg;
   if (object->Message(MSG_GET_EDIT, &msg) != 0 || !msg.first) return;
+  t_list_appender mapobjects(whole_map.mapobjects);
   for (uintptr_t i = 0; i < msg.count; ++i) {
     auto* record = new t_mapobject_node();
     static_cast<t_map_object&>(*record) = msg.first[i];
     record->link = 0;
     std::swap(record->AngleX, record->AngleY);
     if (bushes) record->Type += 28;
-    append_record(whole_map.mapobjects, record);
+    mapobjects.append(record);
   }
 }

@@ -159,6 +159,27 @@ T* append_record(t_counted_list<T>& list, T* record) {
   return record;
 }
 
+// Appends records in a row to a list: its end is found once, so a load of many records does not
+// walk the list for each.
+template <class T>
+class t_list_appender {
+ public:
+  explicit t_list_appender(t_counted_list<T>& list) : m_list(list), m_at(&list.first) {
+    while (*m_at) m_at = &(*m_at)->next;
+  }
+  T* append(T* record) {
+    record->next = nullptr;
+    *m_at = record;
+    m_at = &record->next;
+    ++m_list.count;
+    return record;
+  }
+
+ private:
+  t_counted_list<T>& m_list;
+  T** m_at;
+};
+
 // Which flora object of the mission world receives the map object when the mission is saved,
 // for a map of half size h: 0 the main flora, 2 the second flora, 1 the bushes, 3 mesh objects.
 int32_t classify_map_object(const t_map_object* record, float h);

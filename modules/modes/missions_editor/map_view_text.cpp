@@ -1,4 +1,5 @@
-// The map view's text overlay (status, label names, the hover caption) and the hover pick.
+// The map view's text overlay (status, axis labels, label names, the hover caption) and the hover
+// pick.
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -72,6 +73,75 @@ void Take(int32_t kind, float x, float z, std::string caption) {
   map_hover.caption = caption;
 }
 
+// A label's pixel on one axis: the pixel of its outer point when that projects inside the view,
+// else the last one that did, so that the labels stay at the window's edge while the map's edge
+// is scrolled away.
+struct t_axis_pixel {
+  float width, height;
+  float kept = 0.0f;
+  float Column(float x, float z) {
+    t_vec3 at;
+    if (Pixel(x, z, width, height, &at)) kept = at.x;
+    return kept;
+  }
+  float Row(float x, float z) {
+    t_vec3 at;
+    if (Pixel(x, z, width, height, &at)) kept = at.y;
+    return kept;
+  }
+};
+
+void DrawLabel(i_sysfont* font, const char* text, float x, float y) {
+  font->draw_text(text, static_cast<int32_t>(x), static_cast<int32_t>(y));
+}
+
+// The numbers or letters along the map's left and top edges.
+void DrawAxisLabels(i_sysfont* font, float width, float height) {
+  const float scale = view_settings.map_scale;
+  const float left = view_settings.pan_x - 1024.0f - scale / 38.0f;
+  const float top = scale / 34.0f + view_settings.pan_z + 1024.0f;
+  font->set_color(0xFFC0C0C0u);
+  t_vec3 inner;
+  char text[32];
+  if (view_settings.grid_mode == 1) {
+    t_axis_pixel rows{width, height}, columns{width, height};
+    for (int32_t i = 0; i < 10; ++i) {
+      const float z = -921.6f + 204.8f * static_cast<float>(i);
+      const float column = rows.Column(left, z);
+      if (!Pixel(0.0f, z, width, height, &inner)) continue;
+      std::snprintf(text, sizeof text, "%d", 10 - i);
+      DrawLabel(font, text, column, inner.y);
+    }
+    for (int32_t i = 0; i < 10; ++i) {
+      const float x = -921.6f + 204.8f * static_cast<float>(i);
+      const float row = columns.Row(x, top);
+      if (!Pixel(x, 0.0f, width, height, &inner)) continue;
+      std::snprintf(text, sizeof text, "%c", 'A' + i);
+      DrawLabel(font, text, inner.x, row);
+    }
+    return;
+  }
+  float step = view_settings.map_grid;
+  if (scale > 695.0f) step *= 2.0f;
+  if (!(step > 0.0f)) return;  // a step that is not positive would never end the row
+  t_axis_pixel along_z{width, height}, along_x{width, height};
+  for (float v = -1024.0f; v <= 1024.0f; v += step) {
+    const int32_t number = static_cast<int32_t>(v);
+    const int32_t length = std::snprintf(text, sizeof text, "%d", number);
+    const float shift = length == 3 ? scale / 95.0f : length == 4 ? scale / 47.5f : length >= 5 ? scale / 30.0f : 0.0f;
+    float column = along_z.Column(left - scale / 190.0f - shift, v);
+    if (v < 0.0f && column != 0.0f) column += scale / 400.0f;
+    if (Pixel(0.0f, v, width, height, &inner)) DrawLabel(font, text, column, inner.y);
+    const float row = along_x.Row(v, top);
+    if (Pixel(v, 0.0f, width, height, &inner)) DrawLabel(font, text, inner.x, row);
+  }
+  std::snprintf(text, sizeof text, "%d", 1024);
+  const float right_row = along_x.Row(1024.0f, top);
+  if (Pixel(1024.0f, 0.0f, width, height, &inner)) DrawLabel(font, text, inner.x, right_row);
+  const float top_column = along_z.Column(left - scale / 190.0f - scale / 47.5f, 1024.0f);
+  if (Pixel(0.0f, 1024.0f, width, height, &inner)) DrawLabel(font, text, top_column, inner.y);
+}
+
 }  // namespace
 
 void map_view_draw_text(h_missionseditor* editor, float width, float height) {
@@ -89,6 +159,7 @@ void map_view_draw_text(h_missionseditor* editor, float width, float height) {
     text += line;
     font->set_color(0xCCCCCCCCu);
     font->draw_text(text.c_str(), 50, 30);
+    DrawAxisLabels(font, width, height);
   }
   t_vec3 at;
   for (const t_label_node* l = whole_map.labels.first; l; l = l->next) {

@@ -46,6 +46,7 @@ T* NewNode(const void* bytes, size_t size) {
 void LoadTechnics(h_objman& world) {
   t_strings names;
   world.ListObjects(names, "tech");
+  t_list_appender technics(whole_map.technics);
   for (const std::string& name : names) {
     t_unit_placement placement;
     if (!GetEdit(world, name.c_str(), &placement)) continue;
@@ -56,7 +57,7 @@ void LoadTechnics(h_objman& world) {
     record->PosZ = placement.z;
     record->Angle = placement.heading * 180.0f / 3.1415927f;
     record->Type = unit_category(record->Name);
-    append_record(whole_map.technics, record);
+    technics.append(record);
   }
 }
 
@@ -64,6 +65,7 @@ void LoadBuildings(h_objman& world) {
   t_msg_data msg(0, 0);
   if (!GetEdit(world, "i_buildingseff:buildingseff", &msg) || !msg.word[1]) return;
   const auto* entries = reinterpret_cast<const t_building_entry*>(msg.word[1]);
+  t_list_appender buildings(whole_map.buildings);
   for (uintptr_t i = 0; i < msg.word[0]; ++i) {
     const t_building_entry& e = entries[i];
     auto* record = new t_building_node();
@@ -86,7 +88,7 @@ void LoadBuildings(h_objman& world) {
       record->SizeX = entry->half_width;
       record->SizeZ = entry->half_depth;
     }
-    append_record(whole_map.buildings, record);
+    buildings.append(record);
   }
 }
 
@@ -99,6 +101,7 @@ void LoadPointRecords(h_objman& world, const char* name, t_counted_list<R>& list
   if (!GetEdit(world, name, &msg) || !msg.word[1]) return;
   const auto* points = reinterpret_cast<const P*>(msg.word[1]);
   const uintptr_t total = msg.word[0];
+  t_list_appender records(list);
   for (uintptr_t at = 0; at < total;) {
     const uintptr_t take = std::clamp<uintptr_t>(points[at].point_count, 1, total - at);
     auto* record = new R();
@@ -109,7 +112,7 @@ void LoadPointRecords(h_objman& world, const char* name, t_counted_list<R>& list
       ++record->count;
     }
     at += take;
-    append_record(list, record);
+    records.append(record);
   }
 }
 
@@ -117,11 +120,9 @@ void LoadAiObjects(h_missionseditor* editor, h_objman& world) {
   t_strings names;
   world.ListObjects(names, "ai");
   bool script_read = false;
+  t_list_appender ai_objects(whole_map.ai_objects);
   for (const std::string& name : names) {
-    struct t_ai_msg : t_msg {
-      t_ai_object object{};
-      t_ai_msg() : t_msg(nullptr, sizeof(t_ai_msg)) {}
-    } msg;
+    t_msg_ai_object msg;
     if (!GetEdit(world, name.c_str(), &msg)) continue;
     if (name.starts_with("i_tactic")) continue;
     const t_ai_object& got = msg.object;
@@ -148,7 +149,7 @@ void LoadAiObjects(h_missionseditor* editor, h_objman& world) {
     auto* record = NewNode<t_ai_object_node>(&got, sizeof got);
     std::memset(record->Name, 0, sizeof record->Name);
     copy_field(record->Name, sizeof record->Name, name);
-    append_record(whole_map.ai_objects, record);
+    ai_objects.append(record);
   }
 }
 
@@ -156,7 +157,10 @@ void LoadMapObjects(h_objman& world) {
   h_object* object = nullptr;
   if (world.FindObject("i_objeff:objeff", &object) != 0 || !object) return;
   t_msg_objeff msg;
-  if (object->Message(MSG_GET_EDIT, &msg) == 0 && msg.first) {
+  // An effect that refuses to answer keeps its objects: it stays in the world.
+  if (object->Message(MSG_GET_EDIT, &msg) != 0) return;
+  if (msg.first) {
+    t_list_appender mapobjects(whole_map.mapobjects);
     for (uintptr_t i = 0; i < msg.count; ++i) {
       auto* record = NewNode<t_mapobject_node>(&msg.first[i], sizeof(t_map_object));
       std::swap(record->AngleX, record->AngleY);
@@ -167,7 +171,7 @@ void LoadMapObjects(h_objman& world) {
       record->Type = entry ? static_cast<int32_t>(entry->index) + 43 : 0;
       std::memset(record->Texture, 0, sizeof record->Texture);
       copy_field(record->Texture, sizeof record->Texture, msg.common_name);
-      append_record(whole_map.mapobjects, record);
+      mapobjects.append(record);
     }
   }
   world.RemoveObject(object, nullptr);
@@ -176,19 +180,20 @@ void LoadMapObjects(h_objman& world) {
 void LoadLabels(h_objman& world) {
   t_msg_mapeff msg;
   if (!GetEdit(world, "i_mapeff:mapeff", &msg) || !msg.first) return;
-  for (uintptr_t i = 0; i < msg.count; ++i)
-    append_record(whole_map.labels, NewNode<t_label_node>(&msg.first[i], sizeof(t_map_label)));
+  t_list_appender labels(whole_map.labels);
+  for (uintptr_t i = 0; i < msg.count; ++i) labels.append(NewNode<t_label_node>(&msg.first[i], sizeof(t_map_label)));
 }
 
 void LoadSounds(h_objman& world) {
   t_msg_data msg(0, 0);
   if (!GetEdit(world, "i_audioman:audioman", &msg) || !msg.word[1]) return;
   const auto* patterns = reinterpret_cast<const t_sound_pattern*>(msg.word[1]);
+  t_list_appender sounds(whole_map.sounds);
   for (uintptr_t i = 0; i < msg.word[0]; ++i) {
     auto* record = new t_sound_node();
     static_cast<t_sound_pattern&>(*record) = patterns[i];
     record->reserved = 0;
-    append_record(whole_map.sounds, record);
+    sounds.append(record);
   }
 }
 

@@ -106,16 +106,18 @@ void SaveBuildings(h_missionseditor* editor) {
   std::vector<t_building_entry> entries;
   for (const t_building_node* r = whole_map.buildings.first; r; r = r->next) {
     t_building_entry e{};
-    const t_folder_entry* entry = building_catalogue;
-    for (const t_folder_entry* c = building_catalogue; c; c = c->next)
-      if (static_cast<int64_t>(c->index) == r->building) entry = c;
-    e.building = entry && static_cast<int64_t>(entry->index) == r->building ? entry->index : 0;
+    bool listed = false;
+    for (const t_folder_entry* c = building_catalogue; c && !listed; c = c->next)
+      listed = static_cast<int64_t>(c->index) == r->building;
+    e.building = listed ? static_cast<uint32_t>(r->building) : 0;
     e.PosX = r->PosX;
     e.PosZ = r->PosZ;
     e.fOffsetY = r->fOffsetY;
     e.Angle = r->Angle;
     e.Material = r->Material;
-    if (entry) copy_field(e.Name, sizeof e.Name, field_text(entry->name, sizeof entry->name));
+    // The record keeps its own file name, also when this catalogue lacks the file: another
+    // catalogue entry would silently put a different building there.
+    copy_field(e.Name, sizeof e.Name, field_text(r->Name, sizeof r->Name));
     entries.push_back(e);
   }
   h_object* object = FindOrCreate(editor, "i_buildingseff:buildingseff", "unable to add object 'i_buildingseff'");
@@ -157,10 +159,13 @@ void SaveFlora(h_missionseditor* editor) {
       if (kind.klass == 1) out.Type -= 28;
       entries.push_back(out);
     }
-    if (entries.empty()) continue;
-    sent = true;
+    // A kind that exists gets its list, an empty one too (its records may all have been
+    // deleted); a missing kind is made only for records.
     const std::string name = kind.name;
-    h_object* object = FindOrCreate(editor, name, "unable to add object '" + name + "'");
+    h_object* object = Find(editor->MissionWorld(), name);
+    if (!object && entries.empty()) continue;
+    if (!entries.empty()) sent = true;
+    if (!object) object = FindOrCreate(editor, name, "unable to add object '" + name + "'");
     t_msg_flora msg;
     msg.count = entries.size();
     msg.first = entries.data();
@@ -213,10 +218,7 @@ void SaveAiObjects(h_missionseditor* editor) {
       Report(editor, "unable to find '" + name + "'");
       continue;
     }
-    struct t_ai_msg : t_msg {
-      t_ai_object object{};
-      t_ai_msg() : t_msg(nullptr, sizeof(t_ai_msg)) {}
-    } msg;
+    t_msg_ai_object msg;
     msg.object = *r;
     msg.object.link = 0;
     SetEdit(editor, object, &msg, "unable to set edit params for '" + name + "'");

@@ -98,8 +98,6 @@ class h_tracked : public h_vehicle {
   void drive(float dt);
   void follow_leader(float dt, const t_vec3& p);
   void steer(float dt, const t_vec3& w, float d, float s, bool steered);
-  void next_route_point(const t_vec3& p);
-  void final_point(const t_vec3& p);
   void stuck_check(float dt, const t_vec3& p);
 
   // ---- control channels (h_tracked_channels.cpp) ----

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "h_tracked.h"
-#include "i_tactics.h"
 
 namespace {
 
@@ -18,25 +17,15 @@ constexpr float kPivotError = 1.0367256f;
 constexpr float kContactSteer = 0.31415927f;
 constexpr float kWeaveAmplitude = 0.7853982f;
 constexpr float kWeaveMinDistance = 10.0f;
-constexpr float kFollowInterval = 0.5f;
 constexpr float kWaitLimit = 60.0f;
 constexpr float kStuckInterval = 20.0f;
 constexpr float kStuckGrace = 3.0f;
-constexpr float kSideInterval = 30.0f;
 constexpr uint32_t kMoveAllowed = 1u;
-constexpr uint32_t kSpecialRoute = 1u << 9;
 constexpr uint32_t kNeutral = 1;
 
 t_vec3 Horizontal(const t_vec3& v) { return {v.x, 0.0f, v.z}; }
 
 float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-
-// The angle taken the short way round: e, e + 2 pi or e - 2 pi, whichever is smallest.
-float ShortAngle(float e) {
-  if (std::fabs(e + kTwoPi) < std::fabs(e)) e += kTwoPi;
-  if (std::fabs(e - kTwoPi) < std::fabs(e)) e -= kTwoPi;
-  return e;
-}
 
 }  // namespace
 
@@ -79,45 +68,8 @@ void h_tracked::drive(float dt) {
   }
 
   // 7. Steering vector.
-  t_vec3 w;
   float d = 0;
-  if (m_turn_in_place) {
-    w = m_turn_direction;
-  } else if (m_has_goal) {
-    w = Horizontal(m_goal - p);
-    bool reset = false;
-    if ((m_goal - m_last_goal).length() > 1.0f) {
-      m_last_goal = m_goal;
-      reset = true;
-    }
-    const float len = w.length();
-    if (len < m_best_distance || reset) {
-      m_best_distance = len;
-      m_progress_timer = 0;
-    }
-    if (m_tactics) {
-      d = len;
-      if (m_route_mode == 2) {
-        m_formation.position = p;
-        m_formation.direction = len > 0 ? w * (1.0f / len) : w;
-        m_formation.to_leader = m_leader_position - p;
-        m_tactics->report(&m_formation);
-        w = m_formation.answer;
-        steered = m_formation.steered != 0;
-      } else if (m_route_mode != 0) {
-        uint32_t route_flags = 0;
-        if (m_route_mode == 3) route_flags |= ROUTE_TRACE;
-        if (m_hidden_move) route_flags |= ROUTE_HIDDEN;
-        if (m_status_template[STATUS_FLAGS] & kSpecialRoute) route_flags |= ROUTE_SPECIAL;
-        if (m_tactics->find_route(&m_route, &p, &m_target, &m_route_request, this, route_flags) == 0 &&
-            !m_route.empty()) {
-          m_route_index = static_cast<uint32_t>(m_route.size() - 1);
-          m_goal = m_route.back().position;
-          m_progress_timer = 0;
-        }
-      }
-    }
-  }
+  const t_vec3 w = goal_direction(p, &d, &steered);
 
   // 8. Arrival radius and forward speed.
   m_arrival_radius = std::max((hull.submerged * 4.0f + 3.0f) * m_progress_timer + m_base_radius, min_radius());
@@ -182,14 +134,7 @@ void h_tracked::drive(float dt) {
   m_progress_timer += dt;
 
   // 15. The side kept for the tactics service changes now and then.
-  if (m_formation.steered == 0)
-    m_side_timer += dt;
-  else
-    m_side_timer = 0;
-  if (m_side_timer > kSideInterval) {
-    m_side_timer = 0;
-    if (random(1.0f, 0.0f) < 0.5f) m_formation.side = -m_formation.side;
-  }
+  side_step(dt);
 }
 
 void h_tracked::follow_leader(float dt, const t_vec3& p) {
@@ -197,27 +142,8 @@ void h_tracked::follow_leader(float dt, const t_vec3& p) {
     m_target_valid = 0;
     return;
   }
-  m_follow_state = 0;
-  t_status_block* leader_status = m_follow->get_status_block();
-  if (leader_status && leader_status->word[STATUS_AUX] != 0) {
-    m_follow = nullptr;
-    m_target_valid = 0;
-    return;
-  }
-  m_follow_timer += dt;
-  if (m_follow_timer <= kFollowInterval) return;
-  m_follow_timer = 0;
-  const t_vec3 dest = follow_point(&m_leader_position);
-  m_target = dest;
-  if (m_goal == m_target) m_target_valid = 0;
-  if (!m_has_goal || !m_target_valid) m_goal = dest;
-  m_target_valid = 1;
-  m_has_goal = 1;
-  const float x = (Horizontal(dest - p).length() - m_arrival_radius) * 0.1f;
-  t_unit_value factor;
-  factor.set_float(1.0f / Clamp(x, 1.0f, 10.0f));
-  m_follow->command(CH_SPEED_FACTOR, &factor, 0);
-  m_speed_factor = std::min(2.0f * x, 3.0f);
+  float x = 0;
+  if (read_leader(dt, p, LEADER_GOAL_IS_TARGET, &x)) m_speed_factor = std::min(2.0f * x, 3.0f);
 }
 
 void h_tracked::steer(float dt, const t_vec3& w, float d, float s, bool steered) {
@@ -229,7 +155,7 @@ void h_tracked::steer(float dt, const t_vec3& w, float d, float s, bool steered)
     c = -1.0f;
     t += kPi;
   }
-  float e = ShortAngle(t - h);
+  float e = short_angle(t - h);
   if (m_manoeuvre && !steered && d > kWeaveMinDistance) {
     m_weave_timer += dt;
     if (m_weave_timer > kTwoPi) m_weave_timer -= kTwoPi;
@@ -238,9 +164,9 @@ void h_tracked::steer(float dt, const t_vec3& w, float d, float s, bool steered)
     m_weave_timer = 0;
   }
   switch (contact_flags) {
-    case 1: e = 0; break;
-    case 2: e = -kContactSteer; break;
-    case 3: e = kContactSteer; break;
+    case CONTACT_AHEAD: e = 0; break;
+    case CONTACT_SWERVE_MINUS: e = -kContactSteer; break;
+    case CONTACT_SWERVE_PLUS: e = kContactSteer; break;
     default: break;
   }
   m_heading_error = e;
@@ -267,51 +193,6 @@ void h_tracked::steer(float dt, const t_vec3& w, float d, float s, bool steered)
     m_stop_request = 1;
   } else {
     hull.left_control = hull.right_control = 1.0f;
-  }
-}
-
-void h_tracked::next_route_point(const t_vec3& p) {
-  const uint32_t was = m_route_index;
-  const int32_t n = static_cast<int32_t>(m_route_index) - 1;
-  m_route_index = static_cast<uint32_t>(std::max(n, 0));
-  const t_route_point& point = m_route[static_cast<size_t>(m_route_index)];
-  if (was == 1 || n < 0) {
-    m_goal = point.position;
-  } else {
-    // Blend towards the point after it, held within the point's allowed deviation.
-    const t_vec3& after = m_route[static_cast<size_t>(n - 1)].position;
-    t_vec3 q = point.position * 0.2f + p * 0.4f + after * 0.4f;
-    const t_vec3 off = q - point.position;
-    const float len = off.length();
-    if (len > point.deviation && len > 0.1f) q = point.position + off * (point.deviation / len);
-    m_goal = q;
-  }
-  m_best_distance = Horizontal(m_goal - p).length();
-  m_progress_timer = 0;
-  m_stop_request = 0;
-}
-
-void h_tracked::final_point(const t_vec3& p) {
-  m_route_index = 0;
-  m_route.clear();
-  bool done = true;
-  if (m_tactics_unit != -1) {
-    const t_defence_point* point = m_tactics ? m_tactics->get_unit(m_tactics_unit) : nullptr;
-    if (!point) {
-      m_tactics_unit = -1;
-    } else if (Horizontal(point->point - p).length() < m_arrival_radius && m_tactics_hops > 0) {
-      --m_tactics_hops;
-      m_target = point->next;
-      m_best_distance = Horizontal(m_target - p).length();
-      m_progress_timer = 0;
-      m_stop_request = 0;
-      done = false;
-    }
-  }
-  m_goal = m_target;
-  if (done && Horizontal(m_target - p).length() <= m_arrival_radius) {
-    m_arrived = 1;
-    if (m_follow) m_follow_state = 1;
   }
 }
 

@@ -54,7 +54,7 @@ int32_t h_tracked::tick(float dt) {
   const float a = env ? env->recover_after : t_env_params{}.recover_after;
 
   if (has_driver && m_contact_unit && m_contact_unit->is_alive())
-    horn = m_contact_flags == 3 ? 1 : 0;
+    horn = m_contact_flags == CONTACT_SWERVE_PLUS ? 1 : 0;
   else
     horn = horn_command;
   m_horn = horn;

@@ -4,10 +4,8 @@
 // type's sheet row (the values every chassis shares), its mesh and its chassis values.
 #pragma once
 
-#include <array>
-#include <initializer_list>
-
 #include "tracked/h_tracked.h"
+#include "type_values.h"
 #include "vehicle/t_part_table.h"
 #include "vehicle/t_type_sheet.h"
 
@@ -27,14 +25,6 @@ struct t_tracked_values {
 // The track wheels (both sides) and the sprung ones among them; every tracked type's wheels take
 // shocks at scale 15 and leave track marks 1.5 m apart.
 void set_wheel_counts(h_tracked& v, int32_t wheels, int32_t sprung);
-// Entries first, first + 1, ... of one of the engine record's per-gear tables (the ratios or the
-// load factors); the other entries keep theirs.
-void set_gear_entries(float (&table)[t_engine::GEAR_COUNT], size_t first, std::initializer_list<float> values);
-// The three armour maxima and "Inner armor".
-void set_armour_values(h_vehicle& v, const std::array<float, 3>& maxima, float inner);
-// The carriers' entries 4 and 5 of the characteristics block (15, 6) and of the second factor
-// table (15, 10).
-void set_carrier_factors(h_vehicle& v);
 
 struct t_tracked_type {
   const char* class_name;  // "i_" and the type word

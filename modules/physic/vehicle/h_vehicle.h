@@ -186,6 +186,32 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   // point the follower keeps to: the leader's position plus the offset turned to its heading.
   t_vec3 follow_point(t_vec3* leader);
 
+  // ---- what the chassis's driving controls share (h_vehicle_route.cpp) ----
+  // Which comparison lets a leader read move the goal to the new point: the goal equal to the
+  // old target (the wheeled chassis) or to the new one (the tracked chassis).
+  enum t_leader_goal_rule { LEADER_GOAL_WAS_TARGET, LEADER_GOAL_IS_TARGET };
+  // The follow scheme: while a leader is set, follow done is cleared; a leader out of action is
+  // forgotten. Every 0.5 s the target becomes the leader's point (follow_point), the leader is
+  // told 1 / clamp(x, 1, 10) through CH_SPEED_FACTOR and true is returned with
+  // x = (horizontal distance to the point - arrival radius) x 0.1; each chassis derives its own
+  // speed factor from x.
+  bool read_leader(float dt, const t_vec3& p, t_leader_goal_rule rule, float* excess);
+  // The direction to steer by from p (horizontal): the turn direction while turning in place,
+  // else towards the goal, with the progress bookkeeping; with the tactics service also the
+  // measured distance, the formation exchange (route mode 2, steered set when the service chose)
+  // or a route asked for (modes 1 and 3). Zero and distance 0 without a goal.
+  t_vec3 goal_direction(const t_vec3& p, float* distance, bool* steered);
+  // One route point on (points are taken from the end of the list), the goal blended towards the
+  // point after it within the corridor.
+  void next_route_point(const t_vec3& p);
+  // The route used up: the goal is the target, or the held defence point's next point; arrived
+  // within the arrival radius.
+  void final_point(const t_vec3& p);
+  // The side kept for the tactics service flips at random every 30 s unless the service steers.
+  void side_step(float dt);
+  // e, e + 2 pi or e - 2 pi, whichever is strictly smallest in magnitude (pi stays pi).
+  static float short_angle(float e);
+
   // ---- model binding, zones, seats (run by MSG_ENABLE and the chassis's first update) ----
   int32_t load_model();
   void bind_all_nodes(uint32_t root);

@@ -54,6 +54,7 @@ class h_wheeled : public h_vehicle {
   void describe_parameters() override;
   void build_running_gear() override;
   h_rigid_body* hull_body() override { return &hull; }
+  void set_stored_word(uint32_t word) override { reserved[1] = word; }
 
   // ---- the per-tick update (h_wheeled_tick.cpp) ----
   // 0 after a full tick, 1 after the set-up or a mode-1 tick. A negative or non-finite dt
@@ -69,6 +70,15 @@ class h_wheeled : public h_vehicle {
   void burn_modules(float dt);
   // The computer's driving, once per tick while the vehicle lives (h_wheeled_drive.cpp).
   void drive(float dt);
+  // Steering towards the world direction w (turned by pi when reversing; a unit in contact
+  // forces its own error): the stop request cleared, the low gear held on large errors, a turn
+  // in place ended once straight.
+  void steer_towards(float dt, const t_vec3& w);
+  // The stuck watch of a driving run: re-anchored after 1 m of headway, then full power with
+  // straight wheels after 20 s, backwards after 40 s, hard forwards after 80 s, stuck after 120 s.
+  void stuck_watch(float dt, const t_vec3& p);
+  // The status block's higher speed of the type, m/s.
+  float speed_limit() const;
   float accumulator() const { return m_accumulator; }  // seconds not yet stepped
   uint32_t substeps() const { return m_substeps; }     // hull steps taken since construction
 
@@ -117,6 +127,7 @@ class h_wheeled : public h_vehicle {
   float placement_tail[6] = {0, 0, 0, 0, 0, 0};  // the last words of get_placement
   uint8_t first_tick_pending = 0;                // the next tick completes the set-up
   int32_t gear_request = 0;                      // the last gear given through CH_GEAR
+  uint8_t stuck = 0;                             // no headway for 120 s: the tick withholds the movement bit
 
   // ---- running gear ----
   std::vector<h_wheel> wheels;  // 2 x axle_count: wheel 2i left, 2i + 1 right of axle i

@@ -11,6 +11,12 @@
 #include "i_random.h"
 #include "t_effect_req.h"
 
+namespace {
+
+constexpr uint32_t MOVE_ALLOWED = 1u;  // drive-flags bit: the vehicle may move
+
+}  // namespace
+
 int32_t h_wheeled::tick(float dt) {
   // An infinite or NaN step would never leave the sub-step loop; a negative one runs it back.
   if (!std::isfinite(dt) || dt < 0) dt = 0;
@@ -43,11 +49,16 @@ int32_t h_wheeled::tick(float dt) {
     recover_after = env->recover_after;
   }
 
-  m_horn = hull.gear_flag && m_contact_unit && m_contact_unit->is_alive() && m_contact_flags == 3 ? 1 : 0;
+  m_horn =
+      hull.gear_flag && m_contact_unit && m_contact_unit->is_alive() && m_contact_flags == CONTACT_SWERVE_PLUS ? 1 : 0;
   update_crew_flags();
   if (life_state(-1) == 0) {
     contact_flags = m_contact_flags;
     drive(dt);
+    // Only the movement bit follows the type and the stuck watch: the traverse bit is the seat
+    // watch's (riders on the deck lock the turret).
+    const uint32_t move = stuck ? 0u : m_status_template[STATUS_FLAGS] & MOVE_ALLOWED;
+    m_status.word[STATUS_FLAGS] = (m_status.word[STATUS_FLAGS] & ~MOVE_ALLOWED) | move;
   } else {
     recover = 0;
   }

@@ -8,9 +8,11 @@
 #include "i_renderman.h"
 #include "i_sysfont.h"
 #include "missions_editor/editor_settings.h"
+#include "missions_editor/editor_startup.h"
 #include "missions_editor/map_objects.h"
 #include "missions_editor/map_view.h"
 #include "missions_editor_fixture.h"
+#include "t_math.h"
 #include "ui_window.h"
 
 namespace {
@@ -55,6 +57,16 @@ class MapViewTest : public MissionsEditorWorldTest {
       if (line.rfind("draw_primitive(5,", 0) == 0) ++d.strips;
     }
     return d;
+  }
+
+  // The texts of the last frame in the axis labels' colour, and the others.
+  std::vector<t_font_text> Axis() const { return Texts(true); }
+  std::vector<t_font_text> NotAxis() const { return Texts(false); }
+  std::vector<t_font_text> Texts(bool axis) const {
+    std::vector<t_font_text> out;
+    for (const t_font_text& t : font->drawn())
+      if ((t.color == 0xFFC0C0C0u) == axis) out.push_back(t);
+    return out;
   }
 
   t_label_node* Label(const char* text, float x, float z, uint32_t color = 0xFF000000u) {
@@ -110,19 +122,54 @@ TEST_F(MapViewTest, StatusTextLabelsAndTheHoverCaption) {
   EXPECT_EQ(selected_kind, SK_LABEL);
   EXPECT_EQ(map_hover.caption, "Label (100.00,50.00)");
   Frame();
-  ASSERT_EQ(font->drawn().size(), 4u);
-  const t_font_text& label = font->drawn()[1];
+  const std::vector<t_font_text> drawn = NotAxis();
+  ASSERT_EQ(drawn.size(), 4u);
+  const t_font_text& label = drawn[1];
   EXPECT_EQ(label.text, "north gate");
   EXPECT_EQ(label.x, 486);
   EXPECT_EQ(label.y, 156);
   EXPECT_EQ(label.color, 0xFF00FF00u);
-  EXPECT_EQ(font->drawn()[2].text, "Label (100.00,50.00)");
-  EXPECT_EQ(font->drawn()[2].x, 507);
-  EXPECT_EQ(font->drawn()[2].y, 164);
-  EXPECT_EQ(font->drawn()[2].color, 0xFFFF0000u);
-  EXPECT_EQ(font->drawn()[3].x, 506);
-  EXPECT_EQ(font->drawn()[3].y, 163);
-  EXPECT_EQ(font->drawn()[3].color, 0xFFFFFF00u);
+  EXPECT_EQ(drawn[2].text, "Label (100.00,50.00)");
+  EXPECT_EQ(drawn[2].x, 507);
+  EXPECT_EQ(drawn[2].y, 164);
+  EXPECT_EQ(drawn[2].color, 0xFFFF0000u);
+  EXPECT_EQ(drawn[3].x, 506);
+  EXPECT_EQ(drawn[3].y, 163);
+  EXPECT_EQ(drawn[3].color, 0xFFFFFF00u);
+}
+
+// The whole map in view (scale 1900): the squares' row numbers and letters, or the grid's numbers
+// every 100 m (the step doubled above scale 695) along both edges and 1024 at the right end and top.
+TEST_F(MapViewTest, AxisLabelsNameTheSquaresOrTheGridsNumbers) {
+  view_settings.map_scale = 1900.0f;
+  matrix_translation(&map_matrices.view, 0.0f, 0.0f, view_settings.map_scale);
+  view_settings.grid_mode = 1;
+  Frame();
+  std::vector<std::string> texts;
+  for (const t_font_text& t : Axis()) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "A", "B", "C", "D", "E",
+                                             "F", "G", "H", "I", "J"}));
+  // Row numbers stand in one column left of the map, letters in one row above it.
+  const std::vector<t_font_text> squares = Axis();
+  EXPECT_EQ(squares[0].x, squares[9].x);
+  EXPECT_GT(squares[0].y, squares[9].y);  // "10" names the southern squares: the screen's lower rows
+  EXPECT_EQ(squares[10].y, squares[19].y);
+  EXPECT_LT(squares[10].x, squares[19].x);
+
+  view_settings.grid_mode = 0;
+  Frame();
+  const std::vector<t_font_text> numbers = Axis();
+  ASSERT_EQ(numbers.size(), 2u * 21u + 2u);
+  EXPECT_EQ(numbers[0].text, "-1024");
+  EXPECT_EQ(numbers[1].text, "-1024");
+  EXPECT_EQ(numbers[40].text, "976");
+  EXPECT_EQ(numbers[42].text, "1024");
+  EXPECT_EQ(numbers[43].text, "1024");
+  // Nothing is labelled with a grid step that would never end the row.
+  view_settings.map_grid = -5.0f;
+  Frame();
+  EXPECT_TRUE(Axis().empty());
+  view_settings.map_grid = 50.0f;
 }
 
 TEST_F(MapViewTest, HoverPickTakesTheFirstListAndAnInclusiveBox) {

@@ -6,13 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <sstream>
-
-#include "host_fixture.h"
 #include "h_objman.h"
-#include "streams.h"
-#include "t_bin_reader.h"
+#include "host_fixture.h"
 #include "loopback.h"
+#include "t_bin_reader.h"
+#include "world_objects.h"
 
 namespace {
 
@@ -29,15 +27,7 @@ std::string MakeWorld(const std::string& probe) {
   test_support::copy_file(CORE_BIN_DIR "/outside.so", bin + "/outside.so");
   test_support::copy_file(CORE_TEST_BIN_DIR "/testnet.so", bin + "/testnet.so");
   h_objman man("", bin);
-  std::ostringstream window;
-  WriteDword(window, 3);
-  for (const char* link : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer"}) WriteString(window, link);
-  WriteFloat(window, 0.025f);
-  WriteDword(window, 0);
-  WriteFloat(window, 30.0f);
-  WriteDword(window, 1);
-  WriteString(window, "net");
-  const std::string window_bytes = window.str();
+  const std::string window_bytes = test_support::window_record(0.025f, 0, 30.0f, 1, "net");
   for (const char* spec : {"i_physprior:physprior", "i_timer:timer", "i_resman:resman", "i_netclientmenu:netclientmenu"})
     EXPECT_NE(Create(man, spec), nullptr) << spec;
   EXPECT_NE(Create(man, "i_window:window", &window_bytes), nullptr);

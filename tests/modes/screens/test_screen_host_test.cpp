@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 
-#include "host_fixture.h"
 #include "gfx_picture.h"
 #include "h_objman.h"
-#include "streams.h"
+#include "host_fixture.h"
 #include "t_bin_reader.h"
 #include "world_objects.h"
 
@@ -27,28 +25,12 @@ std::string MakeWorld() {
   EXPECT_TRUE(plat::write_bmp_file(game + "/back0.bmp", back));
   test_support::write_file(game + "/env.pd", "{i_env:env;\n}\n");
   h_objman man("", bin);
-  std::ostringstream window;
-  WriteDword(window, 3);
-  for (const char* link : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer"}) WriteString(window, link);
-  WriteFloat(window, 0.025f);
-  WriteDword(window, 5);
-  WriteFloat(window, 0.0f);
-  WriteDword(window, 0);
-  WriteString(window, "test screen");
-  WriteDword(window, 320);
-  WriteDword(window, 136);
-  std::ostringstream renderer;
-  WriteDword(renderer, 1);
-  WriteString(renderer, "i_window:window");
-  WriteDword(renderer, 320);
-  WriteDword(renderer, 136);
-  WriteDword(renderer, 0);
-  WriteString(renderer, "");
   for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman",
                            "i_env:env", "i_texman:texman", "i_effman:effman", "i_fastfont:fastfont", "i_text:text",
                            "i_test:test"})
     EXPECT_NE(test_support::create(man, spec), nullptr) << spec;
-  const std::string renderer_bytes = renderer.str(), window_bytes = window.str();
+  const std::string renderer_bytes = test_support::renderer_record(320, 136);
+  const std::string window_bytes = test_support::window_record(0.025f, 5, 0.0f, 0, "test screen", 320, 136);
   EXPECT_NE(test_support::create(man, "i_renderman:renderman", &renderer_bytes), nullptr);
   EXPECT_NE(test_support::create(man, "i_window:window", &window_bytes), nullptr);
   EXPECT_EQ(man.SaveCache(game + "/test.ca", "i_window:window", nullptr), 0);

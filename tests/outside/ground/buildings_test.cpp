@@ -1,100 +1,126 @@
-// The buildings service stand-in: oriented boxes from its parameters, traced and touched through
-// the shape-intersection service; blasts and damage logged; a bad box list refused.
+// The buildings service stand-in: buildings of blocks loaded from the entries' files, traced,
+// touched and tested through the shape-intersection service; blasts and damage destroy blocks;
+// entries exchanged with the editors; names that leave the folder and bad entry lists refused.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include <cstring>
 
+#include "building_fixture.h"
 #include "i_buildingseff.h"
 #include "log.h"
-#include "world_fixture.h"
+#include "t_map_records.h"
+#include "t_msg.h"
 
 namespace {
 
-struct t_box_param {
-  t_vec3 centre, half;
-  float yaw;
-  uint32_t word;
-};
-
-std::string BuildingsStream(float margin, const std::vector<t_box_param>& boxes) {
-  t_stream_builder b({"i_crossman:crossman"});
-  b.Float(margin).Dword(static_cast<uint32_t>(boxes.size()));
-  for (const t_box_param& p : boxes)
-    b.Float(p.centre.x)
-        .Float(p.centre.y)
-        .Float(p.centre.z)
-        .Float(p.half.x)
-        .Float(p.half.y)
-        .Float(p.half.z)
-        .Float(p.yaw)
-        .Dword(p.word);
-  return b.Bytes();
+t_building_entry Entry(const char* file, float x, float z, float yaw = 0) {
+  t_building_entry e{};
+  e.PosX = x;
+  e.PosZ = z;
+  e.Angle = yaw;
+  std::snprintf(e.Name, sizeof e.Name, "%s", file);
+  return e;
 }
 
-struct t_buildings_world {
-  h_objman man{"", MakeWorldBin()};
+std::string EntriesStream(const std::string& folder, const std::vector<t_building_entry>& entries,
+                          uint32_t count_word) {
+  t_stream_builder b({"i_crossman:crossman", "i_meshman:meshman", "i_landman:landman", "i_env:env"});
+  b.Float(0.5f).String(folder).String("blocks").Dword(count_word);
+  std::string bytes = b.Bytes();
+  for (const t_building_entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+  return bytes;
+}
+
+// Three wall blocks along x at -2, 0 and 2, the outer two linked to the middle, in "walls.bld",
+// placed as entry 0 at (100, 50) on flat ground.
+struct t_walls_world : t_building_world {
   i_buildingseff* buildings = nullptr;
-  explicit t_buildings_world(const std::string& stream) {
-    CreateWith(man, "i_crossman:crossman");
-    CreateWith(man, "i_buildingseff:buildingseff", &stream);
-    buildings = Find<i_buildingseff>(man, "i_buildingseff:buildingseff");
+  std::vector<std::string> lines;
+  explicit t_walls_world(const std::vector<t_building_entry>& entries = {Entry("walls.bld", 100, 50)}) {
+    core::SetLogSink([this](std::string_view line) { lines.emplace_back(line); });
+    t_owned_building b;
+    for (uint32_t i = 0; i < 3; ++i) b.Add(Block(4, {float(i) * 2 - 2, 0, 0}, 0, BLOCK_WALL1), i);
+    link_blocks(&b, find_block(&b, 1), 1, find_block(&b, 0), 0, 0.5f, 0.5f);
+    link_blocks(&b, find_block(&b, 1), 1, find_block(&b, 2), 2, 0.5f, 0.5f);
+    update_bounds(&b);
+    test_support::write_file(dir + "/walls.bld", building_bytes(&b));
+    const std::string stream = EntriesStream(dir, entries, uint32_t(entries.size()));
+    buildings = dynamic_cast<i_buildingseff*>(CreateWith(man, "i_buildingseff:buildingseff", &stream));
     if (buildings) buildings->Message(MSG_LINK, nullptr);
   }
+  ~t_walls_world() { core::SetLogSink({}); }
+
+  // The word of the block the segment along z at x hits first, or 0.
+  uint32_t TraceAt(float x, float* z = nullptr) {
+    const t_segment s{{x, 1, 40}, {x, 1, 60}};
+    t_colhit out;
+    if (buildings->trace(&s, &out) != 0) return 0;
+    EXPECT_EQ(out.kind, COLHIT_BUILDING);
+    if (z) *z = out.building_point.z;
+    return out.word;
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
 };
 
-void ExpectNear(const t_vec3& a, const t_vec3& b) {
-  EXPECT_NEAR(a.x, b.x, 1e-4);
-  EXPECT_NEAR(a.y, b.y, 1e-4);
-  EXPECT_NEAR(a.z, b.z, 1e-4);
+TEST(BuildingsStandIn, ATraceHitsTheNearestBlockWithItsWord) {
+  t_walls_world w;
+  ASSERT_NE(w.buildings, nullptr);
+  float z = 0;
+  EXPECT_EQ(w.TraceAt(100, &z), 0x00010001u);
+  EXPECT_NEAR(z, 49.9f, 1e-4);
+  EXPECT_EQ(w.TraceAt(97.5f), 0x00010000u);
+  EXPECT_EQ(w.TraceAt(110), 0u);
+  EXPECT_TRUE(w.Logged("buildings: 1 buildings, 3 blocks"));
 }
 
-// A 4 x 4 x 4 box at (0, 2, 10) and one turned by 45 degrees at (20, 2, 10).
-const std::vector<t_box_param> kTwo = {
-    {{0, 2, 10}, {2, 2, 2}, 0, 101},
-    {{20, 2, 10}, {2, 2, 2}, 0.78539816f, 102},
-};
-
-TEST(BuildingsStandIn, TraceGivesTheEntryOfTheNearestBoxItsWordAndKind3) {
-  t_buildings_world w(BuildingsStream(0.5f, kTwo));
+TEST(BuildingsStandIn, ABlastDestroysTheBlocksWithinReachAndFragmentsMarkTheHole) {
+  t_walls_world w;
   ASSERT_NE(w.buildings, nullptr);
-  struct t_case {
-    t_segment segment;
-    int32_t result;
-    t_vec3 point;
-    uint32_t word;
-  };
-  const t_case cases[] = {
-      {{{0, 1, 0}, {0, 1, 30}}, 0, {0, 1, 8}, 101},
-      {{{0, 1, 30}, {0, 1, 0}}, 0, {0, 1, 12}, 101},
-      {{{20, 1, 0}, {20, 1, 30}}, 0, {20, 1, 10 - 2 * std::sqrt(2.0f)}, 102},  // the turned box's corner
-      {{{-10, 1, 10}, {30, 1, 10}}, 0, {-2, 1, 10}, 101},                      // through both: the nearer
-      {{{0, 5, 0}, {0, 5, 30}}, 1, {9, 9, 9}, 0},                              // over the roof
-      {{{0, 1, 0}, {0, 1, 7}}, 1, {9, 9, 9}, 0},                               // ends before the wall
-  };
-  for (const t_case& c : cases) {
-    t_colhit out;
-    out.building_point = t_vec3(9, 9, 9);
-    EXPECT_EQ(w.buildings->trace(&c.segment, &out), c.result);
-    ExpectNear(out.building_point, c.point);
-    EXPECT_EQ(out.word, c.word);
-    EXPECT_EQ(out.kind, c.result == 0 ? COLHIT_BUILDING : COLHIT_NONE);
+  // Distances 1.4 to the middle and 1.7205 to the sides against a reach of 4 x 0.4.
+  const t_vec3 centre(100, 1, 48.5f);
+  EXPECT_EQ(w.buildings->explode(&centre, 4, 0.4f), 0);
+  EXPECT_EQ(w.TraceAt(100), 0u);
+  EXPECT_EQ(w.TraceAt(99.1f), 0x00010003u);  // the fragment tied to the left wall
+  EXPECT_EQ(w.TraceAt(97.5f), 0x00010000u);
+  EXPECT_TRUE(w.Logged("buildings: walls.bld lost 1 blocks"));
+  // No strength, or one that is not a number, does nothing.
+  for (float strength : {0.0f, -1.0f, std::nanf("")}) {
+    const t_vec3 inside(97.5f, 1, 50);
+    EXPECT_EQ(w.buildings->explode(&inside, 10, strength), 0);
   }
+  EXPECT_EQ(w.TraceAt(97.5f), 0x00010000u);
+}
+
+TEST(BuildingsStandIn, ABigBlastLeavesNothingAndDamageDestroysTheNamedBlock) {
+  {
+    t_walls_world w;
+    const t_vec3 centre(100, 1, 50);
+    EXPECT_EQ(w.buildings->explode(&centre, 10, 1), 0);
+    for (float x : {97.5f, 99.1f, 100.0f, 100.9f, 102.5f}) EXPECT_EQ(w.TraceAt(x), 0u) << x;
+    EXPECT_TRUE(w.Logged("buildings: walls.bld lost 3 blocks"));
+  }
+  t_walls_world w;
+  EXPECT_EQ(w.buildings->damage(0x00010001, 1), 0);
+  EXPECT_EQ(w.TraceAt(100), 0u);
+  EXPECT_EQ(w.buildings->damage(0x00050001, 1), 0);  // no such entry
+  EXPECT_EQ(w.TraceAt(97.5f), 0x00010000u);
 }
 
 TEST(BuildingsStandIn, ContactWithinTheMarginAndShapeTest) {
-  t_buildings_world w(BuildingsStream(0.5f, kTwo));
-  ASSERT_NE(w.buildings, nullptr);
+  t_walls_world w;
   struct t_case {
     t_vec3 position;
     int32_t result;
     t_vec3 nearest;
   };
   const t_case cases[] = {
-      {{0, 2, 10}, 0, {0, 2, 10}},     // inside: the point itself
-      {{0, 2, 12.4f}, 0, {0, 2, 12}},  // within the margin: the face point
-      {{0, 2, 12.6f}, 1, {9, 9, 9}},   // beyond it
-      {{3, 2, 10}, 1, {9, 9, 9}},
+      {{100, 1, 50}, 0, {100, 1, 50}},      // inside: the point itself
+      {{100, 1, 50.5f}, 0, {100, 1, 50.1f}},  // within the margin: the face point
+      {{100, 1, 50.7f}, 1, {9, 9, 9}},      // beyond it
   };
   for (const t_case& c : cases) {
     t_colhit query;
@@ -102,52 +128,74 @@ TEST(BuildingsStandIn, ContactWithinTheMarginAndShapeTest) {
     t_colhit out;
     out.building_point = t_vec3(9, 9, 9);
     EXPECT_EQ(w.buildings->contact(&query, &out), c.result) << c.position.z;
-    ExpectNear(out.building_point, c.nearest);
+    EXPECT_NEAR(out.building_point.z, c.nearest.z, 1e-4);
+    if (c.result == 0) {
+      EXPECT_EQ(out.word, 0x00010001u);
+    }
   }
   t_node_box box;
   box.half_extents = t_vec3(1, 1, 1);
-  box.position = t_vec3(0, 2, 12.9f);
+  box.position = t_vec3(100, 1, 51);
   t_colhit query;
   EXPECT_EQ(w.buildings->test_shape(&query, &box), 0);
-  box.position = t_vec3(0, 2, 13.1f);
+  box.position = t_vec3(100, 1, 51.2f);
   EXPECT_EQ(w.buildings->test_shape(&query, &box), 1);
 }
 
-TEST(BuildingsStandIn, BlastsAndDamageAreLogged) {
-  std::vector<std::string> lines;
-  core::SetLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
-  {
-    t_buildings_world w(BuildingsStream(0.5f, kTwo));
-    ASSERT_NE(w.buildings, nullptr);
-    const t_vec3 centre(1, 2, 3);
-    EXPECT_EQ(w.buildings->explode(&centre, 4, 0.5f), 0);
-    EXPECT_EQ(w.buildings->damage(101, 25), 0);
-  }
-  core::SetLogSink({});
-  bool explode = false, damage = false;
-  for (const std::string& l : lines) {
-    explode |= l.find("buildings: explode at (1.000000, 2.000000, 3.000000) radius 4.000000") != std::string::npos;
-    damage |= l.find("buildings: damage 101 by 25.000000") != std::string::npos;
-  }
-  EXPECT_TRUE(explode);
-  EXPECT_TRUE(damage);
+TEST(BuildingsStandIn, EntriesTravelByTheEditRecords) {
+  t_walls_world w;
+  t_msg_data get(0, 0);
+  ASSERT_EQ(w.buildings->Message(MSG_GET_EDIT, &get), 0);
+  ASSERT_EQ(get.word[0], 1u);
+  const auto* entries = reinterpret_cast<const t_building_entry*>(get.word[1]);
+  EXPECT_STREQ(entries[0].Name, "walls.bld");
+  EXPECT_EQ(entries[0].PosX, 100.0f);
+  // A new list places the buildings again: the same walls turned a quarter, at (0, 0).
+  t_building_entry turned = Entry("walls.bld", 0, 0, 1.5707964f);
+  t_msg_data set(1, reinterpret_cast<uintptr_t>(&turned));
+  ASSERT_EQ(w.buildings->Message(MSG_SET_EDIT, &set), 0);
+  EXPECT_EQ(w.TraceAt(100), 0u);
+  const t_segment s{{-10, 1, 0.5f}, {10, 1, 0.5f}};  // the middle wall now runs along z
+  t_colhit out;
+  ASSERT_EQ(w.buildings->trace(&s, &out), 0);
+  EXPECT_NEAR(out.building_point.x, -0.1f, 1e-4);
+  EXPECT_EQ(out.word, 0x00010001u);
 }
 
-TEST(BuildingsStandIn, ABadBoxListIsRefusedWhole) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const std::string cases[] = {
-      t_stream_builder({"i_crossman:crossman"}).Float(0.5f).Dword(5000).Bytes(),  // above the limit
-      BuildingsStream(0.5f, {kTwo[0], {{nan, 0, 0}, {1, 1, 1}, 0, 7}}),
-      BuildingsStream(0.5f, {kTwo[0], {{0, 0, 0}, {-1, 1, 1}, 0, 7}}),
-      BuildingsStream(0.5f, {kTwo[0], {{0, 0, 0}, {1, 1, 1}, nan, 7}}),
-  };
-  for (const std::string& stream : cases) {
-    t_buildings_world w(stream);
-    ASSERT_NE(w.buildings, nullptr);
-    const t_segment s{{0, 1, 0}, {0, 1, 30}};
-    t_colhit out;
-    EXPECT_EQ(w.buildings->trace(&s, &out), 1);
+TEST(BuildingsStandIn, ANameThatLeavesTheFolderIsNotOpened) {
+  t_walls_world w({Entry("../walls.bld", 100, 50), Entry("sub/walls.bld", 100, 50), Entry("walls.bld", 200, 50)});
+  ASSERT_NE(w.buildings, nullptr);
+  EXPECT_EQ(w.TraceAt(100), 0u);
+  EXPECT_EQ(w.TraceAt(200), 0x00030001u);  // the third entry
+  EXPECT_TRUE(w.Logged("entry 0 names \"../walls.bld\", which is not opened"));
+  EXPECT_TRUE(w.Logged("entry 1 names \"sub/walls.bld\", which is not opened"));
+  t_msg_data get(0, 0);
+  ASSERT_EQ(w.buildings->Message(MSG_GET_EDIT, &get), 0);
+  EXPECT_EQ(get.word[0], 3u);  // the entries stay listed
+}
+
+TEST(BuildingsStandIn, AnEntryListThatDoesNotFitIsRefusedWhole) {
+  t_building_world w;
+  const std::vector<t_building_entry> one = {Entry("walls.bld", 100, 50)};
+  for (uint32_t count : {4097u, 2u}) {
+    const std::string stream = EntriesStream(w.dir, one, count);
+    h_object* o = CreateWith(w.man, "i_buildingseff:refused" + std::to_string(count), &stream);
+    auto* buildings = dynamic_cast<i_buildingseff*>(o);
+    if (!buildings) continue;  // refused at creation
+    t_msg_data get(0, 0);
+    ASSERT_EQ(buildings->Message(MSG_GET_EDIT, &get), 0);
+    EXPECT_EQ(get.word[0], 0u) << count;
   }
+  // A name without its end is cut at 31 bytes.
+  t_building_entry long_name = Entry("walls.bld", 100, 50);
+  std::memset(long_name.Name, 'a', sizeof long_name.Name);
+  const std::string stream = EntriesStream(w.dir, {long_name}, 1);
+  auto* buildings = dynamic_cast<i_buildingseff*>(CreateWith(w.man, "i_buildingseff:long", &stream));
+  ASSERT_NE(buildings, nullptr);
+  t_msg_data get(0, 0);
+  ASSERT_EQ(buildings->Message(MSG_GET_EDIT, &get), 0);
+  ASSERT_EQ(get.word[0], 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const t_building_entry*>(get.word[1])->Name), std::string(31, 'a'));
 }
 
 }  // namespace

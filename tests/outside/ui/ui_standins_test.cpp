@@ -20,6 +20,7 @@
 #include "t_input_event.h"
 #include "t_math.h"
 #include "temp_dir.h"
+#include "ui_screen.h"
 #include "world_fixture.h"
 
 namespace {
@@ -216,6 +217,16 @@ TEST_F(UiStandinTest, TheInputObjectTurnsWindowMessagesIntoRecordsForTheHolder) 
   ASSERT_GE(holder->events.size(), 2u);
   EXPECT_EQ(holder->events[holder->events.size() - 2].value, 3.0f);
   EXPECT_EQ(holder->events.back().value, 5.0f);
+  // Motion mode holds the desktop's pointer in the window; its position then runs on without
+  // bounds and wraps at 16 bits, and the motion across the wrap stays the small step it was.
+  EXPECT_TRUE(plat::relative_mouse());
+  for (intptr_t at : {intptr_t(32766), intptr_t(0x8002)}) {
+    t_msg_window w(nullptr, plat::WM_MOUSEMOVE, 0, at);
+    input->Message(MSG_WINDOW, &w);
+  }
+  EXPECT_EQ(holder->events[holder->events.size() - 2].value, 4.0f);
+  input->set_cursor_mode(INPUT_CURSOR_POSITION);
+  EXPECT_FALSE(plat::relative_mouse());
 }
 
 TEST_F(UiStandinTest, TheInputGoesBackToThePreviousHolderOrByTheHandOverTable) {

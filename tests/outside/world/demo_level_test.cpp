@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "box_buildings.h"
 #include "host_fixture.h"
 #include "h_archive.h"
 #include "i_clipman.h"
@@ -26,18 +27,56 @@
 #include "streams.h"
 #include "t_unit_channel.h"
 #include "t_unit_records.h"
+#include "t_map_records.h"
 
 namespace {
 
 const std::string kDemoDir = CORE_SOURCE_DIR "/data/demo";
+
+// Where the recipe writes the demo's building files (the blocks mesh and one file per building)
+// before the recipe test compares them with the shipped ones: a folder in the running test's own.
+std::string DemoBuildingFilesDir() { return std::filesystem::absolute("demo_buildings").string(); }
+// The building files of the demo, relative to its folder.
+std::vector<std::string> DemoBuildingFiles() {
+  std::vector<std::string> files = {"models/blocks.mdl"};
+  for (const auto& entry : std::filesystem::directory_iterator(DemoBuildingFilesDir() + "/data/buildings"))
+    files.push_back("data/buildings/" + entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
 // The level's parameter file: the radiosity's settings.
 const std::string kDemoLevelParams = kDemoDir + "/levels/level01/level.pd";
 
+// An executor's AI object record (its name, the vehicle it drives) handed back to it, as the
+// missions editor does when it saves the level as a mission.
+void HandAiRecord(h_object* executor) {
+  t_msg_ai_object ai;
+  ASSERT_EQ(executor->Message(MSG_GET_EDIT, &ai), 0);
+  ASSERT_EQ(executor->Message(MSG_SET_EDIT, &ai), 0);
+}
+
 // A flora kind: its links, group, seed, plants, trunk radius, height, segment weight, clip value
-// and generation priority (after the clip map's 3500).
-t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float height, float weight, uint32_t value) {
+// and generation priority (after the clip map's 3500), then no map entries and the kind's
+// parameters as the missions editor hands them when it saves the level as a mission (kind word,
+// kind name, spread, scale range, variants, levels of detail, their scale, shadow).
+struct t_flora_kind_params {
+  uint32_t kind;
+  const char* name;
+  float spread, scale_range;
+  uint32_t variants, lods;
+  float lod_scale;
+  uint32_t shadow;
+};
+constexpr t_flora_kind_params kMainTrees{16, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4};
+constexpr t_flora_kind_params kSecondTrees{8, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4};
+constexpr t_flora_kind_params kBushes{20, "bushes", 0.25f, 0.25f, 4, 4, 1.0f, 0};
+
+t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float height, float weight, uint32_t value,
+                           const t_flora_kind_params& p) {
   t_stream_builder b({"i_landman:landman", "i_clipman:clipman", "i_generprior:generprior"});
   b.String("flora").Dword(seed).Dword(plants).Float(radius).Float(height).Float(weight).Dword(value).Dword(3600);
+  b.Dword(0).Dword(p.kind).String(p.name).Float(p.spread).Float(p.scale_range).Dword(p.variants).Dword(p.lods);
+  b.Float(p.lod_scale).Dword(p.shadow);
   return b;
 }
 
@@ -102,21 +141,30 @@ void AddGroundServices(h_objman& man, const std::string& bin) {
   for (const t_building& b : buildings) centres.push_back(b.centre);
   const std::vector<float> ground = DemoGroundHeights(bin, centres);
   ASSERT_EQ(ground.size(), centres.size());
-  t_stream_builder stream({"i_crossman:crossman"});
-  stream.Float(0.5f).Dword(uint32_t(std::size(buildings)));
+  // Each building is a file of one block, whose part in the blocks mesh has the building's size;
+  // its foot stands 3 m below the ground under its centre.
+  std::vector<test_support::t_box_building> boxes;
   for (size_t i = 0; i < std::size(buildings); ++i) {
     const t_building& b = buildings[i];
-    // The box reaches 3 m below the ground under its centre.
-    const float y = std::round(ground[i]) - 3.0f + b.half.y;
-    stream.Float(b.centre.x).Float(y).Float(b.centre.z).Float(b.half.x).Float(b.half.y).Float(b.half.z);
-    stream.Float(b.yaw).Dword(uint32_t(i + 1));
+    boxes.push_back({b.centre.x, b.centre.z, std::round(ground[i]) - 3.0f - ground[i], b.half, b.yaw});
   }
-  ASSERT_NE(CreateWith(man, "i_buildingseff:buildingseff", stream), nullptr);
+  const std::string files = DemoBuildingFilesDir();
+  std::filesystem::create_directories(files + "/models");
+  std::filesystem::create_directories(files + "/data/buildings");
+  const std::vector<t_building_entry> entries =
+      test_support::WriteBoxBuildings(files + "/models", files + "/data/buildings", boxes);
+  ASSERT_NE(CreateWith(man, "i_meshman:blocks", t_stream_builder().String("models")), nullptr);
+  t_stream_builder stream({"i_crossman:crossman", "i_meshman:blocks", "i_landman:landman", "i_env:env"});
+  stream.Float(0.5f).String("data/buildings").String("blocks").Dword(uint32_t(entries.size()));
+  std::string bytes = stream.Bytes();
+  for (const t_building_entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+  ASSERT_NE(CreateWith(man, "i_buildingseff:buildingseff", &bytes), nullptr);
 }
 
 // Where the battle stands: of the points on two rows south of the buildings, the one whose ground
-// varies least within 6 m and along the two strips ahead of it and 10 m to its right (+z) up to
-// 36 m, so that side 1 drives off rather than slide and no crest stands between the two sides.
+// varies least within 6 m and along the strips ahead of it, 10 m to its left and 10 and 20 m to
+// its right (+x) up to 36 m, so that side 1 drives off rather than slide and no crest stands
+// between the two sides.
 t_vec3 FlatSpot(const std::string& bin) {
   std::vector<t_vec3> candidates, probes;
   for (float z : {-140.0f, -120.0f})
@@ -124,7 +172,7 @@ t_vec3 FlatSpot(const std::string& bin) {
   std::vector<t_vec3> around = {{0, 0, 0}, {6, 0, 0}, {-6, 0, 0}, {0, 0, -6}};
   for (float ahead = 3.0f; ahead <= 36.0f; ahead += 3.0f) {
     around.push_back({0, 0, ahead});
-    around.push_back({10, 0, ahead});
+    for (float across : {-10.0f, 10.0f, 20.0f}) around.push_back({across, 0, ahead});
   }
   for (const t_vec3& c : candidates)
     for (const t_vec3& d : around) probes.push_back(c + d);
@@ -148,25 +196,27 @@ t_vec3 FlatSpot(const std::string& bin) {
 
 // A vehicle's record: its type's values, with the engine already turning ("Current rotation" 100
 // above its "Minimum rotation"), so that it runs from the first tick.
-std::string WarmRecord(const std::string& bin, const std::string& type) {
+std::string WarmRecord(const std::string& bin, const std::string& type, bool wheeled) {
   h_objman scratch("", bin);
   h_object* fresh = CreateWith(scratch, type + ":fresh");
   if (!fresh) return {};
   std::string record = SavedBytes(fresh);
   // The link block (620 bytes), then "Alive" ... "Engine power": "Minimum rotation" is the 15th
-  // word and "Current rotation" the 20th.
-  constexpr size_t kMinRotation = 620 + 56, kCurrentRotation = 620 + 76;
-  if (record.size() < kCurrentRotation + 4) return {};
+  // word and "Current rotation" the 20th of a tracked record, the 18th and the 23rd of a wheeled
+  // one.
+  const size_t min_rotation_at = 620 + (wheeled ? 68 : 56), current_rotation_at = 620 + (wheeled ? 88 : 76);
+  if (record.size() < current_rotation_at + 4) return {};
   float warm = 0;
-  std::memcpy(&warm, record.data() + kMinRotation, sizeof warm);
+  std::memcpy(&warm, record.data() + min_rotation_at, sizeof warm);
   warm += 100.0f;
-  std::memcpy(record.data() + kCurrentRotation, &warm, sizeof warm);
+  std::memcpy(record.data() + current_rotation_at, &warm, sizeof warm);
   return record;
 }
 
-// The battle: two vehicles a side, side 2 standing 30 m ahead of side 1 and facing it. Side 1
-// drives 8 m ahead to its firing points under move-to orders; every vehicle lays its main gun on
-// where an enemy stands (side 2 on the enemies' firing points) and fires bursts.
+// The battle: three vehicles a side, side 2 standing 30 m ahead of side 1 and facing it. Side 1
+// (two tanks and the armoured car) drives 8 m ahead to its firing points under move-to orders;
+// every vehicle lays its main gun on where an enemy stands (side 2 on the enemies' firing points)
+// and fires bursts; the truck has no gun and only stands.
 struct t_battle_vehicle {
   const char* type;
   const char* name;  // the instance: its executor and its soldiers carry it too
@@ -174,14 +224,18 @@ struct t_battle_vehicle {
   float across, ahead;  // from the flat spot, metres
   bool moves;
   size_t enemy;  // the vehicle it fires at
+  bool wheeled;
 };
 constexpr float kSideTwoAhead = 30.0f;
 constexpr float kFiringPointAhead = 8.0f;
 constexpr t_battle_vehicle kBattle[] = {
-    {"i_ze9", "tank", 1, 0.0f, 0.0f, true, 2},
-    {"i_t55", "t55", 1, 10.0f, 0.0f, true, 3},
-    {"i_t34", "target", 2, 0.0f, kSideTwoAhead, false, 0},
-    {"i_mtlb", "mtlb", 2, 10.0f, kSideTwoAhead, false, 1},
+    {"i_ze9", "tank", 1, 0.0f, 0.0f, true, 2, false},
+    {"i_t55", "t55", 1, 10.0f, 0.0f, true, 3, false},
+    {"i_t34", "target", 2, 0.0f, kSideTwoAhead, false, 0, false},
+    {"i_mtlb", "mtlb", 2, 10.0f, kSideTwoAhead, false, 1, false},
+    {"i_brdm", "brdm", 1, -10.0f, 0.0f, true, 5, true},
+    {"i_iveco", "iveco", 2, -10.0f, kSideTwoAhead, false, 4, true},
+    {"i_2a45m", "gun", 2, 20.0f, kSideTwoAhead, false, 1, true},
 };
 // Where a vehicle stands once it has moved: its firing point, or where it was placed.
 t_vec3 StandPoint(const t_vec3& spot, const t_battle_vehicle& v) {
@@ -330,7 +384,9 @@ void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot) {
   b.Dword(static_cast<uint32_t>(std::size(kHelicopterCrew)));
   for (const t_crewman& c : kHelicopterCrew)
     b.Float(kBoardTime).String(CrewName(kHelicopterName, c)).Dword(static_cast<uint32_t>(c.seat)).Dword(1);
-  ASSERT_NE(CreateWith(man, std::string("i_aiexecutor:") + kHelicopterName, b), nullptr);
+  h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + kHelicopterName, b);
+  ASSERT_NE(executor, nullptr);
+  HandAiRecord(executor);
   man.AddToGroup(heli, "tech");
 }
 
@@ -397,7 +453,7 @@ std::map<std::string, std::string> MenuPictures() {
 // environment, the terrain with its texture manager and height generator, the clip map, the flora
 // manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
 // renderer (320 x 240, its last frame written to "snapshot.bmp" and every 80th frame, 2 s, to
-// "out") with the terrain effect, the camera and the audio manager, the battle of four vehicles
+// "out") with the terrain effect, the camera and the audio manager, the battle of seven vehicles
 // and the helicopter,
 // the in-game menu, and the window that runs its frames of 25 ms (the battle's kBattleFrames).
 void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleFrames) {
@@ -416,9 +472,9 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   ASSERT_NE(CreateWith(man, "i_landman:landman"), nullptr);
   ASSERT_NE(CreateWith(man, "i_clipman:clipman"), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraman:floraman"), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1)), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2)), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1, kMainTrees)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2, kSecondTrees)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3, kBushes)), nullptr);
   AddGroundServices(man, bin);
   ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp", "out", 80)),
             nullptr);
@@ -441,7 +497,7 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   ASSERT_EQ(ground.size(), stands.size());
   for (size_t i = 0; i < std::size(kBattle); ++i) {
     const t_battle_vehicle& v = kBattle[i];
-    const std::string record = WarmRecord(bin, v.type);
+    const std::string record = WarmRecord(bin, v.type, v.wheeled);
     ASSERT_FALSE(record.empty()) << v.type;
     h_object* vehicle = CreateWith(man, std::string(v.type) + ":" + v.name, &record);
     ASSERT_NE(vehicle, nullptr) << v.name;
@@ -452,7 +508,9 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
     // The gun is laid on the enemy's hull, 1.2 m above the ground under where it stands.
     const size_t e = v.enemy;
     const t_vec3 enemy(stands[e].x, ground[e] + 1.2f, stands[e].z);
-    ASSERT_NE(CreateWith(man, std::string("i_aiexecutor:") + v.name, BattleScript(v, stands[i], enemy)), nullptr);
+    h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + v.name, BattleScript(v, stands[i], enemy));
+    ASSERT_NE(executor, nullptr);
+    HandAiRecord(executor);
     man.AddToGroup(vehicle, "tech");
   }
   AddHelicopter(man, bin, spot);
@@ -490,7 +548,13 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
     std::filesystem::create_directories(kDemoDir + "/sounds/music");
     test_support::write_file(kDemoMusic, DemoMusic());
     for (const auto& [name, bytes] : pictures) test_support::write_file(kDemoDir + "/" + name, bytes);
+    std::filesystem::create_directories(kDemoDir + "/data/buildings");
+    for (const std::string& name : DemoBuildingFiles())
+      test_support::copy_file(DemoBuildingFilesDir() + "/" + name, kDemoDir + "/" + name);
   }
+  for (const std::string& name : DemoBuildingFiles())
+    EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name), test_support::read_file(DemoBuildingFilesDir() + "/" + name))
+        << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
   for (const auto& [name, bytes] : pictures)
     EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name), bytes)
         << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";

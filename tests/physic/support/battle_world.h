@@ -11,12 +11,14 @@
 #pragma once
 
 #include <bit>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "box_buildings.h"
 #include "fake_matman.h"
 #include "h_factory.h"
 #include "h_objman.h"
@@ -89,7 +91,7 @@ class t_battle_world {
     }
     // The buildings stand on the generated ground; the collision service links to them, and it
     // and the explosion manager to each other.
-    Buildings(buildings);
+    Buildings(level, buildings);
     h_object* explman = Create("i_explman", "explman");
     // A new collision service that starts at once (no idle ticks).
     std::ostringstream coldet_stream;
@@ -229,21 +231,31 @@ class t_battle_world {
     Create("i_floraeff", name, s.str());
   }
 
-  // Each building's box reaches 3 m below the ground under its centre.
-  void Buildings(const std::vector<t_battle_building>& buildings) {
-    std::ostringstream s;
-    WriteDword(s, 1);
-    WriteString(s, "i_crossman:crossman");
-    WriteFloat(s, 0.5f);
-    WriteDword(s, static_cast<uint32_t>(buildings.size()));
-    for (size_t i = 0; i < buildings.size(); ++i) {
-      const t_battle_building& b = buildings[i];
+  // Each building's box reaches 3 m below the ground under its centre: a building file of one
+  // block, whose part in the level folder's blocks mesh has the box's size.
+  void Buildings(const std::string& level, const std::vector<t_battle_building>& buildings) {
+    std::vector<test_support::t_box_building> boxes;
+    for (const t_battle_building& b : buildings) {
       t_vec3 ground(b.x, 0, b.z);
       land->get_heights(&ground, 1);
-      for (float f : {b.x, std::round(ground.y) - 3.0f + b.half.y, b.z, b.half.x, b.half.y, b.half.z, b.yaw})
-        WriteFloat(s, f);
-      WriteDword(s, static_cast<uint32_t>(i + 1));
+      boxes.push_back({b.x, b.z, std::round(ground.y) - 3.0f - ground.y, b.half, b.yaw});
     }
+    const std::string folder = level + "/buildings";
+    std::filesystem::create_directories(folder);
+    const std::vector<t_building_entry> entries = test_support::WriteBoxBuildings(level, folder, boxes);
+    std::ostringstream mesh;
+    WriteDword(mesh, 0);
+    WriteString(mesh, level);
+    Create("i_meshman", "blocks", mesh.str());
+    std::ostringstream s;
+    WriteDword(s, 4);
+    for (const char* link : {"i_crossman:crossman", "i_meshman:blocks", "i_landman:landman", "i_env:env"})
+      WriteString(s, link);
+    WriteFloat(s, 0.5f);
+    WriteString(s, folder);
+    WriteString(s, "blocks");
+    WriteDword(s, static_cast<uint32_t>(entries.size()));
+    for (const t_building_entry& e : entries) s.write(reinterpret_cast<const char*>(&e), sizeof e);
     h_object* o = Create("i_buildingseff", "buildingseff", s.str());
     if (o) o->Message(MSG_LINK, nullptr);
   }

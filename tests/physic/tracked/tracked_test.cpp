@@ -5,9 +5,10 @@
 
 #include <cstring>
 
-#include "types/h_tracked_type.h"
 #include "saved_bytes.h"
 #include "tracked_world.h"
+#include "types/h_tracked_type.h"
+#include "wheeled/h_wheeled.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ TEST(Ze9Test, DefaultsRestoreTheSetupAndKeepTheSwitches) {
   EXPECT_EQ(t->m_alive, 0u);
 }
 
-TEST(VehicleTypesTest, AllSixteenNamesRegisterAndTheTrackedTypesAndTheHelicopterAreCreatable) {
+TEST(VehicleTypesTest, AllSixteenNamesRegisterAndAreCreatableOnTheirChassis) {
   t_tracked_world w;
   const char* const names[] = {"i_2a45m", "i_b11", "i_benz", "i_brdm", "i_def",   "i_iveco", "i_btm", "i_leo",
                                "i_mtlb",  "i_shera", "i_shturm", "i_su100", "i_t34", "i_t55", "i_ze9", "i_mi8"};
@@ -274,8 +275,9 @@ TEST(VehicleTypesTest, AllSixteenNamesRegisterAndTheTrackedTypesAndTheHelicopter
     h_object* o = w.Create(name, std::string(name).substr(2));
     const bool tracked = std::string("i_btm i_leo i_mtlb i_shera i_shturm i_su100 i_t34 i_t55 i_ze9").find(name) !=
                          std::string::npos;
-    EXPECT_EQ(o != nullptr, tracked || std::string(name) == "i_mi8") << name;
+    EXPECT_NE(o, nullptr) << name;
     EXPECT_EQ(dynamic_cast<h_tracked*>(o) != nullptr, tracked) << name;
+    EXPECT_EQ(dynamic_cast<h_wheeled*>(o) != nullptr, !tracked && std::string(name) != "i_mi8") << name;
   }
 }
 

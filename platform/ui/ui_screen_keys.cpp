@@ -1,0 +1,102 @@
+// What the screen's keys and typed text become: virtual-key codes by the keys' USB usage codes
+// (the position of a key, whatever the layout, as the profiles' key bindings expect) and
+// characters in code page 1251.
+#include <cstdint>
+#include <string>
+
+#include "ui_screen.h"
+#include "ui_window.h"
+
+namespace plat {
+
+namespace {
+
+struct t_key_range {
+  uint32_t first_scancode, last_scancode, first_vkey;
+};
+
+// Runs of keys whose codes follow each other on both sides.
+constexpr t_key_range KEY_RANGES[] = {
+    {4, 29, 'A'},      // A .. Z
+    {30, 38, '1'},     // 1 .. 9 (0 follows them)
+    {58, 69, VK_F1},   // F1 .. F12
+    {89, 97, 0x61},    // keypad 1 .. 9
+    {104, 115, 0x7C},  // F13 .. F24
+};
+
+struct t_key_pair {
+  uint32_t scancode, vkey;
+};
+
+constexpr t_key_pair KEY_SINGLES[] = {
+    {39, '0'},         {40, VK_RETURN}, {41, VK_ESCAPE}, {42, VK_BACK}, {43, VK_TAB},      {44, VK_SPACE},
+    {45, 0xBD},        {46, 0xBB},      {47, 0xDB},      {48, 0xDD},    {49, 0xDC},        {50, 0xDC},
+    {51, 0xBA},        {52, 0xDE},      {53, 0xC0},      {54, 0xBC},    {55, 0xBE},        {56, 0xBF},
+    {57, 0x14},        {70, 0x2C},      {71, 0x91},      {72, 0x13},    {73, VK_INSERT},   {74, VK_HOME},
+    {75, VK_PRIOR},    {76, VK_DELETE}, {77, VK_END},    {78, VK_NEXT}, {79, VK_RIGHT},    {80, VK_LEFT},
+    {81, VK_DOWN},     {82, VK_UP},     {83, 0x90},      {84, 0x6F},    {85, 0x6A},        {86, 0x6D},
+    {87, 0x6B},        {88, VK_RETURN}, {98, 0x60},      {99, 0x6E},    {100, 0xE2},       {101, 0x5D},
+    {224, VK_CONTROL}, {225, VK_SHIFT}, {226, VK_MENU},  {227, 0x5B},   {228, VK_CONTROL}, {229, VK_SHIFT},
+    {230, VK_MENU},    {231, 0x5C},
+};
+
+}  // namespace
+
+uint32_t vkey_of_scancode(uint32_t scancode) {
+  for (const t_key_range& r : KEY_RANGES)
+    if (scancode >= r.first_scancode && scancode <= r.last_scancode)
+      return r.first_vkey + (scancode - r.first_scancode);
+  for (const t_key_pair& p : KEY_SINGLES)
+    if (p.scancode == scancode) return p.vkey;
+  return 0;
+}
+
+std::string cp1251_of_utf8(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t lead = static_cast<uint8_t>(text[i]);
+    uint32_t code = 0;
+    size_t length = 0;
+    if (lead < 0x80) {
+      code = lead;
+      length = 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+      code = lead & 0x1F;
+      length = 2;
+    } else if ((lead & 0xF0) == 0xE0) {
+      code = lead & 0x0F;
+      length = 3;
+    } else if ((lead & 0xF8) == 0xF0) {
+      code = lead & 0x07;
+      length = 4;
+    } else {
+      ++i;  // a stray continuation byte or no UTF-8 at all
+      continue;
+    }
+    size_t k = 1;
+    for (; k < length && i + k < text.size(); ++k) {
+      const uint8_t next = static_cast<uint8_t>(text[i + k]);
+      if ((next & 0xC0) != 0x80) break;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (k < length) {  // cut short: the bytes read so far are dropped
+      i += k;
+      continue;
+    }
+    i += length;
+    // A character written longer than it needs is no character.
+    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
+    if (code < least) continue;
+    if (code < 0x80)
+      out.push_back(static_cast<char>(code));
+    else if (code >= 0x410 && code <= 0x44F)
+      out.push_back(static_cast<char>(0xC0 + (code - 0x410)));
+    else if (code == 0x401)
+      out.push_back(static_cast<char>(0xA8));
+    else if (code == 0x451)
+      out.push_back(static_cast<char>(0xB8));
+  }
+  return out;
+}
+
+}  // namespace plat

@@ -1,0 +1,36 @@
+// Whether the game window opens on the desktop: the environment and the settings store decide.
+#include <cstdlib>
+#include <cstring>
+
+#include "settings.h"
+#include "ui_screen.h"
+
+namespace plat {
+
+namespace {
+
+bool named(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v && *v;
+}
+
+// The setting "Window": 0 (a dword, or a text that reads 0) keeps every window headless.
+bool turned_off_by_setting() {
+  uint32_t value = 1;
+  if (settings_get_dword(SCREEN_SETTINGS_KEY, SCREEN_SETTINGS_VALUE, value)) return value == 0;
+  std::string text;
+  if (settings_get_string(SCREEN_SETTINGS_KEY, SCREEN_SETTINGS_VALUE, text)) return text == "0";
+  return false;
+}
+
+}  // namespace
+
+bool screen_wanted() {
+  const char* headless = std::getenv("CORE_HEADLESS");
+  if (headless && std::strcmp(headless, "1") == 0) return false;
+  if (!screen_built()) return false;
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) return false;
+  return !turned_off_by_setting();
+}
+
+}  // namespace plat

@@ -1,0 +1,351 @@
+// The game window on a desktop: an X server of the test's own (Xvfb on a free display number)
+// shows the host's world in a window. The pointer and keys pressed through the X server (XTest)
+// reach the world as the game window's messages, the window on the screen shows the renderer's
+// frame pixel for pixel, and closing it ends the run. With CORE_HEADLESS=1 the same display gets
+// no window at all. Skipped with a message where Xvfb or the X test libraries are missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gfx_picture.h"
+#include "h_objman.h"
+#include "host_fixture.h"
+#include "world_objects.h"
+
+#ifdef CORE_HAVE_XTEST
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
+
+namespace {
+
+constexpr int32_t WINDOW_WIDTH = 320, WINDOW_HEIGHT = 136;
+
+// The Xvfb program on the search path, or empty.
+std::string FindXvfb() {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string file = (dir.empty() ? "." : dir) + "/Xvfb";
+    if (access(file.c_str(), X_OK) == 0) return file;
+  }
+  return "";
+}
+
+// A game folder whose world is the test screen at the window's size, with the input probe and no
+// frame limit: it runs until its window is closed (or 30 s of game time have passed).
+std::string MakeWindowWorld() {
+  const std::string game = test_support::make_temp_dir("game"), bin = game + "/bin";
+  test_support::copy_file(CORE_BIN_DIR "/modes.so", bin + "/modes.so");
+  test_support::copy_file(CORE_BIN_DIR "/outside.so", bin + "/outside.so");
+  test_support::copy_file(CORE_TEST_BIN_DIR "/testinput.so", bin + "/testinput.so");
+  plat::t_image back(2, 2);
+  back.pixels = {0xFF203048, 0xFF304860, 0xFF304860, 0xFF203048};
+  EXPECT_TRUE(plat::write_bmp_file(game + "/back0.bmp", back));
+  test_support::write_file(game + "/env.pd", "{i_env:env;\n}\n");
+  h_objman man("", bin);
+  for (const char* spec :
+       {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman", "i_env:env",
+        "i_texman:texman", "i_effman:effman", "i_fastfont:fastfont", "i_text:text", "i_test:test"})
+    EXPECT_NE(test_support::create(man, spec), nullptr) << spec;
+  const std::string renderer_bytes = test_support::renderer_record(WINDOW_WIDTH, WINDOW_HEIGHT, "snapshot.bmp");
+  const std::string window_bytes =
+      test_support::window_record(0.025f, 0, 30.0f, 0, "window test", WINDOW_WIDTH, WINDOW_HEIGHT);
+  EXPECT_NE(test_support::create(man, "i_renderman:renderman", &renderer_bytes), nullptr);
+  EXPECT_NE(test_support::create(man, "i_window:window", &window_bytes), nullptr);
+  EXPECT_NE(test_support::create(man, "i_inputprobe:probe"), nullptr);
+  EXPECT_EQ(man.SaveCache(game + "/window.ca", "i_window:window", nullptr), 0);
+  return game;
+}
+
+#ifdef CORE_HAVE_XTEST
+
+// An X server of the test's own: Xvfb picks a free display number and tells it through a pipe.
+class t_xvfb {
+ public:
+  explicit t_xvfb(const std::string& program) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(fds[0]);
+      // The server goes with the test, and keeps its talk out of the test's output.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int quiet = open("/dev/null", O_RDWR);
+      for (int fd : {0, 1, 2}) dup2(quiet, fd);
+      const std::string fd = std::to_string(fds[1]);
+      execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+            "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline && poll(&p, 1, 100) >= 0) {
+      if (!(p.revents & (POLLIN | POLLHUP))) continue;
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number.push_back(c);
+    }
+    close(fds[0]);
+    if (!number.empty()) m_name = ":" + number;
+    if (!m_name.empty()) m_display = XOpenDisplay(m_name.c_str());
+    // A window may go between two requests about it: its errors are answers, not the end.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~t_xvfb() {
+    if (m_display) XCloseDisplay(m_display);
+    if (m_pid > 0) {
+      kill(m_pid, SIGTERM);
+      int status = 0;
+      waitpid(m_pid, &status, 0);
+    }
+  }
+
+  Display* display() const { return m_display; }
+  const std::string& name() const { return m_name; }
+
+  // The first viewable top-level window and its place on the screen, or 0.
+  Window ShownWindow(int* x = nullptr, int* y = nullptr) const {
+    Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable) {
+        found = children[i];
+        if (x) *x = a.x;
+        if (y) *y = a.y;
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // The root window's pixels (0xRRGGBB) in a rectangle.
+  std::vector<uint32_t> Screenshot(int x, int y, int w, int h) const {
+    std::vector<uint32_t> out;
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x, y, w, h, AllPlanes, ZPixmap);
+    if (!image) return out;
+    for (int row = 0; row < h; ++row)
+      for (int col = 0; col < w; ++col) out.push_back(static_cast<uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
+  }
+
+  void Key(KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(m_display, sym);
+    XTestFakeKeyEvent(m_display, code, True, 0);
+    XTestFakeKeyEvent(m_display, code, False, 0);
+    XFlush(m_display);
+  }
+  void Click(unsigned button) {
+    XTestFakeButtonEvent(m_display, button, True, 0);
+    XTestFakeButtonEvent(m_display, button, False, 0);
+    XFlush(m_display);
+  }
+  void MoveTo(int x, int y) {
+    XTestFakeMotionEvent(m_display, -1, x, y, 0);
+    XFlush(m_display);
+  }
+  // Gives the window the keyboard, as a window manager does with the window clicked.
+  void Focus(Window w) {
+    XSetInputFocus(m_display, w, RevertToParent, CurrentTime);
+    XFlush(m_display);
+  }
+  // Asks the window to close, as a window manager's close button does.
+  void Close(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, w, False, NoEventMask, &e);
+    XFlush(m_display);
+  }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_name;
+  Display* m_display = nullptr;
+};
+
+// The environment of a host on the test's display: a window wanted, the sound device a dummy,
+// frames shown by SDL's software renderer. A host with a window is not checked for leaks: the
+// session bus library SDL opens keeps blocks until the process ends, some of them behind stacks
+// that cannot be unwound (the host's own code is checked by every headless host test).
+struct t_display_env {
+  t_display_env(const std::string& display, bool headless) {
+    Set("DISPLAY", display);
+    Set("CORE_HEADLESS", headless ? "1" : "0");
+    Set("SDL_AUDIODRIVER", "dummy");
+    Set("SDL_RENDER_DRIVER", "software");
+    if (!headless) Set("ASAN_OPTIONS", "detect_leaks=0");
+  }
+  ~t_display_env() {
+    for (const auto& [name, value] : m_saved)
+      if (value.second)
+        setenv(name.c_str(), value.first.c_str(), 1);
+      else
+        unsetenv(name.c_str());
+  }
+  void Set(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    m_saved.emplace_back(name, std::make_pair(std::string(old ? old : ""), old != nullptr));
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::vector<std::pair<std::string, std::pair<std::string, bool>>> m_saved;
+};
+
+// Whether a child has ended, its exit status (as wait_process gives it) then in status.
+bool Ended(pid_t pid, int& status) {
+  int st = 0;
+  if (waitpid(pid, &st, WNOHANG) != pid) return false;
+  status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return true;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+class WindowOnDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string program = FindXvfb();
+    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the game window is not tested";
+    m_xvfb = std::make_unique<t_xvfb>(program);
+    ASSERT_NE(m_xvfb->display(), nullptr) << "Xvfb did not start or its display does not open";
+    setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+    m_game = MakeWindowWorld();
+  }
+
+  std::unique_ptr<t_xvfb> m_xvfb;
+  std::string m_game;
+};
+
+TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({"i_startmode:startmode, bin,-p:window.ca"}, m_game, m_game + "/err.txt");
+  }
+  int x = 0, y = 0;
+  Window shown = 0;
+  ASSERT_TRUE(WaitFor([&] { return (shown = m_xvfb->ShownWindow(&x, &y)) != 0 || !Running(host); }, 30000));
+  ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(m_xvfb->display(), shown, &a));
+  EXPECT_EQ(a.width, WINDOW_WIDTH);
+  EXPECT_EQ(a.height, WINDOW_HEIGHT);
+
+  // Every frame of the test screen is the same: once one is shown, the window keeps showing it.
+  std::vector<uint32_t> shot;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        shot = m_xvfb->Screenshot(x, y, WINDOW_WIDTH, WINDOW_HEIGHT);
+        return !shot.empty() && shot[0] != 0;
+      },
+      20000))
+      << "the window shows no frame";
+
+  // The person's hands: the pointer onto the window, a key, a click and a turn of the wheel.
+  m_xvfb->MoveTo(x + 100, y + 50);
+  m_xvfb->Focus(shown);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  m_xvfb->Key(XK_t);
+  m_xvfb->Click(1);
+  m_xvfb->Click(4);
+  const std::vector<std::string> seen = {
+      "move 100 50",           "key down 84", "char 116", "key up 84", "button down left 100 50",
+      "button up left 100 50", "wheel 120"};
+  const bool all_seen = WaitFor(
+      [&] {
+        const std::string input = test_support::read_file(m_game + "/input.txt");
+        for (const std::string& line : seen)
+          if (input.find(line + "\n") == std::string::npos) return false;
+        return true;
+      },
+      15000);
+  EXPECT_TRUE(all_seen) << "the world saw:\n" << test_support::read_file(m_game + "/input.txt");
+  shot = m_xvfb->Screenshot(x, y, WINDOW_WIDTH, WINDOW_HEIGHT);
+
+  // Closing the window ends the run, as the headless close does.
+  m_xvfb->Close(shown);
+  const int status = WaitHost(host, 20000);
+  EXPECT_EQ(status, 0) << test_support::read_file(m_game + "/err.txt");
+  EXPECT_EQ(m_xvfb->ShownWindow(), 0u);
+
+  plat::t_picture frame;
+  ASSERT_TRUE(plat::read_picture_file(m_game + "/snapshot.bmp", frame)) << "the renderer wrote no snapshot";
+  ASSERT_EQ(frame.width, uint32_t(WINDOW_WIDTH));
+  ASSERT_EQ(frame.height, uint32_t(WINDOW_HEIGHT));
+  ASSERT_EQ(shot.size() * 4, frame.texels.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < shot.size(); ++i) {
+    const uint8_t* t = &frame.texels[4 * i];
+    differ += shot[i] != (uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16);
+  }
+  EXPECT_EQ(differ, 0u) << "pixels of the window that differ from the renderer's frame";
+}
+
+TEST_F(WindowOnDesktop, HeadlessByChoiceShowsNoWindowOnTheDisplay) {
+  test_support::write_file(m_game + "/close.script", "[window.ca]\nwait 10\nclose\n");
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), true);
+    setenv("CORE_USER_SCRIPT", (m_game + "/close.script").c_str(), 1);
+    host = StartHost({"i_startmode:startmode, bin,-p:window.ca"}, m_game, m_game + "/err.txt");
+    unsetenv("CORE_USER_SCRIPT");
+  }
+  bool shown = false;
+  int status = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (!Ended(host, status)) {
+    shown = shown || m_xvfb->ShownWindow() != 0;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(host, SIGKILL);
+      waitpid(host, nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(status, 0) << test_support::read_file(m_game + "/err.txt");
+  EXPECT_FALSE(test_support::read_file(m_game + "/snapshot.bmp").empty());
+}
+
+#else
+
+TEST(WindowOnDesktop, NeedsTheXTestLibraries) {
+  GTEST_SKIP() << "built without the X test libraries (Debian libxtst-dev): the game window is not tested";
+}
+
+#endif
+
+}  // namespace
