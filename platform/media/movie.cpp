@@ -320,7 +320,7 @@ bool t_movie_player::open(const std::string& path) {
     const std::string sink_path = sound_sink_setting();
     std::string why;
     if (!sink_path.empty()) m->sink = make_wav_sink(sink_path, why);
-    if (!m->sink) m->sink = make_null_sink();
+    if (!m->sink) m->sink = make_screen_sink();
   }
   return true;
 }

@@ -1,7 +1,7 @@
 // Our movie player in place of the system's filter graph, video renderer and sound renderer: it
 // opens a movie file with FFmpeg's libraries (every container and codec they decode), shows its
 // frames by the clock and sends its sound to the settings' "SoundSink" (as the sound library
-// does) or nowhere.
+// does) or to the game window's audio device (nowhere while the window is headless).
 //
 // It is shaped as the graph the callers expect: open, the native video size, whether there is a
 // picture and a sound renderer, a clipping window and a position, run and stop, and events
