@@ -8,7 +8,8 @@
 # pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
 # the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
 # runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
-# user opens the statistics page from the pause menu and goes back.
+# user opens the statistics page from the pause menu and goes back; the intro movie plays until a
+# key starts the menu's host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -370,6 +371,22 @@ wrote out/stat_exit.bmp
 check "the pause page's \"Statistics\" opened the statistics screen" grep -q 'ui_stat()' run8.log
 check "its Esc went back to the pause page" grep -q 'i_encyceff:encyceff: ui_exit()' run8.log
 check "the statistics page and the pause page differ" sh -c 'test -s out/stat.bmp && test -s out/stat_exit.bmp && ! cmp -s out/stat.bmp out/stat_exit.bmp'
+echo "== 9. play the intro movie (64 x 48, 1 s, MPEG-4 in AVI, with a tone) in a full-screen window; a key at"
+echo "   frame 5 ends it and starts a host on the menu's cache"
+mkdir -p data/video
+cp "$root/data/demo/cache/intro.ca" cache/
+cp "$root/data/demo/data/video/intro.avi" data/video/
+printf '[intro.ca]\nwait 5\nkey 32\n' > intro.script
+# The movie's tone goes to the same sink as the battle's music: the battle's is kept aside.
+[ -f sound.wav ] && mv sound.wav battle.wav
+CORE_USER_SCRIPT="$PWD/intro.script" CORE_LOG="$PWD/intro.log" run "i_startmode:startmode, bin,-p:cache\\intro.ca" || failed=1
+sound
+[ -f sound.wav ] && mv sound.wav intro.wav
+[ -f battle.wav ] && mv battle.wav sound.wav
+started=$(grep -m1 -o 'i_startmode:startmode, bin,-p:[^ ]*' intro.log 2>/dev/null || true)
+echo "  movie: $(grep -m1 -o 'WM_KEYDOWN\|EC_COMPLETE' intro.log 2>/dev/null || echo 'no ending') ended it"
+echo "  menu host started: ${started:-none}"
+check "the key ended the movie and the menu's host was started" grep -q ' before shellexecute()' intro.log
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
