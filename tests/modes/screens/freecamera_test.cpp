@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../outside/world_fixture.h"
 #include "audio_fixture.h"
 #include "fakes.h"
 #include "gfx.h"

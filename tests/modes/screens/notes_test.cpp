@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "../outside/world_fixture.h"
 #include "audio_fixture.h"
 #include "fakes.h"
 #include "h_objman.h"
