@@ -8,7 +8,8 @@
 # pauses under the in-game menu with a scripted user; then the archive manager lists and unpacks
 # the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
 # runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
-# user opens the statistics page from the pause menu and goes back.
+# user opens the statistics page from the pause menu and goes back; the intro movie plays until a
+# key starts the menu's host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -172,12 +173,19 @@ battle() {
 }
 
 # The helicopter of side 1: how high it climbed above where it stood, from its executor's
-# reported heights (FAILED below 10 m).
+# reported heights (FAILED below 10 m), and the rockets its two pods (stations 6 and 7) fired.
 helicopter() {
   awk '/i_aiexecutor:mi8: report: t=/ { y = $0; sub(/.* at \([^,]*, /, "", y); sub(/,.*/, "", y)
          if (!n++) { first = y + 0; top = first } if (y + 0 > top) top = y + 0 }
+       /fire report i_mi8:mi8: / { s = $0; sub(/.*shots per station /, "", s); sub(/,.*/, "", s); split(s, per, "/")
+         rockets = per[7] + per[8] }
        END { if (!n) { print "  i_mi8:mi8: no report"; exit 1 }
-             printf "  i_mi8:mi8 (side 1): climbed %.1f m\n", top - first; exit top - first < 10 }' "$1"
+             printf "  i_mi8:mi8 (side 1): climbed %.1f m, fired %d rockets\n", top - first, rockets; exit top - first < 10 }' "$1"
+}
+
+# Whether any vehicle was killed by the end of the battle: an executor reported it dead.
+killed() {
+  grep -qE 'i_aiexecutor:[^ ]*: report: t=.*, lives 0' "$1"
 }
 
 # The hits reported to the statistics service: those on the vehicles (and how many killed one) and
@@ -229,6 +237,7 @@ camera run1.log
 check "every crewed vehicle counted its crew of 3 at the first recount (none stopped)" counted run1.log
 check "every vehicle of the battle reported, both sides fired and each vehicle ordered to move moved 2 m or more" battle run1.log
 check "the helicopter lifted off and climbed 10 m or more" helicopter run1.log
+check "a vehicle was killed by the end of the battle" killed run1.log
 echo "  ground: material field, colours and radiosity generated"
 wrote "$cache"
 wrote out/radiosity.bmp
@@ -362,7 +371,23 @@ wrote out/stat_exit.bmp
 check "the pause page's \"Statistics\" opened the statistics screen" grep -q 'ui_stat()' run8.log
 check "its Esc went back to the pause page" grep -q 'i_encyceff:encyceff: ui_exit()' run8.log
 check "the statistics page and the pause page differ" sh -c 'test -s out/stat.bmp && test -s out/stat_exit.bmp && ! cmp -s out/stat.bmp out/stat_exit.bmp'
-echo "== 9. run the main menu with a scripted user: Users, a new user \"Alice\", Start, the career's level, Start;"
+echo "== 9. play the intro movie (64 x 48, 1 s, MPEG-4 in AVI, with a tone) in a full-screen window; a key at"
+echo "   frame 5 ends it and starts a host on the menu's cache"
+mkdir -p data/video
+cp "$root/data/demo/cache/intro.ca" cache/
+cp "$root/data/demo/data/video/intro.avi" data/video/
+printf '[intro.ca]\nwait 5\nkey 32\n' > intro.script
+# The movie's tone goes to the same sink as the battle's music: the battle's is kept aside.
+[ -f sound.wav ] && mv sound.wav battle.wav
+CORE_USER_SCRIPT="$PWD/intro.script" CORE_LOG="$PWD/intro.log" run "i_startmode:startmode, bin,-p:cache\\intro.ca" || failed=1
+sound
+[ -f sound.wav ] && mv sound.wav intro.wav
+[ -f battle.wav ] && mv battle.wav sound.wav
+started=$(grep -m1 -o 'i_startmode:startmode, bin,-p:[^ ]*' intro.log 2>/dev/null || true)
+echo "  movie: $(grep -m1 -o 'WM_KEYDOWN\|EC_COMPLETE' intro.log 2>/dev/null || echo 'no ending') ended it"
+echo "  menu host started: ${started:-none}"
+check "the key ended the movie and the menu's host was started" grep -q ' before shellexecute()' intro.log
+echo "== 10. run the main menu with a scripted user: Users, a new user \"Alice\", Start, the career's level, Start;"
 echo "   the menu starts a host on cache/level01.ca (the demo level), where the scripted user pauses and closes it"
 cp "$root/data/demo/cache/menu.ca" cache/
 cp world.ca cache/level01.ca

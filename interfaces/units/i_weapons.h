@@ -81,6 +81,9 @@ struct t_weapon_data {
   float extra_cycle_time = 0.0f;  // seconds added when the loader's place is not manned
   float recoil_factor = 0.0f;     // recoil impulse per unit of the shell's momentum
   float recoil_travel = 0.0f;     // metres the recoil node moves back
+  // The chance weight of an outright kill when its shell gets through a helicopter: above 0.02
+  // the rocket rule, else ten times it is the bullet rule's chance.
+  float kill_chance = 0.0f;
 };
 
 class i_weapons : public h_object {

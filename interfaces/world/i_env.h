@@ -67,6 +67,7 @@ struct t_env_params {
   uint32_t range_in_fog = 0;        // range finders reach the middle of the fog, (fog_start + view_range) / 2
   float fog_start = 500.0f;         // metres where the fog begins
   uint32_t impulse_damage = 0;      // blows on a vehicle may damage its modules
+  uint32_t simple_kill_off = 0;     // a penetrating hit no longer kills a helicopter outright
 };
 
 // The world record (i_env::get_world): state that the world's objects share.

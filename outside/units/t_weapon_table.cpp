@@ -40,7 +40,9 @@ bool t_weapon_table::parse(std::string_view text, std::string* error) {
       if (word.size() > MAX_NAME) return refuse(line_number, "a word longer than " + std::to_string(MAX_NAME));
 
     if (w[0] == "weapon") {
-      if (w.size() != kWeaponWords) return refuse(line_number, "a weapon takes " + std::to_string(kWeaponWords - 1) + " words");
+      if (w.size() != kWeaponWords && w.size() != kWeaponWords + 1)
+        return refuse(line_number, "a weapon takes " + std::to_string(kWeaponWords - 1) + " or " +
+                                       std::to_string(kWeaponWords) + " words");
       if (weapons.size() >= MAX_WEAPONS) return refuse(line_number, "more than " + std::to_string(MAX_WEAPONS) + " weapons");
       const std::string name(w[1]);
       if (weapons.count(name)) return refuse(line_number, "weapon " + name + " named twice");
@@ -49,6 +51,8 @@ bool t_weapon_table::parse(std::string_view text, std::string* error) {
           !ParseFloat(w[5], d.cycle_time) || !ParseFloat(w[6], d.extra_cycle_time) ||
           !ParseFloat(w[7], d.recoil_factor) || !ParseFloat(w[8], d.recoil_travel))
         return refuse(line_number, "a weapon's numbers do not read");
+      if (w.size() > kWeaponWords && !ParseFloat(w[kWeaponWords], d.kill_chance))
+        return refuse(line_number, "a weapon's kill chance does not read");
       d.firing_sound = SoundName(w[9]);
       d.loading_sound = SoundName(w[10]);
       current = &weapons[name];

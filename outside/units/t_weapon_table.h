@@ -2,11 +2,11 @@
 //
 //   # comment
 //   weapon <name> <class> <calibre> <flags> <cycle> <extra cycle> <recoil factor> <recoil travel>
-//          <firing sound> <loading sound>
+//          <firing sound> <loading sound> [<kill chance>]
 //   ammo <kind> <spread range> <muzzle speed> <charge> <kinetic> <fragment> <shaped charge>
 //        <blast> <mass> <drag a> <drag b> <drag c> <flags> <five impact sound names>
 //
-// (each record on one line). An "ammo" line gives the entry of that kind (0..4) to the weapon of
+// (each record on one line; a weapon's kill chance is 0 when left out). An "ammo" line gives the entry of that kind (0..4) to the weapon of
 // the last "weapon" line. Numbers are decimal; flags also hexadecimal after "0x"; a sound name
 // "-" is none. Blank lines and lines that begin with '#' are skipped; lines end with LF or CR LF.
 // A file is outside input: anything that does not fit refuses the whole file with a reason.

@@ -94,6 +94,7 @@ const t_setting kSettings[] = {
     {"range_in_fog", "u", "0", ENV_FIELD(range_in_fog)},
     {"fog_start", "f", "500", ENV_FIELD(fog_start)},
     {"impulse_damage", "u", "0", ENV_FIELD(impulse_damage)},
+    {"simple_kill_off", "u", "0", ENV_FIELD(simple_kill_off)},
 };
 #undef ENV_FIELD
 

@@ -205,14 +205,24 @@ class t_fake_camera final : public i_camera {
   }
   int32_t set_position(const t_vec3* p, h_object*) override {
     position = set_at = *p;
+    placed.push_back(*p);
     return Note("set_position");
   }
   int32_t set_angles(const t_vec3*) override { return 0; }
-  int32_t set_zoom(float) override { return Note("set_zoom"); }
-  int32_t set_target(const t_matrix*, h_object*) override { return Note("set_target"); }
+  int32_t set_zoom(float zoom) override {
+    zooms.push_back(zoom);
+    return Note("set_zoom");
+  }
+  int32_t set_target(const t_matrix* m, h_object*) override {
+    if (m) targets.push_back(*m);
+    return Note("set_target");
+  }
   int32_t apply() override { return Note("apply"); }
   int32_t attach(h_object*) override { return Note("attach"); }
-  int32_t detach(int32_t) override { return Note("detach"); }
+  int32_t detach(int32_t request) override {
+    detached.push_back(request);
+    return Note("detach");
+  }
   h_object* get_attached() override { return nullptr; }
   int32_t is_visible(const t_vec3*, float) override { return 0; }
   float distance_to(const t_vec3*) override { return 0.0f; }
@@ -222,7 +232,11 @@ class t_fake_camera final : public i_camera {
   }
   t_matrix view;
   t_vec3 position;
-  t_vec3 set_at;  // the last set_position
+  t_vec3 set_at;               // the last set_position
+  std::vector<t_vec3> placed;  // every set_position
+  std::vector<float> zooms;
+  std::vector<t_matrix> targets;
+  std::vector<int32_t> detached;
   std::vector<std::string> calls;
 };
 

@@ -219,16 +219,7 @@ class h_endmenueff final : public i_endmenueff {
     if (m_physic_program) m_physic_program->set_group(&physic_group, 0);
     if (m_render_program) m_render_program->set_group(&render_group, 0);
     if (m_cursor_texture == 0 && m_texman) m_cursor_texture = static_cast<uint32_t>(m_texman->load_texture("cursor_0", 0, 1));
-    if (m_cursor && m_cursor_texture != 0) {
-      m_cursor->select(-1);
-      m_cursor->show(1);
-      t_cursor_state state{0.0f, 0.0f, 1.0f, 1.0f};
-      m_cursor->get_state(&state);
-      m_cursor->load(static_cast<int32_t>(m_cursor_texture), 1.0f);
-      const t_cursor_state spot{0.0f, 0.0f, 1.0f, 1.0f};
-      m_cursor->set_state(&spot);
-      m_cursor->Message(MSG_ENABLE, nullptr);
-    }
+    t_menu_layout::enable_cursor(m_cursor, m_cursor_texture);
     m_layout.click = 0;
     if (m_input) m_input->set_cursor_mode(INPUT_CURSOR_POSITION);
     t_menu_layout::centre_cursor();
@@ -258,14 +249,7 @@ class h_endmenueff final : public i_endmenueff {
 
   int32_t OnTick(t_msg* msg) {
     if (!m_device_ready) return 1;
-    t_msg_data* data = AsData(msg, 1);
-    const float dt = data ? data->GetFloat(0) : 0.0f;
-    if (m_layout.input_delay > 0.0f) m_layout.input_delay -= dt;
-    m_layout.process_input();
-    if (m_input) {
-      t_msg_data tick = t_msg_data::Float(dt, this);
-      m_input->Message(MSG_TICK, &tick);
-    }
+    m_layout.tick(msg, m_input);
     return 0;
   }
 

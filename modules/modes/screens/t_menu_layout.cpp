@@ -9,6 +9,7 @@
 #include "h_object.h"
 #include "i_aiobserver.h"
 #include "i_audioman.h"
+#include "i_cursor.h"
 #include "i_effman.h"
 #include "i_fastfont.h"
 #include "i_objman.h"
@@ -27,6 +28,18 @@ struct t_quad_vertex {
 };
 static_assert(sizeof(t_quad_vertex) == 20);
 constexpr t_quad_vertex UNIT_QUAD[4] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}};
+
+// The unit quad with a white colour word between position and texture coordinate.
+struct t_coloured_vertex {
+  float x, y, z;
+  uint32_t color;
+  float u, v;
+};
+static_assert(sizeof(t_coloured_vertex) == 24);
+constexpr t_coloured_vertex COLOURED_QUAD[4] = {{0, 0, 0, 0xFFFFFFFF, 0, 0},
+                                                {1, 0, 0, 0xFFFFFFFF, 1, 0},
+                                                {0, 1, 0, 0xFFFFFFFF, 0, 1},
+                                                {1, 1, 0, 0xFFFFFFFF, 1, 1}};
 
 // Scans every letter's field of a statement, the outputs in order (null skips a field).
 template <class... T>
@@ -139,23 +152,31 @@ void t_menu_layout::run_command(t_menu_item& item) {
 void t_menu_layout::create_geometry(plat::t_device* device) {
   if (!device) return;
   if (!m_declaration) {
-    const plat::t_vertex_element elements[] = {
+    const plat::t_vertex_element plain[] = {
         {0, 0, plat::DECLTYPE_FLOAT3, 0, plat::DECLUSAGE_POSITION, 0},
         {0, 12, plat::DECLTYPE_FLOAT2, 0, plat::DECLUSAGE_TEXCOORD, 0},
         plat::VERTEX_ELEMENT_END,
     };
-    if (device->create_vertex_declaration(elements, &m_declaration) != plat::GFX_OK) m_declaration = nullptr;
+    const plat::t_vertex_element coloured[] = {
+        {0, 0, plat::DECLTYPE_FLOAT3, 0, plat::DECLUSAGE_POSITION, 0},
+        {0, 12, plat::DECLTYPE_COLOR, 0, plat::DECLUSAGE_COLOR, 0},
+        {0, 16, plat::DECLTYPE_FLOAT2, 0, plat::DECLUSAGE_TEXCOORD, 0},
+        plat::VERTEX_ELEMENT_END,
+    };
+    if (device->create_vertex_declaration(m_coloured_quad ? coloured : plain, &m_declaration) != plat::GFX_OK)
+      m_declaration = nullptr;
   }
   if (!m_buffer) {
-    if (device->create_vertex_buffer(sizeof UNIT_QUAD, plat::USAGE_WRITE_ONLY, 0, plat::POOL_DEFAULT, &m_buffer) !=
-        plat::GFX_OK) {
+    const void* quad = m_coloured_quad ? static_cast<const void*>(COLOURED_QUAD) : static_cast<const void*>(UNIT_QUAD);
+    const uint32_t bytes = m_coloured_quad ? sizeof COLOURED_QUAD : sizeof UNIT_QUAD;
+    if (device->create_vertex_buffer(bytes, plat::USAGE_WRITE_ONLY, 0, plat::POOL_DEFAULT, &m_buffer) != plat::GFX_OK) {
       m_buffer = nullptr;
       return;
     }
     void* data = nullptr;
     // A buffer that cannot be locked stays unfilled.
     if (m_buffer->lock(0, 0, &data, 0) == plat::GFX_OK) {
-      std::memcpy(data, UNIT_QUAD, sizeof UNIT_QUAD);
+      std::memcpy(data, quad, bytes);
       m_buffer->unlock();
     }
   }
@@ -181,6 +202,20 @@ void t_menu_layout::lookup_effect(const std::string& effect, const std::string& 
 
 void t_menu_layout::load_atlas() {
   atlas = m_services.texman ? static_cast<uint32_t>(m_services.texman->load_texture(m_menu_texture, 0, 1)) : 0;
+}
+
+void t_menu_layout::release_textures() {
+  i_texman* t = m_services.texman;
+  for (std::vector<t_menu_item>& items : m_pages) {
+    for (t_menu_item& item : items) {
+      if (item.type != MI_PICTURE || item.texture == 0) continue;
+      if (t) t->release_texture(static_cast<int32_t>(item.texture));
+      item.texture = 0;
+    }
+  }
+  if (atlas != 0 && t) t->release_texture(static_cast<int32_t>(atlas));
+  atlas = 0;
+  bound_texture = 0;
 }
 
 // ---- drawing --------------------------------------------------------------------------------
@@ -214,7 +249,7 @@ bool t_menu_layout::begin_quads(float width, float height) {
   e->begin_pass(m_effect, 0);
   bound_texture = 0;
   device->set_indices(nullptr);
-  device->set_stream_source(0, m_buffer, 0, sizeof(t_quad_vertex));
+  device->set_stream_source(0, m_buffer, 0, m_coloured_quad ? sizeof(t_coloured_vertex) : sizeof(t_quad_vertex));
   return true;
 }
 
@@ -235,6 +270,7 @@ void t_menu_layout::draw_page() {
     t_menu_item& item = m_pages[page][i];
     if (item.type != MI_BUTTON && item.type != MI_LIST) draw_item(item);
   }
+  if (draw_over_pictures) draw_over_pictures();
   end_quads();
 
   i_fastfont* font = m_services.font;
@@ -372,6 +408,29 @@ bool t_menu_layout::hit_test(float x, float y, float width, float height, t_menu
 
 void t_menu_layout::centre_cursor() {
   plat::set_cursor_pos(plat::get_system_metrics(plat::SM_CXSCREEN) / 2, plat::get_system_metrics(plat::SM_CYSCREEN) / 2);
+}
+
+void t_menu_layout::enable_cursor(i_cursor* cursor, uint32_t texture) {
+  if (!cursor || texture == 0) return;
+  cursor->select(-1);
+  cursor->show(1);
+  t_cursor_state state{0.0f, 0.0f, 1.0f, 1.0f};
+  cursor->get_state(&state);
+  cursor->load(static_cast<int32_t>(texture), 1.0f);
+  const t_cursor_state spot{0.0f, 0.0f, 1.0f, 1.0f};
+  cursor->set_state(&spot);
+  cursor->Message(MSG_ENABLE, nullptr);
+}
+
+void t_menu_layout::tick(t_msg* msg, h_object* input) {
+  t_msg_data* data = AsData(msg, 1);
+  const float dt = data ? data->GetFloat(0) : 0.0f;
+  if (input_delay > 0.0f) input_delay -= dt;
+  process_input();
+  if (input) {
+    t_msg_data forwarded = t_msg_data::Float(dt, m_screen);
+    input->Message(MSG_TICK, &forwarded);
+  }
 }
 
 void t_menu_layout::handle_input_event(const t_input_event& e) {

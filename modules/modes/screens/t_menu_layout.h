@@ -29,6 +29,7 @@
 
 class h_object;
 class i_audioman;
+class i_cursor;
 class i_effman;
 class i_fastfont;
 class i_renderman;
@@ -130,6 +131,9 @@ class t_menu_layout {
   // The unit quad's declaration and vertex buffer, made when missing.
   void create_geometry(plat::t_device* device);
   void release_geometry();
+  // The quad's vertices carry a colour word after the position (24-byte vertices: position,
+  // colour, texture coordinate) instead of none (20 bytes); set before the geometry is made.
+  void use_coloured_quad() { m_coloured_quad = true; }
   bool has_geometry() const { return m_buffer != nullptr; }
   // The effect, its technique (the next valid one when it is missing or invalid) and the
   // parameter handles.
@@ -137,6 +141,9 @@ class t_menu_layout {
   // The sprite atlas's texture name; load_atlas loads it (again).
   void set_menu_texture(const std::string& name) { m_menu_texture = name; }
   void load_atlas();
+  // Releases the pages' picture textures and the atlas and forgets their handles: pictures load
+  // again when drawn, the atlas on the next load_atlas.
+  void release_textures();
 
   // ---- drawing ----
   // Draws the current page (nothing when its number is not a page).
@@ -161,6 +168,11 @@ class t_menu_layout {
   // ---- input ----
   // Puts the system cursor at the middle of the screen (a screen that gains the input does).
   static void centre_cursor();
+  // Shows the cursor object with the texture (nothing without either) and enables it.
+  static void enable_cursor(i_cursor* cursor, uint32_t texture);
+  // A screen's tick while it works: the input delay lowered by the tick's seconds, the queued
+  // input applied, and the tick handed on to the input object (when there is one) from the screen.
+  void tick(t_msg* msg, h_object* input);
   void handle_input_event(const t_input_event& e);
   // Appends the records of a MSG_INPUT_DATA (bounded by TakeInputEvents); false when it was not
   // a record of input events.
@@ -178,6 +190,8 @@ class t_menu_layout {
   float client_x = 0.0f, client_y = 0.0f;  // client position, computed each frame
   uint32_t atlas = 0;                      // the sprite atlas's texture
   uint32_t bound_texture = 0;              // forgotten at the start of each frame
+  // Drawn after the pictures and sprites of the page, before the effect ends (may be empty).
+  std::function<void()> draw_over_pictures;
   // Whether the cursor entering a button plays the hover sound and makes it hovered.
   std::function<bool()> hover_condition = [] { return true; };
   // The list boxes' lines (the end menu's observer); none without.
@@ -199,6 +213,7 @@ class t_menu_layout {
   std::string m_file_name;
   std::vector<std::string> m_page_names;
   bool m_reads_lists;
+  bool m_coloured_quad = false;
   h_pdfile m_file;
   std::map<std::string, t_menu_sprite> m_sprites;
   std::vector<std::vector<t_menu_item>> m_pages;

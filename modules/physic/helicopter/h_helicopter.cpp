@@ -313,13 +313,6 @@ int32_t h_helicopter::add_path_point(const t_vec3* point) {
   return 0;
 }
 
-int32_t h_helicopter::damage_module(int32_t index, float amount, h_unit*) {
-  if (index < 0 || static_cast<size_t>(index) >= m_modules.size()) return 0;
-  t_module_record& m = m_modules[static_cast<size_t>(index)];
-  m.health = std::clamp(m.health - amount, 0.0f, 1.0f);
-  return 0;
-}
-
 void h_helicopter::set_state_extra_word(float speed) {
   if (std::isfinite(speed)) main_rotor.speed = speed;
 }

@@ -3,7 +3,7 @@
 // record, the property-dialog list, the building of the running gear from the parameters, the
 // per-tick update that steps the body in fixed 0.025 s sub-steps (h_helicopter_tick.cpp), the
 // flight control under AI orders (h_helicopter_fly.cpp), the control channels
-// (h_helicopter_channels.cpp) and the state record's extra word, the main rotor's speed. A type
+// (h_helicopter_channels.cpp), the damage rules (h_helicopter_damage.cpp) and the state record's extra word, the main rotor's speed. A type
 // derives from it and adds its part table and setup.
 //
 // Construction order: the base (links), the chassis members, the creation record when there is
@@ -50,9 +50,34 @@ class h_helicopter : public h_vehicle {
 
   // ---- class operations ----
   int32_t position(t_vec3* out) override;
-  // Lowers the module's condition (clamped to 0..1); the helicopter's further damage rules are
-  // not built yet.
+  // ---- damage (h_helicopter_damage.cpp) ----
+  // The module's condition falls by amount (clamped to 0..1 before it acts): an engine below 0.8
+  // is destroyed, a holed fuel tank leaks, the tail boom scales the tail rotor's authority, a lost
+  // pilot freezes the cyclic and ends the flight control for good, and the crew places hit their
+  // occupants; module 9 intact sets the ammunition off. The maximum strength follows.
   int32_t damage_module(int32_t index, float amount, h_unit* shooter) override;
+  void ammunition_destroyed() override;
+  // (1 + the 37 conditions) / 37 x max((engine - 0.8) x 5, 0) x the main gun, the two drives and
+  // the tail boom; "Alive" false below 0.01.
+  void update_max_strength();
+  // A blade node (roles 74..82) is shot off: detached, the main rotor's efficiency 0.3 lower
+  // (not below 0.01), integrity and maximum strength 0. Any other node: nothing.
+  void node_destroyed(uint32_t node) override;
+  // Each blade role is lost with the probability p.
+  void blow_off_blades(float p);
+  // True, with the blade's node in *out, when the model's answer for the node is a blade node.
+  bool blade_of_node(uint32_t node, uint32_t* out);
+  // Once per sub-step after 10 s alive: a blade's probe point meeting an impulse above 100 breaks
+  // the blade off (the body takes the impulse back, the point is no longer probed); a total
+  // contact impulse above 3000 sets the ammunition off when the crash is to explode.
+  void rotor_strike();
+  // A penetrating hit ends the helicopter outright: the rocket rule for weapons whose kill chance
+  // is above 0.02, else the bullet rule (which may leave it unharmed). False when the
+  // environment turns the rules off: the base then applies the hit's damage.
+  bool kill_by_hit(const t_hit* hit) override;
+  // Once per tick: the aim solvers age; while the attack run lasts (at most attack_timer), the
+  // helicopter turns and pitches to aim solver 3's direction for station 6 at the attack point.
+  void rocket_attack(float dt);
   void describe_parameters() override;
   void build_running_gear() override;
   h_rigid_body* hull_body() override { return &body; }
@@ -147,6 +172,7 @@ class h_helicopter : public h_vehicle {
   t_vec3 attack_aim{0, 0, 1};
   t_vec3 attack_point;
   float attack_timer = 0;
+  float kill_mark = 0;  // 1.0 once a hit killed it outright
   uint8_t landing_request = 0;
   float pitch_cyclic = 0;       // the accumulator P of the longitudinal cyclic
   float roll_cyclic = 0;        // the accumulator R of the lateral cyclic
@@ -176,6 +202,13 @@ class h_helicopter : public h_vehicle {
   int32_t OnSetEdit(t_msg* msg);
 
  private:
+  static constexpr int32_t BLADE_ROLES = 9;  // roles 74..82
+  bool blade_node(uint32_t node) const;
+  void lose_blade(uint32_t node, float floor);
+  void lose_pilot();
+  void hit_pilot();
+  void crew_place_hit(size_t seat, uint32_t bit, h_unit* shooter);
+
   void ReadSightCounts(t_bin_reader& in);
   void WriteSightCounts(t_bin_writer& out);
   void ReadSightNames(t_bin_reader& in);
@@ -189,6 +222,8 @@ class h_helicopter : public h_vehicle {
 
   float m_accumulator = 0;
   uint32_t m_substeps = 0;
+  // The index in the point nodes of each probe point update_contact_points listed.
+  std::vector<size_t> probed_points;
   uint32_t m_stored_sight_counts[SIGHT_KINDS] = {0, 0, 0, 0};
   t_env_params* m_env_params = nullptr;
   t_colhit m_working_record;

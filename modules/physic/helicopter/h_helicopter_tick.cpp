@@ -64,9 +64,11 @@ int32_t h_helicopter::tick(float dt) {
   rotor_nodes(dt);
 
   for (int32_t b = 0; b < STATION_COUNT; ++b) weapon_station_step(dt, b);
+  rocket_attack(dt);
   fire_activity_step(dt);
   hit_marks_step(dt);
   exhaust_step(dt);
+  burn_modules(dt);
   sound_step(dt);
   watch_seats(dt);
   crew_step(dt);
@@ -82,6 +84,7 @@ void h_helicopter::run_substeps(float dt) {
   alive_time += dt;
   while (m_accumulator > SUBSTEP) {
     body.step(SUBSTEP);
+    if (alive_time > kStrikeAfter) rotor_strike();
     place_root_node();
     update_contact_points();
     if (m_collision_pending && m_coldet) {
@@ -182,13 +185,16 @@ void h_helicopter::update_crew_flags() {
 void h_helicopter::update_contact_points() {
   body.ground_points.clear();
   body.world_points.clear();
+  probed_points.clear();
   if (!m_meshtech || m_model_instance == 0) return;
-  for (uint32_t node : point_nodes()) {
+  for (size_t i = 0; i < m_point_nodes.size(); ++i) {
     t_matrix world;
-    if (m_meshtech->get_node_matrix(m_model_instance, node, &world, 0) != 0) continue;
+    const uint32_t node = m_point_nodes[i];
+    if (node == 0 || m_meshtech->get_node_matrix(m_model_instance, node, &world, 0) != 0) continue;
     const t_vec3 at = world.row(3);
     body.ground_points.push_back(at);
     body.world_points.push_back(at);
+    probed_points.push_back(i);
   }
 }
 

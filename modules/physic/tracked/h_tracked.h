@@ -73,7 +73,6 @@ class h_tracked : public h_vehicle {
   void fast_driving_remark(float dt);
   void sway_driver_head(float dt);
   void animate_bogies();
-  void burn_modules(float dt);
   void bind_road_wheels();
 
   // ---- module damage, impulses and the load-out (h_tracked_damage.cpp) ----
@@ -83,9 +82,9 @@ class h_tracked : public h_vehicle {
   // The hull takes the blow; the road wheels' shock reserves fall with it (not for the trench
   // digger's own reaction).
   void hull_impulse(const t_vec3& point, const t_vec3& impulse);
-  // The ammunition goes up: the kill credit, the sound, every other module destroyed, the
-  // engine, the hole, the destruction effect and the stations emptied.
-  void explode_ammunition();
+  // The chassis's steps after the ammunition's destruction sequence: the sound, the brake drawn,
+  // the stations emptied.
+  void ammunition_destroyed() override;
   // The occupant of crew seat `seat` takes a piercing hit of energy 3.0 and the mask gets `bit`,
   // when amount is above 0.01.
   void crew_place_hit(size_t seat, uint32_t bit, float amount, h_unit* shooter);
@@ -264,6 +263,5 @@ class h_tracked : public h_vehicle {
   uint8_t m_gear_built = 0;
   uint8_t m_stopped = 0;
   float m_tick_dust_rate = 0;
-  float m_burn_countdown = 0;
   t_env_params* m_env_params = nullptr;
 };

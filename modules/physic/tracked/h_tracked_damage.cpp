@@ -8,9 +8,7 @@
 #include <limits>
 
 #include "h_tracked.h"
-#include "i_explgen.h"
 #include "i_meshtech.h"
-#include "i_statistic.h"
 #include "t_init_params.h"
 
 namespace {
@@ -19,8 +17,6 @@ constexpr uint32_t kExplosionEvent = 2;
 constexpr uint32_t kMoveAllowed = 1;  // bit of the drive flags
 constexpr uint32_t kNotifyHit = 2;
 constexpr float kCrewHitEnergy = 3.0f;
-constexpr uint32_t kDestructionKind = 11;
-constexpr float kDestructionStrength = 1000.0f;
 constexpr uint8_t kDiggerReaction = 2;  // m_own_recoil while the trench digger pushes the hull
 
 // Mask bits by what was damaged.
@@ -65,7 +61,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
     m_damaged_state |= kMaskAmmunition;
     const float r = random(1.0f, 0.0f);
     if (r > health) {
-      explode_ammunition();
+      destroy_by_ammunition();
     } else {
       // The shells that survive: each slot keeps a random share of what is left.
       for (t_ammo_slot& slot : m_stations[0].slots) {
@@ -239,43 +235,12 @@ void h_tracked::crew_place_hit(size_t seat, uint32_t bit, float amount, h_unit* 
   m_damaged_state |= bit;
 }
 
-void h_tracked::explode_ammunition() {
-  i_statistic* statistic = dynamic_cast<i_statistic*>(m_statistic);
-  if (statistic && m_last_shooter) {
-    statistic->add_killer(m_last_shooter, this, 1);
-    Log("add_killer");
-  }
+// The tracked chassis's steps of the destruction: the explosion's sound, the brake drawn and
+// every weapon station emptied.
+void h_tracked::ammunition_destroyed() {
   if (play_hull_sound(SND_AMMO_EXPLOSION)) m_sound_events |= kExplosionEvent;
-
-  m_modules[MODULE_AMMUNITION].health = 0.0f;
-  for (int32_t j = 0; static_cast<size_t>(j) < m_modules.size(); ++j)
-    if (j != MODULE_AMMUNITION) damage_module(j, 1.0f, nullptr);
-
-  t_vec3 at = hull.position;
-  m_engine.destroyed = 1;
   hull.brake = 1.0f;
-  t_vec3 module_at;
-  if (get_module_position(MODULE_AMMUNITION, &module_at) == 0) at = module_at;
-
-  if (m_meshtech) {
-    t_hole_decal decal;
-    decal.point = at;
-    decal.direction = t_vec3(0, -1, 0);
-    decal.size_one = 3.0f;
-    decal.size_two = 0.5f;
-    m_meshtech->add_decal(m_model_instance, 0, &decal);
-  }
-  if (m_weapons && m_explgen) {
-    const t_weapon_data* weapon = m_weapons->find(&m_destruction_class);
-    const t_ammo_data* ammo = m_weapons->get_entry(&m_destruction_class, 1);
-    if (weapon && ammo) {
-      const t_effect_explosion effect(weapon, ammo, at, t_vec3(0, 1, 0), kDestructionStrength, kDestructionKind,
-                                      t_vec3(0, 1, 0));
-      m_explgen->spawn(&effect.head);
-    }
-  }
   for (t_weapon_station& station : m_stations) station.weapon = nullptr;
-  m_alive = 0;
 }
 
 void h_tracked::update_damage_summary() {

@@ -489,28 +489,3 @@ void h_tracked::animate_bogies() {
     }
   }
 }
-
-void h_tracked::burn_modules(float dt) {
-  m_burn_countdown -= dt;
-  for (size_t fire_module : {21u, 22u, 23u}) {
-    if (fire_module >= m_modules.size()) continue;
-    const float burn = 1.0f - m_modules[fire_module].health;
-    if (burn <= 0.01f) continue;
-    const int32_t module =
-        std::clamp(static_cast<int32_t>(random(static_cast<float>(MODULE_COUNT), 0.0f)), 0, MODULE_COUNT - 1);
-    if (m_burn_countdown < 0) {
-      m_burn_countdown = 1.0f;
-      damage_module(module, dt * burn, nullptr);
-      notify_crew(0xffffffffu);
-    }
-    t_vec3 at;
-    if (get_module_position(module, &at) != 0 || !m_explgen) continue;
-    const float angle = random(6.2831855f, 0.0f);
-    const t_vec3 dir(std::cos(angle), 0, std::sin(angle));
-    const t_effect_puff flame(at, dir * (burn * 3.0f), 10, 0, 10, 1, 0.6f, 1);
-    m_explgen->spawn(&flame.head);
-    const float density = std::clamp(burn * 10.0f * 0.1f, 0.01f, 1.0f);
-    const t_effect_puff smoke(at, t_vec3(0, burn * 10.0f * 0.04f, 0), 5, 2, density, 0, 0.8f, 1);
-    m_explgen->spawn(&smoke.head);
-  }
-}

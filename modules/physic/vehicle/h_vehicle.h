@@ -658,6 +658,21 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   // the random service).
   int32_t random_stream();
 
+  // ---- destruction and fire, shared by the chassis (h_vehicle_destruction.cpp) ----
+  // The ammunition goes up: the last shooter is credited with the kill, module 9 falls to 0 and
+  // every other module takes 1.0 of damage, the engine is destroyed, a scorch mark is left at
+  // module 9 (else at the hull), the destruction class's explosion is spawned and "Alive" is
+  // false; then the chassis's own steps (ammunition_destroyed). The caller checks that module
+  // 9 was still intact.
+  void destroy_by_ammunition();
+  virtual void ammunition_destroyed() {}
+  // Once per tick: each damaged fire module (21..23) damages a random module once a second by
+  // dt x its burn and tells the crew, and puts flame and smoke on that module when it has a node.
+  void burn_modules(float dt);
+  // count values lower + width x u from the vehicle's random stream in one request (all lower
+  // without the random service).
+  void random_values(float width, float lower, float* out, uint32_t count);
+
   // ---- damage model (h_vehicle_hit.cpp) ----
   // Alive: strength at least 0.01, a live crew and no fire.
   bool alive_test();

@@ -1,6 +1,6 @@
 // What the damage model keeps on a vehicle beyond the base's strength and crew words: the
-// burning flag, the last shooter that got through the armour, and the words module damage leaves
-// on the drives and the fuel tank. The vehicle derives from it.
+// burning flag, the last shooter that got through the armour, the words module damage leaves
+// on the drives and the fuel tank, and the fires' countdown. The vehicle derives from it.
 #pragma once
 
 #include <cstdint>
@@ -14,4 +14,5 @@ struct t_vehicle_damage_state {
   // them: the scaled rates and the powered flag carry the damage.
   float m_mount_damage[2] = {0, 0};
   float m_fuel_leak = 0;  // fuel-leak rate of a holed fuel tank, (1 - health) x 100
+  float m_burn_countdown = 0;  // seconds until a fire may damage a module again
 };

@@ -301,9 +301,3 @@ int32_t h_wheeled::add_path_point(const t_vec3* point) {
   return 0;
 }
 
-int32_t h_wheeled::damage_module(int32_t index, float amount, h_unit*) {
-  if (index < 0 || static_cast<size_t>(index) >= m_modules.size()) return 0;
-  float& health = m_modules[static_cast<size_t>(index)].health;
-  health = std::clamp(health - amount, 0.0f, 1.0f);
-  return 0;
-}

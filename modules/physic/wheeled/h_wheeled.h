@@ -3,8 +3,8 @@
 // their creation record, the property-dialog list, the building of the running gear from the
 // parameters, the scripted route of add_path_point and the unit-interface answers of the chassis
 // (h_wheeled.cpp), the per-tick update (h_wheeled_tick.cpp), its control channels
-// (h_wheeled_channels.cpp) and the computer's driving (h_wheeled_drive.cpp). A vehicle type
-// derives from it and adds its part table and setup.
+// (h_wheeled_channels.cpp), the computer's driving (h_wheeled_drive.cpp) and its module damage
+// (h_wheeled_damage.cpp). A vehicle type derives from it and adds its part table and setup.
 //
 // Construction order: the base (links), the chassis members, the creation record when there is
 // one (then build_running_gear), then the type's part table and, for a new vehicle, its setup.
@@ -48,9 +48,16 @@ class h_wheeled : public h_vehicle {
 
   // ---- class operations ----
   int32_t position(t_vec3* out) override;
-  // Lowers the module's integrity (clamped to 0..1); the consequences per module are the damage
-  // model's.
+  // The module's integrity falls by amount (clamped to 0..1) and the damage acts on the engine,
+  // the gearbox, the drives, the fuel tank, the fire control, the guns and the crew; module 9
+  // intact sets the ammunition off. The maximum strength follows (h_wheeled_damage.cpp).
   int32_t damage_module(int32_t index, float amount, h_unit* shooter) override;
+  void ammunition_destroyed() override;
+  // (1 + the sum of the 37 integrities) / 37 x those of the engine, the main gun and the two drives.
+  void update_max_strength();
+  // A damaged turret or gun drive (module 4 or 5).
+  template <class t_mount>
+  void slow_drive(t_mount& mount, float& damage, float h, float u);
   void describe_parameters() override;
   void build_running_gear() override;
   h_rigid_body* hull_body() override { return &hull; }
@@ -67,7 +74,6 @@ class h_wheeled : public h_vehicle {
   // The driver-available word, the AI gunner and AI commander flags from the crew places.
   void update_crew_flags();
   void wheel_nodes_and_effects();
-  void burn_modules(float dt);
   // The computer's driving, once per tick while the vehicle lives (h_wheeled_drive.cpp).
   void drive(float dt);
   // Steering towards the world direction w (turned by pi when reversing; a unit in contact

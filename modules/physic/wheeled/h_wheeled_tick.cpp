@@ -227,5 +227,3 @@ void h_wheeled::bind_running_gear() {
     }
   }
 }
-
-void h_wheeled::burn_modules(float) {}

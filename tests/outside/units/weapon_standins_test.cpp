@@ -2,6 +2,8 @@
 // the shape service, the statistics recorder and the model service's fine ray test.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "i_crossman.h"
 #include "i_meshtech.h"
 #include "i_statistic.h"
@@ -17,6 +19,7 @@ TEST(WeaponTableFileTest, ATableThatDoesNotFitIsRefusedWithItsLine) {
     const char* what;
     std::string text;
     const char* error;  // null: the table reads
+    float kill_chance = 0.0f;
   };
   const t_case cases[] = {
       {"a weapon and an entry", "# comment\r\n\n" + weapon + ammo, nullptr},
@@ -24,7 +27,11 @@ TEST(WeaponTableFileTest, ATableThatDoesNotFitIsRefusedWithItsLine) {
       {"a weapon named twice", weapon + weapon, "line 2: weapon G named twice"},
       {"a kind given twice", weapon + ammo + ammo, "line 3: kind 0 given twice"},
       {"a kind past 4", weapon + "ammo 5 1 2 3 4 5 6 7 8 9 10 11 0 a b c d e\n", "line 2: kind is not 0..4"},
-      {"a word short", "weapon G 0 0.1 0x1 1 2 3 4 fire\n", "line 1: a weapon takes 10 words"},
+      {"a weapon with its kill chance", "weapon G 0 0.1 0x1 1 2 3 4 fire load 0.05\n" + ammo, nullptr, 0.05f},
+      {"a word short", "weapon G 0 0.1 0x1 1 2 3 4 fire\n", "line 1: a weapon takes 10 or 11 words"},
+      {"a word too many", "weapon G 0 0.1 0x1 1 2 3 4 fire load 0.05 1\n", "line 1: a weapon takes 10 or 11 words"},
+      {"a kill chance that is not a number", "weapon G 0 0.1 0x1 1 2 3 4 fire load x\n",
+       "line 1: a weapon's kill chance does not read"},
       {"a number that is not one", "weapon G 0 0.1 0x1 1 2 3 nan fire load\n", "line 1: a weapon's numbers do not read"},
       {"an unknown record", "gun G\n", "line 1: a line begins with gun"},
       {"a word too long", "weapon " + std::string(200, 'x') + " 0 0.1 0 1 2 3 4 a b\n",
@@ -45,6 +52,7 @@ TEST(WeaponTableFileTest, ATableThatDoesNotFitIsRefusedWithItsLine) {
     EXPECT_EQ(g->flags, 1u);
     EXPECT_EQ(g->recoil_travel, 4.0f);
     EXPECT_EQ(g->loading_sound, "load");
+    EXPECT_EQ(g->kill_chance, c.kill_chance);
     const t_ammo_data* a = table.entry("G", 0);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->mass, 8.0f);
@@ -66,6 +74,12 @@ TEST(WeaponStandInsTest, TheShippedTableHoldsTheDemoWeapons) {
   }
   const std::string mg = "PKT";
   EXPECT_EQ(weapons->find(&mg)->flags & WEAPON_SELF_LOADING, WEAPON_SELF_LOADING);
+  // Kill chances: guns and rockets 0.05, machine guns 0.01, the destruction classes none.
+  for (const auto& [name, chance] : {std::pair{"D-81TM", 0.05f}, {"VRL57", 0.05f}, {"PKT", 0.01f}, {"DET_HELIC", 0.0f}}) {
+    const std::string n = name;
+    ASSERT_NE(weapons->find(&n), nullptr) << name;
+    EXPECT_EQ(weapons->find(&n)->kill_chance, chance) << name;
+  }
   // The missile carrier's weapon has its control missile, ammunition kind 3.
   const std::string missile = "9M114";
   EXPECT_NE(weapons->get_entry(&missile, 3), nullptr);

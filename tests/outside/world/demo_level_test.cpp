@@ -343,13 +343,18 @@ t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_po
 
 // The helicopter of side 1: the mi8 stands 25 m left of side 1's tanks; its executor boards a
 // pilot and a gunner at 0.1 s, hands the pilot's seat to the computer at 0.2 s and sends it
-// over the field, 40 m above the ground and 150 m ahead, at 10 m/s (arrival radius 10). It
-// reports its movement and its fire every second (the main job reads how high it climbed).
+// over the field, 40 m above the ground and 150 m ahead, at 10 m/s (arrival radius 10). From
+// 10 s, in the air, it attacks side 2's carrier every 2 s: an attack order with hollow-charge
+// rockets from its pods (110), then a burst of four (112). It reports its movement and its fire
+// every second (the main job reads how high it climbed and how many rockets it fired).
 constexpr const char* kHelicopterName = "mi8";
 constexpr float kHelicopterAcross = -25.0f;
 constexpr t_crewman kHelicopterCrew[] = {{"i_tankman", "pilot", 0}, {"i_tankman", "gunner", 1}};
+constexpr size_t kHelicopterTarget = 3;  // kBattle's vehicle it attacks
+static_assert(kHelicopterTarget < std::size(kBattle));
+constexpr float kFirstAttack = 10.0f, kAttackCycle = 2.0f;
 
-void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot) {
+void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot, const t_vec3& target) {
   const t_vec3 at(spot.x + kHelicopterAcross, 0.0f, spot.z);
   // Made from its own record, as a load makes it (a load takes the part table's rockets), so that
   // the cache saves what it loads.
@@ -372,11 +377,31 @@ void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot) {
     ASSERT_EQ(soldier->Message(MSG_SET_EDIT, &beside), 0);
     offset += 1.0f;
   }
+  constexpr uint32_t kRecord = 16;  // the executor's value type of a record value
+  const float end = static_cast<float>(kBattleFrames) * 0.025f;
+  uint32_t attacks = 0;
+  for (float t = kFirstAttack; t + 0.1f < end; t += kAttackCycle) ++attacks;
   t_stream_builder b({"i_physprior:physprior", std::string("i_mi8:") + kHelicopterName});
-  b.Dword(3).Float(0.0f).Dword(1);
+  b.Dword(3).Float(0.0f).Dword(1 + 2 * attacks);
   b.Float(0.2f).Dword(static_cast<uint32_t>(CH_AI_DRIVER)).Dword(UV_BOOL).Dword(1);
+  for (uint32_t k = 0; k < attacks; ++k) {
+    const float t = kFirstAttack + kAttackCycle * static_cast<float>(k);
+    b.Float(t).Dword(static_cast<uint32_t>(CH_AI_FIRE)).Dword(kRecord).Dword(0);
+    b.Float(t + 0.1f).Dword(static_cast<uint32_t>(CH_BURST)).Dword(kRecord).Dword(1);
+  }
   b.Dword(1).Dword(1);  // side 1, the controller
-  b.Dword(0);           // no record values
+  // The records: the attack order (station 6, the point at word 6, hollow charge, fire) and the
+  // burst (four rockets).
+  t_unit_record attack, burst;
+  attack.set_word(0, 6);
+  attack.set_vector_at(6, target);
+  attack.set_word(10, 2);
+  attack.set_word(15, 1);
+  burst.set_word(0, 6);
+  burst.set_word(5, 4);
+  b.Dword(2);
+  for (const t_unit_record* r : {&attack, &burst})
+    for (int i = 0; i < 16; ++i) b.Dword(r->word(i));
   b.Dword(1);
   b.Float(0.2f).Dword(ORD_SET_MOVE_TO).Dword(0).Float(at.x).Float(40.0f).Float(at.z + 150.0f);
   b.Float(0.0f).Float(0.0f).Float(0.0f).Float(10.0f).Float(10.0f).Dword(0);
@@ -513,7 +538,8 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
     HandAiRecord(executor);
     man.AddToGroup(vehicle, "tech");
   }
-  AddHelicopter(man, bin, spot);
+  const size_t h = kHelicopterTarget;
+  AddHelicopter(man, bin, spot, t_vec3(stands[h].x, ground[h] + 1.2f, stands[h].z));
   // 60 s of game time: the frames do not keep pace with the clock, so the run takes what the
   // machine needs (the sound mixes what the run's wall time gives).
   AddInGameMenu(man);

@@ -303,7 +303,7 @@ TEST(EnvTest, SettingsComeFromItsFileOverDefaultsAndTheEditRecordCarriesTheLevel
 // The vehicle settings: each has its default, and the settings file may change it.
 TEST(EnvTest, VehicleSettingsHaveDefaultsTheFileMayChange) {
   std::string dir = test_support::make_temp_dir("vehicle");
-  test_support::write_file(dir + "/env.pd", "{i_env:env; recover = 0; track_repair_time = 12.5; dust_marks = 0; }\n");
+  test_support::write_file(dir + "/env.pd", "{i_env:env; recover = 0; track_repair_time = 12.5; dust_marks = 0; simple_kill_off = 1; }\n");
   test_support::write_file(dir + "/empty.pd", "{i_env:env; }\n");
   h_objman man("", MakeWorldBin());
   const t_env_params* set = CreateEnv(man, dir + "/env.pd", "levels\\a")->get_params();
@@ -322,6 +322,7 @@ TEST(EnvTest, VehicleSettingsHaveDefaultsTheFileMayChange) {
       {"probe_distance", 20, 20, set->probe_distance, plain->probe_distance},
       {"track_repair_time", 12.5, 30, set->track_repair_time, plain->track_repair_time},
       {"engine_no_stall", 1, 1, double(set->engine_no_stall), double(plain->engine_no_stall)},
+      {"simple_kill_off", 1, 0, double(set->simple_kill_off), double(plain->simple_kill_off)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.got_set, c.value_set) << c.key;
