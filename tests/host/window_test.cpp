@@ -190,16 +190,18 @@ class t_xvfb {
 };
 
 // The environment of a host on the test's display: a window wanted, the sound device a dummy,
-// frames shown by SDL's software renderer. A host with a window is not checked for leaks: the
-// session bus library SDL opens keeps blocks until the process ends, some of them behind stacks
-// that cannot be unwound (the host's own code is checked by every headless host test).
+// frames shown by SDL's software renderer. A host on the test's display is not checked for leaks:
+// the session bus library SDL opens keeps blocks until the process ends, some of them behind stacks
+// that cannot be unwound, and with a display named the leak checker's own tracer may crash at the
+// exit even of a host that stays headless (the host's own code is checked by every host test
+// without a display).
 struct t_display_env {
   t_display_env(const std::string& display, bool headless) {
     Set("DISPLAY", display);
     Set("CORE_HEADLESS", headless ? "1" : "0");
     Set("SDL_AUDIODRIVER", "dummy");
     Set("SDL_RENDER_DRIVER", "software");
-    if (!headless) Set("ASAN_OPTIONS", "detect_leaks=0");
+    Set("ASAN_OPTIONS", "detect_leaks=0");
   }
   ~t_display_env() {
     for (const auto& [name, value] : m_saved)

@@ -53,11 +53,17 @@ class MissionCacheDemoTest : public MissionsEditorWorldTest {
     game = test_support::make_temp_dir("game");
     for (const char* m : {"modes.so", "outside.so", "lands.so", "physic.so"})
       test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, game + "/bin/" + m);
+    // The demo's building files: the editor's catalogue numbers each entry by its file.
+    std::filesystem::create_directories(game + "/data");
+    std::filesystem::copy(std::string(CORE_SOURCE_DIR) + "/data/demo/data/buildings", game + "/data/buildings",
+                          std::filesystem::copy_options::recursive);
     before = std::filesystem::current_path();
     // The mission world loads the modules of the game folder's "bin".
     std::filesystem::current_path(game);
     core::SetLogSink([this](std::string_view line) { log.emplace_back(line); });
     free_whole_map(true);
+    // The catalogue of the game's building files, as the editor's start-up lists it.
+    building_catalogue = folder_file_list("*.bld", "data/buildings", nullptr);
     current_cache_name.clear();
   }
   void TearDown() override {
