@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kDemo = CORE_SOURCE_DIR "/data/demo";
+const std::string kMenuDemoDir = CORE_SOURCE_DIR "/data/demo";
 
 // The sizes of the menu's pictures in reference units; the pictures are a quarter of that (the
 // sprites are scaled to their drawn size whatever the picture's).
@@ -115,12 +115,12 @@ TEST(MenuContentTest, ShippedMenuIsMadeByTheRecipe) {
   files["cache/menu.ca"] = test_support::read_file(made);
   if (std::getenv("CORE_WRITE_DEMO")) {
     for (const auto& [name, bytes] : files) {
-      std::filesystem::create_directories(std::filesystem::path(kDemo + "/" + name).parent_path());
-      test_support::write_file(kDemo + "/" + name, bytes);
+      std::filesystem::create_directories(std::filesystem::path(kMenuDemoDir + "/" + name).parent_path());
+      test_support::write_file(kMenuDemoDir + "/" + name, bytes);
     }
   }
   for (const auto& [name, bytes] : files)
-    EXPECT_TRUE(test_support::read_file(kDemo + "/" + name) == bytes)
+    EXPECT_TRUE(test_support::read_file(kMenuDemoDir + "/" + name) == bytes)
         << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
@@ -135,9 +135,9 @@ std::string MenuGame() {
     test_support::write_file(game + "/" + name, bytes);
   }
   std::filesystem::create_directories(game + "/cache");
-  test_support::copy_file(kDemo + "/cache/menu.ca", game + "/cache/menu.ca");
-  test_support::copy_file(kDemo + "/data/texts.txt", game + "/data/texts.txt");
-  test_support::copy_file(kDemo + "/cursor_0.bmp", game + "/cursor_0.bmp");
+  test_support::copy_file(kMenuDemoDir + "/cache/menu.ca", game + "/cache/menu.ca");
+  test_support::copy_file(kMenuDemoDir + "/data/texts.txt", game + "/data/texts.txt");
+  test_support::copy_file(kMenuDemoDir + "/cursor_0.bmp", game + "/cursor_0.bmp");
   test_support::copy_file(CORE_SOURCE_DIR "/data/defs.pd", game + "/data/defs.pd");
   test_support::copy_file(CORE_SOURCE_DIR "/data/vars.pd", game + "/data/vars.pd");
   return game;
