@@ -387,6 +387,75 @@ started=$(grep -m1 -o 'i_startmode:startmode, bin,-p:[^ ]*' intro.log 2>/dev/nul
 echo "  movie: $(grep -m1 -o 'WM_KEYDOWN\|EC_COMPLETE' intro.log 2>/dev/null || echo 'no ending') ended it"
 echo "  menu host started: ${started:-none}"
 check "the key ended the movie and the menu's host was started" grep -q ' before shellexecute()' intro.log
+echo "== 10. run the main menu with a scripted user: Users, a new user \"Alice\", Start, the career's level, Start;"
+echo "   the menu starts a host on cache/level01.ca (the demo level), where the scripted user pauses and closes it"
+cp "$root/data/demo/cache/menu.ca" cache/
+cp world.ca cache/level01.ca
+cp "$root"/data/demo/menu_*.bmp "$root"/data/demo/cursor_1.bmp "$root"/data/demo/cursor_2.bmp .
+cp "$root/data/demo/levels/level01/brief.bmp" levels/level01/
+cp "$root/data/demo/data/miss_desc.pd" "$root/data/demo/data/user_temp.pd" "$root/data/defs.pd" "$root/data/vars.pd" data/
+rm -rf users out/menu_*.bmp
+cat > menu.script <<'SCRIPT'
+[cache\menu.ca]
+wait 3
+picture out/menu_main.bmp
+move 600 205
+down left
+wait 1
+up left
+wait 2
+picture out/menu_users.bmp
+move 600 477
+down left
+wait 1
+up left
+wait 2
+keydown 16
+key 65
+wait 1
+keyup 16
+key 76
+key 73
+key 67
+key 69
+key 13
+wait 2
+picture out/menu_alice.bmp
+move 600 440
+down left
+wait 1
+up left
+wait 2
+picture out/menu_career.bmp
+move 475 124
+down left
+wait 1
+up left
+wait 2
+move 500 552
+down left
+wait 1
+up left
+wait 20
+[cache\level01.ca]
+wait 40
+key 27
+wait 4
+picture out/menu_level_pause.bmp
+close
+SCRIPT
+CORE_USER_SCRIPT="$PWD/menu.script" CORE_LOG="$PWD/menu.log" run 'i_startmode:startmode, bin,-p:cache\menu.ca' || failed=1
+# The level's host was started by the menu and waits for the start-up lock the menu held: wait
+# until it has taken its picture and given the lock back (at most 3 minutes).
+for _ in $(seq 180); do
+  [ -s out/menu_level_pause.bmp ] && flock -n run/MAM2_RSAJ_HULA true 2>/dev/null && break
+  sleep 1
+done
+echo "  worlds run: cache\\menu.ca, then $(grep -o 'i_startmode:startmode, bin, -p:[^ ]*' menu.log | sed 's/.*-p://' | head -1)"
+for f in out/menu_main.bmp out/menu_users.bmp out/menu_alice.bmp out/menu_career.bmp out/menu_level_pause.bmp; do wrote "$f"; done
+check "the menu made the user Alice" grep -q 'Alice' data/user_.pd
+check "the menu started the level's host on cache\\level01.ca" grep -q 'bin, -p:cache\\level01.ca' menu.log
+check "the level's host ran under the scripted user (its pause picture was written)" test -s out/menu_level_pause.bmp
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"

@@ -16,6 +16,11 @@ class i_controller : public h_object {
 
   // An event of the unit on the channel with its value (may be null) and a text (may be empty).
   virtual int32_t event(int32_t channel, const t_unit_value* value, const std::string* text) = 0;
+  // 21: the full name of the vehicle it commands into *out; 1 (out unchanged) when it has none.
+  virtual int32_t get_vehicle_name(std::string* out) {
+    (void)out;
+    return 1;
+  }
   // The controller's experience, 0 (a novice) to 1 (a veteran); screens scale it into levels.
   virtual float experience() { return 0.0f; }
   // The full name of the commander the controller answers to; empty when it has none.

@@ -18,6 +18,7 @@
 #include "i_window.h"
 #include "t_field_list.h"
 #include "t_input_event.h"
+#include "t_menu_records.h"
 #include "ui_screen.h"
 #include "ui_window.h"
 
@@ -48,6 +49,8 @@ class h_keybinp final : public i_keybinp {
     static const t_handler_entry table[] = {
         {MSG_LINK, Handler(&h_keybinp::OnLink), 0},
         {MSG_WINDOW, Handler(&h_keybinp::OnWindow), 0},
+        {MSG_GET_EDIT, Handler(&h_keybinp::OnGetEdit), 0},
+        {MSG_SET_EDIT, Handler(&h_keybinp::OnSetEdit), 0},
     };
     AddHandlers(table, std::size(table));
     t_link links[] = {Link(m_window_name, &m_window)};
@@ -214,12 +217,36 @@ class h_keybinp final : public i_keybinp {
   void DescribeFields(t_field_list& f) override {
     f.links({&m_window_name})
         .custom("hand-over table", [this](t_bin_reader& in) { ReadTable(in); },
-                [this](t_bin_writer& out) { WriteTable(out); });
+                [this](t_bin_writer& out) { WriteTable(out); })
+        .custom(
+            "user object",
+            [this](t_bin_reader& in) {
+              if (in.remaining() > 0) in.read_string(m_user_object, 260, "user object");
+            },
+            [this](t_bin_writer& out) {
+              if (!m_user_object.empty()) out.write_string(m_user_object);
+            });
+  }
+
+  // The edit record names the user object whose bindings apply (a network game's worlds).
+  int32_t OnGetEdit(t_msg* msg) {
+    auto* record = AsRecord<t_msg_keybinp>(msg);
+    if (!record) return 1;
+    record->user_object = m_user_object;
+    return 0;
+  }
+
+  int32_t OnSetEdit(t_msg* msg) {
+    auto* record = AsRecord<t_msg_keybinp>(msg);
+    if (!record) return 1;
+    m_user_object = record->user_object;
+    return 0;
   }
 
   std::string m_window_name = "i_window:window";
   i_window* m_window = nullptr;
   std::vector<t_handover> m_table;
+  std::string m_user_object;  // "User object", optional at the end: written only when set
   t_ref m_holder;
   t_ref m_previous;
   uint32_t m_cursor_mode = INPUT_CURSOR_POSITION;

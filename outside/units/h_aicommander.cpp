@@ -6,14 +6,15 @@
 #include "ai_edit_record.h"
 #include "h_factory.h"
 #include "h_object.h"
+#include "i_aicommander.h"
 #include "i_objman.h"
 #include "t_field_list.h"
 
 namespace {
 
-class h_aicommander final : public h_object {
+class h_aicommander final : public i_aicommander {
  public:
-  explicit h_aicommander(t_create_ctx* ctx) : h_object(ctx->objman, "i_aicommander:" + ctx->instance, OF_CACHED) {
+  explicit h_aicommander(t_create_ctx* ctx) : i_aicommander(ctx->objman, "i_aicommander:" + ctx->instance, OF_CACHED) {
     m_edit.start(GetName(), "");
     LoadFields(ctx);
     if (m_owner) m_owner->AddToGroup(this, "ai");
@@ -23,6 +24,13 @@ class h_aicommander final : public h_object {
         {MSG_LINK, Handler(&h_aicommander::OnLink), 0},
     };
     AddHandlers(handlers, std::size(handlers));
+  }
+
+  // 6: the side word (-1 only reads); kept in memory, the AI object record does not carry it.
+  int32_t side(int32_t value) override {
+    const int32_t before = m_side;
+    if (value != -1) m_side = value;
+    return before;
   }
 
  protected:
@@ -40,6 +48,7 @@ class h_aicommander final : public h_object {
   }
 
   outside::t_ai_edit_record m_edit;
+  int32_t m_side = 0;
 };
 
 h_object* CreateAicommander(t_create_ctx* ctx) { return new h_aicommander(ctx); }

@@ -133,6 +133,11 @@ class h_aiexecutor final : public i_controller {
             });
   }
 
+  int32_t get_vehicle_name(std::string* out) override {
+    if (!out || m_vehicle_name.empty()) return 1;
+    *out = m_vehicle_name;
+    return 0;
+  }
   float experience() override { return m_experience; }
   void commander_name(std::string& out) override { out = m_commander; }
 

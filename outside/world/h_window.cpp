@@ -36,6 +36,7 @@
 #include "kernel.h"
 #include "notice.h"
 #include "t_field_list.h"
+#include "ui_user.h"
 #include "ui_screen.h"
 #include "ui_window.h"
 #include "user_script.h"
@@ -256,8 +257,15 @@ class h_window final : public i_window {
       }
       case t::BUTTON_DOWN: post(a.x ? plat::WM_RBUTTONDOWN : plat::WM_LBUTTONDOWN, a.x ? 2 : 1, at); break;
       case t::BUTTON_UP: post(a.x ? plat::WM_RBUTTONUP : plat::WM_LBUTTONUP, 0, at); break;
-      case t::KEY_DOWN: post(plat::WM_KEYDOWN, static_cast<uintptr_t>(a.x), 1); break;
-      case t::KEY_UP: post(plat::WM_KEYUP, static_cast<uintptr_t>(a.x), static_cast<intptr_t>(0xC0000001u)); break;
+      // The key's state follows the hand, so a key pressed while Shift is held reads as shifted.
+      case t::KEY_DOWN:
+        plat::set_key_down(static_cast<uint32_t>(a.x), true);
+        post(plat::WM_KEYDOWN, static_cast<uintptr_t>(a.x), 1);
+        break;
+      case t::KEY_UP:
+        plat::set_key_down(static_cast<uint32_t>(a.x), false);
+        post(plat::WM_KEYUP, static_cast<uintptr_t>(a.x), static_cast<intptr_t>(0xC0000001u));
+        break;
       case t::TEXT:
         for (char c : a.text) post(plat::WM_CHAR, static_cast<uint8_t>(c), 1);
         break;

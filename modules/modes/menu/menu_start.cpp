@@ -1,0 +1,156 @@
+// Starting a world: the menu never runs a mission itself; it starts a new host on the world's
+// program cache and closes its own window. For a network game the host's menu first builds one
+// program cache per player from the level and sends each player his own.
+#include <chrono>
+#include <list>
+#include <memory>
+
+#include "h_menumode.h"
+#include "h_objman.h"
+#include "i_env.h"
+#include "i_netclientmenu.h"
+#include "i_renderman.h"
+#include "i_window.h"
+#include "kernel.h"
+#include "start/h_startmode.h"
+#include "t_menu_records.h"
+
+namespace {
+
+// The lobby message head: 272 bytes, its first word the type.
+constexpr uint32_t LOBBY_HEAD_SIZE = 272;
+constexpr uint32_t LOBBY_NET_CACHE = 2;
+constexpr uint32_t LOBBY_START = 3;
+// Largest program cache the host sends a player.
+constexpr size_t NET_CACHE_MAX = 256u << 20;
+
+std::vector<uint8_t> LobbyHead(uint32_t type) {
+  std::vector<uint8_t> head(LOBBY_HEAD_SIZE, 0);
+  for (int i = 0; i < 4; ++i) head[static_cast<size_t>(i)] = static_cast<uint8_t>(type >> (8 * i));
+  return head;
+}
+
+h_object* Create(i_objman* world, const std::string& spec) {
+  t_msg_create c(spec, nullptr, nullptr, 1);
+  if (world->Message(MSG_CREATE, &c) != 0) return nullptr;
+  return c.created;
+}
+
+h_object* Find(i_objman* world, const std::string& name) {
+  h_object* found = nullptr;
+  return world->FindObject(name, &found) == 0 ? found : nullptr;
+}
+
+}  // namespace
+
+void h_menumode::start_world(const std::string& name, int32_t level) {
+  (void)level;
+  // The notebook world takes its level through its edit record once the notebook is part of the
+  // modules; until then its cache is started as it stands.
+  std::string line = "i_startmode:startmode, bin, -p:cache\\";
+  line.append(name);
+  RestartHost(m_owner, line, window);
+}
+
+void h_menumode::network_start() {
+  if (!net) return;
+  const std::string net_cache = "cache\\net.ca";
+  auto world = std::make_unique<h_objman>("", "bin");
+  const std::string level = "cache\\" + mission_record.level;
+  const std::string own_name = net->get_own_name();
+  if (renderman) renderman->show_loading_text(6802);
+  if (world->LoadCache(level, nullptr, false, nullptr) != 0) return;
+
+  t_msg_netclient net_record;
+  h_object* netclient = Create(world.get(), "i_netclient:netclient");
+  if (!netclient) {
+    Log("unable to create i_netclient");
+    return;
+  }
+  if (netclient->Message(MSG_GET_EDIT, &net_record) == 0) {
+    net_record.active = 1;
+    net_record.host_name = session_host;
+    net_record.server = 0;
+    net_record.reserved4 = 0;
+    net_record.net_cache = net_cache;
+    netclient->Message(MSG_SET_EDIT, &net_record);
+  }
+
+  if (h_object* level_env = Find(world.get(), "i_env:env")) {
+    t_msg_env env_record;
+    if (level_env->Message(MSG_GET_EDIT, &env_record) == 0) {
+      uint32_t options = game_kind == NET_GAME_COOP ? ENV_NET_KIND_FIRST : ENV_NET_KIND_SECOND;
+      if (option_a) options |= ENV_NET_OPTION_A;
+      if (option_b) options |= ENV_NET_OPTION_B;
+      env_record.net_flags = options;
+      env_record.seed = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now().time_since_epoch())
+                                                 .count());
+      level_env->Message(MSG_SET_EDIT, &env_record);
+    }
+  }
+
+  if (h_object* user = Find(world.get(), "i_user:user")) {
+    t_msg_user record;
+    if (user->Message(MSG_GET_EDIT, &record) == 0) {
+      find_crew_seat(own_name, &record.vehicle, &record.seat);
+      record.prefix = "user_";
+      record.player = session_host;
+      if (option_a) record.vehicle.clear();
+      user->Message(MSG_SET_EDIT, &record);
+    }
+  }
+
+  h_object* keybinp = Find(world.get(), "i_keybinp:keybinp");
+  t_msg_keybinp key_record;
+  if (keybinp) keybinp->Message(MSG_GET_EDIT, &key_record);
+
+  std::list<std::string> players;
+  net->list_players(&players);
+  std::vector<std::string> user_objects;
+  for (const std::string& player : players) {
+    if (player == own_name) continue;
+    const std::string spec = "i_user:" + player;
+    user_objects.push_back(spec);
+    h_object* user = Create(world.get(), spec);
+    if (!user) continue;
+    t_msg_user record;
+    if (user->Message(MSG_GET_EDIT, &record) == 0) {
+      record.prefix = "user_";
+      find_crew_seat(player, &record.vehicle, &record.seat);
+      record.player = player;
+      user->Message(MSG_SET_EDIT, &record);
+    }
+  }
+  if (Create(world.get(), "i_standserver:standserver")) Log("standserver");
+
+  const std::string self = GetName();
+  size_t next_user = 0;
+  for (const std::string& player : players) {
+    if (player == own_name) continue;
+    net_record.player = player;
+    net_record.players = static_cast<uint32_t>(players.size());
+    netclient->Message(MSG_SET_EDIT, &net_record);
+    if (keybinp && next_user < user_objects.size()) {
+      key_record.user_object = user_objects[next_user++];
+      keybinp->Message(MSG_SET_EDIT, &key_record);
+    }
+    world->SaveCache(net_cache, "i_window:window", nullptr);
+    std::vector<uint8_t> message = LobbyHead(LOBBY_NET_CACHE);
+    std::string bytes;
+    if (plat::read_file(net_cache, bytes, NET_CACHE_MAX)) message.insert(message.end(), bytes.begin(), bytes.end());
+    net->send(&player, &self, message.data(), static_cast<uint32_t>(message.size()), 45, 0.0f, nullptr);
+  }
+
+  net_record.player = own_name;
+  net_record.players = static_cast<uint32_t>(players.size());
+  net_record.server = 1;
+  netclient->Message(MSG_SET_EDIT, &net_record);
+  if (keybinp) {
+    key_record.user_object = "i_user:user";
+    keybinp->Message(MSG_SET_EDIT, &key_record);
+  }
+  world->SaveCache(net_cache, "i_window:window", nullptr);
+  const std::vector<uint8_t> start = LobbyHead(LOBBY_START);
+  net->send(nullptr, &self, start.data(), static_cast<uint32_t>(start.size()), 13, 0.0f, nullptr);
+}

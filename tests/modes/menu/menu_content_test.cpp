@@ -1,0 +1,178 @@
+// The demo's main menu: its program cache, pictures and data files are made by the recipe here
+// (run the recipe test with CORE_WRITE_DEMO=1 to write them anew), and a scripted user drives the
+// menu in a real host: a new user, the missions, the level, Start.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "../../outside/world_fixture.h"
+#include "gfx_picture.h"
+#include "h_objman.h"
+#include "host_fixture.h"
+#include "menu_fixture.h"
+
+namespace {
+
+const std::string kMenuDemoDir = CORE_SOURCE_DIR "/data/demo";
+
+// The sizes of the menu's pictures in reference units; the pictures are a quarter of that (the
+// sprites are scaled to their drawn size whatever the picture's).
+struct t_picture {
+  int32_t w, h;
+  uint32_t color;
+};
+
+std::map<std::string, std::string> MenuPictures() {
+  std::map<std::string, std::string> out;
+  auto bmp = [](const plat::t_image& image) {
+    const std::string path = test_support::make_temp_dir("picture") + "/p.bmp";
+    plat::write_bmp_file(path, image);
+    return test_support::read_file(path);
+  };
+  auto picture = [&](int32_t w, int32_t h, uint32_t fill, uint32_t rim) {
+    const int32_t pw = std::max(1, w / 4), ph = std::max(1, h / 4);
+    plat::t_image image(pw, ph);
+    for (int32_t y = 0; y < ph; ++y)
+      for (int32_t x = 0; x < pw; ++x)
+        image.pixels[static_cast<size_t>(y * pw + x)] =
+            (x == 0 || y == 0 || x == pw - 1 || y == ph - 1) ? rim : fill;
+    return bmp(image);
+  };
+  const uint32_t panel = 0xFF1C2A1C, rim = 0xFF4C6A3C, lit = 0xFF3C6A2C;
+  const t_picture sizes[38] = {
+      {780, 626, 0xFF141E14},  {1163, 1163, 0xFF182418}, {780, 574, 0xFF141E14}, {820, 1200, 0xFF101810},
+      {108, 55, panel},        {108, 55, lit},           {204, 126, panel},       {204, 126, lit},
+      {148, 143, panel},       {148, 143, lit},          {136, 207, panel},       {136, 207, lit},
+      {67, 152, panel},        {67, 152, lit},           {462, 102, panel},       {462, 102, panel},
+      {462, 102, panel},       {462, 102, panel},        {462, 102, panel},       {546, 657, panel},
+      {64, 64, panel},         {251, 4, rim},            {6, 18, lit},            {26, 26, panel},
+      {64, 64, panel},         {462, 102, panel},        {462, 102, panel},       {546, 525, panel},
+      {546, 53, panel},        {64, 64, panel},          {462, 102, panel},       {64, 64, panel},
+      {64, 64, panel},         {64, 64, panel},          {780, 420, panel},       {780, 420, 0xFF000000},
+      {41, 41, lit},           {41, 41, lit},
+  };
+  for (int i = 0; i < 38; ++i)
+    out["menu_" + std::to_string(i) + ".bmp"] = picture(sizes[i].w, sizes[i].h, sizes[i].color, rim);
+  out["cursor_1.bmp"] = picture(48, 48, 0xFFF0C040, 0xFF202020);
+  out["cursor_2.bmp"] = picture(48, 48, 0xFFC0F040, 0xFF202020);
+  out["levels/level01/brief.bmp"] = picture(512, 512, 0xFF406080, 0xFF203040);
+  return out;
+}
+
+// The data files of the menu: the mission description (single missions and free games on the
+// demo level, a two-mission demo career) and the profile template.
+std::map<std::string, std::string> MenuDataFiles() {
+  std::map<std::string, std::string> out;
+  out["data/miss_desc.pd"] =
+      "// The demo's missions: block 0 single missions, block 1 free network games, block 2 a career.\r\n"
+      "{block_0;\r\n{description;\r\nSingle missions, , , The demo battle;\r\n}\r\n"
+      "{missions;\r\n5100, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n}\r\n}\r\n"
+      "{block_1;\r\n{description;\r\nFree games, , , The demo battle for every player;\r\n}\r\n"
+      "{missions;\r\n5100, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n}\r\n}\r\n"
+      "{block_2;\r\n{description;\r\nDemo career, First front, 1943, Two battles on the demo field;\r\n}\r\n"
+      "{missions;\r\n5102, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n"
+      "5103, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n}\r\n}\r\n";
+  out["data/user_temp.pd"] =
+      "#include defs.pd\r\n{_user;\r\nname = Player;\r\navail_missions = 0x1;\r\n}\r\n{_controls;\r\n}\r\n"
+      "{_vars;\r\n#include vars.pd\r\n}\r\n";
+  return out;
+}
+
+// The menu world: the outside services it draws through, the configuration, profile and network
+// services, and the menu, in an 800 x 600 window.
+void BuildMenuWorld(h_objman& man) {
+  for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman",
+                           "i_env:env", "i_texman:texman", "i_fastfont:fastfont", "i_text:text", "i_camera:camera",
+                           "i_cursor:cursor", "i_begineff:begineff", "i_effprior:effprior",
+                           "i_netclientmenu:netclientmenu", "i_cfgmode:cfgmode", "i_cfguser:cfguser",
+                           "i_program:render", "i_program:physic", "i_menumode:menumode"})
+    ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
+  ASSERT_NE(CreateWith(man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"}).String("menu")), nullptr);
+  ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(800, 600)), nullptr);
+  t_stream_builder window = WindowStream(0.025f, 0, 0, false);
+  window.Dword(800).Dword(600);
+  ASSERT_NE(CreateWith(man, "i_window:window", window), nullptr);
+}
+
+std::string MenuBin(const std::string& folder) {
+  const std::string bin = folder + "/bin";
+  for (const char* m : {"modes.so", "outside.so"}) test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  return bin;
+}
+
+TEST(MenuContentTest, ShippedMenuIsMadeByTheRecipe) {
+  const std::string made = test_support::make_temp_dir("made") + "/menu.ca";
+  {
+    const std::string bin = MenuBin(test_support::make_temp_dir("menu"));
+    h_objman man("", bin);
+    BuildMenuWorld(man);
+    ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
+  }
+  std::map<std::string, std::string> files = MenuPictures();
+  files.merge(MenuDataFiles());
+  files["cache/menu.ca"] = test_support::read_file(made);
+  if (std::getenv("CORE_WRITE_DEMO")) {
+    for (const auto& [name, bytes] : files) {
+      std::filesystem::create_directories(std::filesystem::path(kMenuDemoDir + "/" + name).parent_path());
+      test_support::write_file(kMenuDemoDir + "/" + name, bytes);
+    }
+  }
+  for (const auto& [name, bytes] : files)
+    EXPECT_TRUE(test_support::read_file(kMenuDemoDir + "/" + name) == bytes)
+        << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
+}
+
+// A game folder of the shipped menu: its cache, pictures, data files and texts.
+std::string MenuGame() {
+  const std::string game = test_support::make_temp_dir("game");
+  MenuBin(game);
+  std::map<std::string, std::string> files = MenuPictures();
+  files.merge(MenuDataFiles());
+  for (const auto& [name, bytes] : files) {
+    std::filesystem::create_directories(std::filesystem::path(game + "/" + name).parent_path());
+    test_support::write_file(game + "/" + name, bytes);
+  }
+  std::filesystem::create_directories(game + "/cache");
+  test_support::copy_file(kMenuDemoDir + "/cache/menu.ca", game + "/cache/menu.ca");
+  test_support::copy_file(kMenuDemoDir + "/data/texts.txt", game + "/data/texts.txt");
+  test_support::copy_file(kMenuDemoDir + "/cursor_0.bmp", game + "/cursor_0.bmp");
+  test_support::copy_file(CORE_SOURCE_DIR "/data/defs.pd", game + "/data/defs.pd");
+  test_support::copy_file(CORE_SOURCE_DIR "/data/vars.pd", game + "/data/vars.pd");
+  return game;
+}
+
+// The scripted user of the menu (a click holds the button for a frame: the menu reads the
+// button on its frames): Users, a new user "Alice" typed with Shift held for its first letter,
+// Start (three blocks: the demo career's missions), the level, Start; a picture at each screen.
+const char* kScript =
+    "[cache\\menu.ca]\n"
+    "wait 3\npicture main.bmp\n"
+    "move 600 205\ndown left\nwait 1\nup left\nwait 2\npicture users.bmp\n"
+    "move 600 477\ndown left\nwait 1\nup left\nwait 2\n"
+    "keydown 16\nkey 65\nwait 1\nkeyup 16\nkey 76\nkey 73\nkey 67\nkey 69\nkey 13\nwait 2\npicture alice.bmp\n"
+    "move 600 440\ndown left\nwait 1\nup left\nwait 2\npicture missions.bmp\n"
+    "move 475 124\ndown left\nwait 1\nup left\nwait 2\n"
+    "move 500 552\ndown left\nwait 1\nup left\nwait 20\n";
+
+TEST(MenuContentTest, AScriptedUserMakesAliceAndStartsTheLevel) {
+  setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  const std::string game = MenuGame();
+  test_support::write_file(game + "/user.script", kScript);
+  setenv("CORE_USER_SCRIPT", (game + "/user.script").c_str(), 1);
+  setenv("CORE_LOG", (game + "/log.txt").c_str(), 1);
+  const pid_t host = StartHost({"i_startmode:startmode, bin,-p:cache\\menu.ca"}, game, game + "/err.txt");
+  const int status = WaitHost(host, 120000);
+  unsetenv("CORE_USER_SCRIPT");
+  unsetenv("CORE_LOG");
+  ASSERT_EQ(status, 0) << test_support::read_file(game + "/err.txt");
+  const std::string log = test_support::read_file(game + "/log.txt");
+  EXPECT_NE(log.find("i_startmode:startmode, bin, -p:cache\\level01.ca"), std::string::npos) << log;
+  EXPECT_NE(test_support::read_file(game + "/data/user_.pd").find("name\t=\tAlice;"), std::string::npos);
+  for (const char* shot : {"main.bmp", "users.bmp", "alice.bmp", "missions.bmp"})
+    EXPECT_FALSE(test_support::read_file(game + "/" + shot).empty()) << shot;
+}
+
+}  // namespace
