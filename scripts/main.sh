@@ -376,7 +376,9 @@ echo "   frame 5 ends it and starts a host on the menu's cache"
 mkdir -p data/video
 cp "$root/data/demo/cache/intro.ca" cache/
 cp "$root/data/demo/data/video/intro.avi" data/video/
-printf '[intro.ca]\nwait 5\nkey 32\n' > intro.script
+# The menu host the movie starts finds the menu's cache and closes at once (its own run is step 10).
+cp "$root/data/demo/cache/menu.ca" cache/
+printf '%s\n' '[intro.ca]' 'wait 5' 'key 32' '[cache\menu.ca]' 'wait 2' 'close' > intro.script
 # The movie's tone goes to the same sink as the battle's music: the battle's is kept aside.
 [ -f sound.wav ] && mv sound.wav battle.wav
 CORE_USER_SCRIPT="$PWD/intro.script" CORE_LOG="$PWD/intro.log" run "i_startmode:startmode, bin,-p:cache\\intro.ca" || failed=1
@@ -444,6 +446,8 @@ wait 4
 picture out/menu_level_pause.bmp
 close
 SCRIPT
+# The menu's and the level's music go to the same sink as the battle's: the battle's is kept aside.
+[ -f sound.wav ] && mv sound.wav battle.wav
 CORE_USER_SCRIPT="$PWD/menu.script" CORE_LOG="$PWD/menu.log" run 'i_startmode:startmode, bin,-p:cache\menu.ca' || failed=1
 # The level's host was started by the menu and waits for the start-up lock the menu held: wait
 # until it has taken its picture and given the lock back (at most 3 minutes).
@@ -451,6 +455,7 @@ for _ in $(seq 180); do
   [ -s out/menu_level_pause.bmp ] && flock -n run/MAM2_RSAJ_HULA true 2>/dev/null && break
   sleep 1
 done
+[ -f battle.wav ] && mv battle.wav sound.wav
 echo "  worlds run: cache\\menu.ca, then $(grep -o 'i_startmode:startmode, bin, -p:[^ ]*' menu.log | sed 's/.*-p://' | head -1)"
 for f in out/menu_main.bmp out/menu_users.bmp out/menu_alice.bmp out/menu_career.bmp out/menu_level_pause.bmp; do wrote "$f"; done
 check "the menu made the user Alice" grep -q 'Alice' data/user_.pd
