@@ -109,36 +109,6 @@ void h_helicopter::DescribeFields(t_field_list& f) {
       .i32("Fire-fighting equipment", m_fire_fighting);
 }
 
-void h_helicopter::ReadSightCounts(t_bin_reader& in) {
-  for (uint32_t& count : m_stored_sight_counts) in.read_u32(count, "sight count");
-}
-
-void h_helicopter::WriteSightCounts(t_bin_writer& out) {
-  for (const std::vector<t_sight_record>& sights : m_sights_of) out.write_u32(static_cast<uint32_t>(sights.size()));
-}
-
-void h_helicopter::ReadSightNames(t_bin_reader& in) {
-  // Every name takes at least its 4-byte length: a count above the bytes left / 4 cannot be
-  // honest, and the lists keep what they hold.
-  uint64_t total = 0;
-  for (uint32_t count : m_stored_sight_counts) total += count;
-  if (total > in.remaining() / 4) {
-    in.fail("sight names: " + std::to_string(total) + " names, " + std::to_string(in.remaining()) + " bytes left");
-    return;
-  }
-  for (size_t kind = 0; kind < SIGHT_KINDS; ++kind) {
-    std::vector<t_sight_record>& sights = m_sights_of[kind];
-    sights.resize(m_stored_sight_counts[kind]);
-    for (t_sight_record& sight : sights)
-      if (!in.read_string(sight.name, t_bin_reader::NO_LIMIT, "sight name")) return;
-  }
-}
-
-void h_helicopter::WriteSightNames(t_bin_writer& out) {
-  for (const std::vector<t_sight_record>& sights : m_sights_of)
-    for (const t_sight_record& sight : sights) out.write_string(sight.name);
-}
-
 void h_helicopter::describe_parameters() {
   std::vector<t_prop_item>& items = m_param_items;
   items.emplace_back(PT_FLOAT, &engine_power, "Engine power", PF_RANGE, 0.0001f, 1000000.0f);

@@ -209,11 +209,6 @@ class h_helicopter : public h_vehicle {
   void hit_pilot();
   void crew_place_hit(size_t seat, uint32_t bit, h_unit* shooter);
 
-  void ReadSightCounts(t_bin_reader& in);
-  void WriteSightCounts(t_bin_writer& out);
-  void ReadSightNames(t_bin_reader& in);
-  void WriteSightNames(t_bin_writer& out);
-  void place_root_node();
   void run_substeps(float dt);
 
   int32_t command_mounts(int32_t channel, t_unit_value* value);
@@ -224,7 +219,6 @@ class h_helicopter : public h_vehicle {
   uint32_t m_substeps = 0;
   // The index in the point nodes of each probe point update_contact_points listed.
   std::vector<size_t> probed_points;
-  uint32_t m_stored_sight_counts[SIGHT_KINDS] = {0, 0, 0, 0};
   t_env_params* m_env_params = nullptr;
   t_colhit m_working_record;
 };

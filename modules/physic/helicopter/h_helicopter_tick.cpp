@@ -99,12 +99,6 @@ void h_helicopter::run_substeps(float dt) {
   }
 }
 
-void h_helicopter::place_root_node() {
-  if (!m_meshtech || m_model_instance == 0) return;
-  const t_matrix world = body.world_matrix();
-  m_meshtech->set_node_matrix(m_model_instance, m_meshtech->get_root_node(m_model_instance), &world, this, 1);
-}
-
 void h_helicopter::rotor_sound() {
   const t_sound_key key = m_sound_keys[SND_MOVE_LEFT];
   if (!m_audioman || !key) return;
