@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "../outside/world_fixture.h"
 #include "audio_fixture.h"
@@ -19,7 +20,8 @@ namespace {
 
 const std::string kMenuHostLine = "bin\\core.exe|0|i_startmode:startmode, bin,-p:cache\\menu.ca";
 
-// Movies made once for the suite: the intro's recipe, one without sound and one with sound only.
+// Movies made for the suite: the intro's recipe, one without sound and one with sound only (made
+// again when an earlier test's folder was emptied).
 struct t_recipe_movies {
   std::string folder = test_support::make_temp_dir("movies");
   std::string intro = folder + "/intro.avi", silent = folder + "/silent.avi", sound = folder + "/sound.avi";
@@ -34,8 +36,9 @@ struct t_recipe_movies {
   }
 };
 const t_recipe_movies& Movies() {
-  static t_recipe_movies movies;
-  return movies;
+  static std::unique_ptr<t_recipe_movies> movies;
+  if (!movies || !std::filesystem::exists(movies->intro)) movies = std::make_unique<t_recipe_movies>();
+  return *movies;
 }
 
 class MovieClockTest : public ::testing::Test {

@@ -47,15 +47,16 @@ const t_type_case kTypes[] = {
 constexpr size_t kLinkBytes = 620;
 constexpr size_t kEnginePower = kLinkBytes + 72;  // "Engine power": the 19th word after the links
 
-// The demo level's models and those of the types that live with the tests, in one folder.
+// The demo level's models and those of the types that live with the tests, in one folder, made
+// again when an earlier test's folder was emptied.
 const std::string& AllModels() {
-  static const std::string folder = [] {
-    const std::string dir = test_support::make_temp_dir("models");
+  static std::string folder;
+  if (folder.empty() || !std::filesystem::exists(folder)) {
+    folder = test_support::make_temp_dir("models");
     for (const char* from : {CORE_SOURCE_DIR "/data/demo/models", CORE_SOURCE_DIR "/tests/physic/data/models"})
       for (const auto& entry : std::filesystem::directory_iterator(from))
-        test_support::copy_file(entry.path().string(), dir + "/" + entry.path().filename().string());
-    return dir;
-  }();
+        test_support::copy_file(entry.path().string(), folder + "/" + entry.path().filename().string());
+  }
   return folder;
 }
 
