@@ -22,13 +22,6 @@ h_building_dialog* self(h_dialog* d) { return static_cast<h_building_dialog*>(d)
 constexpr float kAngles[4] = {0.0f, 1.5707964f, 3.1415930f, 4.712389f};
 constexpr const char* kEditorAngles[4] = {"0.0f", "1.57", "3.14", "4.71"};
 
-const t_folder_entry* catalogue_entry(int32_t index) {
-  if (index < 0) return nullptr;
-  for (const t_folder_entry* e = building_catalogue; e; e = e->next)
-    if (e->index == static_cast<uint32_t>(index)) return e;
-  return nullptr;
-}
-
 // The catalogue entry at the position of a list choice.
 const t_folder_entry* entry_at(int32_t position) {
   const t_folder_entry* e = building_catalogue;
@@ -36,17 +29,11 @@ const t_folder_entry* entry_at(int32_t position) {
   return position < 0 ? nullptr : e;
 }
 
-int32_t number_of(const t_building_node* record) {
-  int32_t number = 0;
-  for (const t_building_node* b = whole_map.buildings.first; b && b != record; b = b->next) ++number;
-  return number;
-}
-
 }  // namespace
 
 const t_dialog_handler h_building_dialog::kHandlers[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_building_dialog::OnInit},
-    {WM_CLOSE, DH_MESSAGE, &h_building_dialog::OnClose},
+    {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_building_dialog::OnOk},
     {EDITOR_ID_DELETE, DH_COMMAND, &h_building_dialog::OnDelete},
     {BUILDING_ID_EDITOR, DH_COMMAND, &h_building_dialog::OnEditor},
@@ -82,18 +69,13 @@ int32_t h_building_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     b->ShowPosition(c->PosX, c->PosZ);
     b->SelectCombo(BUILDING_ID_MATERIAL, static_cast<int32_t>(c->Material & 0xFFFFu));
     b->SelectCombo(BUILDING_ID_SOUND, static_cast<int32_t>(c->Material >> 16));
-    b->SetNumber(BUILDING_ID_NUMBER, number_of(c), "%.0f");
+    b->SetNumber(BUILDING_ID_NUMBER, record_number<t_building_node>(whole_map.buildings, c), "%.0f");
   } else {
     b->SetText(BUILDING_ID_OFFSET, "0.0");
     b->ShowPosition(b->m_x, b->m_z);
     b->SelectCombo(BUILDING_ID_MATERIAL, last_building_material);
     b->SetNumber(BUILDING_ID_NUMBER, whole_map.buildings.count, "%.0f");
   }
-  return 1;
-}
-
-int32_t h_building_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) {
-  dialog_open = 0;
   return 1;
 }
 
@@ -144,7 +126,7 @@ int32_t h_building_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_lp
 int32_t h_building_dialog::OnEditor(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
   if (!Clicked(wparam)) return 0;
   h_building_dialog* b = self(d);
-  const t_folder_entry* entry = catalogue_entry(b->ComboChoice(BUILDING_ID_FILE));
+  const t_folder_entry* entry = catalogue_entry(building_catalogue, b->ComboChoice(BUILDING_ID_FILE));
   const int32_t rotation = std::clamp(b->ComboChoice(BUILDING_ID_ROTATION), 0, 3);
   std::error_code error;
   const std::string folder = std::filesystem::current_path(error).string();

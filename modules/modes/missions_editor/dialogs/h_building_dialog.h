@@ -34,7 +34,6 @@ class h_building_dialog : public h_editor_dialog {
  private:
   static const t_dialog_handler kHandlers[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
-  static int32_t OnClose(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnOk(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnDelete(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnEditor(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);

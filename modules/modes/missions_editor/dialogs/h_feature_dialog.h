@@ -9,6 +9,7 @@
 
 #include "editors/h_editor_dialog.h"
 #include "missions_editor/dialogs/feature_points.h"
+#include "missions_editor/dialogs/map_dialogs.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/map_objects.h"
 #include "ui_window.h"
@@ -59,11 +60,6 @@ class h_feature_dialog : public h_editor_dialog {
     for (uint32_t id : storing)
       ShowItem(id, false);
     ShowPosition(m_x, m_z);
-  }
-
-  static int32_t OnClose(h_dialog*, plat::t_window, plat::t_wparam, plat::t_lparam) {
-    dialog_open = 0;
-    return 1;
   }
 
   static int32_t OnOk(h_dialog* d, plat::t_window, plat::t_wparam wparam, plat::t_lparam) {

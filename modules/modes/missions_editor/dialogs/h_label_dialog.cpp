@@ -19,7 +19,7 @@ uint32_t s_custom_colors[16] = {};
 
 const t_dialog_handler h_label_dialog::kHandlers[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_label_dialog::OnInit},
-    {WM_CLOSE, DH_MESSAGE, &h_label_dialog::OnClose},
+    {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_label_dialog::OnOk},
     {EDITOR_ID_DELETE, DH_COMMAND, &h_label_dialog::OnDelete},
     {LABEL_ID_COLOR, DH_COMMAND, &h_label_dialog::OnColor},
@@ -38,11 +38,6 @@ int32_t h_label_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     std::snprintf(position, sizeof position, "x:%.2f, z:%.2f", current_label->PosX, current_label->PosZ);
     l->SetText(LABEL_ID_POSITION, position);
   }
-  return 1;
-}
-
-int32_t h_label_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) {
-  dialog_open = 0;
   return 1;
 }
 

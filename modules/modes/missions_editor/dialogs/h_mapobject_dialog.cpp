@@ -25,13 +25,6 @@ constexpr size_t TECHNIQUE_LIMIT = 31;
 
 const char* flora_technique(int32_t type) { return type <= LAST_TREE ? "trees" : "bushes"; }
 
-const t_folder_entry* catalogue_entry(int32_t index) {
-  if (index < 0) return nullptr;
-  for (const t_folder_entry* e = mapobject_catalogue; e; e = e->next)
-    if (e->index == static_cast<uint32_t>(index)) return e;
-  return nullptr;
-}
-
 constexpr uint32_t kMeshControls[] = {MAPOBJECT_ID_MESH,    MAPOBJECT_ID_MATERIAL, MAPOBJECT_ID_SOUND,
                                       MAPOBJECT_ID_VIEW,    MAPOBJECT_ID_ORIENTATION, MAPOBJECT_ID_ANGLE_X,
                                       MAPOBJECT_ID_ANGLE_Y, MAPOBJECT_ID_ANGLE_Z};
@@ -42,7 +35,7 @@ constexpr uint32_t kOptions[] = {MAPOBJECT_ID_OPTION_1, MAPOBJECT_ID_OPTION_2};
 
 const t_dialog_handler h_mapobject_dialog::kHandlers[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_mapobject_dialog::OnInit},
-    {WM_CLOSE, DH_MESSAGE, &h_mapobject_dialog::OnClose},
+    {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_mapobject_dialog::OnOk},
     {EDITOR_ID_DELETE, DH_COMMAND, &h_mapobject_dialog::OnDelete},
     {MAPOBJECT_ID_IS_MESH, DH_COMMAND, &h_mapobject_dialog::OnMeshKind},
@@ -125,11 +118,6 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
                                                           : std::string(field_text(c->Texture, sizeof c->Texture)));
   m->SetChecked(MAPOBJECT_ID_ORIENTATION, (c->Orientation & 0xFFFFu) != 0);
   m->ShowPosition(c->PosX, c->PosZ);
-  return 1;
-}
-
-int32_t h_mapobject_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) {
-  dialog_open = 0;
   return 1;
 }
 
@@ -229,7 +217,7 @@ int32_t h_mapobject_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_l
 int32_t h_mapobject_dialog::OnView(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
   if (!Clicked(wparam)) return 0;
   h_mapobject_dialog* m = self(d);
-  const t_folder_entry* entry = catalogue_entry(m->ComboChoice(MAPOBJECT_ID_MESH));
+  const t_folder_entry* entry = catalogue_entry(mapobject_catalogue, m->ComboChoice(MAPOBJECT_ID_MESH));
   const t_handover_value values[] = {
       {"Object", entry ? folder_entry_mesh_name(entry->name) : std::string()},
       {"Rotation angle X", m->GetText(MAPOBJECT_ID_ANGLE_X)},

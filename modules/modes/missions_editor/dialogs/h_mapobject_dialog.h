@@ -41,7 +41,6 @@ class h_mapobject_dialog : public h_editor_dialog {
  private:
   static const t_dialog_handler kHandlers[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
-  static int32_t OnClose(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnOk(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnDelete(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnMeshKind(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);

@@ -19,7 +19,7 @@ constexpr uint32_t kSwitches[] = {ROAD_ID_PLANE_GROUND, ROAD_ID_POSTS, ROAD_ID_T
 
 const t_dialog_handler h_road_dialog::kHandlers[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_road_dialog::OnInit},
-    {WM_CLOSE, DH_MESSAGE, &h_road_dialog::OnClose},
+    {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_road_dialog::OnOk},
     {FEATURE_ID_NEW, DH_COMMAND, &h_road_dialog::OnNew},
     {ROAD_ID_APPEND, DH_COMMAND, &h_road_dialog::OnAppend},

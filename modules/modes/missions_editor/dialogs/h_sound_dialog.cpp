@@ -34,12 +34,6 @@ constexpr uint32_t PREVIEW_FLAGS_3D = 0xB2;
 constexpr size_t SOUND_NAME_LIMIT = 30;
 constexpr const char* EAX_MISSING_TEXT = "EAX is not available";
 
-int32_t number_of(const t_sound_node* record) {
-  int32_t number = 0;
-  for (const t_sound_node* s = whole_map.sounds.first; s && s != record; s = s->next) ++number;
-  return number;
-}
-
 float clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
 }  // namespace
@@ -88,7 +82,7 @@ int32_t h_sound_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     s->SetChecked(SOUND_ID_ABSOLUTE, c->AbsolutePosition != 0);
     s->SetChecked(SOUND_ID_3D, c->Sound3D != 0);
     s->SetChecked(SOUND_ID_LOOPED, c->Looped != 0);
-    s->SetNumber(SOUND_ID_NUMBER, number_of(c), "%.0f");
+    s->SetNumber(SOUND_ID_NUMBER, record_number<t_sound_node>(whole_map.sounds, c), "%.0f");
   } else {
     s->SetChecked(SOUND_ID_ABSOLUTE, true);
     s->ShowItem(EDITOR_ID_DELETE, false);
@@ -179,7 +173,7 @@ int32_t h_sound_dialog::OnToFront(h_dialog* d, t_window, t_wparam wparam, t_lpar
     whole_map.sounds.first = c;
     break;
   }
-  self(d)->SetNumber(SOUND_ID_NUMBER, number_of(c), "%.0f");
+  self(d)->SetNumber(SOUND_ID_NUMBER, record_number<t_sound_node>(whole_map.sounds, c), "%.0f");
   return 1;
 }
 

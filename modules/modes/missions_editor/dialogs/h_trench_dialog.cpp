@@ -23,7 +23,7 @@ const t_strings& soil_names() {
 
 const t_dialog_handler h_trench_dialog::kHandlers[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_trench_dialog::OnInit},
-    {WM_CLOSE, DH_MESSAGE, &h_trench_dialog::OnClose},
+    {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_trench_dialog::OnOk},
     {FEATURE_ID_NEW, DH_COMMAND, &h_trench_dialog::OnNew},
     {TRENCH_ID_APPEND, DH_COMMAND, &h_trench_dialog::OnAppend},

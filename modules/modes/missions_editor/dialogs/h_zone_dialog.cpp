@@ -50,7 +50,7 @@ std::string hex_color(uint32_t color) {
 
 const t_dialog_handler h_zone_dialog::kHandlers[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_zone_dialog::OnInit},
-    {WM_CLOSE, DH_MESSAGE, &h_zone_dialog::OnClose},
+    {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_zone_dialog::OnOk},
     {FEATURE_ID_NEW, DH_COMMAND, &h_zone_dialog::OnNew},
     {ZONE_ID_APPEND, DH_COMMAND, &h_zone_dialog::OnAppend},

@@ -17,6 +17,18 @@ int32_t run_map_dialog(h_editor_dialog& dialog, uint32_t template_id) {
   return result;
 }
 
+int32_t close_map_dialog(h_dialog*, plat::t_window, plat::t_wparam, plat::t_lparam) {
+  dialog_open = 0;
+  return 1;
+}
+
+const t_folder_entry* catalogue_entry(const t_folder_entry* first, int32_t index) {
+  if (index < 0) return nullptr;
+  for (const t_folder_entry* e = first; e; e = e->next)
+    if (e->index == static_cast<uint32_t>(index)) return e;
+  return nullptr;
+}
+
 void show_view_option(int32_t& option) {
   option = 1;
   check_view_menu(editor_menu);

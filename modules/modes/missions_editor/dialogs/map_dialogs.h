@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editors/h_editor_dialog.h"
+#include "missions_editor/map_objects.h"
 
 // pi as the dialogs convert between degrees and radians.
 inline constexpr float DIALOG_PI = 3.141593f;
@@ -18,6 +19,20 @@ inline float radians_to_degrees(float radians) { return radians * 180.0f / DIALO
 // template was not found.
 int32_t run_map_dialog(h_editor_dialog& dialog, uint32_t template_id);
 
+// The WM_CLOSE handler of the dialogs that start nothing: clears dialog_open, accepts the close.
+int32_t close_map_dialog(h_dialog* dialog, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
+
+// The record's number in its list, counted from 0 (the count when it is not in the list).
+template <class T>
+int32_t record_number(const t_counted_list<T>& list, const T* record) {
+  int32_t number = 0;
+  for (const T* r = list.first; r && r != record; r = r->next) ++number;
+  return number;
+}
+
+// The catalogue entry with that index (null when there is none).
+const t_folder_entry* catalogue_entry(const t_folder_entry* first, int32_t index);
+
 // Switches the view option on and refreshes the view menu's check marks.
 void show_view_option(int32_t& option);
 
@@ -28,7 +43,6 @@ t_strings sound_link_names();
 t_strings name_list(const char* (*name)(int32_t), int32_t last);
 
 // The names of a catalogue's entries, in list order.
-struct t_folder_entry;
 t_strings catalogue_names(const t_folder_entry* first);
 
 // The text of a fixed-size name field, cut to at most 'limit' characters.
