@@ -1,12 +1,12 @@
 #include "missions_editor/dialogs/order_dialog_fields.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <iterator>
 #include <string>
 #include <string_view>
 
+#include "editors/h_editor_dialog.h"
 #include "h_dialog.h"
 #include "missions_editor/ai_script_model.h"
 #include "missions_editor/h_missionseditor.h"
@@ -166,7 +166,7 @@ std::string Number(float value) {
 }
 
 float ReadNumber(t_window dialog, uint32_t id) {
-  return static_cast<float>(std::strtod(get_window_text(Item(dialog, id)).c_str(), nullptr));
+  return static_cast<float>(h_editor_dialog::LeadingNumber(get_window_text(Item(dialog, id))));
 }
 
 // Shows a slot: a list line equal to the text is selected, and the text is shown either way.
