@@ -13,6 +13,7 @@
 #include "missions_editor/dialogs/h_order_list_dialog.h"
 #include "missions_editor/dialogs/h_script_text_dialog.h"
 #include "missions_editor/editor_settings.h"
+#include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "ui_controls.h"
@@ -82,8 +83,7 @@ h_ai_object_dialog::h_ai_object_dialog() : h_editor_dialog(kHandlers, std::size(
 
 void h_ai_object_dialog::Open(t_window parent) {
   h_ai_object_dialog dialog;
-  dialog_open = 1;
-  dialog.Run(AI_OBJECT_TEMPLATE, missions_editor ? missions_editor->Resources() : nullptr, parent, 0);
+  run_editor_dialog(dialog, AI_OBJECT_TEMPLATE, parent);
 }
 
 void h_ai_object_dialog::EnableForType(int32_t type, bool with_script) const {

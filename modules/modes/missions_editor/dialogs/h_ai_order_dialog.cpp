@@ -8,6 +8,7 @@
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/ai_script_model.h"
 #include "missions_editor/dialogs/order_dialog_fields.h"
+#include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "ui_controls.h"
@@ -41,8 +42,7 @@ h_ai_order_dialog::h_ai_order_dialog(float x, float z)
 
 void h_ai_order_dialog::Open(float x, float z) {
   h_ai_order_dialog dialog(x, z);
-  dialog_open = 1;
-  dialog.Run(AI_ORDER_TEMPLATE, missions_editor ? missions_editor->Resources() : nullptr, editor_window, 0);
+  run_editor_dialog(dialog, AI_ORDER_TEMPLATE, editor_window);
 }
 
 int32_t h_ai_order_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lparam) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "missions_editor/dialogs/h_ai_object_dialog.h"
+#include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 
@@ -25,8 +26,7 @@ h_find_ai_object_dialog::h_find_ai_object_dialog() : h_editor_dialog(kHandlers, 
 
 void h_find_ai_object_dialog::Open() {
   h_find_ai_object_dialog dialog;
-  dialog_open = 1;
-  dialog.Run(FIND_AI_OBJECT_TEMPLATE, missions_editor ? missions_editor->Resources() : nullptr, editor_window, 0);
+  run_editor_dialog(dialog, FIND_AI_OBJECT_TEMPLATE, editor_window);
 }
 
 int32_t h_find_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {

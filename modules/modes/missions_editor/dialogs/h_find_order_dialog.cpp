@@ -6,6 +6,7 @@
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/ai_script_model.h"
 #include "missions_editor/dialogs/h_ai_order_dialog.h"
+#include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "ui_window.h"
@@ -29,8 +30,7 @@ h_find_order_dialog::h_find_order_dialog() : h_editor_dialog(kHandlers, std::siz
 
 void h_find_order_dialog::Open() {
   h_find_order_dialog dialog;
-  dialog_open = 1;
-  dialog.Run(FIND_ORDER_TEMPLATE, missions_editor ? missions_editor->Resources() : nullptr, editor_window, 0);
+  run_editor_dialog(dialog, FIND_ORDER_TEMPLATE, editor_window);
 }
 
 int32_t h_find_order_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lparam) {

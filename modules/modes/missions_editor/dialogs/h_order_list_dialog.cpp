@@ -7,6 +7,7 @@
 
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/ai_script_model.h"
+#include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "ui_controls.h"
@@ -42,8 +43,7 @@ h_order_list_dialog::h_order_list_dialog(uint32_t script)
 
 void h_order_list_dialog::Open(uint32_t script, t_window parent) {
   h_order_list_dialog dialog(script);
-  dialog_open = 1;
-  dialog.Run(ORDER_LIST_TEMPLATE, missions_editor ? missions_editor->Resources() : nullptr, parent, 0);
+  run_editor_dialog(dialog, ORDER_LIST_TEMPLATE, parent);
 }
 
 void h_order_list_dialog::Move(int32_t step) {

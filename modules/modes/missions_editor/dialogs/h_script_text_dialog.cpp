@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kernel.h"
+#include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "ui_controls.h"
@@ -69,8 +70,7 @@ h_script_text_dialog::h_script_text_dialog(std::string path)
 
 void h_script_text_dialog::Open(const std::string& path, t_window parent) {
   h_script_text_dialog dialog(path);
-  dialog_open = 1;
-  dialog.Run(SCRIPT_TEXT_TEMPLATE, missions_editor ? missions_editor->Resources() : nullptr, parent, 0);
+  run_editor_dialog(dialog, SCRIPT_TEXT_TEMPLATE, parent);
 }
 
 void h_script_text_dialog::ShowTab(int32_t tab) const {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,16 +34,6 @@ struct t_slot_control {
   int32_t slot;
   uint32_t control;
 };
-struct t_slot_list {
-  const t_slot_control* items;
-  size_t count;
-};
-template <size_t N>
-constexpr t_slot_list Slots(const t_slot_control (&items)[N]) {
-  return t_slot_list{items, N};
-}
-constexpr t_slot_list kNoSlots{nullptr, 0};
-
 constexpr t_slot_control kMoveMod[] = {{1, ORDER_ID_HEIGHT}, {2, ORDER_ID_RADIUS}, {3, ORDER_ID_SPEED}};
 constexpr t_slot_control kGoto[] = {{1, ORDER_ID_LINE}};
 constexpr t_slot_control kSetMod[] = {{1, ORDER_ID_MODIFIER}, {2, ORDER_ID_MOD_VALUE}};
@@ -78,13 +69,10 @@ constexpr t_slot_control kPatrol[] = {
     {1, ORDER_ID_HEIGHT}, {2, ORDER_ID_RADIUS}, {3, ORDER_ID_VALUE}, {4, ORDER_ID_SPEED}};
 
 // By order type; ot_wait, ot_stop, ot_dummy, ot_label and ot_sound have no slot.
-const t_slot_list kSlotsByOrder[OT_COUNT] = {
-    Slots(kMoveMod),    kNoSlots,           Slots(kGoto),     Slots(kSetMod),  Slots(kFollow),
-    Slots(kSetParam),   Slots(kDefence),    kNoSlots,         Slots(kState),   Slots(kText),
-    Slots(kAddTrigger), Slots(kState),      kNoSlots,         Slots(kSpecWeapon), Slots(kAddFuel),
-    Slots(kAddAmmo),    Slots(kDrop),       Slots(kPickup),   Slots(kFixDam),  Slots(kDig),
-    Slots(kActivateCp), Slots(kAddCp),      Slots(kAddMo),    Slots(kMoveMod), Slots(kPatrol),
-    kNoSlots,           kNoSlots};
+const std::span<const t_slot_control> kSlotsByOrder[OT_COUNT] = {
+    kMoveMod, {},       kGoto,     kSetMod, kFollow, kSetParam, kDefence,    {},       kState,
+    kText,    kAddTrigger, kState, {},      kSpecWeapon, kAddFuel, kAddAmmo, kDrop,    kPickup,
+    kFixDam,  kDig,     kActivateCp, kAddCp, kAddMo, kMoveMod,  kPatrol,     {},       {}};
 
 // ---- which order types and trigger types enable which controls ------------------------------
 // A control is enabled when the order type is among its orders, or when the order is
@@ -250,9 +238,7 @@ void ShowOrder(t_window dialog, const t_ai_order& order) {
   if (order.Type < OT_COUNT) {
     if (order.Type == OT_SETMOD)
       enable_order_controls(dialog, order.Type, SearchList(dialog, ORDER_ID_MODIFIER, order.Slot(1)), 0);
-    const t_slot_list& slots = kSlotsByOrder[order.Type];
-    for (size_t i = 0; i < slots.count; ++i) {
-      const t_slot_control& s = slots.items[i];
+    for (const t_slot_control& s : kSlotsByOrder[order.Type]) {
       const std::string text(field_text(order.Slot(s.slot), AI_ORDER_TEXT));
       if (order.Type == OT_ADDTRIGGER && s.slot >= 4 && text.empty()) continue;
       ShowSlot(dialog, s.control, text.c_str());
@@ -367,9 +353,8 @@ void store_order_dialog(t_window dialog) {
   if (type >= 0 && type < static_cast<t_lresult>(OT_COUNT)) order.Type = static_cast<uint32_t>(type);
   copy_field(order.Trigger, sizeof order.Trigger, ReadText(dialog, ORDER_ID_TRIGGER, FIELD_LIMIT));
 
-  const t_slot_list& slots = kSlotsByOrder[order.Type < OT_COUNT ? order.Type : OT_WAIT];
-  for (size_t i = 0; i < slots.count; ++i)
-    copy_field(order.Slot(slots.items[i].slot), AI_ORDER_TEXT, ReadText(dialog, slots.items[i].control, FIELD_LIMIT));
+  for (const t_slot_control& s : kSlotsByOrder[order.Type < OT_COUNT ? order.Type : OT_WAIT])
+    copy_field(order.Slot(s.slot), AI_ORDER_TEXT, ReadText(dialog, s.control, FIELD_LIMIT));
   copy_field(order.Text, sizeof order.Text, ReadText(dialog, ORDER_ID_TEXT, TEXT_LIMIT));
 
   selected_x = order.PosX;
