@@ -7,5 +7,7 @@
 // The module that holds every resource of the system's dialogs.
 const plat::t_resource_module& system_resources();
 
-// Adds the templates and menus of the program and script-block editors.
+// Adds the templates and menus of the program, script-block and buildings editors.
 void add_editor_resources(plat::t_resource_module& module);
+// Adds the buildings editor's menu (148).
+void add_buildings_editor_resources(plat::t_resource_module& module);
