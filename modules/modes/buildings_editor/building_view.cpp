@@ -104,21 +104,6 @@ t_matrix BlockTextureMatrix(const t_building_block& b) {
   return TextureMatrix(su, sv, ou, ov);
 }
 
-template <class V, size_t N>
-plat::t_vertex_buffer* MakeBuffer(plat::t_device* device, uint32_t fvf, const V (&vertices)[N]) {
-  plat::t_vertex_buffer* vb = nullptr;
-  if (device->create_vertex_buffer(sizeof vertices, 0, fvf, plat::POOL_MANAGED, &vb) != plat::GFX_OK || !vb)
-    return nullptr;
-  void* data = nullptr;
-  if (vb->lock(0, 0, &data, 0) != plat::GFX_OK) {
-    vb->release();
-    return nullptr;
-  }
-  std::memcpy(data, vertices, sizeof vertices);
-  vb->unlock();
-  return vb;
-}
-
 // Axes, ground, texture cell and unit-square outline, in that order; false at the first failure.
 bool CreateBuffers(plat::t_device* device) {
   building_view_release();
@@ -130,10 +115,10 @@ bool CreateBuffers(plat::t_device* device) {
                                         {5, 5, 0, 0.125f, 0}};
   static const t_line_vertex kOutline[] = {{0, 0, 0, 0xCCCFFFFFu}, {0, 1, 0, 0xCCCFFFFFu}, {1, 1, 0, 0xCCCFFFFFu},
                                            {1, 0, 0, 0xCCCFFFFFu}, {0, 0, 0, 0xCCCFFFFFu}};
-  if (!(buffers.axes = MakeBuffer(device, kLineFvf, kAxes))) return false;
-  if (!(buffers.ground = MakeBuffer(device, kLineFvf, kGround))) return false;
-  if (!(buffers.cell = MakeBuffer(device, kCellFvf, kCell))) return false;
-  if (!(buffers.outline = MakeBuffer(device, kLineFvf, kOutline))) return false;
+  if (!(buffers.axes = editor_vertex_buffer(device, kLineFvf, kAxes))) return false;
+  if (!(buffers.ground = editor_vertex_buffer(device, kLineFvf, kGround))) return false;
+  if (!(buffers.cell = editor_vertex_buffer(device, kCellFvf, kCell))) return false;
+  if (!(buffers.outline = editor_vertex_buffer(device, kLineFvf, kOutline))) return false;
   return true;
 }
 
