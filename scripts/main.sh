@@ -9,7 +9,7 @@
 # the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
 # runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
 # user opens the statistics page from the pause menu and goes back; the intro movie plays until a
-# key starts the menu's host.
+# key starts the menu's host; the buildings editor shows a building handed over to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -461,9 +461,29 @@ for f in out/menu_main.bmp out/menu_users.bmp out/menu_alice.bmp out/menu_career
 check "the menu made the user Alice" grep -q 'Alice' data/user_.pd
 check "the menu started the level's host on cache\\level01.ca" grep -q 'bin, -p:cache\\level01.ca' menu.log
 check "the level's host ran under the scripted user (its pause picture was written)" test -s out/menu_level_pause.bmp
+echo "== 11. the buildings editor from its own program cache: the missions editor's hand-over of a demo"
+echo "   building (its path and a quarter turn in this run's settings store), the window's 200 frames, headless"
+cp "$root/data/demo/cache/buildingseditor.ca" cache/
+cp "$root"/data/demo/blocks[0-4].bmp "$root/data/demo/detail.bmp" "$root/data/demo/mapobjs_0.bmp" .
+# The hand-over replaces the key the missions editor emptied when it closed.
+awk '/^\[/ { skip = ($0 == "[SOFTWARE\\Ferrum\\BuildingsEditor]") } !skip' config/ferrum/settings.reg > settings.tmp
+mv settings.tmp config/ferrum/settings.reg
+printf '[SOFTWARE\\Ferrum\\BuildingsEditor]\n"Building"="data/buildings/box01.bld"\n"Rotation angle Y"="1.57"\n' \
+  >> config/ferrum/settings.reg
+rm -f out/buildingseditor.bmp
+run "i_startmode:startmode, bin,-p:cache/buildingseditor.ca" || failed=1
+if [ -s out/buildingseditor.bmp ]; then
+  echo "  picture: $(od -An -tu4 -j18 -N4 out/buildingseditor.bmp | tr -d ' ') x $(od -An -tu4 -j22 -N4 out/buildingseditor.bmp | tr -d ' ') pixels"
+fi
+wrote out/buildingseditor.bmp
+handed=$(grep -A20 -F '[SOFTWARE\Ferrum\BuildingsEditor]' config/ferrum/settings.reg | grep -m1 '^"Building"=' || true)
+echo "  hand-over after the run: ${handed:-none}"
+check "the editor's renderer framed the building and wrote its last frame" test -s out/buildingseditor.bmp
+check "the editor consumed the hand-over (\"Building\" is empty again)" test "$handed" = '"Building"=""'
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
+echo "  out/buildingseditor.bmp  the buildings editor's view of the handed-over building (a picture)"
 echo "  out/encyc_1.bmp, out/encyc_2.bmp  the encyclopedia's first and second unit (pictures)"
 echo "  out/heights.bmp, out/materials.bmp  the ground's heights (black lowest, white highest) and its colours, one pixel a metre"
 echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"

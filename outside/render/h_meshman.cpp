@@ -2,7 +2,9 @@
 // of a mesh are the nodes of its model file "<folder>/<name>.mdl" (see t_model_file.h), each with
 // its box carried into the mesh frame through the rest poses of its parents; a mesh without a file
 // has no parts. Instances are small records of their own; get_bone_matrix keeps the last matrix it
-// was given. Part meshes are boxes made on a small device of the service's own.
+// was given. Part meshes are boxes made on a small device of the service's own. draw_part draws a
+// part's box (an instance: the boxes of all its mesh's parts) on the renderer's device, with world
+// = the part's matrix x the matrix given.
 //
 // Creation stream (after the link names): "folder" (string, at most 260 bytes), where the model
 // files are looked for (empty: the current folder).
@@ -17,6 +19,8 @@
 #include "gfx.h"
 #include "h_factory.h"
 #include "i_meshman.h"
+#include "i_objman.h"
+#include "i_renderman.h"
 #include "kernel.h"
 #include "t_field_list.h"
 #include "t_handle_store.h"
@@ -133,8 +137,16 @@ class h_meshman final : public i_meshman {
     t_mesh* m = Mesh(mesh);
     if (!m || !matrix) return 1;
     t_instance* instance = m_instances.find(part);
-    if (!Part(*m, part) && !(instance && instance->mesh == mesh)) return 1;
+    t_part* p = Part(*m, part);
+    if (!p && !(instance && instance->mesh == mesh)) return 1;
     ++m_draws;
+    if (plat::t_device* device = RendererDevice()) {
+      if (p) {
+        DrawBox(device, *p, *matrix);
+      } else {
+        for (const t_part& each : m->parts) DrawBox(device, each, *matrix);
+      }
+    }
     return 0;
   }
 
@@ -211,6 +223,42 @@ class h_meshman final : public i_meshman {
         part.max = t_vec3(std::max(part.max.x, p.x), std::max(part.max.y, p.y), std::max(part.max.z, p.z));
       }
     }
+  }
+
+  // The renderer's device, when the world has a renderer.
+  plat::t_device* RendererDevice() {
+    h_object* o = nullptr;
+    if (!m_owner || m_owner->FindObject("i_renderman:renderman", &o) != 0 || !o) return nullptr;
+    auto* renderer = dynamic_cast<i_renderman*>(o);
+    return renderer ? renderer->add_group(nullptr, nullptr) : nullptr;
+  }
+
+  // Draws the part's box as a triangle list with world = the part's matrix x the matrix, in the
+  // device's current states; the world transform stays set.
+  static void DrawBox(plat::t_device* device, const t_part& part, const t_matrix& matrix) {
+    struct t_vertex {
+      float x, y, z, nx, ny, nz;
+      uint32_t colour;
+      float u, v;
+    };
+    static const uint8_t kFaces[36] = {0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4,
+                                       2, 6, 7, 2, 7, 3, 0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6};
+    t_vertex corners[8];
+    const t_vec3 centre = (part.min + part.max) * 0.5f;
+    for (int corner = 0; corner < 8; ++corner) {
+      const t_vec3 c((corner & 1) ? part.max.x : part.min.x, (corner & 2) ? part.max.y : part.min.y,
+                     (corner & 4) ? part.max.z : part.min.z);
+      t_vec3 n = c - centre;
+      n.normalize();
+      corners[corner] = {c.x, c.y, c.z, n.x, n.y, n.z, 0xFFFFFFFFu, (corner & 1) ? 1.0f : 0.0f,
+                         (corner & 4) ? 1.0f : 0.0f};
+    }
+    t_vertex triangles[36];
+    for (int i = 0; i < 36; ++i) triangles[i] = corners[kFaces[i]];
+    const t_matrix world = part.matrix * matrix;
+    device->set_transform(plat::TS_WORLD, &world.m[0][0]);
+    device->set_fvf(plat::FVF_XYZ | plat::FVF_NORMAL | plat::FVF_DIFFUSE | plat::FVF_TEX1);
+    device->draw_primitive_up(plat::PT_TRIANGLE_LIST, 12, triangles, sizeof(t_vertex));
   }
 
   // A box of 8 vertices and 12 triangles on the service's own device.

@@ -1,7 +1,8 @@
 // The effect manager, headless: its effects are names (the "Effects" field, comma-separated)
-// sharing two fixed-function techniques, "dx9_0" (texture times the texture factor, alpha-blended,
-// no depth: the screens' sprites and pictures) and "hits" (vertex colour, alpha-blended, depth
-// tested: lines in a 3-D view). Parameters set the device's matrices; begin keeps every state it
+// sharing three fixed-function techniques, "dx9_0" (texture times the texture factor, alpha-blended,
+// no depth: the screens' sprites and pictures), "hits" (vertex colour, alpha-blended, depth
+// tested: lines in a 3-D view) and "simple" (texture times vertex colour, depth tested: the
+// buildings editor's blocks). Parameters set the device's matrices; begin keeps every state it
 // changes and end puts them back.
 #include <array>
 #include <cstring>
@@ -17,8 +18,8 @@
 
 namespace {
 
-enum : uint32_t { TECH_TEXTURED = 1, TECH_HITS = 2, TECH_COUNT = 2 };
-const char* const TECHNIQUES[TECH_COUNT] = {"dx9_0", "hits"};
+enum : uint32_t { TECH_TEXTURED = 1, TECH_HITS = 2, TECH_SIMPLE = 3, TECH_COUNT = 3 };
+const char* const TECHNIQUES[TECH_COUNT] = {"dx9_0", "hits", "simple"};
 
 enum : uint32_t { PARAM_VIEW_PROJ = 1, PARAM_WORLD_VIEW_PROJ, PARAM_WORLD, PARAM_TEXTURE_0, PARAM_COUNT = 4 };
 const char* const PARAMETERS[PARAM_COUNT] = {"m_view_proj", "m_world_view_proj", "m_world", "m_texture_0"};
@@ -45,6 +46,10 @@ class h_effman final : public i_effman {
     if (!Known(effect) || !d || m_technique[effect - 1] == 0) return 1;
     if (m_active) m_states.restore(m_active);
     m_active = d;
+    if (m_technique[effect - 1] == TECH_SIMPLE) {
+      BeginSimple(d);
+      return 0;
+    }
     const bool textured = m_technique[effect - 1] == TECH_TEXTURED;
     m_states.render(d, plat::RS_LIGHTING, 0);
     m_states.blend(d);
@@ -136,6 +141,19 @@ class h_effman final : public i_effman {
     for (uint32_t i = 0; i < count; ++i)
       if (name == names[i]) return i + 1;
     return 0;
+  }
+
+  // The buildings' shader: stage 0 is the texture times the vertex colour, depth tested and
+  // written; the caller's texture coordinates, matrices and blending stay.
+  void BeginSimple(plat::t_device* d) {
+    m_states.render(d, plat::RS_LIGHTING, 0);
+    m_states.render(d, plat::RS_Z_ENABLE, 1);
+    m_states.render(d, plat::RS_Z_WRITE, 1);
+    m_states.stage(d, 0, plat::TSS_COLOR_OP, plat::TOP_MODULATE);
+    m_states.stage(d, 0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
+    m_states.stage(d, 0, plat::TSS_COLOR_ARG2, plat::TA_DIFFUSE);
+    for (const t_pending& p : m_pending) m_states.transform(d, p.state, p.matrix.data());
+    m_pending.clear();
   }
 
   bool Known(uint32_t effect) const { return effect >= 1 && effect <= m_names.size(); }

@@ -1,8 +1,8 @@
 // The window object: a game window of the platform layer, and a MSG_RUN that runs the
 // world's generation steps and then frames at a fixed step (physics ticks, timer ticks,
 // MSG_FRAME) until the window is closed (WM_CLOSE, WM_QUIT) or a limit of frames or simulated
-// seconds from its parameters is reached. Every message of the game window reaches the window
-// groups as MSG_WINDOW.
+// seconds from its parameters is reached (a limit closes the window with WM_CLOSE, as a user
+// would). Every message of the game window reaches the window groups as MSG_WINDOW.
 //
 // Fields: the scheduler links, "step", "frame limit", "time limit", "real time", "title", then,
 // optional together (an older record ends before them), "width" and "height" of the game window
@@ -166,7 +166,12 @@ class h_window final : public i_window {
     for (;;) {
       PlayUserScript();
       Pump();
-      if (m_closed || LimitReached()) break;
+      if (m_closed) break;
+      if (LimitReached()) {
+        // The limit closes the window as a user would: its groups receive WM_CLOSE first.
+        if (m_handle) plat::send_message(m_handle, plat::WM_CLOSE, 0, 0);
+        break;
+      }
       const double cpu = CpuSeconds();
       Frame();
       times.add(CpuSeconds() - cpu);

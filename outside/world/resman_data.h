@@ -7,7 +7,7 @@
 // The module that holds every resource of the system's dialogs.
 const plat::t_resource_module& system_resources();
 
-// Adds the templates and menus of the program and script-block editors.
+// Adds the templates and menus of the program, script-block and buildings editors.
 void add_editor_resources(plat::t_resource_module& module);
 
 // Adds the templates of the missions editor's map-record dialogs (labels, buildings, technics,
@@ -16,3 +16,6 @@ void add_map_dialog_resources(plat::t_resource_module& module);
 
 // Adds the templates of the missions editor's AI dialogs.
 void add_ai_dialog_resources(plat::t_resource_module& module);
+
+// Adds the buildings editor's menu (148).
+void add_buildings_editor_resources(plat::t_resource_module& module);

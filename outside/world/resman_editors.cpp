@@ -1,4 +1,5 @@
-// The dialog templates and menus of the program editor and the script-block editor.
+// The dialog templates and menus of the program editor and the script-block editor; the buildings
+// editor's come from resman_buildings.cpp.
 #include "resman_data.h"
 
 namespace {
@@ -132,4 +133,5 @@ void add_editor_resources(plat::t_resource_module& module) {
   module.entries.push_back({plat::RT_DIALOG, 417, SCRIPT_DIALOG});
   module.entries.push_back({plat::RT_DIALOG, 404, BLOCK_DIALOG});
   module.entries.push_back({plat::RT_DIALOG, 416, FILL_DIALOG});
+  add_buildings_editor_resources(module);
 }

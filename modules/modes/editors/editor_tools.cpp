@@ -61,6 +61,21 @@ void editor_mouse_release() {
   }
 }
 
+plat::t_vertex_buffer* editor_vertex_buffer(plat::t_device* device, uint32_t fvf, const void* vertices,
+                                            uint32_t bytes) {
+  plat::t_vertex_buffer* vb = nullptr;
+  if (!device || device->create_vertex_buffer(bytes, 0, fvf, plat::POOL_MANAGED, &vb) != plat::GFX_OK || !vb)
+    return nullptr;
+  void* data = nullptr;
+  if (vb->lock(0, 0, &data, 0) != plat::GFX_OK) {
+    vb->release();
+    return nullptr;
+  }
+  std::memcpy(data, vertices, bytes);
+  vb->unlock();
+  return vb;
+}
+
 void editor_draw_grid_line(plat::t_device* device, float x, float z, const t_matrix& base, int32_t along_z) {
   if (!device) return;
   t_matrix translation;

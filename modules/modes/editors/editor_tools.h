@@ -18,6 +18,7 @@
 class i_meshman;
 namespace plat {
 class t_device;
+class t_vertex_buffer;
 }
 
 // Unit categories, the column of a technic's symbol on the map.
@@ -62,6 +63,15 @@ int32_t editor_mouse_read();
 void editor_mouse_acquire(int32_t active);
 // Releases the mouse and the input object; safe to call again.
 void editor_mouse_release();
+
+// A vertex buffer of the managed pool (it survives device resets) holding the vertices; null when
+// it cannot be made or filled.
+plat::t_vertex_buffer* editor_vertex_buffer(plat::t_device* device, uint32_t fvf, const void* vertices,
+                                            uint32_t bytes);
+template <class V, size_t N>
+plat::t_vertex_buffer* editor_vertex_buffer(plat::t_device* device, uint32_t fvf, const V (&vertices)[N]) {
+  return editor_vertex_buffer(device, fvf, vertices, static_cast<uint32_t>(sizeof vertices));
+}
 
 // Draws one grid line of the map from the bound grid buffer (vertices 0-1 along x, 2-3 along z):
 // world = translation (x, 0, z) x base.

@@ -46,21 +46,6 @@ struct t_buffers {
 };
 t_buffers buffers;
 
-template <class V, size_t N>
-plat::t_vertex_buffer* MakeBuffer(plat::t_device* device, uint32_t fvf, const V (&vertices)[N]) {
-  plat::t_vertex_buffer* vb = nullptr;
-  if (device->create_vertex_buffer(sizeof vertices, 0, fvf, plat::POOL_MANAGED, &vb) != plat::GFX_OK || !vb)
-    return nullptr;
-  void* data = nullptr;
-  if (vb->lock(0, 0, &data, 0) != plat::GFX_OK) {
-    vb->release();
-    return nullptr;
-  }
-  std::memcpy(data, vertices, sizeof vertices);
-  vb->unlock();
-  return vb;
-}
-
 std::string_view NameOf(const char* field, size_t size) { return field_text(field, size); }
 bool StartsWith(const char* name, std::string_view prefix) { return field_starts_with(name, MAP_NAME_TEXT, prefix); }
 
@@ -444,11 +429,11 @@ int32_t map_view_create_buffers(plat::t_device* device) {
   static const t_quad_vertex kFootprint[] = {{-1, 0, -1, 1, 0}, {-1, 0, 1, 0, 0}, {1, 0, -1, 1, 1}, {1, 0, 1, 0, 1}};
   static const t_quad_vertex kSymbol[] = {
       {-0.02f, -0.02f, 1, 0, 1}, {-0.02f, 0.02f, 1, 0, 0}, {0.02f, -0.02f, 1, 1, 1}, {0.02f, 0.02f, 1, 1, 0}};
-  if (!(buffers.segment = MakeBuffer(device, kLineFvf, kSegment))) return 1;
-  if (!(buffers.grid = MakeBuffer(device, kLineFvf, kGrid))) return 1;
-  if (!(buffers.map_quad = MakeBuffer(device, kQuadFvf, kMap))) return 1;
-  if (!(buffers.footprint = MakeBuffer(device, kQuadFvf, kFootprint))) return 1;
-  if (!(buffers.symbol = MakeBuffer(device, kQuadFvf, kSymbol))) return 1;
+  if (!(buffers.segment = editor_vertex_buffer(device, kLineFvf, kSegment))) return 1;
+  if (!(buffers.grid = editor_vertex_buffer(device, kLineFvf, kGrid))) return 1;
+  if (!(buffers.map_quad = editor_vertex_buffer(device, kQuadFvf, kMap))) return 1;
+  if (!(buffers.footprint = editor_vertex_buffer(device, kQuadFvf, kFootprint))) return 1;
+  if (!(buffers.symbol = editor_vertex_buffer(device, kQuadFvf, kSymbol))) return 1;
   return 0;
 }
 

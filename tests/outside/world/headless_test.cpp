@@ -38,6 +38,7 @@ TEST_F(HeadlessTest, HostRunsAWorldFromItsProgramCacheForTheGivenFrames) {
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
   std::string expected = "b enable\na enable\na enable\nb window 32769\n";
   for (int frame = 0; frame < 5; ++frame) expected += "a tick 0.025\nb tick 0.025\n";
+  expected += "b window 16\n";  // the frame limit closes the window as a user would
   EXPECT_EQ(Read("probe.txt"), expected);
 }
 

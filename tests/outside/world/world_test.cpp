@@ -112,6 +112,7 @@ TEST(WorldTest, SharedGroupNameIsTickedOncePerStepInPriorityOrder) {
       expected.push_back("s tick 0.025");
       expected.push_back("f frame");
     }
+    expected.push_back("f window 16");  // the frame limit closes the window as a user would
     EXPECT_EQ(pp->journal(), expected);
     EXPECT_EQ(pr->ticks(), tc.physics_steps);
     EXPECT_EQ(ps->ticks(), tc.frames);

@@ -1,0 +1,176 @@
+#include "buildings_editor/building_file_commands.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "building_model.h"
+#include "buildings_editor/buildings_editor_state.h"
+#include "buildings_editor/h_buildingseditor.h"
+#include "editors/editor_tools.h"
+#include "kernel.h"
+#include "ui_dialogs.h"
+#include "ui_window.h"
+
+namespace {
+
+// Puts the current folder back however a command ends (a file dialog may change it).
+class t_folder_keeper {
+ public:
+  t_folder_keeper() { m_folder = std::filesystem::current_path(m_error); }
+  ~t_folder_keeper() {
+    if (m_error) return;
+    std::error_code ignored;
+    std::filesystem::current_path(m_folder, ignored);
+  }
+  t_folder_keeper(const t_folder_keeper&) = delete;
+  t_folder_keeper& operator=(const t_folder_keeper&) = delete;
+
+ private:
+  std::error_code m_error;
+  std::filesystem::path m_folder;
+};
+
+// The file dialog on file_name: the filter's description and pattern. False when cancelled;
+// otherwise file_name holds the chosen path.
+bool PickFile(h_buildingseditor* editor, const char* description, const char* pattern, bool open) {
+  plat::t_open_file_name& ofn = editor_file_dialog;
+  ofn.owner = editor->WindowHandle();
+  const std::string filter = std::string(description) + '\0' + pattern + '\0';
+  ofn.filter.assign(filter.begin(), filter.end());
+  ofn.filter.push_back('\0');
+  ofn.file = beditor.file_name;
+  ofn.file_max = EDITOR_FILE_NAME_MAX;
+  const bool chosen = open ? plat::get_open_file_name(ofn) : plat::get_save_file_name(ofn);
+  if (chosen) beditor.file_name = ofn.file;
+  return chosen;
+}
+
+// file_name with its last three characters replaced.
+void SetExtension(const char* extension) {
+  std::string& name = beditor.file_name;
+  name.resize(name.size() >= 3 ? name.size() - 3 : 0);
+  name += extension;
+}
+
+void SetTitle(h_buildingseditor* editor, const std::string& text) {
+  if (plat::t_window window = editor->WindowHandle()) plat::set_window_text(window, text);
+}
+
+void Check(bool closing_message) { check_building(&beditor.edited_building, closing_message); }
+
+// The check that save, export, load and import run: without its closing box.
+void SilentCheck() {
+  beditor.check_reports_end = false;
+  Check(beditor.check_reports_end);
+  beditor.check_reports_end = true;
+}
+
+// Save and export are refused after the destruction test, and do nothing on an empty building
+// or in the preview.
+bool MayWrite() {
+  if (beditor.destroyed) {
+    plat::message_box(nullptr, "Unable to save building after manual destruction.\nPlease reload building.", "Error",
+                      plat::MB_OK | plat::MB_ICONERROR);
+    return false;
+  }
+  return beditor.edited_building.blocks && !beditor.preview_mode;
+}
+
+void ForgetSelection() {
+  clear_block_selection();
+  beditor.current_block = beditor.working_block;
+}
+
+void Save(h_buildingseditor* editor) {
+  if (!MayWrite()) return;
+  t_folder_keeper folder;
+  SilentCheck();
+  // The sort comes first so that the current block cannot point into a reordered list; a block
+  // the sort does not find leaves the building unsorted and the save goes on.
+  BuildingSortByTexture(&beditor.edited_building);
+  beditor.current_block = beditor.working_block;
+  SetExtension("bld");
+  if (!PickFile(editor, "buildings files (.bld)", "*.bld", false)) return;
+  save_building(&beditor.edited_building, beditor.file_name);
+}
+
+void Export(h_buildingseditor* editor) {
+  if (!MayWrite()) return;
+  t_folder_keeper folder;
+  SilentCheck();
+  const bool sorted = BuildingSortByTexture(&beditor.edited_building);
+  beditor.current_block = beditor.working_block;
+  if (!sorted) {
+    plat::message_box(nullptr, "An error occured while sorting blocks.", "Preparing to export.", plat::MB_OK);
+    return;
+  }
+  SetExtension("txt");
+  if (!PickFile(editor, "text files (.txt)", "*.txt", false)) return;
+  export_building(&beditor.edited_building, beditor.file_name);
+}
+
+void Import(h_buildingseditor* editor) {
+  t_folder_keeper folder;
+  beditor.file_name = "building.txt";
+  if (!PickFile(editor, "text files (.txt)", "*.txt", true)) return;
+  std::string text;
+  if (!plat::read_file(beditor.file_name, text, BUILDING_FILE_MAX)) return;
+  ForgetSelection();
+  t_building& building = beditor.edited_building;
+  if (!building_from_text(text, &building)) {
+    // A file that is no building text leaves the building empty.
+    if (text.compare(0, 18, "Building text file") != 0) {
+      building_clear(&building);
+      update_bounds(&building);
+    }
+    return;
+  }
+  beditor.destroyed = false;
+  SilentCheck();
+}
+
+void Load(h_buildingseditor* editor) {
+  load_building_file(editor, std::string());
+  SilentCheck();
+}
+
+}  // namespace
+
+bool building_file_command(h_buildingseditor* editor, uint32_t id) {
+  switch (id) {
+    case CMD_EXPORT_BUILDING: Export(editor); return true;
+    case CMD_IMPORT_BUILDING: Import(editor); return true;
+    case CMD_SAVE_BUILDING: Save(editor); return true;
+    case CMD_LOAD_BUILDING: Load(editor); return true;
+    case CMD_CHECK_BUILDING: Check(beditor.check_reports_end); return true;
+    default: return false;
+  }
+}
+
+void load_building_file(h_buildingseditor* editor, const std::string& path) {
+  t_folder_keeper folder;
+  if (!path.empty()) {
+    beditor.file_name = path;
+  } else if (!PickFile(editor, "buildings files (.bld)", "*.bld", true)) {
+    return;
+  }
+  // The file is read and checked whole before the building is touched: a file that is refused
+  // leaves the building as it was.
+  t_building read;
+  switch (building_read_file(beditor.file_name, &read)) {
+    case t_building_read::LOADED:
+      building_clear(&beditor.edited_building);
+      std::swap(beditor.edited_building, read);
+      ForgetSelection();
+      beditor.destroyed = false;
+      break;
+    case t_building_read::REFUSED:
+      plat::message_box(nullptr, "An error occured while loading building.", "Loading.", plat::MB_OK);
+      break;
+    case t_building_read::UNREADABLE: break;
+  }
+  building_clear(&read);
+  SetTitle(editor, "Buildings Editor - " + beditor.file_name);
+}

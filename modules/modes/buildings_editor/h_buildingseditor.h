@@ -1,0 +1,163 @@
+// The buildings editor: one object, created from the editor's own program cache and driven like a
+// game world by the outside window and per-frame objects. It assembles one building at a time from
+// the blocks of the buildings mesh.
+//
+// Files of the editor and their jobs:
+//   h_buildingseditor.cpp          the object: links, saved fields, handlers, window dispatch
+//   buildings_editor_settings.cpp  the settings store's values and the three start modes
+//   buildings_editor_state.cpp     the module-wide editor state (buildings_editor_state.h)
+//   building_view.cpp              the start-up on the first ready frame and the drawing
+//   building_view_text.cpp         the text overlay
+//   building_file_commands.cpp     load, save, export, import and check
+//   buildings_editor_input.h       keys, the other menu commands, the input timer and the mouse
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "building_model.h"
+#include "h_object.h"
+#include "t_math.h"
+#include "ui_types.h"
+
+class i_renderman;
+class i_timer;
+class i_sysfont;
+class i_texman;
+class i_meshman;
+class i_text;
+class i_camera;
+class i_window;
+class i_effman;
+class i_crossman;
+class i_resman;
+class i_effprior;
+class i_env;
+class i_program;
+
+// The editor object's view values and the handles its start-up loads.
+struct t_building_view_state {
+  int32_t fill_mode = 3;  // 0 mixed, 1 point, 2 wireframe, 3 solid
+  float scale = 1.0f;     // the view's zoom
+  t_vec3 view_angles;     // the whole building's rotation in the view (radians)
+  t_matrix view_base;     // the last factor of the building's world matrix
+  t_matrix projection;    // the frame's projection, kept for picking
+  t_vec3 camera_position; // fetched at the start of every window message, for the camera moves
+  int32_t block_textures[BUILDING_TEXTURES] = {};
+  int32_t detail_texture = 0;
+  int32_t object_texture = 0;  // the mesh viewer's "mapobjs_0"
+  uint32_t effect = 0;         // the block shader "buildings"
+  uint32_t technique = 0;      // its technique "simple"
+  int32_t mesh = 0;            // the buildings mesh
+  int32_t object_mesh = 0;     // the mesh viewer's mesh and instance
+  void* object_instance = nullptr;
+};
+
+class h_buildingseditor final : public h_object {
+ public:
+  explicit h_buildingseditor(t_create_ctx* ctx);
+  ~h_buildingseditor() override;
+
+  static constexpr int32_t DEFAULT_PRIORITY = 500;
+  static constexpr uint32_t DEFAULT_BLOCK_MATERIALS = 5;
+  static constexpr uint32_t LINK_COUNT = 15;
+  static constexpr uint32_t MENU_ID = 148;
+  // The groups the per-frame programs drive.
+  static constexpr const char* RENDER_PROGRAM_GROUP = "r_builded";
+  static constexpr const char* PHYSICS_PROGRAM_GROUP = "p_builded";
+
+  // The parameters.
+  const std::string& MeshFile() const { return m_mesh_file; }
+  const std::string& TextureFile() const { return m_texture_file; }
+  const std::string& DetailTextureFile() const { return m_detail_texture_file; }
+  uint32_t BlockMaterials() const { return m_block_materials; }
+  int32_t Priority() const { return m_priority; }
+
+  bool DeviceReady() const { return m_device_ready != 0; }
+  bool StartPending() const { return m_start_pending != 0; }
+  void EndStartPending() { m_start_pending = 0; }
+  t_building_view_state& View() { return m_view; }
+  plat::t_menu Menu() const { return m_menu; }
+  // The game window's handle (null before the window exists).
+  plat::t_window WindowHandle() const;
+
+  // The linked outside objects.
+  i_renderman* Renderer() const { return m_renderman; }
+  i_sysfont* Font() const { return m_sysfont; }
+  i_texman* Textures() const { return m_texman; }
+  i_meshman* Meshes() const { return m_meshman; }
+  i_camera* Camera() const { return m_camera; }
+  i_window* Window() const { return m_window; }
+  i_effman* Effects() const { return m_effman; }
+  i_crossman* Crossing() const { return m_crossman; }
+  i_resman* Resources() const { return m_resman; }
+  i_env* Environment() const { return m_env; }
+
+ protected:
+  void DescribeFields(t_field_list& fields) override;
+
+ private:
+  void SetDefaults();
+  int32_t OnSave(t_msg* msg);
+  int32_t OnEdit(t_msg* msg);
+  int32_t OnDefaults(t_msg* msg);
+  int32_t OnLink(t_msg* msg);
+  int32_t OnDeviceLost(t_msg* msg);
+  int32_t OnDeviceReset(t_msg* msg);
+  int32_t OnTick(t_msg* msg);
+  int32_t OnFrame(t_msg* msg);
+  int32_t OnWindow(t_msg* msg);
+  int32_t OnGetPriority(t_msg* msg);
+  // The window set-up message: the menu, and the physics program on its group.
+  void SetUpWindow(plat::t_window window);
+  void OnClose(plat::t_window window);
+
+  std::string m_render_group;
+  std::string m_render_group2;
+  std::string m_window_group;
+
+  std::string m_renderman_name = "i_renderman:renderman";
+  std::string m_timer_name = "i_timer:timer";
+  std::string m_sysfont_name = "i_sysfont:sysfont";
+  std::string m_texman_name = "i_texman:texman";
+  std::string m_meshman_name = "i_meshman:meshman";
+  std::string m_text_name = "i_text:text";
+  std::string m_camera_name = "i_camera:camera";
+  std::string m_window_name = "i_window:window";
+  std::string m_effman_name = "i_effman:effman";
+  std::string m_crossman_name = "i_crossman:crossman";
+  std::string m_resman_name = "i_resman:resman";
+  std::string m_effprior_name = "i_effprior:effprior";
+  std::string m_env_name = "i_env:env";
+  std::string m_render_program_name = "i_program:render";
+  std::string m_physic_program_name = "i_program:physic";
+  i_renderman* m_renderman = nullptr;
+  i_timer* m_timer = nullptr;
+  i_sysfont* m_sysfont = nullptr;
+  i_texman* m_texman = nullptr;
+  i_meshman* m_meshman = nullptr;
+  i_text* m_text = nullptr;
+  i_camera* m_camera = nullptr;
+  i_window* m_window = nullptr;
+  i_effman* m_effman = nullptr;
+  i_crossman* m_crossman = nullptr;
+  i_resman* m_resman = nullptr;
+  i_effprior* m_effprior = nullptr;
+  i_env* m_env = nullptr;
+  i_program* m_render_program = nullptr;
+  i_program* m_physic_program = nullptr;
+
+  std::string m_mesh_file;            // "Buildings mesh file"
+  std::string m_texture_file;         // "Buildings texture file"
+  std::string m_detail_texture_file;  // "Detail texture file"
+  uint32_t m_block_materials = DEFAULT_BLOCK_MATERIALS;  // 0..5 block textures loaded
+  int32_t m_priority = DEFAULT_PRIORITY;
+  int32_t m_start_pending = 1;
+  int32_t m_first_tick = 1;
+  int32_t m_device_ready = 0;
+  plat::t_menu m_menu = nullptr;
+  t_building_view_state m_view;
+};
+
+// The one editor of the process (null when none exists).
+extern h_buildingseditor* buildings_editor;

@@ -1,0 +1,185 @@
+// The buildings editor's file commands with a scripted user at the pickers and boxes: load,
+// check, save, export and import, and what each leaves of the building, selection and title.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "building_model.h"
+#include "buildings_editor/building_file_commands.h"
+#include "buildings_editor/buildings_editor_state.h"
+#include "buildings_editor/h_buildingseditor.h"
+#include "buildings_editor_fixture.h"
+#include "ui_user.h"
+#include "ui_window.h"
+
+namespace {
+
+class BuildingFileCommandsTest : public BuildingsEditorWorldTest {
+ protected:
+  void SetUp() override {
+    BuildingsEditorWorldTest::SetUp();
+    folder = test_support::make_temp_dir("files");
+    house = folder + "/house.bld";
+    // Blocks of textures 0 and 0 at x 2 and 4: the saved building is re-centred on x.
+    test_support::write_file(house, buildings_test::BldBytes({{4, 2, 0, 0}, {6, 4, 0, 1}}));
+  }
+
+  h_buildingseditor* Start(h_objman& man) {
+    h_buildingseditor* editor = StartEditor(man);
+    MarkShown();
+    return editor;
+  }
+  void Command(h_object* editor, uint32_t id) { Window(editor, plat::WM_COMMAND, id); }
+  std::string Title() { return plat::get_window_text(window->Handle()); }
+
+  std::string folder;
+  std::string house;
+};
+
+TEST_F(BuildingFileCommandsTest, LoadSetsTheTitleAndChecksWithoutTheClosingBox) {
+  h_objman man("", bin);
+  h_buildingseditor* editor = Start(man);
+  ASSERT_NE(editor, nullptr);
+  select_block(beditor.working_block);
+  AnswerFile(false, house);
+  Command(editor, CMD_LOAD_BUILDING);
+  EXPECT_TRUE(Shown("open_file: building.bld"));
+  EXPECT_EQ(Title(), "Buildings Editor - " + house);
+  EXPECT_EQ(beditor.edited_building.block_count, 2u);
+  EXPECT_EQ(beditor.selected_count, 0);
+  EXPECT_EQ(beditor.current_block, beditor.working_block);
+  EXPECT_EQ(ShownStarting("message_box"), 0u);
+
+  Command(editor, CMD_CHECK_BUILDING);
+  EXPECT_TRUE(Shown("message_box: Check building: Checking is over"));
+  Window(editor, plat::WM_CLOSE);
+}
+
+TEST_F(BuildingFileCommandsTest, ACancelledLoadChangesNothingAndAnUnreadablePathOnlyTheTitle) {
+  h_objman man("", bin);
+  h_buildingseditor* editor = Start(man);
+  ASSERT_NE(editor, nullptr);
+  AnswerFile(false, house);
+  Command(editor, CMD_LOAD_BUILDING);
+  ASSERT_EQ(beditor.edited_building.block_count, 2u);
+  const t_building_block* first = beditor.edited_building.blocks;
+  select_block(beditor.edited_building.blocks);
+  AnswerFile(false, "");
+  Command(editor, CMD_LOAD_BUILDING);
+  EXPECT_EQ(beditor.edited_building.blocks, first);
+  EXPECT_EQ(beditor.selected_count, 1);
+  EXPECT_EQ(Title(), "Buildings Editor - " + house);
+
+  const std::string missing = folder + "/missing.bld";
+  AnswerFile(false, missing);
+  Command(editor, CMD_LOAD_BUILDING);
+  EXPECT_EQ(beditor.edited_building.blocks, first);
+  EXPECT_EQ(beditor.selected_count, 1);
+  EXPECT_EQ(Title(), "Buildings Editor - " + missing);
+  EXPECT_EQ(ShownStarting("message_box"), 0u);
+
+  // A refused file leaves the building too, with the load's fault box.
+  const std::string refused = folder + "/refused.bld";
+  std::string bytes = buildings_test::BldBytes({{4, 0, 0, 0}});
+  bytes[4] = 9;  // nine blocks in the bytes of one
+  test_support::write_file(refused, bytes);
+  AnswerFile(false, refused);
+  Command(editor, CMD_LOAD_BUILDING);
+  EXPECT_EQ(beditor.edited_building.blocks, first);
+  EXPECT_EQ(beditor.edited_building.block_count, 2u);
+  EXPECT_TRUE(Shown("message_box: Loading.: An error occured while loading building."));
+  EXPECT_EQ(Title(), "Buildings Editor - " + refused);
+  Window(editor, plat::WM_CLOSE);
+}
+
+TEST_F(BuildingFileCommandsTest, SaveOffersTheBldNameAndWritesTheRecentredBuilding) {
+  h_objman man("", bin);
+  h_buildingseditor* editor = Start(man);
+  ASSERT_NE(editor, nullptr);
+  // Nothing to save yet.
+  Command(editor, CMD_SAVE_BUILDING);
+  EXPECT_EQ(ShownStarting("save_file"), 0u);
+
+  AnswerFile(false, house);
+  Command(editor, CMD_LOAD_BUILDING);
+  beditor.file_name = "building.bld";
+  beditor.current_block = beditor.edited_building.blocks;
+  const std::string saved = folder + "/saved.bld";
+  AnswerFile(true, saved);
+  Command(editor, CMD_SAVE_BUILDING);
+  EXPECT_TRUE(Shown("save_file: building.bld"));
+  EXPECT_TRUE(Shown("message_box: Save: The building was saved."));
+  EXPECT_FALSE(Shown("message_box: Check building: Checking is over"));
+  EXPECT_EQ(beditor.current_block, beditor.working_block);
+  const std::string expected = building_bytes(&beditor.edited_building);
+  EXPECT_EQ(test_support::read_file(saved), expected);
+  // Re-centred on x: the blocks at x 2 and 4 are saved around x 0.
+  t_building back;
+  ASSERT_TRUE(building_load(saved, &back));
+  ASSERT_NE(back.blocks, nullptr);
+  EXPECT_LT(back.blocks->position.x, 2.0f);
+  building_clear(&back);
+
+  // A cancelled dialog writes nothing.
+  std::remove(saved.c_str());
+  AnswerFile(true, "");
+  Command(editor, CMD_SAVE_BUILDING);
+  EXPECT_FALSE(std::filesystem::exists(saved));
+
+  // After the destruction test save and export are refused; the check still runs.
+  beditor.destroyed = true;
+  MarkShown();
+  Command(editor, CMD_SAVE_BUILDING);
+  Command(editor, CMD_EXPORT_BUILDING);
+  EXPECT_EQ(ShownStarting("message_box: Error: Unable to save building after manual destruction."), 2u);
+  EXPECT_EQ(ShownStarting("save_file"), 0u);
+  Command(editor, CMD_CHECK_BUILDING);
+  EXPECT_TRUE(Shown("message_box: Check building: Checking is over"));
+  Window(editor, plat::WM_CLOSE);
+}
+
+TEST_F(BuildingFileCommandsTest, ExportOffersTheTxtNameAndImportLeadsTheNextSave) {
+  h_objman man("", bin);
+  h_buildingseditor* editor = Start(man);
+  ASSERT_NE(editor, nullptr);
+  AnswerFile(false, house);
+  Command(editor, CMD_LOAD_BUILDING);
+  beditor.file_name = "building.bld";
+  const std::string text = folder + "/house.txt";
+  AnswerFile(true, text);
+  Command(editor, CMD_EXPORT_BUILDING);
+  EXPECT_TRUE(Shown("save_file: building.txt"));
+  EXPECT_EQ(test_support::read_file(text), building_text(&beditor.edited_building));
+
+  // Import into an editor with another building: the text's blocks replace it.
+  AnswerFile(false, folder + "/missing.txt");
+  Command(editor, CMD_IMPORT_BUILDING);
+  EXPECT_EQ(beditor.edited_building.block_count, 2u);
+  EXPECT_TRUE(Shown("open_file: building.txt"));
+  beditor.destroyed = true;
+  select_block(beditor.edited_building.blocks);
+  AnswerFile(false, text);
+  Command(editor, CMD_IMPORT_BUILDING);
+  EXPECT_EQ(beditor.edited_building.block_count, 2u);
+  EXPECT_EQ(beditor.selected_count, 0);
+  EXPECT_FALSE(beditor.destroyed);
+  EXPECT_EQ(beditor.file_name, text);
+  EXPECT_FALSE(Shown("message_box: Check building: Checking is over"));
+  AnswerFile(true, "");
+  Command(editor, CMD_SAVE_BUILDING);
+  EXPECT_TRUE(Shown("save_file: " + folder + "/house.bld"));
+
+  // A file that is no building text leaves the building empty.
+  const std::string other = folder + "/notes.txt";
+  test_support::write_file(other, "Shopping list\n");
+  AnswerFile(false, other);
+  Command(editor, CMD_IMPORT_BUILDING);
+  EXPECT_TRUE(Shown("message_box: Import Error: Wrong file type"));
+  EXPECT_EQ(beditor.edited_building.blocks, nullptr);
+  EXPECT_EQ(beditor.edited_building.block_count, 0u);
+  Window(editor, plat::WM_CLOSE);
+}
+
+}  // namespace
