@@ -19,7 +19,7 @@ namespace {
 
 using namespace menu_test;
 
-std::string Texts() { return "5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n"; }
+std::string LoopbackTexts() { return "5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n"; }
 
 // A session service of its own, whose packets find the menu it serves.
 struct t_menu_service {
@@ -28,7 +28,6 @@ struct t_menu_service {
     svc = new h_netclientmenu(&ctx);
     man.Add(svc);
     man.Add(menu);
-    menu->net = svc;
   }
   ~t_menu_service() { delete svc; }
   void Tick() {
@@ -39,7 +38,7 @@ struct t_menu_service {
   h_netclientmenu* svc = nullptr;
 };
 
-bool TickUntil(std::vector<t_menu_service*> services, const std::function<bool()>& done) {
+bool TickMenusUntil(std::vector<t_menu_service*> services, const std::function<bool()>& done) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
@@ -49,13 +48,13 @@ bool TickUntil(std::vector<t_menu_service*> services, const std::function<bool()
   return true;
 }
 
-std::string Seats(const h_menumode* menu) {
+std::string SeatsOf(const h_menumode* menu) {
   std::string out;
   for (const t_techn_entry& e : menu->techn) out += e.instance + ":" + e.commander + "/" + e.gunner + "/" + e.driver + " ";
   return out;
 }
 
-void TwoVehicles(h_menumode* menu) {
+void GiveTwoVehicles(h_menumode* menu) {
   menu->techn.clear();
   for (const char* i : {"a", "b"}) {
     t_techn_entry e;
@@ -76,13 +75,15 @@ class MenuLobbyLoopbackTest : public ::testing::Test {
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", "bin/outside.so");
     host_world.Link();
     player_world.Link();
+    host->net = host_net.svc;  // linking gave each menu its world's recording session
+    player->net = player_net.svc;
   }
   void TearDown() override {
     net_port = 0;
     plat::set_computer_name("");
   }
   t_game_folder folder;
-  t_menu_world host_world{Texts()}, player_world{Texts()};
+  t_menu_world host_world{LoopbackTexts()}, player_world{LoopbackTexts()};
   h_menumode* host = host_world.menu;
   h_menumode* player = player_world.menu;
   t_menu_service host_net{host}, player_net{player};
@@ -99,48 +100,49 @@ TEST_F(MenuLobbyLoopbackTest, SetUpSeatsAndStartReachBothMenus) {
   ASSERT_EQ(host_net.svc->make_host("alpha", &session), 0);
   ASSERT_EQ(player_net.svc->start_enum("beta"), 0);
   std::list<std::string> hosts;
-  ASSERT_TRUE(TickUntil({&host_net, &player_net}, [&] {
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
     player_net.svc->list_hosts(&hosts);
     return !hosts.empty();
   }));
   player->screen = MENU_JOIN;
   ASSERT_EQ(player_net.svc->connect(session, "beta"), 0);
   player->screen = MENU_JOIN_WAIT;
-  ASSERT_TRUE(TickUntil({&host_net, &player_net}, [&] { return host_net.svc->get_player_count() == 2; }));
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] { return host_net.svc->get_player_count() == 2; }));
 
   // The host leaves the set-up: the player gets the level as its net cache and the session info.
   host->mission_record.level = "level01.ca";
   host->game_kind = NET_GAME_FREE;
   host->screen = MENU_NET_GAME;
   host->send_lobby_setup();
-  ASSERT_TRUE(TickUntil({&host_net, &player_net}, [&] { return player->session_info == 1; }));
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] { return player->session_info == 1; }))
+      << ::testing::PrintToString(player_net.man.log) << ::testing::PrintToString(host_net.man.log);
   EXPECT_EQ(player->game_kind, NET_GAME_FREE);
   EXPECT_EQ(player->mission_record.level, "net.ca");
   EXPECT_EQ(test_support::read_file("cache/net.ca"), test_support::read_file("cache/level01.ca"));
   player->screen = MENU_NET_GAME;
 
   // The host clicks the commander of A, then the gunner of B; the player then takes B's gunner.
-  TwoVehicles(host);
-  TwoVehicles(player);
+  GiveTwoVehicles(host);
+  GiveTwoVehicles(player);
   const std::string commander = "Commander", gunner = "Gunner";
   host->send_crew_role(host->techn[0], &commander);
   host->send_crew_role(host->techn[1], &gunner);
   const std::string host_seated = "a:-free-/-free-/-free- b:-free-/PC1_alpha_host/-free- ";
-  ASSERT_TRUE(TickUntil({&host_net, &player_net}, [&] {
-    return Seats(host) == host_seated && Seats(player) == host_seated;
-  })) << Seats(host) << "| " << Seats(player);
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
+    return SeatsOf(host) == host_seated && SeatsOf(player) == host_seated;
+  })) << SeatsOf(host) << "| " << SeatsOf(player);
   player->send_crew_role(player->techn[1], &gunner);
   const std::string player_seated = "a:-free-/-free-/-free- b:-free-/PC1_beta/-free- ";
-  ASSERT_TRUE(TickUntil({&host_net, &player_net}, [&] {
-    return Seats(host) == player_seated && Seats(player) == player_seated;
-  })) << Seats(host) << "| " << Seats(player);
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
+    return SeatsOf(host) == player_seated && SeatsOf(player) == player_seated;
+  })) << SeatsOf(host) << "| " << SeatsOf(player);
 
   // The host starts: the player's own cache, then the start, which both menus carry out.
   host_net.svc->list_players(&hosts);
   EXPECT_EQ(hosts, (std::list<std::string>{"PC1_alpha_host", "PC1_beta"}));
   host->session_host = session;
   host->network_start();
-  ASSERT_TRUE(TickUntil({&host_net, &player_net}, [&] {
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
     return !host_world.window->posted.empty() && !player_world.window->posted.empty();
   }));
   EXPECT_EQ(host->world_start_file, "net.ca");

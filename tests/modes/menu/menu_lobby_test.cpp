@@ -14,9 +14,9 @@ namespace {
 
 using namespace menu_test;
 
-std::string Texts() { return "5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n"; }
+std::string LobbyTexts() { return "5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n"; }
 
-std::string Head(uint32_t type, const std::string& vehicle = "", uint32_t role = 0, const std::string& sender = "",
+std::string LobbyHead(uint32_t type, const std::string& vehicle = "", uint32_t role = 0, const std::string& sender = "",
                  uint32_t kind = 0) {
   t_menu_net_msg m;
   m.type = type;
@@ -69,15 +69,15 @@ class MenuLobbyTest : public ::testing::Test {
     return out;
   }
   t_game_folder folder;
-  t_menu_world world{Texts()};
+  t_menu_world world{LobbyTexts()};
   h_menumode* menu = world.menu;
 };
 
 TEST_F(MenuLobbyTest, ShortOrMissingPayloadsAndUnknownTypesChangeNothing) {
-  Deliver(Head(LOBBY_SESSION_INFO, "", 0, "host", 1).substr(0, 271), true);
+  Deliver(LobbyHead(LOBBY_SESSION_INFO, "", 0, "host", 1).substr(0, 271), true);
   Deliver(std::string(), true, "host", true);
-  Deliver(Head(LOBBY_SESSION_INFO), true, "host", true);  // a size, but no bytes
-  Deliver(Head(7), true);
+  Deliver(LobbyHead(LOBBY_SESSION_INFO), true, "host", true);  // a size, but no bytes
+  Deliver(LobbyHead(7), true);
   EXPECT_EQ(menu->session_info, 0u);
   EXPECT_EQ(menu->game_kind, NET_GAME_COOP);
   EXPECT_EQ(menu->mission_record.level, "");
@@ -86,28 +86,28 @@ TEST_F(MenuLobbyTest, ShortOrMissingPayloadsAndUnknownTypesChangeNothing) {
 }
 
 TEST_F(MenuLobbyTest, TheHostsSessionInfoNetCacheAndStart) {
-  Deliver(Head(LOBBY_SESSION_INFO, "", 0, "host", NET_GAME_FREE), true);
+  Deliver(LobbyHead(LOBBY_SESSION_INFO, "", 0, "host", NET_GAME_FREE), true);
   EXPECT_EQ(menu->game_kind, NET_GAME_FREE);
   EXPECT_EQ(menu->mission_record.level, "net.ca");
   EXPECT_EQ(menu->session_info, 1u);
 
-  Deliver(Head(LOBBY_NET_CACHE), true);
+  Deliver(LobbyHead(LOBBY_NET_CACHE), true);
   EXPECT_EQ(test_support::read_file("cache/net.ca"), "");
-  Deliver(Head(LOBBY_NET_CACHE) + "abcde", true);
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + "abcde", true);
   EXPECT_EQ(test_support::read_file("cache/net.ca"), "abcde");
   EXPECT_EQ(menu->world_start_file, "cache\\net.ca");
 
   menu->screen = MENU_NET_GAME;
-  Deliver(Head(LOBBY_START), true);
+  Deliver(LobbyHead(LOBBY_START), true);
   EXPECT_EQ(menu->world_start_file, "net.ca");
   EXPECT_EQ(world.window->posted, (std::vector<uint32_t>{plat::WM_CLOSE}));
 }
 
 TEST_F(MenuLobbyTest, OnlyTheHostMayGiveSessionInfoCachesAndTheStart) {
   // From a player who is not the host, whatever name he claims.
-  Deliver(Head(LOBBY_SESSION_INFO, "", 0, "host", 1), false, "eve");
-  Deliver(Head(LOBBY_NET_CACHE) + "evil", false, "eve");
-  Deliver(Head(LOBBY_START), false, "eve");
+  Deliver(LobbyHead(LOBBY_SESSION_INFO, "", 0, "host", 1), false, "eve");
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + "evil", false, "eve");
+  Deliver(LobbyHead(LOBBY_START), false, "eve");
   EXPECT_EQ(menu->session_info, 0u);
   EXPECT_FALSE(std::filesystem::exists("cache/net.ca"));
   EXPECT_TRUE(world.window->posted.empty());
@@ -115,35 +115,35 @@ TEST_F(MenuLobbyTest, OnlyTheHostMayGiveSessionInfoCachesAndTheStart) {
     EXPECT_EQ(Logged(std::string("lobby: ") + type + " from eve dropped"), 1u) << type;
 
   // The host's start before any net cache of this session; its cache outside a session screen.
-  Deliver(Head(LOBBY_START), true);
+  Deliver(LobbyHead(LOBBY_START), true);
   EXPECT_TRUE(world.window->posted.empty());
   menu->screen = MENU_NETWORK;
-  Deliver(Head(LOBBY_NET_CACHE) + "late", true);
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + "late", true);
   EXPECT_FALSE(std::filesystem::exists("cache/net.ca"));
 
   // A cache that arrived and then a closed session: a start is no longer taken.
   menu->screen = MENU_JOIN_WAIT;
-  Deliver(Head(LOBBY_NET_CACHE) + "good", true);
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + "good", true);
   menu->close_session();
-  Deliver(Head(LOBBY_START), true);
+  Deliver(LobbyHead(LOBBY_START), true);
   EXPECT_TRUE(world.window->posted.empty());
 
   // The host's menu takes only its own start.
   world.session->client = 0;
   menu->screen = MENU_NET_GAME;
-  Deliver(Head(LOBBY_NET_CACHE) + "x", true);
-  Deliver(Head(LOBBY_SESSION_INFO), true);
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + "x", true);
+  Deliver(LobbyHead(LOBBY_SESSION_INFO), true);
   EXPECT_EQ(test_support::read_file("cache/net.ca"), "good");
   EXPECT_EQ(menu->session_info, 0u);
-  Deliver(Head(LOBBY_START), false, "eve");
+  Deliver(LobbyHead(LOBBY_START), false, "eve");
   EXPECT_TRUE(world.window->posted.empty());
-  Deliver(Head(LOBBY_START), true);
+  Deliver(LobbyHead(LOBBY_START), true);
   EXPECT_EQ(world.window->posted, (std::vector<uint32_t>{plat::WM_CLOSE}));
 }
 
 TEST_F(MenuLobbyTest, ANetCacheThatCannotBeWrittenIsLoggedAndStopsTheMenuOnItsTick) {
   std::filesystem::create_directories("cache/net.ca");  // a folder where the cache would go
-  Deliver(Head(LOBBY_NET_CACHE) + "new", true);
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + "new", true);
   EXPECT_TRUE(std::filesystem::is_directory("cache/net.ca"));
   EXPECT_EQ(Logged("unable to save net cache!"), 1u);
   t_msg_data tick = t_msg_data::Float(0.01f);
@@ -151,29 +151,29 @@ TEST_F(MenuLobbyTest, ANetCacheThatCannotBeWrittenIsLoggedAndStopsTheMenuOnItsTi
   EXPECT_NO_THROW(menu->Message(MSG_TICK, &tick));
   // No cache arrived: the host's start is not taken.
   menu->screen = MENU_NET_GAME;
-  Deliver(Head(LOBBY_START), true);
+  Deliver(LobbyHead(LOBBY_START), true);
   EXPECT_TRUE(world.window->posted.empty());
 }
 
 TEST_F(MenuLobbyTest, SeatsGoToTheTransportsSenderOneSeatEach) {
   Seats({"a", "b"});
   // The commander of A, then the gunner of B: only B's gunner seat stays.
-  Deliver(Head(LOBBY_CREW_ROLE, "a", CREW_COMMANDER, "forged"), false, "ann");
+  Deliver(LobbyHead(LOBBY_CREW_ROLE, "a", CREW_COMMANDER, "forged"), false, "ann");
   EXPECT_EQ(SeatsText(), "a:ann/-free-/-free- b:-free-/-free-/-free- ");
-  Deliver(Head(LOBBY_CREW_ROLE, "b", CREW_GUNNER, "forged"), false, "ann");
+  Deliver(LobbyHead(LOBBY_CREW_ROLE, "b", CREW_GUNNER, "forged"), false, "ann");
   EXPECT_EQ(SeatsText(), "a:-free-/-free-/-free- b:-free-/ann/-free- ");
   // Two players on one seat: the later wins.
-  Deliver(Head(LOBBY_CREW_ROLE, "b", CREW_GUNNER), false, "bob");
+  Deliver(LobbyHead(LOBBY_CREW_ROLE, "b", CREW_GUNNER), false, "bob");
   EXPECT_EQ(SeatsText(), "a:-free-/-free-/-free- b:-free-/bob/-free- ");
   // The header line (role 0) and an unknown vehicle only free the sender's seat.
-  Deliver(Head(LOBBY_CREW_ROLE, "a", CREW_DRIVER), true, "host");
-  Deliver(Head(LOBBY_CREW_ROLE, "b", CREW_NONE), false, "bob");
+  Deliver(LobbyHead(LOBBY_CREW_ROLE, "a", CREW_DRIVER), true, "host");
+  Deliver(LobbyHead(LOBBY_CREW_ROLE, "b", CREW_NONE), false, "bob");
   EXPECT_EQ(SeatsText(), "a:-free-/-free-/host b:-free-/-free-/-free- ");
-  Deliver(Head(LOBBY_CREW_ROLE, "nothing", CREW_DRIVER), true, "host");
+  Deliver(LobbyHead(LOBBY_CREW_ROLE, "nothing", CREW_DRIVER), true, "host");
   EXPECT_EQ(SeatsText(), "a:-free-/-free-/-free- b:-free-/-free-/-free- ");
   // A 40-character name is seated whole, and found at the start.
   const std::string long_name(40, 'n');
-  Deliver(Head(LOBBY_CREW_ROLE, "a", CREW_COMMANDER, long_name), false, long_name);
+  Deliver(LobbyHead(LOBBY_CREW_ROLE, "a", CREW_COMMANDER, long_name), false, long_name);
   EXPECT_EQ(menu->techn[0].commander, long_name);
   std::string vehicle, seat;
   menu->find_crew_seat(long_name, &vehicle, &seat);
@@ -181,7 +181,7 @@ TEST_F(MenuLobbyTest, SeatsGoToTheTransportsSenderOneSeatEach) {
 }
 
 TEST_F(MenuLobbyTest, NameFieldsAreReadToTheirEndWithoutAZero) {
-  std::string bytes = Head(LOBBY_CREW_ROLE, "", CREW_GUNNER);
+  std::string bytes = LobbyHead(LOBBY_CREW_ROLE, "", CREW_GUNNER);
   for (size_t i = 8; i < 136; ++i) bytes[i] = 'v';
   for (size_t i = 140; i < 268; ++i) bytes[i] = 's';
   t_menu_net_msg m;
@@ -200,7 +200,7 @@ TEST_F(MenuLobbyTest, TheSends) {
   const std::string gunner = "Gunner", header;
   menu->send_crew_role(entry, &gunner);
   menu->send_crew_role(entry, &header);
-  const auto& sent = world.session->sent;
+  auto& sent = world.session->sent;
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].player, "");
   EXPECT_EQ(sent[0].object, "i_menumode:menumode");

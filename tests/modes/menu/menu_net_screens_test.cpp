@@ -15,7 +15,7 @@ namespace {
 using namespace menu_test;
 
 // Texts of known widths (8 pixels a character): "T" and the number.
-std::string Texts() {
+std::string NetScreenTexts() {
   std::string t;
   for (int n : {5009, 5010, 5022, 5023, 5028, 5036, 5038, 5039, 5040, 5041, 7602, 7603, 7604, 7605, 7606, 7607})
     t += std::to_string(n) + "\tT" + std::to_string(n) + "\n";
@@ -24,7 +24,7 @@ std::string Texts() {
 }
 
 // A loadable level: an environment, the user and the input object.
-void WriteLevel(const std::string& path) {
+void WriteNetLevel(const std::string& path) {
   h_objman level("", "bin");
   CreateWith(level, "i_env:env", t_stream_builder({"i_timer:timer"}).String(""));
   CreateWith(level, "i_user:user");
@@ -65,7 +65,7 @@ class MenuNetScreensTest : public ::testing::Test {
     EXPECT_EQ(world.session->closed, closed);
   }
   t_game_folder folder;
-  t_menu_world world{Texts()};
+  t_menu_world world{NetScreenTexts()};
   h_menumode* menu = world.menu;
   const int32_t kRow0 = 205, kRow2 = 280;           // column rows 0 and 2
   const int32_t kLeft = 500, kRight = 700, kPair = 552, kGamePair = 545;
@@ -131,8 +131,8 @@ TEST_F(MenuNetScreensTest, FailuresShowTheirBoxAndCloseTheSession) {
 }
 
 TEST_F(MenuNetScreensTest, TheHostsSetUpWithTheFileDialog) {
-  WriteLevel("cache/level01.ca");
-  WriteLevel("cache/mine.ca");
+  WriteNetLevel("cache/level01.ca");
+  WriteNetLevel("cache/mine.ca");
   menu->screen = MENU_HOST;
   menu->game_kind = NET_GAME_FREE;
   // Cancelled: nothing is created.
@@ -177,7 +177,7 @@ TEST_F(MenuNetScreensTest, TheHostsSetUpWithTheFileDialog) {
 }
 
 TEST_F(MenuNetScreensTest, OptionATurnsOptionBOffAndTheHostStarts) {
-  WriteLevel("cache/level01.ca");
+  WriteNetLevel("cache/level01.ca");
   menu->mission_record.level = "level01.ca";
   menu->game_kind = NET_GAME_FREE;
   menu->screen = MENU_LOBBY;
@@ -250,7 +250,7 @@ TEST_F(MenuNetScreensTest, APlayerWaitsForTheSessionInfoThenBuildsTheVehicleList
     world.Frame();
     EXPECT_EQ(world.renderer->get_loading_text(), 6802);
   }
-  WriteLevel("cache/net.ca");
+  WriteNetLevel("cache/net.ca");
   menu->mission_record.level = "net.ca";
   menu->session_info = 1;
   menu->techn.resize(3);
