@@ -47,6 +47,27 @@ class t_game_folder {
   std::filesystem::path m_before;
 };
 
+// A small level the menu can load: an environment, the user and the input object, saved as a
+// program cache at the path (the stand-ins come from bin/outside.so of the current folder).
+inline void WriteTestLevel(const std::string& path) {
+  h_objman level("", "bin");
+  CreateWith(level, "i_env:env", t_stream_builder({"i_timer:timer"}).String(""));
+  CreateWith(level, "i_user:user");
+  CreateWith(level, "i_keybinp:keybinp", t_stream_builder({"i_window:window"}).Dword(0));
+  ASSERT_EQ(level.SaveCache(path, "i_window:window", nullptr), 0);
+}
+
+// A mission description of that many blocks, two missions each (level01.ca and level02.ca), read
+// by the menu.
+inline void WriteMissionBlocks(h_menumode* menu, int blocks) {
+  std::string text;
+  for (int b = 0; b < blocks; ++b)
+    text += "{block_" + std::to_string(b) + ";\n{description;\nB" + std::to_string(b) +
+            ", s1, s2, d;\n}\n{missions;\n1, level01.ca, none.bmp, 2;\n1, level02.ca, none.bmp, 2;\n}\n}\n";
+  test_support::write_file("data/miss_desc.pd", text);
+  menu->load_mission_blocks();
+}
+
 // A profile file as the profile service reads it.
 inline std::string ProfileText(const std::string& name) {
   return "{_user;\r\nname = " + name + ";\r\navail_missions = 0x5;\r\n}\r\n{_controls;\r\n}\r\n";

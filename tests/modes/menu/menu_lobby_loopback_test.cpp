@@ -90,12 +90,7 @@ class MenuLobbyLoopbackTest : public ::testing::Test {
 };
 
 TEST_F(MenuLobbyLoopbackTest, SetUpSeatsAndStartReachBothMenus) {
-  {
-    h_objman level("", "bin");
-    CreateWith(level, "i_env:env", t_stream_builder({"i_timer:timer"}).String(""));
-    CreateWith(level, "i_user:user");
-    ASSERT_EQ(level.SaveCache("cache\\level01.ca", "i_window:window", nullptr), 0);
-  }
+  WriteTestLevel("cache\\level01.ca");
   std::string session;
   ASSERT_EQ(host_net.svc->make_host("alpha", &session), 0);
   ASSERT_EQ(player_net.svc->start_enum("beta"), 0);

@@ -23,15 +23,6 @@ std::string NetScreenTexts() {
   return t;
 }
 
-// A loadable level: an environment, the user and the input object.
-void WriteNetLevel(const std::string& path) {
-  h_objman level("", "bin");
-  CreateWith(level, "i_env:env", t_stream_builder({"i_timer:timer"}).String(""));
-  CreateWith(level, "i_user:user");
-  CreateWith(level, "i_keybinp:keybinp", t_stream_builder({"i_window:window"}).Dword(0));
-  ASSERT_EQ(level.SaveCache(path, "i_window:window", nullptr), 0);
-}
-
 class MenuNetScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,14 +34,7 @@ class MenuNetScreensTest : public ::testing::Test {
     WriteMissions(2);
   }
   void TearDown() override { plat::reset_ui(); }
-  void WriteMissions(int blocks) {
-    std::string text;
-    for (int b = 0; b < blocks; ++b)
-      text += "{block_" + std::to_string(b) + ";\n{description;\nB" + std::to_string(b) +
-              ", s1, s2, d;\n}\n{missions;\n1, level01.ca, none.bmp, 2;\n1, level02.ca, none.bmp, 2;\n}\n}\n";
-    test_support::write_file("data/miss_desc.pd", text);
-    menu->load_mission_blocks();
-  }
+  void WriteMissions(int blocks) { WriteMissionBlocks(menu, blocks); }
   // The hover number under the pixel after a frame, without a click.
   uint32_t HoverAt(int32_t x, int32_t y) {
     menu->mouse_x = x;
@@ -131,8 +115,8 @@ TEST_F(MenuNetScreensTest, FailuresShowTheirBoxAndCloseTheSession) {
 }
 
 TEST_F(MenuNetScreensTest, TheHostsSetUpWithTheFileDialog) {
-  WriteNetLevel("cache/level01.ca");
-  WriteNetLevel("cache/mine.ca");
+  WriteTestLevel("cache/level01.ca");
+  WriteTestLevel("cache/mine.ca");
   menu->screen = MENU_HOST;
   menu->game_kind = NET_GAME_FREE;
   // Cancelled: nothing is created.
@@ -177,7 +161,7 @@ TEST_F(MenuNetScreensTest, TheHostsSetUpWithTheFileDialog) {
 }
 
 TEST_F(MenuNetScreensTest, OptionATurnsOptionBOffAndTheHostStarts) {
-  WriteNetLevel("cache/level01.ca");
+  WriteTestLevel("cache/level01.ca");
   menu->mission_record.level = "level01.ca";
   menu->game_kind = NET_GAME_FREE;
   menu->screen = MENU_LOBBY;
@@ -250,7 +234,7 @@ TEST_F(MenuNetScreensTest, APlayerWaitsForTheSessionInfoThenBuildsTheVehicleList
     world.Frame();
     EXPECT_EQ(world.renderer->get_loading_text(), 6802);
   }
-  WriteNetLevel("cache/net.ca");
+  WriteTestLevel("cache/net.ca");
   menu->mission_record.level = "net.ca";
   menu->session_info = 1;
   menu->techn.resize(3);

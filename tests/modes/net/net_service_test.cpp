@@ -59,6 +59,15 @@ bool TickUntil(std::vector<t_service*> services, const std::function<bool()>& do
   return true;
 }
 
+// "alpha" hosts a session and "beta" finds and joins it.
+void HostAndJoin(t_service& host, t_service& client, std::string* name) {
+  ASSERT_EQ(host.svc->make_host("alpha", name), 0);
+  ASSERT_EQ(client.svc->start_enum("beta"), 0);
+  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return !client.Hosts().empty(); }));
+  ASSERT_EQ(client.svc->connect(*name, "beta"), 0);
+  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return host.svc->get_player_count() == 2; }));
+}
+
 class NetService : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,11 +154,7 @@ TEST_F(NetService, HostFindJoinAndDeliverToANamedObject) {
 TEST_F(NetService, PacketsSayWhetherTheHostSentThem) {
   t_service host, client;
   std::string name;
-  ASSERT_EQ(host.svc->make_host("alpha", &name), 0);
-  ASSERT_EQ(client.svc->start_enum("beta"), 0);
-  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return !client.Hosts().empty(); }));
-  ASSERT_EQ(client.svc->connect(name, "beta"), 0);
-  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return host.svc->get_player_count() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(HostAndJoin(host, client, &name));
   t_packet_probe on_host(host.man, "i_probe:probe"), on_client(client.man, "i_probe:probe");
   const std::string object = "i_probe:probe";
   host.svc->send(nullptr, &object, "h", 1, NETSEND_GUARANTEED, 0.0f, nullptr);
@@ -251,11 +256,7 @@ TEST_F(NetService, AFailedStartLeavesNoSession) {
 TEST_F(NetService, ReceiversThatCloseTheSessionOrFail) {
   t_service host, client;
   std::string name;
-  ASSERT_EQ(host.svc->make_host("alpha", &name), 0);
-  ASSERT_EQ(client.svc->start_enum("beta"), 0);
-  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return !client.Hosts().empty(); }));
-  ASSERT_EQ(client.svc->connect(name, "beta"), 0);
-  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return host.svc->get_player_count() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(HostAndJoin(host, client, &name));
   t_packet_probe probe(host.man, "i_probe:probe");
   const std::string object = "i_probe:probe";
 
