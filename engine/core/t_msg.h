@@ -134,6 +134,7 @@ struct t_msg_net_packet : t_msg {
   uint32_t data_size = 0;
   uint32_t sender = 0;            // the sending player's id, as the transport knows it
   std::string sender_name;        // and that player's name
+  uint8_t from_host = 0;          // 1 when the transport's sender is the session's host
   t_msg_net_packet(std::string object_, const uint8_t* data_, uint32_t size_, h_object* owner_ = nullptr)
       : t_msg(owner_, sizeof(t_msg_net_packet)), object(std::move(object_)), data(data_), data_size(size_) {}
 };

@@ -201,6 +201,9 @@ class t_net_session {
   bool peer_name(uint32_t player, std::string* name);
   // The local player's id (0 before hosting or joining).
   uint32_t local_player();
+  // The id of the session's host: the host's own id when hosting, the id the host's welcome
+  // named when joined; 0 otherwise.
+  uint32_t host_player();
   // Ends the enumeration and every pending send; their completions report NET_CANCELLED.
   void cancel_all();
   // Leaves the session (a host ends it) and stops the I/O thread; undelivered events are dropped.

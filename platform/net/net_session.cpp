@@ -385,6 +385,12 @@ uint32_t t_net_session::local_player() {
   return m->local;
 }
 
+uint32_t t_net_session::host_player() {
+  std::lock_guard<std::mutex> lock(m->mu);
+  if (m->role == t_impl::t_role::client && m->join != t_impl::t_join::welcomed) return 0;
+  return m->role == t_impl::t_role::none ? 0 : m->host_id;
+}
+
 void t_net_session::cancel_all() {
   std::lock_guard<std::mutex> lock(m->mu);
   m->finish_enum(NET_CANCELLED);

@@ -47,6 +47,27 @@ class t_game_folder {
   std::filesystem::path m_before;
 };
 
+// A small level the menu can load: an environment, the user and the input object, saved as a
+// program cache at the path (the stand-ins come from bin/outside.so of the current folder).
+inline void WriteTestLevel(const std::string& path) {
+  h_objman level("", "bin");
+  CreateWith(level, "i_env:env", t_stream_builder({"i_timer:timer"}).String(""));
+  CreateWith(level, "i_user:user");
+  CreateWith(level, "i_keybinp:keybinp", t_stream_builder({"i_window:window"}).Dword(0));
+  ASSERT_EQ(level.SaveCache(path, "i_window:window", nullptr), 0);
+}
+
+// A mission description of that many blocks, two missions each (level01.ca and level02.ca), read
+// by the menu.
+inline void WriteMissionBlocks(h_menumode* menu, int blocks) {
+  std::string text;
+  for (int b = 0; b < blocks; ++b)
+    text += "{block_" + std::to_string(b) + ";\n{description;\nB" + std::to_string(b) +
+            ", s1, s2, d;\n}\n{missions;\n1, level01.ca, none.bmp, 2;\n1, level02.ca, none.bmp, 2;\n}\n}\n";
+  test_support::write_file("data/miss_desc.pd", text);
+  menu->load_mission_blocks();
+}
+
 // A profile file as the profile service reads it.
 inline std::string ProfileText(const std::string& name) {
   return "{_user;\r\nname = " + name + ";\r\navail_missions = 0x5;\r\n}\r\n{_controls;\r\n}\r\n";
@@ -84,20 +105,30 @@ class t_fake_session final : public i_netclientmenu {
     return 1;
   }
   int32_t get_player_count() override { return static_cast<int32_t>(players.size()); }
-  int32_t is_client() override { return 0; }
+  int32_t is_client() override { return client; }
   uint32_t get_sync_count() override { return 0; }
   int32_t is_offline() override { return offline; }
   int32_t not_implemented(uint32_t) override { return 0; }
   int32_t not_implemented2(uint32_t) override { return 0; }
-  int32_t make_host(std::string, std::string*) override { return 0; }
+  int32_t make_host(std::string name, std::string* host_name) override {
+    calls.push_back("make_host " + name);
+    if (host_result == 0 && host_name) *host_name = name + "_host";
+    return host_result;
+  }
   void uninit() override {
     ++closed;
     offline = 1;
   }
   void list_players(std::list<std::string>* out) override { *out = players; }
-  void list_hosts(std::list<std::string>*) override {}
-  int32_t start_enum(std::string) override { return 0; }
-  int32_t connect(std::string, std::string) override { return 0; }
+  void list_hosts(std::list<std::string>* out) override { *out = hosts; }
+  int32_t start_enum(std::string name) override {
+    calls.push_back("start_enum " + name);
+    return enum_result;
+  }
+  int32_t connect(std::string host, std::string player) override {
+    calls.push_back("connect " + host + " " + player);
+    return connect_result;
+  }
   std::string get_own_name() override { return own; }
 
   std::vector<t_sent> sent;
@@ -105,6 +136,11 @@ class t_fake_session final : public i_netclientmenu {
   std::string own;
   int32_t offline = 1;
   int32_t closed = 0;
+  int32_t client = 0;
+  std::list<std::string> hosts;
+  // What the operations answer, and the calls made (with their names).
+  int32_t host_result = 0, enum_result = 0, connect_result = 0;
+  std::vector<std::string> calls;
 };
 
 // The menu in a world of its own, its data folder "data" of the current folder.

@@ -79,6 +79,7 @@ class t_packet_probe : public h_object {
     std::string data;
     uint32_t sender = 0;
     std::string sender_name;
+    uint8_t from_host = 0;
   };
   enum class t_fail { none, result, other };
 
@@ -94,7 +95,7 @@ class t_packet_probe : public h_object {
     auto* p = AsRecord<t_msg_net_packet>(msg);
     if (!p) return 1;
     got.push_back({p->object, std::string(reinterpret_cast<const char*>(p->data), p->data_size), p->sender,
-                   p->sender_name});
+                   p->sender_name, p->from_host});
     if (on_packet) on_packet();
     if (fail == t_fail::result) throw core::RES_FAIL;
     if (fail == t_fail::other) throw std::runtime_error("receiver failed");

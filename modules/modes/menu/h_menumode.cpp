@@ -212,6 +212,7 @@ int32_t h_menumode::OnDeviceReset(t_msg*) {
 int32_t h_menumode::OnTick(t_msg* msg) {
   t_msg_data* data = AsData(msg, 1);
   const float dt = data ? data->GetFloat(0) : 0.0f;
+  report_lobby_failure();
   if (g_first_tick) {
     g_first_tick = false;
     set_music_state(MUS_MENU);
@@ -373,9 +374,6 @@ int32_t h_menumode::OnNetPacket(t_msg* msg) {
   on_lobby_message(msg);
   return 0;
 }
-
-// The lobby's receiver is not built yet: a packet is dropped.
-void h_menumode::on_lobby_message(t_msg*) {}
 
 int32_t h_menumode::OnFileFound(t_msg* msg) {
   auto* found = AsRecord<t_msg_file>(msg);

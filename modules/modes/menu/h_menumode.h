@@ -31,6 +31,7 @@ class i_program;
 class i_cursor;
 class i_objman;
 class t_field_list;
+struct t_msg_net_packet;
 namespace plat {
 class t_sprite;
 class t_texture;
@@ -265,13 +266,37 @@ class h_menumode final : public h_object {
   void screen_missions();
   void screen_credits();
   void screen_missions_of(std::vector<t_mission_entry>* missions, uint32_t* loaded, bool career);
+  // The network screens (menu_net_screens.cpp).
+  void screen_network();
+  void screen_host();
+  void screen_lobby();
+  void screen_net_game();
+  void screen_join();
+  void screen_join_wait();
+  std::string player_name();  // the current user's name: the player's name in a session
+  // An error box; the system cursor shows and the menu's cursor rests while it is up.
+  void failure_box(const std::string& caption, const std::string& message);
+  void leave_to_network_page();  // closes the session
+  void draw_label(uint32_t number, float top);  // a label between W / 2 and 3W / 4
 
   // ---- starting worlds (menu_start.cpp) ----
   void start_world(const std::string& name, int32_t level);
   void network_start();
 
-  // ---- the lobby (receiver; until it is built the packet is dropped) ----
+  // ---- the lobby (menu_lobby.cpp) ----
+  // Applies one received lobby message (a MSG_NET_PACKET record); refused ones are logged.
   void on_lobby_message(t_msg* msg);
+  // Whether a session info, net cache or start message is taken from that packet's sender now.
+  bool lobby_accepts(uint32_t type, const t_msg_net_packet& packet);
+  // Seats the player in the vehicle's seat of that role, freeing the seat he held before.
+  void take_crew_seat(const std::string& player, const std::string& vehicle, uint32_t role);
+  void send_crew_role(t_techn_entry entry, const std::string* seat_text);
+  // The host leaving the set-up: the level cache to every player, then the session info.
+  void send_lobby_setup();
+  // Closes the session and forgets what the lobby took from it.
+  void close_session();
+  // Raises the failure of a net cache that could not be written (on the menu's tick).
+  void report_lobby_failure();
 
   // ---- window messages ----
   void on_key_down(uint32_t key, intptr_t lparam);
@@ -314,6 +339,8 @@ class h_menumode final : public h_object {
   uint32_t careers_from_network = 0;
   uint32_t single_briefs_due = 1, net_briefs_due = 1;
   std::string world_start_file;
+  uint32_t net_cache_arrived = 0;  // a net cache from the host was written in this session
+  uint32_t net_cache_failed = 0;   // a net cache could not be written: reported on the next tick
   float disc_angle = 1.0f;
 
   // Parameters.

@@ -231,6 +231,14 @@ void h_menumode::first_frame() {
     uint32_t port = 0;
     if (cfgmode->get_port(&port) == 0) net_port = port;
   }
+  host_options[0].state = option_a ? 1 : 0;
+  host_options[0].x = 1000;
+  host_options[0].y = 990;
+  host_options[0].text = menu_text(7602);
+  host_options[1].state = option_b ? 1 : 0;
+  host_options[1].x = 957;
+  host_options[1].y = 170;
+  host_options[1].text = menu_text(7603);
   static const float LISTS[7][4] = {{950, 332, 500, 480}, {937, 233, 506, 817}, {851, 188, 679, 793},
                                     {1320, 188, 679, 793}, {940, 238, 506, 617}, {940, 278, 506, 617},
                                     {940, 278, 506, 617}};

@@ -45,11 +45,23 @@ void h_menumode::draw_screen() {
       draw_menu_sprite(30, 462, 102, 960, 0, WHITE);
       break;
     case MENU_NETWORK:
+      screen_network();
+      break;
     case MENU_HOST:
+      screen_host();
+      break;
     case MENU_LOBBY:
+      screen_lobby();
+      break;
     case MENU_NET_GAME:
+      screen_net_game();
+      break;
     case MENU_JOIN:
+      screen_join();
+      break;
     case MENU_JOIN_WAIT:
+      screen_join_wait();
+      break;
     case MENU_PORT:
       draw_menu_sprite(16, 462, 102, 960, 0, WHITE);
       break;

@@ -13,21 +13,18 @@
 #include "i_window.h"
 #include "kernel.h"
 #include "start/h_startmode.h"
+#include "t_menu_net_msg.h"
 #include "t_menu_records.h"
 
 namespace {
 
-// The lobby message head: 272 bytes, its first word the type.
-constexpr uint32_t LOBBY_HEAD_SIZE = 272;
-constexpr uint32_t LOBBY_NET_CACHE = 2;
-constexpr uint32_t LOBBY_START = 3;
 // Largest program cache the host sends a player.
 constexpr size_t NET_CACHE_MAX = 256u << 20;
 
 std::vector<uint8_t> LobbyHead(uint32_t type) {
-  std::vector<uint8_t> head(LOBBY_HEAD_SIZE, 0);
-  for (int i = 0; i < 4; ++i) head[static_cast<size_t>(i)] = static_cast<uint8_t>(type >> (8 * i));
-  return head;
+  t_menu_net_msg message;
+  message.type = type;
+  return message.head(0);
 }
 
 h_object* Create(i_objman* world, const std::string& spec) {

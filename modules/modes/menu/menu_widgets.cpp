@@ -254,7 +254,13 @@ void h_menumode::update_crew_list() {
   set_menu_list_items(list, std::move(items));
   int32_t clicked = -1;
   update_menu_list(list, true, &clicked);
-  (void)clicked;  // the lobby sends the chosen seat once it is built
+  // A clicked line asks every menu for that seat (the header line for none), unless the host's
+  // option A keeps the seats as the level has them.
+  if (clicked < 0 || option_a) return;
+  const size_t vehicle = static_cast<size_t>(clicked) / 4, line = static_cast<size_t>(clicked) % 4;
+  if (vehicle >= techn.size()) return;
+  const std::string seat = line == 0 ? std::string() : seats[line - 1];
+  send_crew_role(techn[vehicle], &seat);
 }
 
 void h_menumode::draw_career_panel(const t_mission_block* block) {

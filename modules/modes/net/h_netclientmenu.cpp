@@ -434,6 +434,7 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
         break;
       }
       t_net_read_ctx ctx{this, &m_sync, e.player, found->second};
+      ctx.from_host = m_session && e.player != 0 && e.player == m_session->host_player();
       ReadNetPacket(e.data.data(), e.data.size(), ctx);
       break;
     }

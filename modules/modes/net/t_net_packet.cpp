@@ -70,6 +70,7 @@ t_net_read ReadNetPacket(const uint8_t* packet, size_t size, t_net_read_ctx& ctx
     t_msg_net_packet msg(name, packet + payload_offset, static_cast<uint32_t>(p));
     msg.sender = ctx.sender;
     msg.sender_name = ctx.sender_name;
+    msg.from_host = ctx.from_host ? 1 : 0;
     target->Message(MSG_NET_PACKET, &msg);
     return t_net_read::delivered;
   } catch (core::t_result) {

@@ -36,6 +36,7 @@ struct t_net_read_ctx {
   uint32_t* sync_counter = nullptr;
   uint32_t sender = 0;
   std::string sender_name;
+  bool from_host = false;  // the sender is the session's host (the host's own id on the host)
 };
 
 // Checks a received packet and hands an object packet to the named object as MSG_NET_PACKET,

@@ -27,14 +27,7 @@ class MenuScreensTest : public ::testing::Test {
     world.Frame();  // the first frame sets the menu up
   }
   void TearDown() override { plat::reset_ui(); }
-  void WriteMissions(int blocks) {
-    std::string text;
-    for (int b = 0; b < blocks; ++b)
-      text += "{block_" + std::to_string(b) + ";\n{description;\nB" + std::to_string(b) +
-              ", s1, s2, d;\n}\n{missions;\n1, level01.ca, none.bmp, 2;\n1, level02.ca, none.bmp, 2;\n}\n}\n";
-    test_support::write_file("data/miss_desc.pd", text);
-    menu->load_mission_blocks();
-  }
+  void WriteMissions(int blocks) { WriteMissionBlocks(menu, blocks); }
   t_game_folder folder;
   t_menu_world world{Texts()};
   h_menumode* menu = world.menu;

@@ -11,15 +11,6 @@ namespace {
 
 using namespace menu_test;
 
-// The level of the tests: an environment, the user, the input object; saved to cache\level01.ca.
-void WriteLevel() {
-  h_objman level("", "bin");
-  CreateWith(level, "i_env:env", t_stream_builder({"i_timer:timer"}).String(""));
-  CreateWith(level, "i_user:user");
-  CreateWith(level, "i_keybinp:keybinp", t_stream_builder({"i_window:window"}).Dword(0));
-  ASSERT_EQ(level.SaveCache("cache\\level01.ca", "i_window:window", nullptr), 0);
-}
-
 // What a saved network world holds.
 struct t_net_world {
   t_msg_netclient net;
@@ -56,7 +47,7 @@ class MenuNetworkStartTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories("bin");
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", "bin/outside.so");
-    WriteLevel();
+    WriteTestLevel("cache\\level01.ca");
     world.Link();
     menu->mission_record.level = "level01.ca";
     menu->session_host = "Host";

@@ -59,6 +59,15 @@ bool TickUntil(std::vector<t_service*> services, const std::function<bool()>& do
   return true;
 }
 
+// "alpha" hosts a session and "beta" finds and joins it.
+void HostAndJoin(t_service& host, t_service& client, std::string* name) {
+  ASSERT_EQ(host.svc->make_host("alpha", name), 0);
+  ASSERT_EQ(client.svc->start_enum("beta"), 0);
+  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return !client.Hosts().empty(); }));
+  ASSERT_EQ(client.svc->connect(*name, "beta"), 0);
+  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return host.svc->get_player_count() == 2; }));
+}
+
 class NetService : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,6 +147,28 @@ TEST_F(NetService, HostFindJoinAndDeliverToANamedObject) {
   ASSERT_TRUE(TickUntil({&client}, [&] { return client.svc->get_player_count() == 0; }));
   EXPECT_TRUE(client.man.Has("Destroy player PC1_alpha_host"));
   EXPECT_TRUE(client.man.Has("Destroy player PC1_beta"));
+}
+
+// Each packet says whether the transport's sender is the session's host: the host's own sends
+// (its loopback too) are, a client's are not, whatever the client's player is named.
+TEST_F(NetService, PacketsSayWhetherTheHostSentThem) {
+  t_service host, client;
+  std::string name;
+  ASSERT_NO_FATAL_FAILURE(HostAndJoin(host, client, &name));
+  t_packet_probe on_host(host.man, "i_probe:probe"), on_client(client.man, "i_probe:probe");
+  const std::string object = "i_probe:probe";
+  host.svc->send(nullptr, &object, "h", 1, NETSEND_GUARANTEED, 0.0f, nullptr);
+  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return on_host.got.size() == 1 && on_client.got.size() == 1; }));
+  client.svc->send(nullptr, &object, "c", 1, NETSEND_GUARANTEED, 0.0f, nullptr);
+  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return on_host.got.size() == 2 && on_client.got.size() == 2; }));
+  for (const auto* got : {&on_host.got, &on_client.got}) {
+    EXPECT_EQ((*got)[0].data, "h");
+    EXPECT_EQ((*got)[0].from_host, 1);
+    EXPECT_EQ((*got)[0].sender_name, name);
+    EXPECT_EQ((*got)[1].data, "c");
+    EXPECT_EQ((*got)[1].from_host, 0);
+    EXPECT_EQ((*got)[1].sender_name, "PC1_beta");
+  }
 }
 
 TEST_F(NetService, SyncStepFromZeroOneAndTwo) {
@@ -225,11 +256,7 @@ TEST_F(NetService, AFailedStartLeavesNoSession) {
 TEST_F(NetService, ReceiversThatCloseTheSessionOrFail) {
   t_service host, client;
   std::string name;
-  ASSERT_EQ(host.svc->make_host("alpha", &name), 0);
-  ASSERT_EQ(client.svc->start_enum("beta"), 0);
-  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return !client.Hosts().empty(); }));
-  ASSERT_EQ(client.svc->connect(name, "beta"), 0);
-  ASSERT_TRUE(TickUntil({&host, &client}, [&] { return host.svc->get_player_count() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(HostAndJoin(host, client, &name));
   t_packet_probe probe(host.man, "i_probe:probe");
   const std::string object = "i_probe:probe";
 

@@ -1,0 +1,160 @@
+// Two menus in one process, each over its own session service, talking through a loopback
+// session: the host's set-up reaches the player, the seats both click are the same on both
+// menus, and the host's start starts both.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "loopback.h"
+#include "menu/t_menu_net_msg.h"
+#include "menu_fixture.h"
+#include "net/h_netclientmenu.h"
+#include "net_fixture.h"
+#include "t_menu_records.h"
+
+namespace {
+
+using namespace menu_test;
+
+std::string LoopbackTexts() { return "5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n"; }
+
+// A session service of its own, whose packets find the menu it serves.
+struct t_menu_service {
+  explicit t_menu_service(h_menumode* menu) {
+    t_create_ctx ctx("netclientmenu", &man, nullptr, nullptr);
+    svc = new h_netclientmenu(&ctx);
+    man.Add(svc);
+    man.Add(menu);
+  }
+  ~t_menu_service() { delete svc; }
+  void Tick() {
+    t_msg_data tick = t_msg_data::Float(0.025f);
+    svc->Message(MSG_TICK, &tick);
+  }
+  t_log_objman man;
+  h_netclientmenu* svc = nullptr;
+};
+
+bool TickMenusUntil(std::vector<t_menu_service*> services, const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (t_menu_service* s : services) s->Tick();
+  }
+  return true;
+}
+
+std::string SeatsOf(const h_menumode* menu) {
+  std::string out;
+  for (const t_techn_entry& e : menu->techn) out += e.instance + ":" + e.commander + "/" + e.gunner + "/" + e.driver + " ";
+  return out;
+}
+
+void GiveTwoVehicles(h_menumode* menu) {
+  menu->techn.clear();
+  for (const char* i : {"a", "b"}) {
+    t_techn_entry e;
+    e.instance = i;
+    e.full_name = std::string("i_t55:") + i;
+    e.commander = e.gunner = e.driver = "-free-";
+    menu->techn.push_back(e);
+  }
+}
+
+class MenuLobbyLoopbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("FERRUM_NET_LOOPBACK", "1", 1);
+    plat::set_computer_name("PC1");
+    net_port = test_support::free_port();
+    std::filesystem::create_directories("bin");
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", "bin/outside.so");
+    host_world.Link();
+    player_world.Link();
+    host->net = host_net.svc;  // linking gave each menu its world's recording session
+    player->net = player_net.svc;
+  }
+  void TearDown() override {
+    net_port = 0;
+    plat::set_computer_name("");
+  }
+  t_game_folder folder;
+  t_menu_world host_world{LoopbackTexts()}, player_world{LoopbackTexts()};
+  h_menumode* host = host_world.menu;
+  h_menumode* player = player_world.menu;
+  t_menu_service host_net{host}, player_net{player};
+};
+
+TEST_F(MenuLobbyLoopbackTest, SetUpSeatsAndStartReachBothMenus) {
+  WriteTestLevel("cache\\level01.ca");
+  std::string session;
+  ASSERT_EQ(host_net.svc->make_host("alpha", &session), 0);
+  ASSERT_EQ(player_net.svc->start_enum("beta"), 0);
+  std::list<std::string> hosts;
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
+    player_net.svc->list_hosts(&hosts);
+    return !hosts.empty();
+  }));
+  player->screen = MENU_JOIN;
+  ASSERT_EQ(player_net.svc->connect(session, "beta"), 0);
+  player->screen = MENU_JOIN_WAIT;
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] { return host_net.svc->get_player_count() == 2; }));
+
+  // The host leaves the set-up: the player gets the level as its net cache and the session info.
+  host->mission_record.level = "level01.ca";
+  host->game_kind = NET_GAME_FREE;
+  host->screen = MENU_NET_GAME;
+  host->send_lobby_setup();
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] { return player->session_info == 1; }))
+      << ::testing::PrintToString(player_net.man.log) << ::testing::PrintToString(host_net.man.log);
+  EXPECT_EQ(player->game_kind, NET_GAME_FREE);
+  EXPECT_EQ(player->mission_record.level, "net.ca");
+  EXPECT_EQ(test_support::read_file("cache/net.ca"), test_support::read_file("cache/level01.ca"));
+  player->screen = MENU_NET_GAME;
+
+  // The host clicks the commander of A, then the gunner of B; the player then takes B's gunner.
+  GiveTwoVehicles(host);
+  GiveTwoVehicles(player);
+  const std::string commander = "Commander", gunner = "Gunner";
+  host->send_crew_role(host->techn[0], &commander);
+  host->send_crew_role(host->techn[1], &gunner);
+  const std::string host_seated = "a:-free-/-free-/-free- b:-free-/PC1_alpha_host/-free- ";
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
+    return SeatsOf(host) == host_seated && SeatsOf(player) == host_seated;
+  })) << SeatsOf(host) << "| " << SeatsOf(player);
+  player->send_crew_role(player->techn[1], &gunner);
+  const std::string player_seated = "a:-free-/-free-/-free- b:-free-/PC1_beta/-free- ";
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
+    return SeatsOf(host) == player_seated && SeatsOf(player) == player_seated;
+  })) << SeatsOf(host) << "| " << SeatsOf(player);
+
+  // The host starts: the player's own cache, then the start, which both menus carry out.
+  host_net.svc->list_players(&hosts);
+  EXPECT_EQ(hosts, (std::list<std::string>{"PC1_alpha_host", "PC1_beta"}));
+  host->session_host = session;
+  host->network_start();
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
+    return !host_world.window->posted.empty() && !player_world.window->posted.empty();
+  }));
+  EXPECT_EQ(host->world_start_file, "net.ca");
+  EXPECT_EQ(player->world_start_file, "net.ca");
+  h_objman got("", "bin");
+  ASSERT_EQ(got.LoadCache("cache\\net.ca", nullptr, false, nullptr), 0);
+  t_msg_netclient record;
+  Find<h_object>(got, "i_netclient:netclient")->Message(MSG_GET_EDIT, &record);
+  // Both menus share this folder: the host wrote its own cache before the start, the player's
+  // arrived after it.
+  EXPECT_EQ(record.server, 0u);
+  EXPECT_EQ(record.player, "PC1_beta");
+  EXPECT_EQ(record.players, 2u);
+  t_msg_user user;
+  Find<h_object>(got, "i_user:PC1_beta")->Message(MSG_GET_EDIT, &user);
+  EXPECT_EQ(user.vehicle, "i_t55:b");
+  EXPECT_EQ(user.seat, "gunner");
+}
+
+}  // namespace
