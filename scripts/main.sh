@@ -9,7 +9,7 @@
 # the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
 # runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
 # user opens the statistics page from the pause menu and goes back; the intro movie plays until a
-# key starts the menu's host.
+# key starts the menu's host; the hardware report is written last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -461,6 +461,13 @@ for f in out/menu_main.bmp out/menu_users.bmp out/menu_alice.bmp out/menu_career
 check "the menu made the user Alice" grep -q 'Alice' data/user_.pd
 check "the menu started the level's host on cache\\level01.ca" grep -q 'bin, -p:cache\\level01.ca' menu.log
 check "the level's host ran under the scripted user (its pause picture was written)" test -s out/menu_level_pause.bmp
+echo "== 11. write the hardware report (cache/autodetect.ca): what this machine lacks for the game"
+cp "$root/data/demo/cache/autodetect.ca" cache/
+rm -f autodetect.txt
+run 'i_startmode:startmode, bin,-p:cache\autodetect.ca' || failed=1
+tr -d '\r' < autodetect.txt 2>/dev/null | grep -E '^(ERROR|WARNING|INFO): |^Operating system |^CPU clock rate ' | sed 's/^/  /'
+wrote autodetect.txt
+check "the hardware report was written" grep -q '^INFO: 2' autodetect.txt
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"

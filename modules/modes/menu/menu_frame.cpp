@@ -231,6 +231,7 @@ void h_menumode::first_frame() {
     uint32_t port = 0;
     if (cfgmode->get_port(&port) == 0) net_port = port;
   }
+  make_settings_widgets();
   static const float LISTS[7][4] = {{950, 332, 500, 480}, {937, 233, 506, 817}, {851, 188, 679, 793},
                                     {1320, 188, 679, 793}, {940, 238, 506, 617}, {940, 278, 506, 617},
                                     {940, 278, 506, 617}};
