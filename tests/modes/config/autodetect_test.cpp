@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "audio_fixture.h"
+#include "config_fixture.h"
 #include "config/h_autodetect.h"
 #include "gfx.h"
 #include "machine.h"
@@ -15,22 +15,6 @@
 
 namespace {
 
-// A timer whose wait of a second measures exactly 1,000,000 microseconds.
-class t_second_timer final : public i_timer {
- public:
-  explicit t_second_timer(i_objman* man) : i_timer(man, "i_timer:timer", 0) {}
-  uint64_t get_ticks() override { return 0; }
-  int32_t add_group(void*, const std::string*) override { return 0; }
-  void wait(uint64_t microseconds) override { waited += microseconds; }
-  void mark(uint64_t* record) override { *record = 0; }
-  void elapsed(uint64_t* record) override { *record = 1000000; }
-  uint64_t get_frequency() override { return 1000000; }
-  float get_speed() override { return 1; }
-  float set_speed(float) override { return 1; }
-  int32_t tick(float) override { return 0; }
-  double get_time() override { return 0; }
-  uint64_t waited = 0;
-};
 
 class AutodetectTest : public ::testing::Test {
  protected:

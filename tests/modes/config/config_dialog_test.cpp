@@ -20,20 +20,6 @@ namespace {
 
 using namespace plat;
 
-class t_instant_timer final : public i_timer {
- public:
-  explicit t_instant_timer(i_objman* man) : i_timer(man, "i_timer:timer", 0) {}
-  uint64_t get_ticks() override { return 0; }
-  int32_t add_group(void*, const std::string*) override { return 0; }
-  void wait(uint64_t) override {}
-  void mark(uint64_t* record) override { *record = 0; }
-  void elapsed(uint64_t* record) override { *record = 1000000; }
-  uint64_t get_frequency() override { return 1000000; }
-  float get_speed() override { return 1; }
-  float set_speed(float) override { return 1; }
-  int32_t tick(float) override { return 0; }
-  double get_time() override { return 0; }
-};
 
 class ConfigDialogTest : public ConfigFilesTest {
  protected:
@@ -206,7 +192,7 @@ TEST_F(ConfigDialogTest, ThePortGroupParsesLikeTheMenu) {
 TEST_F(ConfigDialogTest, AutodetectWritesTheReportAndRereadsTheFile) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder);
-  t_instant_timer timer(&man);
+  t_second_timer timer(&man);
   man.Add(&timer);
   t_create_ctx ctx("autodetect", &man, nullptr, nullptr);
   h_autodetect autodetect(&ctx);
