@@ -9,7 +9,8 @@
 # the grid cache the level wrote; the batch builder builds and packs the level; the missions editor
 # runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
 # user opens the statistics page from the pause menu and goes back; the intro movie plays until a
-# key starts the menu's host; the buildings editor shows a building handed over to it.
+# key starts the menu's host; the buildings editor shows a building handed over to it; the hardware
+# report is written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -480,6 +481,13 @@ handed=$(grep -A20 -F '[SOFTWARE\Ferrum\BuildingsEditor]' config/ferrum/settings
 echo "  hand-over after the run: ${handed:-none}"
 check "the editor's renderer framed the building and wrote its last frame" test -s out/buildingseditor.bmp
 check "the editor consumed the hand-over (\"Building\" is empty again)" test "$handed" = '"Building"=""'
+echo "== 12. write the hardware report (cache/autodetect.ca): what this machine lacks for the game"
+cp "$root/data/demo/cache/autodetect.ca" cache/
+rm -f autodetect.txt
+run 'i_startmode:startmode, bin,-p:cache\autodetect.ca' || failed=1
+tr -d '\r' < autodetect.txt 2>/dev/null | grep -E '^(ERROR|WARNING|INFO): |^Operating system |^CPU clock rate ' | sed 's/^/  /'
+wrote autodetect.txt
+check "the hardware report was written" grep -q '^INFO: 2' autodetect.txt
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"

@@ -3,6 +3,7 @@
 #include "i_objman.h"
 #include "i_resman.h"
 #include "resman_data.h"
+#include "user_script.h"
 
 namespace {
 
@@ -13,6 +14,12 @@ class h_resman final : public i_resman {
   }
 
   int32_t find_resource(uint32_t id, uint32_t type, plat::t_instance* module) override {
+    // A dialog made from a template is where a scripted user's dialog actions begin.
+    if (type == plat::RT_DIALOG && m_owner) {
+      std::string cache;
+      m_owner->GetCacheName(cache);
+      outside::QueueScriptDialogActions(cache);
+    }
     const plat::t_resource_module& resources = system_resources();
     bool found = resources.find(type, id) != nullptr;
     if (module) *module = found ? &resources : nullptr;

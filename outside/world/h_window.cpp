@@ -284,6 +284,8 @@ class h_window final : public i_window {
       }
       case t::CLOSE: post(WINDOW_MSG_CLOSE, 0, 0); break;
       case t::WAIT: break;
+      // Dialog actions run as the user's steps while a modal dialog waits, not on frames.
+      default: break;
     }
   }
 

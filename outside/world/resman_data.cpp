@@ -13,6 +13,17 @@ control 1044 "BUTTON" 0x00010001 312 280 76 24 "OK"
 control 1045 "BUTTON" 0x00010000 396 280 76 24 "Cancel"
 )";
 
+// The configurator: the group list (1092) beside the rows (1043), OK (1044), Cancel (1045) and
+// Autodetect (1046). The group list notifies its owner of a new selection.
+constexpr const char* CONFIG_DIALOG = R"(# configurator
+dialog 0 0 640 440 0x90C80000 "Configuration"
+control 1092 "LISTBOX" 0x00A10001 8 8 140 392 ""
+control 1043 "SysListView32" 0x0081000D 156 8 476 392 ""
+control 1044 "BUTTON" 0x00010001 388 408 76 24 "OK"
+control 1045 "BUTTON" 0x00010000 472 408 76 24 "Cancel"
+control 1046 "BUTTON" 0x00010000 556 408 76 24 "Autodetect"
+)";
+
 // The missions editor's menu: every command of the editor, by id. The twelve view switches are
 // check items: the editor sets their marks from its settings.
 constexpr const char* MISSIONS_EDITOR_MENU = R"menu(# missions editor menu
@@ -90,6 +101,7 @@ plat::t_resource_module make_resources() {
   m.name = "outside";
   m.entries.push_back({plat::RT_DIALOG, 143, PROPERTY_DIALOG});
   m.entries.push_back({plat::RT_MENU, 204, MISSIONS_EDITOR_MENU});
+  m.entries.push_back({plat::RT_DIALOG, 232, CONFIG_DIALOG});
   add_editor_resources(m);
   add_map_dialog_resources(m);
   add_ai_dialog_resources(m);

@@ -64,6 +64,41 @@ bool ParseLine(const std::string& line, t_user_action* a) {
     a->kind = t_user_action::WAIT;
     return Number(first, &a->x) && a->x >= 0;
   }
+  if (word == "dialog") {
+    std::string third;
+    in >> third;
+    if (first == "type") {
+      // The text is the rest of the line after "dialog type ".
+      const size_t at = line.find("type");
+      const size_t start = line.find_first_not_of(" \t", at + 4);
+      a->kind = t_user_action::DIALOG_TYPE;
+      a->text = start == std::string::npos ? std::string() : line.substr(start);
+      return true;
+    }
+    if (first == "click") {
+      a->kind = t_user_action::DIALOG_CLICK;
+      return Number(second, &a->x);
+    }
+    if (first == "cell") {
+      a->kind = t_user_action::DIALOG_CELL;
+      std::string fourth;
+      in >> fourth;
+      return Number(second, &a->x) && Number(third, &a->y) && Number(fourth, &a->z);
+    }
+    if (first == "select") {
+      a->kind = t_user_action::DIALOG_SELECT;
+      return Number(second, &a->x) && Number(third, &a->y);
+    }
+    if (first == "pick") {
+      a->kind = t_user_action::DIALOG_PICK;
+      return Number(second, &a->x) && a->x >= 0;
+    }
+    if (first == "key") {
+      a->kind = t_user_action::DIALOG_KEY;
+      return Number(second, &a->x) && a->x >= 0;
+    }
+    return false;
+  }
   if (word == "close") {
     a->kind = t_user_action::CLOSE;
     return true;

@@ -11,6 +11,14 @@
 //   wait 80                  the actions after it come that many frames later
 //   picture out/pause.bmp    the renderer's last frame written as a bitmap
 //   close                    the game window closed
+//   dialog click 1044        in the modal dialog that waits: a click on the control of that id
+//   dialog cell 1043 2 1     a click on a list view's cell (row 2, column 1)
+//   dialog select 1092 3     a list box's entry chosen (as a click on it: the owner is told)
+//   dialog pick 2            an entry of the drop-down list that has the focus
+//   dialog type 50           text typed into the control that has the focus
+//   dialog key 13            a key pressed and released there
+// The dialog actions run as the user's steps whenever a modal dialog waits for input, in order,
+// apart from the frames of the game window.
 //
 // A host plays the first section naming its program cache (compared with '\' and '/' alike and
 // by the file name alone too), else the first "[*]" section. Lines that cannot be read are
@@ -24,14 +32,38 @@
 namespace outside {
 
 struct t_user_action {
-  enum t_kind : uint8_t { MOVE, BUTTON_DOWN, BUTTON_UP, KEY_DOWN, KEY_UP, TEXT, WAIT, PICTURE, CLOSE };
+  enum t_kind : uint8_t {
+    MOVE,
+    BUTTON_DOWN,
+    BUTTON_UP,
+    KEY_DOWN,
+    KEY_UP,
+    TEXT,
+    WAIT,
+    PICTURE,
+    CLOSE,
+    DIALOG_CLICK,
+    DIALOG_CELL,
+    DIALOG_SELECT,
+    DIALOG_PICK,
+    DIALOG_TYPE,
+    DIALOG_KEY,
+  };
   t_kind kind = WAIT;
-  int32_t x = 0, y = 0;  // MOVE: the pixel; BUTTON_*: x 0 left, 1 right; KEY_*: x the key; WAIT: x frames
+  // MOVE: the pixel; BUTTON_*: x 0 left, 1 right; KEY_*: x the key; WAIT: x frames; DIALOG_*: x
+  // the control id (the entry of PICK, the key of KEY), y the row or entry, z the column.
+  int32_t x = 0, y = 0, z = 0;
+  bool is_dialog() const { return kind >= DIALOG_CLICK; }
   std::string text;      // TEXT, PICTURE
 };
 
 // The actions of the section for the cache; problems (one line each) go to *problems.
 std::vector<t_user_action> ParseUserScript(const std::string& script, const std::string& cache,
                                            std::vector<std::string>* problems);
+
+// Queues the dialog actions among these as the user-interface area's user steps.
+void QueueDialogActions(const std::vector<t_user_action>& actions);
+// Once per process: the dialog actions of CORE_USER_SCRIPT's section for the cache, queued.
+void QueueScriptDialogActions(const std::string& cache);
 
 }  // namespace outside

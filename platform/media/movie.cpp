@@ -30,6 +30,7 @@ t_movie_clock& MovieClock() {
 }
 bool g_system_available = true;
 bool g_renderer_available = true;
+bool g_mpeg4_decoder_hidden = false;
 
 double Now() {
   if (MovieClock()) return MovieClock()();
@@ -216,6 +217,10 @@ void set_movie_clock(t_movie_clock clock) { MovieClock() = std::move(clock); }
 bool movie_system_start() { return g_system_available; }
 void movie_system_stop() {}
 bool movie_renderer_available() { return g_renderer_available; }
+bool mpeg4_decoder_available() {
+  return !g_mpeg4_decoder_hidden && avcodec_find_decoder(AV_CODEC_ID_MPEG4) != nullptr;
+}
+void set_mpeg4_decoder_hidden(bool hidden) { g_mpeg4_decoder_hidden = hidden; }
 void set_movie_system_available(bool system, bool renderer) {
   g_system_available = system;
   g_renderer_available = renderer;

@@ -47,6 +47,10 @@ bool movie_system_start();
 void movie_system_stop();
 bool movie_renderer_available();
 void set_movie_system_available(bool system, bool renderer);
+// Whether FFmpeg offers a decoder of MPEG-4 part 2 video (the codec of the intro's kind); a
+// test may hide it.
+bool mpeg4_decoder_available();
+void set_mpeg4_decoder_hidden(bool hidden);
 
 struct t_movie_event {
   int32_t code = 0;

@@ -15,6 +15,7 @@
 #include "gfx.h"
 #include "h_pdfile.h"
 #include "i_resman.h"
+#include "i_timer.h"
 #include "kernel.h"
 #include "net_fixture.h"
 #include "t_bin_reader.h"
@@ -29,6 +30,24 @@ class t_fake_resman final : public i_resman {
     if (module) *module = nullptr;
     return 1;
   }
+};
+
+// A timer whose wait of a second measures exactly 1,000,000 microseconds (the hardware report's
+// clock measurement); it adds up what it was asked to wait.
+class t_second_timer final : public i_timer {
+ public:
+  explicit t_second_timer(i_objman* man) : i_timer(man, "i_timer:timer", 0) {}
+  uint64_t get_ticks() override { return 0; }
+  int32_t add_group(void*, const std::string*) override { return 0; }
+  void wait(uint64_t microseconds) override { waited += microseconds; }
+  void mark(uint64_t* record) override { *record = 0; }
+  void elapsed(uint64_t* record) override { *record = 1000000; }
+  uint64_t get_frequency() override { return 1000000; }
+  float get_speed() override { return 1; }
+  float set_speed(float) override { return 1; }
+  int32_t tick(float) override { return 0; }
+  double get_time() override { return 0; }
+  uint64_t waited = 0;
 };
 
 class ConfigFilesTest : public ::testing::Test {

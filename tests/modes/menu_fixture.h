@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../outside/world_fixture.h"
@@ -84,8 +86,17 @@ class t_sound_recorder final : public test_support::t_quiet_audioman {
     music.push_back(state);
     return 0;
   }
+  int32_t set_volume(float value, uint32_t channel) override {
+    volumes.emplace_back(value, channel);
+    return 0;
+  }
+  int32_t is_menu_sound_playing(int32_t index) override {
+    return std::count(playing.begin(), playing.end(), index) ? 1 : 0;
+  }
   std::vector<int32_t> sounds;
   std::vector<uint32_t> music;
+  std::vector<std::pair<float, uint32_t>> volumes;  // (value, channel) in call order
+  std::vector<int32_t> playing;                     // the menu sounds that report playing
 };
 
 // A network session that records what is sent and whether it was closed.

@@ -71,8 +71,12 @@ void h_cfgmode::DescribeFields(t_field_list& f) {
   f.links({&m_resman_name, &m_env_name, &m_autodetect_name}).str("config profile", m_profile);
 }
 
-// The configurator dialog comes with the configurator; until then the mode returns at once.
-int32_t h_cfgmode::OnRun(t_msg*) { return 0; }
+// The configurator: the dialog runs modally over this record and returns when it closes.
+int32_t h_cfgmode::OnRun(t_msg*) {
+  m_dialog.set_context(m_owner, m_resman, this);
+  m_dialog.Run(CONFIG_DIALOG_TEMPLATE, m_resman, nullptr, 0);
+  return 0;
+}
 
 int32_t h_cfgmode::OnEdit(t_msg* msg) {
   t_prop_item items[] = {{PT_STRING, &m_profile, "Config profile"}};

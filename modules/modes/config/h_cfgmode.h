@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "h_config_dialog.h"
 #include "i_cfgmode.h"
 
 class i_env;
@@ -46,6 +48,20 @@ class h_cfgmode final : public i_cfgmode {
   // Fills the adapter and display-mode lists; throws core::t_result RES_FAIL without graphics.
   void enum_display_modes();
 
+  // The configurator's rows of the current group (config_rows.cpp): the record shown as texts
+  // with their editors' kinds and choices, and the texts parsed back.
+  void config_to_texts();
+  void texts_to_config();
+  // How many rows of the current group can be edited.
+  uint32_t group_row_count() const;
+  uint32_t current_group() const { return m_group; }
+  void set_current_group(uint32_t group) { m_group = group; }
+  h_object* autodetect() const { return m_autodetect; }
+  h_config_dialog& dialog() { return m_dialog; }
+  std::string row_texts[CONFIG_ROW_COUNT];
+  t_row_kind row_kinds[CONFIG_ROW_COUNT] = {};
+  std::list<std::string> row_choices[CONFIG_ROW_COUNT];
+
   const std::string& profile_name() const { return m_profile; }
   const std::string& file_path() const { return m_path; }
   const std::vector<std::string>& adapters() const { return m_adapters; }
@@ -78,4 +94,5 @@ class h_cfgmode final : public i_cfgmode {
   std::vector<t_display_mode> m_modes;
   std::map<uint32_t, std::string> m_format_names;
   uint32_t m_writes = 0;
+  h_config_dialog m_dialog;
 };

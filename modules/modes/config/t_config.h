@@ -51,6 +51,8 @@ struct t_cfg_effects {
   uint32_t low_end_video = 0;
   uint32_t hi_poly_grass = 1;
   uint32_t low_poly_tracks = 0;
+
+  bool operator==(const t_cfg_effects&) const = default;
 };
 
 struct t_cfg_sound {
@@ -107,6 +109,8 @@ struct t_cfg_realism {
   uint32_t no_joy = 0;
   uint32_t invert_joy_yaxis = 0;
   uint32_t turn_off_ext_voices = 0;
+
+  bool operator==(const t_cfg_realism&) const = default;
 };
 
 // Texture-group flags (the file's legend).

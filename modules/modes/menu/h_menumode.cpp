@@ -366,10 +366,6 @@ void h_menumode::on_key_up(uint32_t key) {
   }
 }
 
-// The controls screen turns a captured key into the seat's binding; the menu keeps every
-// capture, newest last.
-void h_menumode::bind_captured_key(uint32_t key, uint32_t modifier) { captured.emplace_back(key, modifier); }
-
 int32_t h_menumode::OnNetPacket(t_msg* msg) {
   on_lobby_message(msg);
   return 0;

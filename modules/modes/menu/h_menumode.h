@@ -234,6 +234,10 @@ class h_menumode final : public h_object {
   void load_sprite_set(std::vector<int32_t>* out, const std::string& base, uint32_t count);
 
   t_menu_list lists[7];  // users, crew, control names, control keys, missions, players, hosts
+  t_menu_slider sliders[4];            // music, effects, speech, master volume
+  t_menu_checkbox sound_boxes[2];      // no sound, hardware sound
+  t_menu_choice video_choices[5];      // resolution, colour depth, textures, effects, realism
+  int32_t dragged_slider = -1;         // the slider being dragged, -1 none
   t_menu_checkbox host_options[2];
 
   // ---- frame and screens (menu_frame.cpp, menu_screens.cpp) ----
@@ -279,8 +283,29 @@ class h_menumode final : public h_object {
   void leave_to_network_page();  // closes the session
   void draw_label(uint32_t number, float top);  // a label between W / 2 and 3W / 4
 
+  // ---- the settings screens (menu_settings.cpp) ----
+  // The sound and video widgets, made once on the first frame from the configuration.
+  void make_settings_widgets();
+  void screen_settings();
+  void screen_sound();
+  void screen_video();
+  void screen_controls();
+  void screen_port();
+  void apply_video();
+  // The slider under the dragging mouse follows it and is heard at once.
+  void drag_sliders();
+
+  // ---- settings and controls texts (menu_controls.cpp) ----
+  void build_display_mode_choices(t_cfg_video video, std::vector<t_display_mode> modes, uint32_t* resolution_choice,
+                                  uint32_t* depth_choice, std::list<std::string>* resolutions,
+                                  std::list<std::string>* depths);
+  uint32_t find_depth_choice(uint32_t format, std::list<std::string> depths);
+  bool update_seat_tabs(uint32_t* seat);
+  void update_controls_list(uint32_t seat);
+
   // ---- starting worlds (menu_start.cpp) ----
   void start_world(const std::string& name, int32_t level);
+  void hand_over_to_notebook(bool with_level);
   void network_start();
 
   // ---- the lobby (menu_lobby.cpp) ----
@@ -414,3 +439,21 @@ class h_menumode final : public h_object {
 uint32_t career_open_missions(h_object* career, const std::string& player);
 uint32_t career_done_missions(h_object* career, const std::string& player);
 void career_user_deleted(h_object* career, const std::string& player);
+
+// The position of width + "x" + height among the resolution texts; 2 when it is not there.
+uint32_t find_resolution_choice(uint32_t width, uint32_t height, std::list<std::string> resolutions);
+// The group of a seat whose first binding is a key with that label, counting every group from 0;
+// -1 when none is.
+int32_t find_binding_group(const std::string& label, t_seat_list seat);
+// The key text of a binding: the modifier prefix ("Ctrl+", "Shift+" or "Alt+", the last that
+// applies) and the key's name.
+std::string binding_key_text(const t_key_binding& binding, const std::string& key_name);
+// The video screen's texture preset: 0 to 3 when every group of a non-zero quality has quality
+// 1 to 4, 0 when no group has one, 4 when they differ.
+uint32_t texture_quality_choice(const std::vector<t_texture_group>& groups);
+// The effects and realism presets of the video screen (0 lowest to 2 highest).
+const t_cfg_effects& effects_preset(uint32_t index);
+const t_cfg_realism& realism_preset(uint32_t index);
+// The preset equal to the section, 3 when none is.
+uint32_t effects_preset_choice(const t_cfg_effects& effects);
+uint32_t realism_preset_choice(const t_cfg_realism& realism);

@@ -10,6 +10,7 @@
 #include "h_objman.h"
 #include "h_pdfile.h"
 #include "i_aicommander.h"
+#include "i_career.h"
 #include "i_controller.h"
 #include "i_env.h"
 #include "i_renderman.h"
@@ -19,9 +20,17 @@
 #include "streams.h"
 #include "utils.h"
 
-uint32_t career_open_missions(h_object*, const std::string&) { return 0xFFFFFFFFu; }
-uint32_t career_done_missions(h_object*, const std::string&) { return 0xFFFFFFFFu; }
-void career_user_deleted(h_object*, const std::string&) {}
+uint32_t career_open_missions(h_object* career, const std::string& player) {
+  auto* c = dynamic_cast<i_career*>(career);
+  return c ? c->get_open_mask(player) : 0xFFFFFFFFu;
+}
+uint32_t career_done_missions(h_object* career, const std::string& player) {
+  auto* c = dynamic_cast<i_career*>(career);
+  return c ? c->get_done_mask(player) : 0xFFFFFFFFu;
+}
+void career_user_deleted(h_object* career, const std::string& player) {
+  if (auto* c = dynamic_cast<i_career*>(career)) c->remove_player(player);
+}
 
 namespace {
 

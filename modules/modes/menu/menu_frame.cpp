@@ -239,6 +239,7 @@ void h_menumode::first_frame() {
   host_options[1].x = 957;
   host_options[1].y = 170;
   host_options[1].text = menu_text(7603);
+  make_settings_widgets();
   static const float LISTS[7][4] = {{950, 332, 500, 480}, {937, 233, 506, 817}, {851, 188, 679, 793},
                                     {1320, 188, 679, 793}, {940, 238, 506, 617}, {940, 278, 506, 617},
                                     {940, 278, 506, 617}};

@@ -1,5 +1,6 @@
 // The menu's single-player screens: the main page, the users, the career chooser, a career's
-// missions, the single missions and the credits; the other screens show their title.
+// missions, the single missions and the credits; the settings screens are menu_settings.cpp's,
+// the network screens show their title.
 #include <algorithm>
 
 #include "h_menumode.h"
@@ -35,14 +36,19 @@ void h_menumode::draw_screen() {
       screen_credits();
       break;
     case MENU_SETTINGS:
+      screen_settings();
+      break;
     case MENU_VIDEO:
-      draw_menu_sprite(15, 462, 102, 960, 0, WHITE);
+      screen_video();
       break;
     case MENU_SOUND:
-      draw_menu_sprite(18, 462, 102, 960, 0, WHITE);
+      screen_sound();
       break;
     case MENU_CONTROLS:
-      draw_menu_sprite(30, 462, 102, 960, 0, WHITE);
+      screen_controls();
+      break;
+    case MENU_PORT:
+      screen_port();
       break;
     case MENU_NETWORK:
       screen_network();
@@ -61,9 +67,6 @@ void h_menumode::draw_screen() {
       break;
     case MENU_JOIN_WAIT:
       screen_join_wait();
-      break;
-    case MENU_PORT:
-      draw_menu_sprite(16, 462, 102, 960, 0, WHITE);
       break;
     default:
       break;

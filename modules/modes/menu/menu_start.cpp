@@ -41,12 +41,36 @@ h_object* Find(i_objman* world, const std::string& name) {
 }  // namespace
 
 void h_menumode::start_world(const std::string& name, int32_t level) {
-  (void)level;
-  // The notebook world takes its level through its edit record once the notebook is part of the
-  // modules; until then its cache is started as it stands.
+  if (name == "notebook.ca") hand_over_to_notebook(level != 0);
   std::string line = "i_startmode:startmode, bin, -p:cache\\";
   line.append(name);
   RestartHost(m_owner, line, window);
+}
+
+// The notebook world is told what its "start" runs: with a level, the current mission's level
+// cache (mode 1); without, nothing, and the menu is where it returns (mode 0). The world is loaded
+// into a private object manager, given its edit record and saved back with the window as its run
+// object.
+void h_menumode::hand_over_to_notebook(bool with_level) {
+  const std::string file = "cache\\notebook.ca";
+  auto world = std::make_unique<h_objman>("", "bin");
+  if (world->LoadCache(file, nullptr, false, nullptr) != 0) {
+    Log("notebook: cannot load " + file);
+    return;
+  }
+  h_object* notebook = Find(world.get(), "i_notebook:notebook");
+  if (!notebook) return;
+  t_msg_notebook record;
+  notebook->Message(MSG_GET_EDIT, &record);
+  if (with_level) {
+    record.notebook_mode = 1;
+    if (current_mission) record.level_cache = "cache\\" + current_mission->level;
+  } else {
+    record.notebook_mode = 0;
+    record.menu_cache = "cache\\menu.ca";
+  }
+  notebook->Message(MSG_SET_EDIT, &record);
+  world->SaveCache(file, "i_window:window", nullptr);
 }
 
 void h_menumode::network_start() {
