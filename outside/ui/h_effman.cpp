@@ -1,8 +1,10 @@
 // The effect manager, headless: its effects are names (the "Effects" field, comma-separated)
 // sharing two fixed-function techniques, "dx9_0" (texture times the texture factor, alpha-blended,
 // no depth: the screens' sprites and pictures) and "hits" (vertex colour, alpha-blended, depth
-// tested: lines in a 3-D view). Parameters set the device's matrices; begin keeps every state it
-// changes and end puts them back.
+// tested: lines in a 3-D view). The overlays' effects draw untextured whatever their technique:
+// "checkpt" in the texture factor's colour without depth, "tacnet" in the vertices' colours with
+// depth. Parameters set the device's matrices; begin keeps every state it changes and end puts
+// them back.
 #include <array>
 #include <cstring>
 #include <vector>
@@ -45,12 +47,14 @@ class h_effman final : public i_effman {
     if (!Known(effect) || !d || m_technique[effect - 1] == 0) return 1;
     if (m_active) m_states.restore(m_active);
     m_active = d;
-    const bool textured = m_technique[effect - 1] == TECH_TEXTURED;
+    const t_look look = Look(effect);
+    const bool textured = look == LOOK_TEXTURED;
+    const bool depth = look == LOOK_VERTEX;
     m_states.render(d, plat::RS_LIGHTING, 0);
     m_states.blend(d);
-    m_states.render(d, plat::RS_Z_ENABLE, textured ? 0 : 1);
-    m_states.render(d, plat::RS_Z_WRITE, textured ? 0 : 1);
-    const uint32_t arg2 = textured ? plat::TA_TFACTOR : plat::TA_DIFFUSE;
+    m_states.render(d, plat::RS_Z_ENABLE, depth ? 1 : 0);
+    m_states.render(d, plat::RS_Z_WRITE, depth ? 1 : 0);
+    const uint32_t arg2 = look == LOOK_VERTEX ? plat::TA_DIFFUSE : plat::TA_TFACTOR;
     m_states.stage(d, 0, plat::TSS_COLOR_OP, textured ? plat::TOP_MODULATE : plat::TOP_SELECT_ARG2);
     m_states.stage(d, 0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
     m_states.stage(d, 0, plat::TSS_COLOR_ARG2, arg2);
@@ -127,6 +131,15 @@ class h_effman final : public i_effman {
   }
 
  private:
+  enum t_look { LOOK_TEXTURED, LOOK_VERTEX, LOOK_FACTOR };
+
+  t_look Look(uint32_t effect) const {
+    const std::string& name = m_names[effect - 1];
+    if (name == "checkpt") return LOOK_FACTOR;
+    if (name == "tacnet") return LOOK_VERTEX;
+    return m_technique[effect - 1] == TECH_TEXTURED ? LOOK_TEXTURED : LOOK_VERTEX;
+  }
+
   struct t_pending {
     uint32_t state;
     std::array<float, 16> matrix;

@@ -254,9 +254,14 @@ class t_fake_timer final : public i_timer {
   uint64_t get_frequency() override { return 1000000; }
   float get_speed() override { return 1; }
   float set_speed(float) override { return 1; }
+  float set_frame_time(float seconds) override {
+    frame_times.push_back(seconds);
+    return 0;
+  }
   int32_t tick(float) override { return 0; }
   double get_time() override { return 0; }
   std::vector<std::string> groups;
+  std::vector<float> frame_times;  // every set_frame_time
 };
 
 class t_fake_window final : public i_window {
