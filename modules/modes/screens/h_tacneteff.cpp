@@ -93,7 +93,10 @@ class h_tacneteff final : public h_object {
 
   int32_t OnFrame(t_msg*) {
     if (!m_overlay.drawing()) return 1;
-    if (m_overlay.look_up_effect() && m_tactics) m_tactics->get_zones(&m_zones);
+    if (m_overlay.look_up_effect() && m_tactics) {
+      m_tactics->get_zones(&m_zones);
+      Log("tactical zones: " + std::to_string(m_zones.size()));
+    }
     t_matrix lift;
     matrix_translation(&lift, 0.0f, 1.0f, 0.0f);
     const t_matrix vp = lift * m_overlay.view_projection();
