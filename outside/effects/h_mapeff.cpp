@@ -48,7 +48,7 @@ class h_mapeff final : public i_mapeff {
     label.PosX = point->position.x;
     label.PosZ = point->position.z;
     m_labels.push_back(label);
-    Log("map point added: " + point->name);
+    Log(std::string("map point added: ").append(point->name));
     return 0;
   }
 

@@ -23,8 +23,9 @@ class h_videoeff final : public i_videoeff {
     m_running = true;
     m_rate = frame_rate;
     m_frames.push_back(0);
-    Log("video: recording " + std::to_string(m_frames.size()) + " started at " + std::to_string(frame_rate) +
-        " frames/s");
+    std::string line = "video: recording ";
+    line.append(std::to_string(m_frames.size())).append(" started at ").append(std::to_string(frame_rate));
+    Log(line.append(" frames/s"));
     return 0;
   }
 
@@ -45,7 +46,8 @@ class h_videoeff final : public i_videoeff {
 
  private:
   void Report(const char* how) {
-    std::string line = "video: recording " + std::to_string(m_frames.size());
+    std::string line = "video: recording ";
+    line.append(std::to_string(m_frames.size()));
     line.append(" ").append(how).append(": ").append(std::to_string(m_frames.back()));
     Log(line.append(" frames at ").append(std::to_string(m_rate)).append(" frames/s"));
   }

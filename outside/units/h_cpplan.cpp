@@ -45,8 +45,9 @@ class h_cpplan final : public h_object {
       const int32_t index = m_cpeff->find_cp(&cp.name);
       if (index >= 0) m_cpeff->set_cp_state(static_cast<uint32_t>(index), cp.state);
     }
-    Log("control points: " + std::to_string(m_points.size()) + " handed to the overlay, " +
-        std::to_string(m_cpeff->get_cp(nullptr, 0)) + " points there");
+    std::string line = "control points: ";
+    line.append(std::to_string(m_points.size())).append(" handed to the overlay, ");
+    Log(line.append(std::to_string(m_cpeff->get_cp(nullptr, 0))).append(" points there"));
     return 0;
   }
 
@@ -61,7 +62,8 @@ class h_cpplan final : public h_object {
     uint32_t count = 0;
     if (!in.read_u32(count, "point count")) return;
     if (count > POINTS_MAX) {
-      in.fail("control points: " + std::to_string(count) + ", at most " + std::to_string(POINTS_MAX));
+      in.fail(std::string("control points: ").append(std::to_string(count)).append(", at most ").append(
+          std::to_string(POINTS_MAX)));
       return;
     }
     std::vector<t_cp> points(count);

@@ -199,7 +199,8 @@ class h_tactics final : public i_tactics {
     uint32_t count = 0;
     if (!in.read_u32(count, "zone count")) return;
     if (count > in.remaining() / ZONE_BYTES) {
-      in.fail("zones: " + std::to_string(count) + " zones, " + std::to_string(in.remaining()) + " bytes left");
+      in.fail(std::string("zones: ").append(std::to_string(count)).append(" zones, ").append(
+          std::to_string(in.remaining())).append(" bytes left"));
       return;
     }
     m_zones.assign(count, t_tac_zone{});

@@ -143,7 +143,7 @@ class h_cpeff final : public i_cpeff {
     for (int i = 0; i < 2; ++i) {
       t_cp reserved;
       reserved.type = CP_OBJECT;
-      reserved.name = "dummy" + std::to_string(i);
+      reserved.name = std::string("dummy").append(std::to_string(i));
       reserved.colour = 0xffffffff;
       reserved.text = "dummy";
       add_cp(&reserved, 0);

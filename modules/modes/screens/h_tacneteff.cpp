@@ -95,7 +95,7 @@ class h_tacneteff final : public h_object {
     if (!m_overlay.drawing()) return 1;
     if (m_overlay.look_up_effect() && m_tactics) {
       m_tactics->get_zones(&m_zones);
-      Log("tactical zones: " + std::to_string(m_zones.size()));
+      Log(std::string("tactical zones: ").append(std::to_string(m_zones.size())));
     }
     t_matrix lift;
     matrix_translation(&lift, 0.0f, 1.0f, 0.0f);
