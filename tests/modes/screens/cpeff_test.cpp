@@ -348,3 +348,33 @@ TEST_F(CpeffTest, ObjectPointsFollowUnitsAndSkipWhatIsNotAUnitOfTheWorld) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mission's plan (an outside stand-in) hands its points to the overlay when the generation
+// enables it: a map point of the map effect is shown, an object point is added shown.
+TEST_F(CpeffTest, TheMissionsPlanHandsItsPointsShown) {
+  AddMapeff();
+  i_cpeff* o = Overlay();
+  ASSERT_NE(o, nullptr);
+  t_stream_builder plan({"i_cpeff:cpeff", "i_generprior:generprior"});
+  plan.Dword(static_cast<uint32_t>(-1)).Dword(2);
+  plan.Dword(CP_OBJECT).Dword(1).String("scout").String("i_testunit:scout").Float(0).Float(0);
+  plan.Dword(CP_MAP).Dword(1).String("ford").String("dummy").Float(0.5f).Float(300.0f);
+  h_object* p = CreateWith(*man, "i_cpplan:cpplan", plan);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->Message(MSG_LINK, nullptr), 0);
+  p->Message(MSG_ENABLE, nullptr);
+  ASSERT_EQ(o->get_cp(nullptr, 0), 4u);
+  t_cp got;
+  o->get_cp(&got, 2);
+  EXPECT_EQ(got.name, "ford");
+  EXPECT_EQ(got.state, 1u);
+  o->get_cp(&got, 3);
+  EXPECT_EQ(got.name, "scout");
+  EXPECT_EQ(got.state, 1u);
+  EXPECT_EQ(got.text, "i_testunit:scout");
+  EXPECT_EQ(mapeff->get_point(nullptr, 0), 1);  // the ford was there: not added again
+}
+
+}  // namespace
