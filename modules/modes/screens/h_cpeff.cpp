@@ -56,27 +56,19 @@ void DistanceText(float d, std::string& out) {
   out.assign(text);
 }
 
-class h_cpeff final : public i_cpeff {
+class h_cpeff final : public t_overlay_object<i_cpeff> {
  public:
   explicit h_cpeff(t_create_ctx* ctx)
-      : i_cpeff(ctx->objman, "i_cpeff:" + ctx->instance, OF_CACHED),
-        m_overlay("i_mapeff:mapeff", t_overlay_defaults{"checkpt", 0xff000000}) {
-    m_join_default = !LoadFields(ctx);
+      : t_overlay_object(ctx, "i_cpeff", "i_mapeff:mapeff", t_overlay_defaults{"checkpt", 0xff000000}) {
     m_overlay.add_links(this, Link(m_overlay.names[OVERLAY_THIRD_LINK], &m_mapeff));
     static const t_handler_entry table[] = {
-        {MSG_EDIT, Handler(&h_cpeff::OnEdit), 0},
-        {MSG_DEFAULTS, Handler(&h_cpeff::OnDefaults), 0},
         {MSG_LINK, Handler(&h_cpeff::OnLink), 0},
-        {MSG_DEVICE_LOST, Handler(&h_cpeff::OnDeviceLost), 0},
         {MSG_DEVICE_RESET, Handler(&h_cpeff::OnDeviceReset), 0},
         {MSG_FRAME, Handler(&h_cpeff::OnFrame), 0},
-        {MSG_ENABLE, Handler(&h_cpeff::OnEnable), 0},
         {MSG_GET_PRIORITY, Handler(&h_cpeff::OnGetPriority), 0},
     };
     AddHandlers(table, std::size(table));
   }
-
-  ~h_cpeff() override { m_overlay.device_lost(); }
 
   uint32_t get_cp(t_cp* out, uint32_t index) override {
     if (out && index < m_points.size()) *out = m_points[index];
@@ -127,15 +119,6 @@ class h_cpeff final : public i_cpeff {
   }
 
  private:
-  void DescribeFields(t_field_list& f) override { m_overlay.describe(f); }
-
-  int32_t OnEdit(t_msg* msg) { return m_overlay.edit(this, msg); }
-
-  int32_t OnDefaults(t_msg*) {
-    m_overlay.set_defaults();
-    return 0;
-  }
-
   int32_t OnLink(t_msg*) {
     m_overlay.link(this, m_join_default);
     // The reserved points, then the map effect's points, all hidden; a later link overwrites
@@ -165,22 +148,12 @@ class h_cpeff final : public i_cpeff {
     return 0;
   }
 
-  int32_t OnDeviceLost(t_msg*) {
-    m_overlay.device_lost();
-    return 0;
-  }
-
   int32_t OnDeviceReset(t_msg*) {
     static const plat::t_vertex_element elements[] = {
         {0, 0, plat::DECLTYPE_FLOAT3, 0, plat::DECLUSAGE_POSITION, 0},
         plat::VERTEX_ELEMENT_END,
     };
     m_overlay.device_reset(elements);
-    return 0;
-  }
-
-  int32_t OnEnable(t_msg*) {
-    m_overlay.enabled = 1;
     return 0;
   }
 
@@ -345,9 +318,7 @@ class h_cpeff final : public i_cpeff {
   }
 
  private:
-  t_overlay m_overlay;
   i_mapeff* m_mapeff = nullptr;
-  bool m_join_default = false;
   std::vector<t_cp> m_points;
   std::vector<t_cp_label> m_labels;  // slots kept between frames
   size_t m_labels_used = 0;

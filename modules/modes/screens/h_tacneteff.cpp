@@ -35,44 +35,22 @@ struct t_tac_label {
   uint32_t colour = 0;
 };
 
-class h_tacneteff final : public h_object {
+class h_tacneteff final : public t_overlay_object<h_object> {
  public:
   explicit h_tacneteff(t_create_ctx* ctx)
-      : h_object(ctx->objman, "i_tacneteff:" + ctx->instance, OF_CACHED),
-        m_overlay("i_tactics:tactics", t_overlay_defaults{"tacnet", 0xffffffff}) {
-    m_join_default = !LoadFields(ctx);
+      : t_overlay_object(ctx, "i_tacneteff", "i_tactics:tactics", t_overlay_defaults{"tacnet", 0xffffffff}) {
     m_overlay.add_links(this, Link(m_overlay.names[OVERLAY_THIRD_LINK], &m_tactics, LF_CRITICAL));
     static const t_handler_entry table[] = {
-        {MSG_EDIT, Handler(&h_tacneteff::OnEdit), 0},
-        {MSG_DEFAULTS, Handler(&h_tacneteff::OnDefaults), 0},
         {MSG_LINK, Handler(&h_tacneteff::OnLink), 0},
-        {MSG_DEVICE_LOST, Handler(&h_tacneteff::OnDeviceLost), 0},
         {MSG_DEVICE_RESET, Handler(&h_tacneteff::OnDeviceReset), 0},
         {MSG_FRAME, Handler(&h_tacneteff::OnFrame), 0},
-        {MSG_ENABLE, Handler(&h_tacneteff::OnEnable), 0},
     };
     AddHandlers(table, std::size(table));
   }
 
-  ~h_tacneteff() override { m_overlay.device_lost(); }
-
  private:
-  void DescribeFields(t_field_list& f) override { m_overlay.describe(f); }
-
-  int32_t OnEdit(t_msg* msg) { return m_overlay.edit(this, msg); }
-
-  int32_t OnDefaults(t_msg*) {
-    m_overlay.set_defaults();
-    return 0;
-  }
-
   int32_t OnLink(t_msg*) {
     m_overlay.link(this, m_join_default);
-    return 0;
-  }
-
-  int32_t OnDeviceLost(t_msg*) {
-    m_overlay.device_lost();
     return 0;
   }
 
@@ -83,11 +61,6 @@ class h_tacneteff final : public h_object {
         plat::VERTEX_ELEMENT_END,
     };
     m_overlay.device_reset(elements);
-    return 0;
-  }
-
-  int32_t OnEnable(t_msg*) {
-    m_overlay.enabled = 1;
     return 0;
   }
 
@@ -170,9 +143,7 @@ class h_tacneteff final : public h_object {
     l.colour = (z.corner_colours[0] & 0x00FFFFFF) | (static_cast<uint32_t>(f * 255.0f) << 24);
   }
 
-  t_overlay m_overlay;
   i_tactics* m_tactics = nullptr;
-  bool m_join_default = false;
   std::vector<t_tac_zone> m_zones;
   std::vector<t_tac_label> m_labels;  // slots kept between frames
   size_t m_labels_used = 0;

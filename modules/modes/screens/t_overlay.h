@@ -1,10 +1,11 @@
 // What the checkpoint and tactical overlays share: their links (the third one differs), their
 // parameters and creation stream, the effect look-up of their first drawing frame, the device's
 // vertex declaration, and the link-time joining of the renderer's and the effect list's groups.
-// Each overlay holds one and forwards its common messages to it.
+// Each overlay derives from t_overlay_object, which holds one and answers the common messages.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "gfx.h"
@@ -20,6 +21,7 @@
 #include "i_text.h"
 #include "t_field_list.h"
 #include "t_math.h"
+#include "t_msg.h"
 
 // The parameters an overlay starts from (and MSG_DEFAULTS restores).
 struct t_overlay_defaults {
@@ -92,3 +94,44 @@ class t_overlay {
 inline constexpr float OVERLAY_TEXT_SCALE[3] = {1.0f, 1.0f, 1.0f};
 // The link index of the third link (i_mapeff or i_tactics) in the saved order.
 inline constexpr size_t OVERLAY_THIRD_LINK = 7;
+
+// The overlay object: its parameters and creation stream, and the common handlers (the property
+// dialog, the defaults, a lost device, the enabling generation step). The class deriving from it
+// registers the links (the third one its own) and its link, device-reset and frame handlers.
+template <class Base>
+class t_overlay_object : public Base {
+ protected:
+  t_overlay_object(t_create_ctx* ctx, const char* iface, const char* third, const t_overlay_defaults& defaults)
+      : Base(ctx->objman, std::string(iface).append(":").append(ctx->instance), OF_CACHED),
+        m_overlay(third, defaults) {
+    m_join_default = !this->LoadFields(ctx);
+    static const t_handler_entry table[] = {
+        {MSG_EDIT, Handler(&t_overlay_object::OnEdit), 0},
+        {MSG_DEFAULTS, Handler(&t_overlay_object::OnDefaults), 0},
+        {MSG_DEVICE_LOST, Handler(&t_overlay_object::OnDeviceLost), 0},
+        {MSG_ENABLE, Handler(&t_overlay_object::OnEnable), 0},
+    };
+    this->AddHandlers(table, std::size(table));
+  }
+  ~t_overlay_object() override { m_overlay.device_lost(); }
+
+  void DescribeFields(t_field_list& f) final { m_overlay.describe(f); }
+
+  t_overlay m_overlay;
+  bool m_join_default = false;  // made without a stream: joins "effect" too
+
+ private:
+  int32_t OnEdit(t_msg* msg) { return m_overlay.edit(this, msg); }
+  int32_t OnDefaults(t_msg*) {
+    m_overlay.set_defaults();
+    return 0;
+  }
+  int32_t OnDeviceLost(t_msg*) {
+    m_overlay.device_lost();
+    return 0;
+  }
+  int32_t OnEnable(t_msg*) {
+    m_overlay.enabled = 1;
+    return 0;
+  }
+};

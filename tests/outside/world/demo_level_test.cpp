@@ -417,9 +417,9 @@ void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot, co
 }
 
 // Over the battle: the tactical service's four zones around the field (10 m squares between the
-// two sides), the map effect's one point (a ford beside side 1) and the mission's control points
-// (the side-2 tank "target" and the ford, shown), the checkpoint and tactical overlays, the notes
-// and the free camera (F9 hands it the input, End takes it back).
+// two sides), the mission's control points (the side-2 tank "target" and a map point, a ford
+// beside side 1, both shown; the level has no map effect), the checkpoint and tactical overlays,
+// the notes and the free camera (F9 hands it the input, End takes it back).
 constexpr float kZoneHalf = 5.0f;
 constexpr const char* kMapPoint = "ford";
 
@@ -439,14 +439,6 @@ void AddOverlays(h_objman& man, const t_vec3& spot) {
   }
   ASSERT_NE(CreateWith(man, "i_tactics:tactics", tactics), nullptr);
   const t_vec3 ford(spot.x - 30.0f, 0.0f, spot.z + 10.0f);
-  t_map_label label{};
-  std::snprintf(label.Text, sizeof label.Text, "%s", kMapPoint);
-  label.Color = 0xFF2040FF;
-  label.PosX = ford.x;
-  label.PosZ = ford.z;
-  std::string mapeff = t_stream_builder().String("").Dword(1).Bytes();
-  mapeff.append(reinterpret_cast<const char*>(&label), sizeof label);
-  ASSERT_NE(CreateWith(man, "i_mapeff:mapeff", &mapeff), nullptr);
   t_stream_builder plan({"i_cpeff:cpeff", "i_generprior:generprior"});
   plan.Dword(static_cast<uint32_t>(-1)).Dword(2);
   plan.Dword(2).Dword(1).String("target").String("i_t34:target").Float(0.0f).Float(0.0f);
