@@ -1,6 +1,9 @@
 // One frame of the checkpoint overlay with 1,000 shown points (half in view, half outside it,
 // drawn as edge arrows) and of the tactical overlay with 2,000 zones (500 within 100 m), beside
-// a plain loop making the same projections and draw calls; with the allocations of a warm frame.
+// a plain loop making the same projections, effect and device calls and draw calls; with the
+// allocations of a warm frame. The headless device writes every call into its log, which
+// allocates: the loops make the same device calls, so the overlays' own allocations are the
+// difference.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,6 +16,8 @@
 #include "fakes.h"
 #include "h_objman.h"
 #include "i_cpeff.h"
+#include "i_effman.h"
+#include "i_landman.h"
 #include "overlay_fixture.h"
 #include "temp_dir.h"
 #include "world_objects.h"
@@ -44,6 +49,9 @@ struct t_world {
     Create("i_text:text");
     Create("i_effman:effman", "checkpt,tacnet");
     man->Broadcast(MSG_LINK, nullptr, nullptr);
+    h_object* found = nullptr;
+    man->FindObject("i_effman:effman", &found);
+    effman = dynamic_cast<i_effman*>(found);
     renderer->add_group(nullptr, nullptr);
   }
   template <class T>
@@ -64,6 +72,22 @@ struct t_world {
     t_msg_create c(spec, nullptr, effects ? &reader : nullptr, 1);
     man->Message(MSG_CREATE, &c);
   }
+  // The effect's frame around the draw calls, as the overlays make it.
+  template <class F>
+  void InEffect(const char* name, const t_matrix& vp, F&& draw) {
+    i_effman* e = effman;
+    const uint32_t effect = e->get_effect(name);
+    const uint32_t technique = e->get_handle(effect, EFFECT_TECHNIQUE, "dx9_0", 0, 0);
+    e->set_value(effect, e->get_handle(effect, EFFECT_PARAMETER, "m_world_view_proj", 0, 0), &vp, 0);
+    e->set_technique(effect, technique);
+    if (e->begin(effect, 0, 0) != 0) return;
+    plat::t_device* device = renderer->add_group(nullptr, nullptr);
+    device->set_vertex_declaration(nullptr);
+    e->begin_pass(effect, 0);
+    draw(device);
+    e->end(effect);
+  }
+
   h_object* Overlay(const char* iface) {
     h_object* o = test_support::create_here(*man, iface, "overlay");
     o->Message(MSG_LINK, nullptr);
@@ -80,6 +104,7 @@ struct t_world {
   t_overlay_font* font;
   t_fake_ground* ground;
   t_overlay_tactics* tactics;
+  i_effman* effman = nullptr;
 };
 
 // Points ahead of the camera (clip x within +-1) and as many beside it (clip x beyond 1).
@@ -107,26 +132,34 @@ void CheckpointOverlay(benchmark::State& state) {
   state.counters["allocations/frame"] = bench::AllocationsPerStep(state, [&] { o->Message(MSG_FRAME, nullptr); });
 }
 
-// The same projections and draw calls in a plain loop.
+// The same projections and calls in a plain loop.
 void CheckpointLoop(benchmark::State& state) {
   t_world w;
   const std::vector<t_vec3> places = PointPlaces();
-  for (auto _ : state) {
+  i_renderman* renderer = w.renderer;
+  i_landman* ground = w.ground;
+  i_camera* camera = w.camera;
+  auto frame = [&] {
     t_matrix view, projection;
-    w.camera->get_view(&view);
-    w.camera->get_matrix(&projection, 1);
+    camera->get_view(&view);
+    camera->get_matrix(&projection, 1);
     const t_matrix vp = view * projection;
-    for (const t_vec3& place : places) {
-      t_vec3 at = place;
-      w.ground->get_heights(&at, 1);
-      const t_vec3 p = vec3_transform_coord(at, vp);
-      const float x = (p.x + 1.0f) * 512.0f, y = (1.0f - p.y) * 384.0f, k = 8.0f;
-      const t_vec3 square[5] = {{x - k, y - k, 1.1f}, {x + k, y - k, 1.1f}, {x + k, y + k, 1.1f},
-                                {x - k, y + k, 1.1f}, {x - k, y - k, 1.1f}};
-      w.renderer->draw_primitive_up(plat::PT_LINE_STRIP, 4, square, 12, nullptr);
-    }
-    benchmark::ClobberMemory();
-  }
+    w.InEffect("checkpt", vp, [&](plat::t_device* device) {
+      for (const t_vec3& place : places) {
+        t_vec3 at = place;
+        ground->get_heights(&at, 1);
+        const t_vec3 p = vec3_transform_coord(at, vp);
+        const float x = (p.x + 1.0f) * 512.0f, y = (1.0f - p.y) * 384.0f, k = 8.0f;
+        const t_vec3 square[5] = {{x - k, y - k, 1.1f}, {x + k, y - k, 1.1f}, {x + k, y + k, 1.1f},
+                                  {x - k, y + k, 1.1f}, {x - k, y - k, 1.1f}};
+        benchmark::DoNotOptimize(square);
+        device->set_render_state(plat::RS_TEXTURE_FACTOR, 0xff00ff00);
+        renderer->draw_primitive_up(plat::PT_LINE_STRIP, 4, square, 12, nullptr);
+      }
+    });
+  };
+  frame();
+  state.counters["allocations/frame"] = bench::AllocationsPerStep(state, frame);
 }
 
 std::vector<t_tac_zone> ZonePlaces() {
@@ -153,22 +186,29 @@ struct t_zone_vertex {
 void TacticalLoop(benchmark::State& state) {
   t_world w;
   const std::vector<t_tac_zone> zones = ZonePlaces();
-  for (auto _ : state) {
+  i_renderman* renderer = w.renderer;
+  i_landman* ground = w.ground;
+  i_camera* camera = w.camera;
+  auto frame = [&] {
     t_matrix view, projection, lift;
-    w.camera->get_view(&view);
-    w.camera->get_matrix(&projection, 1);
+    camera->get_view(&view);
+    camera->get_matrix(&projection, 1);
     matrix_translation(&lift, 0.0f, 1.0f, 0.0f);
     const t_matrix vp = lift * view * projection;
-    benchmark::DoNotOptimize(vp);
-    for (const t_tac_zone& z : zones) {
-      t_vec3 corners[4] = {{z.x0, 0, z.z0}, {z.x1, 0, z.z0}, {z.x1, 0, z.z1}, {z.x0, 0, z.z1}};
-      w.ground->get_heights(corners, 4);
-      t_zone_vertex outline[5];
-      for (int i = 0; i < 5; ++i) outline[i] = {corners[i % 4], z.corner_colours[i % 4]};
-      w.renderer->draw_primitive_up(plat::PT_LINE_STRIP, 4, outline, 16, nullptr);
-    }
-    benchmark::ClobberMemory();
-  }
+    w.InEffect("tacnet", vp, [&](plat::t_device*) {
+      renderer->set_render_state(plat::RS_TEXTURE_FACTOR, 0xFFFFFFFF);
+      for (const t_tac_zone& z : zones) {
+        t_vec3 corners[4] = {{z.x0, 0, z.z0}, {z.x1, 0, z.z0}, {z.x1, 0, z.z1}, {z.x0, 0, z.z1}};
+        ground->get_heights(corners, 4);
+        t_zone_vertex outline[5];
+        for (int i = 0; i < 5; ++i) outline[i] = {corners[i % 4], z.corner_colours[i % 4]};
+        benchmark::DoNotOptimize(outline);
+        renderer->draw_primitive_up(plat::PT_LINE_STRIP, 4, outline, 16, nullptr);
+      }
+    });
+  };
+  frame();
+  state.counters["allocations/frame"] = bench::AllocationsPerStep(state, frame);
 }
 
 BENCHMARK(CheckpointOverlay)->Unit(benchmark::kMicrosecond);

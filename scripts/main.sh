@@ -463,12 +463,13 @@ for f in out/menu_main.bmp out/menu_users.bmp out/menu_alice.bmp out/menu_career
 check "the menu made the user Alice" grep -q 'Alice' data/user_.pd
 check "the menu started the level's host on cache\\level01.ca" grep -q 'bin, -p:cache\\level01.ca' menu.log
 check "the level's host ran under the scripted user (its pause picture was written)" test -s out/menu_level_pause.bmp
-echo "== 11. the free camera: F9 hands it the input at 2 s, the mouse turns it, W flies it (a picture before and"
+echo "== 11. the free camera: F9 hands it the input at 2 s, the mouse turns it, Shift+W flies it (a picture before and"
 echo "   after); then the viewer world: '1' wireframe, F1 records, F2 stops 40 frames later"
-printf '%s\n' '[world.ca]' 'wait 80' 'picture out/chase.bmp' 'key 120' 'wait 2' 'move 100 100' 'move 180 110' 'wait 2' \
-  'keydown 87' 'wait 20' 'keyup 87' 'picture out/freecamera.bmp' 'close' > free.script
+printf '%s\n' '[world.ca]' 'wait 80' 'picture out/chase.bmp' 'key 120' 'wait 2' 'move 100 100' 'move 160 100' 'wait 2' \
+  'keydown 16' 'keydown 87' 'wait 20' 'keyup 87' 'keyup 16' 'picture out/freecamera.bmp' 'close' > free.script
 CORE_USER_SCRIPT="$PWD/free.script" CORE_LOG="$PWD/run11.log" run "i_startmode:startmode, bin,-p:world.ca" || failed=1
-check "the free camera's view differs from the chase camera's" sh -c 'test -s out/chase.bmp && test -s out/freecamera.bmp && ! cmp -s out/chase.bmp out/freecamera.bmp'
+check "the free camera's view shows the sky and the ground" picture out/freecamera.bmp
+check "the free camera's view differs from the chase camera's" sh -c 'test -s out/chase.bmp && ! cmp -s out/chase.bmp out/freecamera.bmp'
 cp "$root/data/demo/cache/viewer.ca" cache/
 printf '%s\n' '[viewer.ca]' 'wait 20' 'key 49' 'key 112' 'wait 40' 'key 113' 'wait 2' 'picture out/viewer.bmp' 'close' > viewer.script
 CORE_USER_SCRIPT="$PWD/viewer.script" CORE_LOG="$PWD/run11v.log" run "i_startmode:startmode, bin,-p:cache\\viewer.ca" || failed=1

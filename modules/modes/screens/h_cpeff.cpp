@@ -3,8 +3,8 @@
 // edge (side arrows stepping down by a tenth of the screen each); beside each mark go the point's
 // name in capitals and its distance in metres or kilometres. Two hidden reserved points are made
 // at link time, then the map effect's points (hidden too); the rest come from other objects.
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,17 +43,25 @@ struct t_cp_label {
   uint32_t left = 0;
 };
 
-// The distance in metres below a kilometre, else in kilometres up to the limit.
+// The distance in metres below a kilometre, else in kilometres up to the limit (the number in
+// fixed notation, then a blank and the unit; the numbers never fall short of their field widths).
 void DistanceText(float d, std::string& out) {
   if (!(d >= 0.0f)) d = 0.0f;
   char text[48];
-  if (d > DISTANCE_LIMIT)
-    std::snprintf(text, sizeof text, "%1.0f %s", static_cast<double>(DISTANCE_LIMIT / 1000.0f), BEYOND);
-  else if (d >= 1000.0f)
-    std::snprintf(text, sizeof text, "%4.3f %s", static_cast<double>(d / 1000.0f), KILOMETRES);
-  else
-    std::snprintf(text, sizeof text, "%2.1f %s", static_cast<double>(d), METRES);
-  out.assign(text);
+  const char* unit = METRES;
+  std::to_chars_result r;
+  if (d > DISTANCE_LIMIT) {
+    r = std::to_chars(text, text + 32, DISTANCE_LIMIT / 1000.0f, std::chars_format::fixed, 0);
+    unit = BEYOND;
+  } else if (d >= 1000.0f) {
+    r = std::to_chars(text, text + 32, d / 1000.0f, std::chars_format::fixed, 3);
+    unit = KILOMETRES;
+  } else {
+    r = std::to_chars(text, text + 32, d, std::chars_format::fixed, 1);
+  }
+  out.assign(text, r.ptr);
+  out.push_back(' ');
+  out.append(unit);
 }
 
 class h_cpeff final : public t_overlay_object<i_cpeff> {

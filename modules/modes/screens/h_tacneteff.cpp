@@ -27,11 +27,11 @@ struct t_zone_vertex {
 };
 static_assert(sizeof(t_zone_vertex) == 16);
 
-// One label of the current frame.
+// One label of the current frame; its text is written only when it is drawn.
 struct t_tac_label {
   float distance = 0;
   t_vec3 centre;
-  std::string text;
+  const t_tac_zone* zone = nullptr;
   uint32_t colour = 0;
 };
 
@@ -94,13 +94,16 @@ class h_tacneteff final : public t_overlay_object<h_object> {
     for (size_t i = 0; i < shown; ++i) {
       const t_tac_label& l = m_labels[i];
       font->set_color(l.colour);
+      char text[64];
+      std::snprintf(text, sizeof text, "%d P:%d H:%d W:%d", l.zone->number, l.zone->p, l.zone->h, l.zone->w);
+      m_text.assign(text);
       int32_t rect[4] = {};
-      font->measure(rect, &l.text, OVERLAY_TEXT_SCALE, 0, 0);
+      font->measure(rect, &m_text, OVERLAY_TEXT_SCALE, 0, 0);
       const int32_t half_width = std::abs(rect[2] - rect[0]) / 2, half_height = std::abs(rect[3] - rect[1]) / 2;
       const t_vec3 p = vec3_transform_coord(l.centre, vp);
       const int32_t sx = RoundToInt((p.x + 1.0f) * width * 0.5f);
       const int32_t sy = RoundToInt(height - (p.y + 1.0f) * height * 0.5f);
-      font->draw_text(sx - half_width, sy - half_height, &l.text, OVERLAY_TEXT_SCALE, 1, 0, 0);
+      font->draw_text(sx - half_width, sy - half_height, &m_text, OVERLAY_TEXT_SCALE, 1, 0, 0);
     }
     font->end();
     return 0;
@@ -136,9 +139,7 @@ class h_tacneteff final : public t_overlay_object<h_object> {
     t_tac_label& l = m_labels[m_labels_used++];
     l.distance = d;
     l.centre = centre;
-    char text[64];
-    std::snprintf(text, sizeof text, "%d P:%d H:%d W:%d", z.number, z.p, z.h, z.w);
-    l.text.assign(text);
+    l.zone = &z;
     const float f = d < LABEL_FADE ? 1.0f : 1.0f - (d - LABEL_FADE) / (LABEL_RANGE - LABEL_FADE);
     l.colour = (z.corner_colours[0] & 0x00FFFFFF) | (static_cast<uint32_t>(f * 255.0f) << 24);
   }
@@ -147,6 +148,7 @@ class h_tacneteff final : public t_overlay_object<h_object> {
   std::vector<t_tac_zone> m_zones;
   std::vector<t_tac_label> m_labels;  // slots kept between frames
   size_t m_labels_used = 0;
+  std::string m_text;  // the label being drawn
 };
 
 h_object* CreateTacneteff(t_create_ctx* ctx) { return new h_tacneteff(ctx); }
