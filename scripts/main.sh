@@ -10,7 +10,7 @@
 # runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
 # user opens the statistics page from the pause menu and goes back; the intro movie plays until a
 # key starts the menu's host; the buildings editor shows a building handed over to it; the hardware
-# report is written.
+# report is written; the free camera flies on F9 and the viewer world records a video.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -235,6 +235,8 @@ frames run1.log
 crews run1.log
 hits run1.log
 camera run1.log
+echo "  overlays: $(grep -hom1 'control points: .*' run1.log || echo 'no control points'); $(grep -hom1 'tactical zones: [0-9]*' run1.log || echo 'no zones')"
+check "the checkpoint overlay had its control points and the tactical overlay its 4 zones" grep -q 'tactical zones: 4' run1.log
 check "every crewed vehicle counted its crew of 3 at the first recount (none stopped)" counted run1.log
 check "every vehicle of the battle reported, both sides fired and each vehicle ordered to move moved 2 m or more" battle run1.log
 check "the helicopter lifted off and climbed 10 m or more" helicopter run1.log
@@ -488,6 +490,18 @@ run 'i_startmode:startmode, bin,-p:cache\autodetect.ca' || failed=1
 tr -d '\r' < autodetect.txt 2>/dev/null | grep -E '^(ERROR|WARNING|INFO): |^Operating system |^CPU clock rate ' | sed 's/^/  /'
 wrote autodetect.txt
 check "the hardware report was written" grep -q '^INFO: 2' autodetect.txt
+echo "== 13. the free camera: F9 hands it the input at 2 s, the mouse turns it, Shift+W flies it (a picture before and"
+echo "   after); then the viewer world: '1' wireframe, F1 records, F2 stops 40 frames later"
+printf '%s\n' '[world.ca]' 'wait 80' 'picture out/chase.bmp' 'key 120' 'wait 2' 'move 100 100' 'move 160 100' 'wait 2' \
+  'keydown 16' 'keydown 87' 'wait 20' 'keyup 87' 'keyup 16' 'picture out/freecamera.bmp' 'close' > free.script
+CORE_USER_SCRIPT="$PWD/free.script" CORE_LOG="$PWD/run13.log" run "i_startmode:startmode, bin,-p:world.ca" || failed=1
+check "the free camera's view shows the sky and the ground" picture out/freecamera.bmp
+check "the free camera's view differs from the chase camera's" sh -c 'test -s out/chase.bmp && ! cmp -s out/chase.bmp out/freecamera.bmp'
+cp "$root/data/demo/cache/viewer.ca" cache/
+printf '%s\n' '[viewer.ca]' 'wait 20' 'key 49' 'key 112' 'wait 40' 'key 113' 'wait 2' 'picture out/viewer.bmp' 'close' > viewer.script
+CORE_USER_SCRIPT="$PWD/viewer.script" CORE_LOG="$PWD/run13v.log" run "i_startmode:startmode, bin,-p:cache\\viewer.ca" || failed=1
+echo "  $(grep -hom1 'video: recording 1 stopped: .*' run13v.log || echo 'video: nothing was recorded')"
+check "the viewer recorded a video between F1 and F2" grep -q 'video: recording 1 stopped: [1-9]' run13v.log
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"

@@ -35,8 +35,9 @@ class i_camera : public h_object {
   virtual int32_t set_target(const t_matrix* orientation, h_object* owner) = 0;
   // Makes the view and projection of what was set current (the operations above already do). 0.
   virtual int32_t apply() = 0;
-  // The object that drives the camera (the free camera attaches itself when it gains the input);
-  // detach (the free camera's operation 17) forgets it. get_attached: the object, or null.
+  // The object that drives the camera (the free camera attaches itself when it gains the input):
+  // it is sent MSG_SET_TARGET with flag 1 and the camera. detach (the free camera's operation 17)
+  // sends it MSG_SET_TARGET with flag 0 and forgets it. get_attached: the object, or null.
   virtual int32_t attach(h_object* object) = 0;
   virtual int32_t detach(int32_t request) = 0;
   virtual h_object* get_attached() = 0;

@@ -3,6 +3,7 @@
 // grid of the map.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,26 @@ struct t_formation_request {
   int32_t side = 1;      // the side (1 or -1) the unit keeps to when passing others
 };
 
+// One tactical zone as the service hands it over: a rectangle on the ground between two corners,
+// its corner colours and four numbers. The layout is shared with the service byte for byte.
+struct t_tac_zone {
+  float x0 = 0, z0 = 0;          // the first corner
+  float x1 = 0, z1 = 0;          // the opposite corner
+  uint32_t corner_colours[4] = {};  // (x0, z0), (x1, z0), (x1, z1), (x0, z1); the first colours the label
+  uint32_t word = 0;             // not read by the overlay
+  int32_t p = 0;
+  int32_t w = 0;
+  int32_t h = 0;
+  int32_t number = 0;
+};
+static_assert(sizeof(t_tac_zone) == 52);
+static_assert(offsetof(t_tac_zone, corner_colours) == 16);
+static_assert(offsetof(t_tac_zone, word) == 32);
+static_assert(offsetof(t_tac_zone, p) == 36);
+static_assert(offsetof(t_tac_zone, w) == 40);
+static_assert(offsetof(t_tac_zone, h) == 44);
+static_assert(offsetof(t_tac_zone, number) == 48);
+
 class i_tactics : public h_object {
  public:
   using h_object::h_object;
@@ -117,6 +138,12 @@ class i_tactics : public h_object {
   // A formation request: the service fills its answer and steering flag. 0.
   virtual int32_t report(t_formation_request* req) {
     (void)req;
+    return 0;
+  }
+  // 16: fills the list with the plan's tactical zones. 0; 1 for a null list.
+  virtual int32_t get_zones(std::vector<t_tac_zone>* zones) {
+    if (!zones) return 1;
+    zones->clear();
     return 0;
   }
   // For tests: the pits reported, in order (a plan that keeps none answers none).

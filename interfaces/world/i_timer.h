@@ -33,8 +33,14 @@ class i_timer : public h_object {
   // Sets that factor (negative values count as 0); returns the previous one.
   virtual float set_speed(float speed) = 0;
 
-  // Sends one frame's MSG_TICK (the elapsed seconds times the speed) to the members of the
-  // timer's own groups, each object once. Returns the number of objects ticked.
+  // A fixed frame time (a recording advances one step a frame): while positive, every frame
+  // hands the groups exactly that many seconds whatever the window's step; 0 returns to the
+  // window's step. Returns the previous frame time.
+  virtual float set_frame_time(float seconds) = 0;
+
+  // Sends one frame's MSG_TICK (the elapsed seconds, or the fixed frame time, times the speed)
+  // to the members of the timer's own groups, each object once. Returns the number of objects
+  // ticked.
   virtual int32_t tick(float seconds) = 0;
   // Simulated seconds handed out by tick so far (before the speed factor).
   virtual double get_time() = 0;

@@ -1,13 +1,16 @@
 // The map effect "i_mapeff:mapeff" of a mission: the labels written on the level's map and the
 // path of the map image, as the missions editor hands them over, kept and given back (the labels
-// as one packed block). Nothing is drawn.
+// as one packed block). Nothing is drawn. The labels are also its map points (i_mapeff), at
+// height 0; a point added through it becomes a label of the map.
 // Creation record: the map image path, a u32 count and the 80-byte labels.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "edit_arrays.h"
 #include "h_factory.h"
-#include "h_object.h"
+#include "i_mapeff.h"
 #include "t_field_list.h"
 #include "t_map_records.h"
 
@@ -15,15 +18,38 @@ namespace {
 
 constexpr uint32_t PATH_MAX_LENGTH = 1024;
 
-class h_mapeff final : public h_object {
+class h_mapeff final : public i_mapeff {
  public:
-  explicit h_mapeff(t_create_ctx* ctx) : h_object(ctx->objman, "i_mapeff:" + ctx->instance, OF_CACHED) {
+  explicit h_mapeff(t_create_ctx* ctx) : i_mapeff(ctx->objman, "i_mapeff:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
     static const t_handler_entry handlers[] = {
         {MSG_GET_EDIT, Handler(&h_mapeff::OnGetEdit), 0},
         {MSG_SET_EDIT, Handler(&h_mapeff::OnSetEdit), 0},
     };
     AddHandlers(handlers, std::size(handlers));
+  }
+
+  int32_t get_point(t_map_point* out, uint32_t index) override {
+    if (out && index < m_labels.size()) {
+      const t_map_label& label = m_labels[index];
+      out->position = t_vec3(label.PosX, 0.0f, label.PosZ);
+      out->name.assign(label.Text, strnlen(label.Text, sizeof label.Text));
+      out->colour = label.Color;
+    }
+    return static_cast<int32_t>(m_labels.size());
+  }
+
+  int32_t add_point(const t_map_point* point) override {
+    if (!point) return 1;
+    t_map_label label{};
+    const size_t n = std::min(point->name.size(), sizeof label.Text - 1);
+    std::memcpy(label.Text, point->name.data(), n);
+    label.Color = point->colour;
+    label.PosX = point->position.x;
+    label.PosZ = point->position.z;
+    m_labels.push_back(label);
+    Log(std::string("map point added: ").append(point->name));
+    return 0;
   }
 
  protected:

@@ -2,8 +2,10 @@
 // sharing three fixed-function techniques, "dx9_0" (texture times the texture factor, alpha-blended,
 // no depth: the screens' sprites and pictures), "hits" (vertex colour, alpha-blended, depth
 // tested: lines in a 3-D view) and "simple" (texture times vertex colour, depth tested: the
-// buildings editor's blocks). Parameters set the device's matrices; begin keeps every state it
-// changes and end puts them back.
+// buildings editor's blocks). The overlays' effects draw untextured whatever their technique:
+// "checkpt" in the texture factor's colour without depth, "tacnet" in the vertices' colours with
+// depth. Parameters set the device's matrices; begin keeps every state it changes and end puts
+// them back.
 #include <array>
 #include <cstring>
 #include <vector>
@@ -46,16 +48,18 @@ class h_effman final : public i_effman {
     if (!Known(effect) || !d || m_technique[effect - 1] == 0) return 1;
     if (m_active) m_states.restore(m_active);
     m_active = d;
-    if (m_technique[effect - 1] == TECH_SIMPLE) {
+    const t_look look = Look(effect);
+    if (look == LOOK_SIMPLE) {
       BeginSimple(d);
       return 0;
     }
-    const bool textured = m_technique[effect - 1] == TECH_TEXTURED;
+    const bool textured = look == LOOK_TEXTURED;
+    const bool depth = look == LOOK_VERTEX;
     m_states.render(d, plat::RS_LIGHTING, 0);
     m_states.blend(d);
-    m_states.render(d, plat::RS_Z_ENABLE, textured ? 0 : 1);
-    m_states.render(d, plat::RS_Z_WRITE, textured ? 0 : 1);
-    const uint32_t arg2 = textured ? plat::TA_TFACTOR : plat::TA_DIFFUSE;
+    m_states.render(d, plat::RS_Z_ENABLE, depth ? 1 : 0);
+    m_states.render(d, plat::RS_Z_WRITE, depth ? 1 : 0);
+    const uint32_t arg2 = look == LOOK_VERTEX ? plat::TA_DIFFUSE : plat::TA_TFACTOR;
     m_states.stage(d, 0, plat::TSS_COLOR_OP, textured ? plat::TOP_MODULATE : plat::TOP_SELECT_ARG2);
     m_states.stage(d, 0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
     m_states.stage(d, 0, plat::TSS_COLOR_ARG2, arg2);
@@ -132,6 +136,16 @@ class h_effman final : public i_effman {
   }
 
  private:
+  enum t_look { LOOK_TEXTURED, LOOK_VERTEX, LOOK_FACTOR, LOOK_SIMPLE };
+
+  t_look Look(uint32_t effect) const {
+    const std::string& name = m_names[effect - 1];
+    if (name == "checkpt") return LOOK_FACTOR;
+    if (name == "tacnet") return LOOK_VERTEX;
+    if (m_technique[effect - 1] == TECH_SIMPLE) return LOOK_SIMPLE;
+    return m_technique[effect - 1] == TECH_TEXTURED ? LOOK_TEXTURED : LOOK_VERTEX;
+  }
+
   struct t_pending {
     uint32_t state;
     std::array<float, 16> matrix;

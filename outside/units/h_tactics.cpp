@@ -7,7 +7,9 @@
 // Saved fields (after the link names): grid size (u32, 1..1024, default 1), grid colour (u32),
 // then, optional together (a record that ends before them has none): the defence points (a
 // count and, for each, the point and the next point: six floats) and the hull-down script (a
-// count and, for each, the answer word and the point: a u32 and three floats), answered in order.
+// count and, for each, the answer word and the point: a u32 and three floats), answered in order;
+// then, optional (written only when there are some), the tactical zones: a count and, for each,
+// its 52 bytes (four floats, four colours and five words), handed out whole by get_zones.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -22,6 +24,7 @@ namespace {
 constexpr uint32_t MAX_GRID = 1024;
 constexpr uint32_t POINT_BYTES = 24;
 constexpr uint32_t SCRIPT_BYTES = 16;
+constexpr uint32_t ZONE_BYTES = 52;
 constexpr float ROUTE_STEP = 20.0f;
 constexpr float ROUTE_DEVIATION = 5.0f;
 constexpr size_t MAX_ROUTE_POINTS = 4096;
@@ -108,6 +111,12 @@ class h_tactics final : public i_tactics {
     return 0;
   }
 
+  int32_t get_zones(std::vector<t_tac_zone>* zones) override {
+    if (!zones) return 1;
+    *zones = m_zones;
+    return 0;
+  }
+
   int32_t report(t_formation_request* req) override {
     if (!req) return 0;
     req->answer = req->direction;
@@ -131,7 +140,9 @@ class h_tactics final : public i_tactics {
             [this](t_bin_writer& out) { WritePoints(out); })
         .custom(
             "hull-down script", [this](t_bin_reader& in) { ReadScript(in); },
-            [this](t_bin_writer& out) { WriteScript(out); });
+            [this](t_bin_writer& out) { WriteScript(out); })
+        .custom(
+            "zones", [this](t_bin_reader& in) { ReadZones(in); }, [this](t_bin_writer& out) { WriteZones(out); });
   }
 
   // A record that ends after the grid colour has no points and no script.
@@ -183,12 +194,45 @@ class h_tactics final : public i_tactics {
     }
   }
 
+  void ReadZones(t_bin_reader& in) {
+    if (in.remaining() == 0) return;
+    uint32_t count = 0;
+    if (!in.read_u32(count, "zone count")) return;
+    if (count > in.remaining() / ZONE_BYTES) {
+      in.fail(std::string("zones: ").append(std::to_string(count)).append(" zones, ").append(
+          std::to_string(in.remaining())).append(" bytes left"));
+      return;
+    }
+    m_zones.assign(count, t_tac_zone{});
+    for (t_tac_zone& z : m_zones) {
+      in.read_float(z.x0, "zone corner");
+      in.read_float(z.z0, "zone corner");
+      in.read_float(z.x1, "zone corner");
+      in.read_float(z.z1, "zone corner");
+      for (uint32_t& c : z.corner_colours) in.read_u32(c, "zone colour");
+      in.read_u32(z.word, "zone word");
+      for (int32_t* v : {&z.p, &z.w, &z.h, &z.number}) in.read_i32(*v, "zone number");
+    }
+  }
+
+  void WriteZones(t_bin_writer& out) {
+    if (m_zones.empty()) return;
+    out.write_u32(static_cast<uint32_t>(m_zones.size()));
+    for (const t_tac_zone& z : m_zones) {
+      for (float f : {z.x0, z.z0, z.x1, z.z1}) out.write_float(f);
+      for (uint32_t c : z.corner_colours) out.write_u32(c);
+      out.write_u32(z.word);
+      for (int32_t v : {z.p, z.w, z.h, z.number}) out.write_i32(v);
+    }
+  }
+
   uint32_t m_size = 1;
   uint32_t m_colour = 0xff808080;
   std::vector<uint32_t> m_grid;
   std::vector<t_pit_report> m_pits;
   std::vector<t_defence_point> m_points;
   std::vector<t_hull_down_answer> m_script;
+  std::vector<t_tac_zone> m_zones;
   size_t m_next_answer = 0;
 };
 

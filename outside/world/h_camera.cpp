@@ -4,6 +4,7 @@
 // are in view.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "gfx.h"
 #include "h_factory.h"
@@ -11,6 +12,7 @@
 #include "i_objman.h"
 #include "i_renderman.h"
 #include "t_field_list.h"
+#include "t_msg.h"
 
 namespace {
 
@@ -88,15 +90,29 @@ class h_camera final : public i_camera {
     return 0;
   }
 
+  // The attached object is handed the camera to drive (MSG_SET_TARGET with 1 and the camera);
+  // on detach, or when another attaches, it is told to drive it no more (flag 0).
   int32_t attach(h_object* object) override {
+    if (object != Attached()) detach(0);
     m_attached = object;
+    m_attached_name = object ? object->GetName() : std::string();
+    if (object) {
+      t_msg_data target(1, reinterpret_cast<uintptr_t>(static_cast<h_object*>(this)), this);
+      object->Message(MSG_SET_TARGET, &target);
+    }
     return 0;
   }
   int32_t detach(int32_t) override {
+    h_object* was = Attached();
     m_attached = nullptr;
+    m_attached_name.clear();
+    if (was) {
+      t_msg_data none(0, 0, this);
+      was->Message(MSG_SET_TARGET, &none);
+    }
     return 0;
   }
-  h_object* get_attached() override { return m_attached; }
+  h_object* get_attached() override { return Attached(); }
 
   // The sphere against the six planes of view x projection (clip space 0 <= z <= w).
   int32_t is_visible(const t_vec3* centre, float radius) override {
@@ -124,6 +140,13 @@ class h_camera final : public i_camera {
   }
 
  private:
+  // The attached object while it is still in the world.
+  h_object* Attached() {
+    if (!m_attached || !m_owner) return nullptr;
+    h_object* found = nullptr;
+    return m_owner->FindObject(m_attached_name, &found) == 0 && found == m_attached ? m_attached : nullptr;
+  }
+
   // The view of a camera at the position, turned by the heading (radians about y) and the pitch.
   void Place() {
     m_position = t_vec3(m_x, m_y, m_z);
@@ -173,6 +196,7 @@ class h_camera final : public i_camera {
   t_matrix m_projection;
   float m_fov = 1.0471976f, m_aspect = 4.0f / 3.0f, m_near = 1.0f, m_far = 10000.0f, m_zoom = 1.0f;
   h_object* m_attached = nullptr;
+  std::string m_attached_name;  // looked up again: an attached object that left the world is forgotten
 };
 
 h_object* CreateCamera(t_create_ctx* ctx) { return new h_camera(ctx); }

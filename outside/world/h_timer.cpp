@@ -51,7 +51,14 @@ class h_timer final : public i_timer {
     return old;
   }
 
+  float set_frame_time(float seconds) override {
+    const float old = m_frame_time;
+    m_frame_time = std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+    return old;
+  }
+
   int32_t tick(float seconds) override {
+    if (m_frame_time > 0.0f) seconds = m_frame_time;
     if (!(seconds >= 0.0f) || !std::isfinite(seconds)) return 0;
     m_time += seconds;
     // A group the physics scheduler was handed too is ticked there, once per physics step.
@@ -82,6 +89,7 @@ class h_timer final : public i_timer {
   outside::t_member_list m_members;
   t_clock::time_point m_start;
   float m_speed = 1.0f;
+  float m_frame_time = 0.0f;  // a fixed frame time while positive (not saved)
   double m_time = 0.0;
 };
 

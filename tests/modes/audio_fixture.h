@@ -13,6 +13,7 @@
 
 #include "audio/audio_binding.h"
 #include "audio/h_audioman.h"
+#include "fake_ground.h"
 #include "fakes.h"
 #include "i_camera.h"
 #include "i_landman.h"
@@ -265,9 +266,14 @@ class t_fake_timer final : public i_timer {
   uint64_t get_frequency() override { return 1000000; }
   float get_speed() override { return 1; }
   float set_speed(float) override { return 1; }
+  float set_frame_time(float seconds) override {
+    frame_times.push_back(seconds);
+    return 0;
+  }
   int32_t tick(float) override { return 0; }
   double get_time() override { return 0; }
   std::vector<std::string> groups;
+  std::vector<float> frame_times;  // every set_frame_time
 };
 
 class t_fake_window final : public i_window {
@@ -290,35 +296,6 @@ class t_fake_window final : public i_window {
   std::vector<std::string> groups;
   std::vector<uint32_t> posted;  // the messages posted to the window
   std::string title;
-};
-
-// A terrain at a fixed height that counts its height queries.
-class t_fake_ground final : public i_landman {
- public:
-  explicit t_fake_ground(i_objman* man) : i_landman(man, "i_landman:landman", 0) {}
-  int32_t get_heights(t_vec3* points, int32_t count) override {
-    ++height_calls;
-    for (int32_t i = 0; i < count; ++i) points[i].y = height;
-    return 0;
-  }
-  uint16_t* get_height_map(int32_t*) override { return nullptr; }
-  uint16_t* get_variance_map(int32_t*) override { return nullptr; }
-  float get_height_scale() override { return 1; }
-  int32_t trace_ray(t_vec3*, const t_vec3*, float) override { return 1; }
-  int32_t dig_crater(const t_vec3*, float) override { return 1; }
-  int32_t update_variance(const t_vec3*, float) override { return 1; }
-  float get_max_height(float*) override { return 0; }
-  int32_t get_slopes(t_vec3*, int32_t) override { return 1; }
-  int32_t get_normals(const t_vec3*, t_vec3*, int32_t, int32_t) override { return 1; }
-  float get_box_placement(const t_land_box*, t_vec3*) override { return 0; }
-  int32_t get_type() override { return 0; }
-  int32_t set_heights(const t_vec3*, float, int32_t) override { return 1; }
-  int32_t build_normals() override { return 1; }
-  uint32_t* get_normal_map(int32_t*) override { return nullptr; }
-  int32_t update_region(const t_vec3*, float) override { return 1; }
-  int32_t trace_ray_fine(t_vec3*, const t_vec3*, float) override { return 1; }
-  float height = 12.5f;
-  int height_calls = 0;
 };
 
 // The fake root that the binding's opener hands out, and the export that returns it.

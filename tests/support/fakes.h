@@ -58,12 +58,16 @@ class t_fake_env final : public i_env {
   int32_t test_user_unit(h_unit*) override { return 1; }
   int32_t check_unit(h_unit*) override { return 1; }
   h_pdfile* get_level_params(int32_t) override { return level; }
-  uint32_t get_color(uint32_t) override { return 0xffffffff; }
+  uint32_t get_color(uint32_t index) override {
+    auto it = colors.find(index);
+    return it == colors.end() ? 0xffffffff : it->second;
+  }
   int32_t lookup(const std::string*, int32_t*) override { return 1; }
 
   t_env_params params;
   t_env_world world;
   h_pdfile* level = nullptr;  // the level parameter file, when a test gives one
+  std::map<uint32_t, uint32_t> colors;  // the colour table (white for the others)
   std::vector<std::string> saves, loads;
 
  private:

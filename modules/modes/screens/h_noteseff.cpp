@@ -95,7 +95,9 @@ class h_noteseff final : public h_object {
       const auto now = std::chrono::steady_clock::now().time_since_epoch();
       m_random->set_seed(m_stream, static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
     }
-    if (m_env) m_color = m_env->get_color(NOTE_COLOR_INDEX);
+    // Drawn in the environment's colour; the parameter stays as saved, so that a world saved
+    // after it linked saves what it loaded.
+    m_draw_color = m_env ? m_env->get_color(NOTE_COLOR_INDEX) : m_color;
     return 0;
   }
 
@@ -127,7 +129,7 @@ class h_noteseff final : public h_object {
     const int32_t left = RoundToInt(w * m_left), top = RoundToInt(h * m_top);
     const int32_t rect[4] = {left, top, left + RoundToInt(w * m_width), top + RoundToInt(h * m_height)};
     const float scale[3] = {m_scale, m_scale, 1.0f};
-    m_font->set_color(m_color);
+    m_font->set_color(m_draw_color);
     m_font->draw_in_rect(rect, &m_note, scale, FONT_WRAP);
     m_font->end();
     return 0;
@@ -154,6 +156,7 @@ class h_noteseff final : public h_object {
   float m_left, m_top, m_width, m_height, m_scale;
   uint32_t m_color;
   int32_t m_count;
+  uint32_t m_draw_color = 0;  // the environment's colour 2, taken at link time
   std::string m_group;  // the render group (empty: the main one)
   int32_t m_stream = -1;
   int32_t m_pick = 1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -415,15 +416,57 @@ void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot, co
   man.AddToGroup(heli, "tech");
 }
 
+// Over the battle: the tactical service's four zones around the field (10 m squares between the
+// two sides), the mission's control points (the side-2 tank "target" and a map point, a ford
+// beside side 1, both shown; the level has no map effect), the checkpoint and tactical overlays,
+// the notes and the free camera (F9 hands it the input, End takes it back).
+constexpr float kZoneHalf = 5.0f;
+constexpr const char* kMapPoint = "ford";
+
+void AddOverlays(h_objman& man, const t_vec3& spot) {
+  const float mid = spot.z + kSideTwoAhead * 0.5f;
+  const t_vec3 zones[] = {{spot.x - 15.0f, 0, mid - 8.0f}, {spot.x + 15.0f, 0, mid - 8.0f},
+                          {spot.x - 15.0f, 0, mid + 8.0f}, {spot.x + 15.0f, 0, mid + 8.0f}};
+  const uint32_t colours[] = {0xFF20C040, 0xFFE0C020, 0xFF2080E0, 0xFFE04020};
+  t_stream_builder tactics;
+  tactics.Dword(1).Dword(0xff808080).Dword(0).Dword(0).Dword(static_cast<uint32_t>(std::size(zones)));
+  for (size_t i = 0; i < std::size(zones); ++i) {
+    const t_vec3& c = zones[i];
+    tactics.Float(c.x - kZoneHalf).Float(c.z - kZoneHalf).Float(c.x + kZoneHalf).Float(c.z + kZoneHalf);
+    for (int k = 0; k < 4; ++k) tactics.Dword(colours[i]);
+    const uint32_t n = static_cast<uint32_t>(i + 1);
+    tactics.Dword(0).Dword(n * 10).Dword(n * 3).Dword(n * 2).Dword(n);  // word, p, w, h, number
+  }
+  ASSERT_NE(CreateWith(man, "i_tactics:tactics", tactics), nullptr);
+  const t_vec3 ford(spot.x - 30.0f, 0.0f, spot.z + 10.0f);
+  t_stream_builder plan({"i_cpeff:cpeff", "i_generprior:generprior"});
+  plan.Dword(static_cast<uint32_t>(-1)).Dword(2);
+  plan.Dword(2).Dword(1).String("target").String("i_t34:target").Float(0.0f).Float(0.0f);
+  plan.Dword(1).Dword(1).String(kMapPoint).String("dummy").Float(ford.x).Float(ford.z);
+  ASSERT_NE(CreateWith(man, "i_cpplan:cpplan", plan), nullptr);
+  for (const char* spec : {"i_cpeff:cpeff", "i_tacneteff:tacneteff", "i_noteseff:notes", "i_freecamera:freecamera"})
+    ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
+}
+
 // The in-game menu over the mission: the end menu and the services screens draw and read input
 // through (font, effects, texts, cursor, the two programs, the input object, whose Esc pauses),
 // the observer and the effects list, the statistics screen; the environment names the player's
 // tank and allows the statistics.
 void AddInGameMenu(h_objman& man) {
-  for (const char* spec : {"i_fastfont:fastfont", "i_effman:effman", "i_text:text", "i_effprior:effprior",
-                           "i_program:render", "i_program:physic", "i_aiobserver:aiobserver", "i_cursor:cursor",
-                           "i_keybinp:keybinp", "i_resman:resman", "i_endmenueff:endmenueff"})
+  for (const char* spec : {"i_fastfont:fastfont", "i_text:text", "i_effprior:effprior", "i_program:render",
+                           "i_program:physic", "i_aiobserver:aiobserver", "i_cursor:cursor", "i_resman:resman",
+                           "i_endmenueff:endmenueff"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
+  // The effects of the screens and of the checkpoint and tactical overlays.
+  ASSERT_NE(CreateWith(man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"})
+                                                   .String("endmenu,stat,notebook,statmenu,map,checkpt,tacnet")),
+            nullptr);
+  // The input object: Esc pauses, F9 hands the input to the free camera.
+  ASSERT_NE(CreateWith(man, "i_keybinp:keybinp", t_stream_builder({"i_window:window"})
+                                                     .Dword(2)
+                                                     .Dword(0x1B).String("i_endmenueff:endmenueff").Dword(1).Dword(0)
+                                                     .Dword(0x78).String("i_freecamera:freecamera").Dword(0).Dword(0)),
+            nullptr);
   // The statistics screen the pause page's "Statistics" opens (in its statistic mode), the static
   // camera it shows the units through, and the overlay and screenshot effects it reaches.
   for (const char* spec : {"i_encyceff:encyceff", "i_statcamera:statcamera", "i_intereff:intereff",
@@ -488,8 +531,8 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   ASSERT_NE(CreateWith(man, "i_meshtech:meshtech", t_stream_builder().String("models")), nullptr);
   for (const char* spec : {"i_modelseff:modelseff", "i_sights:sights", "i_sighteff:sighteff",
                            "i_headlighteff:headlighteff", "i_pileff:pileff", "i_trackeff:trackeff",
-                           "i_message:message", "i_raineff:raineff", "i_tactics:tactics",
-                           "i_animeff:animeff", "i_animstore:animstore"})
+                           "i_message:message", "i_raineff:raineff", "i_animeff:animeff",
+                           "i_animstore:animstore"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   ASSERT_NE(CreateWith(man, "i_env:env"), nullptr);
   ASSERT_NE(CreateWith(man, "i_texman:texman"), nullptr);
@@ -540,6 +583,7 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   }
   const size_t h = kHelicopterTarget;
   AddHelicopter(man, bin, spot, t_vec3(stands[h].x, ground[h] + 1.2f, stands[h].z));
+  AddOverlays(man, spot);
   // 60 s of game time: the frames do not keep pace with the clock, so the run takes what the
   // machine needs (the sound mixes what the run's wall time gives).
   AddInGameMenu(man);
@@ -608,6 +652,34 @@ TEST(DemoLevelTest, EncyclopediaCacheIsMadeByTheRecipe) {
   if (std::getenv("CORE_WRITE_DEMO")) test_support::copy_file(made, shipped);
   EXPECT_EQ(test_support::read_file(made), test_support::read_file(shipped))
       << "data/demo/cache/encycla.ca is out of date: run this test with CORE_WRITE_DEMO=1";
+}
+
+// The viewer world: the demo level for 200 frames under the viewer mode, which switches the
+// device's fill and cull modes and records videos through the capture stand-in (beside the
+// screenshot stand-in the level holds).
+TEST(DemoLevelTest, ViewerCacheIsMadeByTheRecipe) {
+  const std::string made = test_support::make_temp_dir("made") + "/viewer.ca";
+  {
+    const std::string bin = DemoBin();
+    h_objman man("", bin);
+    BuildDemo(man, bin, 200);
+    for (const char* spec : {"i_sysfont:sysfont", "i_lines:lines", "i_videoeff:videoeff"})
+      ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
+    // Its links in their order; no camera set-up, recordings at 25 frames a second (a frame time
+    // of 0.025 s, the window's step), its priority.
+    t_stream_builder mode({"i_renderman:renderman", "i_timer:timer", "i_sysfont:sysfont", "i_texman:texman",
+                           "i_meshman:meshman", "i_text:text", "i_camera:camera", "i_window:window", "i_effman:effman",
+                           "i_landman:landman", "i_landeff:landeff", "i_matman:matman", "i_explgen:explgen",
+                           "i_env:env", "i_weapons:weapons", "i_meshtech:meshtech", "i_scrshoteff:scrshoteff",
+                           "i_effprior:effprior", "i_lines:lines", "i_videoeff:videoeff"});
+    mode.Dword(0).Dword(25).Dword(10000);
+    ASSERT_NE(CreateWith(man, "i_workmode:workmode", mode), nullptr);
+    ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
+  }
+  const std::string shipped = kDemoDir + "/cache/viewer.ca";
+  if (std::getenv("CORE_WRITE_DEMO")) test_support::copy_file(made, shipped);
+  EXPECT_EQ(test_support::read_file(made), test_support::read_file(shipped))
+      << "data/demo/cache/viewer.ca is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
 // The shipped cache loaded and saved again is the same, also when the world was linked before it

@@ -1,0 +1,221 @@
+// One frame of the checkpoint overlay with 1,000 shown points (half in view, half outside it,
+// drawn as edge arrows) and of the tactical overlay with 2,000 zones (500 within 100 m), beside
+// a plain loop making the same projections, effect and device calls and draw calls; with the
+// allocations of a warm frame. The headless device writes every call into its log, which
+// allocates: the loops make the same device calls, so the overlays' own allocations are the
+// difference.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "bench_allocations.h"
+#include "fake_ground.h"
+#include "fakes.h"
+#include "h_objman.h"
+#include "i_cpeff.h"
+#include "i_effman.h"
+#include "i_landman.h"
+#include "overlay_fixture.h"
+#include "temp_dir.h"
+#include "world_objects.h"
+
+namespace {
+
+constexpr int kPoints = 1000;
+constexpr int kZones = 2000;
+constexpr int kNearZones = 500;
+
+// The overlays' world: the fakes the overlay tests draw through (they record nothing here) and
+// the effect manager and schedulers of the outside module.
+struct t_world {
+  t_world() {
+    man = std::make_unique<h_objman>("", test_support::built_bin({"outside.so"}));
+    env = Add(new t_fake_env(man.get(), &store));
+    env->params.show_map_points = env->params.show_object_points = 1;
+    env->params.water_level = -100.0f;
+    renderer = Add(new t_overlay_renderer(man.get(), 1024, 768));
+    renderer->record = false;
+    camera = Add(new t_overlay_camera(man.get()));
+    font = Add(new t_overlay_font(man.get()));
+    font->record = false;
+    ground = Add(new t_fake_ground(man.get()));
+    ground->height = -1.0f;
+    tactics = Add(new t_overlay_tactics(man.get()));
+    Create("i_effprior:effprior");
+    Create("i_generprior:generprior");
+    Create("i_text:text");
+    Create("i_effman:effman", "checkpt,tacnet");
+    man->Broadcast(MSG_LINK, nullptr, nullptr);
+    h_object* found = nullptr;
+    man->FindObject("i_effman:effman", &found);
+    effman = dynamic_cast<i_effman*>(found);
+    renderer->add_group(nullptr, nullptr);
+  }
+  template <class T>
+  T* Add(T* object) {
+    man->AddToGroup(object, nullptr);
+    return object;
+  }
+  void Create(const char* spec, const char* effects = nullptr) {
+    std::string bytes;
+    if (effects) {
+      std::ostringstream out;
+      WriteDword(out, 1);
+      WriteString(out, "i_renderman:renderman");
+      WriteString(out, effects);
+      bytes = out.str();
+    }
+    t_bin_reader reader(bytes);
+    t_msg_create c(spec, nullptr, effects ? &reader : nullptr, 1);
+    man->Message(MSG_CREATE, &c);
+  }
+  // The effect's frame around the draw calls, as the overlays make it.
+  template <class F>
+  void InEffect(const char* name, const t_matrix& vp, F&& draw) {
+    i_effman* e = effman;
+    const uint32_t effect = e->get_effect(name);
+    const uint32_t technique = e->get_handle(effect, EFFECT_TECHNIQUE, "dx9_0", 0, 0);
+    e->set_value(effect, e->get_handle(effect, EFFECT_PARAMETER, "m_world_view_proj", 0, 0), &vp, 0);
+    e->set_technique(effect, technique);
+    if (e->begin(effect, 0, 0) != 0) return;
+    plat::t_device* device = renderer->add_group(nullptr, nullptr);
+    device->set_vertex_declaration(nullptr);
+    e->begin_pass(effect, 0);
+    draw(device);
+    e->end(effect);
+  }
+
+  h_object* Overlay(const char* iface) {
+    h_object* o = test_support::create_here(*man, iface, "overlay");
+    o->Message(MSG_LINK, nullptr);
+    o->Message(MSG_DEVICE_RESET, nullptr);
+    o->Message(MSG_ENABLE, nullptr);
+    return o;
+  }
+
+  std::unique_ptr<h_objman> man;
+  t_grid_store store;
+  t_fake_env* env;
+  t_overlay_renderer* renderer;
+  t_overlay_camera* camera;
+  t_overlay_font* font;
+  t_fake_ground* ground;
+  t_overlay_tactics* tactics;
+  i_effman* effman = nullptr;
+};
+
+// Points ahead of the camera (clip x within +-1) and as many beside it (clip x beyond 1).
+std::vector<t_vec3> PointPlaces() {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> across(-0.9f, 0.9f), depth(10.0f, 900.0f);
+  std::vector<t_vec3> out;
+  for (int i = 0; i < kPoints; ++i) out.emplace_back(across(rng) + (i % 2 ? 2.5f : 0.0f), 0.0f, depth(rng));
+  return out;
+}
+
+void CheckpointOverlay(benchmark::State& state) {
+  t_world w;
+  auto* o = dynamic_cast<i_cpeff*>(w.Overlay("i_cpeff"));
+  int n = 0;
+  for (const t_vec3& p : PointPlaces()) {
+    t_cp cp;
+    cp.type = CP_MAP;
+    cp.state = 1;
+    cp.name = "point " + std::to_string(n++);
+    cp.position = p;
+    o->add_cp(&cp, 0);
+  }
+  o->Message(MSG_FRAME, nullptr);  // warm: effect looked up, label slots made
+  state.counters["allocations/frame"] = bench::AllocationsPerStep(state, [&] { o->Message(MSG_FRAME, nullptr); });
+}
+
+// The same projections and calls in a plain loop.
+void CheckpointLoop(benchmark::State& state) {
+  t_world w;
+  const std::vector<t_vec3> places = PointPlaces();
+  i_renderman* renderer = w.renderer;
+  i_landman* ground = w.ground;
+  i_camera* camera = w.camera;
+  auto frame = [&] {
+    t_matrix view, projection;
+    camera->get_view(&view);
+    camera->get_matrix(&projection, 1);
+    const t_matrix vp = view * projection;
+    w.InEffect("checkpt", vp, [&](plat::t_device* device) {
+      for (const t_vec3& place : places) {
+        t_vec3 at = place;
+        ground->get_heights(&at, 1);
+        const t_vec3 p = vec3_transform_coord(at, vp);
+        const float x = (p.x + 1.0f) * 512.0f, y = (1.0f - p.y) * 384.0f, k = 8.0f;
+        const t_vec3 square[5] = {{x - k, y - k, 1.1f}, {x + k, y - k, 1.1f}, {x + k, y + k, 1.1f},
+                                  {x - k, y + k, 1.1f}, {x - k, y - k, 1.1f}};
+        benchmark::DoNotOptimize(square);
+        device->set_render_state(plat::RS_TEXTURE_FACTOR, 0xff00ff00);
+        renderer->draw_primitive_up(plat::PT_LINE_STRIP, 4, square, 12, nullptr);
+      }
+    });
+  };
+  frame();
+  state.counters["allocations/frame"] = bench::AllocationsPerStep(state, frame);
+}
+
+std::vector<t_tac_zone> ZonePlaces() {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> across(-30.0f, 30.0f), near(10.0f, 95.0f), far(150.0f, 1000.0f);
+  std::vector<t_tac_zone> out;
+  for (int i = 0; i < kZones; ++i) out.push_back(Zone(across(rng), i < kNearZones ? near(rng) : far(rng), i));
+  return out;
+}
+
+void TacticalOverlay(benchmark::State& state) {
+  t_world w;
+  w.tactics->zones = ZonePlaces();
+  h_object* o = w.Overlay("i_tacneteff");
+  o->Message(MSG_FRAME, nullptr);  // warm
+  state.counters["allocations/frame"] = bench::AllocationsPerStep(state, [&] { o->Message(MSG_FRAME, nullptr); });
+}
+
+struct t_zone_vertex {
+  t_vec3 position;
+  uint32_t colour;
+};
+
+void TacticalLoop(benchmark::State& state) {
+  t_world w;
+  const std::vector<t_tac_zone> zones = ZonePlaces();
+  i_renderman* renderer = w.renderer;
+  i_landman* ground = w.ground;
+  i_camera* camera = w.camera;
+  auto frame = [&] {
+    t_matrix view, projection, lift;
+    camera->get_view(&view);
+    camera->get_matrix(&projection, 1);
+    matrix_translation(&lift, 0.0f, 1.0f, 0.0f);
+    const t_matrix vp = lift * view * projection;
+    w.InEffect("tacnet", vp, [&](plat::t_device*) {
+      renderer->set_render_state(plat::RS_TEXTURE_FACTOR, 0xFFFFFFFF);
+      for (const t_tac_zone& z : zones) {
+        t_vec3 corners[4] = {{z.x0, 0, z.z0}, {z.x1, 0, z.z0}, {z.x1, 0, z.z1}, {z.x0, 0, z.z1}};
+        ground->get_heights(corners, 4);
+        t_zone_vertex outline[5];
+        for (int i = 0; i < 5; ++i) outline[i] = {corners[i % 4], z.corner_colours[i % 4]};
+        benchmark::DoNotOptimize(outline);
+        renderer->draw_primitive_up(plat::PT_LINE_STRIP, 4, outline, 16, nullptr);
+      }
+    });
+  };
+  frame();
+  state.counters["allocations/frame"] = bench::AllocationsPerStep(state, frame);
+}
+
+BENCHMARK(CheckpointOverlay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CheckpointLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TacticalOverlay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TacticalLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
