@@ -45,6 +45,7 @@ class t_second_timer final : public i_timer {
   uint64_t get_frequency() override { return 1000000; }
   float get_speed() override { return 1; }
   float set_speed(float) override { return 1; }
+  float set_frame_time(float) override { return 0; }
   int32_t tick(float) override { return 0; }
   double get_time() override { return 0; }
   uint64_t waited = 0;

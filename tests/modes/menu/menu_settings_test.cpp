@@ -18,7 +18,7 @@ namespace {
 using namespace menu_test;
 
 // Texts whose widths the tests know: 8 pixels a character.
-std::string Texts() {
+std::string SettingsTexts() {
   std::string t;
   for (int n : {5004, 5005, 5007, 5042, 5024, 5028, 5018, 5019, 5020, 5021, 5025})
     t += std::to_string(n) + "\tB" + std::to_string(n) + "\n";
@@ -71,7 +71,7 @@ class MenuSettingsTest : public ::testing::Test {
     return b;
   }
   t_game_folder folder;
-  t_menu_world world{Texts()};
+  t_menu_world world{SettingsTexts()};
   h_menumode* menu = world.menu;
   i_cfgmode* cfg = nullptr;
 };
