@@ -108,7 +108,8 @@ void RunLevel(h_missionseditor* editor) {
   if (!Confirmed("Run level")) return;
   const size_t separator = current_cache_name.find_last_of("\\/");
   if (separator == std::string::npos) return;
-  const std::string parameters = "i_startmode:startmode, bin,-p:cache\\" + current_cache_name.substr(separator + 1);
+  std::string parameters = "i_startmode:startmode, bin,-p:cache\\";
+  parameters.append(current_cache_name, separator + 1);
   const std::string verb = "open";
   editor->MissionWorld().Execute("bin\\core.exe", 0, &parameters, editor_window, nullptr, &verb, 3);
 }
