@@ -150,6 +150,13 @@ const char* Find(const char* from, const char* end, std::string_view what) {
   return at == std::string_view::npos ? nullptr : from + at;
 }
 
+// The catalogue entry of exactly that file name, or null.
+const t_folder_entry* Named(const t_folder_entry* first, std::string_view name) {
+  for (const t_folder_entry* e = first; e; e = e->next)
+    if (field_text(e->name, sizeof e->name) == name) return e;
+  return nullptr;
+}
+
 // The next line after from that begins with the head.
 const char* FindLine(const char* begin, const char* from, const char* end, std::string_view head) {
   for (const char* at = Find(from, end, head); at; at = Find(at + 1, end, head))
@@ -341,14 +348,8 @@ class t_import {
     map_text::building_fields(reader, *r);
     Shift(r->PosX, r->PosZ);
     r->Angle = SnappedAngle(r->Angle);
-    r->building = 0;
-    const std::string_view name = field_text(r->Name, sizeof r->Name);
-    for (const t_folder_entry* e = building_catalogue; e; e = e->next) {
-      if (field_text(e->name, sizeof e->name) == name) {
-        r->building = static_cast<int32_t>(e->index);
-        break;
-      }
-    }
+    const t_folder_entry* entry = Named(building_catalogue, field_text(r->Name, sizeof r->Name));
+    r->building = entry ? static_cast<int32_t>(entry->index) : 0;
     append_record(whole_map.buildings, r);
   }
 
@@ -397,13 +398,8 @@ class t_import {
     map_text::map_object_fields(reader, *r, name, sizeof name);
     Shift(r->PosX, r->PosZ);
     if (r->Type > 42) {
-      const std::string_view wanted = field_text(name, sizeof name);
-      for (const t_folder_entry* e = mapobject_catalogue; e; e = e->next) {
-        if (field_text(e->name, sizeof e->name) == wanted) {
-          r->Type = static_cast<int32_t>(e->index) + 43;
-          break;
-        }
-      }
+      if (const t_folder_entry* entry = Named(mapobject_catalogue, field_text(name, sizeof name)))
+        r->Type = static_cast<int32_t>(entry->index) + 43;
     }
     append_record(whole_map.mapobjects, r);
   }
