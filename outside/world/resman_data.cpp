@@ -91,6 +91,7 @@ plat::t_resource_module make_resources() {
   m.entries.push_back({plat::RT_DIALOG, 143, PROPERTY_DIALOG});
   m.entries.push_back({plat::RT_MENU, 204, MISSIONS_EDITOR_MENU});
   add_editor_resources(m);
+  add_ai_dialog_resources(m);
   return m;
 }
 

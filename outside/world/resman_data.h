@@ -9,3 +9,5 @@ const plat::t_resource_module& system_resources();
 
 // Adds the templates and menus of the program and script-block editors.
 void add_editor_resources(plat::t_resource_module& module);
+// Adds the templates of the missions editor's AI dialogs.
+void add_ai_dialog_resources(plat::t_resource_module& module);

@@ -8,6 +8,10 @@
 #include "i_resman.h"
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/ai_script_file.h"
+#include "missions_editor/dialogs/h_ai_object_dialog.h"
+#include "missions_editor/dialogs/h_find_ai_object_dialog.h"
+#include "missions_editor/dialogs/h_find_order_dialog.h"
+#include "missions_editor/dialogs/h_order_list_dialog.h"
 #include "missions_editor/editor_input.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/editor_startup.h"
@@ -163,6 +167,25 @@ constexpr char kEnvironment[] = "i_env:env";
 constexpr char kLandgen[] = "i_landgen:landgen";
 constexpr char kErrosgen[] = "i_errosgen:errosgen";
 
+// A new AI object.
+void NewAiObject(h_missionseditor*) {
+  current_ai_object = nullptr;
+  h_ai_object_dialog::Open(editor_window);
+}
+
+void FindAiObject(h_missionseditor*) {
+  if (whole_map.ai_objects.count > 0) h_find_ai_object_dialog::Open();
+}
+
+void FindOrder(h_missionseditor*) {
+  if (whole_map.orders.count > 0) h_find_order_dialog::Open();
+}
+
+// The order lists of the commanders' scripts, from the first.
+void OrderLists(h_missionseditor*) {
+  if (ai_scripts.count > 0 && whole_map.orders.count > 0) h_order_list_dialog::Open(0, editor_window);
+}
+
 void SaveAiScripts(h_missionseditor*) {
   ai_scripts_changed = 1;
   save_ai_script();
@@ -196,6 +219,7 @@ constexpr t_command kCommands[] = {
     {251, &Toggle<&t_view_settings::show_grid, 251>},
     {254, &AddMode<6>},
     {255, &DeleteAll<&free_trenches>},
+    {259, &NewAiObject},
     {260, &DeleteAllAiObjects},
     {261, &Toggle<&t_view_settings::show_ai, 261>},
     {265, &ImportReplacing},
@@ -210,6 +234,7 @@ constexpr t_command kCommands[] = {
     {278, &AddMode<8>},
     {279, &Toggle<&t_view_settings::show_plant_zones, 279>},
     {280, &Toggle<&t_view_settings::show_buildings, 280>},
+    {281, &FindAiObject},
     {286, &Toggle<&t_view_settings::show_trenches, 286>},
     {288, &EditWorldObject<kEnvironment>},
     {289, &EditWorldObject<kLandgen>},
@@ -219,6 +244,8 @@ constexpr t_command kCommands[] = {
     {295, &SaveAiScripts},
     {296, &AddMode<10>},
     {297, &DeleteAllOrders},
+    {298, &FindOrder},
+    {301, &OrderLists},
 };
 
 // The actions by id from 208 to 301; null where an id has none.

@@ -5,6 +5,8 @@
 #include "editors/editor_tools.h"
 #include "h_objman.h"
 #include "missions_editor/ai_lists.h"
+#include "missions_editor/dialogs/h_ai_object_dialog.h"
+#include "missions_editor/dialogs/h_ai_order_dialog.h"
 #include "missions_editor/editor_input.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/h_missionseditor.h"
@@ -393,7 +395,12 @@ void editor_left_down(h_missionseditor*) {
     map_hover_pick(true);
     return;
   }
-  // A press in an add mode places nothing by itself: it leaves nothing pressed.
+  // An AI order is placed through its dialog at the cursor; the record dialogs of the other add
+  // modes are not there yet. The press leaves nothing pressed.
+  if (editor_add_mode == 10) {
+    current_order = nullptr;
+    h_ai_order_dialog::Open(cursor_x, cursor_z);
+  }
   clear_selection();
   in.button_up = 1;
 }
@@ -447,7 +454,19 @@ uint32_t editor_right_click_pick() {
   return 0;
 }
 
-void editor_right_down(h_missionseditor*) { editor_right_click_pick(); }
+// The AI dialogs open on what the right press picked; the other records' dialogs are not there yet.
+void editor_right_down(h_missionseditor*) {
+  switch (editor_right_click_pick()) {
+    case TPL_AI_OBJECT:
+      h_ai_object_dialog::Open(editor_window);
+      break;
+    case TPL_ORDER:
+      h_ai_order_dialog::Open(selected_x, selected_z);
+      break;
+    default:
+      break;
+  }
+}
 
 void editor_timer(h_missionseditor* editor) {
   place_ai_objects();

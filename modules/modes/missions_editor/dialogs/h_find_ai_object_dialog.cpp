@@ -1,0 +1,58 @@
+#include "missions_editor/dialogs/h_find_ai_object_dialog.h"
+
+#include <iterator>
+#include <string>
+
+#include "missions_editor/dialogs/h_ai_object_dialog.h"
+#include "missions_editor/dialogs/run_dialog.h"
+#include "missions_editor/h_missionseditor.h"
+#include "missions_editor/map_objects.h"
+
+using namespace plat;
+
+namespace {
+
+h_find_ai_object_dialog* self(h_dialog* d) { return static_cast<h_find_ai_object_dialog*>(d); }
+
+}  // namespace
+
+const t_dialog_handler h_find_ai_object_dialog::kHandlers[] = {
+    {WM_INITDIALOG, DH_MESSAGE, &h_find_ai_object_dialog::OnInit},
+    {WM_CLOSE, DH_MESSAGE, &h_find_ai_object_dialog::OnClose},
+    {EDITOR_ID_OK, DH_COMMAND, &h_find_ai_object_dialog::OnOk},
+};
+
+h_find_ai_object_dialog::h_find_ai_object_dialog() : h_editor_dialog(kHandlers, std::size(kHandlers)) {}
+
+void h_find_ai_object_dialog::Open() {
+  h_find_ai_object_dialog dialog;
+  run_editor_dialog(dialog, FIND_AI_OBJECT_TEMPLATE, editor_window);
+}
+
+int32_t h_find_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
+  t_strings names;
+  for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next)
+    names.emplace_back(field_text(a->Name, sizeof a->Name));
+  self(d)->FillCombo(FIND_AI_OBJECT_ID_NAME, names, -1);
+  if (current_ai_object)
+    self(d)->SetText(FIND_AI_OBJECT_ID_NAME,
+                     std::string(field_text(current_ai_object->Name, sizeof current_ai_object->Name)));
+  return 1;
+}
+
+int32_t h_find_ai_object_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) {
+  dialog_open = 0;
+  return 1;
+}
+
+int32_t h_find_ai_object_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  if (!Clicked(wparam)) return 0;
+  const std::string name = self(d)->GetText(FIND_AI_OBJECT_ID_NAME);
+  t_ai_object_node* found = whole_map.ai_objects.first;
+  while (found && field_text(found->Name, sizeof found->Name) != name) found = found->next;
+  if (!found) return 1;
+  current_ai_object = found;
+  h_ai_object_dialog::Open(editor_window);
+  self(d)->Close();
+  return 1;
+}

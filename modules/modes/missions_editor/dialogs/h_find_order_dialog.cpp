@@ -1,0 +1,69 @@
+#include "missions_editor/dialogs/h_find_order_dialog.h"
+
+#include <iterator>
+#include <string>
+
+#include "missions_editor/ai_lists.h"
+#include "missions_editor/ai_script_model.h"
+#include "missions_editor/dialogs/h_ai_order_dialog.h"
+#include "missions_editor/dialogs/run_dialog.h"
+#include "missions_editor/h_missionseditor.h"
+#include "missions_editor/map_objects.h"
+#include "ui_window.h"
+
+using namespace plat;
+
+namespace {
+
+h_find_order_dialog* self(h_dialog* d) { return static_cast<h_find_order_dialog*>(d); }
+
+}  // namespace
+
+const t_dialog_handler h_find_order_dialog::kHandlers[] = {
+    {WM_INITDIALOG, DH_MESSAGE, &h_find_order_dialog::OnInit},
+    {WM_CLOSE, DH_MESSAGE, &h_find_order_dialog::OnClose},
+    {WM_TIMER, DH_MESSAGE, &h_find_order_dialog::OnTimer},
+    {EDITOR_ID_OK, DH_COMMAND, &h_find_order_dialog::OnOk},
+};
+
+h_find_order_dialog::h_find_order_dialog() : h_editor_dialog(kHandlers, std::size(kHandlers)) {}
+
+void h_find_order_dialog::Open() {
+  h_find_order_dialog dialog;
+  run_editor_dialog(dialog, FIND_ORDER_TEMPLATE, editor_window);
+}
+
+int32_t h_find_order_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lparam) {
+  t_strings labels;
+  for (const t_ai_order* o = whole_map.orders.first; o; o = o->next)
+    labels.emplace_back(field_text(o->Label, sizeof o->Label));
+  self(d)->FillCombo(FIND_ORDER_ID_LABEL, labels, -1);
+  if (current_order)
+    self(d)->SetText(FIND_ORDER_ID_LABEL, std::string(field_text(current_order->Label, sizeof current_order->Label)));
+  set_timer(window, FIND_ORDER_TIMER, FIND_ORDER_PERIOD_MS);
+  return 1;
+}
+
+int32_t h_find_order_dialog::OnClose(h_dialog*, t_window window, t_wparam, t_lparam) {
+  dialog_open = 0;
+  kill_timer(window, FIND_ORDER_TIMER);
+  return 1;
+}
+
+int32_t h_find_order_dialog::OnTimer(h_dialog* d, t_window window, t_wparam wparam, t_lparam) {
+  if (wparam != FIND_ORDER_TIMER) return 0;
+  editor_text = self(d)->GetText(FIND_ORDER_ID_LABEL);
+  order_caption(window, FIND_ORDER_ID_CAPTION);
+  return 1;
+}
+
+int32_t h_find_order_dialog::OnOk(h_dialog* d, t_window window, t_wparam wparam, t_lparam) {
+  if (!Clicked(wparam)) return 0;
+  t_ai_order* order = find_ai_order(self(d)->GetText(FIND_ORDER_ID_LABEL));
+  if (!order) return 1;
+  current_order = order;
+  kill_timer(window, FIND_ORDER_TIMER);
+  h_ai_order_dialog::Open(order->PosX, order->PosZ);
+  self(d)->Close();
+  return 1;
+}
