@@ -626,3 +626,28 @@ TEST_F(EditorInputTest, WorldObjectEditorsOpenTheObjectsOwnDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorInputTest, AiCommandsAndPicksOpenTheAiDialogs) {
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  int opened = 0;
+  plat::set_user_steps({[&] { ++opened; }});
+  Key(plat::VK_F7);  // a new AI object
+  EXPECT_EQ(opened, 1);
+
+  // A right click on an order without a map point opens nothing; on one with a point, its dialog.
+  auto* order = new t_ai_order{};
+  order->Type = OT_WAIT;
+  append_record(whole_map.orders, order);
+  plat::set_user_steps({[&] { ++opened; }});
+  Window(editor, plat::WM_RBUTTONDOWN);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(plat::pending_user_steps(), 1u);
+  order->Type = OT_MOVEMOD;
+  Window(editor, plat::WM_RBUTTONDOWN);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(current_order, order);
+}
+
+}  // namespace
