@@ -92,6 +92,7 @@ plat::t_resource_module make_resources() {
   m.entries.push_back({plat::RT_MENU, 204, MISSIONS_EDITOR_MENU});
   add_editor_resources(m);
   add_ai_dialog_resources(m);
+  add_map_dialog_resources(m);
   return m;
 }
 

@@ -11,3 +11,7 @@ const plat::t_resource_module& system_resources();
 void add_editor_resources(plat::t_resource_module& module);
 // Adds the templates of the missions editor's AI dialogs.
 void add_ai_dialog_resources(plat::t_resource_module& module);
+
+// Adds the templates of the missions editor's map-record dialogs (labels, buildings, technics,
+// map objects, road, ground-work and zone points, sound sources).
+void add_map_dialog_resources(plat::t_resource_module& module);

@@ -109,6 +109,14 @@ class t_sound_library final : public t_sound_root {
   int32_t set_listener_position(float x, float y, float z, int32_t) override;
   int32_t set_listener_orientation(float fx, float fy, float fz, float tx, float ty, float tz, int32_t) override;
   int32_t is_eax_supported(const char*) override { return 0; }
+  int32_t query_status(t_sound_status* status) override;
+  int32_t load_sound(const char* file, int32_t) override;
+  const t_loaded_sound* find_loaded_sound(const char* file) override;
+  int32_t unload_sound(const char* file) override;
+  int32_t set_reverb(const t_eax_preset* preset) override;
+  int32_t stop_all(int32_t) override;
+  // The last reverb taken (it is not mixed).
+  const t_eax_preset& Reverb() const { return m_reverb; }
 
  private:
   // ---- mixing (sound_mixer.cpp) ----
@@ -148,6 +156,8 @@ class t_sound_library final : public t_sound_root {
   std::map<std::string, t_named_sound> m_music;   // music and speech files: by upper-case name
   std::map<std::string, size_t> m_turns;          // the next file of each spoken pattern
   std::vector<t_voice> m_voices;
+  std::map<std::string, t_loaded_sound> m_loaded;  // load_sound's files, by exact name
+  t_eax_preset m_reverb;
   t_voice m_spare;  // what Start hands back for a sound without files (never mixed)
 
   float m_master = 100, m_effects = 100, m_music_volume = 100, m_speech_volume = 100;

@@ -37,6 +37,33 @@ enum : uint32_t {
   SOUND_CREATE_3D = 0x10,
 };
 
+// A reverb preset: the environment number and its volume, decay time and damping.
+struct t_eax_preset {
+  uint32_t environment = 0;
+  float volume = 0.0f;
+  float decay = 0.0f;  // seconds
+  float damping = 0.0f;
+};
+
+// What query_status fills: the caller sets size to its own size, which must be 96.
+struct t_sound_status {
+  uint32_t size = 0;
+  uint32_t voices = 0;       // voices playing or paused
+  uint32_t sounds = 0;       // named sounds (effects and groups)
+  uint32_t loaded = 0;       // files loaded by load_sound
+  uint32_t mix_rate = 0;     // frames per second of the mix; 0 before init
+  uint32_t reserved[19] = {};
+};
+static_assert(sizeof(t_sound_status) == 96);
+
+// A file loaded by load_sound, as find_loaded_sound answers it (valid until it is unloaded).
+struct t_loaded_sound {
+  float duration = 0.0f;  // seconds
+  uint32_t frames = 0;
+  uint32_t sample_rate = 0;
+  uint16_t channels = 0;
+};
+
 class t_sound_root {
  public:
   virtual void release() = 0;                                                           // 0
@@ -97,6 +124,20 @@ class t_sound_root {
   virtual int32_t set_listener_orientation(float fx, float fy, float fz, float tx, float ty, float tz,
                                            int32_t unused) = 0;                         // 102
   virtual int32_t is_eax_supported(const char* name) = 0;                               // 111
+
+  // ---- the editors' preview of sound files ----
+  // Fills the status; 0 when the record is null or its size is not 96.
+  virtual int32_t query_status(t_sound_status* status) = 0;
+  // Loads a file of the folder for find_loaded_sound (the flag is not read); 0 when it cannot.
+  virtual int32_t load_sound(const char* file, int32_t flag) = 0;
+  // The loaded file of that name (null when it is not loaded); the library owns it.
+  virtual const t_loaded_sound* find_loaded_sound(const char* file) = 0;
+  // Forgets a loaded file; 0 when it was not loaded.
+  virtual int32_t unload_sound(const char* file) = 0;
+  // Takes the reverb for the sounds that follow; 0 for a null preset.
+  virtual int32_t set_reverb(const t_eax_preset* preset) = 0;
+  // Stops every effect voice (music and speech play on).
+  virtual int32_t stop_all(int32_t at_once) = 0;
 
  protected:
   // The root is destroyed by release, never through this interface.

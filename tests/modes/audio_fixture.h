@@ -34,6 +34,7 @@ class t_fake_root final : public plat::t_sound_root {
   int32_t frequency = 22050;
   float music_volume = 80.0f;
   int released = 0;
+  std::map<std::string, plat::t_loaded_sound> loaded;  // what find_loaded_sound answers, by file
 
   // The calls of one operation, in order.
   std::vector<std::string> Of(const std::string& op) const {
@@ -150,6 +151,16 @@ class t_fake_root final : public plat::t_sound_root {
     Rec("is_eax_supported", n);
     return Answer("is_eax_supported", 0);
   }
+  int32_t query_status(plat::t_sound_status* status) override { return Rec("query_status", status ? status->size : 0); }
+  int32_t load_sound(const char* f, int32_t flag) override { return Rec("load_sound", f, flag); }
+  const plat::t_loaded_sound* find_loaded_sound(const char* f) override {
+    Rec("find_loaded_sound", f);
+    auto it = loaded.find(f ? f : "");
+    return it == loaded.end() ? nullptr : &it->second;
+  }
+  int32_t unload_sound(const char* f) override { return Rec("unload_sound", f); }
+  int32_t set_reverb(const plat::t_eax_preset* p) override { return Rec("set_reverb", p ? p->environment : 0u); }
+  int32_t stop_all(int32_t at_once) override { return Rec("stop_all", at_once); }
 
  private:
   static std::string Hex(uint32_t v) {

@@ -173,13 +173,17 @@ t_folder_entry* folder_file_list(const std::string& pattern, const std::string& 
   return first;
 }
 
+std::string folder_entry_mesh_name(const char* name) {
+  const size_t n = std::strlen(name);
+  return n < 3 ? std::string() : std::string(name + 1, n - 3);
+}
+
 // The mesh is looked up by name through the mesh manager, which finds its files from the
 // program folder: the listing never changes the process's current folder.
 void folder_entry_measure(const std::string&, const std::string&, t_folder_entry* entry, i_meshman* meshes) {
   if (!entry || !meshes) return;
-  const size_t n = std::strlen(entry->name);
-  if (n < 3) return;
-  const std::string mesh_name(entry->name + 1, n - 3);
+  const std::string mesh_name = folder_entry_mesh_name(entry->name);
+  if (mesh_name.empty()) return;
   const int32_t mesh = meshes->load_mesh(&mesh_name);
   if (!mesh) return;
   void* instance = meshes->create_instance(mesh);

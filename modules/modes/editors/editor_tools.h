@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sound_root.h"
 #include "t_math.h"
 #include "ui_dialogs.h"
 #include "ui_mouse.h"
@@ -23,12 +24,7 @@ class t_device;
 enum : int32_t { UC_TANK = 0, UC_CARRIER = 1, UC_TRUCK = 2, UC_GUN = 3, UC_HELICOPTER = 4, UC_INFANTRY = 5 };
 
 // A reverb preset as the sound library takes it.
-struct t_eax_preset {
-  uint32_t environment = 0;
-  float volume = 0.0f;
-  float decay = 0.0f;  // seconds
-  float damping = 0.0f;
-};
+using t_eax_preset = plat::t_eax_preset;
 
 inline constexpr size_t FOLDER_ENTRY_NAME = 32;  // bytes of a listed name, the terminator included
 
@@ -93,6 +89,9 @@ t_eax_preset* sound_environment_preset(t_eax_preset* out, int32_t choice);
 // Lists the files of the folder that match the pattern, in name order; with a mesh manager each
 // entry is measured too. Null when nothing matches.
 t_folder_entry* folder_file_list(const std::string& pattern, const std::string& folder, i_meshman* meshes);
+// The mesh named after a listed file: the name without its first character and its last two
+// ("shouse.x" gives "house"); empty for a name shorter than three characters.
+std::string folder_entry_mesh_name(const char* name);
 // Measures an entry by the mesh named after its file (the name without its first character and
 // its last two): half the sums of the absolute box bounds along x and z.
 void folder_entry_measure(const std::string& program_folder, const std::string& data_folder, t_folder_entry* entry,

@@ -281,3 +281,46 @@ TEST_F(SoundLibraryTest, SinkThatCannotBeMadeFailsInit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The editors' preview: the status record, a loaded file's length until it is unloaded, the
+// reverb taken, and stopping every effect while the music plays on.
+TEST_F(SoundLibraryTest, PreviewLoadsFilesForTheirLengthAndStopsAllEffects) {
+  Open();
+  plat::t_sound_status status;
+  EXPECT_EQ(lib->query_status(&status), 0);  // the size word is not set
+  EXPECT_EQ(lib->query_status(nullptr), 0);
+  status.size = sizeof status;
+  ASSERT_EQ(lib->query_status(&status), 1);
+  EXPECT_EQ(status.mix_rate, 44100u);
+  EXPECT_EQ(status.loaded, 0u);
+
+  EXPECT_EQ(lib->find_loaded_sound("tone.wav"), nullptr);
+  ASSERT_EQ(lib->load_sound("tone.wav", 1), 1);
+  const plat::t_loaded_sound* tone = lib->find_loaded_sound("tone.wav");
+  ASSERT_NE(tone, nullptr);
+  EXPECT_NEAR(tone->duration, 0.1f, 1e-4f);
+  EXPECT_EQ(tone->sample_rate, 8000u);
+  EXPECT_EQ(lib->load_sound("missing.wav", 1), 0);
+  EXPECT_EQ(lib->load_sound("short.wav", 1), 0);  // a cut file is refused
+  EXPECT_EQ(lib->unload_sound("tone.wav"), 1);
+  EXPECT_EQ(lib->find_loaded_sound("tone.wav"), nullptr);
+  EXPECT_EQ(lib->unload_sound("tone.wav"), 0);
+
+  plat::t_eax_preset underwater;
+  underwater.environment = 22;
+  EXPECT_EQ(lib->set_reverb(nullptr), 0);
+  EXPECT_EQ(lib->set_reverb(&underwater), 1);
+  EXPECT_EQ(lib->is_eax_supported("tone.wav"), 0);  // the reverb is taken, not mixed
+
+  ASSERT_EQ(lib->create_sound("tone.wav", 0, 0, 0, {}, 1, 100), 1);
+  ASSERT_EQ(lib->play("tone.wav", 1, 0, 0), 1);
+  ASSERT_EQ(lib->load_music("crash2.wav", 0), 1);
+  ASSERT_EQ(lib->play_music("crash2.wav", 1), 1);
+  EXPECT_EQ(lib->stop_all(1), 1);
+  EXPECT_EQ(lib->is_playing("tone.wav"), 0);
+  EXPECT_EQ(lib->get_music_state("crash2.wav", 0), plat::SOUND_VOICE_PLAYING);
+}
+
+}  // namespace

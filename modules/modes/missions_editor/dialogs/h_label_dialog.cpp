@@ -1,0 +1,81 @@
+#include "missions_editor/dialogs/h_label_dialog.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "missions_editor/dialogs/map_dialogs.h"
+#include "missions_editor/map_objects.h"
+
+using namespace plat;
+
+namespace {
+
+h_label_dialog* self(h_dialog* d) { return static_cast<h_label_dialog*>(d); }
+
+// The custom colours of the chooser, shared by every label dialog of the process.
+uint32_t s_custom_colors[16] = {};
+
+}  // namespace
+
+const t_dialog_handler h_label_dialog::kHandlers[] = {
+    {WM_INITDIALOG, DH_MESSAGE, &h_label_dialog::OnInit},
+    {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
+    {EDITOR_ID_OK, DH_COMMAND, &h_label_dialog::OnOk},
+    {EDITOR_ID_DELETE, DH_COMMAND, &h_label_dialog::OnDelete},
+    {LABEL_ID_COLOR, DH_COMMAND, &h_label_dialog::OnColor},
+};
+
+h_label_dialog::h_label_dialog(float x, float z) : h_editor_dialog(kHandlers, std::size(kHandlers)), m_x(x), m_z(z) {}
+
+int32_t h_label_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
+  h_label_dialog* l = self(d);
+  l->ShowItem(EDITOR_ID_DELETE, false);
+  if (current_label) {
+    l->SetText(LABEL_ID_TEXT, std::string(field_text(current_label->Text, sizeof current_label->Text)));
+    l->m_color = current_label->Color;
+    l->ShowItem(EDITOR_ID_DELETE, true);
+    char position[96];
+    std::snprintf(position, sizeof position, "x:%.2f, z:%.2f", current_label->PosX, current_label->PosZ);
+    l->SetText(LABEL_ID_POSITION, position);
+  }
+  return 1;
+}
+
+int32_t h_label_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  if (!Clicked(wparam)) return 0;
+  h_label_dialog* l = self(d);
+  const std::string text = l->GetText(LABEL_ID_TEXT);
+  if (text.empty()) return 1;
+  if (current_label) {
+    copy_field(current_label->Text, sizeof current_label->Text, text);
+    current_label->Color = l->m_color;
+  } else {
+    auto* label = new t_label_node{};
+    copy_field(label->Text, sizeof label->Text, text);
+    label->Color = l->m_color;
+    label->PosX = l->m_x;
+    label->PosZ = l->m_z;
+    append_record(whole_map.labels, label);
+    selected_x = l->m_x;
+    selected_z = l->m_z;
+    selected_kind = SK_LABEL;
+  }
+  l->Close();
+  return 1;
+}
+
+int32_t h_label_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  if (!Clicked(wparam)) return 0;
+  if (current_label) remove_label(current_label, true);
+  current_label = nullptr;
+  selected_kind = SK_NONE;
+  self(d)->Close();
+  return 1;
+}
+
+int32_t h_label_dialog::OnColor(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  if (!Clicked(wparam)) return 0;
+  h_label_dialog* l = self(d);
+  l->PickOpaqueColor(l->m_color, s_custom_colors, l->m_color);
+  return 1;
+}

@@ -1,0 +1,3 @@
+#include "missions_editor/sound_preview.h"
+
+plat::t_sound_root* sound_preview = nullptr;
