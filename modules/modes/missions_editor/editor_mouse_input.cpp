@@ -7,6 +7,15 @@
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/dialogs/h_ai_object_dialog.h"
 #include "missions_editor/dialogs/h_ai_order_dialog.h"
+#include "missions_editor/dialogs/h_building_dialog.h"
+#include "missions_editor/dialogs/h_label_dialog.h"
+#include "missions_editor/dialogs/h_mapobject_dialog.h"
+#include "missions_editor/dialogs/h_road_dialog.h"
+#include "missions_editor/dialogs/h_sound_dialog.h"
+#include "missions_editor/dialogs/h_technic_dialog.h"
+#include "missions_editor/dialogs/h_trench_dialog.h"
+#include "missions_editor/dialogs/h_zone_dialog.h"
+#include "missions_editor/dialogs/map_dialogs.h"
 #include "missions_editor/editor_input.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/h_missionseditor.h"
@@ -373,6 +382,79 @@ uint32_t Selected(int32_t kind, float x, float z, uint32_t dialog) {
   return dialog;
 }
 
+template <class D>
+void RunRecordDialog(uint32_t template_id, float x, float z) {
+  D dialog(x, z);
+  run_map_dialog(dialog, template_id);
+}
+
+// The property dialog of the template over its kind's current record (none: a new record at the
+// map point).
+void OpenRecordDialog(uint32_t template_id, float x, float z) {
+  switch (template_id) {
+    case TPL_LABEL:
+      return RunRecordDialog<h_label_dialog>(template_id, x, z);
+    case TPL_BUILDING:
+      return RunRecordDialog<h_building_dialog>(template_id, x, z);
+    case TPL_TECHNIC:
+      return RunRecordDialog<h_technic_dialog>(template_id, x, z);
+    case TPL_MAP_OBJECT:
+      return RunRecordDialog<h_mapobject_dialog>(template_id, x, z);
+    case TPL_ROAD_POINT:
+      return RunRecordDialog<h_road_dialog>(template_id, x, z);
+    case TPL_TRENCH_POINT:
+      return RunRecordDialog<h_trench_dialog>(template_id, x, z);
+    case TPL_ZONE_POINT:
+      return RunRecordDialog<h_zone_dialog>(template_id, x, z);
+    case TPL_SOUND:
+      return RunRecordDialog<h_sound_dialog>(template_id, x, z);
+    case TPL_AI_OBJECT:
+      return h_ai_object_dialog::Open(editor_window);
+    case TPL_ORDER:
+      return h_ai_order_dialog::Open(x, z);
+    default:
+      return;
+  }
+}
+
+// The dialog template of an add mode, its kind's current record cleared for a new one; 0 for none.
+uint32_t NewRecordTemplate(int32_t mode) {
+  switch (mode) {
+    case 1:
+      current_label = nullptr;
+      return TPL_LABEL;
+    case 2:
+      current_building = nullptr;
+      return TPL_BUILDING;
+    case 3:
+      current_technic = nullptr;
+      return TPL_TECHNIC;
+    case 4:
+      current_map_object = nullptr;
+      return TPL_MAP_OBJECT;
+    case 5:
+      current_road = nullptr;
+      current_road_point = nullptr;
+      return TPL_ROAD_POINT;
+    case 6:
+      current_trench = nullptr;
+      current_trench_point = nullptr;
+      return TPL_TRENCH_POINT;
+    case 8:
+      current_zone = nullptr;
+      current_zone_point = nullptr;
+      return TPL_ZONE_POINT;
+    case 9:
+      current_sound = nullptr;
+      return TPL_SOUND;
+    case 10:
+      current_order = nullptr;
+      return TPL_ORDER;
+    default:
+      return 0;
+  }
+}
+
 bool RunsAiScript(const t_ai_object& a) {
   for (const char* prefix : {"i_aiobserver", "i_aicommander", "i_aiexecutor"})
     if (field_starts_with(a.Name, sizeof a.Name, prefix)) return true;
@@ -395,12 +477,9 @@ void editor_left_down(h_missionseditor*) {
     map_hover_pick(true);
     return;
   }
-  // An AI order is placed through its dialog at the cursor; the record dialogs of the other add
-  // modes are not there yet. The press leaves nothing pressed.
-  if (editor_add_mode == 10) {
-    current_order = nullptr;
-    h_ai_order_dialog::Open(cursor_x, cursor_z);
-  }
+  // The add mode's dialog places a new record at the cursor; the press leaves nothing pressed.
+  if (const uint32_t template_id = NewRecordTemplate(editor_add_mode))
+    OpenRecordDialog(template_id, cursor_x, cursor_z);
   clear_selection();
   in.button_up = 1;
 }
@@ -454,18 +533,9 @@ uint32_t editor_right_click_pick() {
   return 0;
 }
 
-// The AI dialogs open on what the right press picked; the other records' dialogs are not there yet.
+// The property dialog of what the right press picked.
 void editor_right_down(h_missionseditor*) {
-  switch (editor_right_click_pick()) {
-    case TPL_AI_OBJECT:
-      h_ai_object_dialog::Open(editor_window);
-      break;
-    case TPL_ORDER:
-      h_ai_order_dialog::Open(selected_x, selected_z);
-      break;
-    default:
-      break;
-  }
+  if (const uint32_t template_id = editor_right_click_pick()) OpenRecordDialog(template_id, selected_x, selected_z);
 }
 
 void editor_timer(h_missionseditor* editor) {

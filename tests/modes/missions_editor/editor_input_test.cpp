@@ -651,3 +651,28 @@ TEST_F(EditorInputTest, AiCommandsAndPicksOpenTheAiDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorInputTest, PressesOpenTheRecordDialogs) {
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  int opened = 0;
+  // An add mode's press opens the new record's dialog and leaves nothing pressed.
+  plat::set_user_steps({[&] { ++opened; }});
+  Key(plat::VK_F5);
+  PressAt(10.0f, 10.0f);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(editor_input.button_up, 1);
+  // A right press on a label over a building opens the label's dialog.
+  free_whole_map(false);
+  t_label_node* label = Label(10.0f, 10.0f);
+  auto* b = append_record(whole_map.buildings, new t_building_node{});
+  b->PosX = b->PosZ = 10.0f;
+  plat::set_user_steps({[&] { ++opened; }});
+  Window(editor, plat::WM_RBUTTONDOWN);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(current_label, label);
+  EXPECT_EQ(selected_kind, SK_LABEL);
+}
+
+}  // namespace
