@@ -19,6 +19,7 @@
 #include "h_except.h"
 #include "h_factory.h"
 #include "h_pdfile.h"
+#include "h_prop_dialog.h"
 #include "h_unit.h"
 #include "i_env.h"
 #include "i_objman.h"
@@ -170,6 +171,7 @@ class h_env final : public i_env {
     static const t_handler_entry table[] = {
         {MSG_GET_EDIT, Handler(&h_env::OnGetEdit), 0},
         {MSG_SET_EDIT, Handler(&h_env::OnSetEdit), 0},
+        {MSG_EDIT, Handler(&h_env::OnEdit), 0},
         {MSG_LINK, Handler(&h_env::OnLink), 0},
     };
     AddHandlers(table, std::size(table));
@@ -429,6 +431,21 @@ class h_env final : public i_env {
     t_msg_env* e = AsRecord<t_msg_env>(msg);
     if (!e) return 1;
     CopyEdit(m_edit, *e);
+    ApplyEdit();
+    return 0;
+  }
+
+  // The level's parameters in the property dialog: the sun, wind, air, water, relief and fog.
+  int32_t OnEdit(t_msg* msg) {
+    t_msg_env& e = m_edit;
+    t_prop_item items[] = {
+        {PT_FLOAT, &e.sun_x, "sun x"},       {PT_FLOAT, &e.sun_y, "sun y"},       {PT_FLOAT, &e.sun_z, "sun z"},
+        {PT_FLOAT, &e.wind_b, "wind_b"},     {PT_FLOAT, &e.wind_sp, "wind_sp"},   {PT_FLOAT, &e.air_temp, "air_temp"},
+        {PT_FLOAT, &e.water_h, "water_h"},   {PT_FLOAT, &e.air_dens, "air_dens"}, {PT_FLOAT, &e.horizont, "horizont"},
+        {PT_FLOAT, &e.max_hei, "max_hei"},   {PT_FLOAT, &e.fog_min, "fog_min"},   {PT_FLOAT, &e.fog_max, "fog_max"},
+        {PT_FLOAT, &e.swamp_h, "swamp_h"},   {PT_INT, &e.seed, "seed"},           {PT_STRING, &e.level_dir, "level_dir"},
+    };
+    EditProperties(this, msg, items, std::size(items));
     ApplyEdit();
     return 0;
   }

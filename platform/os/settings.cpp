@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "file_lock.h"
@@ -193,24 +194,29 @@ std::string key_name(const std::string& key) {
   return k;
 }
 
-bool set_value(const std::string& key, const std::string& name, const t_value& value) {
+// Sets each (key, value) pair in one locked read-modify-write, creating keys as needed.
+bool set_values(const std::vector<std::pair<std::string, t_value>>& values) {
   t_store_lock lock;
   bool whole = true;
   std::vector<t_key> keys = load(&whole);
   if (!whole) return false;
-  std::string kname = key_name(key);
-  t_key* k = find_key(keys, kname);
-  if (!k) {
-    keys.push_back(t_key{kname, {}});
-    k = &keys.back();
+  for (const auto& [key, value] : values) {
+    std::string kname = key_name(key);
+    t_key* k = find_key(keys, kname);
+    if (!k) {
+      keys.push_back(t_key{kname, {}});
+      k = &keys.back();
+    }
+    t_value* v = find_value(k, value.name);
+    if (v)
+      *v = value;
+    else
+      k->values.push_back(value);
   }
-  t_value* v = find_value(k, name);
-  if (v)
-    *v = value;
-  else
-    k->values.push_back(value);
   return save(keys);
 }
+
+bool set_value(const std::string& key, const t_value& value) { return set_values({{key, value}}); }
 
 }  // namespace
 
@@ -278,7 +284,19 @@ bool settings_set_string(const std::string& key, const std::string& name, const 
   t_value v;
   v.name = name;
   v.text = value;
-  return set_value(key, name, v);
+  return set_value(key, v);
+}
+
+bool settings_set_strings(const std::vector<t_setting_string>& values) {
+  std::vector<std::pair<std::string, t_value>> changes;
+  changes.reserve(values.size());
+  for (const t_setting_string& s : values) {
+    t_value v;
+    v.name = s.name;
+    v.text = s.value;
+    changes.emplace_back(s.key, std::move(v));
+  }
+  return set_values(changes);
 }
 
 bool settings_set_dword(const std::string& key, const std::string& name, uint32_t value) {
@@ -286,7 +304,7 @@ bool settings_set_dword(const std::string& key, const std::string& name, uint32_
   v.name = name;
   v.is_dword = true;
   v.dword = value;
-  return set_value(key, name, v);
+  return set_value(key, v);
 }
 
 bool settings_delete_value(const std::string& key, const std::string& name) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -36,6 +37,14 @@ bool settings_get_dword(const std::string& key, const std::string& name, uint32_
 // Create the key when needed; false when the store cannot be written.
 bool settings_set_string(const std::string& key, const std::string& name, const std::string& value);
 bool settings_set_dword(const std::string& key, const std::string& name, uint32_t value);
+// Several string values, under one key or several, set in one change of the store (keys created
+// when needed): all or none. false when the store cannot be written.
+struct t_setting_string {
+  std::string key;
+  std::string name;
+  std::string value;
+};
+bool settings_set_strings(const std::vector<t_setting_string>& values);
 // true when the value existed and is gone.
 bool settings_delete_value(const std::string& key, const std::string& name);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "editors/editor_tools.h"
 #include "gfx.h"
@@ -11,6 +12,7 @@
 #include "i_texman.h"
 #include "i_window.h"
 #include "missions_editor/ai_lists.h"
+#include "missions_editor/editor_input.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
@@ -86,6 +88,7 @@ void ResetEditingState() {
   current_zone_point = nullptr;
   ai_scripts_changed = 0;
   ai_scripts = t_ai_scripts{};
+  editor_input_reset();
 }
 
 void FreeLists(bool with_catalogues) {
@@ -134,17 +137,20 @@ void read_view_settings() {
   if (Get("Pos Y", text)) view_settings.pan_z = Float(text);
 }
 
+// One change of the store: the seventeen view values and the buildings editor's emptied ones.
 void write_view_settings() {
-  if (plat::settings_create_key(MISSIONS_EDITOR_KEY)) {
-    for (const t_int_setting& s : kInts)
-      plat::settings_set_string(MISSIONS_EDITOR_KEY, s.name, std::to_string(view_settings.*s.member));
-    for (const t_float_setting& s : kFloats) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%.2f", static_cast<double>(view_settings.*s.member));
-      plat::settings_set_string(MISSIONS_EDITOR_KEY, s.name, text);
-    }
+  std::vector<plat::t_setting_string> values;
+  values.reserve(std::size(kInts) + std::size(kFloats) + 2);
+  for (const t_int_setting& s : kInts)
+    values.push_back({MISSIONS_EDITOR_KEY, s.name, std::to_string(view_settings.*s.member)});
+  for (const t_float_setting& s : kFloats) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(view_settings.*s.member));
+    values.push_back({MISSIONS_EDITOR_KEY, s.name, text});
   }
-  EmptyBuildingsEditorValues();
+  values.push_back({BUILDINGS_EDITOR_KEY, "Building", ""});
+  values.push_back({BUILDINGS_EDITOR_KEY, "Object", ""});
+  plat::settings_set_strings(values);
 }
 
 void release_map_image() {

@@ -19,6 +19,7 @@
 #include "i_treegen.h"
 #include "i_window.h"
 #include "missions_editor/ai_lists.h"
+#include "missions_editor/editor_input.h"
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/map_objects.h"
 #include "missions_editor/map_view.h"
@@ -180,6 +181,30 @@ int32_t h_missionseditor::OnWindow(t_msg* msg) {
       break;
     case WINDOW_MSG_READY:
       SetUpWindow(w->window);
+      break;
+    case plat::WM_COMMAND:
+      editor_command(this, w->wparam);
+      break;
+    case plat::WM_KEYDOWN:
+      editor_key_down(this, static_cast<uint32_t>(w->wparam));
+      break;
+    case plat::WM_MOUSEWHEEL:
+      editor_wheel(w->wparam);
+      break;
+    case plat::WM_LBUTTONDOWN:
+      editor_left_down(this);
+      break;
+    case plat::WM_LBUTTONUP:
+      editor_left_up();
+      break;
+    case plat::WM_RBUTTONDOWN:
+      editor_right_down(this);
+      break;
+    case plat::WM_TIMER:
+      editor_timer(this);
+      break;
+    case plat::WM_MENUSELECT:
+      editor_menu_select();
       break;
     default:
       break;

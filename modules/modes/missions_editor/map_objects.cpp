@@ -206,7 +206,7 @@ int32_t classify_map_object(const t_map_object* record, float h) {
 void copy_field(char* field, size_t size, std::string_view text) {
   if (size == 0) return;
   const size_t n = std::min(text.size(), size - 1);
-  std::memcpy(field, text.data(), n);
+  if (n) std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, size - n);
 }
 

@@ -81,6 +81,8 @@ enum : int32_t {
   SK_BUILDING = 2,
   SK_TECHNIC = 3,
   SK_MAP_OBJECT = 4,
+  SK_MAP_OBJECT_START = 5,  // the start handle of a map object's line
+  SK_MAP_OBJECT_END = 6,    // its end handle
   SK_AI_OBJECT = 7,
   SK_ROAD_POINT = 8,
   SK_TRENCH_POINT = 9,

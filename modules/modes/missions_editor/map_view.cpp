@@ -453,6 +453,16 @@ void map_cursor_from_client(int32_t cx, int32_t cy, int32_t width, int32_t heigh
   cursor_z = ndc_y / 0.87f * view_settings.map_scale * 0.5f - view_settings.pan_z;
 }
 
+void map_cursor_update(h_missionseditor* editor) {
+  i_window* window = editor ? editor->Window() : nullptr;
+  if (!window) return;
+  plat::t_window w = window->add_group(nullptr, nullptr);
+  plat::t_point at;
+  plat::t_rect client;
+  if (w && plat::get_cursor_pos(at) && plat::screen_to_client(w, at) && plat::get_client_rect(w, client))
+    map_cursor_from_client(at.x, at.y, client.width(), client.height());
+}
+
 int32_t map_view_draw(h_missionseditor* editor) {
   if (!editor || !editor->DeviceReady()) return 1;
   i_renderman* renderer = editor->Renderer();
@@ -461,14 +471,7 @@ int32_t map_view_draw(h_missionseditor* editor) {
   if (!device) return 1;
   renderer->clear(plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, 0, 1.0f, 0);
   t_frame frame(device, editor->Textures(), editor->EditorTexture());
-  // The cursor's map position, from its place in the main window.
-  if (i_window* window = editor->Window()) {
-    plat::t_window w = window->add_group(nullptr, nullptr);
-    plat::t_point at;
-    plat::t_rect client;
-    if (w && plat::get_cursor_pos(at) && plat::screen_to_client(w, at) && plat::get_client_rect(w, client))
-      map_cursor_from_client(at.x, at.y, client.width(), client.height());
-  }
+  map_cursor_update(editor);
   frame.Draw();
   plat::t_surface_desc target;
   if (renderer->get_target_desc(&target) == 0)

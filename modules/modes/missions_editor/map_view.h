@@ -34,5 +34,7 @@ int32_t map_view_draw(h_missionseditor* editor);
 void map_hover_pick(bool exclude_ai);
 // The cursor's map position from its client position in a window of that client size.
 void map_cursor_from_client(int32_t cx, int32_t cy, int32_t width, int32_t height);
+// The cursor's map position from its place in the editor's main window.
+void map_cursor_update(h_missionseditor* editor);
 // The text overlay of a frame (the status text, label names and the hover caption).
 void map_view_draw_text(h_missionseditor* editor, float width, float height);

@@ -249,7 +249,10 @@ bool load_mission_cache(h_missionseditor* editor, bool path_given, bool merge) {
   return loaded;
 }
 
-std::string proposed_cache_path(const std::string& name) {
+std::string path_with_extension(const std::string& name, const char* extension) {
   const size_t dot = name.find('.');
-  return dot == std::string::npos ? name + ".ca" : name.substr(0, dot) + ".ca";
+  std::string path = dot == std::string::npos ? name : name.substr(0, dot);
+  return path.append(extension);
 }
+
+std::string proposed_cache_path(const std::string& name) { return path_with_extension(name, ".ca"); }

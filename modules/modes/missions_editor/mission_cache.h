@@ -25,6 +25,8 @@ bool save_mission_cache(h_missionseditor* editor);
 // The path the save picker proposes for a cache name: ".ca" written over the first '.', or
 // appended when there is none.
 std::string proposed_cache_path(const std::string& name);
+// The name with the extension written over its first '.', or appended when there is none.
+std::string path_with_extension(const std::string& name, const char* extension);
 
 // Stores the path as "Last cache"; a failing store is shown in a box.
 void store_last_cache(const std::string& path);

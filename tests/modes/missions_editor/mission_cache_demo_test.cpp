@@ -13,6 +13,7 @@
 #include "log.h"
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/map_text.h"
 #include "missions_editor/mission_cache.h"
 #include "t_bin_reader.h"
 #include "ui_user.h"
@@ -138,6 +139,17 @@ TEST_F(MissionCacheDemoTest, SavedUnchangedKeepsEveryRecordAndAddsTheMapEffect) 
     EXPECT_TRUE(now == bytes) << name << " changed: " << bytes.size() << " bytes, now " << now.size()
                               << ", first difference at " << at;
   }
+}
+
+TEST_F(MissionCacheDemoTest, WholeMapExportCarriesTheLevelFolder) {
+  h_objman man("", bin);
+  auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
+  editor_path = kDemoCache;
+  ASSERT_TRUE(load_mission_cache(editor, true, false));
+  const std::string text = format_map_objects(whole_map, &editor->MissionWorld());
+  EXPECT_NE(text.find("\nEnvironment\n-----\n"), std::string::npos);
+  EXPECT_NE(text.find("level_dir=levels\\level01\n"), std::string::npos);
+  EXPECT_NE(text.find("Technics:" + std::to_string(whole_map.technics.count) + "\n"), std::string::npos);
 }
 
 }  // namespace

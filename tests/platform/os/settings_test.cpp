@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,28 @@ TEST(SettingsStoreTest, AChangeNeverWritesOverAStoreItCouldNotRead) {
   EXPECT_FALSE(plat::settings_set_string("SOFTWARE\\Ferrum\\New", "Name", "x"));
   EXPECT_FALSE(plat::settings_create_key("SOFTWARE\\Ferrum\\Other"));
   EXPECT_TRUE(test_support::read_file(store) == big);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsStoreTest, SeveralValuesUnderSeveralKeysAreSetInOneChange) {
+  setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("settings").c_str(), 1);
+  ASSERT_TRUE(plat::settings_set_string("SOFTWARE\\Ferrum\\A", "kept", "1"));
+  ASSERT_TRUE(plat::settings_set_string("SOFTWARE\\Ferrum\\A", "Changed", "old"));
+  ASSERT_TRUE(plat::settings_set_strings({{"SOFTWARE\\Ferrum\\A", "changed", "new"},
+                                          {"SOFTWARE\\Ferrum\\A", "added", "2"},
+                                          {"SOFTWARE\\Ferrum\\B", "made", ""}}));
+  std::string value;
+  for (const auto& [key, name, expected] :
+       {std::tuple<const char*, const char*, const char*>{"SOFTWARE\\Ferrum\\A", "kept", "1"},
+        {"SOFTWARE\\Ferrum\\A", "Changed", "new"},
+        {"SOFTWARE\\Ferrum\\A", "added", "2"},
+        {"SOFTWARE\\Ferrum\\B", "made", ""}}) {
+    ASSERT_TRUE(plat::settings_get_string(key, name, value)) << name;
+    EXPECT_EQ(value, expected) << name;
+  }
 }
 
 }  // namespace

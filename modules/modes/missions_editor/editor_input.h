@@ -1,0 +1,81 @@
+// The missions editor's keyboard, mouse and menu: what the window messages the editor receives
+// do to the map and its records.
+//
+// Files: editor_keys.cpp (keys, wheel, view: pan, zoom, grid, whole-map view, centre),
+// editor_mouse_input.cpp (left and right presses, the mouse timer's picking, panning, dragging
+// and rubber band, paste, insert, delete), editor_commands.cpp (the menu commands).
+#pragma once
+
+#include <cstdint>
+
+class h_missionseditor;
+
+// The input state beside the selection of map_objects.h and the hover state of map_view.h.
+struct t_editor_input {
+  int32_t button_up = 1;  // 1 while the left button is up and no press is pending
+  int32_t press_x = 0;    // the cursor's map position at the last left press, truncated
+  int32_t press_z = 0;
+  int32_t band_x = 0;  // the rubber band's far corner, truncated
+  int32_t band_z = 0;
+  int32_t group_selection = 0;  // the selection was made by the rubber band
+  float reference_x = 0.0f;     // the selection's mean point, then the dragging cursor
+  float reference_z = 0.0f;
+  float local_pan_x = 0.0f;  // the view the whole-map view returns to (with local_scale, local_grid)
+  float local_pan_z = 0.0f;
+};
+extern t_editor_input editor_input;
+
+// Command ids of the editor's menu that the keys send.
+enum : uint32_t {
+  CMD_ADD_LABEL = 208,
+  CMD_ADD_BUILDING = 214,
+  CMD_ADD_TECHNIC = 221,
+  CMD_ADD_MAP_OBJECT = 224,
+  CMD_SHOW_ZONES = 237,
+  CMD_ADD_ROAD_POINT = 238,
+  CMD_STEPPED_MOVE = 239,
+  CMD_SHOW_POINTS = 244,
+  CMD_SHOW_GRID = 251,
+  CMD_ADD_TRENCH_POINT = 254,
+  CMD_NEW_AI_OBJECT = 259,
+  CMD_SHOW_AI = 261,
+  CMD_SHOW_ROADS = 267,
+  CMD_SHOW_OBJECTS = 269,
+  CMD_ADD_ZONE_POINT = 278,
+  CMD_SHOW_PLANT_ZONES = 279,
+  CMD_SHOW_BUILDINGS = 280,
+  CMD_SHOW_TRENCHES = 286,
+  CMD_ADD_SOUND = 291,
+  CMD_ADD_ORDER = 296,
+};
+
+// Resets the input state (start-up).
+void editor_input_reset();
+
+// ---- keys and view (editor_keys.cpp) ----
+// The pan step of the arrow keys and the right-button drag: 1 (10 with Ctrl), doubled above scale
+// 128, times 5 above 256, doubled again above 512.
+float editor_key_step();
+// Sets the map scale and the view matrix that shows it.
+void editor_set_map_scale(float scale);
+void editor_key_down(h_missionseditor* editor, uint32_t vkey);
+// A wheel message: zooms in when the wParam taken as signed 32-bit is 0 or less, else out.
+void editor_wheel(uintptr_t wparam);
+
+// ---- mouse (editor_mouse_input.cpp) ----
+void editor_left_down(h_missionseditor* editor);
+void editor_left_up();
+void editor_right_down(h_missionseditor* editor);
+void editor_timer(h_missionseditor* editor);
+void editor_menu_select();
+// The dialog template of the record under the cursor that a right press opens (the record
+// becomes the selected one), 0 when none lies there.
+uint32_t editor_right_click_pick();
+// Paste (Space), insert a point (Insert, then paste) and delete (Delete) of the selection.
+void editor_paste(h_missionseditor* editor);
+void editor_insert_point(h_missionseditor* editor);
+void editor_delete(h_missionseditor* editor);
+
+// ---- menu commands (editor_commands.cpp) ----
+// A WM_COMMAND: its whole wParam is the id; ids without an action do nothing.
+void editor_command(h_missionseditor* editor, uintptr_t wparam);

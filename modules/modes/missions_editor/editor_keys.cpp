@@ -1,0 +1,192 @@
+#include <cstdint>
+
+#include "missions_editor/editor_input.h"
+#include "missions_editor/editor_settings.h"
+#include "missions_editor/editor_startup.h"
+#include "missions_editor/h_missionseditor.h"
+#include "missions_editor/map_objects.h"
+#include "t_math.h"
+#include "ui_dialogs.h"
+#include "ui_window.h"
+
+t_editor_input editor_input;
+
+namespace {
+
+bool Held(uint32_t vkey) { return (plat::get_key_state(vkey) & 0x8000) != 0; }
+
+// The zoom step: 1, 10 with Ctrl, 100 with Shift (Shift wins).
+float ZoomStep() {
+  if (Held(plat::VK_SHIFT)) return 100.0f;
+  return Held(plat::VK_CONTROL) ? 10.0f : 1.0f;
+}
+
+void ZoomIn() {
+  const float step = ZoomStep();
+  const float scale = view_settings.map_scale;
+  if (step + 1.0f < scale && scale > 2.0f) editor_set_map_scale(scale - step);
+}
+
+void ZoomOut() { editor_set_map_scale(view_settings.map_scale + ZoomStep()); }
+
+// The lettered grid of 205 m squares on or off; the numbered grid's step is kept meanwhile.
+void ToggleGridMode() {
+  t_view_settings& v = view_settings;
+  if (!v.grid_mode) {
+    numbered_grid_step = v.map_grid;
+    v.map_grid = 205.0f;
+    local_grid = 205.0f;
+  } else {
+    v.map_grid = numbered_grid_step;
+  }
+  v.grid_mode ^= 1;
+}
+
+// The whole-map view: the whole level at scale 1900 with a coarse grid, or back to the local view.
+void ToggleWholeMap() {
+  t_view_settings& v = view_settings;
+  if (v.map_grid == 50.0f || v.map_scale == 1900.0f) {
+    if (!v.grid_mode) v.map_grid = local_grid;
+    v.pan_x = editor_input.local_pan_x;
+    v.pan_z = editor_input.local_pan_z;
+    editor_set_map_scale(local_scale);
+    return;
+  }
+  local_scale = v.map_scale;
+  local_grid = v.map_grid;
+  editor_input.local_pan_x = v.pan_x;
+  editor_input.local_pan_z = v.pan_z;
+  v.map_grid = v.grid_mode ? 205.0f : 50.0f;
+  v.pan_x = v.pan_z = 0.0f;
+  editor_set_map_scale(1900.0f);
+}
+
+void Centre() {
+  if (editor_input.group_selection) {
+    view_settings.pan_x = -editor_input.reference_x;
+    view_settings.pan_z = -editor_input.reference_z;
+  } else {
+    view_settings.pan_x = -selected_x;
+    view_settings.pan_z = -selected_z;
+  }
+}
+
+void GridStep(bool more) {
+  t_view_settings& v = view_settings;
+  if (v.grid_mode) return;
+  const float amount = Held(plat::VK_CONTROL) ? 10.0f : 1.0f;
+  if (more)
+    v.map_grid += amount;
+  else if (v.map_grid > amount)
+    v.map_grid -= amount;
+}
+
+// Keys that run a menu command.
+struct t_key_command {
+  uint32_t vkey;
+  uint32_t command;
+};
+constexpr t_key_command kKeyCommands[] = {
+    {'A', CMD_SHOW_AI},          {'B', CMD_SHOW_BUILDINGS},      {'G', CMD_SHOW_GRID},
+    {'J', CMD_SHOW_TRENCHES},    {'N', CMD_SHOW_ZONES},          {'O', CMD_SHOW_OBJECTS},
+    {'R', CMD_SHOW_ROADS},       {'S', CMD_STEPPED_MOVE},        {'X', CMD_SHOW_POINTS},
+    {'Z', CMD_SHOW_PLANT_ZONES}, {plat::VK_F1, CMD_ADD_ROAD_POINT}, {plat::VK_F2, CMD_ADD_TRENCH_POINT},
+    {plat::VK_F3, CMD_ADD_BUILDING}, {plat::VK_F4, CMD_ADD_TECHNIC}, {plat::VK_F5, CMD_ADD_LABEL},
+    {plat::VK_F6, CMD_ADD_MAP_OBJECT}, {plat::VK_F7, CMD_NEW_AI_OBJECT}, {plat::VK_F8, CMD_ADD_ZONE_POINT},
+    {plat::VK_F9, CMD_ADD_SOUND},    {plat::VK_F11, CMD_ADD_ORDER},
+};
+
+}  // namespace
+
+void editor_input_reset() {
+  editor_input = t_editor_input{};
+}
+
+float editor_key_step() {
+  float step = Held(plat::VK_CONTROL) ? 10.0f : 1.0f;
+  const float scale = view_settings.map_scale;
+  if (scale > 128.0f) step *= 2.0f;
+  if (scale > 256.0f) step *= 5.0f;
+  if (scale > 512.0f) step *= 2.0f;
+  return step;
+}
+
+void editor_set_map_scale(float scale) {
+  view_settings.map_scale = scale;
+  matrix_translation(&map_matrices.view, 0.0f, 0.0f, scale);
+}
+
+void editor_wheel(uintptr_t wparam) {
+  if (static_cast<int32_t>(static_cast<uint32_t>(wparam)) <= 0)
+    ZoomIn();
+  else
+    ZoomOut();
+}
+
+void editor_key_down(h_missionseditor* editor, uint32_t vkey) {
+  for (const t_key_command& k : kKeyCommands) {
+    if (k.vkey != vkey) continue;
+    editor_command(editor, k.command);
+    return;
+  }
+  t_view_settings& v = view_settings;
+  switch (vkey) {
+    case plat::VK_ESCAPE:
+      if (plat::message_box(editor_window, "Are you sure?", "Exit", plat::MB_YESNO) == plat::IDYES)
+        editor_exit_request = 1;
+      break;
+    case plat::VK_LEFT:
+      v.pan_x += editor_key_step();
+      break;
+    case plat::VK_RIGHT:
+      v.pan_x -= editor_key_step();
+      break;
+    case plat::VK_UP:
+      v.pan_z -= editor_key_step();
+      break;
+    case plat::VK_DOWN:
+      v.pan_z += editor_key_step();
+      break;
+    case plat::VK_SPACE:
+      editor_paste(editor);
+      break;
+    case plat::VK_INSERT:
+      editor_insert_point(editor);
+      break;
+    case plat::VK_DELETE:
+      editor_delete(editor);
+      break;
+    case 'C':
+      Centre();
+      break;
+    case 'E':
+      show_map = !show_map;
+      break;
+    case 'H':
+      show_help = !show_help;
+      break;
+    case 'I':
+      ToggleGridMode();
+      break;
+    case 'T':
+      show_text = !show_text;
+      break;
+    case 'W':
+      ToggleWholeMap();
+      break;
+    case plat::VK_ADD:
+      ZoomIn();
+      break;
+    case plat::VK_SUBTRACT:
+      ZoomOut();
+      break;
+    case plat::VK_OEM_PLUS:
+      GridStep(true);
+      break;
+    case plat::VK_OEM_MINUS:
+      GridStep(false);
+      break;
+    default:
+      break;
+  }
+}

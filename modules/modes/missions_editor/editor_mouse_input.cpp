@@ -1,0 +1,607 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "editors/editor_tools.h"
+#include "h_objman.h"
+#include "missions_editor/ai_lists.h"
+#include "missions_editor/dialogs/h_ai_object_dialog.h"
+#include "missions_editor/dialogs/h_ai_order_dialog.h"
+#include "missions_editor/dialogs/h_building_dialog.h"
+#include "missions_editor/dialogs/h_label_dialog.h"
+#include "missions_editor/dialogs/h_mapobject_dialog.h"
+#include "missions_editor/dialogs/h_road_dialog.h"
+#include "missions_editor/dialogs/h_sound_dialog.h"
+#include "missions_editor/dialogs/h_technic_dialog.h"
+#include "missions_editor/dialogs/h_trench_dialog.h"
+#include "missions_editor/dialogs/h_zone_dialog.h"
+#include "missions_editor/dialogs/map_dialogs.h"
+#include "missions_editor/editor_input.h"
+#include "missions_editor/editor_settings.h"
+#include "missions_editor/h_missionseditor.h"
+#include "missions_editor/map_objects.h"
+#include "missions_editor/map_view.h"
+#include "ui_dialogs.h"
+#include "ui_window.h"
+
+namespace {
+
+// Dialog templates of the records' property dialogs.
+enum : uint32_t {
+  TPL_LABEL = 211,
+  TPL_BUILDING = 218,
+  TPL_TECHNIC = 220,
+  TPL_MAP_OBJECT = 221,
+  TPL_ROAD_POINT = 224,
+  TPL_TRENCH_POINT = 226,
+  TPL_AI_OBJECT = 227,
+  TPL_ZONE_POINT = 229,
+  TPL_SOUND = 233,
+  TPL_ORDER = 294,
+};
+
+bool Held(uint32_t vkey) { return (plat::get_key_state(vkey) & 0x8000) != 0; }
+bool HoldsCapture() { return editor_window && plat::get_capture() == editor_window; }
+
+template <class N>
+N* Copy(const N& record) {
+  auto* copy = new N(record);
+  copy->next = nullptr;
+  return copy;
+}
+
+template <class N>
+N* AtPoint(const t_counted_list<N>& list, float x, float z) {
+  for (N* r = list.first; r; r = r->next)
+    if (r->PosX == x && r->PosZ == z) return r;
+  return nullptr;
+}
+
+// The rubber band: the records of a kind inside the rectangle, copied into the selection.
+struct t_band {
+  float x0, z0, x1, z1;
+  float sum_x = 0.0f, sum_z = 0.0f;
+  uint32_t count = 0;
+
+  bool Inside(float x, float z) const { return x >= x0 && x <= x1 && z >= z0 && z <= z1; }
+  template <class N>
+  void Take(const t_counted_list<N>& from, t_counted_list<N>& to) {
+    t_list_appender<N> add(to);
+    for (const N* r = from.first; r; r = r->next) {
+      if (!Inside(r->PosX, r->PosZ)) continue;
+      add.append(Copy(*r));
+      sum_x += r->PosX;
+      sum_z += r->PosZ;
+      ++count;
+    }
+  }
+};
+
+void RubberBand() {
+  editor_input.group_selection = 0;
+  clear_selection();
+  const t_editor_input& in = editor_input;
+  t_band band{static_cast<float>(std::min(in.press_x, in.band_x)), static_cast<float>(std::min(in.press_z, in.band_z)),
+              static_cast<float>(std::max(in.press_x, in.band_x)), static_cast<float>(std::max(in.press_z, in.band_z))};
+  if (view_settings.show_objects) {
+    band.Take(whole_map.sounds, selection.sounds);
+    band.Take(whole_map.mapobjects, selection.mapobjects);
+  }
+  if (view_settings.show_buildings) band.Take(whole_map.buildings, selection.buildings);
+  band.Take(whole_map.technics, selection.technics);
+  band.Take(whole_map.labels, selection.labels);
+  if (band.count == 0) return;
+  editor_input.reference_x = band.sum_x / static_cast<float>(band.count);
+  editor_input.reference_z = band.sum_z / static_cast<float>(band.count);
+  editor_input.group_selection = 1;
+}
+
+// Moves each whole-map record lying at a selected copy's point, and the copy, by (dx, dz).
+template <class N>
+void MoveGroup(t_counted_list<N>& copies, t_counted_list<N>& records, float dx, float dz) {
+  for (N* c = copies.first; c; c = c->next) {
+    for (N* r = records.first; r; r = r->next) {
+      if (r->PosX != c->PosX || r->PosZ != c->PosZ) continue;
+      r->PosX += dx;
+      r->PosZ += dz;
+    }
+    c->PosX += dx;
+    c->PosZ += dz;
+  }
+}
+
+template <class L, class P>
+void MoveLinePoint(L* line, P* point, float x, float z) {
+  if (!line || !point) return;
+  if (!Held(plat::VK_SHIFT)) {
+    point->PosX = x;
+    point->PosZ = z;
+    return;
+  }
+  const float dx = x - point->PosX;
+  const float dz = z - point->PosZ;
+  for (P* p = line->first; p; p = p->next) {
+    p->PosX += dx;
+    p->PosZ += dz;
+  }
+}
+
+void MoveHandle(bool start, float x, float z) {
+  t_mapobject_node* o = current_map_object;
+  if (!o) return;
+  const float dx = x - o->PosX;
+  const float dz = z - o->PosZ;
+  o->StartPointX = start ? dx : -dx;
+  o->StartPointZ = start ? dz : -dz;
+  o->EndPointX = -o->StartPointX;
+  o->EndPointZ = -o->StartPointZ;
+}
+
+template <class N>
+void MoveTo(N* record, float x, float z) {
+  if (!record) return;
+  record->PosX = x;
+  record->PosZ = z;
+}
+
+void Drag() {
+  float x = cursor_x;
+  float z = cursor_z;
+  const float grid = view_settings.map_grid;
+  if (view_settings.stepped_move && grid < 5.0f && grid != 3.0f && grid > 0.0f) {
+    x = std::trunc(x / grid) * grid;
+    z = std::trunc(z / grid) * grid;
+  }
+  selected_x = x;
+  selected_z = z;
+  if (editor_input.group_selection) {
+    const float dx = x - editor_input.reference_x;
+    const float dz = z - editor_input.reference_z;
+    MoveGroup(selection.sounds, whole_map.sounds, dx, dz);
+    MoveGroup(selection.mapobjects, whole_map.mapobjects, dx, dz);
+    MoveGroup(selection.buildings, whole_map.buildings, dx, dz);
+    MoveGroup(selection.labels, whole_map.labels, dx, dz);
+    MoveGroup(selection.technics, whole_map.technics, dx, dz);
+    MoveGroup(selection.ai_objects, whole_map.ai_objects, dx, dz);
+    editor_input.reference_x = x;
+    editor_input.reference_z = z;
+    return;
+  }
+  switch (selected_kind) {
+    case SK_LABEL:
+      MoveTo(current_label, x, z);
+      break;
+    case SK_BUILDING:
+      MoveTo(current_building, x, z);
+      break;
+    case SK_TECHNIC:
+      MoveTo(current_technic, x, z);
+      break;
+    case SK_MAP_OBJECT:
+      MoveTo(current_map_object, x, z);
+      break;
+    case SK_SOUND:
+      MoveTo(current_sound, x, z);
+      break;
+    case SK_MAP_OBJECT_START:
+    case SK_MAP_OBJECT_END:
+      MoveHandle(selected_kind == SK_MAP_OBJECT_START, x, z);
+      break;
+    case SK_ROAD_POINT:
+      MoveLinePoint(current_road, current_road_point, x, z);
+      break;
+    case SK_TRENCH_POINT:
+      MoveLinePoint(current_trench, current_trench_point, x, z);
+      break;
+    case SK_ZONE_POINT:
+      MoveLinePoint(current_zone, current_zone_point, x, z);
+      break;
+    case SK_ORDER:
+      if (current_order) {
+        current_order->PosX = x;
+        current_order->PosZ = z;
+        ai_scripts_changed = 1;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Ends whatever the press started.
+void EndPress() {
+  clear_selection();
+  plat::release_capture();
+  editor_input.button_up = 1;
+  editor_add_mode = 0;
+  selected_kind = SK_NONE;
+  editor_input.group_selection = 0;
+}
+
+template <class N>
+void PasteList(t_counted_list<N>& copies, t_counted_list<N>& records, float dx, float dz) {
+  t_list_appender<N> add(records);
+  for (const N* c = copies.first; c; c = c->next) {
+    N* r = add.append(Copy(*c));
+    r->PosX += dx;
+    r->PosZ += dz;
+  }
+}
+
+// A technic or AI object copy under a free name of its own world object; left out when the world
+// does not make one.
+template <class N>
+void PasteNamed(h_missionseditor* editor, t_counted_list<N>& copies, t_counted_list<N>& records, float dx, float dz) {
+  t_list_appender<N> add(records);
+  for (const N* c = copies.first; c; c = c->next) {
+    std::string name(field_text(c->Name, sizeof c->Name));
+    if (!editor || !editor->create_object(name)) continue;
+    N* r = add.append(Copy(*c));
+    copy_field(r->Name, sizeof r->Name, name);
+    r->PosX += dx;
+    r->PosZ += dz;
+  }
+}
+
+// The world object of that name removed from the mission world.
+bool RemoveWorldObject(h_missionseditor* editor, const char* field) {
+  if (!editor) return false;
+  h_objman& world = editor->MissionWorld();
+  h_object* object = nullptr;
+  return world.FindObject(std::string(field_text(field, MAP_NAME_TEXT)), &object) == 0 && object &&
+         world.RemoveObject(object, GROUP_ALL) == 0;
+}
+
+// Removes the whole-map record at each selected copy's point with the copy, up to the first copy
+// that has none.
+template <class N>
+void DeleteMatching(t_counted_list<N>& copies, t_counted_list<N>& records, N* (*remove)(N*, bool)) {
+  while (N* c = copies.first) {
+    N* r = AtPoint(records, c->PosX, c->PosZ);
+    if (!r) return;
+    remove(r, true);
+    remove(c, false);
+  }
+}
+
+// The same for technics and AI objects, whose world objects go first; a missing or kept world
+// object ends the kind.
+template <class N>
+void DeleteNamed(h_missionseditor* editor, t_counted_list<N>& copies, t_counted_list<N>& records,
+                 N* (*remove_record)(N*, bool), N* (*remove_copy)(N*, bool)) {
+  while (N* c = copies.first) {
+    N* r = AtPoint(records, c->PosX, c->PosZ);
+    if (!r || !RemoveWorldObject(editor, r->Name)) return;
+    remove_record(r, true);
+    remove_copy(c, false);
+  }
+}
+
+template <class L, class P>
+void DeletePoint(L* line, P* point, P* (*remove_point)(L*, P*), L* (*remove_line)(L*, bool)) {
+  if (!line || !point) return;
+  remove_point(line, point);
+  if (line->count == 0) remove_line(line, true);
+}
+
+void DeleteSelected(h_missionseditor* editor) {
+  switch (selected_kind) {
+    case SK_LABEL:
+      if (current_label) remove_label(current_label, true);
+      break;
+    case SK_BUILDING:
+      if (current_building) remove_building(current_building, true);
+      break;
+    case SK_MAP_OBJECT:
+      if (current_map_object) remove_map_object(current_map_object, true);
+      break;
+    case SK_SOUND:
+      if (current_sound) remove_sound(current_sound, true);
+      break;
+    case SK_TECHNIC:
+      if (!current_technic) break;
+      if (RemoveWorldObject(editor, current_technic->Name))
+        remove_vehicle(current_technic, true);
+      else if (editor)
+        editor->Log("Error! Unable to delete object");
+      break;
+    case SK_AI_OBJECT:
+      if (!current_ai_object) break;
+      if (RemoveWorldObject(editor, current_ai_object->Name))
+        drop_ai_object(current_ai_object, true);
+      else if (editor)
+        editor->Log("Error! Unable to delete object");
+      break;
+    case SK_ROAD_POINT:
+      DeletePoint(current_road, current_road_point, &road_remove_point, &remove_road);
+      break;
+    case SK_TRENCH_POINT:
+      DeletePoint(current_trench, current_trench_point, &trench_remove_point, &remove_trench);
+      break;
+    case SK_ZONE_POINT:
+      DeletePoint(current_zone, current_zone_point, &zone_remove_point, &remove_zone);
+      break;
+    case SK_ORDER:
+      if (current_order) drop_ai_order(current_order);
+      break;
+    default:
+      break;
+  }
+}
+
+// Q after P: the midpoint to P's successor; past the last point one grid step on in x and z for a
+// lone point, else P's step from the point before repeated.
+template <class L, class P>
+void InsertAfter(L* line, P* point) {
+  if (!line || !point) return;
+  P* before = nullptr;
+  for (P* p = line->first; p && p != point; p = p->next) before = p;
+  auto* added = new P(*point);
+  if (P* after = point->next) {
+    added->PosX = (point->PosX + after->PosX) * 0.5f;
+    added->PosZ = (point->PosZ + after->PosZ) * 0.5f;
+  } else if (!before) {
+    added->PosX = point->PosX + view_settings.map_grid;
+    added->PosZ = point->PosZ + view_settings.map_grid;
+  } else {
+    added->PosX = 2.0f * point->PosX - before->PosX;
+    added->PosZ = 2.0f * point->PosZ - before->PosZ;
+  }
+  added->next = point->next;
+  point->next = added;
+  ++line->count;
+}
+
+bool Near(float x, float z, float half) {
+  return std::fabs(x - cursor_x) <= half && std::fabs(z - cursor_z) <= half;
+}
+
+template <class N>
+N* Under(const t_counted_list<N>& list, float half) {
+  for (N* r = list.first; r; r = r->next)
+    if (Near(r->PosX, r->PosZ, half)) return r;
+  return nullptr;
+}
+
+template <class L, class P>
+bool PointUnder(const t_counted_list<L>& lines, float half, L*& line, P*& point) {
+  for (L* l = lines.first; l; l = l->next)
+    for (P* p = l->first; p; p = p->next)
+      if (Near(p->PosX, p->PosZ, half)) {
+        line = l;
+        point = p;
+        return true;
+      }
+  return false;
+}
+
+uint32_t Selected(int32_t kind, float x, float z, uint32_t dialog) {
+  selected_kind = kind;
+  selected_x = x;
+  selected_z = z;
+  return dialog;
+}
+
+template <class D>
+void RunRecordDialog(uint32_t template_id, float x, float z) {
+  D dialog(x, z);
+  run_map_dialog(dialog, template_id);
+}
+
+// The property dialog of the template over its kind's current record (none: a new record at the
+// map point).
+void OpenRecordDialog(uint32_t template_id, float x, float z) {
+  switch (template_id) {
+    case TPL_LABEL:
+      return RunRecordDialog<h_label_dialog>(template_id, x, z);
+    case TPL_BUILDING:
+      return RunRecordDialog<h_building_dialog>(template_id, x, z);
+    case TPL_TECHNIC:
+      return RunRecordDialog<h_technic_dialog>(template_id, x, z);
+    case TPL_MAP_OBJECT:
+      return RunRecordDialog<h_mapobject_dialog>(template_id, x, z);
+    case TPL_ROAD_POINT:
+      return RunRecordDialog<h_road_dialog>(template_id, x, z);
+    case TPL_TRENCH_POINT:
+      return RunRecordDialog<h_trench_dialog>(template_id, x, z);
+    case TPL_ZONE_POINT:
+      return RunRecordDialog<h_zone_dialog>(template_id, x, z);
+    case TPL_SOUND:
+      return RunRecordDialog<h_sound_dialog>(template_id, x, z);
+    case TPL_AI_OBJECT:
+      return h_ai_object_dialog::Open(editor_window);
+    case TPL_ORDER:
+      return h_ai_order_dialog::Open(x, z);
+    default:
+      return;
+  }
+}
+
+// The dialog template of an add mode, its kind's current record cleared for a new one; 0 for none.
+uint32_t NewRecordTemplate(int32_t mode) {
+  switch (mode) {
+    case 1:
+      current_label = nullptr;
+      return TPL_LABEL;
+    case 2:
+      current_building = nullptr;
+      return TPL_BUILDING;
+    case 3:
+      current_technic = nullptr;
+      return TPL_TECHNIC;
+    case 4:
+      current_map_object = nullptr;
+      return TPL_MAP_OBJECT;
+    case 5:
+      current_road = nullptr;
+      current_road_point = nullptr;
+      return TPL_ROAD_POINT;
+    case 6:
+      current_trench = nullptr;
+      current_trench_point = nullptr;
+      return TPL_TRENCH_POINT;
+    case 8:
+      current_zone = nullptr;
+      current_zone_point = nullptr;
+      return TPL_ZONE_POINT;
+    case 9:
+      current_sound = nullptr;
+      return TPL_SOUND;
+    case 10:
+      current_order = nullptr;
+      return TPL_ORDER;
+    default:
+      return 0;
+  }
+}
+
+bool RunsAiScript(const t_ai_object& a) {
+  for (const char* prefix : {"i_aiobserver", "i_aicommander", "i_aiexecutor"})
+    if (field_starts_with(a.Name, sizeof a.Name, prefix)) return true;
+  return false;
+}
+
+}  // namespace
+
+void editor_left_down(h_missionseditor*) {
+  if (editor_window) plat::set_capture(editor_window);
+  t_editor_input& in = editor_input;
+  if (in.button_up) {
+    in.press_x = in.band_x = static_cast<int32_t>(cursor_x);
+    in.press_z = in.band_z = static_cast<int32_t>(cursor_z);
+  }
+  in.button_up = 0;
+  if (!HoldsCapture()) clear_selection();
+  selected_kind = SK_NONE;
+  if (editor_add_mode == 0) {
+    map_hover_pick(true);
+    return;
+  }
+  // The add mode's dialog places a new record at the cursor; the press leaves nothing pressed.
+  if (const uint32_t template_id = NewRecordTemplate(editor_add_mode))
+    OpenRecordDialog(template_id, cursor_x, cursor_z);
+  clear_selection();
+  in.button_up = 1;
+}
+
+void editor_left_up() {
+  map_hover.nothing = true;
+  plat::release_capture();
+  editor_input.button_up = 1;
+}
+
+uint32_t editor_right_click_pick() {
+  editor_add_mode = 0;
+  selected_kind = SK_NONE;
+  const float half = view_settings.map_scale * 0.01f;
+  if (t_label_node* r = Under(whole_map.labels, half)) {
+    current_label = r;
+    return Selected(SK_LABEL, r->PosX, r->PosZ, TPL_LABEL);
+  }
+  if (t_building_node* r = Under(whole_map.buildings, half)) {
+    current_building = r;
+    return Selected(SK_BUILDING, r->PosX, r->PosZ, TPL_BUILDING);
+  }
+  if (t_technic_node* r = Under(whole_map.technics, half)) {
+    current_technic = r;
+    return Selected(SK_TECHNIC, r->PosX, r->PosZ, TPL_TECHNIC);
+  }
+  if (t_mapobject_node* r = Under(whole_map.mapobjects, half)) {
+    current_map_object = r;
+    return Selected(SK_MAP_OBJECT, r->PosX, r->PosZ, TPL_MAP_OBJECT);
+  }
+  for (t_ai_object_node* r = whole_map.ai_objects.first; r; r = r->next) {
+    if (!RunsAiScript(*r) || !Near(r->PosX, r->PosZ, half)) continue;
+    current_ai_object = r;
+    return Selected(SK_AI_OBJECT, r->PosX, r->PosZ, TPL_AI_OBJECT);
+  }
+  if (PointUnder(whole_map.roads, half, current_road, current_road_point))
+    return Selected(SK_ROAD_POINT, current_road_point->PosX, current_road_point->PosZ, TPL_ROAD_POINT);
+  if (PointUnder(whole_map.zones, half, current_zone, current_zone_point))
+    return Selected(SK_ZONE_POINT, current_zone_point->PosX, current_zone_point->PosZ, TPL_ZONE_POINT);
+  if (PointUnder(whole_map.trenches, half, current_trench, current_trench_point))
+    return Selected(SK_TRENCH_POINT, current_trench_point->PosX, current_trench_point->PosZ, TPL_TRENCH_POINT);
+  if (t_sound_node* r = Under(whole_map.sounds, half)) {
+    current_sound = r;
+    return Selected(SK_SOUND, r->PosX, r->PosZ, TPL_SOUND);
+  }
+  for (t_ai_order* o = whole_map.orders.first; o; o = o->next) {
+    if (!ai_order_has_point(*o) || !Near(o->PosX, o->PosZ, half)) continue;
+    current_order = o;
+    return Selected(SK_ORDER, o->PosX, o->PosZ, TPL_ORDER);
+  }
+  return 0;
+}
+
+// The property dialog of what the right press picked.
+void editor_right_down(h_missionseditor*) {
+  if (const uint32_t template_id = editor_right_click_pick()) OpenRecordDialog(template_id, selected_x, selected_z);
+}
+
+void editor_timer(h_missionseditor* editor) {
+  place_ai_objects();
+  if (!editor_mouse_read()) return;
+  t_editor_input& in = editor_input;
+  in.band_x = static_cast<int32_t>(cursor_x);
+  in.band_z = static_cast<int32_t>(cursor_z);
+  if (!in.button_up && selected_kind == SK_NONE && !dialog_open) RubberBand();
+  map_hover.caption.clear();
+  if (!HoldsCapture()) map_hover_pick(false);
+  const bool started = editor && !editor->StartupPending();
+  if (started && (editor_mouse_state.buttons[1] & 0x80)) {
+    const float step = editor_key_step();
+    view_settings.pan_x += static_cast<float>(editor_mouse_state.x) / 20.0f * step;
+    view_settings.pan_z -= static_cast<float>(editor_mouse_state.y) / 20.0f * step;
+  }
+  if (started && (editor_mouse_state.buttons[0] & 0x80) && !map_hover.nothing) Drag();
+}
+
+void editor_menu_select() {
+  editor_input.press_x = editor_input.press_z = 0;
+  editor_input.band_x = editor_input.band_z = 0;
+  selected_kind = SK_NONE;
+}
+
+void editor_paste(h_missionseditor* editor) {
+  const float dx = cursor_x - editor_input.reference_x;
+  const float dz = cursor_z - editor_input.reference_z;
+  PasteList(selection.sounds, whole_map.sounds, dx, dz);
+  PasteList(selection.mapobjects, whole_map.mapobjects, dx, dz);
+  PasteList(selection.buildings, whole_map.buildings, dx, dz);
+  PasteList(selection.labels, whole_map.labels, dx, dz);
+  PasteNamed(editor, selection.technics, whole_map.technics, dx, dz);
+  PasteNamed(editor, selection.ai_objects, whole_map.ai_objects, dx, dz);
+  EndPress();
+}
+
+void editor_insert_point(h_missionseditor* editor) {
+  switch (selected_kind) {
+    case SK_ROAD_POINT:
+      InsertAfter(current_road, current_road_point);
+      break;
+    case SK_TRENCH_POINT:
+      InsertAfter(current_trench, current_trench_point);
+      break;
+    case SK_ZONE_POINT:
+      InsertAfter(current_zone, current_zone_point);
+      break;
+    default:
+      break;
+  }
+  editor_paste(editor);
+}
+
+void editor_delete(h_missionseditor* editor) {
+  try {
+    DeleteMatching(selection.sounds, whole_map.sounds, &remove_sound);
+    DeleteMatching(selection.mapobjects, whole_map.mapobjects, &remove_map_object);
+    DeleteMatching(selection.labels, whole_map.labels, &remove_label);
+    DeleteMatching(selection.buildings, whole_map.buildings, &remove_building);
+    DeleteNamed(editor, selection.technics, whole_map.technics, &remove_vehicle, &remove_technic);
+    DeleteNamed(editor, selection.ai_objects, whole_map.ai_objects, &drop_ai_object, &remove_ai_object);
+    DeleteSelected(editor);
+  } catch (...) {
+    plat::message_box(editor_window, "An error occured while deleting operation.", "Error", plat::MB_ICONERROR);
+  }
+  EndPress();
+}

@@ -1,0 +1,678 @@
+// The missions editor's keys, mouse and menu commands as the window hands them to the editor:
+// panning and zoom, the grid and whole-map views, picking, dragging, the rubber band, paste,
+// insert and delete, right clicks, leaving, the view switches and the mission commands.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../missions_editor_fixture.h"
+#include "editors/editor_tools.h"
+#include "log.h"
+#include "missions_editor/editor_input.h"
+#include "missions_editor/editor_settings.h"
+#include "missions_editor/editor_startup.h"
+#include "missions_editor/map_objects.h"
+#include "missions_editor/map_view.h"
+#include "prop_dialog_user.h"
+#include "settings.h"
+#include "temp_dir.h"
+#include "ui_menu.h"
+#include "ui_mouse.h"
+#include "ui_user.h"
+
+namespace {
+
+class EditorInputTest : public MissionsEditorWorldTest {
+ protected:
+  void SetUp() override {
+    MissionsEditorWorldTest::SetUp();
+    game = test_support::make_temp_dir("game");
+    // The mission world loads the modules of the game folder's "bin": the fixture's own copy.
+    std::filesystem::create_directory_symlink(bin, game + "/bin");
+    before = std::filesystem::current_path();
+    std::filesystem::current_path(game);
+    core::SetLogSink([this](std::string_view line) { log.emplace_back(line); });
+    Reset();
+    man = std::make_unique<h_objman>("", bin);
+    editor = static_cast<h_missionseditor*>(MakeWorld(*man));
+    Window(editor, WINDOW_MSG_READY);
+    menu = plat::load_menu_text("menu\npopup \"View\"\n  item 251 \"Show grid\" checked\n  item 269 \"Show objects\" checked\nend\n");
+    editor_menu = menu;
+    plat::set_active_window(window->Handle());
+  }
+  void TearDown() override {
+    editor_mouse_release();
+    plat::reset_mouse();
+    Reset();
+    editor_menu = nullptr;
+    if (menu) plat::destroy_menu(menu);
+    core::SetLogSink(nullptr);
+    man.reset();
+    std::filesystem::current_path(before);
+    MissionsEditorWorldTest::TearDown();
+  }
+  static void Reset() {
+    free_whole_map(true);
+    clear_selection();
+    view_settings = t_view_settings{};
+    editor_input_reset();
+    local_scale = 250.0f;
+    local_grid = 25.0f;
+    numbered_grid_step = 50.0f;
+    editor_add_mode = 0;
+    selected_kind = SK_NONE;
+    dialog_open = 0;
+    cursor_x = cursor_z = 0.0f;
+    current_cache_name.clear();
+    for (uint32_t key : {plat::VK_CONTROL, plat::VK_SHIFT}) plat::set_key_down(key, false);
+  }
+
+  void Key(uint32_t vkey) { Window(editor, plat::WM_KEYDOWN, vkey); }
+  void Command(uintptr_t id) { Window(editor, plat::WM_COMMAND, id); }
+  // A timer tick with the editor's mouse read (the left button held when asked).
+  void Tick() { Window(editor, plat::WM_TIMER, EDITOR_MOUSE_TIMER); }
+  void StartMouse() {
+    ASSERT_EQ(editor_mouse_create(window->Handle()), 0);
+    editor_mouse_acquire(1);
+    editor->LoadStartupResources();
+  }
+  void PressAt(float x, float z) {
+    cursor_x = x;
+    cursor_z = z;
+    Window(editor, plat::WM_LBUTTONDOWN);
+  }
+  static t_label_node* Label(float x, float z) {
+    auto* r = append_record(whole_map.labels, new t_label_node{});
+    r->PosX = x;
+    r->PosZ = z;
+    return r;
+  }
+  t_technic_node* Technic(const char* name, float x, float z) {
+    std::string made = name;
+    EXPECT_TRUE(editor->create_object(made));
+    auto* r = append_record(whole_map.technics, new t_technic_node{});
+    copy_field(r->Name, sizeof r->Name, made);
+    r->PosX = x;
+    r->PosZ = z;
+    return r;
+  }
+  t_ai_object_node* Executor(const char* name, const char* vehicle) {
+    std::string made = name;
+    EXPECT_TRUE(editor->create_object(made));
+    auto* r = append_record(whole_map.ai_objects, new t_ai_object_node{});
+    copy_field(r->Name, sizeof r->Name, made);
+    copy_field(r->LinkName, sizeof r->LinkName, vehicle);
+    return r;
+  }
+  bool InWorld(const std::string& name) {
+    h_object* found = nullptr;
+    return editor->MissionWorld().FindObject(name, &found) == 0 && found;
+  }
+  template <class P>
+  static P* AddPoint(t_point_record<P>& line, float x, float z) {
+    auto* p = new P{};
+    p->PosX = x;
+    p->PosZ = z;
+    P** at = &line.first;
+    while (*at) at = &(*at)->next;
+    *at = p;
+    ++line.count;
+    return p;
+  }
+  static void Answer(int32_t button) { plat::push_ui_answer({plat::t_ui_answer::MESSAGE_BOX, false, button, 0, "", {}}); }
+
+  std::unique_ptr<h_objman> man;
+  h_missionseditor* editor = nullptr;
+  plat::t_menu menu = nullptr;
+  std::string game;
+  std::filesystem::path before;
+  std::vector<std::string> log;
+};
+
+TEST_F(EditorInputTest, KeyStepFollowsTheScaleAndCtrl) {
+  struct t_case {
+    float scale;
+    bool ctrl;
+    float step;
+  };
+  for (const t_case c : {t_case{100, false, 1}, t_case{250, false, 2}, t_case{300, false, 10}, t_case{600, false, 20},
+                         t_case{1900, true, 200}, t_case{128, true, 10}}) {
+    view_settings.map_scale = c.scale;
+    plat::set_key_down(plat::VK_CONTROL, c.ctrl);
+    EXPECT_FLOAT_EQ(editor_key_step(), c.step) << c.scale;
+  }
+  plat::set_key_down(plat::VK_CONTROL, false);
+  view_settings.map_scale = 250.0f;
+  Key(plat::VK_LEFT);
+  EXPECT_FLOAT_EQ(view_settings.pan_x, 2.0f);
+  Key(plat::VK_RIGHT);
+  Key(plat::VK_RIGHT);
+  EXPECT_FLOAT_EQ(view_settings.pan_x, -2.0f);
+  Key(plat::VK_UP);
+  EXPECT_FLOAT_EQ(view_settings.pan_z, -2.0f);
+  Key(plat::VK_DOWN);
+  EXPECT_FLOAT_EQ(view_settings.pan_z, 0.0f);
+}
+
+TEST_F(EditorInputTest, ZoomKeysAndWheel) {
+  struct t_case {
+    float scale;
+    uint32_t modifier;  // 0 none
+    uint32_t vkey;      // 0: the wheel
+    uintptr_t wheel;
+    float after;
+  };
+  for (const t_case c : {t_case{250, plat::VK_CONTROL, plat::VK_ADD, 0, 240}, t_case{250, 0, plat::VK_ADD, 0, 249},
+                         t_case{5, plat::VK_SHIFT, plat::VK_ADD, 0, 5}, t_case{2, 0, plat::VK_ADD, 0, 2},
+                         t_case{250, plat::VK_SHIFT, plat::VK_SUBTRACT, 0, 350},
+                         t_case{250, 0, 0, 0xFF880000u, 249}, t_case{250, 0, 0, 0x00780000u, 251}}) {
+    view_settings.map_scale = c.scale;
+    if (c.modifier) plat::set_key_down(c.modifier, true);
+    if (c.vkey)
+      Key(c.vkey);
+    else
+      Window(editor, plat::WM_MOUSEWHEEL, c.wheel);
+    if (c.modifier) plat::set_key_down(c.modifier, false);
+    EXPECT_FLOAT_EQ(view_settings.map_scale, c.after) << c.scale << " " << c.vkey;
+  }
+}
+
+TEST_F(EditorInputTest, WholeMapViewAndLetteredGrid) {
+  ASSERT_FLOAT_EQ(view_settings.map_grid, 50.0f);
+  view_settings.pan_x = 7.0f;
+  Key('W');  // grid 50: back to the local view
+  EXPECT_FLOAT_EQ(view_settings.map_grid, 25.0f);
+  EXPECT_FLOAT_EQ(view_settings.map_scale, 250.0f);
+  view_settings.pan_x = 7.0f;
+  Key('W');
+  EXPECT_FLOAT_EQ(view_settings.map_grid, 50.0f);
+  EXPECT_FLOAT_EQ(view_settings.map_scale, 1900.0f);
+  EXPECT_FLOAT_EQ(view_settings.pan_x, 0.0f);
+  EXPECT_FLOAT_EQ(view_settings.pan_z, 0.0f);
+  Key('W');
+  EXPECT_FLOAT_EQ(view_settings.map_grid, 25.0f);
+  EXPECT_FLOAT_EQ(view_settings.map_scale, 250.0f);
+  EXPECT_FLOAT_EQ(view_settings.pan_x, 7.0f);
+
+  view_settings.map_grid = 50.0f;
+  Key('I');
+  EXPECT_FLOAT_EQ(view_settings.map_grid, 205.0f);
+  EXPECT_EQ(view_settings.grid_mode, 1);
+  Key(plat::VK_OEM_PLUS);  // no grid steps on the lettered grid
+  EXPECT_FLOAT_EQ(view_settings.map_grid, 205.0f);
+  Key('I');
+  EXPECT_FLOAT_EQ(view_settings.map_grid, 50.0f);
+  Key(plat::VK_OEM_PLUS);
+  EXPECT_FLOAT_EQ(view_settings.map_grid, 51.0f);
+  plat::set_key_down(plat::VK_CONTROL, true);
+  Key(plat::VK_OEM_MINUS);
+  EXPECT_FLOAT_EQ(view_settings.map_grid, 41.0f);
+  view_settings.map_grid = 10.0f;
+  Key(plat::VK_OEM_MINUS);  // not larger than the amount: kept
+  EXPECT_FLOAT_EQ(view_settings.map_grid, 10.0f);
+}
+
+TEST_F(EditorInputTest, ToggleKeysAndAddModeKeys) {
+  Key('E');
+  Key('T');
+  Key('H');
+  EXPECT_EQ(show_map, 0);
+  EXPECT_EQ(show_text, 0);
+  EXPECT_EQ(show_help, 1);
+  Key('E');
+  Key('T');
+  Key('H');
+  struct t_case {
+    uint32_t vkey;
+    int32_t mode;
+  };
+  for (const t_case c : {t_case{plat::VK_F1, 5}, t_case{plat::VK_F2, 6}, t_case{plat::VK_F3, 2}, t_case{plat::VK_F4, 3},
+                         t_case{plat::VK_F5, 1}, t_case{plat::VK_F6, 4}, t_case{plat::VK_F8, 8}, t_case{plat::VK_F9, 9},
+                         t_case{plat::VK_F11, 10}}) {
+    Key(c.vkey);
+    EXPECT_EQ(editor_add_mode, c.mode) << c.vkey;
+  }
+  Key('G');
+  EXPECT_EQ(view_settings.show_grid, 0);
+  Key('G');
+  EXPECT_EQ(view_settings.show_grid, 1);
+}
+
+TEST_F(EditorInputTest, SteppedMoveSnapsToSmallGridsButThree) {
+  StartMouse();
+  view_settings.stepped_move = 1;
+  for (const float grid : {2.0f, 3.0f}) {
+    free_whole_map(false);
+    t_label_node* label = Label(10.0f, 10.0f);
+    view_settings.map_grid = grid;
+    PressAt(10.0f, 10.0f);
+    ASSERT_EQ(selected_kind, SK_LABEL);
+    map_cursor_from_client(768, 192, 1024, 768);
+    EXPECT_NEAR(cursor_x, 96.15f, 0.01f);
+    EXPECT_NEAR(cursor_z, 71.84f, 0.01f);
+    plat::user_mouse_button(0, true);
+    Tick();
+    plat::user_mouse_button(0, false);
+    Window(editor, plat::WM_LBUTTONUP);
+    if (grid == 2.0f) {
+      EXPECT_FLOAT_EQ(label->PosX, 96.0f);
+      EXPECT_FLOAT_EQ(label->PosZ, 70.0f);
+    } else {
+      EXPECT_FLOAT_EQ(label->PosX, cursor_x);
+      EXPECT_FLOAT_EQ(label->PosZ, cursor_z);
+    }
+  }
+}
+
+TEST_F(EditorInputTest, RubberBandSelectsWhatLiesInsideItsIntegerCorners) {
+  StartMouse();
+  Label(10.0f, 10.0f);
+  Label(10.5f, 5.0f);
+  auto* m = append_record(whole_map.mapobjects, new t_mapobject_node{});
+  m->PosX = m->PosZ = 5.0f;
+  PressAt(0.7f, 0.2f);
+  EXPECT_EQ(selected_kind, SK_NONE);
+  cursor_x = cursor_z = 10.9f;
+  Tick();
+  ASSERT_EQ(selection.labels.count, 1u);
+  EXPECT_FLOAT_EQ(selection.labels.first->PosX, 10.0f);
+  EXPECT_EQ(selection.mapobjects.count, 1u);
+  EXPECT_EQ(editor_input.group_selection, 1);
+  EXPECT_FLOAT_EQ(editor_input.reference_x, 7.5f);
+
+  view_settings.show_objects = 0;
+  Tick();
+  EXPECT_EQ(selection.labels.count, 1u);
+  EXPECT_EQ(selection.mapobjects.count, 0u);
+  Window(editor, plat::WM_LBUTTONUP);
+  EXPECT_EQ(editor_input.button_up, 1);
+  EXPECT_TRUE(map_hover.nothing);
+
+  // Space pastes the selection at the cursor: the copy is moved by (cursor - the mean).
+  cursor_x = 110.0f;
+  cursor_z = 10.0f;
+  Key(plat::VK_SPACE);
+  ASSERT_EQ(whole_map.labels.count, 3u);
+  EXPECT_FLOAT_EQ(whole_map.labels.first->next->next->PosX, 110.0f);
+  EXPECT_EQ(selection.labels.count, 0u);
+}
+
+TEST_F(EditorInputTest, DragsMoveZonesWithShiftAndKeepHandlesCentred) {
+  StartMouse();
+  auto* zone = append_record(whole_map.zones, new t_zone{});
+  AddPoint(*zone, 0.0f, 0.0f);
+  AddPoint(*zone, 20.0f, 0.0f);
+  PressAt(20.0f, 0.0f);
+  ASSERT_EQ(selected_kind, SK_ZONE_POINT);
+  plat::set_key_down(plat::VK_SHIFT, true);
+  plat::user_mouse_button(0, true);
+  cursor_x = 25.0f;
+  cursor_z = 5.0f;
+  Tick();
+  EXPECT_FLOAT_EQ(zone->first->PosX, 5.0f);
+  EXPECT_FLOAT_EQ(zone->first->PosZ, 5.0f);
+  EXPECT_FLOAT_EQ(zone->first->next->PosX, 25.0f);
+  plat::set_key_down(plat::VK_SHIFT, false);
+  plat::user_mouse_button(0, false);
+  Window(editor, plat::WM_LBUTTONUP);
+
+  auto* m = append_record(whole_map.mapobjects, new t_mapobject_node{});
+  m->PosX = 100.0f;
+  m->PosZ = 100.0f;
+  m->Flag = 1;  // placed by its points
+  m->StartPointX = 5.0f;
+  m->EndPointX = -5.0f;
+  PressAt(105.0f, 100.0f);
+  ASSERT_EQ(selected_kind, SK_MAP_OBJECT_START);
+  plat::user_mouse_button(0, true);
+  cursor_x = 103.0f;
+  cursor_z = 104.0f;
+  Tick();
+  EXPECT_FLOAT_EQ(m->StartPointX, 3.0f);
+  EXPECT_FLOAT_EQ(m->StartPointZ, 4.0f);
+  EXPECT_FLOAT_EQ(m->EndPointX, -3.0f);
+  EXPECT_FLOAT_EQ(m->EndPointZ, -4.0f);
+}
+
+TEST_F(EditorInputTest, InsertAddsAPointAfterTheSelectedOne) {
+  auto* road = append_record(whole_map.roads, new t_road{});
+  AddPoint(*road, 100.0f, 200.0f);
+  PressAt(100.0f, 200.0f);
+  ASSERT_EQ(selected_kind, SK_ROAD_POINT);
+  Key(plat::VK_INSERT);
+  ASSERT_EQ(road->count, 2u);
+  EXPECT_FLOAT_EQ(road->first->next->PosX, 150.0f);
+  EXPECT_FLOAT_EQ(road->first->next->PosZ, 250.0f);
+  EXPECT_EQ(editor_input.button_up, 1);
+
+  // Between two points: the midpoint; after the last of several: the last step again.
+  current_road = road;
+  current_road_point = road->first;
+  selected_kind = SK_ROAD_POINT;
+  Key(plat::VK_INSERT);
+  EXPECT_FLOAT_EQ(road->first->next->PosX, 125.0f);
+  current_road_point = road->first->next->next;
+  selected_kind = SK_ROAD_POINT;
+  Key(plat::VK_INSERT);
+  ASSERT_EQ(road->count, 4u);
+  EXPECT_FLOAT_EQ(road->first->next->next->next->PosX, 175.0f);
+}
+
+TEST_F(EditorInputTest, PasteAndDeleteOfTechnicsGoThroughTheMissionWorld) {
+  t_technic_node* tank = Technic("i_text:tank", 50.0f, 50.0f);
+  Executor("i_aiexecutor:crew", "i_text:tank");
+  editor->SetNameCounter(3);
+  append_record(selection.technics, new t_technic_node(*tank));
+  editor_input.reference_x = editor_input.reference_z = 50.0f;
+  cursor_x = 60.0f;
+  cursor_z = 50.0f;
+  Key(plat::VK_SPACE);
+  ASSERT_EQ(whole_map.technics.count, 2u);
+  EXPECT_STREQ(whole_map.technics.first->next->Name, "i_text:tank_3");
+  EXPECT_FLOAT_EQ(whole_map.technics.first->next->PosX, 60.0f);
+  EXPECT_TRUE(InWorld("i_text:tank_3"));
+
+  // Delete of the selected tank: its object and its executor go.
+  PressAt(50.0f, 50.0f);
+  ASSERT_EQ(selected_kind, SK_TECHNIC);
+  Window(editor, plat::WM_LBUTTONUP);
+  Key(plat::VK_DELETE);
+  EXPECT_EQ(whole_map.technics.count, 1u);
+  EXPECT_FALSE(InWorld("i_text:tank"));
+  EXPECT_FALSE(InWorld("i_aiexecutor:crew"));
+  EXPECT_EQ(whole_map.ai_objects.count, 0u);
+
+  // A technic whose object is gone stays, and the log says so.
+  t_technic_node* orphan = whole_map.technics.first;
+  copy_field(orphan->Name, sizeof orphan->Name, "i_text:gone");
+  current_technic = orphan;
+  selected_kind = SK_TECHNIC;
+  Key(plat::VK_DELETE);
+  EXPECT_EQ(whole_map.technics.count, 1u);
+  bool logged = false;
+  for (const std::string& line : log) logged |= line.find("Error! Unable to delete object") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(EditorInputTest, DeleteRemovesSelectedCopiesAndTheirRecords) {
+  Label(1.0f, 1.0f);
+  Label(2.0f, 2.0f);
+  auto* road = append_record(whole_map.roads, new t_road{});
+  t_road_point_node* only = AddPoint(*road, 30.0f, 30.0f);
+  append_record(selection.labels, new t_label_node(*whole_map.labels.first))->next = nullptr;
+  current_road = road;
+  current_road_point = only;
+  selected_kind = SK_ROAD_POINT;
+  Key(plat::VK_DELETE);
+  EXPECT_EQ(whole_map.labels.count, 1u);
+  EXPECT_FLOAT_EQ(whole_map.labels.first->PosX, 2.0f);
+  EXPECT_EQ(whole_map.roads.count, 0u);  // its last point gone
+  EXPECT_EQ(selection.labels.count, 0u);
+  EXPECT_EQ(selected_kind, SK_NONE);
+}
+
+TEST_F(EditorInputTest, RightClickPicksInItsOrder) {
+  Label(10.0f, 10.0f);
+  auto* b = append_record(whole_map.buildings, new t_building_node{});
+  b->PosX = b->PosZ = 10.0f;
+  cursor_x = cursor_z = 11.0f;
+  EXPECT_EQ(editor_right_click_pick(), 211u);
+  EXPECT_EQ(selected_kind, SK_LABEL);
+  EXPECT_FLOAT_EQ(selected_x, 10.0f);
+
+  free_whole_map(false);
+  auto* order = new t_ai_order{};
+  order->Type = OT_WAIT;
+  order->PosX = order->PosZ = 11.0f;
+  append_record(whole_map.orders, order);
+  editor_add_mode = 3;
+  EXPECT_EQ(editor_right_click_pick(), 0u);
+  EXPECT_EQ(editor_add_mode, 0);
+  order->Type = OT_MOVEMOD;
+  EXPECT_EQ(editor_right_click_pick(), 294u);
+  EXPECT_EQ(current_order, order);
+  // The pick box is the scale's hundredth on either side, bounds included.
+  cursor_x = 11.0f + 2.5f;
+  EXPECT_EQ(editor_right_click_pick(), 294u);
+  cursor_x = 11.0f + 2.6f;
+  EXPECT_EQ(editor_right_click_pick(), 0u);
+}
+
+TEST_F(EditorInputTest, EscapeAndYesCloseTheWindowOnTheNextTick) {
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  Answer(plat::IDNO);
+  Key(plat::VK_ESCAPE);
+  EXPECT_EQ(editor_exit_request, 0);
+  Answer(plat::IDYES);
+  Key(plat::VK_ESCAPE);
+  EXPECT_EQ(editor_exit_request, 1);
+  EXPECT_EQ(t_counting_window::closes, 0);
+  editor->Message(MSG_TICK, nullptr);
+  EXPECT_EQ(t_counting_window::closes, 1);
+}
+
+TEST_F(EditorInputTest, ViewSwitchesFlipWithTheirCheckMarksAndWholeIdsOnly) {
+  Command(251);
+  EXPECT_EQ(view_settings.show_grid, 0);
+  EXPECT_EQ(plat::get_menu_state(menu, 251, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
+  Command(251);
+  EXPECT_EQ(view_settings.show_grid, 1);
+  EXPECT_NE(plat::get_menu_state(menu, 251, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
+  Command(0x000100FB);
+  EXPECT_EQ(view_settings.show_grid, 1);
+  EXPECT_NE(plat::get_menu_state(menu, 251, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
+
+  struct t_case {
+    uint32_t id;
+    int32_t t_view_settings::*member;
+  };
+  for (const t_case c :
+       {t_case{237, &t_view_settings::show_zones}, t_case{239, &t_view_settings::stepped_move},
+        t_case{244, &t_view_settings::show_points}, t_case{249, &t_view_settings::show_coords},
+        t_case{261, &t_view_settings::show_ai}, t_case{267, &t_view_settings::show_roads},
+        t_case{269, &t_view_settings::show_objects}, t_case{273, &t_view_settings::shift_coords},
+        t_case{279, &t_view_settings::show_plant_zones}, t_case{280, &t_view_settings::show_buildings},
+        t_case{286, &t_view_settings::show_trenches}}) {
+    const int32_t old = view_settings.*c.member;
+    Command(c.id);
+    EXPECT_EQ(view_settings.*c.member, old ^ 1) << c.id;
+  }
+  // Add modes.
+  for (const auto& [id, mode] : std::vector<std::pair<uint32_t, int32_t>>{
+           {208, 1}, {214, 2}, {221, 3}, {224, 4}, {238, 5}, {254, 6}, {278, 8}, {291, 9}, {296, 10}}) {
+    Command(id);
+    EXPECT_EQ(editor_add_mode, mode) << id;
+  }
+  // Ids without an action and the dialogs' commands without their records.
+  for (uintptr_t id : {209u, 281u, 298u, 301u, 302u, 0u}) Command(id);
+  EXPECT_TRUE(plat::ui_shown_log().empty());
+}
+
+TEST_F(EditorInputTest, DeleteAllAsksAndStopsAtAMissingTechnic) {
+  Label(1.0f, 1.0f);
+  Answer(plat::IDNO);
+  Command(210);
+  EXPECT_EQ(whole_map.labels.count, 1u);
+  Answer(plat::IDYES);
+  Command(210);
+  EXPECT_EQ(whole_map.labels.count, 0u);
+
+  Technic("i_text:one", 0, 0);
+  Executor("i_aiexecutor:one_crew", "i_text:one");
+  auto* missing = append_record(whole_map.technics, new t_technic_node{});
+  copy_field(missing->Name, sizeof missing->Name, "i_text:missing");
+  Technic("i_text:three", 0, 0);
+  Answer(plat::IDYES);
+  Command(222);
+  ASSERT_EQ(whole_map.technics.count, 2u);
+  EXPECT_STREQ(whole_map.technics.first->Name, "i_text:missing");
+  EXPECT_FALSE(InWorld("i_text:one"));
+  EXPECT_FALSE(InWorld("i_aiexecutor:one_crew"));
+  EXPECT_TRUE(InWorld("i_text:three"));
+
+  // AI objects: the first the world keeps stops the loop; the count stays the records left.
+  Executor("i_aiexecutor:a", "");
+  auto* kept = append_record(whole_map.ai_objects, new t_ai_object_node{});
+  copy_field(kept->Name, sizeof kept->Name, "i_aiexecutor:nowhere");
+  Answer(plat::IDYES);
+  Command(260);
+  EXPECT_EQ(whole_map.ai_objects.count, 1u);
+  EXPECT_EQ(current_ai_object, nullptr);
+  bool logged = false;
+  for (const std::string& line : log) logged |= line.find("Unable to delete AI-object") != std::string::npos;
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(EditorInputTest, NewMissionKeepsTheSelectionAndTheTitle) {
+  Technic("i_text:tank", 0, 0);
+  Label(1.0f, 1.0f);
+  append_record(selection.labels, new t_label_node{});
+  current_cache_name = "cache/old.ca";
+  plat::set_window_text(window->Handle(), "Missions Editor - cache/old.ca");
+  Command(248);
+  EXPECT_EQ(whole_map.labels.count, 0u);
+  EXPECT_EQ(whole_map.technics.count, 0u);
+  EXPECT_FALSE(InWorld("i_text:tank"));
+  EXPECT_EQ(selection.labels.count, 1u);
+  EXPECT_EQ(current_cache_name, "cache/old.ca");
+  EXPECT_EQ(plat::get_window_text(window->Handle()), "Missions Editor - cache/old.ca");
+}
+
+TEST_F(EditorInputTest, RunLevelStartsTheHostOnTheSavedCache) {
+  const std::string out = game + "/args.txt";
+  test_support::write_file(game + "/bin/core", "#!/bin/sh\nprintf '%s' \"$1\" > '" + out + "'\n");
+  std::filesystem::permissions(game + "/bin/core", std::filesystem::perms::owner_all);
+  Command(268);  // no cache name: nothing asked
+  EXPECT_TRUE(plat::ui_shown_log().empty());
+  current_cache_name = "mission";
+  Answer(plat::IDYES);
+  Command(268);  // asked, then nothing: no separator
+  EXPECT_EQ(plat::ui_shown_log().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  current_cache_name = "cache/mission.ca";
+  Answer(plat::IDYES);
+  Command(268);
+  for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream in(out);
+  std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(args, "i_startmode:startmode, bin,-p:cache\\mission.ca");
+}
+
+TEST_F(EditorInputTest, MapImageLoadsABitmapAndRefusesATruncatedOne) {
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  editor->Message(MSG_DEVICE_RESET, nullptr);
+  // A 3 x 2 24-bit bitmap: rows of 9 bytes padded to 12.
+  std::string bmp = "BM";
+  auto word = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  word(54 + 24, 4);
+  word(0, 4);
+  word(54, 4);
+  word(40, 4);
+  word(3, 4);
+  word(2, 4);
+  word(1, 2);
+  word(24, 2);
+  word(0, 4);
+  word(24, 4);
+  bmp += std::string(16, '\0');
+  bmp += std::string(24, '\x40');
+  test_support::write_file(game + "/map.bmp", bmp);
+  test_support::write_file(game + "/bad.bmp", bmp.substr(0, 60));
+
+  plat::push_ui_answer({plat::t_ui_answer::OPEN_FILE, true, plat::IDOK, 0, game + "/map.bmp", {}});
+  Command(230);
+  EXPECT_NE(map_image, nullptr);
+  std::string stored;
+  EXPECT_TRUE(plat::settings_get_string(MISSIONS_EDITOR_KEY, "Last map image", stored));
+  EXPECT_EQ(stored, game + "/map.bmp");
+
+  plat::push_ui_answer({plat::t_ui_answer::OPEN_FILE, true, plat::IDOK, 0, game + "/bad.bmp", {}});
+  Command(230);
+  EXPECT_EQ(map_image, nullptr);
+  bool shown = false;
+  for (const std::string& line : plat::ui_shown_log())
+    shown |= line == "message_box: Error loading map image: Unable to load selected image.";
+  EXPECT_TRUE(shown);
+  release_map_image();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorInputTest, WorldObjectEditorsOpenTheObjectsOwnDialogs) {
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  Command(288);  // no environment in the mission world: nothing
+  EXPECT_EQ(plat::pending_user_steps(), 0u);
+  std::string name = "i_env:env";
+  ASSERT_TRUE(editor->create_object(name));
+  std::string first_row;
+  plat::set_user_steps({
+      [&] { first_row = dialog_test::t_prop_dialog_user::Cell(0, 1); },
+      [] { plat::user_click(plat::get_dlg_item(dialog_test::t_prop_dialog_user::Dialog(), PROP_OK_ID)); },
+  });
+  Command(288);
+  EXPECT_EQ(first_row, "sun x");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorInputTest, AiCommandsAndPicksOpenTheAiDialogs) {
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  int opened = 0;
+  plat::set_user_steps({[&] { ++opened; }});
+  Key(plat::VK_F7);  // a new AI object
+  EXPECT_EQ(opened, 1);
+
+  // A right click on an order without a map point opens nothing; on one with a point, its dialog.
+  auto* order = new t_ai_order{};
+  order->Type = OT_WAIT;
+  append_record(whole_map.orders, order);
+  plat::set_user_steps({[&] { ++opened; }});
+  Window(editor, plat::WM_RBUTTONDOWN);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(plat::pending_user_steps(), 1u);
+  order->Type = OT_MOVEMOD;
+  Window(editor, plat::WM_RBUTTONDOWN);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(current_order, order);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorInputTest, PressesOpenTheRecordDialogs) {
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  int opened = 0;
+  // An add mode's press opens the new record's dialog and leaves nothing pressed.
+  plat::set_user_steps({[&] { ++opened; }});
+  Key(plat::VK_F5);
+  PressAt(10.0f, 10.0f);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(editor_input.button_up, 1);
+  // A right press on a label over a building opens the label's dialog.
+  free_whole_map(false);
+  t_label_node* label = Label(10.0f, 10.0f);
+  auto* b = append_record(whole_map.buildings, new t_building_node{});
+  b->PosX = b->PosZ = 10.0f;
+  plat::set_user_steps({[&] { ++opened; }});
+  Window(editor, plat::WM_RBUTTONDOWN);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(current_label, label);
+  EXPECT_EQ(selected_kind, SK_LABEL);
+}
+
+}  // namespace
