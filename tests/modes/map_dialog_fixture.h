@@ -24,10 +24,10 @@ class MapDialogTest : public MissionsEditorWorldTest {
   void SetUp() override {
     MissionsEditorWorldTest::SetUp();
     game = test_support::make_temp_dir("game");
-    // Links to the built modules: a copy of each for every test would fill the disk.
-    std::filesystem::create_directories(game + "/bin");
+    // Copies of the built modules: a copy is a library of its own, loaded fresh with its own
+    // module-wide state (a link would be the one already loaded by an earlier test).
     for (const char* m : {"outside.so", "physic.so"})
-      std::filesystem::create_symlink(std::string(CORE_BIN_DIR) + "/" + m, game + "/bin/" + m);
+      test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, game + "/bin/" + m);
     before = std::filesystem::current_path();
     std::filesystem::current_path(game);
     free_whole_map(true);

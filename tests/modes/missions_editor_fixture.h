@@ -82,8 +82,8 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     bin = test_support::make_temp_dir("bin");
-    // A link to the built module: a copy for every test fills the disk.
-    std::filesystem::create_symlink(std::string(CORE_BIN_DIR) + "/outside.so", bin + "/outside.so");
+    // A copy of the built module: loaded fresh, with its own module-wide state.
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", bin + "/outside.so");
     t_counting_window::closes = 0;
     editor_exit_request = 0;
     // The editor keeps its settings in the user's store: a fresh one for each test.
