@@ -32,6 +32,7 @@ class MapDialogTest : public MissionsEditorWorldTest {
     std::filesystem::current_path(game);
     free_whole_map(true);
     clear_selection();
+    editor_window = nullptr;
     man = std::make_unique<h_objman>("", bin);
     editor = static_cast<h_missionseditor*>(MakeWorld(*man));
     ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);

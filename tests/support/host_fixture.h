@@ -28,7 +28,9 @@ inline pid_t StartHost(const std::vector<std::string>& args, const std::string& 
 }
 
 // The exit status of a host, or -1 when it has not ended within the time (it is then killed).
-inline int WaitHost(pid_t pid, int timeout_ms = 180000) { return test_support::wait_process(pid, timeout_ms); }
+// The default is generous: a sanitized host that traces the demo's radiosity on a loaded
+// machine can take minutes, and only a hung host ever reaches it.
+inline int WaitHost(pid_t pid, int timeout_ms = 600000) { return test_support::wait_process(pid, timeout_ms); }
 
 // Whether the host is still running.
 inline bool Running(pid_t pid) {

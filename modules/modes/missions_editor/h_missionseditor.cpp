@@ -79,7 +79,13 @@ h_missionseditor::~h_missionseditor() {
   editor_mouse_release();
   release_map_image();
   map_view_release_buffers();
-  if (missions_editor == this) missions_editor = nullptr;
+  if (missions_editor == this) {
+    // The window and its menu go with the editor: a dialog opened later must not take a
+    // destroyed window as its parent.
+    missions_editor = nullptr;
+    editor_window = nullptr;
+    editor_menu = nullptr;
+  }
 }
 
 void h_missionseditor::SetDefaults() {

@@ -838,7 +838,7 @@ TEST_F(DemoRunTest, ChangedMapSizeRegeneratesTheGridsAndTheNextRunLoadsThem) {
     SCOPED_TRACE(size);
     test_support::write_file(game + "/env.pd", "{i_env:env;\n  map_size = " + std::to_string(size) + ";\n}\n");
     // A run takes seconds alone; a busy machine (the other tests) may stretch it several times.
-    ASSERT_EQ(WaitHost(StartHost({"i_startmode:startmode, bin,-p:world.ca"}, game, Err()), 200000), 0)
+    ASSERT_EQ(WaitHost(StartHost({"i_startmode:startmode, bin,-p:world.ca"}, game, Err())), 0)
         << test_support::read_file(Err());
     h_archive pack;
     ASSERT_EQ(pack.Open(pack_file), 0);
