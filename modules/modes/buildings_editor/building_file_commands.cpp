@@ -87,10 +87,11 @@ void Save(h_buildingseditor* editor) {
   if (!MayWrite()) return;
   t_folder_keeper folder;
   SilentCheck();
-  // The sort comes first so that the current block cannot point into a reordered list; a block
-  // the sort does not find leaves the building unsorted and the save goes on.
+  // The sort comes first so that the current and selected blocks cannot point into a reordered
+  // list (both are forgotten); a block the sort does not find leaves the building unsorted and
+  // the save goes on.
   BuildingSortByTexture(&beditor.edited_building);
-  beditor.current_block = beditor.working_block;
+  ForgetSelection();
   SetExtension("bld");
   if (!PickFile(editor, "buildings files (.bld)", "*.bld", false)) return;
   save_building(&beditor.edited_building, beditor.file_name);
@@ -101,7 +102,7 @@ void Export(h_buildingseditor* editor) {
   t_folder_keeper folder;
   SilentCheck();
   const bool sorted = BuildingSortByTexture(&beditor.edited_building);
-  beditor.current_block = beditor.working_block;
+  ForgetSelection();
   if (!sorted) {
     plat::message_box(nullptr, "An error occured while sorting blocks.", "Preparing to export.", plat::MB_OK);
     return;
@@ -171,6 +172,8 @@ void load_building_file(h_buildingseditor* editor, const std::string& path) {
       break;
     case t_building_read::UNREADABLE: break;
   }
+  // After a load `read` holds the old building, with the render buffers a destruction test left.
+  building_release_buffers(&read);
   building_clear(&read);
   SetTitle(editor, "Buildings Editor - " + beditor.file_name);
 }

@@ -1,12 +1,65 @@
 // The buildings editor's keyboard, menu commands, input timer and mouse: the window messages the
 // editor object hands on from its MSG_WINDOW handler. The object's own messages (activation,
 // close, window set-up) and the file commands stay with the object and the file commands.
+//
+// Files: building_keys.cpp (WM_KEYDOWN), building_commands.cpp (WM_COMMAND and the block
+// operations that keys and commands share), building_mouse.cpp (the input timer, the left
+// button's picking, the wheel).
+//
+// The targets of a block operation are the selected blocks, from the last selected to the first,
+// or the current block alone when nothing is selected.
 #pragma once
 
 #include <cstdint>
 
+#include "buildings_editor/buildings_editor_state.h"
+
 class h_buildingseditor;
 struct t_msg_window;
+
+// Menu command ids of the editor's menu (the file commands are in building_file_commands.h).
+enum : uint32_t {
+  CMD_VIEW_BACK = 134,
+  CMD_VIEW_LEFT = 152,
+  CMD_VIEW_RIGHT = 153,
+  CMD_VIEW_TOP = 154,
+  CMD_VIEW_BOTTOM = 155,
+  CMD_VIEW_FRONT = 156,
+  CMD_DELETE_BLOCKS = 157,
+  CMD_ADD_BLOCKS = 158,
+  CMD_CLEAR_ALL_BLOCKS = 159,
+  CMD_SNAP_MOVES = 160,
+  CMD_MOVE_STEP = 161,
+  CMD_LINK_DIALOG = 193,
+  CMD_UPDATE_BOUNDS = 195,
+  CMD_SELECT_NEIGHBOURS = 198,
+  CMD_AUTO_LINK = 282,
+  CMD_RELINK_ALL = 284,
+  CMD_CLEAR_ALL_LINKS = 40001,
+};
+
+// Virtual-key codes (Windows values) of the keys the editor reads beyond those of ui_window.h.
+enum : uint32_t {
+  BKEY_NUMPAD1 = 0x61,
+  BKEY_NUMPAD2 = 0x62,
+  BKEY_NUMPAD3 = 0x63,
+  BKEY_NUMPAD4 = 0x64,
+  BKEY_NUMPAD6 = 0x66,
+  BKEY_NUMPAD8 = 0x68,
+  BKEY_SEMICOLON = 0xBA,
+  BKEY_EQUALS = 0xBB,
+  BKEY_COMMA = 0xBC,
+  BKEY_MINUS = 0xBD,
+  BKEY_PERIOD = 0xBE,
+  BKEY_SLASH = 0xBF,
+  BKEY_GRAVE = 0xC0,
+  BKEY_OPEN_BRACKET = 0xDB,
+  BKEY_CLOSE_BRACKET = 0xDD,
+  BKEY_QUOTE = 0xDE,
+};
+
+// The 5-degree step of the angle keys.
+inline constexpr float BLOCK_ANGLE_STEP = 0.087266475f;
 
 // WM_KEYDOWN.
 void buildings_editor_key(h_buildingseditor* editor, const t_msg_window& msg);
@@ -16,3 +69,23 @@ void buildings_editor_command(h_buildingseditor* editor, const t_msg_window& msg
 void buildings_editor_timer(h_buildingseditor* editor, const t_msg_window& msg);
 // WM_LBUTTONDOWN, WM_LBUTTONUP and WM_MOUSEWHEEL.
 void buildings_editor_mouse(h_buildingseditor* editor, const t_msg_window& msg);
+
+// ---- operations the keys, commands and mouse share (building_commands.cpp) ----
+// Runs a menu command by id.
+void building_command(h_buildingseditor* editor, uint32_t id);
+// Calls the function for each target.
+template <class F>
+void for_each_block_target(F&& f) {
+  if (beditor.selected_count > 0) {
+    for (int32_t i = beditor.selected_count - 1; i >= 0; --i) f(beditor.block_selection[i]);
+  } else if (beditor.current_block) {
+    f(beditor.current_block);
+  }
+}
+// Moves the targets by a mouse reading (motion x, y and wheel z), then updates the bounds.
+void move_block_targets(int32_t x, int32_t y, int32_t z);
+// Picks the block under the cursor (building_mouse.cpp).
+void pick_block(h_buildingseditor* editor);
+// The distance along the cursor's ray at which it meets the block, -1 when it misses
+// (building_mouse.cpp).
+float block_ray_distance(h_buildingseditor* editor, const t_building_block* block);

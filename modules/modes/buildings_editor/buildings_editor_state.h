@@ -37,6 +37,8 @@ struct t_buildings_editor_state {
   float move_step = 1.5f;
   float grid_step = 1.0f;
   int32_t snap_moves = SNAP_MOVES_ON;
+  // Set by a free move: the next snapped move first snaps the block it moves to the step.
+  bool needs_snapping = false;
   bool auto_link = false;
   bool show_axes = true;
   bool show_local_axes = false;

@@ -245,6 +245,8 @@ void h_buildingseditor::OnClose(plat::t_window window) {
   plat::kill_timer(window, EDITOR_MOUSE_TIMER);
   editor_mouse_release();
   building_clear(&beditor.edited_building);
+  // The destruction test leaves the building's render buffers; they go while the device is there.
+  building_release_buffers(&beditor.edited_building);
   clear_block_selection();
   beditor.current_block = beditor.working_block;
   buildings_free();

@@ -9,7 +9,10 @@
 //   building_view.cpp              the start-up on the first ready frame and the drawing
 //   building_view_text.cpp         the text overlay
 //   building_file_commands.cpp     load, save, export, import and check
-//   buildings_editor_input.h       keys, the other menu commands, the input timer and the mouse
+//   building_keys.cpp              keys (buildings_editor_input.h)
+//   building_commands.cpp          the other menu commands and the shared block operations
+//   building_mouse.cpp             the input timer, picking and the wheel
+//   building_dialogs.h             the move step, link, block position and block type dialogs
 #pragma once
 
 #include <cstdint>
