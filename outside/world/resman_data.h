@@ -17,5 +17,5 @@ void add_map_dialog_resources(plat::t_resource_module& module);
 // Adds the templates of the missions editor's AI dialogs.
 void add_ai_dialog_resources(plat::t_resource_module& module);
 
-// Adds the buildings editor's menu (148).
+// Adds the buildings editor's menu (148) and its dialogs (162, 194, 201, 202).
 void add_buildings_editor_resources(plat::t_resource_module& module);

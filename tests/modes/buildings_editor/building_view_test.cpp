@@ -13,6 +13,7 @@
 #include "buildings_editor_fixture.h"
 #include "editors/editor_tools.h"
 #include "gfx.h"
+#include "i_camera.h"
 #include "i_meshman.h"
 #include "i_sysfont.h"
 
