@@ -12,7 +12,10 @@
 //   building_keys.cpp              keys (buildings_editor_input.h)
 //   building_commands.cpp          the other menu commands and the shared block operations
 //   building_mouse.cpp             the input timer, picking and the wheel
-//   building_dialogs.h             the move step, link, block position and block type dialogs
+//   building_dialogs.h             the move step, link, block position and block type dialogs, one
+//                                  source each (move_step_dialog.cpp, link_dialog.cpp,
+//                                  block_position_dialog.cpp, block_type_dialog.cpp) on the shared
+//                                  runner and number reader of building_dialog_support.cpp
 #pragma once
 
 #include <cstdint>
