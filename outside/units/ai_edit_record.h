@@ -5,6 +5,7 @@
 // the world links.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "h_object.h"
@@ -31,6 +32,9 @@ class t_ai_edit_record {
   bool given() const { return m_given; }
   std::string link_name() const;
   std::string script() const;
+  // The record's side word (a commander's side); set_side replaces it.
+  int32_t side() const { return m_record.Side; }
+  void set_side(int32_t side) { m_record.Side = side; }
 
   // Reads the script the record names (a path from the game folder) and logs what it holds:
   // "<name>: script <file>: <n> orders, <m> AI blocks", or why it could not be read.

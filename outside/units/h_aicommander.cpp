@@ -1,7 +1,8 @@
 // The AI commander "i_aicommander:<name>" of a mission: the side's commander whose orders the
 // mission's AI script holds in its block. The stand-in keeps its AI object record for the
 // missions editor and, when the record names a script, reads it on MSG_LINK and logs what it
-// holds; it commands nobody. It joins the group "ai" when it is created.
+// holds; it commands nobody. Its side is the record's side word (0 for a commander made without
+// a record). It joins the group "ai" when it is created.
 // Creation record: the AI object record (optional).
 #include "ai_edit_record.h"
 #include "h_factory.h"
@@ -26,10 +27,11 @@ class h_aicommander final : public i_aicommander {
     AddHandlers(handlers, std::size(handlers));
   }
 
-  // 6: the side word (-1 only reads); kept in memory, the AI object record does not carry it.
+  // 6: the side word of the AI object record (-1 only reads); a side set here is saved with a
+  // record the commander was given.
   int32_t side(int32_t value) override {
-    const int32_t before = m_side;
-    if (value != -1) m_side = value;
+    const int32_t before = m_edit.side();
+    if (value != -1) m_edit.set_side(value);
     return before;
   }
 
@@ -48,7 +50,6 @@ class h_aicommander final : public i_aicommander {
   }
 
   outside::t_ai_edit_record m_edit;
-  int32_t m_side = 0;
 };
 
 h_object* CreateAicommander(t_create_ctx* ctx) { return new h_aicommander(ctx); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,14 @@ class t_fake_env final : public i_env {
     auto it = colors.find(index);
     return it == colors.end() ? 0xffffffff : it->second;
   }
-  int32_t lookup(const std::string*, int32_t*) override { return 1; }
+  // Lets in (0) the vehicles named in `accepted`, no others (1).
+  int32_t lookup(const std::string* vehicle, int32_t*) override { return vehicle && accepted.count(*vehicle) ? 0 : 1; }
 
   t_env_params params;
   t_env_world world;
   h_pdfile* level = nullptr;  // the level parameter file, when a test gives one
   std::map<uint32_t, uint32_t> colors;  // the colour table (white for the others)
+  std::set<std::string> accepted;       // the vehicles lookup lets in
   std::vector<std::string> saves, loads;
 
  private:

@@ -2,7 +2,9 @@
 // users and their profiles, and a network game's vehicles with their crew seats.
 #include <algorithm>
 #include <cstdio>
+#include <list>
 #include <memory>
+#include <string>
 
 #include "config/i_cfguser.h"
 #include "gfx.h"
@@ -256,11 +258,24 @@ uint32_t h_menumode::get_techn_side(const std::string& name, i_objman* world) {
   return 3;
 }
 
-// The unit label comes from the level's texts (their operation 4); a level whose texts cannot
-// give one leaves it empty.
+// The unit label is what the level's texts make of the vehicle's executor, its commander and the
+// commander's side. A level without texts, a vehicle without an executor and an executor whose
+// commander is not in the level give none.
 std::string h_menumode::get_techn_label(const std::string& name, i_objman* world) {
-  (void)name;
-  (void)world;
+  auto* level_text = dynamic_cast<i_text*>(FindIn(world, "i_text:text"));
+  if (!level_text) return std::string();
+  std::list<std::string> listed;
+  const std::list<std::string>& executors = ExecutorsOf(world, &listed);
+  for (const std::string& e : executors) {
+    h_object* executor = FindIn(world, e);
+    if (VehicleOf(executor) != name) continue;
+    const std::string commander_name = CommanderOf(executor);
+    auto* commander = dynamic_cast<i_aicommander*>(FindIn(world, commander_name));
+    if (!commander) return std::string();
+    std::string label;
+    level_text->format_label(e, commander_name, label, static_cast<uint32_t>(commander->side(-1)));
+    return label;
+  }
   return std::string();
 }
 

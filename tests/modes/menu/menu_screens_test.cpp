@@ -3,7 +3,13 @@
 // and the worlds the menu starts.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "log.h"
 #include "menu_fixture.h"
+#include "t_menu_records.h"
 #include "ui_user.h"
 
 namespace {
@@ -28,6 +34,16 @@ class MenuScreensTest : public ::testing::Test {
   }
   void TearDown() override { plat::reset_ui(); }
   void WriteMissions(int blocks) { WriteMissionBlocks(menu, blocks); }
+  // The host start lines logged while a frame carries out a click at the pixel.
+  std::vector<std::string> StartLinesOfAClickAt(int32_t x, int32_t y) {
+    std::vector<std::string> lines;
+    core::SetLogSink([&lines](std::string_view line) {
+      if (line.rfind("i_startmode:", 0) == 0) lines.emplace_back(line);
+    });
+    world.ClickAt(x, y);
+    core::SetLogSink(nullptr);
+    return lines;
+  }
   t_game_folder folder;
   t_menu_world world{Texts()};
   h_menumode* menu = world.menu;
@@ -137,7 +153,15 @@ TEST_F(MenuScreensTest, PolygonButtonsAnswerTheMouseAndTheLastQuits) {
   struct t_case {
     int32_t x, y;
     uint32_t hover;
-  } cases[] = {{260, 305, 10049}, {300, 340, 10048}, {365, 420, 10045}, {100, 100, 0}};
+  } cases[] = {{260, 305, 10049},
+               {300, 340, 10048},
+               {365, 420, 10045},
+               {100, 100, 0},
+               // Button 1's first point (417, 596) halved and truncated is the pixel (208, 298):
+               // inside, and the pixels left of it and above it are not.
+               {208, 298, 10049},
+               {207, 298, 0},
+               {208, 297, 0}};
   for (const t_case& c : cases) {
     menu->mouse_x = c.x;
     menu->mouse_y = c.y;
@@ -231,12 +255,33 @@ TEST_F(MenuScreensTest, ASingleMissionStartsItsLevelInANewHost) {
   world.Frame();
   ASSERT_FALSE(menu->blocks[0].missions.empty());
   menu->current_mission = &menu->blocks[0].missions[0];
-  menu->mouse_x = 500;
-  menu->mouse_y = 552;
-  menu->button_down = 1;
-  std::vector<std::string> lines;
-  world.Frame();
+  EXPECT_EQ(StartLinesOfAClickAt(500, 552),
+            (std::vector<std::string>{"i_startmode:startmode, bin, -p:cache\\level01.ca"}));
   EXPECT_EQ(world.window->posted, (std::vector<uint32_t>{plat::WM_CLOSE}));
+}
+
+// With the notebook on, a career mission goes through the notebook world: its cache is told the
+// mission's level and the new host starts on it.
+TEST_F(MenuScreensTest, ACareerMissionStartsTheNotebookWorldWithItsLevel) {
+  for (const char* m : {"modes.so", "outside.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, "bin/" + std::string(m));
+  test_support::copy_file(CORE_SOURCE_DIR "/data/demo/cache/notebook.ca", "cache/notebook.ca");
+  WriteMissions(3);
+  world.env->params.notebook_mode = 1;
+  menu->current_block = &menu->blocks[2];
+  menu->current_mission = &menu->blocks[2].missions[0];
+  menu->screen = MENU_CAREER;
+  EXPECT_EQ(StartLinesOfAClickAt(500, 552),
+            (std::vector<std::string>{"i_startmode:startmode, bin, -p:cache\\notebook.ca"}));
+  EXPECT_EQ(world.window->posted, (std::vector<uint32_t>{plat::WM_CLOSE}));
+  h_objman notebook_world("", "bin");
+  ASSERT_EQ(notebook_world.LoadCache("cache/notebook.ca", nullptr, false, nullptr), 0);
+  h_object* notebook = nullptr;
+  ASSERT_EQ(notebook_world.FindObject("i_notebook:notebook", &notebook), 0);
+  t_msg_notebook record;
+  ASSERT_EQ(notebook->Message(MSG_GET_EDIT, &record), 0);
+  EXPECT_EQ(record.notebook_mode, 1u);
+  EXPECT_EQ(record.level_cache, "cache\\level01.ca");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "i_aicommander.h"
 #include "log.h"
 #include "saved_bytes.h"
 #include "t_map_records.h"
@@ -203,6 +204,24 @@ TEST(AiStandIns, JoinGroupAiAndKeepTheirRecordThroughTheCache) {
   t_strings ai;
   man.ListObjects(ai, "ai");
   EXPECT_EQ(ai, (t_strings{"i_aicommander:boss", "i_aiexecutor:crew", "i_aiobserver:watch"}));
+}
+
+TEST(AiStandIns, ACommandersSideIsItsRecordsSideWord) {
+  h_objman man("", MakeWorldBin());
+  auto* boss = dynamic_cast<i_aicommander*>(CreateWith(man, "i_aicommander:boss"));
+  ASSERT_NE(boss, nullptr);
+  EXPECT_EQ(boss->side(-1), 0);  // made without a record
+  t_msg_ai_object set;
+  set.object = AiRecord("i_aicommander:boss", "", "");  // side 2
+  ASSERT_EQ(boss->Message(MSG_SET_EDIT, &set), 0);
+  // A level cache brings the side back; a side set later is the record's too.
+  boss = dynamic_cast<i_aicommander*>(Reloaded(man, boss, "i_aicommander:boss"));
+  ASSERT_NE(boss, nullptr);
+  EXPECT_EQ(boss->side(1), 2);
+  EXPECT_EQ(boss->side(-1), 1);
+  t_msg_ai_object got;
+  ASSERT_EQ(boss->Message(MSG_GET_EDIT, &got), 0);
+  EXPECT_EQ(got.object.Side, 1);
 }
 
 TEST(AiStandIns, AnExecutorsLinkNameBecomesItsVehicleLink) {
