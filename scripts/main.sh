@@ -10,7 +10,8 @@
 # runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
 # user opens the statistics page from the pause menu and goes back; the intro movie plays until a
 # key starts the menu's host; the buildings editor shows a building handed over to it; the hardware
-# report is written; the free camera flies on F9 and the viewer world records a video.
+# report is written; the free camera flies on F9 and the viewer world records a video; two menus
+# play a network game over the loopback, each starting a host on the net cache it was given.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -502,6 +503,91 @@ printf '%s\n' '[viewer.ca]' 'wait 20' 'key 49' 'key 112' 'wait 40' 'key 113' 'wa
 CORE_USER_SCRIPT="$PWD/viewer.script" CORE_LOG="$PWD/run13v.log" run "i_startmode:startmode, bin,-p:cache\\viewer.ca" || failed=1
 echo "  $(grep -hom1 'video: recording 1 stopped: .*' run13v.log || echo 'video: nothing was recorded')"
 check "the viewer recorded a video between F1 and F2" grep -q 'video: recording 1 stopped: [1-9]' run13v.log
+echo "== 14. a network game between two hosts on this computer, over the loopback: the menu of \"alpha\" makes a free"
+echo "   game of the demo level, the menu of \"beta\" joins it, each takes a seat, alpha starts, and each menu starts a"
+echo "   host on its own net cache (cache/net.ca), where the scripted user takes a picture and closes it"
+# Each player has a game folder of his own (net/alpha, net/beta: the net cache and the users are
+# written there) with the demo's files linked in, and his own start-up lock and settings; the
+# scripted users wait for each other through their logs ("until").
+net_pc=$(uname -n | cut -d. -f1 | cut -c1-16)
+net_port=$(( 20000 + $$ % 20000 ))
+rm -rf net
+for side in alpha beta; do
+  mkdir -p "net/$side/cache" "net/$side/out" "net/$side/run" "net/$side/config" "net/$side/levels"
+  for f in bin world.ca env.pd weapons.tbl models *_armor.bmp ingamemenu.bmp cursor_*.bmp back0.bmp stat_back.bmp menu_*.bmp; do
+    ln -s "$PWD/$f" "net/$side/$f"
+  done
+  ln -s "$PWD/levels/level01" "net/$side/levels/level01"
+  cp -r data "net/$side/data"
+  rm -f "net/$side/data/user_.pd"
+  sed "s/name = Player;/name = $side;/" "$root/data/demo/data/user_temp.pd" > "net/$side/data/user_temp.pd"
+  cp "$root/data/demo/cache/menu.ca" "net/$side/cache/"
+done
+cp world.ca net/alpha/cache/level01.ca
+click='down left\nwait 1\nup left\nwait 2'
+printf "%b\n" "[cache\\\\menu.ca]" "wait 3" "move 295 380" "$click" "move 600 244" "$click" "move 475 124" "$click" \
+  "move 500 552" "$click" "until run.log Create player ${net_pc}_beta" "wait 2" "picture out/lobby.bmp" "move 500 552" \
+  "$click" "until ../beta/run.log load_techn()" "move 470 134" "$click" "until run.log _alpha_host takes the commander" \
+  "until run.log _beta takes the gunner" "wait 2" "picture out/game.bmp" "until ../beta/out/game.bmp" "move 500 545" \
+  "$click" "[cache\\\\net.ca]" "wait 40" "picture out/net.bmp" "close" > net/alpha/user.script
+printf "%b\n" "[cache\\\\menu.ca]" "wait 3" "move 295 380" "$click" "move 600 319" "$click" "until run.log Enum host" \
+  "wait 2" "picture out/join.bmp" "move 500 552" "$click" "until run.log load_techn()" "wait 1" "move 470 209" "$click" \
+  "until run.log _beta takes the gunner" "until run.log _alpha_host takes the commander" "wait 2" "picture out/game.bmp" \
+  "[cache\\\\net.ca]" "wait 40" "picture out/net.bmp" "close" > net/beta/user.script
+net_start=$(date +%s%N)
+for side in alpha beta; do
+  (cd "net/$side" && XDG_RUNTIME_DIR="$PWD/run" XDG_CONFIG_HOME="$PWD/config" CORE_USER_SCRIPT="$PWD/user.script" \
+     CORE_LOG="$PWD/run.log" FERRUM_NET_LOOPBACK=1 FERRUM_NET_PORT=$net_port \
+     timeout 180 bin/core 'i_startmode:startmode, bin,-p:cache\menu.ca' </dev/null >err.txt 2>&1; echo $? > status) &
+done
+wait
+# The menus started the game hosts: wait until both have taken their picture and given their lock
+# back (at most 3 minutes).
+for _ in $(seq 180); do
+  done_sides=0
+  for side in alpha beta; do
+    [ -s "net/$side/out/net.bmp" ] && flock -n "net/$side/run/MAM2_RSAJ_HULA" true 2>/dev/null && done_sides=$((done_sides + 1))
+  done
+  [ "$done_sides" -eq 2 ] && break
+  sleep 1
+done
+net_took=$(( ($(date +%s%N) - net_start) / 1000000 ))
+# The records of a net cache: its network object's and each user's (their string and word fields).
+netcache() {
+  od -An -v -tu1 "$1" | awk '
+    { for (i = 1; i <= NF; i++) b[n++] = $i }
+    function u32(at) { return b[at] + 256 * (b[at + 1] + 256 * (b[at + 2] + 256 * b[at + 3])) }
+    function str(at,   len, s, k) { len = u32(at); s = ""; for (k = 0; k < len && at + 4 + k < n; k++) s = s sprintf("%c", b[at + 4 + k]); after = at + 4 + len; return s }
+    END {
+      count = u32(8); str(12); at = after
+      for (r = 0; r < count && at < n; r++) {
+        spec = str(at); size = u32(after + 4); data = after + 8; at = data + size; data += 4
+        if (spec ~ /^i_netclient:/) { str(data); server = u32(after); str(after + 8); player = str(after); players = u32(after)
+          net = sprintf("server %d, player %s, %d players", server, player, players) }
+        if (spec ~ /^i_user:/) { vehicle = str(data); seat = str(after)
+          seats = seats sprintf("%s%s: %s of %s", seats == "" ? "" : "; ", substr(spec, 8), seat == "" ? "no seat" : seat, vehicle == "" ? "no vehicle" : vehicle) }
+      }
+      printf "%s; seats: %s\n", net == "" ? "no network object" : net, seats == "" ? "none" : seats
+    }'
+}
+echo "  ran: two menus and the two game hosts they started, in net/alpha and net/beta, port $net_port: $net_took ms;"
+echo "    exit statuses alpha $(cat net/alpha/status 2>/dev/null || echo none), beta $(cat net/beta/status 2>/dev/null || echo none); wrote net/*/cache/net.ca and net/*/out/{lobby,join,game,net}.bmp"
+for side in alpha beta; do
+  [ -s "net/$side/cache/net.ca" ] && echo "  $side's net.ca ($(stat -c %s "net/$side/cache/net.ca") bytes): $(netcache "net/$side/cache/net.ca")"
+done
+check "both menus ended with status 0" sh -c 'test "$(cat net/alpha/status 2>/dev/null)" = 0 && test "$(cat net/beta/status 2>/dev/null)" = 0'
+check "each menu started a host on its own cache\\net.ca" sh -c 'grep -q "bin, -p:cache\\\\net.ca" net/alpha/run.log && grep -q "bin, -p:cache\\\\net.ca" net/beta/run.log'
+check "both game hosts ran (their pictures were written)" test -s net/alpha/out/net.bmp -a -s net/beta/out/net.bmp
+check "the lobby, the join list and both game screens were pictured" test -s net/alpha/out/lobby.bmp -a -s net/beta/out/join.bmp -a -s net/alpha/out/game.bmp -a -s net/beta/out/game.bmp
+# Whether alpha's net cache is the server's and beta's names beta among 2 players, and both seat
+# beta in the gunner's seat he took.
+netseats() {
+  local a b
+  a=$(netcache net/alpha/cache/net.ca 2>/dev/null) b=$(netcache net/beta/cache/net.ca 2>/dev/null)
+  case "$a" in "server 1, player ${net_pc}_alpha_host, 2 players;"*"${net_pc}_beta: gunner of i_"*) ;; *) return 1 ;; esac
+  case "$b" in "server 0, player ${net_pc}_beta, 2 players;"*"${net_pc}_beta: gunner of i_"*) ;; *) return 1 ;; esac
+}
+check "alpha's net.ca is the server's, beta's names beta among 2 players, both seat beta where he clicked" netseats
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"

@@ -48,6 +48,8 @@ constexpr float DEFAULT_STEP = 0.025f;
 constexpr const char* WINDOW_CLASS = "core_game_window";
 constexpr uint32_t DEFAULT_WIDTH = 1024, DEFAULT_HEIGHT = 768, MAX_SIDE = 8192;
 constexpr size_t USER_SCRIPT_MAX_BYTES = 1u << 20;
+// The most of a file that the scripted user's "until" reads (a log of a long run fits).
+constexpr size_t AWAITED_FILE_MAX_BYTES = 64u << 20;
 
 class h_window final : public i_window {
  public:
@@ -240,8 +242,19 @@ class h_window final : public i_window {
         if (m_wait > 0) return;
         continue;
       }
+      // "until": the same action is looked at again on the next frame.
+      if (a.kind == outside::t_user_action::UNTIL && !FileHolds(a.text, a.awaited)) {
+        --m_next_action;
+        return;
+      }
       Act(a);
     }
+  }
+
+  // Whether the file can be read and holds the text.
+  static bool FileHolds(const std::string& file, const std::string& text) {
+    std::string bytes;
+    return plat::read_file(file, bytes, AWAITED_FILE_MAX_BYTES) && bytes.find(text) != std::string::npos;
   }
 
   void Act(const outside::t_user_action& a) {
@@ -283,7 +296,8 @@ class h_window final : public i_window {
         break;
       }
       case t::CLOSE: post(WINDOW_MSG_CLOSE, 0, 0); break;
-      case t::WAIT: break;
+      case t::WAIT:
+      case t::UNTIL: break;
       // Dialog actions run as the user's steps while a modal dialog waits, not on frames.
       default: break;
     }

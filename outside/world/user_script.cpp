@@ -45,6 +45,15 @@ bool ParseLine(const std::string& line, t_user_action* a) {
     a->kind = word == "text" ? t_user_action::TEXT : t_user_action::PICTURE;
     return word == "text" || !a->text.empty();
   }
+  if (word == "until") {
+    in >> a->text;
+    std::string rest;
+    std::getline(in, rest);
+    const size_t start = rest.find_first_not_of(" \t");
+    a->awaited = start == std::string::npos ? std::string() : rest.substr(start);
+    a->kind = t_user_action::UNTIL;
+    return !a->text.empty();
+  }
   in >> first >> second;
   if (word == "move") {
     a->kind = t_user_action::MOVE;

@@ -9,6 +9,9 @@
 //   keydown 27, keyup 27     pressed or released alone
 //   text abc                 typed text, one WM_CHAR a character
 //   wait 80                  the actions after it come that many frames later
+//   until run.log Joined     the actions after it wait until the file holds the text (the rest
+//                            of the line; none: until the file exists), looked at every frame:
+//                            one host's user waits for what another host wrote
 //   picture out/pause.bmp    the renderer's last frame written as a bitmap
 //   close                    the game window closed
 //   dialog click 1044        in the modal dialog that waits: a click on the control of that id
@@ -40,6 +43,7 @@ struct t_user_action {
     KEY_UP,
     TEXT,
     WAIT,
+    UNTIL,
     PICTURE,
     CLOSE,
     DIALOG_CLICK,
@@ -54,7 +58,8 @@ struct t_user_action {
   // the control id (the entry of PICK, the key of KEY), y the row or entry, z the column.
   int32_t x = 0, y = 0, z = 0;
   bool is_dialog() const { return kind >= DIALOG_CLICK; }
-  std::string text;      // TEXT, PICTURE
+  std::string text;     // TEXT, PICTURE; UNTIL: the file
+  std::string awaited;  // UNTIL: the text the file must hold (empty: none)
 };
 
 // The actions of the section for the cache; problems (one line each) go to *problems.

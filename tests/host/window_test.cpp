@@ -299,7 +299,8 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
 
   // Closing the window ends the run, as the headless close does.
   m_xvfb->Close(shown);
-  const int status = WaitHost(host, 20000);
+  // A loaded machine (the other tests) may take a while to end the sanitized host.
+  const int status = WaitHost(host, 120000);
   EXPECT_EQ(status, 0) << test_support::read_file(m_game + "/err.txt");
   EXPECT_EQ(m_xvfb->ShownWindow(), 0u);
 

@@ -22,6 +22,15 @@ static_assert(CREW_ROLE_FLAGS == 12 && SETUP_FLAGS == 44);
 // Largest level cache the host sends in a net cache message.
 constexpr size_t LEVEL_CACHE_MAX = 60u << 20;
 
+const char* CrewRoleName(uint32_t role) {
+  switch (role) {
+    case CREW_COMMANDER: return "the commander's seat";
+    case CREW_GUNNER: return "the gunner's seat";
+    case CREW_DRIVER: return "the driver's seat";
+    default: return "no seat";
+  }
+}
+
 const char* LobbyTypeName(uint32_t type) {
   switch (type) {
     case LOBBY_SESSION_INFO: return "session info";
@@ -96,6 +105,11 @@ void h_menumode::on_lobby_message(t_msg* msg) {
 }
 
 void h_menumode::take_crew_seat(const std::string& player, const std::string& vehicle, uint32_t role) {
+  // Every menu logs the seats as they arrive: what each player sees, in the order he saw it.
+  std::string line = "lobby: ";
+  line.append(printable(player)).append(" takes ").append(CrewRoleName(role));
+  if (role != CREW_NONE) line.append(" of ").append(printable(vehicle));
+  Log(line);
   const std::string& free_seat = menu_text(6110);
   for (t_techn_entry& entry : techn) {
     std::string* seats[3] = {&entry.commander, &entry.gunner, &entry.driver};

@@ -91,7 +91,9 @@ void BuildMenuWorld(h_objman& man) {
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   ASSERT_NE(CreateWith(man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"}).String("menu")), nullptr);
   ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(800, 600)), nullptr);
-  t_stream_builder window = WindowStream(0.025f, 0, 0, false);
+  // The menu keeps pace with the clock, as a person uses it: its timers (the blinking cursor, the
+  // credits) run by the time that passes, and a headless run does not spin.
+  t_stream_builder window = WindowStream(0.025f, 0, 0, true);
   window.Dword(800).Dword(600);
   ASSERT_NE(CreateWith(man, "i_window:window", window), nullptr);
 }

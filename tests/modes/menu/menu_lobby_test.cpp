@@ -165,6 +165,10 @@ TEST_F(MenuLobbyTest, SeatsGoToTheTransportsSenderOneSeatEach) {
   // Two players on one seat: the later wins.
   Deliver(LobbyHead(LOBBY_CREW_ROLE, "b", CREW_GUNNER), false, "bob");
   EXPECT_EQ(SeatsText(), "a:-free-/-free-/-free- b:-free-/bob/-free- ");
+  // Each seat is logged as it arrives, under the transport's sender (another host's scripted
+  // user waits for these lines).
+  EXPECT_EQ(Logged("lobby: ann takes the commander's seat of a"), 1u);
+  EXPECT_EQ(Logged("lobby: bob takes the gunner's seat of b"), 1u);
   // The header line (role 0) and an unknown vehicle only free the sender's seat.
   Deliver(LobbyHead(LOBBY_CREW_ROLE, "a", CREW_DRIVER), true, "host");
   Deliver(LobbyHead(LOBBY_CREW_ROLE, "b", CREW_NONE), false, "bob");

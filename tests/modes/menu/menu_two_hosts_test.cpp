@@ -1,0 +1,215 @@
+// A network game between two host processes on this computer: each runs the shipped menu in a
+// game folder of its own (own start-up lock and settings), over one loopback port, driven by a
+// scripted user. The host "alpha" makes a free game of a small level with two vehicles, the
+// player "beta" joins, both take seats, the host starts, and each menu starts a host on its own
+// net cache. The scripted users wait for each other through their logs ("until").
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "../../outside/world_fixture.h"
+#include "h_objman.h"
+#include "host_fixture.h"
+#include "loopback.h"
+#include "net.h"
+#include "t_menu_records.h"
+#include "world_objects.h"
+
+namespace {
+
+const std::string TWO_HOSTS_DEMO = CORE_SOURCE_DIR "/data/demo";
+
+// A game folder of the shipped menu for one player: the user template names him.
+std::string MakeMenuFolder(const std::string& player) {
+  const std::string game = test_support::make_temp_dir(player);
+  const std::string bin = game + "/bin";
+  for (const char* m : {"modes.so", "outside.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  test_support::copy_file(CORE_TEST_BIN_DIR "/testunit.so", bin + "/testunit.so");
+  // The host the menu starts ("bin\core.exe").
+  std::filesystem::create_symlink(CORE_BIN_DIR "/core", bin + "/core");
+  for (const auto& entry : std::filesystem::directory_iterator(TWO_HOSTS_DEMO)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("menu_", 0) == 0 || name.rfind("cursor_", 0) == 0)
+      test_support::copy_file(entry.path().string(), game + "/" + name);
+  }
+  test_support::copy_file(TWO_HOSTS_DEMO + "/cache/menu.ca", game + "/cache/menu.ca");
+  test_support::copy_file(TWO_HOSTS_DEMO + "/levels/level01/brief.bmp", game + "/levels/level01/brief.bmp");
+  for (const char* f : {"miss_desc.pd", "texts.txt"})
+    test_support::copy_file(TWO_HOSTS_DEMO + "/data/" + f, game + "/data/" + f);
+  for (const char* f : {"defs.pd", "vars.pd"})
+    test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/") + f, game + "/data/" + f);
+  std::string profile = test_support::read_file(TWO_HOSTS_DEMO + "/data/user_temp.pd");
+  const size_t at = profile.find("name = Player;");
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) profile.replace(at, 14, "name = " + player + ";");
+  test_support::write_file(game + "/data/user_temp.pd", profile);
+  std::filesystem::create_directories(game + "/out");
+  return game;
+}
+
+// The free game's level, "level01.ca" of the missions: two vehicles "tank_a" and "tank_b" (test
+// units, in the group "tech"), the user and his input, and a window of 40 frames that pictures.
+void WriteTwoVehicleLevel(const std::string& bin, const std::string& path) {
+  h_objman level("", bin);
+  for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_user:user"})
+    ASSERT_NE(CreateWith(level, spec), nullptr) << spec;
+  ASSERT_NE(CreateWith(level, "i_env:env", t_stream_builder({"i_timer:timer"}).String("")), nullptr);
+  ASSERT_NE(CreateWith(level, "i_keybinp:keybinp", t_stream_builder({"i_window:window"}).Dword(0)), nullptr);
+  ASSERT_NE(CreateWith(level, "i_renderman:renderman", RendererStream(320, 240)), nullptr);
+  t_stream_builder window = WindowStream(0.025f, 40, 0.0f, false);
+  window.Dword(320).Dword(240);
+  ASSERT_NE(CreateWith(level, "i_window:window", window), nullptr);
+  for (const char* spec : {"i_testunit:tank_a", "i_testunit:tank_b"}) {
+    h_object* unit = CreateWith(level, spec);
+    ASSERT_NE(unit, nullptr) << spec;
+    level.AddToGroup(unit, "tech");
+  }
+  ASSERT_EQ(level.SaveCache(path, "i_window:window", nullptr), 0);
+}
+
+// Waits until a file has bytes; false after the time.
+bool WaitForFile(const std::string& file, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (test_support::read_file(file).empty()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Waits until no host holds the start-up lock of the runtime folder; false after the time.
+bool WaitForLockFree(const std::string& runtime, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const int fd = ::open((runtime + "/MAM2_RSAJ_HULA").c_str(), O_RDWR | O_CLOEXEC);
+    const bool free = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    if (free) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// A left click where the cursor is: the menu reads the button on its frames.
+const char* const CLICK = "down left\nwait 1\nup left\nwait 2\n";
+
+// The host's user: Network, free game, the level, Start (the session and the lobby); once the
+// player has joined, a picture of the lobby and Start (the set-up goes to the player); once the
+// player has his vehicle list, A's commander; once both seats are seen, a picture of the game
+// screen and, after the player's picture, Start.
+std::string HostScript(const std::string& pc, const std::string& player_game) {
+  return std::string("[cache\\menu.ca]\nwait 3\nmove 295 380\n") + CLICK + "move 600 244\n" + CLICK + "move 475 124\n" +
+         CLICK + "move 500 552\n" + CLICK + "until run.log Create player " + pc +
+         "_beta\nwait 2\npicture out/lobby.bmp\nmove 500 552\n" + CLICK + "until " + player_game +
+         "/run.log load_techn()\nmove 470 134\n" + CLICK + "until run.log lobby: " + pc +
+         "_alpha_host takes the commander's seat of tank_a\nuntil run.log lobby: " + pc +
+         "_beta takes the gunner's seat of tank_b\nwait 2\npicture out/game.bmp\nuntil " + player_game +
+         "/out/game.bmp\nmove 500 545\n" + CLICK + "[cache\\net.ca]\nwait 2\npicture out/net.bmp\nclose\n";
+}
+
+// The player's user: Network, "Join a game"; once a host is listed, a picture of the list and
+// Join; once the vehicle list is built, B's gunner; once both seats are seen, a picture of the
+// game screen; then he waits for the host's start.
+std::string PlayerScript(const std::string& pc) {
+  return std::string("[cache\\menu.ca]\nwait 3\nmove 295 380\n") + CLICK + "move 600 319\n" + CLICK +
+         "until run.log Enum host\nwait 2\npicture out/join.bmp\nmove 500 552\n" + CLICK +
+         "until run.log load_techn()\nwait 1\nmove 470 209\n" + CLICK + "until run.log lobby: " + pc +
+         "_beta takes the gunner's seat of tank_b\nuntil run.log lobby: " + pc +
+         "_alpha_host takes the commander's seat of tank_a\nwait 2\npicture out/game.bmp\n"
+         "[cache\\net.ca]\nwait 2\npicture out/net.bmp\nclose\n";
+}
+
+struct t_side {
+  std::string game, runtime;
+  pid_t pid = -1;
+};
+
+// Starts a menu host in its folder with its own lock, settings, log and user.
+void StartMenu(t_side* side, const std::string& script) {
+  side->runtime = test_support::make_temp_dir("runtime");
+  setenv("XDG_RUNTIME_DIR", side->runtime.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
+  test_support::write_file(side->game + "/user.script", script);
+  setenv("CORE_USER_SCRIPT", (side->game + "/user.script").c_str(), 1);
+  setenv("CORE_LOG", (side->game + "/run.log").c_str(), 1);
+  side->pid = StartHost({"i_startmode:startmode, bin,-p:cache\\menu.ca"}, side->game, side->game + "/err.txt");
+}
+
+t_msg_user UserRecord(h_objman& world, const std::string& name) {
+  t_msg_user record;
+  h_object* user = Find<h_object>(world, name);
+  EXPECT_NE(user, nullptr) << name;
+  if (user) user->Message(MSG_GET_EDIT, &record);
+  return record;
+}
+
+TEST(MenuTwoHostsTest, AHostAndAPlayerSetUpSeatAndStartAGameOverTheLoopback) {
+  const std::string pc = plat::computer_name();
+  t_side host, player;
+  host.game = MakeMenuFolder("alpha");
+  player.game = MakeMenuFolder("beta");
+  WriteTwoVehicleLevel(host.game + "/bin", host.game + "/cache/level01.ca");
+  setenv("FERRUM_NET_LOOPBACK", "1", 1);
+  setenv("FERRUM_NET_PORT", std::to_string(test_support::free_port()).c_str(), 1);
+  StartMenu(&host, HostScript(pc, player.game));
+  StartMenu(&player, PlayerScript(pc));
+  unsetenv("CORE_USER_SCRIPT");
+  unsetenv("CORE_LOG");
+  unsetenv("FERRUM_NET_PORT");
+  const int player_status = WaitHost(player.pid, 120000), host_status = WaitHost(host.pid, 120000);
+  const std::string host_log = test_support::read_file(host.game + "/run.log");
+  const std::string player_log = test_support::read_file(player.game + "/run.log");
+  ASSERT_EQ(host_status, 0) << test_support::read_file(host.game + "/err.txt") << host_log;
+  ASSERT_EQ(player_status, 0) << test_support::read_file(player.game + "/err.txt") << player_log;
+
+  // Both menus ended by starting a host on their own net cache, which ran and pictured it.
+  for (const t_side* side : {&host, &player}) {
+    SCOPED_TRACE(side->game);
+    EXPECT_NE(test_support::read_file(side->game + "/run.log").find("i_startmode:startmode, bin, -p:cache\\net.ca"),
+              std::string::npos);
+    EXPECT_TRUE(WaitForFile(side->game + "/out/net.bmp", 60000)) << test_support::read_file(side->game + "/run.log");
+    EXPECT_TRUE(WaitForLockFree(side->runtime, 60000));
+    for (const char* picture : {"out/game.bmp", "out/net.bmp"})
+      EXPECT_FALSE(test_support::read_file(side->game + "/" + picture).empty()) << picture;
+  }
+  EXPECT_FALSE(test_support::read_file(host.game + "/out/lobby.bmp").empty());
+  EXPECT_FALSE(test_support::read_file(player.game + "/out/join.bmp").empty());
+  // The player's game screen has no start button: the two game screens differ.
+  EXPECT_NE(test_support::read_file(host.game + "/out/game.bmp"),
+            test_support::read_file(player.game + "/out/game.bmp"));
+
+  // The net caches: the host's own and the one it sent the player.
+  const std::string host_name = pc + "_alpha_host", player_name = pc + "_beta";
+  struct t_expected {
+    const t_side* side;
+    uint32_t server;
+    std::string player;
+  };
+  for (const t_expected& e : {t_expected{&host, 1, host_name}, t_expected{&player, 0, player_name}}) {
+    SCOPED_TRACE(e.player);
+    h_objman net("", e.side->game + "/bin");
+    ASSERT_EQ(net.LoadCache(e.side->game + "/cache/net.ca", nullptr, false, nullptr), 0);
+    t_msg_netclient record;
+    Find<h_object>(net, "i_netclient:netclient")->Message(MSG_GET_EDIT, &record);
+    EXPECT_EQ(record.server, e.server);
+    EXPECT_EQ(record.player, e.player);
+    EXPECT_EQ(record.players, 2u);
+    EXPECT_EQ(record.host_name, host_name);
+    const t_msg_user host_user = UserRecord(net, "i_user:user");
+    EXPECT_EQ(host_user.vehicle, "i_testunit:tank_a");
+    EXPECT_EQ(host_user.seat, "commander");
+    const t_msg_user player_user = UserRecord(net, "i_user:" + player_name);
+    EXPECT_EQ(player_user.vehicle, "i_testunit:tank_b");
+    EXPECT_EQ(player_user.seat, "gunner");
+  }
+}
+
+}  // namespace
