@@ -29,6 +29,8 @@
 #include "missions_editor/map_view.h"
 #include "t_math.h"
 #include "temp_dir.h"
+#include "ui_window.h"
+#include "world_objects.h"
 
 namespace {
 
@@ -49,8 +51,10 @@ struct t_view_world {
     setenv("CORE_HEADLESS", "1", 1);
     setenv("XDG_CONFIG_HOME", bench::ScratchFolder("config").c_str(), 1);
     man = std::make_unique<h_objman>("", test_support::built_bin({"outside.so"}));
-    for (const char* spec :
-         {"i_renderman:renderman", "i_sysfont:sysfont", "i_texman:texman", "i_meshman:meshman", "i_window:window"}) {
+    // The editor's twelve required links.
+    for (const char* spec : {"i_renderman:renderman", "i_timer:timer", "i_sysfont:sysfont", "i_texman:texman",
+                             "i_meshman:meshman", "i_text:text", "i_window:window", "i_effman:effman",
+                             "i_crossman:crossman", "i_resman:resman", "i_effprior:effprior", "i_env:env"}) {
       t_msg_create c(spec, nullptr, nullptr, 1);
       man->Message(MSG_CREATE, &c);
     }
@@ -170,6 +174,7 @@ class t_direct_frame {
     matrix_translation(&translation, pan_x, 0.0f, pan_z);
     matrix_rotation_yaw_pitch_roll(&rotation, 0.0f, -1.5707964f, 0.0f);
     world = translation * rotation;
+    benchmark::DoNotOptimize(m_w.renderer->add_group(nullptr, nullptr));  // the frame fetches the device
     m_w.renderer->clear(plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, 0, 1.0f, 0);
     map_cursor_update(m_w.editor);
     d->set_render_state(plat::RS_SRC_BLEND, plat::BLEND_ONE);
@@ -254,7 +259,7 @@ class t_direct_frame {
     d->set_render_state(plat::RS_Z_ENABLE, 1);
     d->set_render_state(plat::RS_Z_WRITE, 1);
     d->set_texture_stage_state(0, plat::TSS_COLOR_ARG2, plat::TA_TFACTOR);
-    Symbol(0, 0, cursor_x, cursor_z);
+    Symbol(plat::get_key_state(plat::VK_RBUTTON) < 0 ? 2 : 0, 0, cursor_x, cursor_z);
     for (const t_map_object& o : m_objects) {
       Symbol(o.Type < 28 ? 4 : o.Type < 43 ? 5 : 6, 2, o.PosX, o.PosZ);
       if (o.Flag & 0xFFFFu) {
