@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "building_model.h"
 #include "editors/editor_tools.h"
 #include "gfx.h"
 #include "i_meshman.h"
@@ -104,6 +105,11 @@ void FreeLists(bool with_catalogues) {
   free_ai_orders();
 }
 
+// Where the start-up lists the buildings, the mesh objects and the sounds.
+constexpr const char* STARTUP_BUILDINGS_FOLDER = "data/buildings";
+constexpr const char* STARTUP_MAPOBJECTS_FOLDER = "data/meshes/mapobjs";
+constexpr const char* STARTUP_SOUNDS_FOLDER = "data/sounds";
+
 void EmptyBuildingsEditorValues() {
   if (!plat::settings_create_key(BUILDINGS_EDITOR_KEY)) return;
   plat::settings_set_string(BUILDINGS_EDITOR_KEY, "Building", "");
@@ -158,6 +164,27 @@ void release_map_image() {
   map_image = nullptr;
 }
 
+// The block model, bound to the buildings mesh, loads the folder the catalogue lists: both list
+// the same files in name order, so entry i is building i. Only the measurements stay.
+void measure_building_catalogue(t_folder_entry* catalogue, const std::string& folder, i_meshman* meshes, int32_t mesh) {
+  t_buildings_services services;
+  services.meshman = meshes;
+  services.mesh = mesh;
+  buildings_init(services);
+  if (buildings_load_folder(folder)) {
+    const std::vector<t_building*>& loaded = buildings_loaded();
+    size_t i = 0;
+    for (t_folder_entry* entry = catalogue; entry && i < loaded.size(); entry = entry->next, ++i) {
+      const t_building* b = loaded[i];
+      // A building without blocks keeps the model's empty bounds (+-66666): it is left unmeasured.
+      if (b->block_count == 0) continue;
+      entry->half_width = (std::fabs(b->bounds_min.x) + std::fabs(b->bounds_max.x)) / 2.0f;
+      entry->half_depth = (std::fabs(b->bounds_min.z) + std::fabs(b->bounds_max.z)) / 2.0f;
+    }
+  }
+  buildings_free();
+}
+
 int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device) {
   i_window* window = editor->Window();
   if (window) window->set_title("loading...");
@@ -185,9 +212,10 @@ int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device
   editor->LoadStartupResources();
   map_view_create_buffers(device);
 
-  building_catalogue = folder_file_list("*.bld", "data/buildings", nullptr);
-  mapobject_catalogue = folder_file_list("*.x", "data/meshes/mapobjs", editor->Meshes());
-  sound_catalogue = folder_file_list("*.wav", "data/sounds", nullptr);
+  building_catalogue = folder_file_list("*.bld", STARTUP_BUILDINGS_FOLDER, nullptr);
+  measure_building_catalogue(building_catalogue, STARTUP_BUILDINGS_FOLDER, editor->Meshes(), editor->BuildingsMesh());
+  mapobject_catalogue = folder_file_list("*.x", STARTUP_MAPOBJECTS_FOLDER, editor->Meshes());
+  sound_catalogue = folder_file_list("*.wav", STARTUP_SOUNDS_FOLDER, nullptr);
 
   // The last mission is reopened unless Shift is held.
   std::string last;

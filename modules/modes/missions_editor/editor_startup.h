@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "t_math.h"
 
 class h_missionseditor;
+class i_meshman;
+struct t_folder_entry;
 namespace plat {
 class t_device;
 class t_texture;
@@ -38,5 +41,9 @@ void write_view_settings();
 // The first frame drawn with a ready device: settings, matrices, the buildings mesh and the
 // editor texture, the catalogues, the mouse and the title. 0.
 int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device);
+// Measures each building of the catalogue (listed from the folder) by the bounds of the block
+// model's load of that folder: half-width (|min x| + |max x|) / 2, half-depth the same along z.
+// The model is bound to the mesh manager and the buildings mesh, and freed afterwards.
+void measure_building_catalogue(t_folder_entry* catalogue, const std::string& folder, i_meshman* meshes, int32_t mesh);
 // Frees the map image.
 void release_map_image();

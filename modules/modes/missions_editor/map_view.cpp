@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "building_model.h"
 #include "editors/editor_tools.h"
 #include "gfx.h"
 #include "i_renderman.h"
@@ -51,9 +52,6 @@ bool StartsWith(const char* name, std::string_view prefix) { return field_starts
 
 bool HasPoints(const t_map_object& o) { return (o.Flag & 0xFFFFu) != 0; }
 
-
-
-
 // The drawing of one frame: the device and the view's values.
 class t_frame {
  public:
@@ -90,11 +88,9 @@ class t_frame {
 
   // Both edges of a road or a trench between two points of the given widths.
   void Edges(float px, float pz, float pw, float qx, float qz, float qw) {
-    const float angle = std::atan((qx - px) / (qz - pz));
-    t_matrix turn;
-    matrix_rotation_yaw_pitch_roll(&turn, angle, 0.0f, 0.0f);
-    const t_vec3 po = vec3_transform_coord(t_vec3(pw / 2.0f, 0, 0), turn);
-    const t_vec3 qo = vec3_transform_coord(t_vec3(qw / 2.0f, 0, 0), turn);
+    const float angle = map_edge_angle(px, pz, qx, qz);
+    const t_vec3 po = map_edge_offset(angle, pw);
+    const t_vec3 qo = map_edge_offset(angle, qw);
     Segment(px - po.x, pz - po.z, qx - qo.x, qz - qo.z);
     Segment(px + po.x, pz + po.z, qx + qo.x, qz + qo.z);
   }
@@ -443,6 +439,13 @@ void map_view_release_buffers() {
     if (*vb) (*vb)->release();
     *vb = nullptr;
   }
+}
+
+// Points that share their z divide by zero: the infinity's arctangent is +-pi/2.
+float map_edge_angle(float px, float pz, float qx, float qz) { return std::atan((qx - px) / (qz - pz)); }
+
+t_vec3 map_edge_offset(float angle, float width) {
+  return rotate_by_angles(t_vec3(width / 2.0f, 0.0f, 0.0f), angle, 0.0f, 0.0f);
 }
 
 void map_cursor_from_client(int32_t cx, int32_t cy, int32_t width, int32_t height) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "t_math.h"
+
 class h_missionseditor;
 namespace plat {
 class t_device;
@@ -25,6 +27,12 @@ extern t_hover_state map_hover;
 extern float cursor_x;
 extern float cursor_z;
 
+// The direction of a road or trench segment from p to q: atan((q.x - p.x) / (q.z - p.z)), +-pi/2
+// when the two points share their z.
+float map_edge_angle(float px, float pz, float qx, float qz);
+// The side offset of a point of that width on such a segment: (width / 2, 0, 0) turned by the
+// angle as a yaw; the two edges run through the points shifted by minus and by plus it.
+t_vec3 map_edge_offset(float angle, float width);
 // The five vertex buffers of the view; 0 when all exist, 1 at the first that cannot be made.
 int32_t map_view_create_buffers(plat::t_device* device);
 void map_view_release_buffers();

@@ -2,8 +2,11 @@
 // and the hover pick.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <initializer_list>
 #include <string>
 
+#include "editors/editor_tools.h"
 #include "gfx.h"
 #include "i_renderman.h"
 #include "i_sysfont.h"
@@ -209,6 +212,69 @@ TEST_F(MapViewTest, TechnicSymbolTakesTheColumnOfItsCategory) {
   EXPECT_FLOAT_EQ(cell._31, 1.0f / 8.0f);
   EXPECT_FLOAT_EQ(cell._32, 3.0f / 8.0f);
   EXPECT_FLOAT_EQ(cell._11, 1.0f / 8.0f);
+}
+
+// A point's side offset is half its width turned by the segment's direction as a yaw: across the
+// road, whichever way the road runs.
+TEST(MapEdgeOffsetTest, HalfTheWidthTurnedByTheSegmentsDirection) {
+  struct t_case {
+    const char* what;
+    float px, pz, qx, qz, width;
+    float angle;
+    t_vec3 offset;
+  };
+  const t_case cases[] = {
+      {"along +z", 0, 0, 0, 10, 4, 0.0f, {2, 0, 0}},
+      {"along -z", 0, 10, 0, 0, 4, 0.0f, {2, 0, 0}},
+      {"along +x (same z)", 0, 0, 10, 0, 4, 1.5707964f, {0, 0, -2}},
+      {"along -x (same z)", 10, 0, 0, 0, 4, -1.5707964f, {0, 0, 2}},
+      {"diagonal", 0, 0, 10, 10, 4, 0.7853982f, {1.4142135f, 0, -1.4142135f}},
+      {"no width", 5, 5, 6, 9, 0, std::atan(0.25f), {0, 0, 0}},
+  };
+  for (const t_case& c : cases) {
+    const float angle = map_edge_angle(c.px, c.pz, c.qx, c.qz);
+    EXPECT_NEAR(angle, c.angle, 1e-6f) << c.what;
+    const t_vec3 o = map_edge_offset(angle, c.width);
+    EXPECT_NEAR(o.x, c.offset.x, 1e-5f) << c.what;
+    EXPECT_NEAR(o.y, c.offset.y, 1e-5f) << c.what;
+    EXPECT_NEAR(o.z, c.offset.z, 1e-5f) << c.what;
+    // The offset is square to the road.
+    EXPECT_NEAR(o.x * (c.qx - c.px) + o.z * (c.qz - c.pz), 0.0f, 1e-4f) << c.what;
+  }
+}
+
+TEST_F(MapViewTest, RoadEdgesRunThroughThePointsShiftedByTheirOffsets) {
+  auto road = [](std::initializer_list<t_vec3> points) {  // x, z and width
+    auto* r = append_record(whole_map.roads, new t_road{});
+    t_road_point_node** at = &r->first;
+    for (const t_vec3& p : points) {
+      auto* node = new t_road_point_node{};
+      node->PosX = p.x;
+      node->PosZ = p.y;
+      node->Width = p.z;
+      *at = node;
+      at = &node->next;
+      ++r->count;
+    }
+  };
+  view_settings.show_grid = 0;
+  view_settings.show_points = 0;
+  dialog_open = 1;  // no cursor symbol: the last world matrix is the last edge's
+  road({{0, 0, 4}, {10, 0, 8}});
+  road({{50, 50, 6}});  // one point: nothing
+  const t_draws d = Frame();
+  dialog_open = 0;
+  EXPECT_EQ(d.lines, 2);
+  // Along +x the offsets point to -z: the second edge is the one shifted by plus them.
+  plat::t_device* device = renderer->add_group(nullptr, nullptr);
+  t_matrix world;
+  ASSERT_EQ(device->get_transform(plat::TS_WORLD, &world.m[0][0]), plat::GFX_OK);
+  const t_matrix expected =
+      editor_segment_matrix(0.0f, -2.0f, 10.0f, -4.0f, map_matrices.world, view_settings.pan_x, view_settings.pan_z);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(world.m[i / 4][i % 4], expected.m[i / 4][i % 4], 1e-4f) << i;
+  view_settings.show_roads = 0;
+  EXPECT_EQ(Frame().lines, 0);
+  view_settings.show_roads = 1;
 }
 
 }  // namespace

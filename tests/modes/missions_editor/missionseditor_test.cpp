@@ -8,22 +8,24 @@
 #include <vector>
 
 #include "../outside/world_fixture.h"
+#include "building_model.h"
 #include "dialog_fixture.h"
-#include "missions_editor_fixture.h"
 #include "h_except.h"
 #include "h_factory.h"
 #include "h_objman.h"
 #include "i_program.h"
 #include "i_window.h"
-#include "missions_editor/h_missionseditor.h"
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/editor_startup.h"
+#include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor_fixture.h"
 #include "prop_dialog_user.h"
 #include "saved_bytes.h"
 #include "settings.h"
 #include "t_bin_reader.h"
+#include "t_bin_writer.h"
 #include "ui_menu.h"
 #include "ui_user.h"
 #include "ui_window.h"
@@ -261,12 +263,37 @@ TEST_F(MissionsEditorWorldTest, StoredSettingsAreReadAndClosingWritesThemAll) {
   }
 }
 
+// The .bld bytes of blocks (part, yaw, position) of texture 0 without links.
+struct t_startup_block {
+  uint32_t part;
+  float yaw, x, y, z;
+};
+std::string StartupBuilding(const std::vector<t_startup_block>& blocks) {
+  t_bin_writer out;
+  out.write_u32(1);
+  out.write_u32(static_cast<uint32_t>(blocks.size()));
+  for (const t_startup_block& b : blocks) {
+    out.write_u32(b.part);
+    for (float f : {0.0f, 0.0f, b.yaw, 0.0f, 0.0f, b.x, b.y, b.z}) out.write_float(f);
+    for (uint32_t w : {0u, 0u, 0u, 0u}) out.write_u32(w);
+  }
+  return std::string(out.view());
+}
+
 TEST_F(MissionsEditorWorldTest, StartUpListsAndMeasuresTheDataFolders) {
   const std::string folder = test_support::make_temp_dir("game");
   test_support::write_file(folder + "/house.mdl", "body - 0 -3 0 -1 5 4 2 0 0 0 0 0 0\n");
+  // The buildings mesh "blocks": one part, a box 2 wide and 1 deep.
+  test_support::write_file(folder + "/blocks.mdl", "block00 - 0 -1 0 -0.5 1 2 0.5 0 0 0 0 0 0\n");
   test_support::write_file(folder + "/data/meshes/mapobjs/sbarn.x", "");
   test_support::write_file(folder + "/data/meshes/mapobjs/shouse.x", "");
   test_support::write_file(folder + "/data/sounds/wind.wav", "");
+  // A block at the origin and one turned a quarter about y at (3, 0, 1): x -1 .. 3.5, z -0.5 .. 2.
+  test_support::write_file(folder + "/data/buildings/hall.bld",
+                           StartupBuilding({{0, 0.0f, 0, 0, 0}, {0, 1.5707964f, 3, 0, 1}}));
+  // Not centred: the sums of the absolute bounds, x -4 .. -2 (3), z 0.5 .. 1.5 (1).
+  test_support::write_file(folder + "/data/buildings/shed.bld", StartupBuilding({{0, 0.0f, -3, 0, 1}}));
+  // A building of no blocks keeps no footprint.
   test_support::write_file(folder + "/data/buildings/tower.bld", "");
   struct t_in_folder {
     std::filesystem::path before = std::filesystem::current_path();
@@ -287,8 +314,23 @@ TEST_F(MissionsEditorWorldTest, StartUpListsAndMeasuresTheDataFolders) {
     EXPECT_EQ(mapobject_catalogue->half_width, 0.0f);
     ASSERT_NE(sound_catalogue, nullptr);
     EXPECT_STREQ(sound_catalogue->name, "wind.wav");
-    ASSERT_NE(building_catalogue, nullptr);
-    EXPECT_STREQ(building_catalogue->name, "tower.bld");
+    struct t_measured {
+      const char* name;
+      float half_width, half_depth;
+    };
+    const t_measured measured[] = {{"hall.bld", 2.25f, 1.25f}, {"shed.bld", 3.0f, 1.0f}, {"tower.bld", 0.0f, 0.0f}};
+    const t_folder_entry* entry = building_catalogue;
+    for (const t_measured& m : measured) {
+      ASSERT_NE(entry, nullptr) << m.name;
+      EXPECT_STREQ(entry->name, m.name);
+      EXPECT_NEAR(entry->half_width, m.half_width, 1e-5f) << m.name;
+      EXPECT_NEAR(entry->half_depth, m.half_depth, 1e-5f) << m.name;
+      entry = entry->next;
+    }
+    EXPECT_EQ(entry, nullptr);
+    // Only the measurements stay: the block model is free again.
+    EXPECT_TRUE(buildings_loaded().empty());
+    EXPECT_EQ(buildings_part_count(), 0u);
     Window(editor, plat::WM_CLOSE);
     EXPECT_EQ(mapobject_catalogue, nullptr);
   }
