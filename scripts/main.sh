@@ -10,7 +10,8 @@
 # runs headless from its own program cache; the encyclopedia world pictures two units; a scripted
 # user opens the statistics page from the pause menu and goes back; the intro movie plays until a
 # key starts the menu's host; the buildings editor shows a building handed over to it; the hardware
-# report is written; the free camera flies on F9 and the viewer world records a video.
+# report is written; the free camera flies on F9 and the viewer world records a video; the mission
+# made in the missions editor runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -502,6 +503,27 @@ printf '%s\n' '[viewer.ca]' 'wait 20' 'key 49' 'key 112' 'wait 40' 'key 113' 'wa
 CORE_USER_SCRIPT="$PWD/viewer.script" CORE_LOG="$PWD/run13v.log" run "i_startmode:startmode, bin,-p:cache\\viewer.ca" || failed=1
 echo "  $(grep -hom1 'video: recording 1 stopped: .*' run13v.log || echo 'video: nothing was recorded')"
 check "the viewer recorded a video between F1 and F2" grep -q 'video: recording 1 stopped: [1-9]' run13v.log
+echo "== 14. run the mission made in the missions editor (cache/mission.ca: the demo level with a label, a ze9"
+echo "   and its executor, a commander and an observer that reads data/scripts/mission.pd), closed at 2 s"
+cp "$root/data/demo/cache/mission.ca" cache/
+printf '%s\n' '[mission.ca]' 'wait 80' 'picture out/mission.bmp' 'close' > mission.script
+rm -f out/mission.bmp
+# The mission's music goes to the same sink as the battle's: the battle's is kept aside.
+[ -f sound.wav ] && mv sound.wav battle.wav
+CORE_USER_SCRIPT="$PWD/mission.script" CORE_LOG="$PWD/run14.log" run "i_startmode:startmode, bin,-p:cache/mission.ca" || failed=1
+rm -f sound.wav
+[ -f battle.wav ] && mv battle.wav sound.wav
+# The units the cache holds (its "tech" objects: the vehicles, and the soldiers also in "humans"),
+# the executors that reported their vehicle's crew and the observer's script line.
+vehicles=$(grep -aoE 'i_[a-z0-9]+:[A-Za-z0-9_]+, tech' cache/mission.ca | sort -u | wc -l)
+soldiers=$(grep -aoE 'i_[a-z0-9]+:[A-Za-z0-9_]+, humans, tech' cache/mission.ca | sort -u | wc -l)
+driven=$(grep -oE 'i_aiexecutor:[^ :]*: crew of ' run14.log 2>/dev/null | sort -u | wc -l)
+echo "  units: $((vehicles + soldiers)) ($vehicles vehicles, $soldiers soldiers); $driven executors reported their vehicle's crew"
+echo "  $(grep -hom1 'i_aiobserver:[^ ]*: script data/scripts/mission.pd: .*' run14.log || echo 'no observer read data/scripts/mission.pd')"
+wrote out/mission.bmp
+check "the mission's observer read its script: 1 order and the commander's block" grep -q ': script data/scripts/mission.pd: 1 orders, 1 AI blocks' run14.log
+check "the ze9 placed in the editor was made in the run" grep -q '^i_ze9:ze9: ' run14.log
+check "the mission's picture was written" test -s out/mission.bmp
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
