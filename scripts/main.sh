@@ -11,7 +11,8 @@
 # user opens the statistics page from the pause menu and goes back; the intro movie plays until a
 # key starts the menu's host; the buildings editor shows a building handed over to it; the hardware
 # report is written; the free camera flies on F9 and the viewer world records a video; two menus
-# play a network game over the loopback, each starting a host on the net cache it was given.
+# play a network game over the loopback, each starting a host on the net cache it was given; the
+# mission made in the missions editor runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -588,6 +589,27 @@ netseats() {
   case "$b" in "server 0, player ${net_pc}_beta, 2 players;"*"${net_pc}_beta: gunner of i_"*) ;; *) return 1 ;; esac
 }
 check "alpha's net.ca is the server's, beta's names beta among 2 players, both seat beta where he clicked" netseats
+echo "== 15. run the mission made in the missions editor (cache/mission.ca: the demo level with a label, a ze9"
+echo "   and its executor, a commander and an observer that reads data/scripts/mission.pd), closed at 2 s"
+cp "$root/data/demo/cache/mission.ca" cache/
+printf '%s\n' '[mission.ca]' 'wait 80' 'picture out/mission.bmp' 'close' > mission.script
+rm -f out/mission.bmp
+# The mission's music goes to the same sink as the battle's: the battle's is kept aside.
+[ -f sound.wav ] && mv sound.wav battle.wav
+CORE_USER_SCRIPT="$PWD/mission.script" CORE_LOG="$PWD/run14.log" run "i_startmode:startmode, bin,-p:cache/mission.ca" || failed=1
+rm -f sound.wav
+[ -f battle.wav ] && mv battle.wav sound.wav
+# The units the cache holds (its "tech" objects: the vehicles, and the soldiers also in "humans"),
+# the executors that reported their vehicle's crew and the observer's script line.
+vehicles=$(grep -aoE 'i_[a-z0-9]+:[A-Za-z0-9_]+, tech' cache/mission.ca | sort -u | wc -l)
+soldiers=$(grep -aoE 'i_[a-z0-9]+:[A-Za-z0-9_]+, humans, tech' cache/mission.ca | sort -u | wc -l)
+driven=$(grep -oE 'i_aiexecutor:[^ :]*: crew of ' run14.log 2>/dev/null | sort -u | wc -l)
+echo "  units: $((vehicles + soldiers)) ($vehicles vehicles, $soldiers soldiers); $driven executors reported their vehicle's crew"
+echo "  $(grep -hom1 'i_aiobserver:[^ ]*: script data/scripts/mission.pd: .*' run14.log || echo 'no observer read data/scripts/mission.pd')"
+wrote out/mission.bmp
+check "the mission's observer read its script: 1 order and the commander's block" grep -q ': script data/scripts/mission.pd: 1 orders, 1 AI blocks' run14.log
+check "the ze9 placed in the editor was made in the run" grep -q '^i_ze9:ze9: ' run14.log
+check "the mission's picture was written" test -s out/mission.bmp
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "h_factory.h"
+#include "h_prop_dialog.h"
 #include "i_landgen.h"
 #include "i_objman.h"
 #include "lattice_noise.h"
@@ -40,6 +41,7 @@ class h_landgen final : public i_landgen {
         {MSG_DEFAULTS, Handler(&h_landgen::OnDefaults), 0},
         {MSG_GET_EDIT, Handler(&h_landgen::OnGetEdit), 0},
         {MSG_SET_EDIT, Handler(&h_landgen::OnSetEdit), 0},
+        {MSG_EDIT, Handler(&h_landgen::OnEdit), 0},
     };
     AddHandlers(table, std::size(table));
   }
@@ -111,6 +113,25 @@ class h_landgen final : public i_landgen {
     m_edit = *edit;
     static_cast<t_msg&>(m_edit) = head;
     m_seed = static_cast<uint32_t>(edit->seed);
+    return 0;
+  }
+  // The generator's own property dialog: the seed, the roughness and the edit record's words.
+  int32_t OnEdit(t_msg* msg) {
+    auto seed = static_cast<int32_t>(m_seed);
+    t_prop_item items[] = {
+        {PT_INT, &seed, "seed"},
+        {PT_FLOAT, &m_roughness, "roughness"},
+        {PT_INT, &m_edit.smooth, "smooth"},
+        {PT_INT, &m_edit.tex_x, "tex_x"},
+        {PT_INT, &m_edit.tex_y, "tex_y"},
+        {PT_INT, &m_edit.tex_size, "tex_size"},
+        {PT_INT, &m_edit.it, "it"},
+        {PT_FLOAT, &m_edit.m, "m"},
+        {PT_FLOAT, &m_edit.next, "next"},
+        {PT_FLOAT, &m_edit.blur, "blur"},
+    };
+    EditProperties(this, msg, items, std::size(items));
+    m_seed = static_cast<uint32_t>(seed);
     return 0;
   }
   int32_t OnDefaults(t_msg*) {

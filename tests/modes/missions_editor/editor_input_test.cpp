@@ -21,6 +21,7 @@
 #include "missions_editor/map_view.h"
 #include "prop_dialog_user.h"
 #include "settings.h"
+#include "t_map_records.h"
 #include "temp_dir.h"
 #include "ui_menu.h"
 #include "ui_mouse.h"
@@ -623,6 +624,32 @@ TEST_F(EditorInputTest, WorldObjectEditorsOpenTheObjectsOwnDialogs) {
   });
   Command(288);
   EXPECT_EQ(first_row, "sun x");
+
+  // The height-map generator's dialog (289): a seed typed there is the one its edit record gives;
+  // the erosion generator's (290) opens on its first parameter.
+  for (const char* spec : {"i_landgen:landgen", "i_errosgen:errosgen"}) {
+    std::string made = spec;
+    ASSERT_TRUE(editor->create_object(made)) << spec;
+  }
+  std::string seed_row;
+  plat::set_user_steps({
+      [&] { seed_row = dialog_test::t_prop_dialog_user::Cell(0, 1); },
+      [] { dialog_test::t_prop_dialog_user::TypeInto(0, "1234"); },
+      [] { plat::user_click(plat::get_dlg_item(dialog_test::t_prop_dialog_user::Dialog(), PROP_OK_ID)); },
+  });
+  Command(289);
+  EXPECT_EQ(seed_row, "seed");
+  h_object* landgen = nullptr;
+  ASSERT_EQ(editor->MissionWorld().FindObject("i_landgen:landgen", &landgen), 0);
+  t_msg_landgen_edit land;
+  ASSERT_EQ(landgen->Message(MSG_GET_EDIT, &land), 0);
+  EXPECT_EQ(land.seed, 1234);
+  plat::set_user_steps({
+      [&] { first_row = dialog_test::t_prop_dialog_user::Cell(0, 1); },
+      [] { plat::user_click(plat::get_dlg_item(dialog_test::t_prop_dialog_user::Dialog(), PROP_OK_ID)); },
+  });
+  Command(290);
+  EXPECT_EQ(first_row, "pass");
 }
 
 }  // namespace
