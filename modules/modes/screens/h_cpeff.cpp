@@ -33,9 +33,10 @@ constexpr const char* METRES = "\xEC";
 constexpr const char* KILOMETRES = "\xEA\xEC";
 constexpr const char* BEYOND = " \xEA\xEC+";
 
-// One label of the current frame.
+// One label of the current frame; the name is the point's own, which no call changes while the
+// frame is drawn.
 struct t_cp_label {
-  std::string text;
+  const std::string* name = nullptr;
   uint32_t colour = 0;
   float x = 0, y = 0, z = 0;
   float distance = 0;
@@ -76,6 +77,10 @@ class h_cpeff final : public t_overlay_object<i_cpeff> {
         {MSG_GET_PRIORITY, Handler(&h_cpeff::OnGetPriority), 0},
     };
     AddHandlers(table, std::size(table));
+    // The edge arrows turn by one of three angles (top, right and left edge): their rotations are
+    // made once.
+    const float angles[3] = {0.0f, MATH_HALF_PI, -MATH_HALF_PI};
+    for (int i = 0; i < 3; ++i) matrix_rotation_yaw_pitch_roll(&m_edge_rolls[i], 0.0f, 0.0f, angles[i]);
   }
 
   uint32_t get_cp(t_cp* out, uint32_t index) override {
@@ -241,7 +246,8 @@ class h_cpeff final : public t_overlay_object<i_cpeff> {
     const float d = (world - m_eye).length();
     const bool outside = m_overlay.camera && m_overlay.camera->is_visible(&world, 0.01f) != 0;
     const t_vec3 p = vec3_transform_coord(world, m_view_projection);
-    float sx, sy, angle = 0.0f;
+    float sx, sy;
+    int side = 0;  // the edge arrow's rotation: 0 top, 1 right, 2 left
     bool edge = false;
     if (!outside && float_abs(p.x) <= 1.0f && float_abs(p.y) <= 1.0f) {
       sx = (p.x + 1.0f) * 0.5f;
@@ -251,9 +257,9 @@ class h_cpeff final : public t_overlay_object<i_cpeff> {
       float along = (p.x + 1.0f) * 0.5f;
       if (outside) along = -along;
       if (along > 1.0f) {
-        sx = 1.0f, sy = m_edge, angle = MATH_HALF_PI;
+        sx = 1.0f, sy = m_edge, side = 1;
       } else if (along < 0.0f) {
-        sx = 0.0f, sy = m_edge, angle = -MATH_HALF_PI;
+        sx = 0.0f, sy = m_edge, side = 2;
       } else {
         sx = along, sy = 0.0f;
       }
@@ -272,11 +278,10 @@ class h_cpeff final : public t_overlay_object<i_cpeff> {
       return;
     }
     const float h = k / 2.0f;
-    t_matrix roll, scale, move;
-    matrix_rotation_yaw_pitch_roll(&roll, 0.0f, 0.0f, angle);
+    t_matrix scale, move;
     matrix_scaling(&scale, h, h, 1.0f);
     matrix_translation(&move, x, y, MARK_Z);
-    const t_matrix place = roll * scale * move;
+    const t_matrix place = m_edge_rolls[side] * scale * move;
     const t_vec3 arrow[3] = {vec3_transform_coord(t_vec3(0, 0, 0), place), vec3_transform_coord(t_vec3(1, 1, 0), place),
                              vec3_transform_coord(t_vec3(-1, 1, 0), place)};
     const uint32_t arrow_colour = m_overlay.env ? m_overlay.env->get_color(ARROW_COLOR) : 0xffffffff;
@@ -291,7 +296,7 @@ class h_cpeff final : public t_overlay_object<i_cpeff> {
   void Queue(const std::string& text, uint32_t colour, float x, float y, float d, float size, uint32_t left) {
     if (m_labels_used == m_labels.size()) m_labels.emplace_back();
     t_cp_label& l = m_labels[m_labels_used++];
-    l.text = text;
+    l.name = &text;
     l.colour = colour;
     l.x = x, l.y = y, l.z = MARK_Z;
     l.distance = d;
@@ -305,7 +310,7 @@ class h_cpeff final : public t_overlay_object<i_cpeff> {
       for (size_t i = 0; i < m_labels_used; ++i) {
         const t_cp_label& l = m_labels[i];
         font->set_color(l.colour);
-        m_line = l.text;
+        m_line = *l.name;
         ToUpper(m_line);
         int32_t rect[4] = {};
         font->measure(rect, &m_line, OVERLAY_TEXT_SCALE, 0, 0);
@@ -337,6 +342,7 @@ class h_cpeff final : public t_overlay_object<i_cpeff> {
   t_matrix m_view_projection;
   t_vec3 m_eye;
   float m_edge = 0.0f;
+  t_matrix m_edge_rolls[3];  // the arrows' rotations at the top, right and left edge
   uint64_t m_removals = 0;
 };
 

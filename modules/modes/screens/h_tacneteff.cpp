@@ -3,8 +3,8 @@
 // that are in view labelled with their numbers, fading from 75 m; at most the 20 nearest. The
 // zones are fetched once, on the first drawing frame.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -94,9 +94,7 @@ class h_tacneteff final : public t_overlay_object<h_object> {
     for (size_t i = 0; i < shown; ++i) {
       const t_tac_label& l = m_labels[i];
       font->set_color(l.colour);
-      char text[64];
-      std::snprintf(text, sizeof text, "%d P:%d H:%d W:%d", l.zone->number, l.zone->p, l.zone->h, l.zone->w);
-      m_text.assign(text);
+      LabelText(*l.zone, m_text);
       int32_t rect[4] = {};
       font->measure(rect, &m_text, OVERLAY_TEXT_SCALE, 0, 0);
       const int32_t half_width = std::abs(rect[2] - rect[0]) / 2, half_height = std::abs(rect[3] - rect[1]) / 2;
@@ -117,20 +115,37 @@ class h_tacneteff final : public t_overlay_object<h_object> {
     if (r) r->set_render_state(plat::RS_TEXTURE_FACTOR, 0xFFFFFFFF);
     const t_env_params* params = m_overlay.env ? m_overlay.env->get_params() : nullptr;
     const float lowest = (params ? params->water_level : 0.0f) + 1.0f;
+    i_landman* landman = m_overlay.landman;
+    i_camera* camera = m_overlay.camera;
     for (const t_tac_zone& z : m_zones) {
       t_vec3 corners[4] = {{z.x0, 0, z.z0}, {z.x1, 0, z.z0}, {z.x1, 0, z.z1}, {z.x0, 0, z.z1}};
-      if (m_overlay.landman) m_overlay.landman->get_heights(corners, 4);
+      if (landman) landman->get_heights(corners, 4);
       t_zone_vertex outline[5];
       for (int i = 0; i < 5; ++i) {
         const t_vec3& c = corners[i % 4];
         outline[i] = {t_vec3(c.x, MaxF(c.y, lowest), c.z), z.corner_colours[i % 4]};
       }
       const t_vec3 centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
-      i_camera* camera = m_overlay.camera;
       const float d = camera ? camera->distance_to(&centre) : LABEL_RANGE;
       if (d < LABEL_RANGE && camera->is_visible(&centre, 1.0f) == 0) Queue(z, centre, d);
       if (r) r->draw_primitive_up(plat::PT_LINE_STRIP, 4, outline, sizeof(t_zone_vertex), this);
     }
+  }
+
+  // "<number> P:<p> H:<h> W:<w>", in decimal, into the kept string.
+  static void LabelText(const t_tac_zone& z, std::string& out) {
+    char text[64];
+    char* at = text;
+    char* const end = text + sizeof text;
+    const auto number = [&](const char* prefix, int32_t value) {
+      while (*prefix) *at++ = *prefix++;
+      at = std::to_chars(at, end, value).ptr;
+    };
+    number("", z.number);
+    number(" P:", z.p);
+    number(" H:", z.h);
+    number(" W:", z.w);
+    out.assign(text, at);
   }
 
   // Labels fill the kept slots of the list, so a warm frame allocates nothing.
