@@ -55,9 +55,11 @@ void t_sound_library::release() {
 
 int32_t t_sound_library::init(t_window window, int32_t, int32_t, int32_t rate, int32_t bits, int32_t, int32_t,
                               int32_t) {
-  // The mix is always 44.1 kHz, 16 bits, stereo: another format is refused rather than ignored.
-  if (rate != static_cast<int32_t>(SOUND_MIX_RATE) || bits != 16)
-    return Refuse("only 44100 Hz 16-bit output is supported");
+  // The mix is always 44.1 kHz, 16 bits, stereo. The game asks for that, the editors' preview for
+  // 22050 Hz, which the mix holds exactly (half its rate); any other format is refused rather than
+  // ignored.
+  if ((rate != static_cast<int32_t>(SOUND_MIX_RATE) && rate != static_cast<int32_t>(SOUND_MIX_RATE / 2)) || bits != 16)
+    return Refuse("only 44100 or 22050 Hz 16-bit output is supported");
   if (m_ready) return 1;
   if (m_sink_path.empty()) {
     m_sink = make_screen_sink();

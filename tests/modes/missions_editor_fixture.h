@@ -16,6 +16,7 @@
 #include "h_objman.h"
 #include "i_window.h"
 #include "missions_editor/h_missionseditor.h"
+#include "missions_editor/sound_preview.h"
 #include "t_bin_reader.h"
 #include "temp_dir.h"
 #include "ui_window.h"
@@ -88,8 +89,11 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
     editor_exit_request = 0;
     // The editor keeps its settings in the user's store: a fresh one for each test.
     setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
+    // The sound library is looked for in this bin folder's lib/, where a test may put it.
+    sound_preview_library = bin + "/lib/Dorarid.so";
   }
   void TearDown() override {
+    sound_preview_library.clear();
     editor_exit_request = 0;
     UiFixture::TearDown();
   }

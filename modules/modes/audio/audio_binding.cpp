@@ -21,18 +21,22 @@ std::string DefaultLibraryPath() {
   return folder + "/lib/" + plat::SOUND_LIBRARY_FILE;
 }
 
+plat::t_sound_make_object LoadLibraryExport(const std::string& path, plat::t_module_handle& module,
+                                            std::string* error) {
+  if (!module) {
+    module = plat::load_module(path.empty() ? DefaultLibraryPath() : path, error);
+    if (!module) return nullptr;
+  }
+  auto make = reinterpret_cast<plat::t_sound_make_object>(plat::module_symbol(module, plat::SOUND_MAKE_OBJECT));
+  if (!make && error) *error = std::string("no export ") + plat::SOUND_MAKE_OBJECT;
+  return make;
+}
+
 plat::t_sound_make_object OpenLibrary(std::string* error) {
   t_audio_binding& b = Binding();
   if (b.make_object) return b.make_object;
   if (b.opener) return b.make_object = b.opener(error);
-  if (!b.module) {
-    const std::string path = b.library_path.empty() ? DefaultLibraryPath() : b.library_path;
-    b.module = plat::load_module(path, error);
-    if (!b.module) return nullptr;
-  }
-  b.make_object = reinterpret_cast<plat::t_sound_make_object>(plat::module_symbol(b.module, plat::SOUND_MAKE_OBJECT));
-  if (!b.make_object && error) *error = std::string("no export ") + plat::SOUND_MAKE_OBJECT;
-  return b.make_object;
+  return b.make_object = LoadLibraryExport(b.library_path, b.module, error);
 }
 
 void LetGo(const void* holder) {

@@ -62,6 +62,11 @@ void LetGo(const void* holder);
 // The default path of the library: "<folder of this module>/lib/Dorarid.so".
 std::string DefaultLibraryPath();
 
+// Loads the library from path (DefaultLibraryPath when empty) into module, unless module already
+// holds it, and finds its export. Null (reason in error) when the file cannot be loaded (module
+// stays null) or has no export (module stays loaded: the caller unloads it).
+plat::t_sound_make_object LoadLibraryExport(const std::string& path, plat::t_module_handle& module, std::string* error);
+
 // Clears the speech queue, its counts and the current phrase.
 void ClearSpeech();
 

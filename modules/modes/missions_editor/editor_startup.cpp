@@ -19,6 +19,7 @@
 #include "missions_editor/map_objects.h"
 #include "missions_editor/map_view.h"
 #include "missions_editor/mission_cache.h"
+#include "missions_editor/sound_preview.h"
 #include "settings.h"
 #include "ui_window.h"
 
@@ -227,6 +228,7 @@ int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device
 
   plat::t_window main_window = window ? window->add_group(nullptr, nullptr) : nullptr;
   editor_mouse_create(main_window);
+  sound_preview_load(main_window, editor);
 
   if (window) window->set_title("Missions Editor");
   if (!current_cache_name.empty() && main_window)

@@ -39,7 +39,7 @@ void read_view_settings();
 // Writes the seventeen view settings, then empties the buildings editor's hand-over values.
 void write_view_settings();
 // The first frame drawn with a ready device: settings, matrices, the buildings mesh and the
-// editor texture, the catalogues, the mouse and the title. 0.
+// editor texture, the catalogues, the mouse, the sound preview library and the title. 0.
 int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device);
 // Measures each building of the catalogue (listed from the folder) by the bounds of the block
 // model's load of that folder: half-width (|min x| + |max x|) / 2, half-depth the same along z.

@@ -13,8 +13,8 @@
 #include "i_renderman.h"
 #include "i_resman.h"
 #include "i_sysfont.h"
-#include "i_text.h"
 #include "i_texman.h"
+#include "i_text.h"
 #include "i_timer.h"
 #include "i_treegen.h"
 #include "i_window.h"
@@ -23,6 +23,7 @@
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/map_objects.h"
 #include "missions_editor/map_view.h"
+#include "missions_editor/sound_preview.h"
 #include "t_field_list.h"
 #include "ui_menu.h"
 #include "ui_window.h"
@@ -79,6 +80,7 @@ h_missionseditor::~h_missionseditor() {
   editor_mouse_release();
   release_map_image();
   map_view_release_buffers();
+  sound_preview_unload(this);
   if (missions_editor == this) {
     // The window and its menu go with the editor: a dialog opened later must not take a
     // destroyed window as its parent.

@@ -20,15 +20,18 @@
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/sound_preview.h"
 #include "missions_editor_fixture.h"
 #include "prop_dialog_user.h"
 #include "saved_bytes.h"
 #include "settings.h"
+#include "sound_library.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "ui_menu.h"
 #include "ui_user.h"
 #include "ui_window.h"
+#include "wav_file.h"
 
 namespace {
 
@@ -381,6 +384,56 @@ TEST(MissionsEditorNamesTest, CreatedObjectsGetFreeNamesThatFitTheirRecords) {
   name = "i_nothing:y";
   EXPECT_FALSE(editor->create_object(name));
   editor->Message(MSG_DELETE, nullptr);
+}
+
+// The start-up loads the sound library from the bin folder's lib/ for the sound dialog's preview,
+// initialised at 22050 Hz and told the sounds folder; a folder it refuses keeps the root. Without
+// the library, or with one that cannot be initialised (its sink cannot be made), the editor runs
+// without preview. The editor's destruction lets the root go.
+TEST_F(MissionsEditorWorldTest, StartUpLoadsTheSoundPreviewLibrary) {
+  struct t_case {
+    bool library;
+    bool sounds_folder;
+    bool sink = true;  // false: a sink in a missing folder fails the library's init
+  };
+  const std::string folder = test_support::make_temp_dir("game");
+  struct t_in_folder {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit t_in_folder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~t_in_folder() { std::filesystem::current_path(before); }
+  } in_folder(folder);
+  for (const t_case& c : {t_case{true, false}, t_case{false, true}, t_case{true, true, false}, t_case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "library " << c.library << ", sounds folder " << c.sounds_folder << ", sink "
+                                    << c.sink);
+    const std::string sink = folder + (c.sink ? "/mix.wav" : "/none/mix.wav");
+    ASSERT_TRUE(plat::settings_set_string(plat::SOUND_SETTINGS_KEY, plat::SOUND_SINK_VALUE, sink));
+    // The library comes and goes: the second case runs without it.
+    std::filesystem::remove(bin + "/lib/Dorarid.so");
+    if (c.library) test_support::copy_file(std::string(CORE_BIN_DIR) + "/lib/Dorarid.so", bin + "/lib/Dorarid.so");
+    if (c.sounds_folder)
+      test_support::write_file(folder + "/data/sounds/wind.wav", plat::make_tone_wav(440, 0.5, 22050, 16));
+    {
+      h_objman man("", bin);
+      h_object* editor = MakeWorld(man);
+      ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+      editor->Message(MSG_DEVICE_RESET, nullptr);
+      editor->Message(MSG_FRAME, nullptr);
+      EXPECT_EQ(window->title, "Missions Editor");
+      if (!c.library || !c.sink) {
+        EXPECT_EQ(sound_preview, nullptr);
+      } else {
+        ASSERT_NE(sound_preview, nullptr);
+        plat::t_sound_status status;
+        status.size = sizeof status;
+        ASSERT_EQ(sound_preview->query_status(&status), 1);
+        EXPECT_NE(status.mix_rate, 0u);  // initialised
+        // The sounds are found in "data/sounds/" only when the library took the folder.
+        EXPECT_EQ(sound_preview->load_sound("wind.wav", 1), c.sounds_folder ? 1 : 0);
+      }
+      Window(editor, plat::WM_CLOSE);
+    }
+    EXPECT_EQ(sound_preview, nullptr);
+  }
 }
 
 }  // namespace

@@ -274,6 +274,27 @@ TEST_F(SoundLibraryTest, LevelsAreClampedAndMusicPausesAndCrossfades) {
   EXPECT_EQ(lib->get_music_state("crash2.wav", 1), 2);
 }
 
+// The game's 44.1 kHz and the editors' 22050 Hz, both 16 bits, are taken (the mix stays 44.1
+// kHz); any other rate or depth is refused with a reason.
+TEST_F(SoundLibraryTest, InitTakesTheGamesAndTheEditorsFormatsOnly) {
+  struct t_format {
+    int32_t rate, bits, accepted;
+  };
+  for (const t_format& f : {t_format{44100, 16, 1}, t_format{22050, 16, 1}, t_format{11025, 16, 0},
+                            t_format{48000, 16, 0}, t_format{22050, 8, 0}}) {
+    plat::t_sound_root* root = plat::make_sound_library([this] { return now; }, folder + "/mix.wav");
+    EXPECT_EQ(root->init(nullptr, 1, 2, f.rate, f.bits, 100, 1, 0), f.accepted) << f.rate << " " << f.bits;
+    if (!f.accepted) {
+      EXPECT_NE(std::string(root->get_error_text()).find("16-bit"), std::string::npos);
+    }
+    plat::t_sound_status status;
+    status.size = sizeof status;
+    ASSERT_EQ(root->query_status(&status), 1);
+    EXPECT_EQ(status.mix_rate, f.accepted ? 44100u : 0u) << f.rate;
+    root->release();
+  }
+}
+
 TEST_F(SoundLibraryTest, SinkThatCannotBeMadeFailsInit) {
   lib = plat::make_sound_library([this] { return now; }, folder + "/none/mix.wav");
   EXPECT_EQ(lib->init(nullptr, 1, 2, 44100, 16, 500, 1, 0), 0);
