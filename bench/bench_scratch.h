@@ -26,7 +26,8 @@ class t_scratch_dir {
   // A fresh folder "<hint>XXXXXX" under base (the system's temporary folder when empty). The
   // program ends with a message when it cannot be made: nothing could be measured.
   explicit t_scratch_dir(const std::string& hint, const std::string& base = {}) {
-    const std::filesystem::path parent = base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
+    const std::filesystem::path parent =
+        base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
     std::string pattern = (parent / (hint + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) {
       std::perror(pattern.c_str());
@@ -38,7 +39,8 @@ class t_scratch_dir {
     std::error_code ec;
     // Leave the folder first when it is the current one.
     if (std::filesystem::current_path(ec).string().rfind(m_path, 0) == 0)
-      std::filesystem::current_path(m_home.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(m_home), ec);
+      std::filesystem::current_path(
+          m_home.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(m_home), ec);
     std::filesystem::remove_all(m_path, ec);
   }
   t_scratch_dir(const t_scratch_dir&) = delete;

@@ -42,33 +42,20 @@ std::string RandomExpression(std::mt19937& rng, int ops) {
   auto pick = [&](auto& table) { return table[rng() % std::size(table)]; };
   auto operand = [&]() -> std::string {
     switch (rng() % 5) {
-      case 0:
-        return "speed";
-      case 1:
-        return "pi";
-      case 2:
-        return std::to_string(rng() % 1000);
-      case 3:
-        return std::to_string(rng() % 100) + "." + std::to_string(rng() % 1000);
-      default:
-        return std::to_string(rng() % 10) + ".5e" + std::to_string(rng() % 3);
+      case 0: return "speed";
+      case 1: return "pi";
+      case 2: return std::to_string(rng() % 1000);
+      case 3: return std::to_string(rng() % 100) + "." + std::to_string(rng() % 1000);
+      default: return std::to_string(rng() % 10) + ".5e" + std::to_string(rng() % 3);
     }
   };
   std::string text = operand();
   for (int i = 1; i < ops; ++i) {
     switch (rng() % 6) {
-      case 0:
-        text = std::string(pick(unary)) + "(" + text + ")";
-        break;
-      case 1:
-        text = std::string(pick(pair)) + "(" + text + ", " + operand() + ")";
-        break;
-      case 2:
-        text = "(" + text + ") " + pick(binary) + " " + operand();
-        break;
-      default:
-        text += std::string(" ") + pick(binary) + " " + operand();
-        break;
+      case 0: text = std::string(pick(unary)) + "(" + text + ")"; break;
+      case 1: text = std::string(pick(pair)) + "(" + text + ", " + operand() + ")"; break;
+      case 2: text = "(" + text + ") " + pick(binary) + " " + operand(); break;
+      default: text += std::string(" ") + pick(binary) + " " + operand(); break;
     }
   }
   return text;

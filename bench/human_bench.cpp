@@ -27,11 +27,11 @@
 #include "bench_world.h"
 #include "fake_matman.h"
 #include "h_factory.h"
-#include "infantry/h_human.h"
-#include "mechanics/h_infantry_body.h"
 #include "h_objman.h"
 #include "i_env.h"
 #include "i_landman.h"
+#include "infantry/h_human.h"
+#include "mechanics/h_infantry_body.h"
 #include "streams.h"
 #include "world_objects.h"
 
@@ -42,14 +42,13 @@
 #include <btBulletDynamicsCommon.h>
 #endif
 
-
 namespace {
 
 const std::string kDemo = CORE_SOURCE_DIR "/data/demo";
 constexpr float kDt = 0.025f;  // one physics sub-step per tick
 constexpr int kCount = 200;
-constexpr int kWarmUp = 200;        // ticks before timing: past the reaction delay and walking
-constexpr float kWalk = 1.39f;      // m/s, the body's walking state
+constexpr int kWarmUp = 200;         // ticks before timing: past the reaction delay and walking
+constexpr float kWalk = 1.39f;       // m/s, the body's walking state
 constexpr float kDistance = 900.0f;  // how far ahead each soldier is sent
 
 using test_support::t_named;
@@ -71,8 +70,8 @@ struct t_bench_world : bench::t_objects {
     auto* env = dynamic_cast<i_env*>(Create("i_env", "env", env_stream.str()));
     mat = new physic_fakes::t_fake_matman(man.get());
     man->AddToGroup(mat, nullptr);
-    for (const char* name : {"i_shellphys:shellphys", "i_weapons:weapons", "i_coldet:coldet", "i_camera:camera",
-                             "i_physprior:physprior"})
+    for (const char* name :
+         {"i_shellphys:shellphys", "i_weapons:weapons", "i_coldet:coldet", "i_camera:camera", "i_physprior:physprior"})
       man->AddToGroup(new t_named(man.get(), name), nullptr);
     t_msg_env edit;
     if (!land || !env || env->Message(MSG_GET_EDIT, &edit) != 0) {
@@ -99,7 +98,9 @@ t_bench_world& World() {
 
 // Where walker i starts: a block of 20 x 10 places 5 m apart around the middle of the map. Each
 // walks along +z.
-t_vec3 Start(int i) { return {-50.0f + 5.0f * static_cast<float>(i % 20), 0, -25.0f + 5.0f * static_cast<float>(i / 20)}; }
+t_vec3 Start(int i) {
+  return {-50.0f + 5.0f * static_cast<float>(i % 20), 0, -25.0f + 5.0f * static_cast<float>(i / 20)};
+}
 
 // Two hundred soldiers (tankmen), linked, enabled, through their first tick, sent ahead at a
 // walking pace and warmed up.
@@ -229,8 +230,8 @@ struct t_bullet_walkers {
     }
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
     world.setGravity(btVector3(0, -9.81f, 0));
-    ground_shape = std::make_unique<btHeightfieldTerrainShape>(size, size, heights.data(), 1.0f, lo, hi, 1, PHY_FLOAT,
-                                                               false);
+    ground_shape =
+        std::make_unique<btHeightfieldTerrainShape>(size, size, heights.data(), 1.0f, lo, hi, 1, PHY_FLOAT, false);
     ground = std::make_unique<btCollisionObject>();
     ground->setCollisionShape(ground_shape.get());
     ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, (lo + hi) * 0.5f, 0)));

@@ -55,9 +55,8 @@ double RunLevel(bool terrain_only, std::string* error, uint64_t* faults) {
   }
   man.Broadcast(MSG_LINK, nullptr, nullptr);
   h_object* object = nullptr;
-  auto* generprior = man.FindObject("i_generprior:generprior", &object) == 0
-                         ? dynamic_cast<i_generprior*>(object)
-                         : nullptr;
+  auto* generprior =
+      man.FindObject("i_generprior:generprior", &object) == 0 ? dynamic_cast<i_generprior*>(object) : nullptr;
   if (!generprior) {
     *error = "the demo level has no generation scheduler";
     return -1;

@@ -191,7 +191,8 @@ struct t_bullet_world {
   void step() { world.stepSimulation(kDt, 1, kDt); }
   int64_t touching() {
     int64_t points = 0;
-    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) points += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+      points += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
     return points;
   }
   double sink() {
@@ -215,7 +216,12 @@ void BM_BulletWorldStep(benchmark::State& state) {
   }
   Report(state, touching, state.iterations(), n, w.sink());
 }
-BENCHMARK(BM_BulletWorldStep)->Args({64, 1, 0})->Args({64, 10, 0})->Args({256, 1, 0})->Args({64, 1, 1})->Args({64, 10, 1});
+BENCHMARK(BM_BulletWorldStep)
+    ->Args({64, 1, 0})
+    ->Args({64, 10, 0})
+    ->Args({256, 1, 0})
+    ->Args({64, 1, 1})
+    ->Args({64, 10, 1});
 
 void BM_RigidBodyVsBullet(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -242,7 +248,12 @@ void BM_RigidBodyVsBullet(benchmark::State& state) {
   state.counters["bullet_sink_cm"] = 100.0 * theirs.sink();
   state.counters["ratio"] = ours_s > 0 ? theirs_s / ours_s : 0.0;
 }
-BENCHMARK(BM_RigidBodyVsBullet)->Args({64, 1, 0})->Args({64, 10, 0})->Args({64, 1, 1})->Args({64, 10, 1})->UseManualTime();
+BENCHMARK(BM_RigidBodyVsBullet)
+    ->Args({64, 1, 0})
+    ->Args({64, 10, 0})
+    ->Args({64, 1, 1})
+    ->Args({64, 10, 1})
+    ->UseManualTime();
 #endif
 
 t_engine RunningEngine() {

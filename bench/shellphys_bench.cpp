@@ -52,9 +52,9 @@ struct t_world : bench::t_objects {
 
   t_world() {
     land = bench::MakeTerrain(*this, kSize, &heights);
-    for (const char* iface : {"i_generprior", "i_physprior", "i_random", "i_env", "i_matman", "i_meshman", "i_meshtech",
-                              "i_floraman", "i_crossman", "i_buildingseff", "i_weapons", "i_camera", "i_timer",
-                              "i_tracerseff"})
+    for (const char* iface :
+         {"i_generprior", "i_physprior", "i_random", "i_env", "i_matman", "i_meshman", "i_meshtech", "i_floraman",
+          "i_crossman", "i_buildingseff", "i_weapons", "i_camera", "i_timer", "i_tracerseff"})
       Create(iface, std::string(iface).substr(2));
     Name("i_explgen:explgen");  // the effects are not what is measured here
     explman = new t_counting_explman(man.get());
@@ -131,7 +131,8 @@ void BM_ShellTick1000MachineGunShells(benchmark::State& state) {
   }
   state.counters["allocations per add_shell"] =
       benchmark::Counter(double(launch_allocations) / double(state.iterations() * kShells));
-  state.counters["hit share"] = benchmark::Counter(double(w.explman->bursts - bursts) / double(state.iterations() * kShells));
+  state.counters["hit share"] =
+      benchmark::Counter(double(w.explman->bursts - bursts) / double(state.iterations() * kShells));
   state.SetItemsProcessed(state.iterations() * kShells);
 }
 BENCHMARK(BM_ShellTick1000MachineGunShells)->Unit(benchmark::kMicrosecond);

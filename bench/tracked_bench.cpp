@@ -23,8 +23,8 @@
 #include "bench_allocations.h"
 #include "chassis.h"
 #include "generated_ground.h"
-#include "tracked/h_tracked.h"
 #include "test_vehicle.h"
+#include "tracked/h_tracked.h"
 #include "world_objects.h"
 
 #if defined(CORE_BENCH_BULLET)
@@ -32,7 +32,6 @@
 #endif
 
 namespace {
-
 
 constexpr uint32_t kSize = 256;
 constexpr float kDt = 0.025f;
@@ -208,8 +207,8 @@ void BM_TwentyBareHullsStep(benchmark::State& state) {
   state.counters["speed_mps"] = speed;
   state.counters["reach_m"] = reach;
   state.counters["mass_t"] = hulls[0]->hull.mass / 1000.0;
-  state.counters["wheels_down"] =
-      WheelsOnGround(hulls, [](const std::unique_ptr<physic_fakes::t_chassis>& c) -> h_tracked_hull& { return c->hull; });
+  state.counters["wheels_down"] = WheelsOnGround(
+      hulls, [](const std::unique_ptr<physic_fakes::t_chassis>& c) -> h_tracked_hull& { return c->hull; });
 }
 BENCHMARK(BM_TwentyBareHullsStep);
 

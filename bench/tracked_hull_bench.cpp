@@ -23,7 +23,6 @@
 
 namespace {
 
-
 constexpr uint32_t kSize = 256;
 constexpr float kDt = 0.025f;
 // Steps before timing starts: the hull settles and gets going.

@@ -280,8 +280,8 @@ void BM_ColdLoadAndLink(benchmark::State& state) {
     }
     state.SetIterationTime(s);
   }
-  state.counters["objects_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCacheObjects,
-                                                       benchmark::Counter::kIsRate);
+  state.counters["objects_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kCacheObjects, benchmark::Counter::kIsRate);
   state.counters["bytes_per_object"] = figures.bytes / kCacheObjects;
   state.counters["objects_per_cpu_s"] = static_cast<double>(state.iterations()) * kCacheObjects / cpu_total;
   state.counters["faults_per_object"] = faults_total / (static_cast<double>(state.iterations()) * kCacheObjects);

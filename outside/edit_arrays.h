@@ -24,8 +24,8 @@ bool read_edit_array(t_bin_reader& in, std::vector<T>& out, const char* what) {
   uint32_t count = 0;
   if (!in.read_u32(count, what)) return false;
   if (count > in.remaining() / sizeof(T)) {
-    in.fail(std::string(what) + ": " + std::to_string(count) + " records of " + std::to_string(sizeof(T)) +
-            " bytes, " + std::to_string(in.remaining()) + " bytes left");
+    in.fail(std::string(what) + ": " + std::to_string(count) + " records of " + std::to_string(sizeof(T)) + " bytes, " +
+            std::to_string(in.remaining()) + " bytes left");
     return false;
   }
   std::vector<T> records(count);
@@ -53,8 +53,6 @@ std::vector<T> copy_edit_array(uintptr_t count, const T* first) {
 
 // A two-word edit record (count, pointer) of the size the editor sends: size 20 on its 32-bit
 // layout, our t_msg_data here.
-inline bool is_array_record(const t_msg* msg) {
-  return msg && msg->size >= sizeof(t_msg_data);
-}
+inline bool is_array_record(const t_msg* msg) { return msg && msg->size >= sizeof(t_msg_data); }
 
 }  // namespace outside

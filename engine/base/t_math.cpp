@@ -81,10 +81,9 @@ t_matrix* matrix_rotation_yaw_pitch_roll(t_matrix* out, float yaw, float pitch, 
 t_matrix* matrix_rotation_axis(t_matrix* out, const t_vec3* axis, float angle) {
   t_vec3 a = axis->normalized();
   float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
-  *out = t_matrix(t * a.x * a.x + c, t * a.x * a.y + s * a.z, t * a.x * a.z - s * a.y, 0,
-                  t * a.x * a.y - s * a.z, t * a.y * a.y + c, t * a.y * a.z + s * a.x, 0,
-                  t * a.x * a.z + s * a.y, t * a.y * a.z - s * a.x, t * a.z * a.z + c, 0,
-                  0, 0, 0, 1);
+  *out = t_matrix(t * a.x * a.x + c, t * a.x * a.y + s * a.z, t * a.x * a.z - s * a.y, 0, t * a.x * a.y - s * a.z,
+                  t * a.y * a.y + c, t * a.y * a.z + s * a.x, 0, t * a.x * a.z + s * a.y, t * a.y * a.z - s * a.x,
+                  t * a.z * a.z + c, 0, 0, 0, 0, 1);
   return out;
 }
 

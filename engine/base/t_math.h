@@ -39,9 +39,24 @@ struct t_vec3 {
   constexpr t_vec3 operator-() const { return {-x, -y, -z}; }
   constexpr t_vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
   constexpr t_vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
-  t_vec3& operator+=(const t_vec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-  t_vec3& operator-=(const t_vec3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  t_vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+  t_vec3& operator+=(const t_vec3& o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  t_vec3& operator-=(const t_vec3& o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
+  t_vec3& operator*=(float s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
   constexpr bool operator==(const t_vec3& o) const { return x == o.x && y == o.y && z == o.z; }
   constexpr bool operator!=(const t_vec3& o) const { return !(*this == o); }
   float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
@@ -76,8 +91,8 @@ struct t_matrix {
   };
 
   constexpr t_matrix() : m{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}} {}
-  constexpr t_matrix(float a11, float a12, float a13, float a14, float a21, float a22, float a23, float a24,
-                     float a31, float a32, float a33, float a34, float a41, float a42, float a43, float a44)
+  constexpr t_matrix(float a11, float a12, float a13, float a14, float a21, float a22, float a23, float a24, float a31,
+                     float a32, float a33, float a34, float a41, float a42, float a43, float a44)
       : m{{a11, a12, a13, a14}, {a21, a22, a23, a24}, {a31, a32, a33, a34}, {a41, a42, a43, a44}} {}
 
   void identity();

@@ -27,7 +27,7 @@ struct t_broken_wall {
 // The state of one destruction.
 struct t_destruction {
   t_building* building = nullptr;
-  std::vector<uint32_t> path;  // the blocks whose removal is in progress
+  std::vector<uint32_t> path;                      // the blocks whose removal is in progress
   std::unordered_map<uint32_t, uint32_t> on_path;  // how often each number is on the path
   std::vector<t_broken_wall> walls;
 };

@@ -205,9 +205,9 @@ t_building_read building_read_file(const std::string& path, t_building* b) {
   std::string bytes;
   if (!plat::read_file(path, bytes, BUILDING_FILE_MAX)) {
     const std::string problem = plat::read_problem(path);
-    core::LogLine("buildings", path + ": " + (problem.empty() ? "more than " + std::to_string(BUILDING_FILE_MAX) +
-                                                                    " bytes"
-                                                              : problem));
+    core::LogLine(
+        "buildings",
+        path + ": " + (problem.empty() ? "more than " + std::to_string(BUILDING_FILE_MAX) + " bytes" : problem));
     if (problem.empty()) {
       building_clear(b);
       return t_building_read::REFUSED;
@@ -271,9 +271,9 @@ std::string building_text(const t_building* b) {
     std::string name;
     if (meshman) meshman->get_part_name(buildings_mesh(), block->part, &name);
     if (name.size() > kMaxPartName) name.resize(kMaxPartName);
-    text.append(Format("%i: %s\nPosition: x=%.4f, y=%.4f, z=%.4f\nRotation: x=%.4f, y=%.4f, z=%.4f\n", n,
-                       name.c_str(), double(block->position.x), double(block->position.y),
-                       double(block->position.z), double(block->yaw), double(block->pitch), double(block->roll)));
+    text.append(Format("%i: %s\nPosition: x=%.4f, y=%.4f, z=%.4f\nRotation: x=%.4f, y=%.4f, z=%.4f\n", n, name.c_str(),
+                       double(block->position.x), double(block->position.y), double(block->position.z),
+                       double(block->yaw), double(block->pitch), double(block->roll)));
     text.append(Format("TexCoords offset: tu=%.4f, tv=%.4f\nTexture number: %i\nMirror flags: %i\nBlock type: %i\n",
                        double(block->tu), double(block->tv), int(block->texture), int(block->mirror_flags),
                        int(block->type)));
@@ -305,8 +305,7 @@ bool building_from_text(const std::string& text, t_building* b) {
   // Counts the header does not give stay 0: such a text is an empty building.
   int32_t blocks = 0, textures = 0;
   Scan(text, 0, "Building text file\n\nBlocks=%i\nTextures=%i\n----------\n\n", {Int(&blocks), Int(&textures)});
-  if ((blocks < 0 || blocks > int32_t(BUILDING_MAX_BLOCKS) || textures < 0 ||
-                      textures > int32_t(BUILDING_TEXTURES))) {
+  if ((blocks < 0 || blocks > int32_t(BUILDING_MAX_BLOCKS) || textures < 0 || textures > int32_t(BUILDING_TEXTURES))) {
     core::LogLine("buildings", "text refused: Blocks=" + std::to_string(blocks) + " (0.." +
                                    std::to_string(BUILDING_MAX_BLOCKS) + "), Textures=" + std::to_string(textures) +
                                    " (0.." + std::to_string(BUILDING_TEXTURES) + ")");
@@ -406,14 +405,13 @@ void check_building(t_building* b, bool closing_message) {
     }
     for (t_block_link* l = block->links; l; l = l->next) {
       if (l->neighbour >= b->block_count) {
-        const std::string text =
-            Format("Block=%i\niNeighbour=%i\n\nThe number of neighbour is invalid.\nThis builing has only %i "
-                   "blocks\nBlock links'll be truncated.\n",
-                   n, int(l->neighbour), int(b->block_count));
+        const std::string text = Format(
+            "Block=%i\niNeighbour=%i\n\nThe number of neighbour is invalid.\nThis builing has only %i "
+            "blocks\nBlock links'll be truncated.\n",
+            n, int(l->neighbour), int(b->block_count));
         core::LogLine("buildings", text);
-        if (!skip_invalid &&
-            plat::message_box(nullptr, text + "\nSkip this message?", "Error", plat::MB_YESNO | plat::MB_ICONERROR) ==
-                plat::IDYES)
+        if (!skip_invalid && plat::message_box(nullptr, text + "\nSkip this message?", "Error",
+                                               plat::MB_YESNO | plat::MB_ICONERROR) == plat::IDYES)
           skip_invalid = true;
         clear_block_links(block);
         break;

@@ -22,7 +22,7 @@ struct t_module_state {
   int32_t textures[BUILDING_TEXTURES] = {};
   float inset = 0;
   std::vector<std::unique_ptr<t_part_geometry>> geometry;  // one per block part
-  void* parts[4] = {};                                      // block00 .. block03
+  void* parts[4] = {};                                     // block00 .. block03
   std::vector<t_building*> loaded;
   std::vector<std::string> loaded_names;
 };
@@ -99,11 +99,8 @@ struct t_snap_window {
   float low, high, value;
 };
 constexpr t_snap_window kSnapWindows[] = {
-    {-0.00001f, 0.00001f, 0.0f},
-    {1.5707864f, 1.5708064f, 1.5707964f},
-    {3.1415830f, 3.1416030f, 3.141593f},
-    {4.7123790f, 4.7123990f, 4.712389f},
-    {6.2831755f, 6.2831955f, 6.2831855f},
+    {-0.00001f, 0.00001f, 0.0f},         {1.5707864f, 1.5708064f, 1.5707964f}, {3.1415830f, 3.1416030f, 3.141593f},
+    {4.7123790f, 4.7123990f, 4.712389f}, {6.2831755f, 6.2831955f, 6.2831855f},
 };
 
 constexpr float kTwoPi = 6.2831855f;
@@ -184,7 +181,8 @@ int32_t block_part_number(const std::string& name) {
   int64_t n = 0;
   size_t at = 5;
   if (!(name[at] >= '0' && name[at] <= '9')) return -1;
-  for (; at < name.size() && name[at] >= '0' && name[at] <= '9'; ++at) n = std::min<int64_t>(n * 10 + (name[at] - '0'), INT32_MAX);
+  for (; at < name.size() && name[at] >= '0' && name[at] <= '9'; ++at)
+    n = std::min<int64_t>(n * 10 + (name[at] - '0'), INT32_MAX);
   return static_cast<int32_t>(n);
 }
 

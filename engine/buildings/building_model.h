@@ -55,7 +55,7 @@ enum : uint32_t {
   BLOCK_MIRROR_U = 0x100,    // mirror the tile horizontally
   BLOCK_MIRROR_V = 0x10000,  // mirror the tile vertically
   BLOCK_COLOUR_LOADED = 0xFFFFFFFFu,
-  BUILDING_TEXTURES = 5,     // texture numbers 0..4
+  BUILDING_TEXTURES = 5,  // texture numbers 0..4
   BUILDING_MAX_BLOCKS = 65535,
 };
 
@@ -90,15 +90,15 @@ struct t_building_block {
   uint32_t texture = 0;                // 0..4
   uint32_t neighbour_count = 0;
   uint32_t loaded_neighbour_count = 0;
-  float tu = 0, tv = 0;                // the tile's offset in the atlas
+  float tu = 0, tv = 0;  // the tile's offset in the atlas
   uint32_t mirror_flags = 0;
-  uint32_t colour = 0;                 // ARGB of the block's vertices
-  uint32_t type = 0;                   // t_block_type
-  void* part = nullptr;                // the part of the blocks mesh
+  uint32_t colour = 0;                        // ARGB of the block's vertices
+  uint32_t type = 0;                          // t_block_type
+  void* part = nullptr;                       // the part of the blocks mesh
   const t_part_geometry* geometry = nullptr;  // the cached geometry of that part (may be null)
   t_block_link* links = nullptr;
   t_building_block* next = nullptr;
-  uint32_t shade_in_engine = 0;        // 0 or 1
+  uint32_t shade_in_engine = 0;  // 0 or 1
 };
 
 // One indexed draw of all blocks of one texture.
@@ -126,18 +126,18 @@ struct t_building {
 // "not given".
 struct t_buildings_services {
   void* reserved = nullptr;
-  i_env* env = nullptr;               // read: the texture inset
+  i_env* env = nullptr;  // read: the texture inset
   h_object* effman = nullptr;
   h_object* texman = nullptr;
-  i_crossman* crossman = nullptr;     // read by auto_link_block
-  i_meshman* meshman = nullptr;       // read
+  i_crossman* crossman = nullptr;  // read by auto_link_block
+  i_meshman* meshman = nullptr;    // read
   h_object* camera = nullptr;
   int32_t mesh = 0;                   // the blocks mesh (read)
   const int32_t* textures = nullptr;  // five building texture handles, copied when given
   int32_t detail_texture = 0;
-  h_object* effect = nullptr;         // the effect "buildings"
-  uintptr_t technique = 0;            // its technique "simple"
-  h_object* particles = nullptr;      // optional services of the destruction; none is supplied
+  h_object* effect = nullptr;     // the effect "buildings"
+  uintptr_t technique = 0;        // its technique "simple"
+  h_object* particles = nullptr;  // optional services of the destruction; none is supplied
   h_object* debris = nullptr;
   h_object* ruins = nullptr;
 };

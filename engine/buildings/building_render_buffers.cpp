@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kCell = 0.125f;  // a tile of the atlas
+constexpr float kCell = 0.125f;           // a tile of the atlas
 constexpr uint32_t kMaxVertices = 65536;  // what 16-bit indices reach
 
 plat::t_mesh* BlockMesh(const t_building_block* block) {
@@ -86,8 +86,8 @@ void build_render_buffers(t_building* b, plat::t_device* device) {
   if (device->create_index_buffer(static_cast<uint32_t>(faces * 6), 0, plat::FMT_INDEX16, plat::POOL_MANAGED,
                                   &index_buffer) != plat::GFX_OK)
     return;
-  if (device->create_vertex_buffer(static_cast<uint32_t>(vertices * sizeof(t_block_vertex)), 0, 0,
-                                   plat::POOL_MANAGED, &vertex_buffer) != plat::GFX_OK) {
+  if (device->create_vertex_buffer(static_cast<uint32_t>(vertices * sizeof(t_block_vertex)), 0, 0, plat::POOL_MANAGED,
+                                   &vertex_buffer) != plat::GFX_OK) {
     index_buffer->release();
     return;
   }
@@ -127,7 +127,8 @@ void build_render_buffers(t_building* b, plat::t_device* device) {
     void* data = nullptr;
     if (mesh->lock_index_buffer(plat::LOCK_READ_ONLY, &data) == plat::GFX_OK) {
       const auto* in = static_cast<const uint16_t*>(data);
-      for (uint32_t i = 0; i < nf * 3; ++i) out_indices[face_total * 3 + i] = static_cast<uint16_t>(in[i] + vertex_total);
+      for (uint32_t i = 0; i < nf * 3; ++i)
+        out_indices[face_total * 3 + i] = static_cast<uint16_t>(in[i] + vertex_total);
       mesh->unlock_index_buffer();
     }
     if (mesh->lock_vertex_buffer(plat::LOCK_READ_ONLY, &data) == plat::GFX_OK) {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <set>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 

@@ -158,8 +158,8 @@ class h_objman final : public i_objman {
   // The groups by name, beside their order (removing an owner looks up the group named after it).
   t_name_index<t_groups::iterator, t_group*> m_group_index;
   t_group* m_all = nullptr;  // the group "all", when it exists
-  int m_linking = 0;          // MSG_LINK broadcasts under way
-  int32_t m_run_result = 0;   // the run object's answer to MSG_RUN in the last LoadCache
+  int m_linking = 0;         // MSG_LINK broadcasts under way
+  int32_t m_run_result = 0;  // the run object's answer to MSG_RUN in the last LoadCache
   size_t m_all_reserve = 0;  // while a cache loads: the room "all" is made with when it is created
   // The groups of objects that are in groups but not in "all".
   std::unordered_map<h_object*, std::vector<t_slot>> m_outside;

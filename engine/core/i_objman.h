@@ -49,7 +49,8 @@ class i_objman : public h_object {
   virtual bool SameInterface(h_object* a, h_object* b) = 0;
   virtual void CreateWithLinks(std::string_view spec, t_strings& failures) = 0;
   virtual uint32_t GetVersion(std::string& out) = 0;
-  // Starts a program with the EXEC_* flags; without EXEC_KEEP_HANDLE the result is 0. The verb "open" with a document opens it in the user's viewer.
+  // Starts a program with the EXEC_* flags; without EXEC_KEEP_HANDLE the result is 0. The verb "open" with a document
+  // opens it in the user's viewer.
   virtual plat::t_process Execute(const std::string& file, uint32_t flags, const std::string* parameters,
                                   plat::t_window window, const std::string* folder, const std::string* verb,
                                   int32_t show) = 0;

@@ -37,9 +37,7 @@ struct t_msg_data : t_msg {
   static t_msg_data Float(float value, h_object* owner_ = nullptr);
 
   // Size checks of receivers.
-  bool HasWords(int n) const {
-    return size >= (n >= 2 ? two_word_size() : one_word_size());
-  }
+  bool HasWords(int n) const { return size >= (n >= 2 ? two_word_size() : one_word_size()); }
   float GetFloat(int i = 0) const {
     uint32_t bits = static_cast<uint32_t>(word[i]);
     float f;
@@ -107,10 +105,10 @@ struct t_msg_file : t_msg {
 
 // Argument of MSG_CREATE.
 struct t_msg_create : t_msg {
-  h_object* created = nullptr;        // out
-  std::string spec;                   // full name, optionally followed by group names
-  uint8_t join_owner_group = 0;       // also join the group named after the owner
-  t_bin_reader* reader = nullptr;     // the record's saved data alone, or null
+  h_object* created = nullptr;     // out
+  std::string spec;                // full name, optionally followed by group names
+  uint8_t join_owner_group = 0;    // also join the group named after the owner
+  t_bin_reader* reader = nullptr;  // the record's saved data alone, or null
 
   t_msg_create(std::string spec_, h_object* owner_, t_bin_reader* reader_, uint8_t join)
       : t_msg(owner_, sizeof(t_msg_create)), spec(std::move(spec_)), join_owner_group(join), reader(reader_) {}
@@ -118,9 +116,9 @@ struct t_msg_create : t_msg {
 
 // What a module factory and a class creator receive.
 struct t_create_ctx : t_msg {
-  std::string instance;             // the part of the spec between ':' and the next ','
-  i_objman* objman = nullptr;       // the manager that creates the object: its owner
-  t_bin_reader* reader = nullptr;   // the saved data alone, or null (h_object::LoadFields reads it)
+  std::string instance;            // the part of the spec between ':' and the next ','
+  i_objman* objman = nullptr;      // the manager that creates the object: its owner
+  t_bin_reader* reader = nullptr;  // the saved data alone, or null (h_object::LoadFields reads it)
 
   t_create_ctx(std::string instance_, i_objman* objman_, h_object* owner_, t_bin_reader* reader_)
       : t_msg(owner_, sizeof(t_create_ctx)), instance(std::move(instance_)), objman(objman_), reader(reader_) {}
@@ -132,9 +130,9 @@ struct t_msg_net_packet : t_msg {
   std::string object;             // full name of the object the packet is for
   const uint8_t* data = nullptr;  // the packet's payload bytes
   uint32_t data_size = 0;
-  uint32_t sender = 0;            // the sending player's id, as the transport knows it
-  std::string sender_name;        // and that player's name
-  uint8_t from_host = 0;          // 1 when the transport's sender is the session's host
+  uint32_t sender = 0;      // the sending player's id, as the transport knows it
+  std::string sender_name;  // and that player's name
+  uint8_t from_host = 0;    // 1 when the transport's sender is the session's host
   t_msg_net_packet(std::string object_, const uint8_t* data_, uint32_t size_, h_object* owner_ = nullptr)
       : t_msg(owner_, sizeof(t_msg_net_packet)), object(std::move(object_)), data(data_), data_size(size_) {}
 };

@@ -310,9 +310,9 @@ bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archi
   // Bytes past the last record are an append that did not finish (its writer was killed): they
   // belong to no record, and the next record stored takes their place.
   if (fh.count > 0 && static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE < file_size && core::LogEnabled())
-    core::LogLine("h_archive", "pack " + file + ": " +
-                                   std::to_string(file_size - fh.last - ARCHIVE_RECORD_HEADER_SIZE) +
-                                   " bytes after its last record belong to no record; the next record stored reclaims them");
+    core::LogLine("h_archive",
+                  "pack " + file + ": " + std::to_string(file_size - fh.last - ARCHIVE_RECORD_HEADER_SIZE) +
+                      " bytes after its last record belong to no record; the next record stored reclaims them");
   return true;
 }
 

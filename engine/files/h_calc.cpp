@@ -18,14 +18,13 @@ struct t_op_def {
 
 // Index = id. Entry 0 holds a blank, so no token matches it.
 constexpr std::array<t_op_def, h_calc::OP_COUNT> k_ops = {{
-    {"( ", 1},    {"+", 3},     {"-", 3},     {"*", 4},     {"/", 4},      {"**", 5},     {"sin", 6},
-    {"cos", 6},   {"tan", 6},   {"atan", 6},  {"!", 7},     {"||", 1},     {"&&", 1},     {"==", 1},
-    {"<", 1},     {">", 1},     {"<=", 1},    {">=", 1},    {"!=", 1},     {"--", 8},     {"++", 8},
-    {"%", 4},     {"abs", 6},   {"sgn", 6},   {"ln", 6},    {"exp", 6},    {"lg", 6},     {"acos", 6},
-    {"asin", 6},  {"ceil", 6},  {"neg", 6},   {"cosh", 6},  {"finite", 6}, {"floor", 6},  {"mod", 6},
-    {"expon", 6}, {"mant", 6},  {"hypot", 6}, {"isnan", 6}, {"exp2", 6},   {"max", 6},    {"min", 6},
-    {"frac", 6},  {"cint", 6},  {"rand", 6},  {"srand", 6}, {"sinh", 6},   {"sqrt", 6},   {"tanh", 6},
-    {"^^", 1},    {"pow2", 6},  {"round", 6},
+    {"( ", 1},     {"+", 3},     {"-", 3},    {"*", 4},     {"/", 4},    {"**", 5},    {"sin", 6},   {"cos", 6},
+    {"tan", 6},    {"atan", 6},  {"!", 7},    {"||", 1},    {"&&", 1},   {"==", 1},    {"<", 1},     {">", 1},
+    {"<=", 1},     {">=", 1},    {"!=", 1},   {"--", 8},    {"++", 8},   {"%", 4},     {"abs", 6},   {"sgn", 6},
+    {"ln", 6},     {"exp", 6},   {"lg", 6},   {"acos", 6},  {"asin", 6}, {"ceil", 6},  {"neg", 6},   {"cosh", 6},
+    {"finite", 6}, {"floor", 6}, {"mod", 6},  {"expon", 6}, {"mant", 6}, {"hypot", 6}, {"isnan", 6}, {"exp2", 6},
+    {"max", 6},    {"min", 6},   {"frac", 6}, {"cint", 6},  {"rand", 6}, {"srand", 6}, {"sinh", 6},  {"sqrt", 6},
+    {"tanh", 6},   {"^^", 1},    {"pow2", 6}, {"round", 6},
 }};
 
 // Names of up to 8 bytes packed into an integer, for a binary search over the table.
@@ -60,7 +59,8 @@ struct t_single_ops {
   int8_t id[256] = {};
   constexpr t_single_ops() {
     for (int i = 1; i < h_calc::OP_COUNT; ++i)
-      if (k_ops[i].name[0] != 0 && k_ops[i].name[1] == 0) id[static_cast<unsigned char>(k_ops[i].name[0])] = static_cast<int8_t>(i);
+      if (k_ops[i].name[0] != 0 && k_ops[i].name[1] == 0)
+        id[static_cast<unsigned char>(k_ops[i].name[0])] = static_cast<int8_t>(i);
   }
 };
 constexpr t_single_ops k_single;
@@ -230,12 +230,8 @@ float h_calc::Evaluate(std::string_view expression) {
     std::string_view token = Token(text, &kind, &priority, &id);
     switch (kind) {
       case TK_NUMBER:
-      case TK_NAME:
-        PushOperand(token);
-        break;
-      case TK_OPEN:
-        m_ops.push_back({1, 0, true});
-        break;
+      case TK_NAME: PushOperand(token); break;
+      case TK_OPEN: m_ops.push_back({1, 0, true}); break;
       case TK_CLOSE:
         while (!m_ops.empty() && !m_ops.back().open) {
           int id = m_ops.back().id;
@@ -253,8 +249,7 @@ float h_calc::Evaluate(std::string_view expression) {
         m_ops.push_back({priority, id, false});
         break;
       }
-      case TK_END:
-        break;
+      case TK_END: break;
     }
   }
   while (!m_ops.empty()) {
@@ -345,7 +340,9 @@ void h_calc::Apply(int id) {
         return static_cast<float>(std::frexp(double(x), &e));
       });
       break;
-    case 37: binary([](float a, float b) { return static_cast<float>(std::sqrt(double(a) * a + double(b) * b)); }); break;
+    case 37:
+      binary([](float a, float b) { return static_cast<float>(std::sqrt(double(a) * a + double(b) * b)); });
+      break;
     case 38: unary([](float x) { return boolf(std::isnan(x)); }); break;
     case 39: fn(std::logb); break;
     case 40: binary([](float a, float b) { return a > b ? a : b; }); break;
@@ -370,7 +367,6 @@ void h_calc::Apply(int id) {
         return static_cast<float>(crt::trunc_to_int32(v < 0 ? v - 0.5 : v + 0.5));
       });
       break;
-    default:
-      break;
+    default: break;
   }
 }

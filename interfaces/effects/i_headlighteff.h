@@ -11,10 +11,10 @@
 
 struct t_headlight {
   std::string name;
-  uint32_t colour = 0;     // 0xAARRGGBB
-  float near_range = 0;    // metres
+  uint32_t colour = 0;   // 0xAARRGGBB
+  float near_range = 0;  // metres
   float far_range = 0;
-  t_matrix matrix;         // world matrix of the cone
+  t_matrix matrix;  // world matrix of the cone
   uint32_t on = 0;
 };
 

@@ -14,12 +14,12 @@
 
 // Node flags that units ask for in collect_nodes.
 enum : uint32_t {
-  NODE_COLLISION = 1,     // a collision part
-  NODE_CHASSIS = 128,     // a chassis part
-  NODE_POINT = 512,       // a contact probe point
-  NODE_SEAT_A = 0x1000,   // seats of the first kind
-  NODE_SEAT_C = 0x2000,   // seats of the third kind
-  NODE_SEAT_B = 0x4000,   // seats of the second kind
+  NODE_COLLISION = 1,    // a collision part
+  NODE_CHASSIS = 128,    // a chassis part
+  NODE_POINT = 512,      // a contact probe point
+  NODE_SEAT_A = 0x1000,  // seats of the first kind
+  NODE_SEAT_C = 0x2000,  // seats of the third kind
+  NODE_SEAT_B = 0x4000,  // seats of the second kind
 };
 
 // The flag word of set_node_flags that takes a node and everything under it out of the instance.

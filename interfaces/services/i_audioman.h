@@ -65,29 +65,29 @@ class i_audioman : public h_object {
  public:
   using h_object::h_object;
 
-  virtual plat::t_sound_root* get_device() = 0;                                                     // 2
-  virtual t_sound_key load_sound(const std::string* name, uint32_t flags, int32_t kind) = 0;        // 3
+  virtual plat::t_sound_root* get_device() = 0;                                               // 2
+  virtual t_sound_key load_sound(const std::string* name, uint32_t flags, int32_t kind) = 0;  // 3
   virtual int32_t play_sound(t_sound_key key, const t_vec3* position, const t_vec3* velocity, uint32_t flags,
-                             float volume) = 0;                                                     // 4
-  virtual int32_t play_menu_sound(int32_t index, int32_t flag2, int32_t loop) = 0;                  // 5
+                             float volume) = 0;                                     // 4
+  virtual int32_t play_menu_sound(int32_t index, int32_t flag2, int32_t loop) = 0;  // 5
   virtual int32_t play_crash_sound(int32_t group, float x, float y, float z, int32_t skip_if_playing, int32_t flag2,
-                                   int32_t loop, int32_t keep_volume) = 0;                          // 6
+                                   int32_t loop, int32_t keep_volume) = 0;                                  // 6
   virtual int32_t set_sound_position(t_sound_key key, const t_vec3* position, const t_vec3* velocity) = 0;  // 7
-  virtual int32_t set_volume(float value, uint32_t channel) = 0;                                    // 8
-  virtual int32_t set_sound_volume(t_sound_key key, float value) = 0;                               // 9
-  virtual int32_t stop_sound(t_sound_key key, int32_t unused) = 0;                                  // 10
-  virtual int32_t set_sound_frequency(t_sound_key key, int32_t frequency) = 0;                      // 11
-  virtual int32_t set_music_state(uint32_t state, int32_t quiet) = 0;                               // 12
-  virtual int32_t stop_pattern(int32_t index) = 0;                                                  // 13
-  virtual int32_t is_menu_sound_playing(int32_t index) = 0;                                         // 14
-  virtual int32_t play_speech(int32_t phrase, int32_t variant) = 0;                                 // 15
-  virtual int32_t play_task_speech(const std::string* file, int32_t kind) = 0;                      // 16
-  virtual int32_t play_task_file(int32_t number) = 0;                                               // 17
-  virtual int32_t set_credits_music(int32_t on) = 0;                                                // 18
+  virtual int32_t set_volume(float value, uint32_t channel) = 0;                                            // 8
+  virtual int32_t set_sound_volume(t_sound_key key, float value) = 0;                                       // 9
+  virtual int32_t stop_sound(t_sound_key key, int32_t unused) = 0;                                          // 10
+  virtual int32_t set_sound_frequency(t_sound_key key, int32_t frequency) = 0;                              // 11
+  virtual int32_t set_music_state(uint32_t state, int32_t quiet) = 0;                                       // 12
+  virtual int32_t stop_pattern(int32_t index) = 0;                                                          // 13
+  virtual int32_t is_menu_sound_playing(int32_t index) = 0;                                                 // 14
+  virtual int32_t play_speech(int32_t phrase, int32_t variant) = 0;                                         // 15
+  virtual int32_t play_task_speech(const std::string* file, int32_t kind) = 0;                              // 16
+  virtual int32_t play_task_file(int32_t number) = 0;                                                       // 17
+  virtual int32_t set_credits_music(int32_t on) = 0;                                                        // 18
   virtual int32_t play_sound_checked(t_sound_key key, const t_vec3* position, const t_vec3* velocity, uint32_t flags,
-                                     float volume) = 0;                                             // 19
-  virtual t_sound_key load_kind_sound(const std::string* name, uint32_t flags, int32_t kind) = 0;   // 20
+                                     float volume) = 0;                                            // 19
+  virtual t_sound_key load_kind_sound(const std::string* name, uint32_t flags, int32_t kind) = 0;  // 20
   // Reads the four volumes from the environment of the given audio manager and sends them to the
   // library; callers pass the audio manager itself.
-  virtual int32_t GatherAndSetVolume(i_audioman* source) = 0;                                       // 21
+  virtual int32_t GatherAndSetVolume(i_audioman* source) = 0;  // 21
 };

@@ -62,9 +62,9 @@ struct t_pit_spec {
   float x = 0;           // pit centre
   float depth = 0;       // dig depth; also the y of the pit's centre point
   float z = 0;
-  t_matrix orientation;  // only the upper 3x3 is used
-  uint32_t material = 0; // ground material of the pit (0..14)
-  uint32_t word = 0;     // carried, not read
+  t_matrix orientation;   // only the upper 3x3 is used
+  uint32_t material = 0;  // ground material of the pit (0..14)
+  uint32_t word = 0;      // carried, not read
 };
 static_assert(sizeof(t_pit_spec) == 88);
 
@@ -81,8 +81,7 @@ class i_coldet : public h_object {
   // Makes the group (when given) the participant group and lists its units again. 0.
   virtual int32_t set_object_group(const std::string* group) = 0;
   // The first thing a shell's flight step meets: 0 hit (out filled), 1 none.
-  virtual int32_t trace_shot(const t_segment* segment, t_colhit* out, h_unit* shooter,
-                             const t_weapon_data* weapon) = 0;
+  virtual int32_t trace_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) = 0;
   // The first thing a segment meets: 0 hit, 1 none.
   virtual int32_t trace_segment(const t_segment* segment, t_colhit* query, h_unit* excluded, int32_t fine,
                                 int32_t objects) = 0;

@@ -86,7 +86,9 @@ struct t_flora_window {
     return true;
   }
   // Where the point lies along the segment (0 at from, 1 at to).
-  double fraction(double x, double z) const { return flat2 > 0 ? ((x - from_x) * dx + (z - from_z) * dz) / flat2 : 0.0; }
+  double fraction(double x, double z) const {
+    return flat2 > 0 ? ((x - from_x) * dx + (z - from_z) * dz) / flat2 : 0.0;
+  }
   bool open(double t) const { return t >= lo && t <= hi; }
 };
 

@@ -13,12 +13,12 @@
 
 // Send flags of i_netclientmenu::send.
 enum : uint32_t {
-  NETSEND_SYNC = 1,           // returns once handed to the network; no completion notice
+  NETSEND_SYNC = 1,  // returns once handed to the network; no completion notice
   NETSEND_NOCOPY = 2,
   NETSEND_GUARANTEED = 4,
   NETSEND_PRIORITY_HIGH = 8,
   NETSEND_PRIORITY_LOW = 16,
-  NETSEND_NOLOOPBACK = 32,    // a send to all players skips this machine
+  NETSEND_NOLOOPBACK = 32,            // a send to all players skips this machine
   NETSEND_SYNC_PACKET = 0x80000000u,  // the packet is a sync packet
 };
 

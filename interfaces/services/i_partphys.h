@@ -9,10 +9,10 @@
 
 // One loose part, copied whole by add_particle.
 struct t_particle {
-  uint32_t instance = 0;                     // model instance that owns the part
-  uint32_t node = 0;                         // node of that instance the part is drawn with
+  uint32_t instance = 0;                          // model instance that owns the part
+  uint32_t node = 0;                              // node of that instance the part is drawn with
   uint32_t caller_words[6] = {0, 0, 0, 0, 0, 0};  // the caller's; the service does not read them
-  t_vec3 position;       // world position of the node, metres
+  t_vec3 position;                                // world position of the node, metres
   t_vec3 spin_step;      // rotation gathered during the current step, radians (pitch, yaw, roll)
   t_vec3 prev_position;  // position at the start of the last step
   t_vec3 velocity;       // m/s

@@ -41,7 +41,7 @@ enum : uint8_t {
   COLHIT_NONE = 0,      // water hits and hits whose kind the outside service left at 0
   COLHIT_INFANTRY = 2,  // infantry body
   COLHIT_BUILDING = 3,
-  COLHIT_VEHICLE = 4,   // vehicle body; part-pair contact; unit hit by the fine object test
+  COLHIT_VEHICLE = 4,  // vehicle body; part-pair contact; unit hit by the fine object test
   COLHIT_FLORA = 5,
   COLHIT_TERRAIN = 6,
   COLHIT_SMOKE = 9,
@@ -49,27 +49,27 @@ enum : uint8_t {
 
 struct t_colhit {
   uint8_t kind = COLHIT_NONE;
-  uint8_t material = 0;        // ground material id of the hit; units: armour or flesh
-  t_vec3 velocity;             // units: body velocity (m/s)
-  t_vec3 position;             // units: body position
-  float mass = 0;              // units: body mass (kg)
+  uint8_t material = 0;  // ground material id of the hit; units: armour or flesh
+  t_vec3 velocity;       // units: body velocity (m/s)
+  t_vec3 position;       // units: body position
+  float mass = 0;        // units: body mass (kg)
   t_contact_handler on_contact = nullptr;
   t_stop_impulse_handler on_contact2 = nullptr;  // vehicles only
-  uint32_t word = 0;           // the buildings service's word for a building hit; else 0
-  h_unit* object_a = nullptr;  // first object of a contact, or the unit hit by a segment
-  h_unit* object_b = nullptr;  // second object of a contact, or null
-  float factor = 1.1f;         // 1.1 in fresh records and self-descriptions; 1.0 in contact results
-  uint32_t instance = 0;       // units: model instance id
-  const uint32_t* parts = nullptr;  // units: part table of model node ids (0 = no node)
+  uint32_t word = 0;                             // the buildings service's word for a building hit; else 0
+  h_unit* object_a = nullptr;                    // first object of a contact, or the unit hit by a segment
+  h_unit* object_b = nullptr;                    // second object of a contact, or null
+  float factor = 1.1f;                           // 1.1 in fresh records and self-descriptions; 1.0 in contact results
+  uint32_t instance = 0;                         // units: model instance id
+  const uint32_t* parts = nullptr;               // units: part table of model node ids (0 = no node)
   uint32_t part_count = 0;
-  t_vec3 point;                // contact or hit point
-  t_vec3 vector1;              // second output of a shape contact
-  t_vec3 vector2;              // third output of a shape contact
-  uint32_t node1 = 0;          // part-table entry of one contact partner, or the node hit
-  uint32_t node2 = 0;          // part-table entry of the other partner
-  t_vec3 building_point;       // the buildings service's hit or contact point
-  uint32_t static_only = 0;    // query flag: test no participants and no smoke clouds
-  uint32_t user = 0;           // copied from the query into contact results (the tick's dt bits)
+  t_vec3 point;              // contact or hit point
+  t_vec3 vector1;            // second output of a shape contact
+  t_vec3 vector2;            // third output of a shape contact
+  uint32_t node1 = 0;        // part-table entry of one contact partner, or the node hit
+  uint32_t node2 = 0;        // part-table entry of the other partner
+  t_vec3 building_point;     // the buildings service's hit or contact point
+  uint32_t static_only = 0;  // query flag: test no participants and no smoke clouds
+  uint32_t user = 0;         // copied from the query into contact results (the tick's dt bits)
 
   // A fresh record: kind 0, factor 1.1, no handlers, objects, parts or flags.
   t_colhit() = default;
@@ -89,4 +89,6 @@ static_assert(offsetof(t_colhit, velocity) < offsetof(t_colhit, position) &&
               offsetof(t_colhit, static_only) < offsetof(t_colhit, user));
 static_assert(t_colhit{}.kind == COLHIT_NONE && t_colhit{}.factor == 1.1f && t_colhit{}.on_contact == nullptr &&
               t_colhit{}.on_contact2 == nullptr && t_colhit{}.object_a == nullptr && t_colhit{}.parts == nullptr &&
-              t_colhit{}.part_count + t_colhit{}.word + t_colhit{}.instance + t_colhit{}.static_only + t_colhit{}.user == 0);
+              t_colhit{}.part_count + t_colhit{}.word + t_colhit{}.instance + t_colhit{}.static_only +
+                      t_colhit{}.user ==
+                  0);

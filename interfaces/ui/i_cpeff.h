@@ -17,12 +17,12 @@ enum : uint32_t {
 
 // One control point; it crosses by pointer, so callers use these fields in this order.
 struct t_cp {
-  uint32_t type = 0;         // CP_MAP or CP_OBJECT; other kinds are kept but never drawn
-  uint32_t state = 0;        // 0 hidden, else shown
-  std::string name;          // the point's identity and its label
-  t_vec3 position;           // CP_MAP: x and z (the height comes from the terrain)
-  uint32_t colour = 0;       // 0xAARRGGBB of the outline (its low 24 bits)
-  std::string text;          // CP_OBJECT: the followed object's full name
+  uint32_t type = 0;           // CP_MAP or CP_OBJECT; other kinds are kept but never drawn
+  uint32_t state = 0;          // 0 hidden, else shown
+  std::string name;            // the point's identity and its label
+  t_vec3 position;             // CP_MAP: x and z (the height comes from the terrain)
+  uint32_t colour = 0;         // 0xAARRGGBB of the outline (its low 24 bits)
+  std::string text;            // CP_OBJECT: the followed object's full name
   h_object* object = nullptr;  // the followed object once found
 };
 

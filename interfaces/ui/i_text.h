@@ -19,8 +19,7 @@ class i_text : public h_object {
   // A unit's label or a controller line: the translated name of the unit or controller, then,
   // when `commander` is not empty, " - " and the commander's translated name, then the side in
   // brackets ("[0]"). Written into `out`.
-  virtual void format_label(const std::string& name, const std::string& commander, std::string& out,
-                            uint32_t side) = 0;
+  virtual void format_label(const std::string& name, const std::string& commander, std::string& out, uint32_t side) = 0;
   // The number of texts read.
   virtual uint32_t count() = 0;
 };

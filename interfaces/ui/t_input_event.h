@@ -16,9 +16,9 @@ enum : uint32_t {
 
 // Codes of an input record beside the keys' virtual-key codes.
 enum : uint32_t {
-  IE_CODE_BUTTON_LEFT = 1,   // without IE_AXIS: the button that clicks
+  IE_CODE_BUTTON_LEFT = 1,  // without IE_AXIS: the button that clicks
   IE_CODE_BUTTON_RIGHT = 2,
-  IE_CODE_AXIS_X = 1,        // with IE_AXIS
+  IE_CODE_AXIS_X = 1,  // with IE_AXIS
   IE_CODE_AXIS_Y = 2,
   IE_CODE_WHEEL = 3,
 };

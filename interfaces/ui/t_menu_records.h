@@ -27,12 +27,12 @@ struct t_msg_netclient : t_msg {
   std::string net_cache;  // "cache\net.ca"
   uint32_t reserved2 = 0;
   std::string reserved3;
-  uint32_t server = 0;    // 1 in the host's own cache, 0 in a cache made for another player
-  uint32_t active = 0;    // set to 1 by the menu
-  uint32_t reserved4 = 0; // set to 0 by the menu
-  std::string host_name;  // the session's host
-  std::string player;     // the player the cache is made for
-  uint32_t players = 0;   // players of the session
+  uint32_t server = 0;     // 1 in the host's own cache, 0 in a cache made for another player
+  uint32_t active = 0;     // set to 1 by the menu
+  uint32_t reserved4 = 0;  // set to 0 by the menu
+  std::string host_name;   // the session's host
+  std::string player;      // the player the cache is made for
+  uint32_t players = 0;    // players of the session
   uint32_t reserved5[2] = {0, 0};
 
   explicit t_msg_netclient(h_object* owner_ = nullptr) : t_msg(owner_, sizeof(t_msg_netclient)) {}
@@ -41,12 +41,12 @@ struct t_msg_netclient : t_msg {
 // A user object ("i_user:user", "i_user:" + player name).
 struct t_msg_user : t_msg {
   uint32_t reserved1[2] = {0, 0};
-  std::string vehicle;   // full name of the vehicle the player sits in, or empty
-  std::string seat;      // "commander", "gunner", "driver" or empty
-  std::string prefix;    // profile prefix, "user_"
+  std::string vehicle;  // full name of the vehicle the player sits in, or empty
+  std::string seat;     // "commander", "gunner", "driver" or empty
+  std::string prefix;   // profile prefix, "user_"
   std::string reserved2;
   uint32_t reserved3 = 0;
-  std::string player;    // the player the record is for
+  std::string player;  // the player the record is for
 
   explicit t_msg_user(h_object* owner_ = nullptr) : t_msg(owner_, sizeof(t_msg_user)) {}
 };

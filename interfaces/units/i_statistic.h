@@ -15,12 +15,12 @@ struct t_weapon_data;
 
 // Bits of t_hit_report::flags.
 enum : uint32_t {
-  HIT_REPORT_FIRE = 0x1,          // a fire broke out
-  HIT_REPORT_NODE = 0x2,          // a mesh node was hit
-  HIT_REPORT_TEXTURE = 0x4,       // the armour texture was read
+  HIT_REPORT_FIRE = 0x1,     // a fire broke out
+  HIT_REPORT_NODE = 0x2,     // a mesh node was hit
+  HIT_REPORT_TEXTURE = 0x4,  // the armour texture was read
   HIT_REPORT_RICOCHET = 0x8,
   HIT_REPORT_ANGLE_IGNORED = 0x10,
-  HIT_REPORT_KILLED = 0x20,       // the hit killed the unit
+  HIT_REPORT_KILLED = 0x20,  // the hit killed the unit
 };
 
 // One module a penetration damaged: its index and the damage it took.
@@ -41,13 +41,13 @@ struct t_hit_report {
   t_vec3 point;               // the entry point (world), or the node-local hit point once a node was hit
   uint32_t instance = 0;      // mesh instance, once a node was hit
   uint32_t node = 0;
-  t_vec3 direction;           // node-local shot direction scaled by damage (HIT_REPORT_NODE)
-  float damage = 0;           // max(damage, 0.05) once set
-  float energy = 0;           // effective energy
-  uint32_t kind = 0;          // the t_hit kind
-  uint32_t flags = 0;         // HIT_REPORT_ bits
-  float extra = 0;            // the t_hit extra word
-  float time = 0;             // world time of the hit
+  t_vec3 direction;                   // node-local shot direction scaled by damage (HIT_REPORT_NODE)
+  float damage = 0;                   // max(damage, 0.05) once set
+  float energy = 0;                   // effective energy
+  uint32_t kind = 0;                  // the t_hit kind
+  uint32_t flags = 0;                 // HIT_REPORT_ bits
+  float extra = 0;                    // the t_hit extra word
+  float time = 0;                     // world time of the hit
   std::vector<t_hit_module> modules;  // modules on the penetration's path
 };
 
@@ -55,25 +55,25 @@ struct t_hit_report {
 struct t_hit_entry {
   h_unit* attacker = nullptr;  // null when unknown or gone from the world
   uint32_t reserved[6] = {};
-  t_vec3 point;                // in the frame of the hit model node
-  uint32_t instance = 0;       // model instance of the hit unit
-  uint32_t node = 0;           // node index within it
-  t_vec3 direction;            // the shot's direction (its length is used)
-  float strength = 0;          // the hit's strength
+  t_vec3 point;           // in the frame of the hit model node
+  uint32_t instance = 0;  // model instance of the hit unit
+  uint32_t node = 0;      // node index within it
+  t_vec3 direction;       // the shot's direction (its length is used)
+  float strength = 0;     // the hit's strength
   uint32_t unused = 0;
-  uint32_t kind = 0;           // 0..4
-  uint32_t flags = 0;          // HIT_REPORT_ bits: 0x20 a killing hit
-  float value = 0;             // shown in the hit's label
-  float time = 0;              // world seconds
+  uint32_t kind = 0;            // 0..4
+  uint32_t flags = 0;           // HIT_REPORT_ bits: 0x20 a killing hit
+  float value = 0;              // shown in the hit's label
+  float time = 0;               // world seconds
   std::vector<uint32_t> extra;  // owned by the entry; not read
 };
 
 // A unit's battle record (i_statistic::get): the screen makes it zeroed and the record frees what
 // it holds.
 struct t_hits_info {
-  uint32_t w1 = 0;   // shots fired
+  uint32_t w1 = 0;  // shots fired
   uint32_t w2 = 0, w3 = 0, w4 = 0;
-  uint32_t w5 = 0;   // hits on other units
+  uint32_t w5 = 0;  // hits on other units
   uint32_t w6 = 0, w7 = 0, w8 = 0, w9 = 0, w10 = 0, w11 = 0, w12 = 0, w13 = 0;
   uint32_t flags = 0;           // bit 0: the unit was destroyed
   h_unit* destroyer = nullptr;  // by this unit (null when unknown or gone)

@@ -22,9 +22,9 @@ struct t_pit_report {
 // A defence point of the plan (the record i_tactics::get_unit answers; the service owns it).
 struct t_defence_point {
   t_vec3 point;
-  t_vec3 next;           // where a unit goes on to from the point
+  t_vec3 next;  // where a unit goes on to from the point
   uint32_t unused = 0;
-  uint32_t taken = 0;    // 1 while a unit holds the point
+  uint32_t taken = 0;  // 1 while a unit holds the point
 };
 static_assert(sizeof(t_defence_point) == 32);
 
@@ -81,10 +81,10 @@ struct t_formation_request {
 // One tactical zone as the service hands it over: a rectangle on the ground between two corners,
 // its corner colours and four numbers. The layout is shared with the service byte for byte.
 struct t_tac_zone {
-  float x0 = 0, z0 = 0;          // the first corner
-  float x1 = 0, z1 = 0;          // the opposite corner
+  float x0 = 0, z0 = 0;             // the first corner
+  float x1 = 0, z1 = 0;             // the opposite corner
   uint32_t corner_colours[4] = {};  // (x0, z0), (x1, z0), (x1, z1), (x0, z1); the first colours the label
-  uint32_t word = 0;             // not read by the overlay
+  uint32_t word = 0;                // not read by the overlay
   int32_t p = 0;
   int32_t w = 0;
   int32_t h = 0;

@@ -173,7 +173,8 @@ struct t_seat {
   uint8_t inside = 0;  // the occupant sits inside
   uint32_t word = 0;
 };
-static_assert(t_seat{}.occupant == nullptr && t_seat{}.flags + t_seat{}.inside + t_seat{}.word + t_seat{}.mask + t_seat{}.node == 0);
+static_assert(t_seat{}.occupant == nullptr &&
+              t_seat{}.flags + t_seat{}.inside + t_seat{}.word + t_seat{}.mask + t_seat{}.node == 0);
 
 // ---- placement record of h_unit::get_placement ---------------------------------------------
 
@@ -254,15 +255,15 @@ enum : uint32_t {
 // The unit word holds a pointer in memory; the record is never written to a file or the wire.
 struct t_order {
   uint32_t type = ORD_SET_STOP;
-  uint32_t wait = 0;      // ORD_SET_WAIT: non-zero waits, 0 stops waiting
-  t_vec3 destination;     // ORD_SET_MOVE_TO
-  t_vec3 direction;       // ORD_SET_DIR: direction to turn to; hull-down: the direction to face
-  float radius = 0;       // move-to, follow: arrival radius; hull-down: search radius
-  float value = 0;        // move-to: desired speed (negative drives backwards)
-  h_unit* unit = nullptr; // ORD_SET_FOLLOW: the unit to follow, or null
-  uint32_t trace = 0;     // ORD_MOD_TRACE: the new route mode
-  t_vec3 follow_offset;   // ORD_SET_FOLLOW: place relative to the leader, in the leader's frame
-  float heading = 0;      // ORD_SET_FOLLOW: leader heading used while fixed_heading is set
+  uint32_t wait = 0;       // ORD_SET_WAIT: non-zero waits, 0 stops waiting
+  t_vec3 destination;      // ORD_SET_MOVE_TO
+  t_vec3 direction;        // ORD_SET_DIR: direction to turn to; hull-down: the direction to face
+  float radius = 0;        // move-to, follow: arrival radius; hull-down: search radius
+  float value = 0;         // move-to: desired speed (negative drives backwards)
+  h_unit* unit = nullptr;  // ORD_SET_FOLLOW: the unit to follow, or null
+  uint32_t trace = 0;      // ORD_MOD_TRACE: the new route mode
+  t_vec3 follow_offset;    // ORD_SET_FOLLOW: place relative to the leader, in the leader's frame
+  float heading = 0;       // ORD_SET_FOLLOW: leader heading used while fixed_heading is set
   uint32_t fixed_heading = 0;
 };
 static_assert(offsetof(t_order, radius) == 8 * 4 && offsetof(t_order, follow_offset) % 4 == 0);
@@ -273,37 +274,37 @@ static_assert(offsetof(t_order, radius) == 8 * 4 && offsetof(t_order, follow_off
 // bit. Words 0, 12 and 15 are not written.
 enum : uint32_t {
   DASH_WEAPON_MODE = 1,
-  DASH_HEADING = 2,         // float
-  DASH_TURRET_YAW = 3,      // float
-  DASH_COMMANDER_YAW = 4,   // float
-  DASH_ACCELERATOR = 5,     // float
-  DASH_BRAKE = 6,           // float
-  DASH_CLUTCH = 7,          // float
-  DASH_SPEED = 8,           // float, absolute forward speed
-  DASH_ROTATION = 9,        // float
-  DASH_TEMPERATURE = 10,    // float
-  DASH_FUEL = 11,           // float
-  DASH_ONE = 13,            // 1
+  DASH_HEADING = 2,        // float
+  DASH_TURRET_YAW = 3,     // float
+  DASH_COMMANDER_YAW = 4,  // float
+  DASH_ACCELERATOR = 5,    // float
+  DASH_BRAKE = 6,          // float
+  DASH_CLUTCH = 7,         // float
+  DASH_SPEED = 8,          // float, absolute forward speed
+  DASH_ROTATION = 9,       // float
+  DASH_TEMPERATURE = 10,   // float
+  DASH_FUEL = 11,          // float
+  DASH_ONE = 13,           // 1
   DASH_GEAR = 14,
-  DASH_LEFT_DRIVE = 16,     // float
-  DASH_RIGHT_DRIVE = 17,    // float
+  DASH_LEFT_DRIVE = 16,   // float
+  DASH_RIGHT_DRIVE = 17,  // float
   DASH_AUTO_GEAR = 18,
   DASH_COMMANDER_CONTROL = 19,
   DASH_LOADING_ANGLE = 20,
   DASH_STABILISED = 21,
-  DASH_AIM_DISTANCE = 22,   // float
+  DASH_AIM_DISTANCE = 22,  // float
   DASH_STATION4_READY = 23,
   DASH_STATION5_READY = 24,
-  DASH_MAIN_AMMO = 25,      // 25..28: station 0's counts of kinds 0..3
+  DASH_MAIN_AMMO = 25,  // 25..28: station 0's counts of kinds 0..3
   DASH_COAX_AMMO = 29,
   DASH_STATION2_AMMO = 30,
   DASH_MAIN_READY = 31,
   DASH_MANUAL_RANGE = 32,
   DASH_MOVABLE_PARTS = 33,
-  DASH_EXTRA_YAW = 34,      // float
-  DASH_STARTER = 35,        // float, 0..1
+  DASH_EXTRA_YAW = 34,  // float
+  DASH_STARTER = 35,    // float, 0..1
   DASH_POWER = 36,
-  DASH_THREE = 37,          // 3
+  DASH_THREE = 37,  // 3
   DASH_CHAMBERED_4_5 = 38,
   DASH_WORDS = 39,
 };

@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "h_object.h"
-#include "t_colhit.h"
 #include "i_floraeff.h"
+#include "t_colhit.h"
 
 struct t_smoke_cloud;
 

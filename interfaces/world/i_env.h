@@ -13,25 +13,25 @@ struct t_archive_entry;
 
 // The settings record, valid for the whole level (i_env::get_params).
 struct t_env_params {
-  float sun_a = 0.0f;               // sun angles, radians: L = (sin a, -sin b, cos a), b < 0 for a
-  float sun_b = 0.0f;               // sun above the horizon; (-L.x, L.y, -L.z) points toward the sun
-  float water_level = 0.0f;         // metres, world y
-  float view_range = 0.0f;          // metres
-  std::string level_path;           // the level's folder, "levels\" followed by the level's name
-  float view_distance = 0.0f;       // metres
-  float field_of_view = 0.0f;       // radians
-  std::string data_folder;          // configuration, profiles, mission descriptions, layouts
-  float near_plane = 0.0f;          // metres
-  uint32_t shade_color = 0;         // 0xAARRGGBB
+  float sun_a = 0.0f;          // sun angles, radians: L = (sin a, -sin b, cos a), b < 0 for a
+  float sun_b = 0.0f;          // sun above the horizon; (-L.x, L.y, -L.z) points toward the sun
+  float water_level = 0.0f;    // metres, world y
+  float view_range = 0.0f;     // metres
+  std::string level_path;      // the level's folder, "levels\" followed by the level's name
+  float view_distance = 0.0f;  // metres
+  float field_of_view = 0.0f;  // radians
+  std::string data_folder;     // configuration, profiles, mission descriptions, layouts
+  float near_plane = 0.0f;     // metres
+  uint32_t shade_color = 0;    // 0xAARRGGBB
   uint32_t lit_color = 0;
   uint32_t unlit_color = 0;
-  float max_height = 0.0f;          // metres
-  uint32_t map_size = 0;            // cells per side, a power of two
-  float level_extent = 0.0f;        // metres from the centre to the edge of the playing area
-  float texture_inset = 0.0f;       // inset of the building texture atlas cells
-  float shore_width = 0.0f;         // half-width of the shore band, metres
+  float max_height = 0.0f;     // metres
+  uint32_t map_size = 0;       // cells per side, a power of two
+  float level_extent = 0.0f;   // metres from the centre to the edge of the playing area
+  float texture_inset = 0.0f;  // inset of the building texture atlas cells
+  float shore_width = 0.0f;    // half-width of the shore band, metres
   float light_factor = 0.0f;
-  float effects_volume = 0.0f;      // 0 to 1
+  float effects_volume = 0.0f;  // 0 to 1
   float music_volume = 0.0f;
   float speech_volume = 0.0f;
   float master_volume = 0.0f;
@@ -44,15 +44,15 @@ struct t_env_params {
   uint32_t flora_off = 0;           // non-zero: segment traces skip the flora
   uint32_t show_map_points = 0;
   uint32_t show_object_points = 0;
-  uint32_t notebook_mode = 0;       // the menu's missions go through the notebook
+  uint32_t notebook_mode = 0;  // the menu's missions go through the notebook
   uint32_t sound_off = 0;
-  std::string menu_cache;           // a main-menu cache the end menu may use
+  std::string menu_cache;  // a main-menu cache the end menu may use
   uint32_t hardware_sound = 0;
   uint32_t music_off = 0;
-  uint32_t extra_armour = 0;        // extra armour allowed
-  uint32_t unlimited_ammo = 0;      // the user's vehicle never runs out of ammunition
-  uint32_t user_integrity_loss = 0; // the user's vehicle loses integrity
-  uint32_t crushing = 0;            // vehicles crush infantry
+  uint32_t extra_armour = 0;         // extra armour allowed
+  uint32_t unlimited_ammo = 0;       // the user's vehicle never runs out of ammunition
+  uint32_t user_integrity_loss = 0;  // the user's vehicle loses integrity
+  uint32_t crushing = 0;             // vehicles crush infantry
   // Vehicle settings.
   uint32_t recover = 1;             // the drive-enable word a vehicle's recovery hands its hull
   float recover_after = 10.0f;      // seconds a vehicle waits out of a valid state before it recovers
@@ -63,23 +63,23 @@ struct t_env_params {
   float track_repair_time = 30.0f;  // seconds until the user's broken track mends itself
   uint32_t engine_no_stall = 1;     // engines do not stall
   // Weapon settings.
-  uint32_t weapon_wear = 1;         // main guns wear: their accuracy falls with every shot
-  uint32_t range_in_fog = 0;        // range finders reach the middle of the fog, (fog_start + view_range) / 2
-  float fog_start = 500.0f;         // metres where the fog begins
-  uint32_t impulse_damage = 0;      // blows on a vehicle may damage its modules
-  uint32_t simple_kill_off = 0;     // a penetrating hit no longer kills a helicopter outright
+  uint32_t weapon_wear = 1;      // main guns wear: their accuracy falls with every shot
+  uint32_t range_in_fog = 0;     // range finders reach the middle of the fog, (fog_start + view_range) / 2
+  float fog_start = 500.0f;      // metres where the fog begins
+  uint32_t impulse_damage = 0;   // blows on a vehicle may damage its modules
+  uint32_t simple_kill_off = 0;  // a penetrating hit no longer kills a helicopter outright
 };
 
 // The world record (i_env::get_world): state that the world's objects share.
 struct t_env_world {
-  uint32_t view_flag = 1;           // 0: sounds are damped and stopped
-  h_unit* player_unit = nullptr;    // the user's unit, or null
-  uint32_t screen_active = 0;       // 1 while the statistics screen holds the input
-  uint32_t menu_cache_flag = 0;     // non-zero: the end menu's "menu" uses the settings' menu_cache
-  uint32_t display_bits = 0;        // bit 1 switched by the free camera
+  uint32_t view_flag = 1;         // 0: sounds are damped and stopped
+  h_unit* player_unit = nullptr;  // the user's unit, or null
+  uint32_t screen_active = 0;     // 1 while the statistics screen holds the input
+  uint32_t menu_cache_flag = 0;   // non-zero: the end menu's "menu" uses the settings' menu_cache
+  uint32_t display_bits = 0;      // bit 1 switched by the free camera
   uint32_t display_toggle = 0;
-  uint32_t stat_word = 0;           // the end menu's "stat" needs it non-zero
-  uint32_t world_flags = 0;         // bit value 4: extra armour in this world
+  uint32_t stat_word = 0;    // the end menu's "stat" needs it non-zero
+  uint32_t world_flags = 0;  // bit value 4: extra armour in this world
 };
 
 // Network game flags of the edit record, as the main menu sets them.

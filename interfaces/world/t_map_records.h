@@ -166,7 +166,8 @@ static_assert(sizeof(t_building_entry) == 56 && offsetof(t_building_entry, Mater
               offsetof(t_building_entry, Name) == 24);
 static_assert(sizeof(t_map_building) == 68 && offsetof(t_map_building, Name) == 28 &&
               offsetof(t_map_building, Material) == 60 && offsetof(t_map_building, link) == 64);
-static_assert(sizeof(t_map_technic) == 56 && offsetof(t_map_technic, Type) == 48 && offsetof(t_map_technic, link) == 52);
+static_assert(sizeof(t_map_technic) == 56 && offsetof(t_map_technic, Type) == 48 &&
+              offsetof(t_map_technic, link) == 52);
 static_assert(sizeof(t_map_object) == 112 && offsetof(t_map_object, Flag) == 40 &&
               offsetof(t_map_object, Material) == 60 && offsetof(t_map_object, Texture) == 68 &&
               offsetof(t_map_object, Age) == 100 && offsetof(t_map_object, link) == 108);
@@ -185,8 +186,8 @@ static_assert(sizeof(t_zone_point) == 116 && offsetof(t_zone_point, ColorUpper) 
 
 // The parameters of a flora kind, handed to a flora object with its entries.
 struct t_flora_params {
-  int32_t kind = 0;        // the kind word
-  std::string kind_name;   // "trees" or "bushes"
+  int32_t kind = 0;       // the kind word
+  std::string kind_name;  // "trees" or "bushes"
   float spread = 0.0f;
   float scale_range = 0.0f;
   int32_t variants = 0;

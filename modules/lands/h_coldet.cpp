@@ -54,13 +54,13 @@ class h_coldet final : public i_coldet {
     };
     AddHandlers(table, std::size(table));
     const t_link links[] = {
-        Link(m_landman_name, &m_landman, LF_CRITICAL),   Link(m_crossman_name, &m_crossman, LF_CRITICAL),
-        Link(m_clipman_name, &m_clipman, LF_CRITICAL),   Link(m_buildingseff_name, &m_buildings, LF_CRITICAL),
+        Link(m_landman_name, &m_landman, LF_CRITICAL),     Link(m_crossman_name, &m_crossman, LF_CRITICAL),
+        Link(m_clipman_name, &m_clipman, LF_CRITICAL),     Link(m_buildingseff_name, &m_buildings, LF_CRITICAL),
         Link(m_physprior_name, &m_physprior, LF_CRITICAL), Link(m_audioman_name, &m_audioman, 0),
-        Link(m_matman_name, &m_matman, LF_CRITICAL),     Link(m_meshman_name, &m_meshman, LF_CRITICAL),
-        Link(m_floraman_name, &m_floraman, LF_CRITICAL), Link(m_meshtech_name, &m_meshtech, LF_CRITICAL),
-        Link(m_explman_name, &m_explman, LF_CRITICAL),   Link(m_env_name, &m_env, LF_CRITICAL),
-        Link(m_random_name, &m_random, LF_CRITICAL),     Link(m_tactics_name, &m_tactics, 0),
+        Link(m_matman_name, &m_matman, LF_CRITICAL),       Link(m_meshman_name, &m_meshman, LF_CRITICAL),
+        Link(m_floraman_name, &m_floraman, LF_CRITICAL),   Link(m_meshtech_name, &m_meshtech, LF_CRITICAL),
+        Link(m_explman_name, &m_explman, LF_CRITICAL),     Link(m_env_name, &m_env, LF_CRITICAL),
+        Link(m_random_name, &m_random, LF_CRITICAL),       Link(m_tactics_name, &m_tactics, 0),
     };
     AddLinks(links, std::size(links));
   }
@@ -154,7 +154,8 @@ class h_coldet final : public i_coldet {
         .str("Collision directory", m_group, 260)
         .i32("Priority", m_priority)
         // A negative count from a cache would never reach 0 by counting down: it counts as 0.
-        .i32("Skip ticks", m_skip_ticks).range(0, kMaxInt, 0)
+        .i32("Skip ticks", m_skip_ticks)
+        .range(0, kMaxInt, 0)
         .u32("Seed", m_seed);
   }
 

@@ -53,11 +53,11 @@ h_matman::h_matman(t_create_ctx* ctx) : i_matman(ctx->objman, "i_matman:" + ctx-
   };
   AddHandlers(table, std::size(table));
   const t_link links[] = {
-      Link(m_landman_name, &m_landman, LF_CRITICAL),       Link(m_matgen_name, &m_matgen, LF_CRITICAL),
-      Link(m_texman_name, &m_texman, LF_CRITICAL),         Link(m_pal_name, &m_pal, LF_CRITICAL),
-      Link(m_noise_name, &m_noise_gen, LF_CRITICAL),       Link(m_timer_name, &m_timer, LF_CRITICAL),
-      Link(m_env_name, &m_env, LF_CRITICAL),               Link(m_generprior_name, &m_generprior, LF_CRITICAL),
-      Link(m_coldet_name, &m_coldet, LF_CRITICAL),         Link(m_random_name, &m_random, LF_CRITICAL),
+      Link(m_landman_name, &m_landman, LF_CRITICAL), Link(m_matgen_name, &m_matgen, LF_CRITICAL),
+      Link(m_texman_name, &m_texman, LF_CRITICAL),   Link(m_pal_name, &m_pal, LF_CRITICAL),
+      Link(m_noise_name, &m_noise_gen, LF_CRITICAL), Link(m_timer_name, &m_timer, LF_CRITICAL),
+      Link(m_env_name, &m_env, LF_CRITICAL),         Link(m_generprior_name, &m_generprior, LF_CRITICAL),
+      Link(m_coldet_name, &m_coldet, LF_CRITICAL),   Link(m_random_name, &m_random, LF_CRITICAL),
       Link(m_tactics_name, &m_tactics, 0),
   };
   AddLinks(links, std::size(links));
@@ -96,29 +96,38 @@ void h_matman::DescribeFields(t_field_list& f) {
   f.links({&m_landman_name, &m_matgen_name, &m_texman_name, &m_pal_name, &m_noise_name, &m_timer_name, &m_env_name,
            &m_generprior_name, &m_coldet_name, &m_random_name, &m_tactics_name});
   // The table and the key colours are raw bytes, taken whole or not at all.
-  f.custom("material table",
-           [this](t_bin_reader& in) {
-             t_material table[MAT_COUNT];
-             if (in.read_bytes(table, sizeof table, "material table")) std::memcpy(m_table, table, sizeof table);
-           },
-           [this](t_bin_writer& out) { out.write_bytes(m_table, sizeof m_table); });
-  f.custom("key colours",
-           [this](t_bin_reader& in) {
-             uint32_t keys[KEY_COLORS];
-             if (in.read_bytes(keys, sizeof keys, "key colours")) std::memcpy(m_key_colors, keys, sizeof keys);
-           },
-           [this](t_bin_writer& out) { out.write_bytes(m_key_colors, sizeof m_key_colors); });
+  f.custom(
+      "material table",
+      [this](t_bin_reader& in) {
+        t_material table[MAT_COUNT];
+        if (in.read_bytes(table, sizeof table, "material table")) std::memcpy(m_table, table, sizeof table);
+      },
+      [this](t_bin_writer& out) { out.write_bytes(m_table, sizeof m_table); });
+  f.custom(
+      "key colours",
+      [this](t_bin_reader& in) {
+        uint32_t keys[KEY_COLORS];
+        if (in.read_bytes(keys, sizeof keys, "key colours")) std::memcpy(m_key_colors, keys, sizeof keys);
+      },
+      [this](t_bin_writer& out) { out.write_bytes(m_key_colors, sizeof m_key_colors); });
   // The 22 words; those the dialog bounds come back to their default when a stream brings a
   // value the dialog would not take.
-  f.f32("Error color amount", m_error_amount).range(0, 1, 0.5)
+  f.f32("Error color amount", m_error_amount)
+      .range(0, 1, 0.5)
       .i32("Error color generator's seed", m_error_seed)
       .u32("Error color modulation", m_error_modulation)
-      .f32("Roughness", m_roughness).range(0, 1, 0.5)
-      .i32("Initial generator's size power of 2", m_initial_pow2).range(1, 8, 5)
-      .f32("Amplitude", m_amplitude).range(0, 1, 0.5)
-      .f32("Roughness power", m_roughness_power).range(1, 10, 1.5)
-      .f32("Color modulation delay", m_delay).range(0, 10, 0.25)
-      .i32("Max burn's once", m_max_burns).range(10, 100000, 100)
+      .f32("Roughness", m_roughness)
+      .range(0, 1, 0.5)
+      .i32("Initial generator's size power of 2", m_initial_pow2)
+      .range(1, 8, 5)
+      .f32("Amplitude", m_amplitude)
+      .range(0, 1, 0.5)
+      .f32("Roughness power", m_roughness_power)
+      .range(1, 10, 1.5)
+      .f32("Color modulation delay", m_delay)
+      .range(0, 10, 0.25)
+      .i32("Max burn's once", m_max_burns)
+      .range(10, 100000, 100)
       .i32("Draw normals", m_draw_normals)
       .i32("Generator's priority", m_priority)
       .i32("Generator's priority final", m_priority_final)
@@ -243,8 +252,8 @@ void h_matman::ReadLevelParams() {
       pd->Scan(text, "uc6", &id, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
       if (id >= MAT_COUNT) continue;
       t_material& m = m_table[id];
-      float* fields[6] = {&m.rotation_resistance, &m.moving_resistance, &m.friction_strength,
-                          &m.strongness,          &m.dusty,             &m.burny};
+      float* fields[6] = {
+          &m.rotation_resistance, &m.moving_resistance, &m.friction_strength, &m.strongness, &m.dusty, &m.burny};
       for (int i = 0; i < 6; ++i) *fields[i] = v[i] >= 0.0f ? v[i] : std::fabs(v[i] * *fields[i]);
     }
   }
@@ -371,10 +380,9 @@ void h_matman::CopyRect(const t_dirty_rect& r) {
   const int32_t pitch = static_cast<int32_t>(m_cover.grids.size * 4);
   for (int n = 0; n < pieces.count; ++n) {
     const t_grid_rect& p = pieces.piece[n];
-    const t_tex_rect destination{trunc_to_int(static_cast<float>(p.x0) * m_scale_x),
-                                 trunc_to_int(static_cast<float>(p.z0) * m_scale_z),
-                                 trunc_to_int(static_cast<float>(p.x1) * m_scale_x),
-                                 trunc_to_int(static_cast<float>(p.z1) * m_scale_z)};
+    const t_tex_rect destination{
+        trunc_to_int(static_cast<float>(p.x0) * m_scale_x), trunc_to_int(static_cast<float>(p.z0) * m_scale_z),
+        trunc_to_int(static_cast<float>(p.x1) * m_scale_x), trunc_to_int(static_cast<float>(p.z1) * m_scale_z)};
     const t_tex_rect source{0, 0, static_cast<int32_t>(p.x1 - p.x0), static_cast<int32_t>(p.z1 - p.z0)};
     const uint32_t* first = &m_cover.colors[m_cover.grids.index(p.x0, p.z0)];
     m_texman->update(m_texture, &source, first, TF_X8R8G8B8, pitch, 0, &destination, 0, -1);
@@ -420,8 +428,7 @@ int32_t h_matman::OnUnpackState(t_msg* msg) {
   // Only the records wholly present are read, whatever the count says.
   const size_t whole = buffer->remaining() / kChangeBytes;
   if (count > whole) {
-    Log("a change block announces " + std::to_string(count) + " records but holds " +
-        std::to_string(whole));
+    Log("a change block announces " + std::to_string(count) + " records but holds " + std::to_string(whole));
     count = static_cast<uint32_t>(whole);
   }
   i_matman* self = this;
@@ -455,9 +462,7 @@ int32_t h_matman::OnUnpackState(t_msg* msg) {
 
 // ---- queries -----------------------------------------------------------------------------
 
-t_material* h_matman::get_material(int32_t id) {
-  return &m_table[static_cast<uint32_t>(id) < MAT_COUNT ? id : 0];
-}
+t_material* h_matman::get_material(int32_t id) { return &m_table[static_cast<uint32_t>(id) < MAT_COUNT ? id : 0]; }
 
 uint8_t* h_matman::get_material_map(int32_t* size) {
   const bool ok = m_cover.ready();
@@ -523,8 +528,7 @@ int32_t h_matman::paint_disc(const t_vec3* centre, float radius, int32_t id, uin
 }
 
 int32_t h_matman::paint_cell(const t_vec3* point, uint32_t color, float amount) {
-  if (!m_cover.ready() || !point || !std::isfinite(point->x) || !std::isfinite(point->y) ||
-      !std::isfinite(point->z))
+  if (!m_cover.ready() || !point || !std::isfinite(point->x) || !std::isfinite(point->y) || !std::isfinite(point->z))
     return 1;
   m_dirty.mark(m_cover.paint_cell(*point, color, amount), true, m_max_burns);
   Record({2, point->x, point->y, point->z, amount, 0, color});

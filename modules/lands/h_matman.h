@@ -27,9 +27,9 @@ class i_timer;
 struct t_material_change {
   uint32_t kind;  // 0 material disc, 1 paint disc, 2 paint cell
   float x, y, z;
-  float radius;   // the amount of a paint cell
-  uint32_t id;    // 0 for a paint cell
-  uint32_t color; // 0 for a material disc
+  float radius;    // the amount of a paint cell
+  uint32_t id;     // 0 for a paint cell
+  uint32_t color;  // 0 for a material disc
 };
 
 class h_matman final : public i_matman {

@@ -59,8 +59,8 @@ bool t_mat_generation::material_field(const t_material* table, const std::vector
   }
   std::fill(m_cover.field.begin(), m_cover.field.end(), 0);
   std::fill(m_cover.colors.begin(), m_cover.colors.end(), 0);
-  if (!m_links.matgen || m_links.matgen->generate(m_cover.field.data(), size, m_cover.colors.data(), table,
-                                                  MAT_COUNT) != 0)
+  if (!m_links.matgen ||
+      m_links.matgen->generate(m_cover.field.data(), size, m_cover.colors.data(), table, MAT_COUNT) != 0)
     m_owner.Log("material field: the material generator made no field");
   // The material noise: each cell tries the entries of its id in table order.
   if (noise.empty()) return false;

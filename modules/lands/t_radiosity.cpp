@@ -84,8 +84,9 @@ std::vector<uint8_t> t_radiosity::compute() {
   const uint64_t max_draws = n > 0 ? uint64_t{MAX_DRAWS_PER_RAY} * static_cast<uint64_t>(n) : 0;
   bool capped = false;
   // Many rays over a large map take long: the user hears how far it is every few seconds.
-  t_progress progress(m_owner.GetName() + ": radiosity", [this](const std::string& line) { m_owner.Log(line); },
-                      m_settings.progress_interval);
+  t_progress progress(
+      m_owner.GetName() + ": radiosity", [this](const std::string& line) { m_owner.Log(line); },
+      m_settings.progress_interval);
 
   for (int32_t z = 0; z < size; z += w) {
     progress.update(static_cast<double>(z) / size);

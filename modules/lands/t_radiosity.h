@@ -11,8 +11,7 @@
 
 class t_radiosity {
  public:
-  t_radiosity(h_object& owner, const t_mat_gen_links& links, const t_mat_gen_settings& settings,
-              t_ground_cover& cover)
+  t_radiosity(h_object& owner, const t_mat_gen_links& links, const t_mat_gen_settings& settings, t_ground_cover& cover)
       : m_owner(owner), m_links(links), m_settings(settings), m_cover(cover) {}
 
   // The whole step: the grid from the cache, or computed, saved and written as the picture; then

@@ -55,8 +55,8 @@ std::string encode_bmp_rows(const uint8_t* pixels, uint32_t width, uint32_t heig
   return out;
 }
 
-bool write_bmp(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height,
-               int32_t bytes_per_pixel, const uint32_t* palette, uint32_t pitch) {
+bool write_bmp(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height, int32_t bytes_per_pixel,
+               const uint32_t* palette, uint32_t pitch) {
   if (!pixels && width != 0 && height != 0) return false;
   const std::string bytes = encode_bmp_rows(pixels, width, height, bytes_per_pixel, palette, pitch);
   const std::string native = plat::native_path(path);

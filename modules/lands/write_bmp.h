@@ -15,5 +15,5 @@ std::string encode_bmp_rows(const uint8_t* pixels, uint32_t width, uint32_t heig
 // Writes those bytes to the file, replacing an old one; false (nothing written) when the file
 // cannot be created. A missing folder means no picture is wanted and passes in silence; any other
 // failure leaves a notice naming the picture and the reason.
-bool write_bmp(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height,
-               int32_t bytes_per_pixel, const uint32_t* palette, uint32_t pitch);
+bool write_bmp(const std::string& path, const uint8_t* pixels, uint32_t width, uint32_t height, int32_t bytes_per_pixel,
+               const uint32_t* palette, uint32_t pitch);

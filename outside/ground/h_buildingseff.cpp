@@ -94,8 +94,9 @@ bool BoundsOverlap(const t_vec3& alo, const t_vec3& ahi, const t_vec3& blo, cons
 // The axis-aligned bounds of an oriented box.
 void BoxBounds(const t_node_box& box, t_vec3& lo, t_vec3& hi) {
   t_vec3 reach;
-  for (int i = 0; i < 3; ++i) reach += t_vec3(std::fabs(box.matrix.m[i][0]), std::fabs(box.matrix.m[i][1]),
-                                                std::fabs(box.matrix.m[i][2])) * box.half_extents[i];
+  for (int i = 0; i < 3; ++i)
+    reach += t_vec3(std::fabs(box.matrix.m[i][0]), std::fabs(box.matrix.m[i][1]), std::fabs(box.matrix.m[i][2])) *
+             box.half_extents[i];
   lo = box.position - reach;
   hi = box.position + reach;
 }
@@ -235,8 +236,7 @@ class h_buildingseff final : public i_buildingseff {
         .str("Buildings folder", m_folder, 260)
         .str("Mesh", m_mesh, 260)
         .custom(
-            "entries", [this](t_bin_reader& in) { ReadEntries(in); },
-            [this](t_bin_writer& out) { WriteEntries(out); });
+            "entries", [this](t_bin_reader& in) { ReadEntries(in); }, [this](t_bin_writer& out) { WriteEntries(out); });
   }
 
  private:

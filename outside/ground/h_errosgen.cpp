@@ -60,11 +60,11 @@ class h_errosgen final : public h_object {
 
   int32_t OnEdit(t_msg* msg) {
     t_prop_item items[] = {
-        {PT_INT, &m_edit.pass, "pass"},         {PT_INT, &m_edit.pass_length, "pass_length"},
-        {PT_FLOAT, &m_edit.absorb, "absorb"},   {PT_FLOAT, &m_edit.hei_scale, "hei_scale"},
-        {PT_FLOAT, &m_edit.max, "max"},         {PT_FLOAT, &m_edit.blur_rad, "blur_rad"},
-        {PT_FLOAT, &m_edit.bias, "bias"},       {PT_FLOAT, &m_edit.drop, "drop"},
-        {PT_FLOAT, &m_edit.intens, "intens"},   {PT_FLOAT, &m_edit.max_rad, "max_rad"},
+        {PT_INT, &m_edit.pass, "pass"},       {PT_INT, &m_edit.pass_length, "pass_length"},
+        {PT_FLOAT, &m_edit.absorb, "absorb"}, {PT_FLOAT, &m_edit.hei_scale, "hei_scale"},
+        {PT_FLOAT, &m_edit.max, "max"},       {PT_FLOAT, &m_edit.blur_rad, "blur_rad"},
+        {PT_FLOAT, &m_edit.bias, "bias"},     {PT_FLOAT, &m_edit.drop, "drop"},
+        {PT_FLOAT, &m_edit.intens, "intens"}, {PT_FLOAT, &m_edit.max_rad, "max_rad"},
         {PT_FLOAT, &m_edit.m2rad, "m2rad"},
     };
     EditProperties(this, msg, items, std::size(items));

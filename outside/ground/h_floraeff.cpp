@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_arrays.h"
 #include "h_factory.h"
 #include "h_prop_dialog.h"
 #include "i_clipman.h"
@@ -26,7 +27,6 @@
 #include "i_generprior.h"
 #include "i_landman.h"
 #include "i_objman.h"
-#include "edit_arrays.h"
 #include "t_field_list.h"
 #include "t_map_records.h"
 
@@ -53,12 +53,9 @@ class h_floraeff final : public i_floraeff {
     LoadFields(ctx);
     if (m_owner && !m_group.empty()) m_owner->AddToGroup(this, m_group.c_str());
     static const t_handler_entry table[] = {
-        {MSG_EDIT, Handler(&h_floraeff::OnEdit), 0},
-        {MSG_DEFAULTS, Handler(&h_floraeff::OnDefaults), 0},
-        {MSG_LINK, Handler(&h_floraeff::OnLink), 0},
-        {MSG_ENABLE, Handler(&h_floraeff::OnEnable), 0},
-        {MSG_GET_EDIT, Handler(&h_floraeff::OnGetEdit), 0},
-        {MSG_SET_EDIT, Handler(&h_floraeff::OnSetEdit), 0},
+        {MSG_EDIT, Handler(&h_floraeff::OnEdit), 0},        {MSG_DEFAULTS, Handler(&h_floraeff::OnDefaults), 0},
+        {MSG_LINK, Handler(&h_floraeff::OnLink), 0},        {MSG_ENABLE, Handler(&h_floraeff::OnEnable), 0},
+        {MSG_GET_EDIT, Handler(&h_floraeff::OnGetEdit), 0}, {MSG_SET_EDIT, Handler(&h_floraeff::OnSetEdit), 0},
     };
     AddHandlers(table, std::size(table));
     const t_link links[] = {
@@ -155,11 +152,16 @@ class h_floraeff final : public i_floraeff {
     f.links({&m_landman_name, &m_clipman_name, &m_generprior_name})
         .str("Group", m_group)
         .u32("Seed", m_seed)
-        .i32("Plants", m_count).range(0, MAX_PLANTS, 1000)
-        .f32("Trunk radius", m_radius).range(0.01, 10, 0.3)
-        .f32("Height", m_height).range(0.1, 100, 12)
-        .f32("Weight", m_weight).range(0, 1, 1)
-        .i32("Clip value", m_clip_value).range(1, 255, 1)
+        .i32("Plants", m_count)
+        .range(0, MAX_PLANTS, 1000)
+        .f32("Trunk radius", m_radius)
+        .range(0.01, 10, 0.3)
+        .f32("Height", m_height)
+        .range(0.1, 100, 12)
+        .f32("Weight", m_weight)
+        .range(0, 1, 1)
+        .i32("Clip value", m_clip_value)
+        .range(1, 255, 1)
         .i32("Generator's priority", m_priority)
         .custom(
             "entries", [this](t_bin_reader& in) { ReadEntries(in); }, [this](t_bin_writer& out) { WriteEntries(out); });
@@ -370,7 +372,9 @@ class h_floraeff final : public i_floraeff {
                             [](const t_bucket& a, const t_bucket& b) { return a.key < b.key; });
   }
 
-  static int64_t RoundToInt(float v) { return std::isfinite(v) ? static_cast<int64_t>(std::lround(std::clamp(v, -1e9f, 1e9f))) : 0; }
+  static int64_t RoundToInt(float v) {
+    return std::isfinite(v) ? static_cast<int64_t>(std::lround(std::clamp(v, -1e9f, 1e9f))) : 0;
+  }
   int64_t FloorDiv(int64_t v) const { return v >= 0 ? v / m_cell : -((-v + m_cell - 1) / m_cell); }
   uint32_t Key(int64_t bx, int64_t bz) const {
     const int64_t mask = static_cast<int64_t>(m_cells) - 1;
@@ -411,26 +415,26 @@ class h_floraeff final : public i_floraeff {
   i_landman* m_landman = nullptr;
   i_clipman* m_clipman = nullptr;
   i_generprior* m_generprior = nullptr;
-  std::string m_group = "flora";  // "Group": the flora manager's directory
-  uint32_t m_seed = 0;             // "Seed"
-  int32_t m_count = 1000;          // "Plants"
-  float m_radius = 0.3f;           // "Trunk radius": the mean, each plant 0.7 to 1.3 times it
-  float m_height = 12.0f;          // "Height" of every plant above its base
-  float m_weight = 1.0f;           // "Weight" of a segment answer: 1.0 trees, 0.6 bushes
-  int32_t m_clip_value = 1;        // "Clip value" written into the cells of the plants
-  int32_t m_priority = 3600;       // "Generator's priority": after the clip map's 3500
+  std::string m_group = "flora";        // "Group": the flora manager's directory
+  uint32_t m_seed = 0;                  // "Seed"
+  int32_t m_count = 1000;               // "Plants"
+  float m_radius = 0.3f;                // "Trunk radius": the mean, each plant 0.7 to 1.3 times it
+  float m_height = 12.0f;               // "Height" of every plant above its base
+  float m_weight = 1.0f;                // "Weight" of a segment answer: 1.0 trees, 0.6 bushes
+  int32_t m_clip_value = 1;             // "Clip value" written into the cells of the plants
+  int32_t m_priority = 3600;            // "Generator's priority": after the clip map's 3500
   std::vector<t_map_object> m_entries;  // the missions editor's entries (words 48 and 52 exchanged)
-  t_flora_params m_params;               // the kind's parameters as the editor gave them
-  bool m_edited = false;                 // entries and parameters were read or given
+  t_flora_params m_params;              // the kind's parameters as the editor gave them
+  bool m_edited = false;                // entries and parameters were read or given
   std::vector<t_plant> m_plants;
   std::vector<t_bucket> m_buckets;  // sorted by key
   std::vector<uint32_t> m_starts;   // the first bucket of each key and the end; empty on large maps
   std::vector<uint32_t> m_around;   // the plants near a box, kept between queries
-  float m_size = 0.0f;             // terrain cells per side
-  int64_t m_cell = 1;              // clip-map cell size
-  uint32_t m_cells = 0;            // clip-map cells per side; 0 before the plants are placed
+  float m_size = 0.0f;              // terrain cells per side
+  int64_t m_cell = 1;               // clip-map cell size
+  uint32_t m_cells = 0;             // clip-map cells per side; 0 before the plants are placed
   float m_base_top = std::numeric_limits<float>::lowest();  // the highest base of a placed plant
-  float m_widest = 0.0f;                                     // the widest placed plant's radius
+  float m_widest = 0.0f;                                    // the widest placed plant's radius
 };
 
 h_object* CreateFloraeff(t_create_ctx* ctx) { return new h_floraeff(ctx); }

@@ -67,9 +67,11 @@ class h_landgen final : public i_landgen {
   // The edit record's other words are kept as the missions editor gives them (a record made
   // before them has none).
   void DescribeFields(t_field_list& f) override {
-    f.u32("seed", m_seed).f32("roughness", m_roughness).custom(
-        "edit words", [this](t_bin_reader& in) { ReadEditWords(in); },
-        [this](t_bin_writer& out) { WriteEditWords(out); });
+    f.u32("seed", m_seed)
+        .f32("roughness", m_roughness)
+        .custom(
+            "edit words", [this](t_bin_reader& in) { ReadEditWords(in); },
+            [this](t_bin_writer& out) { WriteEditWords(out); });
   }
 
   void ReadEditWords(t_bin_reader& in) {
@@ -206,8 +208,8 @@ class h_landgen final : public i_landgen {
   }
 
   t_msg_landgen_edit m_edit;  // the edit record's words but the seed
-  uint32_t m_seed = 0;       // "Seed": the same seed gives the same relief
-  float m_roughness = 0.5f;  // "Roughness": amplitude of each octave over the one before
+  uint32_t m_seed = 0;        // "Seed": the same seed gives the same relief
+  float m_roughness = 0.5f;   // "Roughness": amplitude of each octave over the one before
 };
 
 h_object* CreateLandgen(t_create_ctx* ctx) { return new h_landgen(ctx); }

@@ -25,9 +25,7 @@ using outside::SmoothStep;
 
 class h_noise final : public i_noise {
  public:
-  explicit h_noise(t_create_ctx* ctx) : i_noise(ctx->objman, "i_noise:" + ctx->instance, OF_CACHED) {
-    LoadFields(ctx);
-  }
+  explicit h_noise(t_create_ctx* ctx) : i_noise(ctx->objman, "i_noise:" + ctx->instance, OF_CACHED) { LoadFields(ctx); }
 
   int32_t create(const std::string* name, int32_t size, int32_t layers) override {
     if (!name || size <= 0 || size > kMaxSize || layers <= 0 || layers > kMaxLayers) return 0;
@@ -135,14 +133,16 @@ class h_noise final : public i_noise {
   static void Blur(int32_t size, uint8_t* grid) {
     const std::vector<uint8_t> in(grid, grid + static_cast<size_t>(size) * size);
     auto at = [&](int32_t x, int32_t z) {
-      return in[static_cast<size_t>((z + size) % size) * static_cast<size_t>(size) + static_cast<size_t>((x + size) % size)];
+      return in[static_cast<size_t>((z + size) % size) * static_cast<size_t>(size) +
+                static_cast<size_t>((x + size) % size)];
     };
     for (int32_t z = 0; z < size; ++z)
       for (int32_t x = 0; x < size; ++x) {
         uint32_t sum = 0;
         for (int32_t dz = -1; dz <= 1; ++dz)
           for (int32_t dx = -1; dx <= 1; ++dx) sum += at(x + dx, z + dz);
-        grid[static_cast<size_t>(z) * static_cast<size_t>(size) + static_cast<size_t>(x)] = static_cast<uint8_t>(sum / 9);
+        grid[static_cast<size_t>(z) * static_cast<size_t>(size) + static_cast<size_t>(x)] =
+            static_cast<uint8_t>(sum / 9);
       }
   }
 

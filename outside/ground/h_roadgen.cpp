@@ -6,9 +6,7 @@
 
 namespace {
 
-h_object* CreateRoadgen(t_create_ctx* ctx) {
-  return new outside::h_edit_points_object<t_road_point>(ctx, "i_roadgen");
-}
+h_object* CreateRoadgen(t_create_ctx* ctx) { return new outside::h_edit_points_object<t_road_point>(ctx, "i_roadgen"); }
 
 }  // namespace
 

@@ -6,9 +6,7 @@
 
 namespace {
 
-h_object* CreateZonegen(t_create_ctx* ctx) {
-  return new outside::h_edit_points_object<t_zone_point>(ctx, "i_zonegen");
-}
+h_object* CreateZonegen(t_create_ctx* ctx) { return new outside::h_edit_points_object<t_zone_point>(ctx, "i_zonegen"); }
 
 }  // namespace
 

@@ -40,10 +40,10 @@ std::vector<t_anim> DefaultAnims() {
     a.muzzle = {0.2f, h * 2.0f - 0.4f, 0.6f};
     return a;
   };
-  return {make("stand", 0x1 | 0x20, 0, 1, 0.9f),  make("walk", 0x2 | 0x20, 0, 1, 0.9f),
-          make("run", 0x4 | 0x20, 0, 1, 0.9f),    make("duck", 0x1 | 0x40, 0, 1, 0.6f),
-          make("prone", 0x1 | 0x80, 0, 1, 0.2f),  make("crawl", 0x2 | 0x80, 0, 1, 0.2f),
-          make("dead", 0x100, 1, 0, 0.15f),       make("fire", 0x1 | 0x8 | 0x20, 1, 1, 0.9f),
+  return {make("stand", 0x1 | 0x20, 0, 1, 0.9f), make("walk", 0x2 | 0x20, 0, 1, 0.9f),
+          make("run", 0x4 | 0x20, 0, 1, 0.9f),   make("duck", 0x1 | 0x40, 0, 1, 0.6f),
+          make("prone", 0x1 | 0x80, 0, 1, 0.2f), make("crawl", 0x2 | 0x80, 0, 1, 0.2f),
+          make("dead", 0x100, 1, 0, 0.15f),      make("fire", 0x1 | 0x8 | 0x20, 1, 1, 0.9f),
           make("seated", 0x800, 0, 1, 0.6f)};
 }
 
@@ -113,7 +113,8 @@ class h_animstore final : public i_animstore {
 
   int32_t get_extents(int32_t key, float out[4]) override {
     if (!Known(key) || !out) return 1;
-    std::copy(std::begin(m_anims[static_cast<size_t>(key)].extents), std::end(m_anims[static_cast<size_t>(key)].extents), out);
+    std::copy(std::begin(m_anims[static_cast<size_t>(key)].extents),
+              std::end(m_anims[static_cast<size_t>(key)].extents), out);
     return 0;
   }
 
@@ -125,7 +126,8 @@ class h_animstore final : public i_animstore {
 
  protected:
   void DescribeFields(t_field_list& f) override {
-    f.custom("animations", [this](t_bin_reader& in) { ReadTable(in); }, [this](t_bin_writer& out) { WriteTable(out); });
+    f.custom(
+        "animations", [this](t_bin_reader& in) { ReadTable(in); }, [this](t_bin_writer& out) { WriteTable(out); });
   }
 
  private:

@@ -190,8 +190,8 @@ class h_meshman final : public i_meshman {
   // The nodes of the mesh's model file, their boxes carried into the mesh frame. A missing or
   // malformed file, or a name that could leave the folder, leaves the mesh without parts.
   void LoadParts(t_mesh& mesh) {
-    if (mesh.name.empty() || mesh.name.find("..") != std::string::npos ||
-        mesh.name.find('/') != std::string::npos || mesh.name.find('\\') != std::string::npos)
+    if (mesh.name.empty() || mesh.name.find("..") != std::string::npos || mesh.name.find('/') != std::string::npos ||
+        mesh.name.find('\\') != std::string::npos)
       return;
     const std::string file = (m_folder.empty() ? mesh.name : m_folder + "/" + mesh.name) + ".mdl";
     std::string text, error;
@@ -250,8 +250,8 @@ class h_meshman final : public i_meshman {
                      (corner & 4) ? part.max.z : part.min.z);
       t_vec3 n = c - centre;
       n.normalize();
-      corners[corner] = {c.x, c.y, c.z, n.x, n.y, n.z, 0xFFFFFFFFu, (corner & 1) ? 1.0f : 0.0f,
-                         (corner & 4) ? 1.0f : 0.0f};
+      corners[corner] = {
+          c.x, c.y, c.z, n.x, n.y, n.z, 0xFFFFFFFFu, (corner & 1) ? 1.0f : 0.0f, (corner & 4) ? 1.0f : 0.0f};
     }
     t_vertex triangles[36];
     for (int i = 0; i < 36; ++i) triangles[i] = corners[kFaces[i]];
@@ -268,8 +268,8 @@ class h_meshman final : public i_meshman {
       plat::t_present_params params;
       params.width = 1;
       params.height = 1;
-      if (!m_graphics || m_graphics->create_device(0, plat::DEVICE_HARDWARE, nullptr, 0, &params, &m_device) !=
-                             plat::GFX_OK)
+      if (!m_graphics ||
+          m_graphics->create_device(0, plat::DEVICE_HARDWARE, nullptr, 0, &params, &m_device) != plat::GFX_OK)
         return nullptr;
     }
     plat::t_mesh* mesh = nullptr;

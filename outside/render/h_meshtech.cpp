@@ -45,12 +45,12 @@ struct t_node_frame {
 
 // What the ray test needs of a node's box in the world, made from the node's frame of one stamp.
 struct t_ray_frame {
-  t_vec3 at;                // the world matrix's translation
-  t_vec3 axis[3];           // the matrix rows divided by their squared lengths: node coordinates by dot
-  t_vec3 centre;            // the box centre in the world
-  float radius = 0;         // a sphere about the centre that holds the whole box
-  uint8_t solid = 0;        // the box has a volume and the matrix no degenerate axis
-  uint64_t stamp = 0;       // the node frame's stamp it was made for
+  t_vec3 at;           // the world matrix's translation
+  t_vec3 axis[3];      // the matrix rows divided by their squared lengths: node coordinates by dot
+  t_vec3 centre;       // the box centre in the world
+  float radius = 0;    // a sphere about the centre that holds the whole box
+  uint8_t solid = 0;   // the box has a volume and the matrix no degenerate axis
+  uint64_t stamp = 0;  // the node frame's stamp it was made for
 };
 
 struct t_instance {
@@ -61,7 +61,7 @@ struct t_instance {
   std::vector<t_matrix> placed;  // per node: the placed matrix (see placed_kind)
   std::vector<uint8_t> placed_kind;
   std::vector<t_mesh_decal> decals;
-  uint32_t root = 0;  // the first node without parent still in the instance (0: none)
+  uint32_t root = 0;        // the first node without parent still in the instance (0: none)
   uint64_t placements = 1;  // counts the placements: a frame checked at the current count is current
   mutable uint64_t next_stamp = 1;
   mutable std::vector<t_node_frame> frames;
@@ -337,7 +337,9 @@ class h_meshtech final : public i_meshtech {
     const int32_t parent = inst.model->nodes[i].parent;
     if (kind == PLACED_WORLD || parent < 0) {
       if (f.stamp == 0) {
-        f.world = kind == PLACED_WORLD ? inst.placed[i] : kind == PLACED_LOCAL ? inst.placed[i] * inst.rest[i] : inst.rest[i];
+        f.world = kind == PLACED_WORLD   ? inst.placed[i]
+                  : kind == PLACED_LOCAL ? inst.placed[i] * inst.rest[i]
+                                         : inst.rest[i];
         f.stamp = inst.next_stamp++;
       }
     } else {
@@ -392,8 +394,7 @@ class h_meshtech final : public i_meshtech {
     const t_vec3 c = inst.bound_centre - o;
     const float t = std::clamp(vec3_dot(c, d) / dd, 0.0f, length);
     const t_vec3 gap = c - d * t;
-    const float reach =
-        inst.bound_radius * 1.001f + 0.01f + 1e-5f * (c.length() + length * std::sqrt(dd));
+    const float reach = inst.bound_radius * 1.001f + 0.01f + 1e-5f * (c.length() + length * std::sqrt(dd));
     const float gap2 = vec3_dot(gap, gap);
     return gap2 > reach * reach;  // false for NaN: the full pass decides
   }

@@ -135,8 +135,8 @@ class h_renderman final : public i_renderman {
     }
     // A renderer that drew no frame has nothing to write.
     if (m_frames && save_frame(m_snapshot) != 0)
-      core::Notice("renderman: the snapshot " + printable(m_snapshot) + " cannot be written (" +
-                   std::strerror(errno) + ")");
+      core::Notice("renderman: the snapshot " + printable(m_snapshot) + " cannot be written (" + std::strerror(errno) +
+                   ")");
   }
 
   int32_t save_frame(const std::string& path) override {
@@ -280,20 +280,20 @@ class h_renderman final : public i_renderman {
 
   std::string m_window_name = "i_window:window";
   i_window* m_window = nullptr;
-  uint32_t m_width = DEFAULT_WIDTH;    // "Width"
-  uint32_t m_height = DEFAULT_HEIGHT;  // "Height"
-  uint32_t m_picture_format = 0;       // "Picture format"
-  std::string m_snapshot;              // "Snapshot"
-  std::string m_frame_folder;          // "Frame pictures"
+  uint32_t m_width = DEFAULT_WIDTH;     // "Width"
+  uint32_t m_height = DEFAULT_HEIGHT;   // "Height"
+  uint32_t m_picture_format = 0;        // "Picture format"
+  std::string m_snapshot;               // "Snapshot"
+  std::string m_frame_folder;           // "Frame pictures"
   bool m_frame_folder_refused = false;  // the refusal is said once
-  uint32_t m_frame_period = 0;         // "Frame period"
+  uint32_t m_frame_period = 0;          // "Frame period"
 
   plat::t_graphics* m_graphics = nullptr;
   plat::t_device* m_device = nullptr;
   plat::t_present_params m_params;
   bool m_lost = false;
   std::vector<std::string> m_groups;
-  std::set<std::string> m_reset;  // members told of the device since it was last reset
+  std::set<std::string> m_reset;                 // members told of the device since it was last reset
   outside::t_member_list m_members{true, true};  // the members drawn, kept between frames
   // The list whose every member was told of the device (checked again when the list changes).
   std::shared_ptr<const std::vector<outside::t_member>> m_told;

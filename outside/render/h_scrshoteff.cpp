@@ -55,7 +55,7 @@ class h_scrshoteff final : public i_scrshoteff {
   std::string m_renderman_name = "i_renderman:renderman";
   i_renderman* m_renderman = nullptr;
   std::string m_folder = "screenshots";  // "Folder"
-  uint32_t m_next = 0;  // the number tried first
+  uint32_t m_next = 0;                   // the number tried first
   std::string m_last;
 };
 

@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
+#include "gfx.h"
+#include "gfx_picture.h"
 #include "h_factory.h"
 #include "i_objman.h"
 #include "i_renderman.h"
 #include "i_texman.h"
 #include "kernel.h"
-#include "gfx.h"
-#include "gfx_picture.h"
 #include "t_field_list.h"
 
 namespace {
@@ -133,8 +133,8 @@ class h_texman final : public i_texman {
     return 0;
   }
 
-  int32_t update(int32_t handle, const t_tex_rect* source, const void* data, int32_t format, int32_t pitch,
-                 int32_t, const t_tex_rect* destination, int32_t level, int32_t) override {
+  int32_t update(int32_t handle, const t_tex_rect* source, const void* data, int32_t format, int32_t pitch, int32_t,
+                 const t_tex_rect* destination, int32_t level, int32_t) override {
     t_texture* t = Find(handle);
     if (!t || !source || !data || level != 0) return 1;
     const uint32_t bytes = format == TF_L8 ? 1 : 4;
@@ -142,8 +142,7 @@ class h_texman final : public i_texman {
         source->bottom < source->top)
       return 1;
     const int64_t w = int64_t(source->right) - source->left, h = int64_t(source->bottom) - source->top;
-    const t_tex_rect dst = destination ? *destination
-                                       : t_tex_rect{0, 0, int32_t(t->width), int32_t(t->height)};
+    const t_tex_rect dst = destination ? *destination : t_tex_rect{0, 0, int32_t(t->width), int32_t(t->height)};
     if (!Inside(*t, dst) || pitch < w * bytes) return 1;
     const int64_t dw = int64_t(dst.right) - dst.left, dh = int64_t(dst.bottom) - dst.top;
     if (w == 0 || h == 0 || dw == 0 || dh == 0) return 0;  // nothing to copy
@@ -152,8 +151,8 @@ class h_texman final : public i_texman {
     const size_t src_pitch = static_cast<size_t>(pitch);
     for (int64_t y = 0; y < dh; ++y) {
       // The nearest source row and column: the one whose span holds the destination's.
-      const uint8_t* row = src + static_cast<size_t>(source->top + y * h / dh) * src_pitch +
-                           static_cast<size_t>(source->left) * bytes;
+      const uint8_t* row =
+          src + static_cast<size_t>(source->top + y * h / dh) * src_pitch + static_cast<size_t>(source->left) * bytes;
       uint8_t* out = &t->texels[static_cast<size_t>(dst.top + y) * t->pitch() + static_cast<size_t>(dst.left) * bytes];
       if (dw == w) {
         std::memcpy(out, row, static_cast<size_t>(w) * bytes);
@@ -237,8 +236,8 @@ class h_texman final : public i_texman {
            static_cast<uint32_t>(r.right) <= t.width && static_cast<uint32_t>(r.bottom) <= t.height;
   }
 
-  std::string m_folder;           // "Texture folder": where textures are looked for
-  uint32_t m_created_side = 1024; // "Created size": side of a created texture
+  std::string m_folder;            // "Texture folder": where textures are looked for
+  uint32_t m_created_side = 1024;  // "Created size": side of a created texture
   std::map<int32_t, std::unique_ptr<t_texture>> m_textures;
   std::map<int32_t, int32_t> m_stages;
   int32_t m_next = 1;

@@ -14,7 +14,8 @@ bool t_model_file::parse(std::string_view text, std::string* error) {
     if (error) *error = "line " + std::to_string(line_number) + ": " + why;
     return false;
   };
-  if (text.size() > MAX_BYTES) return refuse(0, std::to_string(text.size()) + " bytes, at most " + std::to_string(MAX_BYTES));
+  if (text.size() > MAX_BYTES)
+    return refuse(0, std::to_string(text.size()) + " bytes, at most " + std::to_string(MAX_BYTES));
   std::unordered_map<std::string, int32_t> index_of;
   size_t line_number = 0;
   while (!text.empty()) {

@@ -88,8 +88,10 @@ class h_cursor final : public i_cursor {
     const float y0 = static_cast<float>(at.y) - m_state.y * m_scale;
     const float x1 = x0 + static_cast<float>(desc.width) * m_scale;
     const float y1 = y0 + static_cast<float>(desc.height) * m_scale;
-    const t_cursor_vertex v[4] = {{x0, y0, 0, 1, 0, 0}, {x1, y0, 0, 1, m_state.u1, 0},
-                                  {x0, y1, 0, 1, 0, m_state.v1}, {x1, y1, 0, 1, m_state.u1, m_state.v1}};
+    const t_cursor_vertex v[4] = {{x0, y0, 0, 1, 0, 0},
+                                  {x1, y0, 0, 1, m_state.u1, 0},
+                                  {x0, y1, 0, 1, 0, m_state.v1},
+                                  {x1, y1, 0, 1, m_state.u1, m_state.v1}};
     outside::t_state_block states;
     states.render(d, plat::RS_Z_ENABLE, 0);
     states.blend(d);

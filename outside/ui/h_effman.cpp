@@ -207,8 +207,8 @@ class h_effman final : public i_effman {
   i_renderman* m_renderman = nullptr;
   std::string m_effects = "endmenu,stat,notebook,statmenu,map";  // "Effects"
   std::vector<std::string> m_names;
-  std::vector<uint32_t> m_technique;  // the current technique of each effect
-  std::vector<t_pending> m_pending;   // matrices set before begin
+  std::vector<uint32_t> m_technique;   // the current technique of each effect
+  std::vector<t_pending> m_pending;    // matrices set before begin
   plat::t_device* m_active = nullptr;  // between begin and end
   outside::t_state_block m_states;
 };

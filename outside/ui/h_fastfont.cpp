@@ -18,8 +18,7 @@ namespace {
 
 constexpr uint32_t ATLAS_COLUMNS = 16;
 constexpr uint32_t ATLAS_WIDTH = ATLAS_COLUMNS * FONT_CELL_WIDTH;
-constexpr uint32_t ATLAS_HEIGHT =
-    (outside::FONT_GLYPH_COUNT + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * FONT_CELL_HEIGHT;
+constexpr uint32_t ATLAS_HEIGHT = (outside::FONT_GLYPH_COUNT + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * FONT_CELL_HEIGHT;
 
 struct t_glyph_vertex {
   float x, y, z, rhw;
@@ -146,8 +145,7 @@ class h_fastfont final : public i_fastfont {
     if (!(cell_w > 0.0f) || !(cell_h > 0.0f)) return 1;
     const float left = static_cast<float>(rect[0]), right = static_cast<float>(rect[2]);
     const std::vector<std::string> lines =
-        format == FONT_WRAP ? Wrap(*text, static_cast<size_t>(std::max(0.0f, (right - left) / cell_w)))
-                            : Lines(*text);
+        format == FONT_WRAP ? Wrap(*text, static_cast<size_t>(std::max(0.0f, (right - left) / cell_w))) : Lines(*text);
     float top = static_cast<float>(rect[1]);
     for (const std::string& line : lines) {
       const float width = cell_w * static_cast<float>(line.size());
@@ -180,7 +178,8 @@ class h_fastfont final : public i_fastfont {
       return false;
     }
     for (uint32_t y = 0; y < ATLAS_HEIGHT; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);
+      auto* row =
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);
       for (uint32_t x = 0; x < ATLAS_WIDTH; ++x) {
         const uint32_t glyph = (y / FONT_CELL_HEIGHT) * ATLAS_COLUMNS + x / FONT_CELL_WIDTH;
         const bool on = glyph < outside::FONT_GLYPH_COUNT &&

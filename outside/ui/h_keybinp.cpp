@@ -216,8 +216,9 @@ class h_keybinp final : public i_keybinp {
 
   void DescribeFields(t_field_list& f) override {
     f.links({&m_window_name})
-        .custom("hand-over table", [this](t_bin_reader& in) { ReadTable(in); },
-                [this](t_bin_writer& out) { WriteTable(out); })
+        .custom(
+            "hand-over table", [this](t_bin_reader& in) { ReadTable(in); },
+            [this](t_bin_writer& out) { WriteTable(out); })
         .custom(
             "user object",
             [this](t_bin_reader& in) {

@@ -46,8 +46,7 @@ class h_text final : public i_text {
     return m_missing;
   }
 
-  void format_label(const std::string& name, const std::string& commander, std::string& out,
-                    uint32_t side) override {
+  void format_label(const std::string& name, const std::string& commander, std::string& out, uint32_t side) override {
     out = translate(name);
     if (!commander.empty()) {
       out.append(" - ");

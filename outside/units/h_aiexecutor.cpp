@@ -46,16 +46,16 @@
 
 #include "ai_edit_record.h"
 #include "h_factory.h"
-#include "i_endmenueff.h"
-#include "i_keybinp.h"
-#include "t_unit_records.h"
 #include "h_unit.h"
 #include "i_camera.h"
 #include "i_controller.h"
-#include "t_weapon_station.h"
+#include "i_endmenueff.h"
+#include "i_keybinp.h"
 #include "i_objman.h"
 #include "i_physprior.h"
 #include "t_field_list.h"
+#include "t_unit_records.h"
+#include "t_weapon_station.h"
 
 namespace {
 
@@ -287,8 +287,10 @@ class h_aiexecutor final : public i_controller {
 
   // ---- side, controller, record values and the fire report ----
   void DescribeFireFields(t_field_list& f) {
-    f.i32("side", m_side).u32("controller", m_controller).custom(
-        "records", [this](t_bin_reader& in) { ReadRecords(in); }, [this](t_bin_writer& out) { WriteRecords(out); });
+    f.i32("side", m_side)
+        .u32("controller", m_controller)
+        .custom(
+            "records", [this](t_bin_reader& in) { ReadRecords(in); }, [this](t_bin_writer& out) { WriteRecords(out); });
   }
 
   void ReadRecords(t_bin_reader& in) {

@@ -16,8 +16,7 @@ constexpr uint32_t OBSERVER_LINES_MAX = 1024;
 
 class h_aiobserver final : public i_aiobserver {
  public:
-  explicit h_aiobserver(t_create_ctx* ctx)
-      : i_aiobserver(ctx->objman, "i_aiobserver:" + ctx->instance, OF_CACHED) {
+  explicit h_aiobserver(t_create_ctx* ctx) : i_aiobserver(ctx->objman, "i_aiobserver:" + ctx->instance, OF_CACHED) {
     m_edit.start(GetName(), "");
     LoadFields(ctx);
     if (m_owner) m_owner->AddToGroup(this, "ai");
@@ -63,9 +62,11 @@ class h_aiobserver final : public i_aiobserver {
   }
 
   void DescribeFields(t_field_list& f) override {
-    f.custom("lines", [this](t_bin_reader& in) { ReadLines(in); }, [this](t_bin_writer& out) { WriteLines(out); })
+    f.custom(
+         "lines", [this](t_bin_reader& in) { ReadLines(in); }, [this](t_bin_writer& out) { WriteLines(out); })
         .custom(
-            "AI object", [this](t_bin_reader& in) { m_edit.read(in); }, [this](t_bin_writer& out) { m_edit.write(out); });
+            "AI object", [this](t_bin_reader& in) { m_edit.read(in); },
+            [this](t_bin_writer& out) { m_edit.write(out); });
   }
 
   int32_t OnGetEdit(t_msg* msg) { return m_edit.get(msg) ? 0 : 1; }

@@ -62,8 +62,10 @@ class h_cpplan final : public h_object {
     uint32_t count = 0;
     if (!in.read_u32(count, "point count")) return;
     if (count > POINTS_MAX) {
-      in.fail(std::string("control points: ").append(std::to_string(count)).append(", at most ").append(
-          std::to_string(POINTS_MAX)));
+      in.fail(std::string("control points: ")
+                  .append(std::to_string(count))
+                  .append(", at most ")
+                  .append(std::to_string(POINTS_MAX)));
       return;
     }
     std::vector<t_cp> points(count);

@@ -13,8 +13,8 @@ class h_message final : public i_message {
   int32_t send(const t_message_req* message, int32_t word) override {
     if (!message) return 1;
     m_sent.push_back(*message);
-    Log("message: " + std::to_string(message->kind) + " " + std::to_string(message->id) + " (" +
-        std::to_string(word) + ")");
+    Log("message: " + std::to_string(message->kind) + " " + std::to_string(message->id) + " (" + std::to_string(word) +
+        ")");
     return 0;
   }
 

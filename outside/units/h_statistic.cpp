@@ -124,7 +124,7 @@ class h_statistic final : public i_statistic {
   uint64_t m_counts[4] = {0, 0, 0, 0};
   std::vector<t_hit_report> m_reports;
   std::vector<std::pair<std::string, std::string>> m_names;  // shooter and target of each report
-  std::map<std::string, t_tally> m_tallies;                   // by the unit's full name
+  std::map<std::string, t_tally> m_tallies;                  // by the unit's full name
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_statistic(ctx); }

@@ -94,8 +94,8 @@ class h_tactics final : public i_tactics {
   }
 
   // A straight route: a point every 20 m from the start, then the destination.
-  int32_t find_route(std::vector<t_route_point>* route, const t_vec3* from, const t_vec3* to, t_route_request*,
-                     h_unit*, uint32_t) override {
+  int32_t find_route(std::vector<t_route_point>* route, const t_vec3* from, const t_vec3* to, t_route_request*, h_unit*,
+                     uint32_t) override {
     if (!route || !from || !to) return 1;
     const t_vec3 span = *to - *from;
     const float length = span.length();
@@ -199,8 +199,11 @@ class h_tactics final : public i_tactics {
     uint32_t count = 0;
     if (!in.read_u32(count, "zone count")) return;
     if (count > in.remaining() / ZONE_BYTES) {
-      in.fail(std::string("zones: ").append(std::to_string(count)).append(" zones, ").append(
-          std::to_string(in.remaining())).append(" bytes left"));
+      in.fail(std::string("zones: ")
+                  .append(std::to_string(count))
+                  .append(" zones, ")
+                  .append(std::to_string(in.remaining()))
+                  .append(" bytes left"));
       return;
     }
     m_zones.assign(count, t_tac_zone{});

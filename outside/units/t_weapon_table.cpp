@@ -43,7 +43,8 @@ bool t_weapon_table::parse(std::string_view text, std::string* error) {
       if (w.size() != kWeaponWords && w.size() != kWeaponWords + 1)
         return refuse(line_number, "a weapon takes " + std::to_string(kWeaponWords - 1) + " or " +
                                        std::to_string(kWeaponWords) + " words");
-      if (weapons.size() >= MAX_WEAPONS) return refuse(line_number, "more than " + std::to_string(MAX_WEAPONS) + " weapons");
+      if (weapons.size() >= MAX_WEAPONS)
+        return refuse(line_number, "more than " + std::to_string(MAX_WEAPONS) + " weapons");
       const std::string name(w[1]);
       if (weapons.count(name)) return refuse(line_number, "weapon " + name + " named twice");
       t_weapon_data d;
@@ -59,10 +60,13 @@ bool t_weapon_table::parse(std::string_view text, std::string* error) {
       current->data = std::move(d);
     } else if (w[0] == "ammo") {
       if (!current) return refuse(line_number, "ammunition before any weapon");
-      if (w.size() != kAmmoWords) return refuse(line_number, "an ammunition entry takes " + std::to_string(kAmmoWords - 1) + " words");
+      if (w.size() != kAmmoWords)
+        return refuse(line_number, "an ammunition entry takes " + std::to_string(kAmmoWords - 1) + " words");
       auto a = std::make_unique<t_ammo_data>();
-      float* floats[] = {&a->spread_range, &a->muzzle_speed, &a->charge_coef, &a->kinetic_coef, &a->fragment_coef,
-                         &a->shaped_charge_coef, &a->blast_coef, &a->mass, &a->drag_a, &a->drag_b, &a->drag_c};
+      float* floats[] = {&a->spread_range, &a->muzzle_speed,  &a->charge_coef,
+                         &a->kinetic_coef, &a->fragment_coef, &a->shaped_charge_coef,
+                         &a->blast_coef,   &a->mass,          &a->drag_a,
+                         &a->drag_b,       &a->drag_c};
       if (!ParseUnsigned(w[1], a->kind) || a->kind >= AMMO_KIND_COUNT) return refuse(line_number, "kind is not 0..4");
       for (size_t i = 0; i < std::size(floats); ++i)
         if (!ParseFloat(w[2 + i], *floats[i])) return refuse(line_number, "an ammunition entry's numbers do not read");

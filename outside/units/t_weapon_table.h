@@ -6,8 +6,8 @@
 //   ammo <kind> <spread range> <muzzle speed> <charge> <kinetic> <fragment> <shaped charge>
 //        <blast> <mass> <drag a> <drag b> <drag c> <flags> <five impact sound names>
 //
-// (each record on one line; a weapon's kill chance is 0 when left out). An "ammo" line gives the entry of that kind (0..4) to the weapon of
-// the last "weapon" line. Numbers are decimal; flags also hexadecimal after "0x"; a sound name
+// (each record on one line; a weapon's kill chance is 0 when left out). An "ammo" line gives the entry of that kind
+// (0..4) to the weapon of the last "weapon" line. Numbers are decimal; flags also hexadecimal after "0x"; a sound name
 // "-" is none. Blank lines and lines that begin with '#' are skipped; lines end with LF or CR LF.
 // A file is outside input: anything that does not fit refuses the whole file with a reason.
 #pragma once

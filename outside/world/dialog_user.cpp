@@ -40,14 +40,9 @@ void Act(const t_user_action& a) {
     case t_user_action::DIALOG_PICK:
       if (plat::t_window w = plat::get_focus()) plat::user_pick_combo(w, a.x);
       break;
-    case t_user_action::DIALOG_TYPE:
-      plat::user_type(a.text);
-      break;
-    case t_user_action::DIALOG_KEY:
-      plat::user_key(static_cast<uint32_t>(a.x));
-      break;
-    default:
-      break;
+    case t_user_action::DIALOG_TYPE: plat::user_type(a.text); break;
+    case t_user_action::DIALOG_KEY: plat::user_key(static_cast<uint32_t>(a.x)); break;
+    default: break;
   }
 }
 

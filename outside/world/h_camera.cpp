@@ -127,8 +127,9 @@ class h_camera final : public i_camera {
       const float n = norm(m.m[0][3] + sign * m.m[0][j], m.m[1][3] + sign * m.m[1][j], m.m[2][3] + sign * m.m[2][j]);
       return n > 0.0f ? value / n : value;
     };
-    const float distances[6] = {plane(0, 1.0f), plane(0, -1.0f), plane(1, 1.0f), plane(1, -1.0f), plane(2, -1.0f),
-                                column(2) / std::max(norm(m.m[0][2], m.m[1][2], m.m[2][2]), 1e-20f)};
+    const float distances[6] = {plane(0, 1.0f),  plane(0, -1.0f),
+                                plane(1, 1.0f),  plane(1, -1.0f),
+                                plane(2, -1.0f), column(2) / std::max(norm(m.m[0][2], m.m[1][2], m.m[2][2]), 1e-20f)};
     for (float d : distances)
       if (d < -radius) return 1;
     return 0;

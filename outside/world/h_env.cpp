@@ -135,10 +135,10 @@ void DefaultEdit(t_msg_env& e) {
 
 // The 25 words of the edit record in record order, as stored in the creation stream.
 uint32_t* EditWords(t_msg_env& e, size_t i) {
-  void* fields[] = {&e.sun_x,   &e.sun_y,      &e.sun_z,    &e.wind_b,     &e.wind_sp, &e.air_temp, &e.phi,
-                    &e.water_h, &e.air_dens,   &e.horizont, &e.shad_color, &e.sun_color, &e.ambient, &e.max_hei,
-                    &e.fog_min, &e.fog_max,    &e.fog_color, &e.fog_h,     &e.underw_h, &e.fog_k0,   &e.fog_k1,
-                    &e.fog_k2,  &e.fog_color_uw, &e.swamp_h, &e.seed};
+  void* fields[] = {&e.sun_x,   &e.sun_y,        &e.sun_z,     &e.wind_b,     &e.wind_sp,   &e.air_temp, &e.phi,
+                    &e.water_h, &e.air_dens,     &e.horizont,  &e.shad_color, &e.sun_color, &e.ambient,  &e.max_hei,
+                    &e.fog_min, &e.fog_max,      &e.fog_color, &e.fog_h,      &e.underw_h,  &e.fog_k0,   &e.fog_k1,
+                    &e.fog_k2,  &e.fog_color_uw, &e.swamp_h,   &e.seed};
   static_assert(sizeof(fields) / sizeof(fields[0]) == 25);
   return static_cast<uint32_t*>(fields[i]);
 }
@@ -439,11 +439,11 @@ class h_env final : public i_env {
   int32_t OnEdit(t_msg* msg) {
     t_msg_env& e = m_edit;
     t_prop_item items[] = {
-        {PT_FLOAT, &e.sun_x, "sun x"},       {PT_FLOAT, &e.sun_y, "sun y"},       {PT_FLOAT, &e.sun_z, "sun z"},
-        {PT_FLOAT, &e.wind_b, "wind_b"},     {PT_FLOAT, &e.wind_sp, "wind_sp"},   {PT_FLOAT, &e.air_temp, "air_temp"},
-        {PT_FLOAT, &e.water_h, "water_h"},   {PT_FLOAT, &e.air_dens, "air_dens"}, {PT_FLOAT, &e.horizont, "horizont"},
-        {PT_FLOAT, &e.max_hei, "max_hei"},   {PT_FLOAT, &e.fog_min, "fog_min"},   {PT_FLOAT, &e.fog_max, "fog_max"},
-        {PT_FLOAT, &e.swamp_h, "swamp_h"},   {PT_INT, &e.seed, "seed"},           {PT_STRING, &e.level_dir, "level_dir"},
+        {PT_FLOAT, &e.sun_x, "sun x"},     {PT_FLOAT, &e.sun_y, "sun y"},       {PT_FLOAT, &e.sun_z, "sun z"},
+        {PT_FLOAT, &e.wind_b, "wind_b"},   {PT_FLOAT, &e.wind_sp, "wind_sp"},   {PT_FLOAT, &e.air_temp, "air_temp"},
+        {PT_FLOAT, &e.water_h, "water_h"}, {PT_FLOAT, &e.air_dens, "air_dens"}, {PT_FLOAT, &e.horizont, "horizont"},
+        {PT_FLOAT, &e.max_hei, "max_hei"}, {PT_FLOAT, &e.fog_min, "fog_min"},   {PT_FLOAT, &e.fog_max, "fog_max"},
+        {PT_FLOAT, &e.swamp_h, "swamp_h"}, {PT_INT, &e.seed, "seed"},           {PT_STRING, &e.level_dir, "level_dir"},
     };
     EditProperties(this, msg, items, std::size(items));
     ApplyEdit();
@@ -515,7 +515,7 @@ class h_env final : public i_env {
   std::string m_cache_file;
   bool m_cache_tried = false;
   bool m_level_refused = false;  // the level folder leads out of the game folder
-  bool m_cache_said = false;  // the user was told that this grid cache cannot be written
+  bool m_cache_said = false;     // the user was told that this grid cache cannot be written
   bool m_shadowed = false;
   // A grid that IsPresent decoded and checked, for the LoadData that follows: the caller's
   // buffer it was decoded into, or the copy that holds it when the caller gave none.

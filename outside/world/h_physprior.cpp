@@ -75,7 +75,8 @@ class h_physprior final : public i_physprior {
   // A step that is not a positive finite number takes the default; one below MIN_STEP takes
   // MIN_STEP (the constructor floors it).
   void DescribeFields(t_field_list& f) override {
-    f.f32("step", m_step).range(std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), DEFAULT_STEP);
+    f.f32("step", m_step)
+        .range(std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), DEFAULT_STEP);
   }
 
   std::vector<std::string> m_groups;

@@ -18,9 +18,9 @@
 // cache (user_script.h): each frame first takes the actions due, as a person at the window would.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <thread>
@@ -36,8 +36,8 @@
 #include "kernel.h"
 #include "notice.h"
 #include "t_field_list.h"
-#include "ui_user.h"
 #include "ui_screen.h"
+#include "ui_user.h"
 #include "ui_window.h"
 #include "user_script.h"
 #include "world_groups.h"
@@ -104,9 +104,8 @@ class h_window final : public i_window {
     if (m_handle || m_closed) return m_handle;
     static const bool registered = plat::register_class(WINDOW_CLASS, &h_window::Proc) || true;
     (void)registered;
-    m_handle =
-        plat::create_window(WINDOW_CLASS, m_title, plat::WS_OVERLAPPED | plat::WS_VISIBLE, 0, 0,
-                            static_cast<int32_t>(m_width), static_cast<int32_t>(m_height), nullptr, 0);
+    m_handle = plat::create_window(WINDOW_CLASS, m_title, plat::WS_OVERLAPPED | plat::WS_VISIBLE, 0, 0,
+                                   static_cast<int32_t>(m_width), static_cast<int32_t>(m_height), nullptr, 0);
     if (m_handle) plat::set_window_long(m_handle, plat::GWLP_USERDATA, reinterpret_cast<intptr_t>(this));
     return m_handle;
   }
@@ -359,11 +358,12 @@ class h_window final : public i_window {
         .range(0.0, kMax, 0.0)
         .u32("real time", m_real_time)
         .str("title", m_title)
-        .custom("size", [this](t_bin_reader& in) { ReadSize(in); },
-                [this](t_bin_writer& out) {
-                  out.write_u32(m_width);
-                  out.write_u32(m_height);
-                });
+        .custom(
+            "size", [this](t_bin_reader& in) { ReadSize(in); },
+            [this](t_bin_writer& out) {
+              out.write_u32(m_width);
+              out.write_u32(m_height);
+            });
   }
 
   // The size is optional: a record that ends before it keeps the default.

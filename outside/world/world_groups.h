@@ -94,7 +94,6 @@ class t_member_list {
   bool Kept() const { return m_kept; }
 
  private:
-
   static void SortByPriority(std::vector<t_member>& members, bool ties_by_name) {
     std::vector<std::pair<int32_t, size_t>> order;
     order.reserve(members.size());

@@ -147,8 +147,10 @@ struct t_decoder {
     }
     if (rc < 0) return AvError(rc);
     std::string e;
-    if (packet->stream_index == video_stream) e = Send(video, video_stream, packet, on_frame);
-    else if (packet->stream_index == audio_stream) e = Send(audio, audio_stream, packet, on_frame);
+    if (packet->stream_index == video_stream)
+      e = Send(video, video_stream, packet, on_frame);
+    else if (packet->stream_index == audio_stream)
+      e = Send(audio, audio_stream, packet, on_frame);
     av_packet_unref(packet);
     return e;
   }
@@ -174,8 +176,8 @@ struct t_decoder {
     if (f->width <= 0 || f->height <= 0 || static_cast<uint32_t>(f->width) > MOVIE_MAX_SIDE ||
         static_cast<uint32_t>(f->height) > MOVIE_MAX_SIDE)
       return "frame size " + std::to_string(f->width) + " x " + std::to_string(f->height) + " out of range";
-    scale = sws_getCachedContext(scale, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
-                                 f->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+    scale = sws_getCachedContext(scale, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                                 AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
     if (!scale) return "cannot convert the frame's pixels";
     out.width = f->width;
     out.height = f->height;
@@ -217,9 +219,7 @@ void set_movie_clock(t_movie_clock clock) { MovieClock() = std::move(clock); }
 bool movie_system_start() { return g_system_available; }
 void movie_system_stop() {}
 bool movie_renderer_available() { return g_renderer_available; }
-bool mpeg4_decoder_available() {
-  return !g_mpeg4_decoder_hidden && avcodec_find_decoder(AV_CODEC_ID_MPEG4) != nullptr;
-}
+bool mpeg4_decoder_available() { return !g_mpeg4_decoder_hidden && avcodec_find_decoder(AV_CODEC_ID_MPEG4) != nullptr; }
 void set_mpeg4_decoder_hidden(bool hidden) { g_mpeg4_decoder_hidden = hidden; }
 void set_movie_system_available(bool system, bool renderer) {
   g_system_available = system;
@@ -350,8 +350,8 @@ void t_movie_player::set_notify_window(t_window window, uint32_t message) {
   m->timer = false;
   m->notify = window;
   m->notify_message = message;
-  if (m->running && window) m->timer = set_timer(window, reinterpret_cast<uintptr_t>(this), POLL_MILLISECONDS,
-                                                 &t_impl::Tick) != 0;
+  if (m->running && window)
+    m->timer = set_timer(window, reinterpret_cast<uintptr_t>(this), POLL_MILLISECONDS, &t_impl::Tick) != 0;
 }
 
 int32_t t_movie_player::run() {

@@ -526,8 +526,7 @@ int32_t t_sound_library::set_effects_volume(float volume) {
 int32_t t_sound_library::set_frequency(const char* name, int32_t frequency) {
   CatchUp();
   t_named_sound* s = Sound(name);
-  if (!s || frequency < static_cast<int32_t>(WAV_MIN_RATE) || frequency > static_cast<int32_t>(WAV_MAX_RATE))
-    return 0;
+  if (!s || frequency < static_cast<int32_t>(WAV_MIN_RATE) || frequency > static_cast<int32_t>(WAV_MAX_RATE)) return 0;
   s->frequency = frequency;
   return 1;
 }
@@ -562,8 +561,7 @@ int32_t t_sound_library::set_listener_position(float x, float y, float z, int32_
   return 1;
 }
 
-int32_t t_sound_library::set_listener_orientation(float fx, float fy, float fz, float tx, float ty, float tz,
-                                                  int32_t) {
+int32_t t_sound_library::set_listener_orientation(float fx, float fy, float fz, float tx, float ty, float tz, int32_t) {
   CatchUp();
   m_front = {fx, fy, fz};
   m_top = {tx, ty, tz};

@@ -39,9 +39,9 @@ struct t_voice {
   double position = 0;  // in frames of the clip
   bool loop = false;
   bool paused = false;
-  bool notify = false;  // a spoken phrase: its end is reported
-  float fade = 1.0f;    // gain of the fade, 0..1
-  float fade_step = 0;  // change of the fade per mixed frame
+  bool notify = false;           // a spoken phrase: its end is reported
+  float fade = 1.0f;             // gain of the fade, 0..1
+  float fade_step = 0;           // change of the fade per mixed frame
   bool stop_at_silence = false;  // a fade out: the voice ends when the fade reaches 0
   bool done = false;
 };
@@ -152,9 +152,9 @@ class t_sound_library final : public t_sound_root {
   std::string m_error;
 
   std::map<std::string, std::shared_ptr<const t_wav_clip>> m_clips;  // by path
-  std::map<std::string, t_named_sound> m_sounds;  // effects, menu sounds, groups: by exact name
-  std::map<std::string, t_named_sound> m_music;   // music and speech files: by upper-case name
-  std::map<std::string, size_t> m_turns;          // the next file of each spoken pattern
+  std::map<std::string, t_named_sound> m_sounds;                     // effects, menu sounds, groups: by exact name
+  std::map<std::string, t_named_sound> m_music;                      // music and speech files: by upper-case name
+  std::map<std::string, size_t> m_turns;                             // the next file of each spoken pattern
   std::vector<t_voice> m_voices;
   std::map<std::string, t_loaded_sound> m_loaded;  // load_sound's files, by exact name
   t_eax_preset m_reverb;

@@ -48,10 +48,10 @@ struct t_eax_preset {
 // What query_status fills: the caller sets size to its own size, which must be 96.
 struct t_sound_status {
   uint32_t size = 0;
-  uint32_t voices = 0;       // voices playing or paused
-  uint32_t sounds = 0;       // named sounds (effects and groups)
-  uint32_t loaded = 0;       // files loaded by load_sound
-  uint32_t mix_rate = 0;     // frames per second of the mix; 0 before init
+  uint32_t voices = 0;    // voices playing or paused
+  uint32_t sounds = 0;    // named sounds (effects and groups)
+  uint32_t loaded = 0;    // files loaded by load_sound
+  uint32_t mix_rate = 0;  // frames per second of the mix; 0 before init
   uint32_t reserved[19] = {};
 };
 static_assert(sizeof(t_sound_status) == 96);
@@ -66,64 +66,64 @@ struct t_loaded_sound {
 
 class t_sound_root {
  public:
-  virtual void release() = 0;                                                           // 0
-  virtual int32_t init(t_window window, int32_t a, int32_t b, int32_t rate, int32_t bits, int32_t c,
-                       int32_t d, int32_t e) = 0;                                       // 1
-  virtual int32_t set_folder(const char* folder) = 0;                                   // 3
-  virtual const char* get_error_text() = 0;                                             // 5
-  virtual int32_t load_music(const char* file, int32_t stream) = 0;                     // 9
-  virtual int32_t load_speech(const char* file, int32_t task, int32_t unused) = 0;      // 10
-  virtual int32_t play_music(const char* file, int32_t loop) = 0;                       // 17
-  virtual int32_t play_file(const char* file, int32_t unused) = 0;                      // 20
-  virtual int32_t speak(const char* file, int32_t unused) = 0;                          // 21
-  virtual int32_t stop_music(const char* file) = 0;                                     // 22
-  virtual int32_t stop_all_music() = 0;                                                 // 23
-  virtual int32_t pause_music() = 0;                                                    // 25
-  virtual int32_t set_music_volume(const char* file, float volume) = 0;                 // 26
-  virtual int32_t set_stream_volume(float volume, int32_t which) = 0;                   // 28
-  virtual int32_t get_music_volume(const char* file, float* out) = 0;                   // 29
-  virtual int32_t get_voice_state(int32_t handle, int32_t unused) = 0;                  // 33
-  virtual int32_t get_music_state(const char* file, int32_t unused) = 0;                // 34
-  virtual int32_t process_notification(int32_t handle) = 0;                             // 35
+  virtual void release() = 0;  // 0
+  virtual int32_t init(t_window window, int32_t a, int32_t b, int32_t rate, int32_t bits, int32_t c, int32_t d,
+                       int32_t e) = 0;                                              // 1
+  virtual int32_t set_folder(const char* folder) = 0;                               // 3
+  virtual const char* get_error_text() = 0;                                         // 5
+  virtual int32_t load_music(const char* file, int32_t stream) = 0;                 // 9
+  virtual int32_t load_speech(const char* file, int32_t task, int32_t unused) = 0;  // 10
+  virtual int32_t play_music(const char* file, int32_t loop) = 0;                   // 17
+  virtual int32_t play_file(const char* file, int32_t unused) = 0;                  // 20
+  virtual int32_t speak(const char* file, int32_t unused) = 0;                      // 21
+  virtual int32_t stop_music(const char* file) = 0;                                 // 22
+  virtual int32_t stop_all_music() = 0;                                             // 23
+  virtual int32_t pause_music() = 0;                                                // 25
+  virtual int32_t set_music_volume(const char* file, float volume) = 0;             // 26
+  virtual int32_t set_stream_volume(float volume, int32_t which) = 0;               // 28
+  virtual int32_t get_music_volume(const char* file, float* out) = 0;               // 29
+  virtual int32_t get_voice_state(int32_t handle, int32_t unused) = 0;              // 33
+  virtual int32_t get_music_state(const char* file, int32_t unused) = 0;            // 34
+  virtual int32_t process_notification(int32_t handle) = 0;                         // 35
   virtual int32_t crossfade_music(const char* from, const char* to, int32_t milliseconds, float shape,
-                                  int32_t mode) = 0;                                    // 37
-  virtual uint32_t get_notify_message() = 0;                                            // 38
-  virtual const t_voice_info* get_voice_info(int32_t handle) = 0;                       // 39
+                                  int32_t mode) = 0;               // 37
+  virtual uint32_t get_notify_message() = 0;                       // 38
+  virtual const t_voice_info* get_voice_info(int32_t handle) = 0;  // 39
   virtual int32_t create_sound_2d(const char* file, int32_t id, uint32_t flags, t_sound_reserved reserved,
-                                  float min_distance, float max_distance) = 0;          // 49
-  virtual int32_t create_group(const char* name, int32_t id, int32_t unused, uint32_t flags,
-                               t_sound_reserved reserved, float min_distance, float max_distance) = 0;  // 50
-  virtual int32_t create_sound(const char* file, int32_t id, int32_t unused, uint32_t flags,
-                               t_sound_reserved reserved, float min_distance, float max_distance) = 0;  // 52
-  virtual int32_t play(const char* name, int32_t loop, int32_t flag2, uint32_t voice_flags) = 0;  // 54
-  virtual int32_t resume_all(int32_t unused) = 0;                                       // 55
+                                  float min_distance, float max_distance) = 0;  // 49
+  virtual int32_t create_group(const char* name, int32_t id, int32_t unused, uint32_t flags, t_sound_reserved reserved,
+                               float min_distance, float max_distance) = 0;  // 50
+  virtual int32_t create_sound(const char* file, int32_t id, int32_t unused, uint32_t flags, t_sound_reserved reserved,
+                               float min_distance, float max_distance) = 0;                             // 52
+  virtual int32_t play(const char* name, int32_t loop, int32_t flag2, uint32_t voice_flags) = 0;        // 54
+  virtual int32_t resume_all(int32_t unused) = 0;                                                       // 55
   virtual int32_t play_group(const char* name, int32_t loop, int32_t flag2, uint32_t voice_flags) = 0;  // 56
   virtual int32_t fade_in(const char* name, int32_t milliseconds, int32_t loop, int32_t unused1, float shape,
-                          int32_t unused2, float volume) = 0;                           // 58
-  virtual int32_t stop(const char* name, int32_t at_once) = 0;                          // 59
-  virtual int32_t prepare(int32_t unused) = 0;                                          // 60
-  virtual int32_t fade_out(const char* name, int32_t milliseconds) = 0;                 // 62
-  virtual int32_t stop_group(const char* name) = 0;                                     // 63
-  virtual int32_t pause_all() = 0;                                                      // 64
-  virtual int32_t is_playing(const char* name) = 0;                                     // 65
-  virtual int32_t is_group_playing(const char* name) = 0;                               // 66
-  virtual int32_t set_master_volume(float volume) = 0;                                  // 67
-  virtual int32_t unregister_notify(int32_t handle) = 0;                                // 68
-  virtual int32_t register_notify(int32_t* handle) = 0;                                 // 69
-  virtual int32_t set_sound_level(const char* name, float volume) = 0;                  // 70
-  virtual int32_t set_group_volume(const char* name, float volume) = 0;                 // 72
-  virtual int32_t set_effects_volume(float volume) = 0;                                 // 74
-  virtual int32_t set_frequency(const char* name, int32_t frequency) = 0;               // 76
-  virtual int32_t get_frequency(const char* name, int32_t* out) = 0;                    // 77
-  virtual int32_t find_sound(const char* file, int32_t unused) = 0;                     // 84
+                          int32_t unused2, float volume) = 0;                                           // 58
+  virtual int32_t stop(const char* name, int32_t at_once) = 0;                                          // 59
+  virtual int32_t prepare(int32_t unused) = 0;                                                          // 60
+  virtual int32_t fade_out(const char* name, int32_t milliseconds) = 0;                                 // 62
+  virtual int32_t stop_group(const char* name) = 0;                                                     // 63
+  virtual int32_t pause_all() = 0;                                                                      // 64
+  virtual int32_t is_playing(const char* name) = 0;                                                     // 65
+  virtual int32_t is_group_playing(const char* name) = 0;                                               // 66
+  virtual int32_t set_master_volume(float volume) = 0;                                                  // 67
+  virtual int32_t unregister_notify(int32_t handle) = 0;                                                // 68
+  virtual int32_t register_notify(int32_t* handle) = 0;                                                 // 69
+  virtual int32_t set_sound_level(const char* name, float volume) = 0;                                  // 70
+  virtual int32_t set_group_volume(const char* name, float volume) = 0;                                 // 72
+  virtual int32_t set_effects_volume(float volume) = 0;                                                 // 74
+  virtual int32_t set_frequency(const char* name, int32_t frequency) = 0;                               // 76
+  virtual int32_t get_frequency(const char* name, int32_t* out) = 0;                                    // 77
+  virtual int32_t find_sound(const char* file, int32_t unused) = 0;                                     // 84
   virtual int32_t set_position(const char* name, float x, float y, float z, int32_t unused) = 0;        // 86
   virtual int32_t set_group_position(const char* name, float x, float y, float z, int32_t unused) = 0;  // 87
   virtual int32_t set_velocity(const char* name, float x, float y, float z, int32_t unused) = 0;        // 88
   virtual int32_t set_group_velocity(const char* name, float x, float y, float z, int32_t unused) = 0;  // 89
   virtual int32_t set_listener_position(float x, float y, float z, int32_t unused) = 0;                 // 100
   virtual int32_t set_listener_orientation(float fx, float fy, float fz, float tx, float ty, float tz,
-                                           int32_t unused) = 0;                         // 102
-  virtual int32_t is_eax_supported(const char* name) = 0;                               // 111
+                                           int32_t unused) = 0;  // 102
+  virtual int32_t is_eax_supported(const char* name) = 0;        // 111
 
   // ---- the editors' preview of sound files ----
   // Fills the status; 0 when the record is null or its size is not 96.

@@ -65,7 +65,8 @@ bool read_wav(const void* data, size_t size, t_wav_clip& out, std::string& error
       if (fmt.tag != 1) return refuse(error, "format " + std::to_string(fmt.tag) + " is not PCM");
       if (fmt.channels != 1 && fmt.channels != 2)
         return refuse(error, std::to_string(fmt.channels) + " channels, 1 or 2 taken");
-      if (fmt.bits != 8 && fmt.bits != 16) return refuse(error, std::to_string(fmt.bits) + "-bit samples, 8 or 16 taken");
+      if (fmt.bits != 8 && fmt.bits != 16)
+        return refuse(error, std::to_string(fmt.bits) + "-bit samples, 8 or 16 taken");
       if (fmt.rate < WAV_MIN_RATE || fmt.rate > WAV_MAX_RATE)
         return refuse(error, "sample rate " + std::to_string(fmt.rate) + " out of range");
       if (fmt.block_align != fmt.channels * fmt.bits / 8)

@@ -55,15 +55,15 @@ namespace plat {
 // Results of the network operations and of completion events.
 enum : int32_t {
   NET_OK = 0,
-  NET_PENDING = 1,       // an asynchronous operation was started; its completion comes as an event
-  NET_FAILED = -1,       // a socket could not be made, bound, reached or written
+  NET_PENDING = 1,  // an asynchronous operation was started; its completion comes as an event
+  NET_FAILED = -1,  // a socket could not be made, bound, reached or written
   NET_TIMED_OUT = -2,
   NET_CANCELLED = -3,
-  NET_REFUSED = -4,      // the host refused: another application or version, or a bad name
-  NET_NO_PLAYER = -5,    // the target id is no player of the session
-  NET_BAD_ARGUMENT = -6, // bad address, name longer than NET_MAX_NAME, data too large
-  NET_NO_SESSION = -7,   // not hosting or connected
-  NET_BAD_NAME = -8,     // the host refused the player name: empty, reserved or taken
+  NET_REFUSED = -4,       // the host refused: another application or version, or a bad name
+  NET_NO_PLAYER = -5,     // the target id is no player of the session
+  NET_BAD_ARGUMENT = -6,  // bad address, name longer than NET_MAX_NAME, data too large
+  NET_NO_SESSION = -7,    // not hosting or connected
+  NET_BAD_NAME = -8,      // the host refused the player name: empty, reserved or taken
 };
 
 // Send flags.
@@ -101,14 +101,14 @@ enum t_net_frame_type : uint8_t {
 };
 
 enum class t_net_event_kind {
-  create_player,      // player, name (the local player too)
-  destroy_player,     // player, name
-  indicate_connect,   // host: a client asks to join; name
-  connect_complete,   // client: result
-  enum_response,      // name = session name, address = the host's URL
-  receive,            // player = sender, data
-  send_complete,      // handle, result
-  async_complete,     // an enumeration ended: handle, result
+  create_player,     // player, name (the local player too)
+  destroy_player,    // player, name
+  indicate_connect,  // host: a client asks to join; name
+  connect_complete,  // client: result
+  enum_response,     // name = session name, address = the host's URL
+  receive,           // player = sender, data
+  send_complete,     // handle, result
+  async_complete,    // an enumeration ended: handle, result
 };
 
 struct t_net_event {
@@ -126,10 +126,10 @@ using t_net_handler = std::function<void(const t_net_event&)>;
 // One decoded TCP frame, its fields checked against the frame type's layout.
 struct t_net_frame {
   uint8_t type = 0;
-  uint32_t a = 0;          // app id, given id, reason, player id, target or sender
-  uint32_t b = 0;          // version, host id
-  uint8_t flags = 0;       // send flags of NET_FRAME_SEND
-  std::string name;        // player name of HELLO and PLAYER_ADD
+  uint32_t a = 0;     // app id, given id, reason, player id, target or sender
+  uint32_t b = 0;     // version, host id
+  uint8_t flags = 0;  // send flags of NET_FRAME_SEND
+  std::string name;   // player name of HELLO and PLAYER_ADD
   std::vector<uint8_t> data;
 };
 

@@ -256,8 +256,8 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
     queue(player_event(t_net_event_kind::indicate_connect, 0, frame.name));
     // Another app or version, or a name that would stand for someone else, is refused.
     const int32_t refusal = frame.a != app_id || frame.b != version ? NET_REFUSED
-                            : name_taken(frame.name)                 ? NET_BAD_NAME
-                                                                     : NET_OK;
+                            : name_taken(frame.name)                ? NET_BAD_NAME
+                                                                    : NET_OK;
     if (refusal != NET_OK) {
       t_net_frame refuse;
       refuse.type = NET_FRAME_REFUSE;

@@ -262,7 +262,8 @@ int32_t t_net_session::connect(const std::string& url, const std::string& name) 
   int32_t port = -1;
   if (!net_parse_url(url, &host_part, &port) || name.size() > NET_MAX_NAME) return NET_BAD_ARGUMENT;
   sockaddr_in to{};
-  if (!net_resolve(host_part.empty() ? "127.0.0.1" : host_part, port <= 0 ? net_default_port() : static_cast<uint16_t>(port), &to))
+  if (!net_resolve(host_part.empty() ? "127.0.0.1" : host_part,
+                   port <= 0 ? net_default_port() : static_cast<uint16_t>(port), &to))
     return NET_BAD_ARGUMENT;
   {
     std::lock_guard<std::mutex> lock(m->mu);
@@ -275,7 +276,9 @@ int32_t t_net_session::connect(const std::string& url, const std::string& name) 
     pollfd p{fd, POLLOUT, 0};
     int err = 0;
     socklen_t len = sizeof err;
-    rc = (poll(&p, 1, kConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) ? 0 : -1;
+    rc = (poll(&p, 1, kConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+             ? 0
+             : -1;
   }
   if (rc != 0) {
     net_close_fd(fd);
@@ -301,7 +304,7 @@ int32_t t_net_session::connect(const std::string& url, const std::string& name) 
     m->wake_io();
     m->cv.wait_for(lock, kJoinTimeout, [this] { return m->join != t_impl::t_join::waiting; });
     if (m->join != t_impl::t_join::welcomed) {
-      result = m->join == t_impl::t_join::refused ? (m->refuse_reason == NET_BAD_NAME ? NET_BAD_NAME : NET_REFUSED)
+      result = m->join == t_impl::t_join::refused   ? (m->refuse_reason == NET_BAD_NAME ? NET_BAD_NAME : NET_REFUSED)
                : m->join == t_impl::t_join::waiting ? NET_TIMED_OUT
                                                     : NET_FAILED;
       for (auto& c : m->conns) c->dead = true;

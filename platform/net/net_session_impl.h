@@ -24,7 +24,7 @@ struct t_net_pending {
   uint32_t handle = 0;
   int remaining = 0;  // connections still to take the bytes
   int targets = 0;
-  int failures = 0;   // connections lost before taking them
+  int failures = 0;  // connections lost before taking them
   bool sync = false;
   bool done = false;
   int32_t result = NET_OK;
@@ -42,11 +42,11 @@ struct t_net_conn {
   uint32_t player = 0;  // 0 until the host has welcomed it
   t_net_frame_decoder in;
   std::deque<t_net_chunk> out;
-  size_t out_bytes = 0;      // bytes queued in `out`
-  size_t out_pos = 0;        // bytes of the first chunk already written
+  size_t out_bytes = 0;  // bytes queued in `out`
+  size_t out_pos = 0;    // bytes of the first chunk already written
   t_net_clock::time_point opened = t_net_clock::now();
   bool close_after_flush = false;
-  bool dead = false;         // to be closed by the I/O thread, without further events
+  bool dead = false;  // to be closed by the I/O thread, without further events
 };
 
 struct t_net_session::t_impl {
@@ -75,8 +75,8 @@ struct t_net_session::t_impl {
   uint32_t host_id = 0;
   uint32_t last_id = 0;
   std::map<uint32_t, std::string> players;
-  std::vector<std::string> reserved;                 // host: names no client may take
-  t_net_clock::time_point accept_resumes;            // host: no accept before (out of descriptors)
+  std::vector<std::string> reserved;               // host: names no client may take
+  t_net_clock::time_point accept_resumes;          // host: no accept before (out of descriptors)
   std::vector<std::unique_ptr<t_net_conn>> conns;  // host: its clients; client: the host
 
   // Enumeration.

@@ -105,8 +105,7 @@ std::vector<t_find_entry> find_files(const std::string& folder, std::string_view
     out.push_back(std::move(entry));
   }
   closedir(d);
-  std::sort(out.begin(), out.end(),
-            [](const t_find_entry& a, const t_find_entry& b) { return a.name < b.name; });
+  std::sort(out.begin(), out.end(), [](const t_find_entry& a, const t_find_entry& b) { return a.name < b.name; });
   return out;
 }
 

@@ -27,7 +27,7 @@ std::string native_path(std::string_view path);
 bool wildcard_match(std::string_view pattern, std::string_view name);
 
 struct t_find_entry {
-  std::string name;   // the entry's name, without its folder
+  std::string name;  // the entry's name, without its folder
   bool is_folder = false;
   bool is_regular = false;  // a plain file (after following a link), not a device, pipe or socket
   // What the entry leads to (after following a link): the same pair is the same file or folder.
@@ -42,9 +42,9 @@ std::vector<t_find_entry> find_files(const std::string& folder, std::string_view
 
 // ---- file attributes ---------------------------------------------------------------------
 enum : uint32_t {
-  FA_READONLY = 0x1,     // nobody may write the file
+  FA_READONLY = 0x1,  // nobody may write the file
   FA_DIRECTORY = 0x10,
-  FA_NORMAL = 0x80,      // a plain writable file
+  FA_NORMAL = 0x80,  // a plain writable file
 };
 constexpr uint32_t FA_INVALID = 0xFFFFFFFFu;
 

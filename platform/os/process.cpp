@@ -153,14 +153,12 @@ bool start_process(const std::vector<std::string>& argv, const std::string& fold
   bool started = got == 0;
   if (!handle) {
     int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return started;
   }
   if (!started) {
     int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return false;
   }
   *handle = static_cast<t_process>(pid);

@@ -77,7 +77,17 @@ enum : uint32_t {
   VK_ADD = 0x6B,       // numpad +
   VK_SUBTRACT = 0x6D,  // numpad -
   VK_F1 = 0x70,
-  VK_F2, VK_F3, VK_F4, VK_F5, VK_F6, VK_F7, VK_F8, VK_F9, VK_F10, VK_F11, VK_F12,
+  VK_F2,
+  VK_F3,
+  VK_F4,
+  VK_F5,
+  VK_F6,
+  VK_F7,
+  VK_F8,
+  VK_F9,
+  VK_F10,
+  VK_F11,
+  VK_F12,
   VK_OEM_PLUS = 0xBB,   // + of the main keyboard
   VK_OEM_MINUS = 0xBD,  // - of the main keyboard
   VK_LSHIFT = 0xA0,

@@ -966,8 +966,9 @@ TEST(ArchiveTest, BytesOfAKilledAppendAreNoticedAndReclaimed) {
     ASSERT_EQ(Save(a, "second", second, 8, 1, 1), 0);
   }
   core::SetLogSink({});
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("5000 bytes after its last record") != std::string::npos; }),
+  EXPECT_EQ(std::count_if(
+                lines.begin(), lines.end(),
+                [](const std::string& l) { return l.find("5000 bytes after its last record") != std::string::npos; }),
             1);
   EXPECT_TRUE(test_support::read_file(killed) == test_support::read_file(clean));
   h_archive back;

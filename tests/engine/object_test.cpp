@@ -5,19 +5,32 @@
 
 #include "h_except.h"
 #include "h_objman.h"
+#include "saved_bytes.h"
 #include "streams.h"
 #include "temp_dir.h"
-#include "saved_bytes.h"
 
 namespace {
 
 struct t_counting : h_object {
-  explicit t_counting(i_objman* owner, std::string name = "i_counting:c") : h_object(owner, std::move(name), OF_CACHED) {}
+  explicit t_counting(i_objman* owner, std::string name = "i_counting:c")
+      : h_object(owner, std::move(name), OF_CACHED) {}
   std::vector<int> calls;
-  int32_t A(t_msg*) { calls.push_back(1); return 0; }
-  int32_t B(t_msg*) { calls.push_back(2); return 4; }
-  int32_t C(t_msg*) { calls.push_back(3); return 9; }
-  int32_t D(t_msg*) { calls.push_back(4); return 5; }
+  int32_t A(t_msg*) {
+    calls.push_back(1);
+    return 0;
+  }
+  int32_t B(t_msg*) {
+    calls.push_back(2);
+    return 4;
+  }
+  int32_t C(t_msg*) {
+    calls.push_back(3);
+    return 9;
+  }
+  int32_t D(t_msg*) {
+    calls.push_back(4);
+    return 5;
+  }
   static bool* destroyed;
   ~t_counting() override {
     if (destroyed) *destroyed = true;
@@ -50,9 +63,8 @@ TEST_F(ObjectTest, DispatchRunsChainInOrderAndStopsAtFour) {
 
 TEST_F(ObjectTest, AtFrontAndDuplicateHandlers) {
   t_counting o(&man);
-  const t_handler_entry table[] = {{700, Handler(&t_counting::A), 0},
-                                   {700, Handler(&t_counting::C), 1},
-                                   {700, Handler(&t_counting::A), 0}};
+  const t_handler_entry table[] = {
+      {700, Handler(&t_counting::A), 0}, {700, Handler(&t_counting::C), 1}, {700, Handler(&t_counting::A), 0}};
   o.AddHandlers(table, std::size(table));
   EXPECT_EQ(o.Message(700, nullptr), 0);
   EXPECT_EQ(o.calls, (std::vector<int>{3, 1, 1}));
@@ -145,8 +157,7 @@ TEST_F(ObjectTest, LinksResolveByNameAndCriticalLinksThrow) {
   h_object* found = reinterpret_cast<h_object*>(1);
   t_counting* typed = nullptr;
   h_object* missing = reinterpret_cast<h_object*>(1);
-  const t_link links[] = {Link("i_target:t", &found), Link("i_target:t, all", &typed),
-                          Link("i_nothing:x", &missing)};
+  const t_link links[] = {Link("i_target:t", &found), Link("i_target:t, all", &typed), Link("i_nothing:x", &missing)};
   o.AddLinks(links, std::size(links));
   EXPECT_EQ(o.Message(MSG_LINK, nullptr), 1);  // the last lookup's result
   EXPECT_EQ(found, &target);

@@ -14,12 +14,9 @@ TEST(ProgressTest, LinesSayTheShareDoneAndTheTimeLeft) {
     double done, elapsed;
     const char* line;
   } const cases[] = {
-      {0.25, 3.0, "radiosity: 25% done, about 9 s left"},
-      {0.5, 10.0, "radiosity: 50% done, about 10 s left"},
-      {1.0, 7.0, "radiosity: 100% done, about 0 s left"},
-      {0.0, 4.0, "radiosity: 0% done after 4 s"},
-      {-1.0, 4.0, "radiosity: 0% done after 4 s"},
-      {2.0, 4.0, "radiosity: 100% done, about 0 s left"},
+      {0.25, 3.0, "radiosity: 25% done, about 9 s left"}, {0.5, 10.0, "radiosity: 50% done, about 10 s left"},
+      {1.0, 7.0, "radiosity: 100% done, about 0 s left"}, {0.0, 4.0, "radiosity: 0% done after 4 s"},
+      {-1.0, 4.0, "radiosity: 0% done after 4 s"},        {2.0, 4.0, "radiosity: 100% done, about 0 s left"},
   };
   for (const t_case& c : cases) EXPECT_EQ(t_progress::line("radiosity", c.done, c.elapsed), c.line);
 }
@@ -31,7 +28,8 @@ TEST(ProgressTest, AStepShorterThanTheIntervalSaysNothing) {
     t_progress quiet("quick", [&](const std::string& l) { logged.push_back(l); });
     for (int i = 0; i < 100; ++i) quiet.update(i / 100.0);
     EXPECT_EQ(quiet.lines(), 0u);
-    t_progress every("long", [&](const std::string& l) { logged.push_back(l); }, 0.0);
+    t_progress every(
+        "long", [&](const std::string& l) { logged.push_back(l); }, 0.0);
     every.update(0.5);
     every.update(0.75);
     EXPECT_EQ(every.lines(), 2u);

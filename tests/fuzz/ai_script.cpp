@@ -28,16 +28,11 @@ std::string Number(float v) {
 
 std::string Value(const t_ai_order& o, int8_t field) {
   switch (field) {
-    case AF_X:
-      return Number(o.PosX);
-    case AF_Z:
-      return Number(o.PosZ);
-    case AF_TEXT:
-      return o.Text;
-    case AF_LABEL:
-      return o.Label;
-    default:
-      return o.Slot(field);
+    case AF_X: return Number(o.PosX);
+    case AF_Z: return Number(o.PosZ);
+    case AF_TEXT: return o.Text;
+    case AF_LABEL: return o.Label;
+    default: return o.Slot(field);
   }
 }
 

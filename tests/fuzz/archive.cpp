@@ -19,9 +19,9 @@
 #include "h_except.h"
 #include "h_factory.h"
 #include "h_objman.h"
-#include "tools/i_arcman.h"
 #include "notice.h"
 #include "scratch.h"
+#include "tools/i_arcman.h"
 
 namespace {
 
@@ -86,8 +86,7 @@ std::map<std::string, std::vector<uint8_t>> LoadAll(h_archive& pack) {
     entry.data = buffer.data();
     try {
       if (pack.LoadData(entry) == 0) loaded[name] = std::move(buffer);
-    } catch (const errors::h_except&) {
-    }
+    } catch (const errors::h_except&) {}
   }
   return loaded;
 }
@@ -125,8 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
       pack.Close();
-    } catch (const errors::h_except&) {
-    }
+    } catch (const errors::h_except&) {}
   }
   {
     h_archive pack;
@@ -151,8 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* keys : {"e -input.pak", "e -input.pak - - -out"}) {
       try {
         tool->process(keys, (s.run + "/").c_str());
-      } catch (const errors::h_except&) {
-      }
+      } catch (const errors::h_except&) {}
     }
   }
   std::error_code ec;

@@ -12,12 +12,12 @@
 #include "h_matman.h"
 #include "h_objman.h"
 #include "i_generprior.h"
+#include "notice.h"
+#include "scratch.h"
 #include "streams.h"
 #include "t_bin_reader.h"
 #include "t_state_buffer.h"
 #include "world_objects.h"
-#include "scratch.h"
-#include "notice.h"
 
 namespace {
 

@@ -56,12 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // classes do so on purpose for instances named "ctorthrow"): that is a result, not a crash.
   try {
     man.LoadCache(file, &run_spec, false, &skipped);
-  } catch (const errors::h_except&) {
-  }
+  } catch (const errors::h_except&) {}
   try {
     man.LoadCache(file, nullptr, false, nullptr);
-  } catch (const errors::h_except&) {
-  }
+  } catch (const errors::h_except&) {}
   man.Broadcast(MSG_DELETE, nullptr, nullptr);
   return 0;
 }

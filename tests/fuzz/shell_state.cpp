@@ -12,11 +12,11 @@
 #include "h_factory.h"
 #include "h_objman.h"
 #include "i_audioman.h"
-#include "t_state_buffer.h"
-#include "world_objects.h"
-#include "scratch.h"
 #include "notice.h"
 #include "quiet_audioman.h"
+#include "scratch.h"
+#include "t_state_buffer.h"
+#include "world_objects.h"
 
 namespace {
 

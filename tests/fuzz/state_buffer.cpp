@@ -49,13 +49,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (int step = 0; step < 64 && buffer.remaining() > 0; ++step) {
     switch ((plan + step) % 7) {
-      case 0: { uint32_t v; buffer.read_dword(&v); break; }
-      case 1: { float f; buffer.read_float(&f); break; }
-      case 2: { bool b; buffer.read_flag(&b); break; }
-      case 3: { t_vec3 v; buffer.read_vec3(&v); break; }
-      case 4: { std::string s; buffer.read_string(s); break; }
-      case 5: { t_matrix m; buffer.read_matrix(&m); break; }
-      default: { uint8_t raw[37]; buffer.read(raw, 1 + step % 37); break; }
+      case 0: {
+        uint32_t v;
+        buffer.read_dword(&v);
+        break;
+      }
+      case 1: {
+        float f;
+        buffer.read_float(&f);
+        break;
+      }
+      case 2: {
+        bool b;
+        buffer.read_flag(&b);
+        break;
+      }
+      case 3: {
+        t_vec3 v;
+        buffer.read_vec3(&v);
+        break;
+      }
+      case 4: {
+        std::string s;
+        buffer.read_string(s);
+        break;
+      }
+      case 5: {
+        t_matrix m;
+        buffer.read_matrix(&m);
+        break;
+      }
+      default: {
+        uint8_t raw[37];
+        buffer.read(raw, 1 + step % 37);
+        break;
+      }
     }
     if (buffer.underruns() > 8) break;
   }

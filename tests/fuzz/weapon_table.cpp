@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [name, weapon] : table.weapons) {
     if (name.empty() || table.find(name) != &weapon.data) std::abort();
     for (uint32_t k = 0; k < AMMO_KIND_COUNT; ++k)
-      if (weapon.ammo[k] && (weapon.ammo[k]->kind != k || table.entry(name, static_cast<int32_t>(k)) != weapon.ammo[k].get()))
+      if (weapon.ammo[k] &&
+          (weapon.ammo[k]->kind != k || table.entry(name, static_cast<int32_t>(k)) != weapon.ammo[k].get()))
         std::abort();
   }
   return 0;

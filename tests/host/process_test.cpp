@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "h_objman.h"
-#include "start/h_startmode.h"
 #include "host_fixture.h"
 #include "i_window.h"
 #include "keyboard.h"
 #include "process.h"
 #include "settings.h"
+#include "start/h_startmode.h"
 
 namespace {
 

@@ -163,12 +163,14 @@ TEST(ReadmeCommandsTest, NamesThatAreNotThereAreCaught) {
       {"build/debug/tests-bin/test_host --gtest_filter=HostTest.NoSuchTest", "no test HostTest.NoSuchTest in host"},
       {"bin/core \"i_nosuchmode:x, bin\"", "no module registers i_nosuchmode"},
       {"bin/core \"i_startmode:startmode, bin,-p:nothing.ca\"", "the demo has no nothing.ca"},
-      {"bin/core \"i_arcman:arcman, bin, -l -levels/level09/levpack.cd\"", "the demo has no folder for levels/level09/levpack.cd"},
+      {"bin/core \"i_arcman:arcman, bin, -l -levels/level09/levpack.cd\"",
+       "the demo has no folder for levels/level09/levpack.cd"},
       {"cd build/release/game", "the main job makes no game folder build/release/game"},
   };
   for (const auto& c : cases) {
     int checked = 0;
-    const std::vector<std::string> problems = Problems(CommandLines("```sh\n" + std::string(c.line) + "\n```\n")[0], checked);
+    const std::vector<std::string> problems =
+        Problems(CommandLines("```sh\n" + std::string(c.line) + "\n```\n")[0], checked);
     EXPECT_EQ(problems, std::vector<std::string>{c.problem}) << c.line;
   }
 }

@@ -41,8 +41,9 @@ TEST(RunSummaryTest, NamesNewAndChangedFilesAndCountsThoseBeyondItsLimit) {
             "i_x:y ended after 1.2 s (CPU 0.5 s); wrote no file in the game folder");
   std::vector<std::string> many;
   for (int i = 0; i < 10; ++i) many.push_back("f" + std::to_string(i));
-  EXPECT_EQ(host::RunSummary("i_x:y", 3, 2, true, many),
-            "i_x:y ended after 3.0 s (CPU 2.0 s), reporting a failure; wrote f0, f1, f2, f3, f4, f5, f6, f7 and 2 more");
+  EXPECT_EQ(
+      host::RunSummary("i_x:y", 3, 2, true, many),
+      "i_x:y ended after 3.0 s (CPU 2.0 s), reporting a failure; wrote f0, f1, f2, f3, f4, f5, f6, f7 and 2 more");
 }
 
 // Links are not followed (the game folder's bin is often one), and a listing stops at its limits.

@@ -14,8 +14,8 @@
 #include "i_generprior.h"
 #include "land_fixture.h"
 #include "log.h"
-#include "streams.h"
 #include "saved_bytes.h"
+#include "streams.h"
 
 namespace {
 

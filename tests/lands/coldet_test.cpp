@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "coldet_world.h"
 #include "h_factory.h"
 #include "h_objman.h"
 #include "i_buildingseff.h"
@@ -16,7 +17,6 @@
 #include "t_bin_reader.h"
 #include "temp_dir.h"
 #include "testunit.h"
-#include "coldet_world.h"
 
 namespace {
 

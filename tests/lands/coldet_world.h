@@ -19,11 +19,11 @@
 #include "i_env.h"
 #include "i_floraeff.h"
 #include "i_tactics.h"
+#include "saved_bytes.h"
 #include "streams.h"
+#include "t_bin_reader.h"
 #include "temp_dir.h"
 #include "testunit.h"
-#include "saved_bytes.h"
-#include "t_bin_reader.h"
 #include "world_objects.h"
 
 // Buildings that touch a part when asked to, at a fixed point, and that a segment meets when

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "blast_world.h"
-#include "log.h"
 #include "i_weapons.h"
+#include "log.h"
 
 namespace {
 

@@ -27,9 +27,7 @@ class FloraEditTest : public ::testing::Test, protected dialog_test::t_prop_dial
 
   int32_t Edit(h_object* o) { return SendEdit(o, &res, app); }
   // The parameters after the link list.
-  static std::string Params(h_object* o, size_t links_bytes) {
-    return SavedBytes(o).substr(links_bytes);
-  }
+  static std::string Params(h_object* o, size_t links_bytes) { return SavedBytes(o).substr(links_bytes); }
   static std::string Words(uint32_t a, uint32_t b) {
     std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
     WriteDword(s, a);

@@ -10,8 +10,8 @@
 #include "i_floraman.h"
 #include "i_generprior.h"
 #include "land_fixture.h"
-#include "streams.h"
 #include "saved_bytes.h"
+#include "streams.h"
 
 namespace {
 

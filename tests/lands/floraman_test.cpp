@@ -9,10 +9,10 @@
 #include "i_floraman.h"
 #include "land_fixture.h"
 #include "log.h"
-#include "streams.h"
-#include "t_state_buffer.h"
 #include "saved_bytes.h"
+#include "streams.h"
 #include "t_bin_reader.h"
+#include "t_state_buffer.h"
 #include "world_objects.h"
 
 namespace {
@@ -188,7 +188,8 @@ TEST(FloraManagerTest, KindsComeFromItsGroupAndOnlyFloraKindsAreCalled) {
   w.Link();
   core::SetLogSink({});
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "i_floraman:floraman: flora: i_floraman:stranger in group \"flora\" is not a flora kind and is left out");
+  EXPECT_EQ(lines[0],
+            "i_floraman:floraman: flora: i_floraman:stranger in group \"flora\" is not a flora kind and is left out");
   t_sphere s{{0, 0, 0}, 1};
   w.flora->affect_sphere(&s, 1, 2, 3, 4);
   EXPECT_EQ(in->spheres.size(), 1u);
@@ -395,9 +396,10 @@ TEST(FloraManagerTest, ReplayStopsAtTheFirstRecordThatIsNotWhole) {
   }
   core::SetLogSink({});
   // The reader says why it stopped: the record and the bytes that were left.
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "i_floraman:floraman: flora: the sphere request 2 of a replayed log is cut short (31 bytes left)"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(),
+                "i_floraman:floraman: flora: the sphere request 2 of a replayed log is cut short (31 bytes left)"),
+      lines.end());
 }
 
 TEST(FloraManagerTest, ParameterSavesLoadsAndDefaults) {

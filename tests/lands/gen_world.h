@@ -13,14 +13,14 @@
 #include "fakes.h"
 #include "h_matman.h"
 #include "i_buildingseff.h"
-#include "t_bin_reader.h"
-#include "t_bin_writer.h"
 #include "i_generprior.h"
 #include "i_matgen.h"
 #include "i_noise.h"
 #include "i_pal.h"
 #include "land_fixture.h"
 #include "mat_world.h"
+#include "t_bin_reader.h"
+#include "t_bin_writer.h"
 
 // Buildings as axis-aligned boxes that segments meet.
 class t_box_buildings final : public i_buildingseff {
@@ -88,9 +88,9 @@ struct t_gen_level : t_land_world {
     buildings = new t_box_buildings(&man);
     man.AddToGroup(buildings, nullptr);
     man.AddToGroup(new t_placeholder(&man, "i_explman:explman"), nullptr);
-    for (const char* iface : {"i_random", "i_generprior", "i_texman", "i_landgen", "i_timer", "i_clipman",
-                              "i_floraman", "i_crossman", "i_physprior", "i_meshman", "i_meshtech", "i_matgen",
-                              "i_noise", "i_pal", "i_coldet"})
+    for (const char* iface :
+         {"i_random", "i_generprior", "i_texman", "i_landgen", "i_timer", "i_clipman", "i_floraman", "i_crossman",
+          "i_physprior", "i_meshman", "i_meshtech", "i_matgen", "i_noise", "i_pal", "i_coldet"})
       EXPECT_NE(Create(iface, iface + 2), nullptr) << iface;
     land = Land();
     mat = dynamic_cast<h_matman*>(Create("i_matman", "matman"));

@@ -9,8 +9,8 @@
 #include "h_factory.h"
 #include "h_landman.h"
 #include "h_objman.h"
-#include "temp_dir.h"
 #include "t_bin_reader.h"
+#include "temp_dir.h"
 
 struct t_land_world {
   h_objman man{"", test_support::make_temp_dir("bin")};

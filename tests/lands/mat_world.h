@@ -11,9 +11,9 @@
 #include "fake_world.h"
 #include "h_matman.h"
 #include "i_texman.h"
+#include "saved_bytes.h"
 #include "streams.h"
 #include "t_state_buffer.h"
-#include "saved_bytes.h"
 
 // An object that only answers to its name.
 class t_placeholder final : public h_object {

@@ -20,8 +20,7 @@ TEST(ColourTest, ChannelArithmetic) {
     float t;
     uint32_t blend;
   } blends[] = {
-      {0x11223344, 0xaabbccdd, 1.0f, 0x11223344},
-      {0x11223344, 0xaabbccdd, 0.0f, 0xaabbccdd},
+      {0x11223344, 0xaabbccdd, 1.0f, 0x11223344},       {0x11223344, 0xaabbccdd, 0.0f, 0xaabbccdd},
       {0x00ffffff, 0x00000000, 0.3454915f, 0x00585858},  // 255 x 0.345 = 88.1: truncated
       {0x00000000, 0x000000ff, 0.5f, 0x0000007f},        // 127.5 truncated toward zero
       {0x000000ff, 0x00000000, 2.0f, 0x000000fe},        // 510: the low 8 bits, nothing clamped
@@ -125,9 +124,10 @@ TEST(MaterialObjectTest, SavesTheTableKeyColoursAndTwentyTwoWords) {
     std::memcpy(&u, &v, 4);
     return u;
   };
-  const uint32_t expected[22] = {f(0.5f), 0x23091981, 0xffffffff, f(0.5f), 5,    f(0.5f), f(1.5f), f(0.25f),
-                                 100,     0,          3000,       7700,    0xffffffff, 1,    8,       0x12345678,
-                                 f(100.0f), f(0.75f), f(0.9f),    2,       f(1.5707964f), 0xff808080};
+  const uint32_t expected[22] = {f(0.5f),   0x23091981, 0xffffffff, f(0.5f),  5,       f(0.5f),    f(1.5f),
+                                 f(0.25f),  100,        0,          3000,     7700,    0xffffffff, 1,
+                                 8,         0x12345678, f(100.0f),  f(0.75f), f(0.9f), 2,          f(1.5707964f),
+                                 0xff808080};
   for (int i = 0; i < 22; ++i) EXPECT_EQ(words[i], expected[i]) << "word " << i;
 
   // The link names come first, eleven in their order.
@@ -285,10 +285,10 @@ TEST(MaterialObjectTest, ReadsTheLevelsMaterialParameters) {
   EXPECT_FLOAT_EQ(water.dusty, 0.2f);
   EXPECT_FLOAT_EQ(water.burny, 0.0f);
   const t_material& gravel = *w.mat->get_material(MAT_GRAVEL);
-  EXPECT_FLOAT_EQ(gravel.rotation_resistance, 0.9f);  // -1 keeps
-  EXPECT_FLOAT_EQ(gravel.moving_resistance, 0.0f);    // 0 sets
-  EXPECT_FLOAT_EQ(gravel.friction_strength, 0.5f);    // a calc expression
-  EXPECT_FLOAT_EQ(gravel.dusty, 0.6f);                // three times
+  EXPECT_FLOAT_EQ(gravel.rotation_resistance, 0.9f);                           // -1 keeps
+  EXPECT_FLOAT_EQ(gravel.moving_resistance, 0.0f);                             // 0 sets
+  EXPECT_FLOAT_EQ(gravel.friction_strength, 0.5f);                             // a calc expression
+  EXPECT_FLOAT_EQ(gravel.dusty, 0.6f);                                         // three times
   EXPECT_FLOAT_EQ(w.mat->get_material(MAT_GRASS)->rotation_resistance, 1.3f);  // another block's
   // The base copy follows the table read at the link.
   EXPECT_FLOAT_EQ(w.mat->base_table()[MAT_WATER].moving_resistance, 1.0f);

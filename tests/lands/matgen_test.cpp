@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "colour.h"
-#include "t_material_table.h"
 #include "gen_world.h"
+#include "t_material_table.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ TEST(MaterialGenerationTest, AMissingFieldRegeneratesFieldAndColoursAndEqualSeed
   store.grids.erase("i_matman:matman_matfield");
   t_gen_level w(&store);
   w.Generate();
-  EXPECT_EQ(w.env->saves, Names({"i_matman:matman_matcolors", "i_matman:matman_matfield", "i_matman:matman_litcolors"}));
+  EXPECT_EQ(w.env->saves,
+            Names({"i_matman:matman_matcolors", "i_matman:matman_matfield", "i_matman:matman_litcolors"}));
   EXPECT_EQ(w.Colors(), colors);
   EXPECT_TRUE(SameGrids(store, other));
 }
@@ -232,7 +233,7 @@ TEST(MaterialGeneratorStandIn, GivesEachCellTheFirstSoilThatHoldsItsHeightAndSlo
   std::vector<uint32_t> colors(32 * 32, 0);
   ASSERT_EQ(gen->generate(field.data(), 32, colors.data(), table, MAT_COUNT), 0);
   const size_t low = 10 * 32 + 8, high = 10 * 32 + 24;
-  EXPECT_EQ(field[low], MAT_SAND);    // relative height 0: only sand's range starts at 0
+  EXPECT_EQ(field[low], MAT_SAND);  // relative height 0: only sand's range starts at 0
   EXPECT_EQ(colors[low], table[MAT_SAND].color);
   EXPECT_EQ(field[high], MAT_GRASS);  // relative height 1, level
   EXPECT_EQ(colors[high], table[MAT_GRASS].color);

@@ -4,8 +4,8 @@
 
 #include "fake_world.h"
 #include "i_pieces.h"
-#include "t_state_buffer.h"
 #include "saved_bytes.h"
+#include "t_state_buffer.h"
 #include "world_objects.h"
 
 namespace {

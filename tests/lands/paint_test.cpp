@@ -388,12 +388,12 @@ TEST_F(PaintTest, RecordsInModeTwoAndReplaysInModeZero) {
   uint32_t words[1 + 3 * 7];
   std::memcpy(words, block.bytes().data(), sizeof words);
   EXPECT_EQ(words[0], 3u);
-  EXPECT_EQ(words[1], 1u);           // kind 1
+  EXPECT_EQ(words[1], 1u);  // kind 1
   EXPECT_EQ(words[6], MAT_CLAY);
   EXPECT_EQ(words[7], 0xff204060u);
-  EXPECT_EQ(words[8], 0u);           // kind 0
-  EXPECT_EQ(words[14], 0u);          // no colour
-  EXPECT_EQ(words[15], 2u);          // kind 2
+  EXPECT_EQ(words[8], 0u);   // kind 0
+  EXPECT_EQ(words[14], 0u);  // no colour
+  EXPECT_EQ(words[15], 2u);  // kind 2
   float amount;
   std::memcpy(&amount, &words[19], 4);
   EXPECT_EQ(amount, 0.75f);
@@ -443,14 +443,14 @@ void Put(t_state_buffer& b, uint32_t kind, float x, float y, float z, float r, u
 TEST_F(PaintTest, ReplayReadsOnlyWholeSoundRecords) {
   const std::vector<uint8_t> field(mat->get_material_map(nullptr), mat->get_material_map(nullptr) + 4096);
   t_state_buffer b;
-  b.write_dword(1000);  // far more than it holds
-  Put(b, 0, 0, 0, 0, 2, MAT_SNOW, 0);             // replayed without protection
-  Put(b, 0, NAN, 0, 0, 2, MAT_SAND, 0);           // not finite: skipped
-  Put(b, 1, 5, 0, 5, 65, MAT_SAND, 0xff000000);   // wider than the map: skipped
-  Put(b, 0, 10, 0, 10, 2, 200, 0);                // an id outside the table: no cell
-  Put(b, 7, 0, 0, 0, 2, MAT_SAND, 0);             // unknown kind: skipped
-  Put(b, 2, -5, 0, -5, INFINITY, 0, 0);           // an amount that is not finite: skipped
-  b.write_dword(0);                               // part of a record
+  b.write_dword(1000);                           // far more than it holds
+  Put(b, 0, 0, 0, 0, 2, MAT_SNOW, 0);            // replayed without protection
+  Put(b, 0, NAN, 0, 0, 2, MAT_SAND, 0);          // not finite: skipped
+  Put(b, 1, 5, 0, 5, 65, MAT_SAND, 0xff000000);  // wider than the map: skipped
+  Put(b, 0, 10, 0, 10, 2, 200, 0);               // an id outside the table: no cell
+  Put(b, 7, 0, 0, 0, 2, MAT_SAND, 0);            // unknown kind: skipped
+  Put(b, 2, -5, 0, -5, INFINITY, 0, 0);          // an amount that is not finite: skipped
+  b.write_dword(0);                              // part of a record
   SetId(32, 32, MAT_CONCRETE);
   std::vector<std::string> lines;
   core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });

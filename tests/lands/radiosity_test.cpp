@@ -16,9 +16,7 @@ const char* const kRadiosity = "i_matman:matman_radiosity";
 struct t_low_level {
   t_grid_store store;
   t_gen_level w{&store, 64, 1.0f};
-  explicit t_low_level(std::initializer_list<std::pair<int, uint32_t>> words) {
-    w.mat = RemakeMat(w, w.mat, words);
-  }
+  explicit t_low_level(std::initializer_list<std::pair<int, uint32_t>> words) { w.mat = RemakeMat(w, w.mat, words); }
   const std::vector<uint8_t>& Grid() { return store.grids.at(kRadiosity).bytes; }
 };
 

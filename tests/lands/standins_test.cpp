@@ -238,8 +238,8 @@ TEST(TexmanTest, LockRectRefusesWhatItCannotHand) {
   ASSERT_EQ(tex->get_info(h, &d, 0), 0);
   const int32_t w = int32_t(d.width);
   int32_t bytes = -1;
-  for (const t_tex_rect& bad : {t_tex_rect{w - 1, 0, w + 1, 1}, t_tex_rect{-1, 0, 1, 1}, t_tex_rect{3, 3, 3, 4},
-                                t_tex_rect{4, 4, 3, 5}}) {
+  for (const t_tex_rect& bad :
+       {t_tex_rect{w - 1, 0, w + 1, 1}, t_tex_rect{-1, 0, 1, 1}, t_tex_rect{3, 3, 3, 4}, t_tex_rect{4, 4, 3, 5}}) {
     EXPECT_EQ(tex->lock_rect(h, &bad, &bytes, TL_READONLY), nullptr);
     EXPECT_EQ(bytes, -1);
   }
@@ -262,7 +262,8 @@ TEST(TexmanTest, DevicesAndPipesAreRefusedAtOnce) {
   ASSERT_EQ(mkfifo((dir + "/pipe.pgm").c_str(), 0600), 0);
   auto* tex = dynamic_cast<i_texman*>(world.Create("i_texman", "texman"));
   ASSERT_NE(tex, nullptr);
-  for (const std::string& name : {std::string("/dev/zero"), std::string("/dev/urandom"), dir + "/pipe.pgm", dir + "/pipe"})
+  for (const std::string& name :
+       {std::string("/dev/zero"), std::string("/dev/urandom"), dir + "/pipe.pgm", dir + "/pipe"})
     EXPECT_EQ(tex->load_texture(name, 0, 1), 0) << name;
 }
 

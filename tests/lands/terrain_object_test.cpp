@@ -7,9 +7,9 @@
 #include "fake_world.h"
 #include "h_except.h"
 #include "i_landgen.h"
+#include "saved_bytes.h"
 #include "streams.h"
 #include "t_state_buffer.h"
-#include "saved_bytes.h"
 
 namespace {
 

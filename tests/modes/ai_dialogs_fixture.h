@@ -72,8 +72,7 @@ class AiDialogTest : public MissionsEditorWorldTest {
     copy_field(o->Label, sizeof o->Label, label);
     o->Type = type;
     copy_field(o->Trigger, sizeof o->Trigger, trigger);
-    for (size_t i = 0; i < slots.size(); ++i)
-      copy_field(o->Slot(static_cast<int32_t>(i + 1)), AI_ORDER_TEXT, slots[i]);
+    for (size_t i = 0; i < slots.size(); ++i) copy_field(o->Slot(static_cast<int32_t>(i + 1)), AI_ORDER_TEXT, slots[i]);
     o->PosX = x;
     o->PosZ = z;
     return append_record(whole_map.orders, o);
@@ -117,7 +116,8 @@ class AiDialogTest : public MissionsEditorWorldTest {
   static bool Visible(plat::t_window dialog, uint32_t id) { return plat::is_window_visible(Item(dialog, id)); }
   static int32_t Selection(plat::t_window dialog, uint32_t id) {
     const bool combo = plat::get_class_name(Item(dialog, id)) == plat::UI_CLASS_COMBOBOX;
-    return static_cast<int32_t>(plat::send_message(Item(dialog, id), combo ? uint32_t{plat::CB_GETCURSEL} : uint32_t{plat::LB_GETCURSEL}));
+    return static_cast<int32_t>(
+        plat::send_message(Item(dialog, id), combo ? uint32_t{plat::CB_GETCURSEL} : uint32_t{plat::LB_GETCURSEL}));
   }
   // The lines of a combo box or list box.
   static std::vector<std::string> Lines(plat::t_window dialog, uint32_t id) {
@@ -126,11 +126,12 @@ class AiDialogTest : public MissionsEditorWorldTest {
     const auto count = plat::send_message(list, combo ? uint32_t{plat::CB_GETCOUNT} : uint32_t{plat::LB_GETCOUNT});
     std::vector<std::string> out;
     for (plat::t_lresult i = 0; i < count; ++i) {
-      const auto length = plat::send_message(list, combo ? uint32_t{plat::CB_GETLBTEXTLEN} : uint32_t{plat::LB_GETTEXTLEN},
-                                             static_cast<plat::t_wparam>(i));
+      const auto length =
+          plat::send_message(list, combo ? uint32_t{plat::CB_GETLBTEXTLEN} : uint32_t{plat::LB_GETTEXTLEN},
+                             static_cast<plat::t_wparam>(i));
       std::string text(static_cast<size_t>(length) + 1, '\0');
-      plat::send_message(list, combo ? uint32_t{plat::CB_GETLBTEXT} : uint32_t{plat::LB_GETTEXT}, static_cast<plat::t_wparam>(i),
-                         reinterpret_cast<plat::t_lparam>(text.data()));
+      plat::send_message(list, combo ? uint32_t{plat::CB_GETLBTEXT} : uint32_t{plat::LB_GETTEXT},
+                         static_cast<plat::t_wparam>(i), reinterpret_cast<plat::t_lparam>(text.data()));
       text.resize(static_cast<size_t>(length));
       out.push_back(text);
     }

@@ -20,9 +20,9 @@
 #include "i_timer.h"
 #include "i_window.h"
 #include "net_fixture.h"
+#include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "temp_dir.h"
-#include "t_bin_reader.h"
 
 // Every call as "op(arg,arg,...)"; results come from the answers table (1 by default).
 class t_fake_root final : public plat::t_sound_root {
@@ -101,7 +101,9 @@ class t_fake_root final : public plat::t_sound_root {
   }
   int32_t play(const char* n, int32_t l, int32_t f2, uint32_t v) override { return Rec("play", n, l, f2, v); }
   int32_t resume_all(int32_t u) override { return Rec("resume_all", u); }
-  int32_t play_group(const char* n, int32_t l, int32_t f2, uint32_t v) override { return Rec("play_group", n, l, f2, v); }
+  int32_t play_group(const char* n, int32_t l, int32_t f2, uint32_t v) override {
+    return Rec("play_group", n, l, f2, v);
+  }
   int32_t fade_in(const char* n, int32_t ms, int32_t l, int32_t, float s, int32_t, float v) override {
     return Rec("fade_in", n, ms, l, s, v);
   }
@@ -136,15 +138,21 @@ class t_fake_root final : public plat::t_sound_root {
     Rec("find_sound", f);
     return known.count(f) ? 1 : 0;
   }
-  int32_t set_position(const char* n, float x, float y, float z, int32_t) override { return Rec("set_position", n, x, y, z); }
+  int32_t set_position(const char* n, float x, float y, float z, int32_t) override {
+    return Rec("set_position", n, x, y, z);
+  }
   int32_t set_group_position(const char* n, float x, float y, float z, int32_t) override {
     return Rec("set_group_position", n, x, y, z);
   }
-  int32_t set_velocity(const char* n, float x, float y, float z, int32_t) override { return Rec("set_velocity", n, x, y, z); }
+  int32_t set_velocity(const char* n, float x, float y, float z, int32_t) override {
+    return Rec("set_velocity", n, x, y, z);
+  }
   int32_t set_group_velocity(const char* n, float x, float y, float z, int32_t) override {
     return Rec("set_group_velocity", n, x, y, z);
   }
-  int32_t set_listener_position(float x, float y, float z, int32_t) override { return Rec("set_listener_position", x, y, z); }
+  int32_t set_listener_position(float x, float y, float z, int32_t) override {
+    return Rec("set_listener_position", x, y, z);
+  }
   int32_t set_listener_orientation(float a, float b, float c, float d, float e, float f, int32_t) override {
     return Rec("set_listener_orientation", a, b, c, d, e, f);
   }
@@ -337,8 +345,8 @@ struct t_audio_stream {
 
   std::string Bytes() const {
     t_bin_writer out;
-    const char* links[] = {"i_timer:timer", "i_camera:camera", "i_landman:landman", "i_generprior:generprior",
-                           "i_env:env", "i_window:window"};
+    const char* links[] = {"i_timer:timer",           "i_camera:camera", "i_landman:landman",
+                           "i_generprior:generprior", "i_env:env",       "i_window:window"};
     out.write_u32(6);
     for (const char* l : links) out.write_string(l);
     out.write_string(sound_dir);

@@ -12,28 +12,28 @@
 #include <vector>
 
 #include "../outside/world_fixture.h"
-#include "gfx.h"
-#include "gfx_picture.h"
-#include "i_renderman.h"
-#include "settings.h"
-#include "ui_user.h"
 #include "buildings_editor/buildings_editor_state.h"
 #include "buildings_editor/h_buildingseditor.h"
 #include "dialog_fixture.h"
+#include "gfx.h"
+#include "gfx_picture.h"
 #include "h_factory.h"
 #include "h_objman.h"
+#include "i_renderman.h"
 #include "missions_editor_fixture.h"
+#include "settings.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "temp_dir.h"
+#include "ui_user.h"
 #include "ui_window.h"
 
 namespace buildings_test {
 
 inline const std::vector<std::string> kBuildingsEditorLinks = {
-    "i_renderman:renderman", "i_timer:timer",    "i_sysfont:sysfont", "i_texman:texman",     "i_meshman:meshman",
-    "i_text:text",           "i_camera:camera",  "i_window:window",   "i_effman:effman",     "i_crossman:crossman",
-    "i_resman:resman",       "i_effprior:effprior", "i_env:env",      "i_program:render",    "i_program:physic"};
+    "i_renderman:renderman", "i_timer:timer",       "i_sysfont:sysfont", "i_texman:texman",  "i_meshman:meshman",
+    "i_text:text",           "i_camera:camera",     "i_window:window",   "i_effman:effman",  "i_crossman:crossman",
+    "i_resman:resman",       "i_effprior:effprior", "i_env:env",         "i_program:render", "i_program:physic"};
 
 inline h_object* MakeBuildingsEditor(i_objman& man, const std::string* bytes = nullptr) {
   t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
@@ -42,8 +42,8 @@ inline h_object* MakeBuildingsEditor(i_objman& man, const std::string* bytes = n
 }
 
 inline std::string BuildingsEditorStream(const std::vector<std::string>& links, uint32_t materials,
-                                         const std::string& detail, const std::string& texture,
-                                         const std::string& mesh, uint32_t priority) {
+                                         const std::string& detail, const std::string& texture, const std::string& mesh,
+                                         uint32_t priority) {
   return t_stream_builder(links).Dword(materials).String(detail).String(texture).String(mesh).Dword(priority).Bytes();
 }
 
@@ -55,9 +55,9 @@ struct t_part_box {
 // The eight parts block00 .. block07 of the building model's tests.
 inline const std::vector<t_part_box>& EightParts() {
   static const std::vector<t_part_box> parts = {
-      {"block00", {-1, 0, -0.1f}, {-0.8f, 2, 0.1f}}, {"block01", {-1, 1.8f, -0.1f}, {1, 2, 0.1f}},
-      {"block02", {0.8f, 0, -0.1f}, {1, 2, 0.1f}},   {"block03", {-1, 0, -0.1f}, {1, 0.2f, 0.1f}},
-      {"block04", {-1, 0, -0.1f}, {1, 2, 0.1f}},     {"block05", {-1, 0, -1}, {1, 0.2f, 1}},
+      {"block00", {-1, 0, -0.1f}, {-0.8f, 2, 0.1f}},   {"block01", {-1, 1.8f, -0.1f}, {1, 2, 0.1f}},
+      {"block02", {0.8f, 0, -0.1f}, {1, 2, 0.1f}},     {"block03", {-1, 0, -0.1f}, {1, 0.2f, 0.1f}},
+      {"block04", {-1, 0, -0.1f}, {1, 2, 0.1f}},       {"block05", {-1, 0, -1}, {1, 0.2f, 1}},
       {"block06", {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}}, {"block07", {0, 0, 0}, {1, 1, 1}},
   };
   return parts;
@@ -111,7 +111,8 @@ class BuildingsEditorWorldTest : public dialog_test::UiFixture {
     test_support::write_file(meshes + "/blocks.mdl", PartsModel(EightParts()));
     textures = test_support::make_temp_dir("textures");
     for (int i = 0; i < 5; ++i)
-      WritePicture(textures + "/blocks" + std::to_string(i) + ".bmp", 0xFF204080u + static_cast<uint32_t>(i) * 0x101010u);
+      WritePicture(textures + "/blocks" + std::to_string(i) + ".bmp",
+                   0xFF204080u + static_cast<uint32_t>(i) * 0x101010u);
     WritePicture(textures + "/detail.bmp", 0xFFFFFFFFu);
     WritePicture(textures + "/mapobjs_0.bmp", 0xFF80C040u);
     editor_test::t_counting_window::closes = 0;

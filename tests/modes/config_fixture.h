@@ -18,10 +18,10 @@
 #include "i_timer.h"
 #include "kernel.h"
 #include "net_fixture.h"
+#include "saved_bytes.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "temp_dir.h"
-#include "saved_bytes.h"
 
 class t_fake_resman final : public i_resman {
  public:

@@ -80,7 +80,9 @@ class MapDialogTest : public MissionsEditorWorldTest {
   bool Checked(uint32_t id) const { return plat::send_message(Item(id), plat::BM_GETCHECK, 0, 0) == 1; }
   bool Enabled(uint32_t id) const { return plat::is_window_enabled(Item(id)); }
   bool Shown(uint32_t id) const { return plat::is_window_visible(Item(id)); }
-  int32_t Choice(uint32_t id) const { return static_cast<int32_t>(plat::send_message(Item(id), plat::CB_GETCURSEL, 0, 0)); }
+  int32_t Choice(uint32_t id) const {
+    return static_cast<int32_t>(plat::send_message(Item(id), plat::CB_GETCURSEL, 0, 0));
+  }
   // Picks a combo entry as the user does: the list opened and the entry clicked.
   void Pick(uint32_t id, int32_t index) const { plat::user_pick_combo(Item(id), index); }
   // A step that records whether the dialog is still open when the steps reach it.

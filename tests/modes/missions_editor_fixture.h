@@ -24,10 +24,9 @@
 namespace editor_test {
 
 inline const std::vector<std::string> kEditorLinks = {
-    "i_renderman:renderman", "i_timer:timer",     "i_sysfont:sysfont", "i_texman:texman",
-    "i_meshman:meshman",     "i_text:text",       "i_window:window",   "i_effman:effman",
-    "i_crossman:crossman",   "i_resman:resman",   "i_effprior:effprior", "i_env:env",
-    "i_treegen:treegen",     "i_program:render",  "i_program:physic"};
+    "i_renderman:renderman", "i_timer:timer",   "i_sysfont:sysfont", "i_texman:texman",     "i_meshman:meshman",
+    "i_text:text",           "i_window:window", "i_effman:effman",   "i_crossman:crossman", "i_resman:resman",
+    "i_effprior:effprior",   "i_env:env",       "i_treegen:treegen", "i_program:render",    "i_program:physic"};
 
 inline h_object* MakeEditor(i_objman& man, const std::string* bytes = nullptr) {
   t_bin_reader reader(bytes ? std::string_view(*bytes) : std::string_view());
@@ -36,7 +35,7 @@ inline h_object* MakeEditor(i_objman& man, const std::string* bytes = nullptr) {
 }
 
 inline std::string EditorStream(const std::vector<std::string>& links, uint32_t priority, const std::string& texture,
-                         const std::string& mesh) {
+                                const std::string& mesh) {
   return t_stream_builder(links).Dword(priority).String(texture).String(mesh).Bytes();
 }
 
@@ -45,8 +44,8 @@ class t_counting_window final : public i_window {
  public:
   explicit t_counting_window(i_objman* man) : i_window(man, "i_window:window", 0) {
     plat::register_class("editor_test_window", &Proc);
-    m_handle = plat::create_window("editor_test_window", "Missions Editor - a.ca", plat::WS_POPUP | plat::WS_VISIBLE,
-                                   0, 0, 1024, 768, nullptr, 0);
+    m_handle = plat::create_window("editor_test_window", "Missions Editor - a.ca", plat::WS_POPUP | plat::WS_VISIBLE, 0,
+                                   0, 1024, 768, nullptr, 0);
   }
   ~t_counting_window() override { plat::destroy_window(m_handle); }
   plat::t_window add_group(const std::string* group, void*) override {
@@ -127,8 +126,8 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
 
 }  // namespace editor_test
 
+using editor_test::EditorStream;
 using editor_test::kEditorLinks;
 using editor_test::MakeEditor;
 using editor_test::MissionsEditorWorldTest;
 using editor_test::t_counting_window;
-using editor_test::EditorStream;

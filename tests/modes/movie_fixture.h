@@ -69,7 +69,8 @@ inline bool WriteRecipeMovie(const std::string& path, const t_movie_recipe& r) {
       video->thread_count = 1;
       video->flags |= AV_CODEC_FLAG_BITEXACT;
       if (out->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-      ok = avcodec_open2(video, video->codec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, video) >= 0;
+      ok =
+          avcodec_open2(video, video->codec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, video) >= 0;
       vs->time_base = video->time_base;
     }
   }
@@ -83,7 +84,8 @@ inline bool WriteRecipeMovie(const std::string& path, const t_movie_recipe& r) {
       av_channel_layout_copy(&audio->ch_layout, &mono);
       audio->time_base = AVRational{1, r.sample_rate};
       audio->flags |= AV_CODEC_FLAG_BITEXACT;
-      ok = avcodec_open2(audio, audio->codec, nullptr) >= 0 && avcodec_parameters_from_context(as->codecpar, audio) >= 0;
+      ok =
+          avcodec_open2(audio, audio->codec, nullptr) >= 0 && avcodec_parameters_from_context(as->codecpar, audio) >= 0;
       as->time_base = audio->time_base;
     }
   }
@@ -101,7 +103,8 @@ inline bool WriteRecipeMovie(const std::string& path, const t_movie_recipe& r) {
       ok = av_frame_get_buffer(frame, 0) >= 0;
       // A brightness that grows with the frame, and colour bands across the picture.
       for (int y = 0; ok && y < r.height; ++y)
-        for (int x = 0; x < r.width; ++x) frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(40 + 18 * i);
+        for (int x = 0; x < r.width; ++x)
+          frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(40 + 18 * i);
       for (int y = 0; ok && y < r.height / 2; ++y)
         for (int x = 0; x < r.width / 2; ++x) {
           frame->data[1][y * frame->linesize[1] + x] = static_cast<uint8_t>(x < r.width / 4 ? 90 : 170);

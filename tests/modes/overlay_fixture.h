@@ -19,9 +19,9 @@ class t_overlay_renderer final : public i_renderman {
  public:
   struct t_draw {
     uint32_t type, count, stride;
-    std::vector<float> floats;  // the vertices' words as floats
+    std::vector<float> floats;    // the vertices' words as floats
     std::vector<uint32_t> words;  // the same words as integers
-    uint32_t texture_factor;    // the device's texture factor when it was drawn
+    uint32_t texture_factor;      // the device's texture factor when it was drawn
   };
 
   t_overlay_renderer(i_objman* man, uint32_t width, uint32_t height)
@@ -57,8 +57,7 @@ class t_overlay_renderer final : public i_renderman {
   int32_t save_frame(const std::string&) override { return 1; }
   std::vector<std::string> get_groups() override { return groups; }
   int32_t draw_primitive(uint32_t, uint32_t, uint32_t, h_object*) override { return 0; }
-  int32_t draw_primitive_up(uint32_t type, uint32_t count, const void* vertices, uint32_t stride,
-                            h_object*) override {
+  int32_t draw_primitive_up(uint32_t type, uint32_t count, const void* vertices, uint32_t stride, h_object*) override {
     if (!record) return 0;
     const uint32_t n = type == plat::PT_LINE_STRIP ? count + 1 : count * 3;
     t_draw d{type, count, stride, {}, {}, DeviceTextureFactor()};

@@ -46,9 +46,10 @@ class t_screen_services {
     man = std::make_unique<h_objman>("", test_support::built_bin({"outside.so"}));
     renderer = dynamic_cast<i_renderman*>(CreateWith(*man, "i_renderman:renderman", RendererStream(width, height)));
     texman = dynamic_cast<i_texman*>(CreateWith(*man, "i_texman:texman", t_stream_builder().String(data).Dword(0)));
-    effman = dynamic_cast<i_effman*>(CreateWith(*man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"})
-                                                                            .String("endmenu,stat,notebook")));
-    font = dynamic_cast<i_fastfont*>(CreateWith(*man, "i_fastfont:fastfont", t_stream_builder({"i_renderman:renderman"})));
+    effman = dynamic_cast<i_effman*>(CreateWith(
+        *man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"}).String("endmenu,stat,notebook")));
+    font =
+        dynamic_cast<i_fastfont*>(CreateWith(*man, "i_fastfont:fastfont", t_stream_builder({"i_renderman:renderman"})));
     man->Broadcast(MSG_LINK, nullptr, nullptr);
   }
 

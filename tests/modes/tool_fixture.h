@@ -21,9 +21,9 @@
 
 // The result of one host run.
 struct t_tool_run {
-  int status = -1;  // exit status; -1 when it had to be killed
-  std::string out;  // standard output
-  std::string err;  // standard error, without the summary line the host ends a run with
+  int status = -1;      // exit status; -1 when it had to be killed
+  std::string out;      // standard output
+  std::string err;      // standard error, without the summary line the host ends a run with
   std::string summary;  // that line: what the run did and took
 };
 

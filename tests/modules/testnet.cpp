@@ -8,12 +8,12 @@
 #include <string>
 
 #include "h_factory.h"
-#include "t_field_list.h"
 #include "i_netclientmenu.h"
 #include "i_objman.h"
 #include "i_physprior.h"
 #include "i_window.h"
 #include "streams.h"
+#include "t_field_list.h"
 
 namespace {
 

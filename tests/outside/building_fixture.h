@@ -24,9 +24,9 @@ struct t_block_part_box {
 // The eight parts block00 .. block07.
 inline const std::vector<t_block_part_box>& BlockParts() {
   static const std::vector<t_block_part_box> parts = {
-      {"block00", {-1, 0, -0.1f}, {-0.8f, 2, 0.1f}}, {"block01", {-1, 1.8f, -0.1f}, {1, 2, 0.1f}},
-      {"block02", {0.8f, 0, -0.1f}, {1, 2, 0.1f}},   {"block03", {-1, 0, -0.1f}, {1, 0.2f, 0.1f}},
-      {"block04", {-1, 0, -0.1f}, {1, 2, 0.1f}},     {"block05", {-1, 0, -1}, {1, 0.2f, 1}},
+      {"block00", {-1, 0, -0.1f}, {-0.8f, 2, 0.1f}},   {"block01", {-1, 1.8f, -0.1f}, {1, 2, 0.1f}},
+      {"block02", {0.8f, 0, -0.1f}, {1, 2, 0.1f}},     {"block03", {-1, 0, -0.1f}, {1, 0.2f, 0.1f}},
+      {"block04", {-1, 0, -0.1f}, {1, 2, 0.1f}},       {"block05", {-1, 0, -1}, {1, 0.2f, 1}},
       {"block06", {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}}, {"block07", {0, 0, 0}, {1, 1, 1}},
   };
   return parts;
@@ -37,8 +37,8 @@ inline std::string BlocksModel(const std::vector<t_block_part_box>& parts) {
   std::string text;
   for (const t_block_part_box& p : parts) {
     char line[256];
-    std::snprintf(line, sizeof line, "%s - 0 %g %g %g %g %g %g 0 0 0 0 0 0\n", p.name, double(p.min.x),
-                  double(p.min.y), double(p.min.z), double(p.max.x), double(p.max.y), double(p.max.z));
+    std::snprintf(line, sizeof line, "%s - 0 %g %g %g %g %g %g 0 0 0 0 0 0\n", p.name, double(p.min.x), double(p.min.y),
+                  double(p.min.z), double(p.max.x), double(p.max.y), double(p.max.z));
     text.append(line);
   }
   return text;
@@ -71,7 +71,8 @@ struct t_building_world {
   ~t_building_world() { buildings_free(); }
 
   // A block of part n at the position, with the angles, texture and type given.
-  static t_building_block Block(uint32_t part, t_vec3 position, float yaw = 0, uint32_t type = 0, uint32_t texture = 0) {
+  static t_building_block Block(uint32_t part, t_vec3 position, float yaw = 0, uint32_t type = 0,
+                                uint32_t texture = 0) {
     t_building_block b;
     EXPECT_TRUE(block_set_part(&b, part)) << part;
     b.position = position;

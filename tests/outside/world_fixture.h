@@ -9,8 +9,8 @@
 #include "h_objman.h"
 #include "i_env.h"
 #include "streams.h"
-#include "temp_dir.h"
 #include "t_bin_reader.h"
+#include "temp_dir.h"
 
 // A creation stream: link names first, then parameters, as the classes read them.
 class t_stream_builder {

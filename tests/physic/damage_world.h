@@ -13,7 +13,6 @@
 #include "fake_landman.h"
 #include "fake_matman.h"
 #include "h_objman.h"
-#include "tracked/h_tracked.h"
 #include "i_crossman.h"
 #include "i_explgen.h"
 #include "i_meshtech.h"
@@ -26,6 +25,7 @@
 #include "streams.h"
 #include "temp_dir.h"
 #include "test_vehicle.h"
+#include "tracked/h_tracked.h"
 #include "world_objects.h"
 
 namespace damage_test {
@@ -72,9 +72,9 @@ struct t_damage_world {
     env->params.user_armour_factor = 1.0f;
     env->time = 12.5f;
     audio = Add(new shell_fakes::t_logging_audioman(&man));
-    for (const char* name : {"i_shellphys:shellphys", "i_coldet:coldet", "i_buildingseff:buildingseff",
-                             "i_sighteff:sighteff", "i_sights:sights", "i_headlighteff:headlighteff",
-                             "i_partphys:partphys"})
+    for (const char* name :
+         {"i_shellphys:shellphys", "i_coldet:coldet", "i_buildingseff:buildingseff", "i_sighteff:sighteff",
+          "i_sights:sights", "i_headlighteff:headlighteff", "i_partphys:partphys"})
       Add(new t_named(&man, name));
     std::ostringstream folder;
     WriteDword(folder, 0);

@@ -30,11 +30,11 @@ struct t_fire_world {
 
   // models: the model stand-in's folder.
   explicit t_fire_world(const std::string& models = CORE_SOURCE_DIR "/data/demo/models") {
-    for (const char* iface : {"i_landman", "i_matman", "i_clipman", "i_floraman", "i_crossman", "i_physprior",
-                              "i_meshman", "i_env", "i_random", "i_generprior", "i_explgen", "i_buildingseff",
-                              "i_camera", "i_timer", "i_tracerseff", "i_statistic", "i_sighteff", "i_sights",
-                              "i_headlighteff", "i_partphys", "i_pileff", "i_trackeff", "i_message", "i_modelseff",
-                              "i_texman"})
+    for (const char* iface :
+         {"i_landman",    "i_matman",    "i_clipman",    "i_floraman", "i_crossman",     "i_physprior", "i_meshman",
+          "i_env",        "i_random",    "i_generprior", "i_explgen",  "i_buildingseff", "i_camera",    "i_timer",
+          "i_tracerseff", "i_statistic", "i_sighteff",   "i_sights",   "i_headlighteff", "i_partphys",  "i_pileff",
+          "i_trackeff",   "i_message",   "i_modelseff",  "i_texman"})
       EXPECT_NE(Create(iface, std::string(iface).substr(2)), nullptr) << iface;
     std::ostringstream folder;
     WriteDword(folder, 0);

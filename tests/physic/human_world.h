@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "infantry/h_human.h"
 #include "i_animeff.h"
 #include "i_flamegen.h"
 #include "i_random.h"
 #include "i_statistic.h"
 #include "i_weapons.h"
+#include "infantry/h_human.h"
 #include "quiet_audioman.h"
 #include "tracked_world.h"
 

@@ -64,7 +64,9 @@ class t_steps_vehicle final : public t_test_vehicle {
   std::vector<float> speech;
   std::vector<t_report> reports;
   void crew_hit_speech(float ratio) override { speech.push_back(ratio); }
-  void report_to_shooter(h_unit* shooter, bool hit, float energy) override { reports.push_back({shooter, hit, energy}); }
+  void report_to_shooter(h_unit* shooter, bool hit, float energy) override {
+    reports.push_back({shooter, hit, energy});
+  }
 };
 
 struct t_steps_world {

@@ -17,7 +17,6 @@
 #include "fake_matman.h"
 #include "h_factory.h"
 #include "h_objman.h"
-#include "tracked/h_tracked.h"
 #include "i_explgen.h"
 #include "i_meshtech.h"
 #include "i_pileff.h"
@@ -26,6 +25,7 @@
 #include "streams.h"
 #include "temp_dir.h"
 #include "test_vehicle.h"
+#include "tracked/h_tracked.h"
 
 namespace tracked_test {
 

@@ -81,7 +81,9 @@ struct t_raw {
     ok = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
   }
   ~t_raw() { ::close(fd); }
-  void Send(const std::vector<uint8_t>& bytes) { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+  void Send(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
   // True when the peer has closed the connection within the time.
   bool Closed(int seconds = 1) {
     timeval tv{seconds, 0};

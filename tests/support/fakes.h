@@ -68,7 +68,7 @@ class t_fake_env final : public i_env {
 
   t_env_params params;
   t_env_world world;
-  h_pdfile* level = nullptr;  // the level parameter file, when a test gives one
+  h_pdfile* level = nullptr;            // the level parameter file, when a test gives one
   std::map<uint32_t, uint32_t> colors;  // the colour table (white for the others)
   std::set<std::string> accepted;       // the vehicles lookup lets in
   std::vector<std::string> saves, loads;

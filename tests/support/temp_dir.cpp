@@ -27,9 +27,9 @@ static std::string run_root() {
     return pattern;
   }();
   static const bool removed_at_exit = !std::getenv("CORE_KEEP_TEST_DIRS") && std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(own, ec);
-  }) == 0;
+                                                                               std::error_code ec;
+                                                                               fs::remove_all(own, ec);
+                                                                             }) == 0;
   (void)removed_at_exit;
   return own;
 }

@@ -51,10 +51,10 @@ h_audioman::h_audioman(t_create_ctx* ctx) : i_audioman(ctx->objman, "i_audioman:
   };
   AddLinks(links, std::size(links));
   static const t_handler_entry table[] = {
-      {MSG_EDIT, Handler(&h_audioman::OnEdit), 0},         {MSG_DEFAULTS, Handler(&h_audioman::OnDefaults), 0},
-      {MSG_LINK, Handler(&h_audioman::OnLink), 0},         {MSG_TICK, Handler(&h_audioman::OnTick), 0},
-      {MSG_ENABLE, Handler(&h_audioman::OnEnable), 0},     {MSG_GET_EDIT, Handler(&h_audioman::OnGetEdit), 0},
-      {MSG_SET_EDIT, Handler(&h_audioman::OnSetEdit), 0},  {MSG_WINDOW, Handler(&h_audioman::OnWindow), 0},
+      {MSG_EDIT, Handler(&h_audioman::OnEdit), 0},        {MSG_DEFAULTS, Handler(&h_audioman::OnDefaults), 0},
+      {MSG_LINK, Handler(&h_audioman::OnLink), 0},        {MSG_TICK, Handler(&h_audioman::OnTick), 0},
+      {MSG_ENABLE, Handler(&h_audioman::OnEnable), 0},    {MSG_GET_EDIT, Handler(&h_audioman::OnGetEdit), 0},
+      {MSG_SET_EDIT, Handler(&h_audioman::OnSetEdit), 0}, {MSG_WINDOW, Handler(&h_audioman::OnWindow), 0},
   };
   AddHandlers(table, std::size(table));
 }
@@ -78,8 +78,8 @@ void h_audioman::DescribeFields(t_field_list& f) {
       .str("Sound directory", m_sound_dir)
       .f32("Ambient recalc period", m_recalc_period)
       .i32("Generation's priority", m_gen_priority)
-      .custom("patterns", [this](t_bin_reader& in) { ReadPatterns(in); },
-              [this](t_bin_writer& out) { WritePatterns(out); })
+      .custom(
+          "patterns", [this](t_bin_reader& in) { ReadPatterns(in); }, [this](t_bin_writer& out) { WritePatterns(out); })
       .u32("Move music index", m_move_music_index)
       .range(1, 2, 1);
 }

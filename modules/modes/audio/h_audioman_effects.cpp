@@ -29,8 +29,8 @@ t_sound_key h_audioman::load_sound(const std::string* name, uint32_t flags, int3
     const uint32_t create = CreateFlags(is_3d) | ((flags & LOAD_EXTRA) ? 0x20u : 0u);
     // The library names a second sound of a file after the file and the load number.
     const std::string chosen = root->find_sound(file.c_str(), 0) == 0 ? file : candidate;
-    if (!root->create_sound(file.c_str(), static_cast<int32_t>(n), 0, create, plat::t_sound_reserved{},
-                            k.min_distance, k.max_distance))
+    if (!root->create_sound(file.c_str(), static_cast<int32_t>(n), 0, create, plat::t_sound_reserved{}, k.min_distance,
+                            k.max_distance))
       return nullptr;
     key = Enter(chosen);
   } catch (...) {
@@ -48,8 +48,8 @@ t_sound_key h_audioman::load_kind_sound(const std::string* name, uint32_t flags,
     const t_sound_kind& k = Kind(kind);
     const bool is_3d = k.is_3d != 0 || (flags & LOAD_3D) != 0;
     const uint32_t create = CreateFlags(is_3d) | ((flags & LOAD_EXTRA) ? 0x20u : 0u);
-    if (!root->create_group(name->c_str(), static_cast<int32_t>(n), 0, create, plat::t_sound_reserved{},
-                            k.min_distance, k.max_distance))
+    if (!root->create_group(name->c_str(), static_cast<int32_t>(n), 0, create, plat::t_sound_reserved{}, k.min_distance,
+                            k.max_distance))
       return nullptr;
     key = Enter(*name);
   } catch (...) {
@@ -103,8 +103,8 @@ int32_t h_audioman::play_sound(t_sound_key key, const t_vec3* position, const t_
   return PlayEffect(key, position, velocity, flags, volume, false);
 }
 
-int32_t h_audioman::play_sound_checked(t_sound_key key, const t_vec3* position, const t_vec3* velocity,
-                                       uint32_t flags, float volume) {
+int32_t h_audioman::play_sound_checked(t_sound_key key, const t_vec3* position, const t_vec3* velocity, uint32_t flags,
+                                       float volume) {
   return PlayEffect(key, position, velocity, flags, volume, true);
 }
 

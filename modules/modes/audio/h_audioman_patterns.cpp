@@ -27,7 +27,9 @@ void CopyText(char (&field)[SOUND_PATTERN_TEXT], const std::string& text) {
   std::memcpy(field, text.data(), n);
 }
 
-std::string Text(const char (&field)[SOUND_PATTERN_TEXT]) { return std::string(field, strnlen(field, SOUND_PATTERN_TEXT)); }
+std::string Text(const char (&field)[SOUND_PATTERN_TEXT]) {
+  return std::string(field, strnlen(field, SOUND_PATTERN_TEXT));
+}
 
 bool ReadPattern(t_bin_reader& in, t_sound_pattern& p) {
   std::string name, comment;
@@ -60,8 +62,7 @@ void h_audioman::ReadPatterns(t_bin_reader& in) {
   if (count > kMaxPatterns) {
     // Too many to keep: they are read past and dropped, so the fields after them stay in place.
     t_sound_pattern scratch;
-    for (uint32_t i = 0; i < count && ReadPattern(in, scratch); ++i) {
-    }
+    for (uint32_t i = 0; i < count && ReadPattern(in, scratch); ++i) {}
   } else {
     table.reserve(std::min<size_t>(count, in.remaining() / kMinStoredPattern));
     for (uint32_t i = 0; i < count; ++i) {

@@ -31,7 +31,8 @@ void h_audioman::CreateVocabulary() {
       root->create_group(audio::SOUND_NAMES[audio::IMPACT_FIRST + i], i, 0, flags, zero,
                          audio::IMPACT_DISTANCES[i].min_distance, audio::IMPACT_DISTANCES[i].max_distance);
   }
-  for (int32_t i = 0; i < audio::MENU_SOUNDS; ++i) root->create_sound_2d(audio::SOUND_NAMES[i], 0, 0x80, zero, 1.0f, 1e9f);
+  for (int32_t i = 0; i < audio::MENU_SOUNDS; ++i)
+    root->create_sound_2d(audio::SOUND_NAMES[i], 0, 0x80, zero, 1.0f, 1e9f);
 }
 
 int32_t h_audioman::play_menu_sound(int32_t index, int32_t flag2, int32_t loop) {

@@ -107,14 +107,17 @@ t_matrix BlockTextureMatrix(const t_building_block& b) {
 // Axes, ground, texture cell and unit-square outline, in that order; false at the first failure.
 bool CreateBuffers(plat::t_device* device) {
   building_view_release();
-  static const t_line_vertex kAxes[] = {{0, 0, 0, 0xAAAA0000u}, {0, 60, 0, 0xAAAA0000u}, {0, 0, 0, 0x00AAAA00u},
-                                        {60, 0, 0, 0x00AAAA00u}, {0, 0, 0, 0x0000AAAAu}, {0, 0, 60, 0x0000AAAAu}};
+  static const t_line_vertex kAxes[] = {{0, 0, 0, 0xAAAA0000u},  {0, 60, 0, 0xAAAA0000u}, {0, 0, 0, 0x00AAAA00u},
+                                        {60, 0, 0, 0x00AAAA00u}, {0, 0, 0, 0x0000AAAAu},  {0, 0, 60, 0x0000AAAAu}};
   static const t_line_vertex kGround[] = {
       {-30, 0, -30, 0x00000080u}, {-30, 0, 30, 0x00000080u}, {30, 0, -30, 0x00000080u}, {30, 0, 30, 0x00000080u}};
-  static const t_cell_vertex kCell[] = {{0, 0, 0, 0, 0.125f}, {0, 5, 0, 0, 0}, {5, 0, 0, 0.125f, 0.125f},
-                                        {5, 5, 0, 0.125f, 0}};
-  static const t_line_vertex kOutline[] = {{0, 0, 0, 0xCCCFFFFFu}, {0, 1, 0, 0xCCCFFFFFu}, {1, 1, 0, 0xCCCFFFFFu},
-                                           {1, 0, 0, 0xCCCFFFFFu}, {0, 0, 0, 0xCCCFFFFFu}};
+  static const t_cell_vertex kCell[] = {
+      {0, 0, 0, 0, 0.125f}, {0, 5, 0, 0, 0}, {5, 0, 0, 0.125f, 0.125f}, {5, 5, 0, 0.125f, 0}};
+  static const t_line_vertex kOutline[] = {{0, 0, 0, 0xCCCFFFFFu},
+                                           {0, 1, 0, 0xCCCFFFFFu},
+                                           {1, 1, 0, 0xCCCFFFFFu},
+                                           {1, 0, 0, 0xCCCFFFFFu},
+                                           {0, 0, 0, 0xCCCFFFFFu}};
   if (!(buffers.axes = editor_vertex_buffer(device, kLineFvf, kAxes))) return false;
   if (!(buffers.ground = editor_vertex_buffer(device, kLineFvf, kGround))) return false;
   if (!(buffers.cell = editor_vertex_buffer(device, kCellFvf, kCell))) return false;
@@ -399,7 +402,8 @@ void DrawPalettes(const t_frame& f) {
   const t_matrix identity;
   for (const t_palette_slot& slot : layout.templates) {
     t_building_block* t = beditor.block_templates[static_cast<size_t>(slot.index)];
-    Stage(d, 0, plat::TSS_COLOR_OP, slot.index == beditor.current_template ? plat::TOP_MODULATE_2X : plat::TOP_MODULATE);
+    Stage(d, 0, plat::TSS_COLOR_OP,
+          slot.index == beditor.current_template ? plat::TOP_MODULATE_2X : plat::TOP_MODULATE);
     f.meshes->set_part(f.view.mesh, t->part, &identity);
     const t_matrix at = Translation(slot.at, -22.0f, 21.0f);
     f.meshes->draw_part(f.view.mesh, t->part, &at);
@@ -498,8 +502,7 @@ t_palette_layout building_palette_layout() {
     layout.templates.push_back({index, -29.0f + 5.5f * static_cast<float>(k)});
   }
   const int32_t first_cell = beditor.current_cell >= 8 ? beditor.current_cell - 7 : 0;
-  for (int32_t k = 0; k < 8; ++k)
-    layout.cells.push_back({first_cell + k, 18.0f - 5.8f * static_cast<float>(k)});
+  for (int32_t k = 0; k < 8; ++k) layout.cells.push_back({first_cell + k, 18.0f - 5.8f * static_cast<float>(k)});
   return layout;
 }
 

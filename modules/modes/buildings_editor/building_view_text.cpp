@@ -63,8 +63,7 @@ std::string building_view_text(h_buildingseditor* editor) {
   if (block && editor->Meshes()) editor->Meshes()->get_part_name(view.mesh, block->part, &part_name);
   text += "\n\ncurrent block: '" + part_name + "' " + beditor.status_word;
   if (beditor.status_word == STATUS_FROM_BUILDING)
-    text += Format(" [%i of %i]", beditor.current_index,
-                   static_cast<int32_t>(beditor.edited_building.block_count) - 1);
+    text += Format(" [%i of %i]", beditor.current_index, static_cast<int32_t>(beditor.edited_building.block_count) - 1);
   else
     text += Format(" [%i of %i]", beditor.current_template, beditor.template_count - 1);
   const t_building_block empty;

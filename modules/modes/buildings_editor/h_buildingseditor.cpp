@@ -22,8 +22,8 @@
 #include "i_renderman.h"
 #include "i_resman.h"
 #include "i_sysfont.h"
-#include "i_text.h"
 #include "i_texman.h"
+#include "i_text.h"
 #include "i_timer.h"
 #include "i_window.h"
 #include "t_field_list.h"
@@ -49,13 +49,20 @@ h_buildingseditor::h_buildingseditor(t_create_ctx* ctx)
   buildings_editor = this;
   LoadFields(ctx);
   const t_link links[] = {
-      Link(m_renderman_name, &m_renderman, LF_CRITICAL), Link(m_timer_name, &m_timer, LF_CRITICAL),
-      Link(m_sysfont_name, &m_sysfont, LF_CRITICAL),     Link(m_texman_name, &m_texman, LF_CRITICAL),
-      Link(m_meshman_name, &m_meshman, LF_CRITICAL),     Link(m_text_name, &m_text, LF_CRITICAL),
-      Link(m_camera_name, &m_camera, LF_CRITICAL),       Link(m_window_name, &m_window, LF_CRITICAL),
-      Link(m_effman_name, &m_effman, LF_CRITICAL),       Link(m_crossman_name, &m_crossman, LF_CRITICAL),
-      Link(m_resman_name, &m_resman, LF_CRITICAL),       Link(m_effprior_name, &m_effprior, LF_CRITICAL),
-      Link(m_env_name, &m_env, LF_CRITICAL),             Link(m_render_program_name, &m_render_program),
+      Link(m_renderman_name, &m_renderman, LF_CRITICAL),
+      Link(m_timer_name, &m_timer, LF_CRITICAL),
+      Link(m_sysfont_name, &m_sysfont, LF_CRITICAL),
+      Link(m_texman_name, &m_texman, LF_CRITICAL),
+      Link(m_meshman_name, &m_meshman, LF_CRITICAL),
+      Link(m_text_name, &m_text, LF_CRITICAL),
+      Link(m_camera_name, &m_camera, LF_CRITICAL),
+      Link(m_window_name, &m_window, LF_CRITICAL),
+      Link(m_effman_name, &m_effman, LF_CRITICAL),
+      Link(m_crossman_name, &m_crossman, LF_CRITICAL),
+      Link(m_resman_name, &m_resman, LF_CRITICAL),
+      Link(m_effprior_name, &m_effprior, LF_CRITICAL),
+      Link(m_env_name, &m_env, LF_CRITICAL),
+      Link(m_render_program_name, &m_render_program),
       Link(m_physic_program_name, &m_physic_program),
   };
   static_assert(std::size(links) == LINK_COUNT);
@@ -192,31 +199,18 @@ int32_t h_buildingseditor::OnWindow(t_msg* msg) {
   if (!w) return 0;
   if (m_camera) m_camera->get_position(&m_view.camera_position, 0);
   switch (w->message) {
-    case plat::WM_ACTIVATE:
-      editor_mouse_acquire(static_cast<int32_t>(w->wparam));
-      break;
-    case plat::WM_CLOSE:
-      OnClose(w->window);
-      break;
-    case WINDOW_MSG_READY:
-      SetUpWindow(w->window);
-      break;
-    case plat::WM_KEYDOWN:
-      buildings_editor_key(this, *w);
-      break;
+    case plat::WM_ACTIVATE: editor_mouse_acquire(static_cast<int32_t>(w->wparam)); break;
+    case plat::WM_CLOSE: OnClose(w->window); break;
+    case WINDOW_MSG_READY: SetUpWindow(w->window); break;
+    case plat::WM_KEYDOWN: buildings_editor_key(this, *w); break;
     case plat::WM_COMMAND:
       if (!building_file_command(this, static_cast<uint32_t>(w->wparam & 0xFFFFu))) buildings_editor_command(this, *w);
       break;
-    case plat::WM_TIMER:
-      buildings_editor_timer(this, *w);
-      break;
+    case plat::WM_TIMER: buildings_editor_timer(this, *w); break;
     case plat::WM_LBUTTONDOWN:
     case plat::WM_LBUTTONUP:
-    case plat::WM_MOUSEWHEEL:
-      buildings_editor_mouse(this, *w);
-      break;
-    default:
-      break;
+    case plat::WM_MOUSEWHEEL: buildings_editor_mouse(this, *w); break;
+    default: break;
   }
   return 0;
 }

@@ -43,12 +43,12 @@ class i_program;
 
 // The editor object's view values and the handles its start-up loads.
 struct t_building_view_state {
-  int32_t fill_mode = 3;  // 0 mixed, 1 point, 2 wireframe, 3 solid
-  float scale = 1.0f;     // the view's zoom
-  t_vec3 view_angles;     // the whole building's rotation in the view (radians)
-  t_matrix view_base;     // the last factor of the building's world matrix
-  t_matrix projection;    // the frame's projection, kept for picking
-  t_vec3 camera_position; // fetched at the start of every window message, for the camera moves
+  int32_t fill_mode = 3;   // 0 mixed, 1 point, 2 wireframe, 3 solid
+  float scale = 1.0f;      // the view's zoom
+  t_vec3 view_angles;      // the whole building's rotation in the view (radians)
+  t_matrix view_base;      // the last factor of the building's world matrix
+  t_matrix projection;     // the frame's projection, kept for picking
+  t_vec3 camera_position;  // fetched at the start of every window message, for the camera moves
   int32_t block_textures[BUILDING_TEXTURES] = {};
   int32_t detail_texture = 0;
   int32_t object_texture = 0;  // the mesh viewer's "mapobjs_0"
@@ -153,9 +153,9 @@ class h_buildingseditor final : public h_object {
   i_program* m_render_program = nullptr;
   i_program* m_physic_program = nullptr;
 
-  std::string m_mesh_file;            // "Buildings mesh file"
-  std::string m_texture_file;         // "Buildings texture file"
-  std::string m_detail_texture_file;  // "Detail texture file"
+  std::string m_mesh_file;                               // "Buildings mesh file"
+  std::string m_texture_file;                            // "Buildings texture file"
+  std::string m_detail_texture_file;                     // "Detail texture file"
   uint32_t m_block_materials = DEFAULT_BLOCK_MATERIALS;  // 0..5 block textures loaded
   int32_t m_priority = DEFAULT_PRIORITY;
   int32_t m_start_pending = 1;

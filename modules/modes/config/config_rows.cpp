@@ -48,19 +48,32 @@ struct t_effects_row {
   uint32_t t_cfg_effects::*word;
 };
 const t_effects_row EFFECTS_ROWS[] = {
-    {RK_NO_YES, &t_cfg_effects::tracks},           {RK_EDIT, &t_cfg_effects::horizont},
-    {RK_NO_YES, &t_cfg_effects::tree_shadows},     {RK_NO_YES, &t_cfg_effects::dyn_shadows},
-    {RK_EDIT, &t_cfg_effects::shadow_dist},        {RK_EDIT, &t_cfg_effects::pillar_dist},
-    {RK_EDIT, &t_cfg_effects::lod1_dist},          {RK_EDIT, &t_cfg_effects::lod2_dist},
-    {RK_NO_YES, &t_cfg_effects::lens_flares},      {RK_EDIT, &t_cfg_effects::grass_dist},
-    {RK_CLOUDS, &t_cfg_effects::clouds},           {RK_NO_YES, &t_cfg_effects::clouds_shadows},
-    {RK_FLOAT, nullptr},                           {RK_NO_YES, &t_cfg_effects::mirrors},
-    {RK_TEX_SIZE, &t_cfg_effects::mirrors_ts},     {RK_NO_YES, &t_cfg_effects::draw_fps},
-    {RK_NO_YES, &t_cfg_effects::no_console},       {RK_NO_YES, &t_cfg_effects::no_messages},
-    {RK_NO_YES, &t_cfg_effects::parts_sort},       {RK_PARTS_VOL, &t_cfg_effects::parts_vol},
-    {RK_NO_YES, &t_cfg_effects::post_process},     {RK_NO_YES, &t_cfg_effects::hi_quality_trees},
-    {RK_NO_YES, &t_cfg_effects::add_dust},         {RK_TEX_SIZE, &t_cfg_effects::rt_size},
-    {RK_NO_YES, &t_cfg_effects::low_end_video},    {RK_NO_YES, &t_cfg_effects::hi_poly_grass},
+    {RK_NO_YES, &t_cfg_effects::tracks},
+    {RK_EDIT, &t_cfg_effects::horizont},
+    {RK_NO_YES, &t_cfg_effects::tree_shadows},
+    {RK_NO_YES, &t_cfg_effects::dyn_shadows},
+    {RK_EDIT, &t_cfg_effects::shadow_dist},
+    {RK_EDIT, &t_cfg_effects::pillar_dist},
+    {RK_EDIT, &t_cfg_effects::lod1_dist},
+    {RK_EDIT, &t_cfg_effects::lod2_dist},
+    {RK_NO_YES, &t_cfg_effects::lens_flares},
+    {RK_EDIT, &t_cfg_effects::grass_dist},
+    {RK_CLOUDS, &t_cfg_effects::clouds},
+    {RK_NO_YES, &t_cfg_effects::clouds_shadows},
+    {RK_FLOAT, nullptr},
+    {RK_NO_YES, &t_cfg_effects::mirrors},
+    {RK_TEX_SIZE, &t_cfg_effects::mirrors_ts},
+    {RK_NO_YES, &t_cfg_effects::draw_fps},
+    {RK_NO_YES, &t_cfg_effects::no_console},
+    {RK_NO_YES, &t_cfg_effects::no_messages},
+    {RK_NO_YES, &t_cfg_effects::parts_sort},
+    {RK_PARTS_VOL, &t_cfg_effects::parts_vol},
+    {RK_NO_YES, &t_cfg_effects::post_process},
+    {RK_NO_YES, &t_cfg_effects::hi_quality_trees},
+    {RK_NO_YES, &t_cfg_effects::add_dust},
+    {RK_TEX_SIZE, &t_cfg_effects::rt_size},
+    {RK_NO_YES, &t_cfg_effects::low_end_video},
+    {RK_NO_YES, &t_cfg_effects::hi_poly_grass},
     {RK_NO_YES, &t_cfg_effects::low_poly_tracks},
 };
 constexpr size_t PARTICLES_ROW = 12;
@@ -72,21 +85,54 @@ struct t_realism_row {
   uint32_t t_cfg_realism::*word;
   float t_cfg_realism::*real;
 };
-#define YES_NO(f) {RK_NO_YES, &t_cfg_realism::f, nullptr}
-#define REAL(f) {RK_FLOAT, nullptr, &t_cfg_realism::f}
+#define YES_NO(f) \
+  { RK_NO_YES, &t_cfg_realism::f, nullptr }
+#define REAL(f) \
+  { RK_FLOAT, nullptr, &t_cfg_realism::f }
 const t_realism_row REALISM_ROWS[] = {
-    YES_NO(use_arm_normals), YES_NO(view_all),       YES_NO(auto_plc),          YES_NO(sound_as_is),
-    REAL(our_tank_arm),      REAL(our_tank_firepow), REAL(enemy_expir),         REAL(alied_expir),
-    YES_NO(stop_engine),     YES_NO(god_mode),       YES_NO(real_rf),           YES_NO(knock_down),
-    YES_NO(collision_damage), YES_NO(enable_ext_cam), YES_NO(real_view),        YES_NO(auto_transm),
-    YES_NO(simple_start),    YES_NO(auto_ext_cam),   REAL(shell_scale),         YES_NO(iznos),
-    YES_NO(tracers_always),  REAL(fov_scale),        YES_NO(use_career),        YES_NO(no_table),
-    YES_NO(global_realizm),  YES_NO(auto_fov),       YES_NO(near_ext_cam),      YES_NO(transp_objs),
-    YES_NO(map_autoctrl),    YES_NO(one_console),    YES_NO(inf_fuel),          YES_NO(inf_shells),
-    YES_NO(cp_enable),       YES_NO(targ_enable),    YES_NO(no_accum),          REAL(repcp_time),
-    YES_NO(integral_ctrl),   YES_NO(our_global_damage), YES_NO(no_abuse),
+    YES_NO(use_arm_normals),
+    YES_NO(view_all),
+    YES_NO(auto_plc),
+    YES_NO(sound_as_is),
+    REAL(our_tank_arm),
+    REAL(our_tank_firepow),
+    REAL(enemy_expir),
+    REAL(alied_expir),
+    YES_NO(stop_engine),
+    YES_NO(god_mode),
+    YES_NO(real_rf),
+    YES_NO(knock_down),
+    YES_NO(collision_damage),
+    YES_NO(enable_ext_cam),
+    YES_NO(real_view),
+    YES_NO(auto_transm),
+    YES_NO(simple_start),
+    YES_NO(auto_ext_cam),
+    REAL(shell_scale),
+    YES_NO(iznos),
+    YES_NO(tracers_always),
+    REAL(fov_scale),
+    YES_NO(use_career),
+    YES_NO(no_table),
+    YES_NO(global_realizm),
+    YES_NO(auto_fov),
+    YES_NO(near_ext_cam),
+    YES_NO(transp_objs),
+    YES_NO(map_autoctrl),
+    YES_NO(one_console),
+    YES_NO(inf_fuel),
+    YES_NO(inf_shells),
+    YES_NO(cp_enable),
+    YES_NO(targ_enable),
+    YES_NO(no_accum),
+    REAL(repcp_time),
+    YES_NO(integral_ctrl),
+    YES_NO(our_global_damage),
+    YES_NO(no_abuse),
     {RK_NET_COMPRESS, &t_cfg_realism::net_compress, nullptr},
-    YES_NO(no_joy),          YES_NO(invert_joy_yaxis), YES_NO(turn_off_ext_voices),
+    YES_NO(no_joy),
+    YES_NO(invert_joy_yaxis),
+    YES_NO(turn_off_ext_voices),
 };
 #undef YES_NO
 #undef REAL
@@ -119,18 +165,12 @@ int32_t text_to_int(const std::string& text) {
 
 uint32_t h_cfgmode::group_row_count() const {
   switch (m_group) {
-    case 0:
-      return 10;
-    case 1:
-      return 27;
-    case 2:
-      return std::min<uint32_t>(static_cast<uint32_t>(m_config.texture_groups.size()), CONFIG_ROW_COUNT);
-    case 3:
-      return 7;
-    case 4:
-      return 43;
-    default:
-      return CONFIG_ROW_COUNT;
+    case 0: return 10;
+    case 1: return 27;
+    case 2: return std::min<uint32_t>(static_cast<uint32_t>(m_config.texture_groups.size()), CONFIG_ROW_COUNT);
+    case 3: return 7;
+    case 4: return 43;
+    default: return CONFIG_ROW_COUNT;
   }
 }
 
@@ -190,9 +230,7 @@ void h_cfgmode::config_to_texts() {
             row(r, d.kind, NO_YES,
                 r == POST_PROCESS_ROW ? std::string(value == 0xFFFF ? "Yes" : "No") : choice_text(NO_YES, value));
             break;
-          case RK_EDIT:
-            row(r, d.kind, {}, value_to_text(value));
-            break;
+          case RK_EDIT: row(r, d.kind, {}, value_to_text(value)); break;
           case RK_CLOUDS: {
             const std::list<std::string> levels = Numbers(0, 16);
             row(r, d.kind, levels, choice_text(levels, value));
@@ -208,8 +246,7 @@ void h_cfgmode::config_to_texts() {
             row(r, d.kind, volumes, choice_text(volumes, value - 1));
             break;
           }
-          default:
-            break;
+          default: break;
         }
       }
       break;
@@ -245,9 +282,7 @@ void h_cfgmode::config_to_texts() {
       }
       break;
     }
-    default:
-      row(0, RK_EDIT, {}, m_config.port ? value_to_text(m_config.port) : std::string());
-      break;
+    default: row(0, RK_EDIT, {}, m_config.port ? value_to_text(m_config.port) : std::string()); break;
   }
 }
 
@@ -281,20 +316,11 @@ void h_cfgmode::texts_to_config() {
           case RK_NO_YES:
             word = r == POST_PROCESS_ROW ? (choice_index(c[r], t[r]) == 0 ? 0u : 0xFFFFu) : choice_index(c[r], t[r]);
             break;
-          case RK_EDIT:
-            word = Limited(t[r], 0, 10000);
-            break;
-          case RK_CLOUDS:
-            word = choice_index(c[r], t[r]);
-            break;
-          case RK_TEX_SIZE:
-            word = Limited(t[r], 0, 1024);
-            break;
-          case RK_PARTS_VOL:
-            word = choice_index(c[r], t[r]) + 1;
-            break;
-          default:
-            break;
+          case RK_EDIT: word = Limited(t[r], 0, 10000); break;
+          case RK_CLOUDS: word = choice_index(c[r], t[r]); break;
+          case RK_TEX_SIZE: word = Limited(t[r], 0, 1024); break;
+          case RK_PARTS_VOL: word = choice_index(c[r], t[r]) + 1; break;
+          default: break;
         }
       }
       break;

@@ -97,10 +97,8 @@ std::string finding_text(uint32_t code) {
 t_os_label windows_label(const t_os_version& v) {
   const std::string service = " " + v.service;
   switch (v.platform) {
-    case 0:
-      return {"Windows 32s", false};
-    case 1:
-      return {(v.minor == 0 ? "Windows 95" : "Windows 98/SE/ME") + service, false};
+    case 0: return {"Windows 32s", false};
+    case 1: return {(v.minor == 0 ? "Windows 95" : "Windows 98/SE/ME") + service, false};
     case 2:
       if (v.major == 5) {
         if (v.build == 2600) return {"Windows XP" + service, true};
@@ -109,8 +107,7 @@ t_os_label windows_label(const t_os_version& v) {
       }
       if (v.major < 5) return {"Windows NT" + service, false};
       return {"Perspective OS from uncle Reraz :)" + service, true};
-    default:
-      return {"Unknown OS", false};
+    default: return {"Unknown OS", false};
   }
 }
 

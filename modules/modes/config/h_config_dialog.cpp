@@ -178,8 +178,7 @@ int32_t h_config_dialog::on_init(h_dialog* d, t_window window, t_wparam, t_lpara
 void h_config_dialog::fill_rows() {
   if (!m_cfg) return;
   t_window list = GetItem(CONFIG_ROWS_ID);
-  while (send_message(list, LVM_DELETECOLUMN, 0, 0)) {
-  }
+  while (send_message(list, LVM_DELETECOLUMN, 0, 0)) {}
   static const char* const titles[] = {"", "Parameter", "Value"};
   static const float fractions[] = {0.0f, 0.5f, 0.5f};
   InsertColumns(CONFIG_ROWS_ID, titles, 3, fractions);

@@ -28,8 +28,7 @@ int32_t editor_mouse_create(plat::t_window window) {
   if (plat::create_input(plat::INPUT_VERSION, &editor_dinput) != plat::MOUSE_OK || !editor_dinput) return 1;
   if (editor_dinput->create_mouse(&editor_mouse) != plat::MOUSE_OK || !editor_mouse) return 1;
   if (editor_mouse->set_data_format(plat::MOUSE_FORMAT_EXTENDED) != plat::MOUSE_OK) return 1;
-  if (editor_mouse->set_cooperative_level(window, plat::COOP_FOREGROUND | plat::COOP_NON_EXCLUSIVE) !=
-      plat::MOUSE_OK)
+  if (editor_mouse->set_cooperative_level(window, plat::COOP_FOREGROUND | plat::COOP_NON_EXCLUSIVE) != plat::MOUSE_OK)
     return 1;
   plat::set_timer(window, EDITOR_MOUSE_TIMER, EDITOR_MOUSE_PERIOD_MS);
   return 0;
@@ -40,8 +39,7 @@ int32_t editor_mouse_read() {
   editor_mouse_state = plat::t_mouse_state{};
   if (editor_mouse->get_state(sizeof(editor_mouse_state), &editor_mouse_state) == plat::MOUSE_OK) return 1;
   // A lost device is acquired again; this tick's reading is skipped.
-  while (editor_mouse->acquire() == plat::MOUSE_ERR_INPUT_LOST) {
-  }
+  while (editor_mouse->acquire() == plat::MOUSE_ERR_INPUT_LOST) {}
   return 0;
 }
 
@@ -85,8 +83,7 @@ void editor_draw_grid_line(plat::t_device* device, float x, float z, const t_mat
   device->draw_primitive(plat::PT_LINE_LIST, along_z ? 2 : 0, 1);
 }
 
-t_matrix editor_segment_matrix(float x1, float z1, float x2, float z2, const t_matrix& base, float pan_x,
-                               float pan_z) {
+t_matrix editor_segment_matrix(float x1, float z1, float x2, float z2, const t_matrix& base, float pan_x, float pan_z) {
   const float dx = x2 - x1;
   const float dz = z2 - z1;
   float angle = 0.0f;
@@ -136,12 +133,12 @@ int32_t unit_category(const char* name) {
     int32_t category;
   };
   static const t_rule kRules[] = {
-      {"i_mi8:", UC_HELICOPTER},    {"i_b11:", UC_GUN},           {"i_2a45m:", UC_GUN},
-      {"i_rpgsoldier:", UC_INFANTRY}, {"i_officer:", UC_INFANTRY}, {"i_autogunner:", UC_INFANTRY},
-      {"i_tankman:", UC_INFANTRY},  {"i_radioman:", UC_INFANTRY}, {"i_artman:", UC_INFANTRY},
-      {"i_civil1:", UC_INFANTRY},   {"i_civil2:", UC_INFANTRY},   {"i_civil3:", UC_INFANTRY},
-      {"i_brdm:", UC_CARRIER},      {"i_mtlb:", UC_CARRIER},      {"i_btm:", UC_CARRIER},
-      {"i_shturm:", UC_CARRIER},    {"i_iveco:", UC_TRUCK},       {"i_benz:", UC_TRUCK},
+      {"i_mi8:", UC_HELICOPTER},      {"i_b11:", UC_GUN},           {"i_2a45m:", UC_GUN},
+      {"i_rpgsoldier:", UC_INFANTRY}, {"i_officer:", UC_INFANTRY},  {"i_autogunner:", UC_INFANTRY},
+      {"i_tankman:", UC_INFANTRY},    {"i_radioman:", UC_INFANTRY}, {"i_artman:", UC_INFANTRY},
+      {"i_civil1:", UC_INFANTRY},     {"i_civil2:", UC_INFANTRY},   {"i_civil3:", UC_INFANTRY},
+      {"i_brdm:", UC_CARRIER},        {"i_mtlb:", UC_CARRIER},      {"i_btm:", UC_CARRIER},
+      {"i_shturm:", UC_CARRIER},      {"i_iveco:", UC_TRUCK},       {"i_benz:", UC_TRUCK},
       {"i_def:", UC_TRUCK},
   };
   const std::string_view n(name);

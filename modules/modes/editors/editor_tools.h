@@ -19,7 +19,7 @@ class i_meshman;
 namespace plat {
 class t_device;
 class t_vertex_buffer;
-}
+}  // namespace plat
 
 // Unit categories, the column of a technic's symbol on the map.
 enum : int32_t { UC_TANK = 0, UC_CARRIER = 1, UC_TRUCK = 2, UC_GUN = 3, UC_HELICOPTER = 4, UC_INFANTRY = 5 };
@@ -66,8 +66,7 @@ void editor_mouse_release();
 
 // A vertex buffer of the managed pool (it survives device resets) holding the vertices; null when
 // it cannot be made or filled.
-plat::t_vertex_buffer* editor_vertex_buffer(plat::t_device* device, uint32_t fvf, const void* vertices,
-                                            uint32_t bytes);
+plat::t_vertex_buffer* editor_vertex_buffer(plat::t_device* device, uint32_t fvf, const void* vertices, uint32_t bytes);
 template <class V, size_t N>
 plat::t_vertex_buffer* editor_vertex_buffer(plat::t_device* device, uint32_t fvf, const V (&vertices)[N]) {
   return editor_vertex_buffer(device, fvf, vertices, static_cast<uint32_t>(sizeof vertices));
@@ -82,8 +81,7 @@ void editor_draw_grid_line(plat::t_device* device, float x, float z, const t_mat
 void editor_draw_segment(plat::t_device* device, float x1, float z1, float x2, float z2, const t_matrix& base,
                          float pan_x, float pan_z);
 // The world matrix editor_draw_segment sets.
-t_matrix editor_segment_matrix(float x1, float z1, float x2, float z2, const t_matrix& base, float pan_x,
-                               float pan_z);
+t_matrix editor_segment_matrix(float x1, float z1, float x2, float z2, const t_matrix& base, float pan_x, float pan_z);
 // Projects the map point (x, y, 0) through world x view-projection to window pixels. False when
 // the projected point lies outside the clip cube (out then holds the projected point).
 bool editor_project_point(const t_matrix& world, const t_matrix& view_projection, float x, float y, float width,

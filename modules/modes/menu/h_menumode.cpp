@@ -20,8 +20,8 @@
 #include "i_objman.h"
 #include "i_program.h"
 #include "i_renderman.h"
-#include "i_text.h"
 #include "i_texman.h"
+#include "i_text.h"
 #include "i_window.h"
 #include "kernel.h"
 #include "streams.h"
@@ -49,15 +49,24 @@ h_menumode::h_menumode(t_create_ctx* ctx) : h_object(ctx->objman, "i_menumode:" 
   for (t_menu_list& l : lists) l.menu = this;
   for (t_menu_checkbox& c : host_options) c.menu = this;
   t_link links[] = {
-      Link(names[0], &renderman, LF_CRITICAL),  Link(names[1], &timer, LF_CRITICAL),
-      Link(names[2], &font, LF_CRITICAL),       Link(names[3], &texman, LF_CRITICAL),
-      Link(names[4], &camera, LF_CRITICAL),     Link(names[5], &window, LF_CRITICAL),
-      Link(names[6], &effman, LF_CRITICAL),     Link(names[7], &env, LF_CRITICAL),
-      Link(names[8], &begineff, LF_CRITICAL),   Link(names[9], &effprior, LF_CRITICAL),
-      Link(names[10], &net, LF_CRITICAL),       Link(names[11], &audio),
-      Link(names[12], &text, LF_CRITICAL),      Link(names[13], &cfgmode, LF_CRITICAL),
-      Link(names[14], &cfguser, LF_CRITICAL),   Link(names[15], &render_program),
-      Link(names[16], &physic_program),         Link(names[17], &cursor),
+      Link(names[0], &renderman, LF_CRITICAL),
+      Link(names[1], &timer, LF_CRITICAL),
+      Link(names[2], &font, LF_CRITICAL),
+      Link(names[3], &texman, LF_CRITICAL),
+      Link(names[4], &camera, LF_CRITICAL),
+      Link(names[5], &window, LF_CRITICAL),
+      Link(names[6], &effman, LF_CRITICAL),
+      Link(names[7], &env, LF_CRITICAL),
+      Link(names[8], &begineff, LF_CRITICAL),
+      Link(names[9], &effprior, LF_CRITICAL),
+      Link(names[10], &net, LF_CRITICAL),
+      Link(names[11], &audio),
+      Link(names[12], &text, LF_CRITICAL),
+      Link(names[13], &cfgmode, LF_CRITICAL),
+      Link(names[14], &cfguser, LF_CRITICAL),
+      Link(names[15], &render_program),
+      Link(names[16], &physic_program),
+      Link(names[17], &cursor),
       Link(names[18], &career),
   };
   AddLinks(links, std::size(links));
@@ -86,9 +95,8 @@ h_menumode::~h_menumode() {
 }
 
 void h_menumode::DescribeFields(t_field_list& f) {
-  f.links({&names[0], &names[1], &names[2], &names[3], &names[4], &names[5], &names[6], &names[7], &names[8],
-           &names[9], &names[10], &names[11], &names[12], &names[13], &names[14], &names[15], &names[16],
-           &names[17], &names[18]})
+  f.links({&names[0], &names[1], &names[2], &names[3], &names[4], &names[5], &names[6], &names[7], &names[8], &names[9],
+           &names[10], &names[11], &names[12], &names[13], &names[14], &names[15], &names[16], &names[17], &names[18]})
       .str("texture group", texture_group, 260)
       .u32("texture count", texture_count)
       .str("map texture group", map_group, 260)
@@ -136,9 +144,7 @@ void h_menumode::read_build_label(const std::string& path) {
   std::fclose(file);
 }
 
-std::string h_menumode::data_folder() const {
-  return env ? env->get_params()->data_folder + "\\" : std::string();
-}
+std::string h_menumode::data_folder() const { return env ? env->get_params()->data_folder + "\\" : std::string(); }
 
 // ---- messages ----
 
@@ -270,12 +276,8 @@ int32_t h_menumode::OnWindow(t_msg* msg) {
     case plat::WM_SETCURSOR:
       if (renderman) update_mouse_position();
       break;
-    case plat::WM_KEYDOWN:
-      on_key_down(key, w->lparam);
-      break;
-    case plat::WM_KEYUP:
-      on_key_up(key);
-      break;
+    case plat::WM_KEYDOWN: on_key_down(key, w->lparam); break;
+    case plat::WM_KEYUP: on_key_up(key); break;
     case plat::WM_LBUTTONDOWN:
       update_mouse_position();
       if (cursor_mode != 0)
@@ -292,9 +294,7 @@ int32_t h_menumode::OnWindow(t_msg* msg) {
       update_mouse_position();
       button_down = 0;
       break;
-    case plat::WM_LBUTTONDBLCLK:
-      update_mouse_position();
-      break;
+    case plat::WM_LBUTTONDBLCLK: update_mouse_position(); break;
     case plat::WM_RBUTTONDOWN:
       update_mouse_position();
       if (capture) {
@@ -310,8 +310,7 @@ int32_t h_menumode::OnWindow(t_msg* msg) {
         physic_program->Message(MSG_ENABLE, nullptr);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

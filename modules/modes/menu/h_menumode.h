@@ -69,9 +69,9 @@ inline constexpr uint32_t TECHN_SIDE_COLORS[4] = {0xFFFF00FFu, 0xFF0000FFu, 0xFF
 
 // One mission of a block.
 struct t_mission_entry {
-  uint32_t index = 0;      // its line in the block's list, from 0
-  int32_t title = 0;       // text id of the title
-  std::string level;       // program cache, relative to "cache\"
+  uint32_t index = 0;  // its line in the block's list, from 0
+  int32_t title = 0;   // text id of the title
+  std::string level;   // program cache, relative to "cache\"
   uint32_t open = 1;
   uint32_t done = 0;
   std::string brief_picture;
@@ -90,7 +90,7 @@ struct t_mission_block {
 
 // One user profile.
 struct t_menu_user {
-  std::string file;    // "users\user" + number + ".pd"
+  std::string file;  // "users\user" + number + ".pd"
   std::string name;
   uint32_t open_missions = 0xFFFFFFFFu;
   t_controls controls;
@@ -233,11 +233,11 @@ class h_menumode final : public h_object {
   bool choose_cache_file(std::string* name);
   void load_sprite_set(std::vector<int32_t>* out, const std::string& base, uint32_t count);
 
-  t_menu_list lists[7];  // users, crew, control names, control keys, missions, players, hosts
-  t_menu_slider sliders[4];            // music, effects, speech, master volume
-  t_menu_checkbox sound_boxes[2];      // no sound, hardware sound
-  t_menu_choice video_choices[5];      // resolution, colour depth, textures, effects, realism
-  int32_t dragged_slider = -1;         // the slider being dragged, -1 none
+  t_menu_list lists[7];            // users, crew, control names, control keys, missions, players, hosts
+  t_menu_slider sliders[4];        // music, effects, speech, master volume
+  t_menu_checkbox sound_boxes[2];  // no sound, hardware sound
+  t_menu_choice video_choices[5];  // resolution, colour depth, textures, effects, realism
+  int32_t dragged_slider = -1;     // the slider being dragged, -1 none
   t_menu_checkbox host_options[2];
 
   // ---- frame and screens (menu_frame.cpp, menu_screens.cpp) ----
@@ -280,7 +280,7 @@ class h_menumode final : public h_object {
   std::string player_name();  // the current user's name: the player's name in a session
   // An error box; the system cursor shows and the menu's cursor rests while it is up.
   void failure_box(const std::string& caption, const std::string& message);
-  void leave_to_network_page();  // closes the session
+  void leave_to_network_page();                 // closes the session
   void draw_label(uint32_t number, float top);  // a label between W / 2 and 3W / 4
 
   // ---- the settings screens (menu_settings.cpp) ----
@@ -380,12 +380,24 @@ class h_menumode final : public h_object {
 
   // Links.
   std::string names[19] = {
-      "i_renderman:renderman", "i_timer:timer",   "i_fastfont:fastfont",
-      "i_texman:texman",       "i_camera:camera", "i_window:window",
-      "i_effman:effman",       "i_env:env",       "i_begineff:begineff",
-      "i_effprior:effprior",   "i_netclientmenu:netclientmenu", "i_audioman:audioman",
-      "i_text:text",           "i_cfgmode:cfgmode", "i_cfguser:cfguser",
-      "i_program:render",      "i_program:physic", "i_cursor:cursor",
+      "i_renderman:renderman",
+      "i_timer:timer",
+      "i_fastfont:fastfont",
+      "i_texman:texman",
+      "i_camera:camera",
+      "i_window:window",
+      "i_effman:effman",
+      "i_env:env",
+      "i_begineff:begineff",
+      "i_effprior:effprior",
+      "i_netclientmenu:netclientmenu",
+      "i_audioman:audioman",
+      "i_text:text",
+      "i_cfgmode:cfgmode",
+      "i_cfguser:cfguser",
+      "i_program:render",
+      "i_program:physic",
+      "i_cursor:cursor",
       "i_career:career",
   };
   i_renderman* renderman = nullptr;

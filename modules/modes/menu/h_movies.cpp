@@ -28,12 +28,9 @@ class h_movies final : public h_object {
     t_link links[] = {Link(m_window_name, &m_window, LF_CRITICAL)};
     AddLinks(links, std::size(links));
     static const t_handler_entry table[] = {
-        {MSG_EDIT, Handler(&h_movies::OnEdit), 0},
-        {MSG_DEFAULTS, Handler(&h_movies::OnDefaults), 0},
-        {MSG_LINK, Handler(&h_movies::OnLink), 0},
-        {MSG_WINDOW, Handler(&h_movies::OnWindow), 0},
-        {MSG_GET_EDIT, Handler(&h_movies::OnNothing), 0},
-        {MSG_SET_EDIT, Handler(&h_movies::OnNothing), 0},
+        {MSG_EDIT, Handler(&h_movies::OnEdit), 0},        {MSG_DEFAULTS, Handler(&h_movies::OnDefaults), 0},
+        {MSG_LINK, Handler(&h_movies::OnLink), 0},        {MSG_WINDOW, Handler(&h_movies::OnWindow), 0},
+        {MSG_GET_EDIT, Handler(&h_movies::OnNothing), 0}, {MSG_SET_EDIT, Handler(&h_movies::OnNothing), 0},
     };
     AddHandlers(table, std::size(table));
   }
@@ -107,13 +104,13 @@ class h_movies final : public h_object {
       plat::post_message(window, plat::WM_CLOSE);
       return;
     }
-    const bool popup = plat::is_window(window) &&
-                       (plat::set_window_long(window, plat::GWL_STYLE,
-                                              static_cast<intptr_t>(plat::WS_POPUP | plat::WS_VISIBLE |
-                                                                    plat::WS_CLIPCHILDREN)),
-                        true) &&
-                       plat::set_window_pos(window, nullptr, 0, 0, plat::get_system_metrics(plat::SM_CXSCREEN),
-                                            plat::get_system_metrics(plat::SM_CYSCREEN), plat::SWP_SHOWWINDOW);
+    const bool popup =
+        plat::is_window(window) &&
+        (plat::set_window_long(window, plat::GWL_STYLE,
+                               static_cast<intptr_t>(plat::WS_POPUP | plat::WS_VISIBLE | plat::WS_CLIPCHILDREN)),
+         true) &&
+        plat::set_window_pos(window, nullptr, 0, 0, plat::get_system_metrics(plat::SM_CXSCREEN),
+                             plat::get_system_metrics(plat::SM_CYSCREEN), plat::SWP_SHOWWINDOW);
     if (!popup) plat::post_message(window, plat::WM_CLOSE);
     m_movie_window = window;
     std::string reason;

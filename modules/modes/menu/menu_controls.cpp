@@ -58,9 +58,8 @@ void h_menumode::build_display_mode_choices(t_cfg_video video, std::vector<t_dis
   }
   if (resolutions->empty()) resolutions->push_back(menu_text(6112));
   *resolution_choice = find_resolution_choice(video.width, video.height, *resolutions);
-  const std::string selected = *resolution_choice < resolutions->size()
-                                   ? list_string_at(*resolutions, *resolution_choice)
-                                   : resolutions->back();
+  const std::string selected =
+      *resolution_choice < resolutions->size() ? list_string_at(*resolutions, *resolution_choice) : resolutions->back();
   for (const t_display_mode& mode : modes) {
     if (resolution_text(mode.width, mode.height) != selected) continue;
     for (const t_depth_text& d : DEPTH_TEXTS) {

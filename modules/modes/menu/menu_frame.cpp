@@ -12,8 +12,8 @@
 #include "i_fastfont.h"
 #include "i_netclientmenu.h"
 #include "i_renderman.h"
-#include "i_text.h"
 #include "i_texman.h"
+#include "i_text.h"
 #include "i_window.h"
 #include "net/h_netclientmenu.h"
 #include "ui_gdi.h"
@@ -107,18 +107,12 @@ bool h_menumode::take_click() {
 
 uint32_t h_menumode::kind_color(uint32_t kind, bool over) {
   switch (kind) {
-    case 1:
-      return highlight_color;
-    case 3:
-      return over ? highlight_color : normal_color;
-    case 4:
-      return env ? env->get_color(38) : normal_color;
-    case 5:
-      return env ? env->get_color(34) : normal_color;
-    case 6:
-      return Blend(over ? highlight_color : normal_color, 0xFF303030u);
-    default:
-      return normal_color;
+    case 1: return highlight_color;
+    case 3: return over ? highlight_color : normal_color;
+    case 4: return env ? env->get_color(38) : normal_color;
+    case 5: return env ? env->get_color(34) : normal_color;
+    case 6: return Blend(over ? highlight_color : normal_color, 0xFF303030u);
+    default: return normal_color;
   }
 }
 
@@ -127,8 +121,8 @@ bool h_menumode::draw_text_at(const std::string& line, float x, float y, uint32_
   int32_t rect[4] = {};
   font->measure(rect, &line, UNIT_SCALE, 0, 0);
   const int32_t X = static_cast<int32_t>(x * sx), Y = static_cast<int32_t>(y * sy);
-  const bool over = kind != 4 && mouse_x >= X + rect[0] && mouse_x < X + rect[2] && mouse_y >= Y + rect[1] &&
-                    mouse_y < Y + rect[3];
+  const bool over =
+      kind != 4 && mouse_x >= X + rect[0] && mouse_x < X + rect[2] && mouse_y >= Y + rect[1] && mouse_y < Y + rect[3];
   uint32_t color = kind_color(kind, over);
   if (blend) color = Blend(color, blend);
   font->set_color(color);
@@ -240,7 +234,7 @@ void h_menumode::first_frame() {
   host_options[1].y = 170;
   host_options[1].text = menu_text(7603);
   make_settings_widgets();
-  static const float LISTS[7][4] = {{950, 332, 500, 480}, {937, 233, 506, 817}, {851, 188, 679, 793},
+  static const float LISTS[7][4] = {{950, 332, 500, 480},  {937, 233, 506, 817}, {851, 188, 679, 793},
                                     {1320, 188, 679, 793}, {940, 238, 506, 617}, {940, 278, 506, 617},
                                     {940, 278, 506, 617}};
   for (int i = 0; i < 7; ++i) {
@@ -304,12 +298,27 @@ void h_menumode::draw_background() {
     t_texture_desc desc;
     if (texman->get_info(sprites[1], &desc, 0) == 0 && desc.width && desc.height &&
         sprite->begin(plat::SPRITE_ALPHA_BLEND) == plat::GFX_OK) {
-      const float kx = 1163.0f * sx / static_cast<float>(desc.width), ky = 1163.0f * sy / static_cast<float>(desc.height);
+      const float kx = 1163.0f * sx / static_cast<float>(desc.width),
+                  ky = 1163.0f * sy / static_cast<float>(desc.height);
       const float cx = 1163.0f * sx / 2.0f, cy = 1163.0f * sy / 2.0f;
       const float r = disc_angle * 3.14159265f / 180.0f, c = std::cos(r), s = std::sin(r);
       // scale, move the centre to the origin, turn, move to the place
-      const float m[16] = {kx * c, kx * s, 0, 0, -ky * s, ky * c, 0, 0, 0, 0, 1, 0,
-                           -cx * c + cy * s + cx + 194.0f * sx, -cx * s - cy * c + cy, 0, 1};
+      const float m[16] = {kx * c,
+                           kx * s,
+                           0,
+                           0,
+                           -ky * s,
+                           ky * c,
+                           0,
+                           0,
+                           0,
+                           0,
+                           1,
+                           0,
+                           -cx * c + cy * s + cx + 194.0f * sx,
+                           -cx * s - cy * c + cy,
+                           0,
+                           1};
       sprite->set_transform(m);
       sprite->draw(static_cast<plat::t_texture*>(texman->get_texture(sprites[1])), nullptr, nullptr, nullptr,
                    0xFFFFFFFFu);

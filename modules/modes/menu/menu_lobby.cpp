@@ -99,8 +99,7 @@ void h_menumode::on_lobby_message(t_msg* msg) {
       world_start_file = "net.ca";
       start_world("net.ca", 1);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -17,59 +17,24 @@ constexpr uint32_t WHITE = 0xFFFFFFFFu;
 
 void h_menumode::draw_screen() {
   switch (screen) {
-    case MENU_MAIN:
-      screen_main();
-      break;
-    case MENU_USERS:
-      screen_users();
-      break;
-    case MENU_CAREERS:
-      screen_careers();
-      break;
-    case MENU_CAREER:
-      screen_career();
-      break;
-    case MENU_MISSIONS:
-      screen_missions();
-      break;
-    case MENU_CREDITS:
-      screen_credits();
-      break;
-    case MENU_SETTINGS:
-      screen_settings();
-      break;
-    case MENU_VIDEO:
-      screen_video();
-      break;
-    case MENU_SOUND:
-      screen_sound();
-      break;
-    case MENU_CONTROLS:
-      screen_controls();
-      break;
-    case MENU_PORT:
-      screen_port();
-      break;
-    case MENU_NETWORK:
-      screen_network();
-      break;
-    case MENU_HOST:
-      screen_host();
-      break;
-    case MENU_LOBBY:
-      screen_lobby();
-      break;
-    case MENU_NET_GAME:
-      screen_net_game();
-      break;
-    case MENU_JOIN:
-      screen_join();
-      break;
-    case MENU_JOIN_WAIT:
-      screen_join_wait();
-      break;
-    default:
-      break;
+    case MENU_MAIN: screen_main(); break;
+    case MENU_USERS: screen_users(); break;
+    case MENU_CAREERS: screen_careers(); break;
+    case MENU_CAREER: screen_career(); break;
+    case MENU_MISSIONS: screen_missions(); break;
+    case MENU_CREDITS: screen_credits(); break;
+    case MENU_SETTINGS: screen_settings(); break;
+    case MENU_VIDEO: screen_video(); break;
+    case MENU_SOUND: screen_sound(); break;
+    case MENU_CONTROLS: screen_controls(); break;
+    case MENU_PORT: screen_port(); break;
+    case MENU_NETWORK: screen_network(); break;
+    case MENU_HOST: screen_host(); break;
+    case MENU_LOBBY: screen_lobby(); break;
+    case MENU_NET_GAME: screen_net_game(); break;
+    case MENU_JOIN: screen_join(); break;
+    case MENU_JOIN_WAIT: screen_join_wait(); break;
+    default: break;
   }
 }
 
@@ -257,8 +222,7 @@ void h_menumode::screen_credits() {
   font->measure(rect, &page, scale, 0, 0);
   const t_credits_place place = credits_place(credits_time, sy, rect[3] - rect[1], lines);
   font->set_color(place.alpha << 24 | (highlight_color & 0xFFFFFF));
-  const int32_t target[4] = {static_cast<int32_t>(900 * sx), place.top, static_cast<int32_t>(1510 * sx),
-                             place.bottom};
+  const int32_t target[4] = {static_cast<int32_t>(900 * sx), place.top, static_cast<int32_t>(1510 * sx), place.bottom};
   font->draw_in_rect(target, &page, scale, FONT_CENTRE);
   font->end();
 }

@@ -19,9 +19,8 @@ constexpr uint32_t WHITE = 0xFFFFFFFFu;
 t_cfg_effects MakeEffects(uint32_t tracks, uint32_t tree_shadows, uint32_t dyn_shadows, uint32_t shadow_dist,
                           uint32_t pillar_dist, uint32_t lod1, uint32_t lod2, uint32_t flares, uint32_t grass,
                           uint32_t clouds, uint32_t cloud_shadows, float particles, uint32_t mirrors,
-                          uint32_t mirrors_ts, uint32_t parts_sort, uint32_t parts_vol, uint32_t post,
-                          uint32_t trees, uint32_t dust, uint32_t rt_size, uint32_t low_end, uint32_t grass_poly,
-                          uint32_t track_poly) {
+                          uint32_t mirrors_ts, uint32_t parts_sort, uint32_t parts_vol, uint32_t post, uint32_t trees,
+                          uint32_t dust, uint32_t rt_size, uint32_t low_end, uint32_t grass_poly, uint32_t track_poly) {
   t_cfg_effects e;
   e.tracks = tracks;
   e.horizont = 2048;

@@ -104,9 +104,9 @@ void h_menumode::network_start() {
       if (option_a) options |= ENV_NET_OPTION_A;
       if (option_b) options |= ENV_NET_OPTION_B;
       env_record.net_flags = options;
-      env_record.seed = static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 std::chrono::steady_clock::now().time_since_epoch())
-                                                 .count());
+      env_record.seed = static_cast<int32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count());
       level_env->Message(MSG_SET_EDIT, &env_record);
     }
   }

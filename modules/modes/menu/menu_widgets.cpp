@@ -9,8 +9,8 @@
 #include "i_audioman.h"
 #include "i_cursor.h"
 #include "i_fastfont.h"
-#include "i_text.h"
 #include "i_texman.h"
+#include "i_text.h"
 #include "i_window.h"
 #include "ui_dialogs.h"
 #include "ui_window.h"
@@ -157,8 +157,8 @@ bool h_menumode::update_menu_checkbox(t_menu_checkbox* box) {
   return true;
 }
 
-void h_menumode::init_menu_choice(t_menu_choice* choice, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                                  int32_t value, int32_t min, int32_t max, const std::list<std::string>& choices) {
+void h_menumode::init_menu_choice(t_menu_choice* choice, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t value,
+                                  int32_t min, int32_t max, const std::list<std::string>& choices) {
   choice->menu = this;
   choice->x0 = x0;
   choice->y0 = y0;
@@ -236,7 +236,8 @@ int32_t h_menumode::update_career_list() {
   set_menu_list_items(list, std::move(items));
   int32_t clicked = -1;
   update_menu_list(list, true, &clicked);
-  if (clicked >= 0 && static_cast<size_t>(clicked) + 2 < blocks.size()) current_block = &blocks[static_cast<size_t>(clicked) + 2];
+  if (clicked >= 0 && static_cast<size_t>(clicked) + 2 < blocks.size())
+    current_block = &blocks[static_cast<size_t>(clicked) + 2];
   return -1;
 }
 

@@ -70,7 +70,7 @@ constexpr t_caption kDefence[] = {{"radius", 1}, {"speed", 2}};
 constexpr t_caption kState[] = {{"trigger state", 1}};
 constexpr t_caption kText[] = {{"color", 2}, {"timeout", 1}, {"text", AF_TEXT}};
 constexpr t_caption kAddTrigger[] = {{"trigger type", 1}, {"begin state", 2}, {"end state", 3}};
-constexpr t_caption kSpecWeapon[] = {{"specweapon", 1}, {"height", 2}, {"time", 3},   {"technics", 4},
+constexpr t_caption kSpecWeapon[] = {{"specweapon", 1}, {"height", 2},  {"time", 3}, {"technics", 4},
                                      {"radius", 5},     {"density", 6}, {"group", 7}};
 constexpr t_caption kAddFuel[] = {{"time", 1}, {"technics", 2}, {"fuel amount", 3}};
 constexpr t_caption kAddAmmo[] = {
@@ -86,11 +86,11 @@ constexpr t_caption kAddMo[] = {{"color", 1}, {"text", AF_TEXT}};
 constexpr t_caption kPatrol[] = {{"height", 1}, {"radius", 2}, {"segments", 3}, {"speed", 4}};
 
 const t_caption_list kOrderCaptions[OT_COUNT] = {
-    Captions(kMoveMod),    kNoCaptions,          Captions(kGoto),     Captions(kSetMod),   Captions(kFollow),
-    Captions(kSetParam),   Captions(kDefence),   kNoCaptions,         Captions(kState),    Captions(kText),
-    Captions(kAddTrigger), Captions(kState),     kNoCaptions,         Captions(kSpecWeapon), Captions(kAddFuel),
-    Captions(kAddAmmo),    Captions(kDrop),      Captions(kPickup),   Captions(kFixDam),   Captions(kDig),
-    Captions(kActivateCp), Captions(kAddCp),     Captions(kAddMo),    Captions(kMoveMod),  Captions(kPatrol),
+    Captions(kMoveMod),    kNoCaptions,        Captions(kGoto),   Captions(kSetMod),     Captions(kFollow),
+    Captions(kSetParam),   Captions(kDefence), kNoCaptions,       Captions(kState),      Captions(kText),
+    Captions(kAddTrigger), Captions(kState),   kNoCaptions,       Captions(kSpecWeapon), Captions(kAddFuel),
+    Captions(kAddAmmo),    Captions(kDrop),    Captions(kPickup), Captions(kFixDam),     Captions(kDig),
+    Captions(kActivateCp), Captions(kAddCp),   Captions(kAddMo),  Captions(kMoveMod),    Captions(kPatrol),
     kNoCaptions,           kNoCaptions};
 
 constexpr t_caption kTWait[] = {{"wait", 10}};
@@ -116,13 +116,13 @@ constexpr t_caption kTRadius[] = {{"radius", 5}};
 constexpr t_caption kTRandom[] = {{"probability", 13}};
 
 const t_caption_list kTriggerCaptions[TRIGGER_COUNT] = {
-    Captions(kTWait),      Captions(kTTechnics),  Captions(kTPlace),      Captions(kTSideInPlace),
-    Captions(kTSide),      Captions(kTBuilding),  Captions(kTTargArea),   kNoCaptions,
-    Captions(kTGroupZone), Captions(kTGroupZone), Captions(kTGroup),      Captions(kTGroupBroken),
-    Captions(kTTechnics),  Captions(kTLogical),   Captions(kTRetreat),    Captions(kTMajor),
-    Captions(kTMassive),   Captions(kTScore),     Captions(kTScoreGroup), Captions(kTFinalTechn),
-    Captions(kTFinalGroup), Captions(kTGroupZone), Captions(kTFinalPt),   Captions(kTRadius),
-    Captions(kTRadius),    Captions(kTRandom)};
+    Captions(kTWait),       Captions(kTTechnics),  Captions(kTPlace),      Captions(kTSideInPlace),
+    Captions(kTSide),       Captions(kTBuilding),  Captions(kTTargArea),   kNoCaptions,
+    Captions(kTGroupZone),  Captions(kTGroupZone), Captions(kTGroup),      Captions(kTGroupBroken),
+    Captions(kTTechnics),   Captions(kTLogical),   Captions(kTRetreat),    Captions(kTMajor),
+    Captions(kTMassive),    Captions(kTScore),     Captions(kTScoreGroup), Captions(kTFinalTechn),
+    Captions(kTFinalGroup), Captions(kTGroupZone), Captions(kTFinalPt),    Captions(kTRadius),
+    Captions(kTRadius),     Captions(kTRandom)};
 
 void AppendCaptions(std::string& out, const t_ai_order& o, const t_caption_list& list) {
   for (size_t i = 0; i < list.count; ++i) {
@@ -179,9 +179,9 @@ void check_view_menu(plat::t_menu menu) {
   const struct {
     uint32_t id;
     int32_t value;
-  } items[] = {{251, v.show_grid},  {237, v.show_zones},   {286, v.show_trenches}, {279, v.show_plant_zones},
-               {273, v.shift_coords}, {267, v.show_roads}, {269, v.show_objects}, {244, v.show_points},
-               {249, v.show_coords}, {239, v.stepped_move}, {261, v.show_ai},     {280, v.show_buildings}};
+  } items[] = {{251, v.show_grid},    {237, v.show_zones},   {286, v.show_trenches}, {279, v.show_plant_zones},
+               {273, v.shift_coords}, {267, v.show_roads},   {269, v.show_objects},  {244, v.show_points},
+               {249, v.show_coords},  {239, v.stepped_move}, {261, v.show_ai},       {280, v.show_buildings}};
   if (!menu) return;
   for (const auto& item : items)
     plat::check_menu_item(menu, item.id, item.value ? plat::MF_CHECKED : plat::MF_UNCHECKED);
@@ -209,7 +209,8 @@ void rebuild_ai_script(plat::t_window dialog, uint32_t script) {
     const auto length = plat::send_message(rows, plat::LB_GETTEXTLEN, static_cast<plat::t_wparam>(i), 0);
     if (length < 0) continue;
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    plat::send_message(rows, plat::LB_GETTEXT, static_cast<plat::t_wparam>(i), reinterpret_cast<plat::t_lparam>(text.data()));
+    plat::send_message(rows, plat::LB_GETTEXT, static_cast<plat::t_wparam>(i),
+                       reinterpret_cast<plat::t_lparam>(text.data()));
     text.resize(static_cast<size_t>(length));
     // "012: label" gives the label; a row without ':' is taken whole.
     const size_t colon = text.find(':');

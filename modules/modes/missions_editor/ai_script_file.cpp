@@ -24,21 +24,11 @@ void AppendNumber(std::string& out, float value) {
 
 void AppendField(std::string& out, const t_ai_order& o, int8_t field) {
   switch (field) {
-    case AF_X:
-      AppendNumber(out, o.PosX);
-      break;
-    case AF_Z:
-      AppendNumber(out, o.PosZ);
-      break;
-    case AF_TEXT:
-      out += o.Text;
-      break;
-    case AF_LABEL:
-      out += o.Label;
-      break;
-    default:
-      out += o.Slot(field);
-      break;
+    case AF_X: AppendNumber(out, o.PosX); break;
+    case AF_Z: AppendNumber(out, o.PosZ); break;
+    case AF_TEXT: out += o.Text; break;
+    case AF_LABEL: out += o.Label; break;
+    default: out += o.Slot(field); break;
   }
 }
 

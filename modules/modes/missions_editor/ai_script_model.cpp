@@ -23,10 +23,10 @@ constexpr t_word_list List(const char* const (&words)[N]) {
 }
 
 const char* const kOrders[] = {
-    "ot_movemod",  "ot_wait",      "ot_goto",   "ot_setmod",     "ot_follow",   "ot_setparam",       "ot_defence",
-    "ot_stop",     "ot_skip",      "ot_text",   "ot_addtrigger", "ot_settrigger", "ot_dummy",        "ot_specweapon",
-    "ot_addfuel",  "ot_addammo",   "ot_drop",   "ot_pickup",     "ot_fixdam",   "ot_dig",            "ot_activatecp",
-    "ot_addcp",    "ot_addmo",     "ot_search_destroy", "ot_patrol", "ot_label", "ot_sound"};
+    "ot_movemod", "ot_wait",    "ot_goto",           "ot_setmod",     "ot_follow",     "ot_setparam", "ot_defence",
+    "ot_stop",    "ot_skip",    "ot_text",           "ot_addtrigger", "ot_settrigger", "ot_dummy",    "ot_specweapon",
+    "ot_addfuel", "ot_addammo", "ot_drop",           "ot_pickup",     "ot_fixdam",     "ot_dig",      "ot_activatecp",
+    "ot_addcp",   "ot_addmo",   "ot_search_destroy", "ot_patrol",     "ot_label",      "ot_sound"};
 static_assert(std::size(kOrders) == OT_COUNT);
 
 const char* const kTriggers[] = {"trigger_wait",
@@ -60,8 +60,8 @@ static_assert(std::size(kTriggers) == TRIGGER_COUNT);
 const char* const kStates[] = {"ts_passive", "ts_active", "ts_undef", "ts_win", "ts_defeat"};
 const char* const kParameters[] = {"param_firerange", "param_fireactivity", "param_maneur_rad", "param_colwid"};
 const char* const kShells[] = {"shell_ap", "shell_he", "shell_hc", "shell_cm", "shell_smoke", "shell_atomic"};
-const char* const kSpecialWeapons[] = {"spweap_atmines",    "spweap_apmines", "spweap_howitizer_fire",
-                                       "spweap_mortar_fire", "spweap_mrls",   "spweap_mrls_smoke",
+const char* const kSpecialWeapons[] = {"spweap_atmines",     "spweap_apmines", "spweap_howitizer_fire",
+                                       "spweap_mortar_fire", "spweap_mrls",    "spweap_mrls_smoke",
                                        "spweap_atomic"};
 const char* const kWorks[] = {"work_stop", "work_dig"};
 const char* const kLogical[] = {"log_not", "log_or", "log_and", "log_xor", "log_mem"};
@@ -98,11 +98,10 @@ constexpr t_field_layout Layout(const int8_t (&fields)[N]) {
 constexpr t_field_layout kEmpty{kNone, 0};
 
 const t_field_layout kOrderLayouts[OT_COUNT] = {
-    Layout(kMove),   kEmpty,          Layout(kOne),    Layout(kTwo),   Layout(kFollow),     Layout(kTwo),
-    Layout(kTwo),    kEmpty,          Layout(kOne),    Layout(kText),  Layout(kThree),      Layout(kOne),
-    kEmpty,          Layout(kSpecWeapon), Layout(kThree), Layout(kFive), Layout(kOne),      Layout(kTwo),
-    Layout(kFour),   Layout(kTwo),    Layout(kOne),    Layout(kAddCp), Layout(kAddMo),      Layout(kMove),
-    Layout(kPatrol), Layout(kLabel),  Layout(kLabel)};
+    Layout(kMove),  kEmpty,         Layout(kOne),  Layout(kTwo),    Layout(kFollow), Layout(kTwo),  Layout(kTwo),
+    kEmpty,         Layout(kOne),   Layout(kText), Layout(kThree),  Layout(kOne),    kEmpty,        Layout(kSpecWeapon),
+    Layout(kThree), Layout(kFive),  Layout(kOne),  Layout(kTwo),    Layout(kFour),   Layout(kTwo),  Layout(kOne),
+    Layout(kAddCp), Layout(kAddMo), Layout(kMove), Layout(kPatrol), Layout(kLabel),  Layout(kLabel)};
 
 // The trigger parts, by trigger word.
 constexpr int8_t kT10[] = {10};
@@ -128,12 +127,13 @@ constexpr int8_t kT5[] = {5};
 constexpr int8_t kT13[] = {13};
 
 const t_field_layout kTriggerLayouts[TRIGGER_COUNT] = {
-    Layout(kT10),        Layout(kT4),        Layout(kTPlace),     Layout(kTSideInPlace), Layout(kT6),
-    Layout(kT7_8),       Layout(kTTargArea), kEmpty,              Layout(kTGroupZone),   Layout(kTGroupZone),
-    Layout(kT12),        Layout(kT12_13),    Layout(kT4),         Layout(kTLogical),     Layout(kTRetreat),
-    Layout(kTMajor),     Layout(kTMassive),  Layout(kTScore),     Layout(kTScoreGroup),  Layout(kT4_5),
-    Layout(kT12_5),      Layout(kTGroupZone), Layout(kTFinalPt),  Layout(kT5),           Layout(kT5),
-    Layout(kT13)};
+    Layout(kT10),        Layout(kT4),         Layout(kTPlace),      Layout(kTSideInPlace),
+    Layout(kT6),         Layout(kT7_8),       Layout(kTTargArea),   kEmpty,
+    Layout(kTGroupZone), Layout(kTGroupZone), Layout(kT12),         Layout(kT12_13),
+    Layout(kT4),         Layout(kTLogical),   Layout(kTRetreat),    Layout(kTMajor),
+    Layout(kTMassive),   Layout(kTScore),     Layout(kTScoreGroup), Layout(kT4_5),
+    Layout(kT12_5),      Layout(kTGroupZone), Layout(kTFinalPt),    Layout(kT5),
+    Layout(kT5),         Layout(kT13)};
 
 }  // namespace
 
@@ -187,9 +187,9 @@ void make_default_order(size_t index, t_ai_order* out) {
 }
 
 bool ai_zone_trigger(const char* word) {
-  static const char* const kZone[] = {"trigger_retreat",       "trigger_major",         "trigger_massive",
-                                      "trigger_place",         "trigger_sideinplace",   "trigger_group_in_zone",
-                                      "trigger_all_group_in_zone", "trigger_final_group_pt"};
+  static const char* const kZone[] = {
+      "trigger_retreat",     "trigger_major",         "trigger_massive",           "trigger_place",
+      "trigger_sideinplace", "trigger_group_in_zone", "trigger_all_group_in_zone", "trigger_final_group_pt"};
   for (const char* z : kZone)
     if (std::strcmp(word, z) == 0) return true;
   return false;
@@ -201,12 +201,9 @@ bool ai_order_has_point(const t_ai_order& o) {
     case OT_SPECWEAPON:
     case OT_ADDCP:
     case OT_SEARCH_DESTROY:
-    case OT_PATROL:
-      return true;
-    case OT_ADDTRIGGER:
-      return ai_zone_trigger(o.Slot(1));
-    default:
-      return false;
+    case OT_PATROL: return true;
+    case OT_ADDTRIGGER: return ai_zone_trigger(o.Slot(1));
+    default: return false;
   }
 }
 
@@ -214,13 +211,9 @@ float ai_order_radius(const t_ai_order& o) {
   switch (o.Type) {
     case OT_MOVEMOD:
     case OT_SEARCH_DESTROY:
-    case OT_PATROL:
-      return static_cast<float>(std::atof(o.Slot(2)));
-    case OT_SPECWEAPON:
-      return static_cast<float>(std::atof(o.Slot(5)));
-    case OT_ADDTRIGGER:
-      return ai_zone_trigger(o.Slot(1)) ? static_cast<float>(std::atof(o.Slot(5))) : 0.0f;
-    default:
-      return 0.0f;
+    case OT_PATROL: return static_cast<float>(std::atof(o.Slot(2)));
+    case OT_SPECWEAPON: return static_cast<float>(std::atof(o.Slot(5)));
+    case OT_ADDTRIGGER: return ai_zone_trigger(o.Slot(1)) ? static_cast<float>(std::atof(o.Slot(5))) : 0.0f;
+    default: return 0.0f;
   }
 }

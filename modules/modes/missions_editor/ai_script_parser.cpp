@@ -79,7 +79,8 @@ class t_reader {
 
 // Copies a token into a field of the given size, cut to the size less one.
 void Store(char* field, size_t size, std::string_view token, const char* what) {
-  if (token.size() >= size) Report(std::string(what) + " longer than " + std::to_string(size - 1) + " characters is cut");
+  if (token.size() >= size)
+    Report(std::string(what) + " longer than " + std::to_string(size - 1) + " characters is cut");
   copy_field(field, size, token);
 }
 
@@ -95,20 +96,11 @@ float Number(std::string_view text) {
 
 void Fill(t_ai_order& o, int8_t field, std::string_view value) {
   switch (field) {
-    case AF_X:
-      o.PosX = Number(value);
-      break;
-    case AF_Z:
-      o.PosZ = Number(value);
-      break;
-    case AF_TEXT:
-      Store(o.Text, sizeof o.Text, value, "a text");
-      break;
-    case AF_LABEL:
-      break;  // the label is the order's own
-    default:
-      Store(o.Slot(field), AI_ORDER_TEXT, value, "a field");
-      break;
+    case AF_X: o.PosX = Number(value); break;
+    case AF_Z: o.PosZ = Number(value); break;
+    case AF_TEXT: Store(o.Text, sizeof o.Text, value, "a text"); break;
+    case AF_LABEL: break;  // the label is the order's own
+    default: Store(o.Slot(field), AI_ORDER_TEXT, value, "a field"); break;
   }
 }
 

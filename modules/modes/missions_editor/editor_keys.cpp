@@ -87,20 +87,31 @@ struct t_key_command {
   uint32_t command;
 };
 constexpr t_key_command kKeyCommands[] = {
-    {'A', CMD_SHOW_AI},          {'B', CMD_SHOW_BUILDINGS},      {'G', CMD_SHOW_GRID},
-    {'J', CMD_SHOW_TRENCHES},    {'N', CMD_SHOW_ZONES},          {'O', CMD_SHOW_OBJECTS},
-    {'R', CMD_SHOW_ROADS},       {'S', CMD_STEPPED_MOVE},        {'X', CMD_SHOW_POINTS},
-    {'Z', CMD_SHOW_PLANT_ZONES}, {plat::VK_F1, CMD_ADD_ROAD_POINT}, {plat::VK_F2, CMD_ADD_TRENCH_POINT},
-    {plat::VK_F3, CMD_ADD_BUILDING}, {plat::VK_F4, CMD_ADD_TECHNIC}, {plat::VK_F5, CMD_ADD_LABEL},
-    {plat::VK_F6, CMD_ADD_MAP_OBJECT}, {plat::VK_F7, CMD_NEW_AI_OBJECT}, {plat::VK_F8, CMD_ADD_ZONE_POINT},
-    {plat::VK_F9, CMD_ADD_SOUND},    {plat::VK_F11, CMD_ADD_ORDER},
+    {'A', CMD_SHOW_AI},
+    {'B', CMD_SHOW_BUILDINGS},
+    {'G', CMD_SHOW_GRID},
+    {'J', CMD_SHOW_TRENCHES},
+    {'N', CMD_SHOW_ZONES},
+    {'O', CMD_SHOW_OBJECTS},
+    {'R', CMD_SHOW_ROADS},
+    {'S', CMD_STEPPED_MOVE},
+    {'X', CMD_SHOW_POINTS},
+    {'Z', CMD_SHOW_PLANT_ZONES},
+    {plat::VK_F1, CMD_ADD_ROAD_POINT},
+    {plat::VK_F2, CMD_ADD_TRENCH_POINT},
+    {plat::VK_F3, CMD_ADD_BUILDING},
+    {plat::VK_F4, CMD_ADD_TECHNIC},
+    {plat::VK_F5, CMD_ADD_LABEL},
+    {plat::VK_F6, CMD_ADD_MAP_OBJECT},
+    {plat::VK_F7, CMD_NEW_AI_OBJECT},
+    {plat::VK_F8, CMD_ADD_ZONE_POINT},
+    {plat::VK_F9, CMD_ADD_SOUND},
+    {plat::VK_F11, CMD_ADD_ORDER},
 };
 
 }  // namespace
 
-void editor_input_reset() {
-  editor_input = t_editor_input{};
-}
+void editor_input_reset() { editor_input = t_editor_input{}; }
 
 float editor_key_step() {
   float step = Held(plat::VK_CONTROL) ? 10.0f : 1.0f;
@@ -135,58 +146,23 @@ void editor_key_down(h_missionseditor* editor, uint32_t vkey) {
       if (plat::message_box(editor_window, "Are you sure?", "Exit", plat::MB_YESNO) == plat::IDYES)
         editor_exit_request = 1;
       break;
-    case plat::VK_LEFT:
-      v.pan_x += editor_key_step();
-      break;
-    case plat::VK_RIGHT:
-      v.pan_x -= editor_key_step();
-      break;
-    case plat::VK_UP:
-      v.pan_z -= editor_key_step();
-      break;
-    case plat::VK_DOWN:
-      v.pan_z += editor_key_step();
-      break;
-    case plat::VK_SPACE:
-      editor_paste(editor);
-      break;
-    case plat::VK_INSERT:
-      editor_insert_point(editor);
-      break;
-    case plat::VK_DELETE:
-      editor_delete(editor);
-      break;
-    case 'C':
-      Centre();
-      break;
-    case 'E':
-      show_map = !show_map;
-      break;
-    case 'H':
-      show_help = !show_help;
-      break;
-    case 'I':
-      ToggleGridMode();
-      break;
-    case 'T':
-      show_text = !show_text;
-      break;
-    case 'W':
-      ToggleWholeMap();
-      break;
-    case plat::VK_ADD:
-      ZoomIn();
-      break;
-    case plat::VK_SUBTRACT:
-      ZoomOut();
-      break;
-    case plat::VK_OEM_PLUS:
-      GridStep(true);
-      break;
-    case plat::VK_OEM_MINUS:
-      GridStep(false);
-      break;
-    default:
-      break;
+    case plat::VK_LEFT: v.pan_x += editor_key_step(); break;
+    case plat::VK_RIGHT: v.pan_x -= editor_key_step(); break;
+    case plat::VK_UP: v.pan_z -= editor_key_step(); break;
+    case plat::VK_DOWN: v.pan_z += editor_key_step(); break;
+    case plat::VK_SPACE: editor_paste(editor); break;
+    case plat::VK_INSERT: editor_insert_point(editor); break;
+    case plat::VK_DELETE: editor_delete(editor); break;
+    case 'C': Centre(); break;
+    case 'E': show_map = !show_map; break;
+    case 'H': show_help = !show_help; break;
+    case 'I': ToggleGridMode(); break;
+    case 'T': show_text = !show_text; break;
+    case 'W': ToggleWholeMap(); break;
+    case plat::VK_ADD: ZoomIn(); break;
+    case plat::VK_SUBTRACT: ZoomOut(); break;
+    case plat::VK_OEM_PLUS: GridStep(true); break;
+    case plat::VK_OEM_MINUS: GridStep(false); break;
+    default: break;
   }
 }

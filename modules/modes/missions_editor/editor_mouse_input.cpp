@@ -168,34 +168,16 @@ void Drag() {
     return;
   }
   switch (selected_kind) {
-    case SK_LABEL:
-      MoveTo(current_label, x, z);
-      break;
-    case SK_BUILDING:
-      MoveTo(current_building, x, z);
-      break;
-    case SK_TECHNIC:
-      MoveTo(current_technic, x, z);
-      break;
-    case SK_MAP_OBJECT:
-      MoveTo(current_map_object, x, z);
-      break;
-    case SK_SOUND:
-      MoveTo(current_sound, x, z);
-      break;
+    case SK_LABEL: MoveTo(current_label, x, z); break;
+    case SK_BUILDING: MoveTo(current_building, x, z); break;
+    case SK_TECHNIC: MoveTo(current_technic, x, z); break;
+    case SK_MAP_OBJECT: MoveTo(current_map_object, x, z); break;
+    case SK_SOUND: MoveTo(current_sound, x, z); break;
     case SK_MAP_OBJECT_START:
-    case SK_MAP_OBJECT_END:
-      MoveHandle(selected_kind == SK_MAP_OBJECT_START, x, z);
-      break;
-    case SK_ROAD_POINT:
-      MoveLinePoint(current_road, current_road_point, x, z);
-      break;
-    case SK_TRENCH_POINT:
-      MoveLinePoint(current_trench, current_trench_point, x, z);
-      break;
-    case SK_ZONE_POINT:
-      MoveLinePoint(current_zone, current_zone_point, x, z);
-      break;
+    case SK_MAP_OBJECT_END: MoveHandle(selected_kind == SK_MAP_OBJECT_START, x, z); break;
+    case SK_ROAD_POINT: MoveLinePoint(current_road, current_road_point, x, z); break;
+    case SK_TRENCH_POINT: MoveLinePoint(current_trench, current_trench_point, x, z); break;
+    case SK_ZONE_POINT: MoveLinePoint(current_zone, current_zone_point, x, z); break;
     case SK_ORDER:
       if (current_order) {
         current_order->PosX = x;
@@ -203,8 +185,7 @@ void Drag() {
         ai_scripts_changed = 1;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -312,20 +293,15 @@ void DeleteSelected(h_missionseditor* editor) {
       else if (editor)
         editor->Log("Error! Unable to delete object");
       break;
-    case SK_ROAD_POINT:
-      DeletePoint(current_road, current_road_point, &road_remove_point, &remove_road);
-      break;
+    case SK_ROAD_POINT: DeletePoint(current_road, current_road_point, &road_remove_point, &remove_road); break;
     case SK_TRENCH_POINT:
       DeletePoint(current_trench, current_trench_point, &trench_remove_point, &remove_trench);
       break;
-    case SK_ZONE_POINT:
-      DeletePoint(current_zone, current_zone_point, &zone_remove_point, &remove_zone);
-      break;
+    case SK_ZONE_POINT: DeletePoint(current_zone, current_zone_point, &zone_remove_point, &remove_zone); break;
     case SK_ORDER:
       if (current_order) drop_ai_order(current_order);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -352,9 +328,7 @@ void InsertAfter(L* line, P* point) {
   ++line->count;
 }
 
-bool Near(float x, float z, float half) {
-  return std::fabs(x - cursor_x) <= half && std::fabs(z - cursor_z) <= half;
-}
+bool Near(float x, float z, float half) { return std::fabs(x - cursor_x) <= half && std::fabs(z - cursor_z) <= half; }
 
 template <class N>
 N* Under(const t_counted_list<N>& list, float half) {
@@ -392,46 +366,27 @@ void RunRecordDialog(uint32_t template_id, float x, float z) {
 // map point).
 void OpenRecordDialog(uint32_t template_id, float x, float z) {
   switch (template_id) {
-    case TPL_LABEL:
-      return RunRecordDialog<h_label_dialog>(template_id, x, z);
-    case TPL_BUILDING:
-      return RunRecordDialog<h_building_dialog>(template_id, x, z);
-    case TPL_TECHNIC:
-      return RunRecordDialog<h_technic_dialog>(template_id, x, z);
-    case TPL_MAP_OBJECT:
-      return RunRecordDialog<h_mapobject_dialog>(template_id, x, z);
-    case TPL_ROAD_POINT:
-      return RunRecordDialog<h_road_dialog>(template_id, x, z);
-    case TPL_TRENCH_POINT:
-      return RunRecordDialog<h_trench_dialog>(template_id, x, z);
-    case TPL_ZONE_POINT:
-      return RunRecordDialog<h_zone_dialog>(template_id, x, z);
-    case TPL_SOUND:
-      return RunRecordDialog<h_sound_dialog>(template_id, x, z);
-    case TPL_AI_OBJECT:
-      return h_ai_object_dialog::Open(editor_window);
-    case TPL_ORDER:
-      return h_ai_order_dialog::Open(x, z);
-    default:
-      return;
+    case TPL_LABEL: return RunRecordDialog<h_label_dialog>(template_id, x, z);
+    case TPL_BUILDING: return RunRecordDialog<h_building_dialog>(template_id, x, z);
+    case TPL_TECHNIC: return RunRecordDialog<h_technic_dialog>(template_id, x, z);
+    case TPL_MAP_OBJECT: return RunRecordDialog<h_mapobject_dialog>(template_id, x, z);
+    case TPL_ROAD_POINT: return RunRecordDialog<h_road_dialog>(template_id, x, z);
+    case TPL_TRENCH_POINT: return RunRecordDialog<h_trench_dialog>(template_id, x, z);
+    case TPL_ZONE_POINT: return RunRecordDialog<h_zone_dialog>(template_id, x, z);
+    case TPL_SOUND: return RunRecordDialog<h_sound_dialog>(template_id, x, z);
+    case TPL_AI_OBJECT: return h_ai_object_dialog::Open(editor_window);
+    case TPL_ORDER: return h_ai_order_dialog::Open(x, z);
+    default: return;
   }
 }
 
 // The dialog template of an add mode, its kind's current record cleared for a new one; 0 for none.
 uint32_t NewRecordTemplate(int32_t mode) {
   switch (mode) {
-    case 1:
-      current_label = nullptr;
-      return TPL_LABEL;
-    case 2:
-      current_building = nullptr;
-      return TPL_BUILDING;
-    case 3:
-      current_technic = nullptr;
-      return TPL_TECHNIC;
-    case 4:
-      current_map_object = nullptr;
-      return TPL_MAP_OBJECT;
+    case 1: current_label = nullptr; return TPL_LABEL;
+    case 2: current_building = nullptr; return TPL_BUILDING;
+    case 3: current_technic = nullptr; return TPL_TECHNIC;
+    case 4: current_map_object = nullptr; return TPL_MAP_OBJECT;
     case 5:
       current_road = nullptr;
       current_road_point = nullptr;
@@ -444,14 +399,9 @@ uint32_t NewRecordTemplate(int32_t mode) {
       current_zone = nullptr;
       current_zone_point = nullptr;
       return TPL_ZONE_POINT;
-    case 9:
-      current_sound = nullptr;
-      return TPL_SOUND;
-    case 10:
-      current_order = nullptr;
-      return TPL_ORDER;
-    default:
-      return 0;
+    case 9: current_sound = nullptr; return TPL_SOUND;
+    case 10: current_order = nullptr; return TPL_ORDER;
+    default: return 0;
   }
 }
 
@@ -576,17 +526,10 @@ void editor_paste(h_missionseditor* editor) {
 
 void editor_insert_point(h_missionseditor* editor) {
   switch (selected_kind) {
-    case SK_ROAD_POINT:
-      InsertAfter(current_road, current_road_point);
-      break;
-    case SK_TRENCH_POINT:
-      InsertAfter(current_trench, current_trench_point);
-      break;
-    case SK_ZONE_POINT:
-      InsertAfter(current_zone, current_zone_point);
-      break;
-    default:
-      break;
+    case SK_ROAD_POINT: InsertAfter(current_road, current_road_point); break;
+    case SK_TRENCH_POINT: InsertAfter(current_trench, current_trench_point); break;
+    case SK_ZONE_POINT: InsertAfter(current_zone, current_zone_point); break;
+    default: break;
   }
   editor_paste(editor);
 }

@@ -49,13 +49,20 @@ h_missionseditor::h_missionseditor(t_create_ctx* ctx)
   missions_editor = this;
   LoadFields(ctx);
   const t_link links[] = {
-      Link(m_renderman_name, &m_renderman, LF_CRITICAL), Link(m_timer_name, &m_timer, LF_CRITICAL),
-      Link(m_sysfont_name, &m_sysfont, LF_CRITICAL),     Link(m_texman_name, &m_texman, LF_CRITICAL),
-      Link(m_meshman_name, &m_meshman, LF_CRITICAL),     Link(m_text_name, &m_text, LF_CRITICAL),
-      Link(m_window_name, &m_window, LF_CRITICAL),       Link(m_effman_name, &m_effman, LF_CRITICAL),
-      Link(m_crossman_name, &m_crossman, LF_CRITICAL),   Link(m_resman_name, &m_resman, LF_CRITICAL),
-      Link(m_effprior_name, &m_effprior, LF_CRITICAL),   Link(m_env_name, &m_env, LF_CRITICAL),
-      Link(m_treegen_name, &m_treegen),                  Link(m_render_program_name, &m_render_program),
+      Link(m_renderman_name, &m_renderman, LF_CRITICAL),
+      Link(m_timer_name, &m_timer, LF_CRITICAL),
+      Link(m_sysfont_name, &m_sysfont, LF_CRITICAL),
+      Link(m_texman_name, &m_texman, LF_CRITICAL),
+      Link(m_meshman_name, &m_meshman, LF_CRITICAL),
+      Link(m_text_name, &m_text, LF_CRITICAL),
+      Link(m_window_name, &m_window, LF_CRITICAL),
+      Link(m_effman_name, &m_effman, LF_CRITICAL),
+      Link(m_crossman_name, &m_crossman, LF_CRITICAL),
+      Link(m_resman_name, &m_resman, LF_CRITICAL),
+      Link(m_effprior_name, &m_effprior, LF_CRITICAL),
+      Link(m_env_name, &m_env, LF_CRITICAL),
+      Link(m_treegen_name, &m_treegen),
+      Link(m_render_program_name, &m_render_program),
       Link(m_physic_program_name, &m_physic_program),
   };
   static_assert(std::size(links) == LINK_COUNT);
@@ -162,8 +169,7 @@ int32_t h_missionseditor::OnTick(t_msg*) {
     m_first_tick = 0;
   }
   if (editor_exit_request && m_window) {
-    if (plat::t_window window = m_window->add_group(nullptr, nullptr))
-      plat::send_message(window, plat::WM_CLOSE, 0, 0);
+    if (plat::t_window window = m_window->add_group(nullptr, nullptr)) plat::send_message(window, plat::WM_CLOSE, 0, 0);
   }
   return ready ? 0 : 1;
 }
@@ -181,41 +187,18 @@ int32_t h_missionseditor::OnWindow(t_msg* msg) {
   auto* w = AsRecord<t_msg_window>(msg);
   if (!w) return 0;
   switch (w->message) {
-    case plat::WM_ACTIVATE:
-      OnActivate(w->wparam);
-      break;
-    case plat::WM_CLOSE:
-      OnClose(w->window);
-      break;
-    case WINDOW_MSG_READY:
-      SetUpWindow(w->window);
-      break;
-    case plat::WM_COMMAND:
-      editor_command(this, w->wparam);
-      break;
-    case plat::WM_KEYDOWN:
-      editor_key_down(this, static_cast<uint32_t>(w->wparam));
-      break;
-    case plat::WM_MOUSEWHEEL:
-      editor_wheel(w->wparam);
-      break;
-    case plat::WM_LBUTTONDOWN:
-      editor_left_down(this);
-      break;
-    case plat::WM_LBUTTONUP:
-      editor_left_up();
-      break;
-    case plat::WM_RBUTTONDOWN:
-      editor_right_down(this);
-      break;
-    case plat::WM_TIMER:
-      editor_timer(this);
-      break;
-    case plat::WM_MENUSELECT:
-      editor_menu_select();
-      break;
-    default:
-      break;
+    case plat::WM_ACTIVATE: OnActivate(w->wparam); break;
+    case plat::WM_CLOSE: OnClose(w->window); break;
+    case WINDOW_MSG_READY: SetUpWindow(w->window); break;
+    case plat::WM_COMMAND: editor_command(this, w->wparam); break;
+    case plat::WM_KEYDOWN: editor_key_down(this, static_cast<uint32_t>(w->wparam)); break;
+    case plat::WM_MOUSEWHEEL: editor_wheel(w->wparam); break;
+    case plat::WM_LBUTTONDOWN: editor_left_down(this); break;
+    case plat::WM_LBUTTONUP: editor_left_up(); break;
+    case plat::WM_RBUTTONDOWN: editor_right_down(this); break;
+    case plat::WM_TIMER: editor_timer(this); break;
+    case plat::WM_MENUSELECT: editor_menu_select(); break;
+    default: break;
   }
   return 0;
 }

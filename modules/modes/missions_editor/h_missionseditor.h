@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "h_objman.h"
 #include "h_object.h"
+#include "h_objman.h"
 #include "ui_types.h"
 
 class i_renderman;

@@ -23,9 +23,9 @@ static_assert(std::size(kFlora) == 43);
 
 const char* const kRoadTypes[] = {"path", "dirt road", "asphalt", "highway", "concrete"};
 const char* const kGroundWorks[] = {"shell hole", "trench", "tank trench", "tank ditch", "river bed", "escarp"};
-const char* const kMaterials[] = {"wood",         "brick",       "steel",         "concrete",   "tree",
-                                  "bush",         "light concrete", "small stone", "average stone", "small tree",
-                                  "small wood",   "stumble",     "squeeze",       "silent"};
+const char* const kMaterials[] = {"wood",       "brick",          "steel",       "concrete",      "tree",
+                                  "bush",       "light concrete", "small stone", "average stone", "small tree",
+                                  "small wood", "stumble",        "squeeze",     "silent"};
 static_assert(std::size(kMaterials) == 14);
 
 }  // namespace

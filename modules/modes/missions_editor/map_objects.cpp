@@ -195,8 +195,8 @@ int32_t classify_map_object(const t_map_object* record, float h) {
   if (record->Type >= 28 && record->Type <= 42) return 1;
   if (record->Type >= 43) return 3;
   if ((record->Flag & 0xFFFFu) != 0) {
-    const bool inside = -2.0f * h <= record->PosX && record->PosX <= 2.0f * h && -2.0f * h <= record->PosZ &&
-                        record->PosZ <= 2.0f * h;
+    const bool inside =
+        -2.0f * h <= record->PosX && record->PosX <= 2.0f * h && -2.0f * h <= record->PosZ && record->PosZ <= 2.0f * h;
     return inside ? 0 : 2;
   }
   const float reach = std::sqrt(record->PosX * record->PosX + record->PosZ * record->PosZ) + record->Radius;

@@ -199,7 +199,9 @@ const char* ground_work_name(int32_t type);
 const char* material_name(int32_t type);
 
 // The text of a fixed field (up to its first NUL or its end), and whether it begins with a prefix.
-inline std::string_view field_text(const char* field, size_t size) { return std::string_view(field, strnlen(field, size)); }
+inline std::string_view field_text(const char* field, size_t size) {
+  return std::string_view(field, strnlen(field, size));
+}
 inline bool field_starts_with(const char* field, size_t size, std::string_view prefix) {
   return field_text(field, size).substr(0, prefix.size()) == prefix;
 }

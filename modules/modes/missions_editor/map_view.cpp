@@ -75,10 +75,9 @@ class t_frame {
   void Rectangle(float x, float z, float hx, float hz, float yaw) {
     t_matrix turn;
     matrix_rotation_yaw_pitch_roll(&turn, yaw, 0.0f, 0.0f);
-    const t_vec3 corners[4] = {vec3_transform_coord(t_vec3(-hx, 0, -hz), turn),
-                               vec3_transform_coord(t_vec3(hx, 0, -hz), turn),
-                               vec3_transform_coord(t_vec3(hx, 0, hz), turn),
-                               vec3_transform_coord(t_vec3(-hx, 0, hz), turn)};
+    const t_vec3 corners[4] = {
+        vec3_transform_coord(t_vec3(-hx, 0, -hz), turn), vec3_transform_coord(t_vec3(hx, 0, -hz), turn),
+        vec3_transform_coord(t_vec3(hx, 0, hz), turn), vec3_transform_coord(t_vec3(-hx, 0, hz), turn)};
     for (int i = 0; i < 4; ++i) {
       const t_vec3& a = corners[i];
       const t_vec3& b = corners[(i + 1) % 4];
@@ -307,16 +306,46 @@ void t_frame::Symbols() {
   if (!dialog_open) {
     int32_t column = 0, row = 0;
     switch (editor_add_mode) {
-      case 0: column = 0; row = 0; break;
-      case 2: column = 3; row = 2; break;
-      case 3: column = 0; row = 3; break;
-      case 4: column = 6; row = 2; break;
-      case 5: column = 4; row = 1; break;
-      case 6: column = 6; row = 1; break;
-      case 8: column = 7; row = 1; break;
-      case 9: column = 2; row = 1; break;
-      case 10: column = 2; row = 2; break;
-      default: column = 0; row = 2; break;
+      case 0:
+        column = 0;
+        row = 0;
+        break;
+      case 2:
+        column = 3;
+        row = 2;
+        break;
+      case 3:
+        column = 0;
+        row = 3;
+        break;
+      case 4:
+        column = 6;
+        row = 2;
+        break;
+      case 5:
+        column = 4;
+        row = 1;
+        break;
+      case 6:
+        column = 6;
+        row = 1;
+        break;
+      case 8:
+        column = 7;
+        row = 1;
+        break;
+      case 9:
+        column = 2;
+        row = 1;
+        break;
+      case 10:
+        column = 2;
+        row = 2;
+        break;
+      default:
+        column = 0;
+        row = 2;
+        break;
     }
     if (plat::get_key_state(plat::VK_RBUTTON) < 0) {
       column = 2;

@@ -45,11 +45,7 @@ void Square(float x, float z, char* column, int32_t* row) {
 }
 
 // Whether a hit point lies in the pick box around the cursor.
-bool Hit(float x, float z, float half) {
-  return std::fabs(x - cursor_x) <= half && std::fabs(z - cursor_z) <= half;
-}
-
-
+bool Hit(float x, float z, float half) { return std::fabs(x - cursor_x) <= half && std::fabs(z - cursor_z) <= half; }
 
 const t_folder_entry* Entry(const t_folder_entry* list, int32_t index) {
   for (int32_t i = 0; list && i < index; ++i) list = list->next;
@@ -210,8 +206,8 @@ void map_hover_pick(bool exclude_ai) {
         return Take(SK_MAP_OBJECT, o->PosX, o->PosZ, o->Type < 43 ? flora_name(o->Type) : e ? e->name : "");
       }
       if ((o->Flag & 0xFFFFu) == 0) continue;
-      for (const auto& [kind, px, pz] : {std::tuple{5, o->StartPointX, o->StartPointZ},
-                                         std::tuple{6, o->EndPointX, o->EndPointZ}}) {
+      for (const auto& [kind, px, pz] :
+           {std::tuple{5, o->StartPointX, o->StartPointZ}, std::tuple{6, o->EndPointX, o->EndPointZ}}) {
         if (!Hit(o->PosX + px, o->PosZ + pz, half)) continue;
         current_map_object = o;
         selected_kind = kind;
@@ -262,8 +258,7 @@ void map_hover_pick(bool exclude_ai) {
   for (t_sound_node* s = whole_map.sounds.first; s; s = s->next)
     if (Hit(s->PosX, s->PosZ, half)) {
       current_sound = s;
-      return Take(SK_SOUND, s->PosX, s->PosZ,
-                  "Sound [" + std::string(NameOf(s->SoundName, sizeof s->SoundName)) + "]");
+      return Take(SK_SOUND, s->PosX, s->PosZ, "Sound [" + std::string(NameOf(s->SoundName, sizeof s->SoundName)) + "]");
     }
   for (t_ai_order* o = whole_map.orders.first; o; o = o->next)
     if (ai_order_has_point(*o) && Hit(o->PosX, o->PosZ, half)) {

@@ -9,9 +9,9 @@
 #include "i_objman.h"
 #include "i_physprior.h"
 #include "kernel.h"
+#include "path_rule.h"
 #include "t_field_list.h"
 #include "t_net_packet.h"
-#include "path_rule.h"
 
 uint32_t net_port = 0;
 
@@ -203,9 +203,9 @@ int32_t h_netclientmenu::send(const std::string* player, const std::string* obje
   if (flags & NETSEND_PRIORITY_LOW) net_flags |= plat::NET_SEND_PRIORITY_LOW;
   if (flags & NETSEND_NOLOOPBACK) net_flags |= plat::NET_SEND_NO_LOOPBACK;
   uint32_t handle = 0;
-  const int32_t result =
-      m_session ? m_session->send(to, m_packet.data(), length, net_flags, ToMilliseconds(timeout), &handle)
-                : plat::NET_NO_SESSION;
+  const int32_t result = m_session
+                             ? m_session->send(to, m_packet.data(), length, net_flags, ToMilliseconds(timeout), &handle)
+                             : plat::NET_NO_SESSION;
   const bool sync = (flags & NETSEND_SYNC) != 0;
   if (!sync && result == plat::NET_PENDING)
     m_pending_sends[handle] = t_send_record{handle, object_name, notify};

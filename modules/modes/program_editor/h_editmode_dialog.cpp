@@ -16,32 +16,54 @@ namespace {
 constexpr const char* CACHE_FILTER = "Cache files *.ca, *.ca, All files *.*, *.*";
 
 // The controls and menu items that act on a level: enabled only while the level holds objects.
-constexpr uint32_t LEVEL_BUTTONS[] = {EM_ID_DELETE,  EM_ID_SET_ENTRY,        EM_ID_EDIT,
-                                      EM_ID_RESET,   EM_ID_REMOVE_FROM_GROUP, EM_ID_ADD_TO_GROUPS,
-                                      EM_ID_LINKS,   EM_ID_RUN,               EM_ID_DELETE_GROUP,
-                                      EM_ID_GROUPS};
-constexpr uint32_t LEVEL_MENU_ITEMS[] = {EM_MENU_SAVE,   EM_MENU_CHECK,         EM_MENU_RUN,
-                                         EM_MENU_ADD,    EM_MENU_DELETE,        EM_MENU_EDIT,
-                                         EM_MENU_RESET,  EM_MENU_LINKS,         EM_MENU_ADD_TO_GROUPS,
-                                         EM_MENU_REMOVE_FROM_GROUP, EM_MENU_DELETE_GROUP, EM_MENU_SET_ENTRY};
+constexpr uint32_t LEVEL_BUTTONS[] = {
+    EM_ID_DELETE,        EM_ID_SET_ENTRY, EM_ID_EDIT, EM_ID_RESET,        EM_ID_REMOVE_FROM_GROUP,
+    EM_ID_ADD_TO_GROUPS, EM_ID_LINKS,     EM_ID_RUN,  EM_ID_DELETE_GROUP, EM_ID_GROUPS};
+constexpr uint32_t LEVEL_MENU_ITEMS[] = {
+    EM_MENU_SAVE,         EM_MENU_CHECK,    EM_MENU_RUN,   EM_MENU_ADD,           EM_MENU_DELETE,
+    EM_MENU_EDIT,         EM_MENU_RESET,    EM_MENU_LINKS, EM_MENU_ADD_TO_GROUPS, EM_MENU_REMOVE_FROM_GROUP,
+    EM_MENU_DELETE_GROUP, EM_MENU_SET_ENTRY};
 
 // Every command id the window answers; the selection changes of the lists come as commands too.
-constexpr uint32_t COMMAND_IDS[] = {
-    EM_ID_DELETE_GROUP, EM_ID_CLASSES,  EM_ID_GROUPS,     EM_ID_OBJECTS,         EM_ID_CREATE,
-    EM_ID_DELETE,       EM_ID_EDIT,     EM_ID_RECREATE,   EM_ID_ADD_TO_GROUPS,   EM_ID_REMOVE_FROM_GROUP,
-    EM_ID_LINKS,        EM_ID_RUN,      EM_ID_RESET,      EM_ID_SET_ENTRY,       EM_ID_RUN_RECENT,
-    EM_MENU_SAVE,       EM_MENU_NEW,    EM_MENU_OPEN,     EM_MENU_CHECK,         EM_MENU_CREATE,
-    EM_MENU_DELETE,     EM_MENU_EDIT,   EM_MENU_RESET,    EM_MENU_ADD_TO_GROUPS, EM_MENU_REMOVE_FROM_GROUP,
-    EM_MENU_DELETE_GROUP, EM_MENU_LINKS, EM_MENU_EXIT,    EM_MENU_SET_ENTRY,     EM_MENU_RUN,
-    EM_MENU_ADD,        EM_MENU_CREATE_WITH_LINKS};
+constexpr uint32_t COMMAND_IDS[] = {EM_ID_DELETE_GROUP,
+                                    EM_ID_CLASSES,
+                                    EM_ID_GROUPS,
+                                    EM_ID_OBJECTS,
+                                    EM_ID_CREATE,
+                                    EM_ID_DELETE,
+                                    EM_ID_EDIT,
+                                    EM_ID_RECREATE,
+                                    EM_ID_ADD_TO_GROUPS,
+                                    EM_ID_REMOVE_FROM_GROUP,
+                                    EM_ID_LINKS,
+                                    EM_ID_RUN,
+                                    EM_ID_RESET,
+                                    EM_ID_SET_ENTRY,
+                                    EM_ID_RUN_RECENT,
+                                    EM_MENU_SAVE,
+                                    EM_MENU_NEW,
+                                    EM_MENU_OPEN,
+                                    EM_MENU_CHECK,
+                                    EM_MENU_CREATE,
+                                    EM_MENU_DELETE,
+                                    EM_MENU_EDIT,
+                                    EM_MENU_RESET,
+                                    EM_MENU_ADD_TO_GROUPS,
+                                    EM_MENU_REMOVE_FROM_GROUP,
+                                    EM_MENU_DELETE_GROUP,
+                                    EM_MENU_LINKS,
+                                    EM_MENU_EXIT,
+                                    EM_MENU_SET_ENTRY,
+                                    EM_MENU_RUN,
+                                    EM_MENU_ADD,
+                                    EM_MENU_CREATE_WITH_LINKS};
 
 h_editmode_dialog* self(h_dialog* d) { return static_cast<h_editmode_dialog*>(d); }
 
 // The row of a sorted list to select: the wished text, else the first row (or the fallback text).
 int32_t row_of(const t_strings& list, const std::string* wished, const char* fallback) {
   for (size_t i = 0; i < list.size(); ++i)
-    if ((wished && list[i] == *wished) || (!wished && fallback && list[i] == fallback))
-      return static_cast<int32_t>(i);
+    if ((wished && list[i] == *wished) || (!wished && fallback && list[i] == fallback)) return static_cast<int32_t>(i);
   if (wished && fallback)
     for (size_t i = 0; i < list.size(); ++i)
       if (list[i] == fallback) return static_cast<int32_t>(i);

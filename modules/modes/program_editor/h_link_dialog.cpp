@@ -25,10 +25,8 @@ h_link_dialog* self(h_dialog* d) { return static_cast<h_link_dialog*>(d); }
 
 h_link_dialog::h_link_dialog(i_objman* objman, h_object* object) : m_objman(objman), m_object(object) {
   const t_dialog_handler table[] = {
-      {WM_INITDIALOG, DH_MESSAGE, &h_link_dialog::OnInit},
-      {WM_CLOSE, DH_MESSAGE, &h_link_dialog::OnClose},
-      {LINK_ID_OK, DH_COMMAND, &h_link_dialog::OnOk},
-      {LINK_ID_CANCEL, DH_COMMAND, &h_dialog::OnCloseButton},
+      {WM_INITDIALOG, DH_MESSAGE, &h_link_dialog::OnInit},   {WM_CLOSE, DH_MESSAGE, &h_link_dialog::OnClose},
+      {LINK_ID_OK, DH_COMMAND, &h_link_dialog::OnOk},        {LINK_ID_CANCEL, DH_COMMAND, &h_dialog::OnCloseButton},
       {LINK_ID_LIST, DH_NOTIFY, &h_link_dialog::OnActivate},
   };
   AddHandlers(table, std::size(table));

@@ -199,7 +199,8 @@ void h_encyceff::update_camera(float dt) {
     const t_vec3 rate(SpringRate(e.x, s), SpringRate(e.y, s), SpringRate(e.z, s));
     m_position += dt * m_velocity;
     t_vec3 delta = rate - m_velocity + unit_velocity;
-    delta = t_vec3(ClampF(delta.x, -dt * a, dt * a), ClampF(delta.y, -dt * a, dt * a), ClampF(delta.z, -dt * a, dt * a));
+    delta =
+        t_vec3(ClampF(delta.x, -dt * a, dt * a), ClampF(delta.y, -dt * a, dt * a), ClampF(delta.z, -dt * a, dt * a));
     m_velocity += delta;
     m_position += 0.5f * dt * delta;
     const t_vec3 away = wanted - m_position;
@@ -219,8 +220,8 @@ void h_encyceff::update_camera(float dt) {
     const t_vec3 rates(SpringRate(error.x, sb), SpringRate(error.y, sb), 0.0f);
     m_angles += dt * m_rates;
     t_vec3 change = rates - m_rates;
-    change = t_vec3(ClampF(change.x, -dt * b, dt * b), ClampF(change.y, -dt * b, dt * b),
-                    ClampF(change.z, -dt * b, dt * b));
+    change =
+        t_vec3(ClampF(change.x, -dt * b, dt * b), ClampF(change.y, -dt * b, dt * b), ClampF(change.z, -dt * b, dt * b));
     m_rates += change;
     m_angles += 0.5f * dt * change;
   } else {

@@ -270,8 +270,11 @@ class h_cpeff final : public t_overlay_object<i_cpeff> {
     i_renderman* r = m_overlay.renderman;
     if (!edge) {
       const uint32_t colour = (cp.colour & 0x00FFFFFF) | m_overlay.blend_colour;
-      const t_vec3 square[5] = {{x - k, y - k, MARK_Z}, {x + k, y - k, MARK_Z}, {x + k, y + k, MARK_Z},
-                                {x - k, y + k, MARK_Z}, {x - k, y - k, MARK_Z}};
+      const t_vec3 square[5] = {{x - k, y - k, MARK_Z},
+                                {x + k, y - k, MARK_Z},
+                                {x + k, y + k, MARK_Z},
+                                {x - k, y + k, MARK_Z},
+                                {x - k, y - k, MARK_Z}};
       if (m_device) m_device->set_render_state(plat::RS_TEXTURE_FACTOR, colour);
       if (r) r->draw_primitive_up(plat::PT_LINE_STRIP, 4, square, sizeof(t_vec3), this);
       Queue(cp.name, colour, x, y, d, k, left);

@@ -26,8 +26,8 @@
 #include "i_scrshoteff.h"
 #include "i_statcamera.h"
 #include "i_statistic.h"
-#include "i_text.h"
 #include "i_texman.h"
+#include "i_text.h"
 #include "i_window.h"
 #include "start/h_startmode.h"
 #include "t_field_list.h"
@@ -60,8 +60,8 @@ constexpr uint32_t INFO_AFTER_TEXT = 39002, INFO_AFTER_COLOR = 17;
 // The base text of each unit class: L the name, L + 1 the kind, L + 10 .. L + 30 fields,
 // L + 40 the description.
 const std::pair<const char*, int32_t> UNIT_TEXTS[] = {
-    {"i_t34", 1000},   {"i_t55", 1100},   {"i_ze9", 1200},  {"i_b11", 2100},  {"i_2a45m", 2200}, {"i_leo", 1400},
-    {"i_shera", 1500}, {"i_su100", 1300}, {"i_mi8", 1900},  {"i_iveco", 2300}, {"i_brdm", 1600}, {"i_btm", 1800},
+    {"i_t34", 1000},   {"i_t55", 1100},   {"i_ze9", 1200},    {"i_b11", 2100},   {"i_2a45m", 2200}, {"i_leo", 1400},
+    {"i_shera", 1500}, {"i_su100", 1300}, {"i_mi8", 1900},    {"i_iveco", 2300}, {"i_brdm", 1600},  {"i_btm", 1800},
     {"i_benz", 2400},  {"i_def", 2000},   {"i_shturm", 2500}, {"i_mtlb", 1700},
 };
 
@@ -75,30 +75,59 @@ uint32_t encyc_message_color(uint32_t color, float countdown) {
 }
 
 h_encyceff::h_encyceff(t_create_ctx* ctx)
-    : i_encyceff(ctx->objman, "i_encyceff:" + ctx->instance, OF_CACHED),
-      m_names{"i_renderman:renderman", "i_fastfont:fastfont",   "i_texman:texman",         "i_text:text",
-              "i_camera:camera",       "i_window:window",       "i_effman:effman",         "i_resman:resman",
-              "i_effprior:effprior",   "i_physprior:physprior", "i_env:env",               "i_audioman:audioman",
-              "i_statistic:statistic", "i_intereff:intereff",   "i_statcamera:statcamera", "i_coldet:coldet",
-              "i_sighteff:sighteff",   "i_keybinp:keybinp",     "i_meshtech:meshtech",     "i_scrshoteff:scrshoteff",
-              "i_generprior:generprior", "i_cursor:cursor",     "i_endmenueff:endmenueff", "i_program:render"},
+    : i_encyceff(ctx->objman, "i_encyceff:" + ctx->instance, OF_CACHED), m_names{"i_renderman:renderman",
+                                                                                 "i_fastfont:fastfont",
+                                                                                 "i_texman:texman",
+                                                                                 "i_text:text",
+                                                                                 "i_camera:camera",
+                                                                                 "i_window:window",
+                                                                                 "i_effman:effman",
+                                                                                 "i_resman:resman",
+                                                                                 "i_effprior:effprior",
+                                                                                 "i_physprior:physprior",
+                                                                                 "i_env:env",
+                                                                                 "i_audioman:audioman",
+                                                                                 "i_statistic:statistic",
+                                                                                 "i_intereff:intereff",
+                                                                                 "i_statcamera:statcamera",
+                                                                                 "i_coldet:coldet",
+                                                                                 "i_sighteff:sighteff",
+                                                                                 "i_keybinp:keybinp",
+                                                                                 "i_meshtech:meshtech",
+                                                                                 "i_scrshoteff:scrshoteff",
+                                                                                 "i_generprior:generprior",
+                                                                                 "i_cursor:cursor",
+                                                                                 "i_endmenueff:endmenueff",
+                                                                                 "i_program:render"},
       m_layout(this, "stat.pd", {"menu_wait", "menu_statistic", "menu_encyc", "", ""}, false) {
   set_defaults();
   LoadFields(ctx);
   m_layout.page = m_mode;
   const t_link links[] = {
-      Link(m_names[0], &m_renderman, LF_CRITICAL), Link(m_names[1], &m_font),
-      Link(m_names[2], &m_texman, LF_CRITICAL),    Link(m_names[3], &m_text, LF_CRITICAL),
-      Link(m_names[4], &m_camera, LF_CRITICAL),    Link(m_names[5], &m_window, LF_CRITICAL),
-      Link(m_names[6], &m_effman, LF_CRITICAL),    Link(m_names[7], &m_resman, LF_CRITICAL),
-      Link(m_names[8], &m_effprior, LF_CRITICAL),  Link(m_names[9], &m_physprior, LF_CRITICAL),
-      Link(m_names[10], &m_env, LF_CRITICAL),      Link(m_names[11], &m_audioman),
-      Link(m_names[12], &m_statistic),             Link(m_names[13], &m_intereff),
-      Link(m_names[14], &m_statcamera),            Link(m_names[15], &m_coldet),
-      Link(m_names[16], &m_sighteff),              Link(m_names[17], &m_keybinp),
-      Link(m_names[18], &m_meshtech, LF_CRITICAL), Link(m_names[19], &m_scrshoteff),
-      Link(m_names[20], &m_generprior),            Link(m_names[21], &m_cursor),
-      Link(m_names[22], &m_endmenu, LF_CRITICAL),  Link(m_names[23], &m_render_program, LF_CRITICAL),
+      Link(m_names[0], &m_renderman, LF_CRITICAL),
+      Link(m_names[1], &m_font),
+      Link(m_names[2], &m_texman, LF_CRITICAL),
+      Link(m_names[3], &m_text, LF_CRITICAL),
+      Link(m_names[4], &m_camera, LF_CRITICAL),
+      Link(m_names[5], &m_window, LF_CRITICAL),
+      Link(m_names[6], &m_effman, LF_CRITICAL),
+      Link(m_names[7], &m_resman, LF_CRITICAL),
+      Link(m_names[8], &m_effprior, LF_CRITICAL),
+      Link(m_names[9], &m_physprior, LF_CRITICAL),
+      Link(m_names[10], &m_env, LF_CRITICAL),
+      Link(m_names[11], &m_audioman),
+      Link(m_names[12], &m_statistic),
+      Link(m_names[13], &m_intereff),
+      Link(m_names[14], &m_statcamera),
+      Link(m_names[15], &m_coldet),
+      Link(m_names[16], &m_sighteff),
+      Link(m_names[17], &m_keybinp),
+      Link(m_names[18], &m_meshtech, LF_CRITICAL),
+      Link(m_names[19], &m_scrshoteff),
+      Link(m_names[20], &m_generprior),
+      Link(m_names[21], &m_cursor),
+      Link(m_names[22], &m_endmenu, LF_CRITICAL),
+      Link(m_names[23], &m_render_program, LF_CRITICAL),
   };
   AddLinks(links, std::size(links));
   static const t_handler_entry table[] = {

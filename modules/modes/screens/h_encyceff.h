@@ -51,8 +51,8 @@ inline constexpr float ENCYC_CAMERA_STEP = 0.025f;  // the camera moves in steps
 inline constexpr float ENCYC_DISTANCE_MIN = 2.0f, ENCYC_DISTANCE_MAX = 2000.0f;
 inline constexpr float ENCYC_HEIGHT_MIN = -2.0f, ENCYC_HEIGHT_MAX = 2000.0f;
 inline constexpr float ENCYC_GROUND_CLEARANCE = 1.3f;
-inline constexpr float ENCYC_KEY_SPEED = 6.5f;     // distance and height, per second
-inline constexpr float ENCYC_ORBIT_SPEED = 0.5f;   // radians per second
+inline constexpr float ENCYC_KEY_SPEED = 6.5f;    // distance and height, per second
+inline constexpr float ENCYC_ORBIT_SPEED = 0.5f;  // radians per second
 inline constexpr float ENCYC_LABEL_NEAR = 7.0f, ENCYC_LABEL_FAR = 15.0f;
 inline constexpr uint32_t ENCYC_RING_LINES = 16;
 

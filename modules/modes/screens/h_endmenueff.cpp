@@ -38,15 +38,24 @@ class h_endmenueff final : public i_endmenueff {
         m_layout(this, "endmenu.pd", {"menu_wait", "menu_pause", "menu_defeat", "menu_win", "menu_mo"}, true) {
     LoadFields(ctx);
     t_link links[] = {
-        Link(m_names[0], &m_renderman, LF_CRITICAL), Link(m_names[1], &m_font),
-        Link(m_names[2], &m_texman, LF_CRITICAL),    Link(m_names[3], &m_text, LF_CRITICAL),
-        Link(m_names[4], &m_camera, LF_CRITICAL),    Link(m_names[5], &m_window, LF_CRITICAL),
-        Link(m_names[6], &m_effman, LF_CRITICAL),    Link(m_names[7], &m_resman, LF_CRITICAL),
-        Link(m_names[8], &m_effprior, LF_CRITICAL),  Link(m_names[9], &m_physprior, LF_CRITICAL),
-        Link(m_names[10], &m_timer, LF_CRITICAL),    Link(m_names[11], &m_env, LF_CRITICAL),
-        Link(m_names[12], &m_audioman),              Link(m_names[13], &m_encyceff),
-        Link(m_names[14], &m_render_program),        Link(m_names[15], &m_physic_program),
-        Link(m_names[16], &m_observer),              Link(m_names[17], &m_generprior),
+        Link(m_names[0], &m_renderman, LF_CRITICAL),
+        Link(m_names[1], &m_font),
+        Link(m_names[2], &m_texman, LF_CRITICAL),
+        Link(m_names[3], &m_text, LF_CRITICAL),
+        Link(m_names[4], &m_camera, LF_CRITICAL),
+        Link(m_names[5], &m_window, LF_CRITICAL),
+        Link(m_names[6], &m_effman, LF_CRITICAL),
+        Link(m_names[7], &m_resman, LF_CRITICAL),
+        Link(m_names[8], &m_effprior, LF_CRITICAL),
+        Link(m_names[9], &m_physprior, LF_CRITICAL),
+        Link(m_names[10], &m_timer, LF_CRITICAL),
+        Link(m_names[11], &m_env, LF_CRITICAL),
+        Link(m_names[12], &m_audioman),
+        Link(m_names[13], &m_encyceff),
+        Link(m_names[14], &m_render_program),
+        Link(m_names[15], &m_physic_program),
+        Link(m_names[16], &m_observer),
+        Link(m_names[17], &m_generprior),
         Link(m_names[18], &m_cursor),
     };
     AddLinks(links, std::size(links));
@@ -144,10 +153,8 @@ class h_endmenueff final : public i_endmenueff {
 
   int32_t OnEdit(t_msg* msg) {
     t_prop_item items[] = {
-        {PT_INT, &m_priority, "Priority"},
-        {PT_STRING, &m_menu_texture, "Menu texture"},
-        {PT_STRING, &m_effect_name, "Effect name"},
-        {PT_STRING, &m_technique_name, "Technique name"},
+        {PT_INT, &m_priority, "Priority"},          {PT_STRING, &m_menu_texture, "Menu texture"},
+        {PT_STRING, &m_effect_name, "Effect name"}, {PT_STRING, &m_technique_name, "Technique name"},
         {PT_STRING, &m_menu_cache, "Menu cache"},
     };
     return EditProperties(this, msg, items, std::size(items));
@@ -218,7 +225,8 @@ class h_endmenueff final : public i_endmenueff {
     const std::string physic_group = PROGRAM_PHYSIC_MENU, render_group = PROGRAM_RENDER_MENU;
     if (m_physic_program) m_physic_program->set_group(&physic_group, 0);
     if (m_render_program) m_render_program->set_group(&render_group, 0);
-    if (m_cursor_texture == 0 && m_texman) m_cursor_texture = static_cast<uint32_t>(m_texman->load_texture("cursor_0", 0, 1));
+    if (m_cursor_texture == 0 && m_texman)
+      m_cursor_texture = static_cast<uint32_t>(m_texman->load_texture("cursor_0", 0, 1));
     t_menu_layout::enable_cursor(m_cursor, m_cursor_texture);
     m_layout.click = 0;
     if (m_input) m_input->set_cursor_mode(INPUT_CURSOR_POSITION);
@@ -226,7 +234,9 @@ class h_endmenueff final : public i_endmenueff {
     m_layout.input_delay = CAPTURE_DELAY;
     if (m_audioman) {
       const uint32_t page = m_layout.page;
-      m_audioman->set_music_state(page == ENDMENU_DEFEAT ? MUS_FAILED : page == ENDMENU_WIN ? MUS_WIN : MUS_INGAME_MENU,
+      m_audioman->set_music_state(page == ENDMENU_DEFEAT ? MUS_FAILED
+                                  : page == ENDMENU_WIN  ? MUS_WIN
+                                                         : MUS_INGAME_MENU,
                                   0);
     }
   }
@@ -261,9 +271,9 @@ class h_endmenueff final : public i_endmenueff {
 
   // The priority is saved as an unsigned word; the strings after it.
   void DescribeFields(t_field_list& f) override {
-    f.links({&m_names[0], &m_names[1], &m_names[2], &m_names[3], &m_names[4], &m_names[5], &m_names[6],
-             &m_names[7], &m_names[8], &m_names[9], &m_names[10], &m_names[11], &m_names[12], &m_names[13],
-             &m_names[14], &m_names[15], &m_names[16], &m_names[17], &m_names[18]})
+    f.links({&m_names[0], &m_names[1], &m_names[2], &m_names[3], &m_names[4], &m_names[5], &m_names[6], &m_names[7],
+             &m_names[8], &m_names[9], &m_names[10], &m_names[11], &m_names[12], &m_names[13], &m_names[14],
+             &m_names[15], &m_names[16], &m_names[17], &m_names[18]})
         .i32("priority", m_priority)
         .str("menu texture", m_menu_texture)
         .str("effect name", m_effect_name)
@@ -272,10 +282,10 @@ class h_endmenueff final : public i_endmenueff {
   }
 
   std::string m_names[19] = {
-      "i_renderman:renderman", "i_fastfont:fastfont",     "i_texman:texman",     "i_text:text",
-      "i_camera:camera",       "i_window:window",         "i_effman:effman",     "i_resman:resman",
-      "i_effprior:effprior",   "i_physprior:physprior",   "i_timer:timer",       "i_env:env",
-      "i_audioman:audioman",   "i_encyceff:encyceff",     "i_program:render",    "i_program:physic",
+      "i_renderman:renderman",   "i_fastfont:fastfont",     "i_texman:texman",  "i_text:text",
+      "i_camera:camera",         "i_window:window",         "i_effman:effman",  "i_resman:resman",
+      "i_effprior:effprior",     "i_physprior:physprior",   "i_timer:timer",    "i_env:env",
+      "i_audioman:audioman",     "i_encyceff:encyceff",     "i_program:render", "i_program:physic",
       "i_aiobserver:aiobserver", "i_generprior:generprior", "i_cursor:cursor",
   };
   i_renderman* m_renderman = nullptr;
@@ -298,10 +308,10 @@ class h_endmenueff final : public i_endmenueff {
   i_generprior* m_generprior = nullptr;
   i_cursor* m_cursor = nullptr;
 
-  int32_t m_priority = -5;                    // "Priority"
-  std::string m_menu_texture = "ingamemenu";  // "Menu texture"
-  std::string m_effect_name = "endmenu";      // "Effect name"
-  std::string m_technique_name = "dx9_0";     // "Technique name"
+  int32_t m_priority = -5;                        // "Priority"
+  std::string m_menu_texture = "ingamemenu";      // "Menu texture"
+  std::string m_effect_name = "endmenu";          // "Effect name"
+  std::string m_technique_name = "dx9_0";         // "Technique name"
   std::string m_menu_cache = DEFAULT_MENU_CACHE;  // "Menu cache"
 
   t_menu_layout m_layout;

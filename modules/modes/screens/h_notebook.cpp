@@ -22,8 +22,8 @@
 #include "i_objman.h"
 #include "i_program.h"
 #include "i_renderman.h"
-#include "i_text.h"
 #include "i_texman.h"
+#include "i_text.h"
 #include "i_window.h"
 #include "start/h_startmode.h"
 #include "t_field_list.h"
@@ -34,11 +34,11 @@
 
 namespace {
 
-constexpr float CAPTURE_DELAY = 0.5f;          // seconds keys and presses are dropped after the capture
-constexpr int32_t LOADING_TEXT = 6805;         // the renderer's loading text while the notebook sets up
-constexpr uint32_t VIEW_COLOR = 0xFF38284C;    // ink of the views
-constexpr size_t RATING_LINES = 16;            // places the rating view shows
-constexpr unsigned RATING_NAME_CHARS = 32;     // a longer name is shortened in its middle
+constexpr float CAPTURE_DELAY = 0.5f;        // seconds keys and presses are dropped after the capture
+constexpr int32_t LOADING_TEXT = 6805;       // the renderer's loading text while the notebook sets up
+constexpr uint32_t VIEW_COLOR = 0xFF38284C;  // ink of the views
+constexpr size_t RATING_LINES = 16;          // places the rating view shows
+constexpr unsigned RATING_NAME_CHARS = 32;   // a longer name is shortened in its middle
 constexpr const char* DEFAULT_MENU_CACHE = "cache\\menu.ca";
 constexpr const char* DEFAULT_LEVEL_CACHE = "cache\\level01.ca";
 
@@ -76,11 +76,10 @@ struct t_career_line {
   uint32_t word;
 };
 constexpr t_career_line CAREER_LINES[] = {
-    {41003, CV_WORD, 19}, {41002, CV_WORD, 18}, {41001, CV_WORD, 17}, {41000, CV_WORD, 16},
-    {41011, CV_WORD, 22}, {41009, CV_WORD, 33}, {0, CV_EMPTY, 0},     {41010, CV_RANK, 0},
-    {20508, CV_WORD, 23}, {20509, CV_WORD, 24}, {0, CV_EMPTY, 0},     {20510, CV_EMPTY, 0},
-    {20503, CV_WORD, 26}, {20504, CV_WORD, 25}, {0, CV_EMPTY, 0},     {20501, CV_EMPTY, 0},
-    {20503, CV_WORD, 28}, {20504, CV_WORD, 27}, {0, CV_EMPTY, 0},     {20600, CV_WORD, 29},
+    {41003, CV_WORD, 19}, {41002, CV_WORD, 18},   {41001, CV_WORD, 17}, {41000, CV_WORD, 16}, {41011, CV_WORD, 22},
+    {41009, CV_WORD, 33}, {0, CV_EMPTY, 0},       {41010, CV_RANK, 0},  {20508, CV_WORD, 23}, {20509, CV_WORD, 24},
+    {0, CV_EMPTY, 0},     {20510, CV_EMPTY, 0},   {20503, CV_WORD, 26}, {20504, CV_WORD, 25}, {0, CV_EMPTY, 0},
+    {20501, CV_EMPTY, 0}, {20503, CV_WORD, 28},   {20504, CV_WORD, 27}, {0, CV_EMPTY, 0},     {20600, CV_WORD, 29},
     {0, CV_EMPTY, 0},     {20512, CV_PERCENT, 0}, {20522, CV_RATIO, 0},
 };
 // Words of the career record the hit lines are computed from.
@@ -99,13 +98,20 @@ class h_notebook final : public h_object {
         m_layout(this, "notebook.pd", {"menu_notebook", "", "", "", ""}, false) {
     LoadFields(ctx);
     t_link links[] = {
-        Link(m_names[0], &m_renderman, LF_CRITICAL), Link(m_names[1], &m_font),
-        Link(m_names[2], &m_texman, LF_CRITICAL),    Link(m_names[3], &m_text, LF_CRITICAL),
-        Link(m_names[4], &m_window, LF_CRITICAL),    Link(m_names[5], &m_effman, LF_CRITICAL),
-        Link(m_names[6], &m_resman, LF_CRITICAL),    Link(m_names[7], &m_audioman),
-        Link(m_names[8], &m_keybinp),                Link(m_names[9], &m_env, LF_CRITICAL),
-        Link(m_names[10], &m_render_program, LF_CRITICAL), Link(m_names[11], &m_physic_program, LF_CRITICAL),
-        Link(m_names[12], &m_cursor),                Link(m_names[13], &m_career, LF_CRITICAL),
+        Link(m_names[0], &m_renderman, LF_CRITICAL),
+        Link(m_names[1], &m_font),
+        Link(m_names[2], &m_texman, LF_CRITICAL),
+        Link(m_names[3], &m_text, LF_CRITICAL),
+        Link(m_names[4], &m_window, LF_CRITICAL),
+        Link(m_names[5], &m_effman, LF_CRITICAL),
+        Link(m_names[6], &m_resman, LF_CRITICAL),
+        Link(m_names[7], &m_audioman),
+        Link(m_names[8], &m_keybinp),
+        Link(m_names[9], &m_env, LF_CRITICAL),
+        Link(m_names[10], &m_render_program, LF_CRITICAL),
+        Link(m_names[11], &m_physic_program, LF_CRITICAL),
+        Link(m_names[12], &m_cursor),
+        Link(m_names[13], &m_career, LF_CRITICAL),
         Link(m_names[14], &m_view_font, LF_CRITICAL),
     };
     AddLinks(links, std::size(links));
@@ -496,9 +502,8 @@ class h_notebook final : public h_object {
   }
 
   void DescribeFields(t_field_list& f) override {
-    f.links({&m_names[0], &m_names[1], &m_names[2], &m_names[3], &m_names[4], &m_names[5], &m_names[6],
-             &m_names[7], &m_names[8], &m_names[9], &m_names[10], &m_names[11], &m_names[12], &m_names[13],
-             &m_names[14]})
+    f.links({&m_names[0], &m_names[1], &m_names[2], &m_names[3], &m_names[4], &m_names[5], &m_names[6], &m_names[7],
+             &m_names[8], &m_names[9], &m_names[10], &m_names[11], &m_names[12], &m_names[13], &m_names[14]})
         .str("notebook texture", m_texture_name)
         .str("effect name", m_effect_name)
         .str("technique name", m_technique_name)
@@ -509,9 +514,9 @@ class h_notebook final : public h_object {
 
   std::string m_groups[4];  // the first is the render group; all stay empty
   std::string m_names[15] = {
-      "i_renderman:renderman", "i_fastfont:fastfont", "i_texman:texman",  "i_text:text",
-      "i_window:window",       "i_effman:effman",     "i_resman:resman",  "i_audioman:audioman",
-      "i_keybinp:keybinp",     "i_env:env",           "i_program:render", "i_program:physic",
+      "i_renderman:renderman", "i_fastfont:fastfont", "i_texman:texman",       "i_text:text",
+      "i_window:window",       "i_effman:effman",     "i_resman:resman",       "i_audioman:audioman",
+      "i_keybinp:keybinp",     "i_env:env",           "i_program:render",      "i_program:physic",
       "i_cursor:cursor",       "i_career:career",     "i_fastfont:fastfont_c",
   };
   i_renderman* m_renderman = nullptr;
@@ -530,12 +535,12 @@ class h_notebook final : public h_object {
   i_career* m_career = nullptr;
   i_fastfont* m_view_font = nullptr;
 
-  std::string m_texture_name = "ingamemenu";     // "Notebook texture"
-  std::string m_effect_name = "notebook";        // "Effect name"
-  std::string m_technique_name = "dx9_0";        // "Technique name"
+  std::string m_texture_name = "ingamemenu";        // "Notebook texture"
+  std::string m_effect_name = "notebook";           // "Effect name"
+  std::string m_technique_name = "dx9_0";           // "Technique name"
   std::string m_menu_cache = DEFAULT_MENU_CACHE;    // "Menu cache"
   std::string m_level_cache = DEFAULT_LEVEL_CACHE;  // "Level cache"
-  uint32_t m_mode = 0;                           // "Notebook mode": 1 lets "start" run the level
+  uint32_t m_mode = 0;                              // "Notebook mode": 1 lets "start" run the level
 
   t_menu_layout m_layout;
   i_keybinp* m_input = nullptr;  // while the notebook holds the input

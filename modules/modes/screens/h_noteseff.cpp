@@ -75,7 +75,7 @@ class h_noteseff final : public h_object {
 
   int32_t OnEdit(t_msg* msg) {
     t_prop_item items[] = {
-        {PT_FLOAT, &m_left, "Left pos"},   {PT_FLOAT, &m_top, "Top pos"},     {PT_FLOAT, &m_width, "Width"},
+        {PT_FLOAT, &m_left, "Left pos"},   {PT_FLOAT, &m_top, "Top pos"},      {PT_FLOAT, &m_width, "Width"},
         {PT_FLOAT, &m_height, "Height"},   {PT_FLOAT, &m_scale, "Text scale"}, {PT_HEX, &m_color, "Color"},
         {PT_INT, &m_count, "Notes count"},
     };
@@ -93,7 +93,8 @@ class h_noteseff final : public h_object {
       const std::string name = GetName();
       m_stream = m_random->open_stream(&name, 1);
       const auto now = std::chrono::steady_clock::now().time_since_epoch();
-      m_random->set_seed(m_stream, static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+      m_random->set_seed(m_stream,
+                         static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
     }
     // Drawn in the environment's colour; the parameter stays as saved, so that a world saved
     // after it linked saves what it loaded.
@@ -157,7 +158,7 @@ class h_noteseff final : public h_object {
   uint32_t m_color;
   int32_t m_count;
   uint32_t m_draw_color = 0;  // the environment's colour 2, taken at link time
-  std::string m_group;  // the render group (empty: the main one)
+  std::string m_group;        // the render group (empty: the main one)
   int32_t m_stream = -1;
   int32_t m_pick = 1;
   int32_t m_device_ready = 0;

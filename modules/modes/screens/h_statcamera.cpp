@@ -23,14 +23,10 @@ class h_statcamera final : public i_statcamera {
                       Link(m_names[2], &m_env, LF_CRITICAL), Link(m_names[3], &m_camera)};
     AddLinks(links, std::size(links));
     static const t_handler_entry table[] = {
-        {MSG_SAVE, Handler(&h_statcamera::OnNothing), 0},
-        {MSG_EDIT, Handler(&h_statcamera::OnNothing), 0},
-        {MSG_DEFAULTS, Handler(&h_statcamera::OnDefaults), 0},
-        {MSG_LINK, Handler(&h_statcamera::OnLink), 0},
-        {MSG_TICK, Handler(&h_statcamera::OnTick), 0},
-        {MSG_FRAME, Handler(&h_statcamera::OnFrame), 0},
-        {MSG_ENABLE, Handler(&h_statcamera::OnEnable), 0},
-        {MSG_DISABLE, Handler(&h_statcamera::OnDisable), 0},
+        {MSG_SAVE, Handler(&h_statcamera::OnNothing), 0},      {MSG_EDIT, Handler(&h_statcamera::OnNothing), 0},
+        {MSG_DEFAULTS, Handler(&h_statcamera::OnDefaults), 0}, {MSG_LINK, Handler(&h_statcamera::OnLink), 0},
+        {MSG_TICK, Handler(&h_statcamera::OnTick), 0},         {MSG_FRAME, Handler(&h_statcamera::OnFrame), 0},
+        {MSG_ENABLE, Handler(&h_statcamera::OnEnable), 0},     {MSG_DISABLE, Handler(&h_statcamera::OnDisable), 0},
     };
     AddHandlers(table, std::size(table));
   }

@@ -35,11 +35,16 @@ class h_test final : public h_object {
       : h_object(ctx->objman, "i_test:" + ctx->instance, OF_CACHED), m_layout(this, "", {}, false) {
     LoadFields(ctx);
     t_link links[] = {
-        Link(m_names[0], &m_renderman, LF_CRITICAL), Link(m_names[1], &m_font),
-        Link(m_names[2], &m_texman, LF_CRITICAL),    Link(m_names[3], &m_text, LF_CRITICAL),
-        Link(m_names[4], &m_window, LF_CRITICAL),    Link(m_names[5], &m_effman, LF_CRITICAL),
-        Link(m_names[6], &m_resman, LF_CRITICAL),    Link(m_names[7], &m_timer, LF_CRITICAL),
-        Link(m_names[8], &m_env, LF_CRITICAL),       Link(m_names[9], &m_audioman),
+        Link(m_names[0], &m_renderman, LF_CRITICAL),
+        Link(m_names[1], &m_font),
+        Link(m_names[2], &m_texman, LF_CRITICAL),
+        Link(m_names[3], &m_text, LF_CRITICAL),
+        Link(m_names[4], &m_window, LF_CRITICAL),
+        Link(m_names[5], &m_effman, LF_CRITICAL),
+        Link(m_names[6], &m_resman, LF_CRITICAL),
+        Link(m_names[7], &m_timer, LF_CRITICAL),
+        Link(m_names[8], &m_env, LF_CRITICAL),
+        Link(m_names[9], &m_audioman),
         Link(m_names[10], &m_cursor),
     };
     AddLinks(links, std::size(links));
@@ -96,8 +101,8 @@ class h_test final : public h_object {
       if (m_font) m_font->Message(MSG_ENABLE, nullptr);
       m_effect_pending = 0;
     }
-    if (m_renderman) m_renderman->clear(plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL,
-                                        TEST_CLEAR_COLOR, 0.0f, 0);
+    if (m_renderman)
+      m_renderman->clear(plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, TEST_CLEAR_COLOR, 0.0f, 0);
     float width = 0.0f, height = 0.0f;
     if (m_layout.target_size(&width, &height) && m_layout.begin_quads(width, height)) {
       static const std::string background = "back0";
@@ -146,14 +151,14 @@ class h_test final : public h_object {
   }
 
   void DescribeFields(t_field_list& f) override {
-    f.links({&m_names[0], &m_names[1], &m_names[2], &m_names[3], &m_names[4], &m_names[5], &m_names[6],
-             &m_names[7], &m_names[8], &m_names[9], &m_names[10]});
+    f.links({&m_names[0], &m_names[1], &m_names[2], &m_names[3], &m_names[4], &m_names[5], &m_names[6], &m_names[7],
+             &m_names[8], &m_names[9], &m_names[10]});
   }
 
   std::string m_names[11] = {
-      "i_renderman:renderman", "i_fastfont:fastfont", "i_texman:texman", "i_text:text",
-      "i_window:window",       "i_effman:effman",     "i_resman:resman", "i_timer:timer",
-      "i_env:env",             "i_audioman:audioman", "i_cursor:cursor",
+      "i_renderman:renderman", "i_fastfont:fastfont", "i_texman:texman", "i_text:text", "i_window:window",
+      "i_effman:effman",       "i_resman:resman",     "i_timer:timer",   "i_env:env",   "i_audioman:audioman",
+      "i_cursor:cursor",
   };
   i_renderman* m_renderman = nullptr;
   i_fastfont* m_font = nullptr;

@@ -32,16 +32,26 @@ class h_workmode final : public h_object {
   explicit h_workmode(t_create_ctx* ctx) : h_object(ctx->objman, "i_workmode:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
     t_link links[] = {
-        Link(m_names[0], &m_renderman, LF_CRITICAL), Link(m_names[1], &m_timer, LF_CRITICAL),
-        Link(m_names[2], &m_sysfont, LF_CRITICAL),   Link(m_names[3], &m_texman, LF_CRITICAL),
-        Link(m_names[4], &m_meshman, LF_CRITICAL),   Link(m_names[5], &m_text, LF_CRITICAL),
-        Link(m_names[6], &m_camera, LF_CRITICAL),    Link(m_names[7], &m_window, LF_CRITICAL),
-        Link(m_names[8], &m_effman, LF_CRITICAL),    Link(m_names[9], &m_landman, LF_CRITICAL),
-        Link(m_names[10], &m_landeff, LF_CRITICAL),  Link(m_names[11], &m_matman, LF_CRITICAL),
-        Link(m_names[12], &m_explgen, LF_CRITICAL),  Link(m_names[13], &m_env, LF_CRITICAL),
-        Link(m_names[14], &m_weapons, LF_CRITICAL),  Link(m_names[15], &m_meshtech, LF_CRITICAL),
-        Link(m_names[16], &m_scrshoteff),            Link(m_names[17], &m_effprior, LF_CRITICAL),
-        Link(m_names[18], &m_lines),                 Link(m_names[19], &m_videoeff),
+        Link(m_names[0], &m_renderman, LF_CRITICAL),
+        Link(m_names[1], &m_timer, LF_CRITICAL),
+        Link(m_names[2], &m_sysfont, LF_CRITICAL),
+        Link(m_names[3], &m_texman, LF_CRITICAL),
+        Link(m_names[4], &m_meshman, LF_CRITICAL),
+        Link(m_names[5], &m_text, LF_CRITICAL),
+        Link(m_names[6], &m_camera, LF_CRITICAL),
+        Link(m_names[7], &m_window, LF_CRITICAL),
+        Link(m_names[8], &m_effman, LF_CRITICAL),
+        Link(m_names[9], &m_landman, LF_CRITICAL),
+        Link(m_names[10], &m_landeff, LF_CRITICAL),
+        Link(m_names[11], &m_matman, LF_CRITICAL),
+        Link(m_names[12], &m_explgen, LF_CRITICAL),
+        Link(m_names[13], &m_env, LF_CRITICAL),
+        Link(m_names[14], &m_weapons, LF_CRITICAL),
+        Link(m_names[15], &m_meshtech, LF_CRITICAL),
+        Link(m_names[16], &m_scrshoteff),
+        Link(m_names[17], &m_effprior, LF_CRITICAL),
+        Link(m_names[18], &m_lines),
+        Link(m_names[19], &m_videoeff),
     };
     AddLinks(links, std::size(links));
     static const t_handler_entry table[] = {
@@ -60,8 +70,8 @@ class h_workmode final : public h_object {
 
  private:
   void DescribeFields(t_field_list& f) override {
-    f.links({&m_names[0], &m_names[1], &m_names[2], &m_names[3], &m_names[4], &m_names[5], &m_names[6],
-             &m_names[7], &m_names[8], &m_names[9], &m_names[10], &m_names[11], &m_names[12], &m_names[13],
+    f.links({&m_names[0],  &m_names[1],  &m_names[2],  &m_names[3],  &m_names[4],  &m_names[5],  &m_names[6],
+             &m_names[7],  &m_names[8],  &m_names[9],  &m_names[10], &m_names[11], &m_names[12], &m_names[13],
              &m_names[14], &m_names[15], &m_names[16], &m_names[17], &m_names[18], &m_names[19]})
         .i32("Don't setup camera", m_no_camera_setup)
         .i32("Video capture frame rate", m_frame_rate)
@@ -183,11 +193,12 @@ class h_workmode final : public h_object {
 
   std::string m_render_group, m_window_group, m_tick_group, m_effect_group;  // empty: not saved
   uint8_t m_device_ready = 0;
-  std::string m_names[20] = {"i_renderman:renderman", "i_timer:timer",     "i_sysfont:sysfont",   "i_texman:texman",
-                             "i_meshman:meshman",     "i_text:text",       "i_camera:camera",     "i_window:window",
-                             "i_effman:effman",       "i_landman:landman", "i_landeff:landeff",   "i_matman:matman",
-                             "i_explgen:explgen",     "i_env:env",         "i_weapons:weapons",   "i_meshtech:meshtech",
-                             "i_scrshoteff:scrshoteff", "i_effprior:effprior", "i_lines:lines",    "i_videoeff:videoeff"};
+  std::string m_names[20] = {
+      "i_renderman:renderman",   "i_timer:timer",       "i_sysfont:sysfont", "i_texman:texman",
+      "i_meshman:meshman",       "i_text:text",         "i_camera:camera",   "i_window:window",
+      "i_effman:effman",         "i_landman:landman",   "i_landeff:landeff", "i_matman:matman",
+      "i_explgen:explgen",       "i_env:env",           "i_weapons:weapons", "i_meshtech:meshtech",
+      "i_scrshoteff:scrshoteff", "i_effprior:effprior", "i_lines:lines",     "i_videoeff:videoeff"};
   i_renderman* m_renderman = nullptr;
   i_timer* m_timer = nullptr;
   h_object* m_sysfont = nullptr;

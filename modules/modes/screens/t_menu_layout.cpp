@@ -36,10 +36,8 @@ struct t_coloured_vertex {
   float u, v;
 };
 static_assert(sizeof(t_coloured_vertex) == 24);
-constexpr t_coloured_vertex COLOURED_QUAD[4] = {{0, 0, 0, 0xFFFFFFFF, 0, 0},
-                                                {1, 0, 0, 0xFFFFFFFF, 1, 0},
-                                                {0, 1, 0, 0xFFFFFFFF, 0, 1},
-                                                {1, 1, 0, 0xFFFFFFFF, 1, 1}};
+constexpr t_coloured_vertex COLOURED_QUAD[4] = {
+    {0, 0, 0, 0xFFFFFFFF, 0, 0}, {1, 0, 0, 0xFFFFFFFF, 1, 0}, {0, 1, 0, 0xFFFFFFFF, 0, 1}, {1, 1, 0, 0xFFFFFFFF, 1, 1}};
 
 // Scans every letter's field of a statement, the outputs in order (null skips a field).
 template <class... T>
@@ -53,11 +51,8 @@ plat::t_device* DeviceOf(i_renderman* r) { return r ? r->add_group(nullptr, null
 
 t_menu_layout::t_menu_layout(h_object* screen, std::string file_name, std::vector<std::string> page_names,
                              bool reads_lists)
-    : m_screen(screen),
-      m_file_name(std::move(file_name)),
-      m_page_names(std::move(page_names)),
-      m_reads_lists(reads_lists),
-      m_pages(m_page_names.size()) {
+    : m_screen(screen), m_file_name(std::move(file_name)), m_page_names(std::move(page_names)),
+      m_reads_lists(reads_lists), m_pages(m_page_names.size()) {
   add_command("none", [](t_menu_item&) {});
 }
 
@@ -131,8 +126,8 @@ void t_menu_layout::read_item(size_t page, uint32_t type, const std::string& sta
     case MI_HOTKEY: ScanFields(m_file, statement, "usu", nullptr, &item.command, &item.key); break;
     case MI_LIST:
       if (m_reads_lists)
-        ScanFields(m_file, statement, "usc4", nullptr, &item.command, &item.list_x, &item.list_y,
-                   &item.list_half_width, &item.list_half_height);
+        ScanFields(m_file, statement, "usc4", nullptr, &item.command, &item.list_x, &item.list_y, &item.list_half_width,
+                   &item.list_half_height);
       break;
     default: break;
   }
@@ -407,7 +402,8 @@ bool t_menu_layout::hit_test(float x, float y, float width, float height, t_menu
 // ---- input ----------------------------------------------------------------------------------
 
 void t_menu_layout::centre_cursor() {
-  plat::set_cursor_pos(plat::get_system_metrics(plat::SM_CXSCREEN) / 2, plat::get_system_metrics(plat::SM_CYSCREEN) / 2);
+  plat::set_cursor_pos(plat::get_system_metrics(plat::SM_CXSCREEN) / 2,
+                       plat::get_system_metrics(plat::SM_CYSCREEN) / 2);
 }
 
 void t_menu_layout::enable_cursor(i_cursor* cursor, uint32_t texture) {

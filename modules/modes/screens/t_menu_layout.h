@@ -107,8 +107,7 @@ class t_menu_layout {
   void set_services(const t_menu_services& services) { m_services = services; }
   // Hands the renderer the render groups and the window the window group, and joins the screen
   // to them (the second render group too when join_second), and to the renderer's own group.
-  void join_groups(const std::string& render, const std::string& second, const std::string& window,
-                   bool join_second);
+  void join_groups(const std::string& render, const std::string& second, const std::string& window, bool join_second);
   const t_menu_services& services() const { return m_services; }
 
   // ---- reading ----

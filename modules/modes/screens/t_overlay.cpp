@@ -4,8 +4,8 @@
 #include "i_objman.h"
 
 t_overlay::t_overlay(const char* third, const t_overlay_defaults& defaults)
-    : names{"i_renderman:renderman", "i_fastfont:fastfont", "i_text:text",   "i_camera:camera",
-            "i_effman:effman",       "i_effprior:effprior", "i_env:env",     third,
+    : names{"i_renderman:renderman", "i_fastfont:fastfont",    "i_text:text", "i_camera:camera",
+            "i_effman:effman",       "i_effprior:effprior",    "i_env:env",   third,
             "i_landman:landman",     "i_generprior:generprior"},
       m_defaults(defaults) {
   set_defaults();
@@ -29,8 +29,8 @@ void t_overlay::add_links(h_object* self, const t_link& third) {
 }
 
 void t_overlay::describe(t_field_list& f) {
-  f.links({&names[0], &names[1], &names[2], &names[3], &names[4], &names[5], &names[6], &names[7], &names[8],
-           &names[9]})
+  f.links(
+       {&names[0], &names[1], &names[2], &names[3], &names[4], &names[5], &names[6], &names[7], &names[8], &names[9]})
       .i32("Priority", priority)
       .str("Effect name", effect_name)
       .str("Technique name", technique_name)
@@ -40,10 +40,8 @@ void t_overlay::describe(t_field_list& f) {
 
 int32_t t_overlay::edit(h_object* self, t_msg* msg) {
   t_prop_item items[] = {
-      {PT_INT, &priority, "Priority"},
-      {PT_INT, &generator_priority, "Generator's priority"},
-      {PT_STRING, &effect_name, "Effect name"},
-      {PT_STRING, &technique_name, "Technique name"},
+      {PT_INT, &priority, "Priority"},          {PT_INT, &generator_priority, "Generator's priority"},
+      {PT_STRING, &effect_name, "Effect name"}, {PT_STRING, &technique_name, "Technique name"},
       {PT_HEX, &blend_colour, "Blend color"},
   };
   EditProperties(self, msg, items, std::size(items));

@@ -102,8 +102,7 @@ template <class Base>
 class t_overlay_object : public Base {
  protected:
   t_overlay_object(t_create_ctx* ctx, const char* iface, const char* third, const t_overlay_defaults& defaults)
-      : Base(ctx->objman, std::string(iface).append(":").append(ctx->instance), OF_CACHED),
-        m_overlay(third, defaults) {
+      : Base(ctx->objman, std::string(iface).append(":").append(ctx->instance), OF_CACHED), m_overlay(third, defaults) {
     m_join_default = !this->LoadFields(ctx);
     static const t_handler_entry table[] = {
         {MSG_EDIT, Handler(&t_overlay_object::OnEdit), 0},

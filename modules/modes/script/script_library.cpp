@@ -56,7 +56,7 @@ bool read_library_file(const std::string& path, std::string& bytes) {
     log_reason(path, "refused: not a regular file");
   else if (!ec && size > SCRIPT_LIBRARY_MAX_BYTES)
     log_reason(path, "refused: " + std::to_string(size) + " bytes, over the limit of " +
-                     std::to_string(SCRIPT_LIBRARY_MAX_BYTES));
+                         std::to_string(SCRIPT_LIBRARY_MAX_BYTES));
   else
     log_reason(path, "refused: cannot be read");
   return false;

@@ -159,7 +159,5 @@ std::vector<t_placeholder> read_placeholders(std::string_view text) {
 std::string make_block_template(std::string_view body) { return make_template(body, block_placeholder); }
 
 std::string make_generic_template(std::string_view body) {
-  return make_template(body, [](std::string_view, int n) {
-    return "%s[" + param_label() + std::to_string(n) + "]";
-  });
+  return make_template(body, [](std::string_view, int n) { return "%s[" + param_label() + std::to_string(n) + "]"; });
 }

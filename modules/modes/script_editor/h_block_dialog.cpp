@@ -16,8 +16,12 @@ struct t_kind_option {
   const char* code;
 };
 constexpr t_kind_option WORD_OPTIONS[] = {
-    {BLOCK_ID_TEXT_KIND, "%s"},         {BLOCK_ID_COMMON_KIND, "%e2"},          {BLOCK_ID_SYSTEM_KIND, "%e3"},
-    {BLOCK_ID_MODIFICATOR_KIND, "%e4"}, {BLOCK_ID_MODIFICATOR_PARAM_KIND, "%e5"}, {BLOCK_ID_TRIGGER_KIND, "%e6"},
+    {BLOCK_ID_TEXT_KIND, "%s"},
+    {BLOCK_ID_COMMON_KIND, "%e2"},
+    {BLOCK_ID_SYSTEM_KIND, "%e3"},
+    {BLOCK_ID_MODIFICATOR_KIND, "%e4"},
+    {BLOCK_ID_MODIFICATOR_PARAM_KIND, "%e5"},
+    {BLOCK_ID_TRIGGER_KIND, "%e6"},
     {BLOCK_ID_PARAM_KIND, "%e7"},
 };
 
@@ -53,9 +57,7 @@ void h_block_dialog::EnableRange(bool enable) const {
   EnableItems(ids, std::size(ids), enable);
 }
 
-bool h_block_dialog::Checked(uint32_t id) const {
-  return send_message(GetItem(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool h_block_dialog::Checked(uint32_t id) const { return send_message(GetItem(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 int32_t h_block_dialog::OnKind(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
   if (hi_word(wparam) != BN_CLICKED) return 0;
@@ -69,8 +71,11 @@ int32_t h_block_dialog::OnInsert(h_dialog* d, t_window, t_wparam wparam, t_lpara
   t_window text_box = b->GetItem(BLOCK_ID_TEXT);
   std::string text = get_window_text(text_box);
   if (b->Checked(BLOCK_ID_NUMBER_KIND))
-    text.append("%n(").append(get_window_text(b->GetItem(BLOCK_ID_MINIMUM))).append("-")
-        .append(get_window_text(b->GetItem(BLOCK_ID_MAXIMUM))).append(")");
+    text.append("%n(")
+        .append(get_window_text(b->GetItem(BLOCK_ID_MINIMUM)))
+        .append("-")
+        .append(get_window_text(b->GetItem(BLOCK_ID_MAXIMUM)))
+        .append(")");
   for (const t_kind_option& option : WORD_OPTIONS)
     if (b->Checked(option.id)) text += option.code;
   text.append("[").append(get_window_text(b->GetItem(BLOCK_ID_LABEL))).append("]");

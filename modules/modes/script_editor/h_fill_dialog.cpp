@@ -35,10 +35,8 @@ std::string cp1251(std::u16string_view wide) {
 h_fill_dialog::h_fill_dialog(std::string item_name, std::string templ, std::string* body)
     : m_item_name(std::move(item_name)), m_template(std::move(templ)), m_target(body) {
   const t_dialog_handler table[] = {
-      {WM_INITDIALOG, DH_MESSAGE, &h_fill_dialog::OnInit},
-      {WM_CLOSE, DH_MESSAGE, &h_fill_dialog::OnClose},
-      {FILL_ID_GRID, DH_NOTIFY, &h_fill_dialog::OnActivate},
-      {FILL_ID_CANCEL, DH_COMMAND, &h_dialog::OnCloseButton},
+      {WM_INITDIALOG, DH_MESSAGE, &h_fill_dialog::OnInit},   {WM_CLOSE, DH_MESSAGE, &h_fill_dialog::OnClose},
+      {FILL_ID_GRID, DH_NOTIFY, &h_fill_dialog::OnActivate}, {FILL_ID_CANCEL, DH_COMMAND, &h_dialog::OnCloseButton},
       {FILL_ID_OK, DH_COMMAND, &h_fill_dialog::OnOk},
   };
   AddHandlers(table, std::size(table));

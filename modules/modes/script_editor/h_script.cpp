@@ -5,7 +5,8 @@
 #include "t_msg.h"
 #include "tools/ignore_message.h"
 
-h_script::h_script(t_create_ctx* ctx) : h_object(ctx->objman, "i_script:" + ctx->instance, OF_CACHED), m_private("", "bin") {
+h_script::h_script(t_create_ctx* ctx)
+    : h_object(ctx->objman, "i_script:" + ctx->instance, OF_CACHED), m_private("", "bin") {
   LoadFields(ctx);
   static const t_handler_entry table[] = {
       {MSG_RUN, Handler(&h_script::OnRun), 0},

@@ -19,9 +19,9 @@ namespace {
 constexpr const char* SCRIPT_FILTER = "Script files *.pd, *.pd, All files *.*, *.*";
 
 constexpr uint32_t COMMAND_IDS[] = {
-    SCRIPT_ID_ADD_ITEM,   SCRIPT_ID_DELETE_ITEM, SCRIPT_ID_CLEAR,        SCRIPT_ID_FILL,      SCRIPT_ID_MAKE_BLOCK,
-    SCRIPT_ID_NEW_BLOCK,  SCRIPT_ID_NEW_BLOCK_2, SCRIPT_ID_EDIT_BLOCK,   SCRIPT_ID_DELETE_BLOCK, SCRIPT_ID_OPEN,
-    SCRIPT_ID_SAVE,       SCRIPT_ID_SAVE_CLOSE,  SCRIPT_ID_PREVIEW,      SCRIPT_ID_EXIT};
+    SCRIPT_ID_ADD_ITEM,  SCRIPT_ID_DELETE_ITEM, SCRIPT_ID_CLEAR,      SCRIPT_ID_FILL,         SCRIPT_ID_MAKE_BLOCK,
+    SCRIPT_ID_NEW_BLOCK, SCRIPT_ID_NEW_BLOCK_2, SCRIPT_ID_EDIT_BLOCK, SCRIPT_ID_DELETE_BLOCK, SCRIPT_ID_OPEN,
+    SCRIPT_ID_SAVE,      SCRIPT_ID_SAVE_CLOSE,  SCRIPT_ID_PREVIEW,    SCRIPT_ID_EXIT};
 
 h_script_dialog* self(h_dialog* d) { return static_cast<h_script_dialog*>(d); }
 
@@ -114,7 +114,8 @@ t_tree_item h_script_dialog::SelectedNode() const {
   t_window tree = GetItem(SCRIPT_ID_TREE);
   auto node = reinterpret_cast<t_tree_item>(send_message(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
   if (!node) return nullptr;
-  auto parent = reinterpret_cast<t_tree_item>(send_message(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<t_lparam>(node)));
+  auto parent =
+      reinterpret_cast<t_tree_item>(send_message(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<t_lparam>(node)));
   return parent ? parent : node;
 }
 

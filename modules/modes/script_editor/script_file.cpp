@@ -31,7 +31,8 @@ std::vector<t_script_item> read_script(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text.compare(i, 2, "//") == 0) {
       const size_t end = text.find_first_of("\r\n", i + 2);
-      current.name = std::string(text.substr(i + 2, end == std::string_view::npos ? std::string_view::npos : end - i - 2));
+      current.name =
+          std::string(text.substr(i + 2, end == std::string_view::npos ? std::string_view::npos : end - i - 2));
       has_name = true;
       // The name line is read whole: a name that starts with '/' or holds '{' stays a name.
       i = end == std::string_view::npos ? text.size() : end;

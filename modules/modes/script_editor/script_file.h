@@ -10,8 +10,8 @@
 //   <empty line>
 //
 // Reading scans the text character by character: "//" names the next item with the rest of its
-// line (the scan goes on after that line); "{" gives it the text up to the next "}" as its body (CR, LF and TAB removed), and when
-// no name came first, the text after the "{" up to and including its first ';' as its name.
+// line (the scan goes on after that line); "{" gives it the text up to the next "}" as its body (CR, LF and TAB
+// removed), and when no name came first, the text after the "{" up to and including its first ';' as its name.
 #pragma once
 
 #include <string>

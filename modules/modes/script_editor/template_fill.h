@@ -14,7 +14,7 @@ struct t_fill_row {
   int kind = 0;       // t_field_kind; kinds outside 2 to 7 have no words
   float minimum = -4000.0f;
   float maximum = 4000.0f;
-  size_t field = 0;   // the field's place among all fields of the statements with '='
+  size_t field = 0;  // the field's place among all fields of the statements with '='
 };
 
 // The rows of a template, in order.

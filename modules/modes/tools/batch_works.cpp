@@ -7,10 +7,10 @@
 namespace {
 
 const char* const kNames[BBOP_COUNT] = {
-    "BBOP_DUMMY",     "BBOP_LOAD",     "BBOP_SAVE",      "BBOP_GENERATE",  "BBOP_REC",      "BBOP_ADD",
-    "BBOP_DEL",       "BBOP_DELDIR",   "BBOP_MAKEPROG",  "BBOP_FORCEEXIT", "BBOP_DELFILE",  "BBOP_SETCNAME",
-    "BBOP_SETENTRY",  "BBOP_CHECK",    "BBOP_RUN",       "BBOP_EXEC",      "BBOP_FDELDIR",  "BBOP_FCREATEDIR",
-    "BBOP_ARC_OPEN",  "BBOP_ARC_CLOSE", "BBOP_ARC_FADD", "BBOP_ARC_ADDDIR", "BBOP_ARC_COMP",
+    "BBOP_DUMMY",    "BBOP_LOAD",      "BBOP_SAVE",     "BBOP_GENERATE",   "BBOP_REC",      "BBOP_ADD",
+    "BBOP_DEL",      "BBOP_DELDIR",    "BBOP_MAKEPROG", "BBOP_FORCEEXIT",  "BBOP_DELFILE",  "BBOP_SETCNAME",
+    "BBOP_SETENTRY", "BBOP_CHECK",     "BBOP_RUN",      "BBOP_EXEC",       "BBOP_FDELDIR",  "BBOP_FCREATEDIR",
+    "BBOP_ARC_OPEN", "BBOP_ARC_CLOSE", "BBOP_ARC_FADD", "BBOP_ARC_ADDDIR", "BBOP_ARC_COMP",
 };
 
 // The value of an option: the text after its marker up to the next comma.
@@ -30,8 +30,8 @@ bool parse_work(h_pdfile& file, std::string_view statement, t_bbop_work& work) {
   if (file.Scan(statement, "u", &code) != 1) return false;
   if (code == BBOP_DUMMY || code >= BBOP_COUNT) return false;
   work.op = code;
-  work.argument = comma == std::string_view::npos ? std::string()
-                                                  : std::string(Trimmed(statement.substr(comma + 1), " \t,"));
+  work.argument =
+      comma == std::string_view::npos ? std::string() : std::string(Trimmed(statement.substr(comma + 1), " \t,"));
   return true;
 }
 

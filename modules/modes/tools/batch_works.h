@@ -44,9 +44,9 @@ struct t_bbop_work {
 const char* bbop_name(uint32_t code);
 
 // A statement "code, argument" of a work block: the code is its first field, read by the work
-// file's Scan as unsigned ("0x" for hexadecimal, a leading 0 for octal, a variable's value), the argument everything after the first comma, trimmed of
-// blanks, tabs and commas at both ends. false for a code of 0 or BBOP_COUNT and above: such a
-// statement is dropped.
+// file's Scan as unsigned ("0x" for hexadecimal, a leading 0 for octal, a variable's value), the argument everything
+// after the first comma, trimmed of blanks, tabs and commas at both ends. false for a code of 0 or BBOP_COUNT and
+// above: such a statement is dropped.
 bool parse_work(h_pdfile& file, std::string_view statement, t_bbop_work& work);
 
 struct t_build_options {

@@ -125,7 +125,7 @@ class h_arcman : public i_arcman {
 
   t_tool_console m_console;
   bool m_failed = false;  // a key of the current run failed: the run's result is then 1
-  uint32_t m_flags = 0;  // codec passes of every record added from now on
+  uint32_t m_flags = 0;   // codec passes of every record added from now on
   std::map<std::string, t_key_handler> m_keys;
   std::vector<std::string> m_files;  // collected by MSG_FILE_FOUND while adding
   t_byte_buffer m_buffer;            // a record's bytes; kept, so its memory is reused

@@ -96,8 +96,8 @@ class h_batchbuild final : public h_object {
   bool m_mutex = false;  // the semaphore handle is held (open or just found taken)
   uint32_t m_phase = 0;
   t_tool_console m_console;
-  bool m_generating = false;            // BBOP_RUN starts the client of a generation
-  plat::t_process m_client = 0;         // that client
+  bool m_generating = false;               // BBOP_RUN starts the client of a generation
+  plat::t_process m_client = 0;            // that client
   std::vector<plat::t_process> m_started;  // programs started by BBOP_RUN and BBOP_EXEC
   std::string m_file_bytes;
 };
@@ -196,13 +196,9 @@ int32_t h_batchbuild::run_operation(uint32_t op, const std::string& argument) {
       if (r == 0) m_cache = argument;
       return r;
     }
-    case BBOP_SAVE:
-      return save(argument);
-    case BBOP_GENERATE:
-      return generate(argument);
-    case BBOP_REC:
-      execute_work(BBOP_DEL, argument);
-      return execute_work(BBOP_ADD, argument);
+    case BBOP_SAVE: return save(argument);
+    case BBOP_GENERATE: return generate(argument);
+    case BBOP_REC: execute_work(BBOP_DEL, argument); return execute_work(BBOP_ADD, argument);
     case BBOP_ADD: {
       t_msg_create create(argument, nullptr, nullptr, 1);
       return world().Message(MSG_CREATE, &create);
@@ -212,29 +208,16 @@ int32_t h_batchbuild::run_operation(uint32_t op, const std::string& argument) {
       if (world().FindObject(argument, &object) != 0 || !object) return 1;
       return world().RemoveObject(object, GROUP_ALL) == 0 ? 0 : 1;
     }
-    case BBOP_DELDIR:
-      return remove_group(argument);
-    case BBOP_MAKEPROG:
-      return make_program(argument);
-    case BBOP_FORCEEXIT:
-      m_force_exit = 1;
-      return 0;
-    case BBOP_DELFILE:
-      return delete_file(argument);
-    case BBOP_SETCNAME:
-      m_cache = argument;
-      return 0;
-    case BBOP_SETENTRY:
-      m_entry = argument;
-      return 0;
-    case BBOP_CHECK:
-      return check(argument);
-    case BBOP_RUN:
-      return run(argument);
-    case BBOP_EXEC:
-      return execute(argument);
-    case BBOP_FDELDIR:
-      return ::rmdir(plat::native_path(argument).c_str()) == 0 ? 0 : 1;
+    case BBOP_DELDIR: return remove_group(argument);
+    case BBOP_MAKEPROG: return make_program(argument);
+    case BBOP_FORCEEXIT: m_force_exit = 1; return 0;
+    case BBOP_DELFILE: return delete_file(argument);
+    case BBOP_SETCNAME: m_cache = argument; return 0;
+    case BBOP_SETENTRY: m_entry = argument; return 0;
+    case BBOP_CHECK: return check(argument);
+    case BBOP_RUN: return run(argument);
+    case BBOP_EXEC: return execute(argument);
+    case BBOP_FDELDIR: return ::rmdir(plat::native_path(argument).c_str()) == 0 ? 0 : 1;
     case BBOP_FCREATEDIR: {
       // A folder that is there already counts as made.
       const std::string path = plat::native_path(argument);
@@ -252,21 +235,15 @@ int32_t h_batchbuild::run_operation(uint32_t op, const std::string& argument) {
       }
       return opened;
     }
-    case BBOP_ARC_CLOSE:
-      return m_pack.Close();
+    case BBOP_ARC_CLOSE: return m_pack.Close();
     case BBOP_ARC_FADD: {
       std::string rest = argument, file;
       NextToken(rest, file, ",", " \t");
       return add_file(file);
     }
-    case BBOP_ARC_ADDDIR:
-      return add_folder(argument);
-    case BBOP_ARC_COMP:
-      m_flags = crt::strtoul32(argument.c_str(), nullptr, 0);
-      return 0;
-    default:
-      write_line("WARNING: not handled work!");
-      return 1;
+    case BBOP_ARC_ADDDIR: return add_folder(argument);
+    case BBOP_ARC_COMP: m_flags = crt::strtoul32(argument.c_str(), nullptr, 0); return 0;
+    default: write_line("WARNING: not handled work!"); return 1;
   }
 }
 
@@ -387,17 +364,13 @@ int32_t h_batchbuild::generate(const std::string& argument) {
   }
   execute_work(BBOP_SAVE, GROUP_ALL);
   switch (m_semaphore.create(GetName())) {
-    case plat::t_named_semaphore::t_create::FAILED:
-      write_line("Unable to create mutex!");
-      return 1;
+    case plat::t_named_semaphore::t_create::FAILED: write_line("Unable to create mutex!"); return 1;
     case plat::t_named_semaphore::t_create::EXISTS:
       m_mutex = true;
       close_mutex();
       write_line("Generation already running!");
       return 1;
-    case plat::t_named_semaphore::t_create::CREATED:
-      m_mutex = true;
-      break;
+    case plat::t_named_semaphore::t_create::CREATED: m_mutex = true; break;
   }
   m_generating = true;
   m_client = 0;

@@ -232,8 +232,7 @@ void h_patchman::run_step(uint32_t op) {
       create_folder(m_destination);
       EnumFiles(m_source, "*.*", this, false);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -35,12 +35,9 @@ h_helicopter::h_helicopter(t_create_ctx* ctx, const std::string& class_name)
   if (load_parameters(ctx)) build_running_gear();
 
   static const t_handler_entry handlers[] = {
-      {MSG_EDIT, Handler(&h_helicopter::OnEdit), 0},
-      {MSG_DEFAULTS, Handler(&h_helicopter::OnDefaults), 0},
-      {MSG_TICK, Handler(&h_helicopter::OnTick), 0},
-      {MSG_LINK, Handler(&h_helicopter::OnLinkHelicopter), 0},
-      {MSG_GET_EDIT, Handler(&h_helicopter::OnGetEdit), 0},
-      {MSG_SET_EDIT, Handler(&h_helicopter::OnSetEdit), 0},
+      {MSG_EDIT, Handler(&h_helicopter::OnEdit), 0},        {MSG_DEFAULTS, Handler(&h_helicopter::OnDefaults), 0},
+      {MSG_TICK, Handler(&h_helicopter::OnTick), 0},        {MSG_LINK, Handler(&h_helicopter::OnLinkHelicopter), 0},
+      {MSG_GET_EDIT, Handler(&h_helicopter::OnGetEdit), 0}, {MSG_SET_EDIT, Handler(&h_helicopter::OnSetEdit), 0},
   };
   AddHandlers(handlers, std::size(handlers));
 }
@@ -155,7 +152,8 @@ void h_helicopter::build_running_gear() {
     w.substep_time = wheel_max_time;
   }
 
-  for (int k = 0; k < MOUNT_COUNT; ++k) m_gun_mounts[static_cast<size_t>(k)].turret = &m_turret_mounts[static_cast<size_t>(k)];
+  for (int k = 0; k < MOUNT_COUNT; ++k)
+    m_gun_mounts[static_cast<size_t>(k)].turret = &m_turret_mounts[static_cast<size_t>(k)];
 
   body.landman = m_landman;
   body.matman = m_matman;

@@ -3,8 +3,8 @@
 // record, the property-dialog list, the building of the running gear from the parameters, the
 // per-tick update that steps the body in fixed 0.025 s sub-steps (h_helicopter_tick.cpp), the
 // flight control under AI orders (h_helicopter_fly.cpp), the control channels
-// (h_helicopter_channels.cpp), the damage rules (h_helicopter_damage.cpp) and the state record's extra word, the main rotor's speed. A type
-// derives from it and adds its part table and setup.
+// (h_helicopter_channels.cpp), the damage rules (h_helicopter_damage.cpp) and the state record's extra word, the main
+// rotor's speed. A type derives from it and adds its part table and setup.
 //
 // Construction order: the base (links), the chassis members, the creation record when there is
 // one (then build_running_gear), then the type's part table and, for a new helicopter, its setup.
@@ -174,9 +174,9 @@ class h_helicopter : public h_vehicle {
   float attack_timer = 0;
   float kill_mark = 0;  // 1.0 once a hit killed it outright
   uint8_t landing_request = 0;
-  float pitch_cyclic = 0;       // the accumulator P of the longitudinal cyclic
-  float roll_cyclic = 0;        // the accumulator R of the lateral cyclic
-  float third_control = 0;      // stored and reported (channels 8, 9)
+  float pitch_cyclic = 0;   // the accumulator P of the longitudinal cyclic
+  float roll_cyclic = 0;    // the accumulator R of the lateral cyclic
+  float third_control = 0;  // stored and reported (channels 8, 9)
   uint32_t command_received = 0;
   uint8_t ai_drive = 0;
   uint8_t ai_commander = 0;

@@ -34,94 +34,43 @@ int32_t h_helicopter::query(int32_t channel, t_unit_value* value, uint32_t) {
   const uint32_t arg = value->value[0];
   switch (channel) {
     case CH_LEFT_DRIVE:
-    case CH_RIGHT_DRIVE:
-      value->set_float(0.0f);
-      break;
-    case CH_BRAKE:
-      value->set_float(body.gear_brake);
-      break;
-    case CH_CLUTCH:
-      value->set_float(third_control);
-      break;
-    case CH_GEAR:
-      value->set_count(static_cast<int32_t>(m_engine.gear) - 1);
-      break;
-    case CH_THROTTLE:
-      value->set_float(body.engine_demand);
-      break;
-    case CH_ENGINE_SPEED:
-      value->set_float(m_engine.omega);
-      break;
-    case CH_FORWARD_SPEED:
-      value->set_float(vec3_dot(body.velocity, forward));
-      break;
+    case CH_RIGHT_DRIVE: value->set_float(0.0f); break;
+    case CH_BRAKE: value->set_float(body.gear_brake); break;
+    case CH_CLUTCH: value->set_float(third_control); break;
+    case CH_GEAR: value->set_count(static_cast<int32_t>(m_engine.gear) - 1); break;
+    case CH_THROTTLE: value->set_float(body.engine_demand); break;
+    case CH_ENGINE_SPEED: value->set_float(m_engine.omega); break;
+    case CH_FORWARD_SPEED: value->set_float(vec3_dot(body.velocity, forward)); break;
     case CH_GAUGE_1:
     case CH_GAUGE_2:
     case CH_GAUGE_3:
-    case CH_GAUGE_4:
-      value->set_float(1.0f);
-      break;
+    case CH_GAUGE_4: value->set_float(1.0f); break;
     case CH_HEADING:
-    case CH_AI_HEADING:
-      value->set_float(std::atan2(forward.x, forward.z));
-      break;
-    case CH_GUNNER_TRAVERSE:
-      value->set_float(m_turret_mounts[0].yaw());
-      break;
-    case CH_COMMANDER_TRAVERSE:
-      value->set_float(m_turret_mounts[2].yaw());
-      break;
-    case CH_WEAPON_MODE:
-      value->set_int(m_weapon_mode);
-      break;
-    case CH_HOLD:
-      value->set_bool(hold_requested != 0);
-      break;
-    case CH_ROUTE_FINISHED:
-      value->set_bool(route_finished != 0);
-      break;
-    case CH_ROUTE_SPEED:
-      value->set_float(10.0f);
-      break;
-    case CH_STATION_COUNT:
-      value->set_int(8);
-      break;
+    case CH_AI_HEADING: value->set_float(std::atan2(forward.x, forward.z)); break;
+    case CH_GUNNER_TRAVERSE: value->set_float(m_turret_mounts[0].yaw()); break;
+    case CH_COMMANDER_TRAVERSE: value->set_float(m_turret_mounts[2].yaw()); break;
+    case CH_WEAPON_MODE: value->set_int(m_weapon_mode); break;
+    case CH_HOLD: value->set_bool(hold_requested != 0); break;
+    case CH_ROUTE_FINISHED: value->set_bool(route_finished != 0); break;
+    case CH_ROUTE_SPEED: value->set_float(10.0f); break;
+    case CH_STATION_COUNT: value->set_int(8); break;
     case CH_SIGHT_COUNT:
       if (arg >= 1 && arg <= static_cast<uint32_t>(SIGHT_KINDS))
         value->set_int(static_cast<int32_t>(m_sights_of[arg - 1].size()));
       break;
-    case CH_SIGHT_KINDS:
-      value->set_int(4);
-      break;
-    case CH_BURST_PENDING:
-      value->set_int(m_stations[6].burst_count != 0 ? 1 : 0);
-      break;
+    case CH_SIGHT_KINDS: value->set_int(4); break;
+    case CH_BURST_PENDING: value->set_int(m_stations[6].burst_count != 0 ? 1 : 0); break;
     case CH_CHAMBERED:
       value->set_bool(arg < static_cast<uint32_t>(STATION_COUNT) && m_stations[arg].chambered_kind >= 0);
       break;
-    case CH_AIM_ERROR:
-      value->set_float((forward - UnitOrAsIs(attack_aim)).length());
-      break;
-    case CH_CREW_SEATS_READY:
-      value->set_int(1);
-      break;
-    case CH_FOLLOW_DONE:
-      value->set_bool(m_follow_state != 0);
-      break;
-    case CH_ARRIVED:
-      value->set_bool(m_arrived != 0);
-      break;
-    case CH_FORWARD:
-      value->set_vector(forward);
-      break;
-    case CH_FIRE_ACTIVITY:
-      value->set_float(m_fire_activity);
-      break;
-    case CH_PASSENGER:
-      value->set_bool(m_passenger != 0);
-      break;
-    default:
-      break;
+    case CH_AIM_ERROR: value->set_float((forward - UnitOrAsIs(attack_aim)).length()); break;
+    case CH_CREW_SEATS_READY: value->set_int(1); break;
+    case CH_FOLLOW_DONE: value->set_bool(m_follow_state != 0); break;
+    case CH_ARRIVED: value->set_bool(m_arrived != 0); break;
+    case CH_FORWARD: value->set_vector(forward); break;
+    case CH_FIRE_ACTIVITY: value->set_float(m_fire_activity); break;
+    case CH_PASSENGER: value->set_bool(m_passenger != 0); break;
+    default: break;
   }
   return 0;
 }
@@ -134,9 +83,7 @@ int32_t h_helicopter::command(int32_t channel, t_unit_value* value, uint32_t) {
       body.gear_brake = value->as_float();
       third_control = body.gear_brake > 0.5f ? 0.0f : 1.0f;
       break;
-    case CH_CLUTCH:
-      third_control = value->as_float();
-      break;
+    case CH_CLUTCH: third_control = value->as_float(); break;
     case CH_GEAR: {
       const uint32_t g = value->value[0];
       gear_request = static_cast<int32_t>(g);
@@ -145,34 +92,18 @@ int32_t h_helicopter::command(int32_t channel, t_unit_value* value, uint32_t) {
       m_engine.direction = g > 1 ? 1 : (g == 1 ? 0 : -1);
       break;
     }
-    case CH_THROTTLE:
-      body.engine_demand = value->as_float();
-      break;
-    case CH_FIRE_CONTROL:
-      m_fire_control = value->as_bool() ? 1 : 0;
-      break;
-    case CH_LIGHTS:
-      m_lights_on = value->as_bool() ? 1 : 0;
-      break;
-    case CH_COMMANDER_CONTROL:
-      m_commander_control = value->as_bool() ? 1 : 0;
-      break;
-    case CH_FIRE_NOW:
-      m_stations[0].fire_now = value->as_bool() ? 1 : 0;
-      break;
+    case CH_THROTTLE: body.engine_demand = value->as_float(); break;
+    case CH_FIRE_CONTROL: m_fire_control = value->as_bool() ? 1 : 0; break;
+    case CH_LIGHTS: m_lights_on = value->as_bool() ? 1 : 0; break;
+    case CH_COMMANDER_CONTROL: m_commander_control = value->as_bool() ? 1 : 0; break;
+    case CH_FIRE_NOW: m_stations[0].fire_now = value->as_bool() ? 1 : 0; break;
     case CH_MAIN_TRIGGER:
       m_ai_gunner = 0;
       m_stations[0].trigger = value->as_bool() ? 1 : 0;
       break;
-    case CH_COAX_TRIGGER:
-      m_stations[1].trigger = value->as_bool() ? 1 : 0;
-      break;
-    case CH_RANGE_FIND:
-      m_range_request = value->as_bool() ? 1 : 0;
-      break;
-    case CH_WEAPON_MODE:
-      select_weapon_mode(value->as_int());
-      break;
+    case CH_COAX_TRIGGER: m_stations[1].trigger = value->as_bool() ? 1 : 0; break;
+    case CH_RANGE_FIND: m_range_request = value->as_bool() ? 1 : 0; break;
+    case CH_WEAPON_MODE: select_weapon_mode(value->as_int()); break;
     case CH_GUNNER_ZOOM:
     case CH_GUNNER_BRIGHTNESS:
     case CH_COMMANDER_ZOOM: {
@@ -191,7 +122,8 @@ int32_t h_helicopter::command(int32_t channel, t_unit_value* value, uint32_t) {
     case CH_RESTORE_COMMANDER_SIGHTS:
     case CH_RESTORE_DRIVER_SIGHTS: {
       static constexpr int32_t kKind[3] = {1, 2, 0};  // gunner, commander, driver
-      for (t_sight_record& s : m_sights_of[static_cast<size_t>(kKind[channel - CH_RESTORE_GUNNER_SIGHTS])]) s.restore = 1;
+      for (t_sight_record& s : m_sights_of[static_cast<size_t>(kKind[channel - CH_RESTORE_GUNNER_SIGHTS])])
+        s.restore = 1;
       break;
     }
     case CH_AI_DRIVER:
@@ -200,18 +132,14 @@ int32_t h_helicopter::command(int32_t channel, t_unit_value* value, uint32_t) {
       m_crew_enabled[channel - CH_AI_DRIVER] = value->as_bool() ? 1 : 0;
       update_crew_flags();
       break;
-    case CH_AI_FIRE:
-      attack_order(*static_cast<const t_unit_record*>(value));
-      break;
+    case CH_AI_FIRE: attack_order(*static_cast<const t_unit_record*>(value)); break;
     case CH_BURST: {
       const t_unit_record& order = *static_cast<const t_unit_record*>(value);
       if (m_ai_gunner || ai_commander)
         for (uint32_t b : kRocketStations) m_stations[b].burst_count = order.int_at(5);
       break;
     }
-    case CH_FIRE_ACTIVITY:
-      m_fire_activity += value->as_float();
-      break;
+    case CH_FIRE_ACTIVITY: m_fire_activity += value->as_float(); break;
     case CH_SPEED_FACTOR:
       if (value->as_float() < m_speed_factor && !m_follow) m_speed_factor = value->as_float();
       break;
@@ -261,8 +189,7 @@ int32_t h_helicopter::command_mounts(int32_t channel, t_unit_value* value) {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -287,18 +214,14 @@ int32_t h_helicopter::command_orders(int32_t channel, t_unit_value* value) {
       m_attack_run = 0;
       m_turn_in_place = 1;
       break;
-    case CH_RADIUS:
-      route_distance = value->as_float();
-      break;
+    case CH_RADIUS: route_distance = value->as_float(); break;
     case CH_HOLD:
       hold_requested = value->as_bool() ? 1 : 0;
       route_target = {body.position.x, body.hover_height, body.position.z};
       route_word = 0;
       m_attack_run = 0;
       break;
-    case CH_MOVE_MODE:
-      route_mode_word = value->as_bool() ? 1 : 0;
-      break;
+    case CH_MOVE_MODE: route_mode_word = value->as_bool() ? 1 : 0; break;
     case CH_AIM_ORDER: {
       const t_unit_record& order = *static_cast<const t_unit_record*>(value);
       const uint32_t kind = order.word(0);
@@ -326,8 +249,7 @@ int32_t h_helicopter::command_orders(int32_t channel, t_unit_value* value) {
       if (s.node) node_frame(s.node, &s.matrix);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -15,13 +15,13 @@ constexpr uint32_t kMaskFuelTank = 0x1000;
 constexpr float kEngineLost = 0.8f;  // an engine below this condition is destroyed
 constexpr float kCrewHitEnergy = 3.0f;
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kBladeLoss = 0.3f;           // main rotor efficiency a lost blade costs
-constexpr float kStruckBlade = 100.0f;       // impulse on a blade's point that breaks it off
-constexpr float kCrashImpulse = 3000.0f;     // total contact impulse that sets the ammunition off
-constexpr float kRocketKillChance = 0.02f;   // weapons above it kill by the rocket rule
-constexpr float kSpin = 2.0f;                // width of the random spin of a destroyed body
+constexpr float kBladeLoss = 0.3f;          // main rotor efficiency a lost blade costs
+constexpr float kStruckBlade = 100.0f;      // impulse on a blade's point that breaks it off
+constexpr float kCrashImpulse = 3000.0f;    // total contact impulse that sets the ammunition off
+constexpr float kRocketKillChance = 0.02f;  // weapons above it kill by the rocket rule
+constexpr float kSpin = 2.0f;               // width of the random spin of a destroyed body
 constexpr int32_t kRocketStation = 6;
-constexpr int32_t kAttackAim = 3;            // the aim solver of the rocket attack
+constexpr int32_t kAttackAim = 3;  // the aim solver of the rocket attack
 
 // The crew places after the pilot: seat and mask bit.
 struct t_crew_place {
@@ -54,9 +54,7 @@ int32_t h_helicopter::damage_module(int32_t index, float amount, h_unit* shooter
       m_damaged_state |= kMaskFuelTank;
       m_fuel_leak = (1.0f - c) * 100.0f;
       break;
-    case MODULE_TAIL_BOOM:
-      body.yaw_limit *= c;
-      break;
+    case MODULE_TAIL_BOOM: body.yaw_limit *= c; break;
     case MODULE_CREW_DRIVER: {
       // The pilot is lost: the cyclic freezes at a random deflection and nobody flies any more.
       const float t = kTwoPi * random(1.0f, 0.0f);
@@ -67,8 +65,7 @@ int32_t h_helicopter::damage_module(int32_t index, float amount, h_unit* shooter
       lose_pilot();
       break;
     }
-    default:
-      break;
+    default: break;
   }
   for (const t_crew_place& place : kCrewPlaces)
     if (place.module == index) crew_place_hit(place.seat, place.bit, shooter);

@@ -18,7 +18,7 @@ constexpr uint32_t kMoveAllowed = 1u;
 constexpr float kFlightRadius = 10.0f;  // base radius while flying to a target
 constexpr float kCruiseHeight = 30.0f;  // height taken for a low target far away, and for direction flight
 constexpr float kCruiseDistance = 100.0f;
-constexpr float kLowFlight = 10.0f;     // below it the cyclic inputs are kept small
+constexpr float kLowFlight = 10.0f;  // below it the cyclic inputs are kept small
 
 t_vec3 Horizontal(const t_vec3& v) { return {v.x, 0.0f, v.z}; }
 

@@ -19,9 +19,9 @@
 namespace {
 
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kStrikeAfter = 10.0f;     // seconds of life before the rotor-strike check runs
-constexpr float kNotifyHeight = 5.0f;     // crew notifications are delivered below this height
-constexpr float kWashCeiling = 50.0f;     // no rotor wash above this height
+constexpr float kStrikeAfter = 10.0f;  // seconds of life before the rotor-strike check runs
+constexpr float kNotifyHeight = 5.0f;  // crew notifications are delivered below this height
+constexpr float kWashCeiling = 50.0f;  // no rotor wash above this height
 constexpr uint32_t kRotorSoundFlags = 15;
 constexpr uint8_t kWashMaterial = 15;
 constexpr float kFuelEmpty = 1.0f;

@@ -64,9 +64,9 @@ struct t_description_defaults {
 };
 const t_description_defaults kDescription;
 
-constexpr float kSetupBlock[30] = {5.0f, 2.0f,  -0.5f, 1000.0f, 30.0f, 6.0f,  1.0f,   3.0f,  10.0f,  20.0f,
-                                   10.0f, 2.0f, 6.0f,  7.0f,    4.0f,  100.0f, 10.0f, 1.0f,  3.0f,   1.5f,
-                                   20.0f, 100.0f, 1.0f, 10.0f,  10.0f, 10.0f, 100.0f, 1.0f,  999.0f, 999.0f};
+constexpr float kSetupBlock[30] = {5.0f,  2.0f,   -0.5f, 1000.0f, 30.0f, 6.0f,   1.0f,   3.0f, 10.0f,  20.0f,
+                                   10.0f, 2.0f,   6.0f,  7.0f,    4.0f,  100.0f, 10.0f,  1.0f, 3.0f,   1.5f,
+                                   20.0f, 100.0f, 1.0f,  10.0f,   10.0f, 10.0f,  100.0f, 1.0f, 999.0f, 999.0f};
 
 }  // namespace
 
@@ -93,15 +93,24 @@ h_human::h_human(t_create_ctx* ctx, const t_human_leaf* leaf)
   }
 
   const t_link links[] = {
-      Link(m_landman_name, &m_landman, LF_CRITICAL),   Link(m_meshman_name, &m_meshman, LF_CRITICAL),
-      Link(m_camera_name, &m_camera, LF_CRITICAL),     Link(m_physprior_name, &m_physprior, LF_CRITICAL),
-      Link(m_matman_name, &m_matman, LF_CRITICAL),     Link(m_animeff_name, &m_animeff, LF_CRITICAL),
-      Link(m_random_name, &m_random, LF_CRITICAL),     Link(m_shellphys_name, &m_shellphys, LF_CRITICAL),
-      Link(m_audioman_name, &m_audioman, 0),           Link(m_weapons_name, &m_weapons, LF_CRITICAL),
-      Link(m_crossman_name, &m_crossman, LF_CRITICAL), Link(m_animstore_name, &m_animstore, LF_CRITICAL),
-      Link(m_sights_name, &m_sights, LF_CRITICAL),     Link(m_env_name, &m_env, LF_CRITICAL),
-      Link(m_flamegen_name, &m_flamegen, 0),           Link(m_statistic_name, &m_statistic, 0),
-      Link(m_tactics_name, &m_tactics, 0),             Link(m_coldet_name, &m_coldet, LF_CRITICAL),
+      Link(m_landman_name, &m_landman, LF_CRITICAL),
+      Link(m_meshman_name, &m_meshman, LF_CRITICAL),
+      Link(m_camera_name, &m_camera, LF_CRITICAL),
+      Link(m_physprior_name, &m_physprior, LF_CRITICAL),
+      Link(m_matman_name, &m_matman, LF_CRITICAL),
+      Link(m_animeff_name, &m_animeff, LF_CRITICAL),
+      Link(m_random_name, &m_random, LF_CRITICAL),
+      Link(m_shellphys_name, &m_shellphys, LF_CRITICAL),
+      Link(m_audioman_name, &m_audioman, 0),
+      Link(m_weapons_name, &m_weapons, LF_CRITICAL),
+      Link(m_crossman_name, &m_crossman, LF_CRITICAL),
+      Link(m_animstore_name, &m_animstore, LF_CRITICAL),
+      Link(m_sights_name, &m_sights, LF_CRITICAL),
+      Link(m_env_name, &m_env, LF_CRITICAL),
+      Link(m_flamegen_name, &m_flamegen, 0),
+      Link(m_statistic_name, &m_statistic, 0),
+      Link(m_tactics_name, &m_tactics, 0),
+      Link(m_coldet_name, &m_coldet, LF_CRITICAL),
       Link(m_generprior_name, &m_generprior, 0),
   };
   static_assert(std::size(links) == LINK_COUNT);
@@ -129,9 +138,9 @@ h_human::~h_human() = default;
 
 void h_human::DescribeFields(t_field_list& f) {
   f.links({&m_landman_name, &m_meshman_name, &m_camera_name, &m_physprior_name, &m_matman_name, &m_animeff_name,
-           &m_random_name, &m_shellphys_name, &m_audioman_name, &m_weapons_name, &m_crossman_name,
-           &m_animstore_name, &m_sights_name, &m_env_name, &m_flamegen_name, &m_statistic_name, &m_tactics_name,
-           &m_coldet_name, &m_generprior_name})
+           &m_random_name, &m_shellphys_name, &m_audioman_name, &m_weapons_name, &m_crossman_name, &m_animstore_name,
+           &m_sights_name, &m_env_name, &m_flamegen_name, &m_statistic_name, &m_tactics_name, &m_coldet_name,
+           &m_generprior_name})
       .u32("Alive", m_alive)
       .str("Mesh name", m_mesh_name, 260)
       .i32("Priority", m_priority)

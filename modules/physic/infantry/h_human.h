@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "mechanics/h_infantry_body.h"
 #include "h_unit.h"
 #include "i_audioman.h"
 #include "i_tactics.h"
+#include "mechanics/h_infantry_body.h"
 #include "mechanics/t_aim.h"
 #include "t_colhit.h"
 #include "t_sight_record.h"
@@ -235,8 +235,8 @@ class h_human : public h_unit {
   int32_t m_move_mode = 0;
   bool m_take_cover = false;
   bool m_no_dodge = false;
-  int32_t m_gait = 0;  // 0 stand, 1 walk, 2 run
-  t_vec3 m_move;       // the move vector of the body
+  int32_t m_gait = 0;                   // 0 stand, 1 walk, 2 run
+  t_vec3 m_move;                        // the move vector of the body
   t_vec3 m_desired_direction{0, 0, 1};  // toward the current destination, level
   bool m_halt = true;
 

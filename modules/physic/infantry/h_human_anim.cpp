@@ -140,7 +140,8 @@ void h_human::start_next_animation() {
   uint32_t play_word = 0;
   m_interruptible = 0;
   if (m_animstore) m_animstore->get_play_info(m_key, &play_word, &m_interruptible);
-  const int32_t id = m_key >= 0 && static_cast<size_t>(m_key) < m_bound.size() ? m_bound[static_cast<size_t>(m_key)] : -1;
+  const int32_t id =
+      m_key >= 0 && static_cast<size_t>(m_key) < m_bound.size() ? m_bound[static_cast<size_t>(m_key)] : -1;
   if (id != -1 && m_animeff && m_player) m_animeff->play(m_player, id, play_word == 0 ? 1 : 0);
   uint32_t code = 0;
   if (m_animstore && m_animstore->get_key_bits(m_key, &m_key_bits) == 0)

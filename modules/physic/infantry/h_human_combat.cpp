@@ -16,7 +16,6 @@
 #include "i_statistic.h"
 #include "i_weapons.h"
 #include "t_effect_req.h"
-#include "i_statistic.h"
 
 namespace {
 

@@ -474,8 +474,8 @@ void h_human::navigate(float dt) {
   const bool moves = (m_destination_set && !m_wait && m_reaction_delay < 0) || dodging;
   const float length = m_move.length();
   if (moves && (length > m_tolerance || dodging)) {
-    const bool run = m_body.slope_ok && m_speed_factor * m_pace >= 2.36f && m_body.slope <= 0.2f &&
-                     !(length < 5.0f && path_done);
+    const bool run =
+        m_body.slope_ok && m_speed_factor * m_pace >= 2.36f && m_body.slope <= 0.2f && !(length < 5.0f && path_done);
     m_gait = (run || dodging) ? 2 : 1;
     m_arrived = false;
     m_desired_direction = Horizontal(m_goal - m_body.position);  // CH_AI_HEADING turns it into a heading

@@ -137,8 +137,7 @@ int32_t h_human::order(const t_order* order) {
       m_trace = static_cast<int32_t>(order->trace);
       if (!riding) clear_path();
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -200,8 +199,7 @@ int32_t h_human::command(int32_t channel, t_unit_value* value, uint32_t) {
       break;
     case CH_TAKE_COVER: m_take_cover = value->as_bool(); break;
     case CH_NO_DODGE: m_no_dodge = value->as_bool(); break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

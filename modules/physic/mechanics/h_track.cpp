@@ -282,7 +282,7 @@ int32_t h_track::quick_outer_points(const t_arc& arc) {
   constexpr float MARGIN = 0.0001f;
   constexpr float SIN_1 = 0.29552021f;  // sin(ARC_STEP)
   constexpr float SIN_2 = 0.56464247f;  // sin(2 ARC_STEP)
-  if (s < -MARGIN) return 0;  // an inside corner
+  if (s < -MARGIN) return 0;            // an inside corner
   if (s <= MARGIN) return NO_OR_ONE_POINT;
   if (s < SIN_1 - MARGIN) return 1;
   if (s > SIN_1 + MARGIN && s < SIN_2 - MARGIN) return 2;
@@ -313,8 +313,8 @@ t_track_segment h_track::arc_start(const t_arc& arc, int32_t outer) const {
   if (outer > 0) return {arc.centre + arc.in.normal * arc_radius(arc), arc.in.normal, t_vec3(1, 0, 0), 0, arc.wheel};
   // An inside corner: one point between the two runs.
   const float radius = wheels[arc.wheel].wheel->radius;
-  return {arc.centre + (arc.in.normal + arc.out.normal) * (0.5f * (radius + 0.02f)), arc.in.normal, t_vec3(1, 0, 0),
-          0, arc.wheel};
+  return {arc.centre + (arc.in.normal + arc.out.normal) * (0.5f * (radius + 0.02f)), arc.in.normal, t_vec3(1, 0, 0), 0,
+          arc.wheel};
 }
 
 void h_track::add_arc(const t_arc& arc) {

@@ -14,11 +14,11 @@ class i_meshtech;
 // The random slow-down of a mount's drive: every so often a value r in [0, 1] is drawn and
 // the drive runs at (1 - jitter r) of its rate.
 struct t_mount_jitter {
-  i_random* random = nullptr;  // the owner's random service, or null
-  int32_t stream = -1;         // the owner's stream in it; negative: none
+  i_random* random = nullptr;                          // the owner's random service, or null
+  int32_t stream = -1;                                 // the owner's stream in it; negative: none
   t_random_req request{0, nullptr, 1.0f, 0.0f, 0.0f};  // its value word is r
-  float jitter = 0.0f;         // share of the rate that r may take away, 0..1
-  float timer = 0.0f;          // seconds to the next draw
+  float jitter = 0.0f;                                 // share of the rate that r may take away, 0..1
+  float timer = 0.0f;                                  // seconds to the next draw
 
   // Counts the timer down by dt and draws when it runs out: the first value becomes the new
   // timer, the second r. Nothing happens without a service and stream or with jitter 0.
@@ -28,29 +28,29 @@ struct t_mount_jitter {
 };
 
 struct h_turret_mount : h_rigid_body {
-  i_meshtech* model = nullptr;    // model service of the vehicle model
-  uint32_t model_instance = 0;    // instance id in that service
-  uint32_t tracking = 0;          // non-zero: follow the aim direction
-  uint32_t powered = 1;           // non-zero: powered rate, else manual rate
-  uint32_t tracking_active = 0;   // set while the last step tracked
+  i_meshtech* model = nullptr;     // model service of the vehicle model
+  uint32_t model_instance = 0;     // instance id in that service
+  uint32_t tracking = 0;           // non-zero: follow the aim direction
+  uint32_t powered = 1;            // non-zero: powered rate, else manual rate
+  uint32_t tracking_active = 0;    // set while the last step tracked
   uint32_t limits_on[2] = {0, 0};  // either non-zero: the yaw limits apply
-  uint8_t upper_limit_hit = 0;    // set by a step that stopped at the upper limit
+  uint8_t upper_limit_hit = 0;     // set by a step that stopped at the upper limit
   uint8_t lower_limit_hit = 0;
   float yaw_max = 0.3f;
   float yaw_min = -0.3f;
-  float rate = 0.4f;              // effective rate of the last step, rad/s
+  float rate = 0.4f;  // effective rate of the last step, rad/s
   float manual_rate = 0.2f;
   float powered_rate = 0.4f;
-  float commanded_yaw = 0.0f;     // yaw to reach when not tracking
-  t_vec3 prev_angles;             // turn at the start of the last step
-  t_vec3 up_axis{0, 1, 0};        // world axes of the turret node
+  float commanded_yaw = 0.0f;  // yaw to reach when not tracking
+  t_vec3 prev_angles;          // turn at the start of the last step
+  t_vec3 up_axis{0, 1, 0};     // world axes of the turret node
   t_vec3 right_axis{1, 0, 0};
   t_vec3 forward_axis{0, 0, 1};
-  float yaw_error = 0.0f;         // remaining yaw error after the last step
-  float prev_yaw = 0.0f;          // yaw before the last step
-  uint32_t* node = nullptr;       // the owner's node id of the turret in the model
+  float yaw_error = 0.0f;    // remaining yaw error after the last step
+  float prev_yaw = 0.0f;     // yaw before the last step
+  uint32_t* node = nullptr;  // the owner's node id of the turret in the model
   t_mount_jitter drive;
-  uint8_t moving = 0;             // the last step moved more than 0.1 dt
+  uint8_t moving = 0;  // the last step moved more than 0.1 dt
   float yaw_soft_limit = 0.3f;
   uint32_t hold = 0;              // non-zero: drive to yaw 0 and report arrival
   uint32_t on_target = 0;         // set when a hold is reached

@@ -6,9 +6,7 @@
 #include "h_wheeled_hull.h"
 #include "phys_math.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 t_vec3 h_wheel::suspension_force() {
   const float r = rate;

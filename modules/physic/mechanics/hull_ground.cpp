@@ -44,8 +44,8 @@ void query_terrain(i_landman* landman, std::vector<t_vec3>& points, std::vector<
   landman->get_normals(points.data(), normals.data(), static_cast<int32_t>(n), 1);
 }
 
-void query_gear_ground(i_landman* landman, i_matman* matman, std::vector<t_vec3>& points,
-                       std::vector<t_vec3>& normals, std::vector<uint8_t>& materials) {
+void query_gear_ground(i_landman* landman, i_matman* matman, std::vector<t_vec3>& points, std::vector<t_vec3>& normals,
+                       std::vector<uint8_t>& materials) {
   if (points.empty()) return;
   const size_t n = points.size();
   const int32_t count = static_cast<int32_t>(n);

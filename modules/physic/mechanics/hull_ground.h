@@ -24,5 +24,5 @@ void apply_water_drag(h_rigid_body& body, float submerged, float threshold, floa
 void query_terrain(i_landman* landman, std::vector<t_vec3>& points, std::vector<t_vec3>& normals);
 // The running gear's batch: the normals at the points as given, then the heights written into
 // them, then the ground material under each (materials grown to the count).
-void query_gear_ground(i_landman* landman, i_matman* matman, std::vector<t_vec3>& points,
-                       std::vector<t_vec3>& normals, std::vector<uint8_t>& materials);
+void query_gear_ground(i_landman* landman, i_matman* matman, std::vector<t_vec3>& points, std::vector<t_vec3>& normals,
+                       std::vector<uint8_t>& materials);

@@ -36,8 +36,8 @@ struct t_engine {
   uint8_t gear_changed = 0;
   uint8_t lugging = 0;
   uint8_t rev_matched = 0;
-  uint8_t flooded = 0;  // the air intake is under water
-  float exhaust = 0;    // what the exhaust timers fall by this tick: dt x rotation / minimum rotation while running
+  uint8_t flooded = 0;    // the air intake is under water
+  float exhaust = 0;      // what the exhaust timers fall by this tick: dt x rotation / minimum rotation while running
   int32_t direction = 0;  // -1 reverse, 0 stop, 1 forward
   double fuel = 1000.0;
   float temperature = 293;

@@ -32,8 +32,8 @@
 #include "i_shellphys.h"
 #include "i_tracerseff.h"
 #include "i_weapons.h"
-#include "phys_math.h"
 #include "mechanics/t_aim.h"
+#include "phys_math.h"
 #include "t_field_list.h"
 #include "t_state_buffer.h"
 
@@ -128,14 +128,14 @@ class h_shellphys final : public i_shellphys {
     };
     AddHandlers(table, std::size(table));
     const t_link links[] = {
-        Link(m_landman_name, &m_landman, LF_CRITICAL),   Link(m_matman_name, &m_matman, LF_CRITICAL),
-        Link(m_meshman_name, &m_meshman, LF_CRITICAL),   Link(m_camera_name, &m_camera, LF_CRITICAL),
-        Link(m_timer_name, &m_timer, LF_CRITICAL),       Link(m_weapons_name, &m_weapons, LF_CRITICAL),
-        Link(m_explgen_name, &m_explgen, LF_CRITICAL),   Link(m_audioman_name, &m_audioman, 0),
-        Link(m_meshtech_name, &m_meshtech, LF_CRITICAL), Link(m_coldet_name, &m_coldet, LF_CRITICAL),
+        Link(m_landman_name, &m_landman, LF_CRITICAL),     Link(m_matman_name, &m_matman, LF_CRITICAL),
+        Link(m_meshman_name, &m_meshman, LF_CRITICAL),     Link(m_camera_name, &m_camera, LF_CRITICAL),
+        Link(m_timer_name, &m_timer, LF_CRITICAL),         Link(m_weapons_name, &m_weapons, LF_CRITICAL),
+        Link(m_explgen_name, &m_explgen, LF_CRITICAL),     Link(m_audioman_name, &m_audioman, 0),
+        Link(m_meshtech_name, &m_meshtech, LF_CRITICAL),   Link(m_coldet_name, &m_coldet, LF_CRITICAL),
         Link(m_physprior_name, &m_physprior, LF_CRITICAL), Link(m_buildings_name, &m_buildings, LF_CRITICAL),
-        Link(m_explman_name, &m_explman, LF_CRITICAL),   Link(m_env_name, &m_env, LF_CRITICAL),
-        Link(m_tracers_name, &m_tracers, LF_CRITICAL),   Link(m_random_name, &m_random, LF_CRITICAL),
+        Link(m_explman_name, &m_explman, LF_CRITICAL),     Link(m_env_name, &m_env, LF_CRITICAL),
+        Link(m_tracers_name, &m_tracers, LF_CRITICAL),     Link(m_random_name, &m_random, LF_CRITICAL),
     };
     AddLinks(links, std::size(links));
   }
@@ -253,8 +253,9 @@ class h_shellphys final : public i_shellphys {
       Steer(s);
       s.position = s.previous + s.velocity * dt;
     } else {
-      const float path = rocket ? ammo.muzzle_speed * s.time
-                                : s.quality * drag_law(ammo.muzzle_speed, s.time, ammo.drag_a, ammo.drag_b, ammo.drag_c);
+      const float path = rocket
+                             ? ammo.muzzle_speed * s.time
+                             : s.quality * drag_law(ammo.muzzle_speed, s.time, ammo.drag_a, ammo.drag_b, ammo.drag_c);
       s.position = s.origin + s.direction * path + kDown * (kHalfGravity * s.time * s.time);
       s.velocity = (s.position - s.previous) * (1.0f / dt);
     }
@@ -312,8 +313,8 @@ class h_shellphys final : public i_shellphys {
     const float length = g.length();
     const t_vec3 u = Normalised(g);
     for (float k = 0.0f; k < length; k += spacing) {
-      const t_effect_puff puff(s.previous + u * k, u * -3.0f, 14, std::clamp(6.0f * size, 2.0f, 10.0f), size, 1,
-                               0.9f, 1);
+      const t_effect_puff puff(s.previous + u * k, u * -3.0f, 14, std::clamp(6.0f * size, 2.0f, 10.0f), size, 1, 0.9f,
+                               1);
       m_explgen->spawn(&puff.head);
     }
   }
@@ -389,10 +390,14 @@ class h_shellphys final : public i_shellphys {
     if (!m_audioman) return;
     const t_ammo_data& ammo = *s.ammo;
     uint32_t which = AMMO_SOUND_TERRAIN;
-    if (hit.kind == COLHIT_INFANTRY) which = AMMO_SOUND_UNIT_2;
-    else if (hit.kind == COLHIT_BUILDING) which = AMMO_SOUND_BUILDING;
-    else if (hit.kind == COLHIT_VEHICLE) which = AMMO_SOUND_UNIT_4;
-    else if (hit.material == MAT_WATER) which = AMMO_SOUND_WATER;
+    if (hit.kind == COLHIT_INFANTRY)
+      which = AMMO_SOUND_UNIT_2;
+    else if (hit.kind == COLHIT_BUILDING)
+      which = AMMO_SOUND_BUILDING;
+    else if (hit.kind == COLHIT_VEHICLE)
+      which = AMMO_SOUND_UNIT_4;
+    else if (hit.material == MAT_WATER)
+      which = AMMO_SOUND_WATER;
     const bool small = s.weapon && s.weapon->calibre < kSmallCalibre;
     const std::string& name = ammo.sounds[which];
     Play(name, hit.point, small);

@@ -16,8 +16,8 @@
 namespace {
 
 // The characteristics block of a tracked vehicle; entries 22 and 27 keep the base's 1.0.
-constexpr float kSetupBlock[FACTOR_TABLE_SIZE] = {20, 3,   100, 1000, 1000, 6,    1,  3, 10,  20,  8,   3, 6, 7, 100,
-                                                  20, 10,  1,   2,    1.5f, 3,    100, 1, 100, 100, 1000, 10, 1, 999, 999};
+constexpr float kSetupBlock[FACTOR_TABLE_SIZE] = {20, 3,  100, 1000, 1000, 6, 1,   3, 10,  20,  8,    3,  6, 7,   100,
+                                                  20, 10, 1,   2,    1.5f, 3, 100, 1, 100, 100, 1000, 10, 1, 999, 999};
 
 // Travel limits of a wheel past the sprung ones of its side.
 constexpr float kUnsprungTravel = 0.05f;
@@ -39,12 +39,9 @@ h_tracked::h_tracked(t_create_ctx* ctx, const std::string& class_name)
   if (load_parameters(ctx)) build_running_gear();
 
   static const t_handler_entry handlers[] = {
-      {MSG_EDIT, Handler(&h_tracked::OnEdit), 0},
-      {MSG_DEFAULTS, Handler(&h_tracked::OnDefaults), 0},
-      {MSG_TICK, Handler(&h_tracked::OnTick), 0},
-      {MSG_LINK, Handler(&h_tracked::OnLinkTracked), 0},
-      {MSG_GET_EDIT, Handler(&h_tracked::OnGetEdit), 0},
-      {MSG_SET_EDIT, Handler(&h_tracked::OnSetEdit), 0},
+      {MSG_EDIT, Handler(&h_tracked::OnEdit), 0},        {MSG_DEFAULTS, Handler(&h_tracked::OnDefaults), 0},
+      {MSG_TICK, Handler(&h_tracked::OnTick), 0},        {MSG_LINK, Handler(&h_tracked::OnLinkTracked), 0},
+      {MSG_GET_EDIT, Handler(&h_tracked::OnGetEdit), 0}, {MSG_SET_EDIT, Handler(&h_tracked::OnSetEdit), 0},
   };
   AddHandlers(handlers, std::size(handlers));
 }
@@ -188,7 +185,8 @@ void h_tracked::build_running_gear() {
     t->hull = &hull;
   }
 
-  for (int k = 0; k < MOUNT_COUNT; ++k) m_gun_mounts[static_cast<size_t>(k)].turret = &m_turret_mounts[static_cast<size_t>(k)];
+  for (int k = 0; k < MOUNT_COUNT; ++k)
+    m_gun_mounts[static_cast<size_t>(k)].turret = &m_turret_mounts[static_cast<size_t>(k)];
 
   hull.landman = m_landman;
   hull.matman = m_matman;
@@ -308,6 +306,4 @@ int32_t h_tracked::add_path_point(const t_vec3*) {
   return 0;
 }
 
-float h_tracked::get_indexed_value(int32_t index) {
-  return index >= 0 && index < 7 ? damage_indicators[index] : 0.0f;
-}
+float h_tracked::get_indexed_value(int32_t index) { return index >= 0 && index < 7 ? damage_indicators[index] : 0.0f; }

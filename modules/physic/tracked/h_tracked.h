@@ -177,15 +177,15 @@ class h_tracked : public h_vehicle {
   h_track right_track;
 
   // ---- driving state of the owner (the hull body holds only what its step reads) ----
-  int32_t ai_driver = 0;        // an AI drives (CH_HOLD)
-  uint32_t contact_flags = 0;   // the contact flags the hull took at the last tick
-  float stuck_time = 0;         // seconds without drive while alive
-  int32_t detour_side = 1;      // +1 / -1
-  int32_t hull_stream = -1;     // the random stream the hull draws from
+  int32_t ai_driver = 0;       // an AI drives (CH_HOLD)
+  uint32_t contact_flags = 0;  // the contact flags the hull took at the last tick
+  float stuck_time = 0;        // seconds without drive while alive
+  int32_t detour_side = 1;     // +1 / -1
+  int32_t hull_stream = -1;    // the random stream the hull draws from
   i_random* hull_random = nullptr;
   i_tactics* hull_tactics = nullptr;
-  uint8_t horn_command = 0;     // CH_HORN
-  uint8_t horn = 0;             // the horn sounds while set
+  uint8_t horn_command = 0;  // CH_HORN
+  uint8_t horn = 0;          // the horn sounds while set
   uint8_t external_target_free = 1;
   uint8_t external_hold = 0;
   // The other external words (CH_TARGET_POINT to CH_MOVE_MODE): stored for outside readers.

@@ -48,8 +48,7 @@ int32_t h_tracked::query_drive(int32_t channel, t_unit_value* value) {
     case CH_FORWARD: value->set_vector(hull.forward); break;
     case CH_FIRE_ACTIVITY: value->set_float(m_fire_activity); break;
     case CH_PASSENGER: value->set_bool(m_passenger != 0); break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

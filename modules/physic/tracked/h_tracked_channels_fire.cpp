@@ -39,8 +39,7 @@ bool h_tracked::fire_query(int32_t channel, t_unit_value* value, int32_t* result
       return true;
     case CH_CHAMBERED: value->set_bool(b < STATION_COUNT && m_stations[b].chambered_kind >= 0); return true;
     case CH_AIM_ERROR: value->set_float(b <= 5 ? aim_error_of_pair(PairOfStation(b)) : 1.0f); return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -84,8 +83,7 @@ bool h_tracked::fire_command(int32_t channel, t_unit_value* value) {
     case CH_AI_FIRE: ai_fire_order(*static_cast<const t_unit_record*>(value)); return true;
     case CH_BURST: burst_order(*static_cast<const t_unit_record*>(value)); return true;
     case CH_AIM_ORDER: aim_order(*static_cast<const t_unit_record*>(value)); return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -148,8 +146,7 @@ void h_tracked::ai_fire_order(const t_unit_record& order) {
       // Only the main gun turns, towards the negated point; no solver and no station.
       if (m_ai_gunner) aim_gun_along(0, -target);
       return;
-    default:
-      return;
+    default: return;
   }
 
   t_aim& aim = m_aims[static_cast<size_t>(solver)];

@@ -49,7 +49,7 @@ int32_t Count(uint32_t n) { return static_cast<int32_t>(std::min<uint32_t>(n, st
 
 float h_tracked::module_health(int32_t index) const {
   return index >= 0 && static_cast<size_t>(index) < m_modules.size() ? m_modules[static_cast<size_t>(index)].health
-                                                                      : 1.0f;
+                                                                     : 1.0f;
 }
 
 int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
@@ -221,8 +221,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       crew_place_hit(2, 0x4, x, shooter);
       break;
     case MODULE_CREW_LOADER: crew_place_hit(3, 0x8, x, shooter); break;
-    default:
-      break;
+    default: break;
   }
   update_damage_summary();
   return 0;
@@ -271,8 +270,7 @@ void h_tracked::update_damage_summary() {
 
 // ---- blows on the hull ----
 
-int32_t h_tracked::apply_impulse(const t_vec3* point, const t_vec3* impulse, uint32_t push, h_unit*,
-                                 uint32_t damage) {
+int32_t h_tracked::apply_impulse(const t_vec3* point, const t_vec3* impulse, uint32_t push, h_unit*, uint32_t damage) {
   if (!point || !impulse) return 0;
   if (push != 0) {
     m_settle_time = 0.0f;

@@ -155,8 +155,7 @@ void h_tracked::probe_obstacle() {
   t_segment segment{from, from + box.matrix.row(2) * distance};
   t_colhit result;
   m_obstacle = nullptr;
-  if (m_coldet->trace_segment(&segment, &result, this, 1, 1) == 0 &&
-      (result.kind == 2 || result.kind == 4))
+  if (m_coldet->trace_segment(&segment, &result, this, 1, 1) == 0 && (result.kind == 2 || result.kind == 4))
     m_obstacle = result.object_a;
 }
 
@@ -433,7 +432,8 @@ void h_tracked::sway_driver_head(float dt) {
   const t_vec3 u = hull.point_velocity(c - hull.position);
   const float limit = dt * k;
   const t_vec3 want = s - head_velocity + u;
-  const t_vec3 a(std::clamp(want.x, -limit, limit), std::clamp(want.y, -limit, limit), std::clamp(want.z, -limit, limit));
+  const t_vec3 a(std::clamp(want.x, -limit, limit), std::clamp(want.y, -limit, limit),
+                 std::clamp(want.z, -limit, limit));
   head_velocity += a;
   head_point += a * (dt * 0.5f);
   const t_vec3 lag = c - head_point;

@@ -44,8 +44,8 @@
 #include <string>
 #include <vector>
 
-#include "vehicle/t_damage_event.h"
 #include "t_math.h"
+#include "vehicle/t_damage_event.h"
 
 class t_state_buffer;
 

@@ -11,27 +11,36 @@ namespace {
 const t_type_profile kProfile = t_type_profile::make(4, 9, 3, 11, 5.0f, 25, 70, 25, 0.5f, 3, 1);
 
 const t_name_at kNodes[] = {
-    {2, "d_gun"},          {4, "-"},
-    {5, "s_mgun_2"},       {6, "s_gun_mg"},
-    {7, "d_shassi_l"},     {8, "d_shassi_r"},
+    {2, "d_gun"},
+    {4, "-"},
+    {5, "s_mgun_2"},
+    {6, "s_gun_mg"},
+    {7, "d_shassi_l"},
+    {8, "d_shassi_r"},
     {9, "d_shassi_center01"},
-    {55, "s_raketa0"},     {56, "s_raketa1"},
-    {72, "d_rotor"},       {73, "d_rotor_hvost"},
-    {74, "d_lopast_01"},   {75, "d_lopast_02"},
-    {76, "d_lopast_03"},   {77, "d_lopast_04"},
-    {78, "d_lopast_05"},   {79, "d_vint_hvost_01"},
-    {80, "d_vint_hvost_02"}, {81, "d_vint_hvost_03"},
+    {55, "s_raketa0"},
+    {56, "s_raketa1"},
+    {72, "d_rotor"},
+    {73, "d_rotor_hvost"},
+    {74, "d_lopast_01"},
+    {75, "d_lopast_02"},
+    {76, "d_lopast_03"},
+    {77, "d_lopast_04"},
+    {78, "d_lopast_05"},
+    {79, "d_vint_hvost_01"},
+    {80, "d_vint_hvost_02"},
+    {81, "d_vint_hvost_03"},
 };
 
 const t_name_at kModules[] = {
-    {1, "-"},  {2, "-"},  {3, "-"},  {4, "-"},  {5, "-"},  {6, "p_-"}, {7, "p_-"}, {11, "-"},
-    {12, "p_-"}, {13, "-"}, {20, "-"}, {25, "-"}, {28, "p_trail"}, {29, "-"}, {30, "-"}, {31, "-"},
+    {1, "-"},    {2, "-"},  {3, "-"},  {4, "-"},  {5, "-"},        {6, "p_-"}, {7, "p_-"}, {11, "-"},
+    {12, "p_-"}, {13, "-"}, {20, "-"}, {25, "-"}, {28, "p_trail"}, {29, "-"},  {30, "-"},  {31, "-"},
 };
 
 const t_name_at kSounds[] = {{0, "Chopper01"}, {1, "Chopper01"}, {6, "Turbine01"}, {15, "-"}};
 
 const t_zone_at kZones[] = {
-    {"d_head", 0.3f}, {"db_hull", 1.0f}, {"p_engine", 1.0f}, {"p_ammo", 2.0f},
+    {"d_head", 0.3f},   {"db_hull", 1.0f},  {"p_engine", 1.0f},    {"p_ammo", 2.0f},
     {"p_driver", 1.0f}, {"p_gunner", 1.0f}, {"p_commander", 1.0f},
 };
 

@@ -12,17 +12,40 @@ const char* const kCameras[4] = {"s_camera_driver", "s_camera_gunner", "s_camera
 const t_type_profile kProfile = t_type_profile::make(2, 2, 29, 2, 2.0f, 25, 90, 28, 0.1f, 0, 1);
 
 const t_name_at kNodes[] = {
-    {0, "db_hull_0"}, {1, "db_head"}, {2, "d_mgun"}, {3, "s_mgun"}, {5, "s_gun_mg"}, {6, "s_gun_mg"},
-    {13, "d_wheel_1"}, {14, "d_wheel_2"}, {15, "d_wheel_4"}, {16, "d_wheel_6"}, {17, "d_wheel_8"},
-    {18, "d_wheel_10"}, {19, "d_wheel_12"}, {20, "d_wheel_0"}, {21, "d_wheel_14"}, {22, "d_wheel_15"},
-    {43, "s_sight_horiz_commander"}, {44, "s_camera_commander"}, {55, "s_raketa0"}, {56, "s_raketa1"},
-    {68, "s_light_0"}, {69, "s_light_1"}, {70, "s_light_2"}, {71, "s_light_3"}, {92, "d_winch"}, {93, "d_lift"},
-    {94, "d_frame_1"}, {95, "d_frame_0"}, {98, "d_rotor"},
+    {0, "db_hull_0"},
+    {1, "db_head"},
+    {2, "d_mgun"},
+    {3, "s_mgun"},
+    {5, "s_gun_mg"},
+    {6, "s_gun_mg"},
+    {13, "d_wheel_1"},
+    {14, "d_wheel_2"},
+    {15, "d_wheel_4"},
+    {16, "d_wheel_6"},
+    {17, "d_wheel_8"},
+    {18, "d_wheel_10"},
+    {19, "d_wheel_12"},
+    {20, "d_wheel_0"},
+    {21, "d_wheel_14"},
+    {22, "d_wheel_15"},
+    {43, "s_sight_horiz_commander"},
+    {44, "s_camera_commander"},
+    {55, "s_raketa0"},
+    {56, "s_raketa1"},
+    {68, "s_light_0"},
+    {69, "s_light_1"},
+    {70, "s_light_2"},
+    {71, "s_light_3"},
+    {92, "d_winch"},
+    {93, "d_lift"},
+    {94, "d_frame_1"},
+    {95, "d_frame_0"},
+    {98, "d_rotor"},
 };
 
 const t_zone_at kZones[] = {
-    {"db_hull_0", 1.0f}, {"db_head", 1.0f}, {"p_engine", 1.0f}, {"p_lcat", 0.5f}, {"p_rcat", 0.5f},
-    {"p_rothead", 0.8f}, {"p_ammo", 2.0f}, {"p_ballist", 1.0f}, {"p_driver", 1.0f}, {"p_gunner", 1.0f},
+    {"db_hull_0", 1.0f},   {"db_head", 1.0f},  {"p_engine", 1.0f},   {"p_lcat", 0.5f},    {"p_rcat", 0.5f},
+    {"p_rothead", 0.8f},   {"p_ammo", 2.0f},   {"p_ballist", 1.0f},  {"p_driver", 1.0f},  {"p_gunner", 1.0f},
     {"p_commander", 1.0f}, {"p_rotgun", 1.0f}, {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
 };
 

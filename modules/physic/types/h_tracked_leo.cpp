@@ -11,13 +11,14 @@ const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_came
 const t_type_profile kProfile = t_type_profile::make(16, 59, 2109, 0, 2.0f, 22, 55, 28, 1.6f, 0, 1);
 
 const t_name_at kNodes[] = {
-    {0, "db_hull_0"}, {1, "db_head_0"}, {2, "db_gun_0"}, {4, "s_gun"}, {5, "s_gun_k"}, {6, "s_gun_k"},
-    {7, "d_wheel_6"}, {9, "d_wheel_4"}, {10, "d_wheel_3"}, {11, "d_wheel_2"}, {12, "d_wheel_1"},
-    {13, "d_wheel_0"}, {14, "d_wheel_back_0"}, {15, "d_wheel_17"}, {16, "d_wheel_16"}, {17, "d_wheel_7"},
-    {18, "d_wheel_14"}, {19, "d_wheel_13"}, {21, "d_wheel_11"}, {22, "d_wheel_10"}, {23, "d_wheel_9"},
-    {24, "d_wheel_8"}, {25, "d_wheel_back_1"}, {27, "d_wheel_18"}, {28, "d_wheel_15"}, {37, "d_mgun_1"},
-    {38, "d_mgun_0"}, {41, "s_mgun"}, {43, "d_periscope_0"}, {49, "d_-"}, {53, "s_gun_smk_0"},
-    {54, "s_gun_smk_1"}, {57, "s_smoke"}, {68, "d_light_0"}, {69, "d_light_1"}, {70, "d_-"}, {71, "d_-"},
+    {0, "db_hull_0"},    {1, "db_head_0"},    {2, "db_gun_0"},        {4, "s_gun"},          {5, "s_gun_k"},
+    {6, "s_gun_k"},      {7, "d_wheel_6"},    {9, "d_wheel_4"},       {10, "d_wheel_3"},     {11, "d_wheel_2"},
+    {12, "d_wheel_1"},   {13, "d_wheel_0"},   {14, "d_wheel_back_0"}, {15, "d_wheel_17"},    {16, "d_wheel_16"},
+    {17, "d_wheel_7"},   {18, "d_wheel_14"},  {19, "d_wheel_13"},     {21, "d_wheel_11"},    {22, "d_wheel_10"},
+    {23, "d_wheel_9"},   {24, "d_wheel_8"},   {25, "d_wheel_back_1"}, {27, "d_wheel_18"},    {28, "d_wheel_15"},
+    {37, "d_mgun_1"},    {38, "d_mgun_0"},    {41, "s_mgun"},         {43, "d_periscope_0"}, {49, "d_-"},
+    {53, "s_gun_smk_0"}, {54, "s_gun_smk_1"}, {57, "s_smoke"},        {68, "d_light_0"},     {69, "d_light_1"},
+    {70, "d_-"},         {71, "d_-"},
 };
 
 const t_name_at kModules[] = {
@@ -25,13 +26,14 @@ const t_name_at kModules[] = {
 };
 
 const t_name_at kSounds[] = {
-    {0, "move_tank1"}, {1, "move_tank1"},
+    {0, "move_tank1"},
+    {1, "move_tank1"},
 };
 
 const t_zone_at kZones[] = {
-    {"db_head_0", 1.0f}, {"db_hull_0", 1.0f}, {"p_engine", 1.0f}, {"p_lcat", 0.5f}, {"p_rcat", 0.5f},
-    {"p_rothead", 0.8f}, {"p_ammo", 0.5f}, {"p_ballist", 1.0f}, {"p_driver", 1.0f}, {"p_gunner", 1.0f},
-    {"p_commander", 1.0f}, {"p_rotgun", 1.0f}, {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
+    {"db_head_0", 1.0f},   {"db_hull_0", 1.0f}, {"p_engine", 1.0f},   {"p_lcat", 0.5f},    {"p_rcat", 0.5f},
+    {"p_rothead", 0.8f},   {"p_ammo", 0.5f},    {"p_ballist", 1.0f},  {"p_driver", 1.0f},  {"p_gunner", 1.0f},
+    {"p_commander", 1.0f}, {"p_rotgun", 1.0f},  {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
 };
 
 void TypeValues(h_vehicle& vehicle) {

@@ -11,13 +11,15 @@ const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_came
 const t_type_profile kProfile = t_type_profile::make(16, 59, 2061, 0, 2.0f, 15, 45, 28, 1.2f, 0, 1);
 
 const t_name_at kNodes[] = {
-    {1, "db_head"}, {4, "db_gun"}, {5, "s_mgun_2"}, {6, "s_gun_mg"}, {7, "d_wheel_2"}, {8, "d_wheel_3"},
-    {9, "d_wheel_4"}, {10, "d_wheel_5"}, {11, "d_wheel_6"}, {12, "d_wheel_7"}, {13, "d_wheel_8"},
-    {14, "d_wheel_9"}, {15, "d_wheel_10"}, {16, "d_wheel_11"}, {17, "d_wheel_1"}, {18, "d_wheel_13"},
-    {19, "d_wheel_14"}, {20, "d_wheel_15"}, {21, "d_wheel_16"}, {22, "d_wheel_17"}, {23, "d_wheel_18"},
-    {24, "d_wheel_19"}, {25, "d_wheel_20"}, {26, "d_wheel_21"}, {27, "d_wheel_22"}, {28, "d_wheel_12"},
-    {31, "d_suspension_6"}, {32, "d_suspension_7"}, {33, "d_suspension_8"}, {34, "d_suspension_9"},
-    {35, "d_suspension_10"}, {36, "d_suspension_11"}, {55, "s_raketa0"}, {56, "s_raketa1"},
+    {1, "db_head"},         {4, "db_gun"},          {5, "s_mgun_2"},         {6, "s_gun_mg"},
+    {7, "d_wheel_2"},       {8, "d_wheel_3"},       {9, "d_wheel_4"},        {10, "d_wheel_5"},
+    {11, "d_wheel_6"},      {12, "d_wheel_7"},      {13, "d_wheel_8"},       {14, "d_wheel_9"},
+    {15, "d_wheel_10"},     {16, "d_wheel_11"},     {17, "d_wheel_1"},       {18, "d_wheel_13"},
+    {19, "d_wheel_14"},     {20, "d_wheel_15"},     {21, "d_wheel_16"},      {22, "d_wheel_17"},
+    {23, "d_wheel_18"},     {24, "d_wheel_19"},     {25, "d_wheel_20"},      {26, "d_wheel_21"},
+    {27, "d_wheel_22"},     {28, "d_wheel_12"},     {31, "d_suspension_6"},  {32, "d_suspension_7"},
+    {33, "d_suspension_8"}, {34, "d_suspension_9"}, {35, "d_suspension_10"}, {36, "d_suspension_11"},
+    {55, "s_raketa0"},      {56, "s_raketa1"},
 };
 
 const t_name_at kModules[] = {
@@ -25,13 +27,15 @@ const t_name_at kModules[] = {
 };
 
 const t_name_at kSounds[] = {
-    {0, "Track01"}, {1, "Track01"}, {6, "Careng02"},
+    {0, "Track01"},
+    {1, "Track01"},
+    {6, "Careng02"},
 };
 
 const t_zone_at kZones[] = {
-    {"db_head", 1.0f}, {"db_hull", 1.0f}, {"d_gun_mask", 0.5f}, {"p_engine", 1.0f}, {"p_lcat", 0.5f},
-    {"p_rcat", 0.5f}, {"p_rothead", 0.8f}, {"p_ammo", 0.5f}, {"p_driver", 1.0f}, {"p_gunner", 1.0f},
-    {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
+    {"db_head", 1.0f},  {"db_hull", 1.0f},  {"d_gun_mask", 0.5f},  {"p_engine", 1.0f},
+    {"p_lcat", 0.5f},   {"p_rcat", 0.5f},   {"p_rothead", 0.8f},   {"p_ammo", 0.5f},
+    {"p_driver", 1.0f}, {"p_gunner", 1.0f}, {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
 };
 
 void TypeValues(h_vehicle& vehicle) {

@@ -12,27 +12,56 @@ const char* const kCameras[4] = {"s_camera_driver", "s_camera_gunner", "s_camera
 const t_type_profile kProfile = t_type_profile::make(2, 43, 525, 5, 2.0f, 25, 90, 28, 0.9f, 0, 1);
 
 const t_name_at kNodes[] = {
-    {2, "db_gun"}, {3, "s_gun_0"}, {4, "db_gun_"}, {5, "s_gun_mg"}, {6, "s_gun_mg"}, {7, "d_wheel_l_1"},
-    {8, "d_wheel_l_2"}, {9, "d_wheel_l_3"}, {10, "d_wheel_l_4"}, {11, "d_wheel_l_5"}, {12, "d_wheel_l_6"},
-    {13, "d_wheel_l_7"}, {14, "d_wheel_l_0"}, {15, "d_wheel_r_1"}, {16, "d_wheel_r_2"}, {17, "d_wheel_r_3"},
-    {18, "d_wheel_r_4"}, {19, "d_wheel_r_5"}, {20, "d_wheel_r_6"}, {21, "d_wheel_r_7"}, {22, "d_wheel_r_0"},
-    {43, "s_sight_horiz_commander"}, {44, "s_camera_commander"}, {55, "s_raketa0"}, {56, "s_raketa1"},
-    {68, "s_light_0"}, {69, "s_light_1"}, {70, "s_light_2"}, {71, "s_light_3"}, {86, "d_hatch_shturm_0"},
-    {87, "s_head_0"}, {88, "d_hatch_support"}, {89, "d_hatch_shturm_1"}, {90, "d_"},
+    {2, "db_gun"},
+    {3, "s_gun_0"},
+    {4, "db_gun_"},
+    {5, "s_gun_mg"},
+    {6, "s_gun_mg"},
+    {7, "d_wheel_l_1"},
+    {8, "d_wheel_l_2"},
+    {9, "d_wheel_l_3"},
+    {10, "d_wheel_l_4"},
+    {11, "d_wheel_l_5"},
+    {12, "d_wheel_l_6"},
+    {13, "d_wheel_l_7"},
+    {14, "d_wheel_l_0"},
+    {15, "d_wheel_r_1"},
+    {16, "d_wheel_r_2"},
+    {17, "d_wheel_r_3"},
+    {18, "d_wheel_r_4"},
+    {19, "d_wheel_r_5"},
+    {20, "d_wheel_r_6"},
+    {21, "d_wheel_r_7"},
+    {22, "d_wheel_r_0"},
+    {43, "s_sight_horiz_commander"},
+    {44, "s_camera_commander"},
+    {55, "s_raketa0"},
+    {56, "s_raketa1"},
+    {68, "s_light_0"},
+    {69, "s_light_1"},
+    {70, "s_light_2"},
+    {71, "s_light_3"},
+    {86, "d_hatch_shturm_0"},
+    {87, "s_head_0"},
+    {88, "d_hatch_support"},
+    {89, "d_hatch_shturm_1"},
+    {90, "d_"},
 };
 
 const t_name_at kModules[] = {
-    {1, "p_lwheels"}, {2, "p_rwheels"},
+    {1, "p_lwheels"},
+    {2, "p_rwheels"},
 };
 
 const t_name_at kSounds[] = {
-    {6, "Dis02"}, {11, "CrashTechGroan06"},
+    {6, "Dis02"},
+    {11, "CrashTechGroan06"},
 };
 
 const t_zone_at kZones[] = {
-    {"d_head", 1.0f}, {"db_hull", 1.0f}, {"db_gun", 0.5f}, {"p_engine", 1.0f}, {"p_lwheels", 0.5f},
-    {"p_rwheels", 0.5f}, {"p_rothead", 0.8f}, {"p_ammo", 0.5f}, {"p_driver", 1.0f}, {"p_gunner", 1.0f},
-    {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
+    {"d_head", 1.0f},    {"db_hull", 1.0f},   {"db_gun", 0.5f},      {"p_engine", 1.0f},
+    {"p_lwheels", 0.5f}, {"p_rwheels", 0.5f}, {"p_rothead", 0.8f},   {"p_ammo", 0.5f},
+    {"p_driver", 1.0f},  {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
 };
 
 // Animator 0, the launcher: two hatches, the launcher head and the hatch support turn in roll at

@@ -11,10 +11,9 @@ const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_came
 const t_type_profile kProfile = t_type_profile::make(16, 10, 2057, 1, 2.0f, 15, 50, 28, 1.3f, 0, 1);
 
 const t_name_at kNodes[] = {
-    {0, "db_hull_1"}, {1, "s_head"}, {5, "s_gun_mg"}, {6, "s_gun_mg"}, {13, "d_wheel_1"}, {14, "d_wheel_2"},
-    {15, "d_wheel_4"}, {16, "d_wheel_6"}, {17, "d_wheel_8"}, {18, "d_wheel_10"}, {19, "d_wheel_12"},
-    {20, "d_wheel_0"}, {55, "s_raketa0"}, {56, "s_raketa1"}, {68, "s_light_0"}, {69, "s_light_1"},
-    {70, "s_light_2"}, {71, "s_light_3"},
+    {0, "db_hull_1"},  {1, "s_head"},     {5, "s_gun_mg"},   {6, "s_gun_mg"},    {13, "d_wheel_1"},  {14, "d_wheel_2"},
+    {15, "d_wheel_4"}, {16, "d_wheel_6"}, {17, "d_wheel_8"}, {18, "d_wheel_10"}, {19, "d_wheel_12"}, {20, "d_wheel_0"},
+    {55, "s_raketa0"}, {56, "s_raketa1"}, {68, "s_light_0"}, {69, "s_light_1"},  {70, "s_light_2"},  {71, "s_light_3"},
 };
 
 const t_name_at kModules[] = {
@@ -22,13 +21,15 @@ const t_name_at kModules[] = {
 };
 
 const t_name_at kSounds[] = {
-    {0, "Track01"}, {1, "Track01"}, {15, "Carbeep03"},
+    {0, "Track01"},
+    {1, "Track01"},
+    {15, "Carbeep03"},
 };
 
 const t_zone_at kZones[] = {
-    {"db_hull_1", 1.0f}, {"d_gun_mask", 0.5f}, {"p_engine", 1.0f}, {"p_lcat", 0.5f}, {"p_rcat", 0.5f},
-    {"p_rothead", 0.8f}, {"p_ammo", 0.5f}, {"p_driver", 1.0f}, {"p_gunner", 1.0f}, {"p_commander", 1.0f},
-    {"p_rotgun", 1.0f},
+    {"db_hull_1", 1.0f}, {"d_gun_mask", 0.5f},  {"p_engine", 1.0f}, {"p_lcat", 0.5f},
+    {"p_rcat", 0.5f},    {"p_rothead", 0.8f},   {"p_ammo", 0.5f},   {"p_driver", 1.0f},
+    {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
 };
 
 void TypeValues(h_vehicle& vehicle) {

@@ -11,29 +11,57 @@ const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_came
 const t_type_profile kProfile = t_type_profile::make(16, 59, 2061, 0, 2.0f, 15, 50, 28, 1.0f, 0, 1);
 
 const t_name_at kNodes[] = {
-    {0, "db_hull_1"}, {1, "db_head_1"}, {4, "db_gun_1"}, {5, "s_mgun_2"}, {13, "d_wheel_1"}, {14, "d_wheel_2"},
-    {15, "d_wheel_4"}, {16, "d_wheel_6"}, {17, "d_wheel_8"}, {18, "d_wheel_10"}, {19, "d_wheel_12"},
-    {20, "d_wheel_0"}, {37, "d_richag_0"}, {38, "d_mgun_1"}, {41, "s_mgun_0"}, {42, "s_-"},
-    {43, "s_sight_horiz_commander"}, {44, "s_camera_commander"}, {45, "s_mgun_horiz"}, {46, "d_mgun_0"},
-    {49, "s_mgun_1"}, {60, "d_hatch_driver"}, {69, "d_-"}, {70, "d_-"}, {71, "d_-"}, {83, "s_camera_driver0"},
+    {0, "db_hull_1"},
+    {1, "db_head_1"},
+    {4, "db_gun_1"},
+    {5, "s_mgun_2"},
+    {13, "d_wheel_1"},
+    {14, "d_wheel_2"},
+    {15, "d_wheel_4"},
+    {16, "d_wheel_6"},
+    {17, "d_wheel_8"},
+    {18, "d_wheel_10"},
+    {19, "d_wheel_12"},
+    {20, "d_wheel_0"},
+    {37, "d_richag_0"},
+    {38, "d_mgun_1"},
+    {41, "s_mgun_0"},
+    {42, "s_-"},
+    {43, "s_sight_horiz_commander"},
+    {44, "s_camera_commander"},
+    {45, "s_mgun_horiz"},
+    {46, "d_mgun_0"},
+    {49, "s_mgun_1"},
+    {60, "d_hatch_driver"},
+    {69, "d_-"},
+    {70, "d_-"},
+    {71, "d_-"},
+    {83, "s_camera_driver0"},
     {84, "s_move_head"},
 };
 
 const t_name_at kModules[] = {
-    {6, "-"}, {7, "-"}, {12, "-"}, {13, "-"}, {14, "s_camera_driver0"}, {15, "s_camera_gunner0"},
-    {17, "s_camera_commander"}, {19, "s_camera_gunner3"}, {32, "p_gunback"},
+    {6, "-"},
+    {7, "-"},
+    {12, "-"},
+    {13, "-"},
+    {14, "s_camera_driver0"},
+    {15, "s_camera_gunner0"},
+    {17, "s_camera_commander"},
+    {19, "s_camera_gunner3"},
+    {32, "p_gunback"},
 };
 
 const t_name_at kSounds[] = {
-    {0, "Track01"}, {1, "Track01"}, {7, "EngStart02"}, {8, "EngFinish01"}, {15, "Carbeep03"}, {16, "GPO01"},
-    {19, "Transm01"}, {20, "Transm02"}, {21, "Transm03"}, {22, "Transm04"}, {23, "Eng_Louder01"},
-    {24, "Eng_Cough01"}, {25, "EngThrot01"},
+    {0, "Track01"},       {1, "Track01"},      {7, "EngStart02"},  {8, "EngFinish01"}, {15, "Carbeep03"},
+    {16, "GPO01"},        {19, "Transm01"},    {20, "Transm02"},   {21, "Transm03"},   {22, "Transm04"},
+    {23, "Eng_Louder01"}, {24, "Eng_Cough01"}, {25, "EngThrot01"},
 };
 
 const t_zone_at kZones[] = {
-    {"db_head_1", 1.0f}, {"db_hull_1", 1.0f}, {"d_gun_mask", 0.5f}, {"p_engine", 1.0f}, {"p_lcat", 0.5f},
-    {"p_rcat", 0.5f}, {"p_rothead", 0.8f}, {"p_ammo", 0.5f}, {"p_driver", 1.0f}, {"p_gunner", 1.0f},
-    {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
+    {"db_head_1", 1.0f}, {"db_hull_1", 1.0f}, {"d_gun_mask", 0.5f},  {"p_engine", 1.0f},
+    {"p_lcat", 0.5f},    {"p_rcat", 0.5f},    {"p_rothead", 0.8f},   {"p_ammo", 0.5f},
+    {"p_driver", 1.0f},  {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
 };
 
 void TypeValues(h_vehicle& vehicle) {

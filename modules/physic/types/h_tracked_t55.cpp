@@ -11,29 +11,36 @@ const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_came
 const t_type_profile kProfile = t_type_profile::make(16, 59, 6205, 0, 2.0f, 20, 50, 29, 1.5f, 0, 1);
 
 const t_name_at kNodes[] = {
-    {0, "db_hull_0"}, {1, "db_head_0"}, {5, "s_mgun1"}, {13, "d_wheel_1"}, {14, "d_wheel_2"}, {15, "d_wheel_4"},
-    {16, "d_wheel_6"}, {17, "d_wheel_8"}, {18, "d_wheel_10"}, {19, "d_wheel_12"}, {20, "d_wheel_0"},
-    {21, "d_wheel_14"}, {22, "d_wheel_15"}, {38, "d_mgun_1"}, {39, "s_sight_horiz_aamg"}, {40, "s_camera_aamg"},
-    {41, "s_mgun"}, {42, "s_-"}, {43, "s_hatch_rotation"}, {49, "s_-"}, {68, "s_light_0"}, {69, "s_light_1"},
-    {70, "s_light_2"}, {71, "s_light_3"}, {83, "s_camera_driver0"}, {84, "s_move_head"},
+    {0, "db_hull_0"},      {1, "db_head_0"},   {5, "s_mgun1"},     {13, "d_wheel_1"},        {14, "d_wheel_2"},
+    {15, "d_wheel_4"},     {16, "d_wheel_6"},  {17, "d_wheel_8"},  {18, "d_wheel_10"},       {19, "d_wheel_12"},
+    {20, "d_wheel_0"},     {21, "d_wheel_14"}, {22, "d_wheel_15"}, {38, "d_mgun_1"},         {39, "s_sight_horiz_aamg"},
+    {40, "s_camera_aamg"}, {41, "s_mgun"},     {42, "s_-"},        {43, "s_hatch_rotation"}, {49, "s_-"},
+    {68, "s_light_0"},     {69, "s_light_1"},  {70, "s_light_2"},  {71, "s_light_3"},        {83, "s_camera_driver0"},
+    {84, "s_move_head"},
 };
 
 const t_name_at kModules[] = {
-    {13, "-"}, {14, "s_camera_driver0"}, {15, "s_camera_gunner0"}, {17, "s_camera_commander0"},
-    {19, "s_camera_aamg"}, {29, "db_gun_0"}, {31, "s_mgun1"}, {32, "p_gunback"},
+    {13, "-"},
+    {14, "s_camera_driver0"},
+    {15, "s_camera_gunner0"},
+    {17, "s_camera_commander0"},
+    {19, "s_camera_aamg"},
+    {29, "db_gun_0"},
+    {31, "s_mgun1"},
+    {32, "p_gunback"},
 };
 
 const t_name_at kSounds[] = {
-    {0, "Track01"}, {1, "Track01"}, {6, "Dis02"}, {7, "EngStart02"}, {8, "EngFinish01"}, {12, "Rot02_b"},
-    {13, "Rot02_a"}, {14, "Rot02_c"}, {15, "Carbeep03"}, {16, "GPO01"}, {17, "Antifire01"}, {19, "Transm01"},
-    {20, "Transm02"}, {21, "Transm03"}, {22, "Transm04"}, {23, "Eng_Louder01"}, {24, "Eng_Cough01"},
-    {25, "EngThrot01"},
+    {0, "Track01"},       {1, "Track01"},      {6, "Dis02"},       {7, "EngStart02"}, {8, "EngFinish01"},
+    {12, "Rot02_b"},      {13, "Rot02_a"},     {14, "Rot02_c"},    {15, "Carbeep03"}, {16, "GPO01"},
+    {17, "Antifire01"},   {19, "Transm01"},    {20, "Transm02"},   {21, "Transm03"},  {22, "Transm04"},
+    {23, "Eng_Louder01"}, {24, "Eng_Cough01"}, {25, "EngThrot01"},
 };
 
 const t_zone_at kZones[] = {
-    {"db_head_0", 1.0f}, {"db_hull_0", 1.0f}, {"d_gun_mask", 0.5f}, {"p_engine", 1.0f}, {"p_lcat", 0.5f},
-    {"p_rcat", 0.5f}, {"p_rothead", 0.8f}, {"p_ammo", 0.5f}, {"p_ballist", 1.0f}, {"p_driver", 1.0f},
-    {"p_gunner", 1.0f}, {"p_commander", 1.0f}, {"p_rotgun", 1.0f}, {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
+    {"db_head_0", 1.0f}, {"db_hull_0", 1.0f},   {"d_gun_mask", 0.5f}, {"p_engine", 1.0f},   {"p_lcat", 0.5f},
+    {"p_rcat", 0.5f},    {"p_rothead", 0.8f},   {"p_ammo", 0.5f},     {"p_ballist", 1.0f},  {"p_driver", 1.0f},
+    {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},   {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
 };
 
 void TypeValues(h_vehicle& vehicle) {

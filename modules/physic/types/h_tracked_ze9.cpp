@@ -12,28 +12,37 @@ const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_came
 const t_type_profile kProfile = t_type_profile::make(16, 59, 6333, 0, 2.0f, 35, 70, 30, 2.0f, 0, 1);
 
 const t_name_at kNodes[] = {
-    {0, "db_hull_0"},      {1, "db_head_0"},   {5, "s_mgun_2"},       {7, "d_wheel_2"},        {8, "d_wheel_4"},
-    {38, "d_mgun_1"},      {41, "s_mgun"},     {43, "d_hattch_2"},    {49, "d_-"},             {51, "s_sight_horiz"},
-    {52, "s_sight_vert"},  {53, "s_gun_smoke1"}, {54, "s_gun_smoke2"}, {68, "s_light_0"},      {69, "s_light_1"},
-    {70, "s_light_2"},     {71, "d_-"},        {83, "s_camera_driver0"}, {84, "s_move_head"},  {92, "d_bucket"},
-    {98, "s_"},            {99, "s_bucket"},   {100, "d_hattch_3"},   {101, "s_shell"},
+    {0, "db_hull_0"},     {1, "db_head_0"},     {5, "s_mgun_2"},          {7, "d_wheel_2"},    {8, "d_wheel_4"},
+    {38, "d_mgun_1"},     {41, "s_mgun"},       {43, "d_hattch_2"},       {49, "d_-"},         {51, "s_sight_horiz"},
+    {52, "s_sight_vert"}, {53, "s_gun_smoke1"}, {54, "s_gun_smoke2"},     {68, "s_light_0"},   {69, "s_light_1"},
+    {70, "s_light_2"},    {71, "d_-"},          {83, "s_camera_driver0"}, {84, "s_move_head"}, {92, "d_bucket"},
+    {98, "s_"},           {99, "s_bucket"},     {100, "d_hattch_3"},      {101, "s_shell"},
 };
 
 const t_name_at kModules[] = {
-    {8, "p_loader"},  {13, "-"},        {14, "s_camera_driver0"}, {15, "s_camera_gunner0"}, {17, "s_camera_commander0"},
-    {19, "s_camera_zenith"}, {29, "db_gun_0"}, {31, "s_mgun1"}, {32, "p_gunback"}, {36, "p_-"},
+    {8, "p_loader"},
+    {13, "-"},
+    {14, "s_camera_driver0"},
+    {15, "s_camera_gunner0"},
+    {17, "s_camera_commander0"},
+    {19, "s_camera_zenith"},
+    {29, "db_gun_0"},
+    {31, "s_mgun1"},
+    {32, "p_gunback"},
+    {36, "p_-"},
 };
 
 const t_name_at kSounds[] = {
-    {0, "move_tank1"}, {1, "move_tank1"}, {6, "Dis02"},     {7, "EngStart02"}, {8, "EngFinish01"},  {12, "Rot01_b"},
-    {13, "Rot01_a"},   {14, "Rot01_c"},   {15, "Carbeep03"}, {16, "GPO01"},    {17, "Antifire02"},  {19, "Transm01"},
-    {20, "Transm02"},  {21, "Transm03"},  {22, "Transm04"}, {23, "Eng_Louder01"}, {24, "Eng_Cough01"}, {25, "EngThrot01"},
+    {0, "move_tank1"},    {1, "move_tank1"},   {6, "Dis02"},       {7, "EngStart02"}, {8, "EngFinish01"},
+    {12, "Rot01_b"},      {13, "Rot01_a"},     {14, "Rot01_c"},    {15, "Carbeep03"}, {16, "GPO01"},
+    {17, "Antifire02"},   {19, "Transm01"},    {20, "Transm02"},   {21, "Transm03"},  {22, "Transm04"},
+    {23, "Eng_Louder01"}, {24, "Eng_Cough01"}, {25, "EngThrot01"},
 };
 
 const t_zone_at kZones[] = {
-    {"db_head_0", 1.0f}, {"db_hull_0", 1.0f}, {"d_gun_mask", 0.5f}, {"p_engine", 1.0f},  {"p_lcat", 0.5f},
-    {"p_rcat", 0.5f},    {"p_rothead", 0.8f}, {"p_ammo", 0.5f},     {"p_ballist", 1.0f}, {"p_driver", 1.0f},
-    {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f}, {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
+    {"db_head_0", 1.0f}, {"db_hull_0", 1.0f},   {"d_gun_mask", 0.5f}, {"p_engine", 1.0f},   {"p_lcat", 0.5f},
+    {"p_rcat", 0.5f},    {"p_rothead", 0.8f},   {"p_ammo", 0.5f},     {"p_ballist", 1.0f},  {"p_driver", 1.0f},
+    {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},   {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
 };
 
 // Animator 1: the trench digger's bucket, two seconds between its poses. Animator 2: the

@@ -72,7 +72,9 @@ class i_weapons;
 class t_state_buffer;
 struct t_hit_report;
 
-class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_damage_state,
+class h_vehicle : public h_unit,
+                  public t_vehicle_step_state,
+                  public t_vehicle_damage_state,
                   public t_vehicle_move_state {
  public:
   static constexpr int LINK_COUNT = 28;
@@ -177,10 +179,10 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   static int32_t on_contact(h_unit* unit, h_object* other, t_colhit* record);
 
   // ---- AI orders and the chase camera (h_vehicle_orders.cpp, h_vehicle_camera.cpp) ----
-  void hold_tactics_unit(int32_t index);  // releases the held defence point, holds index (-1: none)
-  void chase_camera_step(float dt);       // one spring step of the chase camera
-  void empty_route();                     // the route emptied, its storage freed
-  float min_radius() const;               // the status template's word 4 (the type's minimum)
+  void hold_tactics_unit(int32_t index);            // releases the held defence point, holds index (-1: none)
+  void chase_camera_step(float dt);                 // one spring step of the chase camera
+  void empty_route();                               // the route emptied, its storage freed
+  float min_radius() const;                         // the status template's word 4 (the type's minimum)
   void find_hull_down_point(const t_order& order);  // the order's defence or hull-down point
   // The followed unit's position into leader, its heading taken unless the order fixed it; the
   // point the follower keeps to: the leader's position plus the offset turned to its heading.
@@ -492,8 +494,8 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   t_factor_table m_setup;  // the characteristics block (get_setup_block)
 
   // node tables
-  std::vector<std::string> m_part_node_names;            // the type's length: 84, 86, 99 or 102
-  std::array<uint32_t, ROLE_COUNT> m_part_nodes{};       // fixed: mounts keep pointers into it
+  std::vector<std::string> m_part_node_names;       // the type's length: 84, 86, 99 or 102
+  std::array<uint32_t, ROLE_COUNT> m_part_nodes{};  // fixed: mounts keep pointers into it
   std::vector<uint32_t> m_collision_nodes;
   std::vector<uint32_t> m_chassis_nodes;
   std::vector<uint32_t> m_all_nodes;
@@ -593,15 +595,15 @@ class h_vehicle : public h_unit, public t_vehicle_step_state, public t_vehicle_d
   // ---- weapons and fire control ----
   // (the fire-control switch, manual range mode, shot events, sound flags, launcher and gun-smoke
   // switches, gun-smoke trigger and own-recoil byte are the update steps' members below)
-  int32_t m_power_available = 0;      // written by the chassis update
-  int32_t m_ai_gunner = 0;            // the gunner's seat is manned by the computer
-  int32_t m_commander_control = 0;    // the commander lays the gun through his sight
-  int32_t m_weapon_mode = 0;          // 0..2 main-gun kind, 3 guided missile, else the coaxial gun
-  float m_manual_elevation = 0;       // radians
-  int32_t m_range_request = 0;        // one range finding asked for
-  uint8_t m_launcher_lock = 0;        // the type locks its turret while the launcher loads
-  uint8_t m_attack_run = 0;           // cleared when an AI burst ends
-  int32_t m_fire_request = 0;         // cleared by a main-gun shot
+  int32_t m_power_available = 0;    // written by the chassis update
+  int32_t m_ai_gunner = 0;          // the gunner's seat is manned by the computer
+  int32_t m_commander_control = 0;  // the commander lays the gun through his sight
+  int32_t m_weapon_mode = 0;        // 0..2 main-gun kind, 3 guided missile, else the coaxial gun
+  float m_manual_elevation = 0;     // radians
+  int32_t m_range_request = 0;      // one range finding asked for
+  uint8_t m_launcher_lock = 0;      // the type locks its turret while the launcher loads
+  uint8_t m_attack_run = 0;         // cleared when an AI burst ends
+  int32_t m_fire_request = 0;       // cleared by a main-gun shot
 
  private:
   t_bin_reader* m_reader = nullptr;  // the creation record, valid during construction only

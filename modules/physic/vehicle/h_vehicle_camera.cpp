@@ -15,7 +15,7 @@ constexpr float kMaxDistance = 100.0f;  // the camera never trails farther than 
 constexpr float kPositionStiffness = 380.0f;
 constexpr float kAngleStiffness = 40.0f;
 constexpr float kSpringShare = 0.6f;
-constexpr float kPitchLead = 10.0f;      // added to the horizontal distance of the pitch
+constexpr float kPitchLead = 10.0f;  // added to the horizontal distance of the pitch
 constexpr float kGroundClearance = 0.75f;
 
 t_vec3 RotateY(const t_vec3& v, float a) {

@@ -138,7 +138,8 @@ void h_vehicle::fire_control_step(float dt) {
     } else {
       gunner_gun.tracking = on && vertical;
       gunner_turret.tracking = on && gunner_h && !manual && horizontal;
-      main_gun.tracking = main_gun.hold ? (on && vertical) : (on && gunner_h && !manual && vertical && gunner_turret.tracking);
+      main_gun.tracking =
+          main_gun.hold ? (on && vertical) : (on && gunner_h && !manual && vertical && gunner_turret.tracking);
       if (gunner_turret.tracking) {
         // The held direction with the lead and superelevation of the ballistic solution.
         main_turret.aim_direction = m_aims[0].aim_vector(gunner_turret.aim_direction, dt);

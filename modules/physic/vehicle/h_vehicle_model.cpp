@@ -105,9 +105,7 @@ std::vector<uint32_t> Collect(i_meshtech* mesh, uint32_t instance, uint32_t mask
 
 void h_vehicle::collect_chassis_nodes() { m_chassis_nodes = Collect(m_meshtech, m_model_instance, NODE_CHASSIS); }
 
-void h_vehicle::collect_collision_nodes() {
-  m_collision_nodes = Collect(m_meshtech, m_model_instance, NODE_COLLISION);
-}
+void h_vehicle::collect_collision_nodes() { m_collision_nodes = Collect(m_meshtech, m_model_instance, NODE_COLLISION); }
 
 void h_vehicle::collect_point_nodes() {
   m_point_nodes = Collect(m_meshtech, m_model_instance, NODE_POINT);

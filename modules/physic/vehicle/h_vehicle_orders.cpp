@@ -31,9 +31,7 @@ float h_vehicle::min_radius() const {
   return f;
 }
 
-void h_vehicle::empty_route() {
-  std::vector<t_route_point>().swap(m_route);
-}
+void h_vehicle::empty_route() { std::vector<t_route_point>().swap(m_route); }
 
 t_vec3 h_vehicle::follow_point(t_vec3* leader) {
   t_vec3 p;
@@ -127,16 +125,13 @@ int32_t h_vehicle::order(const t_order* order) {
       m_goal = m_target = follow_point(&m_leader_position);
       break;
     }
-    case ORD_FIND_HULL_DOWN_POINT:
-      find_hull_down_point(*order);
-      break;
+    case ORD_FIND_HULL_DOWN_POINT: find_hull_down_point(*order); break;
     case ORD_MOD_TRACE:
       Log("mod_trace:" + std::to_string(order->trace));
       m_route_mode = order->trace;
       empty_route();
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

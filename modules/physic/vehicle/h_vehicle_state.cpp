@@ -7,10 +7,7 @@
 #include "t_state_buffer.h"
 #include "t_vehicle_state.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 void h_vehicle::write_state(t_state_buffer* buffer) {
   if (!buffer || !IsRecording()) return;

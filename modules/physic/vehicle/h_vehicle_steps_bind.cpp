@@ -146,8 +146,8 @@ void h_vehicle::sight_glass_step(float dt) {
     for (size_t i = 0; i < sights.size(); ++i) {
       t_sight_record& sight = sights[i];
       if (sight.node == 0) continue;
-      const bool selected = static_cast<int32_t>(k) + 1 == m_selected_sight_kind &&
-                            static_cast<int32_t>(i) == m_selected_sight_index;
+      const bool selected =
+          static_cast<int32_t>(k) + 1 == m_selected_sight_kind && static_cast<int32_t>(i) == m_selected_sight_index;
       if (selected && m_meshtech) m_meshtech->get_node_matrix(m_model_instance, sight.node, &sight.matrix, 0);
       sight.rain_dirt -= kDirtFall * dt;
       sight.splash_dirt -= kDirtFall * dt;

@@ -133,8 +133,7 @@ void h_vehicle::sound_step(float dt) {
       play(SND_HUM_END, hull, 0x4E, 0.7f);
     }
 
-    if (e.gear_changed != 0)
-      play(SND_GEAR_FIRST + static_cast<int>(3.9f * random(1.0f, 0.0f)), hull, 0x46, 0.8f);
+    if (e.gear_changed != 0) play(SND_GEAR_FIRST + static_cast<int>(3.9f * random(1.0f, 0.0f)), hull, 0x46, 0.8f);
     if (e.lugging != 0) play(SND_LUGGING, hull, 0x4E, 0.85f);
     if (e.rev_matched != 0) play(SND_REV_MATCHED, hull, 0x4E, 0.8f);
     if (m_sound16 != 0) {

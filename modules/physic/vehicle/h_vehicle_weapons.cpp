@@ -238,7 +238,8 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
   if (st.chambered_kind >= 0 && st.chambered_kind < static_cast<int32_t>(AMMO_SLOT_COUNT) &&
       (st.trigger != 0 || st.fire_now != 0)) {
     const bool loader_manned = m_crew_present[3] != 0 || m_autoloader != 0;
-    st.cycle_timer = std::max(0.0f, weapon.cycle_time + st.cycle_timer + (loader_manned ? 0.0f : weapon.extra_cycle_time));
+    st.cycle_timer =
+        std::max(0.0f, weapon.cycle_time + st.cycle_timer + (loader_manned ? 0.0f : weapon.extra_cycle_time));
     if (b == 0 && m_launcher_lock) st.cycle_timer *= m_reload_factor;
 
     if (m_seats.size() >= kCrewSeats && m_seats[kGunnerSeat].occupant) m_seats[kGunnerSeat].word = kGunnerFired;
@@ -278,7 +279,8 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
     m_shot_events |= 1u << (4 * b);
 
     if (b == 0 && params && params->weapon_wear)
-      st.accuracy_factor = std::max(kWearFloor, st.accuracy_factor - (kind == static_cast<int32_t>(AMMO_AP) ? kWearAp : kWearOther));
+      st.accuracy_factor =
+          std::max(kWearFloor, st.accuracy_factor - (kind == static_cast<int32_t>(AMMO_AP) ? kWearAp : kWearOther));
     if (b == 0 || b == 1) m_aims[0].fix_count = 0;
     if (b == 2) m_aims[1].fix_count = 0;
   }
@@ -339,8 +341,7 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
       st.recoil_position = 1.0f;
       st.recoil_velocity = kRecoilReturn;
     }
-    const float travel =
-        st.recoil_velocity < 0.0f ? st.recoil_position : std::sin(MATH_PI * 0.5f * st.recoil_position);
+    const float travel = st.recoil_velocity < 0.0f ? st.recoil_position : std::sin(MATH_PI * 0.5f * st.recoil_position);
     if (m_meshtech) {
       t_matrix m;
       matrix_translation(&m, 0.0f, 0.0f, -travel * weapon.recoil_travel);

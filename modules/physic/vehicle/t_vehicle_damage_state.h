@@ -13,6 +13,6 @@ struct t_vehicle_damage_state {
   // Damage words of turret mount 0 and gun mount 0 (1 - health of modules 4 and 5). Nothing reads
   // them: the scaled rates and the powered flag carry the damage.
   float m_mount_damage[2] = {0, 0};
-  float m_fuel_leak = 0;  // fuel-leak rate of a holed fuel tank, (1 - health) x 100
+  float m_fuel_leak = 0;       // fuel-leak rate of a holed fuel tank, (1 - health) x 100
   float m_burn_countdown = 0;  // seconds until a fire may damage a module again
 };

@@ -51,7 +51,7 @@ struct t_vehicle_move_state {
   uint8_t m_stop_request = 0;
   uint8_t m_arrived = 0;
   uint8_t m_was_ai = 0;
-  uint8_t m_pivot_turn = 0;  // the engine's pivot-turn flag: stored, read by nothing
+  uint8_t m_pivot_turn = 0;   // the engine's pivot-turn flag: stored, read by nothing
   float m_heading_error = 0;  // the error steered by at the last driving step, radians
   float m_stop_timer = 0;
 

@@ -300,4 +300,3 @@ int32_t h_wheeled::add_path_point(const t_vec3* point) {
   route_finished = 0;
   return 0;
 }
-

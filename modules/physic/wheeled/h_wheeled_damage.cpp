@@ -18,8 +18,8 @@ constexpr uint32_t kMaskDrives = 0x2000;
 constexpr uint32_t kMaskDestroyed = 0xa060;
 
 constexpr float kCrewHitEnergy = 3.0f;
-constexpr float kCrewHitAbove = 0.3f;      // a crew place's damage that reaches its occupant
-constexpr float kWreckedGun = 0.1f;        // the main gun and the turret body below it are lost
+constexpr float kCrewHitAbove = 0.3f;       // a crew place's damage that reaches its occupant
+constexpr float kWreckedGun = 0.1f;         // the main gun and the turret body below it are lost
 constexpr float kWreckedMachineGun = 0.3f;  // the machine-gun point below it loses its muzzle
 
 }  // namespace
@@ -57,12 +57,8 @@ int32_t h_wheeled::damage_module(int32_t index, float x, h_unit* shooter) {
       if (r <= m_engine.top_gear && r < t_engine::GEAR_COUNT) m_engine.gear_ratio[r] = 0.0f;
       break;
     }
-    case MODULE_TRAVERSE_DRIVE:
-      slow_drive(m_turret_mounts[0], m_mount_damage[0], h, u);
-      break;
-    case MODULE_ELEVATION_DRIVE:
-      slow_drive(m_gun_mounts[0], m_mount_damage[1], h, u);
-      break;
+    case MODULE_TRAVERSE_DRIVE: slow_drive(m_turret_mounts[0], m_mount_damage[0], h, u); break;
+    case MODULE_ELEVATION_DRIVE: slow_drive(m_gun_mounts[0], m_mount_damage[1], h, u); break;
     case MODULE_FUEL_TANK:
       m_damaged_state |= kMaskFuelTank;
       m_fuel_leak = (1.0f - h) * 100.0f;
@@ -71,9 +67,7 @@ int32_t h_wheeled::damage_module(int32_t index, float x, h_unit* shooter) {
       m_damaged_state |= kMaskEngine;
       m_engine.cooling = h;
       break;
-    case MODULE_BALLISTIC_COMPUTER:
-      m_aims[0].time_factor = (random(1.0f, 0.0f) - 0.5f) * (1.0f - h) + 1.0f;
-      break;
+    case MODULE_BALLISTIC_COMPUTER: m_aims[0].time_factor = (random(1.0f, 0.0f) - 0.5f) * (1.0f - h) + 1.0f; break;
     case MODULE_TURRET_BODY:
       m_damaged_state |= kMaskDrives;
       if (h < kWreckedGun) stabilizer_fitted = stabilizer_aux = 0;
@@ -101,8 +95,7 @@ int32_t h_wheeled::damage_module(int32_t index, float x, h_unit* shooter) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   update_max_strength();
   return 0;

@@ -63,8 +63,8 @@ TEST_F(AudioTest, PlaysOnlyInTheMission) {
 
 TEST_F(AudioTest, VolumeRulesByFlagsAndView) {
   // Kind 3's volume is the substitute k = 0.4; the caller's volume v = 0.5; effects volume 0.8.
-  test_support::write_file("level.pd",
-                           "{i_audioman:audioman; {patterns; 1,1,100,1,1; 1,1,100,1,1; 1,1,100,1,1; 0.4,1,100,1,1; } }\n");
+  test_support::write_file(
+      "level.pd", "{i_audioman:audioman; {patterns; 1,1,100,1,1; 1,1,100,1,1; 1,1,100,1,1; 0.4,1,100,1,1; } }\n");
   ASSERT_GT(level.Load("level.pd"), 0);
   struct t_case {
     uint32_t flags;

@@ -9,9 +9,9 @@
 #include "host_fixture.h"
 #include "settings.h"
 #include "sound_library.h"
+#include "t_bin_reader.h"
 #include "ui_window.h"
 #include "wav_file.h"
-#include "t_bin_reader.h"
 
 namespace {
 
@@ -148,7 +148,8 @@ TEST_F(AudioHostTest, MissingMusicIsNamedOnStandardError) {
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
   err = test_support::read_file(Err());
   EXPECT_EQ(err.find("the music folder"), std::string::npos) << err;
-  EXPECT_NE(err.find("core: the level's music data/sounds/music/Move1.wav cannot be loaded ("), std::string::npos) << err;
+  EXPECT_NE(err.find("core: the level's music data/sounds/music/Move1.wav cannot be loaded ("), std::string::npos)
+      << err;
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "audio_fixture.h"
 #include "h_except.h"
-#include "t_bin_reader.h"
 #include "saved_bytes.h"
+#include "t_bin_reader.h"
 
 namespace {
 
@@ -226,8 +226,7 @@ TEST_F(AudioTest, MusicStatesPauseAndPlayAsTheyAreLeftAndEntered) {
       {MUS_MISSION, MUS_INGAME_MENU, 1, {"pause_all()", "pause_music()"}},
       {MUS_MISSION, MUS_MISSION, 0, {}},
       {MUS_MENU, MUS_BRIEFING, 0, {"stop_all_music()", "play_music(Briefing.wav,1)"}},
-      {MUS_INGAME_MENU, MUS_MISSION, 0,
-       {"stop_music(Briefing.wav)", "play_music(Move1.wav,1)", "resume_all(0)"}},
+      {MUS_INGAME_MENU, MUS_MISSION, 0, {"stop_music(Briefing.wav)", "play_music(Move1.wav,1)", "resume_all(0)"}},
       {MUS_SILENT, MUS_FAILED, 0, {"play_music(Failed.wav,0)"}},
   };
   Running();

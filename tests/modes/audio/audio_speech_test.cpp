@@ -17,9 +17,9 @@ TEST_F(AudioTest, FiveRequestsSpeakOneQueueThreeAndDropOne) {
   Running();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(audio_->play_speech(1 + i, 'a'), 0);
   EXPECT_EQ(root.Of("speak"), std::vector<std::string>{"speak(Comm_Back*,0)"});
-  EXPECT_EQ(root.Of("load_speech"), (std::vector<std::string>{"load_speech(Comm_Stop*,0,0)",
-                                                              "load_speech(Comm_Left_01.wav,0,0)",
-                                                              "load_speech(Comm_Right_01.wav,0,0)"}));
+  EXPECT_EQ(root.Of("load_speech"),
+            (std::vector<std::string>{"load_speech(Comm_Stop*,0,0)", "load_speech(Comm_Left_01.wav,0,0)",
+                                      "load_speech(Comm_Right_01.wav,0,0)"}));
   EXPECT_EQ(audio::Binding().count, 4);
   EXPECT_EQ(audio::Binding().pending, 4);
   // The folder is set for each accepted request and set back after it.
@@ -35,10 +35,14 @@ TEST_F(AudioTest, PhraseNamesTakeTheVariant) {
     std::string spoken;  // empty: nothing spoken
   };
   const t_case cases[] = {
-      {29, '3', 0, "speak(WeAreBurning30*,0)"}, {30, 'b', 0, "speak(azimuth_000_01b.wav,0)"},
-      {53, 'a', 0, "speak(azimuth_345_01a.wav,0)"}, {54, 'c', 0, "speak(azimuth_000_01c.wav,0)"},
-      {91, 'x', 0, "speak(comm_negoni_*,0)"},   {12, 'a', 0, ""},
-      {92, 'a', 1, ""},                          {-1, 'a', 1, ""},
+      {29, '3', 0, "speak(WeAreBurning30*,0)"},
+      {30, 'b', 0, "speak(azimuth_000_01b.wav,0)"},
+      {53, 'a', 0, "speak(azimuth_345_01a.wav,0)"},
+      {54, 'c', 0, "speak(azimuth_000_01c.wav,0)"},
+      {91, 'x', 0, "speak(comm_negoni_*,0)"},
+      {12, 'a', 0, ""},
+      {92, 'a', 1, ""},
+      {-1, 'a', 1, ""},
   };
   Running();
   for (const t_case& c : cases) {

@@ -186,10 +186,17 @@ TEST_F(BuildingsEditorWorldTest, ClosingWritesTheSettingsAndEmptiesTheHandOver) 
   EXPECT_EQ(Window(editor, plat::WM_CLOSE), 0);
   EXPECT_EQ(editor_mouse, nullptr);
   EXPECT_EQ(beditor.edited_building.blocks, nullptr);
-  const std::pair<const char*, const char*> written[] = {
-      {"Building", ""},          {"Object", ""},           {"Show bounding boxes", "1"}, {"Scale", "1.00"},
-      {"Camera angle X", "0.00"}, {"Camera angle Y", "0.00"}, {"Camera angle Z", "0.00"}, {"Camera pos X", "0.00"},
-      {"Camera pos Y", "2.00"},  {"Rotation angle X", "5"}, {"Rotation angle Y", "1.57"}};
+  const std::pair<const char*, const char*> written[] = {{"Building", ""},
+                                                         {"Object", ""},
+                                                         {"Show bounding boxes", "1"},
+                                                         {"Scale", "1.00"},
+                                                         {"Camera angle X", "0.00"},
+                                                         {"Camera angle Y", "0.00"},
+                                                         {"Camera angle Z", "0.00"},
+                                                         {"Camera pos X", "0.00"},
+                                                         {"Camera pos Y", "2.00"},
+                                                         {"Rotation angle X", "5"},
+                                                         {"Rotation angle Y", "1.57"}};
   for (const auto& [name, value] : written) EXPECT_EQ(Stored(name), value) << name;
   EXPECT_EQ(Stored("Rotation angle Z"), "<missing>");
 }

@@ -36,10 +36,10 @@ void BuildBuildingsEditorWorld(h_objman& man) {
   ASSERT_NE(CreateWith(man, "i_meshman:meshman", t_stream_builder().String("models")), nullptr);
   ASSERT_NE(CreateWith(man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"}).String("buildings")),
             nullptr);
-  for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_sysfont:sysfont",
-                           "i_texman:texman", "i_text:text", "i_camera:camera", "i_crossman:crossman",
-                           "i_resman:resman", "i_effprior:effprior", "i_env:env", "i_program:render",
-                           "i_program:physic"})
+  for (const char* spec :
+       {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_sysfont:sysfont", "i_texman:texman",
+        "i_text:text", "i_camera:camera", "i_crossman:crossman", "i_resman:resman", "i_effprior:effprior", "i_env:env",
+        "i_program:render", "i_program:physic"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
 }
 
@@ -71,7 +71,8 @@ std::vector<std::pair<std::string, plat::t_image>> BuildingsDemoPictures() {
   detail.width = detail.height = 32;
   detail.pixels.resize(32 * 32);
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) detail.pixels[static_cast<size_t>(y * 32 + x)] = ((x + y) % 4) ? 0xFFE0E0E0u : 0xFFC8C8C8u;
+    for (int x = 0; x < 32; ++x)
+      detail.pixels[static_cast<size_t>(y * 32 + x)] = ((x + y) % 4) ? 0xFFE0E0E0u : 0xFFC8C8C8u;
   pictures.push_back({"detail.bmp", detail});
   plat::t_image objects;
   objects.width = objects.height = 32;

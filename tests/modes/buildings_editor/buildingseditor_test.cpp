@@ -42,9 +42,7 @@ TEST(BuildingsEditorTest, SavedStreamHoldsTheLinksAndTheFiveParameters) {
 
 TEST(BuildingsEditorTest, BlockMaterialsAboveFiveAreReadAsFour) {
   h_objman man("", test_support::make_temp_dir("emptybin"));
-  const struct {
-    uint32_t stored, kept;
-  } cases[] = {{7, 4}, {5, 5}, {0, 0}, {6, 4}, {0xFFFFFFFFu, 4}};
+  const struct { uint32_t stored, kept; } cases[] = {{7, 4}, {5, 5}, {0, 0}, {6, 4}, {0xFFFFFFFFu, 4}};
   for (const auto& c : cases) {
     const std::string bytes = BuildingsEditorStream(kBuildingsEditorLinks, c.stored, "d", "t", "m", 9);
     auto* editor = dynamic_cast<h_buildingseditor*>(MakeBuildingsEditor(man, &bytes));
@@ -57,8 +55,7 @@ TEST(BuildingsEditorTest, BlockMaterialsAboveFiveAreReadAsFour) {
 
 TEST(BuildingsEditorTest, DefaultsAndPriority) {
   h_objman man("", test_support::make_temp_dir("emptybin"));
-  const std::string bytes =
-      BuildingsEditorStream({"i_renderman:r2", "i_timer:t2"}, 2, "dd", "tt", "mm", 600);
+  const std::string bytes = BuildingsEditorStream({"i_renderman:r2", "i_timer:t2"}, 2, "dd", "tt", "mm", 600);
   auto* editor = dynamic_cast<h_buildingseditor*>(MakeBuildingsEditor(man, &bytes));
   ASSERT_NE(editor, nullptr);
   t_msg_data priority = t_msg_data::One(0);
@@ -149,16 +146,16 @@ TEST_F(BuildingsEditorWorldTest, WindowSetUpAttachesMenu148AndStartsThePhysicsPr
   plat::t_menu menu = plat::get_menu(window->Handle());
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(editor->Menu(), menu);
-  for (uint32_t id : {134u, 152u, 153u, 154u, 155u, 156u, 157u, 158u, 159u, 160u, 161u, 171u, 173u, 190u, 191u,
-                      193u, 195u, 198u, 282u, 284u, 285u, 40001u})
+  for (uint32_t id : {134u, 152u, 153u, 154u, 155u, 156u, 157u, 158u, 159u, 160u, 161u,
+                      171u, 173u, 190u, 191u, 193u, 195u, 198u, 282u, 284u, 285u, 40001u})
     EXPECT_FALSE(plat::get_menu_string(menu, id, 0).empty()) << id;
   auto* physic = Get<i_program>(man, "i_program:physic");
   EXPECT_EQ(physic->get_group(), "p_builded");
   EXPECT_EQ(physic->GetActivation(), 1);
   // Every window message answers 0, handled or not.
-  for (uint32_t message : {uint32_t{plat::WM_ACTIVATE}, uint32_t{plat::WM_KEYDOWN}, uint32_t{plat::WM_COMMAND},
-                           uint32_t{plat::WM_TIMER}, uint32_t{plat::WM_LBUTTONDOWN}, uint32_t{plat::WM_LBUTTONUP},
-                           uint32_t{plat::WM_MOUSEWHEEL}, 0x7777u})
+  for (uint32_t message :
+       {uint32_t{plat::WM_ACTIVATE}, uint32_t{plat::WM_KEYDOWN}, uint32_t{plat::WM_COMMAND}, uint32_t{plat::WM_TIMER},
+        uint32_t{plat::WM_LBUTTONDOWN}, uint32_t{plat::WM_LBUTTONUP}, uint32_t{plat::WM_MOUSEWHEEL}, 0x7777u})
     EXPECT_EQ(Window(editor, message, 1), 0) << message;
 }
 

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "config_fixture.h"
 #include "config/h_autodetect.h"
+#include "config_fixture.h"
 #include "gfx.h"
 #include "machine.h"
 #include "movie.h"
@@ -14,7 +14,6 @@
 #include "temp_dir.h"
 
 namespace {
-
 
 class AutodetectTest : public ::testing::Test {
  protected:
@@ -105,10 +104,26 @@ TEST_F(AutodetectTest, CapsGiveTheirFindingsInOrder) {
     plat::t_device_caps caps;
     std::vector<std::string> video;
   } cases[] = {
-      {"ps 1.1", [&] { auto c = good; c.pixel_shader_version = plat::pixel_shader_version(1, 1); return c; }(),
+      {"ps 1.1",
+       [&] {
+         auto c = good;
+         c.pixel_shader_version = plat::pixel_shader_version(1, 1);
+         return c;
+       }(),
        {"INFO: 0"}},
-      {"no ps", [&] { auto c = good; c.pixel_shader_version = 0; return c; }(), {"WARNING: 0", "INFO: 0"}},
-      {"one texture", [&] { auto c = good; c.max_simultaneous_textures = 1; return c; }(),
+      {"no ps",
+       [&] {
+         auto c = good;
+         c.pixel_shader_version = 0;
+         return c;
+       }(),
+       {"WARNING: 0", "INFO: 0"}},
+      {"one texture",
+       [&] {
+         auto c = good;
+         c.max_simultaneous_textures = 1;
+         return c;
+       }(),
        {"WARNING: 3", "ERROR: 2"}},
       {"poor",
        [] {

@@ -20,7 +20,6 @@ namespace {
 
 using namespace plat;
 
-
 class ConfigDialogTest : public ConfigFilesTest {
  protected:
   void SetUp() override {
@@ -86,8 +85,8 @@ TEST_F(ConfigDialogTest, VideoRowsShowTheHeadlessAdapterAndTheDefaults) {
   Run({[&] {
          ASSERT_TRUE(Dialog());
          EXPECT_EQ(RowCount(), 10);
-         const char* expected[] = {"Headless raster device", "1024x768", "Default", "R5G6B5", "D24S8",
-                                   "Software", "None", "2", "Yes", "Yes"};
+         const char* expected[] = {
+             "Headless raster device", "1024x768", "Default", "R5G6B5", "D24S8", "Software", "None", "2", "Yes", "Yes"};
          for (int r = 0; r < 10; ++r) EXPECT_EQ(Cell(r), expected[r]) << r;
          EXPECT_EQ(Cell(1, 1), "Resolution");
          EXPECT_EQ(cfg->row_choices[1].size(), 5u);

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "config_fixture.h"
 #include "child_process.h"
+#include "config_fixture.h"
 
 namespace {
 

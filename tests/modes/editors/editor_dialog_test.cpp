@@ -87,9 +87,9 @@ TEST(EditorDialogFrameTest, LeadingNumberReadsTheDecimalNumberAtTheStart) {
     const char* text;
     double value;
   } cases[] = {
-      {"12.5", 12.5},   {"  -3.25 m", -3.25}, {"+4", 4.0},  {"0x10", 0.0},    {"abc", 0.0}, {"", 0.0},
-      {".5", 0.5},      {"1e2", 100.0},       {"7,5", 7.0}, {"inf", 0.0},     {"-", 0.0},   {"--5", 0.0},
-      {"15.0", 15.0},   {"-1.0", -1.0},       {"1.5.3", 1.5}, {"nan", 0.0},
+      {"12.5", 12.5}, {"  -3.25 m", -3.25}, {"+4", 4.0},    {"0x10", 0.0}, {"abc", 0.0}, {"", 0.0},
+      {".5", 0.5},    {"1e2", 100.0},       {"7,5", 7.0},   {"inf", 0.0},  {"-", 0.0},   {"--5", 0.0},
+      {"15.0", 15.0}, {"-1.0", -1.0},       {"1.5.3", 1.5}, {"nan", 0.0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(h_editor_dialog::LeadingNumber(c.text), c.value) << c.text;
 }

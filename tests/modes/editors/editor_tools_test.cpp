@@ -22,9 +22,10 @@ TEST(EditorToolsTest, UnitCategoryByInterfacePrefix) {
     const char* name;
     int32_t category;
   } cases[] = {
-      {"i_2a45m:g", UC_GUN},   {"i_brdm:b", UC_CARRIER}, {"i_civil2:c", UC_INFANTRY}, {"i_mi8", UC_TANK},
-      {"i_mi8:m", UC_HELICOPTER}, {"i_def:d", UC_TRUCK}, {"i_ze9:ze9", UC_TANK},       {"i_b11:x", UC_GUN},
-      {"i_brdmx:b", UC_TANK},  {"", UC_TANK},
+      {"i_2a45m:g", UC_GUN},  {"i_brdm:b", UC_CARRIER},   {"i_civil2:c", UC_INFANTRY},
+      {"i_mi8", UC_TANK},     {"i_mi8:m", UC_HELICOPTER}, {"i_def:d", UC_TRUCK},
+      {"i_ze9:ze9", UC_TANK}, {"i_b11:x", UC_GUN},        {"i_brdmx:b", UC_TANK},
+      {"", UC_TANK},
   };
   for (const auto& c : cases) EXPECT_EQ(unit_category(c.name), c.category) << c.name;
   EXPECT_EQ(unit_category(nullptr), UC_TANK);
@@ -161,8 +162,7 @@ TEST_F(EditorMouseTest, ReadingsFollowTheUserAndATimerReadsThem) {
   ASSERT_EQ(editor_mouse_create(window), 0);
   // The timer: WM_TIMER with id 0 every 100 ms (the timers' clock also runs with the real one).
   plat::t_message msg;
-  while (plat::peek_message(msg, nullptr, plat::PM_REMOVE)) {
-  }
+  while (plat::peek_message(msg, nullptr, plat::PM_REMOVE)) {}
   for (int tick = 0; tick < 2; ++tick) {
     plat::advance_ui_clock(100);
     ASSERT_TRUE(plat::peek_message(msg, nullptr, plat::PM_REMOVE));

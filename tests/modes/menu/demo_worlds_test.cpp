@@ -32,10 +32,10 @@ void CreateSchedulers(h_objman& man) {
 void BuildNotebookWorld(h_objman& man) {
   CreateSchedulers(man);
   ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(800, 600)), nullptr);
-  for (const char* spec : {"i_env:env", "i_texman:texman", "i_effman:effman", "i_fastfont:fastfont",
-                           "i_fastfont:fastfont_c", "i_text:text", "i_resman:resman", "i_program:render",
-                           "i_program:physic", "i_cursor:cursor", "i_keybinp:keybinp", "i_career:career",
-                           "i_notebook:notebook"})
+  for (const char* spec :
+       {"i_env:env", "i_texman:texman", "i_effman:effman", "i_fastfont:fastfont", "i_fastfont:fastfont_c",
+        "i_text:text", "i_resman:resman", "i_program:render", "i_program:physic", "i_cursor:cursor",
+        "i_keybinp:keybinp", "i_career:career", "i_notebook:notebook"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   // A frame limit of 100 s keeps a world whose user never leaves from running for ever.
   t_stream_builder window = WindowStream(0.025f, 4000, 0.0f, false);
@@ -84,7 +84,8 @@ class DemoWorldsTest : public HostTest {
     test_support::copy_file(cache, game + "/cache/" + std::filesystem::path(cache).filename().string());
     for (const char* f : {"notebook.pd", "career.txt", "texts.txt", "video/intro.avi"})
       test_support::copy_file(kDemo + "/data/" + f, game + "/data/" + f);
-    for (const char* f : {"ingamemenu.bmp", "cursor_0.bmp", "back0.bmp"}) test_support::copy_file(kDemo + "/" + f, game + "/" + f);
+    for (const char* f : {"ingamemenu.bmp", "cursor_0.bmp", "back0.bmp"})
+      test_support::copy_file(kDemo + "/" + f, game + "/" + f);
     test_support::write_file(game + "/env.pd", "{i_env:env;\n}\n");
     test_support::write_file(game + "/user.script", script);
     setenv("CORE_USER_SCRIPT", (game + "/user.script").c_str(), 1);

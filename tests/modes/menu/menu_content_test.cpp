@@ -36,22 +36,30 @@ std::map<std::string, std::string> MenuPictures() {
     plat::t_image image(pw, ph);
     for (int32_t y = 0; y < ph; ++y)
       for (int32_t x = 0; x < pw; ++x)
-        image.pixels[static_cast<size_t>(y * pw + x)] =
-            (x == 0 || y == 0 || x == pw - 1 || y == ph - 1) ? rim : fill;
+        image.pixels[static_cast<size_t>(y * pw + x)] = (x == 0 || y == 0 || x == pw - 1 || y == ph - 1) ? rim : fill;
     return bmp(image);
   };
   const uint32_t panel = 0xFF1C2A1C, rim = 0xFF4C6A3C, lit = 0xFF3C6A2C;
   const t_picture sizes[38] = {
-      {780, 626, 0xFF141E14},  {1163, 1163, 0xFF182418}, {780, 574, 0xFF141E14}, {820, 1200, 0xFF101810},
-      {108, 55, panel},        {108, 55, lit},           {204, 126, panel},       {204, 126, lit},
-      {148, 143, panel},       {148, 143, lit},          {136, 207, panel},       {136, 207, lit},
-      {67, 152, panel},        {67, 152, lit},           {462, 102, panel},       {462, 102, panel},
-      {462, 102, panel},       {462, 102, panel},        {462, 102, panel},       {546, 657, panel},
-      {64, 64, panel},         {251, 4, rim},            {6, 18, lit},            {26, 26, panel},
-      {64, 64, panel},         {462, 102, panel},        {462, 102, panel},       {546, 525, panel},
-      {546, 53, panel},        {64, 64, panel},          {462, 102, panel},       {64, 64, panel},
-      {64, 64, panel},         {64, 64, panel},          {780, 420, panel},       {780, 420, 0xFF000000},
-      {41, 41, lit},           {41, 41, lit},
+      {780, 626, 0xFF141E14}, {1163, 1163, 0xFF182418},
+      {780, 574, 0xFF141E14}, {820, 1200, 0xFF101810},
+      {108, 55, panel},       {108, 55, lit},
+      {204, 126, panel},      {204, 126, lit},
+      {148, 143, panel},      {148, 143, lit},
+      {136, 207, panel},      {136, 207, lit},
+      {67, 152, panel},       {67, 152, lit},
+      {462, 102, panel},      {462, 102, panel},
+      {462, 102, panel},      {462, 102, panel},
+      {462, 102, panel},      {546, 657, panel},
+      {64, 64, panel},        {251, 4, rim},
+      {6, 18, lit},           {26, 26, panel},
+      {64, 64, panel},        {462, 102, panel},
+      {462, 102, panel},      {546, 525, panel},
+      {546, 53, panel},       {64, 64, panel},
+      {462, 102, panel},      {64, 64, panel},
+      {64, 64, panel},        {64, 64, panel},
+      {780, 420, panel},      {780, 420, 0xFF000000},
+      {41, 41, lit},          {41, 41, lit},
   };
   for (int i = 0; i < 38; ++i)
     out["menu_" + std::to_string(i) + ".bmp"] = picture(sizes[i].w, sizes[i].h, sizes[i].color, rim);
@@ -83,11 +91,11 @@ std::map<std::string, std::string> MenuDataFiles() {
 // The menu world: the outside services it draws through, the configuration, profile and network
 // services, and the menu, in an 800 x 600 window.
 void BuildMenuWorld(h_objman& man) {
-  for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman",
-                           "i_env:env", "i_texman:texman", "i_fastfont:fastfont", "i_text:text", "i_camera:camera",
-                           "i_cursor:cursor", "i_begineff:begineff", "i_effprior:effprior",
-                           "i_netclientmenu:netclientmenu", "i_cfgmode:cfgmode", "i_cfguser:cfguser",
-                           "i_program:render", "i_program:physic", "i_menumode:menumode"})
+  for (const char* spec :
+       {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman", "i_env:env",
+        "i_texman:texman", "i_fastfont:fastfont", "i_text:text", "i_camera:camera", "i_cursor:cursor",
+        "i_begineff:begineff", "i_effprior:effprior", "i_netclientmenu:netclientmenu", "i_cfgmode:cfgmode",
+        "i_cfguser:cfguser", "i_program:render", "i_program:physic", "i_menumode:menumode"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   ASSERT_NE(CreateWith(man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"}).String("menu")), nullptr);
   ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(800, 600)), nullptr);
@@ -100,7 +108,8 @@ void BuildMenuWorld(h_objman& man) {
 
 std::string MenuBin(const std::string& folder) {
   const std::string bin = folder + "/bin";
-  for (const char* m : {"modes.so", "outside.so"}) test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  for (const char* m : {"modes.so", "outside.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
   return bin;
 }
 

@@ -50,7 +50,8 @@ bool TickMenusUntil(std::vector<t_menu_service*> services, const std::function<b
 
 std::string SeatsOf(const h_menumode* menu) {
   std::string out;
-  for (const t_techn_entry& e : menu->techn) out += e.instance + ":" + e.commander + "/" + e.gunner + "/" + e.driver + " ";
+  for (const t_techn_entry& e : menu->techn)
+    out += e.instance + ":" + e.commander + "/" + e.gunner + "/" + e.driver + " ";
   return out;
 }
 
@@ -123,14 +124,14 @@ TEST_F(MenuLobbyLoopbackTest, SetUpSeatsAndStartReachBothMenus) {
   host->send_crew_role(host->techn[0], &commander);
   host->send_crew_role(host->techn[1], &gunner);
   const std::string host_seated = "a:-free-/-free-/-free- b:-free-/PC1_alpha_host/-free- ";
-  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
-    return SeatsOf(host) == host_seated && SeatsOf(player) == host_seated;
-  })) << SeatsOf(host) << "| " << SeatsOf(player);
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net},
+                             [&] { return SeatsOf(host) == host_seated && SeatsOf(player) == host_seated; }))
+      << SeatsOf(host) << "| " << SeatsOf(player);
   player->send_crew_role(player->techn[1], &gunner);
   const std::string player_seated = "a:-free-/-free-/-free- b:-free-/PC1_beta/-free- ";
-  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
-    return SeatsOf(host) == player_seated && SeatsOf(player) == player_seated;
-  })) << SeatsOf(host) << "| " << SeatsOf(player);
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net},
+                             [&] { return SeatsOf(host) == player_seated && SeatsOf(player) == player_seated; }))
+      << SeatsOf(host) << "| " << SeatsOf(player);
 
   // The host starts: the player's own cache, then the start, which both menus carry out.
   host_net.svc->list_players(&hosts);

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "menu/t_menu_net_msg.h"
-#include "menu_fixture.h"
 #include "h_except.h"
 #include "log.h"
+#include "menu/t_menu_net_msg.h"
+#include "menu_fixture.h"
 #include "t_msg.h"
 
 namespace {
@@ -17,7 +17,7 @@ using namespace menu_test;
 std::string LobbyTexts() { return "5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n"; }
 
 std::string LobbyHead(uint32_t type, const std::string& vehicle = "", uint32_t role = 0, const std::string& sender = "",
-                 uint32_t kind = 0) {
+                      uint32_t kind = 0) {
   t_menu_net_msg m;
   m.type = type;
   m.vehicle = vehicle;
@@ -65,7 +65,8 @@ class MenuLobbyTest : public ::testing::Test {
   }
   std::string SeatsText() const {
     std::string out;
-    for (const t_techn_entry& e : menu->techn) out += e.instance + ":" + e.commander + "/" + e.gunner + "/" + e.driver + " ";
+    for (const t_techn_entry& e : menu->techn)
+      out += e.instance + ":" + e.commander + "/" + e.gunner + "/" + e.driver + " ";
     return out;
   }
   t_game_folder folder;

@@ -51,7 +51,7 @@ class MenuNetScreensTest : public ::testing::Test {
   t_game_folder folder;
   t_menu_world world{NetScreenTexts()};
   h_menumode* menu = world.menu;
-  const int32_t kRow0 = 205, kRow2 = 280;           // column rows 0 and 2
+  const int32_t kRow0 = 205, kRow2 = 280;  // column rows 0 and 2
   const int32_t kLeft = 500, kRight = 700, kPair = 552, kGamePair = 545;
 };
 

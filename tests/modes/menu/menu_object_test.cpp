@@ -65,9 +65,9 @@ TEST_F(MenuObjectTest, TheEditDialogHasSevenRows) {
       [] { plat::user_click(plat::get_dlg_item(dialog_test::t_prop_dialog_user::Dialog(), PROP_CANCEL_ID)); },
   });
   EXPECT_EQ(dialog_test::t_prop_dialog_user::SendEdit(menu, &res, app), 0);
-  EXPECT_EQ(labels, (std::vector<std::string>{"Texture group name", "Texture cnt", "Map texture group name",
-                                              "Map texture cnt", "Ext. map texture group name",
-                                              "Ext. map texture cnt", "Priority", ""}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"Texture group name", "Texture cnt", "Map texture group name", "Map texture cnt",
+                                      "Ext. map texture group name", "Ext. map texture cnt", "Priority", ""}));
   plat::reset_ui();
 }
 

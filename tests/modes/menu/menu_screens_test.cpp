@@ -19,7 +19,8 @@ using namespace menu_test;
 // Texts whose widths the tests know: 8 pixels a character.
 std::string Texts() {
   std::string t;
-  for (int n : {5000, 5001, 5002, 5027, 5036, 5037, 5015, 5016, 5022, 5028}) t += std::to_string(n) + "\tB" + std::to_string(n) + "\n";
+  for (int n : {5000, 5001, 5002, 5027, 5036, 5037, 5015, 5016, 5022, 5028})
+    t += std::to_string(n) + "\tB" + std::to_string(n) + "\n";
   t += "5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n";
   t += "8000\tone\\ntwo\\nthree\\nfour\n";
   return t;

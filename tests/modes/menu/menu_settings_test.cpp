@@ -318,7 +318,9 @@ TEST(MenuControlsTexts, KeyTextsTakeTheLastModifierPrefix) {
 
 TEST_F(MenuSettingsTest, TheControlsListShowsKeyGroupsAndACapturedKeyBindsTheGroup) {
   t_key_binding analog = Key("Steer", 0, BIND_ANALOG);
-  t_seat_list seat = {{analog}, {Key("Fire", 'F', BIND_KEY, KEYBIND_LCTRL | KEYBIND_LSHIFT)}, {Key("Odd", 0xE8)},
+  t_seat_list seat = {{analog},
+                      {Key("Fire", 'F', BIND_KEY, KEYBIND_LCTRL | KEYBIND_LSHIFT)},
+                      {Key("Odd", 0xE8)},
                       {Key("Brake", 'B'), Key("Brake", 'B'), Key("Brake", 'B')}};
   t_menu_user& user = UserWith(seat);
   menu->seat_index = 2;

@@ -117,18 +117,15 @@ TEST_F(AiScriptTest, FileIsWrittenByteForByte) {
   const std::string bytes = format_ai_script();
   EXPECT_EQ(bytes.size(), 669u);
   EXPECT_EQ(bytes.substr(0, 44), "#include \"defs.pd\"\r\n\r\n" + Cp1251(u"//команды") + "\r\n{_orders;\r\n");
-  for (const char* line : {
-           "\r\n\tm1\t=\tot_movemod, dummy, -12.35, 0.0, 0.00, 100.0, speed1;",
-           "\r\n\tt1\t=\tot_addtrigger, tr1, trigger_place, ts_passive, ts_active, i_ze9:ze9, 100.00, 0.0, 200.00, 50.0;",
-           "\r\n\tt2\t=\tot_addtrigger, tr2, trigger_manual, ts_passive, ts_win;",
-           "\r\n\tl1\t=\tot_label, dummy, l1;",
-           "\r\n\tfw\t=\tot_setmod, dummy, mod_fire, modfire_fireatwill;",
-           "\r\n\tgoto_0\t=\tot_goto, dummy, 0;",
-           "\r\n\tdefeat\t=\tot_addtrigger, defeat, trigger_dead, ts_passive, ts_defeat, i_ze9:ze9;",
-           "\r\n{i_aicommander:c1;\r\n\tfw;\r\n\tm1;\r\n}\r\n"})
+  for (const char* line :
+       {"\r\n\tm1\t=\tot_movemod, dummy, -12.35, 0.0, 0.00, 100.0, speed1;",
+        "\r\n\tt1\t=\tot_addtrigger, tr1, trigger_place, ts_passive, ts_active, i_ze9:ze9, 100.00, 0.0, 200.00, 50.0;",
+        "\r\n\tt2\t=\tot_addtrigger, tr2, trigger_manual, ts_passive, ts_win;", "\r\n\tl1\t=\tot_label, dummy, l1;",
+        "\r\n\tfw\t=\tot_setmod, dummy, mod_fire, modfire_fireatwill;", "\r\n\tgoto_0\t=\tot_goto, dummy, 0;",
+        "\r\n\tdefeat\t=\tot_addtrigger, defeat, trigger_dead, ts_passive, ts_defeat, i_ze9:ze9;",
+        "\r\n{i_aicommander:c1;\r\n\tfw;\r\n\tm1;\r\n}\r\n"})
     EXPECT_NE(bytes.find(line), std::string::npos) << line;
-  EXPECT_EQ(bytes.substr(bytes.size() - 42),
-            "\r\n\r\n" + Cp1251(u"//переменные") + "\r\n{_vars;\r\n#inc vars.pd\r\n}");
+  EXPECT_EQ(bytes.substr(bytes.size() - 42), "\r\n\r\n" + Cp1251(u"//переменные") + "\r\n{_vars;\r\n#inc vars.pd\r\n}");
 
   // A commander whose script has no order writes no block.
   ai_scripts.slot[0].count = 0;
@@ -219,8 +216,8 @@ TEST_F(AiScriptTest, WhatIsWrittenReadsBack) {
   ASSERT_EQ(ai_scripts.count, 1u);
   EXPECT_STREQ(ai_scripts.slot[0].Name, "i_aicommander:c1");
   EXPECT_EQ(ScriptLabels(0), (std::vector<std::string>{"fw", "m1"}));
-  EXPECT_EQ(format_ai_script(), bytes.substr(0, bytes.find("-12.35")) + "-12.35" +
-                                    bytes.substr(bytes.find("-12.35") + 6));
+  EXPECT_EQ(format_ai_script(),
+            bytes.substr(0, bytes.find("-12.35")) + "-12.35" + bytes.substr(bytes.find("-12.35") + 6));
 }
 
 TEST_F(AiScriptTest, ParserCases) {
@@ -386,7 +383,8 @@ TEST_F(AiScriptTest, SynchronisationRowsAndReferences) {
   std::vector<std::string> texts;
   for (int32_t i = 0; i < 3; ++i) {
     char buffer[64] = {};
-    plat::send_message(rows, plat::LB_GETTEXT, static_cast<plat::t_wparam>(i), reinterpret_cast<plat::t_lparam>(buffer));
+    plat::send_message(rows, plat::LB_GETTEXT, static_cast<plat::t_wparam>(i),
+                       reinterpret_cast<plat::t_lparam>(buffer));
     texts.push_back(buffer);
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"000: b", "001: c", "002: a"}));
@@ -418,8 +416,8 @@ TEST_F(AiScriptTest, SynchronisationRowsAndReferences) {
 
 TEST_F(AiScriptTest, OrderCaptions) {
   Order("m1", OT_MOVEMOD, "dummy", {"0.0", "100.0", "speed1"}, 10.0f, 20.0f);
-  Order("t1", OT_ADDTRIGGER, "tr1", {"trigger_place", "ts_passive", "ts_active", "i_ze9:ze9", "50.0", "", "", "", "",
-                                     "", "0.0"});
+  Order("t1", OT_ADDTRIGGER, "tr1",
+        {"trigger_place", "ts_passive", "ts_active", "i_ze9:ze9", "50.0", "", "", "", "", "", "0.0"});
   plat::t_window dialog = dialog_test::make_app_window();
   plat::create_window("STATIC", "old", plat::WS_CHILD | plat::WS_VISIBLE, 0, 0, 100, 20, dialog, AI_ORDER_CAPTION_ID);
   plat::t_window caption = plat::get_dlg_item(dialog, AI_ORDER_CAPTION_ID);

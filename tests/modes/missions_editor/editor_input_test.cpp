@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +43,8 @@ class EditorInputTest : public MissionsEditorWorldTest {
     man = std::make_unique<h_objman>("", bin);
     editor = static_cast<h_missionseditor*>(MakeWorld(*man));
     Window(editor, WINDOW_MSG_READY);
-    menu = plat::load_menu_text("menu\npopup \"View\"\n  item 251 \"Show grid\" checked\n  item 269 \"Show objects\" checked\nend\n");
+    menu = plat::load_menu_text(
+        "menu\npopup \"View\"\n  item 251 \"Show grid\" checked\n  item 269 \"Show objects\" checked\nend\n");
     editor_menu = menu;
     plat::set_active_window(window->Handle());
   }
@@ -126,7 +127,9 @@ class EditorInputTest : public MissionsEditorWorldTest {
     ++line.count;
     return p;
   }
-  static void Answer(int32_t button) { plat::push_ui_answer({plat::t_ui_answer::MESSAGE_BOX, false, button, 0, "", {}}); }
+  static void Answer(int32_t button) {
+    plat::push_ui_answer({plat::t_ui_answer::MESSAGE_BOX, false, button, 0, "", {}});
+  }
 
   std::unique_ptr<h_objman> man;
   h_missionseditor* editor = nullptr;
@@ -171,8 +174,8 @@ TEST_F(EditorInputTest, ZoomKeysAndWheel) {
   };
   for (const t_case c : {t_case{250, plat::VK_CONTROL, plat::VK_ADD, 0, 240}, t_case{250, 0, plat::VK_ADD, 0, 249},
                          t_case{5, plat::VK_SHIFT, plat::VK_ADD, 0, 5}, t_case{2, 0, plat::VK_ADD, 0, 2},
-                         t_case{250, plat::VK_SHIFT, plat::VK_SUBTRACT, 0, 350},
-                         t_case{250, 0, 0, 0xFF880000u, 249}, t_case{250, 0, 0, 0x00780000u, 251}}) {
+                         t_case{250, plat::VK_SHIFT, plat::VK_SUBTRACT, 0, 350}, t_case{250, 0, 0, 0xFF880000u, 249},
+                         t_case{250, 0, 0, 0x00780000u, 251}}) {
     view_settings.map_scale = c.scale;
     if (c.modifier) plat::set_key_down(c.modifier, true);
     if (c.vkey)
@@ -473,13 +476,12 @@ TEST_F(EditorInputTest, ViewSwitchesFlipWithTheirCheckMarksAndWholeIdsOnly) {
     uint32_t id;
     int32_t t_view_settings::*member;
   };
-  for (const t_case c :
-       {t_case{237, &t_view_settings::show_zones}, t_case{239, &t_view_settings::stepped_move},
-        t_case{244, &t_view_settings::show_points}, t_case{249, &t_view_settings::show_coords},
-        t_case{261, &t_view_settings::show_ai}, t_case{267, &t_view_settings::show_roads},
-        t_case{269, &t_view_settings::show_objects}, t_case{273, &t_view_settings::shift_coords},
-        t_case{279, &t_view_settings::show_plant_zones}, t_case{280, &t_view_settings::show_buildings},
-        t_case{286, &t_view_settings::show_trenches}}) {
+  for (const t_case c : {t_case{237, &t_view_settings::show_zones}, t_case{239, &t_view_settings::stepped_move},
+                         t_case{244, &t_view_settings::show_points}, t_case{249, &t_view_settings::show_coords},
+                         t_case{261, &t_view_settings::show_ai}, t_case{267, &t_view_settings::show_roads},
+                         t_case{269, &t_view_settings::show_objects}, t_case{273, &t_view_settings::shift_coords},
+                         t_case{279, &t_view_settings::show_plant_zones}, t_case{280, &t_view_settings::show_buildings},
+                         t_case{286, &t_view_settings::show_trenches}}) {
     const int32_t old = view_settings.*c.member;
     Command(c.id);
     EXPECT_EQ(view_settings.*c.member, old ^ 1) << c.id;

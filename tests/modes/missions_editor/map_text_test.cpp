@@ -123,8 +123,8 @@ class MapTextTest : public MissionsEditorWorldTest {
     copy_field(s->SoundName, sizeof s->SoundName, "wind.wav");
   }
   static std::vector<uint32_t> Counts(const t_map_objects& set) {
-    return {set.labels.count,     set.buildings.count, set.technics.count, set.ai_objects.count, set.mapobjects.count,
-            set.roads.count,      set.trenches.count,  set.zones.count,    set.sounds.count};
+    return {set.labels.count, set.buildings.count, set.technics.count, set.ai_objects.count, set.mapobjects.count,
+            set.roads.count,  set.trenches.count,  set.zones.count,    set.sounds.count};
   }
   static bool Shown(const std::string& text) {
     for (const std::string& line : plat::ui_shown_log())
@@ -258,16 +258,21 @@ TEST_F(MapTextTest, MissingSectionStopsTheImportKeepingWhatWasRead) {
 
 TEST_F(MapTextTest, CountsFollowTheRecordsPresentAndTextsFitTheirFields) {
   const std::string long_word(100, 'w');
-  const std::string text = "Exported map objects\n----------------\n\nLabels:1000000\n-----\n"
-                           "PosX=1.00,PosZ=2.00\nColor=0xff\nText=" + long_word + "\n"
-                           "PosX=3.00,PosZ=4.00\nColor=0xff\nText=b\n"
-                           "\nBuildings:0\n-----\n\nTechnics:0\n-----\n\nAI:0\n-----\n\nMapObjects:2\n-----\n"
-                           "PosX=1.00,PosZ=1.00\nFlag=0\nOrientation=0\nAge=0.00\nAngleX=0.0000,AngleY=0.0000,"
-                           "AngleZ=0.0000\nDensity=0.00000\nStartPointX=0.00,StartPointZ=0.00,EndPointX=0.00,"
-                           "EndPointZ=0.00\nRadius=0.00\nWidth=0.00\nTexture=" + long_word + "\nDestruction=0\n"
-                           "Material=0\nHeight=0.00\nName=nosuchmesh.x\nType=57\n"
-                           "\nRoads:3\n-----\nPoints=9\nPosX=1.00,PosZ=1.00\n"
-                           "\nTrenches:0\n-----\n\nZones:0\n-----\n";
+  const std::string text =
+      "Exported map objects\n----------------\n\nLabels:1000000\n-----\n"
+      "PosX=1.00,PosZ=2.00\nColor=0xff\nText=" +
+      long_word +
+      "\n"
+      "PosX=3.00,PosZ=4.00\nColor=0xff\nText=b\n"
+      "\nBuildings:0\n-----\n\nTechnics:0\n-----\n\nAI:0\n-----\n\nMapObjects:2\n-----\n"
+      "PosX=1.00,PosZ=1.00\nFlag=0\nOrientation=0\nAge=0.00\nAngleX=0.0000,AngleY=0.0000,"
+      "AngleZ=0.0000\nDensity=0.00000\nStartPointX=0.00,StartPointZ=0.00,EndPointX=0.00,"
+      "EndPointZ=0.00\nRadius=0.00\nWidth=0.00\nTexture=" +
+      long_word +
+      "\nDestruction=0\n"
+      "Material=0\nHeight=0.00\nName=nosuchmesh.x\nType=57\n"
+      "\nRoads:3\n-----\nPoints=9\nPosX=1.00,PosZ=1.00\n"
+      "\nTrenches:0\n-----\n\nZones:0\n-----\n";
   ASSERT_TRUE(import_map_objects_text(text, true));
   EXPECT_EQ(whole_map.labels.count, 2u);
   EXPECT_EQ(std::string(whole_map.labels.first->Text), long_word.substr(0, 63));

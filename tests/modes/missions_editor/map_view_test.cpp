@@ -150,8 +150,8 @@ TEST_F(MapViewTest, AxisLabelsNameTheSquaresOrTheGridsNumbers) {
   Frame();
   std::vector<std::string> texts;
   for (const t_font_text& t : Axis()) texts.push_back(t.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "A", "B", "C", "D", "E",
-                                             "F", "G", "H", "I", "J"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"10", "9", "8", "7", "6", "5", "4", "3", "2", "1",
+                                             "A",  "B", "C", "D", "E", "F", "G", "H", "I", "J"}));
   // Row numbers stand in one column left of the map, letters in one row above it.
   const std::vector<t_font_text> squares = Axis();
   EXPECT_EQ(squares[0].x, squares[9].x);

@@ -43,7 +43,6 @@ class t_point_sink : public h_object {
 
 }  // namespace
 
-
 namespace {
 
 class MissionCacheTest : public MissionsEditorWorldTest {

@@ -156,8 +156,7 @@ TEST_F(MissionsEditorWorldTest, WindowSetUpAttachesTheMenuAndStartsThePhysicsPro
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(editor_menu, menu);
   EXPECT_EQ(editor_window, window->Handle());
-  for (uint32_t id : {208u, 236u, 251u, 273u, 301u})
-    EXPECT_FALSE(plat::get_menu_string(menu, id, 0).empty()) << id;
+  for (uint32_t id : {208u, 236u, 251u, 273u, 301u}) EXPECT_FALSE(plat::get_menu_string(menu, id, 0).empty()) << id;
   auto* physic = Get<i_program>(man, "i_program:physic");
   EXPECT_EQ(physic->get_group(), "p_missioned");
   EXPECT_EQ(physic->GetActivation(), 1);
@@ -229,9 +228,13 @@ TEST_F(MissionsEditorWorldTest, FirstReadyFrameStartsUpWithTheDefaults) {
 }
 
 TEST_F(MissionsEditorWorldTest, StoredSettingsAreReadAndClosingWritesThemAll) {
-  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
-           {"Map scale", "0.00"}, {"Map grid", "-5"}, {"Show grid", "0"}, {"Show ai", "10"}, {"Pos X", "3.5"},
-           {"Map grid mode", "1"}, {"Stepped move", "1"}})
+  for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{{"Map scale", "0.00"},
+                                                                                    {"Map grid", "-5"},
+                                                                                    {"Show grid", "0"},
+                                                                                    {"Show ai", "10"},
+                                                                                    {"Pos X", "3.5"},
+                                                                                    {"Map grid mode", "1"},
+                                                                                    {"Stepped move", "1"}})
     ASSERT_TRUE(plat::settings_set_string(MISSIONS_EDITOR_KEY, name, value));
   plat::settings_set_string(BUILDINGS_EDITOR_KEY, "Building", "house.bld");
   h_objman man("", bin);
@@ -255,10 +258,10 @@ TEST_F(MissionsEditorWorldTest, StoredSettingsAreReadAndClosingWritesThemAll) {
   view_settings.map_scale = 300.0f;
   Window(editor, plat::WM_CLOSE);
   const std::pair<const char*, const char*> written[] = {
-      {"Show ai", "1"},        {"Show buildings", "1"},   {"Show grid", "0"},        {"Show zones", "1"},
-      {"Show trenches", "1"},  {"Show plant zones", "1"}, {"Show roads", "1"},       {"Show objects", "1"},
-      {"Show points", "1"},    {"Show coords", "1"},      {"Stepped move", "1"},     {"Map grid mode", "1"},
-      {"Shift coordinates", "0"}, {"Map scale", "300.00"}, {"Map grid", "50.00"},  {"Pos X", "12.35"},
+      {"Show ai", "1"},           {"Show buildings", "1"},   {"Show grid", "0"},    {"Show zones", "1"},
+      {"Show trenches", "1"},     {"Show plant zones", "1"}, {"Show roads", "1"},   {"Show objects", "1"},
+      {"Show points", "1"},       {"Show coords", "1"},      {"Stepped move", "1"}, {"Map grid mode", "1"},
+      {"Shift coordinates", "0"}, {"Map scale", "300.00"},   {"Map grid", "50.00"}, {"Pos X", "12.35"},
       {"Pos Y", "0.00"}};
   for (const auto& [name, expected] : written) {
     ASSERT_TRUE(plat::settings_get_string(MISSIONS_EDITOR_KEY, name, value)) << name;

@@ -29,7 +29,14 @@ TEST(NetPacket, BuilderGoldens) {
   const std::vector<uint8_t> payload(272, 0xAB);
   const uint32_t n = BuildNetPacket(buffer, "i_menumode:menumode", payload.data(), 272, 0);
   ASSERT_EQ(n, 319u);
-  EXPECT_EQ(Hex(buffer.data(), 28), "4850514A" "00000000" "18000000" "18000000" "2F000000" "10010000" "13000000");
+  EXPECT_EQ(Hex(buffer.data(), 28),
+            "4850514A"
+            "00000000"
+            "18000000"
+            "18000000"
+            "2F000000"
+            "10010000"
+            "13000000");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data() + 28), 19), "i_menumode:menumode");
   EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + 47, buffer.begin() + 319), payload);
 
@@ -38,9 +45,17 @@ TEST(NetPacket, BuilderGoldens) {
   const uint32_t s = BuildNetPacket(buffer, "i_netclientmenu:netclientmenu", nullptr, 0, NET_PACKET_SYNC_FLAG);
   EXPECT_EQ(s, 57u);
   EXPECT_EQ(buffer.size(), 319u);
-  EXPECT_EQ(Hex(buffer.data(), 28), "4850514A" "01000000" "18000000" "18000000" "39000000" "00000000" "1D000000");
+  EXPECT_EQ(Hex(buffer.data(), 28),
+            "4850514A"
+            "01000000"
+            "18000000"
+            "18000000"
+            "39000000"
+            "00000000"
+            "1D000000");
   // The second build overwrote the first.
-  EXPECT_NE(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 57), std::vector<uint8_t>(before.begin(), before.begin() + 57));
+  EXPECT_NE(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 57),
+            std::vector<uint8_t>(before.begin(), before.begin() + 57));
 
   // A packet whose length would pass 32 bits is not built: nothing is written or read, and the
   // buffer is untouched (the size is never trusted to match the data).
@@ -98,7 +113,9 @@ TEST_F(NetReader, ChecksTable) {
   std::vector<uint8_t> huge_payload = exact;
   Put32(huge_payload, 20, 0xFFFFFFF0);
   const t_case cases[] = {
-      {"27 bytes", std::vector<uint8_t>(empty.begin(), empty.end() - 1), t_net_read::bad,
+      {"27 bytes",
+       std::vector<uint8_t>(empty.begin(), empty.end() - 1),
+       t_net_read::bad,
        {"Bad packet size!", "Recv bad packet!"}},
       {"28 bytes, n = p = 0", empty, t_net_read::bad, {"Recv to ", "Unable to find object !", "Recv bad packet!"}},
       {"28 + n + p bytes", exact, t_net_read::delivered, {"Recv to i_probe:probe"}},

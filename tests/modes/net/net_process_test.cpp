@@ -28,7 +28,8 @@ std::string MakeWorld(const std::string& probe) {
   test_support::copy_file(CORE_TEST_BIN_DIR "/testnet.so", bin + "/testnet.so");
   h_objman man("", bin);
   const std::string window_bytes = test_support::window_record(0.025f, 0, 30.0f, 1, "net");
-  for (const char* spec : {"i_physprior:physprior", "i_timer:timer", "i_resman:resman", "i_netclientmenu:netclientmenu"})
+  for (const char* spec :
+       {"i_physprior:physprior", "i_timer:timer", "i_resman:resman", "i_netclientmenu:netclientmenu"})
     EXPECT_NE(Create(man, spec), nullptr) << spec;
   EXPECT_NE(Create(man, "i_window:window", &window_bytes), nullptr);
   EXPECT_NE(Create(man, "i_netprobe:" + probe), nullptr);

@@ -13,13 +13,13 @@
 #include <sstream>
 #include <thread>
 
+#include "loopback.h"
 #include "net/h_netclientmenu.h"
 #include "net_fixture.h"
-#include "streams.h"
-#include "temp_dir.h"
-#include "t_bin_reader.h"
 #include "saved_bytes.h"
-#include "loopback.h"
+#include "streams.h"
+#include "t_bin_reader.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -108,9 +108,8 @@ TEST_F(NetService, HostFindJoinAndDeliverToANamedObject) {
   EXPECT_EQ(client.svc->connect("nobody", "beta"), 1);
   ASSERT_EQ(client.svc->connect("PC1_alpha_host", "beta"), 0);
   EXPECT_EQ(test_support::read_file("client.txt"), url);
-  ASSERT_TRUE(TickUntil({&host, &client}, [&] {
-    return host.svc->get_player_count() == 2 && client.svc->get_player_count() == 2;
-  }));
+  ASSERT_TRUE(TickUntil({&host, &client},
+                        [&] { return host.svc->get_player_count() == 2 && client.svc->get_player_count() == 2; }));
   EXPECT_EQ(host.Players(), (std::list<std::string>{"PC1_alpha_host", "PC1_beta"}));
   EXPECT_EQ(client.Players(), (std::list<std::string>{"PC1_alpha_host", "PC1_beta"}));
 

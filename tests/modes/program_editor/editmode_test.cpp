@@ -67,14 +67,16 @@ class EditmodeTest : public EditorTest {
   // Selects a row of a list box by its text, as a click does.
   void Pick(uint32_t list_id, const std::string& text) {
     t_window list = Item(list_id);
-    t_lresult row = send_message(list, LB_FINDSTRINGEXACT, static_cast<t_wparam>(-1), reinterpret_cast<t_lparam>(text.c_str()));
+    t_lresult row =
+        send_message(list, LB_FINDSTRINGEXACT, static_cast<t_wparam>(-1), reinterpret_cast<t_lparam>(text.c_str()));
     ASSERT_GE(row, 0) << text;
     send_message(list, LB_SETCURSEL, static_cast<t_wparam>(row), 0);
     Cmd(list_id, LBN_SELCHANGE);
   }
   void PickGroup(const std::string& text) {
     t_window combo = Item(EM_ID_GROUPS);
-    t_lresult row = send_message(combo, CB_FINDSTRINGEXACT, static_cast<t_wparam>(-1), reinterpret_cast<t_lparam>(text.c_str()));
+    t_lresult row =
+        send_message(combo, CB_FINDSTRINGEXACT, static_cast<t_wparam>(-1), reinterpret_cast<t_lparam>(text.c_str()));
     ASSERT_GE(row, 0) << text;
     send_message(combo, CB_SETCURSEL, static_cast<t_wparam>(row), 0);
     Cmd(EM_ID_GROUPS, CBN_SELENDOK);
@@ -86,7 +88,8 @@ class EditmodeTest : public EditorTest {
     const t_lresult n = send_message(w, combo ? uint32_t{CB_GETCOUNT} : uint32_t{LB_GETCOUNT}, 0, 0);
     for (t_lresult i = 0; i < n; ++i) {
       std::string text(256, '\0');
-      send_message(w, combo ? uint32_t{CB_GETLBTEXT} : uint32_t{LB_GETTEXT}, static_cast<t_wparam>(i), reinterpret_cast<t_lparam>(text.data()));
+      send_message(w, combo ? uint32_t{CB_GETLBTEXT} : uint32_t{LB_GETTEXT}, static_cast<t_wparam>(i),
+                   reinterpret_cast<t_lparam>(text.data()));
       out.push_back(text.c_str());
     }
     return out;
@@ -197,20 +200,19 @@ TEST_F(EditmodeTest, NamesCountUpAcrossNewLevelsAndProposedObjects) {
 TEST_F(EditmodeTest, CreatedObjectJoinsTypedGroupsAndIsSelected) {
   bool enabled_before = true, enabled_after = false;
   t_strings groups_shown;
-  Run(Join({{[&] { enabled_before = is_window_enabled(Item(EM_ID_DELETE)); }},
-            Create("i_random", "rnd_1, units"),
-            {[&] {
-              enabled_after = is_window_enabled(Item(EM_ID_DELETE));
-              groups_shown = Rows(EM_ID_GROUPS, true);
-              EXPECT_EQ(Dlg().SelectedObject(), "i_random:rnd_1");
-              EXPECT_EQ(Rows(EM_ID_OBJECTS), t_strings{"i_random:rnd_1"});
-              EXPECT_FALSE(Dlg().IsSaved());
-              EXPECT_EQ(Dlg().CurrentGroup(), "all");
-              t_strings classes;
-              Level().ListClasses(classes);
-              std::sort(classes.begin(), classes.end());
-              EXPECT_EQ(Rows(EM_ID_CLASSES), classes);
-            }}}));
+  Run(Join(
+      {{[&] { enabled_before = is_window_enabled(Item(EM_ID_DELETE)); }}, Create("i_random", "rnd_1, units"), {[&] {
+         enabled_after = is_window_enabled(Item(EM_ID_DELETE));
+         groups_shown = Rows(EM_ID_GROUPS, true);
+         EXPECT_EQ(Dlg().SelectedObject(), "i_random:rnd_1");
+         EXPECT_EQ(Rows(EM_ID_OBJECTS), t_strings{"i_random:rnd_1"});
+         EXPECT_FALSE(Dlg().IsSaved());
+         EXPECT_EQ(Dlg().CurrentGroup(), "all");
+         t_strings classes;
+         Level().ListClasses(classes);
+         std::sort(classes.begin(), classes.end());
+         EXPECT_EQ(Rows(EM_ID_CLASSES), classes);
+       }}}));
   EXPECT_FALSE(enabled_before);
   EXPECT_TRUE(enabled_after);
   EXPECT_EQ(groups_shown, (t_strings{"all", "units"}));
@@ -252,8 +254,7 @@ TEST_F(EditmodeTest, GroupCommandsAddRemoveAndKeepAll) {
 
 TEST_F(EditmodeTest, DeletingTheLastObjectReturnsToTheEmptyState) {
   std::vector<int> enabled, grayed;
-  Run(Join({Create("i_random", "r"),
-            {[&] {
+  Run(Join({Create("i_random", "r"), {[&] {
               Cmd(EM_ID_DELETE);
               for (uint32_t id : LEVEL_BUTTONS) enabled.push_back(is_window_enabled(Item(id)) ? 1 : 0);
               for (uint32_t id : LEVEL_MENU_ITEMS)
@@ -423,8 +424,8 @@ TEST_F(EditmodeTest, FailedSaveWarnsAndLeavesTheLevelUnsaved) {
 TEST_F(EditmodeTest, RecentLevelsKeepOrderLimitAndSurviveARestart) {
   Run(Join({Create("i_random", "r"), {[&] {
               // Nine saves: the same path twice keeps one entry, the ninth drops the oldest.
-              for (const char* path : {"1.ca", "2.ca", "3.ca", "4.ca", "5.ca", "6.ca", "7.ca", "8.ca", "2.ca",
-                                       "with blank.ca"}) {
+              for (const char* path :
+                   {"1.ca", "2.ca", "3.ca", "4.ca", "5.ca", "6.ca", "7.ca", "8.ca", "2.ca", "with blank.ca"}) {
                 AnswerFile(true, path);
                 Cmd(EM_MENU_SAVE);
               }
@@ -441,21 +442,21 @@ TEST_F(EditmodeTest, RecentLevelsKeepOrderLimitAndSurviveARestart) {
   DropEditor();
   NewEditor();
   Run({[&] {
-         EXPECT_EQ(Dlg().Recent(), expected);
-         Cmd(EM_MENU_RECENT_FIRST + 2);
-         Cmd(EM_MENU_RECENT_FIRST);
-         EXPECT_EQ(Members("all"), t_strings{"i_random:r"});
-       }});
+    EXPECT_EQ(Dlg().Recent(), expected);
+    Cmd(EM_MENU_RECENT_FIRST + 2);
+    Cmd(EM_MENU_RECENT_FIRST);
+    EXPECT_EQ(Members("all"), t_strings{"i_random:r"});
+  }});
   EXPECT_EQ(Read("out/recent.txt"), "with blank.ca\n2.ca\n7.ca\n6.ca\n5.ca\n4.ca\n3.ca\n");
 }
 
 TEST_F(EditmodeTest, EntryMissingFromTheCacheShowsNothingAndDoesNotRun) {
   MakeCache("level.ca", "i_mark:gone", {"i_mark:mark"});
   Run({[&] {
-         OpenStep("level.ca");
-         EXPECT_EQ(get_window_text(Item(EM_ID_ENTRY_LABEL)), "");
-         Cmd(EM_ID_RUN);
-       }});
+    OpenStep("level.ca");
+    EXPECT_EQ(get_window_text(Item(EM_ID_ENTRY_LABEL)), "");
+    Cmd(EM_ID_RUN);
+  }});
   EXPECT_EQ(Dlg().Entry(), "");
   EXPECT_FALSE(Exists("host.log"));
 }
@@ -466,14 +467,14 @@ TEST_F(EditmodeTest, RunLevelLinksRunsAndReloadsTheLevel) {
   h_object* after = nullptr;
   size_t count_after = 0;
   Run({[&] {
-         OpenStep("level.ca");
-         EXPECT_EQ(get_window_text(Item(EM_ID_ENTRY_LABEL)), "i_mark:mark");
-         Level().FindObject("i_mark:mark", &before);
-         Cmd(EM_ID_RUN);
-         Level().FindObject("i_mark:mark", &after);
-         count_after = Members("all").size();
-         EXPECT_TRUE(Dlg().IsSaved());
-       }});
+    OpenStep("level.ca");
+    EXPECT_EQ(get_window_text(Item(EM_ID_ENTRY_LABEL)), "i_mark:mark");
+    Level().FindObject("i_mark:mark", &before);
+    Cmd(EM_ID_RUN);
+    Level().FindObject("i_mark:mark", &after);
+    count_after = Members("all").size();
+    EXPECT_TRUE(Dlg().IsSaved());
+  }});
   // The probe resolved its link before it ran.
   EXPECT_EQ(Read("host.log"), "mark i_mark:mark peer=i_mark:peer\n");
   ASSERT_NE(after, nullptr);
@@ -502,17 +503,18 @@ TEST_F(EditmodeTest, ErrorOfTheLevelLeavesTheEditorAfterTheReload) {
 TEST_F(EditmodeTest, EditParametersOpensThePropertyDialog) {
   bool saved = true;
   std::string caption;
-  Run(Join({Create("i_floraeff", "flora"), {[&] {
-              Answer(IDNO);
-              AnswerFile(true, "f.ca");
-              Cmd(EM_MENU_SAVE);
-              Cmd(EM_ID_EDIT);
-            },
-            [&] {
-              caption = get_window_text(find_window(UI_CLASS_DIALOG, "Properties"));
-              send_message(find_window(UI_CLASS_DIALOG, "Properties"), WM_COMMAND, make_wparam(1044, 0), 0);
-            },
-            [&] { saved = Dlg().IsSaved(); }}}));
+  Run(Join({Create("i_floraeff", "flora"),
+            {[&] {
+               Answer(IDNO);
+               AnswerFile(true, "f.ca");
+               Cmd(EM_MENU_SAVE);
+               Cmd(EM_ID_EDIT);
+             },
+             [&] {
+               caption = get_window_text(find_window(UI_CLASS_DIALOG, "Properties"));
+               send_message(find_window(UI_CLASS_DIALOG, "Properties"), WM_COMMAND, make_wparam(1044, 0), 0);
+             },
+             [&] { saved = Dlg().IsSaved(); }}}));
   EXPECT_EQ(caption, "Properties");
   EXPECT_FALSE(saved);
 }

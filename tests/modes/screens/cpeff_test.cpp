@@ -238,8 +238,8 @@ TEST_F(CpeffTest, DistancesReadInMetresThenKilometresUpToTheLimit) {
   i_cpeff* o = Overlay();
   ASSERT_NE(o, nullptr);
   const std::pair<float, std::string> cases[] = {
-      {0.0f, "0.0 \xEC"},          {999.0f, "999.0 \xEC"},       {1000.0f, "1.000 \xEA\xEC"},
-      {10000.0f, "10.000 \xEA\xEC"}, {12000.0f, "10  \xEA\xEC+"},
+      {0.0f, "0.0 \xEC"},          {999.0f, "999.0 \xEC"}, {1000.0f, "1.000 \xEA\xEC"}, {10000.0f, "10.000 \xEA\xEC"},
+      {12000.0f, "10  \xEA\xEC+"},
   };
   for (const auto& [distance, text] : cases) {
     SCOPED_TRACE(distance);
@@ -320,9 +320,10 @@ TEST_F(CpeffTest, NothingIsDrawnWhileAScreenHoldsTheInputOrBeforeTheDeviceAndEna
 }
 
 TEST_F(CpeffTest, ObjectPointsFollowUnitsAndSkipWhatIsNotAUnitOfTheWorld) {
-  h_object* unit = CreateWith(*man, "i_testunit:scout",
-                              t_stream_builder().Float(0.2f).Float(0.0f).Float(400.0f).Float(1).Float(1).Float(1)
-                                  .Float(1000).Dword(0).Dword(1));
+  h_object* unit = CreateWith(
+      *man, "i_testunit:scout",
+      t_stream_builder().Float(0.2f).Float(0.0f).Float(400.0f).Float(1).Float(1).Float(1).Float(1000).Dword(0).Dword(
+          1));
   ASSERT_NE(unit, nullptr);
   i_cpeff* o = Overlay();
   ASSERT_NE(o, nullptr);

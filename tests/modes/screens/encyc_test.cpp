@@ -78,8 +78,7 @@ class EncycTest : public ::testing::Test {
     CreateWith(*man, "i_fastfont:fastfont", t_stream_builder({"i_renderman:renderman"}));
     man->Broadcast(MSG_LINK, nullptr, nullptr);
     for (const char* spec : {"i_window:window", "i_text:text", "i_resman:resman", "i_camera:camera",
-                             "i_effprior:effprior", "i_physprior:physprior", "i_meshtech:meshtech",
-                             "i_program:render"})
+                             "i_effprior:effprior", "i_physprior:physprior", "i_meshtech:meshtech", "i_program:render"})
       ASSERT_NE(CreateWith(*man, spec), nullptr) << spec;
     env = new t_fake_env(man.get(), &store);
     env->params.data_folder = data;
@@ -92,8 +91,9 @@ class EncycTest : public ::testing::Test {
     music = new test_support::t_music_recorder(man.get());
     man->AddToGroup(music, nullptr);
     ASSERT_NE(test_support::create_here(*man, "i_endmenueff", "endmenueff"), nullptr);
-    test_support::write_file(data + "/stat.pd", "{i_encyceff:encyceff;\n{menu_statistic;\n3, next, 0x4E;\n"
-                                                "3, prev, 0x50;\n3, info_obj, 0x49;\n}\n{stat;\ni_testunit;\n}\n}\n");
+    test_support::write_file(data + "/stat.pd",
+                             "{i_encyceff:encyceff;\n{menu_statistic;\n3, next, 0x4E;\n"
+                             "3, prev, 0x50;\n3, info_obj, 0x49;\n}\n{stat;\ni_testunit;\n}\n}\n");
   }
   void TearDown() override { man.reset(); }
 

@@ -72,11 +72,10 @@ class EndMenuTest : public ::testing::Test {
   void SetUp() override {
     env.params.data_folder = test_support::make_temp_dir("data");
     test_support::write_file(env.params.data_folder + "/endmenu.pd", Layout());
-    for (h_object* o : std::initializer_list<h_object*>{&env, &audio, &input, &window})
-      man.Add(o);
-    for (const char* n : {"i_renderman:renderman", "i_texman:texman", "i_text:text", "i_camera:camera",
-                          "i_effman:effman", "i_resman:resman", "i_effprior:effprior", "i_physprior:physprior",
-                          "i_timer:timer"}) {
+    for (h_object* o : std::initializer_list<h_object*>{&env, &audio, &input, &window}) man.Add(o);
+    for (const char* n :
+         {"i_renderman:renderman", "i_texman:texman", "i_text:text", "i_camera:camera", "i_effman:effman",
+          "i_resman:resman", "i_effprior:effprior", "i_physprior:physprior", "i_timer:timer"}) {
       named.push_back(std::make_unique<test_support::t_named>(&man, n));
       man.Add(named.back().get());
     }
@@ -130,11 +129,8 @@ TEST_F(EndMenuTest, MusicFollowsThePageWhenTheInputComesAndGoes) {
     std::vector<uint32_t> gained, lost;
   };
   const t_case cases[] = {
-      {0, {MUS_INGAME_MENU}, {}},
-      {1, {MUS_INGAME_MENU}, {MUS_MISSION}},
-      {2, {MUS_FAILED}, {}},
-      {3, {MUS_WIN}, {}},
-      {4, {MUS_INGAME_MENU}, {MUS_MISSION}},
+      {0, {MUS_INGAME_MENU}, {}}, {1, {MUS_INGAME_MENU}, {MUS_MISSION}}, {2, {MUS_FAILED}, {}},
+      {3, {MUS_WIN}, {}},         {4, {MUS_INGAME_MENU}, {MUS_MISSION}},
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.page);

@@ -197,7 +197,7 @@ TEST_F(FreeCameraTest, ReleasingAKeyStopsItsAxisAndHeldKeysOutliveALossOfInput) 
   Input(0);
   Tick(1.0f);  // without the input the camera does not move
   EXPECT_NEAR(Where().z, 0.0f, 1e-6f);
-  Send('S');   // ignored while the input is away
+  Send('S');  // ignored while the input is away
   Input(1);
   Tick(1.0f);  // and moves on with W's velocity when it returns
   EXPECT_NEAR(Where().z, 1.3f, 1e-5f);

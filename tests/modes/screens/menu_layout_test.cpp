@@ -30,10 +30,9 @@ class MenuLayoutTest : public ::testing::Test {
 };
 
 TEST_F(MenuLayoutTest, SpriteAnglesAreStoredInRadiansAndALaterStatementReplacesAnEarlierOne) {
-  auto layout = Load(LayoutFile(SCREEN,
-                                {"btn, 0, 0, 256, 64, 0xFF808080, 90", "other, 1, 2, 3, 4, 5, 6",
-                                 "other, 10, 20, 30, 40, 0xFF00FF00, 180"},
-                                {}));
+  auto layout = Load(LayoutFile(
+      SCREEN,
+      {"btn, 0, 0, 256, 64, 0xFF808080, 90", "other, 1, 2, 3, 4, 5, 6", "other, 10, 20, 30, 40, 0xFF00FF00, 180"}, {}));
   const auto& sprites = layout->sprites();
   ASSERT_EQ(sprites.size(), 2u);
   const t_menu_sprite& btn = sprites.at("btn");
@@ -50,12 +49,12 @@ TEST_F(MenuLayoutTest, SpriteAnglesAreStoredInRadiansAndALaterStatementReplacesA
 TEST_F(MenuLayoutTest, ItemStatementsAreReadByTheirType) {
   struct t_case {
     const char* statement;
-    size_t items;        // on the page
-    uint32_t type;       // of the item read
-    uint32_t key;        // a hot key's code
+    size_t items;   // on the page
+    uint32_t type;  // of the item read
+    uint32_t key;   // a hot key's code
   };
   const t_case cases[] = {
-      {"7, none, x", 0, 0, 0},              // type 5 or above: skipped
+      {"7, none, x", 0, 0, 0},  // type 5 or above: skipped
       {", none, back, 0xFF000000", 1, MI_PICTURE, 0},
       {"x, none, back, 0xFF000000", 1, MI_PICTURE, 0},
       {"3, exit, 010", 1, MI_HOTKEY, 8},    // base 0: octal
@@ -100,8 +99,8 @@ TEST_F(MenuLayoutTest, LoadingTwiceAppendsEveryItemTwice) {
 }
 
 TEST_F(MenuLayoutTest, AMissingFileOrBlockGivesNoItemsAndNoHotKeys) {
-  for (const std::string& text : {std::string(), LayoutFile("i_endmenueff:other", {"a, 0, 0, 1, 1, 0, 0"},
-                                                            {{"menu_wait", {"3, exit, 27"}}})}) {
+  for (const std::string& text :
+       {std::string(), LayoutFile("i_endmenueff:other", {"a, 0, 0, 1, 1, 0, 0"}, {{"menu_wait", {"3, exit, 27"}}})}) {
     auto layout = text.empty() ? std::make_unique<t_menu_layout>(&screen, "endmenu.pd", PAGES, true) : Load(text);
     if (text.empty()) layout->load(test_support::make_temp_dir("empty"));
     EXPECT_TRUE(layout->sprites().empty());
@@ -114,8 +113,7 @@ TEST_F(MenuLayoutTest, AMissingFileOrBlockGivesNoItemsAndNoHotKeys) {
 }
 
 TEST_F(MenuLayoutTest, HotKeysRunOnThePressOnlyAndEveryMatchingOneRuns) {
-  auto layout =
-      Load(LayoutFile(SCREEN, {}, {{"menu_pause", {"3, first, 27", "3, second, 27", "3, other, 13"}}}));
+  auto layout = Load(LayoutFile(SCREEN, {}, {{"menu_pause", {"3, first, 27", "3, second, 27", "3, other, 13"}}}));
   layout->page = 1;
   std::vector<std::string> ran;
   for (const char* c : {"first", "second", "other"})
@@ -188,7 +186,8 @@ TEST_F(MenuDrawingTest, ASpriteCoversItsTexelsScaledToTheTargetTexelTimesColour)
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) atlas.pixels[y * 1024 + x] = 0xFF4080C0;
   ASSERT_TRUE(plat::write_bmp_file(s.data + "/ingamemenu.bmp", atlas));
-  auto layout = Drawn(s, LayoutFile(SCREEN, {"s, 0, 0, 64, 64, 0xFF808080, 0"}, {{"menu_wait", {"1, none, s, 0.5, 0.5, 1"}}}));
+  auto layout =
+      Drawn(s, LayoutFile(SCREEN, {"s, 0, 0, 64, 64, 0xFF808080, 0"}, {{"menu_wait", {"1, none, s, 0.5, 0.5, 1"}}}));
   layout->draw_page();
   const uint32_t inside = Modulate(0xFF4080C0, 0xFF808080);
   for (int y = 86; y < 106; ++y)
@@ -202,7 +201,8 @@ TEST_F(MenuDrawingTest, ATranslucentSpriteIsBlendedOnceOverEveryPixel) {
   // The demo's pause panel: its two triangles share the diagonal; no pixel on it is blended twice.
   t_screen_services s(320, 240);
   WritePicture(s.data + "/ingamemenu.bmp", 1024, 64, 0xFFFFFFFF);
-  auto layout = Drawn(s, LayoutFile(SCREEN, {"panel, 0, 0, 64, 64, 0xB0101820, 0"}, {{"menu_wait", {"1, none, panel, 0.5, 0.5, 9"}}}));
+  auto layout = Drawn(
+      s, LayoutFile(SCREEN, {"panel, 0, 0, 64, 64, 0xB0101820, 0"}, {{"menu_wait", {"1, none, panel, 0.5, 0.5, 9"}}}));
   layout->draw_page();
   const uint32_t first = s.Pixel(80, 40);
   EXPECT_NE(first, 0xFF000000u);
@@ -260,9 +260,10 @@ TEST_F(MenuDrawingTest, AButtonMeasuresItsTextAndIsUnderTheCursorInsideItsRectan
 
 TEST_F(MenuDrawingTest, OneClickRunsOnlyTheFirstButtonUnderTheCursorAndNoneWithoutTheFont) {
   t_screen_services s(1024, 768);
-  const std::string file = LayoutFile(
-      SCREEN, {}, {{"menu_wait", {"2, first, Quit, 0xFFFF0000, 0.25, 0.5, 1, 0, 0xFF00FF00",
-                                  "2, second, Quit, 0xFFFF0000, 0.25, 0.5, 1, 0, 0xFF00FF00"}}});
+  const std::string file = LayoutFile(SCREEN, {},
+                                      {{"menu_wait",
+                                        {"2, first, Quit, 0xFFFF0000, 0.25, 0.5, 1, 0, 0xFF00FF00",
+                                         "2, second, Quit, 0xFFFF0000, 0.25, 0.5, 1, 0, 0xFF00FF00"}}});
   for (bool with_font : {true, false}) {
     SCOPED_TRACE(with_font);
     auto layout = Drawn(s, file);
@@ -304,7 +305,7 @@ TEST_F(MenuDrawingTest, ListBoxLinesAreNumberedRightAlignedAndDoneLinesTakeTheDo
   };
   EXPECT_FALSE(any(256, 272, 480, 496, MENU_LIST_DONE_COLOR));
   EXPECT_TRUE(any(272, 288, 480, 496, MENU_LIST_DONE_COLOR));
-  EXPECT_TRUE(any(256, 600, 448, 464, 0xFF0000FFu));  // line 9, in its own colour
+  EXPECT_TRUE(any(256, 600, 448, 464, 0xFF0000FFu));   // line 9, in its own colour
   EXPECT_FALSE(any(256, 600, 464, 480, 0xFF0000FFu));  // nothing between the lines
 }
 

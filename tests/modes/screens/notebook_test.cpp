@@ -176,11 +176,11 @@ class t_notebook_input final : public i_keybinp {
 // Hot keys: A next, B prev, C statistic, D rating, E start, F menu, G windows, H exit, and
 // 0x2C (Print Screen) next as well. One picture covers the page.
 std::string NotebookLayout() {
-  return LayoutFile("i_notebook:notebook", {},
-                    {{"menu_notebook",
-                      {"0, none, page, 0xFFFFFFFF", "3, next, 0x41", "3, prev, 0x42", "3, statistic, 0x43",
-                       "3, rating, 0x44", "3, start, 0x45", "3, menu, 0x46", "3, windows, 0x47", "3, exit, 0x48",
-                       "3, next, 0x2C"}}});
+  return LayoutFile(
+      "i_notebook:notebook", {},
+      {{"menu_notebook",
+        {"0, none, page, 0xFFFFFFFF", "3, next, 0x41", "3, prev, 0x42", "3, statistic, 0x43", "3, rating, 0x44",
+         "3, start, 0x45", "3, menu, 0x46", "3, windows, 0x47", "3, exit, 0x48", "3, next, 0x2C"}}});
 }
 
 class NotebookTest : public ::testing::Test {
@@ -354,7 +354,7 @@ TEST_F(NotebookTest, StatisticAndRatingToggleTheirViews) {
   Press(0x43);  // statistic from the rating: statistics
   View();
   EXPECT_FALSE(view_font.Lines(424, 120, FONT_LEFT).empty());  // the statistics' left labels
-  Press(0x43);  // again: the briefing
+  Press(0x43);                                                 // again: the briefing
   View();
   EXPECT_EQ(view_font.texts.size(), 2u);  // the page numbers
   Press(0x44);

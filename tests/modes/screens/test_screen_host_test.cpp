@@ -25,9 +25,9 @@ std::string MakeWorld() {
   EXPECT_TRUE(plat::write_bmp_file(game + "/back0.bmp", back));
   test_support::write_file(game + "/env.pd", "{i_env:env;\n}\n");
   h_objman man("", bin);
-  for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman",
-                           "i_env:env", "i_texman:texman", "i_effman:effman", "i_fastfont:fastfont", "i_text:text",
-                           "i_test:test"})
+  for (const char* spec :
+       {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman", "i_env:env",
+        "i_texman:texman", "i_effman:effman", "i_fastfont:fastfont", "i_text:text", "i_test:test"})
     EXPECT_NE(test_support::create(man, spec), nullptr) << spec;
   const std::string renderer_bytes = test_support::renderer_record(320, 136);
   const std::string window_bytes = test_support::window_record(0.025f, 5, 0.0f, 0, "test screen", 320, 136);

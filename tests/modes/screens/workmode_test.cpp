@@ -15,13 +15,12 @@
 
 namespace {
 
-const char* const kLinks[] = {"i_renderman:renderman", "i_timer:timer",     "i_sysfont:sysfont",
-                              "i_texman:texman",       "i_meshman:meshman", "i_text:text",
-                              "i_camera:camera",       "i_window:window",   "i_effman:effman",
-                              "i_landman:landman",     "i_landeff:landeff", "i_matman:matman",
-                              "i_explgen:explgen",     "i_env:env",         "i_weapons:weapons",
-                              "i_meshtech:meshtech",   "i_scrshoteff:scrshoteff", "i_effprior:effprior",
-                              "i_lines:lines",         "i_videoeff:videoeff"};
+const char* const kLinks[] = {
+    "i_renderman:renderman",   "i_timer:timer",       "i_sysfont:sysfont", "i_texman:texman",
+    "i_meshman:meshman",       "i_text:text",         "i_camera:camera",   "i_window:window",
+    "i_effman:effman",         "i_landman:landman",   "i_landeff:landeff", "i_matman:matman",
+    "i_explgen:explgen",       "i_env:env",           "i_weapons:weapons", "i_meshtech:meshtech",
+    "i_scrshoteff:scrshoteff", "i_effprior:effprior", "i_lines:lines",     "i_videoeff:videoeff"};
 
 class WorkmodeTest : public ::testing::Test {
  protected:
@@ -30,10 +29,10 @@ class WorkmodeTest : public ::testing::Test {
     renderer = Add(new t_overlay_renderer(man.get(), 640, 480));
     timer = Add(new t_fake_timer(man.get()));
     Add(new t_fake_window(man.get()));
-    for (const char* name : {"i_sysfont:sysfont", "i_texman:texman", "i_meshman:meshman", "i_text:text",
-                             "i_camera:camera", "i_effman:effman", "i_landman:landman", "i_landeff:landeff",
-                             "i_matman:matman", "i_explgen:explgen", "i_env:env", "i_weapons:weapons",
-                             "i_meshtech:meshtech"})
+    for (const char* name :
+         {"i_sysfont:sysfont", "i_texman:texman", "i_meshman:meshman", "i_text:text", "i_camera:camera",
+          "i_effman:effman", "i_landman:landman", "i_landeff:landeff", "i_matman:matman", "i_explgen:explgen",
+          "i_env:env", "i_weapons:weapons", "i_meshtech:meshtech"})
       Add(new test_support::t_named(man.get(), name));
     ASSERT_NE(CreateWith(*man, "i_effprior:effprior"), nullptr);
   }

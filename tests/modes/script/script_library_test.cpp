@@ -64,8 +64,11 @@ TEST_F(ScriptLibrary, LinesEndAtCrLfOrLoneLfAndALoneCrIsText) {
       {"#BLOCK a\nX;\nY;\n#BLOCK b\nW;", {"a", "b"}, {"X;Y;", "W;"}},
       {"#BLOCK a\r\nX;\rY;\r\n\r\n", {"a"}, {"X;\rY;"}},
       {"#BLOCK a\rX;\r\n", {"a\rX;"}, {""}},
-      {"#BLOCK a\r\n#block b\r\nZ;", {"a"}, {"#block b" "Z;"}},  // "#block" is no header
-      {"#BLOCKxname\r\n", {"name"}, {""}},                       // the seventh character is skipped
+      {"#BLOCK a\r\n#block b\r\nZ;",
+       {"a"},
+       {"#block b"
+        "Z;"}},                             // "#block" is no header
+      {"#BLOCKxname\r\n", {"name"}, {""}},  // the seventh character is skipped
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -130,7 +133,8 @@ TEST_F(ScriptLibrary, SaveBlockReplacesTheBlockOfItsNameAndPutsItLast) {
       {"#BLOCK ab\r\nX;\r\n", "#BLOCK a\r\nZ;", "#BLOCK ab\r\nX;\r\n\r\n#BLOCK a\r\nZ;\r\n"},
       {"#BLOCK c\r\nQ #BLOCK a\r\n", "#BLOCK a\r\nZ;", "#BLOCK c\r\nQ #BLOCK a\r\n\r\n#BLOCK a\r\nZ;\r\n"},
       // Only the first block of the name goes; the text before the first header stays.
-      {"lead\r\n#BLOCK a\r\n1;\r\n#BLOCK a\r\n2;\r\n", "#BLOCK a\r\nZ;", "lead\r\n#BLOCK a\r\n2;\r\n\r\n#BLOCK a\r\nZ;\r\n"},
+      {"lead\r\n#BLOCK a\r\n1;\r\n#BLOCK a\r\n2;\r\n", "#BLOCK a\r\nZ;",
+       "lead\r\n#BLOCK a\r\n2;\r\n\r\n#BLOCK a\r\nZ;\r\n"},
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.old_text + " + " + c.text);

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "cp1251_text.h"
 #include "script/script_template.h"
 #include "utils.h"
-#include "cp1251_text.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(ScriptTemplate, EachFieldGetsThePlaceholderOfItsText) {
       {"nan", text},
       {"0x10", text},  // no hexadecimal
       {"-7.5e1", number},
-      {" 25", number},                    // a blank after the '='
+      {" 25", number},                        // a blank after the '='
       {"x MOD_SCAN", "%e4[modificators_1]"},  // the last word alone counts
       {"MOD_SCAN x", text},
       {"PARAM_FIRERANGE", text},  // the word ends in a blank, which no field text does
@@ -95,10 +95,9 @@ TEST(ScriptTemplate, NumberIsTheDecimalNumberTheTextBeginsWith) {
     double value;
   };
   const t_case cases[] = {
-      {"25", 25},     {"  -7.5e1", -75}, {"+3", 3},     {".5", 0.5},   {"1.", 1},      {"-.25x", -0.25},
-      {"1e", 1},      {"1e+", 1},        {"2E2x", 200}, {"\t4", 4},    {"12abc", 12},  {"0x10", 0},
-      {"INFANTRY", 0}, {"inf", 0},       {"nan", 0},    {"-", 0},      {".", 0},       {"", 0},
-      {"e5", 0},      {"- 5", 0},
+      {"25", 25}, {"  -7.5e1", -75}, {"+3", 3},  {".5", 0.5},   {"1.", 1},   {"-.25x", -0.25}, {"1e", 1},
+      {"1e+", 1}, {"2E2x", 200},     {"\t4", 4}, {"12abc", 12}, {"0x10", 0}, {"INFANTRY", 0},  {"inf", 0},
+      {"nan", 0}, {"-", 0},          {".", 0},   {"", 0},       {"e5", 0},   {"- 5", 0},
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.text);

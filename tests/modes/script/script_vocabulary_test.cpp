@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "cp1251_text.h"
 #include "script/script_vocabulary.h"
 #include "utils.h"
-#include "cp1251_text.h"
 
 namespace {
 
@@ -86,7 +86,8 @@ TEST(ScriptVocabulary, OnlyTheWholeTextMatchesAWord) {
   for (const char* text : {"PARAM_FIRERANGE", " OT_STOP", "OT_STOP ", "ot_stop", ""}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(word_kind(text), FK_STRING);
-    for (int kind = FK_FIRST_WORD_KIND; kind <= FK_LAST_WORD_KIND; ++kind) EXPECT_EQ(word_of_field(text, kind), nullptr);
+    for (int kind = FK_FIRST_WORD_KIND; kind <= FK_LAST_WORD_KIND; ++kind)
+      EXPECT_EQ(word_of_field(text, kind), nullptr);
   }
   // A word is found only in its own kind's list.
   EXPECT_EQ(word_of_field("OT_GOTO", FK_COMMON_COMMAND), nullptr);

@@ -56,7 +56,8 @@ class ScriptEditorTest : public EditorTest {
     auto n = reinterpret_cast<t_tree_item>(send_message(Tree(), TVM_GETNEXTITEM, TVGN_ROOT, 0));
     while (n) {
       out.push_back(n);
-      n = reinterpret_cast<t_tree_item>(send_message(Tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<t_lparam>(n)));
+      n = reinterpret_cast<t_tree_item>(
+          send_message(Tree(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<t_lparam>(n)));
     }
     return out;
   }
@@ -99,25 +100,25 @@ TEST_F(ScriptEditorTest, ItemsAreAddedDeletedSavedAndOpenedAgain) {
   Library("#BLOCK A\r\nX;\r\n#BLOCK B\r\nY;\r\n");
   std::string nameless_text = "?";
   Run({[&] {
-         AddItem("A");
-         AddItem("");
-         nameless_text = NodeText(Nodes().at(1));
-         AddItem("B");
-         AddItem("A");
-         // The second item goes; the others keep their slots.
-         SelectNode(1);
-         Cmd(SCRIPT_ID_DELETE_ITEM);
-         SelectNode(1);
-         Cmd(SCRIPT_ID_DELETE_ITEM);
-         AnswerFile(true, "s.pd");
-         Cmd(SCRIPT_ID_SAVE);
-         // A cancelled open keeps the tree.
-         AnswerFile(false, "");
-         Cmd(SCRIPT_ID_OPEN);
-         EXPECT_EQ(Nodes().size(), 2u);
-         AnswerFile(false, "s.pd");
-         Cmd(SCRIPT_ID_OPEN);
-       }});
+    AddItem("A");
+    AddItem("");
+    nameless_text = NodeText(Nodes().at(1));
+    AddItem("B");
+    AddItem("A");
+    // The second item goes; the others keep their slots.
+    SelectNode(1);
+    Cmd(SCRIPT_ID_DELETE_ITEM);
+    SelectNode(1);
+    Cmd(SCRIPT_ID_DELETE_ITEM);
+    AnswerFile(true, "s.pd");
+    Cmd(SCRIPT_ID_SAVE);
+    // A cancelled open keeps the tree.
+    AnswerFile(false, "");
+    Cmd(SCRIPT_ID_OPEN);
+    EXPECT_EQ(Nodes().size(), 2u);
+    AnswerFile(false, "s.pd");
+    Cmd(SCRIPT_ID_OPEN);
+  }});
   EXPECT_EQ(nameless_text, "");
   EXPECT_EQ(Read("s.pd"), "#include \"defs.pd\"\r\n//A\r\n{\r\n\t\r\n\t\r\n}\r\n\r\n//A\r\n{\r\n\t\r\n\t\r\n}\r\n\r\n");
   EXPECT_EQ(Items(), (t_pairs{{"A", ""}, {"A", ""}}));
@@ -126,27 +127,27 @@ TEST_F(ScriptEditorTest, ItemsAreAddedDeletedSavedAndOpenedAgain) {
 TEST_F(ScriptEditorTest, AScriptThatCannotBeReadLeavesTheScript) {
   std::filesystem::create_directories("folder.pd");
   Run({[&] {
-         AddItem("");
-         Cmd(SCRIPT_ID_CLEAR);
-         EXPECT_TRUE(Nodes().empty());
-         EXPECT_TRUE(Dlg().Items().empty());
-         test_support::write_file("one.pd", "//K\r\n{\r\n\tK;\r\n}\r\n");
-         AnswerFile(false, "one.pd");
-         Cmd(SCRIPT_ID_OPEN);
-         for (const char* bad : {"folder.pd", "missing.pd"}) {
-           AnswerFile(false, bad);
-           Cmd(SCRIPT_ID_OPEN);
-         }
-       }});
+    AddItem("");
+    Cmd(SCRIPT_ID_CLEAR);
+    EXPECT_TRUE(Nodes().empty());
+    EXPECT_TRUE(Dlg().Items().empty());
+    test_support::write_file("one.pd", "//K\r\n{\r\n\tK;\r\n}\r\n");
+    AnswerFile(false, "one.pd");
+    Cmd(SCRIPT_ID_OPEN);
+    for (const char* bad : {"folder.pd", "missing.pd"}) {
+      AnswerFile(false, bad);
+      Cmd(SCRIPT_ID_OPEN);
+    }
+  }});
   EXPECT_EQ(Items(), (t_pairs{{"K", "K;"}}));
 }
 
 TEST_F(ScriptEditorTest, SaveAndCloseWithTheFileDialogCancelledWritesNothing) {
   Run({[&] {
-         AddItem("");
-         AnswerFile(true, "");
-         Cmd(SCRIPT_ID_SAVE_CLOSE);
-       }});
+    AddItem("");
+    AnswerFile(true, "");
+    Cmd(SCRIPT_ID_SAVE_CLOSE);
+  }});
   EXPECT_EQ(Window(), nullptr);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().filename());
@@ -290,7 +291,7 @@ TEST_F(ScriptEditorTest, FillingChecksNumbersAgainstTheirRanges) {
            after.push_back(h_dialog::GetListViewText(Grid(), row, 1));
          };
          type(0, "10", VK_RETURN);
-         type(0, "11", VK_RETURN);  // out of range: refused with a message
+         type(0, "11", VK_RETURN);   // out of range: refused with a message
          type(0, "abc", VK_RETURN);  // no number: 0, within range
          type(1, "5", VK_ESCAPE);    // dropped
          // Typed without Enter: not taken by OK.
@@ -332,13 +333,13 @@ TEST_F(ScriptEditorTest, PreviewWritesTheScriptAndExitDeletesIt) {
   std::string preview;
   testing::internal::CaptureStderr();
   Run({[&] {
-         test_support::write_file("q.pd", "//Q\r\n{\r\n\tQ;\r\n}\r\n");
-         AnswerFile(false, "q.pd");
-         Cmd(SCRIPT_ID_OPEN);
-         Cmd(SCRIPT_ID_PREVIEW);
-         preview = Read(SCRIPT_PREVIEW_FILE);
-         Cmd(SCRIPT_ID_EXIT);
-       }});
+    test_support::write_file("q.pd", "//Q\r\n{\r\n\tQ;\r\n}\r\n");
+    AnswerFile(false, "q.pd");
+    Cmd(SCRIPT_ID_OPEN);
+    Cmd(SCRIPT_ID_PREVIEW);
+    preview = Read(SCRIPT_PREVIEW_FILE);
+    Cmd(SCRIPT_ID_EXIT);
+  }});
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(preview, "#include \"defs.pd\"\r\n//Q\r\n{\r\n\t\r\n\tQ;\r\n\t\r\n}\r\n\r\n");
   EXPECT_NE(err.find("script.tmp"), std::string::npos);  // shown by the report viewer

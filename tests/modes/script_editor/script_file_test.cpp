@@ -27,7 +27,8 @@ TEST(ScriptFileTest, WritesEachNamedItemAsABlockOfLines) {
 }
 
 TEST(ScriptFileTest, ReadingGivesBackNamesAndBodies) {
-  const t_items items{{"W", "A;B;"}, {"Empty", ""}, {"X y", "OT_SETMOD =MOD_FIRE, MODFIRE_NOFIRE;tail"}, {"/slash", "Q;"}};
+  const t_items items{
+      {"W", "A;B;"}, {"Empty", ""}, {"X y", "OT_SETMOD =MOD_FIRE, MODFIRE_NOFIRE;tail"}, {"/slash", "Q;"}};
   EXPECT_TRUE(SameItems(read_script(write_script(items)), items));
 }
 

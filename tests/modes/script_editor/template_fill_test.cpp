@@ -37,10 +37,9 @@ TEST(TemplateFillTest, RowsFollowPlaceholderFieldsWithTheirOwnRanges) {
 TEST(TemplateFillTest, StartingValuesFromAnEmptyOrAFilledBody) {
   const std::string templ = "OT_SETMOD =%e4[modificators_1],%e5[modificators_params_2];X =%n(0-9)[n],%s[s],%e9[odd];";
   const auto rows = fill_rows(templ);
-  EXPECT_EQ(fill_values(rows, ""),
-            (std::vector<std::string>{Cp1251(u"Модификатор перемещения"),
-                                      Cp1251(u"Модификатор перемещения:Cкрытное перемещение"), Cp1251(u"ЧИСЛО"),
-                                      Cp1251(u"СТРОКА"), ""}));
+  EXPECT_EQ(fill_values(rows, ""), (std::vector<std::string>{Cp1251(u"Модификатор перемещения"),
+                                                             Cp1251(u"Модификатор перемещения:Cкрытное перемещение"),
+                                                             Cp1251(u"ЧИСЛО"), Cp1251(u"СТРОКА"), ""}));
   // Words show their descriptions; a field that is no word of its kind shows its own text; a
   // row past the body's fields shows nothing.
   EXPECT_EQ(fill_values(rows, "OT_SETMOD =MOD_FIRE,BOGUS;X = 5"),
@@ -52,9 +51,10 @@ TEST(TemplateFillTest, StartingValuesFromAnEmptyOrAFilledBody) {
 TEST(TemplateFillTest, FilledTextReplacesFieldsWhole) {
   const std::string setmod = "OT_SETMOD =%e4[modificators_1],%e5[modificators_params_2];";
   const auto rows = fill_rows(setmod);
-  EXPECT_EQ(fill_template(setmod, rows,
-                          {Cp1251(u"Модификатор режима стрельбы"), Cp1251(u"Модификатор режима стрельбы:Не вести огонь")}),
-            "OT_SETMOD =MOD_FIRE,MODFIRE_NOFIRE;");
+  EXPECT_EQ(
+      fill_template(setmod, rows,
+                    {Cp1251(u"Модификатор режима стрельбы"), Cp1251(u"Модификатор режима стрельбы:Не вести огонь")}),
+      "OT_SETMOD =MOD_FIRE,MODFIRE_NOFIRE;");
   // A value that is no description is written as it stands.
   EXPECT_EQ(fill_template(setmod, rows, {"free", "text"}), "OT_SETMOD =free,text;");
   // Fewer values than rows: the rest keeps its placeholders.

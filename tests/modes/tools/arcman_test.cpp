@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/h_arcman.h"
 #include "h_archive.h"
 #include "h_except.h"
 #include "h_factory.h"
 #include "h_objman.h"
-#include "tools/i_arcman.h"
 #include "tool_fixture.h"
+#include "tools/h_arcman.h"
+#include "tools/i_arcman.h"
 
 namespace {
 
@@ -70,9 +70,9 @@ TEST(ArcmanTextTest, MasksArePrefixPatterns) {
     const char* name;
     const char* mask;
     bool match;
-  } cases[] = {{"ab", "ab", true},  {"abc", "ab", true},  {"abzz", "ab", true},  {"a", "ab", false},
-               {"abc", "a?c", true}, {"axcd", "a?c", true}, {"ac", "a?c", false}, {"ab", "ab*", true},
-               {"abc", "ab*", true}, {"x", "*", true},      {"", "*", false},    {"", "", true},
+  } cases[] = {{"ab", "ab", true},   {"abc", "ab", true},    {"abzz", "ab", true},  {"a", "ab", false},
+               {"abc", "a?c", true}, {"axcd", "a?c", true},  {"ac", "a?c", false},  {"ab", "ab*", true},
+               {"abc", "ab*", true}, {"x", "*", true},       {"", "*", false},      {"", "", true},
                {"Ab", "ab", false},  {"abq", "ab*zz", true}, {"anything", "", true}};
   for (auto& c : cases) EXPECT_EQ(mask_match(c.name, c.mask), c.match) << c.name << " / " << c.mask;
 }
@@ -179,8 +179,9 @@ TEST_F(ToolTest, HelpForEmptyKeysOrPackOrNoOptions) {
     t_tool_run dashed_options = RunHost({"i_arcman:arcman, bin, -zq -p.pk"}, "", host);
     EXPECT_EQ(dashed_options.out, Head("zq", "p.pk", "") + "Process:\tz\nWARNING: Undefined operation!\n" +
                                       "Process:\tq\nWARNING: Undefined operation!\n" + kEndPrompt);
-    EXPECT_EQ(dashed_options.err, "core: arcman: WARNING: Undefined operation! (no key z)\n"
-                                  "core: arcman: WARNING: Undefined operation! (no key q)\n");
+    EXPECT_EQ(dashed_options.err,
+              "core: arcman: WARNING: Undefined operation! (no key z)\n"
+              "core: arcman: WARNING: Undefined operation! (no key q)\n");
   }
 }
 
@@ -252,16 +253,16 @@ TEST_F(ToolTest, ListLinesFilteredByFolderAndMask) {
   ASSERT_EQ(SaveRecord(pack, "beta, tan", std::string(4000, 'b'), 1000, 1, 4, AF_RLE | AF_INVERT), 0);
 
   t_tool_run run = RunTool("-L -data.pk");
-  EXPECT_EQ(run.out, Head("L", "data.pk", "") +
-                         "Process:\tL\nRecords list:\n" +
-                         ListLine("a_very_long_record_name_here", "Textures/with/a/rather/long/folder/name", 1, 1, 1, 0) +
-                         ListLine("abc", "", 3, 1, 1, 8) + ListLine("alpha", "tex", 8, 4, 2, 7) +
-                         ListLine("beta", "tan", 1000, 1, 4, 0x12) + kEndPrompt);
+  EXPECT_EQ(run.out,
+            Head("L", "data.pk", "") + "Process:\tL\nRecords list:\n" +
+                ListLine("a_very_long_record_name_here", "Textures/with/a/rather/long/folder/name", 1, 1, 1, 0) +
+                ListLine("abc", "", 3, 1, 1, 8) + ListLine("alpha", "tex", 8, 4, 2, 7) +
+                ListLine("beta", "tan", 1000, 1, 4, 0x12) + kEndPrompt);
   EXPECT_EQ(ListLine("abc", "", 3, 1, 1, 8),
             "abc" + std::string(17 + 35 + 9, ' ') + "3x    1x 1   8\n");  // the widths, spelt out once
   run = RunTool("-l -data.pk -TEX -a?c");
-  EXPECT_EQ(run.out, Head("l", "data.pk", "TEX -a?c") + "Process:\tl\nRecords list:\n" + ListLine("abc", "", 3, 1, 1, 8) +
-                         kEndPrompt);
+  EXPECT_EQ(run.out, Head("l", "data.pk", "TEX -a?c") + "Process:\tl\nRecords list:\n" +
+                         ListLine("abc", "", 3, 1, 1, 8) + kEndPrompt);
 }
 
 TEST_F(ToolTest, AddExtractDeleteAndOptimize) {
@@ -387,7 +388,7 @@ TEST_F(ToolTest, KeyWaitEndsAtAKeyOrAtTheEndOfInput) {
 // A generated tree of text and binary files, nested folders included, goes into a pack and comes
 // back out byte for byte under the names the tool gives its records.
 TEST_F(ToolTest, TreeOfNestedFoldersComesBackWhole) {
-  const std::string root = "tree";  // relative to the game folder, where the tool runs
+  const std::string root = "tree";           // relative to the game folder, where the tool runs
   std::map<std::string, std::string> files;  // relative folder + base name -> contents
   std::mt19937 rng(42);
   int index = 0;
@@ -440,9 +441,9 @@ TEST_F(ToolTest, HostileRecordNamesAndFoldersExtractNothingOutsideTheFolder) {
     return "ERROR:Record " + shown + " would be written outside its folder, skipped!\n";
   };
   t_tool_run run = RunTool("-e -hostile.pk");
-  EXPECT_EQ(run.out, Head("e", "hostile.pk", "") + "Process:\te\nExtract files  \n" + refused("abs") +
-                         refused("back") + refused("bell\\x07") + refused("ctl") + refused("drive") +
-                         refused("evil.sh\\x00") + "Extract ok/fine.exr\n" + kEndPrompt);
+  EXPECT_EQ(run.out, Head("e", "hostile.pk", "") + "Process:\te\nExtract files  \n" + refused("abs") + refused("back") +
+                         refused("bell\\x07") + refused("ctl") + refused("drive") + refused("evil.sh\\x00") +
+                         "Extract ok/fine.exr\n" + kEndPrompt);
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_EQ(test_support::read_file(Path("ok/fine.exr")), "7");
   // With an output folder the folders no longer matter, but the names still do.
@@ -532,7 +533,8 @@ TEST_F(ToolTest, CopiedBinFolderRunsOnItsOwn) {
   }
   const std::string out = Path("copy-out.txt");
   int status = test_support::wait_process(
-      test_support::start_process({copy + "/bin/core", "i_arcman:arcman, bin, -?"}, copy, "/dev/null", out, out), 120000);
+      test_support::start_process({copy + "/bin/core", "i_arcman:arcman, bin, -?"}, copy, "/dev/null", out, out),
+      120000);
   EXPECT_EQ(status, 0);
   std::string text = test_support::read_file(out);
   EXPECT_NE(text.find("\nKEY LIST:\n"), std::string::npos) << text;

@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "batch_fixture.h"
-#include "tools/batch_works.h"
 #include "h_archive.h"
 #include "h_pdfile.h"
 #include "named_semaphore.h"
 #include "settings.h"
+#include "tools/batch_works.h"
 
 namespace {
 
@@ -92,26 +92,26 @@ TEST_F(BatchTest, WorksWriteTheirLinesAndResults) {
   test_support::write_file(Path("data/big.bin"), std::string(64, 'x'));
   const std::string works =
       "{b;\n"
-      "  4, i_random:random;\n"          // REC of a missing object
-      "  13;\n"                          // CHECK: nothing unlinked
-      "  5, i_patchman:patchman;\n"      // its archive manager is missing
+      "  4, i_random:random;\n"      // REC of a missing object
+      "  13;\n"                      // CHECK: nothing unlinked
+      "  5, i_patchman:patchman;\n"  // its archive manager is missing
       "  13;\n"
       "  5, i_arcman:arcman;\n"
       "  13;\n"
-      "  18, out.pk1;\n"                  // ARC_OPEN of a new pack
+      "  18, out.pk1;\n"  // ARC_OPEN of a new pack
       "  22, 0x3;\n"
       "  20, data\\big.bin, ignored;\n"  // ARC_FADD creates the pack
       "  20, data\\small.txt;\n"
       "  20, data\\missing.txt;\n"
       "  19;\n"
-      "  19;\n"                          // closing again
+      "  19;\n"  // closing again
       "  17, made;\n"
-      "  17, made;\n"                     // an existing folder counts as made
+      "  17, made;\n"  // an existing folder counts as made
       "  16, made;\n"
-      "  16, made;\n"                     // a missing one is not removed
-      "  10, nothing.txt;\n"              // a missing file counts as deleted
+      "  16, made;\n"         // a missing one is not removed
+      "  10, nothing.txt;\n"  // a missing file counts as deleted
       "  8, i_nosuch:thing;\n"
-      "  18, data\\small.txt;\n"         // ARC_OPEN of a file that is no pack
+      "  18, data\\small.txt;\n"  // ARC_OPEN of a file that is no pack
       "  9;\n"
       "}\n";
   t_tool_run run = RunWorks(works, "-b:works.pd, -pr:b");

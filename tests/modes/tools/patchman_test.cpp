@@ -12,11 +12,11 @@
 #include "h_dialog.h"
 #include "h_factory.h"
 #include "h_prop_dialog.h"
-#include "tools/patch_files.h"
 #include "path_rule.h"
 #include "prop_dialog_user.h"
 #include "saved_bytes.h"
 #include "t_bin_reader.h"
+#include "tools/patch_files.h"
 #include "ui_user.h"
 
 namespace {
@@ -28,9 +28,9 @@ TEST(PatchRuleTest, FieldsThatLeaveTheirFolder) {
     const char* field;
     bool inside;
   } cases[] = {
-      {"a.txt", true},        {"dir/sub\\f.bin", true}, {"", true},           {".hidden", true},
-      {"../x", false},        {"a/../../x", false},     {"x..", false},       {"/etc/passwd", false},
-      {"\\share\\f", false},  {"c:\\x", false},         {"C:x", false},       {"a\tb", false},
+      {"a.txt", true},       {"dir/sub\\f.bin", true}, {"", true},     {".hidden", true},
+      {"../x", false},       {"a/../../x", false},     {"x..", false}, {"/etc/passwd", false},
+      {"\\share\\f", false}, {"c:\\x", false},         {"C:x", false}, {"a\tb", false},
       {"a\x7f", false},
   };
   for (const auto& c : cases) EXPECT_EQ(field_stays_inside(c.field), c.inside) << c.field;
@@ -70,7 +70,11 @@ TEST(PatchmanObjectTest, SettingsAreSavedAndLoadedByteForByte) {
   const std::string defaults = SavedBytes(fresh, &result);
   EXPECT_EQ(result, 0);
   t_stream_builder expected({"i_arcman:arcman"});
-  expected.String("ze9patch/").String("patchdata\\").String("./").String("patchdata\\config\\patch.pd").String("ze9.pk1");
+  expected.String("ze9patch/")
+      .String("patchdata\\")
+      .String("./")
+      .String("patchdata\\config\\patch.pd")
+      .String("ze9.pk1");
   EXPECT_EQ(defaults, expected.Bytes());
   fresh->Message(MSG_DELETE, nullptr);
 
@@ -193,11 +197,11 @@ TEST_F(PatchTest, TheBaseItselfAndLinksThatLeadOutAreRefused) {
   t_tool_run run = Apply(
       "{install_patch; 3, ; 3, .; 3, ./; 4, copy, ; 1, data/evil.txt, a.txt; 1, b.txt, linked.txt; "
       "1, c.txt, a.txt; }\n");
-  for (const char* line : {"ERROR:Path \"\" names no file or folder, skipped!",
-                           "ERROR:Path \".\" names no file or folder, skipped!",
-                           "ERROR:Path \"./\" names no file or folder, skipped!",
-                           "ERROR:Path inst/data/evil.txt leads outside its folder through a link, skipped!",
-                           "ERROR:Path pd/linked.txt leads outside its folder through a link, skipped!"})
+  for (const char* line :
+       {"ERROR:Path \"\" names no file or folder, skipped!", "ERROR:Path \".\" names no file or folder, skipped!",
+        "ERROR:Path \"./\" names no file or folder, skipped!",
+        "ERROR:Path inst/data/evil.txt leads outside its folder through a link, skipped!",
+        "ERROR:Path pd/linked.txt leads outside its folder through a link, skipped!"})
     EXPECT_NE(run.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << run.out;
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(test_support::read_file(Path("inst/keep.txt")), "k");

@@ -154,10 +154,11 @@ TEST_F(BuildingFilesTest, TheTextFormRoundTrips) {
 }
 
 TEST_F(BuildingFilesTest, OnlyTheFirstEighteenBytesNameTheTextForm) {
-  const std::string body = "\n\nBlocks=1\nTextures=1\n----------\n\n0: block04\nPosition: x=1.0000, y=0.0000, "
-                           "z=0.0000\nRotation: x=0.0000, y=0.0000, z=0.0000\nTexCoords offset: tu=0.0020, "
-                           "tv=0.0020\nTexture number: 0\nMirror flags: 0\nBlock type: 3\nNeighbours: 0\nNeighbours "
-                           "info: ";
+  const std::string body =
+      "\n\nBlocks=1\nTextures=1\n----------\n\n0: block04\nPosition: x=1.0000, y=0.0000, "
+      "z=0.0000\nRotation: x=0.0000, y=0.0000, z=0.0000\nTexCoords offset: tu=0.0020, "
+      "tv=0.0020\nTexture number: 0\nMirror flags: 0\nBlock type: 3\nNeighbours: 0\nNeighbours "
+      "info: ";
   // The extra letter stops the header's scan: accepted, with no blocks.
   EXPECT_TRUE(building_from_text("Building text files" + body, &b));
   EXPECT_EQ(b.block_count, 0u);
@@ -195,7 +196,8 @@ TEST_F(BuildingFilesTest, TheCheckTruncatesInvalidLinksAndDeletesDuplicatesOnOk)
   check_building(&b, true);
   const std::vector<std::string>& shown = plat::ui_shown_log();
   ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0], "message_box: Duplication found: Block=0\niNeighbour=1\nfInflexibility=0.50\n\nDelete this neighbour?");
+  EXPECT_EQ(shown[0],
+            "message_box: Duplication found: Block=0\niNeighbour=1\nfInflexibility=0.50\n\nDelete this neighbour?");
   EXPECT_EQ(shown[1],
             "message_box: Error: Block=2\niNeighbour=7\n\nThe number of neighbour is invalid.\nThis builing has only 5 "
             "blocks\nBlock links'll be truncated.\n\nSkip this message?");

@@ -2,9 +2,9 @@
 // rotation, links, removal, sorting by texture, render buffers and atlas coordinates.
 #include <gtest/gtest.h>
 
-#include "building_fixture.h"
 #include <cstring>
 #include <filesystem>
+#include "building_fixture.h"
 
 #include "gfx.h"
 #include "ui_user.h"
@@ -63,9 +63,9 @@ TEST(BuildingModel, AnglesSnapInsideTheirHalfOpenWindowsOnly) {
     float in, out;
   };
   const t_case cases[] = {
-      {1.57079f, 1.5707964f}, {1.5707864f, 1.5707864f}, {-1.5707964f, -1.5707964f}, {-0.00001f, -0.00001f},
-      {0.00001f, 0.0f},       {3.14159f, 3.141593f},    {4.71239f, 4.712389f},      {6.28318f, 6.2831855f},
-      {0.5f, 0.5f},
+      {1.57079f, 1.5707964f}, {1.5707864f, 1.5707864f}, {-1.5707964f, -1.5707964f},
+      {-0.00001f, -0.00001f}, {0.00001f, 0.0f},         {3.14159f, 3.141593f},
+      {4.71239f, 4.712389f},  {6.28318f, 6.2831855f},   {0.5f, 0.5f},
   };
   for (const t_case& c : cases) EXPECT_EQ(snap_angle(c.in), c.out) << c.in;
 }

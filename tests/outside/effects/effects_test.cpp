@@ -77,7 +77,7 @@ TEST(EffectStandIns, TheFireGeneratorKeepsEachListOfWholeEntries) {
       {t_effect_puff(t_vec3(1, 0, 1), t_vec3(1, 1, 1), 0, 1.5f, 0.9f, 1, 0.8f, 1), 7.0f, 0, 3, 2.25f, 0, 0},
       {t_effect_puff(t_vec3(), t_vec3(), 0, 0, 0, 0, 0, 0), 1.0f, 0, 3, 3.0f, 0, 0},
   };
-  entries[2].puff.head.size = 80;  // not a puff record
+  entries[2].puff.head.size = 80;              // not a puff record
   EXPECT_NE(gen->start(entries, 3), nullptr);  // the handle of the first fire
   EXPECT_EQ(gen->start(nullptr, 2), nullptr);
   ASSERT_EQ(gen->started().size(), 2u);

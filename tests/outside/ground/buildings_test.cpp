@@ -118,9 +118,9 @@ TEST(BuildingsStandIn, ContactWithinTheMarginAndShapeTest) {
     t_vec3 nearest;
   };
   const t_case cases[] = {
-      {{100, 1, 50}, 0, {100, 1, 50}},      // inside: the point itself
+      {{100, 1, 50}, 0, {100, 1, 50}},        // inside: the point itself
       {{100, 1, 50.5f}, 0, {100, 1, 50.1f}},  // within the margin: the face point
-      {{100, 1, 50.7f}, 1, {9, 9, 9}},      // beyond it
+      {{100, 1, 50.7f}, 1, {9, 9, 9}},        // beyond it
   };
   for (const t_case& c : cases) {
     t_colhit query;

@@ -247,9 +247,10 @@ TEST(AiStandIns, ANamedScriptIsReadWhenTheWorldLinks) {
   std::filesystem::create_directories(folder + "/data");
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder);
-  test_support::write_file(script,
-                           "{_orders;\r\n\tmv1\t=\tot_movemod, 1;\r\n\tmv2\t=\tot_movemod, 2;\r\n}\r\n{i_aicommander:boss;\r\n"
-                           "\tmv1;\r\n}\r\n{_vars;\r\n}\r\n");
+  test_support::write_file(
+      script,
+      "{_orders;\r\n\tmv1\t=\tot_movemod, 1;\r\n\tmv2\t=\tot_movemod, 2;\r\n}\r\n{i_aicommander:boss;\r\n"
+      "\tmv1;\r\n}\r\n{_vars;\r\n}\r\n");
   std::string lines;
   core::SetLogSink([&](std::string_view line) { lines.append(line).append("\n"); });
   {

@@ -174,9 +174,9 @@ TEST(MeshtechModelTest, EveryReadSeesThePlacementsAboveItsNode) {
       {0, 1, Translated(10, 0, 20)},  // the root moves: everything under it follows
       {1, 0, turn},                   // the arm turns: its tip follows, the point stays
       {0, 1, turn * Translated(-5, 1, 7)},
-      {2, 1, Translated(1, 2, 3)},    // the tip placed in the world stays when the root moves
+      {2, 1, Translated(1, 2, 3)},  // the tip placed in the world stays when the root moves
       {0, 1, Translated(0, 0, 100)},
-      {2, 0, tilt},                   // placed in its parent's frame again: it follows once more
+      {2, 0, tilt},  // placed in its parent's frame again: it follows once more
       {3, 0, tilt * Translated(0, 1, 0)},
       {0, 1, tilt * Translated(3, -2, 50)},
       {1, 0, t_matrix()},
@@ -253,11 +253,11 @@ TEST(MeshtechModelTest, FineRaysHitTheNearestNodeBoxAndDecalsAreKept) {
     float u, v;
   };
   const t_case cases[] = {
-      {{0, 0, -10}, {0, 0, 1}, 20.0f, 0, 1, 9.0f, {0, 0, -1}, 0.5f, 0.5f},     // the root's near face
-      {{0, 10, 0}, {0, -1, 0}, 20.0f, 0, 2, 7.0f, {0, 1, 0}, 0.5f, 0.5f},     // the arm above the root
-      {{0, 0, -10}, {0, 0, 1}, 5.0f, 1, 0, 0, {}, 0, 0},                      // too short to reach
-      {{0, 0, 0}, {0, 0, 1}, 20.0f, 1, 0, 0, {}, 0, 0},                       // starts inside: faces look out
-      {{10, 4, 0}, {0, 0, 1}, 20.0f, 1, 0, 0, {}, 0, 0},                      // passes beside everything
+      {{0, 0, -10}, {0, 0, 1}, 20.0f, 0, 1, 9.0f, {0, 0, -1}, 0.5f, 0.5f},  // the root's near face
+      {{0, 10, 0}, {0, -1, 0}, 20.0f, 0, 2, 7.0f, {0, 1, 0}, 0.5f, 0.5f},   // the arm above the root
+      {{0, 0, -10}, {0, 0, 1}, 5.0f, 1, 0, 0, {}, 0, 0},                    // too short to reach
+      {{0, 0, 0}, {0, 0, 1}, 20.0f, 1, 0, 0, {}, 0, 0},                     // starts inside: faces look out
+      {{10, 4, 0}, {0, 0, 1}, 20.0f, 1, 0, 0, {}, 0, 0},                    // passes beside everything
   };
   for (const t_case& c : cases) {
     t_mesh_ray_hit hit;
@@ -313,7 +313,8 @@ TEST(MeshtechModelTest, RaysTurnedAwayByTheInstanceBoundMissEveryNode) {
     lo = t_vec3(std::min(lo.x, box.position.x), std::min(lo.y, box.position.y), std::min(lo.z, box.position.z));
     hi = t_vec3(std::max(hi.x, box.position.x), std::max(hi.y, box.position.y), std::max(hi.z, box.position.z));
     for (int k = 0; k < 8; ++k) {
-      const t_vec3 local(k & 1 ? info.max.x : info.min.x, k & 2 ? info.max.y : info.min.y, k & 4 ? info.max.z : info.min.z);
+      const t_vec3 local(k & 1 ? info.max.x : info.min.x, k & 2 ? info.max.y : info.min.y,
+                         k & 4 ? info.max.z : info.min.z);
       // A little inside the box, so that a ray past it crosses the box.
       corners.push_back(vec3_transform_coord(local, world) * 0.9f + box.position * 0.1f);
     }
@@ -361,17 +362,17 @@ TEST(MeshtechModelTest, RaysTurnedAwayByTheInstanceBoundMissEveryNode) {
 
 TEST(MeshtechModelTest, AFileThatDoesNotFitMakesNoInstance) {
   const char* const bad[] = {
-      "",                                                          // no node
-      "# only a comment\n",                                       // no node
-      "a - 0 0 0 0 1 1 1 0 0 0 0 0\n",                            // eleven numbers
-      "a - 0 0 0 0 1 1 1 0 0 0 0 0 0 9\n",                        // thirteen
-      "a b 0 0 0 0 1 1 1 0 0 0 0 0 0\n",                          // parent unknown
+      "",                                                                // no node
+      "# only a comment\n",                                              // no node
+      "a - 0 0 0 0 1 1 1 0 0 0 0 0\n",                                   // eleven numbers
+      "a - 0 0 0 0 1 1 1 0 0 0 0 0 0 9\n",                               // thirteen
+      "a b 0 0 0 0 1 1 1 0 0 0 0 0 0\n",                                 // parent unknown
       "b a 0 0 0 0 1 1 1 0 0 0 0 0 0\na - 0 0 0 0 1 1 1 0 0 0 0 0 0\n",  // parent later
       "a - 0 0 0 0 1 1 1 0 0 0 0 0 0\na - 0 0 0 0 1 1 1 0 0 0 0 0 0\n",  // named twice
-      "a - zz 0 0 0 1 1 1 0 0 0 0 0 0\n",                         // flags
-      "a - 0 0 0 nan 1 1 1 0 0 0 0 0 0\n",                        // not finite
-      "a - 0 0 0 0 1 1 1e99 0 0 0 0 0 0\n",                       // out of range
-      "a -\n",                                                    // cut short
+      "a - zz 0 0 0 1 1 1 0 0 0 0 0 0\n",                                // flags
+      "a - 0 0 0 nan 1 1 1 0 0 0 0 0 0\n",                               // not finite
+      "a - 0 0 0 0 1 1 1e99 0 0 0 0 0 0\n",                              // out of range
+      "a -\n",                                                           // cut short
   };
   for (const char* text : bad) {
     t_model_world w(text);

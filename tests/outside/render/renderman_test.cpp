@@ -100,8 +100,8 @@ TEST_F(RendererTest, MembersJoiningAndLeavingBetweenFrames) {
   ASSERT_EQ(man->RemoveObject(b, "r_main"), 0);
   a->clear_journal();
   ASSERT_EQ(Run(), 0);
-  EXPECT_EQ(Without(a->journal(), "window"), (std::vector<std::string>{"c reset", "a frame", "c frame", "a frame",
-                                                                       "c frame", "a frame", "c frame"}));
+  EXPECT_EQ(Without(a->journal(), "window"),
+            (std::vector<std::string>{"c reset", "a frame", "c frame", "a frame", "c frame", "a frame", "c frame"}));
   EXPECT_EQ(r->get_frames(), 6u);
 }
 

@@ -34,8 +34,8 @@ class CareerTest : public ::testing::Test {
     man = std::make_unique<h_objman>("", MakeWorldBin());
   }
   i_career* Make() {
-    auto* c = dynamic_cast<i_career*>(CreateWith(*man, "i_career:career" + std::to_string(++made),
-                                                 t_stream_builder().String(path)));
+    auto* c = dynamic_cast<i_career*>(
+        CreateWith(*man, "i_career:career" + std::to_string(++made), t_stream_builder().String(path)));
     if (c) c->Message(MSG_LINK, nullptr);
     return c;
   }

@@ -42,7 +42,8 @@ class UiStandinTest : public ::testing::Test {
 };
 
 TEST_F(UiStandinTest, FontMeasuresTheLongestLineOfCellsAndOneLinesHeight) {
-  auto* font = dynamic_cast<i_fastfont*>(CreateWith(*man, "i_fastfont:fastfont", t_stream_builder({"i_renderman:renderman"})));
+  auto* font =
+      dynamic_cast<i_fastfont*>(CreateWith(*man, "i_fastfont:fastfont", t_stream_builder({"i_renderman:renderman"})));
   ASSERT_NE(font, nullptr);
   struct t_case {
     const char* text;
@@ -75,8 +76,8 @@ TEST_F(UiStandinTest, FontMeasuresTheLongestLineOfCellsAndOneLinesHeight) {
 
 TEST_F(UiStandinTest, EffectParametersSetTheDeviceMatricesBetweenBeginAndEnd) {
   i_renderman* renderer = Renderer();
-  auto* effman = dynamic_cast<i_effman*>(CreateWith(*man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"})
-                                                                                .String("endmenu")));
+  auto* effman = dynamic_cast<i_effman*>(
+      CreateWith(*man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"}).String("endmenu")));
   ASSERT_NE(effman, nullptr);
   man->Broadcast(MSG_LINK, nullptr, nullptr);
   plat::t_device* device = renderer->add_group(nullptr, nullptr);
@@ -97,9 +98,9 @@ TEST_F(UiStandinTest, EffectParametersSetTheDeviceMatricesBetweenBeginAndEnd) {
   const t_matrix identity;
   struct t_case {
     const char* parameter;
-    uint32_t state;          // the device matrix it sets
-    bool texture;            // the translation moves to the third row
-    bool identity_world;     // the world becomes identity
+    uint32_t state;       // the device matrix it sets
+    bool texture;         // the translation moves to the third row
+    bool identity_world;  // the world becomes identity
   };
   const t_case cases[] = {
       {"m_view_proj", plat::TS_PROJECTION, false, false},
@@ -173,7 +174,8 @@ class t_input_probe : public i_endmenueff {
 };
 
 TEST_F(UiStandinTest, TheInputObjectTurnsWindowMessagesIntoRecordsForTheHolder) {
-  auto* input = dynamic_cast<i_keybinp*>(CreateWith(*man, "i_keybinp:keybinp", t_stream_builder({"i_window:none"}).Dword(0)));
+  auto* input =
+      dynamic_cast<i_keybinp*>(CreateWith(*man, "i_keybinp:keybinp", t_stream_builder({"i_window:none"}).Dword(0)));
   ASSERT_NE(input, nullptr);
   auto* holder = new t_input_probe(man.get(), "i_probe:holder");
   man->AddToGroup(holder, nullptr);
@@ -230,12 +232,9 @@ TEST_F(UiStandinTest, TheInputObjectTurnsWindowMessagesIntoRecordsForTheHolder) 
 }
 
 TEST_F(UiStandinTest, TheInputGoesBackToThePreviousHolderOrByTheHandOverTable) {
-  auto* input = dynamic_cast<i_keybinp*>(CreateWith(*man, "i_keybinp:keybinp", t_stream_builder({"i_window:none"})
-                                                                                  .Dword(1)
-                                                                                  .Dword(0x1B)
-                                                                                  .String("i_probe:menu")
-                                                                                  .Dword(1)
-                                                                                  .Dword(0)));
+  auto* input = dynamic_cast<i_keybinp*>(
+      CreateWith(*man, "i_keybinp:keybinp",
+                 t_stream_builder({"i_window:none"}).Dword(1).Dword(0x1B).String("i_probe:menu").Dword(1).Dword(0)));
   ASSERT_NE(input, nullptr);
   auto* menu = new t_input_probe(man.get(), "i_probe:menu");
   auto* other = new t_input_probe(man.get(), "i_probe:other");
@@ -274,14 +273,15 @@ TEST_F(UiStandinTest, APhysicsProgramUnderTheMenuGroupHoldsThePhysics) {
     uint32_t start;
     bool holds;
   };
-  const t_case cases[] = {{"i_program:physic", 1, true}, {"i_program:render", 1, false}, {"i_program:physic", 0, false}};
+  const t_case cases[] = {
+      {"i_program:physic", 1, true}, {"i_program:render", 1, false}, {"i_program:physic", 0, false}};
   for (const t_case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.start));
-    h_object* made = CreateWith(*man, c.name,
-                                t_stream_builder({"i_physprior:physprior", "i_timer:timer", "i_renderman:none",
-                                                  "i_window:none"})
-                                    .Dword(c.start)
-                                    .String(std::string(c.name) == "i_program:physic" ? "p_main" : "r_main"));
+    h_object* made =
+        CreateWith(*man, c.name,
+                   t_stream_builder({"i_physprior:physprior", "i_timer:timer", "i_renderman:none", "i_window:none"})
+                       .Dword(c.start)
+                       .String(std::string(c.name) == "i_program:physic" ? "p_main" : "r_main"));
     auto* program = dynamic_cast<i_program*>(made);
     ASSERT_NE(program, nullptr);
     program->Message(MSG_LINK, nullptr);
@@ -328,12 +328,12 @@ TEST_F(UiStandinTest, TheCameraAppliesThePlacementItIsHandedAndKnowsWhatIsInView
     int32_t visible;  // 0: in view
   };
   const t_case cases[] = {
-      {{0, 2, 10}, 0.1f, 0},      // ahead
-      {{0, 2, -10}, 0.1f, 1},     // behind
-      {{30, 2, 10}, 0.1f, 1},     // beyond the right edge
-      {{30, 2, 10}, 20.0f, 0},    // but a large sphere crosses it
-      {{0, 2, 200}, 1.0f, 1},     // beyond the far plane
-      {{0, 2, 0.2f}, 0.1f, 1},    // before the near plane
+      {{0, 2, 10}, 0.1f, 0},    // ahead
+      {{0, 2, -10}, 0.1f, 1},   // behind
+      {{30, 2, 10}, 0.1f, 1},   // beyond the right edge
+      {{30, 2, 10}, 20.0f, 0},  // but a large sphere crosses it
+      {{0, 2, 200}, 1.0f, 1},   // beyond the far plane
+      {{0, 2, 0.2f}, 0.1f, 1},  // before the near plane
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(std::to_string(c.centre.x) + ", " + std::to_string(c.centre.z));

@@ -14,7 +14,7 @@ namespace {
 // record values (the optional entries).
 t_stream_builder ExecutorStream() {
   t_stream_builder b({"i_physprior:physprior", "i_tracked:t1", "i_camera:camera"});
-  b.Dword(0).Float(0.0f).Dword(0);  // report bits, report start, no script
+  b.Dword(0).Float(0.0f).Dword(0);                       // report bits, report start, no script
   b.Dword(static_cast<uint32_t>(-1)).Dword(1).Dword(0);  // own side, controller, no records
   return b;
 }
@@ -24,9 +24,9 @@ TEST(ControllerTest, CrewEntryGivesCommanderAndExperienceAndSavesAsItCame) {
   // The crew entry stands after the orders, camera word, an empty boarding list and an end entry
   // that names nothing.
   t_stream_builder crewed = ExecutorStream();
-  crewed.Dword(0).Dword(0).Dword(0);                                     // orders, camera, board
-  crewed.Float(0.0f).String("").String("").String("");                   // no end entry
-  crewed.String("i_aicommander:red").Float(0.75f);                       // the crew entry
+  crewed.Dword(0).Dword(0).Dword(0);                    // orders, camera, board
+  crewed.Float(0.0f).String("").String("").String("");  // no end entry
+  crewed.String("i_aicommander:red").Float(0.75f);      // the crew entry
   auto* c = dynamic_cast<i_controller*>(CreateWith(man, "i_aiexecutor:crewed", crewed));
   ASSERT_NE(c, nullptr);
   EXPECT_FLOAT_EQ(c->experience(), 0.75f);
@@ -50,8 +50,8 @@ TEST(ControllerTest, LabelJoinsTranslatedNamesAndTheSide) {
   h_objman man("", MakeWorldBin());
   const std::string dir = test_support::make_temp_dir("texts");
   test_support::write_file(dir + "/texts.txt", "10\tT-34\n11\tRed command\n");
-  auto* text = dynamic_cast<i_text*>(
-      CreateWith(man, "i_text:text", t_stream_builder({"i_env:env"}).String(dir + "/texts.txt")));
+  auto* text =
+      dynamic_cast<i_text*>(CreateWith(man, "i_text:text", t_stream_builder({"i_env:env"}).String(dir + "/texts.txt")));
   ASSERT_NE(text, nullptr);
   ASSERT_EQ(text->Message(MSG_LINK, nullptr), 0);
   struct t_case {

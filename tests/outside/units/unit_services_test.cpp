@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "i_headlighteff.h"
-#include "i_message.h"
 #include "i_meshtech.h"
+#include "i_message.h"
 #include "i_modelseff.h"
 #include "i_pileff.h"
 #include "i_raineff.h"
@@ -40,9 +40,9 @@ TEST(UnitServicesTest, SightsAreFoundByName) {
 
 TEST(UnitServicesTest, RecordersKeepWhatTheyAreGiven) {
   h_objman man("", MakeWorldBin());
-  for (const char* spec : {"i_sighteff:sighteff", "i_headlighteff:headlighteff", "i_pileff:pileff",
-                           "i_trackeff:trackeff", "i_message:message", "i_modelseff:modelseff",
-                           "i_meshtech:meshtech", "i_tactics:tactics"})
+  for (const char* spec :
+       {"i_sighteff:sighteff", "i_headlighteff:headlighteff", "i_pileff:pileff", "i_trackeff:trackeff",
+        "i_message:message", "i_modelseff:modelseff", "i_meshtech:meshtech", "i_tactics:tactics"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   auto* mesh = Find<i_meshtech>(man, "i_meshtech:meshtech");
 
@@ -140,11 +140,27 @@ TEST(UnitServicesTest, TacticsLendsPointsAnswersHullDownAndRoutes) {
                            .Dword(1)
                            .Dword(0xff000000u)
                            .Dword(2)
-                           .Float(0).Float(0).Float(30).Float(0).Float(0).Float(40)
-                           .Float(5).Float(0).Float(0).Float(5).Float(0).Float(10)
+                           .Float(0)
+                           .Float(0)
+                           .Float(30)
+                           .Float(0)
+                           .Float(0)
+                           .Float(40)
+                           .Float(5)
+                           .Float(0)
+                           .Float(0)
+                           .Float(5)
+                           .Float(0)
+                           .Float(10)
                            .Dword(2)
-                           .Dword(1).Float(0).Float(0).Float(0)
-                           .Dword(0).Float(7).Float(0).Float(8)),
+                           .Dword(1)
+                           .Float(0)
+                           .Float(0)
+                           .Float(0)
+                           .Dword(0)
+                           .Float(7)
+                           .Float(0)
+                           .Float(8)),
             nullptr);
   auto* tactics = Find<i_tactics>(man, "i_tactics:tactics");
 

@@ -32,7 +32,8 @@ TEST(WeaponTableFileTest, ATableThatDoesNotFitIsRefusedWithItsLine) {
       {"a word too many", "weapon G 0 0.1 0x1 1 2 3 4 fire load 0.05 1\n", "line 1: a weapon takes 10 or 11 words"},
       {"a kill chance that is not a number", "weapon G 0 0.1 0x1 1 2 3 4 fire load x\n",
        "line 1: a weapon's kill chance does not read"},
-      {"a number that is not one", "weapon G 0 0.1 0x1 1 2 3 nan fire load\n", "line 1: a weapon's numbers do not read"},
+      {"a number that is not one", "weapon G 0 0.1 0x1 1 2 3 nan fire load\n",
+       "line 1: a weapon's numbers do not read"},
       {"an unknown record", "gun G\n", "line 1: a line begins with gun"},
       {"a word too long", "weapon " + std::string(200, 'x') + " 0 0.1 0 1 2 3 4 a b\n",
        "line 1: a word longer than 128"},
@@ -67,15 +68,16 @@ TEST(WeaponStandInsTest, TheShippedTableHoldsTheDemoWeapons) {
   CreateWith(man, "i_weapons:weapons", t_stream_builder().String(CORE_SOURCE_DIR "/data/demo/weapons.tbl"));
   auto* weapons = Find<i_weapons>(man, "i_weapons:weapons");
   ASSERT_NE(weapons, nullptr);
-  for (const char* name : {"D-81TM", "PKT", "NSVT", "SPZ", "DET_TANK", "L7A3", "ZIS-S-53", "MG3", "9M114", "D-10S",
-                           "D-10TG", "DET_VEH"}) {
+  for (const char* name :
+       {"D-81TM", "PKT", "NSVT", "SPZ", "DET_TANK", "L7A3", "ZIS-S-53", "MG3", "9M114", "D-10S", "D-10TG", "DET_VEH"}) {
     const std::string n = name;
     EXPECT_NE(weapons->find(&n), nullptr) << name;
   }
   const std::string mg = "PKT";
   EXPECT_EQ(weapons->find(&mg)->flags & WEAPON_SELF_LOADING, WEAPON_SELF_LOADING);
   // Kill chances: guns and rockets 0.05, machine guns 0.01, the destruction classes none.
-  for (const auto& [name, chance] : {std::pair{"D-81TM", 0.05f}, {"VRL57", 0.05f}, {"PKT", 0.01f}, {"DET_HELIC", 0.0f}}) {
+  for (const auto& [name, chance] :
+       {std::pair{"D-81TM", 0.05f}, {"VRL57", 0.05f}, {"PKT", 0.01f}, {"DET_HELIC", 0.0f}}) {
     const std::string n = name;
     ASSERT_NE(weapons->find(&n), nullptr) << name;
     EXPECT_EQ(weapons->find(&n)->kill_chance, chance) << name;
@@ -94,7 +96,8 @@ TEST(WeaponStandInsTest, ATableThatCannotBeReadOrUsedIsNamed) {
     std::string file;
     std::string line;  // the notice's beginning
   } cases[] = {
-      {folder + "/none.tbl", "core: the weapons table " + folder + "/none.tbl cannot be read (No such file or directory)"},
+      {folder + "/none.tbl",
+       "core: the weapons table " + folder + "/none.tbl cannot be read (No such file or directory)"},
       {folder + "/bad.tbl", "core: the weapons table " + folder + "/bad.tbl cannot be used ("},
       {folder, "core: the weapons table " + folder + " cannot be read (not a regular file)"},
   };

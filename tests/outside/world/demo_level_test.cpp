@@ -13,22 +13,22 @@
 #include <sstream>
 
 #include "box_buildings.h"
-#include "host_fixture.h"
+#include "gfx_picture.h"
 #include "h_archive.h"
+#include "host_fixture.h"
 #include "i_clipman.h"
 #include "i_encyceff.h"
 #include "i_env.h"
 #include "i_floraman.h"
 #include "i_generprior.h"
 #include "i_landman.h"
-#include "wav_file.h"
-#include "world_fixture.h"
 #include "saved_bytes.h"
-#include "gfx_picture.h"
 #include "streams.h"
+#include "t_map_records.h"
 #include "t_unit_channel.h"
 #include "t_unit_records.h"
-#include "t_map_records.h"
+#include "wav_file.h"
+#include "world_fixture.h"
 
 namespace {
 
@@ -85,8 +85,8 @@ t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float h
 // the level folder a scratch one, so no grid cache is read or written.
 std::vector<float> DemoGroundHeights(const std::string& bin, const std::vector<t_vec3>& points) {
   h_objman man("", bin);
-  for (const char* spec : {"i_generprior:generprior", "i_random:random", "i_texman:texman", "i_landgen:landgen",
-                           "i_landman:landman"})
+  for (const char* spec :
+       {"i_generprior:generprior", "i_random:random", "i_texman:texman", "i_landgen:landgen", "i_landman:landman"})
     CreateWith(man, spec);
   auto* env = CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(kDemoDir + "/env.pd"));
   t_msg_env edit;
@@ -123,9 +123,9 @@ void AddGroundServices(h_objman& man, const std::string& bin) {
   std::memcpy(&record[record.size() - 8], &angle, 4);
   man.RemoveObject(mat, nullptr);
   ASSERT_NE(CreateWith(man, "i_matman:matman", &record), nullptr);
-  for (const char* spec : {"i_matgen:matgen", "i_noise:noise", "i_pal:pal", "i_crossman:crossman",
-                           "i_meshman:meshman", "i_explgen:explgen", "i_flamegen:flamegen",
-                           "i_coldet:coldet", "i_explman:explman", "i_statistic:statistic"})
+  for (const char* spec :
+       {"i_matgen:matgen", "i_noise:noise", "i_pal:pal", "i_crossman:crossman", "i_meshman:meshman",
+        "i_explgen:explgen", "i_flamegen:flamegen", "i_coldet:coldet", "i_explman:explman", "i_statistic:statistic"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   // The weapon table of the level's folder.
   ASSERT_NE(CreateWith(man, "i_weapons:weapons", t_stream_builder().String("weapons.tbl")), nullptr);
@@ -135,8 +135,8 @@ void AddGroundServices(h_objman& man, const std::string& bin) {
     float yaw;
   };
   const t_building buildings[] = {
-      {{30, 0, 20}, {15, 6, 10}, 0.3f},   {{-40, 0, 35}, {6, 12, 6}, 0.0f},   {{45, 0, -40}, {20, 5, 8}, 1.2f},
-      {{-30, 0, -50}, {10, 8, 10}, 0.7f}, {{90, 0, 70}, {8, 15, 8}, 0.0f},    {{-90, 0, -10}, {25, 4, 6}, -0.4f},
+      {{30, 0, 20}, {15, 6, 10}, 0.3f},   {{-40, 0, 35}, {6, 12, 6}, 0.0f}, {{45, 0, -40}, {20, 5, 8}, 1.2f},
+      {{-30, 0, -50}, {10, 8, 10}, 0.7f}, {{90, 0, 70}, {8, 15, 8}, 0.0f},  {{-90, 0, -10}, {25, 4, 6}, -0.4f},
   };
   std::vector<t_vec3> centres;
   for (const t_building& b : buildings) centres.push_back(b.centre);
@@ -425,8 +425,10 @@ constexpr const char* kMapPoint = "ford";
 
 void AddOverlays(h_objman& man, const t_vec3& spot) {
   const float mid = spot.z + kSideTwoAhead * 0.5f;
-  const t_vec3 zones[] = {{spot.x - 15.0f, 0, mid - 8.0f}, {spot.x + 15.0f, 0, mid - 8.0f},
-                          {spot.x - 15.0f, 0, mid + 8.0f}, {spot.x + 15.0f, 0, mid + 8.0f}};
+  const t_vec3 zones[] = {{spot.x - 15.0f, 0, mid - 8.0f},
+                          {spot.x + 15.0f, 0, mid - 8.0f},
+                          {spot.x - 15.0f, 0, mid + 8.0f},
+                          {spot.x + 15.0f, 0, mid + 8.0f}};
   const uint32_t colours[] = {0xFF20C040, 0xFFE0C020, 0xFF2080E0, 0xFFE04020};
   t_stream_builder tactics;
   tactics.Dword(1).Dword(0xff808080).Dword(0).Dword(0).Dword(static_cast<uint32_t>(std::size(zones)));
@@ -453,24 +455,33 @@ void AddOverlays(h_objman& man, const t_vec3& spot) {
 // the observer and the effects list, the statistics screen; the environment names the player's
 // tank and allows the statistics.
 void AddInGameMenu(h_objman& man) {
-  for (const char* spec : {"i_fastfont:fastfont", "i_text:text", "i_effprior:effprior", "i_program:render",
-                           "i_program:physic", "i_aiobserver:aiobserver", "i_cursor:cursor", "i_resman:resman",
-                           "i_endmenueff:endmenueff"})
+  for (const char* spec :
+       {"i_fastfont:fastfont", "i_text:text", "i_effprior:effprior", "i_program:render", "i_program:physic",
+        "i_aiobserver:aiobserver", "i_cursor:cursor", "i_resman:resman", "i_endmenueff:endmenueff"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   // The effects of the screens and of the checkpoint and tactical overlays.
-  ASSERT_NE(CreateWith(man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"})
-                                                   .String("endmenu,stat,notebook,statmenu,map,checkpt,tacnet")),
-            nullptr);
+  ASSERT_NE(
+      CreateWith(
+          man, "i_effman:effman",
+          t_stream_builder({"i_renderman:renderman"}).String("endmenu,stat,notebook,statmenu,map,checkpt,tacnet")),
+      nullptr);
   // The input object: Esc pauses, F9 hands the input to the free camera.
-  ASSERT_NE(CreateWith(man, "i_keybinp:keybinp", t_stream_builder({"i_window:window"})
-                                                     .Dword(2)
-                                                     .Dword(0x1B).String("i_endmenueff:endmenueff").Dword(1).Dword(0)
-                                                     .Dword(0x78).String("i_freecamera:freecamera").Dword(0).Dword(0)),
+  ASSERT_NE(CreateWith(man, "i_keybinp:keybinp",
+                       t_stream_builder({"i_window:window"})
+                           .Dword(2)
+                           .Dword(0x1B)
+                           .String("i_endmenueff:endmenueff")
+                           .Dword(1)
+                           .Dword(0)
+                           .Dword(0x78)
+                           .String("i_freecamera:freecamera")
+                           .Dword(0)
+                           .Dword(0)),
             nullptr);
   // The statistics screen the pause page's "Statistics" opens (in its statistic mode), the static
   // camera it shows the units through, and the overlay and screenshot effects it reaches.
-  for (const char* spec : {"i_encyceff:encyceff", "i_statcamera:statcamera", "i_intereff:intereff",
-                           "i_scrshoteff:scrshoteff"})
+  for (const char* spec :
+       {"i_encyceff:encyceff", "i_statcamera:statcamera", "i_intereff:intereff", "i_scrshoteff:scrshoteff"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   h_object* env = Find<h_object>(man, "i_env:env");
   ASSERT_NE(env, nullptr);
@@ -530,9 +541,8 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   // services and the sight table are the stand-ins; the soldiers' animation player and store.
   ASSERT_NE(CreateWith(man, "i_meshtech:meshtech", t_stream_builder().String("models")), nullptr);
   for (const char* spec : {"i_modelseff:modelseff", "i_sights:sights", "i_sighteff:sighteff",
-                           "i_headlighteff:headlighteff", "i_pileff:pileff", "i_trackeff:trackeff",
-                           "i_message:message", "i_raineff:raineff", "i_animeff:animeff",
-                           "i_animstore:animstore"})
+                           "i_headlighteff:headlighteff", "i_pileff:pileff", "i_trackeff:trackeff", "i_message:message",
+                           "i_raineff:raineff", "i_animeff:animeff", "i_animstore:animstore"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   ASSERT_NE(CreateWith(man, "i_env:env"), nullptr);
   ASSERT_NE(CreateWith(man, "i_texman:texman"), nullptr);
@@ -544,8 +554,7 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2, kSecondTrees)), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3, kBushes)), nullptr);
   AddGroundServices(man, bin);
-  ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp", "out", 80)),
-            nullptr);
+  ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp", "out", 80)), nullptr);
   ASSERT_NE(CreateWith(man, "i_landeff:landeff"), nullptr);
   // The camera the listener follows, and the audio manager that plays the movement music.
   ASSERT_NE(CreateWith(man, "i_camera:camera"), nullptr);
@@ -623,7 +632,8 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
       test_support::copy_file(DemoBuildingFilesDir() + "/" + name, kDemoDir + "/" + name);
   }
   for (const std::string& name : DemoBuildingFiles())
-    EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name), test_support::read_file(DemoBuildingFilesDir() + "/" + name))
+    EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name),
+              test_support::read_file(DemoBuildingFilesDir() + "/" + name))
         << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
   for (const auto& [name, bytes] : pictures)
     EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name), bytes)
@@ -667,11 +677,12 @@ TEST(DemoLevelTest, ViewerCacheIsMadeByTheRecipe) {
       ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
     // Its links in their order; no camera set-up, recordings at 25 frames a second (a frame time
     // of 0.025 s, the window's step), its priority.
-    t_stream_builder mode({"i_renderman:renderman", "i_timer:timer", "i_sysfont:sysfont", "i_texman:texman",
-                           "i_meshman:meshman", "i_text:text", "i_camera:camera", "i_window:window", "i_effman:effman",
-                           "i_landman:landman", "i_landeff:landeff", "i_matman:matman", "i_explgen:explgen",
-                           "i_env:env", "i_weapons:weapons", "i_meshtech:meshtech", "i_scrshoteff:scrshoteff",
-                           "i_effprior:effprior", "i_lines:lines", "i_videoeff:videoeff"});
+    t_stream_builder mode(
+        {"i_renderman:renderman",   "i_timer:timer",       "i_sysfont:sysfont", "i_texman:texman",
+         "i_meshman:meshman",       "i_text:text",         "i_camera:camera",   "i_window:window",
+         "i_effman:effman",         "i_landman:landman",   "i_landeff:landeff", "i_matman:matman",
+         "i_explgen:explgen",       "i_env:env",           "i_weapons:weapons", "i_meshtech:meshtech",
+         "i_scrshoteff:scrshoteff", "i_effprior:effprior", "i_lines:lines",     "i_videoeff:videoeff"});
     mode.Dword(0).Dword(25).Dword(10000);
     ASSERT_NE(CreateWith(man, "i_workmode:workmode", mode), nullptr);
     ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);

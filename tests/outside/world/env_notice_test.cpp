@@ -99,7 +99,8 @@ TEST(EnvNoticeTest, ALevelFolderOutsideTheGameFolderIsRefused) {
     EXPECT_NE(env->SaveData(&entry), 0);
     EXPECT_EQ(env->get_level_params(0)->Statements().size(), 0u);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(NoticesWith(err, "env: the \"level folder\" " + level + " is absolute or leaves the game folder").size(), 1u)
+    EXPECT_EQ(NoticesWith(err, "env: the \"level folder\" " + level + " is absolute or leaves the game folder").size(),
+              1u)
         << err;
   }
   EXPECT_FALSE(std::filesystem::exists(outside + "/levpack.cd"));

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
-#include <tuple>
 #include <filesystem>
+#include <functional>
 #include <numeric>
+#include <tuple>
 
 #include "h_archive.h"
 #include "h_pdfile.h"
@@ -255,7 +255,7 @@ TEST(EnvTest, SettingsComeFromItsFileOverDefaultsAndTheEditRecordCarriesTheLevel
   EXPECT_EQ(p->data_folder, "mydata");
   EXPECT_EQ(p->map_size, 1024u);
   EXPECT_EQ(p->sound_off, 1u);
-  EXPECT_FLOAT_EQ(p->near_plane, 0.5f);       // not in its block: the default
+  EXPECT_FLOAT_EQ(p->near_plane, 0.5f);  // not in its block: the default
   EXPECT_FLOAT_EQ(p->master_volume, 1.0f);
   EXPECT_EQ(p->level_path, "levels\\level07");
   EXPECT_EQ(env->get_color(12), 0xFF00FF00u);
@@ -303,7 +303,8 @@ TEST(EnvTest, SettingsComeFromItsFileOverDefaultsAndTheEditRecordCarriesTheLevel
 // The vehicle settings: each has its default, and the settings file may change it.
 TEST(EnvTest, VehicleSettingsHaveDefaultsTheFileMayChange) {
   std::string dir = test_support::make_temp_dir("vehicle");
-  test_support::write_file(dir + "/env.pd", "{i_env:env; recover = 0; track_repair_time = 12.5; dust_marks = 0; simple_kill_off = 1; }\n");
+  test_support::write_file(
+      dir + "/env.pd", "{i_env:env; recover = 0; track_repair_time = 12.5; dust_marks = 0; simple_kill_off = 1; }\n");
   test_support::write_file(dir + "/empty.pd", "{i_env:env; }\n");
   h_objman man("", MakeWorldBin());
   const t_env_params* set = CreateEnv(man, dir + "/env.pd", "levels\\a")->get_params();

@@ -6,8 +6,8 @@
 
 #include "i_physprior.h"
 #include "i_timer.h"
-#include "world_fixture.h"
 #include "world/world_groups.h"
+#include "world_fixture.h"
 
 namespace {
 
@@ -110,8 +110,8 @@ TEST(MemberListTest, PrioritiesAreAskedWhenTheMembersChange) {
 TEST(MemberListTest, MembersRemovedDuringAPassAreSkipped) {
   struct t_case {
     const char* what;
-    const char* remover;             // the member that acts when ticked
-    std::vector<const char*> gone;   // the objects it removes from the world
+    const char* remover;            // the member that acts when ticked
+    std::vector<const char*> gone;  // the objects it removes from the world
     t_names ticked;
   };
   const t_case cases[] = {

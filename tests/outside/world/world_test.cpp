@@ -9,10 +9,10 @@
 #include "i_physprior.h"
 #include "i_timer.h"
 #include "i_window.h"
+#include "t_bin_reader.h"
 #include "ui_user.h"
 #include "world_fixture.h"
 #include "worldprobe.h"
-#include "t_bin_reader.h"
 
 namespace {
 

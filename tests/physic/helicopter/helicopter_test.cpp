@@ -240,10 +240,10 @@ TEST_F(t_flight, HeightsSpeedsAndHeadingsOfTheTarget) {
     t_vec3 target;
     float height, pitch_step, heading;
   } cases[] = {
-      {{0, 5, 150}, 30.0f, 0.0125f, 0.0f},         // low and far: flown at 30 m
+      {{0, 5, 150}, 30.0f, 0.0125f, 0.0f},  // low and far: flown at 30 m
       {{0, 12, 150}, 12.0f, 0.0125f, 0.0f},
-      {{0, 40, 20}, 40.0f, 0.005f, 0.0f},          // 20 m away: 2 m/s
-      {{150, 40, 0}, 40.0f, 0.0f, 1.5707964f},     // due east: turned to, not yet pitched
+      {{0, 40, 20}, 40.0f, 0.005f, 0.0f},       // 20 m away: 2 m/s
+      {{150, 40, 0}, 40.0f, 0.0f, 1.5707964f},  // due east: turned to, not yet pitched
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.target.z);

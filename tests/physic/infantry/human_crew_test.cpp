@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "infantry/h_human.h"
 #include "i_animeff.h"
+#include "infantry/h_human.h"
 #include "tracked_world.h"
 
 namespace human_crew_test {
@@ -29,8 +29,7 @@ struct t_crew_world : t_tracked_world {
   std::vector<h_human*> soldiers;
 
   t_crew_world() {
-    for (const char* s : {"meshman", "animeff", "animstore", "flamegen", "statistic"})
-      Create(std::string("i_") + s, s);
+    for (const char* s : {"meshman", "animeff", "animstore", "flamegen", "statistic"}) Create(std::string("i_") + s, s);
     // The tactics stand-in, without defence points or hull-down answers: the tank's driver asks
     // it for routes and gets none, so it drives straight.
     std::ostringstream tactics;
@@ -66,8 +65,8 @@ struct t_crew_world : t_tracked_world {
     std::vector<h_human*> crew;
     for (int32_t i = 0; i < 4; ++i) {
       const bool gunner = i == 3;
-      h_human* s = Soldier(t->GetName() + (gunner ? "_aa" : "_crew" + std::to_string(i)),
-                           gunner ? "i_autogunner" : "i_tankman");
+      h_human* s =
+          Soldier(t->GetName() + (gunner ? "_aa" : "_crew" + std::to_string(i)), gunner ? "i_autogunner" : "i_tankman");
       if (!s) return {};
       int32_t seat = gunner ? kAutogunnerSeat : i;
       s->board(t, &seat, 1);

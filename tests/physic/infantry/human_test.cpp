@@ -6,8 +6,8 @@
 
 #include "human_world.h"
 #include "i_objman.h"
-#include "saved_bytes.h"
 #include "log.h"
+#include "saved_bytes.h"
 #include "t_state_buffer.h"
 
 using namespace human_test;
@@ -98,8 +98,8 @@ TEST(HumanRecord, LeafTableInRegistrationOrder) {
   size_t n = 0;
   const t_human_leaf* leaves = h_human::leaves(&n);
   ASSERT_EQ(n, 9u);
-  const char* order[] = {"i_officer", "i_rpgsoldier", "i_autogunner", "i_tankman", "i_artman",
-                         "i_radioman", "i_civil1", "i_civil2", "i_civil3"};
+  const char* order[] = {"i_officer",  "i_rpgsoldier", "i_autogunner", "i_tankman", "i_artman",
+                         "i_radioman", "i_civil1",     "i_civil2",     "i_civil3"};
   for (size_t i = 0; i < n; ++i) EXPECT_STREQ(leaves[i].class_name, order[i]);
   t_human_world w;
   h_human* rpg = w.Soldier("r", "i_rpgsoldier");
@@ -225,8 +225,8 @@ TEST(HumanMove, PostureFollowsFireAndSuppression) {
     float fire, suppression;
     int32_t before, after;
   };
-  const t_case cases[] = {{0.3f, 700, 0, 1}, {12, 0, 0, 2}, {0.3f, 0, 2, 2}, {0.2f, 0, 1, 1}, {0.05f, 350, 1, 1},
-                          {0.05f, 0, 1, 0},  {0, 4001, 0, 2}};
+  const t_case cases[] = {{0.3f, 700, 0, 1},  {12, 0, 0, 2},    {0.3f, 0, 2, 2}, {0.2f, 0, 1, 1},
+                          {0.05f, 350, 1, 1}, {0.05f, 0, 1, 0}, {0, 4001, 0, 2}};
   t_human_world w;
   h_human* s = w.Ready();
   for (const t_case& c : cases) {

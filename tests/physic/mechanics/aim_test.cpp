@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "i_weapons.h"
-#include "physic_test_util.h"
 #include "mechanics/t_aim.h"
+#include "physic_test_util.h"
 
 namespace {
 

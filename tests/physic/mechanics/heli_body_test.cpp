@@ -12,8 +12,8 @@
 #include "mechanics/h_gear_wheel.h"
 #include "mechanics/h_heli_body.h"
 #include "mechanics/h_rotor.h"
-#include "physic_test_util.h"
 #include "mechanics/t_engine.h"
+#include "physic_test_util.h"
 
 using namespace physic_fakes;
 

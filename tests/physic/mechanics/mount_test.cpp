@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "h_factory.h"
-#include "mechanics/h_gun_mount.h"
 #include "h_objman.h"
 #include "i_meshtech.h"
 #include "i_random.h"
+#include "mechanics/h_gun_mount.h"
 #include "phys_math.h"
 #include "physic_test_util.h"
 #include "temp_dir.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "mechanics/h_part_animator.h"
-#include "physic_test_util.h"
 #include "mechanics/t_hatch.h"
+#include "physic_test_util.h"
 
 namespace {
 

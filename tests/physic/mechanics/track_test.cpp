@@ -93,7 +93,7 @@ TEST(TrackTest, ContourHeadMatchesTheFullPolyline) {
     int wheels, open, sprocket;
     float lift;  // travel of every second wheel
     bool broken;
-  } cases[] = {{6, 0, -1, 0, false}, {6, 1, -1, 0, false}, {6, 0, 5, 0, false}, {8, 0, 6, 0.12f, false},
+  } cases[] = {{6, 0, -1, 0, false},    {6, 1, -1, 0, false}, {6, 0, 5, 0, false}, {8, 0, 6, 0.12f, false},
                {8, 1, 6, -0.2f, false}, {3, 0, -1, 0, false}, {6, 0, -1, 0, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.wheels << " wheels, open " << c.open << ", lift " << c.lift);
@@ -131,16 +131,31 @@ TEST(TrackTest, ContourHeadMatchesTheFullPolylineOverManyTravels) {
   };
   // Six road wheels front to rear, then the sprocket (rear) and the idler (front).
   const t_layout layouts[] = {
-      {"tank", {-0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.35f, -0.35f},
-       {2.5f, 1.5f, 0.5f, -0.5f, -1.5f, -2.5f, -3.3f, 3.3f}, 6, 0.25f},
-      {"tank reversed", {-0.35f, -0.35f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f},
-       {3.3f, -3.3f, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f}, 1, 0.25f},
-      {"tall", {-0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, 1.15f, 1.15f},
-       {2.5f, 1.5f, 0.5f, -0.5f, -1.5f, -2.5f, -3.3f, 3.3f}, 6, 0.6f},
-      {"tall reversed", {1.15f, 1.15f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f},
-       {3.3f, -3.3f, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f}, 1, 0.6f},
-      {"nearly level", {-0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.35f, -0.35f},
-       {2.5f, 1.5f, 0.5f, -0.5f, -1.5f, -2.5f, -3.3f, 3.3f}, 6, 0.0005f},
+      {"tank",
+       {-0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.35f, -0.35f},
+       {2.5f, 1.5f, 0.5f, -0.5f, -1.5f, -2.5f, -3.3f, 3.3f},
+       6,
+       0.25f},
+      {"tank reversed",
+       {-0.35f, -0.35f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f},
+       {3.3f, -3.3f, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f},
+       1,
+       0.25f},
+      {"tall",
+       {-0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, 1.15f, 1.15f},
+       {2.5f, 1.5f, 0.5f, -0.5f, -1.5f, -2.5f, -3.3f, 3.3f},
+       6,
+       0.6f},
+      {"tall reversed",
+       {1.15f, 1.15f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f},
+       {3.3f, -3.3f, -2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f},
+       1,
+       0.6f},
+      {"nearly level",
+       {-0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.7f, -0.35f, -0.35f},
+       {2.5f, 1.5f, 0.5f, -0.5f, -1.5f, -2.5f, -3.3f, 3.3f},
+       6,
+       0.0005f},
       {"climbing", {0, 1, 2, 3, 3, 2, 1, 0}, {0, 0, 0, 0, -2, -2, -2, -2}, -1, 0.05f},
       {"climbing reversed", {0, 1, 2, 3, 3, 2, 1, 0}, {-2, -2, -2, -2, 0, 0, 0, 0}, -1, 0.05f},
   };

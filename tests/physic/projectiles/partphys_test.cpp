@@ -17,10 +17,10 @@
 #include "i_partphys.h"
 #include "i_timer.h"
 #include "physic_test_util.h"
+#include "saved_bytes.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "temp_dir.h"
-#include "saved_bytes.h"
 #include "world_objects.h"
 
 namespace {

@@ -102,8 +102,8 @@ TEST(ShellWorldTest, ShellHitsAUnitOnTheTerrainAndItsBurstReachesTheUnit) {
   for (int i = 0; i < 5; ++i) w.Tick(0.02f);  // 10 m a step: the front of the unit is at 27 m
 
   const auto impulses = unit->calls_of("apply_impulse");
-  ASSERT_EQ(impulses.size(), 2u);  // the shell's, then the blast's push
-  EXPECT_NEAR(impulses[0].values[2], 27.0, 0.01);  // the hit point on the unit's front face
+  ASSERT_EQ(impulses.size(), 2u);                   // the shell's, then the blast's push
+  EXPECT_NEAR(impulses[0].values[2], 27.0, 0.01);   // the hit point on the unit's front face
   EXPECT_NEAR(impulses[0].values[5], 5000.0, 1.0);  // 10 kg x 500 m/s along z
   const auto hits = unit->calls_of("hit");
   ASSERT_GE(hits.size(), 2u);

@@ -12,9 +12,9 @@
 #include "dialog_fixture.h"
 #include "fake_env.h"
 #include "h_dialog.h"
-#include "h_prop_dialog.h"
 #include "h_factory.h"
 #include "h_objman.h"
+#include "h_prop_dialog.h"
 #include "i_explgen.h"
 #include "i_matman.h"
 #include "i_physprior.h"
@@ -22,13 +22,13 @@
 #include "i_shellphys.h"
 #include "i_tracerseff.h"
 #include "i_weapons.h"
+#include "saved_bytes.h"
 #include "shell_fakes.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "t_state_buffer.h"
 #include "temp_dir.h"
 #include "testunit.h"
-#include "saved_bytes.h"
 #include "world_objects.h"
 
 namespace {
@@ -163,10 +163,10 @@ std::string LinkRecord(const std::vector<std::string>& names) {
 TEST(ShellService, SavesOnlyItsSixteenLinksAndLoadsThemBack) {
   ShellWorld w;
   std::vector<std::string> names = {
-      "i_landman:landman", "i_matman:matman",         "i_meshman:meshman",         "i_camera:camera",
-      "i_timer:timer",     "i_weapons:weapons",       "i_explgen:explgen",         "i_audioman:audioman",
-      "i_meshtech:meshtech", "i_coldet:coldet",       "i_physprior:physprior",     "i_buildingseff:buildingseff",
-      "i_explman:explman", "i_env:env",               "i_tracerseff:tracerseff",   "i_random:random"};
+      "i_landman:landman",   "i_matman:matman",   "i_meshman:meshman",       "i_camera:camera",
+      "i_timer:timer",       "i_weapons:weapons", "i_explgen:explgen",       "i_audioman:audioman",
+      "i_meshtech:meshtech", "i_coldet:coldet",   "i_physprior:physprior",   "i_buildingseff:buildingseff",
+      "i_explman:explman",   "i_env:env",         "i_tracerseff:tracerseff", "i_random:random"};
   EXPECT_EQ(Saved(w.shells), LinkRecord(names));
   // Another sound service by name: it need not resolve.
   names[7] = "i_audioman:elsewhere";
@@ -212,7 +212,7 @@ TEST(ShellLaunch, DispersionFollowsQualityKindAndDraw) {
     float quality, r1;
     float deviation;
   } cases[] = {
-      {1, AMMO_HC, 1.0f, 1.0f, 0.000396f},           // (1.033 - 1) x 0.4 x 1 x 0.03
+      {1, AMMO_HC, 1.0f, 1.0f, 0.000396f},  // (1.033 - 1) x 0.4 x 1 x 0.03
       {1, AMMO_AP, 0.9f, 0.5f, 0.133f * 0.2f * 0.5f * 0.03f},
       {1, AMMO_SMOKE, 1.033f, 1.0f, 0.0f},
       {0, AMMO_HC, 0.5f, 1.0f, 0.0f},  // switched off: only normalised
@@ -490,7 +490,7 @@ TEST(ShellHit, UnitTakesTheImpulseThenKineticShapedChargeAndBlast) {
   for (const t_unit_call& c : unit->calls()) ops.push_back(c.op);
   EXPECT_EQ(ops, (std::vector<std::string>{"apply_impulse", "hit", "hit", "hit"}));
   const auto impulse = unit->calls_of("apply_impulse")[0].values;
-  EXPECT_EQ(impulse[1], 100.0);  // at the hit point
+  EXPECT_EQ(impulse[1], 100.0);          // at the hit point
   EXPECT_NEAR(impulse[5], 5000.0, 0.1);  // 10 kg x 500 m/s
   const auto hits = unit->calls_of("hit");
   const uint32_t kinds[] = {HIT_PIERCING, HIT_CONTACT, HIT_CUMULATIVE};

@@ -11,8 +11,8 @@
 #pragma once
 
 #include <bit>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>

@@ -62,7 +62,7 @@ struct t_land_calls {
   int heights = 0;
   int normals = 0;
   int traces = 0;  // trace_ray
-  int stray = 0;  // any other operation of the interface, or get_normals in grid coordinates
+  int stray = 0;   // any other operation of the interface, or get_normals in grid coordinates
   int64_t height_points = 0;
   int64_t normal_points = 0;
   void clear() { *this = {}; }

@@ -70,8 +70,7 @@ class t_fake_meshtech final : public i_meshtech {
   uint32_t has_node(uint32_t, uint32_t node) override { return nodes.count(node) ? node : 0; }
   uint32_t get_root_node(uint32_t) override { return 0; }
   int32_t set_node_flags(uint32_t, uint32_t, uint32_t) override { return 1; }
-  int32_t ray_test(uint32_t, int32_t, const t_vec3*, const t_vec3*, float, t_mesh_ray_hit*, int32_t,
-                   int32_t) override {
+  int32_t ray_test(uint32_t, int32_t, const t_vec3*, const t_vec3*, float, t_mesh_ray_hit*, int32_t, int32_t) override {
     return 1;
   }
   int32_t add_decal(uint32_t, int32_t, const t_mesh_decal*) override { return 1; }

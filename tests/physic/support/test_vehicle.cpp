@@ -67,8 +67,9 @@ int32_t t_test_vehicle::get_placement(int32_t, t_body_placement* out) {
 
 int32_t t_test_vehicle::describe_body(t_colhit* out) {
   if (!out) return 0;
-  *out = t_colhit(COLHIT_VEHICLE, 12, hull.position, hull.velocity, hull.mass, &h_vehicle::on_contact, nullptr, 0, this, nullptr,
-                  m_model_instance, m_collision_nodes.data(), static_cast<uint32_t>(m_collision_nodes.size()), 1.1f);
+  *out = t_colhit(COLHIT_VEHICLE, 12, hull.position, hull.velocity, hull.mass, &h_vehicle::on_contact, nullptr, 0, this,
+                  nullptr, m_model_instance, m_collision_nodes.data(), static_cast<uint32_t>(m_collision_nodes.size()),
+                  1.1f);
   return 0;
 }
 

@@ -27,7 +27,8 @@ struct t_fire_tank {
   }
   // Station 0 holds entries of the kinds in the mask (bit k: kind k); station 1 the coaxial gun.
   void Arm(uint32_t kinds, bool coaxial) {
-    for (uint32_t k = 0; k < AMMO_SLOT_COUNT; ++k) t->m_stations[0].slots[k].entry = (kinds >> k) & 1 ? &kEntries[k] : nullptr;
+    for (uint32_t k = 0; k < AMMO_SLOT_COUNT; ++k)
+      t->m_stations[0].slots[k].entry = (kinds >> k) & 1 ? &kEntries[k] : nullptr;
     t->m_stations[1].weapon = coaxial ? &kCoaxial : nullptr;
   }
   int32_t Send(int32_t channel, const t_unit_record& r) {
@@ -141,9 +142,9 @@ TEST(TrackedFireTest, StationQueriesCompareTheirArgumentAsUnsigned) {
     uint32_t answer;  // the first word after the query (0xAA: the record was left as it was)
   };
   const t_case cases[] = {
-      {113, 0, 0, 1}, {113, 1, 0, 0}, {113, 9, 0, 2}, {113, -1, 0, 2},     //
+      {113, 0, 0, 1}, {113, 1, 0, 0},    {113, 9, 0, 2},    {113, -1, 0, 2},     //
       {111, 0, 0, 2}, {111, 4, 1, 0xAA}, {111, 8, 1, 0xAA}, {111, -1, 1, 0xAA},  //
-      {114, 0, 0, 1}, {114, 1, 0, 0}, {114, 9, 0, 0},
+      {114, 0, 0, 1}, {114, 1, 0, 0},    {114, 9, 0, 0},
   };
   for (const t_case& c : cases) {
     t_unit_value v;

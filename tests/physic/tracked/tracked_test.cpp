@@ -125,8 +125,7 @@ TEST(TrackedRunningGearTest, TheTanksGearFollowsItsParameters) {
   t_tracked_world w;
   h_tracked* t = w.Tank();
   ASSERT_EQ(t->road_wheels.size(), 16u);
-  for (size_t i : {5u, 6u, 7u, 13u, 14u, 15u})
-    EXPECT_EQ(t->road_wheels[i].max_travel, i % 8 < 6 ? 0.3f : 0.05f) << i;
+  for (size_t i : {5u, 6u, 7u, 13u, 14u, 15u}) EXPECT_EQ(t->road_wheels[i].max_travel, i % 8 < 6 ? 0.3f : 0.05f) << i;
   EXPECT_EQ(t->hull.mass, 44000.0f);
   EXPECT_EQ(t->hull.position, t_vec3(100, 0, -50));
   EXPECT_EQ(t->m_engine.power, 620000.0f);
@@ -262,8 +261,8 @@ TEST(Ze9Test, DefaultsRestoreTheSetupAndKeepTheSwitches) {
 
 TEST(VehicleTypesTest, AllSixteenNamesRegisterAndAreCreatableOnTheirChassis) {
   t_tracked_world w;
-  const char* const names[] = {"i_2a45m", "i_b11", "i_benz", "i_brdm", "i_def",   "i_iveco", "i_btm", "i_leo",
-                               "i_mtlb",  "i_shera", "i_shturm", "i_su100", "i_t34", "i_t55", "i_ze9", "i_mi8"};
+  const char* const names[] = {"i_2a45m", "i_b11",   "i_benz",   "i_brdm",  "i_def", "i_iveco", "i_btm", "i_leo",
+                               "i_mtlb",  "i_shera", "i_shturm", "i_su100", "i_t34", "i_t55",   "i_ze9", "i_mi8"};
   std::vector<std::string> classes;
   const int32_t n = GetFactory()->Enum(0, nullptr);
   for (int32_t i = 0; i < n; ++i) {
@@ -273,8 +272,8 @@ TEST(VehicleTypesTest, AllSixteenNamesRegisterAndAreCreatableOnTheirChassis) {
   for (const char* name : names) {
     EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << name;
     h_object* o = w.Create(name, std::string(name).substr(2));
-    const bool tracked = std::string("i_btm i_leo i_mtlb i_shera i_shturm i_su100 i_t34 i_t55 i_ze9").find(name) !=
-                         std::string::npos;
+    const bool tracked =
+        std::string("i_btm i_leo i_mtlb i_shera i_shturm i_su100 i_t34 i_t55 i_ze9").find(name) != std::string::npos;
     EXPECT_NE(o, nullptr) << name;
     EXPECT_EQ(dynamic_cast<h_tracked*>(o) != nullptr, tracked) << name;
     EXPECT_EQ(dynamic_cast<h_wheeled*>(o) != nullptr, !tracked && std::string(name) != "i_mi8") << name;

@@ -166,11 +166,11 @@ TEST(TrackedDrivingTest, GearRequests) {
     int32_t direction;
   };
   const t_case cases[] = {
-      {0, 2, 9, 7, 2, 1},           // above the top gear: the top gear is asked for, the gear stays
-      {0, 2, 0, 0, 0, -1},          // reverse
-      {0, 3, 1, 1, 1, 0},           // neutral
+      {0, 2, 9, 7, 2, 1},            // above the top gear: the top gear is asked for, the gear stays
+      {0, 2, 0, 0, 0, -1},           // reverse
+      {0, 3, 1, 1, 1, 0},            // neutral
       {0, 2, 0xFFFFFFFDu, 7, 2, 1},  // -3 lies above the top gear
-      {1, 4, 3, 3, 4, 0},           // the automatic gearbox keeps its forward gear
+      {1, 4, 3, 3, 4, 0},            // the automatic gearbox keeps its forward gear
   };
   t_tracked_world w;
   h_tracked* t = w.Ready();
@@ -291,7 +291,7 @@ TEST(AiExecutorTest, SendsEachScriptEntryOnceWhenItIsDueAndTicksFirst) {
   WriteString(stream, "i_physprior:physprior");
   WriteString(stream, "i_ze9:tank");
   WriteString(stream, "i_camera:camera");  // the world's camera, which the chase camera moves
-  WriteDword(stream, 0);  // no reports
+  WriteDword(stream, 0);                   // no reports
   WriteFloat(stream, 0);
   WriteDword(stream, 2);
   for (const auto& [time, channel, value] : {std::tuple{0.05f, 6, 0.5f}, std::tuple{0.1f, 7, -0.25f}}) {

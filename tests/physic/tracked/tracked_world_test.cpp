@@ -30,7 +30,8 @@ struct World {
     man.AddToGroup(env, nullptr);
     for (const char* name : {"i_matgen:matgen", "i_pal:pal", "i_noise:noise", "i_coldet:coldet"})
       man.AddToGroup(new t_named(&man, name), nullptr);
-    for (const char* iface : {"i_random", "i_generprior", "i_timer", "i_texman", "i_landgen", "i_landman", "i_matman"}) {
+    for (const char* iface :
+         {"i_random", "i_generprior", "i_timer", "i_texman", "i_landgen", "i_landman", "i_matman"}) {
       t_create_ctx ctx(std::string(iface).substr(2), &man, nullptr, nullptr);
       h_object* o = GetFactory()->Create(iface, &ctx);
       if (o) man.AddToGroup(o, nullptr);

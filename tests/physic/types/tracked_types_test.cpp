@@ -23,14 +23,14 @@ using tracked_test::t_tracked_world;
 
 struct t_type_case {
   const char* name;
-  uint32_t record_bytes;      // after the 620 bytes of links
+  uint32_t record_bytes;  // after the 620 bytes of links
   uint32_t node_count;
   uint32_t report_mask;
-  float zone_total;           // with every zone node in the model
-  float cumulative_setup;     // "Cumulative armor max" of a new vehicle
-  float cumulative_table;     // ... and of one loaded from a record
+  float zone_total;        // with every zone node in the model
+  float cumulative_setup;  // "Cumulative armor max" of a new vehicle
+  float cumulative_table;  // ... and of one loaded from a record
   bool alive_restored, ai_restored;
-  int32_t main_kind;          // the ammunition kind station 0 fires
+  int32_t main_kind;  // the ammunition kind station 0 fires
 };
 
 const t_type_case kTypes[] = {

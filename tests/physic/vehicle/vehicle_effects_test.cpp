@@ -70,7 +70,7 @@ TEST(VehicleHitMarkTest, EmissionValuesFollowTheLifetimeAndTheTimersRestart) {
       EXPECT_FLOAT_EQ(p.f, c.density);
       EXPECT_FLOAT_EQ(p.g, c.spread);
       EXPECT_FLOAT_EQ(std::bit_cast<float>(p.h), c.speed);
-      EXPECT_FLOAT_EQ(p.i, 1.0f);  // sqrt(0.8 x 25) clamped to 1
+      EXPECT_FLOAT_EQ(p.i, 1.0f);            // sqrt(0.8 x 25) clamped to 1
       EXPECT_NEAR(p.vector.x, 0.0f, 1e-6f);  // drift (2 cos phi, 2 sin phi) at phi = pi/2
       EXPECT_FLOAT_EQ(p.vector.z, 2.0f);
       EXPECT_EQ(p.position, t_vec3(1, 3, 3));  // the node-local point under the node's matrix

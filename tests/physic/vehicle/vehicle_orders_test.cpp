@@ -17,7 +17,7 @@ using tracked_test::t_tracked_world;
 
 // A tactics stand-in with the given defence points {point, next} and hull-down answers.
 i_tactics* OrderTactics(t_tracked_world& w, const std::vector<std::pair<t_vec3, t_vec3>>& points,
-                   const std::vector<std::pair<uint32_t, t_vec3>>& answers = {}) {
+                        const std::vector<std::pair<uint32_t, t_vec3>>& answers = {}) {
   return dynamic_cast<i_tactics*>(w.Create("i_tactics", "tactics", tracked_test::TacticsStream(points, answers)));
 }
 

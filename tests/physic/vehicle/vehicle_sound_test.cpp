@@ -7,8 +7,8 @@
 
 namespace {
 
-using steps_test::t_steps_world;
 using physic_fakes::t_fake_audioman;
+using steps_test::t_steps_world;
 using t_call = t_fake_audioman::t_call;
 
 // A heard vehicle (the user's: sound flag word 32 after the first refresh) with an engine between 100 and 300 rad/s.

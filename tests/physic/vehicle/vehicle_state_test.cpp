@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "t_state_buffer.h"
-#include "vehicle/t_vehicle_state.h"
 #include "test_vehicle.h"
+#include "vehicle/t_vehicle_state.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 namespace {
 
+using physic_fakes::t_fake_audioman;
 using steps_test::t_occupant;
 using steps_test::t_steps_world;
-using physic_fakes::t_fake_audioman;
 
 // ---- binding ----
 
@@ -239,7 +239,7 @@ TEST(VehicleCrewTest, AnotherCrewManTakesTheDeadGunnersPlaceWithinASecond) {
 TEST(VehicleCrewTest, ManningFollowsTheOccupantsAndNodelessPlaces) {
   t_crew c;
   c.w.CrewSeats({c.driver, c.gunner, nullptr, nullptr});
-  c.w.v->m_seats[3].node = 0;  // a place the model lacks counts as manned
+  c.w.v->m_seats[3].node = 0;    // a place the model lacks counts as manned
   c.w.v->m_seats[1].inside = 0;  // alive but outside: counted, not present
   c.w.v->count_crew();
   EXPECT_EQ(c.w.v->m_live_crew, 2);
@@ -310,9 +310,7 @@ TEST(VehicleAirIntakeTest, FifteenSecondsUnderWaterSendTheCrewOut) {
   c.w.CrewSeats({c.driver, c.gunner, c.commander, c.loader});
   c.w.env.params.water_level = 1.0f;
   c.w.Node(59, 59, t_vec3(0, 0.5f, 0));  // under water
-  auto told = [&] {
-    return std::count(c.driver->heard.begin(), c.driver->heard.end(), 0xBFFFFFFFu);
-  };
+  auto told = [&] { return std::count(c.driver->heard.begin(), c.driver->heard.end(), 0xBFFFFFFFu); };
   for (int i = 0; i < 29; ++i) v->air_intake_step(0.5f);  // 14.5 s
   EXPECT_EQ(v->m_engine.flooded, 1);
   EXPECT_EQ(told(), 0);

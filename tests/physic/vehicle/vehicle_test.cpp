@@ -19,12 +19,12 @@
 #include "i_random.h"
 #include "i_tactics.h"
 #include "i_trackeff.h"
+#include "saved_bytes.h"
 #include "streams.h"
 #include "t_bin_writer.h"
 #include "t_state_buffer.h"
 #include "temp_dir.h"
 #include "test_vehicle.h"
-#include "saved_bytes.h"
 #include "world_objects.h"
 
 namespace {

@@ -31,9 +31,8 @@ using physic_fakes::t_test_vehicle;
 
 // The armed test vehicle: the test chassis with the muzzle and sight roles on the nodes of
 // "armedveh".
-const t_name_at kArmedNodes[] = {{5, "s_mgun_2"},     {41, "s_mgun"},    {49, "s_mgun_1"},
-                                 {53, "s_gun_smk_0"}, {54, "s_gun_smk_1"}, {55, "s_raketa0"},
-                                 {56, "s_raketa1"}};
+const t_name_at kArmedNodes[] = {{5, "s_mgun_2"},     {41, "s_mgun"},    {49, "s_mgun_1"}, {53, "s_gun_smk_0"},
+                                 {54, "s_gun_smk_1"}, {55, "s_raketa0"}, {56, "s_raketa1"}};
 const t_part_table kArmedTable{.node_count = 102, .nodes = kArmedNodes};
 
 class t_armed_vehicle final : public t_test_vehicle {
@@ -307,19 +306,19 @@ TEST(VehicleShotTest, AFireChangeVanishesOnlyWhereBothRulesKeepTheLevel) {
   };
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   const t_case cases[] = {
-      {0.0f, 0.0f, false},                    // a quiet vehicle: every change counts
-      {0.0f, 1e-30f, false},                  //
-      {1.0f, 0x1p-28f, true},                 // a quarter of the margin edge
-      {1.0f, 0x1p-27f, false},                //
-      {1.0f, 0x1p-25f * 1.01f, false},        // 1 - change no longer rounds back to 1
-      {5000.0f, 1e-6f, true},                 // a hit vehicle and a shell far off
-      {5000.0f, 0.01f, false},                //
-      {1.0f, nan, false},                     //
-      {nan, 1e-9f, false},                    //
-      {1.0f, inf, false},                     //
-      {inf, 1.0f, true},                      // inf + 1 and inf - 1 stay inf
-      {1e-40f, 0.0f, true},                   // subnormal level, no change
-      {-1.0f, 0.0f, false},                   // never below 0 in play; asked, not assumed
+      {0.0f, 0.0f, false},              // a quiet vehicle: every change counts
+      {0.0f, 1e-30f, false},            //
+      {1.0f, 0x1p-28f, true},           // a quarter of the margin edge
+      {1.0f, 0x1p-27f, false},          //
+      {1.0f, 0x1p-25f * 1.01f, false},  // 1 - change no longer rounds back to 1
+      {5000.0f, 1e-6f, true},           // a hit vehicle and a shell far off
+      {5000.0f, 0.01f, false},          //
+      {1.0f, nan, false},               //
+      {nan, 1e-9f, false},              //
+      {1.0f, inf, false},               //
+      {inf, 1.0f, true},                // inf + 1 and inf - 1 stay inf
+      {1e-40f, 0.0f, true},             // subnormal level, no change
+      {-1.0f, 0.0f, false},             // never below 0 in play; asked, not assumed
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << " change " << c.change);

@@ -120,7 +120,8 @@ TEST_P(WheeledModuleTest, DamageActsOnTheVehicle) {
     EXPECT_EQ(car.m_engine.torque_scale, before.engine.torque_scale);
   }
   if (c.index != MODULE_TRANSMISSION) {
-    for (size_t g = 0; g < t_engine::GEAR_COUNT; ++g) EXPECT_EQ(car.m_engine.gear_ratio[g], before.engine.gear_ratio[g]);
+    for (size_t g = 0; g < t_engine::GEAR_COUNT; ++g)
+      EXPECT_EQ(car.m_engine.gear_ratio[g], before.engine.gear_ratio[g]);
   }
   if (c.index != MODULE_TRAVERSE_DRIVE) {
     EXPECT_EQ(car.m_turret_mounts[0].powered_rate, before.turret.powered_rate);
@@ -145,7 +146,10 @@ TEST_P(WheeledModuleTest, DamageActsOnTheVehicle) {
 }
 
 const t_module_case kModuleCases[] = {
-    {"Engine", MODULE_ENGINE, 0.5f, {},
+    {"Engine",
+     MODULE_ENGINE,
+     0.5f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before& before) {
        const t_engine& fresh = before.engine;
        EXPECT_FLOAT_EQ(car.m_engine.torque_scale, 0.6666667f);
@@ -156,15 +160,24 @@ const t_module_case kModuleCases[] = {
        EXPECT_NEAR(car.m_max_strength, 0.5067568f, 1e-6f);
        EXPECT_EQ(car.m_damaged_state, 0x10u);
      }},
-    {"Transmission", MODULE_TRANSMISSION, 0.2f, {4.0f},  // trunc(8 x 0.5)
+    {"Transmission",
+     MODULE_TRANSMISSION,
+     0.2f,
+     {4.0f},  // trunc(8 x 0.5)
      [](t_car_world&, const t_armoured_car& car, const t_before&) {
        EXPECT_EQ(car.m_engine.gear_ratio[4], 0.0f);
        EXPECT_NE(car.m_engine.gear_ratio[3], 0.0f);
        EXPECT_EQ(car.m_damaged_state, 0x800u);
      }},
-    {"TransmissionPastTheTopGear", MODULE_TRANSMISSION, 0.2f, {7.9f},
+    {"TransmissionPastTheTopGear",
+     MODULE_TRANSMISSION,
+     0.2f,
+     {7.9f},
      [](t_car_world&, const t_armoured_car& car, const t_before&) { EXPECT_EQ(car.m_engine.gear_ratio[7], 0.0f); }},
-    {"TraverseDrive", MODULE_TRAVERSE_DRIVE, 0.5f, {},
+    {"TraverseDrive",
+     MODULE_TRAVERSE_DRIVE,
+     0.5f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before& before) {
        const h_turret_mount& fresh = before.turret;
        EXPECT_FLOAT_EQ(car.m_mount_damage[0], 0.5f);
@@ -172,7 +185,10 @@ const t_module_case kModuleCases[] = {
        EXPECT_FLOAT_EQ(car.m_turret_mounts[0].manual_rate, fresh.manual_rate / 1.5f);
        EXPECT_EQ(car.m_damaged_state, 0x2000u);
      }},
-    {"ElevationDrive", MODULE_ELEVATION_DRIVE, 0.25f, {},
+    {"ElevationDrive",
+     MODULE_ELEVATION_DRIVE,
+     0.25f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before& before) {
        const h_gun_mount& fresh = before.gun;
        EXPECT_FLOAT_EQ(car.m_mount_damage[1], 0.25f);
@@ -180,45 +196,80 @@ const t_module_case kModuleCases[] = {
        EXPECT_FLOAT_EQ(car.m_gun_mounts[0].manual_rate, fresh.manual_rate / 1.25f);
        EXPECT_EQ(car.m_damaged_state, 0x2000u);
      }},
-    {"FuelTank", MODULE_FUEL_TANK, 0.3f, {},
+    {"FuelTank",
+     MODULE_FUEL_TANK,
+     0.3f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before&) {
        EXPECT_NEAR(car.m_fuel_leak, 30.0f, 1e-4f);
        EXPECT_EQ(car.m_damaged_state, 0x1000u);
      }},
-    {"FuelTankPastItsCondition", MODULE_FUEL_TANK, 3.0f, {},
+    {"FuelTankPastItsCondition",
+     MODULE_FUEL_TANK,
+     3.0f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before&) { EXPECT_FLOAT_EQ(car.m_fuel_leak, 100.0f); }},
-    {"Cooler", MODULE_COOLER, 0.25f, {},
+    {"Cooler",
+     MODULE_COOLER,
+     0.25f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before&) { EXPECT_FLOAT_EQ(car.m_engine.cooling, 0.75f); }},
-    {"BallisticComputer", MODULE_BALLISTIC_COMPUTER, 0.5f, {0.9f},
-     [](t_car_world&, const t_armoured_car& car, const t_before&) { EXPECT_FLOAT_EQ(car.m_aims[0].time_factor, 1.2f); }},
-    {"TurretBodyWrecked", MODULE_TURRET_BODY, 0.95f, {},
+    {"BallisticComputer",
+     MODULE_BALLISTIC_COMPUTER,
+     0.5f,
+     {0.9f},
+     [](t_car_world&, const t_armoured_car& car, const t_before&) {
+       EXPECT_FLOAT_EQ(car.m_aims[0].time_factor, 1.2f);
+     }},
+    {"TurretBodyWrecked",
+     MODULE_TURRET_BODY,
+     0.95f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before&) {
        EXPECT_EQ(car.stabilizer_fitted, 0u);
        EXPECT_EQ(car.stabilizer_aux, 0u);
      }},
-    {"TurretBodyHalf", MODULE_TURRET_BODY, 0.5f, {},
+    {"TurretBodyHalf",
+     MODULE_TURRET_BODY,
+     0.5f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before&) {
        EXPECT_EQ(car.stabilizer_fitted, 1u);
        EXPECT_EQ(car.stabilizer_aux, 1u);
      }},
-    {"MainGunWrecked", MODULE_MAIN_GUN, 0.95f, {},
+    {"MainGunWrecked",
+     MODULE_MAIN_GUN,
+     0.95f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before&) {
        EXPECT_EQ(car.part_node(ROLE_MAIN_MUZZLE), 0u);
        EXPECT_EQ(car.m_stations[0].weapon, nullptr);
        EXPECT_EQ(car.m_damaged_state, 0x40u);
      }},
-    {"MachineGunPointWrecked", MODULE_COAX, 0.75f, {},
+    {"MachineGunPointWrecked",
+     MODULE_COAX,
+     0.75f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before&) {
        EXPECT_EQ(car.part_node(ROLE_COAX_MUZZLE), 0u);
        EXPECT_EQ(car.m_damaged_state, 0x40u);
      }},
-    {"MachineGunPointHalf", MODULE_COAX, 0.5f, {},
+    {"MachineGunPointHalf",
+     MODULE_COAX,
+     0.5f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before&) { EXPECT_NE(car.part_node(ROLE_COAX_MUZZLE), 0u); }},
-    {"GunnerPlaceLightly", MODULE_CREW_GUNNER, 0.3f, {},
+    {"GunnerPlaceLightly",
+     MODULE_CREW_GUNNER,
+     0.3f,
+     {},
      [](t_car_world& w, const t_armoured_car&, const t_before&) {
        for (const t_rider* r : w.riders) EXPECT_TRUE(r->hits.empty());
      }},
-    {"GunnerPlace", MODULE_CREW_GUNNER, 0.31f, {},
+    {"GunnerPlace",
+     MODULE_CREW_GUNNER,
+     0.31f,
+     {},
      [](t_car_world& w, const t_armoured_car&, const t_before&) {
        ASSERT_EQ(w.riders[1]->hits.size(), 1u);
        const t_hit& h = w.riders[1]->hits[0];
@@ -227,7 +278,10 @@ const t_module_case kModuleCases[] = {
        EXPECT_EQ(h.shooter, w.shooter);
        for (size_t i : {0u, 2u, 3u}) EXPECT_TRUE(w.riders[i]->hits.empty());
      }},
-    {"PastTheTable", MODULE_COUNT, 1.0f, {},
+    {"PastTheTable",
+     MODULE_COUNT,
+     1.0f,
+     {},
      [](t_car_world&, const t_armoured_car& car, const t_before&) {
        for (int32_t i = 0; i < MODULE_COUNT; ++i) EXPECT_EQ(Health(&car, i), 1.0f);
        EXPECT_EQ(car.m_damaged_state, 0u);

@@ -48,11 +48,7 @@ TEST(WavReaderTest, RefusesWhatIsNotAWholePcmFile) {
       {"magic", [](std::string& s) { s[0] = 'X'; }, "not a RIFF WAVE file"},
       {"truncated", [](std::string& s) { s.resize(s.size() - 10); }, "truncated"},
       {"riff size beyond the file", [](std::string& s) { SetU32(s, 4, 0xFFFFFFF0u); }, "truncated"},
-      {"data size beyond the chunk",
-       [](std::string& s) {
-         SetU32(s, 40, U32(s, 40) + 100);
-       },
-       "truncated"},
+      {"data size beyond the chunk", [](std::string& s) { SetU32(s, 40, U32(s, 40) + 100); }, "truncated"},
       {"data size huge", [](std::string& s) { SetU32(s, 40, 0xFFFFFFFFu); }, "truncated"},
       {"format chunk huge", [](std::string& s) { SetU32(s, 16, 0x7FFFFFFFu); }, "truncated"},
       {"compressed", [](std::string& s) { SetU16(s, 20, 2); }, "not PCM"},
@@ -60,11 +56,7 @@ TEST(WavReaderTest, RefusesWhatIsNotAWholePcmFile) {
       {"24 bits", [](std::string& s) { SetU16(s, 34, 24); }, "-bit samples"},
       {"rate zero", [](std::string& s) { SetU32(s, 24, 0); }, "sample rate"},
       {"block size", [](std::string& s) { SetU16(s, 32, 7); }, "block size"},
-      {"half a frame",
-       [](std::string& s) {
-         SetU32(s, 40, U32(s, 40) - 1);
-       },
-       "no whole number of frames"},
+      {"half a frame", [](std::string& s) { SetU32(s, 40, U32(s, 40) - 1); }, "no whole number of frames"},
       {"no data", [](std::string& s) { std::memcpy(s.data() + 36, "junk", 4); }, "no data chunk"},
       {"short format", [](std::string& s) { SetU32(s, 16, 8); }, "format chunk of 8 bytes"},
   };
@@ -106,7 +98,9 @@ class SoundLibraryTest : public ::testing::Test {
   void TearDown() override {
     if (lib) lib->release();
   }
-  void Write(const std::string& name, const std::string& bytes) { test_support::write_file(folder + "/" + name, bytes); }
+  void Write(const std::string& name, const std::string& bytes) {
+    test_support::write_file(folder + "/" + name, bytes);
+  }
   plat::t_sound_root* Open(const std::string& sink = "", plat::t_window window = nullptr) {
     lib = plat::make_sound_library([this] { return now; }, sink);
     EXPECT_EQ(lib->init(window, 1, 2, 44100, 16, 500, 1, 0), 1) << lib->get_error_text();
@@ -202,10 +196,11 @@ TEST_F(SoundLibraryTest, VoicesKeepTheirLengthAndTheEndIsNotified) {
   static const char* kClass = "media_test_window";
   static std::vector<plat::t_lparam> got;
   got.clear();
-  plat::register_class(kClass, [](plat::t_window w, uint32_t m, plat::t_wparam wp, plat::t_lparam lp) -> plat::t_lresult {
-    if (m == plat::SOUND_NOTIFY_MESSAGE) got.push_back(lp);
-    return plat::def_window_proc(w, m, wp, lp);
-  });
+  plat::register_class(kClass,
+                       [](plat::t_window w, uint32_t m, plat::t_wparam wp, plat::t_lparam lp) -> plat::t_lresult {
+                         if (m == plat::SOUND_NOTIFY_MESSAGE) got.push_back(lp);
+                         return plat::def_window_proc(w, m, wp, lp);
+                       });
   plat::t_window window = plat::create_window(kClass, "", 0, 0, 0, 10, 10, nullptr, 0);
   ASSERT_NE(window, nullptr);
   Open("", window);

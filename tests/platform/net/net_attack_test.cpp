@@ -25,7 +25,10 @@ TEST_F(NetSession, NamesThatWouldStandForSomeoneElseAreRefusedAtJoin) {
     const char* what;
     std::string name;
   } const cases[] = {
-      {"empty", ""}, {"reserved", "all_players"}, {"the host's", "server"}, {"a player's", "alice"},
+      {"empty", ""},
+      {"reserved", "all_players"},
+      {"the host's", "server"},
+      {"a player's", "alice"},
   };
   for (const t_case& c : cases) {
     t_peer impostor;
@@ -152,7 +155,8 @@ TEST_F(NetSession, RunningOutOfDescriptorsNeitherSpinsNorLocksPlayersOut) {
   const double cpu = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
   EXPECT_LT(cpu, 0.3) << "seconds of CPU in one second of waiting";
   // With descriptors back, a connection that waited joins.
-  ASSERT_EQ(::send(waiting[0], Hello("late").data(), Hello("late").size(), MSG_NOSIGNAL), static_cast<ssize_t>(Hello("late").size()));
+  ASSERT_EQ(::send(waiting[0], Hello("late").data(), Hello("late").size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(Hello("late").size()));
   EXPECT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::create_player) == 2; }));
   for (int fd : waiting) ::close(fd);
 }

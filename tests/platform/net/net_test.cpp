@@ -163,9 +163,9 @@ TEST_F(NetSession, ABadFrameDropsItsConnectionAndItsPlayer) {
   hello.b = 1;
   hello.name = "raw";
   const std::vector<std::vector<uint8_t>> bad = {
-      {0, 0, 0, 0},                              // empty frame
-      {0x01, 0x00, 0x00, 0x04},                  // 64 MiB + 1
-      {2, 0, 0, 0, 99, 0},                       // unknown type
+      {0, 0, 0, 0},                                                      // empty frame
+      {0x01, 0x00, 0x00, 0x04},                                          // 64 MiB + 1
+      {2, 0, 0, 0, 99, 0},                                               // unknown type
       net_encode_frame(t_net_frame{NET_FRAME_RELAY, 1, 0, 0, "", {1}}),  // a host's frame from a client
   };
   for (size_t i = 0; i < bad.size(); ++i) {
@@ -235,9 +235,14 @@ TEST(NetFrames, UrlsPortsAndComputerName) {
     int32_t port;
   };
   const t_case cases[] = {
-      {"tcp://127.0.0.1:2302", true, "127.0.0.1", 2302}, {"tcp://pc1", true, "pc1", -1},
-      {"tcp://:0", true, "", 0},  {"tcp://", true, "", -1}, {"tcp://h:65536", false, "", 0},
-      {"udp://h:1", false, "", 0}, {"tcp://h:x", false, "", 0}, {"tcp://a b:1", false, "", 0},
+      {"tcp://127.0.0.1:2302", true, "127.0.0.1", 2302},
+      {"tcp://pc1", true, "pc1", -1},
+      {"tcp://:0", true, "", 0},
+      {"tcp://", true, "", -1},
+      {"tcp://h:65536", false, "", 0},
+      {"udp://h:1", false, "", 0},
+      {"tcp://h:x", false, "", 0},
+      {"tcp://a b:1", false, "", 0},
   };
   for (const t_case& c : cases) {
     std::string host;

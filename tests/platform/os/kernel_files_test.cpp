@@ -27,10 +27,10 @@ TEST(KernelFilesTest, WholeFileReadsTakeOnlyRegularFilesUpToTheCap) {
     std::string path;
     size_t cap;
   } refused[] = {
-      {dir + "/ten.txt", 9},  // one byte more than the caller takes
-      {dir + "/pipe", 1 << 20},   // never waited on
-      {"/dev/zero", 1 << 20},     // would never end
-      {dir, 1 << 20},             // a folder
+      {dir + "/ten.txt", 9},     // one byte more than the caller takes
+      {dir + "/pipe", 1 << 20},  // never waited on
+      {"/dev/zero", 1 << 20},    // would never end
+      {dir, 1 << 20},            // a folder
       {dir + "/missing", 1 << 20},
   };
   for (const auto& r : refused) {

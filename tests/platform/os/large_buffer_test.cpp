@@ -16,8 +16,14 @@
 namespace {
 
 TEST(LargeBufferTest, EverySizeIsWritableWholeAndLargeOnesStartOnAHugePage) {
-  const size_t sizes[] = {0, 1, 4096, plat::LARGE_BUFFER_MIN_BYTES - 1, plat::LARGE_BUFFER_MIN_BYTES,
-                          plat::HUGE_PAGE_BYTES, plat::HUGE_PAGE_BYTES + 1, 3 * plat::HUGE_PAGE_BYTES + 12345};
+  const size_t sizes[] = {0,
+                          1,
+                          4096,
+                          plat::LARGE_BUFFER_MIN_BYTES - 1,
+                          plat::LARGE_BUFFER_MIN_BYTES,
+                          plat::HUGE_PAGE_BYTES,
+                          plat::HUGE_PAGE_BYTES + 1,
+                          3 * plat::HUGE_PAGE_BYTES + 12345};
   for (size_t bytes : sizes) {
     SCOPED_TRACE(bytes);
     auto* p = static_cast<uint8_t*>(plat::large_alloc(bytes));
@@ -64,8 +70,8 @@ TEST(LargeBufferTest, VectorsGrowAcrossTheHeapAndMappingsKeepingTheirValues) {
 // written into it, freed blocks are handed out again, and the count of live blocks follows.
 TEST(SmallPoolTest, LiveBlocksNeverOverlapAndKeepTheirBytesThroughReuse) {
   plat::t_small_pool pool;
-  const size_t sizes[] = {0, 1, 15, 16, 17, 100, 200, 513, plat::t_small_pool::MAX_BYTES,
-                          plat::t_small_pool::MAX_BYTES + 1, 5000};
+  const size_t sizes[] = {
+      0, 1, 15, 16, 17, 100, 200, 513, plat::t_small_pool::MAX_BYTES, plat::t_small_pool::MAX_BYTES + 1, 5000};
   struct t_block {
     size_t bytes;
     uint8_t mark;
@@ -152,8 +158,8 @@ TEST(ReadFileLargeTest, ReadsWholeFilesWithinTheCapAndRefusesTheRest) {
     size_t cap;
     bool ok;
   };
-  const t_case cases[] = {{0, 10, true}, {1, 1, true}, {70000, 70000, true}, {70001, 70000, false},
-                          {3 << 20, 4 << 20, true}};
+  const t_case cases[] = {
+      {0, 10, true}, {1, 1, true}, {70000, 70000, true}, {70001, 70000, false}, {3 << 20, 4 << 20, true}};
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.bytes);
     const std::string path = dir + "/f" + std::to_string(c.bytes);

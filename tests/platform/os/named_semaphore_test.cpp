@@ -93,8 +93,8 @@ TEST_F(NamedSemaphoreTest, LendingVariableIsCheckedBeforeItIsTrusted) {
   ASSERT_TRUE(other_name.try_acquire());
   const std::string good = lender.lend_value();
   const std::string fd = good.substr(0, good.find(':'));
-  for (const std::string& value : {std::string("junk"), fd + ":1:2", other_name.lend_value(), good + "x",
-                                   std::string("-1:0:0")}) {
+  for (const std::string& value :
+       {std::string("junk"), fd + ":1:2", other_name.lend_value(), good + "x", std::string("-1:0:0")}) {
     setenv(plat::t_startup_lock::LEND_VARIABLE, value.c_str(), 1);
     plat::t_startup_lock borrower("lock");
     EXPECT_FALSE(borrower.adopt_lent()) << value;

@@ -12,8 +12,8 @@
 #include "missions_editor/ai_script_model.h"
 #include "missions_editor/dialogs/h_order_list_dialog.h"
 #include "missions_editor/dialogs/h_script_text_dialog.h"
-#include "missions_editor/editor_settings.h"
 #include "missions_editor/dialogs/run_dialog.h"
+#include "missions_editor/editor_settings.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "ui_controls.h"
@@ -110,7 +110,8 @@ int32_t h_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
 
   const t_ai_object_node* a = current_ai_object;
   if (!a) {
-    for (uint32_t id : {AI_OBJECT_ID_LOAD_SCRIPT, AI_OBJECT_ID_LEADERSHIP, AI_OBJECT_ID_EDIT_SCRIPT, AI_OBJECT_ID_TECHNIC})
+    for (uint32_t id :
+         {AI_OBJECT_ID_LOAD_SCRIPT, AI_OBJECT_ID_LEADERSHIP, AI_OBJECT_ID_EDIT_SCRIPT, AI_OBJECT_ID_TECHNIC})
       dialog->EnableItem(id, false);
     dialog->ShowItem(AI_OBJECT_ID_UNUSED, false);
     dialog->ShowItem(EDITOR_ID_DELETE, false);
@@ -137,7 +138,8 @@ int32_t h_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   dialog->SelectCombo(AI_OBJECT_ID_SIDE, a->Side);
   dialog->SetText(AI_OBJECT_ID_TECHNIC, std::string(field_text(a->LinkName, sizeof a->LinkName)));
   dialog->SetText(AI_OBJECT_ID_BOSS, std::string(field_text(a->Boss, sizeof a->Boss)));
-  if (type == AI_TYPE_OBSERVER) dialog->SetText(AI_OBJECT_ID_SCRIPT, std::string(field_text(a->Script, sizeof a->Script)));
+  if (type == AI_TYPE_OBSERVER)
+    dialog->SetText(AI_OBJECT_ID_SCRIPT, std::string(field_text(a->Script, sizeof a->Script)));
   for (const t_type_use& field : kFieldUse)
     if (!field.used[type]) dialog->EnableItem(field.id, false);
   if (type != AI_TYPE_OBSERVER)

@@ -55,10 +55,9 @@ class h_feature_dialog : public h_editor_dialog {
       if (!feature || feature->count < 2 || !point->next) ShowItem(m_kind.insert_id, false);
       return;
     }
-    const uint32_t storing[] = {m_kind.append_id, m_kind.insert_id,  EDITOR_ID_OK,
-                                EDITOR_ID_DELETE, FEATURE_ID_COPY, FEATURE_ID_DELETE_FEATURE};
-    for (uint32_t id : storing)
-      ShowItem(id, false);
+    const uint32_t storing[] = {m_kind.append_id, m_kind.insert_id, EDITOR_ID_OK,
+                                EDITOR_ID_DELETE, FEATURE_ID_COPY,  FEATURE_ID_DELETE_FEATURE};
+    for (uint32_t id : storing) ShowItem(id, false);
     ShowPosition(m_x, m_z);
   }
 
@@ -89,8 +88,7 @@ class h_feature_dialog : public h_editor_dialog {
   static int32_t OnAppend(h_dialog* d, plat::t_window, plat::t_wparam wparam, plat::t_lparam) {
     if (!Clicked(wparam)) return 0;
     auto* f = static_cast<h_feature_dialog*>(d);
-    if (t_point_record<P>* feature = *f->m_kind.feature)
-      f->StoreInto(feature_append(*feature, view_settings.map_grid));
+    if (t_point_record<P>* feature = *f->m_kind.feature) f->StoreInto(feature_append(*feature, view_settings.map_grid));
     f->Close();
     return 1;
   }

@@ -18,10 +18,8 @@ uint32_t s_custom_colors[16] = {};
 }  // namespace
 
 const t_dialog_handler h_label_dialog::kHandlers[] = {
-    {WM_INITDIALOG, DH_MESSAGE, &h_label_dialog::OnInit},
-    {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
-    {EDITOR_ID_OK, DH_COMMAND, &h_label_dialog::OnOk},
-    {EDITOR_ID_DELETE, DH_COMMAND, &h_label_dialog::OnDelete},
+    {WM_INITDIALOG, DH_MESSAGE, &h_label_dialog::OnInit},   {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
+    {EDITOR_ID_OK, DH_COMMAND, &h_label_dialog::OnOk},      {EDITOR_ID_DELETE, DH_COMMAND, &h_label_dialog::OnDelete},
     {LABEL_ID_COLOR, DH_COMMAND, &h_label_dialog::OnColor},
 };
 

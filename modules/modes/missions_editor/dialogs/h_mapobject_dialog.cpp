@@ -25,7 +25,7 @@ constexpr size_t TECHNIQUE_LIMIT = 31;
 
 const char* flora_technique(int32_t type) { return type <= LAST_TREE ? "trees" : "bushes"; }
 
-constexpr uint32_t kMeshControls[] = {MAPOBJECT_ID_MESH,    MAPOBJECT_ID_MATERIAL, MAPOBJECT_ID_SOUND,
+constexpr uint32_t kMeshControls[] = {MAPOBJECT_ID_MESH,    MAPOBJECT_ID_MATERIAL,    MAPOBJECT_ID_SOUND,
                                       MAPOBJECT_ID_VIEW,    MAPOBJECT_ID_ORIENTATION, MAPOBJECT_ID_ANGLE_X,
                                       MAPOBJECT_ID_ANGLE_Y, MAPOBJECT_ID_ANGLE_Z};
 constexpr uint32_t kFloraControls[] = {MAPOBJECT_ID_FLORA, MAPOBJECT_ID_AGE};
@@ -74,8 +74,8 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     m->EnableAll(kOptions, std::size(kOptions), false);
     m->EnableAll(kFloraControls, std::size(kFloraControls), false);
     m->SetChecked(MAPOBJECT_ID_IS_MESH, true);
-    for (uint32_t id : {MAPOBJECT_ID_ANGLE_X, MAPOBJECT_ID_ANGLE_Y, MAPOBJECT_ID_ANGLE_Z, MAPOBJECT_ID_RADIUS,
-                        MAPOBJECT_ID_HEIGHT})
+    for (uint32_t id :
+         {MAPOBJECT_ID_ANGLE_X, MAPOBJECT_ID_ANGLE_Y, MAPOBJECT_ID_ANGLE_Z, MAPOBJECT_ID_RADIUS, MAPOBJECT_ID_HEIGHT})
       m->SetText(id, "0.0");
     m->SetText(MAPOBJECT_ID_AGE, "25.0");
     m->SetText(MAPOBJECT_ID_WIDTH, "1.0");
@@ -191,8 +191,9 @@ int32_t h_mapobject_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lpara
   c->Flag = static_cast<uint32_t>(std::max(0, m->ComboChoice(MAPOBJECT_ID_PLACEMENT))) +
             (m->IsChecked(MAPOBJECT_ID_OPTION_2) ? SECOND_OPTION : 0u);
   std::fill(std::begin(c->Texture), std::end(c->Texture), '\0');
-  const std::string technique =
-      c->Type < FIRST_MESH ? flora_technique(c->Type) : dialog_text_limited(m->GetText(MAPOBJECT_ID_TECHNIQUE), TECHNIQUE_LIMIT);
+  const std::string technique = c->Type < FIRST_MESH
+                                    ? flora_technique(c->Type)
+                                    : dialog_text_limited(m->GetText(MAPOBJECT_ID_TECHNIQUE), TECHNIQUE_LIMIT);
   copy_field(c->Texture, sizeof c->Texture, technique);
   c->AngleX = degrees_to_radians(m->ReadNumber(MAPOBJECT_ID_ANGLE_X));
   c->AngleY = degrees_to_radians(m->ReadNumber(MAPOBJECT_ID_ANGLE_Y));

@@ -9,9 +9,9 @@ using namespace plat;
 
 namespace {
 
-const t_feature_kind<t_road_point_node> kRoads = {
-    &whole_map.roads, &current_road, &current_road_point, &road_remove_point, &remove_road,
-    SK_ROAD_POINT,    ROAD_ID_APPEND, ROAD_ID_INSERT};
+const t_feature_kind<t_road_point_node> kRoads = {&whole_map.roads,   &current_road, &current_road_point,
+                                                  &road_remove_point, &remove_road,  SK_ROAD_POINT,
+                                                  ROAD_ID_APPEND,     ROAD_ID_INSERT};
 
 constexpr uint32_t kSwitches[] = {ROAD_ID_PLANE_GROUND, ROAD_ID_POSTS, ROAD_ID_TRAFFIC_SIGNS, ROAD_ID_GUTTERS};
 

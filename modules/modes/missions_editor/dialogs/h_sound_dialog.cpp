@@ -22,7 +22,7 @@ h_sound_dialog* self(h_dialog* d) { return static_cast<h_sound_dialog*>(d); }
 
 // The environments of the preview, by the number stored in EAXEnvironment.
 const t_strings& environment_names() {
-  static const t_strings names = {"none",  "cave",  "arena",     "hangar", "alley",
+  static const t_strings names = {"none",   "cave", "arena",     "hangar", "alley",
                                   "forest", "city", "mountains", "quarry", "underwater"};
   return names;
 }

@@ -22,12 +22,31 @@ h_technic_dialog* self(h_dialog* d) { return static_cast<h_technic_dialog*>(d); 
 
 // The unit names offered for a new technic.
 const t_strings& offered_names() {
-  static const t_strings names = {
-      "i_ze9:ze9",       "i_t34:t34",         "i_t55:t55",           "i_su100:su100",       "i_shera:shera",
-      "i_mi8:mi8",       "i_leo:leo",         "i_b11:b11",           "i_rpgsoldier:rpgsoldier", "i_officer:officer",
-      "i_autogunner:autogunner", "i_tankman:tankman", "i_radioman:radioman", "i_artman:artman", "i_civil1:civil1",
-      "i_civil2:civil2", "i_civil3:civil3",   "i_brdm:brdm",         "i_iveco:iveco",       "i_benz:benz",
-      "i_2a45m:2a45m",   "i_mtlb:mtlb",       "i_shturm:shturm",     "i_btm:btm",           "i_def:def"};
+  static const t_strings names = {"i_ze9:ze9",
+                                  "i_t34:t34",
+                                  "i_t55:t55",
+                                  "i_su100:su100",
+                                  "i_shera:shera",
+                                  "i_mi8:mi8",
+                                  "i_leo:leo",
+                                  "i_b11:b11",
+                                  "i_rpgsoldier:rpgsoldier",
+                                  "i_officer:officer",
+                                  "i_autogunner:autogunner",
+                                  "i_tankman:tankman",
+                                  "i_radioman:radioman",
+                                  "i_artman:artman",
+                                  "i_civil1:civil1",
+                                  "i_civil2:civil2",
+                                  "i_civil3:civil3",
+                                  "i_brdm:brdm",
+                                  "i_iveco:iveco",
+                                  "i_benz:benz",
+                                  "i_2a45m:2a45m",
+                                  "i_mtlb:mtlb",
+                                  "i_shturm:shturm",
+                                  "i_btm:btm",
+                                  "i_def:def"};
   return names;
 }
 

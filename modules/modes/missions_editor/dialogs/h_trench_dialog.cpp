@@ -10,9 +10,9 @@ using namespace plat;
 
 namespace {
 
-const t_feature_kind<t_trench_point_node> kTrenches = {
-    &whole_map.trenches, &current_trench,   &current_trench_point, &trench_remove_point, &remove_trench,
-    SK_TRENCH_POINT,     TRENCH_ID_APPEND, TRENCH_ID_INSERT};
+const t_feature_kind<t_trench_point_node> kTrenches = {&whole_map.trenches,  &current_trench, &current_trench_point,
+                                                       &trench_remove_point, &remove_trench,  SK_TRENCH_POINT,
+                                                       TRENCH_ID_APPEND,     TRENCH_ID_INSERT};
 
 }  // namespace
 

@@ -13,9 +13,9 @@ using namespace plat;
 
 namespace {
 
-const t_feature_kind<t_zone_point_node> kZones = {
-    &whole_map.zones, &current_zone,  &current_zone_point, &zone_remove_point, &remove_zone,
-    SK_ZONE_POINT,    ZONE_ID_APPEND, ZONE_ID_INSERT};
+const t_feature_kind<t_zone_point_node> kZones = {&whole_map.zones,   &current_zone, &current_zone_point,
+                                                  &zone_remove_point, &remove_zone,  SK_ZONE_POINT,
+                                                  ZONE_ID_APPEND,     ZONE_ID_INSERT};
 
 struct t_group {
   uint32_t bit;
@@ -23,13 +23,16 @@ struct t_group {
   uint32_t controls[6];  // 0 ends the list
 };
 constexpr t_group kGroups[] = {
-    {ZONE_GROUP_HEIGHT, ZONE_ID_HEIGHT_ON,
+    {ZONE_GROUP_HEIGHT,
+     ZONE_ID_HEIGHT_ON,
      {ZONE_ID_HEIGHT_MODE_1, ZONE_ID_HEIGHT_MODE_2, ZONE_ID_HEIGHT_MODE_3, ZONE_ID_HEIGHT, ZONE_ID_PLANE}},
     {ZONE_GROUP_MATERIAL, ZONE_ID_MATERIAL_ON, {ZONE_ID_SOIL}},
     {ZONE_GROUP_BLUR, ZONE_ID_BLUR_ON, {ZONE_ID_BLUR_RADIUS, ZONE_ID_BLUR_KIND}},
     {ZONE_GROUP_TEXTURE, ZONE_ID_TEXTURE_ON, {ZONE_ID_TEXTURE_X, ZONE_ID_TEXTURE_Y, ZONE_ID_TEXTURE_SCALE}},
-    {ZONE_GROUP_COLORS, ZONE_ID_COLORS_ON,
-     {ZONE_ID_UPPER, ZONE_ID_LOWER, ZONE_ID_UPPER_PICK, ZONE_ID_LOWER_PICK, ZONE_ID_COLOR_MODE_0, ZONE_ID_COLOR_MODE_1}},
+    {ZONE_GROUP_COLORS,
+     ZONE_ID_COLORS_ON,
+     {ZONE_ID_UPPER, ZONE_ID_LOWER, ZONE_ID_UPPER_PICK, ZONE_ID_LOWER_PICK, ZONE_ID_COLOR_MODE_0,
+      ZONE_ID_COLOR_MODE_1}},
     {ZONE_GROUP_TILLAGE, ZONE_ID_TILLAGE_ON, {ZONE_ID_TILLAGE_ANGLE, ZONE_ID_TILLAGE_STEP, ZONE_ID_TILLAGE_HEIGHT}},
 };
 
@@ -134,8 +137,8 @@ int32_t h_zone_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     }
     z->SetNumber(ZONE_ID_INDEX, p->Index, "%.0f");
   } else {
-    for (uint32_t id : {ZONE_ID_TEXTURE_X, ZONE_ID_TEXTURE_Y, ZONE_ID_HEIGHT, ZONE_ID_TILLAGE_HEIGHT,
-                        ZONE_ID_TILLAGE_ANGLE})
+    for (uint32_t id :
+         {ZONE_ID_TEXTURE_X, ZONE_ID_TEXTURE_Y, ZONE_ID_HEIGHT, ZONE_ID_TILLAGE_HEIGHT, ZONE_ID_TILLAGE_ANGLE})
       z->SetText(id, "0.0");
     z->SetText(ZONE_ID_TEXTURE_SCALE, "1.0");
     z->SetText(ZONE_ID_TILLAGE_STEP, "1.0");

@@ -73,5 +73,6 @@ void start_buildings_editor(bool have_entry, const char* missing_text, const t_h
   if (!missions_editor) return;
   const std::string parameters = "i_startmode:startmode, bin,-p:cache\\buildingseditor.ca";
   const std::string verb = "open";
-  missions_editor->MissionWorld().Execute("bin\\core.exe", 0, &parameters, nullptr, nullptr, &verb, plat::SW_SHOWNORMAL);
+  missions_editor->MissionWorld().Execute("bin\\core.exe", 0, &parameters, nullptr, nullptr, &verb,
+                                          plat::SW_SHOWNORMAL);
 }

@@ -20,7 +20,7 @@ using namespace plat;
 namespace {
 
 // Texts arrive with a limit that counts their terminator, as the record's fields hold them.
-constexpr size_t FIELD_LIMIT = AI_ORDER_TEXT - 2;       // labels, triggers and slots: 30 characters
+constexpr size_t FIELD_LIMIT = AI_ORDER_TEXT - 2;      // labels, triggers and slots: 30 characters
 constexpr size_t TEXT_LIMIT = AI_ORDER_FREE_TEXT - 2;  // the free text: 1022 characters
 
 constexpr uint32_t Bits(std::initializer_list<uint32_t> indexes) {
@@ -50,8 +50,8 @@ constexpr t_slot_control kAddTrigger[] = {
     {13, ORDER_ID_VALUE},       {14, ORDER_ID_OPERATION},  {15, ORDER_ID_TRIGGER2}, {16, ORDER_ID_STATE},
     {17, ORDER_ID_TRIGGER1},    {18, ORDER_ID_SIDE2},      {19, ORDER_ID_VALUE2}};
 static_assert(std::size(kAddTrigger) == AI_ORDER_ARGUMENTS);
-constexpr t_slot_control kSpecWeapon[] = {{1, ORDER_ID_SPECWEAPON}, {2, ORDER_ID_HEIGHT},   {3, ORDER_ID_TIME},
-                                          {4, ORDER_ID_TECHNICS},   {5, ORDER_ID_RADIUS},   {6, ORDER_ID_VALUE},
+constexpr t_slot_control kSpecWeapon[] = {{1, ORDER_ID_SPECWEAPON}, {2, ORDER_ID_HEIGHT}, {3, ORDER_ID_TIME},
+                                          {4, ORDER_ID_TECHNICS},   {5, ORDER_ID_RADIUS}, {6, ORDER_ID_VALUE},
                                           {7, ORDER_ID_GROUP}};
 constexpr t_slot_control kAddFuel[] = {{1, ORDER_ID_TIME}, {2, ORDER_ID_TECHNICS}, {3, ORDER_ID_VALUE}};
 constexpr t_slot_control kAddAmmo[] = {
@@ -70,9 +70,9 @@ constexpr t_slot_control kPatrol[] = {
 
 // By order type; ot_wait, ot_stop, ot_dummy, ot_label and ot_sound have no slot.
 const std::span<const t_slot_control> kSlotsByOrder[OT_COUNT] = {
-    kMoveMod, {},       kGoto,     kSetMod, kFollow, kSetParam, kDefence,    {},       kState,
-    kText,    kAddTrigger, kState, {},      kSpecWeapon, kAddFuel, kAddAmmo, kDrop,    kPickup,
-    kFixDam,  kDig,     kActivateCp, kAddCp, kAddMo, kMoveMod,  kPatrol,     {},       {}};
+    kMoveMod, {},          kGoto,       kSetMod, kFollow,     kSetParam, kDefence, {},    kState,
+    kText,    kAddTrigger, kState,      {},      kSpecWeapon, kAddFuel,  kAddAmmo, kDrop, kPickup,
+    kFixDam,  kDig,        kActivateCp, kAddCp,  kAddMo,      kMoveMod,  kPatrol,  {},    {}};
 
 // ---- which order types and trigger types enable which controls ------------------------------
 // A control is enabled when the order type is among its orders, or when the order is
@@ -111,9 +111,7 @@ const t_enable_row kEnabling[] = {
     {{ORDER_ID_TECHNICS},
      Bits({OT_SPECWEAPON, OT_ADDFUEL, OT_ADDAMMO, OT_FIXDAM, OT_DIG, OT_ADDCP}),
      Bits({TRIGGER_DEAD, TRIGGER_PLACE, TRIGGER_TARGAREA, TRIGGER_TECH_IMMOBILIZED, TRIGGER_FINAL_TECHN})},
-    {{ORDER_ID_SIDE},
-     0,
-     Bits({TRIGGER_SIDEINPLACE, TRIGGER_ALLDEAD, TRIGGER_RETREAT, TRIGGER_MAJOR, TRIGGER_MASSIVE})},
+    {{ORDER_ID_SIDE}, 0, Bits({TRIGGER_SIDEINPLACE, TRIGGER_ALLDEAD, TRIGGER_RETREAT, TRIGGER_MAJOR, TRIGGER_MASSIVE})},
     {{ORDER_ID_SIDE2}, 0, Bits({TRIGGER_MAJOR})},
     {{ORDER_ID_BUILDING, ORDER_ID_DESTRUCTION}, 0, Bits({TRIGGER_BUILDBROKEN})},
     {{ORDER_ID_LEADING}, Bits({OT_FOLLOW}), Bits({TRIGGER_TARGAREA})},
@@ -161,8 +159,8 @@ float ReadNumber(t_window dialog, uint32_t id) {
 void ShowSlot(t_window dialog, uint32_t id, const char* text) {
   t_window control = Item(dialog, id);
   if (get_class_name(control) == UI_CLASS_COMBOBOX) {
-    const t_lresult found = send_message(control, CB_FINDSTRINGEXACT, static_cast<t_wparam>(-1),
-                                         reinterpret_cast<t_lparam>(text));
+    const t_lresult found =
+        send_message(control, CB_FINDSTRINGEXACT, static_cast<t_wparam>(-1), reinterpret_cast<t_lparam>(text));
     if (found != CB_ERR) send_message(control, CB_SETCURSEL, static_cast<t_wparam>(found), 0);
   }
   set_window_text(control, text);

@@ -13,17 +13,17 @@
 
 // Controls of the AI order dialog.
 enum : uint32_t {
-  ORDER_ID_TEXT = 1059,          // the free text
-  ORDER_ID_COLOR = 1060,         // the colour slot: a button whose caption is the colour number
+  ORDER_ID_TEXT = 1059,   // the free text
+  ORDER_ID_COLOR = 1060,  // the colour slot: a button whose caption is the colour number
   ORDER_ID_DELETE = 1061,
   ORDER_ID_RADIUS = 1068,
   ORDER_ID_HEIGHT = 1083,
   ORDER_ID_LABEL = 1084,
-  ORDER_ID_LINE = 1088,          // the line of ot_goto
+  ORDER_ID_LINE = 1088,  // the line of ot_goto
   ORDER_ID_TRIGGER = 1089,
   ORDER_ID_TRIGGER1 = 1090,
   ORDER_ID_TRIGGER2 = 1091,
-  ORDER_ID_PICK = 1110,          // the label to go to
+  ORDER_ID_PICK = 1110,  // the label to go to
   ORDER_ID_Z = 1111,
   ORDER_ID_X = 1112,
   ORDER_ID_GO = 1113,
@@ -32,7 +32,7 @@ enum : uint32_t {
   ORDER_ID_MODIFIER = 1122,
   ORDER_ID_MOD_VALUE = 1175,
   ORDER_ID_TYPE = 1176,
-  ORDER_ID_COUNT = 1179,         // "objects: n"
+  ORDER_ID_COUNT = 1179,  // "objects: n"
   ORDER_ID_LEADING = 1192,
   ORDER_ID_VALUE = 1193,
   ORDER_ID_PARAMETER = 1194,

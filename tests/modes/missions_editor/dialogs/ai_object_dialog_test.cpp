@@ -60,9 +60,11 @@ TEST_F(AiObjectDialogTest, NewObjectStartsAsACommander) {
     for (uint32_t id : {AI_OBJECT_ID_NAME, AI_OBJECT_ID_TYPE, AI_OBJECT_ID_SIDE, AI_OBJECT_ID_EXPERIENCE,
                         AI_OBJECT_ID_LEADERSHIP, AI_OBJECT_ID_MORALE, AI_OBJECT_ID_TECHNIC, AI_OBJECT_ID_BOSS})
       seen.push_back(Text(d, id));
-    for (uint32_t id : {AI_OBJECT_ID_LOAD_SCRIPT, AI_OBJECT_ID_EDIT_SCRIPT, AI_OBJECT_ID_LEADERSHIP, AI_OBJECT_ID_TECHNIC})
+    for (uint32_t id :
+         {AI_OBJECT_ID_LOAD_SCRIPT, AI_OBJECT_ID_EDIT_SCRIPT, AI_OBJECT_ID_LEADERSHIP, AI_OBJECT_ID_TECHNIC})
       seen.push_back(Enabled(d, id) ? "enabled" : "disabled");
-    for (uint32_t id : std::initializer_list<uint32_t>{EDITOR_ID_DELETE, AI_OBJECT_ID_UNUSED, AI_OBJECT_ID_AI_SCRIPT, AI_OBJECT_ID_NOTE})
+    for (uint32_t id : std::initializer_list<uint32_t>{EDITOR_ID_DELETE, AI_OBJECT_ID_UNUSED, AI_OBJECT_ID_AI_SCRIPT,
+                                                       AI_OBJECT_ID_NOTE})
       seen.push_back(Visible(d, id) ? "shown" : "hidden");
     seen.push_back(std::to_string(Lines(d, AI_OBJECT_ID_BOSS).size()));
   }});
@@ -164,8 +166,8 @@ TEST_F(AiObjectDialogTest, ExistingObjectShowsItsRecordAndKeepsItsName) {
   plat::set_user_steps({
       [&] {
         plat::t_window d = Object();
-        for (uint32_t id : {AI_OBJECT_ID_NAME, AI_OBJECT_ID_TYPE, AI_OBJECT_ID_SIDE, AI_OBJECT_ID_EXPERIENCE,
-                            AI_OBJECT_ID_MORALE})
+        for (uint32_t id :
+             {AI_OBJECT_ID_NAME, AI_OBJECT_ID_TYPE, AI_OBJECT_ID_SIDE, AI_OBJECT_ID_EXPERIENCE, AI_OBJECT_ID_MORALE})
           seen.push_back(Text(d, id));
         for (uint32_t id : {AI_OBJECT_ID_NAME, AI_OBJECT_ID_TYPE, AI_OBJECT_ID_LEADERSHIP, AI_OBJECT_ID_TECHNIC,
                             AI_OBJECT_ID_SIDE, AI_OBJECT_ID_LOAD_SCRIPT})
@@ -226,7 +228,7 @@ TEST_F(AiObjectDialogTest, LoadScriptReplacesTheOrdersFromAPathInTheDataFolder) 
   EXPECT_EQ(seen, (std::vector<std::string>{"", "1", "data/scripts/m.pd"}));
   EXPECT_EQ(find_ai_order("old"), nullptr);
   EXPECT_NE(find_ai_order("n1"), nullptr);
-  EXPECT_NE(find_ai_order("fw"), nullptr);  // the default orders a read adds
+  EXPECT_NE(find_ai_order("fw"), nullptr);        // the default orders a read adds
   EXPECT_EQ(current_order, find_ai_order("n2"));  // the reader's last order
   // The file's block first, then every other commander.
   ASSERT_EQ(ai_scripts.count, 2u);

@@ -85,7 +85,8 @@ TEST_F(AiOrderDialogTest, GoShowsAnotherOrderByItsLabel) {
       [] { SetText(Order(), ORDER_ID_PICK, "b"); },
       [] { Click(Order(), ORDER_ID_GO); },
       [&] {
-        for (uint32_t id : {ORDER_ID_LABEL, ORDER_ID_X, ORDER_ID_SPEED, ORDER_ID_TYPE}) seen.push_back(Text(Order(), id));
+        for (uint32_t id : {ORDER_ID_LABEL, ORDER_ID_X, ORDER_ID_SPEED, ORDER_ID_TYPE})
+          seen.push_back(Text(Order(), id));
       },
   });
   h_ai_order_dialog::Open(0.0f, 0.0f);
@@ -136,7 +137,10 @@ TEST_F(AiOrderDialogTest, ChoicesEnableTheirControls) {
       },
       [] { Pick(Order(), ORDER_ID_TYPE, static_cast<int32_t>(OT_SETMOD)); },
       [] { Pick(Order(), ORDER_ID_MODIFIER, 1); },
-      [&] { seen.push_back(Lines(Order(), ORDER_ID_MOD_VALUE).size() == 3 && Text(Order(), ORDER_ID_MOD_VALUE) == "modfire_nofire"); },
+      [&] {
+        seen.push_back(Lines(Order(), ORDER_ID_MOD_VALUE).size() == 3 &&
+                       Text(Order(), ORDER_ID_MOD_VALUE) == "modfire_nofire");
+      },
   });
   h_ai_order_dialog::Open(0.0f, 0.0f);
   EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false, true, true}));

@@ -35,7 +35,8 @@ TEST(DialogDemoDataTest, ShippedFilesAreMadeByTheRecipe) {
       std::filesystem::create_directories(std::filesystem::path(path).parent_path());
       test_support::write_file(path, f.bytes);
     }
-    EXPECT_EQ(test_support::read_file(path), f.bytes) << f.path << " is out of date: run this test with CORE_WRITE_DEMO=1";
+    EXPECT_EQ(test_support::read_file(path), f.bytes)
+        << f.path << " is out of date: run this test with CORE_WRITE_DEMO=1";
   }
 }
 

@@ -10,7 +10,8 @@
 namespace {
 
 template <class P>
-t_point_record<P>* AddFeature(t_counted_list<t_point_record<P>>& list, std::initializer_list<std::pair<float, float>> at) {
+t_point_record<P>* AddFeature(t_counted_list<t_point_record<P>>& list,
+                              std::initializer_list<std::pair<float, float>> at) {
   auto* f = new t_point_record<P>{};
   P** tail = &f->first;
   for (const auto& [x, z] : at) {
@@ -28,9 +29,9 @@ TEST_F(MapDialogTest, NewRoadStoresItsSlopeInRadians) {
   h_road_dialog dialog(3.0f, 4.0f);
   bool ok_shown = true;
   Open(dialog, ROAD_DIALOG_TEMPLATE, {[&] {
-                                        ok_shown = Shown(EDITOR_ID_OK);
-                                        Click(FEATURE_ID_NEW);
-                                      }});
+         ok_shown = Shown(EDITOR_ID_OK);
+         Click(FEATURE_ID_NEW);
+       }});
   EXPECT_FALSE(ok_shown);
   ASSERT_EQ(whole_map.roads.count, 1u);
   const t_road_point_node* p = whole_map.roads.first->first;
@@ -89,12 +90,12 @@ TEST_F(MapDialogTest, ZoneColoursAreReadDecimalOrHexadecimal) {
   h_zone_dialog dialog(0.0f, 0.0f);
   bool height_enabled = true;
   Open(dialog, ZONE_DIALOG_TEMPLATE, {[&] {
-                                        height_enabled = Enabled(ZONE_ID_HEIGHT);
-                                        Click(ZONE_ID_COLORS_ON);
-                                        Type(ZONE_ID_UPPER, "255");
-                                        Type(ZONE_ID_LOWER, "0xff00ff00");
-                                        Click(EDITOR_ID_OK);
-                                      }});
+         height_enabled = Enabled(ZONE_ID_HEIGHT);
+         Click(ZONE_ID_COLORS_ON);
+         Type(ZONE_ID_UPPER, "255");
+         Type(ZONE_ID_LOWER, "0xff00ff00");
+         Click(EDITOR_ID_OK);
+       }});
   EXPECT_FALSE(height_enabled);
   const t_zone_point_node* p = current_zone->first;
   EXPECT_EQ(p->ColorUpper, 255u);
@@ -112,10 +113,10 @@ TEST_F(MapDialogTest, ZoneColourButtonShowsTheChosenColour) {
   h_zone_dialog dialog(0.0f, 0.0f);
   std::string upper;
   Open(dialog, ZONE_DIALOG_TEMPLATE, {[&] {
-                                        AnswerColor(0x0000FF);
-                                        Click(ZONE_ID_UPPER_PICK);
-                                        upper = Text(ZONE_ID_UPPER);
-                                      }});
+         AnswerColor(0x0000FF);
+         Click(ZONE_ID_UPPER_PICK);
+         upper = Text(ZONE_ID_UPPER);
+       }});
   EXPECT_EQ(upper, "0xffff0000");
   EXPECT_EQ(dialog.Groups(), ZONE_GROUP_COLORS);
 }
@@ -124,14 +125,14 @@ TEST_F(MapDialogTest, NewGroundWorkShowsItsDefaultsUntilTankTrench) {
   h_trench_dialog dialog(0.0f, 0.0f);
   std::string depth, width;
   bool slope_before = true, orientation_before = true, slope_after = false;
-  Open(dialog, TRENCH_DIALOG_TEMPLATE, {[&] {
-                                          depth = Text(TRENCH_ID_DEPTH);
-                                          width = Text(TRENCH_ID_WIDTH);
-                                          slope_before = Enabled(TRENCH_ID_SLOPE);
-                                          orientation_before = Enabled(TRENCH_ID_ORIENTATION);
-                                        },
-                                        [&] { Pick(TRENCH_ID_KIND, TRENCH_KIND_TANK_TRENCH); },
-                                        [&] { slope_after = Enabled(TRENCH_ID_SLOPE); }});
+  Open(dialog, TRENCH_DIALOG_TEMPLATE,
+       {[&] {
+          depth = Text(TRENCH_ID_DEPTH);
+          width = Text(TRENCH_ID_WIDTH);
+          slope_before = Enabled(TRENCH_ID_SLOPE);
+          orientation_before = Enabled(TRENCH_ID_ORIENTATION);
+        },
+        [&] { Pick(TRENCH_ID_KIND, TRENCH_KIND_TANK_TRENCH); }, [&] { slope_after = Enabled(TRENCH_ID_SLOPE); }});
   EXPECT_EQ(depth, "-1.0");
   EXPECT_EQ(width, "5.0");
   EXPECT_FALSE(slope_before);
@@ -144,12 +145,13 @@ TEST_F(MapDialogTest, CopyToEveryPointChangesKindsAndWidthsNotPositions) {
   current_trench_point = current_trench->first->next;
   h_trench_dialog dialog(0.0f, 0.0f);
   bool still_open = false;
-  Open(dialog, TRENCH_DIALOG_TEMPLATE, {[&] { Pick(TRENCH_ID_KIND, 3); },
-                                        [&] {
-                                          Type(TRENCH_ID_WIDTH, "7.5");
-                                          Click(FEATURE_ID_COPY);
-                                        },
-                                        StillOpen(still_open)});
+  Open(dialog, TRENCH_DIALOG_TEMPLATE,
+       {[&] { Pick(TRENCH_ID_KIND, 3); },
+        [&] {
+          Type(TRENCH_ID_WIDTH, "7.5");
+          Click(FEATURE_ID_COPY);
+        },
+        StillOpen(still_open)});
   EXPECT_TRUE(still_open);
   const float xs[] = {0.0f, 10.0f, 20.0f};
   int i = 0;

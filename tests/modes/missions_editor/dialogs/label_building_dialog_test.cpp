@@ -48,11 +48,11 @@ TEST_F(MapDialogTest, LabelStoresTheChosenColourOpaqueAndItsPlace) {
   h_label_dialog again(0.0f, 0.0f);
   std::string shown, place;
   Open(again, LABEL_DIALOG_TEMPLATE, {[&] {
-                                        shown = Text(LABEL_ID_TEXT);
-                                        place = Text(LABEL_ID_POSITION);
-                                        Type(LABEL_ID_TEXT, "Ford");
-                                        Click(EDITOR_ID_OK);
-                                      }});
+         shown = Text(LABEL_ID_TEXT);
+         place = Text(LABEL_ID_POSITION);
+         Type(LABEL_ID_TEXT, "Ford");
+         Click(EDITOR_ID_OK);
+       }});
   EXPECT_EQ(shown, "Bridge");
   EXPECT_EQ(place, "x:10.00, z:20.00");
   EXPECT_STREQ(whole_map.labels.first->Text, "Ford");
@@ -113,9 +113,9 @@ TEST_F(BuildingDialogTest, RotationIsChosenByTheExactBitsOfTheAngle) {
     h_building_dialog dialog(0.0f, 0.0f);
     std::string shown;
     Open(dialog, BUILDING_DIALOG_TEMPLATE, {[&] {
-                                               shown = Text(BUILDING_ID_ROTATION);
-                                               Click(EDITOR_ID_OK);
-                                             }});
+           shown = Text(BUILDING_ID_ROTATION);
+           Click(EDITOR_ID_OK);
+         }});
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(std::bit_cast<uint32_t>(current_building->Angle), std::bit_cast<uint32_t>(c.stored));
     EXPECT_FLOAT_EQ(current_building->SizeX, 3.0f);  // the chosen file's half-width
@@ -129,13 +129,12 @@ TEST_F(BuildingDialogTest, NewBuildingShowsItsNumberAndStoresMaterialAndSound) {
   h_building_dialog dialog(5.0f, 6.0f);
   EXPECT_EQ(view_settings.show_buildings, 1);
   std::string number;
-  Open(dialog, BUILDING_DIALOG_TEMPLATE, {[&] {
-                                            number = Text(BUILDING_ID_NUMBER);
-                                            Pick(BUILDING_ID_MATERIAL, 2);
-                                          },
-                                          [&] { Pick(BUILDING_ID_SOUND, 3); },
-                                          [&] { Pick(BUILDING_ID_FILE, 2); },
-                                          [&] { Click(EDITOR_ID_OK); }});
+  Open(dialog, BUILDING_DIALOG_TEMPLATE,
+       {[&] {
+          number = Text(BUILDING_ID_NUMBER);
+          Pick(BUILDING_ID_MATERIAL, 2);
+        },
+        [&] { Pick(BUILDING_ID_SOUND, 3); }, [&] { Pick(BUILDING_ID_FILE, 2); }, [&] { Click(EDITOR_ID_OK); }});
   EXPECT_EQ(number, "3");
   ASSERT_EQ(whole_map.buildings.count, 4u);
   const t_building_node* made = current_building;
@@ -160,7 +159,8 @@ TEST_F(BuildingDialogTest, WithoutCatalogueANewBuildingIsNotStored) {
 TEST_F(BuildingDialogTest, EditorButtonHandsOverTheFileAndAngleAndStartsTheHost) {
   // A host of the test's own that writes down what it was started with.
   std::filesystem::create_directories("out");
-  test_support::write_file("bin/core", "#!/bin/sh\nprintf '%s\\n' \"$@\" > out/started.tmp && mv out/started.tmp out/started.txt\n");
+  test_support::write_file(
+      "bin/core", "#!/bin/sh\nprintf '%s\\n' \"$@\" > out/started.tmp && mv out/started.tmp out/started.txt\n");
   std::filesystem::permissions("bin/core", std::filesystem::perms::owner_all);
   current_building = AddBuilding(1.5707964f);
   h_building_dialog dialog(0.0f, 0.0f);

@@ -26,14 +26,13 @@ class MapObjectDialogTest : public MapDialogTest {
 
 TEST_F(MapObjectDialogTest, FloraChoiceGivesItsTypeAndTechnique) {
   h_mapobject_dialog dialog(1.0f, 2.0f);
-  Open(dialog, MAPOBJECT_DIALOG_TEMPLATE, {[&] { Click(MAPOBJECT_ID_IS_FLORA); },
-                                           [&] { Pick(MAPOBJECT_ID_FLORA, 30); },
-                                           [&] {
-                                             Type(MAPOBJECT_ID_DENSITY, "2");
-                                             Click(MAPOBJECT_ID_OPTION_2);
-                                           },
-                                           [&] { Pick(MAPOBJECT_ID_PLACEMENT, 1); },
-                                           [&] { Click(EDITOR_ID_OK); }});
+  Open(dialog, MAPOBJECT_DIALOG_TEMPLATE,
+       {[&] { Click(MAPOBJECT_ID_IS_FLORA); }, [&] { Pick(MAPOBJECT_ID_FLORA, 30); },
+        [&] {
+          Type(MAPOBJECT_ID_DENSITY, "2");
+          Click(MAPOBJECT_ID_OPTION_2);
+        },
+        [&] { Pick(MAPOBJECT_ID_PLACEMENT, 1); }, [&] { Click(EDITOR_ID_OK); }});
   ASSERT_EQ(whole_map.mapobjects.count, 1u);
   const t_mapobject_node* m = whole_map.mapobjects.first;
   EXPECT_EQ(m->Type, 30);
@@ -51,9 +50,9 @@ TEST_F(MapObjectDialogTest, FloraChoiceGivesItsTypeAndTechnique) {
   h_mapobject_dialog again(0.0f, 0.0f);
   bool radius_enabled = true, second = false;
   Open(again, MAPOBJECT_DIALOG_TEMPLATE, {[&] {
-                                           radius_enabled = Enabled(MAPOBJECT_ID_RADIUS);
-                                           second = Checked(MAPOBJECT_ID_OPTION_2);
-                                         }});
+         radius_enabled = Enabled(MAPOBJECT_ID_RADIUS);
+         second = Checked(MAPOBJECT_ID_OPTION_2);
+       }});
   EXPECT_FALSE(radius_enabled);
   EXPECT_TRUE(second);
 }
@@ -62,15 +61,15 @@ TEST_F(MapObjectDialogTest, MeshChoiceStoresTypeTechniqueAnglesAndOrientation) {
   append_record(whole_map.sounds, new t_sound_node{});
   append_record(whole_map.sounds, new t_sound_node{});
   h_mapobject_dialog dialog(1.0f, 2.0f);
-  Open(dialog, MAPOBJECT_DIALOG_TEMPLATE, {[&] { Pick(MAPOBJECT_ID_MESH, 2); },
-                                           [&] { Pick(MAPOBJECT_ID_SOUND, 2); },
-                                           [&] {
-                                             Type(MAPOBJECT_ID_TECHNIQUE, "mapobjs_7");
-                                             Type(MAPOBJECT_ID_ANGLE_X, "90");
-                                             Type(MAPOBJECT_ID_ANGLE_Y, "0");
-                                             Type(MAPOBJECT_ID_ANGLE_Z, "-45");
-                                             Click(EDITOR_ID_OK);
-                                           }});
+  Open(dialog, MAPOBJECT_DIALOG_TEMPLATE,
+       {[&] { Pick(MAPOBJECT_ID_MESH, 2); }, [&] { Pick(MAPOBJECT_ID_SOUND, 2); },
+        [&] {
+          Type(MAPOBJECT_ID_TECHNIQUE, "mapobjs_7");
+          Type(MAPOBJECT_ID_ANGLE_X, "90");
+          Type(MAPOBJECT_ID_ANGLE_Y, "0");
+          Type(MAPOBJECT_ID_ANGLE_Z, "-45");
+          Click(EDITOR_ID_OK);
+        }});
   ASSERT_EQ(whole_map.mapobjects.count, 1u);
   const t_mapobject_node* m = whole_map.mapobjects.first;
   EXPECT_EQ(m->Type, 45);
@@ -90,12 +89,13 @@ TEST_F(MapObjectDialogTest, MeshViewHandsOverTheMeshNameAndAngles) {
   std::filesystem::permissions("bin/core", std::filesystem::perms::owner_all);
   h_mapobject_dialog dialog(0.0f, 0.0f);
   bool still_open = false;
-  Open(dialog, MAPOBJECT_DIALOG_TEMPLATE, {[&] { Pick(MAPOBJECT_ID_MESH, 2); },
-                                           [&] {
-                                             Type(MAPOBJECT_ID_ANGLE_X, "10");
-                                             Click(MAPOBJECT_ID_VIEW);
-                                           },
-                                           StillOpen(still_open)});
+  Open(dialog, MAPOBJECT_DIALOG_TEMPLATE,
+       {[&] { Pick(MAPOBJECT_ID_MESH, 2); },
+        [&] {
+          Type(MAPOBJECT_ID_ANGLE_X, "10");
+          Click(MAPOBJECT_ID_VIEW);
+        },
+        StillOpen(still_open)});
   EXPECT_TRUE(still_open);
   std::string object, x, y;
   ASSERT_TRUE(plat::settings_get_string(BUILDINGS_EDITOR_KEY, "Object", object));

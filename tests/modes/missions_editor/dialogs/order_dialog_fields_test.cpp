@@ -15,13 +15,13 @@ namespace {
 
 // Every control that holds a part of an order other than its label, type and trigger.
 const uint32_t kArgumentControls[] = {
-    ORDER_ID_LINE,      ORDER_ID_MODIFIER,    ORDER_ID_MOD_VALUE,   ORDER_ID_SPEED,     ORDER_ID_X,
-    ORDER_ID_Z,         ORDER_ID_HEIGHT,      ORDER_ID_RADIUS,      ORDER_ID_PARAMETER, ORDER_ID_VALUE,
-    ORDER_ID_VALUE2,    ORDER_ID_TEXT,        ORDER_ID_COLOR,       ORDER_ID_TRIGGER_TYPE, ORDER_ID_BEGIN_STATE,
-    ORDER_ID_END_STATE, ORDER_ID_TIME,        ORDER_ID_TECHNICS,    ORDER_ID_SIDE,      ORDER_ID_SIDE2,
-    ORDER_ID_BUILDING,  ORDER_ID_DESTRUCTION, ORDER_ID_LEADING,     ORDER_ID_STATE,     ORDER_ID_GROUP,
-    ORDER_ID_INTO_GROUP, ORDER_ID_SPECWEAPON, ORDER_ID_SHELL,       ORDER_ID_WORK,      ORDER_ID_OPERATION,
-    ORDER_ID_TRIGGER1,  ORDER_ID_TRIGGER2};
+    ORDER_ID_LINE,       ORDER_ID_MODIFIER,    ORDER_ID_MOD_VALUE, ORDER_ID_SPEED,        ORDER_ID_X,
+    ORDER_ID_Z,          ORDER_ID_HEIGHT,      ORDER_ID_RADIUS,    ORDER_ID_PARAMETER,    ORDER_ID_VALUE,
+    ORDER_ID_VALUE2,     ORDER_ID_TEXT,        ORDER_ID_COLOR,     ORDER_ID_TRIGGER_TYPE, ORDER_ID_BEGIN_STATE,
+    ORDER_ID_END_STATE,  ORDER_ID_TIME,        ORDER_ID_TECHNICS,  ORDER_ID_SIDE,         ORDER_ID_SIDE2,
+    ORDER_ID_BUILDING,   ORDER_ID_DESTRUCTION, ORDER_ID_LEADING,   ORDER_ID_STATE,        ORDER_ID_GROUP,
+    ORDER_ID_INTO_GROUP, ORDER_ID_SPECWEAPON,  ORDER_ID_SHELL,     ORDER_ID_WORK,         ORDER_ID_OPERATION,
+    ORDER_ID_TRIGGER1,   ORDER_ID_TRIGGER2};
 
 plat::t_lresult Quiet(plat::t_window, uint32_t, plat::t_wparam, plat::t_lparam) { return 0; }
 
@@ -58,15 +58,29 @@ TEST_F(OrderDialogFieldsTest, NewOrderShowsTheDefaultsAtTheMapPoint) {
   EXPECT_EQ(Selection(d, ORDER_ID_TYPE), static_cast<int32_t>(OT_MOVEMOD));
   EXPECT_EQ(Text(d, ORDER_ID_TYPE), "ot_movemod");
   EXPECT_EQ(Lines(d, ORDER_ID_TYPE).size(), static_cast<size_t>(OT_COUNT));
-  const std::pair<uint32_t, const char*> texts[] = {
-      {ORDER_ID_HEIGHT, "0.0"},    {ORDER_ID_RADIUS, "100.0"},     {ORDER_ID_SPEED, "speed1"},
-      {ORDER_ID_COLOR, "0xff000000"}, {ORDER_ID_X, "12.50"},       {ORDER_ID_Z, "-3.00"},
-      {ORDER_ID_TRIGGER, "dummy"}, {ORDER_ID_LINE, "0"},           {ORDER_ID_TIME, "5.0"},
-      {ORDER_ID_VALUE, "0.0"},     {ORDER_ID_VALUE2, "0.0"},       {ORDER_ID_DESTRUCTION, "0.0"},
-      {ORDER_ID_TRIGGER1, "dummy"}, {ORDER_ID_TRIGGER2, "dummy"},  {ORDER_ID_END_STATE, "ts_active"},
-      {ORDER_ID_BEGIN_STATE, "ts_passive"}, {ORDER_ID_MODIFIER, "mod_move"}, {ORDER_ID_MOD_VALUE, "modmove_hide"},
-      {ORDER_ID_TRIGGER_TYPE, "trigger_wait"}, {ORDER_ID_SIDE, "side_allied"}, {ORDER_ID_SPECWEAPON, "spweap_atmines"},
-      {ORDER_ID_COUNT, "objects: 2"}, {ORDER_ID_TEXT, ""}};
+  const std::pair<uint32_t, const char*> texts[] = {{ORDER_ID_HEIGHT, "0.0"},
+                                                    {ORDER_ID_RADIUS, "100.0"},
+                                                    {ORDER_ID_SPEED, "speed1"},
+                                                    {ORDER_ID_COLOR, "0xff000000"},
+                                                    {ORDER_ID_X, "12.50"},
+                                                    {ORDER_ID_Z, "-3.00"},
+                                                    {ORDER_ID_TRIGGER, "dummy"},
+                                                    {ORDER_ID_LINE, "0"},
+                                                    {ORDER_ID_TIME, "5.0"},
+                                                    {ORDER_ID_VALUE, "0.0"},
+                                                    {ORDER_ID_VALUE2, "0.0"},
+                                                    {ORDER_ID_DESTRUCTION, "0.0"},
+                                                    {ORDER_ID_TRIGGER1, "dummy"},
+                                                    {ORDER_ID_TRIGGER2, "dummy"},
+                                                    {ORDER_ID_END_STATE, "ts_active"},
+                                                    {ORDER_ID_BEGIN_STATE, "ts_passive"},
+                                                    {ORDER_ID_MODIFIER, "mod_move"},
+                                                    {ORDER_ID_MOD_VALUE, "modmove_hide"},
+                                                    {ORDER_ID_TRIGGER_TYPE, "trigger_wait"},
+                                                    {ORDER_ID_SIDE, "side_allied"},
+                                                    {ORDER_ID_SPECWEAPON, "spweap_atmines"},
+                                                    {ORDER_ID_COUNT, "objects: 2"},
+                                                    {ORDER_ID_TEXT, ""}};
   for (const auto& [id, text] : texts) EXPECT_EQ(Text(d, id), text) << id;
   for (uint32_t id : {ORDER_ID_DELETE, ORDER_ID_PICK, ORDER_ID_GO}) EXPECT_FALSE(Visible(d, id)) << id;
 
@@ -105,7 +119,7 @@ TEST_F(OrderDialogFieldsTest, TriggerBoxFollowsTheOrderTypeUnlessTyped) {
   EXPECT_EQ(Text(d, ORDER_ID_TRIGGER), "active");
   enable_order_controls(d, OT_GOTO, 0, 0);
   EXPECT_EQ(Text(d, ORDER_ID_TRIGGER), "dummy");
-  const uint32_t active[] = {OT_SKIP,      OT_TEXT,       OT_ADDTRIGGER, OT_SETTRIGGER,
+  const uint32_t active[] = {OT_SKIP,       OT_TEXT,       OT_ADDTRIGGER, OT_SETTRIGGER,
                              OT_SPECWEAPON, OT_ACTIVATECP, OT_ADDCP,      OT_SOUND};
   for (uint32_t type = 0; type < OT_COUNT; ++type) {
     enable_order_controls(d, type, 0, 0);
@@ -124,8 +138,10 @@ TEST_F(OrderDialogFieldsTest, ScoreTriggerEnablesItsTriggerAndBothValues) {
   plat::t_window d = Open();
   fill_order_dialog(d, 0.0f, 0.0f);
   enable_order_controls(d, OT_ADDTRIGGER, 0, TRIGGER_SCORE);
-  for (uint32_t id : {ORDER_ID_TRIGGER1, ORDER_ID_VALUE, ORDER_ID_VALUE2, ORDER_ID_TRIGGER_TYPE}) EXPECT_TRUE(Enabled(d, id)) << id;
-  for (uint32_t id : {ORDER_ID_TRIGGER2, ORDER_ID_OPERATION, ORDER_ID_RADIUS, ORDER_ID_X}) EXPECT_FALSE(Enabled(d, id)) << id;
+  for (uint32_t id : {ORDER_ID_TRIGGER1, ORDER_ID_VALUE, ORDER_ID_VALUE2, ORDER_ID_TRIGGER_TYPE})
+    EXPECT_TRUE(Enabled(d, id)) << id;
+  for (uint32_t id : {ORDER_ID_TRIGGER2, ORDER_ID_OPERATION, ORDER_ID_RADIUS, ORDER_ID_X})
+    EXPECT_FALSE(Enabled(d, id)) << id;
   // A trigger type outside the list enables none of the trigger's own controls.
   enable_order_controls(d, OT_ADDTRIGGER, 0, TRIGGER_COUNT);
   EXPECT_FALSE(Enabled(d, ORDER_ID_TRIGGER1));
@@ -169,8 +185,9 @@ TEST_F(OrderDialogFieldsTest, EnabledControlsAreThoseOfTheSlotsTheOrderWrites) {
     take(order_layout(c.type));
     if (c.trigger >= 0) take(trigger_layout(ai_trigger_words[static_cast<size_t>(c.trigger)]));
 
-    const std::string what = std::string(ai_order_words[c.type]) +
-                             (c.trigger >= 0 ? std::string(" ") + ai_trigger_words[static_cast<size_t>(c.trigger)] : "");
+    const std::string what =
+        std::string(ai_order_words[c.type]) +
+        (c.trigger >= 0 ? std::string(" ") + ai_trigger_words[static_cast<size_t>(c.trigger)] : "");
     std::set<int32_t> shown;
     for (uint32_t id : kArgumentControls) {
       int32_t slot = ShownSlot(d, id);

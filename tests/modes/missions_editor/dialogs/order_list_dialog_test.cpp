@@ -49,10 +49,10 @@ TEST_F(OrderListDialogTest, OpensOnItsScriptWithEveryOrderBeside) {
   }});
   h_order_list_dialog::Open(1, editor_window);
   EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"i_aicommander:c1", "i_aicommander:c2"},
-                                                          {"i_aicommander:c2"},
-                                                          {"000: o3"},
-                                                          {"o1", "o2", "o3"},
-                                                          {"0", "0", "commands: 1"}}));
+                                                         {"i_aicommander:c2"},
+                                                         {"000: o3"},
+                                                         {"o1", "o2", "o3"},
+                                                         {"0", "0", "commands: 1"}}));
   EXPECT_EQ(ai_scripts_changed, 1);
   EXPECT_EQ(dialog_open, 0);
 }

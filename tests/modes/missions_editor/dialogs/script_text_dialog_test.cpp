@@ -29,7 +29,8 @@ class ScriptTextDialogTest : public AiDialogTest {
       item.mask = plat::TCIF_TEXT;
       item.text = text;
       item.text_max = sizeof text;
-      plat::send_message(Tabs(), plat::TCM_GETITEM, static_cast<plat::t_wparam>(i), reinterpret_cast<plat::t_lparam>(&item));
+      plat::send_message(Tabs(), plat::TCM_GETITEM, static_cast<plat::t_wparam>(i),
+                         reinterpret_cast<plat::t_lparam>(&item));
       out.emplace_back(text);
     }
     return out;
@@ -37,7 +38,8 @@ class ScriptTextDialogTest : public AiDialogTest {
   // The shown text and the tab's state.
   static std::vector<std::string> State() {
     plat::t_window d = TextDialog();
-    const bool read_only = (plat::get_window_long(Item(d, SCRIPT_TEXT_ID_TEXT), plat::GWL_STYLE) & plat::ES_READONLY) != 0;
+    const bool read_only =
+        (plat::get_window_long(Item(d, SCRIPT_TEXT_ID_TEXT), plat::GWL_STYLE) & plat::ES_READONLY) != 0;
     return {Text(d, SCRIPT_TEXT_ID_TEXT), read_only ? "read-only" : "writable", Text(d, SCRIPT_TEXT_ID_STATE),
             Enabled(d, SCRIPT_TEXT_ID_RELOAD) ? "reload" : "no reload",
             Enabled(d, SCRIPT_TEXT_ID_SAVE_AS) ? "save as" : "no save as"};
@@ -81,11 +83,11 @@ TEST_F(ScriptTextDialogTest, EditedScriptIsKeptAcrossTabsAndSavedAs) {
       [] { Click(TextDialog(), SCRIPT_TEXT_ID_SAVE_AS); },
   });
   h_script_text_dialog::Open("data/scripts/m.pd", editor_window);
-  EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{
-                      {"data/scripts/m.pd", "vars.pd", "defs.pd"},
-                      {"script text", "writable", "", "reload", "save as"},
-                      {"defs text", "read-only", "read only", "no reload", "no save as"},
-                      {"edited", "writable", "", "reload", "save as"}}));
+  EXPECT_EQ(seen,
+            (std::vector<std::vector<std::string>>{{"data/scripts/m.pd", "vars.pd", "defs.pd"},
+                                                   {"script text", "writable", "", "reload", "save as"},
+                                                   {"defs text", "read-only", "read only", "no reload", "no save as"},
+                                                   {"edited", "writable", "", "reload", "save as"}}));
   EXPECT_EQ(test_support::read_file(game + "/data/scripts/copy.pd"), "edited");
   EXPECT_EQ(test_support::read_file(game + "/data/scripts/m.pd"), "script text");
   EXPECT_EQ(current_cache_name, "mission.ca");

@@ -31,17 +31,17 @@ TEST_F(SoundDialogTest, NewSourceIsStoredWithItsClampsAndTimes) {
   bool play_enabled = true, radius_enabled = true;
   std::string number;
   Open(dialog, SOUND_DIALOG_TEMPLATE, {[&] {
-                                         play_enabled = Enabled(SOUND_ID_PLAY);
-                                         radius_enabled = Enabled(SOUND_ID_RADIUS);
-                                         number = Text(SOUND_ID_NUMBER);
-                                         Type(SOUND_ID_FILE, "birds.wav");
-                                         Type(SOUND_ID_RADIUS, "0.005");
-                                         Type(SOUND_ID_VOLUME, "2.5");
-                                         Type(SOUND_ID_VARIANCE, "-1");
-                                         Type(SOUND_ID_TIME_MINUTES, "2");
-                                         Type(SOUND_ID_TIME_SECONDS, "7.5");
-                                         Click(EDITOR_ID_OK);
-                                       }});
+         play_enabled = Enabled(SOUND_ID_PLAY);
+         radius_enabled = Enabled(SOUND_ID_RADIUS);
+         number = Text(SOUND_ID_NUMBER);
+         Type(SOUND_ID_FILE, "birds.wav");
+         Type(SOUND_ID_RADIUS, "0.005");
+         Type(SOUND_ID_VOLUME, "2.5");
+         Type(SOUND_ID_VARIANCE, "-1");
+         Type(SOUND_ID_TIME_MINUTES, "2");
+         Type(SOUND_ID_TIME_SECONDS, "7.5");
+         Click(EDITOR_ID_OK);
+       }});
   EXPECT_FALSE(play_enabled);  // no sound library
   EXPECT_FALSE(radius_enabled);
   EXPECT_EQ(number, "0");
@@ -67,10 +67,10 @@ TEST_F(SoundDialogTest, MovingTheThirdSourceToTheFrontMakesItNumberZero) {
   h_sound_dialog dialog(0.0f, 0.0f);
   std::string before, after;
   Open(dialog, SOUND_DIALOG_TEMPLATE, {[&] {
-                                         before = Text(SOUND_ID_NUMBER);
-                                         Click(SOUND_ID_TO_FRONT);
-                                         after = Text(SOUND_ID_NUMBER);
-                                       }});
+         before = Text(SOUND_ID_NUMBER);
+         Click(SOUND_ID_TO_FRONT);
+         after = Text(SOUND_ID_NUMBER);
+       }});
   EXPECT_EQ(before, "2");
   EXPECT_EQ(after, "0");
   EXPECT_STREQ(whole_map.sounds.first->SoundName, "c.wav");
@@ -87,18 +87,19 @@ TEST_F(SoundDialogTest, PreviewTakesTheDurationAndPlaysThe3dSoundOnce) {
   h_sound_dialog dialog(0.0f, 0.0f);
   std::string duration, time_min, time_sec, life_min, life_sec, eax;
   bool stop_enabled = false;
-  Open(dialog, SOUND_DIALOG_TEMPLATE, {[&] { Pick(SOUND_ID_ENVIRONMENT, 9); },
-                                       [&] {
-                                         Type(SOUND_ID_FILE, "wind.wav");
-                                         Click(SOUND_ID_PLAY);
-                                         duration = Text(SOUND_ID_DURATION);
-                                         time_min = Text(SOUND_ID_TIME_MINUTES);
-                                         time_sec = Text(SOUND_ID_TIME_SECONDS);
-                                         life_min = Text(SOUND_ID_LIFE_MINUTES);
-                                         life_sec = Text(SOUND_ID_LIFE_SECONDS);
-                                         eax = Text(SOUND_ID_EAX);
-                                         stop_enabled = Enabled(SOUND_ID_STOP);
-                                       }});
+  Open(dialog, SOUND_DIALOG_TEMPLATE,
+       {[&] { Pick(SOUND_ID_ENVIRONMENT, 9); },
+        [&] {
+          Type(SOUND_ID_FILE, "wind.wav");
+          Click(SOUND_ID_PLAY);
+          duration = Text(SOUND_ID_DURATION);
+          time_min = Text(SOUND_ID_TIME_MINUTES);
+          time_sec = Text(SOUND_ID_TIME_SECONDS);
+          life_min = Text(SOUND_ID_LIFE_MINUTES);
+          life_sec = Text(SOUND_ID_LIFE_SECONDS);
+          eax = Text(SOUND_ID_EAX);
+          stop_enabled = Enabled(SOUND_ID_STOP);
+        }});
   EXPECT_EQ(duration, "duration min:2,sec:5.3");
   EXPECT_EQ(time_min, "2");
   EXPECT_EQ(time_sec, "5.3");
@@ -108,8 +109,11 @@ TEST_F(SoundDialogTest, PreviewTakesTheDurationAndPlaysThe3dSoundOnce) {
   EXPECT_TRUE(stop_enabled);
   EXPECT_EQ(dialog.Previewed(), "wind.wav");
   EXPECT_EQ(sound_eax_state, SOUND_EAX_MISSING);
-  const std::vector<std::string> order = {"query_status(96)", "load_sound(wind.wav,1)", "find_loaded_sound(wind.wav)",
-                                          "unload_sound(wind.wav)", "create_sound(wind.wav,0,0,0xb2,1,1e+09)",
+  const std::vector<std::string> order = {"query_status(96)",
+                                          "load_sound(wind.wav,1)",
+                                          "find_loaded_sound(wind.wav)",
+                                          "unload_sound(wind.wav)",
+                                          "create_sound(wind.wav,0,0,0xb2,1,1e+09)",
                                           "is_eax_supported(wind.wav)"};
   for (size_t i = 0; i < order.size(); ++i) {
     ASSERT_LT(i, root.calls.size());
@@ -126,12 +130,12 @@ TEST_F(SoundDialogTest, PreviewTakesTheDurationAndPlaysThe3dSoundOnce) {
   sound_eax_state = SOUND_EAX_UNKNOWN;
   h_sound_dialog stereo(0.0f, 0.0f);
   Open(stereo, SOUND_DIALOG_TEMPLATE, {[&] {
-                                         Type(SOUND_ID_FILE, "wind_Stereo.wav");
-                                         Type(SOUND_ID_TIME_MINUTES, "3");
-                                         Click(SOUND_ID_PLAY);
-                                         time_min = Text(SOUND_ID_TIME_MINUTES);
-                                         life_min = Text(SOUND_ID_LIFE_MINUTES);
-                                       }});
+         Type(SOUND_ID_FILE, "wind_Stereo.wav");
+         Type(SOUND_ID_TIME_MINUTES, "3");
+         Click(SOUND_ID_PLAY);
+         time_min = Text(SOUND_ID_TIME_MINUTES);
+         life_min = Text(SOUND_ID_LIFE_MINUTES);
+       }});
   EXPECT_EQ(time_min, "3");
   EXPECT_EQ(life_min, "2");
   EXPECT_EQ(root.Count("is_eax_supported"), 0u);
@@ -143,10 +147,10 @@ TEST_F(SoundDialogTest, PreviewIgnoresNamesThatAreNotWavFiles) {
   sound_preview = &root;
   h_sound_dialog dialog(0.0f, 0.0f);
   Open(dialog, SOUND_DIALOG_TEMPLATE, {[&] {
-                                         Type(SOUND_ID_FILE, "wind.ogg");
-                                         Click(SOUND_ID_PLAY);
-                                         Click(SOUND_ID_FREQUENCY_UP);
-                                       }});
+         Type(SOUND_ID_FILE, "wind.ogg");
+         Click(SOUND_ID_PLAY);
+         Click(SOUND_ID_FREQUENCY_UP);
+       }});
   EXPECT_EQ(root.Count("load_sound"), 0u);
   EXPECT_EQ(root.Count("get_frequency"), 0u);
 }

@@ -29,10 +29,10 @@ TEST_F(MapDialogTest, PickButtonReadsTheCursorOverThePicture) {
   std::string heading;
   int width = 0;
   Open(dialog, TECHNIC_DIALOG_TEMPLATE, {[&] {
-                                           plat::user_click_at(Item(TECHNIC_ID_PICK), {90, 90});
-                                           heading = Text(TECHNIC_ID_HEADING);
-                                           width = dialog.Picture().width;
-                                         }});
+         plat::user_click_at(Item(TECHNIC_ID_PICK), {90, 90});
+         heading = Text(TECHNIC_ID_HEADING);
+         width = dialog.Picture().width;
+       }});
   EXPECT_EQ(heading, "135.00");
   EXPECT_EQ(width, 100);
   EXPECT_EQ(technic_dialog_window, nullptr);  // forgotten on close
@@ -42,11 +42,11 @@ TEST_F(MapDialogTest, NewUnitWithExecutorCreatesBothAndPlacesTheExecutor) {
   h_technic_dialog dialog(100.0f, 200.0f);
   std::string crew_default;
   Open(dialog, TECHNIC_DIALOG_TEMPLATE, {[&] {
-                                           crew_default = Text(TECHNIC_ID_CREW);
-                                           Click(TECHNIC_ID_EXECUTOR);
-                                           Type(TECHNIC_ID_CREW, "crew1");
-                                           Click(EDITOR_ID_OK);
-                                         }});
+         crew_default = Text(TECHNIC_ID_CREW);
+         Click(TECHNIC_ID_EXECUTOR);
+         Type(TECHNIC_ID_CREW, "crew1");
+         Click(EDITOR_ID_OK);
+       }});
   EXPECT_EQ(crew_default, "artilleryman");
   h_object* tank = nullptr;
   h_object* crew = nullptr;
@@ -84,11 +84,11 @@ TEST_F(MapDialogTest, NewUnitWithExecutorCreatesBothAndPlacesTheExecutor) {
   bool crew_enabled = true;
   std::string crew_shown;
   Open(existing, TECHNIC_DIALOG_TEMPLATE, {[&] {
-                                             crew_enabled = Enabled(TECHNIC_ID_CREW);
-                                             crew_shown = Text(TECHNIC_ID_CREW);
-                                             plat::send_message(Item(TECHNIC_ID_EXECUTOR), plat::BM_SETCHECK, 1, 0);
-                                             Click(EDITOR_ID_OK);
-                                           }});
+         crew_enabled = Enabled(TECHNIC_ID_CREW);
+         crew_shown = Text(TECHNIC_ID_CREW);
+         plat::send_message(Item(TECHNIC_ID_EXECUTOR), plat::BM_SETCHECK, 1, 0);
+         Click(EDITOR_ID_OK);
+       }});
   EXPECT_FALSE(crew_enabled);
   EXPECT_EQ(crew_shown, "i_aiexecutor:crew1");
   EXPECT_EQ(whole_map.ai_objects.count, 1u);
@@ -97,11 +97,12 @@ TEST_F(MapDialogTest, NewUnitWithExecutorCreatesBothAndPlacesTheExecutor) {
 TEST_F(MapDialogTest, NameNoModuleOffersIsRefusedAndNothingIsAppended) {
   h_technic_dialog dialog(0.0f, 0.0f);
   bool still_open = false;
-  Open(dialog, TECHNIC_DIALOG_TEMPLATE, {[&] {
-                                           Type(TECHNIC_ID_NAME, "i_nosuch:x");
-                                           Click(EDITOR_ID_OK);
-                                         },
-                                         StillOpen(still_open)});
+  Open(dialog, TECHNIC_DIALOG_TEMPLATE,
+       {[&] {
+          Type(TECHNIC_ID_NAME, "i_nosuch:x");
+          Click(EDITOR_ID_OK);
+        },
+        StillOpen(still_open)});
   EXPECT_TRUE(still_open);
   EXPECT_TRUE(ShownBox("message_box: Error: i_nosuch:x\n\nUnable to add this object."));
   EXPECT_EQ(whole_map.technics.count, 0u);
