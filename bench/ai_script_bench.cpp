@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kOrders = 5000;
-constexpr int kCommanders = 24;
+constexpr int ORDERS = 5000;
+constexpr int COMMANDERS = 24;
 
 // The orders rotate over the layouts the writer knows; each commander runs 50 of them, spread
 // over the whole list.
@@ -29,7 +29,7 @@ struct t_fixture {
     const std::string folder = bench::ScratchFolder("aiscript");
     path = folder + "/script.pd";
     free_whole_map(true);
-    const char* kLines[] = {
+    const char* LINES[] = {
         "ot_movemod, dummy, 12.50, 0.0, -40.25, 100.0, speed1",
         "ot_addtrigger, tr, trigger_place, ts_passive, ts_active, i_ze9:ze9, 100.00, 0.0, 200.00, 50.0",
         "ot_setmod, dummy, mod_fire, modfire_fireatwill",
@@ -37,18 +37,18 @@ struct t_fixture {
         "ot_specweapon, dummy, spweap_mrls, 10.00, 0.0, 20.00, 100.0, i_ze9:ze9, 5.0, 0.5, dummy",
         "ot_goto, dummy, 3",
     };
-    for (int c = 0; c < kCommanders; ++c) {
+    for (int c = 0; c < COMMANDERS; ++c) {
       auto* a = new t_ai_object_node{};
       copy_field(a->Name, sizeof a->Name, "i_aicommander:c" + std::to_string(c));
       append_record(whole_map.ai_objects, a);
     }
     std::string text = "#include \"defs.pd\"\r\n\r\n//orders\r\n{_orders;\r\n";
-    for (int i = 0; i < kOrders; ++i)
-      text += "\r\n\torder_" + std::to_string(i) + "\t=\t" + kLines[i % std::size(kLines)] + ";";
+    for (int i = 0; i < ORDERS; ++i)
+      text += "\r\n\torder_" + std::to_string(i) + "\t=\t" + LINES[i % std::size(LINES)] + ";";
     text += "\r\n}\r\n\r\n//scripts";
-    for (int c = 0; c < kCommanders; ++c) {
+    for (int c = 0; c < COMMANDERS; ++c) {
       text += "\r\n{i_aicommander:c" + std::to_string(c) + ";";
-      for (int r = 0; r < 50; ++r) text += "\r\n\torder_" + std::to_string((c * 50 + r * 97) % kOrders) + ";";
+      for (int r = 0; r < 50; ++r) text += "\r\n\torder_" + std::to_string((c * 50 + r * 97) % ORDERS) + ";";
       text += "\r\n}\r\n";
     }
     text += "\r\n\r\n//vars\r\n{_vars;\r\n#inc vars.pd\r\n}";
@@ -72,7 +72,7 @@ void BM_AiScriptParse(benchmark::State& state) {
     state.ResumeTiming();
     parse_ai_script(fx.path);
   }
-  if (whole_map.orders.count != kOrders + 5 || ai_scripts.count != kCommanders)
+  if (whole_map.orders.count != ORDERS + 5 || ai_scripts.count != COMMANDERS)
     state.SkipWithError("the script was not read whole");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.bytes));
 }

@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr size_t kBytes = 64u << 20;
+constexpr size_t BYTES = 64u << 20;
 
 // 16-bit heights that climb and fall slowly, with flat stretches: what difference and run-length
 // coding are made for.
 const std::vector<uint8_t>& GridData() {
   static const std::vector<uint8_t> data = [] {
-    std::vector<uint8_t> v(kBytes);
+    std::vector<uint8_t> v(BYTES);
     std::mt19937 rng(7);
     uint32_t height = 1000;
     for (size_t i = 0; i + 1 < v.size(); i += 2) {
@@ -34,9 +34,9 @@ const std::vector<uint8_t>& GridData() {
 const std::vector<uint8_t>& RunData() {
   static const std::vector<uint8_t> data = [] {
     std::vector<uint8_t> v;
-    v.reserve(kBytes);
+    v.reserve(BYTES);
     std::mt19937 rng(8);
-    while (v.size() < kBytes) v.insert(v.end(), std::min<size_t>(rng() % 300 + 1, kBytes - v.size()), rng() % 4);
+    while (v.size() < BYTES) v.insert(v.end(), std::min<size_t>(rng() % 300 + 1, BYTES - v.size()), rng() % 4);
     return v;
   }();
   return data;
@@ -109,7 +109,7 @@ void BM_RleDecodeDeltaGrid(benchmark::State& s) { RleDecodeBench(s, DeltaGrid(),
 // Random bytes: nothing to gain, the worst case for the run coder.
 const std::vector<uint8_t>& Noise() {
   static const std::vector<uint8_t> data = [] {
-    std::vector<uint8_t> v(kBytes);
+    std::vector<uint8_t> v(BYTES);
     std::mt19937 rng(9);
     for (auto& b : v) b = static_cast<uint8_t>(rng());
     return v;

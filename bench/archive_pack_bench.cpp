@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum t_place { kDisk, kTmpfs };
+enum t_place { DISK, TMPFS };
 
 struct t_tree {
   std::unique_ptr<bench::t_scratch_dir> scratch;  // removed, with everything in it, at exit
@@ -43,9 +43,9 @@ struct t_tree {
 const t_tree* MakeTree(t_place place) {
   const fs::path shm = "/dev/shm";
   std::error_code ec;
-  if (place == kTmpfs && !fs::is_directory(shm, ec)) return nullptr;
+  if (place == TMPFS && !fs::is_directory(shm, ec)) return nullptr;
   auto* t = new t_tree;
-  t->scratch = std::make_unique<bench::t_scratch_dir>("packbench", place == kTmpfs ? shm.string() : std::string());
+  t->scratch = std::make_unique<bench::t_scratch_dir>("packbench", place == TMPFS ? shm.string() : std::string());
   t->root = t->scratch->path();
   std::mt19937 rng(3);
   std::vector<char> data;
@@ -68,9 +68,9 @@ const t_tree* MakeTree(t_place place) {
 
 const t_tree* Tree(t_place place) {
   // Owned by the statics, so each tree's folder is removed by its destructor at exit.
-  static const std::unique_ptr<const t_tree> disk(MakeTree(kDisk));
-  if (place == kDisk) return disk.get();
-  static const std::unique_ptr<const t_tree> tmpfs(MakeTree(kTmpfs));
+  static const std::unique_ptr<const t_tree> disk(MakeTree(DISK));
+  if (place == DISK) return disk.get();
+  static const std::unique_ptr<const t_tree> tmpfs(MakeTree(TMPFS));
   return tmpfs.get();
 }
 
@@ -218,29 +218,29 @@ void BM_TarExtract(benchmark::State& state, t_place place) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_PackTree, disk, kDisk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_TarCreate, disk, kDisk)
+BENCHMARK_CAPTURE(BM_PackTree, disk, DISK)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_TarCreate, disk, DISK)
     ->Arg(0)
     ->Arg(2048)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_UnpackTree, disk, kDisk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_TarExtract, disk, kDisk)
+BENCHMARK_CAPTURE(BM_UnpackTree, disk, DISK)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_TarExtract, disk, DISK)
     ->Arg(0)
     ->Arg(2048)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_PackTree, tmpfs, kTmpfs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_TarCreate, tmpfs, kTmpfs)
+BENCHMARK_CAPTURE(BM_PackTree, tmpfs, TMPFS)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_TarCreate, tmpfs, TMPFS)
     ->Arg(0)
     ->Arg(2048)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_UnpackTree, tmpfs, kTmpfs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK_CAPTURE(BM_TarExtract, tmpfs, kTmpfs)
+BENCHMARK_CAPTURE(BM_UnpackTree, tmpfs, TMPFS)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_TarExtract, tmpfs, TMPFS)
     ->Arg(0)
     ->Arg(2048)
     ->Unit(benchmark::kMillisecond)

@@ -34,10 +34,10 @@ namespace {
 
 using physic_fakes::t_battle_world;
 
-constexpr int kTankWarmUp = 40;      // ticks before timing: the tanks under way
-constexpr int kSoldierWarmUp = 200;  // past the reaction delay and walking
-constexpr float kTankSpacing = 20.0f;
-constexpr float kSoldierSpacing = 5.0f;
+constexpr int TANK_WARM_UP = 40;      // ticks before timing: the tanks under way
+constexpr int SOLDIER_WARM_UP = 200;  // past the reaction delay and walking
+constexpr float TANK_SPACING = 20.0f;
+constexpr float SOLDIER_SPACING = 5.0f;
 
 double CpuSeconds() {
   timespec t{};
@@ -99,7 +99,7 @@ void TimeFrames(benchmark::State& state, t_battle_world& w, const std::string& k
   const double allocations = bench::AllocationsPerStep(state, [&] {
     w.StepUnits();
     const double c0 = CpuSeconds();
-    t_msg_data tick = t_msg_data::Float(t_battle_world::kDt);
+    t_msg_data tick = t_msg_data::Float(t_battle_world::DT);
     benchmark::DoNotOptimize(w.coldet->Message(MSG_TICK, &tick));
     collision += CpuSeconds() - c0;
   });
@@ -156,7 +156,7 @@ void Frames(benchmark::State& state, const char* kind, float spacing, int warm_u
 
 // Columns two abreast: odd tanks heading the other way from even ones.
 void BM_TanksFrame(benchmark::State& state) {
-  Frames(state, "tanks", kTankSpacing, kTankWarmUp, [](t_battle_world& w, int i, float x, float z) {
+  Frames(state, "tanks", TANK_SPACING, TANK_WARM_UP, [](t_battle_world& w, int i, float x, float z) {
     return w.Tank(bench::FleetName("t", 0, i), x, z, (i % 2) ? 3.14159f : 0.0f) != nullptr;
   });
 }
@@ -164,7 +164,7 @@ BENCHMARK(BM_TanksFrame)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Iterat
 
 // Every soldier sent 900 m ahead.
 void BM_SoldiersFrame(benchmark::State& state) {
-  Frames(state, "soldiers", kSoldierSpacing, kSoldierWarmUp, [](t_battle_world& w, int i, float x, float z) {
+  Frames(state, "soldiers", SOLDIER_SPACING, SOLDIER_WARM_UP, [](t_battle_world& w, int i, float x, float z) {
     return w.Soldier(bench::FleetName("s", 0, i), x, z, x, z + 900.0f) != nullptr;
   });
 }

@@ -31,11 +31,11 @@
 
 namespace {
 
-constexpr uint32_t kSize = 2048;
-constexpr int kUnits = 50;
-constexpr int kBuildings = 100;
-constexpr float kSpread = 300.0f;  // the square the vehicles and buildings stand in
-constexpr float kStep = 20.0f;     // a shell's flight step
+constexpr uint32_t SIZE = 2048;
+constexpr int UNITS = 50;
+constexpr int BUILDINGS = 100;
+constexpr float SPREAD = 300.0f;  // the square the vehicles and buildings stand in
+constexpr float STEP = 20.0f;     // a shell's flight step
 
 t_node_box Box(const t_vec3& centre, const t_vec3& half, float heading) {
   t_node_box b;
@@ -183,7 +183,7 @@ struct t_world : bench::t_objects {
 
   // With the forest or without flora; both worlds place the same vehicles, buildings and steps.
   explicit t_world(bool forest) {
-    land = bench::MakeTerrain(*this, kSize, &heights);
+    land = bench::MakeTerrain(*this, SIZE, &heights);
     for (const char* iface :
          {"i_generprior", "i_physprior", "i_random", "i_env", "i_matman", "i_meshman", "i_meshtech", "i_floraman"})
       Create(iface, std::string(iface).substr(2));
@@ -212,7 +212,7 @@ struct t_world : bench::t_objects {
     Find("i_floraman:floraman")->Message(MSG_LINK, nullptr);
 
     std::mt19937 rng(11);
-    std::uniform_real_distribution<float> pos(-kSpread / 2, kSpread / 2), turn(0.0f, 6.2831853f);
+    std::uniform_real_distribution<float> pos(-SPREAD / 2, SPREAD / 2), turn(0.0f, 6.2831853f);
     auto ground = [&](float x, float z) {
       t_vec3 p(x, 0, z);
       land->get_heights(&p, 1);
@@ -222,8 +222,8 @@ struct t_world : bench::t_objects {
     WriteDword(bs, 1);
     WriteString(bs, "i_crossman:crossman");
     WriteFloat(bs, 0.5f);
-    WriteDword(bs, kBuildings);
-    for (int i = 0; i < kBuildings; ++i) {
+    WriteDword(bs, BUILDINGS);
+    for (int i = 0; i < BUILDINGS; ++i) {
       t_building_spec b{ground(pos(rng), pos(rng)), t_vec3(4, 4, 6), turn(rng)};
       b.centre.y += 3.0f;
       buildings.push_back(b);
@@ -232,7 +232,7 @@ struct t_world : bench::t_objects {
     }
     const std::string record = bs.str();
     Create("i_buildingseff", "buildingseff", &record)->Message(MSG_LINK, nullptr);
-    for (int i = 0; i < kUnits; ++i) {
+    for (int i = 0; i < UNITS; ++i) {
       t_vec3 at = ground(pos(rng), pos(rng));
       at.y += 1.0f;
       std::string name = "u";
@@ -253,7 +253,7 @@ struct t_world : bench::t_objects {
       const float a = turn(rng);
       s.from = ground(pos(rng), pos(rng));
       s.from.y += lift(rng);
-      s.to = s.from + t_vec3(std::sin(a), -0.05f, std::cos(a)).normalized() * kStep;
+      s.to = s.from + t_vec3(std::sin(a), -0.05f, std::cos(a)).normalized() * STEP;
     }
   }
   int32_t Tick() {
@@ -316,7 +316,7 @@ BENCHMARK(BM_BarePartPairLoop);
 void BM_BulletRayTest20mStep(benchmark::State& state) {
   t_world& w = World(false);
   bench::t_bullet_world b;
-  b.AddGround(*w.land, w.heights, kSize);
+  b.AddGround(*w.land, w.heights, SIZE);
   for (const t_bench_unit* u : w.units) b.AddBox(u->body());
   for (const t_building_spec& s : w.buildings) b.AddBox(Box(s.centre, s.half, s.yaw));
   b.world.updateAabbs();

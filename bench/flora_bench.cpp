@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr uint32_t kSize = 1024;
-constexpr float kLength = 100.0f;
+constexpr uint32_t SIZE = 1024;
+constexpr float LENGTH = 100.0f;
 
 struct t_world {
   std::string bin = bench::ScratchFolder("bin");
@@ -31,9 +31,9 @@ struct t_world {
     man = std::make_unique<h_objman>("", bin);
     land = dynamic_cast<h_landman*>(Create("i_landman", "landman"));
     auto* gen = dynamic_cast<i_landgen*>(Create("i_landgen", "landgen"));
-    std::vector<uint16_t> heights(size_t(kSize) * kSize);
-    gen->generate(heights.data(), 64, kSize);
-    land->set_map(kSize, 200.0f / 65535.0f, heights);
+    std::vector<uint16_t> heights(size_t(SIZE) * SIZE);
+    gen->generate(heights.data(), 64, SIZE);
+    land->set_map(SIZE, 200.0f / 65535.0f, heights);
     Create("i_generprior", "generprior");
     Create("i_floraman", "floraman");  // no kinds: it is never asked over an empty map
     clip = dynamic_cast<i_clipman*>(Create("i_clipman", "clipman"));
@@ -64,7 +64,7 @@ std::vector<t_segment> Segments() {
   for (t_segment& s : out) {
     const float a = angle(rng);
     s.from = t_vec3(pos(rng), top + 1.0f, pos(rng));
-    s.to = s.from + t_vec3(std::cos(a), 0.0f, std::sin(a)) * kLength;
+    s.to = s.from + t_vec3(std::cos(a), 0.0f, std::sin(a)) * LENGTH;
   }
   return out;
 }
@@ -94,7 +94,7 @@ void BM_TerrainTrace100m(benchmark::State& state) {
     for (const t_segment& s : segments) {
       t_vec3 p = s.from;
       const t_vec3 dir = (s.to - s.from).normalized();
-      hits += land->trace_ray(&p, &dir, kLength) == 0;
+      hits += land->trace_ray(&p, &dir, LENGTH) == 0;
       benchmark::DoNotOptimize(p);
     }
   }

@@ -44,12 +44,12 @@
 
 namespace {
 
-const std::string kDemo = CORE_SOURCE_DIR "/data/demo";
-constexpr float kDt = 0.025f;  // one physics sub-step per tick
-constexpr int kCount = 200;
-constexpr int kWarmUp = 200;         // ticks before timing: past the reaction delay and walking
-constexpr float kWalk = 1.39f;       // m/s, the body's walking state
-constexpr float kDistance = 900.0f;  // how far ahead each soldier is sent
+const std::string DEMO = CORE_SOURCE_DIR "/data/demo";
+constexpr float DT = 0.025f;  // one physics sub-step per tick
+constexpr int COUNT = 200;
+constexpr int WARM_UP = 200;        // ticks before timing: past the reaction delay and walking
+constexpr float WALK = 1.39f;       // m/s, the body's walking state
+constexpr float DISTANCE = 900.0f;  // how far ahead each soldier is sent
 
 using test_support::t_named;
 
@@ -66,7 +66,7 @@ struct t_bench_world : bench::t_objects {
     std::ostringstream env_stream;
     WriteDword(env_stream, 1);
     WriteString(env_stream, "i_timer:timer");
-    WriteString(env_stream, kDemo + "/env.pd");
+    WriteString(env_stream, DEMO + "/env.pd");
     auto* env = dynamic_cast<i_env*>(Create("i_env", "env", env_stream.str()));
     mat = new physic_fakes::t_fake_matman(man.get());
     man->AddToGroup(mat, nullptr);
@@ -109,27 +109,27 @@ std::vector<h_human*> Soldiers() {
   std::vector<h_human*> soldiers;
   static int generation = 0;
   ++generation;
-  for (int i = 0; i < kCount; ++i) {
+  for (int i = 0; i < COUNT; ++i) {
     const std::string name = bench::FleetName("s", generation, i);
     auto* s = dynamic_cast<h_human*>(w.Create("i_tankman", name));
     if (!s) return soldiers;
     s->m_position = Start(i);
     s->Message(MSG_LINK, nullptr);
     s->Message(MSG_ENABLE, nullptr);
-    s->tick(kDt);
+    s->tick(DT);
     t_unit_value active;
     active.set_bool(true);
     s->command(93, &active, 0);
     t_order order;
     order.type = ORD_SET_MOVE_TO;
-    order.destination = Start(i) + t_vec3(0, 0, kDistance);
+    order.destination = Start(i) + t_vec3(0, 0, DISTANCE);
     order.radius = 1.0f;
     order.value = 2.0f;  // a walk: 2 x 1.0 stays below the running pace
     s->order(&order);
     soldiers.push_back(s);
   }
-  for (int k = 0; k < kWarmUp; ++k)
-    for (h_human* s : soldiers) s->tick(kDt);
+  for (int k = 0; k < WARM_UP; ++k)
+    for (h_human* s : soldiers) s->tick(DT);
   return soldiers;
 }
 
@@ -145,15 +145,15 @@ void BM_TwoHundredSoldiersTick(benchmark::State& state) {
     return;
   }
   std::vector<h_human*> soldiers = Soldiers();
-  if (soldiers.size() != static_cast<size_t>(kCount)) {
+  if (soldiers.size() != static_cast<size_t>(COUNT)) {
     state.SkipWithError("the soldier is not created");
     return;
   }
   const double allocations = bench::AllocationsPerStep(state, [&] {
-    for (h_human* s : soldiers) s->tick(kDt);
+    for (h_human* s : soldiers) s->tick(DT);
     benchmark::DoNotOptimize(soldiers[0]->m_body.position);
   });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * COUNT);
   state.counters["allocs_per_tick"] = allocations;
   std::vector<t_vec3> velocities;
   int walking = 0;
@@ -170,7 +170,7 @@ BENCHMARK(BM_TwoHundredSoldiersTick);
 std::vector<std::unique_ptr<h_infantry_body>> BareBodies() {
   t_bench_world& w = World();
   std::vector<std::unique_ptr<h_infantry_body>> bodies;
-  for (int i = 0; i < kCount; ++i) {
+  for (int i = 0; i < COUNT; ++i) {
     auto body = std::make_unique<h_infantry_body>();
     body->landman = w.land;
     body->matman = w.mat;
@@ -180,8 +180,8 @@ std::vector<std::unique_ptr<h_infantry_body>> BareBodies() {
     body->state = 1;
     bodies.push_back(std::move(body));
   }
-  for (int k = 0; k < kWarmUp; ++k)
-    for (auto& b : bodies) b->step(kDt, 1);
+  for (int k = 0; k < WARM_UP; ++k)
+    for (auto& b : bodies) b->step(DT, 1);
   return bodies;
 }
 
@@ -193,10 +193,10 @@ void BM_TwoHundredBareBodiesStep(benchmark::State& state) {
   }
   std::vector<std::unique_ptr<h_infantry_body>> bodies = BareBodies();
   const double allocations = bench::AllocationsPerStep(state, [&] {
-    for (auto& b : bodies) b->step(kDt, 1);
+    for (auto& b : bodies) b->step(DT, 1);
     benchmark::DoNotOptimize(bodies[0]->position);
   });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * COUNT);
   state.counters["allocs_per_tick"] = allocations;
   std::vector<t_vec3> velocities;
   for (auto& b : bodies) velocities.push_back(b->velocity);
@@ -237,7 +237,7 @@ struct t_bullet_walkers {
     ground->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, (lo + hi) * 0.5f, 0)));
     world.addCollisionObject(ground.get(), btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < COUNT; ++i) {
       const t_vec3 at = Start(i);
       const size_t cell = static_cast<size_t>(at.z + static_cast<float>(size / 2)) * static_cast<size_t>(size) +
                           static_cast<size_t>(at.x + static_cast<float>(size / 2));
@@ -249,11 +249,11 @@ struct t_bullet_walkers {
       world.addCollisionObject(ghost.get(), btBroadphaseProxy::CharacterFilter,
                                btBroadphaseProxy::StaticFilter | btBroadphaseProxy::DefaultFilter);
       world.addAction(walker.get());
-      walker->setWalkDirection(btVector3(0, 0, kWalk * kDt));
+      walker->setWalkDirection(btVector3(0, 0, WALK * DT));
       ghosts.push_back(std::move(ghost));
       walkers.push_back(std::move(walker));
     }
-    for (int k = 0; k < kWarmUp; ++k) world.stepSimulation(kDt, 0);
+    for (int k = 0; k < WARM_UP; ++k) world.stepSimulation(DT, 0);
   }
 
   ~t_bullet_walkers() {
@@ -273,14 +273,14 @@ void BM_TwoHundredBulletCharactersStep(benchmark::State& state) {
   double moved = 0;  // by the first walker
   const double allocations = bench::AllocationsPerStep(state, [&] {
     const btVector3 was = walkers.ghosts[0]->getWorldTransform().getOrigin();
-    walkers.world.stepSimulation(kDt, 0);
+    walkers.world.stepSimulation(DT, 0);
     ++steps;
     const btVector3 d = walkers.ghosts[0]->getWorldTransform().getOrigin() - was;
     moved += std::hypot(d.x(), d.z());
   });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * COUNT);
   state.counters["allocs_per_tick"] = allocations;
-  state.counters["speed_mps"] = steps ? moved / (static_cast<double>(steps) * kDt) : 0.0;
+  state.counters["speed_mps"] = steps ? moved / (static_cast<double>(steps) * DT) : 0.0;
 }
 BENCHMARK(BM_TwoHundredBulletCharactersStep);
 #endif

@@ -29,7 +29,7 @@
 
 namespace {
 
-const std::string kDemo = CORE_SOURCE_DIR "/data/demo";
+const std::string DEMO = CORE_SOURCE_DIR "/data/demo";
 
 using t_clock = std::chrono::steady_clock;
 
@@ -49,7 +49,7 @@ double RunLevel(bool terrain_only, std::string* error, uint64_t* faults) {
   h_objman man("", CORE_BIN_DIR);
   std::string run;
   t_strings skipped;
-  if (man.LoadCache(kDemo + "/world.ca", &run, false, &skipped) != 0) {
+  if (man.LoadCache(DEMO + "/world.ca", &run, false, &skipped) != 0) {
     *error = "the demo level's program cache does not load";
     return -1;
   }
@@ -95,8 +95,8 @@ void BM_DemoLevel(benchmark::State& state, bool terrain_only) {
   size_t cached = 0;
   for (auto _ : state) {
     const std::string game = test_support::make_temp_dir("level");
-    test_support::copy_file(kDemo + "/env.pd", game + "/env.pd");
-    test_support::copy_file(kDemo + "/levels/level01/level.pd", game + "/levels/level01/level.pd");
+    test_support::copy_file(DEMO + "/env.pd", game + "/env.pd");
+    test_support::copy_file(DEMO + "/levels/level01/level.pd", game + "/levels/level01/level.pd");
     std::filesystem::current_path(game);
     std::string error;
     uint64_t fa = 0, fb = 0;

@@ -129,7 +129,7 @@ struct t_view_world {
 // The same map as flat arrays, and the same device calls made from them.
 class t_direct_frame {
  public:
-  explicit t_direct_frame(t_view_world& w) : m_w(w), d(w.device) {
+  explicit t_direct_frame(t_view_world& w) : m_w(w), m_device(w.device) {
     struct t_line_vertex {
       float x, y, z;
       uint32_t color;
@@ -145,11 +145,11 @@ class t_direct_frame {
     static const t_quad_vertex FOOTPRINT[] = {{-1, 0, -1, 1, 0}, {-1, 0, 1, 0, 0}, {1, 0, -1, 1, 1}, {1, 0, 1, 0, 1}};
     static const t_quad_vertex SYMBOL[] = {
         {-0.02f, -0.02f, 1, 0, 1}, {-0.02f, 0.02f, 1, 0, 0}, {0.02f, -0.02f, 1, 1, 1}, {0.02f, 0.02f, 1, 1, 0}};
-    m_segment = editor_vertex_buffer(d, LINE_FVF, SEGMENT);
-    m_grid = editor_vertex_buffer(d, LINE_FVF, GRID);
-    m_map = editor_vertex_buffer(d, QUAD_FVF, MAP_QUAD);
-    m_footprint = editor_vertex_buffer(d, QUAD_FVF, FOOTPRINT);
-    m_symbol = editor_vertex_buffer(d, QUAD_FVF, SYMBOL);
+    m_segment = editor_vertex_buffer(m_device, LINE_FVF, SEGMENT);
+    m_grid = editor_vertex_buffer(m_device, LINE_FVF, GRID);
+    m_map = editor_vertex_buffer(m_device, QUAD_FVF, MAP_QUAD);
+    m_footprint = editor_vertex_buffer(m_device, QUAD_FVF, FOOTPRINT);
+    m_symbol = editor_vertex_buffer(m_device, QUAD_FVF, SYMBOL);
     for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next) m_objects.push_back(*o);
     for (const t_technic_node* t = whole_map.technics.first; t; t = t->next) m_technics.push_back(*t);
     for (const t_road* r = whole_map.roads.first; r; r = r->next) {
@@ -167,49 +167,49 @@ class t_direct_frame {
 
   void Draw() {
     const t_view_settings& v = view_settings;
-    pan_x = v.pan_x;
-    pan_z = v.pan_z;
-    scale = v.map_scale;
+    m_pan_x = v.pan_x;
+    m_pan_z = v.pan_z;
+    m_scale = v.map_scale;
     t_matrix translation, rotation;
-    matrix_translation(&translation, pan_x, 0.0f, pan_z);
+    matrix_translation(&translation, m_pan_x, 0.0f, m_pan_z);
     matrix_rotation_yaw_pitch_roll(&rotation, 0.0f, -1.5707964f, 0.0f);
-    world = translation * rotation;
+    m_world = translation * rotation;
     benchmark::DoNotOptimize(m_w.renderer->add_group(nullptr, nullptr));  // the frame fetches the device
     m_w.renderer->clear(plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, 0, 1.0f, 0);
     map_cursor_update(m_w.editor);
-    d->set_render_state(plat::RS_SRC_BLEND, plat::BLEND_ONE);
-    d->set_render_state(plat::RS_DEST_BLEND, plat::BLEND_INV_SRC_COLOR);
-    d->set_render_state(plat::RS_LIGHTING, 0);
-    d->set_render_state(plat::RS_COLOR_VERTEX, 1);
-    d->set_render_state(plat::RS_DIFFUSE_SOURCE, plat::COLOR_SOURCE_VERTEX);
-    d->set_render_state(plat::RS_FILL_MODE, plat::FILL_SOLID);
-    d->set_render_state(plat::RS_CULL_MODE, plat::CULL_NONE);
-    d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
-    d->set_vertex_shader(nullptr);
-    d->set_transform(plat::TS_PROJECTION, &map_matrices.projection.m[0][0]);
-    d->set_transform(plat::TS_VIEW, &map_matrices.view.m[0][0]);
-    d->set_transform(plat::TS_WORLD, &world.m[0][0]);
-    d->set_fvf(QUAD_FVF);
-    d->set_stream_source(0, m_map, 0, QUAD_STRIDE);
-    d->set_texture(0, map_image);
-    d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
+    m_device->set_render_state(plat::RS_SRC_BLEND, plat::BLEND_ONE);
+    m_device->set_render_state(plat::RS_DEST_BLEND, plat::BLEND_INV_SRC_COLOR);
+    m_device->set_render_state(plat::RS_LIGHTING, 0);
+    m_device->set_render_state(plat::RS_COLOR_VERTEX, 1);
+    m_device->set_render_state(plat::RS_DIFFUSE_SOURCE, plat::COLOR_SOURCE_VERTEX);
+    m_device->set_render_state(plat::RS_FILL_MODE, plat::FILL_SOLID);
+    m_device->set_render_state(plat::RS_CULL_MODE, plat::CULL_NONE);
+    m_device->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
+    m_device->set_vertex_shader(nullptr);
+    m_device->set_transform(plat::TS_PROJECTION, &map_matrices.projection.m[0][0]);
+    m_device->set_transform(plat::TS_VIEW, &map_matrices.view.m[0][0]);
+    m_device->set_transform(plat::TS_WORLD, &m_world.m[0][0]);
+    m_device->set_fvf(QUAD_FVF);
+    m_device->set_stream_source(0, m_map, 0, QUAD_STRIDE);
+    m_device->set_texture(0, map_image);
+    m_device->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
     // Grid.
-    d->set_fvf(LINE_FVF);
-    d->set_texture_stage_state(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
-    d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
-    d->set_stream_source(0, m_grid, 0, LINE_STRIDE);
-    editor_draw_grid_line(d, -1024.0f, 0.0f, world, 1);
-    editor_draw_grid_line(d, 1024.0f, 0.0f, world, 1);
-    editor_draw_grid_line(d, 0.0f, -1024.0f, world, 0);
-    editor_draw_grid_line(d, 0.0f, 1024.0f, world, 0);
+    m_device->set_fvf(LINE_FVF);
+    m_device->set_texture_stage_state(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
+    m_device->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
+    m_device->set_stream_source(0, m_grid, 0, LINE_STRIDE);
+    editor_draw_grid_line(m_device, -1024.0f, 0.0f, m_world, 1);
+    editor_draw_grid_line(m_device, 1024.0f, 0.0f, m_world, 1);
+    editor_draw_grid_line(m_device, 0.0f, -1024.0f, m_world, 0);
+    editor_draw_grid_line(m_device, 0.0f, 1024.0f, m_world, 0);
     for (float g = -1024.0f; g <= 1024.0f; g += v.map_grid) {
-      editor_draw_grid_line(d, g, 0.0f, world, 1);
-      editor_draw_grid_line(d, 0.0f, g, world, 0);
+      editor_draw_grid_line(m_device, g, 0.0f, m_world, 1);
+      editor_draw_grid_line(m_device, 0.0f, g, m_world, 0);
     }
     // Lines.
-    d->set_render_state(plat::RS_Z_ENABLE, 0);
-    d->set_render_state(plat::RS_Z_WRITE, 0);
-    d->set_stream_source(0, m_segment, 0, LINE_STRIDE);
+    m_device->set_render_state(plat::RS_Z_ENABLE, 0);
+    m_device->set_render_state(plat::RS_Z_WRITE, 0);
+    m_device->set_stream_source(0, m_segment, 0, LINE_STRIDE);
     for (const t_map_object& o : m_objects)
       if (o.Flag & 0xFFFFu)
         Segment(o.PosX + o.StartPointX, o.PosZ + o.StartPointZ, o.PosX + o.EndPointX, o.PosZ + o.EndPointZ);
@@ -225,40 +225,40 @@ class t_direct_frame {
         Segment(p.PosX - po.x, p.PosZ - po.z, q.PosX - qo.x, q.PosZ - qo.z);
         Segment(p.PosX + po.x, p.PosZ + po.z, q.PosX + qo.x, q.PosZ + qo.z);
       }
-    d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TFACTOR);
-    d->set_render_state(plat::RS_TEXTURE_FACTOR, 0x00FF00FFu);
-    d->set_render_state(plat::RS_TEXTURE_FACTOR, 0x00F0FF0Fu);
-    d->set_render_state(plat::RS_TEXTURE_FACTOR, 0x000000FFu);
-    d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
+    m_device->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TFACTOR);
+    m_device->set_render_state(plat::RS_TEXTURE_FACTOR, 0x00FF00FFu);
+    m_device->set_render_state(plat::RS_TEXTURE_FACTOR, 0x00F0FF0Fu);
+    m_device->set_render_state(plat::RS_TEXTURE_FACTOR, 0x000000FFu);
+    m_device->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
     for (const t_map_object& o : m_objects)
       if (o.Type >= 43 && !(o.Flag & 0xFFFFu))
         Rectangle(o.PosX, o.PosZ, m_mesh_half_width, m_mesh_half_depth, o.AngleY);
     // Symbol texture.
-    d->set_render_state(plat::RS_Z_ENABLE, 1);
-    d->set_render_state(plat::RS_Z_WRITE, 1);
-    d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
-    d->set_texture_stage_state(0, plat::TSS_TEXCOORD_INDEX, 0);
-    d->set_texture_stage_state(0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_COUNT2);
+    m_device->set_render_state(plat::RS_Z_ENABLE, 1);
+    m_device->set_render_state(plat::RS_Z_WRITE, 1);
+    m_device->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
+    m_device->set_texture_stage_state(0, plat::TSS_TEXCOORD_INDEX, 0);
+    m_device->set_texture_stage_state(0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_COUNT2);
     if (i_texman* textures = m_w.editor->Textures()) textures->set_texture(m_w.editor->EditorTexture(), 0);
-    d->set_render_state(plat::RS_ALPHA_TEST, 1);
-    d->set_render_state(plat::RS_ALPHA_REF, 160);
-    d->set_render_state(plat::RS_ALPHA_FUNC, plat::CMP_GREATER);
-    d->set_fvf(QUAD_FVF);
+    m_device->set_render_state(plat::RS_ALPHA_TEST, 1);
+    m_device->set_render_state(plat::RS_ALPHA_REF, 160);
+    m_device->set_render_state(plat::RS_ALPHA_FUNC, plat::CMP_GREATER);
+    m_device->set_fvf(QUAD_FVF);
     // Footprints.
-    d->set_stream_source(0, m_footprint, 0, QUAD_STRIDE);
-    d->set_render_state(plat::RS_Z_ENABLE, 0);
-    d->set_render_state(plat::RS_Z_WRITE, 0);
-    d->set_render_state(plat::RS_ALPHA_BLEND, 1);
+    m_device->set_stream_source(0, m_footprint, 0, QUAD_STRIDE);
+    m_device->set_render_state(plat::RS_Z_ENABLE, 0);
+    m_device->set_render_state(plat::RS_Z_WRITE, 0);
+    m_device->set_render_state(plat::RS_ALPHA_BLEND, 1);
     for (const t_map_object& o : m_objects)
       if (!(o.Flag & 0xFFFFu)) Footprint(1, 1, o.PosX, o.PosZ, o.Radius, o.Radius);
-    d->set_render_state(plat::RS_ALPHA_BLEND, 0);
+    m_device->set_render_state(plat::RS_ALPHA_BLEND, 0);
     // Symbols.
     const t_matrix identity;
-    d->set_transform(plat::TS_VIEW, &identity.m[0][0]);
-    d->set_stream_source(0, m_symbol, 0, QUAD_STRIDE);
-    d->set_render_state(plat::RS_Z_ENABLE, 1);
-    d->set_render_state(plat::RS_Z_WRITE, 1);
-    d->set_texture_stage_state(0, plat::TSS_COLOR_ARG2, plat::TA_TFACTOR);
+    m_device->set_transform(plat::TS_VIEW, &identity.m[0][0]);
+    m_device->set_stream_source(0, m_symbol, 0, QUAD_STRIDE);
+    m_device->set_render_state(plat::RS_Z_ENABLE, 1);
+    m_device->set_render_state(plat::RS_Z_WRITE, 1);
+    m_device->set_texture_stage_state(0, plat::TSS_COLOR_ARG2, plat::TA_TFACTOR);
     Symbol(plat::get_key_state(plat::VK_RBUTTON) < 0 ? 2 : 0, 0, cursor_x, cursor_z);
     for (const t_map_object& o : m_objects) {
       Symbol(o.Type < 28 ? 4 : o.Type < 43 ? 5 : 6, 2, o.PosX, o.PosZ);
@@ -269,16 +269,16 @@ class t_direct_frame {
     }
     for (const t_map_technic& t : m_technics) Symbol(t.Type, 3, t.PosX, t.PosZ, -t.Angle * 3.141593f / 180.0f);
     for (const t_road_point& p : m_points) Symbol(4, 1, p.PosX, p.PosZ);
-    d->set_render_state(plat::RS_ALPHA_BLEND, 1);
-    d->set_render_state(plat::RS_SRC_BLEND, plat::BLEND_ONE);
-    d->set_render_state(plat::RS_DEST_BLEND, plat::BLEND_ONE);
+    m_device->set_render_state(plat::RS_ALPHA_BLEND, 1);
+    m_device->set_render_state(plat::RS_SRC_BLEND, plat::BLEND_ONE);
+    m_device->set_render_state(plat::RS_DEST_BLEND, plat::BLEND_ONE);
     // Restore.
-    d->set_render_state(plat::RS_ALPHA_BLEND, 0);
-    d->set_texture_stage_state(0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_DISABLE);
-    d->set_transform(plat::TS_VIEW, &map_matrices.view.m[0][0]);
-    d->set_render_state(plat::RS_Z_ENABLE, 1);
-    d->set_render_state(plat::RS_Z_WRITE, 1);
-    d->set_render_state(plat::RS_ALPHA_TEST, 0);
+    m_device->set_render_state(plat::RS_ALPHA_BLEND, 0);
+    m_device->set_texture_stage_state(0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_DISABLE);
+    m_device->set_transform(plat::TS_VIEW, &map_matrices.view.m[0][0]);
+    m_device->set_render_state(plat::RS_Z_ENABLE, 1);
+    m_device->set_render_state(plat::RS_Z_WRITE, 1);
+    m_device->set_render_state(plat::RS_ALPHA_TEST, 0);
     plat::t_surface_desc target;
     if (m_w.renderer->get_target_desc(&target) == 0)
       map_view_draw_text(m_w.editor, static_cast<float>(target.width), static_cast<float>(target.height));
@@ -290,7 +290,9 @@ class t_direct_frame {
   static constexpr uint32_t LINE_STRIDE = 16;
   static constexpr uint32_t QUAD_STRIDE = 20;
 
-  void Segment(float x1, float z1, float x2, float z2) { editor_draw_segment(d, x1, z1, x2, z2, world, pan_x, pan_z); }
+  void Segment(float x1, float z1, float x2, float z2) {
+    editor_draw_segment(m_device, x1, z1, x2, z2, m_world, m_pan_x, m_pan_z);
+  }
 
   void Rectangle(float x, float z, float hx, float hz, float yaw) {
     t_matrix turn;
@@ -307,35 +309,35 @@ class t_direct_frame {
     m._22 = 0.125f;
     m._31 = static_cast<float>(column) / 8.0f;
     m._32 = static_cast<float>(row) / 8.0f;
-    d->set_transform(plat::TS_TEXTURE0, &m.m[0][0]);
+    m_device->set_transform(plat::TS_TEXTURE0, &m.m[0][0]);
   }
 
   void Symbol(int32_t column, int32_t row, float x, float z, float turn = 0.0f) {
     Cell(column, row);
     t_matrix m;
-    matrix_translation(&m, (pan_x + x) / scale, (pan_z + z) / scale, 0.0f);
+    matrix_translation(&m, (m_pan_x + x) / m_scale, (m_pan_z + z) / m_scale, 0.0f);
     if (turn != 0.0f) {
       t_matrix rotation;
       matrix_rotation_z(&rotation, turn);
       m = rotation * m;
     }
-    d->set_transform(plat::TS_WORLD, &m.m[0][0]);
-    d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
+    m_device->set_transform(plat::TS_WORLD, &m.m[0][0]);
+    m_device->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
   }
 
   void Footprint(int32_t column, int32_t row, float x, float z, float sx, float sz) {
     Cell(column, row);
     t_matrix scaling, translation, rotation;
     matrix_scaling(&scaling, sx, 1.0f, sz);
-    matrix_translation(&translation, pan_x + x, 0.0f, pan_z + z);
+    matrix_translation(&translation, m_pan_x + x, 0.0f, m_pan_z + z);
     matrix_rotation_yaw_pitch_roll(&rotation, 0.0f, -1.5707964f, 0.0f);
     const t_matrix m = scaling * translation * rotation;
-    d->set_transform(plat::TS_WORLD, &m.m[0][0]);
-    d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
+    m_device->set_transform(plat::TS_WORLD, &m.m[0][0]);
+    m_device->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
   }
 
   t_view_world& m_w;
-  plat::t_device* d;
+  plat::t_device* m_device;
   plat::t_vertex_buffer* m_segment = nullptr;
   plat::t_vertex_buffer* m_grid = nullptr;
   plat::t_vertex_buffer* m_map = nullptr;
@@ -346,8 +348,8 @@ class t_direct_frame {
   std::vector<t_road_point> m_points;
   std::vector<size_t> m_road_starts;
   float m_mesh_half_width = 0.0f, m_mesh_half_depth = 0.0f;
-  t_matrix world;
-  float pan_x = 0.0f, pan_z = 0.0f, scale = 250.0f;
+  t_matrix m_world;
+  float m_pan_x = 0.0f, m_pan_z = 0.0f, m_scale = 250.0f;
 };
 
 // The draw calls of one frame in the device's log.

@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr uint32_t kSize = 2048;
+constexpr uint32_t SIZE = 2048;
 
 // One texture of the map's size that takes updates of the same size row by row, as a device
 // texture would; it can note the rectangles it is handed.
 class t_bench_texman final : public i_texman {
  public:
-  explicit t_bench_texman(i_objman* man) : i_texman(man, "i_texman:texman", OF_CACHED), texels(size_t(kSize) * kSize) {}
+  explicit t_bench_texman(i_objman* man) : i_texman(man, "i_texman:texman", OF_CACHED), texels(size_t(SIZE) * SIZE) {}
   struct t_copy {
     const uint32_t* source;
     int32_t width, height;
@@ -37,7 +37,7 @@ class t_bench_texman final : public i_texman {
   int32_t set_texture(int32_t, int32_t) override { return 0; }
   int32_t get_info(int32_t, t_texture_desc* out, int32_t) override {
     out->format = TF_X8R8G8B8;
-    out->width = out->height = kSize;
+    out->width = out->height = SIZE;
     out->levels = 1;
     return 0;
   }
@@ -48,10 +48,10 @@ class t_bench_texman final : public i_texman {
                  int32_t, int32_t) override {
     const int32_t w = s->right - s->left, h = s->bottom - s->top;
     const auto* src = static_cast<const uint32_t*>(data);
-    const size_t at = size_t(d->top) * kSize + size_t(d->left);
+    const size_t at = size_t(d->top) * SIZE + size_t(d->left);
     if (noting) copies.push_back({src, w, h, at});
     for (int32_t y = 0; y < h; ++y)
-      std::memcpy(&texels[at + size_t(y) * kSize], src + size_t(y) * size_t(pitch / 4), size_t(w) * 4);
+      std::memcpy(&texels[at + size_t(y) * SIZE], src + size_t(y) * size_t(pitch / 4), size_t(w) * 4);
     return 0;
   }
   int32_t commit(int32_t, int32_t, int32_t) override { return 0; }
@@ -85,14 +85,14 @@ struct t_bench_world {
     man->FindObject("i_landman:landman", &o);
     land = dynamic_cast<h_landman*>(o);
     std::mt19937 rng(7);
-    std::vector<uint8_t> field(size_t(kSize) * kSize);
+    std::vector<uint8_t> field(size_t(SIZE) * SIZE);
     std::vector<uint16_t> heights(field.size());
     for (size_t i = 0; i < field.size(); ++i) {
       field[i] = uint8_t(rng() % MAT_COUNT);
-      heights[i] = uint16_t(20000 + (i % kSize) * 3 + (i / kSize) * 2);
+      heights[i] = uint16_t(20000 + (i % SIZE) * 3 + (i / SIZE) * 2);
     }
-    mat->set_map(kSize, field, std::vector<uint32_t>(field.size(), 0xff406525));
-    land->set_map(kSize, 200.0f / 65535.0f, heights);
+    mat->set_map(SIZE, field, std::vector<uint32_t>(field.size(), 0xff406525));
+    land->set_map(SIZE, 200.0f / 65535.0f, heights);
     // Only the texture manager is linked (by hand): the paths measured need nothing else.
     for (t_link& l : mat->GetLinks())
       if (l.target == "i_texman:texman") l.assign(l.member, tex);
@@ -185,8 +185,7 @@ void BM_MemcpySameRows(benchmark::State& state) {
   for (auto _ : state) {
     for (const auto& c : copies)
       for (int32_t y = 0; y < c.height; ++y)
-        std::memcpy(&w.tex->texels[c.destination + size_t(y) * kSize], c.source + size_t(y) * kSize,
-                    size_t(c.width) * 4);
+        std::memcpy(&w.tex->texels[c.destination + size_t(y) * SIZE], c.source + size_t(y) * SIZE, size_t(c.width) * 4);
     benchmark::DoNotOptimize(w.tex->texels.data());
   }
   for (const auto& c : copies) bytes += size_t(c.width) * size_t(c.height) * 4;

@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string kDemo = CORE_SOURCE_DIR "/data/demo";
+const std::string DEMO = CORE_SOURCE_DIR "/data/demo";
 
 // An environment that lets every vehicle into the list.
 class t_open_env final : public i_env {
@@ -50,7 +50,7 @@ void EnterGame() {
     const std::string folder = test_support::make_temp_dir("game");
     for (const char* m : {"modes.so", "outside.so", "lands.so", "physic.so"})
       test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, folder + "/bin/" + m);
-    test_support::copy_file(kDemo + "/world.ca", folder + "/cache/level01.ca");
+    test_support::copy_file(DEMO + "/world.ca", folder + "/cache/level01.ca");
     return folder;
   }();
   std::filesystem::current_path(game);

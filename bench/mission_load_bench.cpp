@@ -24,11 +24,11 @@
 
 namespace {
 
-constexpr int kSoldiers = 500;
-constexpr int kMapObjects = 10000;
-constexpr int kRoads = 200;
-constexpr int kRoadPoints = 5;
-constexpr int kAiObjects = 300;
+constexpr int SOLDIERS = 500;
+constexpr int MAP_OBJECTS = 10000;
+constexpr int ROADS = 200;
+constexpr int ROAD_POINTS = 5;
+constexpr int AI_OBJECTS = 300;
 
 h_object* Create(h_objman& man, const std::string& spec) {
   t_msg_create c(spec, nullptr, nullptr, 1);
@@ -48,14 +48,14 @@ struct t_mission {
     setenv("XDG_CONFIG_HOME", bench::ScratchFolder("config").c_str(), 1);
     path = game + "/mission.ca";
     h_objman man("", "bin");
-    for (int i = 0; i < kSoldiers; ++i) {
+    for (int i = 0; i < SOLDIERS; ++i) {
       h_object* s = Create(man, "i_tankman:s" + std::to_string(i));
       if (!s) return;
       t_unit_placement at(0.5f, float(i % 50) * 4.0f, 0.0f, float(i / 50) * 4.0f);
       s->Message(MSG_SET_EDIT, &at);
     }
-    std::vector<t_map_object> objects(kMapObjects, t_map_object{});
-    for (int i = 0; i < kMapObjects; ++i) {
+    std::vector<t_map_object> objects(MAP_OBJECTS, t_map_object{});
+    for (int i = 0; i < MAP_OBJECTS; ++i) {
       objects[i].PosX = float(i % 100) * 20.0f - 1000.0f;
       objects[i].PosZ = float(i / 100) * 20.0f - 1000.0f;
       copy_field(objects[i].Texture, sizeof objects[i].Texture, "house");
@@ -67,16 +67,16 @@ struct t_mission {
     meshes.first = objects.data();
     h_object* objeff = Create(man, "i_objeff:objeff");
     if (!objeff || objeff->Message(MSG_SET_EDIT, &meshes) != 0) return;
-    std::vector<t_road_point> points(kRoads * kRoadPoints, t_road_point{});
-    for (int i = 0; i < kRoads * kRoadPoints; ++i) {
+    std::vector<t_road_point> points(ROADS * ROAD_POINTS, t_road_point{});
+    for (int i = 0; i < ROADS * ROAD_POINTS; ++i) {
       points[i].PosX = float(i);
-      points[i].ordinal = static_cast<uint16_t>(i / kRoadPoints);
-      points[i].point_count = kRoadPoints;
+      points[i].ordinal = static_cast<uint16_t>(i / ROAD_POINTS);
+      points[i].point_count = ROAD_POINTS;
     }
     t_msg_data roads(points.size(), reinterpret_cast<uintptr_t>(points.data()));
     h_object* roadgen = Create(man, "i_roadgen:roadgen");
     if (!roadgen || roadgen->Message(MSG_SET_EDIT, &roads) != 0) return;
-    for (int i = 0; i < kAiObjects; ++i)
+    for (int i = 0; i < AI_OBJECTS; ++i)
       if (!Create(man, "i_aicommander:c" + std::to_string(i))) return;
     ok = man.SaveCache(path, "i_window:window", nullptr) == 0;
   }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kObjects = 100000;
+constexpr int OBJECTS = 100000;
 
 using bench::ObjectName;
 using bench::Scratch;
@@ -73,31 +73,31 @@ void BM_CreateFindRemove(benchmark::State& state) {
   Scratch();
   h_objman man("", BinFolder());
   std::vector<std::string> names;
-  for (int i = 0; i < kObjects; ++i) names.push_back(ObjectName(i));
-  std::vector<h_object*> objects(kObjects);
+  for (int i = 0; i < OBJECTS; ++i) names.push_back(ObjectName(i));
+  std::vector<h_object*> objects(OBJECTS);
   using clock = std::chrono::steady_clock;
   double create_s = 0, find_s = 0, remove_s = 0;
   for (auto _ : state) {
     auto t0 = clock::now();
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < OBJECTS; ++i) {
       t_msg_create c(names[i], nullptr, nullptr, 1);
       man.Message(MSG_CREATE, &c);
       objects[i] = c.created;
     }
     auto t1 = clock::now();
-    for (int i = 0; i < kObjects; ++i) {
+    for (int i = 0; i < OBJECTS; ++i) {
       h_object* found = nullptr;
       man.FindObject(names[i], &found);
       benchmark::DoNotOptimize(found);
     }
     auto t2 = clock::now();
-    for (int i = 0; i < kObjects; ++i) man.RemoveObject(objects[i], nullptr);
+    for (int i = 0; i < OBJECTS; ++i) man.RemoveObject(objects[i], nullptr);
     auto t3 = clock::now();
     create_s += std::chrono::duration<double>(t1 - t0).count();
     find_s += std::chrono::duration<double>(t2 - t1).count();
     remove_s += std::chrono::duration<double>(t3 - t2).count();
   }
-  const double n = static_cast<double>(state.iterations()) * kObjects;
+  const double n = static_cast<double>(state.iterations()) * OBJECTS;
   state.counters["create_per_s"] = n / create_s;
   state.counters["find_per_s"] = n / find_s;
   state.counters["remove_per_s"] = n / remove_s;
@@ -109,12 +109,12 @@ BENCHMARK(BM_CreateFindRemove)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5
 void BM_SaveCache(benchmark::State& state) {
   Scratch();
   h_objman man("", BinFolder());
-  bench::FillWorld(man, kObjects);
+  bench::FillWorld(man, OBJECTS);
   for (auto _ : state) {
     if (man.SaveCache("bench.ca", nullptr, nullptr) != 0) state.SkipWithError("save failed");
   }
   state.counters["objects_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kObjects, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(state.iterations()) * OBJECTS, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SaveCache)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
@@ -123,12 +123,12 @@ BENCHMARK(BM_SaveCache)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 void BM_SaveCacheWithOwnerGroups(benchmark::State& state) {
   Scratch();
   h_objman man("", BinFolder());
-  bench::FillWorldWithOwnerGroups(man, kObjects);
+  bench::FillWorldWithOwnerGroups(man, OBJECTS);
   for (auto _ : state) {
     if (man.SaveCache("owners.ca", nullptr, nullptr) != 0) state.SkipWithError("save failed");
   }
   state.counters["objects_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kObjects, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(state.iterations()) * OBJECTS, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SaveCacheWithOwnerGroups)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
@@ -136,7 +136,7 @@ void BM_LoadCache(benchmark::State& state) {
   Scratch();
   {
     h_objman maker("", BinFolder());
-    bench::FillWorld(maker, kObjects);
+    bench::FillWorld(maker, OBJECTS);
     if (maker.SaveCache("load.ca", ObjectName(0).c_str(), nullptr) != 0) state.SkipWithError("save failed");
   }
   for (auto _ : state) {
@@ -149,7 +149,7 @@ void BM_LoadCache(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["objects_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kObjects, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(state.iterations()) * OBJECTS, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadCache)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 

@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr int kPoints = 1000;
-constexpr int kZones = 2000;
-constexpr int kNearZones = 500;
+constexpr int POINTS = 1000;
+constexpr int ZONES = 2000;
+constexpr int NEAR_ZONES = 500;
 
 // The overlays' world: the fakes the overlay tests draw through (they record nothing here) and
 // the effect manager and schedulers of the outside module.
@@ -118,7 +118,7 @@ std::vector<t_vec3> PointPlaces() {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> across(-0.9f, 0.9f), depth(10.0f, 900.0f);
   std::vector<t_vec3> out;
-  for (int i = 0; i < kPoints; ++i) out.emplace_back(across(rng) + (i % 2 ? 2.5f : 0.0f), 0.0f, depth(rng));
+  for (int i = 0; i < POINTS; ++i) out.emplace_back(across(rng) + (i % 2 ? 2.5f : 0.0f), 0.0f, depth(rng));
   return out;
 }
 
@@ -145,7 +145,7 @@ void CheckpointLoop(benchmark::State& state) {
   t_world w;
   const std::vector<t_vec3> places = PointPlaces();
   std::vector<std::string> names;
-  for (int i = 0; i < kPoints; ++i) names.push_back("point " + std::to_string(i));
+  for (int i = 0; i < POINTS; ++i) names.push_back("point " + std::to_string(i));
   struct t_label {
     const std::string* name;
     uint32_t colour;
@@ -230,7 +230,7 @@ std::vector<t_tac_zone> ZonePlaces() {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> across(-30.0f, 30.0f), near(10.0f, 95.0f), far(150.0f, 1000.0f);
   std::vector<t_tac_zone> out;
-  for (int i = 0; i < kZones; ++i) out.push_back(Zone(across(rng), i < kNearZones ? near(rng) : far(rng), i));
+  for (int i = 0; i < ZONES; ++i) out.push_back(Zone(across(rng), i < NEAR_ZONES ? near(rng) : far(rng), i));
   return out;
 }
 

@@ -36,17 +36,17 @@
 
 namespace {
 
-constexpr float kDt = 0.025f;
-constexpr uint32_t kSize = 256;
-constexpr float kHx = 1.0f, kHy = 0.5f, kHz = 2.0f, kMass = 1000.0f;
-constexpr int kSettle = 200;  // steps before measuring: the boxes have come to rest
+constexpr float DT = 0.025f;
+constexpr uint32_t SIZE = 256;
+constexpr float HX = 1.0f, HY = 0.5f, HZ = 2.0f, MASS = 1000.0f;
+constexpr int SETTLE = 200;  // steps before measuring: the boxes have come to rest
 
 using t_clock = std::chrono::steady_clock;
 
 // The terrain object over its generation stand-ins: gentle relief.
 bench::t_generated_ground& Ground() {
   static bench::t_generated_ground* ground = [] {
-    auto* g = new bench::t_generated_ground(kSize, 2.0f);
+    auto* g = new bench::t_generated_ground(SIZE, 2.0f);
     g->add_terrain();
     g->generate();
     return g;
@@ -70,15 +70,15 @@ struct t_project_world {
   explicit t_project_world(int n) {
     for (int i = 0; i < n; ++i) {
       h_rigid_body b;
-      b.mass = kMass;
-      b.inertia = {kMass * (kHy * kHy + kHz * kHz) / 3.0f, kMass * (kHx * kHx + kHz * kHz) / 3.0f,
-                   kMass * (kHx * kHx + kHy * kHy) / 3.0f};
+      b.mass = MASS;
+      b.inertia = {MASS * (HY * HY + HZ * HZ) / 3.0f, MASS * (HX * HX + HZ * HZ) / 3.0f,
+                   MASS * (HX * HX + HY * HY) / 3.0f};
       for (float sx : {-1.0f, 1.0f})
         for (float sy : {-1.0f, 1.0f})
-          for (float sz : {-1.0f, 1.0f}) b.body_points.push_back({sx * kHx, sy * kHy, sz * kHz});
+          for (float sz : {-1.0f, 1.0f}) b.body_points.push_back({sx * HX, sy * HY, sz * HZ});
       float x, z;
       Place(i, n, &x, &z);
-      b.position = {x, Ground().height(x, z) + kHy + 0.05f, z};
+      b.position = {x, Ground().height(x, z) + HY + 0.05f, z};
       boxes.push_back(std::move(b));
     }
   }
@@ -87,11 +87,11 @@ struct t_project_world {
   void step() {
     i_landman* land = Ground().land;
     for (h_rigid_body& b : boxes) {
-      b.integrate_pose(kDt);
+      b.integrate_pose(DT);
       b.forces.clear();
       b.add_force({t_vec3(0, -9.8f, 0) * b.mass, b.centre, 2});
       b.sum_forces();
-      b.integrate_velocities(kDt);
+      b.integrate_velocities(DT);
       b.apply_impulses();
       b.prepare_contact_points();
       const int32_t n = static_cast<int32_t>(b.ground_points.size());
@@ -99,13 +99,13 @@ struct t_project_world {
       b.ground_normals.resize(b.ground_points.size());
       land->get_normals(b.ground_points.data(), b.ground_normals.data(), n, 1);
       for (size_t i = 0; i < b.ground_points.size(); ++i) touching += b.world_points[i].y < b.ground_points[i].y;
-      b.resolve_contacts(kDt);
+      b.resolve_contacts(DT);
     }
   }
 
   double sink() const {
     double sum = 0;
-    for (const h_rigid_body& b : boxes) sum += Ground().height(b.position.x, b.position.z) + kHy - b.position.y;
+    for (const h_rigid_body& b : boxes) sum += Ground().height(b.position.x, b.position.z) + HY - b.position.y;
     return sum / static_cast<double>(boxes.size());
   }
 };
@@ -119,7 +119,7 @@ void Report(benchmark::State& state, int64_t touching, int64_t steps, int boxes,
 void BM_RigidBodyWorldStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   t_project_world w(n);
-  for (int i = 0; i < kSettle; ++i) w.step();
+  for (int i = 0; i < SETTLE; ++i) w.step();
   w.touching = 0;
   for (auto _ : state) {
     w.step();
@@ -140,7 +140,7 @@ struct t_bullet_world {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::unique_ptr<btHeightfieldTerrainShape> ground_shape;
   std::unique_ptr<btRigidBody> ground;
-  btBoxShape box_shape{btVector3(kHx, kHy, kHz)};
+  btBoxShape box_shape{btVector3(HX, HY, HZ)};
   std::vector<std::unique_ptr<btDefaultMotionState>> motions;
   std::vector<std::unique_ptr<btRigidBody>> boxes;
 
@@ -163,8 +163,8 @@ struct t_bullet_world {
       btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, plane_shape.get());
       ground = std::make_unique<btRigidBody>(gi);
     } else {
-      ground_shape = std::make_unique<btHeightfieldTerrainShape>(int(kSize), int(kSize), heights.data(), 1.0f, lo, hi,
-                                                                 1, PHY_FLOAT, false);
+      ground_shape = std::make_unique<btHeightfieldTerrainShape>(int(SIZE), int(SIZE), heights.data(), 1.0f, lo, hi, 1,
+                                                                 PHY_FLOAT, false);
       // The shape is centred on its bounds: vertex (i, j) lies at (i - 127.5, j - 127.5) and the
       // terrain's cell (i, j) at (i - 128, j - 128).
       btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, ground_shape.get());
@@ -173,13 +173,13 @@ struct t_bullet_world {
     }
     world.addRigidBody(ground.get());
     btVector3 inertia;
-    box_shape.calculateLocalInertia(kMass, inertia);
+    box_shape.calculateLocalInertia(MASS, inertia);
     for (int i = 0; i < n; ++i) {
       float x, z;
       Place(i, n, &x, &z);
-      const btVector3 at(x, (plane ? plane_y : Ground().height(x, z)) + kHy + 0.05f, z);
+      const btVector3 at(x, (plane ? plane_y : Ground().height(x, z)) + HY + 0.05f, z);
       motions.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), at)));
-      boxes.push_back(std::make_unique<btRigidBody>(kMass, motions.back().get(), &box_shape, inertia));
+      boxes.push_back(std::make_unique<btRigidBody>(MASS, motions.back().get(), &box_shape, inertia));
       boxes.back()->setActivationState(DISABLE_DEACTIVATION);
       world.addRigidBody(boxes.back().get());
     }
@@ -188,7 +188,7 @@ struct t_bullet_world {
     for (auto& b : boxes) world.removeRigidBody(b.get());
     world.removeRigidBody(ground.get());
   }
-  void step() { world.stepSimulation(kDt, 1, kDt); }
+  void step() { world.stepSimulation(DT, 1, DT); }
   int64_t touching() {
     int64_t points = 0;
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
@@ -199,7 +199,7 @@ struct t_bullet_world {
     double sum = 0;
     for (auto& b : boxes) {
       const btVector3 p = b->getCenterOfMassPosition();
-      sum += (plane_shape ? plane_y : Ground().height(p.x(), p.z())) + kHy - p.y();
+      sum += (plane_shape ? plane_y : Ground().height(p.x(), p.z())) + HY - p.y();
     }
     return sum / static_cast<double>(boxes.size());
   }
@@ -208,7 +208,7 @@ struct t_bullet_world {
 void BM_BulletWorldStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   t_bullet_world w(n, static_cast<int>(state.range(1)), state.range(2) != 0);
-  for (int i = 0; i < kSettle; ++i) w.step();
+  for (int i = 0; i < SETTLE; ++i) w.step();
   int64_t touching = 0;
   for (auto _ : state) {
     w.step();
@@ -227,7 +227,7 @@ void BM_RigidBodyVsBullet(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   t_project_world ours(n);
   t_bullet_world theirs(n, static_cast<int>(state.range(1)), state.range(2) != 0);
-  for (int i = 0; i < kSettle; ++i) {
+  for (int i = 0; i < SETTLE; ++i) {
     ours.step();
     theirs.step();
   }
@@ -275,7 +275,7 @@ t_engine RunningEngine() {
 void BM_EngineSubSteps(benchmark::State& state) {
   t_engine e = RunningEngine();
   for (auto _ : state) {
-    e.step_substeps(e.torque(0.6f), kDt);
+    e.step_substeps(e.torque(0.6f), DT);
     e.fuel = 1000.0;
     benchmark::DoNotOptimize(e.omega);
   }

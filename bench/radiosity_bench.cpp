@@ -28,10 +28,10 @@
 
 namespace {
 
-const std::string kDemo = CORE_SOURCE_DIR "/data/demo";
-constexpr int kWindow = 8;
-constexpr int kRays = 4;
-constexpr float kRange = 100.0f;
+const std::string DEMO = CORE_SOURCE_DIR "/data/demo";
+constexpr int WINDOW = 8;
+constexpr int RAYS = 4;
+constexpr float RANGE = 100.0f;
 
 template <class T>
 T* Find(i_objman& man, const std::string& name) {
@@ -52,13 +52,13 @@ struct t_demo {
     const std::string game = bench::ScratchFolder("game");
     // The build's bin folder: its modules find the window system in its lib/.
     const std::string bin = CORE_BIN_DIR;
-    test_support::copy_file(kDemo + "/env.pd", game + "/env.pd");
-    test_support::copy_file(kDemo + "/levels/level01/level.pd", game + "/levels/level01/level.pd");
+    test_support::copy_file(DEMO + "/env.pd", game + "/env.pd");
+    test_support::copy_file(DEMO + "/levels/level01/level.pd", game + "/levels/level01/level.pd");
     std::filesystem::current_path(game);
     man = std::make_unique<h_objman>("", bin);
     std::string run;
     t_strings skipped;
-    if (man->LoadCache(kDemo + "/world.ca", &run, false, &skipped) != 0) {
+    if (man->LoadCache(DEMO + "/world.ca", &run, false, &skipped) != 0) {
       error = "the demo level's program cache does not load";
       return;
     }
@@ -84,18 +84,18 @@ struct t_demo {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     const float half = float(size) * 0.5f;
-    for (int z = 0; z < size; z += kWindow) {
-      for (int x = 0; x < size; x += kWindow) {
-        t_vec3 at(float(x) - half + kWindow / 2, 0, float(z) - half + kWindow / 2);
+    for (int z = 0; z < size; z += WINDOW) {
+      for (int x = 0; x < size; x += WINDOW) {
+        t_vec3 at(float(x) - half + WINDOW / 2, 0, float(z) - half + WINDOW / 2);
         land->get_heights(&at, 1);
         at.y += 0.1f;
         segments.push_back({at, at + S * p->view_range});
-        for (int r = 0; r < kRays;) {
+        for (int r = 0; r < RAYS;) {
           t_vec3 d(u(rng), u(rng), u(rng));
           if (d.length() < 1e-7f) continue;
           d = d.normalized();
           if (vec3_dot(d, S) < 0.0f) continue;
-          segments.push_back({at, at + d * kRange});
+          segments.push_back({at, at + d * RANGE});
           ++r;
         }
       }

@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr uint32_t kSize = 1024;
-constexpr int kShells = 1000;
-constexpr float kStep = 0.025f;  // the physics step
-constexpr float kSpread = 400.0f;
+constexpr uint32_t SIZE = 1024;
+constexpr int SHELLS = 1000;
+constexpr float STEP = 0.025f;  // the physics step
+constexpr float SPREAD = 400.0f;
 
 // Counts the bursts, which are the hits of the shells: the burst itself is not measured here.
 class t_counting_explman final : public i_explman {
@@ -51,7 +51,7 @@ struct t_world : bench::t_objects {
   std::vector<t_shell_launch> volley;
 
   t_world() {
-    land = bench::MakeTerrain(*this, kSize, &heights);
+    land = bench::MakeTerrain(*this, SIZE, &heights);
     for (const char* iface :
          {"i_generprior", "i_physprior", "i_random", "i_env", "i_matman", "i_meshman", "i_meshtech", "i_floraman",
           "i_crossman", "i_buildingseff", "i_weapons", "i_camera", "i_timer", "i_tracerseff"})
@@ -81,9 +81,9 @@ struct t_world : bench::t_objects {
     weapon.calibre = 0.0127f;
     // Muzzles 0.5 to 3 m above the ground, firing in every direction, slightly down.
     std::mt19937 rng(5);
-    std::uniform_real_distribution<float> pos(-kSpread / 2, kSpread / 2), turn(0.0f, 6.2831853f), lift(0.5f, 3.0f),
+    std::uniform_real_distribution<float> pos(-SPREAD / 2, SPREAD / 2), turn(0.0f, 6.2831853f), lift(0.5f, 3.0f),
         dip(0.0f, 0.1f);
-    volley.resize(kShells);
+    volley.resize(SHELLS);
     for (t_shell_launch& l : volley) {
       l.ammo = &ammo;
       l.weapon = &weapon;
@@ -99,14 +99,14 @@ struct t_world : bench::t_objects {
     for (const t_shell_launch& l : volley) shells->add_shell(&l);
   }
   void Tick() {
-    t_msg_data m = t_msg_data::Float(kStep);
+    t_msg_data m = t_msg_data::Float(STEP);
     coldet->Message(MSG_TICK, &m);
     shells->Message(MSG_TICK, &m);
   }
   // The segment the shell of the launch traces in its first step (the service's closed form).
   static t_segment FirstStep(const t_shell_launch& l) {
-    const float along = l.ammo->muzzle_speed * kStep;
-    return {l.origin, l.origin + l.direction * along + t_vec3(0, -4.9f * kStep * kStep, 0)};
+    const float along = l.ammo->muzzle_speed * STEP;
+    return {l.origin, l.origin + l.direction * along + t_vec3(0, -4.9f * STEP * STEP, 0)};
   }
 };
 
@@ -130,10 +130,10 @@ void BM_ShellTick1000MachineGunShells(benchmark::State& state) {
     w.Tick();
   }
   state.counters["allocations per add_shell"] =
-      benchmark::Counter(double(launch_allocations) / double(state.iterations() * kShells));
+      benchmark::Counter(double(launch_allocations) / double(state.iterations() * SHELLS));
   state.counters["hit share"] =
-      benchmark::Counter(double(w.explman->bursts - bursts) / double(state.iterations() * kShells));
-  state.SetItemsProcessed(state.iterations() * kShells);
+      benchmark::Counter(double(w.explman->bursts - bursts) / double(state.iterations() * SHELLS));
+  state.SetItemsProcessed(state.iterations() * SHELLS);
 }
 BENCHMARK(BM_ShellTick1000MachineGunShells)->Unit(benchmark::kMicrosecond);
 
@@ -141,7 +141,7 @@ BENCHMARK(BM_ShellTick1000MachineGunShells)->Unit(benchmark::kMicrosecond);
 void BM_BulletRayTest1000Segments(benchmark::State& state) {
   t_world& w = World();
   bench::t_bullet_world b;
-  b.AddGround(*w.land, w.heights, kSize);
+  b.AddGround(*w.land, w.heights, SIZE);
   b.world.updateAabbs();
   std::vector<t_segment> steps;
   for (const t_shell_launch& l : w.volley) steps.push_back(t_world::FirstStep(l));
@@ -154,8 +154,8 @@ void BM_BulletRayTest1000Segments(benchmark::State& state) {
       hits += hit.hasHit();
     }
   }
-  state.counters["hit share"] = benchmark::Counter(double(hits) / double(state.iterations() * kShells));
-  state.SetItemsProcessed(state.iterations() * kShells);
+  state.counters["hit share"] = benchmark::Counter(double(hits) / double(state.iterations() * SHELLS));
+  state.SetItemsProcessed(state.iterations() * SHELLS);
 }
 BENCHMARK(BM_BulletRayTest1000Segments)->Unit(benchmark::kMicrosecond);
 #endif

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kSize = 2048;
+constexpr uint32_t SIZE = 2048;
 
 // A world of the stand-ins, the two fakes and a terrain object, linked.
 struct t_bench_world {
@@ -31,12 +31,12 @@ struct t_bench_world {
     man = std::make_unique<h_objman>("", bin);
     // An environment whose grid cache starts empty, so every grid is generated; grass everywhere.
     auto* env = new t_fake_env(man.get(), &store);
-    env->params.map_size = kSize;
+    env->params.map_size = SIZE;
     man->AddToGroup(env, nullptr);
     auto* matman = new t_fake_matman(man.get());
     matman->materials[MAT_GRASS].strongness = 0.1f;
-    matman->field.assign(size_t(kSize) * kSize, MAT_GRASS);
-    matman->field_size = int32_t(kSize);
+    matman->field.assign(size_t(SIZE) * SIZE, MAT_GRASS);
+    matman->field_size = int32_t(SIZE);
     man->AddToGroup(matman, nullptr);
     for (const char* c : {"i_random", "i_generprior", "i_texman", "i_landgen", "i_landman"}) {
       const std::string iface(c);

@@ -33,22 +33,22 @@
 
 namespace {
 
-constexpr uint32_t kSize = 256;
-constexpr float kDt = 0.025f;
-constexpr int kCount = 20;
-constexpr int kWarmUp = 200;  // steps before timing: settled and under way
+constexpr uint32_t SIZE = 256;
+constexpr float DT = 0.025f;
+constexpr int COUNT = 20;
+constexpr int WARM_UP = 200;  // steps before timing: settled and under way
 // The levers every vehicle drives on: both full forward. The generated ground repeats past its
 // edge, so a long run keeps driving over the same heights; the counters report the mean speed and
 // how far out the vehicles went ("reach_m", the largest |x| or |z|).
-constexpr float kLeftLever = 1.0f;
-constexpr float kRightLever = 1.0f;
+constexpr float LEFT_LEVER = 1.0f;
+constexpr float RIGHT_LEVER = 1.0f;
 
 // An object that only answers to its name: the services a tank links but never calls here.
 using test_support::t_named;
 
 // The generated ground (no water on it) with every service a tank links.
 struct t_bench_world {
-  bench::t_generated_ground ground{kSize, 24.0f};
+  bench::t_generated_ground ground{SIZE, 24.0f};
   h_landman* land = nullptr;
   physic_fakes::t_fake_matman* mat = nullptr;
 
@@ -100,13 +100,13 @@ void StartDriving(h_tracked* t) {
   Command(t, 12, UV_BOOL, 1);
   for (int i = 0; i < 200 && !Running(t); ++i) {
     Command(t, 13, UV_BOOL, 1);
-    t->tick(kDt);
+    t->tick(DT);
   }
   Command(t, 10, UV_INT, 2);
   Command(t, 8, UV_FLOAT, 0);
   Command(t, 14, UV_FLOAT, 0x3f800000u);
-  Command(t, 6, UV_FLOAT, std::bit_cast<uint32_t>(kLeftLever));
-  Command(t, 7, UV_FLOAT, std::bit_cast<uint32_t>(kRightLever));
+  Command(t, 6, UV_FLOAT, std::bit_cast<uint32_t>(LEFT_LEVER));
+  Command(t, 7, UV_FLOAT, std::bit_cast<uint32_t>(RIGHT_LEVER));
 }
 
 // Twenty tanks, linked, enabled, set up, crewed and driving in automatic gears.
@@ -115,7 +115,7 @@ std::vector<h_tracked*> Tanks() {
   std::vector<h_tracked*> tanks;
   static int generation = 0;
   ++generation;
-  for (int i = 0; i < kCount; ++i) {
+  for (int i = 0; i < COUNT; ++i) {
     const std::string name = bench::FleetName("t", generation, i);
     auto* t = dynamic_cast<h_tracked*>(w.Create("i_ze9", name));
     if (!t) return tanks;
@@ -124,7 +124,7 @@ std::vector<h_tracked*> Tanks() {
     t->Message(MSG_SET_EDIT, &placement);
     t->Message(MSG_LINK, nullptr);
     t->Message(MSG_ENABLE, nullptr);
-    t->tick(kDt);
+    t->tick(DT);
     for (size_t s = 0; s < 4 && s < t->m_seats.size(); ++s) {
       t_create_ctx ctx(name + "_crew" + std::to_string(s), w.ground.man.get(), nullptr, nullptr);
       auto* crew = new physic_fakes::t_test_vehicle(&ctx, nullptr);
@@ -136,8 +136,8 @@ std::vector<h_tracked*> Tanks() {
     StartDriving(t);
     tanks.push_back(t);
   }
-  for (int k = 0; k < kWarmUp; ++k)
-    for (h_tracked* t : tanks) t->tick(kDt);
+  for (int k = 0; k < WARM_UP; ++k)
+    for (h_tracked* t : tanks) t->tick(DT);
   return tanks;
 }
 
@@ -145,7 +145,7 @@ std::vector<h_tracked*> Tanks() {
 void ReportMotion(benchmark::State& state, const std::vector<h_tracked*>& tanks) {
   double speed = 0, reach = 0;
   for (h_tracked* t : tanks) {
-    speed += t->hull.velocity.length() / kCount;
+    speed += t->hull.velocity.length() / COUNT;
     reach = std::max<double>(reach, std::max(std::fabs(t->hull.position.x), std::fabs(t->hull.position.z)));
   }
   state.counters["speed_mps"] = speed;
@@ -154,15 +154,15 @@ void ReportMotion(benchmark::State& state, const std::vector<h_tracked*>& tanks)
 
 void BM_TwentyTanksStep(benchmark::State& state) {
   std::vector<h_tracked*> tanks = Tanks();
-  if (tanks.size() != static_cast<size_t>(kCount)) {
+  if (tanks.size() != static_cast<size_t>(COUNT)) {
     state.SkipWithError("the player's tank is not created");
     return;
   }
   const double allocations = bench::AllocationsPerStep(state, [&] {
-    for (h_tracked* t : tanks) t->tick(kDt);
+    for (h_tracked* t : tanks) t->tick(DT);
     benchmark::DoNotOptimize(tanks[0]->hull.position);
   });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * COUNT);
   state.counters["allocs_per_step"] = allocations;
   ReportMotion(state, tanks);
   state.counters["gear"] = tanks[0]->m_engine.gear;
@@ -183,25 +183,25 @@ double WheelsOnGround(const t_list& list, t_hull_of hull_of) {
 void BM_TwentyBareHullsStep(benchmark::State& state) {
   t_bench_world& w = World();
   std::vector<std::unique_ptr<physic_fakes::t_chassis>> hulls;
-  for (int i = 0; i < kCount; ++i) {
+  for (int i = 0; i < COUNT; ++i) {
     hulls.push_back(std::make_unique<physic_fakes::t_chassis>(w.land, w.mat));
     hulls.back()->place(Start(i).x, Start(i).z, 0.3f);
     hulls.back()->start_driving();
-    hulls.back()->hull.left_control = kLeftLever;
-    hulls.back()->hull.right_control = kRightLever;
+    hulls.back()->hull.left_control = LEFT_LEVER;
+    hulls.back()->hull.right_control = RIGHT_LEVER;
     hulls.back()->hull.water_level = w.ground.env->params.water_level;  // dry, as the tanks are
   }
-  for (int k = 0; k < kWarmUp; ++k)
+  for (int k = 0; k < WARM_UP; ++k)
     for (auto& c : hulls) c->step();
   const double allocations = bench::AllocationsPerStep(state, [&] {
     for (auto& c : hulls) c->step();
     benchmark::DoNotOptimize(hulls[0]->hull.position);
   });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * COUNT);
   state.counters["allocs_per_step"] = allocations;
   double speed = 0, reach = 0;
   for (auto& c : hulls) {
-    speed += c->hull.velocity.length() / kCount;
+    speed += c->hull.velocity.length() / COUNT;
     reach = std::max<double>(reach, std::max(std::fabs(c->hull.position.x), std::fabs(c->hull.position.z)));
   }
   state.counters["speed_mps"] = speed;
@@ -233,12 +233,12 @@ struct t_tank_hulls {
       for (const t_vec3& p : h.world_points) h.body_points.push_back(vec3_transform_coord(p, to_hull));
       h.prepare_contact_points();
     }
-    for (int k = 0; k < kWarmUp; ++k) step();
+    for (int k = 0; k < WARM_UP; ++k) step();
   }
-  bool complete() const { return tanks.size() == static_cast<size_t>(kCount); }
+  bool complete() const { return tanks.size() == static_cast<size_t>(COUNT); }
   void step() {
     for (h_tracked* t : tanks) {
-      t->hull.step(kDt, env.recover_after, static_cast<int32_t>(env.recover));
+      t->hull.step(DT, env.recover_after, static_cast<int32_t>(env.recover));
       t->hull.prepare_contact_points();
     }
   }
@@ -255,7 +255,7 @@ void BM_TwentyTankHullsStep(benchmark::State& state) {
     hulls.step();
     benchmark::DoNotOptimize(tanks[0]->hull.position);
   });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * COUNT);
   state.counters["allocs_per_step"] = allocations;
   ReportMotion(state, tanks);
   state.counters["probes"] = static_cast<double>(tanks[0]->hull.body_points.size());
@@ -281,22 +281,22 @@ void BM_TanksOverHulls(benchmark::State& state) {
   t_tank_hulls hulls;
   t_bench_world& w = World();
   std::vector<std::unique_ptr<physic_fakes::t_chassis>> chassis;
-  for (int i = 0; i < kCount; ++i) {
+  for (int i = 0; i < COUNT; ++i) {
     chassis.push_back(std::make_unique<physic_fakes::t_chassis>(w.land, w.mat));
     chassis.back()->place(Start(i).x, Start(i).z, 0.3f);
     chassis.back()->start_driving();
     chassis.back()->hull.water_level = w.ground.env->params.water_level;
   }
-  for (int k = 0; k < kWarmUp; ++k)
+  for (int k = 0; k < WARM_UP; ++k)
     for (auto& c : chassis) c->step();
-  if (tanks.size() != static_cast<size_t>(kCount) || !hulls.complete()) {
+  if (tanks.size() != static_cast<size_t>(COUNT) || !hulls.complete()) {
     state.SkipWithError("the player's tank is not created");
     return;
   }
   int64_t tank_ns = 0, hull_ns = 0, chassis_ns = 0;
   for (auto _ : state) {
     const int64_t t0 = ThreadNanoseconds();
-    for (h_tracked* t : tanks) t->tick(kDt);
+    for (h_tracked* t : tanks) t->tick(DT);
     const int64_t t1 = ThreadNanoseconds();
     hulls.step();
     const int64_t t2 = ThreadNanoseconds();
@@ -322,7 +322,7 @@ BENCHMARK(BM_TanksOverHulls);
 void BM_TwentyTanksAiDriven(benchmark::State& state) {
   static const bool tactics = World().Create("i_tactics", "tactics") != nullptr;
   std::vector<h_tracked*> tanks = Tanks();
-  if (!tactics || tanks.size() != static_cast<size_t>(kCount)) {
+  if (!tactics || tanks.size() != static_cast<size_t>(COUNT)) {
     state.SkipWithError("the player's tank or the tactics stand-in is not created");
     return;
   }
@@ -335,13 +335,13 @@ void BM_TwentyTanksAiDriven(benchmark::State& state) {
     order.value = 8.0f;
     t->order(&order);
   }
-  for (int k = 0; k < kWarmUp; ++k)
-    for (h_tracked* t : tanks) t->tick(kDt);
+  for (int k = 0; k < WARM_UP; ++k)
+    for (h_tracked* t : tanks) t->tick(DT);
   const double allocations = bench::AllocationsPerStep(state, [&] {
-    for (h_tracked* t : tanks) t->tick(kDt);
+    for (h_tracked* t : tanks) t->tick(DT);
     benchmark::DoNotOptimize(tanks[0]->hull.position);
   });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * COUNT);
   state.counters["allocs_per_step"] = allocations;
   state.counters["speed_mps"] = tanks[0]->hull.velocity.length();
   state.counters["ai_driven"] = tanks[0]->hull.gear_flag;
@@ -359,10 +359,10 @@ bench::t_bullet_vehicle_spec TankSpec() {
 
 void BM_TwentyBulletVehiclesStep(benchmark::State& state) {
   std::vector<t_vec3> starts;
-  for (int i = 0; i < kCount; ++i) starts.push_back(Start(i));
-  bench::t_bullet_fleet fleet(World().heights(), kSize, starts, 0.3f, TankSpec(), kWarmUp, kDt);
-  const double allocations = bench::AllocationsPerStep(state, [&] { fleet.world.stepSimulation(kDt, 0); });
-  state.SetItemsProcessed(state.iterations() * kCount);
+  for (int i = 0; i < COUNT; ++i) starts.push_back(Start(i));
+  bench::t_bullet_fleet fleet(World().heights(), SIZE, starts, 0.3f, TankSpec(), WARM_UP, DT);
+  const double allocations = bench::AllocationsPerStep(state, [&] { fleet.world.stepSimulation(DT, 0); });
+  state.SetItemsProcessed(state.iterations() * COUNT);
   state.counters["allocs_per_step"] = allocations;
   state.counters["speed_mps"] = fleet.bodies[0]->getLinearVelocity().length();
 }

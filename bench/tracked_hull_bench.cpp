@@ -23,15 +23,15 @@
 
 namespace {
 
-constexpr uint32_t kSize = 256;
-constexpr float kDt = 0.025f;
+constexpr uint32_t SIZE = 256;
+constexpr float DT = 0.025f;
 // Steps before timing starts: the hull settles and gets going.
-constexpr int kWarmUp = 400;
+constexpr int WARM_UP = 400;
 
 // Rolling ground a tank can drive over.
 bench::t_generated_ground& World() {
   static bench::t_generated_ground* world = [] {
-    auto* g = new bench::t_generated_ground(kSize, 24.0f);
+    auto* g = new bench::t_generated_ground(SIZE, 24.0f);
     g->add_terrain();
     g->generate();
     return g;
@@ -49,7 +49,7 @@ void HullSteps(benchmark::State& state) {
     c = std::make_unique<t_chassis_type>(w.land, w.mat);
     c->place(0, 0, 0.3f);
     c->start_driving();
-    for (int i = 0; i < kWarmUp; ++i) c->step();
+    for (int i = 0; i < WARM_UP; ++i) c->step();
   };
   restart();
   int64_t steps = 0, allocations = 0, n = 0;
@@ -92,9 +92,9 @@ struct t_bullet_layout {
 };
 
 // The 30 t box on 16 wheels (8 a side, as many as the tracked chassis has).
-const t_bullet_layout kTrackedLayout{30000, btVector3(1.7f, 0.6f, 3.6f), 1.4f, -0.6f, 3.2f, 0.9f, 8, 0.35f, 6000};
+const t_bullet_layout TRACKED_LAYOUT{30000, btVector3(1.7f, 0.6f, 3.6f), 1.4f, -0.6f, 3.2f, 0.9f, 8, 0.35f, 6000};
 // The 12 t box on 8 wheels, in plan where the wheeled chassis has its four axles.
-const t_bullet_layout kWheeledLayout{12000, btVector3(1.3f, 0.75f, 3.5f), 1.25f, -0.6f, 2.7f, 1.8f, 4, 0.5f, 4000};
+const t_bullet_layout WHEELED_LAYOUT{12000, btVector3(1.3f, 0.75f, 3.5f), 1.25f, -0.6f, 2.7f, 1.8f, 4, 0.5f, 4000};
 
 // Bullet's raycast vehicle on a height field of the generated heights, driven by all its wheels.
 struct t_bullet_vehicle {
@@ -122,14 +122,14 @@ struct t_bullet_vehicle {
       lo = std::min(lo, v);
       hi = std::max(hi, v);
     }
-    ground_shape = std::make_unique<btHeightfieldTerrainShape>(int(kSize), int(kSize), heights.data(), 1.0f, lo, hi, 1,
+    ground_shape = std::make_unique<btHeightfieldTerrainShape>(int(SIZE), int(SIZE), heights.data(), 1.0f, lo, hi, 1,
                                                                PHY_FLOAT, false);
     // The shape is centred on its bounds: lift it so that its heights are the terrain's.
     btRigidBody::btRigidBodyConstructionInfo gi(0, nullptr, ground_shape.get());
     gi.m_startWorldTransform.setOrigin(btVector3(0, (lo + hi) * 0.5f, 0));
     ground = std::make_unique<btRigidBody>(gi);
     world.addRigidBody(ground.get());
-    base = heights[static_cast<size_t>(kSize / 2) * kSize + kSize / 2];
+    base = heights[static_cast<size_t>(SIZE / 2) * SIZE + SIZE / 2];
 
     btVector3 inertia;
     box.calculateLocalInertia(layout.mass, inertia);
@@ -162,7 +162,7 @@ struct t_bullet_vehicle {
       vehicle->applyEngineForce(engine_force, i);
       vehicle->setBrake(0, i);
     }
-    for (int i = 0; i < kWarmUp; ++i) world.stepSimulation(kDt, 0);
+    for (int i = 0; i < WARM_UP; ++i) world.stepSimulation(DT, 0);
   }
 };
 
@@ -171,13 +171,13 @@ void RunBulletVehicle(benchmark::State& state, const t_bullet_layout& layout) {
   int64_t steps = 0, allocations = 0, n = 0;
   for (auto _ : state) {
     const int64_t before = bench::Allocations();
-    v.world.stepSimulation(kDt, 0);
+    v.world.stepSimulation(DT, 0);
     allocations += bench::Allocations() - before;
     ++steps;
     // The height field ends at the map's edge where the terrain wraps: a vehicle that reaches it
     // starts again rather than fall.
     const btVector3 p = v.chassis->getCenterOfMassPosition();
-    const float edge = 0.45f * static_cast<float>(kSize);
+    const float edge = 0.45f * static_cast<float>(SIZE);
     if (++n == 4000 || std::fabs(p.x()) > edge || std::fabs(p.z()) > edge) {
       state.PauseTiming();
       v.restart();
@@ -190,11 +190,11 @@ void RunBulletVehicle(benchmark::State& state, const t_bullet_layout& layout) {
   state.counters["speed_mps"] = v.chassis->getLinearVelocity().length();
 }
 
-void BM_BulletRaycastVehicleStep(benchmark::State& state) { RunBulletVehicle(state, kTrackedLayout); }
+void BM_BulletRaycastVehicleStep(benchmark::State& state) { RunBulletVehicle(state, TRACKED_LAYOUT); }
 BENCHMARK(BM_BulletRaycastVehicleStep);
 
 // Beside BM_WheeledHullStep.
-void BM_BulletRaycastVehicle8Step(benchmark::State& state) { RunBulletVehicle(state, kWheeledLayout); }
+void BM_BulletRaycastVehicle8Step(benchmark::State& state) { RunBulletVehicle(state, WHEELED_LAYOUT); }
 BENCHMARK(BM_BulletRaycastVehicle8Step);
 #endif
 

@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr int kVehicles = 50;
-constexpr int kSteps = 1000;
-constexpr float kSpacing = 40.0f;
+constexpr int VEHICLES = 50;
+constexpr int STEPS = 1000;
+constexpr float SPACING = 40.0f;
 
 // A test vehicle whose shot test is only the passing-fire arithmetic of the real one: the fire
 // activity it leaves is the real row's, bit for bit, and it never reports a hit.
@@ -73,8 +73,8 @@ struct t_world : bench::t_objects {
     const std::string record = folder.str();
     auto* mesh = dynamic_cast<i_meshtech*>(Create("i_meshtech", "meshtech", &record));
     auto* crossman = dynamic_cast<i_crossman*>(Create("i_crossman", "crossman"));
-    for (int i = 0; i < 2 * kVehicles + 1; ++i) {
-      const bool yardstick = i > kVehicles;
+    for (int i = 0; i < 2 * VEHICLES + 1; ++i) {
+      const bool yardstick = i > VEHICLES;
       std::string name = yardstick ? "f" : "v";
       name += std::to_string(i);
       t_create_ctx ctx(name, man.get(), nullptr, nullptr);
@@ -85,14 +85,14 @@ struct t_world : bench::t_objects {
       v->m_crossman = crossman;
       v->m_fire_modulation = 0.01f;
       v->load_model();
-      v->hull.position = t_vec3(kSpacing * static_cast<float>(yardstick ? i - kVehicles - 1 : i), 0, 0);
+      v->hull.position = t_vec3(SPACING * static_cast<float>(yardstick ? i - VEHICLES - 1 : i), 0, 0);
       t_matrix at;
       matrix_translation(&at, v->hull.position.x, 0, 0);
       mesh->set_node_matrix(v->model_instance(), mesh->get_root_node(v->model_instance()), &at, v, 1);
       if (yardstick) {
         fire_only.push_back(v);
         fire_only_units.push_back(v);
-      } else if (i < kVehicles) {
+      } else if (i < VEHICLES) {
         vehicles.push_back(v);
         participants.push_back({v->GetName(), v});
       } else {
@@ -103,8 +103,8 @@ struct t_world : bench::t_objects {
     weapon.calibre = 0.00762f;
     // Steps along the row at heights and sideways offsets that pass near, by and through hulls.
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> x(-20.0f, kSpacing * kVehicles), z(-30.0f, 30.0f), y(0.0f, 1.5f);
-    for (int i = 0; i < kSteps; ++i) {
+    std::uniform_real_distribution<float> x(-20.0f, SPACING * VEHICLES), z(-30.0f, 30.0f), y(0.0f, 1.5f);
+    for (int i = 0; i < STEPS; ++i) {
       const t_vec3 from(x(rng), y(rng), z(rng));
       steps.push_back({from, from + t_vec3(20.0f, 0, 1.0f)});
     }
@@ -139,7 +139,7 @@ void BM_TestShot50Vehicles1000Steps(benchmark::State& state) {
     benchmark::DoNotOptimize(hits);
   }
   state.counters["allocations per test"] =
-      benchmark::Counter(double(bench::Allocations() - before) / double(state.iterations() * kSteps * kVehicles));
+      benchmark::Counter(double(bench::Allocations() - before) / double(state.iterations() * STEPS * VEHICLES));
   state.counters["hits per run"] = benchmark::Counter(double(hits) / double(state.iterations()));
   double level = 0;
   for (physic_fakes::t_test_vehicle* v : w.vehicles) level += v->fire_activity();
@@ -246,7 +246,7 @@ void BM_ServiceUnitPass50Vehicles1000Steps(benchmark::State& state) {
     benchmark::DoNotOptimize(hits);
   }
   state.counters["allocations per step"] =
-      benchmark::Counter(double(bench::Allocations() - before) / double(state.iterations() * kSteps));
+      benchmark::Counter(double(bench::Allocations() - before) / double(state.iterations() * STEPS));
   state.counters["hits per run"] = benchmark::Counter(double(hits) / double(state.iterations()));
 }
 BENCHMARK(BM_ServiceUnitPass50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);

@@ -157,22 +157,22 @@ BENCHMARK(BM_FindObjectShuffled)->Arg(100000)->Arg(1000000);
 
 // ---- cold load ------------------------------------------------------------------------------------
 
-constexpr int kCacheObjects = 100000;
-constexpr const char* kChildFlag = "--load-child";
+constexpr int CACHE_OBJECTS = 100000;
+constexpr const char* CHILD_FLAG = "--load-child";
 
 // A cache of i_mark objects, each linked to another in shuffled order, written byte by byte as
 // the class saves itself: the link names, then a dword and a short string.
 std::string WriteCache() {
   const std::string file = Scratch() + "/cold.ca";
-  std::vector<int> peer(kCacheObjects);
-  for (int i = 0; i < kCacheObjects; ++i) peer[i] = i;
+  std::vector<int> peer(CACHE_OBJECTS);
+  for (int i = 0; i < CACHE_OBJECTS; ++i) peer[i] = i;
   std::shuffle(peer.begin(), peer.end(), std::mt19937(777));
   t_bin_writer out;
   out.write_u32(CACHE_MAGIC);
   out.write_u32(CACHE_VERSION);
-  out.write_u32(kCacheObjects);
+  out.write_u32(CACHE_OBJECTS);
   out.write_string(ObjectName(0));
-  for (int i = 0; i < kCacheObjects; ++i) {
+  for (int i = 0; i < CACHE_OBJECTS; ++i) {
     out.write_string(ObjectName(i));
     out.write_u32(0);
     t_bin_writer data;
@@ -218,7 +218,7 @@ int LoadChild(const char* file) {
   const double cpu = CpuSeconds() - c0;
   const double faulted = PageFaults() - faults;
   h_object* any = nullptr;
-  man->FindObject(ObjectName(kCacheObjects / 2), &any);
+  man->FindObject(ObjectName(CACHE_OBJECTS / 2), &any);
   if (r != core::RES_OK || !any || !any->LinksResolved()) return 1;
   std::printf("%.9f %.0f %.9f %.0f\n", s, ResidentBytes() - before, cpu, faulted);
   std::fflush(stdout);
@@ -242,7 +242,7 @@ double LoadInFreshProcess(const std::string& file, t_load_figures* figures) {
     dup2(fd[1], 1);
     close(fd[0]);
     close(fd[1]);
-    execl("/proc/self/exe", "world_scale_bench", kChildFlag, file.c_str(), static_cast<char*>(nullptr));
+    execl("/proc/self/exe", "world_scale_bench", CHILD_FLAG, file.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fd[1]);
@@ -281,17 +281,17 @@ void BM_ColdLoadAndLink(benchmark::State& state) {
     state.SetIterationTime(s);
   }
   state.counters["objects_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kCacheObjects, benchmark::Counter::kIsRate);
-  state.counters["bytes_per_object"] = figures.bytes / kCacheObjects;
-  state.counters["objects_per_cpu_s"] = static_cast<double>(state.iterations()) * kCacheObjects / cpu_total;
-  state.counters["faults_per_object"] = faults_total / (static_cast<double>(state.iterations()) * kCacheObjects);
+      benchmark::Counter(static_cast<double>(state.iterations()) * CACHE_OBJECTS, benchmark::Counter::kIsRate);
+  state.counters["bytes_per_object"] = figures.bytes / CACHE_OBJECTS;
+  state.counters["objects_per_cpu_s"] = static_cast<double>(state.iterations()) * CACHE_OBJECTS / cpu_total;
+  state.counters["faults_per_object"] = faults_total / (static_cast<double>(state.iterations()) * CACHE_OBJECTS);
 }
 BENCHMARK(BM_ColdLoadAndLink)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return LoadChild(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], CHILD_FLAG) == 0) return LoadChild(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

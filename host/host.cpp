@@ -43,7 +43,7 @@ bool AsksForHelp(const std::string& line) {
 
 std::string UsageText(const std::string& bin_folder, const std::vector<std::string>& classes) {
   // The classes a user runs as the start object, with their command lines and what they do.
-  static const std::pair<const char*, const char*> kStarts[] = {
+  static const std::pair<const char*, const char*> STARTS[] = {
       {"i_startmode", "i_startmode:startmode, bin, -p:world.ca  runs the world of a program cache (the demo level)"},
       {"i_arcman",
        "i_arcman:arcman, bin, -<keys> -<pack> -<params>  lists, extracts, adds, deletes and compacts the "
@@ -57,7 +57,7 @@ std::string UsageText(const std::string& bin_folder, const std::vector<std::stri
       {"i_editmode", "i_editmode:editmode, bin  the editors (the start object of an empty command line)"},
   };
   std::vector<std::pair<std::string, std::string>> starts;
-  for (const auto& [name, summary] : kStarts)
+  for (const auto& [name, summary] : STARTS)
     if (std::find(classes.begin(), classes.end(), name) != classes.end()) starts.emplace_back(name, summary);
   std::string text =
       "Usage: bin/core \"<start object>, <bin folder>, <parameters>\"\n"
@@ -144,8 +144,8 @@ std::string FatalCause(const errors::h_except& error, const t_command_line& part
                        bool modules_loaded) {
   std::string cause = "fatal error " + std::to_string(error.GetCode()) + " (" + error.GetText() + "): ";
   const std::string spec = "\"" + parts.start_spec + "\"";
-  if (stage == t_fatal_stage::running) return cause + "the start object " + spec + " failed in its run";
-  if (stage == t_fatal_stage::creating) return cause + "the start object " + spec + " failed while it was created";
+  if (stage == t_fatal_stage::RUNNING) return cause + "the start object " + spec + " failed in its run";
+  if (stage == t_fatal_stage::CREATING) return cause + "the start object " + spec + " failed while it was created";
   if (parts.start_spec.empty()) return cause + "the start spec is empty, so nothing was created";
   // The folder as the user would look for it: absolute, without "." parts or a trailing '/'.
   std::error_code ec;

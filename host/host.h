@@ -43,7 +43,7 @@ std::string FatalReport(int32_t code);
 
 // Where a fatal error left the run: while the object manager created the start object, after
 // it created nothing, or in the start object's run.
-enum class t_fatal_stage { creating, missing, running };
+enum class t_fatal_stage { CREATING, MISSING, RUNNING };
 
 // The cause of a fatal error in one line for standard error, beside the report's path: the
 // error's code and text, the start spec and, when nothing was created, the bin folder searched

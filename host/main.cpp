@@ -47,11 +47,11 @@ bool Run(const std::string& line, errors::h_except& failure, std::string& cause,
   bool ok = true;
   // Where the run stands when a failure leaves it.
   auto stage = [&] {
-    if (!objman) return host::t_fatal_stage::creating;
+    if (!objman) return host::t_fatal_stage::CREATING;
     h_object* start = nullptr;
     if (parts.start_spec.empty() || objman->FindObject(parts.start_spec, &start) != 0 || !start)
-      return host::t_fatal_stage::missing;
-    return host::t_fatal_stage::running;
+      return host::t_fatal_stage::MISSING;
+    return host::t_fatal_stage::RUNNING;
   };
   auto modules_loaded = [&] {
     if (!objman) return true;

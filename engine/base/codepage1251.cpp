@@ -6,7 +6,7 @@
 namespace {
 
 // Bytes 0x80..0xFF as UTF-16; 0x98, unassigned in the code page, maps to U+0098.
-constexpr std::array<char16_t, 128> k_high = {
+constexpr std::array<char16_t, 128> HIGH_HALF = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
     0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
     0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
@@ -19,16 +19,16 @@ constexpr std::array<char16_t, 128> k_high = {
     0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-constexpr char k_default_char = '?';
+constexpr char DEFAULT_CHAR = '?';
 
-char16_t widen(unsigned char b) { return b < 0x80 ? char16_t(b) : k_high[b - 0x80]; }
+char16_t widen(unsigned char b) { return b < 0x80 ? char16_t(b) : HIGH_HALF[b - 0x80]; }
 
 char narrow(char16_t c) {
   if (c < 0x80) return static_cast<char>(c);
   if (c >= 0x0410 && c <= 0x044F) return static_cast<char>(0xC0 + (c - 0x0410));
-  for (size_t i = 0; i < k_high.size(); ++i)
-    if (k_high[i] == c) return static_cast<char>(0x80 + i);
-  return k_default_char;
+  for (size_t i = 0; i < HIGH_HALF.size(); ++i)
+    if (HIGH_HALF[i] == c) return static_cast<char>(0x80 + i);
+  return DEFAULT_CHAR;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void FromWide(std::string& out, std::u16string_view text) {
     char16_t c = text[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       ++i;  // a surrogate pair is one character the code page lacks
-      out.push_back(k_default_char);
+      out.push_back(DEFAULT_CHAR);
       continue;
     }
     out.push_back(narrow(c));

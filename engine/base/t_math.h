@@ -168,11 +168,11 @@ inline t_matrix operator*(const t_matrix& a, const t_matrix& b) {
 
 // The shortest difference of two angles: of d, d + 2 pi and d - 2 pi, the one of smallest magnitude.
 inline float angle_diff(float to, float from) {
-  constexpr float two_pi = 6.28318530717958647692f;
+  constexpr float TWO_PI = 6.28318530717958647692f;
   float d = to - from;
   float best = d;
-  if (std::fabs(d + two_pi) < std::fabs(best)) best = d + two_pi;
-  if (std::fabs(d - two_pi) < std::fabs(best)) best = d - two_pi;
+  if (std::fabs(d + TWO_PI) < std::fabs(best)) best = d + TWO_PI;
+  if (std::fabs(d - TWO_PI) < std::fabs(best)) best = d - TWO_PI;
   return best;
 }
 

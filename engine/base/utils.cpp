@@ -114,11 +114,11 @@ int64_t CopyFileData(const std::string& source, const std::string& target) {
   long end = std::ftell(in);
   std::fseek(in, 0, SEEK_SET);
   int64_t size = end > 0 ? end : 0;
-  constexpr size_t piece = 1u << 20;
-  std::unique_ptr<char[]> buffer(new char[piece]);
+  constexpr size_t PIECE = 1u << 20;
+  std::unique_ptr<char[]> buffer(new char[PIECE]);
   int64_t done = 0;
   while (done < size) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(size - done, static_cast<int64_t>(piece)));
+    size_t want = static_cast<size_t>(std::min<int64_t>(size - done, static_cast<int64_t>(PIECE)));
     size_t got = std::fread(buffer.get(), 1, want, in);
     if (got == 0) break;  // the source shrank while it was copied
     std::fwrite(buffer.get(), 1, got, out);

@@ -12,16 +12,16 @@
 
 namespace {
 
-constexpr uint32_t kNoSlot = 0xFFFF;
-constexpr uint32_t kFragmentColour = 0x50505050;
-constexpr uint32_t kDarkened = 0xA0A0A0A0;
-constexpr float kSame = 0.00001f;
+constexpr uint32_t NO_SLOT = 0xFFFF;
+constexpr uint32_t FRAGMENT_COLOUR = 0x50505050;
+constexpr uint32_t DARKENED = 0xA0A0A0A0;
+constexpr float SAME = 0.00001f;
 enum { SLOT_BELOW, SLOT_ABOVE, SLOT_FIRST_SIDE, SLOT_SECOND_SIDE, SLOT_COUNT };
 
 // A removed wall block and the numbers of its neighbours on its four sides.
 struct t_broken_wall {
   t_building_block block;
-  uint32_t slots[SLOT_COUNT] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+  uint32_t slots[SLOT_COUNT] = {NO_SLOT, NO_SLOT, NO_SLOT, NO_SLOT};
 };
 
 // The state of one destruction.
@@ -45,7 +45,7 @@ void PopPath(t_destruction& d) {
   d.path.pop_back();
 }
 
-bool Same(float a, float b) { return std::fabs(a - b) <= kSame; }
+bool Same(float a, float b) { return std::fabs(a - b) <= SAME; }
 
 void RecordWallNeighbours(t_destruction& d, const t_building_block* wall) {
   t_broken_wall w;
@@ -128,7 +128,7 @@ t_building_block* AddFragment(t_building* b, t_broken_wall& w, uint32_t k) {
   if (k > 3 || !block_set_part(&w.block, k)) return nullptr;
   if (w.block.yaw == 3.141593f) w.block.yaw = 0;
   if (w.block.yaw == 4.712389f) w.block.yaw = 1.5707964f;
-  w.block.colour = kFragmentColour;
+  w.block.colour = FRAGMENT_COLOUR;
   return add_block_copy(b, &w.block, true, false);
 }
 
@@ -144,24 +144,24 @@ void destroy_block(t_building* b, t_building_block* block, plat::t_device* devic
   remove_block(b, block, true);
   for (t_broken_wall& w : d.walls)
     for (uint32_t& slot : w.slots)
-      if (slot != kNoSlot && !find_block(b, slot)) slot = kNoSlot;
+      if (slot != NO_SLOT && !find_block(b, slot)) slot = NO_SLOT;
   const float inset = buildings_texture_inset();
   // The atlas quadrant of each wall type, and the fragment part of each side.
-  static const float kQuadrant[4][2] = {{0, 0}, {0.25f, 0}, {0, 0.5f}, {0.25f, 0.5f}};
-  static const uint32_t kSidePart[SLOT_COUNT] = {3, 1, 0, 2};
+  static const float QUADRANT[4][2] = {{0, 0}, {0.25f, 0}, {0, 0.5f}, {0.25f, 0.5f}};
+  static const uint32_t SIDE_PART[SLOT_COUNT] = {3, 1, 0, 2};
   for (t_broken_wall& w : d.walls) {
     if (!block_type_is_wall(w.block.type)) continue;
-    const float du = kQuadrant[w.block.type - BLOCK_WALL1][0], dv = kQuadrant[w.block.type - BLOCK_WALL1][1];
+    const float du = QUADRANT[w.block.type - BLOCK_WALL1][0], dv = QUADRANT[w.block.type - BLOCK_WALL1][1];
     w.block.tv = inset + dv;
     for (int s = 0; s < SLOT_COUNT; ++s) {
-      t_building_block* n = w.slots[s] == kNoSlot ? nullptr : find_block(b, w.slots[s]);
+      t_building_block* n = w.slots[s] == NO_SLOT ? nullptr : find_block(b, w.slots[s]);
       if (!n) continue;
       w.block.tu = inset + du + (s == SLOT_BELOW || s == SLOT_ABOVE ? 0.125f : 0.0f);
-      t_building_block* fragment = AddFragment(b, w, kSidePart[s]);
+      t_building_block* fragment = AddFragment(b, w, SIDE_PART[s]);
       if (!fragment) continue;
       fragment->type = BLOCK_OTHER;
       set_link(b, n->index, fragment->index, 1.0f);
-      n->colour = kDarkened;
+      n->colour = DARKENED;
     }
   }
   update_bounds(b);

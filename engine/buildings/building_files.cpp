@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 8;
-constexpr uint32_t kBlockBytes = 52;
-constexpr uint32_t kLinkBytes = 8;
-constexpr size_t kTextHeaderBytes = 18;  // "Building text file"
-constexpr size_t kMaxPartName = 63;
+constexpr uint32_t HEADER_BYTES = 8;
+constexpr uint32_t BLOCK_BYTES = 52;
+constexpr uint32_t LINK_BYTES = 8;
+constexpr size_t TEXT_HEADER_BYTES = 18;  // "Building text file"
+constexpr size_t MAX_PART_NAME = 63;
 
 void Box(const std::string& text, const char* caption, uint32_t type = plat::MB_OK) {
   plat::message_box(nullptr, text, caption, type);
@@ -57,7 +57,7 @@ std::string Format(const char* format, auto... args) {
 // ---- the runtime's scanning of the text form ---------------------------------------------
 // The subset of sscanf the text form uses: white space in the format skips any white space,
 // %i is a C integer (decimal, 0x hexadecimal, 0 octal), %f a decimal number (no "inf", "nan"
-// or hexadecimal), %s a word of at most kMaxPartName bytes; other characters must match.
+// or hexadecimal), %s a word of at most MAX_PART_NAME bytes; other characters must match.
 // Returns the number of values converted.
 struct t_out {
   char kind;  // 'i', 'f', 's'
@@ -126,7 +126,7 @@ int Scan(std::string_view text, size_t from, const char* format, std::initialize
       p += n;
     } else {
       const char* q = p;
-      while (q < end && !IsSpace(*q) && size_t(q - p) < kMaxPartName) ++q;
+      while (q < end && !IsSpace(*q) && size_t(q - p) < MAX_PART_NAME) ++q;
       *static_cast<std::string*>(out->value) = std::string(p, q);
       p = q;
     }
@@ -155,7 +155,7 @@ t_building_read building_read(const std::string& bytes, t_building* b, std::stri
   t_words in{bytes};
   const uint32_t texture_count = in.u32();
   const uint32_t block_count = in.u32();
-  const size_t fit = bytes.size() > kHeaderBytes ? (bytes.size() - kHeaderBytes) / kBlockBytes : 0;
+  const size_t fit = bytes.size() > HEADER_BYTES ? (bytes.size() - HEADER_BYTES) / BLOCK_BYTES : 0;
   if (texture_count > BUILDING_TEXTURES)
     return refuse("texture_count " + std::to_string(texture_count) + " above " + std::to_string(BUILDING_TEXTURES));
   if (block_count > fit || block_count > BUILDING_MAX_BLOCKS)
@@ -183,9 +183,9 @@ t_building_read building_read(const std::string& bytes, t_building* b, std::stri
     block.type = type_word & 0xFFFF;
     block.shade_in_engine = (type_word >> 16) ? 1 : 0;
     const uint32_t links = in.u32();
-    if (links > in.left() / kLinkBytes)
+    if (links > in.left() / LINK_BYTES)
       return refuse("block " + std::to_string(i) + ": link count " + std::to_string(links) + " above " +
-                    std::to_string(in.left() / kLinkBytes) + " (the links the bytes left hold)");
+                    std::to_string(in.left() / LINK_BYTES) + " (the links the bytes left hold)");
     // A part the mesh does not have ends the building here.
     if (part >= parts || !block_set_part(&block, part)) break;
     block.colour = BLOCK_COLOUR_LOADED;
@@ -270,7 +270,7 @@ std::string building_text(const t_building* b) {
   for (const t_building_block* block = b->blocks; block; block = block->next, ++n) {
     std::string name;
     if (meshman) meshman->get_part_name(buildings_mesh(), block->part, &name);
-    if (name.size() > kMaxPartName) name.resize(kMaxPartName);
+    if (name.size() > MAX_PART_NAME) name.resize(MAX_PART_NAME);
     text.append(Format("%i: %s\nPosition: x=%.4f, y=%.4f, z=%.4f\nRotation: x=%.4f, y=%.4f, z=%.4f\n", n, name.c_str(),
                        double(block->position.x), double(block->position.y), double(block->position.z),
                        double(block->yaw), double(block->pitch), double(block->roll)));
@@ -298,7 +298,7 @@ bool export_building(t_building* b, const std::string& path) {
 }
 
 bool building_from_text(const std::string& text, t_building* b) {
-  if (text.compare(0, kTextHeaderBytes, "Building text file") != 0 || text.size() < kTextHeaderBytes) {
+  if (text.compare(0, TEXT_HEADER_BYTES, "Building text file") != 0 || text.size() < TEXT_HEADER_BYTES) {
     Box("Wrong file type", "Import Error", plat::MB_OK | plat::MB_ICONERROR);
     return false;
   }

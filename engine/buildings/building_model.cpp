@@ -98,18 +98,18 @@ bool HasLinkTo(const t_building_block* block, uint32_t number) {
 struct t_snap_window {
   float low, high, value;
 };
-constexpr t_snap_window kSnapWindows[] = {
+constexpr t_snap_window SNAP_WINDOWS[] = {
     {-0.00001f, 0.00001f, 0.0f},         {1.5707864f, 1.5708064f, 1.5707964f}, {3.1415830f, 3.1416030f, 3.141593f},
     {4.7123790f, 4.7123990f, 4.712389f}, {6.2831755f, 6.2831955f, 6.2831855f},
 };
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float TWO_PI = 6.2831855f;
 
 }  // namespace
 
 const char* block_type_name(uint32_t type) {
-  static const char* const kNames[] = {"ceiling", "overlap", "base", "wall1", "wall2", "wall3", "wall4", "other"};
-  return type < std::size(kNames) ? kNames[type] : "";
+  static const char* const NAMES[] = {"ceiling", "overlap", "base", "wall1", "wall2", "wall3", "wall4", "other"};
+  return type < std::size(NAMES) ? NAMES[type] : "";
 }
 
 void buildings_init(const t_buildings_services& services) {
@@ -390,7 +390,7 @@ t_building_block* remove_block(t_building* b, t_building_block* block, bool unli
 }
 
 float snap_angle(float angle) {
-  for (const t_snap_window& w : kSnapWindows)
+  for (const t_snap_window& w : SNAP_WINDOWS)
     if (angle > w.low && angle <= w.high) return w.value;
   return angle;
 }
@@ -439,10 +439,10 @@ void rotate_building(t_building* b, float angle) {
   for (t_building_block* block = b->blocks; block; block = block->next) {
     block->yaw += angle;
     block->position = vec3_transform_coord(block->position, m);
-    if (block->yaw >= kTwoPi)
-      block->yaw -= kTwoPi;
+    if (block->yaw >= TWO_PI)
+      block->yaw -= TWO_PI;
     else if (block->yaw < 0)
-      block->yaw += kTwoPi;
+      block->yaw += TWO_PI;
     snap_block_angles(b, block);
   }
   update_bounds(b);

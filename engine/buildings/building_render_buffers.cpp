@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kCell = 0.125f;           // a tile of the atlas
-constexpr uint32_t kMaxVertices = 65536;  // what 16-bit indices reach
+constexpr float CELL = 0.125f;            // a tile of the atlas
+constexpr uint32_t MAX_VERTICES = 65536;  // what 16-bit indices reach
 
 plat::t_mesh* BlockMesh(const t_building_block* block) {
   i_meshman* meshman = buildings_meshman();
@@ -27,12 +27,12 @@ plat::t_mesh* BlockMesh(const t_building_block* block) {
 // Mirrors a coordinate inside its cell [start, start + cell]: moved by a cell toward the other
 // side and reflected back where it leaves the cell.
 float MirrorUp(float c, float start) {
-  c += kCell;
-  if (c > start + kCell) c = 2 * (start + kCell) - c;
+  c += CELL;
+  if (c > start + CELL) c = 2 * (start + CELL) - c;
   return c;
 }
 float MirrorDown(float c, float start) {
-  c -= kCell;
+  c -= CELL;
   if (c < start) c = 2 * start - c;
   return c;
 }
@@ -46,7 +46,7 @@ t_block_vertex place_block_vertex(const t_block_vertex& source, const t_building
   out.normal = vec3_transform_normal(source.normal, m);
   out.normal.normalize();
   out.colour = block->colour;
-  const float scale = kCell - 2 * inset;
+  const float scale = CELL - 2 * inset;
   out.u = scale * source.u + block->tu;
   out.v = scale * source.v + block->tv;
   if (block->mirror_flags & BLOCK_MIRROR_U) {
@@ -76,9 +76,9 @@ void build_render_buffers(t_building* b, plat::t_device* device) {
       vertices += mesh->get_num_vertices();
     }
   if (faces == 0 || vertices == 0 || !device) return;
-  if (vertices > kMaxVertices) {
+  if (vertices > MAX_VERTICES) {
     core::LogLine("buildings", "a building of " + std::to_string(vertices) + " vertices is left without buffers: " +
-                                   "16-bit indices reach " + std::to_string(kMaxVertices));
+                                   "16-bit indices reach " + std::to_string(MAX_VERTICES));
     return;
   }
   plat::t_index_buffer* index_buffer = nullptr;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
-// The type code of a value, with its letter in "uqilfdsc".
+// The type code of a value, with its letter in "uqilfdsc". The enumerators keep the names the
+// parameter files and the property dialogs use for the types.
+// NOLINTBEGIN(readability-identifier-naming)
 enum t_var_type : uint32_t {
   t_dword = 0,    // 'u' unsigned 32-bit
   t_bool = 0,     // the same code as t_dword
@@ -17,6 +19,7 @@ enum t_var_type : uint32_t {
   t_string = 6,   // 's' text
   t_calc = 7,     // 'c' expression, kept as the float it evaluated to
 };
+// NOLINTEND(readability-identifier-naming)
 
 // The letters of the type codes in code order.
 inline constexpr char VAR_TYPE_LETTERS[] = "uqilfdsc";

@@ -17,7 +17,7 @@ struct t_op_def {
 };
 
 // Index = id. Entry 0 holds a blank, so no token matches it.
-constexpr std::array<t_op_def, h_calc::OP_COUNT> k_ops = {{
+constexpr std::array<t_op_def, h_calc::OP_COUNT> OPS = {{
     {"( ", 1},     {"+", 3},     {"-", 3},    {"*", 4},     {"/", 4},    {"**", 5},    {"sin", 6},   {"cos", 6},
     {"tan", 6},    {"atan", 6},  {"!", 7},    {"||", 1},    {"&&", 1},   {"==", 1},    {"<", 1},     {">", 1},
     {"<=", 1},     {">=", 1},    {"!=", 1},   {"--", 8},    {"++", 8},   {"%", 4},     {"abs", 6},   {"sgn", 6},
@@ -45,7 +45,7 @@ const std::array<t_op_key, h_calc::OP_COUNT>& sorted_ops() {
   static const std::array<t_op_key, h_calc::OP_COUNT> table = [] {
     std::array<t_op_key, h_calc::OP_COUNT> t{};
     for (int i = 0; i < h_calc::OP_COUNT; ++i) {
-      pack(k_ops[i].name, &t[i].key);
+      pack(OPS[i].name, &t[i].key);
       t[i].id = i;
     }
     std::sort(t.begin(), t.end(), [](const t_op_key& a, const t_op_key& b) { return a.key < b.key; });
@@ -59,11 +59,11 @@ struct t_single_ops {
   int8_t id[256] = {};
   constexpr t_single_ops() {
     for (int i = 1; i < h_calc::OP_COUNT; ++i)
-      if (k_ops[i].name[0] != 0 && k_ops[i].name[1] == 0)
-        id[static_cast<unsigned char>(k_ops[i].name[0])] = static_cast<int8_t>(i);
+      if (OPS[i].name[0] != 0 && OPS[i].name[1] == 0)
+        id[static_cast<unsigned char>(OPS[i].name[0])] = static_cast<int8_t>(i);
   }
 };
-constexpr t_single_ops k_single;
+constexpr t_single_ops SINGLE_OPS;
 
 constexpr bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -76,8 +76,8 @@ struct t_char_classes {
     for (char c : std::string_view("`~!@#$%^&*-+=|\\/?>< ")) op[static_cast<unsigned char>(c)] = true;
   }
 };
-constexpr t_char_classes k_classes;
-bool is_op_char(char c) { return k_classes.op[static_cast<unsigned char>(c)]; }
+constexpr t_char_classes CHAR_CLASSES;
+bool is_op_char(char c) { return CHAR_CLASSES.op[static_cast<unsigned char>(c)]; }
 
 // The truth of a value: its integer part, truncated toward zero as a 32-bit integer, is not 0.
 bool truth(float x) { return crt::trunc_to_int32(x) != 0; }
@@ -87,8 +87,8 @@ float boolf(bool b) { return b ? 1.0f : 0.0f; }
 
 int h_calc::GetOp(int index, t_calc_op* out) {
   if (out && index >= 0 && index < OP_COUNT) {
-    out->name = k_ops[index].name;
-    out->priority = k_ops[index].priority;
+    out->name = OPS[index].name;
+    out->priority = OPS[index].priority;
     out->id = index;
   }
   return OP_COUNT;
@@ -96,9 +96,9 @@ int h_calc::GetOp(int index, t_calc_op* out) {
 
 int h_calc::FindOp(std::string_view name, int* id) {
   if (name.size() == 1) {
-    int found = k_single.id[static_cast<unsigned char>(name[0])];
+    int found = SINGLE_OPS.id[static_cast<unsigned char>(name[0])];
     if (id) *id = found;
-    return found ? k_ops[found].priority : 0;
+    return found ? OPS[found].priority : 0;
   }
   uint64_t key;
   if (pack(name, &key)) {
@@ -106,7 +106,7 @@ int h_calc::FindOp(std::string_view name, int* id) {
     auto it = std::lower_bound(t.begin(), t.end(), key, [](const t_op_key& e, uint64_t k) { return e.key < k; });
     if (it != t.end() && it->key == key) {
       if (id) *id = it->id;
-      return k_ops[it->id].priority;
+      return OPS[it->id].priority;
     }
   }
   if (id) *id = 0;

@@ -26,7 +26,7 @@ struct t_special {
     for (char c : std::string_view(" \t\n\r;{}*/")) is[static_cast<unsigned char>(c)] = true;
   }
 };
-constexpr t_special k_special;
+constexpr t_special SPECIAL;
 
 std::string_view trim_view(std::string_view s, std::string_view set) {
   size_t b = s.find_first_not_of(set);
@@ -151,10 +151,10 @@ bool h_pdfile::ReadFile(const std::string& file_name, int depth) {
   const size_t size = data.size();
   for (size_t i = 0; i < size && m_skipped.empty(); ++i) {
     const int c = static_cast<unsigned char>(data[i]);
-    if (!k_special.is[c]) {
+    if (!SPECIAL.is[c]) {
       // A run of bytes that need no state: appended outside comments, skipped inside.
       size_t j = i + 1;
-      while (j < size && !k_special.is[static_cast<unsigned char>(data[j])]) ++j;
+      while (j < size && !SPECIAL.is[static_cast<unsigned char>(data[j])]) ++j;
       if (outside()) st.text.append(data, i, j - i);
       st.prev = static_cast<unsigned char>(data[j - 1]);
       st.slash_appended = false;

@@ -68,8 +68,8 @@ struct t_flora_window {
     dz = d.z;
     flat2 = dx * dx + dz * dz;
     if (!std::isfinite(b.top) || !std::isfinite(b.reach) || b.reach < 0.0f) return true;
-    constexpr double kSlack = 1.0;
-    const double top = double(b.top) + kSlack;
+    constexpr double SLACK = 1.0;
+    const double top = double(b.top) + SLACK;
     double first = 0.0, last = 1.0;  // the part of the segment no higher than the top
     if (d.y > 0.0f) {
       last = std::min(1.0, (top - from.y) / d.y);
@@ -80,7 +80,7 @@ struct t_flora_window {
     }
     if (!(first <= last)) return false;
     if (!(flat2 > 0)) return true;
-    const double margin = (double(b.reach) + kSlack) / std::sqrt(flat2);
+    const double margin = (double(b.reach) + SLACK) / std::sqrt(flat2);
     lo = first - margin;
     hi = last + margin;
     return true;

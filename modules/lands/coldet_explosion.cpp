@@ -13,11 +13,11 @@
 namespace {
 
 // Powers at or below this (2^-23) touch nothing.
-constexpr float kWeakest = 1.1920929e-07f;
+constexpr float WEAKEST = 1.1920929e-07f;
 // The push of a unit: impulse per unit of blast power.
-constexpr float kPushScale = 8000.0f;
+constexpr float PUSH_SCALE = 8000.0f;
 // The share of the fragment power in one fragment hit.
-constexpr float kFragmentShare = 0.25f;
+constexpr float FRAGMENT_SHARE = 0.25f;
 
 // A value of the service's stream in [0, 1]; 0 without a stream.
 float Draw(const t_coldet_world& world) {
@@ -50,7 +50,7 @@ void Push(const t_coldet_world& world, h_unit* unit, const t_sphere& sphere, con
   if (unit->test_shot(&segment, &record, nullptr, nullptr) != 0) return;
   t_vec3 impulse = record.point - sphere.centre;
   const float d = impulse.length();
-  impulse = impulse.normalized() * (Falloff(d, sphere.radius) * power * kPushScale);
+  impulse = impulse.normalized() * (Falloff(d, sphere.radius) * power * PUSH_SCALE);
   const float r1 = Draw(world), r2 = Draw(world), r3 = Draw(world);
   t_node_box again;
   if (unit->get_part_node_info(0, &again) == 0) {
@@ -69,7 +69,7 @@ int32_t ApplyExplosion(const t_coldet_world& world, const std::vector<h_unit*>& 
   if (!powers) return 1;
   // NaN powers count as too weak, like powers at the threshold.
   const float weakest = std::min(powers[0], powers[1]);
-  if (!(weakest > kWeakest)) return 1;
+  if (!(weakest > WEAKEST)) return 1;
   if (world.buildings) world.buildings->explode(&sphere.centre, sphere.radius, std::clamp(weakest * 0.01f, 0.0f, 1.0f));
   const float fragments = ammo ? ammo->mass * ammo->fragment_coef * 0.5f : 0.0f;
   for (h_unit* unit : units) {
@@ -95,7 +95,7 @@ int32_t ApplyExplosion(const t_coldet_world& world, const std::vector<h_unit*>& 
       if (dm > reach_m) continue;
       const t_vec3 dir_m = (m.position - sphere.centre).normalized();
       const t_hit fragment(HIT_FRAGMENTS, sphere.centre, m.position, dir_m * speed,
-                           Falloff(dm, reach_m) * powers[1] * kFragmentShare, ammo, weapon, shooter, 0.0f);
+                           Falloff(dm, reach_m) * powers[1] * FRAGMENT_SHARE, ammo, weapon, shooter, 0.0f);
       unit->hit(&fragment);
     }
   }

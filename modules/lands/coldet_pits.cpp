@@ -22,24 +22,24 @@ struct t_pit_point {
 };
 
 // Template 0: three rows of three, the middle column dug deepest, the last one heaped.
-constexpr t_pit_point kTemplate0[] = {
+constexpr t_pit_point TEMPLATE0[] = {
     {-1, 0.5f, -1, 1}, {0, 1, -1, 1}, {1, -0.25f, -1, 1},  //
     {-1, 0.5f, 0, 1},  {0, 1, 0, 1},  {1, -0.25f, 0, 1},   //
     {-1, 0.5f, 1, 1},  {0, 1, 1, 1},  {1, -0.25f, 1, 1},
 };
 // Template 1: a trench row of five, then two rows of five that take its soil; the last row only
 // collects and is never written.
-constexpr t_pit_point kTemplate1[] = {
+constexpr t_pit_point TEMPLATE1[] = {
     {-2, 1, 0, 0.75f},    {-1, 1, 0, 0.75f},       {0, 1, 0, 0.75f},    {1, 1, 0, 0.75f},       {2, 1, 0, 0.75f},
     {-3, 0, 1, 0.75f},    {-1.5f, 0, 1, 0.75f},    {0, 0, 1, 0.75f},    {1.5f, 0, 1, 0.75f},    {3, 0, 1, 0.75f},
     {-3, 0, 1.5f, 0.75f}, {-1.5f, 0, 1.5f, 0.75f}, {0, 0, 1.5f, 0.75f}, {1.5f, 0, 1.5f, 0.75f}, {3, 0, 1.5f, 0.75f},
 };
-constexpr int kRowLength = 5;
+constexpr int ROW_LENGTH = 5;
 
 // The paint radius around the pit.
-constexpr float kPaintRadius = 2.0f;
+constexpr float PAINT_RADIUS = 2.0f;
 // Bytes of one pit on the wire.
-constexpr size_t kPitBytes = 88;
+constexpr size_t PIT_BYTES = 88;
 
 float Draw(const t_coldet_world& world, float width, float lower) {
   t_random_req req;
@@ -61,13 +61,13 @@ bool Finite(const t_pit_spec& spec) {
 
 float DigPit(const t_coldet_world& world, const t_pit_spec& spec) {
   const bool trench = spec.pattern == 1;
-  const t_pit_point* pattern = trench ? kTemplate1 : kTemplate0;
-  const int n = trench ? static_cast<int>(std::size(kTemplate1)) : static_cast<int>(std::size(kTemplate0));
+  const t_pit_point* pattern = trench ? TEMPLATE1 : TEMPLATE0;
+  const int n = trench ? static_cast<int>(std::size(TEMPLATE1)) : static_cast<int>(std::size(TEMPLATE0));
   // The material table has fifteen entries: any other id digs grass, as get_material answers.
   const int32_t material = spec.material < MAT_COUNT ? static_cast<int32_t>(spec.material) : int32_t{MAT_GRASS};
   const t_vec3 centre(spec.x, spec.depth, spec.z);
 
-  t_vec3 p[std::size(kTemplate1)];
+  t_vec3 p[std::size(TEMPLATE1)];
   for (int k = 0; k < n; ++k)
     p[k] = centre + vec3_transform_normal(t_vec3(pattern[k].x, 0.0f, pattern[k].z), spec.orientation);
   if (world.landman) world.landman->get_heights(p, n);
@@ -87,11 +87,11 @@ float DigPit(const t_coldet_world& world, const t_pit_spec& spec) {
       }
     } else {
       // Each point of the first two rows hands what it loses to the point behind it.
-      for (int k = 0; k < n - kRowLength; ++k) {
+      for (int k = 0; k < n - ROW_LENGTH; ++k) {
         const float w = pattern[k].w;
         const float old = p[k].y;
         p[k].y = (1.0f - w) * avg + w * (old + d * pattern[k].h);
-        p[k + kRowLength].y += old - p[k].y;
+        p[k + ROW_LENGTH].y += old - p[k].y;
         world.landman->set_heights(&p[k], 0.55f, 1);
       }
     }
@@ -107,15 +107,15 @@ float DigPit(const t_coldet_world& world, const t_pit_spec& spec) {
     const uint32_t colour = colour_modulate(blend_color(unlit, lit, 0.5f), colour_scale2(m.color, 0xffffffffu));
     if (world.matman) {
       for (int i = 0; i < 5; ++i) {
-        const float r1 = Draw(world, 2.0f * kPaintRadius, -kPaintRadius);
-        const float r2 = Draw(world, 2.0f * kPaintRadius, -kPaintRadius);
+        const float r1 = Draw(world, 2.0f * PAINT_RADIUS, -PAINT_RADIUS);
+        const float r2 = Draw(world, 2.0f * PAINT_RADIUS, -PAINT_RADIUS);
         const t_vec3 cell(spec.x + r2, spec.depth, spec.z + r1);
         world.matman->paint_cell(&cell, colour, 0.4f);
       }
-      world.matman->set_material_disc(&centre, kPaintRadius, material, 0);
+      world.matman->set_material_disc(&centre, PAINT_RADIUS, material, 0);
     }
     if (world.floraman) {
-      const t_sphere sphere{centre, kPaintRadius};
+      const t_sphere sphere{centre, PAINT_RADIUS};
       world.floraman->affect_sphere(&sphere, 0.1f, 1.0f, 0.0f, 0);
     }
   }
@@ -140,7 +140,7 @@ std::vector<t_pit_spec> ReadPitLog(t_state_buffer& in, h_object* self) {
   std::vector<t_pit_spec> pits;
   uint32_t count = 0;
   if (!in.read_dword(&count)) return pits;  // an empty block: no pits
-  const size_t whole = in.remaining() / kPitBytes;
+  const size_t whole = in.remaining() / PIT_BYTES;
   if (count > whole && self)
     self->Log("pits: a replayed log of " + std::to_string(count) + " pits holds only " + std::to_string(whole) +
               "; the replay stops there");

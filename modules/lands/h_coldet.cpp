@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr int32_t kDefaultPriority = 5000;
-constexpr int32_t kDefaultSkipTicks = 3;
-constexpr int32_t kMaxInt = 0x7fffffff;
+constexpr int32_t DEFAULT_PRIORITY = 5000;
+constexpr int32_t DEFAULT_SKIP_TICKS = 3;
+constexpr int32_t MAX_INT = 0x7fffffff;
 
 uint32_t FloatBits(float f) {
   uint32_t bits;
@@ -155,7 +155,7 @@ class h_coldet final : public i_coldet {
         .i32("Priority", m_priority)
         // A negative count from a cache would never reach 0 by counting down: it counts as 0.
         .i32("Skip ticks", m_skip_ticks)
-        .range(0, kMaxInt, 0)
+        .range(0, MAX_INT, 0)
         .u32("Seed", m_seed);
   }
 
@@ -184,8 +184,8 @@ class h_coldet final : public i_coldet {
 
   int32_t OnDefaults(t_msg*) {
     m_group = "tech";
-    m_priority = kDefaultPriority;
-    m_skip_ticks = kDefaultSkipTicks;
+    m_priority = DEFAULT_PRIORITY;
+    m_skip_ticks = DEFAULT_SKIP_TICKS;
     return 0;
   }
 
@@ -293,7 +293,7 @@ class h_coldet final : public i_coldet {
 
   // ---- data --------------------------------------------------------------------------------
 
-  int32_t m_priority = kDefaultPriority;  // stored, saved and edited only
+  int32_t m_priority = DEFAULT_PRIORITY;  // stored, saved and edited only
   std::string m_landman_name = "i_landman:landman";
   std::string m_matman_name = "i_matman:matman";
   std::string m_crossman_name = "i_crossman:crossman";
@@ -323,7 +323,7 @@ class h_coldet final : public i_coldet {
   h_object* m_meshtech = nullptr;
   h_object* m_explman = nullptr;
   i_env* m_env = nullptr;
-  int32_t m_skip_ticks = kDefaultSkipTicks;
+  int32_t m_skip_ticks = DEFAULT_SKIP_TICKS;
   i_random* m_random = nullptr;
   uint32_t m_seed = 0;
   int32_t m_stream = -1;

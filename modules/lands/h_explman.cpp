@@ -24,12 +24,12 @@
 
 namespace {
 
-constexpr int32_t kDefaultPriority = 500;
+constexpr int32_t DEFAULT_PRIORITY = 500;
 // Every entry carries this flag: apply it to the world.
-constexpr uint32_t kApply = 2;
+constexpr uint32_t APPLY = 2;
 // Ground whose burny value is at or below this does not burn, and a fire share at or below it
 // starts nothing.
-constexpr float kNoFire = 0.05f;
+constexpr float NO_FIRE = 0.05f;
 
 // One queued explosion. Centre and radius form the sphere handed to the collision service and
 // the flora manager.
@@ -38,7 +38,7 @@ struct t_explosion {
   const t_weapon_data* weapon = nullptr;
   h_unit* shooter = nullptr;
   t_sphere sphere;
-  uint32_t flags = kApply;
+  uint32_t flags = APPLY;
   float growth = 0;   // m/s
   float life = 0;     // seconds
   float power_a = 0;  // charge
@@ -118,7 +118,7 @@ class h_explman final : public i_explman {
   }
 
   int32_t OnDefaults(t_msg*) {
-    m_priority = kDefaultPriority;
+    m_priority = DEFAULT_PRIORITY;
     return 0;
   }
 
@@ -137,7 +137,7 @@ class h_explman final : public i_explman {
     for (auto it = m_live.begin(); it != m_live.end();) {
       auto next = std::next(it);
       t_explosion& e = *it;
-      if (e.flags & kApply) {
+      if (e.flags & APPLY) {
         const float powers[3] = {4.0f * e.power_a, 4.0f * e.power_b, 8.0f * e.power_c};
         if (m_coldet)
           m_coldet->apply_explosion(&e.sphere, e.growth, FloatBits(e.mass), powers, e.shooter, e.ammo, e.weapon);
@@ -164,7 +164,7 @@ class h_explman final : public i_explman {
     if (m_matman) m_matman->get_materials(&ground, &id, 1);
     const t_material* material = m_matman ? m_matman->get_material(id) : nullptr;
     const float burn = material ? material->burny : 0.0f;
-    if (!(burn > kNoFire) || !(a1 > kNoFire || a2 > kNoFire) || !(request.position.y - 1.0f < ground.y)) return;
+    if (!(burn > NO_FIRE) || !(a1 > NO_FIRE || a2 > NO_FIRE) || !(request.position.y - 1.0f < ground.y)) return;
     const float s = (a1 + a2) * burn * 0.5f;
     const float L = 2.0f * s, M = 10.0f * s, N = s * burn;
     const float duration = 60.0f * N;
@@ -209,7 +209,7 @@ class h_explman final : public i_explman {
   i_explgen* m_explgen = nullptr;
   i_coldet* m_coldet = nullptr;
   i_flamegen* m_flamegen = nullptr;
-  int32_t m_priority = kDefaultPriority;  // "Physic priority"
+  int32_t m_priority = DEFAULT_PRIORITY;  // "Physic priority"
   std::list<t_explosion> m_live;
   std::list<t_explosion> m_spare;
 };

@@ -25,12 +25,12 @@
 
 namespace {
 
-constexpr uint32_t kDefaultKeyColors[h_matman::KEY_COLORS] = {0xffffffff, 0xffffff80, 0xff80c080, 0xff806030,
-                                                              0xff608040, 0xff808040, 0xff605040, 0xffffffff};
-constexpr float kRadiansToDegrees = 57.29578f;
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr size_t kChangeBytes = 28;
-static_assert(sizeof(t_material_change) == kChangeBytes);
+constexpr uint32_t DEFAULT_KEY_COLORS[h_matman::KEY_COLORS] = {0xffffffff, 0xffffff80, 0xff80c080, 0xff806030,
+                                                               0xff608040, 0xff808040, 0xff605040, 0xffffffff};
+constexpr float RADIANS_TO_DEGREES = 57.29578f;
+constexpr float DEGREES_TO_RADIANS = 0.017453292f;
+constexpr size_t CHANGE_BYTES = 28;
+static_assert(sizeof(t_material_change) == CHANGE_BYTES);
 
 h_object* CreateMatman(t_create_ctx* ctx) { return new h_matman(ctx); }
 
@@ -67,7 +67,7 @@ h_matman::~h_matman() = default;
 
 void h_matman::SetDefaults() {
   default_materials(m_table);
-  std::memcpy(m_key_colors, kDefaultKeyColors, sizeof m_key_colors);
+  std::memcpy(m_key_colors, DEFAULT_KEY_COLORS, sizeof m_key_colors);
   m_error_amount = 0.5f;
   m_error_seed = 0x23091981;
   m_error_modulation = 0xffffffff;
@@ -146,7 +146,7 @@ void h_matman::DescribeFields(t_field_list& f) {
 int32_t h_matman::OnEdit(t_msg* msg) {
   // The angle is shown in degrees; it is stored back only when the dialog changed it, so a
   // cancelled dialog keeps it to the bit.
-  const float shown = m_radiosity_angle * kRadiansToDegrees;
+  const float shown = m_radiosity_angle * RADIANS_TO_DEGREES;
   float degrees = shown;
   std::vector<t_prop_item> items = {
       {PT_FLOAT, &m_error_amount, "Error color amount", PF_RANGE, 0, 1},
@@ -200,7 +200,7 @@ int32_t h_matman::OnEdit(t_msg* msg) {
   for (uint32_t k = 0; k < KEY_COLORS; ++k)
     items.emplace_back(PT_COLOR, &m_key_colors[k], "Color #" + std::to_string(k + 1));
   EditProperties(this, msg, items.data(), items.size());
-  if (degrees != shown) m_radiosity_angle = degrees * kDegreesToRadians;
+  if (degrees != shown) m_radiosity_angle = degrees * DEGREES_TO_RADIANS;
   return 0;
 }
 
@@ -426,7 +426,7 @@ int32_t h_matman::OnUnpackState(t_msg* msg) {
   uint32_t count = 0;
   buffer->read_dword(&count);
   // Only the records wholly present are read, whatever the count says.
-  const size_t whole = buffer->remaining() / kChangeBytes;
+  const size_t whole = buffer->remaining() / CHANGE_BYTES;
   if (count > whole) {
     Log("a change block announces " + std::to_string(count) + " records but holds " + std::to_string(whole));
     count = static_cast<uint32_t>(whole);

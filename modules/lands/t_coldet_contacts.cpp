@@ -13,19 +13,19 @@ namespace {
 
 // A contact reaction reaches as far as a vehicle's look-ahead: its box stretched by up to
 // (2, 0.5, 10) along its own axes and moved up to 10 m along its velocity.
-constexpr float kAheadStretch[3] = {2.0f, 0.5f, 10.0f};
-constexpr float kAheadMove = 10.0f;
+constexpr float AHEAD_STRETCH[3] = {2.0f, 0.5f, 10.0f};
+constexpr float AHEAD_MOVE = 10.0f;
 // A soldier and a vehicle react when they come within three times the vehicle's first half
 // extents of each other two seconds ahead.
-constexpr float kReactHalves = 3.0f;
-constexpr float kReactSeconds = 2.0f;
+constexpr float REACT_HALVES = 3.0f;
+constexpr float REACT_SECONDS = 2.0f;
 // Spheres are grown by this much more, so that the rounding of the tests' own arithmetic never
 // matters.
-constexpr float kSlackFactor = 1.001f;
-constexpr float kSlack = 0.01f;
+constexpr float SLACK_FACTOR = 1.001f;
+constexpr float SLACK = 0.01f;
 // A sphere that spans more grid cells than this is not put into the grid: its participant is
 // tested against every later one.
-constexpr int64_t kMaxCellsAcross = 32;
+constexpr int64_t MAX_CELLS_ACROSS = 32;
 
 // The node's forward axis: the third row of its world matrix.
 t_vec3 Forward(const t_node_box& box) { return box.matrix.row(2); }
@@ -34,7 +34,7 @@ t_vec3 Forward(const t_node_box& box) { return box.matrix.row(2); }
 // velocity (a standing vehicle's box stays where it is).
 t_node_box LookAhead(const t_node_box& box, const t_vec3& velocity, float length) {
   t_node_box out = box;
-  out.half_extents += t_vec3(kAheadStretch[0], kAheadStretch[1], length);
+  out.half_extents += t_vec3(AHEAD_STRETCH[0], AHEAD_STRETCH[1], length);
   out.position += velocity.normalized() * length;
   return out;
 }
@@ -59,23 +59,23 @@ float Extent(const t_node_box& box) {
 void React(i_crossman* crossman, h_unit* a, h_unit* b, const t_node_box& ba, const t_node_box& bb, const t_vec3& va,
            const t_vec3& vb) {
   const t_vec3 d = (bb.position - ba.position).normalized();
-  const float e = ((bb.position + vb * kReactSeconds) - (ba.position + va * kReactSeconds)).length();
+  const float e = ((bb.position + vb * REACT_SECONDS) - (ba.position + va * REACT_SECONDS)).length();
   const t_vec3 za = Forward(ba), zb = Forward(bb);
   const bool a_infantry = a->is_infantry();
   const bool b_infantry = b->is_infantry();
   if (a_infantry) {
     if (b_infantry) return;
-    if (kReactHalves * bb.half_extents.length() > e) a->contact_unit(b, vec3_cross(vb, d).y >= 0 ? 2 : 3);
+    if (REACT_HALVES * bb.half_extents.length() > e) a->contact_unit(b, vec3_cross(vb, d).y >= 0 ? 2 : 3);
     return;
   }
   if (b_infantry) {
-    if (kReactHalves * ba.half_extents.length() > e) b->contact_unit(a, vec3_cross(va, d).y >= 0 ? 2 : 3);
+    if (REACT_HALVES * ba.half_extents.length() > e) b->contact_unit(a, vec3_cross(va, d).y >= 0 ? 2 : 3);
     return;
   }
   const bool faster = va.length() > vb.length();
   const bool head_on = vec3_dot(za, zb) < 0;
-  const float la = std::clamp(2.0f * va.length(), 3.0f, kAheadMove);
-  const float lb = std::clamp(2.0f * vb.length(), 3.0f, kAheadMove);
+  const float la = std::clamp(2.0f * va.length(), 3.0f, AHEAD_MOVE);
+  const float lb = std::clamp(2.0f * vb.length(), 3.0f, AHEAD_MOVE);
   const t_node_box ahead_a = LookAhead(ba, va, la), ahead_b = LookAhead(bb, vb, lb);
   t_vec3 point;
   bool hit_a = false, hit_b = false;
@@ -273,18 +273,18 @@ void t_coldet_contacts::Describe(t_entry& e) {
   for (uint32_t j = 0; j < n; ++j)
     if (e.found[j] && e.self.parts[j] != 0)
       r = std::max(r, (e.boxes[j].position - e.centre).length() + Extent(e.boxes[j]));
-  const float travel = kReactSeconds * e.self.velocity.length();
+  const float travel = REACT_SECONDS * e.self.velocity.length();
   r = std::max(r, travel);
   if (centre == 0 && !e.unit->is_infantry()) {
     const t_node_box& first = e.boxes[0];
     float stretch = 0;
-    for (int i = 0; i < 3; ++i) stretch += first.matrix.row(i).length() * kAheadStretch[i];
-    r = std::max(r, Extent(first) + stretch + kAheadMove);
-    r = std::max(r, kReactHalves * first.half_extents.length() + travel);
+    for (int i = 0; i < 3; ++i) stretch += first.matrix.row(i).length() * AHEAD_STRETCH[i];
+    r = std::max(r, Extent(first) + stretch + AHEAD_MOVE);
+    r = std::max(r, REACT_HALVES * first.half_extents.length() + travel);
   }
   const bool finite =
       std::isfinite(r) && std::isfinite(e.centre.x) && std::isfinite(e.centre.y) && std::isfinite(e.centre.z);
-  e.radius = finite ? r * kSlackFactor + kSlack : INFINITY;
+  e.radius = finite ? r * SLACK_FACTOR + SLACK : INFINITY;
 }
 
 t_coldet_contacts::t_entry& t_coldet_contacts::Fresh(size_t index) {
@@ -356,7 +356,7 @@ void t_coldet_contacts::FindPairs() {
     if (e.radius < 0 || !std::isfinite(e.radius)) continue;
     const int64_t ax = cell_of(e.centre.x - e.radius, m_x0), bx = cell_of(e.centre.x + e.radius, m_x0);
     const int64_t az = cell_of(e.centre.z - e.radius, m_z0), bz = cell_of(e.centre.z + e.radius, m_z0);
-    if (bx - ax >= kMaxCellsAcross || bz - az >= kMaxCellsAcross) {
+    if (bx - ax >= MAX_CELLS_ACROSS || bz - az >= MAX_CELLS_ACROSS) {
       Widen(k);
       continue;
     }
@@ -443,7 +443,7 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
         },
         // Boxes whose spheres are apart do not touch: the shape test would find an axis between.
         [](const t_node_box& a, const t_node_box& b) {
-          const float reach = (Extent(a) + Extent(b)) * kSlackFactor + kSlack;
+          const float reach = (Extent(a) + Extent(b)) * SLACK_FACTOR + SLACK;
           return (a.position - b.position).length_sq() > reach * reach;
         },
         [&] {

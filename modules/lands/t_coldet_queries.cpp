@@ -16,11 +16,11 @@ namespace {
 
 // The widest wedge of the sector sweep (40 degrees) and the opening that counts as the whole
 // circle without sweeping.
-constexpr float kWedge = 0.6981317f;
-constexpr float kFullTurn = 6.2831855f;
+constexpr float WEDGE = 0.6981317f;
+constexpr float FULL_TURN = 6.2831855f;
 // Flora counts from these weights: a shot passes through bushes that block a line of sight.
-constexpr float kShotFloraWeight = 0.75f;
-constexpr float kSegmentFloraWeight = 0.5f;
+constexpr float SHOT_FLORA_WEIGHT = 0.75f;
+constexpr float SEGMENT_FLORA_WEIGHT = 0.5f;
 
 // The distance between two points, its root taken in double precision; equal distances of two
 // units then compare equal, and the earlier unit is kept.
@@ -201,7 +201,7 @@ int32_t t_coldet_queries::trace_shot(const t_segment* segment, t_colhit* out, h_
     s.result = 0;
   }
 
-  if (!FloraOff() && Flora(w, 0, kShotFloraWeight, &found, &d) && d < s.best) {
+  if (!FloraOff() && Flora(w, 0, SHOT_FLORA_WEIGHT, &found, &d) && d < s.best) {
     *out = found;
     s.result = 0;
   }
@@ -236,7 +236,7 @@ int32_t t_coldet_queries::trace_segment(const t_segment* segment, t_colhit* out,
     s.result = 0;
   }
 
-  if (!FloraOff() && Flora(w, 1, kSegmentFloraWeight, &found, &d) && d < s.best) {
+  if (!FloraOff() && Flora(w, 1, SEGMENT_FLORA_WEIGHT, &found, &d) && d < s.best) {
     *out = found;
     out->kind = COLHIT_FLORA;
     s.best = d;
@@ -269,15 +269,15 @@ bool t_coldet_queries::InSector(const t_view_sector& sector, const t_node_box& b
   const t_vec3 d = box.position - sector.origin;
   if (Distance(box.position, sector.origin) > sector.range) return false;
   const float half = sector.angle / 2;
-  bool inside = half >= kFullTurn;
+  bool inside = half >= FULL_TURN;
   const t_vec3 w0(sector.direction.x, 0.0f, sector.direction.z);
   float a = -half;
-  float step = std::min(sector.angle, kWedge);
+  float step = std::min(sector.angle, WEDGE);
   while (step > 0 && !inside) {
     const t_vec3 u = Yawed(w0, a + step), v = Yawed(w0, a);
     inside = vec3_dot(vec3_cross(u, d), vec3_cross(v, d)) < 0 && vec3_dot(u, d) > 0 && vec3_dot(v, d) > 0;
     a += step;
-    step = std::min(half - a, kWedge);
+    step = std::min(half - a, WEDGE);
   }
   if (!inside) return false;
   const t_vec3 beyond = d * 1.1f;

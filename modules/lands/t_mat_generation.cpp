@@ -22,8 +22,8 @@
 namespace {
 
 // Codec flags of the cached grids: the colours and the field packed, the error grid stored.
-constexpr uint32_t kPacked = 7;
-constexpr uint32_t kStored = 0;
+constexpr uint32_t PACKED = 7;
+constexpr uint32_t STORED = 0;
 
 // The light direction of the environment's sun angles: (sin a, -sin b, cos a), normalised.
 t_vec3 LightDirection(const t_env_params& p) {
@@ -42,8 +42,8 @@ bool t_mat_generation::material_field(const t_material* table, const std::vector
     return false;
   }
   const std::string& name = m_owner.GetName();
-  t_archive_entry colors(name + "_matcolors", size, size, 4, m_cover.colors.data(), kPacked);
-  t_archive_entry field(name + "_matfield", size, size, 1, m_cover.field.data(), kPacked);
+  t_archive_entry colors(name + "_matcolors", size, size, 4, m_cover.colors.data(), PACKED);
+  t_archive_entry field(name + "_matfield", size, size, 1, m_cover.field.data(), PACKED);
   i_env* env = m_links.env;
   if (env && env->IsPresent(&colors) == 0 && env->IsPresent(&field) == 0 && env->LoadData(&colors) == 0 &&
       env->LoadData(&field) == 0) {
@@ -83,7 +83,7 @@ bool t_mat_generation::material_field(const t_material* table, const std::vector
 std::vector<uint8_t> t_mat_generation::ErrorGrid(bool* generated) {
   const int32_t size = static_cast<int32_t>(m_cover.grids.size);
   const size_t cells = m_cover.grids.cell_count();
-  t_archive_entry entry(m_owner.GetName() + "_errcolors", size, size, 1, nullptr, kStored);
+  t_archive_entry entry(m_owner.GetName() + "_errcolors", size, size, 1, nullptr, STORED);
   i_env* env = m_links.env;
   std::vector<uint8_t> grid(cells, 0);
   *generated = false;
@@ -152,8 +152,8 @@ void t_mat_generation::lit_colors(bool field_from_cache) {
   if (!field_from_cache) {
     // The cache holds the generator's colours, before lighting.
     if (m_links.matgen) m_links.matgen->reset();
-    t_archive_entry colors(name + "_matcolors", size, size, 4, m_cover.colors.data(), kPacked);
-    t_archive_entry field(name + "_matfield", size, size, 1, m_cover.field.data(), kPacked);
+    t_archive_entry colors(name + "_matcolors", size, size, 4, m_cover.colors.data(), PACKED);
+    t_archive_entry field(name + "_matfield", size, size, 1, m_cover.field.data(), PACKED);
     if (m_links.env) {
       m_links.env->SaveData(&colors);
       m_links.env->SaveData(&field);
@@ -178,7 +178,7 @@ void t_mat_generation::lit_colors(bool field_from_cache) {
   const uint64_t key = LightingKey(errors, palette, p, paved);
   const size_t cells = static_cast<size_t>(size) * static_cast<size_t>(size);
   std::vector<uint32_t> kept(cells + static_cast<size_t>(size));
-  t_archive_entry lit_entry(name + "_litcolors", size, size + 1, 4, kept.data(), kStored);
+  t_archive_entry lit_entry(name + "_litcolors", size, size + 1, 4, kept.data(), STORED);
   if (field_from_cache && !generated && m_links.env && m_links.env->IsPresent(&lit_entry) == 0 &&
       m_links.env->LoadData(&lit_entry) == 0 && kept[cells] == static_cast<uint32_t>(key) &&
       kept[cells + 1] == static_cast<uint32_t>(key >> 32)) {
@@ -201,7 +201,7 @@ void t_mat_generation::lit_colors(bool field_from_cache) {
     }
   }
   if (generated && m_links.env) {
-    t_archive_entry entry(name + "_errcolors", size, size, 1, errors.data(), kStored);
+    t_archive_entry entry(name + "_errcolors", size, size, 1, errors.data(), STORED);
     m_links.env->SaveData(&entry);
   }
   if (m_links.env && size >= 2) {

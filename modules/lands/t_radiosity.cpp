@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
-constexpr uint32_t kPacked = 7;
+constexpr float HALF_PI = 1.5707964f;
+constexpr uint32_t PACKED = 7;
 
 // The query record of a window's traces: a fresh record that tests only the terrain, the
 // buildings and the flora, also while the collision service is idle.
@@ -31,8 +31,8 @@ t_colhit StaticQuery() {
 }  // namespace
 
 float t_radiosity::hit_weight(uint8_t kind) {
-  static constexpr float kWeights[10] = {0.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.25f, 0.05f, 0.25f, 0.0f, 0.0f};
-  return kind < 10 ? kWeights[kind] : 1.0f;
+  static constexpr float WEIGHTS[10] = {0.0f, 0.25f, 0.0f, 1.0f, 0.0f, 0.25f, 0.05f, 0.25f, 0.0f, 0.0f};
+  return kind < 10 ? WEIGHTS[kind] : 1.0f;
 }
 
 float t_radiosity::Draw() {
@@ -47,7 +47,7 @@ void t_radiosity::make_radiosity() {
   const int32_t size = static_cast<int32_t>(m_cover.grids.size);
   if (!m_cover.ready()) return;
   std::vector<uint8_t> grid(m_cover.grids.cell_count(), 255);
-  t_archive_entry entry(m_owner.GetName() + "_radiosity", size, size, 1, grid.data(), kPacked);
+  t_archive_entry entry(m_owner.GetName() + "_radiosity", size, size, 1, grid.data(), PACKED);
   i_env* env = m_links.env;
   if (env && env->IsPresent(&entry) == 0 && env->LoadData(&entry) == 0) {
     m_owner.Log("make_radiosity() load radiosity");
@@ -122,7 +122,7 @@ std::vector<uint8_t> t_radiosity::compute() {
             // A building's hit point is the buildings service's point.
             const t_vec3 point = record.kind == COLHIT_BUILDING ? record.building_point : record.point;
             const float f = range > 0.0f ? std::clamp((point - at).length() / range, 0.0f, 1.0f) : 0.0f;
-            c = std::cos(f * kHalfPi) * hit_weight(record.kind);
+            c = std::cos(f * HALF_PI) * hit_weight(record.kind);
           }
           acc += c * m_settings.radiosity_k;
         }

@@ -14,9 +14,9 @@
 namespace {
 
 // Requests kept at most; the older half goes when a request finds the list full.
-constexpr size_t kMaxKept = 4096;
+constexpr size_t MAX_KEPT = 4096;
 // Room each kept buffer gets at once: every record of a known type fits.
-constexpr size_t kRecordRoom = 128;
+constexpr size_t RECORD_ROOM = 128;
 
 // The size of the record of a known effect type when the request is that record, else 0.
 size_t AcceptedSize(const t_effect_req* request) {
@@ -44,16 +44,16 @@ class h_explgen final : public i_explgen {
       return 1;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(request);
-    if (m_spawned.size() >= kMaxKept) DropOlderHalf();
+    if (m_spawned.size() >= MAX_KEPT) DropOlderHalf();
     std::vector<uint8_t> buffer;
     if (!m_spare.empty()) {
       buffer = std::move(m_spare.back());
       m_spare.pop_back();
     } else {
-      buffer.reserve(std::max(size, kRecordRoom));
+      buffer.reserve(std::max(size, RECORD_ROOM));
     }
     buffer.assign(bytes, bytes + size);
-    if (m_spawned.capacity() == 0) m_spawned.reserve(kMaxKept);
+    if (m_spawned.capacity() == 0) m_spawned.reserve(MAX_KEPT);
     m_spawned.push_back(std::move(buffer));
     return 0;
   }
@@ -66,7 +66,7 @@ class h_explgen final : public i_explgen {
   // order.
   void DropOlderHalf() {
     const auto half = m_spawned.begin() + static_cast<std::ptrdiff_t>(m_spawned.size() / 2);
-    if (m_spare.capacity() == 0) m_spare.reserve(kMaxKept);
+    if (m_spare.capacity() == 0) m_spare.reserve(MAX_KEPT);
     std::move(m_spawned.begin(), half, std::back_inserter(m_spare));
     m_spawned.erase(m_spawned.begin(), half);
   }

@@ -9,7 +9,7 @@ namespace {
 // Marks beyond this many are dropped, oldest first, as ground marks fade: a mark that finds the
 // list full drops the older half at once, so that a steady stream of marks moves the list once per
 // half of it rather than at every mark.
-constexpr size_t kMaxMarks = 4096;
+constexpr size_t MAX_MARKS = 4096;
 
 class h_trackeff final : public i_trackeff {
  public:
@@ -19,7 +19,7 @@ class h_trackeff final : public i_trackeff {
 
   int32_t add_mark(const t_vec3* position, const t_vec3* half_sizes, const t_matrix* orientation) override {
     if (!position || !half_sizes || !orientation) return 1;
-    if (m_marks.size() >= kMaxMarks)
+    if (m_marks.size() >= MAX_MARKS)
       m_marks.erase(m_marks.begin(), m_marks.begin() + static_cast<std::ptrdiff_t>(m_marks.size() / 2));
     m_marks.push_back({*position, *half_sizes, *orientation});
     return 0;

@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr uint32_t kMaxEntries = 4096;
-constexpr uint32_t kEntryBytes = sizeof(t_building_entry);
+constexpr uint32_t MAX_ENTRIES = 4096;
+constexpr uint32_t ENTRY_BYTES = sizeof(t_building_entry);
 
 struct t_block_box {
   t_node_box box;
@@ -251,7 +251,7 @@ class h_buildingseff final : public i_buildingseff {
   // The entries arrive as a count and an array; the placed buildings are made again.
   int32_t OnSetEdit(t_msg* msg) {
     t_msg_data* data = AsData(msg, 2);
-    if (!data || data->word[0] > kMaxEntries || (data->word[0] && !data->word[1])) return 1;
+    if (!data || data->word[0] > MAX_ENTRIES || (data->word[0] && !data->word[1])) return 1;
     const auto* entries = reinterpret_cast<const t_building_entry*>(data->word[1]);
     m_entries.assign(entries, entries + data->word[0]);
     for (t_building_entry& e : m_entries) e.Name[sizeof e.Name - 1] = 0;
@@ -264,14 +264,14 @@ class h_buildingseff final : public i_buildingseff {
   void ReadEntries(t_bin_reader& in) {
     uint32_t count = 0;
     if (!in.read_u32(count, "entry count")) return;
-    if (count > kMaxEntries || count > in.remaining() / kEntryBytes) {
+    if (count > MAX_ENTRIES || count > in.remaining() / ENTRY_BYTES) {
       in.fail("entry count " + std::to_string(count) + " above " +
-              std::to_string(std::min<size_t>(kMaxEntries, in.remaining() / kEntryBytes)));
+              std::to_string(std::min<size_t>(MAX_ENTRIES, in.remaining() / ENTRY_BYTES)));
       return;
     }
     std::vector<t_building_entry> entries(count);
     for (t_building_entry& e : entries) {
-      if (!in.read_bytes(&e, kEntryBytes, "entry")) return;
+      if (!in.read_bytes(&e, ENTRY_BYTES, "entry")) return;
       e.Name[sizeof e.Name - 1] = 0;  // a name without its end is cut at 31
     }
     m_entries = std::move(entries);
@@ -279,7 +279,7 @@ class h_buildingseff final : public i_buildingseff {
 
   void WriteEntries(t_bin_writer& out) const {
     out.write_u32(static_cast<uint32_t>(m_entries.size()));
-    for (const t_building_entry& e : m_entries) out.write_bytes(&e, kEntryBytes);
+    for (const t_building_entry& e : m_entries) out.write_bytes(&e, ENTRY_BYTES);
   }
 
   // Binds the block model and loads every entry's file, on first use.

@@ -10,7 +10,7 @@
 namespace {
 
 // Axes closer to parallel than this give no separating direction of their own.
-constexpr float kParallel = 1e-6f;
+constexpr float PARALLEL = 1e-6f;
 
 // Half the length of the box's projection on the axis.
 float Reach(const t_node_box& b, const t_vec3& axis) {
@@ -49,7 +49,7 @@ class h_crossman final : public i_crossman {
     t_vec3 best;
     for (int k = 0; k < count; ++k) {
       float len = axes[k].length();
-      if (len < kParallel) continue;
+      if (len < PARALLEL) continue;
       t_vec3 axis = axes[k] / len;
       float overlap = Reach(*a, axis) + Reach(*b, axis) - std::fabs(vec3_dot(between, axis));
       if (overlap < 0) return 1;

@@ -14,7 +14,7 @@
 namespace {
 
 // The soils the generator chooses from: grass, sand, gravel, clay and black dirt.
-constexpr int32_t kSoils = 5;
+constexpr int32_t SOILS = 5;
 
 class h_matgen final : public i_matgen {
  public:
@@ -32,7 +32,7 @@ class h_matgen final : public i_matgen {
     const size_t cells = static_cast<size_t>(size) * static_cast<size_t>(size);
     const auto [lo, hi] = std::minmax_element(heights, heights + cells);
     const float low = *lo, span = std::max(1.0f, static_cast<float>(*hi) - low);
-    const int32_t soils = std::min(count, kSoils);
+    const int32_t soils = std::min(count, SOILS);
     std::vector<t_vec3> row(static_cast<size_t>(size));
     for (int32_t z = 0; z < size; ++z) {
       for (int32_t x = 0; x < size; ++x) row[static_cast<size_t>(x)] = t_vec3(float(x), 0.0f, float(z));

@@ -17,8 +17,8 @@
 namespace {
 
 // The largest grid side and layer count the service makes.
-constexpr int32_t kMaxSize = 8192;
-constexpr int32_t kMaxLayers = 16;
+constexpr int32_t MAX_SIZE = 8192;
+constexpr int32_t MAX_LAYERS = 16;
 
 using outside::LatticeHash;
 using outside::SmoothStep;
@@ -28,7 +28,7 @@ class h_noise final : public i_noise {
   explicit h_noise(t_create_ctx* ctx) : i_noise(ctx->objman, "i_noise:" + ctx->instance, OF_CACHED) { LoadFields(ctx); }
 
   int32_t create(const std::string* name, int32_t size, int32_t layers) override {
-    if (!name || size <= 0 || size > kMaxSize || layers <= 0 || layers > kMaxLayers) return 0;
+    if (!name || size <= 0 || size > MAX_SIZE || layers <= 0 || layers > MAX_LAYERS) return 0;
     t_noise& n = m_noises[m_next];
     n.size = size;
     n.layers.assign(static_cast<size_t>(layers), std::vector<uint8_t>(static_cast<size_t>(size) * size, 0));

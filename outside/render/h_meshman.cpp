@@ -212,9 +212,9 @@ class h_meshman final : public i_meshman {
       if (node.parent >= 0) frames[i] = frames[i] * frames[static_cast<size_t>(node.parent)];
       t_part& part = mesh.parts[i];
       part.name = node.name;
-      constexpr float kInf = std::numeric_limits<float>::infinity();
-      part.min = t_vec3(kInf, kInf, kInf);
-      part.max = t_vec3(-kInf, -kInf, -kInf);
+      constexpr float INF = std::numeric_limits<float>::infinity();
+      part.min = t_vec3(INF, INF, INF);
+      part.max = t_vec3(-INF, -INF, -INF);
       for (int corner = 0; corner < 8; ++corner) {
         const t_vec3 c((corner & 1) ? node.max.x : node.min.x, (corner & 2) ? node.max.y : node.min.y,
                        (corner & 4) ? node.max.z : node.min.z);
@@ -241,8 +241,8 @@ class h_meshman final : public i_meshman {
       uint32_t colour;
       float u, v;
     };
-    static const uint8_t kFaces[36] = {0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4,
-                                       2, 6, 7, 2, 7, 3, 0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6};
+    static const uint8_t FACES[36] = {0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4,
+                                      2, 6, 7, 2, 7, 3, 0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6};
     t_vertex corners[8];
     const t_vec3 centre = (part.min + part.max) * 0.5f;
     for (int corner = 0; corner < 8; ++corner) {
@@ -254,7 +254,7 @@ class h_meshman final : public i_meshman {
           c.x, c.y, c.z, n.x, n.y, n.z, 0xFFFFFFFFu, (corner & 1) ? 1.0f : 0.0f, (corner & 4) ? 1.0f : 0.0f};
     }
     t_vertex triangles[36];
-    for (int i = 0; i < 36; ++i) triangles[i] = corners[kFaces[i]];
+    for (int i = 0; i < 36; ++i) triangles[i] = corners[FACES[i]];
     const t_matrix world = part.matrix * matrix;
     device->set_transform(plat::TS_WORLD, &world.m[0][0]);
     device->set_fvf(plat::FVF_XYZ | plat::FVF_NORMAL | plat::FVF_DIFFUSE | plat::FVF_TEX1);
@@ -293,9 +293,9 @@ class h_meshman final : public i_meshman {
     }
     if (mesh->lock_index_buffer(0, &data) == plat::GFX_OK) {
       // Two triangles per face: -x, +x, -y, +y, -z, +z.
-      static const uint16_t kFaces[36] = {0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4,
-                                          2, 6, 7, 2, 7, 3, 0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6};
-      std::memcpy(data, kFaces, sizeof(kFaces));
+      static const uint16_t FACES[36] = {0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4,
+                                         2, 6, 7, 2, 7, 3, 0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6};
+      std::memcpy(data, FACES, sizeof(FACES));
       mesh->unlock_index_buffer();
     }
     return mesh;

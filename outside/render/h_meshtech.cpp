@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr const char* kModelExtension = ".mdl";
+constexpr const char* MODEL_EXTENSION = ".mdl";
 
 // How a node's matrix was placed.
 enum : uint8_t { PLACED_NONE = 0, PLACED_LOCAL = 1, PLACED_WORLD = 2 };
@@ -285,7 +285,7 @@ class h_meshtech final : public i_meshtech {
     if (mesh.find("..") != std::string::npos || mesh.find('/') != std::string::npos ||
         mesh.find('\\') != std::string::npos)
       return nullptr;
-    const std::string file = (m_folder.empty() ? mesh : m_folder + "/" + mesh) + kModelExtension;
+    const std::string file = (m_folder.empty() ? mesh : m_folder + "/" + mesh) + MODEL_EXTENSION;
     std::string text, error;
     // A vehicle without its model has no nodes to move or aim: the user is told once a file.
     if (!plat::read_file(file, text, t_model_file::MAX_BYTES)) {

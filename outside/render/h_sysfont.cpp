@@ -8,7 +8,7 @@
 namespace {
 
 // Texts kept at most: a long run keeps the newest ones.
-constexpr size_t kMaxKept = 4096;
+constexpr size_t MAX_KEPT = 4096;
 
 class h_sysfont final : public i_sysfont {
  public:
@@ -21,7 +21,7 @@ class h_sysfont final : public i_sysfont {
 
   int32_t draw_text(const char* text, int32_t x, int32_t y) override {
     if (!text) return 1;
-    if (m_drawn.size() >= kMaxKept) m_drawn.erase(m_drawn.begin(), m_drawn.begin() + kMaxKept / 2);
+    if (m_drawn.size() >= MAX_KEPT) m_drawn.erase(m_drawn.begin(), m_drawn.begin() + MAX_KEPT / 2);
     m_drawn.push_back(t_font_text{text, x, y, m_color});
     return 0;
   }

@@ -8,7 +8,7 @@
 namespace {
 
 // Fields of view in radians: base, step, min, max; then the reticle factor.
-const t_sight_data kSights[] = {
+const t_sight_data SIGHTS[] = {
     {"none", 0.7854f, 0.0f, 0.7854f, 0.7854f, 0.0f}, {"human", 0.7854f, 0.0f, 0.7854f, 0.7854f, 0.0f},
     {"driver", 0.9f, 0.0f, 0.9f, 0.9f, 0.0f},        {"1g46", 0.14f, -0.07f, 0.07f, 0.14f, 1.0f},
     {"1k13", 0.21f, 0.0f, 0.21f, 0.21f, 1.0f},       {"pzu", 0.3f, -0.1f, 0.1f, 0.3f, 1.0f},
@@ -24,7 +24,7 @@ class h_sights final : public i_sights {
 
   const t_sight_data* load(const std::string* name) override {
     if (!name) return nullptr;
-    for (const t_sight_data& s : kSights)
+    for (const t_sight_data& s : SIGHTS)
       if (s.name == *name) return &s;
     return nullptr;
   }

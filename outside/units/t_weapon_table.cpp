@@ -12,8 +12,8 @@ using outside::Words;
 
 std::string SoundName(std::string_view word) { return word == "-" ? std::string() : std::string(word); }
 
-constexpr size_t kWeaponWords = 11;
-constexpr size_t kAmmoWords = 14 + AMMO_SOUND_COUNT;
+constexpr size_t WEAPON_WORDS = 11;
+constexpr size_t AMMO_WORDS = 14 + AMMO_SOUND_COUNT;
 
 }  // namespace
 
@@ -40,9 +40,9 @@ bool t_weapon_table::parse(std::string_view text, std::string* error) {
       if (word.size() > MAX_NAME) return refuse(line_number, "a word longer than " + std::to_string(MAX_NAME));
 
     if (w[0] == "weapon") {
-      if (w.size() != kWeaponWords && w.size() != kWeaponWords + 1)
-        return refuse(line_number, "a weapon takes " + std::to_string(kWeaponWords - 1) + " or " +
-                                       std::to_string(kWeaponWords) + " words");
+      if (w.size() != WEAPON_WORDS && w.size() != WEAPON_WORDS + 1)
+        return refuse(line_number, "a weapon takes " + std::to_string(WEAPON_WORDS - 1) + " or " +
+                                       std::to_string(WEAPON_WORDS) + " words");
       if (weapons.size() >= MAX_WEAPONS)
         return refuse(line_number, "more than " + std::to_string(MAX_WEAPONS) + " weapons");
       const std::string name(w[1]);
@@ -52,7 +52,7 @@ bool t_weapon_table::parse(std::string_view text, std::string* error) {
           !ParseFloat(w[5], d.cycle_time) || !ParseFloat(w[6], d.extra_cycle_time) ||
           !ParseFloat(w[7], d.recoil_factor) || !ParseFloat(w[8], d.recoil_travel))
         return refuse(line_number, "a weapon's numbers do not read");
-      if (w.size() > kWeaponWords && !ParseFloat(w[kWeaponWords], d.kill_chance))
+      if (w.size() > WEAPON_WORDS && !ParseFloat(w[WEAPON_WORDS], d.kill_chance))
         return refuse(line_number, "a weapon's kill chance does not read");
       d.firing_sound = SoundName(w[9]);
       d.loading_sound = SoundName(w[10]);
@@ -60,8 +60,8 @@ bool t_weapon_table::parse(std::string_view text, std::string* error) {
       current->data = std::move(d);
     } else if (w[0] == "ammo") {
       if (!current) return refuse(line_number, "ammunition before any weapon");
-      if (w.size() != kAmmoWords)
-        return refuse(line_number, "an ammunition entry takes " + std::to_string(kAmmoWords - 1) + " words");
+      if (w.size() != AMMO_WORDS)
+        return refuse(line_number, "an ammunition entry takes " + std::to_string(AMMO_WORDS - 1) + " words");
       auto a = std::make_unique<t_ammo_data>();
       float* floats[] = {&a->spread_range, &a->muzzle_speed,  &a->charge_coef,
                          &a->kinetic_coef, &a->fragment_coef, &a->shaped_charge_coef,

@@ -32,13 +32,13 @@
 namespace {
 
 // File names inside the level's folder.
-constexpr const char* kLevelParamsFile = "level.pd";
-constexpr const char* kGridCacheFile = "levpack.cd";
+constexpr const char* LEVEL_PARAMS_FILE = "level.pd";
+constexpr const char* GRID_CACHE_FILE = "levpack.cd";
 // The settings file when the creation stream names none.
-constexpr const char* kDefaultSettingsFile = "env.pd";
-constexpr uint32_t kColorCount = 64;
+constexpr const char* DEFAULT_SETTINGS_FILE = "env.pd";
+constexpr uint32_t COLOR_COUNT = 64;
 // A grid the cache verifies in memory may not exceed this many bytes.
-constexpr uint64_t kMaxGridBytes = 1ull << 30;
+constexpr uint64_t MAX_GRID_BYTES = 1ull << 30;
 
 // One key of the settings file: its type letter, its default as text in the file's own syntax,
 // and the field it fills. The defaults of every setting stand here and nowhere else.
@@ -50,7 +50,7 @@ struct t_setting {
 };
 
 #define ENV_FIELD(name) [](t_env_params& p) -> void* { return &p.name; }
-const t_setting kSettings[] = {
+const t_setting SETTINGS[] = {
     {"view_range", "f", "1500", ENV_FIELD(view_range)},
     {"view_distance", "f", "1200", ENV_FIELD(view_distance)},
     {"field_of_view", "f", "0.7854", ENV_FIELD(field_of_view)},
@@ -100,7 +100,7 @@ const t_setting kSettings[] = {
 #undef ENV_FIELD
 
 // The colour table: "color_<index>" keys of the settings block; white where none is given.
-constexpr const char* kColorDefault = "0xFFFFFFFF";
+constexpr const char* COLOR_DEFAULT = "0xFFFFFFFF";
 
 // The edit record's defaults: a level with a high afternoon sun, no water and a 200 m relief.
 void DefaultEdit(t_msg_env& e) {
@@ -142,10 +142,10 @@ uint32_t* EditWords(t_msg_env& e, size_t i) {
   static_assert(sizeof(fields) / sizeof(fields[0]) == 25);
   return static_cast<uint32_t*>(fields[i]);
 }
-constexpr size_t kEditWords = 25;
+constexpr size_t EDIT_WORDS = 25;
 
 void CopyEdit(t_msg_env& to, const t_msg_env& from) {
-  for (size_t i = 0; i < kEditWords; ++i)
+  for (size_t i = 0; i < EDIT_WORDS; ++i)
     std::memcpy(EditWords(to, i), EditWords(const_cast<t_msg_env&>(from), i), sizeof(uint32_t));
   to.level_dir = from.level_dir;
   to.net_flags = from.net_flags;
@@ -162,7 +162,7 @@ std::string InFolder(const std::string& folder, const char* file) {
 class h_env final : public i_env {
  public:
   explicit h_env(t_create_ctx* ctx)
-      : i_env(ctx->objman, "i_env:" + ctx->instance, OF_CACHED), m_settings_file(kDefaultSettingsFile) {
+      : i_env(ctx->objman, "i_env:" + ctx->instance, OF_CACHED), m_settings_file(DEFAULT_SETTINGS_FILE) {
     DefaultEdit(m_edit);
     LoadFields(ctx);
     // Settings must be ready before MSG_LINK: other objects ask for them in their own link step.
@@ -270,7 +270,7 @@ class h_env final : public i_env {
   int32_t check_unit(h_unit* unit) override { return test_user_unit(unit); }
 
   h_pdfile* get_level_params(int32_t) override {
-    std::string file = InFolder(m_edit.level_dir, kLevelParamsFile);
+    std::string file = InFolder(m_edit.level_dir, LEVEL_PARAMS_FILE);
     if (!m_level_params_loaded || file != m_level_params_file) {
       // A level folder that leads out of the game folder gives no parameters: the defaults hold.
       if (m_level_refused)
@@ -283,7 +283,7 @@ class h_env final : public i_env {
     return &m_level_params;
   }
 
-  uint32_t get_color(uint32_t index) override { return index < kColorCount ? m_colors[index] : 0xFFFFFFFFu; }
+  uint32_t get_color(uint32_t index) override { return index < COLOR_COUNT ? m_colors[index] : 0xFFFFFFFFu; }
 
   int32_t lookup(const std::string* vehicle, int32_t* out) override {
     if (!vehicle) return 1;
@@ -295,13 +295,13 @@ class h_env final : public i_env {
   static bool GridBytes(const t_archive_entry& e, uint64_t* bytes) {
     if (e.width <= 0 || e.height <= 0 || e.element_size <= 0) return false;
     *bytes = static_cast<uint64_t>(e.width) * static_cast<uint64_t>(e.height) * static_cast<uint64_t>(e.element_size);
-    return *bytes <= kMaxGridBytes;
+    return *bytes <= MAX_GRID_BYTES;
   }
 
   void LoadSettings() {
     h_pdfile pd;
-    for (const t_setting& s : kSettings) pd.Convert(s.fallback, s.letters, s.field(m_params));
-    for (uint32_t& c : m_colors) pd.Convert(kColorDefault, "u", &c);
+    for (const t_setting& s : SETTINGS) pd.Convert(s.fallback, s.letters, s.field(m_params));
+    for (uint32_t& c : m_colors) pd.Convert(COLOR_DEFAULT, "u", &c);
     if (pd.Load(plat::native_path(m_settings_file), 0) == 0) {
       const std::string reason = plat::read_problem(m_settings_file);
       if (!reason.empty())
@@ -312,9 +312,9 @@ class h_env final : public i_env {
     t_pd_handle block;
     if (!pd.FindBlock(GetName(), nullptr, &block)) return;
     std::string value;
-    for (const t_setting& s : kSettings)
+    for (const t_setting& s : SETTINGS)
       if (pd.FindKeyIn(&block, s.key, &value)) pd.Convert(value, s.letters, s.field(m_params));
-    for (uint32_t i = 0; i < kColorCount; ++i)
+    for (uint32_t i = 0; i < COLOR_COUNT; ++i)
       if (pd.FindKeyIn(&block, "color_" + std::to_string(i), &value)) pd.Convert(value, "u", &m_colors[i]);
   }
 
@@ -343,7 +343,7 @@ class h_env final : public i_env {
       core::Notice("env: the \"level folder\" " + printable(m_edit.level_dir) +
                    " is absolute or leaves the game folder: the level's grids are generated and not cached");
     m_level_refused = refused;
-    std::string cache = refused ? std::string() : InFolder(m_edit.level_dir, kGridCacheFile);
+    std::string cache = refused ? std::string() : InFolder(m_edit.level_dir, GRID_CACHE_FILE);
     if (cache != m_cache_file || refused) {
       if (m_archive.IsOpen()) {
         if (m_shadowed) m_archive.Optimize();
@@ -505,7 +505,7 @@ class h_env final : public i_env {
   uint32_t m_stat_word = 0;   // "Stat word": the world record's stat_word
   t_env_params m_params;
   t_env_world m_world;
-  uint32_t m_colors[kColorCount] = {};
+  uint32_t m_colors[COLOR_COUNT] = {};
 
   h_pdfile m_level_params;
   std::string m_level_params_file;

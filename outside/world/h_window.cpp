@@ -349,13 +349,13 @@ class h_window final : public i_window {
   // A step that is not a positive finite number takes the default; a time limit that is not a
   // finite number of seconds or more is none.
   void DescribeFields(t_field_list& f) override {
-    constexpr float kMax = std::numeric_limits<float>::max();
+    constexpr float MAX = std::numeric_limits<float>::max();
     f.links({&m_generprior_name, &m_physprior_name, &m_timer_name})
         .f32("step", m_step)
-        .range(std::numeric_limits<float>::denorm_min(), kMax, DEFAULT_STEP)
+        .range(std::numeric_limits<float>::denorm_min(), MAX, DEFAULT_STEP)
         .u32("frame limit", m_frame_limit)
         .f32("time limit", m_time_limit)
-        .range(0.0, kMax, 0.0)
+        .range(0.0, MAX, 0.0)
         .u32("real time", m_real_time)
         .str("title", m_title)
         .custom(

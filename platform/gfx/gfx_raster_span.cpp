@@ -38,20 +38,20 @@ void t_span_painter::begin(t_image& image, const t_state& state, const t_triangl
   for (uint32_t s = 0; s < GFX_STAGES; ++s) {
     t_stage_read& r = m_read[s];
     const t_stage& st = state.stages[s];
-    r.read = t_read::white;
+    r.read = t_read::WHITE;
     if (s >= m_stages || !st.texture || !wants_texture(st)) continue;
     const t_texels& t = *st.texture;
     r.or_mask = t.opaque ? 0xFF000000u : 0;
     const bool small =
         static_cast<uint64_t>(t.pitch) * t.height < static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
     if (st.linear) {
-      r.read = t_read::linear;
+      r.read = t_read::LINEAR;
       m_by_rows = false;
     } else if (!axis_aligned(s) || !small) {
-      r.read = t_read::point;
+      r.read = t_read::POINT;
       m_by_rows = false;
     } else {
-      r.read = t_read::table;
+      r.read = t_read::TABLE;
       const float py = static_cast<float>(y0) + 0.5f;
       r.w = plane_w(planes.rw.at(static_cast<float>(x0) + 0.5f, py));
       r.columns.resize(static_cast<size_t>(x1 - x0 + 1));
@@ -77,8 +77,8 @@ void t_span_painter::read_texels(uint32_t stage, int32_t y, int32_t x, size_t n,
   const t_stage& st = m_state->stages[stage];
   const float py = static_cast<float>(y) + 0.5f;
   switch (r.read) {
-    case t_read::white: std::fill(out, out + n, 0xFFFFFFFFu); return;
-    case t_read::table: {
+    case t_read::WHITE: std::fill(out, out + n, 0xFFFFFFFFu); return;
+    case t_read::TABLE: {
       const t_texels& t = *st.texture;
       const uint8_t* row = table_row(stage, y);
       const int32_t* columns = r.columns.data() + (x - m_x0);
@@ -117,7 +117,7 @@ void t_span_painter::paint(int32_t y, int32_t from, int32_t to) {
   const uint8_t* rows[GFX_STAGES] = {};
   bool same = m_by_rows && m_valid_from <= m_valid_to && from <= m_valid_to + 1 && to >= m_valid_from - 1;
   for (uint32_t s = 0; s < m_stages; ++s) {
-    if (m_read[s].read != t_read::table) continue;
+    if (m_read[s].read != t_read::TABLE) continue;
     rows[s] = table_row(s, y);
     same = same && rows[s] == m_last_rows[s];
   }

@@ -32,9 +32,9 @@ class t_span_painter {
   void paint(int32_t y, int32_t from, int32_t to);
 
  private:
-  enum class t_read { white, table, point, linear };
+  enum class t_read { WHITE, TABLE, POINT, LINEAR };
   struct t_stage_read {
-    t_read read = t_read::white;
+    t_read read = t_read::WHITE;
     uint32_t or_mask = 0;          // opaque textures read alpha 255
     std::vector<int32_t> columns;  // table: byte offset of each column's texel, from x0
     float w = 0;                   // table: 1 / w of the whole triangle

@@ -296,119 +296,119 @@ struct t_movie_player::t_impl {
   }
 };
 
-t_movie_player::t_movie_player() : m(std::make_unique<t_impl>()) {}
+t_movie_player::t_movie_player() : m_impl(std::make_unique<t_impl>()) {}
 
 t_movie_player::~t_movie_player() { stop(); }
 
 bool t_movie_player::open(const std::string& path) {
-  m->path = path;
-  m->decoder.reset();
-  std::string e = m->Check();
+  m_impl->path = path;
+  m_impl->decoder.reset();
+  std::string e = m_impl->Check();
   if (e.empty()) {
-    m->decoder = std::make_unique<t_decoder>();
-    e = m->decoder->open(path);
+    m_impl->decoder = std::make_unique<t_decoder>();
+    e = m_impl->decoder->open(path);
   }
   if (!e.empty()) {
-    m->error = e;
-    m->decoder.reset();
+    m_impl->error = e;
+    m_impl->decoder.reset();
     return false;
   }
-  t_decoder& d = *m->decoder;
-  m->video = d.video_stream >= 0;
-  m->sound = d.audio_stream >= 0;
-  if (m->video) {
-    m->width = d.video->width;
-    m->height = d.video->height;
+  t_decoder& d = *m_impl->decoder;
+  m_impl->video = d.video_stream >= 0;
+  m_impl->sound = d.audio_stream >= 0;
+  if (m_impl->video) {
+    m_impl->width = d.video->width;
+    m_impl->height = d.video->height;
   }
-  if (!m->video && d.format->duration > 0) m->end = static_cast<double>(d.format->duration) / AV_TIME_BASE;
-  if (m->sound) {
+  if (!m_impl->video && d.format->duration > 0) m_impl->end = static_cast<double>(d.format->duration) / AV_TIME_BASE;
+  if (m_impl->sound) {
     const std::string sink_path = sound_sink_setting();
     std::string why;
-    if (!sink_path.empty()) m->sink = make_wav_sink(sink_path, why);
-    if (!m->sink) m->sink = make_screen_sink();
+    if (!sink_path.empty()) m_impl->sink = make_wav_sink(sink_path, why);
+    if (!m_impl->sink) m_impl->sink = make_screen_sink();
   }
   return true;
 }
 
-const std::string& t_movie_player::error() const { return m->error; }
-bool t_movie_player::has_video() const { return m->video; }
-bool t_movie_player::has_sound_renderer() const { return m->sound; }
+const std::string& t_movie_player::error() const { return m_impl->error; }
+bool t_movie_player::has_video() const { return m_impl->video; }
+bool t_movie_player::has_sound_renderer() const { return m_impl->sound; }
 
 int32_t t_movie_player::native_size(int32_t* width, int32_t* height) const {
-  if (width) *width = m->video ? m->width : 0;
-  if (height) *height = m->video ? m->height : 0;
-  return m->decoder && !m->video ? MOVIE_NO_INTERFACE : m->decoder ? MOVIE_OK : MOVIE_FAIL;
+  if (width) *width = m_impl->video ? m_impl->width : 0;
+  if (height) *height = m_impl->video ? m_impl->height : 0;
+  return m_impl->decoder && !m_impl->video ? MOVIE_NO_INTERFACE : m_impl->decoder ? MOVIE_OK : MOVIE_FAIL;
 }
 
-void t_movie_player::set_clipping_window(t_window window) { m->clipping = window; }
-void t_movie_player::set_border_color(uint32_t color) { m->border = color; }
-void t_movie_player::set_position(const t_rect& destination) { m->position = destination; }
-const t_rect& t_movie_player::position() const { return m->position; }
+void t_movie_player::set_clipping_window(t_window window) { m_impl->clipping = window; }
+void t_movie_player::set_border_color(uint32_t color) { m_impl->border = color; }
+void t_movie_player::set_position(const t_rect& destination) { m_impl->position = destination; }
+const t_rect& t_movie_player::position() const { return m_impl->position; }
 
 void t_movie_player::set_notify_window(t_window window, uint32_t message) {
-  if (m->timer && m->notify) kill_timer(m->notify, reinterpret_cast<uintptr_t>(this));
-  m->timer = false;
-  m->notify = window;
-  m->notify_message = message;
-  if (m->running && window)
-    m->timer = set_timer(window, reinterpret_cast<uintptr_t>(this), POLL_MILLISECONDS, &t_impl::Tick) != 0;
+  if (m_impl->timer && m_impl->notify) kill_timer(m_impl->notify, reinterpret_cast<uintptr_t>(this));
+  m_impl->timer = false;
+  m_impl->notify = window;
+  m_impl->notify_message = message;
+  if (m_impl->running && window)
+    m_impl->timer = set_timer(window, reinterpret_cast<uintptr_t>(this), POLL_MILLISECONDS, &t_impl::Tick) != 0;
 }
 
 int32_t t_movie_player::run() {
-  if (!m->decoder) return MOVIE_FAIL;
-  if (m->running) return MOVIE_OK;
-  m->running = true;
-  m->start = Now();
-  if (m->notify)
-    m->timer = set_timer(m->notify, reinterpret_cast<uintptr_t>(this), POLL_MILLISECONDS, &t_impl::Tick) != 0;
+  if (!m_impl->decoder) return MOVIE_FAIL;
+  if (m_impl->running) return MOVIE_OK;
+  m_impl->running = true;
+  m_impl->start = Now();
+  if (m_impl->notify)
+    m_impl->timer = set_timer(m_impl->notify, reinterpret_cast<uintptr_t>(this), POLL_MILLISECONDS, &t_impl::Tick) != 0;
   poll();
   return MOVIE_OK;
 }
 
 void t_movie_player::stop() {
-  if (m->timer && m->notify) kill_timer(m->notify, reinterpret_cast<uintptr_t>(this));
-  m->timer = false;
-  m->running = false;
-  if (m->sink) {
-    m->sink->finish();
-    m->sink.reset();
+  if (m_impl->timer && m_impl->notify) kill_timer(m_impl->notify, reinterpret_cast<uintptr_t>(this));
+  m_impl->timer = false;
+  m_impl->running = false;
+  if (m_impl->sink) {
+    m_impl->sink->finish();
+    m_impl->sink.reset();
   }
 }
 
 void t_movie_player::poll() {
-  if (!m->running || m->complete || !m->decoder) return;
-  const double now = Now() - m->start;
-  std::string e = m->Decode(now);
+  if (!m_impl->running || m_impl->complete || !m_impl->decoder) return;
+  const double now = Now() - m_impl->start;
+  std::string e = m_impl->Decode(now);
   if (!e.empty()) {
     // Checked whole at open: a failure now ends the movie where it is.
-    m->error = e;
-    m->decoder->eof = true;
-    m->pending.clear();
+    m_impl->error = e;
+    m_impl->decoder->eof = true;
+    m_impl->pending.clear();
   }
-  if (m->decoder->eof && m->pending.empty() && now + END_SLACK >= m->end) {
-    m->complete = true;
-    m->events.push_back(t_movie_event{MOVIE_EC_COMPLETE, 0, 0});
-    if (m->timer && m->notify) kill_timer(m->notify, reinterpret_cast<uintptr_t>(this));
-    m->timer = false;
-    if (m->notify && m->notify_message) post_message(m->notify, m->notify_message, 0, 0);
+  if (m_impl->decoder->eof && m_impl->pending.empty() && now + END_SLACK >= m_impl->end) {
+    m_impl->complete = true;
+    m_impl->events.push_back(t_movie_event{MOVIE_EC_COMPLETE, 0, 0});
+    if (m_impl->timer && m_impl->notify) kill_timer(m_impl->notify, reinterpret_cast<uintptr_t>(this));
+    m_impl->timer = false;
+    if (m_impl->notify && m_impl->notify_message) post_message(m_impl->notify, m_impl->notify_message, 0, 0);
   }
 }
 
 bool t_movie_player::get_event(t_movie_event& event) {
-  if (m->events.empty()) return false;
-  event = m->events.front();
-  m->events.pop_front();
+  if (m_impl->events.empty()) return false;
+  event = m_impl->events.front();
+  m_impl->events.pop_front();
   return true;
 }
 
 int32_t t_movie_player::repaint(t_window) {
-  if (!m->video) return MOVIE_FAIL;
-  ++m->painted;
+  if (!m_impl->video) return MOVIE_FAIL;
+  ++m_impl->painted;
   return MOVIE_OK;
 }
 
-const t_image& t_movie_player::frame() const { return m->image; }
-uint32_t t_movie_player::frames_shown() const { return m->shown; }
-uint32_t t_movie_player::paints() const { return m->painted; }
+const t_image& t_movie_player::frame() const { return m_impl->image; }
+uint32_t t_movie_player::frames_shown() const { return m_impl->shown; }
+uint32_t t_movie_player::paints() const { return m_impl->painted; }
 
 }  // namespace plat

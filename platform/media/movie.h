@@ -97,7 +97,7 @@ class t_movie_player {
 
  private:
   struct t_impl;
-  std::unique_ptr<t_impl> m;
+  std::unique_ptr<t_impl> m_impl;
 };
 
 }  // namespace plat

@@ -55,7 +55,7 @@ void t_sound_library::release() {
 
 int32_t t_sound_library::init(t_window window, int32_t, int32_t, int32_t rate, int32_t bits, int32_t, int32_t,
                               int32_t) {
-  // The mix is always 44.1 kHz, 16 bits, stereo. The game asks for that, the editors' preview for
+  // The mix is always 44.1 HZ, 16 bits, stereo. The game asks for that, the editors' preview for
   // 22050 Hz, which the mix holds exactly (half its rate); any other format is refused rather than
   // ignored.
   if ((rate != static_cast<int32_t>(SOUND_MIX_RATE) && rate != static_cast<int32_t>(SOUND_MIX_RATE / 2)) || bits != 16)

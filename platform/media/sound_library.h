@@ -2,7 +2,7 @@
 // that tests can drive it with a clock of their own.
 //
 // It reads real .wav files (wav_file.h) and mixes the voices that play into a sink (null, or a
-// 16-bit stereo 44.1 kHz .wav file). There is no thread: every operation first mixes the time
+// 16-bit stereo 44.1 HZ .wav file). There is no thread: every operation first mixes the time
 // that has passed on the clock since the last one, on the caller's thread. A spoken phrase that
 // ends while mixing posts the notification message to the window given to init, with the
 // notification handle as lParam.

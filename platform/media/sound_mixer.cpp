@@ -10,7 +10,7 @@ namespace plat {
 namespace {
 
 // Frames mixed in one piece.
-constexpr uint32_t kPiece = 4096;
+constexpr uint32_t PIECE = 4096;
 
 float length(const t_sound_point& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
@@ -21,7 +21,7 @@ void t_sound_library::CatchUp() {
   const double elapsed = m_clock() - m_start;
   if (!(elapsed > 0)) return;
   const uint64_t due = static_cast<uint64_t>(std::floor(elapsed * SOUND_MIX_RATE));
-  while (m_mixed < due) Mix(static_cast<uint32_t>(std::min<uint64_t>(due - m_mixed, kPiece)));
+  while (m_mixed < due) Mix(static_cast<uint32_t>(std::min<uint64_t>(due - m_mixed, PIECE)));
 }
 
 // The voice's gain, and its share on the left (pan[0]) and the right (pan[1]).

@@ -31,7 +31,7 @@ class t_screen_sink final : public t_sound_sink {
 };
 
 // A RIFF file holds at most 4 GB: past that the sink counts frames but writes no more.
-constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
+constexpr uint64_t MAX_DATA_BYTES = 0xFFFFFFFFull - 36;
 
 class t_wav_sink final : public t_sound_sink {
  public:
@@ -49,7 +49,7 @@ class t_wav_sink final : public t_sound_sink {
     m_frames += frames;
     if (m_fd < 0 || !samples) return;
     uint64_t bytes = uint64_t(frames) * 4;
-    if (m_data_bytes + bytes > kMaxDataBytes) bytes = kMaxDataBytes - m_data_bytes;
+    if (m_data_bytes + bytes > MAX_DATA_BYTES) bytes = MAX_DATA_BYTES - m_data_bytes;
     m_buffer.resize(static_cast<size_t>(bytes));
     // Little-endian samples, whatever the machine.
     for (size_t i = 0; i < bytes / 2; ++i) StoreLe16(&m_buffer[2 * i], static_cast<uint16_t>(samples[i]));

@@ -1,5 +1,5 @@
 // Where the sound library's mix goes: the game window's audio device or nowhere, or a 16-bit
-// stereo 44.1 kHz .wav file. The file is written beside its path and put in place when the sink is finished, so a
+// stereo 44.1 HZ .wav file. The file is written beside its path and put in place when the sink is finished, so a
 // run that ends early never leaves a half-written file where a whole one was.
 #pragma once
 

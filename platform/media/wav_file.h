@@ -25,7 +25,7 @@ struct t_wav_clip {
 // Limits of what the reader takes.
 inline constexpr uint32_t WAV_MIN_RATE = 1000;
 inline constexpr uint32_t WAV_MAX_RATE = 192000;
-// A larger file is refused before it is read (about 20 minutes of 44.1 kHz 16-bit stereo).
+// A larger file is refused before it is read (about 20 minutes of 44.1 HZ 16-bit stereo).
 inline constexpr size_t WAV_MAX_BYTES = 256u << 20;
 
 // Decodes a whole file's bytes. false, with the reason in error and out unchanged, when the

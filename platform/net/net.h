@@ -101,18 +101,18 @@ enum t_net_frame_type : uint8_t {
 };
 
 enum class t_net_event_kind {
-  create_player,     // player, name (the local player too)
-  destroy_player,    // player, name
-  indicate_connect,  // host: a client asks to join; name
-  connect_complete,  // client: result
-  enum_response,     // name = session name, address = the host's URL
-  receive,           // player = sender, data
-  send_complete,     // handle, result
-  async_complete,    // an enumeration ended: handle, result
+  CREATE_PLAYER,     // player, name (the local player too)
+  DESTROY_PLAYER,    // player, name
+  INDICATE_CONNECT,  // host: a client asks to join; name
+  CONNECT_COMPLETE,  // client: result
+  ENUM_RESPONSE,     // name = session name, address = the host's URL
+  RECEIVE,           // player = sender, data
+  SEND_COMPLETE,     // handle, result
+  ASYNC_COMPLETE,    // an enumeration ended: handle, result
 };
 
 struct t_net_event {
-  t_net_event_kind kind = t_net_event_kind::receive;
+  t_net_event_kind kind = t_net_event_kind::RECEIVE;
   uint32_t player = 0;
   uint32_t handle = 0;
   int32_t result = NET_OK;
@@ -186,8 +186,8 @@ class t_net_session {
   // Host: a player name no client may join under (the caller's own words for groups).
   void reserve_name(const std::string& name);
   // Looks for hosts at the address: count rounds of queries (-1: until cancelled or closed),
-  // interval_ms apart (0: 500 ms). Answers arrive as enum_response events; the end of the
-  // enumeration as async_complete with the handle. NET_PENDING when started.
+  // interval_ms apart (0: 500 ms). Answers arrive as ENUM_RESPONSE events; the end of the
+  // enumeration as ASYNC_COMPLETE with the handle. NET_PENDING when started.
   int32_t enumerate(const std::string& address, int32_t count, uint32_t interval_ms, uint32_t* handle);
   // Joins the host at the URL as the named player; waits until the host welcomes or refuses it
   // and delivers the queued events (the create events of every player) before it returns.
@@ -216,7 +216,7 @@ class t_net_session {
   struct t_impl;
 
  private:
-  std::unique_ptr<t_impl> m;
+  std::unique_ptr<t_impl> m_impl;
 };
 
 }  // namespace plat

@@ -135,9 +135,9 @@ int t_net_frame_decoder::next(t_net_frame& frame) {
 }
 
 bool net_parse_url(const std::string& url, std::string* host, int32_t* port) {
-  static const char kScheme[] = "tcp://";
-  if (url.compare(0, sizeof kScheme - 1, kScheme) != 0) return false;
-  std::string rest = url.substr(sizeof kScheme - 1);
+  static const char SCHEME[] = "tcp://";
+  if (url.compare(0, sizeof SCHEME - 1, SCHEME) != 0) return false;
+  std::string rest = url.substr(sizeof SCHEME - 1);
   const size_t slash = rest.find('/');
   if (slash != std::string::npos) {
     if (slash + 1 != rest.size()) return false;

@@ -16,12 +16,12 @@ namespace plat {
 
 namespace {
 
-constexpr size_t kQueryHead = 20;
-constexpr size_t kAnswerHead = 23;
-constexpr int kMaxPollMs = 100;
+constexpr size_t QUERY_HEAD = 20;
+constexpr size_t ANSWER_HEAD = 23;
+constexpr int MAX_POLL_MS = 100;
 // How long the host stops accepting when it is out of descriptors.
-constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-constexpr size_t kReadPerRound = 1 << 20;  // bytes read from one connection before the others
+constexpr auto ACCEPT_PAUSE = std::chrono::milliseconds(100);
+constexpr size_t READ_PER_ROUND = 1 << 20;  // bytes read from one connection before the others
 
 void put64(uint8_t* p, uint64_t v) {
   StoreLe32(p, static_cast<uint32_t>(v));
@@ -55,7 +55,7 @@ void t_net_session::t_impl::run() {
       polled.push_back(c.get());
       fds.push_back(pollfd{c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
     }
-    int wait_ms = kMaxPollMs;
+    int wait_ms = MAX_POLL_MS;
     if (enum_handle) {
       const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(enum_next - t_net_clock::now()).count();
       wait_ms = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(wait_ms, due)));
@@ -90,7 +90,7 @@ void t_net_session::t_impl::accept_clients() {
     if (fd < 0) {
       // Out of descriptors the listener stays readable: wait a little rather than spin on it.
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-        accept_resumes = t_net_clock::now() + kAcceptPause;
+        accept_resumes = t_net_clock::now() + ACCEPT_PAUSE;
       return;
     }
     const int one = 1;
@@ -114,7 +114,7 @@ void t_net_session::t_impl::accept_clients() {
 // Host: a connection that has not been welcomed within the handshake time (silent, or refused
 // and not reading its refusal) is closed.
 void t_net_session::t_impl::expire_handshakes() {
-  if (role != t_role::host) return;
+  if (role != t_role::HOST) return;
   const auto limit = t_net_clock::now() - std::chrono::milliseconds(NET_HELLO_TIMEOUT_MS);
   for (auto& c : conns)
     if (!c->dead && !c->player && c->opened < limit) lose_conn(*c);
@@ -133,7 +133,7 @@ void t_net_session::t_impl::answer_queries() {
     if (static_cast<size_t>(n) != NET_ENUM_QUERY_SIZE || LoadLe32(buffer) != NET_ENUM_QUERY ||
         LoadLe32(buffer + 4) != app_id || LoadLe32(buffer + 8) != version)
       continue;
-    uint8_t answer[kAnswerHead + NET_MAX_NAME];
+    uint8_t answer[ANSWER_HEAD + NET_MAX_NAME];
     StoreLe32(answer, NET_ENUM_ANSWER);
     StoreLe32(answer + 4, app_id);
     StoreLe32(answer + 8, version);
@@ -142,30 +142,30 @@ void t_net_session::t_impl::answer_queries() {
     answer[21] = static_cast<uint8_t>(port >> 8);
     const size_t name = std::min(session_name.size(), NET_MAX_NAME);
     answer[22] = static_cast<uint8_t>(name);
-    std::memcpy(answer + kAnswerHead, session_name.data(), name);
-    sendto(host_udp, answer, kAnswerHead + name, 0, reinterpret_cast<sockaddr*>(&from), len);
+    std::memcpy(answer + ANSWER_HEAD, session_name.data(), name);
+    sendto(host_udp, answer, ANSWER_HEAD + name, 0, reinterpret_cast<sockaddr*>(&from), len);
   }
 }
 
 // Enumerating: answers that echo this app, version and nonce become enum_response events.
 void t_net_session::t_impl::read_answers() {
-  uint8_t buffer[kAnswerHead + NET_MAX_NAME + 1];
+  uint8_t buffer[ANSWER_HEAD + NET_MAX_NAME + 1];
   for (;;) {
     sockaddr_in from{};
     socklen_t len = sizeof from;
     ssize_t n = recvfrom(enum_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
     if (n < 0) return;
     const size_t size = static_cast<size_t>(n);
-    if (size < kAnswerHead || LoadLe32(buffer) != NET_ENUM_ANSWER || LoadLe32(buffer + 4) != app_id ||
+    if (size < ANSWER_HEAD || LoadLe32(buffer) != NET_ENUM_ANSWER || LoadLe32(buffer + 4) != app_id ||
         LoadLe32(buffer + 8) != version || get64(buffer + 12) != enum_nonce)
       continue;
     const uint16_t tcp_port = static_cast<uint16_t>(buffer[20] | buffer[21] << 8);
-    if (tcp_port == 0 || size != kAnswerHead + buffer[22]) continue;
+    if (tcp_port == 0 || size != ANSWER_HEAD + buffer[22]) continue;
     char host[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
     t_net_event e;
-    e.kind = t_net_event_kind::enum_response;
-    e.name.assign(reinterpret_cast<const char*>(buffer + kAnswerHead), buffer[22]);
+    e.kind = t_net_event_kind::ENUM_RESPONSE;
+    e.name.assign(reinterpret_cast<const char*>(buffer + ANSWER_HEAD), buffer[22]);
     e.address = net_make_url(host, tcp_port);
     queue(std::move(e));
   }
@@ -177,7 +177,7 @@ void t_net_session::t_impl::send_queries() {
     return;
   }
   uint8_t query[NET_ENUM_QUERY_SIZE] = {};
-  static_assert(NET_ENUM_QUERY_SIZE >= kQueryHead);
+  static_assert(NET_ENUM_QUERY_SIZE >= QUERY_HEAD);
   StoreLe32(query, NET_ENUM_QUERY);
   StoreLe32(query + 4, app_id);
   StoreLe32(query + 8, version);
@@ -192,7 +192,7 @@ void t_net_session::t_impl::read_conn(t_net_conn& conn) {
   uint8_t buffer[65536];
   size_t total = 0;
   bool ended = false;
-  while (total < kReadPerRound) {
+  while (total < READ_PER_ROUND) {
     ssize_t n = recv(conn.fd, buffer, sizeof buffer, 0);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
       ended = true;
@@ -202,7 +202,7 @@ void t_net_session::t_impl::read_conn(t_net_conn& conn) {
     total += static_cast<size_t>(n);
     conn.in.feed(buffer, static_cast<size_t>(n));
     // Before its HELLO a connection gets no more than one HELLO's worth of buffer.
-    if (!conn.player && role == t_role::host && conn.in.buffered() > NET_MAX_HELLO_FRAME + 4) break;
+    if (!conn.player && role == t_role::HOST && conn.in.buffered() > NET_MAX_HELLO_FRAME + 4) break;
   }
   handle_input(conn, ended);
 }
@@ -216,7 +216,7 @@ void t_net_session::t_impl::handle_input(t_net_conn& conn, bool ended) {
       if (ended) lose_conn(conn);
       return;
     }
-    const bool ok = got > 0 && (role == t_role::host ? on_host_frame(conn, frame) : on_client_frame(conn, frame));
+    const bool ok = got > 0 && (role == t_role::HOST ? on_host_frame(conn, frame) : on_client_frame(conn, frame));
     if (!ok) {
       lose_conn(conn);
       return;
@@ -253,7 +253,7 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
   if (!conn.player) {
     if (frame.type != NET_FRAME_HELLO) return false;
     if (conn.close_after_flush) return false;  // refused already: nothing more is taken
-    queue(player_event(t_net_event_kind::indicate_connect, 0, frame.name));
+    queue(player_event(t_net_event_kind::INDICATE_CONNECT, 0, frame.name));
     // Another app or version, or a name that would stand for someone else, is refused.
     const int32_t refusal = frame.a != app_id || frame.b != version ? NET_REFUSED
                             : name_taken(frame.name)                ? NET_BAD_NAME
@@ -286,7 +286,7 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
     enqueue(conn, welcome, nullptr);
     conn.player = id;
     conn.in.set_limit(NET_MAX_FRAME);
-    queue(player_event(t_net_event_kind::create_player, id, frame.name));
+    queue(player_event(t_net_event_kind::CREATE_PLAYER, id, frame.name));
     return true;
   }
   if (frame.type != NET_FRAME_SEND) return false;
@@ -294,7 +294,7 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
   const uint32_t from = conn.player, to = frame.a;
   if (to == NET_ALL_PLAYERS || to == local) {
     t_net_event e;
-    e.kind = t_net_event_kind::receive;
+    e.kind = t_net_event_kind::RECEIVE;
     e.player = from;
     e.data = frame.data;
     queue(std::move(e));
@@ -324,35 +324,35 @@ bool t_net_session::t_impl::on_client_frame(t_net_conn&, t_net_frame& frame) {
     case NET_FRAME_PLAYER_ADD:
       if (players.count(frame.a)) return true;
       players[frame.a] = frame.name;
-      queue(player_event(t_net_event_kind::create_player, frame.a, frame.name));
+      queue(player_event(t_net_event_kind::CREATE_PLAYER, frame.a, frame.name));
       return true;
     case NET_FRAME_PLAYER_DEL: {
       auto it = players.find(frame.a);
       if (it == players.end() || frame.a == local) return true;
-      t_net_event e = player_event(t_net_event_kind::destroy_player, frame.a, it->second);
+      t_net_event e = player_event(t_net_event_kind::DESTROY_PLAYER, frame.a, it->second);
       players.erase(it);
       queue(std::move(e));
       return true;
     }
     case NET_FRAME_WELCOME:
-      if (join != t_join::waiting || !players.count(frame.a) || !players.count(frame.b)) return false;
+      if (join != t_join::WAITING || !players.count(frame.a) || !players.count(frame.b)) return false;
       local = frame.a;
       host_id = frame.b;
-      join = t_join::welcomed;
+      join = t_join::WELCOMED;
       cv.notify_all();
       return true;
     case NET_FRAME_REFUSE:
-      if (join != t_join::waiting) return false;
-      join = t_join::refused;
+      if (join != t_join::WAITING) return false;
+      join = t_join::REFUSED;
       refuse_reason = static_cast<int32_t>(frame.a);
       cv.notify_all();
       return false;
     case NET_FRAME_RELAY: {
-      if (join != t_join::welcomed) return false;
+      if (join != t_join::WELCOMED) return false;
       // Data of a sender that is no player (any more) is dropped.
       if (!players.count(frame.a)) return true;
       t_net_event e;
-      e.kind = t_net_event_kind::receive;
+      e.kind = t_net_event_kind::RECEIVE;
       e.player = frame.a;
       e.data = std::move(frame.data);
       queue(std::move(e));
@@ -368,10 +368,10 @@ void t_net_session::t_impl::lose_conn(t_net_conn& conn) {
   for (t_net_chunk& chunk : conn.out) chunk_taken(chunk, true);
   conn.out.clear();
   conn.out_bytes = 0;
-  if (role == t_role::host) {
+  if (role == t_role::HOST) {
     auto it = conn.player ? players.find(conn.player) : players.end();
     if (it == players.end()) return;
-    t_net_event e = player_event(t_net_event_kind::destroy_player, it->first, it->second);
+    t_net_event e = player_event(t_net_event_kind::DESTROY_PLAYER, it->first, it->second);
     players.erase(it);
     t_net_frame del;
     del.type = NET_FRAME_PLAYER_DEL;
@@ -381,18 +381,18 @@ void t_net_session::t_impl::lose_conn(t_net_conn& conn) {
     queue(std::move(e));
     return;
   }
-  if (join == t_join::waiting) {
-    join = t_join::lost;
+  if (join == t_join::WAITING) {
+    join = t_join::LOST;
     cv.notify_all();
     return;
   }
-  if (join != t_join::welcomed) return;
+  if (join != t_join::WELCOMED) return;
   // The host has gone: the session ends, every player with it, the local one last.
-  join = t_join::lost;
+  join = t_join::LOST;
   for (const auto& [pid, pname] : players)
-    if (pid != local) queue(player_event(t_net_event_kind::destroy_player, pid, pname));
+    if (pid != local) queue(player_event(t_net_event_kind::DESTROY_PLAYER, pid, pname));
   auto self = players.find(local);
-  if (self != players.end()) queue(player_event(t_net_event_kind::destroy_player, local, self->second));
+  if (self != players.end()) queue(player_event(t_net_event_kind::DESTROY_PLAYER, local, self->second));
   players.clear();
 }
 

@@ -17,8 +17,8 @@ namespace plat {
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 5000;
-constexpr auto kJoinTimeout = std::chrono::seconds(10);
+constexpr int CONNECT_TIMEOUT_MS = 5000;
+constexpr auto JOIN_TIMEOUT = std::chrono::seconds(10);
 
 // The address to bind: the named host, else every interface (loopback only when so set).
 bool bind_address(const std::string& host, uint16_t port, sockaddr_in* out) {
@@ -93,7 +93,7 @@ void t_net_session::t_impl::enqueue(t_net_conn& conn, const t_net_frame& frame,
     ++p->targets;
   }
   // A client that does not take what the host queues for it is dropped, as if it had left.
-  if (role == t_role::host && conn.player &&
+  if (role == t_role::HOST && conn.player &&
       (conn.out_bytes > NET_MAX_QUEUE_BYTES || conn.out.size() > NET_MAX_QUEUE_FRAMES))
     lose_conn(conn);
 }
@@ -104,7 +104,7 @@ void t_net_session::t_impl::complete(t_net_pending& p, int32_t result) {
   p.result = result;
   if (!p.sync) {
     t_net_event e;
-    e.kind = t_net_event_kind::send_complete;
+    e.kind = t_net_event_kind::SEND_COMPLETE;
     e.handle = p.handle;
     e.result = result;
     queue(std::move(e));
@@ -124,7 +124,7 @@ void t_net_session::t_impl::finish_enum(int32_t result) {
   if (!enum_handle) return;
   net_close_fd(enum_fd);
   t_net_event e;
-  e.kind = t_net_event_kind::async_complete;
+  e.kind = t_net_event_kind::ASYNC_COMPLETE;
   e.handle = enum_handle;
   e.result = result;
   enum_handle = 0;
@@ -139,16 +139,16 @@ t_net_conn* t_net_session::t_impl::conn_of(uint32_t player) {
 
 // ---- the calls ------------------------------------------------------------------------------
 
-t_net_session::t_net_session(t_net_handler handler, uint32_t app_id, uint32_t version) : m(new t_impl) {
-  m->handler = std::move(handler);
-  m->app_id = app_id;
-  m->version = version;
+t_net_session::t_net_session(t_net_handler handler, uint32_t app_id, uint32_t version) : m_impl(new t_impl) {
+  m_impl->handler = std::move(handler);
+  m_impl->app_id = app_id;
+  m_impl->version = version;
 }
 
 t_net_session::~t_net_session() {
   close();
-  net_close_fd(m->wake[0]);
-  net_close_fd(m->wake[1]);
+  net_close_fd(m_impl->wake[0]);
+  net_close_fd(m_impl->wake[1]);
 }
 
 int32_t t_net_session::host(const std::string& address, const std::string& name, std::string* url_out) {
@@ -156,8 +156,8 @@ int32_t t_net_session::host(const std::string& address, const std::string& name,
   int32_t port = -1;
   if (!net_parse_url(address, &host_part, &port) || name.size() > NET_MAX_NAME) return NET_BAD_ARGUMENT;
   {
-    std::lock_guard<std::mutex> lock(m->mu);
-    if (m->role != t_impl::t_role::none) return NET_FAILED;
+    std::lock_guard<std::mutex> lock(m_impl->mu);
+    if (m_impl->role != t_impl::t_role::NONE) return NET_FAILED;
   }
   const uint16_t wanted = port < 0 ? net_default_port() : static_cast<uint16_t>(port);
   sockaddr_in where{};
@@ -189,29 +189,29 @@ int32_t t_net_session::host(const std::string& address, const std::string& name,
     return NET_FAILED;
   }
   {
-    std::lock_guard<std::mutex> lock(m->mu);
-    m->listener = listener;
-    m->host_udp = udp;
-    m->port = ntohs(where.sin_port);
-    m->role = t_impl::t_role::host;
-    m->session_name = name;
-    m->local = m->host_id = m->last_id = 1;
-    m->players[1] = name;
+    std::lock_guard<std::mutex> lock(m_impl->mu);
+    m_impl->listener = listener;
+    m_impl->host_udp = udp;
+    m_impl->port = ntohs(where.sin_port);
+    m_impl->role = t_impl::t_role::HOST;
+    m_impl->session_name = name;
+    m_impl->local = m_impl->host_id = m_impl->last_id = 1;
+    m_impl->players[1] = name;
     t_net_event e;
-    e.kind = t_net_event_kind::create_player;
+    e.kind = t_net_event_kind::CREATE_PLAYER;
     e.player = 1;
     e.name = name;
-    m->queue(std::move(e));
-    m->start_io();
+    m_impl->queue(std::move(e));
+    m_impl->start_io();
   }
-  if (url_out) *url_out = net_make_url(address_text(where), m->port);
+  if (url_out) *url_out = net_make_url(address_text(where), m_impl->port);
   deliver();
   return NET_OK;
 }
 
 void t_net_session::reserve_name(const std::string& name) {
-  std::lock_guard<std::mutex> lock(m->mu);
-  m->reserved.push_back(name);
+  std::lock_guard<std::mutex> lock(m_impl->mu);
+  m_impl->reserved.push_back(name);
 }
 
 int32_t t_net_session::enumerate(const std::string& address, int32_t count, uint32_t interval_ms, uint32_t* handle) {
@@ -242,18 +242,18 @@ int32_t t_net_session::enumerate(const std::string& address, int32_t count, uint
   const int one = 1;
   if (targets.size() > 1) setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
   std::random_device random;
-  std::lock_guard<std::mutex> lock(m->mu);
-  m->finish_enum(NET_CANCELLED);
-  m->enum_fd = fd;
-  m->enum_handle = m->new_handle();
-  m->enum_nonce = (static_cast<uint64_t>(random()) << 32) | random();
-  m->enum_left = count;
-  m->enum_interval = interval_ms ? interval_ms : 500;
-  m->enum_targets = std::move(targets);
-  m->enum_next = t_net_clock::now();
-  if (handle) *handle = m->enum_handle;
-  m->start_io();
-  m->wake_io();
+  std::lock_guard<std::mutex> lock(m_impl->mu);
+  m_impl->finish_enum(NET_CANCELLED);
+  m_impl->enum_fd = fd;
+  m_impl->enum_handle = m_impl->new_handle();
+  m_impl->enum_nonce = (static_cast<uint64_t>(random()) << 32) | random();
+  m_impl->enum_left = count;
+  m_impl->enum_interval = interval_ms ? interval_ms : 500;
+  m_impl->enum_targets = std::move(targets);
+  m_impl->enum_next = t_net_clock::now();
+  if (handle) *handle = m_impl->enum_handle;
+  m_impl->start_io();
+  m_impl->wake_io();
   return NET_PENDING;
 }
 
@@ -266,8 +266,8 @@ int32_t t_net_session::connect(const std::string& url, const std::string& name) 
                    port <= 0 ? net_default_port() : static_cast<uint16_t>(port), &to))
     return NET_BAD_ARGUMENT;
   {
-    std::lock_guard<std::mutex> lock(m->mu);
-    if (m->role != t_impl::t_role::none) return NET_FAILED;
+    std::lock_guard<std::mutex> lock(m_impl->mu);
+    if (m_impl->role != t_impl::t_role::NONE) return NET_FAILED;
   }
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return NET_FAILED;
@@ -276,7 +276,7 @@ int32_t t_net_session::connect(const std::string& url, const std::string& name) 
     pollfd p{fd, POLLOUT, 0};
     int err = 0;
     socklen_t len = sizeof err;
-    rc = (poll(&p, 1, kConnectTimeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
+    rc = (poll(&p, 1, CONNECT_TIMEOUT_MS) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0)
              ? 0
              : -1;
   }
@@ -288,37 +288,38 @@ int32_t t_net_session::connect(const std::string& url, const std::string& name) 
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   int32_t result = NET_OK;
   {
-    std::unique_lock<std::mutex> lock(m->mu);
+    std::unique_lock<std::mutex> lock(m_impl->mu);
     auto conn = std::make_unique<t_net_conn>();
     conn->fd = fd;
     t_net_frame hello;
     hello.type = NET_FRAME_HELLO;
-    hello.a = m->app_id;
-    hello.b = m->version;
+    hello.a = m_impl->app_id;
+    hello.b = m_impl->version;
     hello.name = name;
-    m->enqueue(*conn, hello, nullptr);
-    m->conns.push_back(std::move(conn));
-    m->role = t_impl::t_role::client;
-    m->join = t_impl::t_join::waiting;
-    m->start_io();
-    m->wake_io();
-    m->cv.wait_for(lock, kJoinTimeout, [this] { return m->join != t_impl::t_join::waiting; });
-    if (m->join != t_impl::t_join::welcomed) {
-      result = m->join == t_impl::t_join::refused   ? (m->refuse_reason == NET_BAD_NAME ? NET_BAD_NAME : NET_REFUSED)
-               : m->join == t_impl::t_join::waiting ? NET_TIMED_OUT
-                                                    : NET_FAILED;
-      for (auto& c : m->conns) c->dead = true;
-      m->players.clear();
-      m->role = t_impl::t_role::none;
-      m->join = t_impl::t_join::idle;
+    m_impl->enqueue(*conn, hello, nullptr);
+    m_impl->conns.push_back(std::move(conn));
+    m_impl->role = t_impl::t_role::CLIENT;
+    m_impl->join = t_impl::t_join::WAITING;
+    m_impl->start_io();
+    m_impl->wake_io();
+    m_impl->cv.wait_for(lock, JOIN_TIMEOUT, [this] { return m_impl->join != t_impl::t_join::WAITING; });
+    if (m_impl->join != t_impl::t_join::WELCOMED) {
+      result = m_impl->join == t_impl::t_join::REFUSED
+                   ? (m_impl->refuse_reason == NET_BAD_NAME ? NET_BAD_NAME : NET_REFUSED)
+               : m_impl->join == t_impl::t_join::WAITING ? NET_TIMED_OUT
+                                                         : NET_FAILED;
+      for (auto& c : m_impl->conns) c->dead = true;
+      m_impl->players.clear();
+      m_impl->role = t_impl::t_role::NONE;
+      m_impl->join = t_impl::t_join::IDLE;
       // Create events of a join that did not complete are not delivered.
-      std::erase_if(m->events, [](const t_net_event& e) { return e.kind == t_net_event_kind::create_player; });
-      m->wake_io();
+      std::erase_if(m_impl->events, [](const t_net_event& e) { return e.kind == t_net_event_kind::CREATE_PLAYER; });
+      m_impl->wake_io();
     }
     t_net_event e;
-    e.kind = t_net_event_kind::connect_complete;
+    e.kind = t_net_event_kind::CONNECT_COMPLETE;
     e.result = result;
-    m->queue(std::move(e));
+    m_impl->queue(std::move(e));
   }
   deliver();
   return result;
@@ -327,131 +328,132 @@ int32_t t_net_session::connect(const std::string& url, const std::string& name) 
 int32_t t_net_session::send(uint32_t to, const void* data, size_t size, uint32_t flags, uint32_t timeout_ms,
                             uint32_t* handle) {
   if (size > NET_MAX_FRAME - 16 || (size && !data)) return NET_BAD_ARGUMENT;
-  std::unique_lock<std::mutex> lock(m->mu);
-  const bool host = m->role == t_impl::t_role::host;
-  if (!host && !(m->role == t_impl::t_role::client && m->join == t_impl::t_join::welcomed)) return NET_NO_SESSION;
-  if (to != NET_ALL_PLAYERS && !m->players.count(to)) return NET_NO_PLAYER;
+  std::unique_lock<std::mutex> lock(m_impl->mu);
+  const bool host = m_impl->role == t_impl::t_role::HOST;
+  if (!host && !(m_impl->role == t_impl::t_role::CLIENT && m_impl->join == t_impl::t_join::WELCOMED))
+    return NET_NO_SESSION;
+  if (to != NET_ALL_PLAYERS && !m_impl->players.count(to)) return NET_NO_PLAYER;
   auto p = std::make_shared<t_net_pending>();
   p->sync = (flags & NET_SEND_SYNC) != 0;
-  p->handle = m->new_handle();
+  p->handle = m_impl->new_handle();
   if (timeout_ms) {
     p->has_deadline = true;
     p->deadline = t_net_clock::now() + std::chrono::milliseconds(timeout_ms);
   }
-  m->pending[p->handle] = p;
+  m_impl->pending[p->handle] = p;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   t_net_frame frame;
   if (size) frame.data.assign(bytes, bytes + size);
   if (host) {
     frame.type = NET_FRAME_RELAY;
-    frame.a = m->local;
-    for (auto& c : m->conns)
-      if (c->player && !c->dead && (to == NET_ALL_PLAYERS || c->player == to)) m->enqueue(*c, frame, p);
-  } else if (to != m->local) {
+    frame.a = m_impl->local;
+    for (auto& c : m_impl->conns)
+      if (c->player && !c->dead && (to == NET_ALL_PLAYERS || c->player == to)) m_impl->enqueue(*c, frame, p);
+  } else if (to != m_impl->local) {
     frame.type = NET_FRAME_SEND;
     frame.a = to;
     frame.flags = static_cast<uint8_t>(flags & NET_SEND_NO_LOOPBACK);
-    for (auto& c : m->conns)
-      if (!c->dead) m->enqueue(*c, frame, p);
+    for (auto& c : m_impl->conns)
+      if (!c->dead) m_impl->enqueue(*c, frame, p);
   }
-  if ((to == NET_ALL_PLAYERS && !(flags & NET_SEND_NO_LOOPBACK)) || to == m->local) {
+  if ((to == NET_ALL_PLAYERS && !(flags & NET_SEND_NO_LOOPBACK)) || to == m_impl->local) {
     t_net_event e;
-    e.kind = t_net_event_kind::receive;
-    e.player = m->local;
+    e.kind = t_net_event_kind::RECEIVE;
+    e.player = m_impl->local;
     e.data = frame.data;
-    m->queue(std::move(e));
+    m_impl->queue(std::move(e));
   }
-  if (p->remaining == 0) m->complete(*p, p->targets && p->failures == p->targets ? NET_FAILED : NET_OK);
-  m->wake_io();
+  if (p->remaining == 0) m_impl->complete(*p, p->targets && p->failures == p->targets ? NET_FAILED : NET_OK);
+  m_impl->wake_io();
   if (!p->sync) {
     if (handle) *handle = p->handle;
     return NET_PENDING;
   }
   if (p->has_deadline) {
-    if (!m->cv.wait_until(lock, p->deadline, [&] { return p->done; })) m->complete(*p, NET_TIMED_OUT);
+    if (!m_impl->cv.wait_until(lock, p->deadline, [&] { return p->done; })) m_impl->complete(*p, NET_TIMED_OUT);
   } else {
-    m->cv.wait(lock, [&] { return p->done; });
+    m_impl->cv.wait(lock, [&] { return p->done; });
   }
   return p->result;
 }
 
 bool t_net_session::peer_name(uint32_t player, std::string* name) {
-  std::lock_guard<std::mutex> lock(m->mu);
-  auto it = m->players.find(player);
-  if (it == m->players.end()) return false;
+  std::lock_guard<std::mutex> lock(m_impl->mu);
+  auto it = m_impl->players.find(player);
+  if (it == m_impl->players.end()) return false;
   if (name) *name = it->second;
   return true;
 }
 
 uint32_t t_net_session::local_player() {
-  std::lock_guard<std::mutex> lock(m->mu);
-  return m->local;
+  std::lock_guard<std::mutex> lock(m_impl->mu);
+  return m_impl->local;
 }
 
 uint32_t t_net_session::host_player() {
-  std::lock_guard<std::mutex> lock(m->mu);
-  if (m->role == t_impl::t_role::client && m->join != t_impl::t_join::welcomed) return 0;
-  return m->role == t_impl::t_role::none ? 0 : m->host_id;
+  std::lock_guard<std::mutex> lock(m_impl->mu);
+  if (m_impl->role == t_impl::t_role::CLIENT && m_impl->join != t_impl::t_join::WELCOMED) return 0;
+  return m_impl->role == t_impl::t_role::NONE ? 0 : m_impl->host_id;
 }
 
 void t_net_session::cancel_all() {
-  std::lock_guard<std::mutex> lock(m->mu);
-  m->finish_enum(NET_CANCELLED);
+  std::lock_guard<std::mutex> lock(m_impl->mu);
+  m_impl->finish_enum(NET_CANCELLED);
   std::vector<std::shared_ptr<t_net_pending>> all;
-  for (auto& [h, p] : m->pending) all.push_back(p);
-  for (auto& p : all) m->complete(*p, NET_CANCELLED);
+  for (auto& [h, p] : m_impl->pending) all.push_back(p);
+  for (auto& p : all) m_impl->complete(*p, NET_CANCELLED);
 }
 
 void t_net_session::close() {
   {
-    std::lock_guard<std::mutex> lock(m->mu);
-    m->stop = true;
-    m->wake_io();
+    std::lock_guard<std::mutex> lock(m_impl->mu);
+    m_impl->stop = true;
+    m_impl->wake_io();
   }
-  if (m->io.joinable()) m->io.join();
-  std::lock_guard<std::mutex> lock(m->mu);
-  ++m->epoch;
-  for (auto& c : m->conns) net_close_fd(c->fd);
-  m->conns.clear();
-  net_close_fd(m->listener);
-  net_close_fd(m->host_udp);
-  m->finish_enum(NET_CANCELLED);
+  if (m_impl->io.joinable()) m_impl->io.join();
+  std::lock_guard<std::mutex> lock(m_impl->mu);
+  ++m_impl->epoch;
+  for (auto& c : m_impl->conns) net_close_fd(c->fd);
+  m_impl->conns.clear();
+  net_close_fd(m_impl->listener);
+  net_close_fd(m_impl->host_udp);
+  m_impl->finish_enum(NET_CANCELLED);
   std::vector<std::shared_ptr<t_net_pending>> all;
-  for (auto& [h, p] : m->pending) all.push_back(p);
-  for (auto& p : all) m->complete(*p, NET_CANCELLED);
-  m->events.clear();
-  m->players.clear();
-  m->role = t_impl::t_role::none;
-  m->join = t_impl::t_join::idle;
-  m->local = m->host_id = 0;
-  m->stop = false;
+  for (auto& [h, p] : m_impl->pending) all.push_back(p);
+  for (auto& p : all) m_impl->complete(*p, NET_CANCELLED);
+  m_impl->events.clear();
+  m_impl->players.clear();
+  m_impl->role = t_impl::t_role::NONE;
+  m_impl->join = t_impl::t_join::IDLE;
+  m_impl->local = m_impl->host_id = 0;
+  m_impl->stop = false;
 }
 
 size_t t_net_session::deliver() {
   std::deque<t_net_event> ready;
   uint64_t epoch = 0;
   {
-    std::lock_guard<std::mutex> lock(m->mu);
-    ready.swap(m->events);
-    epoch = m->epoch;
+    std::lock_guard<std::mutex> lock(m_impl->mu);
+    ready.swap(m_impl->events);
+    epoch = m_impl->epoch;
   }
   size_t done = 0;
   try {
     // A handler may close the session: what was queued before the close is then dropped.
-    for (; done < ready.size() && m->epoch == epoch; ++done)
-      if (m->handler) m->handler(ready[done]);
+    for (; done < ready.size() && m_impl->epoch == epoch; ++done)
+      if (m_impl->handler) m_impl->handler(ready[done]);
   } catch (...) {
     // A handler that throws leaves the events after its own for the next delivery.
-    std::lock_guard<std::mutex> lock(m->mu);
-    m->events.insert(m->events.begin(), ready.begin() + static_cast<std::ptrdiff_t>(done + 1), ready.end());
+    std::lock_guard<std::mutex> lock(m_impl->mu);
+    m_impl->events.insert(m_impl->events.begin(), ready.begin() + static_cast<std::ptrdiff_t>(done + 1), ready.end());
     throw;
   }
   return done;
 }
 
 bool t_net_session::wait_event(uint32_t timeout_ms) {
-  std::unique_lock<std::mutex> lock(m->mu);
-  return m->cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !m->events.empty(); });
+  std::unique_lock<std::mutex> lock(m_impl->mu);
+  return m_impl->cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return !m_impl->events.empty(); });
 }
 
 }  // namespace plat

@@ -50,8 +50,8 @@ struct t_net_conn {
 };
 
 struct t_net_session::t_impl {
-  enum class t_role { none, host, client };
-  enum class t_join { idle, waiting, welcomed, refused, lost };
+  enum class t_role { NONE, HOST, CLIENT };
+  enum class t_join { IDLE, WAITING, WELCOMED, REFUSED, LOST };
 
   t_net_handler handler;
   uint32_t app_id = 0;
@@ -64,8 +64,8 @@ struct t_net_session::t_impl {
   uint64_t epoch = 0;  // raised by every close: a delivery stops when its session was closed
   int wake[2] = {-1, -1};
 
-  t_role role = t_role::none;
-  t_join join = t_join::idle;
+  t_role role = t_role::NONE;
+  t_join join = t_join::IDLE;
   int32_t refuse_reason = NET_OK;
   int listener = -1;
   int host_udp = -1;

@@ -149,15 +149,15 @@ size_t t_small_pool::chunks() const {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
+constexpr bool POOLED = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
+constexpr bool POOLED = false;
 #else
-constexpr bool kPooled = true;
+constexpr bool POOLED = true;
 #endif
 #else
-constexpr bool kPooled = true;
+constexpr bool POOLED = true;
 #endif
 
 // Never destroyed, since a block may come back during the destruction of other statics; the
@@ -169,20 +169,20 @@ t_small_pool& ProcessPool() {
 
 struct t_pool_release {
   ~t_pool_release() {
-    if (kPooled) ProcessPool().release_if_unused();
+    if (POOLED) ProcessPool().release_if_unused();
   }
 } g_pool_release;
 
 }  // namespace
 
 void* small_alloc(size_t bytes) {
-  if constexpr (!kPooled) return ::operator new(bytes ? bytes : 1);
+  if constexpr (!POOLED) return ::operator new(bytes ? bytes : 1);
   return ProcessPool().alloc(bytes);
 }
 
 void small_free(void* p, size_t bytes) noexcept {
   if (!p) return;
-  if constexpr (!kPooled) {
+  if constexpr (!POOLED) {
     ::operator delete(p);
     return;
   }

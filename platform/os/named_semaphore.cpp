@@ -17,9 +17,9 @@ namespace plat {
 namespace {
 
 // The count: one byte at the start of the file, '1' or anything else for 0.
-constexpr char kSignalled = '1';
-constexpr char kClear = '0';
-constexpr int kPollMs = 5;
+constexpr char SIGNALLED_MARK = '1';
+constexpr char CLEAR = '0';
+constexpr int POLL_MS = 5;
 
 int lock_file(int fd, int operation) {
   int r;
@@ -75,7 +75,7 @@ t_named_semaphore::t_create t_named_semaphore::create(const std::string& name) {
     return held ? t_create::EXISTS : t_create::FAILED;
   }
   // A file left by a holder that died starts again at 0.
-  if (!write_count(fd, kClear)) {
+  if (!write_count(fd, CLEAR)) {
     ::close(fd);
     return t_create::FAILED;
   }
@@ -99,20 +99,20 @@ bool t_named_semaphore::open(const std::string& name) {
 }
 
 bool t_named_semaphore::release() {
-  char value = kClear;
-  if (m_fd < 0 || !read_count(m_fd, value) || value == kSignalled) return false;
-  return write_count(m_fd, kSignalled);
+  char value = CLEAR;
+  if (m_fd < 0 || !read_count(m_fd, value) || value == SIGNALLED_MARK) return false;
+  return write_count(m_fd, SIGNALLED_MARK);
 }
 
 t_named_semaphore::t_wait t_named_semaphore::wait(int timeout_ms) {
   if (m_fd < 0) return t_wait::FAILED;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
-    char value = kClear;
+    char value = CLEAR;
     if (!read_count(m_fd, value)) return t_wait::FAILED;
-    if (value == kSignalled) return write_count(m_fd, kClear) ? t_wait::SIGNALLED : t_wait::FAILED;
+    if (value == SIGNALLED_MARK) return write_count(m_fd, CLEAR) ? t_wait::SIGNALLED : t_wait::FAILED;
     if (timeout_ms >= 0 && std::chrono::steady_clock::now() >= deadline) return t_wait::TIMED_OUT;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
   }
 }
 

@@ -24,8 +24,8 @@ namespace plat {
 std::string command_line() {
   std::string raw;
   // The kernel never gives a process a command line longer than this.
-  constexpr size_t kMaxCommandLine = 64u << 20;
-  if (!read_file("/proc/self/cmdline", raw, kMaxCommandLine)) return {};
+  constexpr size_t MAX_COMMAND_LINE = 64u << 20;
+  if (!read_file("/proc/self/cmdline", raw, MAX_COMMAND_LINE)) return {};
   if (!raw.empty() && raw.back() == '\0') raw.pop_back();
   for (char& c : raw)
     if (c == '\0') c = ' ';
@@ -34,8 +34,8 @@ std::string command_line() {
 
 std::string command_line_program() {
   std::string raw;
-  constexpr size_t kMaxCommandLine = 64u << 20;
-  if (!read_file("/proc/self/cmdline", raw, kMaxCommandLine)) return {};
+  constexpr size_t MAX_COMMAND_LINE = 64u << 20;
+  if (!read_file("/proc/self/cmdline", raw, MAX_COMMAND_LINE)) return {};
   return raw.substr(0, raw.find('\0'));
 }
 

@@ -81,10 +81,10 @@ bool unquote(const std::string& line, size_t& pos, std::string& out) {
 std::vector<t_key> load(bool* whole = nullptr) {
   std::vector<t_key> keys;
   std::string text;
-  constexpr size_t kMaxStoreBytes = 16u << 20;
+  constexpr size_t MAX_STORE_BYTES = 16u << 20;
   const std::string path = settings_path();
   if (whole) *whole = true;
-  if (!read_file(path, text, kMaxStoreBytes)) {
+  if (!read_file(path, text, MAX_STORE_BYTES)) {
     if (whole) *whole = path.empty() || !file_exists(path);
     return keys;
   }

@@ -21,7 +21,7 @@ class t_fuzz_meshman final : public i_meshman {
   int32_t get_bone_matrix(int32_t, void*, const t_matrix*) override { return 1; }
   t_matrix last_matrix() override { return t_matrix(); }
   void* find_part(int32_t, const std::string* name, int32_t) override {
-    for (int i = 0; i < kParts; ++i)
+    for (int i = 0; i < PARTS; ++i)
       if (name && *name == block_part_name(uint32_t(i))) return &m_parts[i];
     return nullptr;
   }
@@ -43,13 +43,13 @@ class t_fuzz_meshman final : public i_meshman {
   uint64_t draw_count() override { return 0; }
 
  private:
-  static constexpr int kParts = 8;
+  static constexpr int PARTS = 8;
   int Index(void* part) const {
-    for (int i = 0; i < kParts; ++i)
+    for (int i = 0; i < PARTS; ++i)
       if (part == &m_parts[i]) return i;
     return -1;
   }
-  char m_parts[kParts] = {};
+  char m_parts[PARTS] = {};
 };
 
 void Bind() {

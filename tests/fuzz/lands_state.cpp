@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kSize = 64;
+constexpr uint32_t SIZE = 64;
 
 h_objman& Manager() {
   static h_objman* man = [] {
@@ -46,10 +46,10 @@ h_object* Create(const char* iface, const char* instance, const std::string* byt
 h_object* MakeTerrain() {
   auto* land = dynamic_cast<h_landman*>(Create("i_landman", "landman"));
   if (!land) return nullptr;
-  std::vector<uint16_t> heights(static_cast<size_t>(kSize) * kSize);
+  std::vector<uint16_t> heights(static_cast<size_t>(SIZE) * SIZE);
   for (uint32_t i = 0; i < heights.size(); ++i)
-    heights[i] = static_cast<uint16_t>(1000 + (i % kSize) * 40 + (i / kSize) * 25);
-  land->set_map(kSize, 200.0f / 65535.0f, heights);
+    heights[i] = static_cast<uint16_t>(1000 + (i % SIZE) * 40 + (i / SIZE) * 25);
+  land->set_map(SIZE, 200.0f / 65535.0f, heights);
   return land;
 }
 
@@ -57,9 +57,9 @@ h_object* MakeTerrain() {
 h_object* MakeMaterials() {
   auto* mat = dynamic_cast<h_matman*>(Create("i_matman", "matman"));
   if (!mat) return nullptr;
-  std::vector<uint8_t> field(static_cast<size_t>(kSize) * kSize);
+  std::vector<uint8_t> field(static_cast<size_t>(SIZE) * SIZE);
   for (uint32_t i = 0; i < field.size(); ++i) field[i] = static_cast<uint8_t>(i % MAT_COUNT);
-  mat->set_map(kSize, field, std::vector<uint32_t>(field.size(), 0xffffffff));
+  mat->set_map(SIZE, field, std::vector<uint32_t>(field.size(), 0xffffffff));
   return mat;
 }
 
@@ -106,7 +106,7 @@ h_object* MakeColdet() {
 }
 
 // The readers of the lands module's state blocks.
-h_object* (*const kReaders[])() = {
+h_object* (*const READERS[])() = {
     MakeTerrain,
     MakeMaterials,
     MakeFlora,
@@ -117,7 +117,7 @@ h_object* (*const kReaders[])() = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  h_object* object = kReaders[data[0] % std::size(kReaders)]();
+  h_object* object = READERS[data[0] % std::size(READERS)]();
   if (!object) return 0;
   t_state_buffer buffer(std::vector<uint8_t>(data + 1, data + size));
   t_msg_data msg = t_msg_data::One(reinterpret_cast<uintptr_t>(&buffer));

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr uint32_t kApp = 0x46555A5A;
+constexpr uint32_t APP = 0x46555A5A;
 
 std::vector<uint8_t> Hello(const char* name) {
   plat::t_net_frame hello;
   hello.type = plat::NET_FRAME_HELLO;
-  hello.a = kApp;
+  hello.a = APP;
   hello.b = 1;
   hello.name = name;
   return plat::net_encode_frame(hello);
@@ -31,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++data;
   --size;
   plat::t_net_session::t_impl s;
-  s.app_id = kApp;
+  s.app_id = APP;
   s.version = 1;
   s.conns.push_back(std::make_unique<plat::t_net_conn>());
   plat::t_net_conn& conn = *s.conns.back();
   const uint8_t reader = mode & 3;
   if (reader < 2) {
     // A host with one player joined beside the connection read.
-    s.role = plat::t_net_session::t_impl::t_role::host;
+    s.role = plat::t_net_session::t_impl::t_role::HOST;
     s.local = s.host_id = 1;
     s.last_id = 2;
     s.players[1] = "host";
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!conn.player) __builtin_trap();  // a sound HELLO joins
     }
   } else {
-    s.role = plat::t_net_session::t_impl::t_role::client;
-    s.join = reader == 2 ? plat::t_net_session::t_impl::t_join::waiting : plat::t_net_session::t_impl::t_join::welcomed;
+    s.role = plat::t_net_session::t_impl::t_role::CLIENT;
+    s.join = reader == 2 ? plat::t_net_session::t_impl::t_join::WAITING : plat::t_net_session::t_impl::t_join::WELCOMED;
     if (reader == 3) {
       s.local = 2;
       s.host_id = 1;

@@ -60,11 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Loading is what is bounded by the reader's own limits; the lookups below are repeated per
   // block, so a file that includes itself thousands of times would make this loop quadratic.
   // A few dozen blocks and a few hundred scanned statements reach every lookup path.
-  constexpr size_t kBlocks = 48;
-  constexpr size_t kScans = 256;
+  constexpr size_t BLOCKS = 48;
+  constexpr size_t SCANS = 256;
   size_t blocks = 0, scans = 0;
   for (const t_pd_block& block : pd.Blocks()) {
-    if (++blocks > kBlocks) break;
+    if (++blocks > BLOCKS) break;
     t_pd_handle handle;
     pd.FindBlock(block.name, block.parent, &handle);
     std::vector<std::string> statements;
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool first = true;
     for (int n = 0; n < 8 && pd.NextStatement(&block, &pos, &first, 1); ++n) {}
     for (const std::string& s : statements) {
-      if (++scans > kScans) break;
+      if (++scans > SCANS) break;
       uint32_t u = 0;
       int32_t i = 0;
       float fl = 0, c = 0;

@@ -185,7 +185,7 @@ TEST_F(HostTest, EscOnTheTerminalEndsTheWaitForThePreviousHost) {
   ASSERT_TRUE(WaitForText(game + "/host.log", "wait begin\n"));
 
   // The second host runs on a terminal of its own.
-  std::string program = kHost, arg = "i_mark:mark, bin";
+  std::string program = HOST, arg = "i_mark:mark, bin";
   char* argv[] = {program.data(), arg.data(), nullptr};
   int master = -1;
   pid_t second = forkpty(&master, nullptr, nullptr, nullptr);

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSource = CORE_SOURCE_DIR;
+const fs::path SOURCE = CORE_SOURCE_DIR;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path);
@@ -73,7 +73,7 @@ std::vector<std::string> Words(const std::string& line) {
 // Whether a test source of the area defines the test Suite.Name.
 bool AreaHasTest(const std::string& area, const std::string& suite, const std::string& name) {
   const std::regex defined("TEST(_F|_P)?\\(\\s*" + suite + ",\\s*" + name + "\\s*\\)");
-  for (const auto& entry : fs::recursive_directory_iterator(kSource / "tests" / area))
+  for (const auto& entry : fs::recursive_directory_iterator(SOURCE / "tests" / area))
     if (entry.path().extension() == ".cpp" && std::regex_search(ReadText(entry.path()), defined)) return true;
   return false;
 }
@@ -82,7 +82,7 @@ bool AreaHasTest(const std::string& area, const std::string& suite, const std::s
 bool ClassIsRegistered(const std::string& name) {
   const std::string registration = "REGISTER_CLASS(\"" + name + "\"";
   for (const char* root : {"modules", "outside"})
-    for (const auto& entry : fs::recursive_directory_iterator(kSource / root))
+    for (const auto& entry : fs::recursive_directory_iterator(SOURCE / root))
       if (entry.path().extension() == ".cpp" && ReadText(entry.path()).find(registration) != std::string::npos)
         return true;
   return false;
@@ -92,8 +92,8 @@ bool ClassIsRegistered(const std::string& name) {
 std::vector<std::string> Problems(const std::string& line, int& checked) {
   std::vector<std::string> problems;
   const std::vector<std::string> words = Words(line);
-  const std::string presets = ReadText(kSource / "CMakePresets.json");
-  const fs::path demo = kSource / "data" / "demo";
+  const std::string presets = ReadText(SOURCE / "CMakePresets.json");
+  const fs::path demo = SOURCE / "data" / "demo";
   const std::regex test_binary("build/debug/tests-bin/test_([a-z]+)");
   const std::regex start_spec("(i_[a-z0-9_]+):[^,]*,.*");
   for (size_t i = 0; i < words.size(); ++i) {
@@ -102,17 +102,17 @@ std::vector<std::string> Problems(const std::string& line, int& checked) {
     std::smatch m;
     if (w.rfind("scripts/", 0) == 0 || w.rfind(".ci/", 0) == 0) {
       ++checked;
-      if (!fs::is_regular_file(kSource / w)) problems.push_back("no script " + w);
+      if (!fs::is_regular_file(SOURCE / w)) problems.push_back("no script " + w);
     } else if (w == "--preset") {
       ++checked;
       if (presets.find("\"name\": \"" + next + "\"") == std::string::npos) problems.push_back("no preset " + next);
     } else if (w == "-L" && words[0] == "ctest") {
       ++checked;
-      if (!fs::is_regular_file(kSource / "tests" / next / "CMakeLists.txt")) problems.push_back("no test area " + next);
+      if (!fs::is_regular_file(SOURCE / "tests" / next / "CMakeLists.txt")) problems.push_back("no test area " + next);
     } else if (std::regex_match(w, m, test_binary)) {
       ++checked;
       const std::string area = m[1];
-      if (!fs::is_regular_file(kSource / "tests" / area / "CMakeLists.txt")) problems.push_back("no test area " + area);
+      if (!fs::is_regular_file(SOURCE / "tests" / area / "CMakeLists.txt")) problems.push_back("no test area " + area);
       const std::string filter = "--gtest_filter=";
       if (next.rfind(filter, 0) == 0) {
         const std::string test = next.substr(filter.size());
@@ -133,7 +133,7 @@ std::vector<std::string> Problems(const std::string& line, int& checked) {
     } else if (w == "cd") {
       ++checked;
       // The game folder the main job makes.
-      if (ReadText(kSource / "scripts" / "main.sh").find("game=" + next + "\n") == std::string::npos)
+      if (ReadText(SOURCE / "scripts" / "main.sh").find("game=" + next + "\n") == std::string::npos)
         problems.push_back("the main job makes no game folder " + next);
     }
   }
@@ -141,7 +141,7 @@ std::vector<std::string> Problems(const std::string& line, int& checked) {
 }
 
 TEST(ReadmeCommandsTest, EveryNameACommandBlockUsesIsThere) {
-  const std::vector<std::string> lines = CommandLines(ReadText(kSource / "README.md"));
+  const std::vector<std::string> lines = CommandLines(ReadText(SOURCE / "README.md"));
   ASSERT_FALSE(lines.empty()) << "the README has no command block";
   int checked = 0;
   for (const std::string& line : lines) {

@@ -68,11 +68,11 @@ inline std::string BlastBin() {
 }
 
 struct t_blast_world {
-  static constexpr uint32_t kSize = 64;
+  static constexpr uint32_t SIZE = 64;
   // Heights in 1/256 m: every height the tests expect is exact.
-  static constexpr float kScale = 1.0f / 256.0f;
-  static constexpr uint32_t kLit = 0xff80c040;
-  static constexpr uint32_t kUnlit = 0xff204080;
+  static constexpr float SCALE = 1.0f / 256.0f;
+  static constexpr uint32_t LIT = 0xff80c040;
+  static constexpr uint32_t UNLIT = 0xff204080;
 
   t_grid_store store;
   h_objman man{"", BlastBin()};
@@ -92,10 +92,10 @@ struct t_blast_world {
   explicit t_blast_world(float ground = 20.0f, bool fires = true,
                          const std::function<i_coldet*(i_objman*)>& make_coldet = nullptr) {
     env = Add(new t_fake_env(&man, &store));
-    env->params.map_size = kSize;
-    env->params.lit_color = kLit;
-    env->params.unlit_color = kUnlit;
-    Add(new t_recording_texman(&man, kSize));
+    env->params.map_size = SIZE;
+    env->params.lit_color = LIT;
+    env->params.unlit_color = UNLIT;
+    Add(new t_recording_texman(&man, SIZE));
     for (const char* name : {"i_matgen:matgen", "i_pal:pal", "i_noise:noise"}) Add(new t_placeholder(&man, name));
     for (const char* iface : {"i_random", "i_generprior", "i_timer", "i_landgen", "i_crossman", "i_physprior",
                               "i_meshman", "i_meshtech", "i_explgen", "i_weapons", "i_camera", "i_clipman"})
@@ -104,10 +104,10 @@ struct t_blast_world {
     random = Find<i_random>("i_random:random");
     explgen = Find<i_explgen>("i_explgen:explgen");
     land = dynamic_cast<h_landman*>(Create("i_landman", "landman"));
-    const uint16_t units = static_cast<uint16_t>(ground / kScale);
-    land->set_map(kSize, kScale, std::vector<uint16_t>(size_t(kSize) * kSize, units));
+    const uint16_t units = static_cast<uint16_t>(ground / SCALE);
+    land->set_map(SIZE, SCALE, std::vector<uint16_t>(size_t(SIZE) * SIZE, units));
     mat = dynamic_cast<h_matman*>(Create("i_matman", "matman"));
-    FillMap(mat, kSize, MAT_GRASS, 0xffffffff);
+    FillMap(mat, SIZE, MAT_GRASS, 0xffffffff);
     buildings = Add(new t_blast_buildings(&man));
     kind = Add(new t_recording_kind(&man));
     man.AddToGroup(kind, "flora");
@@ -151,7 +151,7 @@ struct t_blast_world {
 
   // The height of the cell at world (x, z), metres.
   float Height(int32_t x, int32_t z) const {
-    const int32_t h = static_cast<int32_t>(kSize / 2);
-    return land->grids().heights[static_cast<size_t>(z + h) * kSize + static_cast<size_t>(x + h)] * kScale;
+    const int32_t h = static_cast<int32_t>(SIZE / 2);
+    return land->grids().heights[static_cast<size_t>(z + h) * SIZE + static_cast<size_t>(x + h)] * SCALE;
   }
 };

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float kPiF = 3.14159265358979f;
-const t_vec3 kCentre(0, 21, 0);
+constexpr float PI_F = 3.14159265358979f;
+const t_vec3 CENTRE(0, 21, 0);
 
 // Six kilograms of shell whose fragments hit a module with a chance of 0.6.
 t_ammo_data TestShell(uint32_t kind = AMMO_HE) {
@@ -54,7 +54,7 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   w.Script({0.1f, 0.2f, 0.3f, GetParam().draw});
   std::vector<std::string> lines;
   core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
-  EXPECT_EQ(Explode(kCentre, 3.0f, 0.4f, 0.16f), 0);
+  EXPECT_EQ(Explode(CENTRE, 3.0f, 0.4f, 0.16f), 0);
   core::SetLogSink({});
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "i_coldet:coldet: resize force"), 1);
 
@@ -66,7 +66,7 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   EXPECT_NEAR(p[1], 21 + 0.2, 1e-5);
   EXPECT_NEAR(p[2], 0.1, 1e-5);
   // 0.4 x 8000 at cos(1.5 / 3 x pi/2), scaled by |half extents| / 2 = 1.75.
-  EXPECT_NEAR(p[3], 3200.0 * std::cos(kPiF / 4) * 1.75, 0.05);
+  EXPECT_NEAR(p[3], 3200.0 * std::cos(PI_F / 4) * 1.75, 0.05);
   EXPECT_NEAR(p[3], 3959.8, 0.1);
   EXPECT_EQ(p[4], 0.0);
   EXPECT_EQ(p[5], 0.0);
@@ -77,9 +77,9 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   ASSERT_EQ(hits.size(), GetParam().hit ? 2u : 1u);
   const t_hit& blast = hits[0].hit;
   EXPECT_EQ(blast.kind, HIT_BLAST);
-  EXPECT_NEAR(blast.energy, std::cos(3.0f / 6.5f * kPiF / 2) * 0.4f, 1e-6);
+  EXPECT_NEAR(blast.energy, std::cos(3.0f / 6.5f * PI_F / 2) * 0.4f, 1e-6);
   EXPECT_NEAR(blast.energy, 0.2994f, 1e-4);
-  EXPECT_EQ(blast.start, kCentre);
+  EXPECT_EQ(blast.start, CENTRE);
   EXPECT_EQ(blast.end, t_vec3(3, 21, 0));
   EXPECT_NEAR(blast.velocity.x, 96.0f, 1e-4);
   EXPECT_EQ(blast.velocity.y, 0.0f);
@@ -91,7 +91,7 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   if (GetParam().hit) {
     const t_hit& fragment = hits[1].hit;
     EXPECT_EQ(fragment.kind, HIT_FRAGMENTS);
-    EXPECT_NEAR(fragment.energy, std::cos(3.0f / 6.5f * kPiF / 2) * 0.16f * 0.25f, 1e-7);
+    EXPECT_NEAR(fragment.energy, std::cos(3.0f / 6.5f * PI_F / 2) * 0.16f * 0.25f, 1e-7);
     EXPECT_NEAR(fragment.energy, 0.02994f, 1e-5);
     EXPECT_EQ(fragment.end, t_vec3(3, 21, 0));
     EXPECT_NEAR(fragment.velocity.x, 96.0f, 1e-4);
@@ -99,7 +99,7 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   }
 
   ASSERT_EQ(w.buildings->blasts.size(), 1u);
-  EXPECT_EQ(w.buildings->blasts[0].centre, kCentre);
+  EXPECT_EQ(w.buildings->blasts[0].centre, CENTRE);
   EXPECT_EQ(w.buildings->blasts[0].radius, 3.0f);
   EXPECT_NEAR(w.buildings->blasts[0].strength, 0.0016f, 1e-8);  // the weaker power x 0.01
 }
@@ -118,7 +118,7 @@ TEST_F(ExplosionTest, AUnitTheBlastLineMissesIsNotPushedButHit) {
   t_node_box part{t_vec3(3, 21, 0), t_vec3(1.5f, 1, 3), t_matrix()};
   u->set_parts({1}, {part});
   w.Script({0.0f});
-  EXPECT_EQ(Explode(kCentre, 3.0f, 0.4f, 0.16f), 0);
+  EXPECT_EQ(Explode(CENTRE, 3.0f, 0.4f, 0.16f), 0);
   EXPECT_TRUE(u->calls_of("apply_impulse").empty());
   const auto hits = u->calls_of("hit");
   ASSERT_EQ(hits.size(), 2u);
@@ -127,13 +127,13 @@ TEST_F(ExplosionTest, AUnitTheBlastLineMissesIsNotPushedButHit) {
   // The module (the body at z = 5) is sqrt(34) m away.
   EXPECT_EQ(hits[1].hit.kind, HIT_FRAGMENTS);
   EXPECT_EQ(hits[1].hit.end, t_vec3(3, 21, 5));
-  EXPECT_NEAR(hits[1].hit.energy, std::cos(std::sqrt(34.0f) / 6.5f * kPiF / 2) * 0.16f * 0.25f, 1e-6);
+  EXPECT_NEAR(hits[1].hit.energy, std::cos(std::sqrt(34.0f) / 6.5f * PI_F / 2) * 0.16f * 0.25f, 1e-6);
 }
 
 TEST_F(ExplosionTest, AUnitAtTheCentreKeepsAZeroPushDirection) {
-  i_test_unit* u = w.Unit("centre", kCentre);
+  i_test_unit* u = w.Unit("centre", CENTRE);
   w.Script({0.5f, 0.5f, 0.5f, 0.9f});
-  EXPECT_EQ(Explode(kCentre, 3.0f, 0.4f, 0.16f), 0);
+  EXPECT_EQ(Explode(CENTRE, 3.0f, 0.4f, 0.16f), 0);
   const auto pushes = u->calls_of("apply_impulse");
   ASSERT_EQ(pushes.size(), 1u);
   for (int i = 3; i < 6; ++i) EXPECT_EQ(pushes[0].values[i], 0.0) << i;
@@ -153,7 +153,7 @@ TEST_F(ExplosionTest, OnlyUnitsWithinReachAreVisitedInListOrder) {
   i_test_unit* first = w.Unit("c_first", t_vec3(0, 21, 4));
   i_test_unit* second = w.Unit("d_second", t_vec3(0, 21, -4));
   w.Script({0, 0, 0, 1, 0, 0, 0, 1});
-  EXPECT_EQ(Explode(kCentre, 3.0f, 0.4f, 0.16f), 0);
+  EXPECT_EQ(Explode(CENTRE, 3.0f, 0.4f, 0.16f), 0);
   EXPECT_TRUE(far->calls_of("hit").empty());
   EXPECT_TRUE(far->calls_of("refresh_modules").empty());
   EXPECT_TRUE(nodes->calls_of("hit").empty());
@@ -176,7 +176,7 @@ class WeakPowerTest : public ExplosionTest, public ::testing::WithParamInterface
 
 TEST_P(WeakPowerTest, OnlyPowersAboveTheThresholdAct) {
   i_test_unit* u = w.Unit("tank", t_vec3(3, 21, 0));
-  EXPECT_EQ(Explode(kCentre, 3.0f, GetParam().blast, GetParam().fragments), GetParam().result);
+  EXPECT_EQ(Explode(CENTRE, 3.0f, GetParam().blast, GetParam().fragments), GetParam().result);
   const bool acted = GetParam().result == 0;
   EXPECT_EQ(w.buildings->blasts.size(), acted ? 1u : 0u);
   EXPECT_EQ(u->calls_of("hit").empty(), !acted);
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Powers, WeakPowerTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExplosionTest, TheBuildingsBlastIsClampedToOne) {
-  EXPECT_EQ(Explode(kCentre, 5.0f, 500.0f, 200.0f), 0);
+  EXPECT_EQ(Explode(CENTRE, 5.0f, 500.0f, 200.0f), 0);
   ASSERT_EQ(w.buildings->blasts.size(), 1u);
   EXPECT_EQ(w.buildings->blasts[0].strength, 1.0f);
 }
@@ -218,7 +218,7 @@ TEST_F(ExplosionTest, ASmokeShellLeavesACloudWhateverItsPowers) {
 
 TEST_F(ExplosionTest, AMissingSphereOrPowersDoNothing) {
   w.Unit("tank", t_vec3(3, 21, 0));
-  const t_sphere sphere{kCentre, 3.0f};
+  const t_sphere sphere{CENTRE, 3.0f};
   const float powers[2] = {0.4f, 0.16f};
   EXPECT_EQ(w.coldet->apply_explosion(nullptr, 96, 0, powers, nullptr, &ammo, &weapon), 1);
   EXPECT_EQ(w.coldet->apply_explosion(&sphere, 96, 0, nullptr, nullptr, &ammo, &weapon), 1);
@@ -234,7 +234,7 @@ TEST_F(ExplosionTest, AUnitRemovedFromTheWorldIsNotCalled) {
   i_test_unit* kept = w.Unit("kept", t_vec3(-3, 21, 0));
   w.man.RemoveObject(gone, nullptr);
   w.Script({0, 0, 0, 1});
-  EXPECT_EQ(Explode(kCentre, 3.0f, 0.4f, 0.16f), 0);
+  EXPECT_EQ(Explode(CENTRE, 3.0f, 0.4f, 0.16f), 0);
   EXPECT_EQ(kept->calls_of("hit").size(), 1u);
 }
 

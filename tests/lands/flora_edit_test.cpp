@@ -40,7 +40,7 @@ class FloraEditTest : public ::testing::Test, protected dialog_test::t_prop_dial
     return s.str();
   }
   // Link count and the three default link names of the clip map.
-  static constexpr size_t kClipLinks = 4 + (4 + 17) + (4 + 23) + (4 + 19);
+  static constexpr size_t CLIP_LINKS = 4 + (4 + 17) + (4 + 23) + (4 + 19);
 
   t_land_world world;
   t_prop_resman res;
@@ -70,7 +70,7 @@ TEST_F(FloraEditTest, ClipMapRowsWithTheDividerLimitedTo1To32) {
   });
   EXPECT_EQ(Edit(clip), 0);
   EXPECT_EQ(Dialog(), nullptr);
-  EXPECT_EQ(Params(clip, kClipLinks), Words(32, 3700));
+  EXPECT_EQ(Params(clip, CLIP_LINKS), Words(32, 3700));
 }
 
 TEST_F(FloraEditTest, FloraDirectoryChangesOnlyOnOk) {

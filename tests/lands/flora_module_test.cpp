@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kSpecs[] = {"i_clipman:clipman", "i_floraman:floraman", "i_floraeff:main", "i_floraeff:bushes"};
+const char* const SPECS[] = {"i_clipman:clipman", "i_floraman:floraman", "i_floraeff:main", "i_floraeff:bushes"};
 
 TEST(FloraModuleTest, ClassesRegisterAndComeBackFromAProgramCache) {
   const std::string bin = test_support::built_bin({"lands.so", "outside.so"});
@@ -21,7 +21,7 @@ TEST(FloraModuleTest, ClassesRegisterAndComeBackFromAProgramCache) {
     man.ListClasses(classes);
     for (const char* c : {"i_clipman", "i_floraman", "i_floraeff"})
       EXPECT_NE(std::find(classes.begin(), classes.end(), c), classes.end()) << c;
-    for (const char* spec : kSpecs) {
+    for (const char* spec : SPECS) {
       h_object* o = test_support::create(man, spec);
       ASSERT_NE(o, nullptr) << spec;
       bytes.push_back(SavedBytes(o));
@@ -34,10 +34,10 @@ TEST(FloraModuleTest, ClassesRegisterAndComeBackFromAProgramCache) {
   t_strings skipped;
   ASSERT_EQ(again.LoadCache("world.ca", &run, false, &skipped), 0);
   EXPECT_TRUE(skipped.empty());
-  for (size_t i = 0; i < std::size(kSpecs); ++i) {
+  for (size_t i = 0; i < std::size(SPECS); ++i) {
     h_object* o = nullptr;
-    ASSERT_EQ(again.FindObject(kSpecs[i], &o), 0) << kSpecs[i];
-    EXPECT_EQ(SavedBytes(o), bytes[i]) << kSpecs[i];
+    ASSERT_EQ(again.FindObject(SPECS[i], &o), 0) << SPECS[i];
+    EXPECT_EQ(SavedBytes(o), bytes[i]) << SPECS[i];
   }
   // The kinds are in the flora group again.
   EXPECT_EQ(again.FindObject("i_floraeff:bushes, flora", nullptr), 0);
@@ -56,7 +56,7 @@ TEST(FloraModuleTest, KindsOfTheOutsideModuleAnswerTheManagerOfTheLandsModule) {
     ASSERT_NE(test_support::create(man, spec), nullptr) << spec;
   // A kind made without a creation record places only the missions editor's entries: the
   // defaults give each its 1000 seeded plants.
-  for (const char* spec : kSpecs) {
+  for (const char* spec : SPECS) {
     h_object* kind = test_support::create(man, spec);
     ASSERT_NE(kind, nullptr) << spec;
     kind->Message(MSG_DEFAULTS, nullptr);

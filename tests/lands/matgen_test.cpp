@@ -8,9 +8,9 @@
 
 namespace {
 
-const char* const kGrids[] = {"i_landman:landman_roughts", "i_landman:landman_height", "i_landman:landman_normals",
-                              "i_matman:matman_matcolors", "i_matman:matman_matfield", "i_matman:matman_errcolors",
-                              "i_matman:matman_litcolors", "i_matman:matman_radiosity"};
+const char* const GRIDS[] = {"i_landman:landman_roughts", "i_landman:landman_height", "i_landman:landman_normals",
+                             "i_matman:matman_matcolors", "i_matman:matman_matfield", "i_matman:matman_errcolors",
+                             "i_matman:matman_litcolors", "i_matman:matman_radiosity"};
 
 std::vector<std::string> Names(std::initializer_list<const char*> names) { return {names.begin(), names.end()}; }
 
@@ -30,7 +30,7 @@ TEST(MaterialGenerationTest, StepsRunInTheSchedulersOrderAndASecondRunLoadsEvery
     t_gen_level w(&store);
     w.Generate();
     // Terrain 1000, materials 3000, terrain 7600, materials 7700, radiosity last: the saves show it.
-    EXPECT_EQ(w.env->saves, std::vector<std::string>(std::begin(kGrids), std::end(kGrids)));
+    EXPECT_EQ(w.env->saves, std::vector<std::string>(std::begin(GRIDS), std::end(GRIDS)));
     first_colors = w.Colors();
     ASSERT_EQ(first_colors.size(), 64u * 64u);
   }
@@ -44,7 +44,7 @@ TEST(MaterialGenerationTest, StepsRunInTheSchedulersOrderAndASecondRunLoadsEvery
   EXPECT_TRUE(again.env->saves.empty());
   std::vector<std::string> loads = again.env->loads;
   std::sort(loads.begin(), loads.end());
-  std::vector<std::string> all(std::begin(kGrids), std::end(kGrids));
+  std::vector<std::string> all(std::begin(GRIDS), std::end(GRIDS));
   std::sort(all.begin(), all.end());
   EXPECT_EQ(loads, all);
   EXPECT_TRUE(SameGrids(store, before));

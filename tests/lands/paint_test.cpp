@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xffffffff;
+constexpr uint32_t WHITE = 0xffffffff;
 
 class PaintTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(FillMap(mat, 64, MAT_GRASS, kWhite)); }
+  void SetUp() override { ASSERT_TRUE(FillMap(mat, 64, MAT_GRASS, WHITE)); }
   // The cell under grid (column, row).
   uint32_t Color(int32_t column, int32_t row) const { return mat->get_color_map()[row * 64 + column]; }
   uint8_t Id(int32_t column, int32_t row) const { return mat->get_material_map(nullptr)[row * 64 + column]; }
@@ -33,7 +33,7 @@ TEST_F(PaintTest, PaintDiscScorchesFromTheCentreToTheRim) {
   EXPECT_EQ(Color(32, 32), 0xfe000000u);
   EXPECT_EQ(Color(33, 32) & 0xffffff, 0x575757u);  // one cell off
   EXPECT_EQ(Color(32, 30) & 0xffffff, 0xe5e5e5u);  // two off
-  EXPECT_EQ(Color(35, 32), kWhite);                // outside the disc
+  EXPECT_EQ(Color(35, 32), WHITE);                 // outside the disc
   EXPECT_EQ(Color(30, 30) & 0xffffff, Color(34, 34) & 0xffffff);
   for (int32_t i = 0; i < 64 * 64; ++i) EXPECT_EQ(mat->get_material_map(nullptr)[i], MAT_GRASS);  // id 15: no change
   ASSERT_EQ(mat->dirty().pending().size(), 1u);
@@ -48,7 +48,7 @@ TEST_F(PaintTest, PaintDiscScorchesFromTheCentreToTheRim) {
   const t_vec3 west(-10, 0, 0);
   mat->paint_disc(&west, 1.5f, -1, 0xff808080);
   EXPECT_EQ(Id(22, 32), MAT_GRASS);
-  EXPECT_NE(Color(22, 32), kWhite);
+  EXPECT_NE(Color(22, 32), WHITE);
 }
 
 TEST_F(PaintTest, PaintingWrapsAtTheMapEdge) {
@@ -88,7 +88,7 @@ TEST_F(PaintTest, SetMaterialDiscAndItsProtection) {
   EXPECT_EQ(Id(33, 33), MAT_SAND);
   EXPECT_EQ(Id(34, 32), MAT_GRASS);  // +2 is beyond R - 1
   EXPECT_EQ(Id(31, 31), MAT_SAND);
-  EXPECT_EQ(Color(32, 32), kWhite);
+  EXPECT_EQ(Color(32, 32), WHITE);
   EXPECT_TRUE(mat->dirty().pending().empty());
   // An id outside the table changes no cell.
   for (int32_t id : {15, 200, -1}) {
@@ -108,14 +108,14 @@ TEST_F(PaintTest, PaintCellRoundsHalvesAwayFromZero) {
       {-31.6f, 1.2f, 0, 33},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(FillMap(mat, 64, MAT_GRASS, kWhite));
+    ASSERT_TRUE(FillMap(mat, 64, MAT_GRASS, WHITE));
     const t_vec3 p(c.x, 0, c.z);
     EXPECT_EQ(mat->paint_cell(&p, 0xff000000, 1.0f), 0);
     EXPECT_EQ(Color(c.column, c.row), 0xff000000u) << c.x << "," << c.z;
   }
   // The marked rectangle: a cell around it, outside the map where the cell is at its edge.
   t_mat_world fresh;
-  ASSERT_TRUE(FillMap(fresh.mat, 64, MAT_GRASS, kWhite));
+  ASSERT_TRUE(FillMap(fresh.mat, 64, MAT_GRASS, WHITE));
   const t_vec3 edge(-31.6f, 0, 1.2f);
   fresh.mat->paint_cell(&edge, 0, 1);
   ASSERT_EQ(fresh.mat->dirty().pending().size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(PaintTest, PaintCellRoundsHalvesAwayFromZero) {
   // Amount 0 leaves the colour, a half blends it.
   const t_vec3 p(5, 0, 5);
   mat->paint_cell(&p, 0xff000000, 0.0f);
-  EXPECT_EQ(Color(37, 37), kWhite);
+  EXPECT_EQ(Color(37, 37), WHITE);
   mat->paint_cell(&p, 0xff000000, 0.5f);
   EXPECT_EQ(Color(37, 37), 0xff7f7f7fu);
 }
@@ -228,12 +228,12 @@ TEST_F(PaintTest, PaintTrianglesStampsWithoutMarking) {
   const t_stamp_triangle tri{{{0, 0, 0, 0}, {0, 0, 3, 3}, {3, 3, 0, 0}}};
   EXPECT_EQ(mat->paint_triangles(&tri, 1, &stamp), 0);
   // (0, 0): texel 255 blends fully to the stamp's colour; (1, 0): texel 0 leaves white.
-  const uint32_t full = colour_modulate(kWhite, blend_color(0xff000000, kWhite, 255 * 0.003921569f));
+  const uint32_t full = colour_modulate(WHITE, blend_color(0xff000000, WHITE, 255 * 0.003921569f));
   EXPECT_EQ(Color(32, 32) & 0xffffff, 0u);
   EXPECT_EQ(Color(32, 32), full);
-  EXPECT_EQ(Color(33, 32), colour_modulate(kWhite, kWhite));
+  EXPECT_EQ(Color(33, 32), colour_modulate(WHITE, WHITE));
   EXPECT_EQ(Color(32, 33), full);
-  EXPECT_EQ(Color(32, 35), kWhite);  // below the last row
+  EXPECT_EQ(Color(32, 35), WHITE);  // below the last row
   EXPECT_TRUE(mat->dirty().pending().empty());
   EXPECT_EQ(mat->paint_triangles(&tri, 1, nullptr), 1);
   EXPECT_EQ(mat->paint_triangles(&tri, 0, &stamp), 0);
@@ -284,7 +284,7 @@ TEST_F(RefreshTest, ATickPastTheDelayCopiesWidenedBlocksAndCommits) {
 
 TEST_F(RefreshTest, BlocksAcrossTheEdgeAreSplitAndScaled) {
   t_mat_world big(256);  // a texture four times the map's side
-  ASSERT_TRUE(FillMap(big.mat, 64, MAT_GRASS, kWhite));
+  ASSERT_TRUE(FillMap(big.mat, 64, MAT_GRASS, WHITE));
   big.Link();
   big.mat->create_color_texture();
   const t_vec3 p(-32, 0, 0);  // column 0: the rectangle {-1, 31, 1, 33}
@@ -304,7 +304,7 @@ TEST_F(RefreshTest, BlocksAcrossTheEdgeAreSplitAndScaled) {
 
 TEST_F(RefreshTest, OverflowWaitsForTheNextRefresh) {
   // 101 cells that do not merge: 11 columns by 10 rows of cells 40 apart on a wrapped map.
-  ASSERT_TRUE(FillMap(mat, 512, MAT_GRASS, kWhite));
+  ASSERT_TRUE(FillMap(mat, 512, MAT_GRASS, WHITE));
   int marked = 0;
   for (int row = 0; row < 10 && marked < 101; ++row)
     for (int col = 0; col < 11 && marked < 101; ++col, ++marked) {
@@ -406,7 +406,7 @@ TEST_F(PaintTest, RecordsInModeTwoAndReplaysInModeZero) {
   // A second object in mode 0 replays the block to the same field and colours (the blend
   // aside, which travels with no record).
   h_matman* peer = w.Mat("peer");
-  ASSERT_TRUE(FillMap(peer, 64, MAT_GRASS, kWhite));
+  ASSERT_TRUE(FillMap(peer, 64, MAT_GRASS, WHITE));
   EXPECT_EQ(SendState(peer, MSG_UNPACK_STATE, &block), 0);
   peer->blend_cell(&q, 0, 0xff000000, 0.5f);
   EXPECT_TRUE(peer->change_log().empty());
@@ -419,9 +419,9 @@ TEST_F(PaintTest, RecordsInModeTwoAndReplaysInModeZero) {
   EXPECT_EQ(SendState(peer, MSG_UNPACK_STATE, &empty), 0);
   block.rewind();
   SetMode(peer, 3);
-  ASSERT_TRUE(FillMap(peer, 64, MAT_GRASS, kWhite));
+  ASSERT_TRUE(FillMap(peer, 64, MAT_GRASS, WHITE));
   SendState(peer, MSG_UNPACK_STATE, &block);
-  EXPECT_EQ(peer->get_color_map()[28 * 64 + 35], kWhite);  // the disc's centre
+  EXPECT_EQ(peer->get_color_map()[28 * 64 + 35], WHITE);  // the disc's centre
   EXPECT_EQ(peer->Message(MSG_UNPACK_STATE, nullptr), 1);
   // Modes other than 2 and 3 record nothing.
   SetMode(mat, 1);
@@ -468,8 +468,8 @@ TEST_F(PaintTest, ReplayReadsOnlyWholeSoundRecords) {
   EXPECT_EQ(Id(32, 32), MAT_SNOW);
   EXPECT_EQ(Id(37, 37), MAT_GRASS);
   EXPECT_EQ(Id(42, 42), MAT_GRASS);
-  EXPECT_EQ(Color(37, 37), kWhite);
-  EXPECT_EQ(Color(27, 27), kWhite);
+  EXPECT_EQ(Color(37, 37), WHITE);
+  EXPECT_EQ(Color(27, 27), WHITE);
   EXPECT_EQ(b.remaining(), 4u);  // the partial record is left unread
 }
 
@@ -484,7 +484,7 @@ TEST(MaterialTextureTest, RefreshReachesAScaledTexture) {
   w.man.RemoveObject(w.tex, nullptr);
   auto* tex = dynamic_cast<i_texman*>(w.Create("i_texman", "texman"));
   ASSERT_NE(tex, nullptr);
-  ASSERT_TRUE(FillMap(w.mat, 64, MAT_GRASS, kWhite));
+  ASSERT_TRUE(FillMap(w.mat, 64, MAT_GRASS, WHITE));
   w.Link();
   const int32_t handle = w.mat->create_color_texture();
   t_texture_desc d;
@@ -505,9 +505,9 @@ TEST(MaterialTextureTest, RefreshReachesAScaledTexture) {
   };
   EXPECT_EQ(texel(12 * k, 42 * k), 0xff102030u);
   EXPECT_EQ(texel(13 * k - 1, 43 * k - 1), 0xff102030u);
-  EXPECT_EQ(texel(13 * k, 42 * k), kWhite);  // the next cell, copied white
-  EXPECT_EQ(texel(8 * k, 40 * k), kWhite);   // inside the widened block
-  EXPECT_EQ(texel(0, 0), 0u);                // never copied
+  EXPECT_EQ(texel(13 * k, 42 * k), WHITE);  // the next cell, copied white
+  EXPECT_EQ(texel(8 * k, 40 * k), WHITE);   // inside the widened block
+  EXPECT_EQ(texel(0, 0), 0u);               // never copied
 }
 
 }  // namespace

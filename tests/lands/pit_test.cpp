@@ -273,7 +273,7 @@ TEST_P(PitReplayTest, TheReplayDigsOnlyWholeFiniteRecords) {
   EXPECT_EQ(own, c.lines);
 }
 
-const t_pit_spec kA = Pit(0, 1, 9.0f, 1), kB = Pit(1, -10, 9.0f, 10);
+const t_pit_spec PIT_A = Pit(0, 1, 9.0f, 1), PIT_B = Pit(1, -10, 9.0f, 10);
 t_pit_spec WithNan() {
   t_pit_spec s = Pit(0, 5, 9.0f, 5);
   s.orientation.m[1][2] = std::nanf("");
@@ -283,28 +283,32 @@ t_pit_spec WithNan() {
 INSTANTIATE_TEST_SUITE_P(
     Bytes, PitReplayTest,
     ::testing::Values(
-        t_replay_case{"Whole", 2, {kA, kB}, 0, 2, {}},
-        t_replay_case{
-            "CutShort", 2, {kA, kB}, 44, 1, {"pits: a replayed log of 2 pits holds only 1; the replay stops there"}},
+        t_replay_case{"Whole", 2, {PIT_A, PIT_B}, 0, 2, {}},
+        t_replay_case{"CutShort",
+                      2,
+                      {PIT_A, PIT_B},
+                      44,
+                      1,
+                      {"pits: a replayed log of 2 pits holds only 1; the replay stops there"}},
         t_replay_case{"CountTooLarge",
                       0xffffffffu,
-                      {kA},
+                      {PIT_A},
                       0,
                       1,
                       {"pits: a replayed log of 4294967295 pits holds only 1; the replay stops there"}},
-        t_replay_case{"CountSmaller", 1, {kA, kB}, 0, 1, {}},
+        t_replay_case{"CountSmaller", 1, {PIT_A, PIT_B}, 0, 1, {}},
         t_replay_case{
             "CountOnly", 5, {}, 0, 0, {"pits: a replayed log of 5 pits holds only 0; the replay stops there"}},
         t_replay_case{"TornCount", 1, {}, 2, 0, {}},
         t_replay_case{"NotFinite",
                       3,
-                      {kA, WithNan(), kB},
+                      {PIT_A, WithNan(), PIT_B},
                       0,
                       2,
                       {"pits: pit 1 of a replayed log has a number that is not finite; skipped"}},
         t_replay_case{"InfiniteDepth",
                       2,
-                      {Pit(0, 1, INFINITY, 1), kB},
+                      {Pit(0, 1, INFINITY, 1), PIT_B},
                       0,
                       1,
                       {"pits: pit 0 of a replayed log has a number that is not finite; skipped"}}),

@@ -10,14 +10,14 @@
 
 namespace {
 
-const char* const kRadiosity = "i_matman:matman_radiosity";
+const char* const RADIOSITY = "i_matman:matman_radiosity";
 
 // A level of 1 m relief with the given material object words.
 struct t_low_level {
   t_grid_store store;
   t_gen_level w{&store, 64, 1.0f};
   explicit t_low_level(std::initializer_list<std::pair<int, uint32_t>> words) { w.mat = RemakeMat(w, w.mat, words); }
-  const std::vector<uint8_t>& Grid() { return store.grids.at(kRadiosity).bytes; }
+  const std::vector<uint8_t>& Grid() { return store.grids.at(RADIOSITY).bytes; }
 };
 
 TEST(RadiosityTest, OpenGroundUnderANarrowConeIs191AndSoIsEveryAlphaByte) {
@@ -60,8 +60,8 @@ TEST(RadiosityTest, AWindowWhoseSunRayMeetsABuildingIsAtLeast229) {
 TEST(RadiosityTest, UseRadiosityZeroNeitherReadsNorWritesTheGrid) {
   t_low_level l({{W_USE_RADIOSITY, 0}});
   l.w.Generate();
-  EXPECT_EQ(l.store.grids.count(kRadiosity), 0u);
-  for (const std::string& n : l.w.env->loads) EXPECT_NE(n, kRadiosity);
+  EXPECT_EQ(l.store.grids.count(RADIOSITY), 0u);
+  for (const std::string& n : l.w.env->loads) EXPECT_NE(n, RADIOSITY);
   // The alpha bytes stay those of the lit colours.
   for (uint32_t c : l.w.Colors()) ASSERT_EQ(c >> 24, 0xFFu);
 }
@@ -87,7 +87,7 @@ TEST(RadiosityTest, SettingsThatWouldDivideByZeroOverrunOrNeverEndAreMended) {
     t_gen_level w(&store, 64, 1.0f);
     w.mat = RemakeMat(w, w.mat, c.words);
     w.Generate();
-    EXPECT_EQ(store.grids.at(kRadiosity).bytes, std::vector<uint8_t>(64 * 64, c.expected));
+    EXPECT_EQ(store.grids.at(RADIOSITY).bytes, std::vector<uint8_t>(64 * 64, c.expected));
   }
 }
 

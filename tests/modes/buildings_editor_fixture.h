@@ -30,7 +30,7 @@
 
 namespace buildings_test {
 
-inline const std::vector<std::string> kBuildingsEditorLinks = {
+inline const std::vector<std::string> BUILDINGS_EDITOR_LINKS = {
     "i_renderman:renderman", "i_timer:timer",       "i_sysfont:sysfont", "i_texman:texman",  "i_meshman:meshman",
     "i_text:text",           "i_camera:camera",     "i_window:window",   "i_effman:effman",  "i_crossman:crossman",
     "i_resman:resman",       "i_effprior:effprior", "i_env:env",         "i_program:render", "i_program:physic"};
@@ -126,7 +126,7 @@ class BuildingsEditorWorldTest : public dialog_test::UiFixture {
 
   // The fifteen targets but those left out; the editor joins "all" so that the world owns it.
   h_object* MakeWorld(h_objman& man, const std::vector<std::string>& without = {}) {
-    for (const std::string& spec : kBuildingsEditorLinks) {
+    for (const std::string& spec : BUILDINGS_EDITOR_LINKS) {
       if (spec == "i_window:window" || std::find(without.begin(), without.end(), spec) != without.end()) continue;
       h_object* made = nullptr;
       if (spec == "i_meshman:meshman")
@@ -217,7 +217,7 @@ class BuildingsEditorWorldTest : public dialog_test::UiFixture {
 
 }  // namespace buildings_test
 
+using buildings_test::BUILDINGS_EDITOR_LINKS;
 using buildings_test::BuildingsEditorStream;
 using buildings_test::BuildingsEditorWorldTest;
-using buildings_test::kBuildingsEditorLinks;
 using buildings_test::MakeBuildingsEditor;

@@ -23,7 +23,7 @@
 
 namespace editor_test {
 
-inline const std::vector<std::string> kEditorLinks = {
+inline const std::vector<std::string> EDITOR_LINKS = {
     "i_renderman:renderman", "i_timer:timer",   "i_sysfont:sysfont", "i_texman:texman",     "i_meshman:meshman",
     "i_text:text",           "i_window:window", "i_effman:effman",   "i_crossman:crossman", "i_resman:resman",
     "i_effprior:effprior",   "i_env:env",       "i_treegen:treegen", "i_program:render",    "i_program:physic"};
@@ -99,7 +99,7 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
 
   // The fifteen targets but those left out; the editor joins "all" so that the world owns it.
   h_object* MakeWorld(h_objman& man, const std::vector<std::string>& without = {}) {
-    for (const std::string& spec : kEditorLinks) {
+    for (const std::string& spec : EDITOR_LINKS) {
       if (spec == "i_window:window" || std::find(without.begin(), without.end(), spec) != without.end()) continue;
       EXPECT_NE(CreateWith(man, spec), nullptr) << spec;
     }
@@ -126,8 +126,8 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
 
 }  // namespace editor_test
 
+using editor_test::EDITOR_LINKS;
 using editor_test::EditorStream;
-using editor_test::kEditorLinks;
 using editor_test::MakeEditor;
 using editor_test::MissionsEditorWorldTest;
 using editor_test::t_counting_window;

@@ -73,7 +73,7 @@ inline std::string Head(const std::string& keys, const std::string& archive, con
   return "Modes:\t\t" + keys + "\nArchive:\t" + archive + "\nParams:\t\t" + params + "\n";
 }
 
-inline const std::string kEndPrompt = "Work terminated.\nPress any key to exit.\n";
+inline const std::string END_PROMPT = "Work terminated.\nPress any key to exit.\n";
 
 // Saves one record into a pack with h_archive (creating the pack when it is missing).
 inline int32_t SaveRecord(const std::string& pack, const std::string& text, const std::string& bytes, int32_t width,

@@ -31,10 +31,10 @@ class t_grid_landman final : public i_landman {
     for (uint32_t j = 0; j < size; ++j)
       for (uint32_t i = 0; i < size; ++i) {
         const float h = height(float(i) - float(size / 2), float(j) - float(size / 2));
-        m_heights[size_t(j) * size + i] = uint16_t(std::lround(std::clamp(h / kScale, 0.0f, 65535.0f)));
+        m_heights[size_t(j) * size + i] = uint16_t(std::lround(std::clamp(h / SCALE, 0.0f, 65535.0f)));
       }
   }
-  static constexpr float kScale = 0.01f;
+  static constexpr float SCALE = 0.01f;
 
   uint16_t* get_height_map(int32_t* size) override {
     if (size) *size = int32_t(m_size);
@@ -44,14 +44,14 @@ class t_grid_landman final : public i_landman {
     if (size) *size = 0;
     return nullptr;
   }
-  float get_height_scale() override { return kScale; }
+  float get_height_scale() override { return SCALE; }
   int32_t get_heights(t_vec3*, int32_t) override { return 1; }
   int32_t trace_ray(t_vec3*, const t_vec3*, float) override { return 1; }
   int32_t dig_crater(const t_vec3*, float) override { return 1; }
   int32_t update_variance(const t_vec3*, float) override { return 1; }
   float get_max_height(float* out) override {
-    if (out) *out = kScale * 65535.0f;
-    return kScale;
+    if (out) *out = SCALE * 65535.0f;
+    return SCALE;
   }
   int32_t get_slopes(t_vec3*, int32_t) override { return 1; }
   int32_t get_normals(const t_vec3*, t_vec3*, int32_t, int32_t) override { return 1; }
@@ -90,14 +90,14 @@ inline t_matrix LookAt(const t_vec3& eye, const t_vec3& at) {
 
 class SceneTest : public ::testing::Test {
  protected:
-  static constexpr uint32_t kWidth = 160, kHeight = 120;
+  static constexpr uint32_t WIDTH = 160, HEIGHT = 120;
 
   void SetUp() override {
     plat::reset_adapter();
     folder = test_support::make_temp_dir("scene");
     man = std::make_unique<h_objman>("", test_support::make_temp_dir("bin"));
     renderer = dynamic_cast<i_renderman*>(
-        test_support::create_here(*man, "i_renderman", "renderman", RendererStream(kWidth, kHeight).Bytes()));
+        test_support::create_here(*man, "i_renderman", "renderman", RendererStream(WIDTH, HEIGHT).Bytes()));
     camera = dynamic_cast<i_camera*>(test_support::create_here(*man, "i_camera", "camera"));
     ASSERT_NE(renderer, nullptr);
     ASSERT_NE(camera, nullptr);

@@ -23,7 +23,7 @@
 namespace fire_world {
 
 struct t_fire_world {
-  static constexpr uint32_t kSize = 256;
+  static constexpr uint32_t SIZE = 256;
   h_objman man{"", test_support::unit_bin()};
   std::vector<h_object*> services;  // ticked after the vehicles: collision, shells, explosions
   std::vector<physic_fakes::t_test_vehicle*> crew;
@@ -45,7 +45,7 @@ struct t_fire_world {
     WriteString(table, std::string(CORE_SOURCE_DIR) + "/data/demo/weapons.tbl");
     EXPECT_NE(Create("i_weapons", "weapons", table.str()), nullptr);
     man.AddToGroup(new shell_fakes::t_logging_audioman(&man), nullptr);
-    LevelGrassGround(man, kSize);
+    LevelGrassGround(man, SIZE);
     // The collision, explosion and shell services, linked once the vehicles stand.
     for (const char* iface : {"i_coldet", "i_explman", "i_shellphys"}) {
       h_object* o = Create(iface, std::string(iface).substr(2));

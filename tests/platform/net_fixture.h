@@ -22,11 +22,11 @@ namespace net_test {
 
 using namespace plat;
 
-inline constexpr uint32_t kApp = 0x7E57A991;
+inline constexpr uint32_t APP = 0x7E57A991;
 
 // One peer: a session whose events are recorded, each with whether it arrived on the test's thread.
 struct t_peer {
-  explicit t_peer(uint32_t app = kApp, uint32_t version = 1)
+  explicit t_peer(uint32_t app = APP, uint32_t version = 1)
       : session([this](const t_net_event& e) { Record(e); }, app, version) {}
 
   void Record(const t_net_event& e) {
@@ -103,7 +103,7 @@ struct t_raw {
 inline std::vector<uint8_t> Hello(const std::string& name) {
   t_net_frame hello;
   hello.type = NET_FRAME_HELLO;
-  hello.a = kApp;
+  hello.a = APP;
   hello.b = 1;
   hello.name = name;
   return net_encode_frame(hello);

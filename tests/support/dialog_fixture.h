@@ -20,7 +20,7 @@ enum : uint32_t {
   ID_OTHER = 15,
 };
 
-inline constexpr const char* kTestDialog = R"(dialog 0 0 300 200 0x90C80000 "Test"
+inline constexpr const char* TEST_DIALOG = R"(dialog 0 0 300 200 0x90C80000 "Test"
 control 10 "LISTBOX" 0x00010001 0 0 100 80 ""
 control 11 "COMBOBOX" 0x00010003 110 0 100 20 ""
 control 12 "SysListView32" 0x00010001 0 90 203 80 ""
@@ -29,13 +29,13 @@ control 14 "BUTTON" 0x00010000 220 170 70 20 "Close"
 control 15 "BUTTON" 0x00010000 140 170 70 20 "Other"
 )";
 
-inline constexpr const char* kTestMenu = R"(menu
+inline constexpr const char* TEST_MENU_TEXT = R"(menu
 popup "File"
   item 1 "Open"
 end
 )";
 
-inline constexpr const char* kPropDialog = R"(dialog 0 0 480 320 0x90C80000 "Properties"
+inline constexpr const char* PROP_DIALOG = R"(dialog 0 0 480 320 0x90C80000 "Properties"
 control 1043 "SysListView32" 0x0081000D 8 8 464 264 ""
 control 1044 "BUTTON" 0x00010001 312 280 76 24 "OK"
 control 1045 "BUTTON" 0x00010000 396 280 76 24 "Cancel"
@@ -45,9 +45,9 @@ class t_test_resman : public i_resman {
  public:
   t_test_resman() : i_resman(nullptr, "i_resman:test", OF_CACHED) {
     m_module.name = "test";
-    m_module.entries.push_back({plat::RT_DIALOG, TEST_TEMPLATE, kTestDialog});
-    m_module.entries.push_back({plat::RT_MENU, TEST_MENU, kTestMenu});
-    m_module.entries.push_back({plat::RT_DIALOG, 143, kPropDialog});
+    m_module.entries.push_back({plat::RT_DIALOG, TEST_TEMPLATE, TEST_DIALOG});
+    m_module.entries.push_back({plat::RT_MENU, TEST_MENU, TEST_MENU_TEXT});
+    m_module.entries.push_back({plat::RT_DIALOG, 143, PROP_DIALOG});
   }
   int32_t find_resource(uint32_t id, uint32_t type, plat::t_instance* module) override {
     ++calls;

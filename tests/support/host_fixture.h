@@ -17,12 +17,12 @@
 #include "child_process.h"
 #include "temp_dir.h"
 
-inline const std::string kHost = CORE_BIN_DIR "/core";
+inline const std::string HOST = CORE_BIN_DIR "/core";
 
 // Starts bin/core with the given arguments in a folder; standard input is /dev/null, standard
 // output and error go to the file err.
 inline pid_t StartHost(const std::vector<std::string>& args, const std::string& folder, const std::string& err) {
-  std::vector<std::string> all{kHost};
+  std::vector<std::string> all{HOST};
   all.insert(all.end(), args.begin(), args.end());
   return test_support::start_process(all, folder, "/dev/null", err, err);
 }

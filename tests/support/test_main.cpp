@@ -19,22 +19,22 @@ namespace fs = std::filesystem;
 // process. CORE_KEEP_TEST_DIRS keeps everything, as at the end of the run.
 class t_fresh_folder_per_test : public testing::EmptyTestEventListener {
  public:
-  explicit t_fresh_folder_per_test(std::string root) : root_(std::move(root)) {}
+  explicit t_fresh_folder_per_test(std::string root) : m_root(std::move(root)) {}
 
   void OnTestStart(const testing::TestInfo&) override {
     std::error_code ec;
-    fs::current_path(root_, ec);
+    fs::current_path(m_root, ec);
   }
 
   void OnTestEnd(const testing::TestInfo&) override {
     if (getenv("CORE_KEEP_TEST_DIRS")) return;
     std::error_code ec;
-    fs::current_path(root_, ec);
-    for (const fs::directory_entry& entry : fs::directory_iterator(root_, ec)) fs::remove_all(entry.path(), ec);
+    fs::current_path(m_root, ec);
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_root, ec)) fs::remove_all(entry.path(), ec);
   }
 
  private:
-  std::string root_;
+  std::string m_root;
 };
 
 }  // namespace

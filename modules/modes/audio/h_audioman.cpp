@@ -27,11 +27,11 @@ namespace {
 h_object* CreateAudioman(t_create_ctx* ctx) { return new h_audioman(ctx); }
 
 // Sound kinds read from the level parameter file, at most.
-constexpr size_t kMaxKinds = 10;
+constexpr size_t MAX_KINDS = 10;
 // Seconds the fight music holds after the last fire.
-constexpr float kFightHold = 10.0f;
+constexpr float FIGHT_HOLD = 10.0f;
 
-const t_sound_kind kDefaultKind{};
+const t_sound_kind DEFAULT_KIND{};
 
 std::string MovementMusic(uint32_t index) { return "Move" + std::to_string(index) + ".wav"; }
 
@@ -121,18 +121,18 @@ void h_audioman::ReadKinds() {
   if (pd && pd->FindBlock(GetName(), nullptr, &block) && pd->FindBlock("patterns", &*block, &patterns)) {
     std::vector<std::string> lines;
     pd->ReadStatements(&*patterns, &lines);
-    if (lines.size() > kMaxKinds) lines.resize(kMaxKinds);
+    if (lines.size() > MAX_KINDS) lines.resize(MAX_KINDS);
     for (const std::string& line : lines) {
-      t_sound_kind k = kDefaultKind;
+      t_sound_kind k = DEFAULT_KIND;
       pd->Scan(line, "c4u", &k.volume, &k.min_distance, &k.max_distance, &k.reserved, &k.is_3d);
       m_kinds.push_back(k);
     }
   }
-  if (m_kinds.empty()) m_kinds.push_back(kDefaultKind);
+  if (m_kinds.empty()) m_kinds.push_back(DEFAULT_KIND);
 }
 
 const t_sound_kind& h_audioman::Kind(int32_t index) const {
-  if (m_kinds.empty()) return kDefaultKind;
+  if (m_kinds.empty()) return DEFAULT_KIND;
   const uint32_t i = static_cast<uint32_t>(index);
   return i < m_kinds.size() ? m_kinds[i] : m_kinds[0];
 }
@@ -347,7 +347,7 @@ void h_audioman::AmbientUpdate(const t_vec3& listener, float period) {
     audio::t_audio_binding& b = audio::Binding();
     const float fire = world->player_unit->add_fire_activity(0.0f);
     if (fire > 0.1f) {
-      m_fight_timer = kFightHold;
+      m_fight_timer = FIGHT_HOLD;
       if (root->get_music_state(audio::MUSIC_FIGHT, 1) != 4) {
         root->crossfade_music(m_movement_music.c_str(), audio::MUSIC_FIGHT, 3000, 10.0f, 0);
         b.mission_music = audio::MUSIC_FIGHT;

@@ -16,9 +16,9 @@
 namespace {
 
 // A stored count above this is taken as no pattern at all.
-constexpr uint32_t kMaxPatterns = 1000;
+constexpr uint32_t MAX_PATTERNS = 1000;
 // Bytes of the smallest stored pattern: twelve words and two empty strings.
-constexpr size_t kMinStoredPattern = 12 * 4 + 2 * 4;
+constexpr size_t MIN_STORED_PATTERN = 12 * 4 + 2 * 4;
 
 // A stored text cut to what its field holds, always terminated.
 void CopyText(char (&field)[SOUND_PATTERN_TEXT], const std::string& text) {
@@ -59,12 +59,12 @@ void h_audioman::ReadPatterns(t_bin_reader& in) {
   uint32_t count = 0;
   if (!in.read_u32(count, "pattern count")) return;
   std::vector<t_sound_pattern> table;
-  if (count > kMaxPatterns) {
+  if (count > MAX_PATTERNS) {
     // Too many to keep: they are read past and dropped, so the fields after them stay in place.
     t_sound_pattern scratch;
     for (uint32_t i = 0; i < count && ReadPattern(in, scratch); ++i) {}
   } else {
-    table.reserve(std::min<size_t>(count, in.remaining() / kMinStoredPattern));
+    table.reserve(std::min<size_t>(count, in.remaining() / MIN_STORED_PATTERN));
     for (uint32_t i = 0; i < count; ++i) {
       t_sound_pattern p;
       if (!ReadPattern(in, p)) return;

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float PI = 3.14159265358979f;
 
 struct t_line_vertex {
   float x, y, z;
@@ -33,8 +33,8 @@ struct t_cell_vertex {
   float x, y, z;
   float u, v;
 };
-constexpr uint32_t kLineFvf = plat::FVF_XYZ | plat::FVF_DIFFUSE;
-constexpr uint32_t kCellFvf = plat::FVF_XYZ | plat::FVF_TEX1;
+constexpr uint32_t LINE_FVF = plat::FVF_XYZ | plat::FVF_DIFFUSE;
+constexpr uint32_t CELL_FVF = plat::FVF_XYZ | plat::FVF_TEX1;
 
 // The view's static vertex buffers (managed: they survive device resets).
 struct t_view_buffers {
@@ -107,21 +107,21 @@ t_matrix BlockTextureMatrix(const t_building_block& b) {
 // Axes, ground, texture cell and unit-square outline, in that order; false at the first failure.
 bool CreateBuffers(plat::t_device* device) {
   building_view_release();
-  static const t_line_vertex kAxes[] = {{0, 0, 0, 0xAAAA0000u},  {0, 60, 0, 0xAAAA0000u}, {0, 0, 0, 0x00AAAA00u},
-                                        {60, 0, 0, 0x00AAAA00u}, {0, 0, 0, 0x0000AAAAu},  {0, 0, 60, 0x0000AAAAu}};
-  static const t_line_vertex kGround[] = {
+  static const t_line_vertex AXES[] = {{0, 0, 0, 0xAAAA0000u},  {0, 60, 0, 0xAAAA0000u}, {0, 0, 0, 0x00AAAA00u},
+                                       {60, 0, 0, 0x00AAAA00u}, {0, 0, 0, 0x0000AAAAu},  {0, 0, 60, 0x0000AAAAu}};
+  static const t_line_vertex GROUND[] = {
       {-30, 0, -30, 0x00000080u}, {-30, 0, 30, 0x00000080u}, {30, 0, -30, 0x00000080u}, {30, 0, 30, 0x00000080u}};
-  static const t_cell_vertex kCell[] = {
+  static const t_cell_vertex CELL[] = {
       {0, 0, 0, 0, 0.125f}, {0, 5, 0, 0, 0}, {5, 0, 0, 0.125f, 0.125f}, {5, 5, 0, 0.125f, 0}};
-  static const t_line_vertex kOutline[] = {{0, 0, 0, 0xCCCFFFFFu},
-                                           {0, 1, 0, 0xCCCFFFFFu},
-                                           {1, 1, 0, 0xCCCFFFFFu},
-                                           {1, 0, 0, 0xCCCFFFFFu},
-                                           {0, 0, 0, 0xCCCFFFFFu}};
-  if (!(buffers.axes = editor_vertex_buffer(device, kLineFvf, kAxes))) return false;
-  if (!(buffers.ground = editor_vertex_buffer(device, kLineFvf, kGround))) return false;
-  if (!(buffers.cell = editor_vertex_buffer(device, kCellFvf, kCell))) return false;
-  if (!(buffers.outline = editor_vertex_buffer(device, kLineFvf, kOutline))) return false;
+  static const t_line_vertex OUTLINE[] = {{0, 0, 0, 0xCCCFFFFFu},
+                                          {0, 1, 0, 0xCCCFFFFFu},
+                                          {1, 1, 0, 0xCCCFFFFFu},
+                                          {1, 0, 0, 0xCCCFFFFFu},
+                                          {0, 0, 0, 0xCCCFFFFFu}};
+  if (!(buffers.axes = editor_vertex_buffer(device, LINE_FVF, AXES))) return false;
+  if (!(buffers.ground = editor_vertex_buffer(device, LINE_FVF, GROUND))) return false;
+  if (!(buffers.cell = editor_vertex_buffer(device, CELL_FVF, CELL))) return false;
+  if (!(buffers.outline = editor_vertex_buffer(device, LINE_FVF, OUTLINE))) return false;
   return true;
 }
 
@@ -229,7 +229,7 @@ void SetBlockTexture(const t_frame& f, uint32_t stage, uint32_t texture) {
 
 void DrawAxes(plat::t_device* d) {
   d->set_stream_source(0, buffers.axes, 0, sizeof(t_line_vertex));
-  d->set_fvf(kLineFvf);
+  d->set_fvf(LINE_FVF);
   for (uint32_t first : {0u, 2u, 4u}) d->draw_primitive(plat::PT_LINE_LIST, first, 1);
 }
 
@@ -239,16 +239,16 @@ void DrawBoxOutline(plat::t_device* d, const t_vec3& lo, const t_vec3& hi, const
   if (!buffers.outline) return;
   Render(d, plat::RS_LIGHTING, 0);
   d->set_stream_source(0, buffers.outline, 0, sizeof(t_line_vertex));
-  d->set_fvf(kLineFvf);
+  d->set_fvf(LINE_FVF);
   const t_vec3 size = hi - lo;
   const t_matrix scaling = Scaling(size.x, size.y, size.z);
   const struct {
     t_matrix rotation;
     t_vec3 at;
   } faces[] = {{t_matrix(), lo},
-               {Rotation(0.0f, 0.0f, kPi), hi},
-               {Rotation(-kPi / 2.0f, 0.0f, 0.0f), lo},
-               {Rotation(-kPi / 2.0f, 0.0f, 0.0f), t_vec3(hi.x, lo.y, lo.z)}};
+               {Rotation(0.0f, 0.0f, PI), hi},
+               {Rotation(-PI / 2.0f, 0.0f, 0.0f), lo},
+               {Rotation(-PI / 2.0f, 0.0f, 0.0f), t_vec3(hi.x, lo.y, lo.z)}};
   for (const auto& face : faces) {
     t_matrix f = face.rotation * scaling;
     f._41 = face.at.x;
@@ -410,7 +410,7 @@ void DrawPalettes(const t_frame& f) {
   }
 
   if (buffers.cell) {
-    d->set_fvf(kCellFvf);
+    d->set_fvf(CELL_FVF);
     d->set_stream_source(0, buffers.cell, 0, sizeof(t_cell_vertex));
     for (const t_palette_slot& slot : layout.cells) {
       SetMatrix(d, plat::TS_WORLD, Translation(26.0f, slot.at, 1.0f));
@@ -443,13 +443,13 @@ void DrawGrid(const t_frame& f) {
   Render(d, plat::RS_Z_WRITE, 0);
   if (buffers.ground) {
     d->set_stream_source(0, buffers.ground, 0, sizeof(t_line_vertex));
-    d->set_fvf(kLineFvf);
+    d->set_fvf(LINE_FVF);
     d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
   }
   const float step = beditor.grid_step;
   if (buffers.axes && std::isfinite(step) && step > 0.0f) {
     d->set_stream_source(0, buffers.axes, 0, sizeof(t_line_vertex));
-    d->set_fvf(kLineFvf);
+    d->set_fvf(LINE_FVF);
     for (float x = -30.0f; x <= 30.0f; x += step) {
       SetMatrix(d, plat::TS_WORLD, Translation(x, 0.0f, -30.0f) * f.world);
       d->draw_primitive(plat::PT_LINE_LIST, 4, 1);

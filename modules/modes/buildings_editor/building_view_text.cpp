@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* HELP =
     "F - fill mode, A - axises on/off, O - local axises on/off, G - show/hide grid, I - init camera,\n"
     "D - detail on/off, T - text on/off, Cursor,PgUp,PgDn - move block(s), B - show/hide bounding boxes\n"
     "NUMPAD - move block(s)+rotate around z axis, -/+ (on NUMPAD)- move camera, +/- - change grid step\n"
@@ -23,11 +23,11 @@ constexpr const char* kHelp =
     "reset cursor\n"
     "V - show links, U - set/remove shading flag, Q - remove blocks' links\n\n";
 
-constexpr const char* kFillModes[] = {"MIXED", "POINT", "WIREFRAME", "SOLID"};
+constexpr const char* FILL_MODES[] = {"MIXED", "POINT", "WIREFRAME", "SOLID"};
 // The overlay's names of the block types 0..7; other types show nothing.
-constexpr const char* kTypeNames[] = {"ceiling",      "overlap",      "base",         "wall, type 1",
+constexpr const char* TYPE_NAMES[] = {"ceiling",      "overlap",      "base",         "wall, type 1",
                                       "wall, type 2", "wall, type 3", "wall, type 4", "other"};
-constexpr double kDegrees = 180.0 / 3.141593;
+constexpr double DEGREES = 180.0 / 3.141593;
 
 std::string Format(const char* format, double a, double b, double c) {
   char text[160];
@@ -50,14 +50,14 @@ std::string Format(const char* format, double a) {
 std::string building_view_text(h_buildingseditor* editor) {
   const t_building_view_state& view = editor->View();
   std::string text = "Buildings Editor\n";
-  text += beditor.show_help ? kHelp : "H - help\n\n";
+  text += beditor.show_help ? HELP : "H - help\n\n";
   text += "fill mode:";
-  if (view.fill_mode >= 0 && view.fill_mode <= 3) text += kFillModes[view.fill_mode];
+  if (view.fill_mode >= 0 && view.fill_mode <= 3) text += FILL_MODES[view.fill_mode];
   t_vec3 camera;
   if (editor->Camera()) editor->Camera()->get_position(&camera, 0);
   text += Format("\ncamera x:%.4f, y:%.4f, z:%.4f", camera.x, camera.y, camera.z);
-  text += Format("\nangles x:%.4f, y:%.4f, z:%.4f", view.view_angles.x * kDegrees, view.view_angles.y * kDegrees,
-                 view.view_angles.z * kDegrees);
+  text += Format("\nangles x:%.4f, y:%.4f, z:%.4f", view.view_angles.x * DEGREES, view.view_angles.y * DEGREES,
+                 view.view_angles.z * DEGREES);
   const t_building_block* block = beditor.current_block;
   std::string part_name;
   if (block && editor->Meshes()) editor->Meshes()->get_part_name(view.mesh, block->part, &part_name);
@@ -70,9 +70,9 @@ std::string building_view_text(h_buildingseditor* editor) {
   if (!block) block = &empty;
   text += Format("\nblock links: %i", static_cast<int32_t>(block->neighbour_count), 0);
   text += "\nblock type: ";
-  if (block->type < std::size(kTypeNames)) text += kTypeNames[block->type];
-  text += Format("\nblock angles x:%.4f, y:%.4f, z:%.4f", block->pitch * kDegrees, block->yaw * kDegrees,
-                 block->roll * kDegrees);
+  if (block->type < std::size(TYPE_NAMES)) text += TYPE_NAMES[block->type];
+  text += Format("\nblock angles x:%.4f, y:%.4f, z:%.4f", block->pitch * DEGREES, block->yaw * DEGREES,
+                 block->roll * DEGREES);
   text += Format("\nblock position x:%.4f, y:%.4f, z:%.4f", block->position.x, block->position.y, block->position.z);
   text += Format("\nCurrent texture: %i, mini: %i", beditor.current_texture, beditor.current_cell);
   text += Format("\nblocks in building: %i", static_cast<int32_t>(beditor.edited_building.block_count), 0);

@@ -19,16 +19,16 @@
 
 namespace {
 
-constexpr const char* kKey = "SOFTWARE\\Ferrum\\BuildingsEditor";
-constexpr float kPi = 3.14159265358979f;
+constexpr const char* KEY = "SOFTWARE\\Ferrum\\BuildingsEditor";
+constexpr float PI = 3.14159265358979f;
 // The read buffers of the values: a value that does not fit with its terminator is not read.
-constexpr size_t kTextBuffer = 260;
-constexpr size_t kFlagBuffer = 2;
+constexpr size_t TEXT_BUFFER = 260;
+constexpr size_t FLAG_BUFFER = 2;
 
 // The value when it exists and fits the buffer.
-bool Get(const char* name, std::string& out, size_t buffer = kTextBuffer) {
+bool Get(const char* name, std::string& out, size_t buffer = TEXT_BUFFER) {
   std::string value;
-  if (!plat::settings_get_string(kKey, name, value) || value.size() + 1 > buffer) return false;
+  if (!plat::settings_get_string(KEY, name, value) || value.size() + 1 > buffer) return false;
   out = value;
   return true;
 }
@@ -71,7 +71,7 @@ void StartMeshViewer(h_buildingseditor* editor, const std::string& object) {
   const char* names[3] = {"Rotation angle X", "Rotation angle Y", "Rotation angle Z"};
   for (int i = 0; i < 3; ++i) {
     float degrees = 0.0f;
-    if (GetFloat(names[i], degrees)) angles[i] = std::max(degrees, 0.0f) * kPi / 180.0f;
+    if (GetFloat(names[i], degrees)) angles[i] = std::max(degrees, 0.0f) * PI / 180.0f;
   }
   matrix_rotation_yaw_pitch_roll(&beditor.object_rotation, angles[1], angles[0], angles[2]);
 }
@@ -97,7 +97,7 @@ void StartPreview(h_buildingseditor* editor, const std::string& building) {
 }  // namespace
 
 void buildings_editor_write_settings(h_buildingseditor* editor) {
-  if (!plat::settings_create_key(kKey)) return;
+  if (!plat::settings_create_key(KEY)) return;
   const t_building_view_state& view = editor->View();
   t_vec3 camera;
   if (editor->Camera()) editor->Camera()->get_position(&camera, 0);
@@ -112,11 +112,11 @@ void buildings_editor_write_settings(h_buildingseditor* editor) {
       {"Camera pos X", Fixed2(camera.x)},
       {"Camera pos Y", Fixed2(camera.y)},
   };
-  for (const auto& [name, value] : values) plat::settings_set_string(kKey, name, value);
+  for (const auto& [name, value] : values) plat::settings_set_string(KEY, name, value);
 }
 
 void buildings_editor_start_mode(h_buildingseditor* editor) {
-  if (!plat::settings_key_exists(kKey)) return;
+  if (!plat::settings_key_exists(KEY)) return;
   std::string object, building;
   // "Object" of one character at least (two bytes with the terminator) starts the mesh viewer.
   if (Get("Object", object) && !object.empty())
@@ -137,5 +137,5 @@ void buildings_editor_start_mode(h_buildingseditor* editor) {
     camera->set_position(&position);
   }
   std::string flag;
-  if (Get("Show bounding boxes", flag, kFlagBuffer)) beditor.show_bounding_boxes = std::atoi(flag.c_str()) != 0;
+  if (Get("Show bounding boxes", flag, FLAG_BUFFER)) beditor.show_bounding_boxes = std::atoi(flag.c_str()) != 0;
 }

@@ -26,7 +26,7 @@ struct t_cfg_key {
 #define SND(field, form, comment) CFG_KEY(t_cfg_sound, field, form, comment)
 #define RLM(field, form, comment) CFG_KEY(t_cfg_realism, field, form, comment)
 
-const t_cfg_key kEffects[] = {
+const t_cfg_key EFFECTS[] = {
     FX(tracks, B, u"следы"),
     FX(horizont, U, u"дальность до горизонта"),
     FX(tree_shadows, B, u"наличие теней от деревьев"),
@@ -57,14 +57,14 @@ const t_cfg_key kEffects[] = {
 };
 
 // The misspellings are the file's own.
-const t_cfg_key kSound[] = {
+const t_cfg_key SOUND[] = {
     SND(music_vol, F, u"гормкость музыки"), SND(sfx_vol, F, u"громкость эффектов"),
     SND(speech_vol, F, u"громкость речи"),  SND(global_vol, F, u"общая громкость"),
     SND(no_sound, B, u"нет звука"),         SND(use_hard_sound, B, u"использовать аппаратное ускорение"),
     SND(no_music, B, u"отключить музыку"),
 };
 
-const t_cfg_key kRealism[] = {
+const t_cfg_key REALISM[] = {
     RLM(use_arm_normals, B, u"нормали для расчета бронепробиваемости"),
     RLM(view_all, B, u"все юниты на карте"),
     RLM(auto_plc, B, u"автоустановка перевернутой техники"),
@@ -117,7 +117,7 @@ const t_cfg_key kRealism[] = {
 #undef RLM
 #undef CFG_KEY
 
-const char* const kQualityNames[] = {"q_unk", "q_low", "q_medium", "q_high", "q_highest"};
+const char* const QUALITY_NAMES[] = {"q_unk", "q_low", "q_medium", "q_high", "q_highest"};
 
 // A key's comment line and its value line.
 void key_line(std::string& out, const char* key, const std::string& value, const char16_t* comment) {
@@ -172,8 +172,8 @@ void h_cfgmode::write_texture_group(std::string& out, const t_texture_group& gro
   std::ostringstream s;
   s << "\t\t" << pd_text::field(group.symbol) << ", 0x" << std::hex << group.flags << std::dec << ", ";
   // A value that has no name is written in decimal and reads back the same.
-  if (group.quality < std::size(kQualityNames))
-    s << kQualityNames[group.quality];
+  if (group.quality < std::size(QUALITY_NAMES))
+    s << QUALITY_NAMES[group.quality];
   else
     s << group.quality;
   for (uint32_t format : group.formats) {
@@ -218,11 +218,11 @@ void h_cfgmode::write_config() {
   pd_text::line(out, "}");
 
   block(out, u"описание эффектов", "_effects");
-  write_keys(out, &m_config.effects, kEffects);
+  write_keys(out, &m_config.effects, EFFECTS);
   pd_text::line(out, "}");
 
   block(out, u"звук", "_sound");
-  write_keys(out, &m_config.sound, kSound);
+  write_keys(out, &m_config.sound, SOUND);
   pd_text::line(out, "}");
 
   // The first three "x" of the legend are Cyrillic, the fourth Latin, as the file always had them.
@@ -234,7 +234,7 @@ void h_cfgmode::write_config() {
   pd_text::line(out, "}");
 
   block(out, u"описание реализма", "_realism");
-  write_keys(out, &m_config.realism, kRealism);
+  write_keys(out, &m_config.realism, REALISM);
   pd_text::line(out, "}");
 
   block(out, u"настройки сети", "_net");
@@ -267,7 +267,7 @@ void h_cfgmode::read_config() {
     file.Scan(gamma, "fu", &v.gamma, &v.gamma_flag);
     file.Scan(antialias, "u2", &v.aa_type, &v.aa_quality);
   }
-  read_keys(file, "_effects", &m_config.effects, kEffects);
+  read_keys(file, "_effects", &m_config.effects, EFFECTS);
 
   m_config.texture_groups.clear();
   if (file.FindBlock("i_texman:texman", nullptr, &handle)) {
@@ -275,8 +275,8 @@ void h_cfgmode::read_config() {
     file.ReadStatements(&*handle, &statements);
     for (const std::string& s : statements) read_texture_group(file, s);
   }
-  read_keys(file, "_sound", &m_config.sound, kSound);
-  read_keys(file, "_realism", &m_config.realism, kRealism);
+  read_keys(file, "_sound", &m_config.sound, SOUND);
+  read_keys(file, "_realism", &m_config.realism, REALISM);
   if (file.FindBlock("_net", nullptr, &handle)) {
     static const t_pd_key port_key[] = {{"u", "port"}};
     void* const outputs[] = {&m_config.port};

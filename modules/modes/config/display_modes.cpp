@@ -4,19 +4,19 @@
 
 namespace {
 
-const t_format_name kBackBuffer[] = {
+const t_format_name BACK_BUFFER[] = {
     {plat::FMT_X8R8G8B8, "X8R8G8B8"},
     {plat::FMT_R5G6B5, "R5G6B5"},
     {plat::FMT_X1R5G5B5, "X1R5G5B5"},
     {plat::FMT_A2R10G10B10, "A2R10G10B10"},
 };
 
-const t_format_name kDepth[] = {
+const t_format_name DEPTH[] = {
     {plat::FMT_D24S8, "D24S8"}, {plat::FMT_D24X8, "D24X8"},     {plat::FMT_D32, "D32"},
     {plat::FMT_D15S1, "D15S1"}, {plat::FMT_D24X4S4, "D24X4S4"}, {plat::FMT_D16, "D16"},
 };
 
-const t_format_name kNames[] = {
+const t_format_name NAMES[] = {
     {0, "D3DFMT_UNKNOWN"},      {21, "D3DFMT_A8R8G8B8"},    {22, "D3DFMT_X8R8G8B8"},    {23, "D3DFMT_R5G6B5"},
     {24, "D3DFMT_X1R5G5B5"},    {25, "D3DFMT_A1R5G5B5"},    {30, "D3DFMT_X4R4G4B4"},    {26, "D3DFMT_A4R4G4B4"},
     {27, "D3DFMT_R3G3B2"},      {29, "D3DFMT_A8R3G3B2"},    {35, "D3DFMT_A2R10G10B10"}, {827611204, "D3DFMT_DXT1"},
@@ -35,9 +35,9 @@ struct t_graphics_ref {
 
 }  // namespace
 
-std::span<const t_format_name> back_buffer_formats() { return kBackBuffer; }
-std::span<const t_format_name> depth_formats() { return kDepth; }
-std::span<const t_format_name> format_names() { return kNames; }
+std::span<const t_format_name> back_buffer_formats() { return BACK_BUFFER; }
+std::span<const t_format_name> depth_formats() { return DEPTH; }
+std::span<const t_format_name> format_names() { return NAMES; }
 
 bool enumerate_display_modes(std::vector<std::string>& adapters, std::vector<t_display_mode>& modes) {
   t_graphics_ref graphics{plat::create_graphics(plat::GFX_SDK_VERSION)};
@@ -47,7 +47,7 @@ bool enumerate_display_modes(std::vector<std::string>& adapters, std::vector<t_d
   g.get_adapter_identifier(0, 0, &id);
   adapters.push_back(id.description);
   modes.clear();
-  for (const t_format_name& back : kBackBuffer) {
+  for (const t_format_name& back : BACK_BUFFER) {
     const uint32_t count = g.get_adapter_mode_count(0, back.format);
     for (uint32_t i = 0; i < count; ++i) {
       plat::t_adapter_mode found;
@@ -57,7 +57,7 @@ bool enumerate_display_modes(std::vector<std::string>& adapters, std::vector<t_d
       mode.height = found.height;
       mode.refresh = found.refresh;
       mode.format = found.format;
-      for (const t_format_name& depth : kDepth) {
+      for (const t_format_name& depth : DEPTH) {
         if (g.check_depth_stencil_match(0, plat::DEVICE_HARDWARE, back.format, back.format, depth.format) ==
             plat::GFX_OK)
           mode.depth_formats.push_back(depth.format);

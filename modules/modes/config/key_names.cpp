@@ -4,7 +4,7 @@ namespace {
 
 // Windows virtual-key codes, except that 219 and 221 carry the names the profiles have always
 // used for the bracket keys.
-const t_key_name kKeyNames[] = {
+const t_key_name KEY_NAMES[] = {
     {1, "VK_LBUTTON"},    {2, "VK_RBUTTON"},     {3, "VK_CANCEL"},      {4, "VK_MBUTTON"},      {8, "VK_BACK"},
     {9, "VK_TAB"},        {13, "VK_RETURN"},     {16, "VK_SHIFT"},      {17, "VK_CONTROL"},     {27, "VK_ESCAPE"},
     {32, "VK_SPACE"},     {33, "VK_PRIOR"},      {34, "VK_NEXT"},       {35, "VK_END"},         {36, "VK_HOME"},
@@ -31,4 +31,4 @@ const t_key_name kKeyNames[] = {
 
 }  // namespace
 
-std::span<const t_key_name> key_names() { return kKeyNames; }
+std::span<const t_key_name> key_names() { return KEY_NAMES; }

@@ -11,14 +11,14 @@
 
 namespace {
 
-const char* const kKindNames[] = {"key", "analog_key", "analog_2key", "analog", "analog_norange"};
+const char* const KIND_NAMES[] = {"key", "analog_key", "analog_2key", "analog", "analog_norange"};
 
 struct t_seat_block {
   const char16_t* comment;
   const char* name;
 };
 
-const t_seat_block kSeats[SEAT_COUNT] = {
+const t_seat_block SEATS[SEAT_COUNT] = {
     {u"общие клавиши", "_common"},      {u"место водителя", "_driver"}, {u"место наводчика", "_gunner"},
     {u"место командира", "_commander"}, {u"зенитный пулемет", "_aamg"},
 };
@@ -29,8 +29,8 @@ void h_cfguser::write_binding(std::string& out, const t_key_binding& b) const {
   std::ostringstream s;
   s << "\t\t" << pd_text::leading_field(b.name) << ", ";
   // A kind without a name is written in decimal and reads back the same.
-  if (b.kind < std::size(kKindNames))
-    s << kKindNames[b.kind];
+  if (b.kind < std::size(KIND_NAMES))
+    s << KIND_NAMES[b.kind];
   else
     s << b.kind;
   s << ", ";
@@ -69,8 +69,8 @@ void h_cfguser::write_profile() {
     pd_text::comment(out, "", legend);
   pd_text::line(out, "{_controls;");
   for (uint32_t seat = 0; seat < SEAT_COUNT; ++seat) {
-    pd_text::comment(out, "", kSeats[seat].comment);
-    pd_text::line(out, std::string("{") + kSeats[seat].name + ";");
+    pd_text::comment(out, "", SEATS[seat].comment);
+    pd_text::line(out, std::string("{") + SEATS[seat].name + ";");
     for (const t_key_group& group : m_controls.seats[seat]) {
       for (const t_key_binding& b : group) write_binding(out, b);
       pd_text::line(out, "//");
@@ -135,7 +135,7 @@ bool h_cfguser::read_profile() {
   if (!file.FindBlock("_controls", nullptr, &controls)) return true;
   for (uint32_t seat = 0; seat < SEAT_COUNT; ++seat) {
     t_pd_handle block;
-    if (file.FindBlock(kSeats[seat].name, &*controls, &block)) read_seat(file, &*block, m_controls.seats[seat]);
+    if (file.FindBlock(SEATS[seat].name, &*controls, &block)) read_seat(file, &*block, m_controls.seats[seat]);
   }
   return true;
 }

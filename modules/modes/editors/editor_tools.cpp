@@ -132,7 +132,7 @@ int32_t unit_category(const char* name) {
     const char* prefix;
     int32_t category;
   };
-  static const t_rule kRules[] = {
+  static const t_rule RULES[] = {
       {"i_mi8:", UC_HELICOPTER},      {"i_b11:", UC_GUN},           {"i_2a45m:", UC_GUN},
       {"i_rpgsoldier:", UC_INFANTRY}, {"i_officer:", UC_INFANTRY},  {"i_autogunner:", UC_INFANTRY},
       {"i_tankman:", UC_INFANTRY},    {"i_radioman:", UC_INFANTRY}, {"i_artman:", UC_INFANTRY},
@@ -142,14 +142,14 @@ int32_t unit_category(const char* name) {
       {"i_def:", UC_TRUCK},
   };
   const std::string_view n(name);
-  for (const t_rule& r : kRules)
+  for (const t_rule& r : RULES)
     if (n.substr(0, std::strlen(r.prefix)) == r.prefix) return r.category;
   return UC_TANK;
 }
 
 t_eax_preset* sound_environment_preset(t_eax_preset* out, int32_t choice) {
   // The published listener presets: plain, then the nine choices after "none".
-  static const t_eax_preset kPresets[] = {
+  static const t_eax_preset PRESETS[] = {
       {19, 0.097f, 2.767f, 0.224f},  // plain
       {8, 0.5f, 2.886f, 1.304f},     // cave
       {9, 0.361f, 7.284f, 0.332f},   // arena
@@ -162,7 +162,7 @@ t_eax_preset* sound_environment_preset(t_eax_preset* out, int32_t choice) {
       {22, 1.0f, 1.499f, 0.0f},      // underwater
   };
   if (!out) return out;
-  *out = choice >= 1 && choice <= 9 ? kPresets[choice] : kPresets[0];
+  *out = choice >= 1 && choice <= 9 ? PRESETS[choice] : PRESETS[0];
   return out;
 }
 

@@ -59,70 +59,70 @@ template <size_t N>
 constexpr t_caption_list Captions(const t_caption (&items)[N]) {
   return t_caption_list{items, N};
 }
-constexpr t_caption_list kNoCaptions{nullptr, 0};
+constexpr t_caption_list NO_CAPTIONS{nullptr, 0};
 
-constexpr t_caption kMoveMod[] = {{"height", 1}, {"radius", 2}, {"speed", 3}};
-constexpr t_caption kGoto[] = {{"line", 1}};
-constexpr t_caption kSetMod[] = {{"modifier", 1}, {"value", 2}};
-constexpr t_caption kFollow[] = {{"radius", 1}, {"leading", 2}, {"speed", 3}, {"height", 4}};
-constexpr t_caption kSetParam[] = {{"parameter type", 1}, {"value", 2}};
-constexpr t_caption kDefence[] = {{"radius", 1}, {"speed", 2}};
-constexpr t_caption kState[] = {{"trigger state", 1}};
-constexpr t_caption kText[] = {{"color", 2}, {"timeout", 1}, {"text", AF_TEXT}};
-constexpr t_caption kAddTrigger[] = {{"trigger type", 1}, {"begin state", 2}, {"end state", 3}};
-constexpr t_caption kSpecWeapon[] = {{"specweapon", 1}, {"height", 2},  {"time", 3}, {"technics", 4},
+constexpr t_caption MOVE_MOD[] = {{"height", 1}, {"radius", 2}, {"speed", 3}};
+constexpr t_caption GOTO[] = {{"line", 1}};
+constexpr t_caption SET_MOD[] = {{"modifier", 1}, {"value", 2}};
+constexpr t_caption FOLLOW[] = {{"radius", 1}, {"leading", 2}, {"speed", 3}, {"height", 4}};
+constexpr t_caption SET_PARAM[] = {{"parameter type", 1}, {"value", 2}};
+constexpr t_caption DEFENCE[] = {{"radius", 1}, {"speed", 2}};
+constexpr t_caption STATE[] = {{"trigger state", 1}};
+constexpr t_caption TEXT[] = {{"color", 2}, {"timeout", 1}, {"text", AF_TEXT}};
+constexpr t_caption ADD_TRIGGER[] = {{"trigger type", 1}, {"begin state", 2}, {"end state", 3}};
+constexpr t_caption SPEC_WEAPON[] = {{"specweapon", 1}, {"height", 2},  {"time", 3}, {"technics", 4},
                                      {"radius", 5},     {"density", 6}, {"group", 7}};
-constexpr t_caption kAddFuel[] = {{"time", 1}, {"technics", 2}, {"fuel amount", 3}};
-constexpr t_caption kAddAmmo[] = {
+constexpr t_caption ADD_FUEL[] = {{"time", 1}, {"technics", 2}, {"fuel amount", 3}};
+constexpr t_caption ADD_AMMO[] = {
     {"time", 1}, {"technics", 2}, {"ammo amount", 3}, {"shell type", 4}, {"weapon number", 5}};
-constexpr t_caption kDrop[] = {{"group", 1}};
-constexpr t_caption kPickup[] = {{"group", 1}, {"into group", 2}};
-constexpr t_caption kFixDam[] = {{"technics", 1}, {"damage number", 2}, {"time", 3}, {"fix value", 4}};
-constexpr t_caption kDig[] = {{"technics", 1}, {"work type", 2}};
-constexpr t_caption kActivateCp[] = {{"control point", 1}};
-constexpr t_caption kAddCp[] = {
+constexpr t_caption DROP[] = {{"group", 1}};
+constexpr t_caption PICKUP[] = {{"group", 1}, {"into group", 2}};
+constexpr t_caption FIX_DAM[] = {{"technics", 1}, {"damage number", 2}, {"time", 3}, {"fix value", 4}};
+constexpr t_caption DIG[] = {{"technics", 1}, {"work type", 2}};
+constexpr t_caption ACTIVATE_CP[] = {{"control point", 1}};
+constexpr t_caption ADD_CP[] = {
     {"control point", 1}, {"height", 2}, {"color", 3}, {"technics", 4}, {"activation state", 5}};
-constexpr t_caption kAddMo[] = {{"color", 1}, {"text", AF_TEXT}};
-constexpr t_caption kPatrol[] = {{"height", 1}, {"radius", 2}, {"segments", 3}, {"speed", 4}};
+constexpr t_caption ADD_MO[] = {{"color", 1}, {"text", AF_TEXT}};
+constexpr t_caption PATROL[] = {{"height", 1}, {"radius", 2}, {"segments", 3}, {"speed", 4}};
 
-const t_caption_list kOrderCaptions[OT_COUNT] = {
-    Captions(kMoveMod),    kNoCaptions,        Captions(kGoto),   Captions(kSetMod),     Captions(kFollow),
-    Captions(kSetParam),   Captions(kDefence), kNoCaptions,       Captions(kState),      Captions(kText),
-    Captions(kAddTrigger), Captions(kState),   kNoCaptions,       Captions(kSpecWeapon), Captions(kAddFuel),
-    Captions(kAddAmmo),    Captions(kDrop),    Captions(kPickup), Captions(kFixDam),     Captions(kDig),
-    Captions(kActivateCp), Captions(kAddCp),   Captions(kAddMo),  Captions(kMoveMod),    Captions(kPatrol),
-    kNoCaptions,           kNoCaptions};
+const t_caption_list ORDER_CAPTIONS[OT_COUNT] = {
+    Captions(MOVE_MOD),    NO_CAPTIONS,       Captions(GOTO),   Captions(SET_MOD),     Captions(FOLLOW),
+    Captions(SET_PARAM),   Captions(DEFENCE), NO_CAPTIONS,      Captions(STATE),       Captions(TEXT),
+    Captions(ADD_TRIGGER), Captions(STATE),   NO_CAPTIONS,      Captions(SPEC_WEAPON), Captions(ADD_FUEL),
+    Captions(ADD_AMMO),    Captions(DROP),    Captions(PICKUP), Captions(FIX_DAM),     Captions(DIG),
+    Captions(ACTIVATE_CP), Captions(ADD_CP),  Captions(ADD_MO), Captions(MOVE_MOD),    Captions(PATROL),
+    NO_CAPTIONS,           NO_CAPTIONS};
 
-constexpr t_caption kTWait[] = {{"wait", 10}};
-constexpr t_caption kTTechnics[] = {{"technics", 4}};
-constexpr t_caption kTPlace[] = {{"radius", 5}, {"technics", 4}, {"height", 11}};
-constexpr t_caption kTSideInPlace[] = {{"radius", 5}, {"side", 6}, {"height", 11}};
-constexpr t_caption kTSide[] = {{"side", 6}};
-constexpr t_caption kTBuilding[] = {{"building", 7}, {"destruction", 8}};
-constexpr t_caption kTTargArea[] = {{"technics", 4}, {"radius", 5}, {"leading", 9}};
-constexpr t_caption kTGroupZone[] = {{"radius", 5}, {"height", 11}, {"group", 12}};
-constexpr t_caption kTGroup[] = {{"group", 12}};
-constexpr t_caption kTGroupBroken[] = {{"group", 12}, {"combativity", 13}};
-constexpr t_caption kTLogical[] = {{"trigger1", 17}, {"operation", 14}, {"trigger2", 15}, {"state", 16}};
-constexpr t_caption kTRetreat[] = {{"radius", 5}, {"height", 11}, {"effectiveness", 13}, {"side", 6}};
-constexpr t_caption kTMajor[] = {{"radius", 5}, {"height", 11}, {"effectiveness", 13}, {"side1", 6}, {"side2", 18}};
-constexpr t_caption kTMassive[] = {{"radius", 5}, {"height", 11}, {"effectiveness", 13}, {"side1", 6}};
-constexpr t_caption kTScore[] = {{"trigger", 17}, {"score1", 13}, {"score2", 19}};
-constexpr t_caption kTScoreGroup[] = {{"group", 12}, {"score min", 13}, {"score max", 19}};
-constexpr t_caption kTFinalTechn[] = {{"radius", 5}, {"techn", 4}};
-constexpr t_caption kTFinalGroup[] = {{"radius", 5}, {"group", 12}};
-constexpr t_caption kTFinalPt[] = {{"radius", 5}, {"height", 11}};
-constexpr t_caption kTRadius[] = {{"radius", 5}};
-constexpr t_caption kTRandom[] = {{"probability", 13}};
+constexpr t_caption T_WAIT[] = {{"wait", 10}};
+constexpr t_caption T_TECHNICS[] = {{"technics", 4}};
+constexpr t_caption T_PLACE[] = {{"radius", 5}, {"technics", 4}, {"height", 11}};
+constexpr t_caption T_SIDE_IN_PLACE[] = {{"radius", 5}, {"side", 6}, {"height", 11}};
+constexpr t_caption T_SIDE[] = {{"side", 6}};
+constexpr t_caption T_BUILDING[] = {{"building", 7}, {"destruction", 8}};
+constexpr t_caption T_TARG_AREA[] = {{"technics", 4}, {"radius", 5}, {"leading", 9}};
+constexpr t_caption T_GROUP_ZONE[] = {{"radius", 5}, {"height", 11}, {"group", 12}};
+constexpr t_caption T_GROUP[] = {{"group", 12}};
+constexpr t_caption T_GROUP_BROKEN[] = {{"group", 12}, {"combativity", 13}};
+constexpr t_caption T_LOGICAL[] = {{"trigger1", 17}, {"operation", 14}, {"trigger2", 15}, {"state", 16}};
+constexpr t_caption T_RETREAT[] = {{"radius", 5}, {"height", 11}, {"effectiveness", 13}, {"side", 6}};
+constexpr t_caption T_MAJOR[] = {{"radius", 5}, {"height", 11}, {"effectiveness", 13}, {"side1", 6}, {"side2", 18}};
+constexpr t_caption T_MASSIVE[] = {{"radius", 5}, {"height", 11}, {"effectiveness", 13}, {"side1", 6}};
+constexpr t_caption T_SCORE[] = {{"trigger", 17}, {"score1", 13}, {"score2", 19}};
+constexpr t_caption T_SCORE_GROUP[] = {{"group", 12}, {"score min", 13}, {"score max", 19}};
+constexpr t_caption T_FINAL_TECHN[] = {{"radius", 5}, {"techn", 4}};
+constexpr t_caption T_FINAL_GROUP[] = {{"radius", 5}, {"group", 12}};
+constexpr t_caption T_FINAL_PT[] = {{"radius", 5}, {"height", 11}};
+constexpr t_caption T_RADIUS[] = {{"radius", 5}};
+constexpr t_caption T_RANDOM[] = {{"probability", 13}};
 
-const t_caption_list kTriggerCaptions[TRIGGER_COUNT] = {
-    Captions(kTWait),       Captions(kTTechnics),  Captions(kTPlace),      Captions(kTSideInPlace),
-    Captions(kTSide),       Captions(kTBuilding),  Captions(kTTargArea),   kNoCaptions,
-    Captions(kTGroupZone),  Captions(kTGroupZone), Captions(kTGroup),      Captions(kTGroupBroken),
-    Captions(kTTechnics),   Captions(kTLogical),   Captions(kTRetreat),    Captions(kTMajor),
-    Captions(kTMassive),    Captions(kTScore),     Captions(kTScoreGroup), Captions(kTFinalTechn),
-    Captions(kTFinalGroup), Captions(kTGroupZone), Captions(kTFinalPt),    Captions(kTRadius),
-    Captions(kTRadius),     Captions(kTRandom)};
+const t_caption_list TRIGGER_CAPTIONS[TRIGGER_COUNT] = {
+    Captions(T_WAIT),        Captions(T_TECHNICS),   Captions(T_PLACE),       Captions(T_SIDE_IN_PLACE),
+    Captions(T_SIDE),        Captions(T_BUILDING),   Captions(T_TARG_AREA),   NO_CAPTIONS,
+    Captions(T_GROUP_ZONE),  Captions(T_GROUP_ZONE), Captions(T_GROUP),       Captions(T_GROUP_BROKEN),
+    Captions(T_TECHNICS),    Captions(T_LOGICAL),    Captions(T_RETREAT),     Captions(T_MAJOR),
+    Captions(T_MASSIVE),     Captions(T_SCORE),      Captions(T_SCORE_GROUP), Captions(T_FINAL_TECHN),
+    Captions(T_FINAL_GROUP), Captions(T_GROUP_ZONE), Captions(T_FINAL_PT),    Captions(T_RADIUS),
+    Captions(T_RADIUS),      Captions(T_RANDOM)};
 
 void AppendCaptions(std::string& out, const t_ai_order& o, const t_caption_list& list) {
   for (size_t i = 0; i < list.count; ++i) {
@@ -262,16 +262,16 @@ std::string order_caption_text(const t_ai_order& o) {
   std::snprintf(head, sizeof head, "pos/off x:%.2f,z:%.2f\ncommand:", static_cast<double>(o.PosX),
                 static_cast<double>(o.PosZ));
   std::string out = head;
-  out += o.Type < OT_COUNT ? ai_order_words[o.Type] : "";
+  out += o.Type < OT_COUNT ? AI_ORDER_WORDS[o.Type] : "";
   out += "\ntrigger:";
   out += o.Trigger;
   out += "\n";
   if (o.Type >= OT_COUNT) return out;
-  AppendCaptions(out, o, kOrderCaptions[o.Type]);
+  AppendCaptions(out, o, ORDER_CAPTIONS[o.Type]);
   if (o.Type == OT_ADDTRIGGER) {
     out += "\n";
-    const int32_t trigger = ai_trigger_words.find(o.Slot(1));
-    if (trigger >= 0) AppendCaptions(out, o, kTriggerCaptions[trigger]);
+    const int32_t trigger = AI_TRIGGER_WORDS.find(o.Slot(1));
+    if (trigger >= 0) AppendCaptions(out, o, TRIGGER_CAPTIONS[trigger]);
   }
   return out;
 }

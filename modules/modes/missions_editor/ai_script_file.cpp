@@ -12,9 +12,9 @@
 namespace {
 
 // The fixed pieces of the file, in the one-byte Cyrillic code page, lines ending in CR LF.
-constexpr const char* kHead = "#include \"defs.pd\"\r\n\r\n//\xEA\xEE\xEC\xE0\xED\xE4\xFB\r\n{_orders;\r\n";
-constexpr const char* kOrdersEnd = "\r\n}\r\n\r\n//\xF1\xEA\xF0\xE8\xEF\xF2\xFB \xE0\xE8";
-constexpr const char* kTail = "\r\n\r\n//\xEF\xE5\xF0\xE5\xEC\xE5\xED\xED\xFB\xE5\r\n{_vars;\r\n#inc vars.pd\r\n}";
+constexpr const char* HEAD = "#include \"defs.pd\"\r\n\r\n//\xEA\xEE\xEC\xE0\xED\xE4\xFB\r\n{_orders;\r\n";
+constexpr const char* ORDERS_END = "\r\n}\r\n\r\n//\xF1\xEA\xF0\xE8\xEF\xF2\xFB \xE0\xE8";
+constexpr const char* TAIL = "\r\n\r\n//\xEF\xE5\xF0\xE5\xEC\xE5\xED\xED\xFB\xE5\r\n{_vars;\r\n#inc vars.pd\r\n}";
 
 void AppendNumber(std::string& out, float value) {
   char text[64];
@@ -36,7 +36,7 @@ void AppendOrder(std::string& out, const t_ai_order& o) {
   out += "\r\n\t";
   out += o.Label;
   out += "\t=\t";
-  out += o.Type < OT_COUNT ? ai_order_words[o.Type] : "";
+  out += o.Type < OT_COUNT ? AI_ORDER_WORDS[o.Type] : "";
   out += ", ";
   out += o.Trigger;
   const t_field_layout layout = order_layout(o.Type);
@@ -44,7 +44,7 @@ void AppendOrder(std::string& out, const t_ai_order& o) {
     out += ", ";
     AppendField(out, o, layout.fields[i]);
   }
-  if (o.Type == OT_ADDTRIGGER && std::strcmp(o.Slot(1), ai_trigger_words[TRIGGER_MANUAL]) != 0) {
+  if (o.Type == OT_ADDTRIGGER && std::strcmp(o.Slot(1), AI_TRIGGER_WORDS[TRIGGER_MANUAL]) != 0) {
     out += ", ";
     const t_field_layout part = trigger_layout(o.Slot(1));
     for (size_t i = 0; i < part.count; ++i) {
@@ -58,9 +58,9 @@ void AppendOrder(std::string& out, const t_ai_order& o) {
 }  // namespace
 
 std::string format_ai_script() {
-  std::string out = kHead;
+  std::string out = HEAD;
   for (const t_ai_order* o = whole_map.orders.first; o; o = o->next) AppendOrder(out, *o);
-  out += kOrdersEnd;
+  out += ORDERS_END;
   for (size_t s = 0; s < ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
     const t_ai_script& script = ai_scripts.slot[s];
     if (script.count == 0) continue;
@@ -75,7 +75,7 @@ std::string format_ai_script() {
     }
     out += "\r\n}\r\n";
   }
-  out += kTail;
+  out += TAIL;
   return out;
 }
 

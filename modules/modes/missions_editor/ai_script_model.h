@@ -121,18 +121,18 @@ struct t_word_list {
   int32_t find(std::string_view word) const;
 };
 
-extern const t_word_list ai_order_words;
-extern const t_word_list ai_trigger_words;
-extern const t_word_list ai_trigger_states;
-extern const t_word_list ai_parameters;
-extern const t_word_list ai_shell_types;
-extern const t_word_list ai_special_weapons;
-extern const t_word_list ai_work_types;
-extern const t_word_list ai_logical_operations;
-extern const t_word_list ai_modifiers;
-extern const t_word_list ai_modifier_values[6];  // by the modifier's index
-extern const t_word_list ai_sides;
-extern const t_word_list ai_default_labels;  // "fw", "ta", "br", "goto_0", "defeat"
+extern const t_word_list AI_ORDER_WORDS;
+extern const t_word_list AI_TRIGGER_WORDS;
+extern const t_word_list AI_TRIGGER_STATES;
+extern const t_word_list AI_PARAMETERS;
+extern const t_word_list AI_SHELL_TYPES;
+extern const t_word_list AI_SPECIAL_WEAPONS;
+extern const t_word_list AI_WORK_TYPES;
+extern const t_word_list AI_LOGICAL_OPERATIONS;
+extern const t_word_list AI_MODIFIERS;
+extern const t_word_list AI_MODIFIER_VALUES[6];  // by the modifier's index
+extern const t_word_list AI_SIDES;
+extern const t_word_list AI_DEFAULT_LABELS;  // "fw", "ta", "br", "goto_0", "defeat"
 
 // "dummy": no trigger, or an empty choice of a vehicle or group.
 inline constexpr const char* AI_NO_TRIGGER = "dummy";

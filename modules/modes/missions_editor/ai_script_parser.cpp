@@ -19,10 +19,10 @@
 namespace {
 
 // The largest script file read.
-constexpr size_t kMaxScriptBytes = 16u << 20;
+constexpr size_t MAX_SCRIPT_BYTES = 16u << 20;
 // Fields an order keeps after its order word (field 0 is the trigger), and their width.
-constexpr size_t kFields = 20;
-constexpr size_t kFieldText = 1024;
+constexpr size_t FIELDS = 20;
+constexpr size_t FIELD_TEXT = 1024;
 
 void Report(const std::string& reason) {
   if (missions_editor) missions_editor->Log("AI script: " + reason);
@@ -134,7 +134,7 @@ class t_order_appender {
 
 // The order block; false when the text ends inside it.
 bool ReadOrders(t_reader& in) {
-  std::string_view fields[kFields];
+  std::string_view fields[FIELDS];
   t_order_appender orders;
   for (;;) {
     in.SkipSeparators();
@@ -142,7 +142,7 @@ bool ReadOrders(t_reader& in) {
     in.SkipComments();
     const std::string_view label = in.Token();
     in.SkipSeparators();
-    const int32_t type = ai_order_words.find(in.Token());
+    const int32_t type = AI_ORDER_WORDS.find(in.Token());
     if (type < 0) {
       if (!in.PastSemicolon()) return false;
       continue;
@@ -158,9 +158,9 @@ bool ReadOrders(t_reader& in) {
         ended = true;
         break;
       }
-      if (count < kFields) {
-        fields[count++] = token.substr(0, kFieldText - 1);
-      } else if (count == kFields) {
+      if (count < FIELDS) {
+        fields[count++] = token.substr(0, FIELD_TEXT - 1);
+      } else if (count == FIELDS) {
         Report("fields after the twentieth of an order are dropped");
         ++count;
       }
@@ -169,10 +169,10 @@ bool ReadOrders(t_reader& in) {
     Store(order->Label, sizeof order->Label, label, "a label");
     order->Type = static_cast<uint32_t>(type);
     if (count > 0) Store(order->Trigger, sizeof order->Trigger, fields[0], "a trigger");
-    FillOrder(*order, fields, count < kFields ? count : kFields);
+    FillOrder(*order, fields, count < FIELDS ? count : FIELDS);
     orders.Append(order);
     current_order = order;
-    for (size_t i = 0; i < kFields; ++i) fields[i] = {};
+    for (size_t i = 0; i < FIELDS; ++i) fields[i] = {};
     if (ended || !in.PastSemicolon()) return false;
   }
 }
@@ -197,11 +197,11 @@ class t_label_index {
 
 // The AI blocks of the commanders the map holds.
 void ReadScripts(t_reader& in) {
-  static constexpr std::string_view kCommander = "i_aicommander:";
+  static constexpr std::string_view COMMANDER = "i_aicommander:";
   ai_scripts.count = 0;
   t_label_index labels;
   for (;;) {
-    const size_t at = in.Find(kCommander);
+    const size_t at = in.Find(COMMANDER);
     if (at == std::string_view::npos) return;
     in.Seek(at);
     const std::string_view name = in.Token();
@@ -241,11 +241,11 @@ void ReadScripts(t_reader& in) {
 void AddDefaults() {
   bool present[5] = {};
   for (const t_ai_order* o = whole_map.orders.first; o; o = o->next) {
-    const int32_t d = ai_default_labels.find(o->Label);
+    const int32_t d = AI_DEFAULT_LABELS.find(o->Label);
     if (d >= 0) present[d] = true;
   }
   t_order_appender orders;
-  for (size_t d = 0; d < ai_default_labels.count; ++d) {
+  for (size_t d = 0; d < AI_DEFAULT_LABELS.count; ++d) {
     if (present[d]) continue;
     auto* order = new t_ai_order{};
     make_default_order(d, order);
@@ -274,9 +274,9 @@ bool parse_ai_script_text(std::string_view text) {
 
 bool parse_ai_script(const std::string& path) {
   std::string text;
-  if (!plat::read_file(path, text, kMaxScriptBytes)) {
+  if (!plat::read_file(path, text, MAX_SCRIPT_BYTES)) {
     std::string problem = plat::read_problem(path);
-    if (problem.empty()) problem = "the file is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+    if (problem.empty()) problem = "the file is larger than " + std::to_string(MAX_SCRIPT_BYTES) + " bytes";
     Report(path + ": " + problem);
     ShowError(problem.c_str(), "Unable to parse script file");
     return false;

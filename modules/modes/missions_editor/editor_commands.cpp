@@ -27,8 +27,8 @@ namespace {
 
 constexpr uint32_t FIRST_COMMAND = 208;
 constexpr uint32_t LAST_COMMAND = 301;
-constexpr char kExportFilter[] = "exported caches (.txt)\0*.txt\0";
-constexpr char kImageFilter[] = "map image\0*.bmp\0";
+constexpr char EXPORT_FILTER[] = "exported caches (.txt)\0*.txt\0";
+constexpr char IMAGE_FILTER[] = "map image\0*.bmp\0";
 
 using t_action = void (*)(h_missionseditor*);
 
@@ -121,12 +121,12 @@ void RunLevel(h_missionseditor* editor) {
 void ExportWholeMap(h_missionseditor*) {
   save_ai_script();
   editor_path = path_with_extension(current_cache_name, ".txt");
-  if (pick_file(kExportFilter, "Exporting cache...", false, false)) export_map_objects(true);
+  if (pick_file(EXPORT_FILTER, "Exporting cache...", false, false)) export_map_objects(true);
 }
 
 void ExportSelection(h_missionseditor*) {
   editor_path = "exported selection.txt";
-  if (pick_file(kExportFilter, "Exporting cache...", false, false)) export_map_objects(false);
+  if (pick_file(EXPORT_FILTER, "Exporting cache...", false, false)) export_map_objects(false);
 }
 
 void ImportReplacing(h_missionseditor*) { import_map_objects(true); }
@@ -136,7 +136,7 @@ void ImportAdding(h_missionseditor*) { import_map_objects(false); }
 void LoadMapImage(h_missionseditor* editor) {
   plat::t_open_file_name& ofn = editor_file_dialog;
   ofn.owner = editor_window;
-  ofn.filter.assign(kImageFilter, kImageFilter + sizeof kImageFilter);
+  ofn.filter.assign(IMAGE_FILTER, IMAGE_FILTER + sizeof IMAGE_FILTER);
   ofn.file = "*.bmp";
   ofn.file_max = 260;
   if (!plat::get_open_file_name(ofn)) return;
@@ -163,9 +163,9 @@ void EditWorldObject(h_missionseditor* editor) {
   t_msg_data edit(reinterpret_cast<uintptr_t>(editor->Resources()), reinterpret_cast<uintptr_t>(editor_window));
   object->Message(MSG_EDIT, &edit);
 }
-constexpr char kEnvironment[] = "i_env:env";
-constexpr char kLandgen[] = "i_landgen:landgen";
-constexpr char kErrosgen[] = "i_errosgen:errosgen";
+constexpr char ENVIRONMENT[] = "i_env:env";
+constexpr char LANDGEN[] = "i_landgen:landgen";
+constexpr char ERROSGEN[] = "i_errosgen:errosgen";
 
 // A new AI object.
 void NewAiObject(h_missionseditor*) {
@@ -196,7 +196,7 @@ struct t_command {
   t_action action;
 };
 
-constexpr t_command kCommands[] = {
+constexpr t_command COMMANDS[] = {
     {208, &AddMode<1>},
     {210, &DeleteAll<&free_labels>},
     {214, &AddMode<2>},
@@ -236,9 +236,9 @@ constexpr t_command kCommands[] = {
     {280, &Toggle<&t_view_settings::show_buildings, 280>},
     {281, &FindAiObject},
     {286, &Toggle<&t_view_settings::show_trenches, 286>},
-    {288, &EditWorldObject<kEnvironment>},
-    {289, &EditWorldObject<kLandgen>},
-    {290, &EditWorldObject<kErrosgen>},
+    {288, &EditWorldObject<ENVIRONMENT>},
+    {289, &EditWorldObject<LANDGEN>},
+    {290, &EditWorldObject<ERROSGEN>},
     {291, &AddMode<9>},
     {292, &DeleteAllKeepCatalogue<&free_sounds>},
     {295, &SaveAiScripts},
@@ -251,14 +251,14 @@ constexpr t_command kCommands[] = {
 // The actions by id from 208 to 301; null where an id has none.
 constexpr std::array<t_action, LAST_COMMAND - FIRST_COMMAND + 1> MakeTable() {
   std::array<t_action, LAST_COMMAND - FIRST_COMMAND + 1> table{};
-  for (const t_command& c : kCommands) table[c.id - FIRST_COMMAND] = c.action;
+  for (const t_command& c : COMMANDS) table[c.id - FIRST_COMMAND] = c.action;
   return table;
 }
-constexpr auto kTable = MakeTable();
+constexpr auto TABLE = MakeTable();
 
 }  // namespace
 
 void editor_command(h_missionseditor* editor, uintptr_t wparam) {
   if (!editor || wparam < FIRST_COMMAND || wparam > LAST_COMMAND) return;
-  if (t_action action = kTable[wparam - FIRST_COMMAND]) action(editor);
+  if (t_action action = TABLE[wparam - FIRST_COMMAND]) action(editor);
 }

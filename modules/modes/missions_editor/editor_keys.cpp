@@ -86,7 +86,7 @@ struct t_key_command {
   uint32_t vkey;
   uint32_t command;
 };
-constexpr t_key_command kKeyCommands[] = {
+constexpr t_key_command KEY_COMMANDS[] = {
     {'A', CMD_SHOW_AI},
     {'B', CMD_SHOW_BUILDINGS},
     {'G', CMD_SHOW_GRID},
@@ -135,7 +135,7 @@ void editor_wheel(uintptr_t wparam) {
 }
 
 void editor_key_down(h_missionseditor* editor, uint32_t vkey) {
-  for (const t_key_command& k : kKeyCommands) {
+  for (const t_key_command& k : KEY_COMMANDS) {
     if (k.vkey != vkey) continue;
     editor_command(editor, k.command);
     return;

@@ -37,7 +37,7 @@ struct t_int_setting {
   int32_t t_view_settings::*member;
   bool one_character;  // read only when it is one character long
 };
-const t_int_setting kInts[] = {
+const t_int_setting INTS[] = {
     {"Show ai", &t_view_settings::show_ai, true},
     {"Show buildings", &t_view_settings::show_buildings, true},
     {"Show grid", &t_view_settings::show_grid, true},
@@ -56,7 +56,7 @@ struct t_float_setting {
   const char* name;
   float t_view_settings::*member;
 };
-const t_float_setting kFloats[] = {
+const t_float_setting FLOATS[] = {
     {"Map scale", &t_view_settings::map_scale},
     {"Map grid", &t_view_settings::map_grid},
     {"Pos X", &t_view_settings::pan_x},
@@ -125,7 +125,7 @@ void read_view_settings() {
   local_grid = 25.0f;
   if (!plat::settings_key_exists(MISSIONS_EDITOR_KEY)) return;
   std::string text;
-  for (const t_int_setting& s : kInts) {
+  for (const t_int_setting& s : INTS) {
     if (!Get(s.name, text) || (s.one_character && text.size() > 1)) continue;
     view_settings.*s.member = std::atoi(text.c_str());
     if (s.member == &t_view_settings::grid_mode) numbered_grid_step = 50.0f;
@@ -147,10 +147,10 @@ void read_view_settings() {
 // One change of the store: the seventeen view values and the buildings editor's emptied ones.
 void write_view_settings() {
   std::vector<plat::t_setting_string> values;
-  values.reserve(std::size(kInts) + std::size(kFloats) + 2);
-  for (const t_int_setting& s : kInts)
+  values.reserve(std::size(INTS) + std::size(FLOATS) + 2);
+  for (const t_int_setting& s : INTS)
     values.push_back({MISSIONS_EDITOR_KEY, s.name, std::to_string(view_settings.*s.member)});
-  for (const t_float_setting& s : kFloats) {
+  for (const t_float_setting& s : FLOATS) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(view_settings.*s.member));
     values.push_back({MISSIONS_EDITOR_KEY, s.name, text});

@@ -11,7 +11,7 @@ const char* Lookup(const char* const (&table)[N], int32_t index, const char* fal
   return index >= 0 && static_cast<size_t>(index) < N ? table[index] : fallback;
 }
 
-const char* const kFlora[] = {
+const char* const FLORA[] = {
     // trees
     "pine", "oak", "willow", "acacia", "birch", "maple", "asp", "fir", "poplar", "ash", "beech", "alder", "chestnut",
     "pussy-willow", "silver fir", "cedar", "hornbeam", "bird cherry", "rowan-tree", "apple-tree", "cherry",
@@ -19,18 +19,18 @@ const char* const kFlora[] = {
     // bushes
     "filbert", "cabbage", "cane", "reed mace", "snowball-tree", "elder", "sea-buckthorn", "raspberry", "blackthorn",
     "corn", "sunflower", "beet", "hemp", "rose", "spurge-flax"};
-static_assert(std::size(kFlora) == 43);
+static_assert(std::size(FLORA) == 43);
 
-const char* const kRoadTypes[] = {"path", "dirt road", "asphalt", "highway", "concrete"};
-const char* const kGroundWorks[] = {"shell hole", "trench", "tank trench", "tank ditch", "river bed", "escarp"};
-const char* const kMaterials[] = {"wood",       "brick",          "steel",       "concrete",      "tree",
-                                  "bush",       "light concrete", "small stone", "average stone", "small tree",
-                                  "small wood", "stumble",        "squeeze",     "silent"};
-static_assert(std::size(kMaterials) == 14);
+const char* const ROAD_TYPES[] = {"path", "dirt road", "asphalt", "highway", "concrete"};
+const char* const GROUND_WORKS[] = {"shell hole", "trench", "tank trench", "tank ditch", "river bed", "escarp"};
+const char* const MATERIALS[] = {"wood",       "brick",          "steel",       "concrete",      "tree",
+                                 "bush",       "light concrete", "small stone", "average stone", "small tree",
+                                 "small wood", "stumble",        "squeeze",     "silent"};
+static_assert(std::size(MATERIALS) == 14);
 
 }  // namespace
 
-const char* flora_name(int32_t type) { return Lookup(kFlora, type, ""); }
-const char* road_type_name(int32_t type) { return Lookup(kRoadTypes, type, nullptr); }
-const char* ground_work_name(int32_t type) { return Lookup(kGroundWorks, type, nullptr); }
-const char* material_name(int32_t type) { return Lookup(kMaterials, type, nullptr); }
+const char* flora_name(int32_t type) { return Lookup(FLORA, type, ""); }
+const char* road_type_name(int32_t type) { return Lookup(ROAD_TYPES, type, nullptr); }
+const char* ground_work_name(int32_t type) { return Lookup(GROUND_WORKS, type, nullptr); }
+const char* material_name(int32_t type) { return Lookup(MATERIALS, type, nullptr); }

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char kFilter[] = "exported caches (.txt)\0*.txt\0";
+constexpr char FILTER[] = "exported caches (.txt)\0*.txt\0";
 
 bool Blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -330,14 +330,14 @@ class t_import {
     struct t_snap {
       float low, high, to;
     };
-    static const t_snap kSnaps[] = {
+    static const t_snap SNAPS[] = {
         {-0.01f, 0.01f, 0.0f},
         {1.5607964f, 1.5807964f, 1.5707964f},
         {3.131593f, 3.151593f, 3.141593f},
         {6.2731853f, 6.2931857f, 6.2831855f},
         {4.702389f, 4.722389f, 4.712389f},
     };
-    for (const t_snap& s : kSnaps)
+    for (const t_snap& s : SNAPS)
       if (a > s.low && a < s.high) return s.to;
     return a;
   }
@@ -469,7 +469,7 @@ bool import_map_objects_text(std::string_view text, bool replace) {
 
 bool import_map_objects(bool replace) {
   editor_path = "exported.txt";
-  if (!pick_file(kFilter, "Importing cache...", true, true)) return false;
+  if (!pick_file(FILTER, "Importing cache...", true, true)) return false;
   std::string text;
   if (!ReadWhole(editor_path, text)) {
     plat::message_box(editor_window, std::strerror(errno), "Unable to import level", plat::MB_ICONERROR);

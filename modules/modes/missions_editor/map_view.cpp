@@ -24,11 +24,11 @@ float cursor_z = 0.0f;
 
 namespace {
 
-constexpr float kHalfMap = 1024.0f;
-constexpr uint32_t kLineFvf = plat::FVF_XYZ | plat::FVF_DIFFUSE;
-constexpr uint32_t kQuadFvf = plat::FVF_XYZ | plat::FVF_TEX1;
-constexpr uint32_t kLineStride = 16;
-constexpr uint32_t kQuadStride = 20;
+constexpr float HALF_MAP = 1024.0f;
+constexpr uint32_t LINE_FVF = plat::FVF_XYZ | plat::FVF_DIFFUSE;
+constexpr uint32_t QUAD_FVF = plat::FVF_XYZ | plat::FVF_TEX1;
+constexpr uint32_t LINE_STRIDE = 16;
+constexpr uint32_t QUAD_STRIDE = 20;
 
 struct t_line_vertex {
   float x, y, z;
@@ -168,19 +168,19 @@ void t_frame::States() {
 }
 
 void t_frame::Grid() {
-  d->set_fvf(kLineFvf);
+  d->set_fvf(LINE_FVF);
   d->set_texture_stage_state(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
   if (!view_settings.show_grid || !buffers.grid) return;
-  d->set_stream_source(0, buffers.grid, 0, kLineStride);
+  d->set_stream_source(0, buffers.grid, 0, LINE_STRIDE);
   const t_matrix& base = map_matrices.world;
-  editor_draw_grid_line(d, -kHalfMap, 0.0f, base, 1);
-  editor_draw_grid_line(d, kHalfMap, 0.0f, base, 1);
-  editor_draw_grid_line(d, 0.0f, -kHalfMap, base, 0);
-  editor_draw_grid_line(d, 0.0f, kHalfMap, base, 0);
+  editor_draw_grid_line(d, -HALF_MAP, 0.0f, base, 1);
+  editor_draw_grid_line(d, HALF_MAP, 0.0f, base, 1);
+  editor_draw_grid_line(d, 0.0f, -HALF_MAP, base, 0);
+  editor_draw_grid_line(d, 0.0f, HALF_MAP, base, 0);
   const float step = view_settings.map_grid;
   if (!(step > 0.0f)) return;  // a step that is no positive number draws no stepped line
-  for (float v = -kHalfMap; v <= kHalfMap; v += step) {
+  for (float v = -HALF_MAP; v <= HALF_MAP; v += step) {
     editor_draw_grid_line(d, v, 0.0f, base, 1);
     editor_draw_grid_line(d, 0.0f, v, base, 0);
   }
@@ -191,7 +191,7 @@ void t_frame::Lines() {
   d->set_render_state(plat::RS_Z_ENABLE, 0);
   d->set_render_state(plat::RS_Z_WRITE, 0);
   if (!buffers.segment) return;
-  d->set_stream_source(0, buffers.segment, 0, kLineStride);
+  d->set_stream_source(0, buffers.segment, 0, LINE_STRIDE);
   if (v.show_objects)
     for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next)
       if (HasPoints(*o))
@@ -271,7 +271,7 @@ void t_frame::Lines() {
 void t_frame::Footprints() {
   const t_view_settings& v = view_settings;
   if (!buffers.footprint) return;
-  d->set_stream_source(0, buffers.footprint, 0, kQuadStride);
+  d->set_stream_source(0, buffers.footprint, 0, QUAD_STRIDE);
   d->set_render_state(plat::RS_Z_ENABLE, 0);
   d->set_render_state(plat::RS_Z_WRITE, 0);
   d->set_render_state(plat::RS_ALPHA_BLEND, 1);
@@ -299,7 +299,7 @@ void t_frame::Symbols() {
   const t_matrix identity;
   d->set_transform(plat::TS_VIEW, &identity.m[0][0]);
   if (!buffers.symbol) return;
-  d->set_stream_source(0, buffers.symbol, 0, kQuadStride);
+  d->set_stream_source(0, buffers.symbol, 0, QUAD_STRIDE);
   d->set_render_state(plat::RS_Z_ENABLE, 1);
   d->set_render_state(plat::RS_Z_WRITE, 1);
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG2, plat::TA_TFACTOR);
@@ -408,8 +408,8 @@ void t_frame::Symbols() {
 void t_frame::Draw() {
   States();
   if (show_map && buffers.map_quad) {
-    d->set_fvf(kQuadFvf);
-    d->set_stream_source(0, buffers.map_quad, 0, kQuadStride);
+    d->set_fvf(QUAD_FVF);
+    d->set_stream_source(0, buffers.map_quad, 0, QUAD_STRIDE);
     d->set_texture(0, map_image);
     d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
   }
@@ -425,7 +425,7 @@ void t_frame::Draw() {
   d->set_render_state(plat::RS_ALPHA_TEST, 1);
   d->set_render_state(plat::RS_ALPHA_REF, 160);
   d->set_render_state(plat::RS_ALPHA_FUNC, plat::CMP_GREATER);
-  d->set_fvf(kQuadFvf);
+  d->set_fvf(QUAD_FVF);
   Footprints();
   Symbols();
   // Restore.
@@ -442,23 +442,23 @@ void t_frame::Draw() {
 int32_t map_view_create_buffers(plat::t_device* device) {
   if (!device) return 1;
   map_view_release_buffers();
-  static const t_line_vertex kSegment[] = {{0, 0, 0, 0x00FFFF00u}, {1, 0, 0, 0x0000FFFFu}};
-  static const t_line_vertex kGrid[] = {{kHalfMap, 0, 0, 0x00AAAA00u},
-                                        {-kHalfMap, 0, 0, 0x00AAAA00u},
-                                        {0, 0, -kHalfMap, 0x0000AAAAu},
-                                        {0, 0, kHalfMap, 0x0000AAAAu}};
-  static const t_quad_vertex kMap[] = {{-kHalfMap, -1, -kHalfMap, 0, 0},
-                                       {-kHalfMap, -1, kHalfMap, 0, 1},
-                                       {kHalfMap, -1, -kHalfMap, 1, 0},
-                                       {kHalfMap, -1, kHalfMap, 1, 1}};
-  static const t_quad_vertex kFootprint[] = {{-1, 0, -1, 1, 0}, {-1, 0, 1, 0, 0}, {1, 0, -1, 1, 1}, {1, 0, 1, 0, 1}};
-  static const t_quad_vertex kSymbol[] = {
+  static const t_line_vertex SEGMENT[] = {{0, 0, 0, 0x00FFFF00u}, {1, 0, 0, 0x0000FFFFu}};
+  static const t_line_vertex GRID[] = {{HALF_MAP, 0, 0, 0x00AAAA00u},
+                                       {-HALF_MAP, 0, 0, 0x00AAAA00u},
+                                       {0, 0, -HALF_MAP, 0x0000AAAAu},
+                                       {0, 0, HALF_MAP, 0x0000AAAAu}};
+  static const t_quad_vertex MAP[] = {{-HALF_MAP, -1, -HALF_MAP, 0, 0},
+                                      {-HALF_MAP, -1, HALF_MAP, 0, 1},
+                                      {HALF_MAP, -1, -HALF_MAP, 1, 0},
+                                      {HALF_MAP, -1, HALF_MAP, 1, 1}};
+  static const t_quad_vertex FOOTPRINT[] = {{-1, 0, -1, 1, 0}, {-1, 0, 1, 0, 0}, {1, 0, -1, 1, 1}, {1, 0, 1, 0, 1}};
+  static const t_quad_vertex SYMBOL[] = {
       {-0.02f, -0.02f, 1, 0, 1}, {-0.02f, 0.02f, 1, 0, 0}, {0.02f, -0.02f, 1, 1, 1}, {0.02f, 0.02f, 1, 1, 0}};
-  if (!(buffers.segment = editor_vertex_buffer(device, kLineFvf, kSegment))) return 1;
-  if (!(buffers.grid = editor_vertex_buffer(device, kLineFvf, kGrid))) return 1;
-  if (!(buffers.map_quad = editor_vertex_buffer(device, kQuadFvf, kMap))) return 1;
-  if (!(buffers.footprint = editor_vertex_buffer(device, kQuadFvf, kFootprint))) return 1;
-  if (!(buffers.symbol = editor_vertex_buffer(device, kQuadFvf, kSymbol))) return 1;
+  if (!(buffers.segment = editor_vertex_buffer(device, LINE_FVF, SEGMENT))) return 1;
+  if (!(buffers.grid = editor_vertex_buffer(device, LINE_FVF, GRID))) return 1;
+  if (!(buffers.map_quad = editor_vertex_buffer(device, QUAD_FVF, MAP))) return 1;
+  if (!(buffers.footprint = editor_vertex_buffer(device, QUAD_FVF, FOOTPRINT))) return 1;
+  if (!(buffers.symbol = editor_vertex_buffer(device, QUAD_FVF, SYMBOL))) return 1;
   return 0;
 }
 

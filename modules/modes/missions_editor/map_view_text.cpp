@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr size_t kCaptionMax = 127;
+constexpr size_t CAPTION_MAX = 127;
 
-const char* const kControlsText =
+const char* const CONTROLS_TEXT =
     "Controls:\n Left mouse button - select/move objects, Right mouse button - edit properties/unselect/move map,\n"
     " Wheel (+/- on numpad) - zoom map, Ctrl,Shift - change step, -/+ - change grid step, Del - delete current,\n"
     " W - switch whole map/local region, E - show/hide map, T - show/hide text, R - show/hide roads,\n"
@@ -65,7 +65,7 @@ void Take(int32_t kind, float x, float z, std::string caption) {
     std::snprintf(coords, sizeof coords, " (%.2f,%.2f)", static_cast<double>(x), static_cast<double>(z));
     caption += coords;
   }
-  if (caption.size() > kCaptionMax) caption.resize(kCaptionMax);
+  if (caption.size() > CAPTION_MAX) caption.resize(CAPTION_MAX);
   map_hover.caption = caption;
 }
 
@@ -144,7 +144,7 @@ void map_view_draw_text(h_missionseditor* editor, float width, float height) {
   i_sysfont* font = editor->Font();
   if (!font || font->begin() != 0) return;
   if (show_text) {
-    std::string text = show_help ? kControlsText : "'H' - help\n";
+    std::string text = show_help ? CONTROLS_TEXT : "'H' - help\n";
     char column = 'A';
     int32_t row = 1;
     Square(cursor_x, cursor_z, &column, &row);

@@ -133,7 +133,7 @@ float LevelExtent(h_missionseditor* editor) {
   return params ? params->level_extent : 0.0f;
 }
 
-const t_flora_params kFloraParams[3] = {
+const t_flora_params FLORA_PARAMS[3] = {
     {16, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4},
     {8, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4},
     {20, "bushes", 0.25f, 0.25f, 4, 4, 1.0f, 0},
@@ -147,9 +147,9 @@ void SaveFlora(h_missionseditor* editor) {
     const char* name;
     const t_flora_params* params;
   };
-  const t_kind kinds[] = {{0, "i_floraeff:main", &kFloraParams[0]},
-                          {2, "i_floraeff:second", &kFloraParams[1]},
-                          {1, "i_floraeff:bushes", &kFloraParams[2]}};
+  const t_kind kinds[] = {{0, "i_floraeff:main", &FLORA_PARAMS[0]},
+                          {2, "i_floraeff:second", &FLORA_PARAMS[1]},
+                          {1, "i_floraeff:bushes", &FLORA_PARAMS[2]}};
   bool sent = false;
   for (const t_kind& kind : kinds) {
     std::vector<t_map_object> entries;

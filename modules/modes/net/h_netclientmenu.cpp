@@ -399,10 +399,10 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   using kind = plat::t_net_event_kind;
   switch (e.kind) {
-    case kind::async_complete: OnSendDone(e, true); break;
-    case kind::send_complete: OnSendDone(e, false); break;
-    case kind::connect_complete: Log("Connect complete."); break;
-    case kind::create_player: {
+    case kind::ASYNC_COMPLETE: OnSendDone(e, true); break;
+    case kind::SEND_COMPLETE: OnSendDone(e, false); break;
+    case kind::CONNECT_COMPLETE: Log("Connect complete."); break;
+    case kind::CREATE_PLAYER: {
       // Id 0 is the all-players group: a player of that id would stand for everyone.
       if (e.player == 0) break;
       const std::string name = e.name.empty() ? m_host_name : e.name;
@@ -411,7 +411,7 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
       Log("Create player " + printable(name));
       break;
     }
-    case kind::destroy_player: {
+    case kind::DESTROY_PLAYER: {
       auto found = m_player_names.find(e.player);
       if (e.player == 0 || found == m_player_names.end()) break;
       Log("Destroy player " + printable(found->second));
@@ -422,12 +422,12 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
         Log("Delete player: sync fail!");
       break;
     }
-    case kind::enum_response:
+    case kind::ENUM_RESPONSE:
       Log("Enum host " + printable(e.name));
       m_hosts[e.name] = t_host_record{e.name, e.address, "tcp://"};
       break;
-    case kind::indicate_connect: Log("Indicate connect."); break;
-    case kind::receive: {
+    case kind::INDICATE_CONNECT: Log("Indicate connect."); break;
+    case kind::RECEIVE: {
       auto found = m_player_names.find(e.player);
       if (found == m_player_names.end()) {
         Log("Recv unknown packet!");

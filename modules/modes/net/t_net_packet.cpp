@@ -51,7 +51,7 @@ t_net_read ReadNetPacket(const uint8_t* packet, size_t size, t_net_read_ctx& ctx
       service->Log("Sync packet.");
       if (!ctx.sync_counter || *ctx.sync_counter == 0) Reject(service, "Recv: bad sync!");
       --*ctx.sync_counter;
-      return t_net_read::sync;
+      return t_net_read::SYNC;
     }
     // The builder always puts the name length right after the head and the payload right after
     // the name; a packet laid out otherwise is refused rather than followed outside its bytes.
@@ -72,9 +72,9 @@ t_net_read ReadNetPacket(const uint8_t* packet, size_t size, t_net_read_ctx& ctx
     msg.sender_name = ctx.sender_name;
     msg.from_host = ctx.from_host ? 1 : 0;
     target->Message(MSG_NET_PACKET, &msg);
-    return t_net_read::delivered;
+    return t_net_read::DELIVERED;
   } catch (core::t_result) {
     service->Log("Recv bad packet!");
-    return t_net_read::bad;
+    return t_net_read::BAD;
   }
 }

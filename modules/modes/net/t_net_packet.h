@@ -27,7 +27,7 @@ uint32_t BuildNetPacket(std::vector<uint8_t>& buffer, const std::string& object,
                         uint32_t flags);
 
 // What the reader did with a packet.
-enum class t_net_read : int32_t { delivered, sync, bad };
+enum class t_net_read : int32_t { DELIVERED, SYNC, BAD };
 
 // Where a received packet is read: the service that logs and whose owner finds the objects, its
 // sync counter, and the sender the transport vouches for.

@@ -131,7 +131,7 @@ std::span<const t_script_word> script_words(int kind) {
 
 std::string_view script_section(int kind) {
   if (kind < FK_FIRST_WORD_KIND || kind > FK_LAST_WORD_KIND) return {};
-  return script_sections[static_cast<size_t>(kind - 1)];
+  return SCRIPT_SECTIONS[static_cast<size_t>(kind - 1)];
 }
 
 const t_script_word* word_of_field(std::string_view text, int kind) {

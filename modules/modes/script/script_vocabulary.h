@@ -35,7 +35,7 @@ inline constexpr int FK_FIRST_WORD_KIND = FK_COMMON_COMMAND;
 inline constexpr int FK_LAST_WORD_KIND = FK_PARAM;
 
 // Section names; the section of kind k is entry k - 1. "error" belongs to no kind.
-inline constexpr std::array<std::string_view, 7> script_sections = {
+inline constexpr std::array<std::string_view, 7> SCRIPT_SECTIONS = {
     "error", "common_commands", "system_commands", "modificators", "modificators_params", "triggers", "params"};
 
 // The word lists in their stored order, one per kind 2 to 7 (15, 7, 6, 22, 14 and 4 words).

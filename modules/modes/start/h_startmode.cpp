@@ -67,9 +67,9 @@ h_object* CreateStartMode(t_create_ctx* ctx) { return new h_startmode(ctx); }
 REGISTER_CLASS("i_startmode", CreateStartMode);
 
 std::string TrimPathOption(std::string_view name) {
-  constexpr std::string_view trimmed = " \t,.";
+  constexpr std::string_view TRIMMED = " \t,.";
   size_t b = 0;
-  while (b < name.size() && trimmed.find(name[b]) != std::string_view::npos) {
+  while (b < name.size() && TRIMMED.find(name[b]) != std::string_view::npos) {
     if (name[b] == '.') {
       size_t dots = b;
       while (dots < name.size() && name[dots] == '.') ++dots;
@@ -78,7 +78,7 @@ std::string TrimPathOption(std::string_view name) {
     ++b;
   }
   size_t e = name.size();
-  while (e > b && trimmed.find(name[e - 1]) != std::string_view::npos) --e;
+  while (e > b && TRIMMED.find(name[e - 1]) != std::string_view::npos) --e;
   return std::string(name.substr(b, e - b));
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char* const kNames[BBOP_COUNT] = {
+const char* const NAMES[BBOP_COUNT] = {
     "BBOP_DUMMY",    "BBOP_LOAD",      "BBOP_SAVE",     "BBOP_GENERATE",   "BBOP_REC",      "BBOP_ADD",
     "BBOP_DEL",      "BBOP_DELDIR",    "BBOP_MAKEPROG", "BBOP_FORCEEXIT",  "BBOP_DELFILE",  "BBOP_SETCNAME",
     "BBOP_SETENTRY", "BBOP_CHECK",     "BBOP_RUN",      "BBOP_EXEC",       "BBOP_FDELDIR",  "BBOP_FCREATEDIR",
@@ -22,7 +22,7 @@ std::string option_value(std::string_view options, size_t at) {
 
 }  // namespace
 
-const char* bbop_name(uint32_t code) { return kNames[code < BBOP_COUNT ? code : 0]; }
+const char* bbop_name(uint32_t code) { return NAMES[code < BBOP_COUNT ? code : 0]; }
 
 bool parse_work(h_pdfile& file, std::string_view statement, t_bbop_work& work) {
   const size_t comma = statement.find(',');
@@ -36,11 +36,11 @@ bool parse_work(h_pdfile& file, std::string_view statement, t_bbop_work& work) {
 }
 
 bool parse_build_options(std::string_view options, t_build_options& out) {
-  static constexpr std::string_view file_key = "-b:", block_key = "-pr:";
-  const size_t file_at = options.find(file_key);
+  static constexpr std::string_view FILE_KEY = "-b:", BLOCK_KEY = "-pr:";
+  const size_t file_at = options.find(FILE_KEY);
   if (file_at == std::string_view::npos) return false;
-  out.work_file = option_value(options, file_at + file_key.size());
-  const size_t block_at = options.find(block_key);
-  out.block = block_at == std::string_view::npos ? std::string() : option_value(options, block_at + block_key.size());
+  out.work_file = option_value(options, file_at + FILE_KEY.size());
+  const size_t block_at = options.find(BLOCK_KEY);
+  out.block = block_at == std::string_view::npos ? std::string() : option_value(options, block_at + BLOCK_KEY.size());
   return true;
 }

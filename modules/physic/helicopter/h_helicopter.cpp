@@ -18,7 +18,7 @@ namespace {
 int32_t StopImpulse(h_unit* unit, const t_vec3* point, t_vec3* out) { return unit->stop_impulse(point, out); }
 
 // An impulse above this, with the flag set, unsettles the helicopter.
-constexpr float kSettleImpulse = 100.0f;
+constexpr float SETTLE_IMPULSE = 100.0f;
 
 }  // namespace
 
@@ -253,7 +253,7 @@ float h_helicopter::effective_mass(const t_vec3* point, const t_vec3* direction)
 
 int32_t h_helicopter::apply_impulse(const t_vec3* point, const t_vec3* impulse, uint32_t flag, h_unit*, uint32_t) {
   if (!impulse) return 0;
-  if (impulse->length() > kSettleImpulse && flag != 0) m_settle_time = 0;
+  if (impulse->length() > SETTLE_IMPULSE && flag != 0) m_settle_time = 0;
   if (point) body.apply_impulse(t_force{*impulse, *point - body.position, 0});
   return 0;
 }

@@ -218,7 +218,7 @@ class h_helicopter : public h_vehicle {
   float m_accumulator = 0;
   uint32_t m_substeps = 0;
   // The index in the point nodes of each probe point update_contact_points listed.
-  std::vector<size_t> probed_points;
+  std::vector<size_t> m_probed_points;
   t_env_params* m_env_params = nullptr;
   t_colhit m_working_record;
 };

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float kTinySpeed = 1.19209e-07f;
-constexpr uint32_t kRocketStations[2] = {6, 7};
+constexpr float TINY_SPEED = 1.19209e-07f;
+constexpr uint32_t ROCKET_STATIONS[2] = {6, 7};
 
 float ClampZoom(const t_sight_record& s, float z) {
   if (z > s.zoom_max) z = s.zoom_max;
@@ -121,8 +121,8 @@ int32_t h_helicopter::command(int32_t channel, t_unit_value* value, uint32_t) {
     case CH_RESTORE_GUNNER_SIGHTS:
     case CH_RESTORE_COMMANDER_SIGHTS:
     case CH_RESTORE_DRIVER_SIGHTS: {
-      static constexpr int32_t kKind[3] = {1, 2, 0};  // gunner, commander, driver
-      for (t_sight_record& s : m_sights_of[static_cast<size_t>(kKind[channel - CH_RESTORE_GUNNER_SIGHTS])])
+      static constexpr int32_t KIND[3] = {1, 2, 0};  // gunner, commander, driver
+      for (t_sight_record& s : m_sights_of[static_cast<size_t>(KIND[channel - CH_RESTORE_GUNNER_SIGHTS])])
         s.restore = 1;
       break;
     }
@@ -136,7 +136,7 @@ int32_t h_helicopter::command(int32_t channel, t_unit_value* value, uint32_t) {
     case CH_BURST: {
       const t_unit_record& order = *static_cast<const t_unit_record*>(value);
       if (m_ai_gunner || ai_commander)
-        for (uint32_t b : kRocketStations) m_stations[b].burst_count = order.int_at(5);
+        for (uint32_t b : ROCKET_STATIONS) m_stations[b].burst_count = order.int_at(5);
       break;
     }
     case CH_FIRE_ACTIVITY: m_fire_activity += value->as_float(); break;
@@ -205,7 +205,7 @@ int32_t h_helicopter::command_orders(int32_t channel, t_unit_value* value) {
     case CH_DESIRED_SPEED: {
       const float v = value->as_float();
       m_engine.throttle = v;
-      m_engine.direction = v > kTinySpeed ? 1 : (v < -kTinySpeed ? -1 : 0);
+      m_engine.direction = v > TINY_SPEED ? 1 : (v < -TINY_SPEED ? -1 : 0);
       break;
     }
     case CH_DIRECTION_POINT:
@@ -267,7 +267,7 @@ void h_helicopter::attack_order(const t_unit_record& order) {
   const int32_t mode = order.int_at(10);
   m_stations[b].selected_kind = mode;
   if (b != 6 && b != 7) return;
-  for (uint32_t r : kRocketStations) m_stations[r].selected_kind = mode;
+  for (uint32_t r : ROCKET_STATIONS) m_stations[r].selected_kind = mode;
   attack_point = order.vector_at(6);
   m_turn_direction = attack_point - body.position;
   m_stop_request = 0;

@@ -10,18 +10,18 @@
 
 namespace {
 
-constexpr uint32_t kMaskEngine = 0x10;
-constexpr uint32_t kMaskFuelTank = 0x1000;
-constexpr float kEngineLost = 0.8f;  // an engine below this condition is destroyed
-constexpr float kCrewHitEnergy = 3.0f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kBladeLoss = 0.3f;          // main rotor efficiency a lost blade costs
-constexpr float kStruckBlade = 100.0f;      // impulse on a blade's point that breaks it off
-constexpr float kCrashImpulse = 3000.0f;    // total contact impulse that sets the ammunition off
-constexpr float kRocketKillChance = 0.02f;  // weapons above it kill by the rocket rule
-constexpr float kSpin = 2.0f;               // width of the random spin of a destroyed body
-constexpr int32_t kRocketStation = 6;
-constexpr int32_t kAttackAim = 3;  // the aim solver of the rocket attack
+constexpr uint32_t MASK_ENGINE = 0x10;
+constexpr uint32_t MASK_FUEL_TANK = 0x1000;
+constexpr float ENGINE_LOST = 0.8f;  // an engine below this condition is destroyed
+constexpr float CREW_HIT_ENERGY = 3.0f;
+constexpr float TWO_PI = 6.2831855f;
+constexpr float BLADE_LOSS = 0.3f;           // main rotor efficiency a lost blade costs
+constexpr float STRUCK_BLADE = 100.0f;       // impulse on a blade's point that breaks it off
+constexpr float CRASH_IMPULSE = 3000.0f;     // total contact impulse that sets the ammunition off
+constexpr float ROCKET_KILL_CHANCE = 0.02f;  // weapons above it kill by the rocket rule
+constexpr float SPIN = 2.0f;                 // width of the random spin of a destroyed body
+constexpr int32_t ROCKET_STATION = 6;
+constexpr int32_t ATTACK_AIM = 3;  // the aim solver of the rocket attack
 
 // The crew places after the pilot: seat and mask bit.
 struct t_crew_place {
@@ -29,10 +29,10 @@ struct t_crew_place {
   size_t seat;
   uint32_t bit;
 };
-constexpr t_crew_place kCrewPlaces[] = {{MODULE_CREW_DRIVER, 0, 0x1},
-                                        {MODULE_CREW_GUNNER, 1, 0},
-                                        {MODULE_CREW_COMMANDER, 2, 0x4},
-                                        {MODULE_CREW_LOADER, 3, 0}};
+constexpr t_crew_place HELI_CREW_PLACES[] = {{MODULE_CREW_DRIVER, 0, 0x1},
+                                             {MODULE_CREW_GUNNER, 1, 0},
+                                             {MODULE_CREW_COMMANDER, 2, 0x4},
+                                             {MODULE_CREW_LOADER, 3, 0}};
 
 }  // namespace
 
@@ -47,17 +47,17 @@ int32_t h_helicopter::damage_module(int32_t index, float amount, h_unit* shooter
 
   switch (index) {
     case MODULE_ENGINE:
-      if (c < kEngineLost) m_engine.destroyed = 1;
-      m_damaged_state |= kMaskEngine;
+      if (c < ENGINE_LOST) m_engine.destroyed = 1;
+      m_damaged_state |= MASK_ENGINE;
       break;
     case MODULE_FUEL_TANK:
-      m_damaged_state |= kMaskFuelTank;
+      m_damaged_state |= MASK_FUEL_TANK;
       m_fuel_leak = (1.0f - c) * 100.0f;
       break;
     case MODULE_TAIL_BOOM: body.yaw_limit *= c; break;
     case MODULE_CREW_DRIVER: {
       // The pilot is lost: the cyclic freezes at a random deflection and nobody flies any more.
-      const float t = kTwoPi * random(1.0f, 0.0f);
+      const float t = TWO_PI * random(1.0f, 0.0f);
       const float k = random(1.0f, 0.2f) * 0.4f;
       main_rotor.cyclic_pitch = std::sin(t) * k;
       main_rotor.cyclic_roll = std::cos(t) * k;
@@ -67,7 +67,7 @@ int32_t h_helicopter::damage_module(int32_t index, float amount, h_unit* shooter
     }
     default: break;
   }
-  for (const t_crew_place& place : kCrewPlaces)
+  for (const t_crew_place& place : HELI_CREW_PLACES)
     if (place.module == index) crew_place_hit(place.seat, place.bit, shooter);
   update_max_strength();
   return 0;
@@ -84,7 +84,7 @@ void h_helicopter::lose_pilot() {
 void h_helicopter::crew_place_hit(size_t seat, uint32_t bit, h_unit* shooter) {
   if (seat >= m_seats.size() || !m_seats[seat].occupant) return;
   Log("kill crew");
-  const t_hit hit(HIT_PIERCING, t_vec3(), t_vec3(), t_vec3(), kCrewHitEnergy, nullptr, nullptr, shooter, 0.0f);
+  const t_hit hit(HIT_PIERCING, t_vec3(), t_vec3(), t_vec3(), CREW_HIT_ENERGY, nullptr, nullptr, shooter, 0.0f);
   m_seats[seat].occupant->hit(&hit);
   m_damaged_state |= bit;
 }
@@ -95,7 +95,7 @@ void h_helicopter::update_max_strength() {
   };
   float sum = 1.0f;
   for (int32_t i = 0; i < MODULE_COUNT; ++i) sum += c(i);
-  m_max_strength = sum / static_cast<float>(MODULE_COUNT) * std::max((c(MODULE_ENGINE) - kEngineLost) * 5.0f, 0.0f) *
+  m_max_strength = sum / static_cast<float>(MODULE_COUNT) * std::max((c(MODULE_ENGINE) - ENGINE_LOST) * 5.0f, 0.0f) *
                    c(MODULE_MAIN_GUN) * c(MODULE_ELEVATION_DRIVE) * c(MODULE_TRAVERSE_DRIVE) * c(MODULE_TAIL_BOOM);
   if (m_max_strength < 0.01f) m_alive = 0;
 }
@@ -110,7 +110,7 @@ void h_helicopter::ammunition_destroyed() {
     w.max_travel = 0;
   }
   float spin[3];
-  random_values(kSpin, 0.0f, spin, 3);
+  random_values(SPIN, 0.0f, spin, 3);
   body.angular_velocity = t_vec3(spin[0], spin[1], spin[2]);
 }
 
@@ -125,7 +125,7 @@ bool h_helicopter::blade_node(uint32_t node) const {
 
 void h_helicopter::lose_blade(uint32_t node, float floor) {
   detach_node(node);
-  main_rotor.lift_scale = std::clamp(main_rotor.lift_scale - kBladeLoss, floor, 1.0f);
+  main_rotor.lift_scale = std::clamp(main_rotor.lift_scale - BLADE_LOSS, floor, 1.0f);
   m_integrity = 0;
   Log("Life = 0!!!");
 }
@@ -152,14 +152,14 @@ bool h_helicopter::blade_of_node(uint32_t node, uint32_t* out) {
 }
 
 void h_helicopter::rotor_strike() {
-  const size_t n = std::min(body.ground_points.size(), probed_points.size());
+  const size_t n = std::min(body.ground_points.size(), m_probed_points.size());
   float total = 0;
   for (size_t i = 0; i < n; ++i) {
     const t_vec3 j = body.ground_points[i];
     const float m = j.length();
     total += m;
-    const size_t point = probed_points[i];
-    if (!(m > kStruckBlade) || point >= m_point_nodes.size()) continue;
+    const size_t point = m_probed_points[i];
+    if (!(m > STRUCK_BLADE) || point >= m_point_nodes.size()) continue;
     uint32_t blade = 0;
     if (!blade_of_node(m_point_nodes[point], &blade)) continue;
     const t_vec3 at = i < body.world_points.size() ? body.world_points[i] : body.position;
@@ -167,14 +167,14 @@ void h_helicopter::rotor_strike() {
     m_point_nodes[point] = 0;
     lose_blade(blade, 0.1f);
   }
-  if (total > kCrashImpulse && crash_explodes) damage_module(MODULE_AMMUNITION, 1.0f, nullptr);
+  if (total > CRASH_IMPULSE && crash_explodes) damage_module(MODULE_AMMUNITION, 1.0f, nullptr);
 }
 
 // ---- outright kills ----
 
 void h_helicopter::hit_pilot() {
   if (m_seats.empty() || !m_seats[0].occupant) return;
-  const t_hit hit(HIT_PIERCING, t_vec3(), t_vec3(), t_vec3(), kCrewHitEnergy, nullptr, nullptr, nullptr, 0.0f);
+  const t_hit hit(HIT_PIERCING, t_vec3(), t_vec3(), t_vec3(), CREW_HIT_ENERGY, nullptr, nullptr, nullptr, 0.0f);
   m_seats[0].occupant->hit(&hit);
 }
 
@@ -185,7 +185,7 @@ bool h_helicopter::kill_by_hit(const t_hit* h) {
   const t_weapon_data* weapon = h ? h->weapon : nullptr;
   // A hit without weapon data counts as the weakest bullet.
   const float e = weapon ? weapon->kill_chance : 0.0f;
-  if (weapon && e > kRocketKillChance) {
+  if (weapon && e > ROCKET_KILL_CHANCE) {
     crash_explodes = r[0] > 0.5f ? 1 : 0;
     if (r[2] > 0.5f) damage_module(MODULE_AMMUNITION, 1.0f, nullptr);
     body.yaw_limit = r[1] * 0.5f;
@@ -225,9 +225,9 @@ void h_helicopter::rocket_attack(float dt) {
     m_attack_run = 0;
     return;
   }
-  t_aim& aim = m_aims[kAttackAim];
+  t_aim& aim = m_aims[ATTACK_AIM];
   aim.reset();
-  aim_at_point(kAttackAim, kRocketStation, attack_point.x, attack_point.y, attack_point.z);
+  aim_at_point(ATTACK_AIM, ROCKET_STATION, attack_point.x, attack_point.y, attack_point.z);
   t_vec3 launch = body.position;
   t_matrix m;
   const bool first = node_frame(part_node(ROLE_STATION6_MUZZLE), &m);

@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kFollowInterval = 0.5f;
-constexpr float kTinyLength = 0.00001f;
-constexpr uint32_t kMoveAllowed = 1u;
-constexpr float kFlightRadius = 10.0f;  // base radius while flying to a target
-constexpr float kCruiseHeight = 30.0f;  // height taken for a low target far away, and for direction flight
-constexpr float kCruiseDistance = 100.0f;
-constexpr float kLowFlight = 10.0f;  // below it the cyclic inputs are kept small
+constexpr float TWO_PI = 6.2831855f;
+constexpr float FOLLOW_INTERVAL = 0.5f;
+constexpr float TINY_LENGTH = 0.00001f;
+constexpr uint32_t MOVE_ALLOWED = 1u;
+constexpr float FLIGHT_RADIUS = 10.0f;  // base radius while flying to a target
+constexpr float CRUISE_HEIGHT = 30.0f;  // height taken for a low target far away, and for direction flight
+constexpr float CRUISE_DISTANCE = 100.0f;
+constexpr float LOW_FLIGHT = 10.0f;  // below it the cyclic inputs are kept small
 
 t_vec3 Horizontal(const t_vec3& v) { return {v.x, 0.0f, v.z}; }
 
@@ -35,7 +35,7 @@ void h_helicopter::fly(float dt) {
   if (!ai_drive) return;
   // 2. Movement allowed.
   m_follow_state = 1;
-  if (!(m_status_template[STATUS_FLAGS] & kMoveAllowed)) {
+  if (!(m_status_template[STATUS_FLAGS] & MOVE_ALLOWED)) {
     m_arrived = 1;
     return;
   }
@@ -50,7 +50,7 @@ void h_helicopter::fly(float dt) {
   }
   if (m_follow) {
     m_follow_timer += dt;
-    if (m_follow_timer > kFollowInterval) {
+    if (m_follow_timer > FOLLOW_INTERVAL) {
       m_follow_timer = 0;
       m_target = follow_point(&m_leader_position);
       m_target.y = m_follow_offset.y;
@@ -78,8 +78,8 @@ void h_helicopter::fly(float dt) {
   if (!m_turn_in_place && !m_attack_run) {
     v = Horizontal(m_target - p);
     body.hover_height = m_target.y;
-    if (v.length() > kLowFlight && body.hover_height < kLowFlight) body.hover_height = kCruiseHeight;
-    m_base_radius = kFlightRadius;
+    if (v.length() > LOW_FLIGHT && body.hover_height < LOW_FLIGHT) body.hover_height = CRUISE_HEIGHT;
+    m_base_radius = FLIGHT_RADIUS;
     bool new_goal = false;
     if ((m_last_goal - m_goal).length() > 1.0f) {
       m_last_goal = m_goal;
@@ -92,7 +92,7 @@ void h_helicopter::fly(float dt) {
   } else {
     v = UnitOrZero(m_turn_direction) * (2.0f * m_base_radius);
     s = 0;
-    if (body.hover_height < kCruiseHeight) body.hover_height = kCruiseHeight;
+    if (body.hover_height < CRUISE_HEIGHT) body.hover_height = CRUISE_HEIGHT;
   }
 
   // 6. Landing: down where the descent began.
@@ -119,11 +119,11 @@ void h_helicopter::fly(float dt) {
   else
     hold_point = p;
   const t_vec3 vh = Horizontal(v);
-  const float bearing = vh.length() > kTinyLength ? std::atan2(vh.x, vh.z) : h;
+  const float bearing = vh.length() > TINY_LENGTH ? std::atan2(vh.x, vh.z) : h;
   body.target_heading = bearing;
   float e = bearing - h;
-  if (std::fabs(e + kTwoPi) < std::fabs(e)) e += kTwoPi;
-  if (std::fabs(e - kTwoPi) < std::fabs(e)) e -= kTwoPi;
+  if (std::fabs(e + TWO_PI) < std::fabs(e)) e += TWO_PI;
+  if (std::fabs(e - TWO_PI) < std::fabs(e)) e -= TWO_PI;
 
   // 9. The frame along and across the desired direction.
   const t_vec3 up = vec3_transform_normal(t_vec3(0, 1, 0), body.rotation);
@@ -140,7 +140,7 @@ void h_helicopter::fly(float dt) {
   if (m_attack_run) {
     x = (forward.y - UnitOrZero(attack_aim).y) * 5.0f;
   } else {
-    const float target_speed = l < kCruiseDistance ? 0.1f * l : s;
+    const float target_speed = l < CRUISE_DISTANCE ? 0.1f * l : s;
     x = 0.1f * (target_speed - a) - b1;
   }
   const float xc = std::clamp(x, -0.5f, 0.5f);
@@ -161,7 +161,7 @@ void h_helicopter::fly(float dt) {
   }
 
   // 13. Limits, narrow near the ground.
-  if (body.height_ahead > kLowFlight) {
+  if (body.height_ahead > LOW_FLIGHT) {
     pitch_cyclic = std::clamp(pitch_cyclic, -0.4f, 0.5f);
     roll_cyclic = std::clamp(roll_cyclic, -0.3f, 0.3f);
   } else {

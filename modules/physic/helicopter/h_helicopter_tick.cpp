@@ -18,13 +18,13 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kStrikeAfter = 10.0f;  // seconds of life before the rotor-strike check runs
-constexpr float kNotifyHeight = 5.0f;  // crew notifications are delivered below this height
-constexpr float kWashCeiling = 50.0f;  // no rotor wash above this height
-constexpr uint32_t kRotorSoundFlags = 15;
-constexpr uint8_t kWashMaterial = 15;
-constexpr float kFuelEmpty = 1.0f;
+constexpr float TWO_PI = 6.2831855f;
+constexpr float STRIKE_AFTER = 10.0f;  // seconds of life before the rotor-strike check runs
+constexpr float NOTIFY_HEIGHT = 5.0f;  // crew notifications are delivered below this height
+constexpr float WASH_CEILING = 50.0f;  // no rotor wash above this height
+constexpr uint32_t ROTOR_SOUND_FLAGS = 15;
+constexpr uint8_t WASH_MATERIAL = 15;
+constexpr float FUEL_EMPTY = 1.0f;
 
 }  // namespace
 
@@ -48,7 +48,7 @@ int32_t h_helicopter::tick(float dt) {
     life_state(1);
   }
   landing_request = (m_pending_flags != 0 || m_someone_alive != 0) ? 1 : 0;
-  m_notify_ready = body.height_ahead < kNotifyHeight ? 1 : 0;
+  m_notify_ready = body.height_ahead < NOTIFY_HEIGHT ? 1 : 0;
 
   fly(dt);
   main_rotor.lift_bias = body.autopilot ? 0.5f : (m_alive ? 0.1f : 0.0f);
@@ -74,7 +74,7 @@ int32_t h_helicopter::tick(float dt) {
   crew_step(dt);
   update_crew_flags();
 
-  if (m_engine.destroyed != 0 || m_engine.fuel < kFuelEmpty) m_integrity = 0;
+  if (m_engine.destroyed != 0 || m_engine.fuel < FUEL_EMPTY) m_integrity = 0;
   if ((m_passenger != 0 || m_live_crew != 0) && get_strength() < 0.01f) notify_crew(0xbfffffffu);
   return 0;
 }
@@ -84,7 +84,7 @@ void h_helicopter::run_substeps(float dt) {
   alive_time += dt;
   while (m_accumulator > SUBSTEP) {
     body.step(SUBSTEP);
-    if (alive_time > kStrikeAfter) rotor_strike();
+    if (alive_time > STRIKE_AFTER) rotor_strike();
     place_root_node();
     update_contact_points();
     if (m_collision_pending && m_coldet) {
@@ -104,14 +104,14 @@ void h_helicopter::rotor_sound() {
   if (!m_audioman || !key) return;
   if (main_rotor.speed > 1.0f) {
     const t_vec3 none;
-    m_audioman->play_sound(key, &m_position, &none, kRotorSoundFlags, 1.0f);
+    m_audioman->play_sound(key, &m_position, &none, ROTOR_SOUND_FLAGS, 1.0f);
   } else {
     m_audioman->stop_sound(key, 0);
   }
 }
 
 void h_helicopter::rotor_wash(float dt) {
-  const float w = (kWashCeiling - body.height_ahead) * main_rotor.lift_scale * 0.3f;
+  const float w = (WASH_CEILING - body.height_ahead) * main_rotor.lift_scale * 0.3f;
   if (w <= 0) return;
   dust_timer -= dt * main_rotor.speed * 2.0f;
   if (dust_timer >= 0) return;
@@ -121,11 +121,11 @@ void h_helicopter::rotor_wash(float dt) {
   const float f = w + 10.0f;
   const float a = (1.0f - r2) * f * 0.6f;
   const float b = r2 * f * 0.6f;
-  const float t = kTwoPi * r1;
+  const float t = TWO_PI * r1;
   t_vec3 q = body.position + t_vec3(b * std::cos(t), 0.3f, b * std::sin(t));
   if (m_landman) m_landman->get_heights(&q, 1);
   if (!m_explgen) return;
-  const t_effect_wheel_dust puff(q, t_vec3(a * std::cos(t), 2.3f, a * std::sin(t)), kWashMaterial, 1);
+  const t_effect_wheel_dust puff(q, t_vec3(a * std::cos(t), 2.3f, a * std::sin(t)), WASH_MATERIAL, 1);
   m_explgen->spawn(&puff.head);
 }
 
@@ -179,7 +179,7 @@ void h_helicopter::update_crew_flags() {
 void h_helicopter::update_contact_points() {
   body.ground_points.clear();
   body.world_points.clear();
-  probed_points.clear();
+  m_probed_points.clear();
   if (!m_meshtech || m_model_instance == 0) return;
   for (size_t i = 0; i < m_point_nodes.size(); ++i) {
     t_matrix world;
@@ -188,7 +188,7 @@ void h_helicopter::update_contact_points() {
     const t_vec3 at = world.row(3);
     body.ground_points.push_back(at);
     body.world_points.push_back(at);
-    probed_points.push_back(i);
+    m_probed_points.push_back(i);
   }
 }
 

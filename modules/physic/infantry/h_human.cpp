@@ -62,9 +62,9 @@ struct t_description_defaults {
     std::copy(std::begin(w), std::end(w), word);
   }
 };
-const t_description_defaults kDescription;
+const t_description_defaults DESCRIPTION;
 
-constexpr float kSetupBlock[30] = {5.0f,  2.0f,   -0.5f, 1000.0f, 30.0f, 6.0f,   1.0f,   3.0f, 10.0f,  20.0f,
+constexpr float SETUP_BLOCK[30] = {5.0f,  2.0f,   -0.5f, 1000.0f, 30.0f, 6.0f,   1.0f,   3.0f, 10.0f,  20.0f,
                                    10.0f, 2.0f,   6.0f,  7.0f,    4.0f,  100.0f, 10.0f,  1.0f, 3.0f,   1.5f,
                                    20.0f, 100.0f, 1.0f,  10.0f,   10.0f, 10.0f,  100.0f, 1.0f, 999.0f, 999.0f};
 
@@ -72,8 +72,8 @@ constexpr float kSetupBlock[30] = {5.0f,  2.0f,   -0.5f, 1000.0f, 30.0f, 6.0f,  
 
 h_human::h_human(t_create_ctx* ctx, const t_human_leaf* leaf)
     : h_unit(ctx->objman, std::string(leaf->class_name) + ":" + ctx->instance, OF_CACHED), m_leaf(leaf) {
-  std::copy(std::begin(kDescription.word), std::end(kDescription.word), m_description);
-  std::copy(std::begin(kSetupBlock), std::end(kSetupBlock), m_setup_block);
+  std::copy(std::begin(DESCRIPTION.word), std::end(DESCRIPTION.word), m_description);
+  std::copy(std::begin(SETUP_BLOCK), std::end(SETUP_BLOCK), m_setup_block);
   m_last_tick_vehicle = this;
   matrix_identity(&m_named_node.matrix);
   m_named_node.name = "human";

@@ -8,7 +8,7 @@ namespace {
 
 // class, unit kind, mesh, fire activity modulation and decay, weapon, ammunition AP and HC,
 // description word 11, civilian.
-constexpr t_human_leaf kLeaves[] = {
+constexpr t_human_leaf LEAVES[] = {
     {"i_officer", 9, "off", 0.2f, 0.05f, "TT-33", 58, 0, 0.3f, false},
     {"i_rpgsoldier", 7, "bom", 0.3f, 0.025f, "RPG7", 0, 35, 0.25f, false},
     {"i_autogunner", 8, "ag", 0.3f, 0.025f, "AK74", 550, 0, 0.1f, false},
@@ -22,23 +22,23 @@ constexpr t_human_leaf kLeaves[] = {
 
 template <size_t I>
 h_object* Create(t_create_ctx* ctx) {
-  return new h_human(ctx, &kLeaves[I]);
+  return new h_human(ctx, &LEAVES[I]);
 }
 
-REGISTER_CLASS(kLeaves[0].class_name, Create<0>);
-REGISTER_CLASS(kLeaves[1].class_name, Create<1>);
-REGISTER_CLASS(kLeaves[2].class_name, Create<2>);
-REGISTER_CLASS(kLeaves[3].class_name, Create<3>);
-REGISTER_CLASS(kLeaves[4].class_name, Create<4>);
-REGISTER_CLASS(kLeaves[5].class_name, Create<5>);
-REGISTER_CLASS(kLeaves[6].class_name, Create<6>);
-REGISTER_CLASS(kLeaves[7].class_name, Create<7>);
-REGISTER_CLASS(kLeaves[8].class_name, Create<8>);
-static_assert(std::size(kLeaves) == 9);
+REGISTER_CLASS(LEAVES[0].class_name, Create<0>);
+REGISTER_CLASS(LEAVES[1].class_name, Create<1>);
+REGISTER_CLASS(LEAVES[2].class_name, Create<2>);
+REGISTER_CLASS(LEAVES[3].class_name, Create<3>);
+REGISTER_CLASS(LEAVES[4].class_name, Create<4>);
+REGISTER_CLASS(LEAVES[5].class_name, Create<5>);
+REGISTER_CLASS(LEAVES[6].class_name, Create<6>);
+REGISTER_CLASS(LEAVES[7].class_name, Create<7>);
+REGISTER_CLASS(LEAVES[8].class_name, Create<8>);
+static_assert(std::size(LEAVES) == 9);
 
 }  // namespace
 
 const t_human_leaf* h_human::leaves(size_t* count) {
-  if (count) *count = std::size(kLeaves);
-  return kLeaves;
+  if (count) *count = std::size(LEAVES);
+  return LEAVES;
 }

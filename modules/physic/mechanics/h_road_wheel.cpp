@@ -60,10 +60,10 @@ t_vec3 h_road_wheel::contact_forward_velocity() const {
 }
 
 int32_t h_road_wheel::spin(float distance) {
-  constexpr float two_pi = 6.2831855f;
+  constexpr float TWO_PI = 6.2831855f;
   const float x = distance / radius + turn.x;
-  const float n = std::trunc(x / two_pi);
-  turn.x = x - n * two_pi;
+  const float n = std::trunc(x / TWO_PI);
+  turn.x = x - n * TWO_PI;
   return static_cast<int32_t>(n);
 }
 

@@ -14,8 +14,8 @@ void h_rotor::step(float dt) {
   azimuth += dt * speed;
   tilt += dt * tilt_rate;
   if (blades.empty()) return;
-  constexpr float two_pi = 6.2831855f;
-  const float spacing = two_pi / static_cast<float>(blades.size());
+  constexpr float TWO_PI = 6.2831855f;
+  const float spacing = TWO_PI / static_cast<float>(blades.size());
   float theta = azimuth;
   for (h_rotor_blade* b : blades) {
     b->set_pitch(collective - cyclic_gain * (cyclic_roll * std::sin(theta) + cyclic_pitch * std::cos(theta)));

@@ -336,7 +336,7 @@ void h_track::add_arc(const t_arc& arc) {
 }
 
 void h_track::walk_chain(bool with_angles) {
-  arcs.clear();
+  m_arcs.clear();
   const int32_t n = static_cast<int32_t>(wheels.size());
   auto centre = [&](int32_t j) {
     const h_road_wheel& w = *wheels[j].wheel;
@@ -362,7 +362,7 @@ void h_track::walk_chain(bool with_angles) {
     } else {
       const t_vec3 r = centre(d);
       const t_run out = run_between(q, r, with_angles);
-      arcs.push_back({in, out, q, b, i});
+      m_arcs.push_back({in, out, q, b, i});
       q = r;
       in = out;
     }
@@ -398,7 +398,7 @@ int32_t h_track::contour_head(const t_matrix* world, t_track_segment* first) {
   // their runs' normals. The others take their runs' angles, each run's once: an arc's outgoing
   // run is the next arc's incoming one.
   walk_chain(false);
-  const size_t n = arcs.size();
+  const size_t n = m_arcs.size();
   auto angled = [](t_run& run) {
     if (!run.angled) {
       run.angle = run_angle(run.normal);
@@ -406,21 +406,21 @@ int32_t h_track::contour_head(const t_matrix* world, t_track_segment* first) {
     }
   };
   auto exact_points = [&](size_t k) {
-    t_arc& arc = arcs[k];
+    t_arc& arc = m_arcs[k];
     angled(arc.in);
     angled(arc.out);
-    if (k + 1 < n) arcs[k + 1].in = arc.out;
+    if (k + 1 < n) m_arcs[k + 1].in = arc.out;
     return outer_points(arc);
   };
   // The first arc's point count also places the belt's first point: it must be known exactly.
-  const int32_t quick = quick_outer_points(arcs.front());
+  const int32_t quick = quick_outer_points(m_arcs.front());
   const int32_t outer = quick >= 0 ? quick : exact_points(0);
   int32_t count = 1 + std::max(outer, 1);  // the closing point (a copy of the first) and the first arc
   for (size_t k = 1; k < n; ++k) {
-    const int32_t q = quick_outer_points(arcs[k]);
+    const int32_t q = quick_outer_points(m_arcs[k]);
     count += q >= 0 ? std::max(q, 1) : q == NO_OR_ONE_POINT ? 1 : std::max(exact_points(k), 1);
   }
-  *first = arc_start(arcs.front(), outer);
+  *first = arc_start(m_arcs.front(), outer);
   return count;
 }
 
@@ -429,7 +429,7 @@ t_track_segment* h_track::build_contour(int32_t, const t_matrix* world, int32_t*
   const int32_t n = static_cast<int32_t>(wheels.size());
   if (n < 3) return nullptr;
   walk_chain(true);
-  for (const t_arc& arc : arcs) add_arc(arc);
+  for (const t_arc& arc : m_arcs) add_arc(arc);
   *count = static_cast<int32_t>(contour.size());
 
   // Texture offset in [0, 10]; the distance itself is never wrapped.

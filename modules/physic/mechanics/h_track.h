@@ -129,7 +129,7 @@ struct h_track : h_rigid_body {
     int32_t wheel = 0;
     int32_t iteration = 0;
   };
-  std::vector<t_arc> arcs;  // the last walk around the chain
+  std::vector<t_arc> m_arcs;  // the last walk around the chain
 
   // The run's normal, and its angle when asked for (0 otherwise).
   static t_run run_between(const t_vec3& from, const t_vec3& to, bool with_angle);

@@ -24,10 +24,10 @@ constexpr float PLACE_LIFT = 2.0f;
 
 h_tracked_hull::h_tracked_hull() {
   reset_factor_table(&factor_table);
-  static constexpr float written[] = {1,  2,  3,  1004, 1005, 6,  -5000, 8,    9,    10,   11,   12, 13,   14,   1015,
+  static constexpr float WRITTEN[] = {1,  2,  3,  1004, 1005, 6,  -5000, 8,    9,    10,   11,   12, 13,   14,   1015,
                                       16, 17, 18, 19,   20,   21, 1022,  1026, 1023, 1024, 1025, 26, 1.0f, 1.0f, 1.0f};
-  static_assert(std::size(written) == FACTOR_TABLE_SIZE);
-  std::copy(std::begin(written), std::end(written), factor_table.factors);
+  static_assert(std::size(WRITTEN) == FACTOR_TABLE_SIZE);
+  std::copy(std::begin(WRITTEN), std::end(WRITTEN), factor_table.factors);
 }
 
 t_vec3 h_tracked_hull::forward_world() const { return forward; }

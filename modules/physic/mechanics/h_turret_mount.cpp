@@ -16,8 +16,8 @@ constexpr float MIN_JITTER = 0.00001f;
 
 // A yaw reduced by its whole turns and brought into [-pi, pi].
 float reduce_yaw(float yaw) {
-  constexpr float two_pi = 2.0f * MATH_PI;
-  yaw -= std::trunc(yaw / two_pi) * two_pi;
+  constexpr float TWO_PI = 2.0f * MATH_PI;
+  yaw -= std::trunc(yaw / TWO_PI) * TWO_PI;
   return wrap_once(yaw);
 }
 

@@ -75,8 +75,8 @@ struct h_turret_mount : h_rigid_body {
 
 // An angle brought into [-pi, pi] by at most one turn.
 inline float wrap_once(float a) {
-  constexpr float two_pi = 2.0f * MATH_PI;
-  if (a > MATH_PI) return a - two_pi;
-  if (a < -MATH_PI) return a + two_pi;
+  constexpr float TWO_PI = 2.0f * MATH_PI;
+  if (a > MATH_PI) return a - TWO_PI;
+  if (a < -MATH_PI) return a + TWO_PI;
   return a;
 }

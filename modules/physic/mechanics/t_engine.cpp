@@ -32,10 +32,10 @@ void t_engine::reset() {
   charge = 60.0f;
   starter_engaged = 0;
   starter_time = 0;
-  static constexpr float ratios[GEAR_COUNT] = {-2.0f, 0.0f, 4.0f, 1.6f, 1.0f, 0.6f, 0.3f, 0.2f, 0.1f, 0.08f};
-  static constexpr float couplings[GEAR_COUNT] = {-0.9f, 0.0f, 0.7f, 0.5f, 0.45f, 0.4f, 0.35f, 0.2f, 0.25f, 0.2f};
-  std::copy(std::begin(ratios), std::end(ratios), gear_ratio);
-  std::copy(std::begin(couplings), std::end(couplings), gear_coupling);
+  static constexpr float RATIOS[GEAR_COUNT] = {-2.0f, 0.0f, 4.0f, 1.6f, 1.0f, 0.6f, 0.3f, 0.2f, 0.1f, 0.08f};
+  static constexpr float COUPLINGS[GEAR_COUNT] = {-0.9f, 0.0f, 0.7f, 0.5f, 0.45f, 0.4f, 0.35f, 0.2f, 0.25f, 0.2f};
+  std::copy(std::begin(RATIOS), std::end(RATIOS), gear_ratio);
+  std::copy(std::begin(COUPLINGS), std::end(COUPLINGS), gear_coupling);
 }
 
 void t_engine::fit_torque_curve() {

@@ -39,31 +39,31 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float PI = 3.14159265358979f;
 // Half the gravity: a shell drops 4.9 t^2 metres after t seconds.
-constexpr float kHalfGravity = 4.9f;
-const t_vec3 kDown(0.0f, -1.0f, 0.0f);
+constexpr float HALF_GRAVITY = 4.9f;
+const t_vec3 DOWN(0.0f, -1.0f, 0.0f);
 // A coefficient at or below this counts as absent.
-constexpr float kCoefEpsilon = 1.1920929e-07f;
+constexpr float COEF_EPSILON = 1.1920929e-07f;
 // Dispersion by ammunition kind (AMMO_ order); kinds beyond the table do not disperse.
-constexpr float kDispersion[AMMO_KIND_COUNT] = {0.2f, 0.3f, 0.4f, 0.2f, 0.1f};
+constexpr float DISPERSION[AMMO_KIND_COUNT] = {0.2f, 0.3f, 0.4f, 0.2f, 0.1f};
 // Guided shells steer toward a point this far ahead of the sight line's nearest point, once they
 // are this far from the eye, within the steering cone.
-constexpr float kGuideAhead = 100.0f;
-constexpr float kGuideCone = 0.9f;
+constexpr float GUIDE_AHEAD = 100.0f;
+constexpr float GUIDE_CONE = 0.9f;
 // A building takes damage from a hit of more momentum than this (kg m/s).
-constexpr float kBuildingMomentum = 500.0f;
+constexpr float BUILDING_MOMENTUM = 500.0f;
 // Weapons of a smaller calibre (metres) play the impact sounds of small arms.
-constexpr float kSmallCalibre = 0.02f;
+constexpr float SMALL_CALIBRE = 0.02f;
 // Sound kinds of the level parameter file for the impact sounds of small arms and of the rest.
-constexpr int32_t kSmallArmsSoundKind = 6;
-constexpr int32_t kShellSoundKind = 1;
-constexpr uint32_t kPlayFlags = PLAY_MOVE | PLAY_FLAG2;
-constexpr uint32_t kTracerHead = 0xC0FFD080;
-constexpr uint32_t kTracerTail = 0x00FFA080;
+constexpr int32_t SMALL_ARMS_SOUND_KIND = 6;
+constexpr int32_t SHELL_SOUND_KIND = 1;
+constexpr uint32_t PLAY_FLAGS = PLAY_MOVE | PLAY_FLAG2;
+constexpr uint32_t TRACER_HEAD = 0xC0FFD080;
+constexpr uint32_t TRACER_TAIL = 0x00FFA080;
 // A replicated sound record is at least its name's length word, a position and a flag.
-constexpr size_t kMinSoundRecord = 4 + 12 + 4;
-constexpr size_t kMaxSoundName = 255;
+constexpr size_t MIN_SOUND_RECORD = 4 + 12 + 4;
+constexpr size_t MAX_SOUND_NAME = 255;
 
 // A shell in the air.
 struct t_shell {
@@ -93,7 +93,7 @@ struct t_shell_sound {
 // A sound name from a peer may reach the sound loader only as a plain file name of the sounds
 // folder: no path, no drive, no parent reference, no control bytes.
 bool IsPlainFileName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxSoundName) return false;
+  if (name.empty() || name.size() > MAX_SOUND_NAME) return false;
   if (name.find("..") != std::string::npos) return false;
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return false;
@@ -150,8 +150,8 @@ class h_shellphys final : public i_shellphys {
 
     t_vec3 d = Normalised(launch->direction);
     if (env && env->dispersion && ammo.kind < AMMO_KIND_COUNT) {
-      const float a = (1.033f - launch->quality) * kDispersion[ammo.kind] * Draw(1.0f) * 0.03f;
-      const float phi = Draw(2.0f * kPi);
+      const float a = (1.033f - launch->quality) * DISPERSION[ammo.kind] * Draw(1.0f) * 0.03f;
+      const float phi = Draw(2.0f * PI);
       d = Normalised(d + Rotated(t_vec3(d.z, d.x, -d.y) * a, d, phi));
     }
 
@@ -256,7 +256,7 @@ class h_shellphys final : public i_shellphys {
       const float path = rocket
                              ? ammo.muzzle_speed * s.time
                              : s.quality * drag_law(ammo.muzzle_speed, s.time, ammo.drag_a, ammo.drag_b, ammo.drag_c);
-      s.position = s.origin + s.direction * path + kDown * (kHalfGravity * s.time * s.time);
+      s.position = s.origin + s.direction * path + DOWN * (HALF_GRAVITY * s.time * s.time);
       s.velocity = (s.position - s.previous) * (1.0f / dt);
     }
     if ((guided || rocket) && m_explgen) SmokeTrail(s, calibre);
@@ -264,8 +264,8 @@ class h_shellphys final : public i_shellphys {
       t_tracer_req req;
       req.head = s.position;
       req.tail = s.previous;
-      req.colour_a = kTracerHead;
-      req.colour_b = kTracerTail;
+      req.colour_a = TRACER_HEAD;
+      req.colour_b = TRACER_TAIL;
       req.width = 12.0f * calibre;
       m_tracers->update_tracer(s.tracer, &req);
     }
@@ -296,8 +296,8 @@ class h_shellphys final : public i_shellphys {
       const t_vec3 line = Normalised(sight[1] - sight[0]);
       const t_vec3 r = s.previous - sight[0];
       const t_vec3 nearest = line * vec3_dot(r, line);
-      const t_vec3 w = Normalised(nearest + line * kGuideAhead - r);
-      if (vec3_dot(v, w) > kGuideCone && r.length() > kGuideAhead) {
+      const t_vec3 w = Normalised(nearest + line * GUIDE_AHEAD - r);
+      if (vec3_dot(v, w) > GUIDE_CONE && r.length() > GUIDE_AHEAD) {
         s.velocity = Normalised(v * 100.0f + w * 20.0f) * vm;
         return;
       }
@@ -329,25 +329,25 @@ class h_shellphys final : public i_shellphys {
       if (hit.object_b) hit.object_b->apply_impulse(&at, &momentum, 0, nullptr, 0);
       const float distance = (at - s.origin).length();
       const float speed = s.velocity.length();
-      if (ammo.kinetic_coef > kCoefEpsilon) {
+      if (ammo.kinetic_coef > COEF_EPSILON) {
         const float energy =
             ammo.mass * ammo.kinetic_coef * std::min(speed / std::max(ammo.muzzle_speed, 1.0f), 1.0f) * speed * 0.001f;
         const t_hit h(HIT_PIERCING, s.previous, s.position, s.velocity, energy, s.ammo, s.weapon, s.shooter, distance);
         hit.object_a->hit(&h);
       }
-      if (ammo.shaped_charge_coef > kCoefEpsilon) {
+      if (ammo.shaped_charge_coef > COEF_EPSILON) {
         const t_hit h(HIT_CONTACT, s.previous, s.position, s.velocity, ammo.mass * ammo.shaped_charge_coef, s.ammo,
                       s.weapon, s.shooter, 0.0f);
         hit.object_a->hit(&h);
       }
-      if (ammo.blast_coef > kCoefEpsilon) {
+      if (ammo.blast_coef > COEF_EPSILON) {
         t_vec3 start = s.previous, end = s.position;
         if (s.weapon && s.weapon->weapon_class == 1) DeflectedBlast(s, at, &start, &end);
         const t_hit h(HIT_CUMULATIVE, start, end, s.velocity, ammo.mass * ammo.blast_coef * 0.6f, s.ammo, s.weapon,
                       s.shooter, distance);
         hit.object_a->hit(&h);
       }
-    } else if (hit.kind == COLHIT_BUILDING && momentum.length() > kBuildingMomentum && m_buildings) {
+    } else if (hit.kind == COLHIT_BUILDING && momentum.length() > BUILDING_MOMENTUM && m_buildings) {
       m_buildings->damage(hit.word, 1.0f);
     }
     if (m_explman) {
@@ -377,7 +377,7 @@ class h_shellphys final : public i_shellphys {
     t_random_req req;
     req.count = 2;
     req.values = angles;
-    req.width = (1.0f - c) * 2.0f * kPi;
+    req.width = (1.0f - c) * 2.0f * PI;
     if (m_random) m_random->next(m_stream, &req);
     const t_vec3 f = s.position - s.previous;
     const t_vec3 q = Rotated(t_vec3(f.z, f.y, -f.x), f, angles[0]);
@@ -398,7 +398,7 @@ class h_shellphys final : public i_shellphys {
       which = AMMO_SOUND_UNIT_4;
     else if (hit.material == MAT_WATER)
       which = AMMO_SOUND_WATER;
-    const bool small = s.weapon && s.weapon->calibre < kSmallCalibre;
+    const bool small = s.weapon && s.weapon->calibre < SMALL_CALIBRE;
     const std::string& name = ammo.sounds[which];
     Play(name, hit.point, small);
     if (IsRecording()) m_log.push_back({name, hit.point, small ? 1u : 0u});
@@ -408,9 +408,10 @@ class h_shellphys final : public i_shellphys {
   void Play(const std::string& name, const t_vec3& at, bool small) {
     auto it = m_sounds.find(name);
     if (it == m_sounds.end())
-      it = m_sounds.emplace(name, m_audioman->load_sound(&name, LOAD_3D, small ? kSmallArmsSoundKind : kShellSoundKind))
+      it = m_sounds
+               .emplace(name, m_audioman->load_sound(&name, LOAD_3D, small ? SMALL_ARMS_SOUND_KIND : SHELL_SOUND_KIND))
                .first;
-    if (it->second) m_audioman->play_sound(it->second, &at, nullptr, kPlayFlags, 1.0f);
+    if (it->second) m_audioman->play_sound(it->second, &at, nullptr, PLAY_FLAGS, 1.0f);
   }
 
   void ReplaySounds() {
@@ -454,7 +455,7 @@ class h_shellphys final : public i_shellphys {
     if (IsRecording()) return 0;
     uint32_t count = 0;
     if (!buffer->read_dword(&count)) return 0;
-    const size_t limit = buffer->remaining() / kMinSoundRecord;
+    const size_t limit = buffer->remaining() / MIN_SOUND_RECORD;
     size_t dropped = count > limit ? count - limit : 0;
     const size_t n = count > limit ? limit : count;
     for (size_t i = 0; i < n; ++i) {

@@ -16,11 +16,11 @@
 namespace {
 
 // The characteristics block of a tracked vehicle; entries 22 and 27 keep the base's 1.0.
-constexpr float kSetupBlock[FACTOR_TABLE_SIZE] = {20, 3,  100, 1000, 1000, 6, 1,   3, 10,  20,  8,    3,  6, 7,   100,
+constexpr float SETUP_BLOCK[FACTOR_TABLE_SIZE] = {20, 3,  100, 1000, 1000, 6, 1,   3, 10,  20,  8,    3,  6, 7,   100,
                                                   20, 10, 1,   2,    1.5f, 3, 100, 1, 100, 100, 1000, 10, 1, 999, 999};
 
 // Travel limits of a wheel past the sprung ones of its side.
-constexpr float kUnsprungTravel = 0.05f;
+constexpr float UNSPRUNG_TRAVEL = 0.05f;
 
 int32_t StopImpulse(h_unit* unit, const t_vec3* point, t_vec3* out) { return unit->stop_impulse(point, out); }
 
@@ -33,7 +33,7 @@ h_tracked::h_tracked(t_create_ctx* ctx, const std::string& class_name)
   m_power_available = 1;             // the battery is charged until the tick finds otherwise
   m_body_position = &hull.position;  // what position() reads
   m_type_names[0] = "move_mpb";
-  std::copy(std::begin(kSetupBlock), std::end(kSetupBlock), m_setup.factors);
+  std::copy(std::begin(SETUP_BLOCK), std::end(SETUP_BLOCK), m_setup.factors);
   m_module_boxes.resize(MODULE_COUNT);
 
   if (load_parameters(ctx)) build_running_gear();
@@ -169,8 +169,8 @@ void h_tracked::build_running_gear() {
     w.damping_linear = linear_damping;
     const int32_t in_side = i < half ? i : i - half;
     if (in_side >= sprung_per_side) {
-      w.min_travel = -kUnsprungTravel;
-      w.max_travel = kUnsprungTravel;
+      w.min_travel = -UNSPRUNG_TRAVEL;
+      w.max_travel = UNSPRUNG_TRAVEL;
     } else {
       w.min_travel = suspension_min;
       w.max_travel = suspension_max;

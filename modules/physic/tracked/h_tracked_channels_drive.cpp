@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int32_t kGunnerSights = 1;     // index of the gunner's sights in m_sights_of
-constexpr int32_t kCommanderSights = 2;  // the commander's
-constexpr int32_t kSightKinds = 4;
-constexpr uint32_t kPendingBit[kSightKinds] = {1, 2, 4, 8};  // driver, gunner, commander, AA
+constexpr int32_t GUNNER_SIGHTS = 1;     // index of the gunner's sights in m_sights_of
+constexpr int32_t COMMANDER_SIGHTS = 2;  // the commander's
+constexpr int32_t SIGHT_KIND_COUNT = h_vehicle::SIGHT_KINDS;
+constexpr uint32_t PENDING_BIT[SIGHT_KIND_COUNT] = {1, 2, 4, 8};  // driver, gunner, commander, AA
 // The m_sights_of index of each restore channel: gunner, commander, driver, AA.
 constexpr int32_t RESTORE_KIND[4] = {1, 2, 0, 3};
 
@@ -37,7 +37,7 @@ int32_t h_tracked::query_drive(int32_t channel, t_unit_value* value) {
     case CH_STATION_COUNT: value->set_int(8); break;
     case CH_SIGHT_COUNT: {
       const uint32_t kind = value->value[0];
-      if (kind >= 1 && kind <= static_cast<uint32_t>(kSightKinds))
+      if (kind >= 1 && kind <= static_cast<uint32_t>(SIGHT_KIND_COUNT))
         value->set_int(static_cast<int32_t>(m_sights_of[kind - 1].size()));
       break;
     }
@@ -108,15 +108,15 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       break;
     case CH_GUNNER_ZOOM:
     case CH_COMMANDER_ZOOM:
-      for (t_sight_record& s : m_sights_of[channel == CH_GUNNER_ZOOM ? kGunnerSights : kCommanderSights])
+      for (t_sight_record& s : m_sights_of[channel == CH_GUNNER_ZOOM ? GUNNER_SIGHTS : COMMANDER_SIGHTS])
         s.zoom = ClampZoom(s, s.zoom + value->as_float());
       break;
     case CH_GUNNER_ZOOM_SET:
-      for (t_sight_record& s : m_sights_of[kGunnerSights])
+      for (t_sight_record& s : m_sights_of[GUNNER_SIGHTS])
         s.zoom = ClampZoom(s, s.zoom_min + value->as_float() * (s.zoom_max - s.zoom_min));
       break;
     case CH_GUNNER_BRIGHTNESS:
-      for (t_sight_record& s : m_sights_of[kGunnerSights]) s.brightness = static_cast<float>(value->as_int());
+      for (t_sight_record& s : m_sights_of[GUNNER_SIGHTS]) s.brightness = static_cast<float>(value->as_int());
       Log("bright: " + std::to_string(value->as_int()));
       break;
     case CH_RESTORE_GUNNER_SIGHTS:
@@ -126,7 +126,7 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       const int32_t kind = RESTORE_KIND[channel - CH_RESTORE_GUNNER_SIGHTS];
       for (t_sight_record& s : m_sights_of[static_cast<size_t>(kind)]) s.restore = 1;
       m_sight_restore_sound = 1;
-      pending_sight |= kPendingBit[kind];
+      pending_sight |= PENDING_BIT[kind];
       break;
     }
     case CH_HATCHES:
@@ -201,7 +201,7 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       // The node's world matrix goes into the sight record's matrix (the node record is larger).
       const uint32_t kind = value->value[0];
       const uint32_t index = value->value[1];
-      if (kind < 1 || kind > static_cast<uint32_t>(kSightKinds)) break;
+      if (kind < 1 || kind > static_cast<uint32_t>(SIGHT_KIND_COUNT)) break;
       std::vector<t_sight_record>& sights = m_sights_of[kind - 1];
       if (index >= sights.size()) break;
       t_sight_record& s = sights[index];

@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr float kTinyLength = 1.19209e-07f;
-constexpr int32_t kModeCount = 5;  // modes 0..2 main-gun kinds, 3 guided missile, 4 coaxial gun
+constexpr float TINY_LENGTH = 1.19209e-07f;
+constexpr int32_t MODE_COUNT = 5;  // modes 0..2 main-gun kinds, 3 guided missile, 4 coaxial gun
 
 uint32_t NodeOf(const uint32_t* node) { return node ? *node : 0; }
 
-t_vec3 UnitOrAsIs(const t_vec3& v) { return v.length() > kTinyLength ? v.normalized() : v; }
+t_vec3 UnitOrAsIs(const t_vec3& v) { return v.length() > TINY_LENGTH ? v.normalized() : v; }
 
 // The mount pair of a station's aim error: pair 3 for station 2, pair 5 for station 3, the main
 // gun's pair for the others.
@@ -92,7 +92,7 @@ void h_tracked::select_weapon_mode(int32_t m) {
   m_weapon_mode = m;
   int32_t kind = -1;
   const t_weapon_station& main = m_stations[0];
-  for (int32_t attempt = 0; attempt < kModeCount; ++attempt) {
+  for (int32_t attempt = 0; attempt < MODE_COUNT; ++attempt) {
     const int32_t mode = m_weapon_mode;
     if (mode >= 0 && mode <= 3 && main.slots[mode].entry) {
       kind = mode;

@@ -13,24 +13,24 @@
 
 namespace {
 
-constexpr uint32_t kExplosionEvent = 2;
-constexpr uint32_t kMoveAllowed = 1;  // bit of the drive flags
-constexpr uint32_t kNotifyHit = 2;
-constexpr float kCrewHitEnergy = 3.0f;
-constexpr uint8_t kDiggerReaction = 2;  // m_own_recoil while the trench digger pushes the hull
+constexpr uint32_t EXPLOSION_EVENT = 2;
+constexpr uint32_t MOVE_ALLOWED = 1;  // bit of the drive flags
+constexpr uint32_t NOTIFY_HIT = 2;
+constexpr float CREW_HIT_ENERGY = 3.0f;
+constexpr uint8_t DIGGER_REACTION = 2;  // m_own_recoil while the trench digger pushes the hull
 
 // Mask bits by what was damaged.
-constexpr uint32_t kMaskAmmunition = 0x80;
-constexpr uint32_t kMaskEngine = 0x10;
-constexpr uint32_t kMaskSights = 0x20;
-constexpr uint32_t kMaskGuns = 0x40;
-constexpr uint32_t kMaskTrack = 0x100;
-constexpr uint32_t kMaskLoader = 0x200;
-constexpr uint32_t kMaskFireControl = 0x400;
-constexpr uint32_t kMaskTransmission = 0x800;
-constexpr uint32_t kMaskFuelTank = 0x1000;
-constexpr uint32_t kMaskDrives = 0x2000;
-constexpr uint32_t kMaskCooling = 0x8000;
+constexpr uint32_t MASK_AMMUNITION = 0x80;
+constexpr uint32_t MASK_ENGINE = 0x10;
+constexpr uint32_t MASK_SIGHTS = 0x20;
+constexpr uint32_t MASK_GUNS = 0x40;
+constexpr uint32_t MASK_TRACK = 0x100;
+constexpr uint32_t MASK_LOADER = 0x200;
+constexpr uint32_t MASK_FIRE_CONTROL = 0x400;
+constexpr uint32_t MASK_TRANSMISSION = 0x800;
+constexpr uint32_t MASK_FUEL_TANK = 0x1000;
+constexpr uint32_t MASK_DRIVES = 0x2000;
+constexpr uint32_t MASK_COOLING = 0x8000;
 
 // The sight modules: the sight kind each damages and its log line.
 struct t_sight_module {
@@ -58,7 +58,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
 
   if (index == MODULE_AMMUNITION && health > 0.0f) {
     health -= x;
-    m_damaged_state |= kMaskAmmunition;
+    m_damaged_state |= MASK_AMMUNITION;
     const float r = random(1.0f, 0.0f);
     if (r > health) {
       destroy_by_ammunition();
@@ -81,7 +81,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       m_engine.torque_scale *= h;
       m_engine.charge *= random(1.0f, 0.0f);
       if (h < 0.1f) m_engine.destroyed = 1;
-      m_damaged_state |= kMaskEngine;
+      m_damaged_state |= MASK_ENGINE;
       break;
     case MODULE_LEFT_GEAR:
     case MODULE_RIGHT_GEAR: {
@@ -91,8 +91,8 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
         const int32_t wheels = static_cast<int32_t>(track.wheels.size()) - (left ? 0 : 1);
         const int32_t k = static_cast<int32_t>(random(static_cast<float>(wheels), 0.0f));
         track.break_track(k);
-        m_status.word[STATUS_FLAGS] &= ~kMoveAllowed;
-        m_damaged_state |= kMaskTrack;
+        m_status.word[STATUS_FLAGS] &= ~MOVE_ALLOWED;
+        m_damaged_state |= MASK_TRACK;
       }
       (left ? hull.left_control_max : hull.right_control_max) = (h + 1.0f) / 2.0f;
       break;
@@ -100,7 +100,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
     case MODULE_TRANSMISSION: {
       const uint32_t k = static_cast<uint32_t>(random(static_cast<float>(m_engine.top_gear + 1), 0.0f));
       if (k <= m_engine.top_gear && k < t_engine::GEAR_COUNT) m_engine.gear_ratio[k] = 0.0f;
-      m_damaged_state |= kMaskTransmission;
+      m_damaged_state |= MASK_TRANSMISSION;
       break;
     }
     case MODULE_TRAVERSE_DRIVE: {
@@ -109,7 +109,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       mount.powered_rate *= h;
       mount.manual_rate *= h;
       if (random(1.0f, 0.0f) < 0.5f) mount.powered = 0;
-      m_damaged_state |= kMaskDrives;
+      m_damaged_state |= MASK_DRIVES;
       break;
     }
     case MODULE_ELEVATION_DRIVE: {
@@ -118,42 +118,42 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       mount.powered_rate *= h;
       mount.manual_rate *= h;
       if (random(1.0f, 0.0f) < 0.5f) mount.powered = 0;
-      m_damaged_state |= kMaskDrives;
+      m_damaged_state |= MASK_DRIVES;
       break;
     }
     case MODULE_TURRET_STABILISER:
       if (h < 0.5f) m_gun_stabilizer[1] = 0;
-      m_damaged_state |= kMaskFireControl;
+      m_damaged_state |= MASK_FIRE_CONTROL;
       break;
     case MODULE_GUN_STABILISER:
       if (h < 0.5f) m_gun_stabilizer[0] = 0;
-      m_damaged_state |= kMaskFireControl;
+      m_damaged_state |= MASK_FIRE_CONTROL;
       break;
     case MODULE_LOADER:
       if (!m_autoloader) break;
       if (h < 0.01f) health = 0.01f;
       m_reload_factor = 1.0f / health;
-      m_damaged_state |= kMaskLoader;
+      m_damaged_state |= MASK_LOADER;
       break;
     case MODULE_FUEL_TANK:
       m_fuel_leak = (1.0f - h) * 100.0f;
-      m_damaged_state |= kMaskFuelTank;
+      m_damaged_state |= MASK_FUEL_TANK;
       break;
     case MODULE_COOLER:
     case MODULE_OIL_PUMP:
       m_engine.cooling = h;
-      m_damaged_state |= kMaskCooling;
+      m_damaged_state |= MASK_COOLING;
       break;
     case MODULE_BALLISTIC_COMPUTER:
       m_aims[0].time_factor = (random(1.0f, 0.0f) - 0.5f) * (1.0f - h) + 1.0f;
-      m_damaged_state |= kMaskFireControl;
+      m_damaged_state |= MASK_FIRE_CONTROL;
       break;
     case MODULE_TURRET_BODY:
       if (h < 0.5f) {
         m_gun_stabilizer[0] = m_gun_stabilizer[1] = 0;
         m_reload_factor = std::max(m_reload_factor, 2.0f);
       }
-      m_damaged_state |= kMaskFireControl;
+      m_damaged_state |= MASK_FIRE_CONTROL;
       break;
     case MODULE_DRIVER_SIGHT:
     case MODULE_GUNNER_SIGHT:
@@ -167,12 +167,12 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
         }
         Log(s.line);
       }
-      m_damaged_state |= kMaskSights;
+      m_damaged_state |= MASK_SIGHTS;
       break;
     case MODULE_RANGE_FINDER:
       m_range_spread = random(0.1f, 0.0f);
       m_range_finder_max *= random(1.0f, 0.0f);
-      m_damaged_state |= kMaskFireControl;
+      m_damaged_state |= MASK_FIRE_CONTROL;
       break;
     case MODULE_GUN_RECOIL:
     case MODULE_MAIN_GUN: {
@@ -183,7 +183,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
         m_stations[0].weapon = nullptr;
         m_stations[0].muzzle_role = -1;
       }
-      m_damaged_state |= kMaskGuns;
+      m_damaged_state |= MASK_GUNS;
       break;
     }
     case MODULE_MG:
@@ -195,7 +195,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
         m_stations[station].weapon = nullptr;
         m_stations[station].muzzle_role = -1;
       }
-      m_damaged_state |= kMaskGuns;
+      m_damaged_state |= MASK_GUNS;
       break;
     }
     case MODULE_CREW_DRIVER: {
@@ -229,7 +229,7 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
 
 void h_tracked::crew_place_hit(size_t seat, uint32_t bit, float amount, h_unit* shooter) {
   if (m_seats.size() <= seat || amount <= 0.01f || !m_seats[seat].occupant) return;
-  const t_hit hit(HIT_PIERCING, t_vec3(), t_vec3(), t_vec3(), kCrewHitEnergy, nullptr, nullptr, shooter, 0.0f);
+  const t_hit hit(HIT_PIERCING, t_vec3(), t_vec3(), t_vec3(), CREW_HIT_ENERGY, nullptr, nullptr, shooter, 0.0f);
   m_seats[seat].occupant->hit(&hit);
   m_damaged_state |= bit;
 }
@@ -237,7 +237,7 @@ void h_tracked::crew_place_hit(size_t seat, uint32_t bit, float amount, h_unit* 
 // The tracked chassis's steps of the destruction: the explosion's sound, the brake drawn and
 // every weapon station emptied.
 void h_tracked::ammunition_destroyed() {
-  if (play_hull_sound(SND_AMMO_EXPLOSION)) m_sound_events |= kExplosionEvent;
+  if (play_hull_sound(SND_AMMO_EXPLOSION)) m_sound_events |= EXPLOSION_EVENT;
   hull.brake = 1.0f;
   for (t_weapon_station& station : m_stations) station.weapon = nullptr;
 }
@@ -274,7 +274,7 @@ int32_t h_tracked::apply_impulse(const t_vec3* point, const t_vec3* impulse, uin
   if (!point || !impulse) return 0;
   if (push != 0) {
     m_settle_time = 0.0f;
-    if (impulse->length() > 0.3f * hull.mass) notify_crew(kNotifyHit);
+    if (impulse->length() > 0.3f * hull.mass) notify_crew(NOTIFY_HIT);
   }
   const t_env_params* params = m_env ? m_env->get_params() : nullptr;
   if (params && params->impulse_damage != 0 && damage != 0) impulse_damage(*point, *impulse);
@@ -304,7 +304,7 @@ void h_tracked::impulse_damage(const t_vec3&, const t_vec3& impulse) {
 
 void h_tracked::hull_impulse(const t_vec3& point, const t_vec3& impulse) {
   hull.apply_impulse(t_force{impulse, point - hull.position, 0});
-  if (m_own_recoil == kDiggerReaction) return;
+  if (m_own_recoil == DIGGER_REACTION) return;
   const float share = m_own_recoil != 0 ? 0.0001f : 0.00002f;
   const float blow = impulse.length();
   const size_t wheels = std::min(road_wheels.size(), static_cast<size_t>(std::max(wheel_count, 0)));

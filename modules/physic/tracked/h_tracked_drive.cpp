@@ -9,19 +9,19 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kStraightError = 0.12566371f;  // heading errors up to this drive straight
-constexpr float kGearThreeError = 0.7853982f;
-constexpr float kPivotError = 1.0367256f;
-constexpr float kContactSteer = 0.31415927f;
-constexpr float kWeaveAmplitude = 0.7853982f;
-constexpr float kWeaveMinDistance = 10.0f;
-constexpr float kWaitLimit = 60.0f;
-constexpr float kStuckInterval = 20.0f;
-constexpr float kStuckGrace = 3.0f;
-constexpr uint32_t kMoveAllowed = 1u;
-constexpr uint32_t kNeutral = 1;
+constexpr float PI = 3.1415927f;
+constexpr float TWO_PI = 6.2831855f;
+constexpr float STRAIGHT_ERROR = 0.12566371f;  // heading errors up to this drive straight
+constexpr float GEAR_THREE_ERROR = 0.7853982f;
+constexpr float PIVOT_ERROR = 1.0367256f;
+constexpr float CONTACT_STEER = 0.31415927f;
+constexpr float WEAVE_AMPLITUDE = 0.7853982f;
+constexpr float WEAVE_MIN_DISTANCE = 10.0f;
+constexpr float WAIT_LIMIT = 60.0f;
+constexpr float STUCK_INTERVAL = 20.0f;
+constexpr float STUCK_GRACE = 3.0f;
+constexpr uint32_t MOVE_ALLOWED = 1u;
+constexpr uint32_t NEUTRAL = 1;
 
 t_vec3 Horizontal(const t_vec3& v) { return {v.x, 0.0f, v.z}; }
 
@@ -45,11 +45,11 @@ void h_tracked::drive(float dt) {
   m_was_ai = 1;
   // 2. The type's flags; a broken track keeps the vehicle where it is.
   uint32_t flags = m_status_template[STATUS_FLAGS];
-  if (left_track.broken || right_track.broken) flags &= ~kMoveAllowed;
+  if (left_track.broken || right_track.broken) flags &= ~MOVE_ALLOWED;
   m_status.word[STATUS_FLAGS] = flags;
   m_follow_state = 1;
   // 3. Movement not allowed: the drives run down.
-  if (!(flags & kMoveAllowed)) {
+  if (!(flags & MOVE_ALLOWED)) {
     m_arrived = 1;
     hull.left_control = Clamp(hull.left_control - 0.1f * dt, hull.left_control_min, hull.left_control_max);
     hull.right_control = Clamp(hull.right_control - 0.1f * dt, hull.right_control_min, hull.right_control_max);
@@ -78,7 +78,7 @@ void h_tracked::drive(float dt) {
   // 9. A wait ends by itself.
   if (m_wait) {
     m_wait_timer += dt;
-    if (m_wait_timer > kWaitLimit) m_wait = 0;
+    if (m_wait_timer > WAIT_LIMIT) m_wait = 0;
   }
 
   // 10. Decide.
@@ -96,7 +96,7 @@ void h_tracked::drive(float dt) {
     const float r = Clamp(m_arrival_radius, 1.5f, 10.0f);
     hull.drive_engagement = 0;
     hull.accelerator = 0.1f;
-    m_engine.gear = kNeutral;
+    m_engine.gear = NEUTRAL;
     hull.left_control = hull.right_control = 1.0f;
     hull.brake += dt / r;
     m_stop_timer += dt;
@@ -107,7 +107,7 @@ void h_tracked::drive(float dt) {
     v = std::min(v, std::fabs(d - m_arrival_radius) * 0.3f + 4.0f);
     hull.accelerator = Clamp((v - s) / std::max(0.1f, v * 0.1f), 0.0f, 1.0f);
     hull.brake = Clamp((s - v) * 0.25f, 0.0f, 1.0f);
-    if (m_engine.gear == kNeutral) {
+    if (m_engine.gear == NEUTRAL) {
       hull.accelerator = 1.0f;
       hull.brake = 0;
     }
@@ -153,25 +153,25 @@ void h_tracked::steer(float dt, const t_vec3& w, float d, float s, bool steered)
   float c = 1.0f;
   if (m_desired_speed < -1.19209e-07f) {
     c = -1.0f;
-    t += kPi;
+    t += PI;
   }
   float e = short_angle(t - h);
-  if (m_manoeuvre && !steered && d > kWeaveMinDistance) {
+  if (m_manoeuvre && !steered && d > WEAVE_MIN_DISTANCE) {
     m_weave_timer += dt;
-    if (m_weave_timer > kTwoPi) m_weave_timer -= kTwoPi;
-    e += std::sin(kTwoPi * m_weave_timer * 0.1f) * kWeaveAmplitude;
+    if (m_weave_timer > TWO_PI) m_weave_timer -= TWO_PI;
+    e += std::sin(TWO_PI * m_weave_timer * 0.1f) * WEAVE_AMPLITUDE;
   } else {
     m_weave_timer = 0;
   }
   switch (contact_flags) {
     case CONTACT_AHEAD: e = 0; break;
-    case CONTACT_SWERVE_MINUS: e = -kContactSteer; break;
-    case CONTACT_SWERVE_PLUS: e = kContactSteer; break;
+    case CONTACT_SWERVE_MINUS: e = -CONTACT_STEER; break;
+    case CONTACT_SWERVE_PLUS: e = CONTACT_STEER; break;
     default: break;
   }
   m_heading_error = e;
   const float k = 1.0f / std::max(s, 1.0f);
-  if (std::fabs(e) > kStraightError) {
+  if (std::fabs(e) > STRAIGHT_ERROR) {
     const float q = std::copysign(dt * k * 3.0f, e) * c;
     hull.left_control += q;
     hull.right_control -= q;
@@ -180,10 +180,10 @@ void h_tracked::steer(float dt, const t_vec3& w, float d, float s, bool steered)
     else
       hull.right_control = 1.0f;
     hull.accelerator = 1.0f;
-    if (std::fabs(e) > kPivotError) {
+    if (std::fabs(e) > PIVOT_ERROR) {
       m_engine.gear = std::min(m_engine.gear, 2u);
       m_pivot_turn = 1;
-    } else if (std::fabs(e) > kGearThreeError) {
+    } else if (std::fabs(e) > GEAR_THREE_ERROR) {
       m_engine.gear = std::min(m_engine.gear, 3u);
     } else {
       m_pivot_turn = 0;
@@ -204,10 +204,10 @@ void h_tracked::stuck_check(float dt, const t_vec3& p) {
     m_stuck_timer = 0;
     m_stuck_stage = 0;
   }
-  if (m_stuck_timer > kStuckInterval) {
+  if (m_stuck_timer > STUCK_INTERVAL) {
     if (m_stuck_stage < 4) {
       ++m_stuck_stage;
-      m_grace_timer = kStuckGrace;
+      m_grace_timer = STUCK_GRACE;
     }
     m_stuck_timer = 0;
   }

@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr uint32_t kStatusStopped = 14;  // the status word that marks a stopped vehicle
+constexpr uint32_t STATUS_STOPPED = 14;  // the status word that marks a stopped vehicle
 // Room in the hull's per-step force and impulse lists beyond the entries of the wheels: gravity,
 // the float box's forces and impulses from hits.
-constexpr size_t kHullListHeadroom = 32;
+constexpr size_t HULL_LIST_HEADROOM = 32;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ int32_t h_tracked::tick(float dt) {
 
   if (m_alive == 0 || m_live_crew == 0) {
     m_stopped = 1;
-    m_status.word[kStatusStopped] = 1;
+    m_status.word[STATUS_STOPPED] = 1;
     life_state(1);
     aux_state(1);
   }
@@ -252,8 +252,8 @@ void h_tracked::bind_road_wheels() {
   // Each wheel adds at most one force, two impulses and one contact to the hull's lists in a step:
   // room for them now, so that no driving step grows a list.
   const size_t wheels = road_wheels.size();
-  hull.forces.reserve(wheels + kHullListHeadroom);
-  hull.impulses.reserve(2 * wheels + kHullListHeadroom);
+  hull.forces.reserve(wheels + HULL_LIST_HEADROOM);
+  hull.impulses.reserve(2 * wheels + HULL_LIST_HEADROOM);
   hull.wheel_ground_points.reserve(wheels);
   hull.wheel_points.reserve(wheels);
   hull.wheel_normals.reserve(wheels);
@@ -383,9 +383,9 @@ void h_tracked::update_crew_flags() {
 }
 
 void h_tracked::replay_sight_commands() {
-  static constexpr std::pair<uint32_t, int32_t> kBits[4] = {{1, 61}, {2, 59}, {4, 60}, {8, 62}};
+  static constexpr std::pair<uint32_t, int32_t> BITS[4] = {{1, 61}, {2, 59}, {4, 60}, {8, 62}};
   const uint32_t pending = pending_sight;
-  for (const auto& [bit, channel] : kBits) {
+  for (const auto& [bit, channel] : BITS) {
     if (!(pending & bit)) continue;
     t_unit_value v;
     v.set_bool(true);

@@ -8,9 +8,9 @@
 
 namespace {
 
-const t_type_profile kProfile = t_type_profile::make(4, 9, 3, 11, 5.0f, 25, 70, 25, 0.5f, 3, 1);
+const t_type_profile PROFILE = t_type_profile::make(4, 9, 3, 11, 5.0f, 25, 70, 25, 0.5f, 3, 1);
 
-const t_name_at kNodes[] = {
+const t_name_at NODES[] = {
     {2, "d_gun"},
     {4, "-"},
     {5, "s_mgun_2"},
@@ -32,20 +32,20 @@ const t_name_at kNodes[] = {
     {81, "d_vint_hvost_03"},
 };
 
-const t_name_at kModules[] = {
+const t_name_at MODULES[] = {
     {1, "-"},    {2, "-"},  {3, "-"},  {4, "-"},  {5, "-"},        {6, "p_-"}, {7, "p_-"}, {11, "-"},
     {12, "p_-"}, {13, "-"}, {20, "-"}, {25, "-"}, {28, "p_trail"}, {29, "-"},  {30, "-"},  {31, "-"},
 };
 
-const t_name_at kSounds[] = {{0, "Chopper01"}, {1, "Chopper01"}, {6, "Turbine01"}, {15, "-"}};
+const t_name_at SOUNDS[] = {{0, "Chopper01"}, {1, "Chopper01"}, {6, "Turbine01"}, {15, "-"}};
 
-const t_zone_at kZones[] = {
+const t_zone_at ZONES[] = {
     {"d_head", 0.3f},   {"db_hull", 1.0f},  {"p_engine", 1.0f},    {"p_ammo", 2.0f},
     {"p_driver", 1.0f}, {"p_gunner", 1.0f}, {"p_commander", 1.0f},
 };
 
-constexpr int32_t kRockets = 10000;  // per pod, after a load
-constexpr size_t kHollowCharge = 2;
+constexpr int32_t ROCKETS = 10000;  // per pod, after a load
+constexpr size_t HOLLOW_CHARGE = 2;
 
 void TypeValues(h_vehicle& vehicle) {
   h_helicopter& v = static_cast<h_helicopter&>(vehicle);
@@ -67,31 +67,31 @@ void TypeValues(h_vehicle& vehicle) {
   v.m_integrity_loss = 0.6f;
   for (size_t b : {6u, 7u}) {
     v.m_stations[b].weapon_name = "VRL57";
-    v.m_stations[b].slots[kHollowCharge].count = kRockets;
+    v.m_stations[b].slots[HOLLOW_CHARGE].count = ROCKETS;
   }
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 84,
-    .nodes = kNodes,
-    .modules = kModules,
-    .sounds = kSounds,
-    .zones = kZones,
+    .nodes = NODES,
+    .modules = MODULES,
+    .sounds = SOUNDS,
+    .zones = ZONES,
     .report_mask = ~((1u << 3) | (1u << 7) | (1u << 9)),
     .destruction_class = "DET_HELIC",
     .sight_nodes = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_commander0"},
-    .profile = &kProfile,
+    .profile = &PROFILE,
     .type_values = &TypeValues,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {6, "VRL57", {SHEET_KEEP, SHEET_KEEP, 1000, SHEET_KEEP, SHEET_KEEP}},
     {7, "VRL57", {SHEET_KEEP, SHEET_KEEP, 1000, SHEET_KEEP, SHEET_KEEP}},
 };
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_mi8",
     .sights = {"human", "1g46", "human", "pzu"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.01f, 0.01f, 0.01f},
     .inner_armour = 0.01f,
     .fire_modulation = 0.1f,
@@ -99,17 +99,17 @@ const t_type_sheet kSheet{
     .fire_fighting = 0,
     .movement_sound = "Track01",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
 class h_helicopter_mi8 final : public h_helicopter {
  public:
   explicit h_helicopter_mi8(t_create_ctx* ctx) : h_helicopter(ctx, "i_mi8") {
-    define_parts(kParts);
+    define_parts(PARTS);
     if (!params_read()) setup();
   }
 
   void setup() override {
-    apply_type_sheet(*this, kSheet);
+    apply_type_sheet(*this, SHEET);
     m_mesh_name = "mi8";
     engine_power = 100000.0f;
     engine_moment = 5000.0f;

@@ -7,11 +7,11 @@
 namespace {
 
 // The four crew places' cameras: driver, gunner, commander, fourth place.
-const char* const kCameras[4] = {"s_camera_driver", "s_camera_gunner", "s_camera_commander", "s_camera_aamg"};
+const char* const CAMERAS[4] = {"s_camera_driver", "s_camera_gunner", "s_camera_commander", "s_camera_aamg"};
 
-const t_type_profile kProfile = t_type_profile::make(2, 2, 29, 2, 2.0f, 25, 90, 28, 0.1f, 0, 1);
+const t_type_profile PROFILE = t_type_profile::make(2, 2, 29, 2, 2.0f, 25, 90, 28, 0.1f, 0, 1);
 
-const t_name_at kNodes[] = {
+const t_name_at NODES[] = {
     {0, "db_hull_0"},
     {1, "db_head"},
     {2, "d_mgun"},
@@ -43,7 +43,7 @@ const t_name_at kNodes[] = {
     {98, "d_rotor"},
 };
 
-const t_zone_at kZones[] = {
+const t_zone_at ZONES[] = {
     {"db_hull_0", 1.0f},   {"db_head", 1.0f},  {"p_engine", 1.0f},   {"p_lcat", 0.5f},    {"p_rcat", 0.5f},
     {"p_rothead", 0.8f},   {"p_ammo", 2.0f},   {"p_ballist", 1.0f},  {"p_driver", 1.0f},  {"p_gunner", 1.0f},
     {"p_commander", 1.0f}, {"p_rotgun", 1.0f}, {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
@@ -51,13 +51,13 @@ const t_zone_at kZones[] = {
 
 // Animator 1, the trench digger: winch, lift and the two frames start at their open pose (the
 // digger lowered) and take ten seconds to their closed pose.
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kWinch = 1.33f * kHalfPi, kFrame0 = 1.3f * kHalfPi;
-const t_movable_part_def kMovableParts[] = {
-    {1, 92, {}, {0, kWinch, 0}, {0, kWinch * 0.1f, 0}, {}, {}, {}},
-    {1, 93, {}, {0, kHalfPi, 0}, {0, kHalfPi * 0.1f, 0}, {}, {}, {}},
-    {1, 94, {}, {0, -kHalfPi, 0}, {0, kHalfPi * 0.1f, 0}, {}, {}, {}},
-    {1, 95, {}, {0, kFrame0, 0}, {0, kFrame0 * 0.1f, 0}, {}, {}, {}},
+constexpr float HALF_PI = 1.5707964f;
+constexpr float WINCH = 1.33f * HALF_PI, FRAME0 = 1.3f * HALF_PI;
+const t_movable_part_def MOVABLE_PARTS[] = {
+    {1, 92, {}, {0, WINCH, 0}, {0, WINCH * 0.1f, 0}, {}, {}, {}},
+    {1, 93, {}, {0, HALF_PI, 0}, {0, HALF_PI * 0.1f, 0}, {}, {}, {}},
+    {1, 94, {}, {0, -HALF_PI, 0}, {0, HALF_PI * 0.1f, 0}, {}, {}, {}},
+    {1, 95, {}, {0, FRAME0, 0}, {0, FRAME0 * 0.1f, 0}, {}, {}, {}},
 };
 
 void TypeValues(h_vehicle& vehicle) {
@@ -75,24 +75,24 @@ void TypeValues(h_vehicle& vehicle) {
   v.m_digger_switch = 1;
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 99,
-    .nodes = kNodes,
-    .zones = kZones,
+    .nodes = NODES,
+    .zones = ZONES,
     .report_mask = 0x5815u,
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
-    .movable_parts = kMovableParts,
+    .movable_parts = MOVABLE_PARTS,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {0, "PKT", {1000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
 };
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_btm",
     .sights = {"none", "none", "none", "none"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.015f, 0.015f, 0.015f},
     .inner_armour = 0.05f,
     .fire_modulation = 0.09f,
@@ -101,9 +101,9 @@ const t_type_sheet kSheet{
     .gun_stabilizer = {0, 0},
     .movement_sound = "move_tank2",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_tracked_values kValues{
+const t_tracked_values VALUES{
     .engine_power = 200000.0f,
     .engine_moment = 60.0f,
     .min_rotation = 600.0f,
@@ -125,6 +125,6 @@ const t_tracked_values kValues{
 
 }  // namespace
 
-const t_tracked_type kTrackedBtm{"i_btm", "btm", &kParts, &kSheet, &kValues};
+const t_tracked_type TRACKED_BTM{"i_btm", "btm", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_btm", &h_tracked_type::Create<kTrackedBtm>);
+REGISTER_CLASS("i_btm", &h_tracked_type::Create<TRACKED_BTM>);

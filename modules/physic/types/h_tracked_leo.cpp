@@ -6,11 +6,11 @@
 namespace {
 
 // The four crew places' cameras: driver, gunner, commander, fourth place.
-const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
+const char* const CAMERAS[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
 
-const t_type_profile kProfile = t_type_profile::make(16, 59, 2109, 0, 2.0f, 22, 55, 28, 1.6f, 0, 1);
+const t_type_profile PROFILE = t_type_profile::make(16, 59, 2109, 0, 2.0f, 22, 55, 28, 1.6f, 0, 1);
 
-const t_name_at kNodes[] = {
+const t_name_at NODES[] = {
     {0, "db_hull_0"},    {1, "db_head_0"},    {2, "db_gun_0"},        {4, "s_gun"},          {5, "s_gun_k"},
     {6, "s_gun_k"},      {7, "d_wheel_6"},    {9, "d_wheel_4"},       {10, "d_wheel_3"},     {11, "d_wheel_2"},
     {12, "d_wheel_1"},   {13, "d_wheel_0"},   {14, "d_wheel_back_0"}, {15, "d_wheel_17"},    {16, "d_wheel_16"},
@@ -21,16 +21,16 @@ const t_name_at kNodes[] = {
     {70, "d_-"},         {71, "d_-"},
 };
 
-const t_name_at kModules[] = {
+const t_name_at MODULES[] = {
     {32, "p_gunback"},
 };
 
-const t_name_at kSounds[] = {
+const t_name_at SOUNDS[] = {
     {0, "move_tank1"},
     {1, "move_tank1"},
 };
 
-const t_zone_at kZones[] = {
+const t_zone_at ZONES[] = {
     {"db_head_0", 1.0f},   {"db_hull_0", 1.0f}, {"p_engine", 1.0f},   {"p_lcat", 0.5f},    {"p_rcat", 0.5f},
     {"p_rothead", 0.8f},   {"p_ammo", 0.5f},    {"p_ballist", 1.0f},  {"p_driver", 1.0f},  {"p_gunner", 1.0f},
     {"p_commander", 1.0f}, {"p_rotgun", 1.0f},  {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
@@ -51,27 +51,27 @@ void TypeValues(h_vehicle& vehicle) {
   }
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 84,
-    .nodes = kNodes,
-    .modules = kModules,
-    .sounds = kSounds,
-    .zones = kZones,
+    .nodes = NODES,
+    .modules = MODULES,
+    .sounds = SOUNDS,
+    .zones = ZONES,
     .report_mask = ~(1u << 9),
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {0, "L7A3", {100, 100, 100, 0, SHEET_KEEP}},
     {1, "PKT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
     {2, "NSVT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
 };
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_leo",
     .sights = {"driver", "1g46", "1k13", "pzu"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.13f, 0.06f, 0.25f},
     .inner_armour = 0.05f,
     .fire_modulation = 0.07f,
@@ -80,9 +80,9 @@ const t_type_sheet kSheet{
     .gun_stabilizer = {1, 1},
     .movement_sound = "Track01",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_tracked_values kValues{
+const t_tracked_values VALUES{
     .engine_power = 640000.0f,
     .engine_moment = 210.0f,
     .min_rotation = 900.0f,
@@ -104,6 +104,6 @@ const t_tracked_values kValues{
 
 }  // namespace
 
-const t_tracked_type kTrackedLeo{"i_leo", "leo1", &kParts, &kSheet, &kValues};
+const t_tracked_type TRACKED_LEO{"i_leo", "leo1", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_leo", &h_tracked_type::Create<kTrackedLeo>);
+REGISTER_CLASS("i_leo", &h_tracked_type::Create<TRACKED_LEO>);

@@ -6,11 +6,11 @@
 namespace {
 
 // The four crew places' cameras: driver, gunner, commander, fourth place.
-const char* const kCameras[4] = {"s_camera_driver", "s_camera_gunner", "s_camera_commander", "s_camera_aamg"};
+const char* const CAMERAS[4] = {"s_camera_driver", "s_camera_gunner", "s_camera_commander", "s_camera_aamg"};
 
-const t_type_profile kProfile = t_type_profile::make(2, 2, 541, 5, 2.0f, 25, 90, 28, 0.4f, 0, 1);
+const t_type_profile PROFILE = t_type_profile::make(2, 2, 541, 5, 2.0f, 25, 90, 28, 0.4f, 0, 1);
 
-const t_name_at kNodes[] = {
+const t_name_at NODES[] = {
     {1, "d_head_0"},
     {2, "d_mgun"},
     {3, "s_mgun"},
@@ -42,16 +42,16 @@ const t_name_at kNodes[] = {
     {71, "s_light_3"},
 };
 
-const t_name_at kModules[] = {
+const t_name_at MODULES[] = {
     {1, "p_lwheels"},
     {2, "p_rwheels"},
 };
 
-const t_name_at kSounds[] = {
+const t_name_at SOUNDS[] = {
     {0, "Track01"}, {1, "Track01"}, {6, "Dis02"}, {11, "CrashTechGroan06"}, {15, "Carbeep01"},
 };
 
-const t_zone_at kZones[] = {
+const t_zone_at ZONES[] = {
     {"d_head_0", 0.3f},  {"db_hull", 1.0f},     {"p_engine", 1.0f}, {"p_lwheels", 0.5f},
     {"p_rwheels", 0.5f}, {"p_rothead", 0.8f},   {"p_ammo", 0.5f},   {"p_driver", 1.0f},
     {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
@@ -73,26 +73,26 @@ void TypeValues(h_vehicle& vehicle) {
   set_carrier_factors(v);
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 84,
-    .nodes = kNodes,
-    .modules = kModules,
-    .sounds = kSounds,
-    .zones = kZones,
+    .nodes = NODES,
+    .modules = MODULES,
+    .sounds = SOUNDS,
+    .zones = ZONES,
     .report_mask = ~((1u << 7) | (1u << 9) | (1u << 10)),
     .destruction_class = "DET_VEH",
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {0, "PKT", {1000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
 };
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_mtlb",
     .sights = {"none", "none", "none", "none"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.015f, 0.015f, 0.015f},
     .inner_armour = 0.03f,
     .fire_modulation = 0.09f,
@@ -101,9 +101,9 @@ const t_type_sheet kSheet{
     .gun_stabilizer = {0, 0},
     .movement_sound = "Track01",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_tracked_values kValues{
+const t_tracked_values VALUES{
     .engine_power = 300000.0f,
     .engine_moment = 60.0f,
     .min_rotation = 600.0f,
@@ -125,6 +125,6 @@ const t_tracked_values kValues{
 
 }  // namespace
 
-const t_tracked_type kTrackedMtlb{"i_mtlb", "mtlb", &kParts, &kSheet, &kValues};
+const t_tracked_type TRACKED_MTLB{"i_mtlb", "mtlb", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_mtlb", &h_tracked_type::Create<kTrackedMtlb>);
+REGISTER_CLASS("i_mtlb", &h_tracked_type::Create<TRACKED_MTLB>);

@@ -6,11 +6,11 @@
 namespace {
 
 // The four crew places' cameras: driver, gunner, commander, fourth place.
-const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
+const char* const CAMERAS[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
 
-const t_type_profile kProfile = t_type_profile::make(16, 59, 2061, 0, 2.0f, 15, 45, 28, 1.2f, 0, 1);
+const t_type_profile PROFILE = t_type_profile::make(16, 59, 2061, 0, 2.0f, 15, 45, 28, 1.2f, 0, 1);
 
-const t_name_at kNodes[] = {
+const t_name_at NODES[] = {
     {1, "db_head"},         {4, "db_gun"},          {5, "s_mgun_2"},         {6, "s_gun_mg"},
     {7, "d_wheel_2"},       {8, "d_wheel_3"},       {9, "d_wheel_4"},        {10, "d_wheel_5"},
     {11, "d_wheel_6"},      {12, "d_wheel_7"},      {13, "d_wheel_8"},       {14, "d_wheel_9"},
@@ -22,17 +22,17 @@ const t_name_at kNodes[] = {
     {55, "s_raketa0"},      {56, "s_raketa1"},
 };
 
-const t_name_at kModules[] = {
+const t_name_at MODULES[] = {
     {32, "p_gunback"},
 };
 
-const t_name_at kSounds[] = {
+const t_name_at SOUNDS[] = {
     {0, "Track01"},
     {1, "Track01"},
     {6, "Careng02"},
 };
 
-const t_zone_at kZones[] = {
+const t_zone_at ZONES[] = {
     {"db_head", 1.0f},  {"db_hull", 1.0f},  {"d_gun_mask", 0.5f},  {"p_engine", 1.0f},
     {"p_lcat", 0.5f},   {"p_rcat", 0.5f},   {"p_rothead", 0.8f},   {"p_ammo", 0.5f},
     {"p_driver", 1.0f}, {"p_gunner", 1.0f}, {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
@@ -50,27 +50,27 @@ void TypeValues(h_vehicle& vehicle) {
   v.m_fire_control = 1;
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 84,
-    .nodes = kNodes,
-    .modules = kModules,
-    .sounds = kSounds,
-    .zones = kZones,
+    .nodes = NODES,
+    .modules = MODULES,
+    .sounds = SOUNDS,
+    .zones = ZONES,
     .report_mask = ~((1u << 9) | (1u << 10)),
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {0, "ZIS-S-53", {100, 100, 100, SHEET_KEEP, SHEET_KEEP}},
     {1, "PKT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
     {2, "MG3", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
 };
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_shera",
     .sights = {"none", "1g46", "human", "pzu"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.051f, 0.04f, 0.25f},
     .inner_armour = 0.07f,
     .fire_modulation = 0.1f,
@@ -79,9 +79,9 @@ const t_type_sheet kSheet{
     .gun_stabilizer = {0, 0},
     .movement_sound = "Track01",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_tracked_values kValues{
+const t_tracked_values VALUES{
     .engine_power = 400000.0f,
     .engine_moment = 100.0f,
     .min_rotation = 600.0f,
@@ -103,6 +103,6 @@ const t_tracked_values kValues{
 
 }  // namespace
 
-const t_tracked_type kTrackedShera{"i_shera", "shera", &kParts, &kSheet, &kValues};
+const t_tracked_type TRACKED_SHERA{"i_shera", "shera", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_shera", &h_tracked_type::Create<kTrackedShera>);
+REGISTER_CLASS("i_shera", &h_tracked_type::Create<TRACKED_SHERA>);

@@ -7,11 +7,11 @@
 namespace {
 
 // The four crew places' cameras: driver, gunner, commander, fourth place.
-const char* const kCameras[4] = {"s_camera_driver", "s_camera_gunner", "s_camera_commander", "s_camera_aamg"};
+const char* const CAMERAS[4] = {"s_camera_driver", "s_camera_gunner", "s_camera_commander", "s_camera_aamg"};
 
-const t_type_profile kProfile = t_type_profile::make(2, 43, 525, 5, 2.0f, 25, 90, 28, 0.9f, 0, 1);
+const t_type_profile PROFILE = t_type_profile::make(2, 43, 525, 5, 2.0f, 25, 90, 28, 0.9f, 0, 1);
 
-const t_name_at kNodes[] = {
+const t_name_at NODES[] = {
     {2, "db_gun"},
     {3, "s_gun_0"},
     {4, "db_gun_"},
@@ -48,17 +48,17 @@ const t_name_at kNodes[] = {
     {90, "d_"},
 };
 
-const t_name_at kModules[] = {
+const t_name_at MODULES[] = {
     {1, "p_lwheels"},
     {2, "p_rwheels"},
 };
 
-const t_name_at kSounds[] = {
+const t_name_at SOUNDS[] = {
     {6, "Dis02"},
     {11, "CrashTechGroan06"},
 };
 
-const t_zone_at kZones[] = {
+const t_zone_at ZONES[] = {
     {"d_head", 1.0f},    {"db_hull", 1.0f},   {"db_gun", 0.5f},      {"p_engine", 1.0f},
     {"p_lwheels", 0.5f}, {"p_rwheels", 0.5f}, {"p_rothead", 0.8f},   {"p_ammo", 0.5f},
     {"p_driver", 1.0f},  {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
@@ -66,13 +66,13 @@ const t_zone_at kZones[] = {
 
 // Animator 0, the launcher: two hatches, the launcher head and the hatch support turn in roll at
 // a quarter turn per two seconds.
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kRate = 0.7853982f;
-const t_movable_part_def kMovableParts[] = {
-    {0, 86, {}, {0, 0, kHalfPi}, {0, 0, kRate}, {}, {}, {}},
-    {0, 87, {}, {0, 0, kHalfPi}, {0, 0, kRate}, {}, {}, {}},
-    {0, 88, {}, {0, 0, 1.2f * kHalfPi}, {0, 0, kRate}, {}, {}, {}},
-    {0, 89, {}, {0, 0, -0.65f * kHalfPi}, {0, 0, kRate}, {}, {}, {}},
+constexpr float HALF_PI = 1.5707964f;
+constexpr float RATE = 0.7853982f;
+const t_movable_part_def MOVABLE_PARTS[] = {
+    {0, 86, {}, {0, 0, HALF_PI}, {0, 0, RATE}, {}, {}, {}},
+    {0, 87, {}, {0, 0, HALF_PI}, {0, 0, RATE}, {}, {}, {}},
+    {0, 88, {}, {0, 0, 1.2f * HALF_PI}, {0, 0, RATE}, {}, {}, {}},
+    {0, 89, {}, {0, 0, -0.65f * HALF_PI}, {0, 0, RATE}, {}, {}, {}},
 };
 
 void TypeValues(h_vehicle& vehicle) {
@@ -100,26 +100,26 @@ void TypeValues(h_vehicle& vehicle) {
   set_carrier_factors(v);
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 99,
-    .nodes = kNodes,
-    .modules = kModules,
-    .sounds = kSounds,
-    .zones = kZones,
+    .nodes = NODES,
+    .modules = MODULES,
+    .sounds = SOUNDS,
+    .zones = ZONES,
     .report_mask = ~(1u << 3),
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
-    .movable_parts = kMovableParts,
+    .movable_parts = MOVABLE_PARTS,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {0, "9M114", {SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, 100, SHEET_KEEP}},
 };
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_shturm",
     .sights = {"none", "none", "shturm", "none"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.015f, 0.015f, 0.015f},
     .inner_armour = 0.05f,
     .fire_modulation = 0.09f,
@@ -128,9 +128,9 @@ const t_type_sheet kSheet{
     .gun_stabilizer = {1, 1},
     .movement_sound = "move_tank2",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_tracked_values kValues{
+const t_tracked_values VALUES{
     .engine_power = 300000.0f,
     .engine_moment = 60.0f,
     .min_rotation = 600.0f,
@@ -152,6 +152,6 @@ const t_tracked_values kValues{
 
 }  // namespace
 
-const t_tracked_type kTrackedShturm{"i_shturm", "shturm", &kParts, &kSheet, &kValues};
+const t_tracked_type TRACKED_SHTURM{"i_shturm", "shturm", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_shturm", &h_tracked_type::Create<kTrackedShturm>);
+REGISTER_CLASS("i_shturm", &h_tracked_type::Create<TRACKED_SHTURM>);

@@ -6,27 +6,27 @@
 namespace {
 
 // The four crew places' cameras: driver, gunner, commander, fourth place.
-const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
+const char* const CAMERAS[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
 
-const t_type_profile kProfile = t_type_profile::make(16, 10, 2057, 1, 2.0f, 15, 50, 28, 1.3f, 0, 1);
+const t_type_profile PROFILE = t_type_profile::make(16, 10, 2057, 1, 2.0f, 15, 50, 28, 1.3f, 0, 1);
 
-const t_name_at kNodes[] = {
+const t_name_at NODES[] = {
     {0, "db_hull_1"},  {1, "s_head"},     {5, "s_gun_mg"},   {6, "s_gun_mg"},    {13, "d_wheel_1"},  {14, "d_wheel_2"},
     {15, "d_wheel_4"}, {16, "d_wheel_6"}, {17, "d_wheel_8"}, {18, "d_wheel_10"}, {19, "d_wheel_12"}, {20, "d_wheel_0"},
     {55, "s_raketa0"}, {56, "s_raketa1"}, {68, "s_light_0"}, {69, "s_light_1"},  {70, "s_light_2"},  {71, "s_light_3"},
 };
 
-const t_name_at kModules[] = {
+const t_name_at MODULES[] = {
     {35, "p_radist"},
 };
 
-const t_name_at kSounds[] = {
+const t_name_at SOUNDS[] = {
     {0, "Track01"},
     {1, "Track01"},
     {15, "Carbeep03"},
 };
 
-const t_zone_at kZones[] = {
+const t_zone_at ZONES[] = {
     {"db_hull_1", 1.0f}, {"d_gun_mask", 0.5f},  {"p_engine", 1.0f}, {"p_lcat", 0.5f},
     {"p_rcat", 0.5f},    {"p_rothead", 0.8f},   {"p_ammo", 0.5f},   {"p_driver", 1.0f},
     {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
@@ -43,27 +43,27 @@ void TypeValues(h_vehicle& vehicle) {
   v.m_turret_mounts[0].limits_on[0] = v.m_turret_mounts[0].limits_on[1] = 1;
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 84,
-    .nodes = kNodes,
-    .modules = kModules,
-    .sounds = kSounds,
-    .zones = kZones,
+    .nodes = NODES,
+    .modules = MODULES,
+    .sounds = SOUNDS,
+    .zones = ZONES,
     .report_mask = ~((1u << 9) | (1u << 10)),
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {0, "D-10S", {100, 100, 100, SHEET_KEEP, SHEET_KEEP}},
     {1, nullptr, {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
     {2, nullptr, {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
 };
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_su100",
     .sights = {"driver", "pt34", "tkn3", "pzu"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.1f, 0.1f, 0.25f},
     .inner_armour = 0.07f,
     .fire_modulation = 0.07f,
@@ -72,9 +72,9 @@ const t_type_sheet kSheet{
     .gun_stabilizer = {0, 0},
     .movement_sound = "Track01",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_tracked_values kValues{
+const t_tracked_values VALUES{
     .engine_power = 400000.0f,
     .engine_moment = 300.0f,
     .min_rotation = 600.0f,
@@ -96,6 +96,6 @@ const t_tracked_values kValues{
 
 }  // namespace
 
-const t_tracked_type kTrackedSu100{"i_su100", "su100", &kParts, &kSheet, &kValues};
+const t_tracked_type TRACKED_SU100{"i_su100", "su100", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_su100", &h_tracked_type::Create<kTrackedSu100>);
+REGISTER_CLASS("i_su100", &h_tracked_type::Create<TRACKED_SU100>);

@@ -6,11 +6,11 @@
 namespace {
 
 // The four crew places' cameras: driver, gunner, commander, fourth place.
-const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander", "s_camera_gunner3"};
+const char* const CAMERAS[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander", "s_camera_gunner3"};
 
-const t_type_profile kProfile = t_type_profile::make(16, 59, 2061, 0, 2.0f, 15, 50, 28, 1.0f, 0, 1);
+const t_type_profile PROFILE = t_type_profile::make(16, 59, 2061, 0, 2.0f, 15, 50, 28, 1.0f, 0, 1);
 
-const t_name_at kNodes[] = {
+const t_name_at NODES[] = {
     {0, "db_hull_1"},
     {1, "db_head_1"},
     {4, "db_gun_1"},
@@ -40,7 +40,7 @@ const t_name_at kNodes[] = {
     {84, "s_move_head"},
 };
 
-const t_name_at kModules[] = {
+const t_name_at MODULES[] = {
     {6, "-"},
     {7, "-"},
     {12, "-"},
@@ -52,13 +52,13 @@ const t_name_at kModules[] = {
     {32, "p_gunback"},
 };
 
-const t_name_at kSounds[] = {
+const t_name_at SOUNDS[] = {
     {0, "Track01"},       {1, "Track01"},      {7, "EngStart02"},  {8, "EngFinish01"}, {15, "Carbeep03"},
     {16, "GPO01"},        {19, "Transm01"},    {20, "Transm02"},   {21, "Transm03"},   {22, "Transm04"},
     {23, "Eng_Louder01"}, {24, "Eng_Cough01"}, {25, "EngThrot01"},
 };
 
-const t_zone_at kZones[] = {
+const t_zone_at ZONES[] = {
     {"db_head_1", 1.0f}, {"db_hull_1", 1.0f}, {"d_gun_mask", 0.5f},  {"p_engine", 1.0f},
     {"p_lcat", 0.5f},    {"p_rcat", 0.5f},    {"p_rothead", 0.8f},   {"p_ammo", 0.5f},
     {"p_driver", 1.0f},  {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},
@@ -93,28 +93,28 @@ void TypeValues(h_vehicle& vehicle) {
   v.m_hatches[0].max_angle = 0.9f;
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 86,
-    .nodes = kNodes,
-    .modules = kModules,
-    .sounds = kSounds,
-    .zones = kZones,
+    .nodes = NODES,
+    .modules = MODULES,
+    .sounds = SOUNDS,
+    .zones = ZONES,
     .report_mask = ~((1u << 9) | (1u << 10)),
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {0, "ZIS-S-53", {100, 100, 100, 100, SHEET_KEEP}},
     {1, "PKT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
     {2, "NSVT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
     {3, "PKT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
 };
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_t34",
     .sights = {"driver", "pt34", "tkn3", "pzu"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.09f, 0.09f, 0.25f},
     .inner_armour = 0.07f,
     .fire_modulation = 0.09f,
@@ -124,9 +124,9 @@ const t_type_sheet kSheet{
     .alive = 1,
     .movement_sound = "Track01",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_tracked_values kValues{
+const t_tracked_values VALUES{
     .engine_power = 400000.0f,
     .engine_moment = 300.0f,
     .min_rotation = 600.0f,
@@ -148,6 +148,6 @@ const t_tracked_values kValues{
 
 }  // namespace
 
-const t_tracked_type kTrackedT34{"i_t34", "t34", &kParts, &kSheet, &kValues};
+const t_tracked_type TRACKED_T34{"i_t34", "t34", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_t34", &h_tracked_type::Create<kTrackedT34>);
+REGISTER_CLASS("i_t34", &h_tracked_type::Create<TRACKED_T34>);

@@ -6,11 +6,11 @@
 namespace {
 
 // The four crew places' cameras: driver, gunner, commander, fourth place.
-const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
+const char* const CAMERAS[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_aamg"};
 
-const t_type_profile kProfile = t_type_profile::make(16, 59, 6205, 0, 2.0f, 20, 50, 29, 1.5f, 0, 1);
+const t_type_profile PROFILE = t_type_profile::make(16, 59, 6205, 0, 2.0f, 20, 50, 29, 1.5f, 0, 1);
 
-const t_name_at kNodes[] = {
+const t_name_at NODES[] = {
     {0, "db_hull_0"},      {1, "db_head_0"},   {5, "s_mgun1"},     {13, "d_wheel_1"},        {14, "d_wheel_2"},
     {15, "d_wheel_4"},     {16, "d_wheel_6"},  {17, "d_wheel_8"},  {18, "d_wheel_10"},       {19, "d_wheel_12"},
     {20, "d_wheel_0"},     {21, "d_wheel_14"}, {22, "d_wheel_15"}, {38, "d_mgun_1"},         {39, "s_sight_horiz_aamg"},
@@ -19,7 +19,7 @@ const t_name_at kNodes[] = {
     {84, "s_move_head"},
 };
 
-const t_name_at kModules[] = {
+const t_name_at MODULES[] = {
     {13, "-"},
     {14, "s_camera_driver0"},
     {15, "s_camera_gunner0"},
@@ -30,14 +30,14 @@ const t_name_at kModules[] = {
     {32, "p_gunback"},
 };
 
-const t_name_at kSounds[] = {
+const t_name_at SOUNDS[] = {
     {0, "Track01"},       {1, "Track01"},      {6, "Dis02"},       {7, "EngStart02"}, {8, "EngFinish01"},
     {12, "Rot02_b"},      {13, "Rot02_a"},     {14, "Rot02_c"},    {15, "Carbeep03"}, {16, "GPO01"},
     {17, "Antifire01"},   {19, "Transm01"},    {20, "Transm02"},   {21, "Transm03"},  {22, "Transm04"},
     {23, "Eng_Louder01"}, {24, "Eng_Cough01"}, {25, "EngThrot01"},
 };
 
-const t_zone_at kZones[] = {
+const t_zone_at ZONES[] = {
     {"db_head_0", 1.0f}, {"db_hull_0", 1.0f},   {"d_gun_mask", 0.5f}, {"p_engine", 1.0f},   {"p_lcat", 0.5f},
     {"p_rcat", 0.5f},    {"p_rothead", 0.8f},   {"p_ammo", 0.5f},     {"p_ballist", 1.0f},  {"p_driver", 1.0f},
     {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},   {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
@@ -68,27 +68,27 @@ void TypeValues(h_vehicle& vehicle) {
   v.m_fire_control = 0;
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 86,
-    .nodes = kNodes,
-    .modules = kModules,
-    .sounds = kSounds,
-    .zones = kZones,
+    .nodes = NODES,
+    .modules = MODULES,
+    .sounds = SOUNDS,
+    .zones = ZONES,
     .report_mask = ~(1u << 9),
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {0, "D-10TG", {100, 100, 100, 0, SHEET_KEEP}},
     {1, "PKT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
     {2, "NSVT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
 };
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_t55",
     .sights = {"driver", "1g46", "tkn3", "pzu"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.18f, 0.15f, 0.5f},
     .inner_armour = 0.1f,
     .fire_modulation = 0.03f,
@@ -99,9 +99,9 @@ const t_type_sheet kSheet{
     .ai = 1,
     .movement_sound = "Track01",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_tracked_values kValues{
+const t_tracked_values VALUES{
     .engine_power = 464000.0f,
     .engine_moment = 350.0f,
     .min_rotation = 700.0f,
@@ -123,6 +123,6 @@ const t_tracked_values kValues{
 
 }  // namespace
 
-const t_tracked_type kTrackedT55{"i_t55", "t55", &kParts, &kSheet, &kValues};
+const t_tracked_type TRACKED_T55{"i_t55", "t55", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_t55", &h_tracked_type::Create<kTrackedT55>);
+REGISTER_CLASS("i_t55", &h_tracked_type::Create<TRACKED_T55>);

@@ -7,11 +7,11 @@
 namespace {
 
 // The four crew places' cameras: driver, gunner, commander, fourth place.
-const char* const kCameras[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_zenith"};
+const char* const CAMERAS[4] = {"s_camera_driver0", "s_camera_gunner0", "s_camera_commander0", "s_camera_zenith"};
 
-const t_type_profile kProfile = t_type_profile::make(16, 59, 6333, 0, 2.0f, 35, 70, 30, 2.0f, 0, 1);
+const t_type_profile PROFILE = t_type_profile::make(16, 59, 6333, 0, 2.0f, 35, 70, 30, 2.0f, 0, 1);
 
-const t_name_at kNodes[] = {
+const t_name_at NODES[] = {
     {0, "db_hull_0"},     {1, "db_head_0"},     {5, "s_mgun_2"},          {7, "d_wheel_2"},    {8, "d_wheel_4"},
     {38, "d_mgun_1"},     {41, "s_mgun"},       {43, "d_hattch_2"},       {49, "d_-"},         {51, "s_sight_horiz"},
     {52, "s_sight_vert"}, {53, "s_gun_smoke1"}, {54, "s_gun_smoke2"},     {68, "s_light_0"},   {69, "s_light_1"},
@@ -19,7 +19,7 @@ const t_name_at kNodes[] = {
     {98, "s_"},           {99, "s_bucket"},     {100, "d_hattch_3"},      {101, "s_shell"},
 };
 
-const t_name_at kModules[] = {
+const t_name_at MODULES[] = {
     {8, "p_loader"},
     {13, "-"},
     {14, "s_camera_driver0"},
@@ -32,14 +32,14 @@ const t_name_at kModules[] = {
     {36, "p_-"},
 };
 
-const t_name_at kSounds[] = {
+const t_name_at SOUNDS[] = {
     {0, "move_tank1"},    {1, "move_tank1"},   {6, "Dis02"},       {7, "EngStart02"}, {8, "EngFinish01"},
     {12, "Rot01_b"},      {13, "Rot01_a"},     {14, "Rot01_c"},    {15, "Carbeep03"}, {16, "GPO01"},
     {17, "Antifire02"},   {19, "Transm01"},    {20, "Transm02"},   {21, "Transm03"},  {22, "Transm04"},
     {23, "Eng_Louder01"}, {24, "Eng_Cough01"}, {25, "EngThrot01"},
 };
 
-const t_zone_at kZones[] = {
+const t_zone_at ZONES[] = {
     {"db_head_0", 1.0f}, {"db_hull_0", 1.0f},   {"d_gun_mask", 0.5f}, {"p_engine", 1.0f},   {"p_lcat", 0.5f},
     {"p_rcat", 0.5f},    {"p_rothead", 0.8f},   {"p_ammo", 0.5f},     {"p_ballist", 1.0f},  {"p_driver", 1.0f},
     {"p_gunner", 1.0f},  {"p_commander", 1.0f}, {"p_rotgun", 1.0f},   {"p_headstab", 1.0f}, {"p_gunstab", 1.0f},
@@ -47,7 +47,7 @@ const t_zone_at kZones[] = {
 
 // Animator 1: the trench digger's bucket, two seconds between its poses. Animator 2: the
 // gun-smoke hatch, a quarter turn in roll in half a second.
-const t_movable_part_def kMovableParts[] = {
+const t_movable_part_def MOVABLE_PARTS[] = {
     {1, 92, {0, 1.570796f, 0}, {0, 0, 0}, {0, 0.7853982f, 0}, {}, {}, {}},
     {1, 99, {0, -1.570796f, 0}, {0, 0, 0}, {0, 0.7853982f, 0}, {}, {}, {}},
     {2, 100, {0, 0, 0}, {0, 0, 1.570796f}, {0, 0, 3.141593f}, {}, {}, {}},
@@ -83,29 +83,29 @@ void TypeValues(h_vehicle& vehicle) {
   }
 }
 
-const t_part_table kParts{
+const t_part_table PARTS{
     .node_count = 102,
-    .nodes = kNodes,
-    .modules = kModules,
-    .sounds = kSounds,
-    .zones = kZones,
+    .nodes = NODES,
+    .modules = MODULES,
+    .sounds = SOUNDS,
+    .zones = ZONES,
     .report_mask = ~(1u << 3),
-    .sight_nodes = {kCameras[0], kCameras[1], kCameras[2], kCameras[3]},
-    .profile = &kProfile,
+    .sight_nodes = {CAMERAS[0], CAMERAS[1], CAMERAS[2], CAMERAS[3]},
+    .profile = &PROFILE,
     .type_values = &TypeValues,
-    .movable_parts = kMovableParts,
+    .movable_parts = MOVABLE_PARTS,
 };
 
-const t_sheet_station kStations[] = {
+const t_sheet_station STATIONS[] = {
     {0, "D-81TM", {100, 100, 100, 100, SHEET_KEEP}},
     {1, "PKT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
     {2, "NSVT", {10000, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP, SHEET_KEEP}},
 };
 
-const t_type_sheet kSheet{
+const t_type_sheet SHEET{
     .class_name = "i_ze9",
     .sights = {"driver", "1g46", "tkn3", "pzu"},
-    .stations = kStations,
+    .stations = STATIONS,
     .armour_max = {0.3f, 0.3f, 1.0f},
     .inner_armour = 0.1f,
     .fire_modulation = 0.01f,
@@ -115,9 +115,9 @@ const t_type_sheet kSheet{
     .sight_stabilizers = 1,
     .movement_sound = "Track01",
 };
-[[maybe_unused]] const bool kSheetRegistered = register_type_sheet(kSheet);
+[[maybe_unused]] const bool SHEET_REGISTERED = register_type_sheet(SHEET);
 
-const t_tracked_values kValues{
+const t_tracked_values VALUES{
     .engine_power = 620000.0f,
     .engine_moment = 400.0f,
     .min_rotation = 800.0f,
@@ -139,6 +139,6 @@ const t_tracked_values kValues{
 
 }  // namespace
 
-const t_tracked_type kTrackedZe9{"i_ze9", "ze9", &kParts, &kSheet, &kValues};
+const t_tracked_type TRACKED_ZE9{"i_ze9", "ze9", &PARTS, &SHEET, &VALUES};
 
-REGISTER_CLASS("i_ze9", &h_tracked_type::Create<kTrackedZe9>);
+REGISTER_CLASS("i_ze9", &h_tracked_type::Create<TRACKED_ZE9>);

@@ -42,11 +42,11 @@ namespace {
 constexpr const char* GROUP_TECH = "tech";
 
 // Entries 0..26 of the second factor table after its reset; 27..29 stay 1.0.
-constexpr float kSecondFactors[27] = {1,    2,  3,  1004, 1005, 6,  7,  8,    9,    10,   11,   12,   13, 14,
+constexpr float SECOND_FACTORS[27] = {1,    2,  3,  1004, 1005, 6,  7,  8,    9,    10,   11,   12,   13, 14,
                                       1015, 16, 17, 18,   19,   20, 21, 1022, 1026, 1023, 1024, 1025, 26};
 
 // Bits of the switch word that get_switch and set_switch indexes 0..3 select.
-constexpr uint32_t kSwitchBits[4] = {1, 2, 4, 4};
+constexpr uint32_t SWITCH_BITS[4] = {1, 2, 4, 4};
 
 }  // namespace
 
@@ -56,7 +56,7 @@ h_vehicle::h_vehicle(t_create_ctx* ctx, const std::string& full_name)
   m_engine.reset();
   reset_factor_table(&m_setup);
   reset_factor_table(&m_factors2);
-  std::copy(std::begin(kSecondFactors), std::end(kSecondFactors), m_factors2.factors);
+  std::copy(std::begin(SECOND_FACTORS), std::end(SECOND_FACTORS), m_factors2.factors);
   m_status_template[4] = FloatBits(1.0f);
   m_status_template[7] = FloatBits(1.5707964f);
 
@@ -366,16 +366,16 @@ int32_t h_vehicle::hit_zone_position(t_vec3* out, int32_t index) {
 }
 
 bool h_vehicle::get_switch(int32_t index) {
-  const uint32_t mask = index >= 0 && index < 4 ? kSwitchBits[index] : 0xFFFFFFFFu;
+  const uint32_t mask = index >= 0 && index < 4 ? SWITCH_BITS[index] : 0xFFFFFFFFu;
   return (m_switches & mask) != 0;
 }
 
 int32_t h_vehicle::set_switch(int32_t index, int32_t on) {
   if (index < 0 || index > 3) return 0;
   if (on != 0)
-    m_switches |= kSwitchBits[index];
+    m_switches |= SWITCH_BITS[index];
   else
-    m_switches &= ~kSwitchBits[index];
+    m_switches &= ~SWITCH_BITS[index];
   return 0;
 }
 

@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kMaxDistance = 100.0f;  // the camera never trails farther than this
-constexpr float kPositionStiffness = 380.0f;
-constexpr float kAngleStiffness = 40.0f;
-constexpr float kSpringShare = 0.6f;
-constexpr float kPitchLead = 10.0f;  // added to the horizontal distance of the pitch
-constexpr float kGroundClearance = 0.75f;
+constexpr float PI = 3.1415927f;
+constexpr float TWO_PI = 6.2831855f;
+constexpr float MAX_DISTANCE = 100.0f;  // the camera never trails farther than this
+constexpr float POSITION_STIFFNESS = 380.0f;
+constexpr float ANGLE_STIFFNESS = 40.0f;
+constexpr float SPRING_SHARE = 0.6f;
+constexpr float PITCH_LEAD = 10.0f;  // added to the horizontal distance of the pitch
+constexpr float GROUND_CLEARANCE = 0.75f;
 
 t_vec3 RotateY(const t_vec3& v, float a) {
   const float c = std::cos(a), s = std::sin(a);
@@ -29,9 +29,9 @@ float SignedRoot(float x) { return std::copysign(std::sqrt(std::fabs(x)), x); }
 float ClampAbs(float v, float limit) { return std::min(std::max(v, -limit), limit); }
 
 float WrapAngle(float e) {
-  e = std::fmod(e, kTwoPi);
-  if (std::fabs(e + kTwoPi) < std::fabs(e)) e += kTwoPi;
-  if (std::fabs(e - kTwoPi) < std::fabs(e)) e -= kTwoPi;
+  e = std::fmod(e, TWO_PI);
+  if (std::fabs(e + TWO_PI) < std::fabs(e)) e += TWO_PI;
+  if (std::fabs(e - TWO_PI) < std::fabs(e)) e -= TWO_PI;
   return e;
 }
 
@@ -53,7 +53,7 @@ void h_vehicle::chase_camera_step(float dt) {
   if (get_placement(static_cast<int32_t>(m_view_kind), &body) != 0) return;
   const t_vec3 p(body.world._41, body.world._42, body.world._43);
   const t_vec3 f = vec3_transform_normal(t_vec3(0, 0, 1), body.world);
-  const float heading = std::atan2(f.x, f.z) + (body.flag ? kPi : 0.0f) + m_camera_yaw_offset;
+  const float heading = std::atan2(f.x, f.z) + (body.flag ? PI : 0.0f) + m_camera_yaw_offset;
   const t_vec3 wanted = p + RotateY(t_vec3(0, m_camera_height, m_camera_ahead), heading);
   const t_vec3 up = RotateY(t_vec3(0, 1.0f, 0.1f), heading);
 
@@ -61,7 +61,7 @@ void h_vehicle::chase_camera_step(float dt) {
   t_vec3& c = m_camera_point;
   const t_vec3 look = p - c;
   const float wanted_yaw = std::atan2(look.x, look.z);
-  const float wanted_pitch = std::atan2(look.y, std::sqrt(look.x * look.x + look.z * look.z) + kPitchLead);
+  const float wanted_pitch = std::atan2(look.y, std::sqrt(look.x * look.x + look.z * look.z) + PITCH_LEAD);
 
   if (!m_camera_valid) {
     m_camera_velocity = t_vec3(0, 0, 0);
@@ -71,27 +71,27 @@ void h_vehicle::chase_camera_step(float dt) {
   } else {
     // Position spring.
     const t_vec3 e = wanted - c;
-    const float k = std::min(e.length() / kMaxDistance, 1.0f);
-    const float stiffness = k * kPositionStiffness * kSpringShare;
+    const float k = std::min(e.length() / MAX_DISTANCE, 1.0f);
+    const float stiffness = k * POSITION_STIFFNESS * SPRING_SHARE;
     const t_vec3 target(SignedRoot(stiffness * e.x), SignedRoot(stiffness * e.y), SignedRoot(stiffness * e.z));
     c += m_camera_velocity * dt;
-    const float limit = k * kPositionStiffness * dt;
+    const float limit = k * POSITION_STIFFNESS * dt;
     const t_vec3 change = target + body.velocity - m_camera_velocity;
     const t_vec3 g(ClampAbs(change.x, limit), ClampAbs(change.y, limit), ClampAbs(change.z, limit));
     m_camera_velocity += g;
     c += g * (0.5f * dt);
     const t_vec3 back = wanted - c;
     const float far = back.length();
-    if (far > kMaxDistance) {
-      c = wanted - back * (kMaxDistance / far);
+    if (far > MAX_DISTANCE) {
+      c = wanted - back * (MAX_DISTANCE / far);
       m_camera_velocity = body.velocity;
     }
     // Angle spring.
     const float ey = WrapAngle(wanted_yaw - m_camera_angles.y);
     const float ep = wanted_pitch - m_camera_angles.x;
-    const float k2 = std::min(std::sqrt(ep * ep + ey * ey) / kPi, 1.0f);
-    const float s2 = k2 * kAngleStiffness * kSpringShare;
-    const float angle_limit = k2 * kAngleStiffness * dt;
+    const float k2 = std::min(std::sqrt(ep * ep + ey * ey) / PI, 1.0f);
+    const float s2 = k2 * ANGLE_STIFFNESS * SPRING_SHARE;
+    const float angle_limit = k2 * ANGLE_STIFFNESS * dt;
     SpringAxis(m_camera_angles.x, m_camera_rates.x, SignedRoot(s2 * ep), angle_limit, dt);
     SpringAxis(m_camera_angles.y, m_camera_rates.y, SignedRoot(s2 * ey), angle_limit, dt);
     SpringAxis(m_camera_angles.z, m_camera_rates.z, 0.0f, angle_limit, dt);
@@ -105,8 +105,8 @@ void h_vehicle::chase_camera_step(float dt) {
     t_colhit hit;
     hit.factor = 1.1f;
     if (m_coldet->trace_segment(&down, &hit, nullptr, 0, 0) == 0 &&
-        (hit.point - s).length() < (c - s).length() + kGroundClearance) {
-      eye = hit.point + up * (kGroundClearance / up.length());
+        (hit.point - s).length() < (c - s).length() + GROUND_CLEARANCE) {
+      eye = hit.point + up * (GROUND_CLEARANCE / up.length());
     }
   }
 

@@ -20,22 +20,22 @@
 
 namespace {
 
-constexpr float kUnitEpsilon = 1e-7f;
-constexpr float kVehicleFactor = 1.1f;
-constexpr float kInfantryFactor = 1.5f;
-constexpr float kSeparationSpeed = 3.0f;  // m/s the separation push aims for
-constexpr float kSeparationCap = 15.0f;
-constexpr float kFrictionMax = 2.0f;
-constexpr float kFrictionMin = 0.6f;    // below it the friction value counts as 0
-constexpr float kObstaclePush = 10.0f;  // the push away from an obstacle, per unit of friction
-constexpr float kBuildingDamage = 30000.0f;
-constexpr float kDriveAtSpeed = 0.5f;  // the user's vehicle driving at a soldier, m/s
+constexpr float UNIT_EPSILON = 1e-7f;
+constexpr float VEHICLE_FACTOR = 1.1f;
+constexpr float INFANTRY_FACTOR = 1.5f;
+constexpr float SEPARATION_SPEED = 3.0f;  // m/s the separation push aims for
+constexpr float SEPARATION_CAP = 15.0f;
+constexpr float FRICTION_MAX = 2.0f;
+constexpr float FRICTION_MIN = 0.6f;    // below it the friction value counts as 0
+constexpr float OBSTACLE_PUSH = 10.0f;  // the push away from an obstacle, per unit of friction
+constexpr float BUILDING_DAMAGE = 30000.0f;
+constexpr float DRIVE_AT_SPEED = 0.5f;  // the user's vehicle driving at a soldier, m/s
 
 // v / |v| when |v| exceeds a small threshold; v itself otherwise (degenerate directions stay
 // unnormalised and give small or zero impulses).
 t_vec3 Unit(const t_vec3& v) {
   const float l = v.length();
-  return l > kUnitEpsilon ? v * (1.0f / l) : v;
+  return l > UNIT_EPSILON ? v * (1.0f / l) : v;
 }
 
 // The size of v along d.
@@ -65,7 +65,7 @@ float Reduced(float j, float ma, float mb) {
 struct t_party {
   h_unit* unit = nullptr;
   h_unit* other = nullptr;
-  float factor = kVehicleFactor;
+  float factor = VEHICLE_FACTOR;
   bool kill = false;
   uint32_t flag = 0;
 
@@ -90,13 +90,13 @@ int32_t PairContact(h_unit* p, h_unit* q, const t_colhit& record) {
   t_party a{p, q}, b{q, p};
   bool both_vehicles = true;
   if (p->is_infantry()) {
-    a.kill = q->side(-1) != p->side(-1) || (q->is_user_controlled() && vec3_dot(n, vq) < -kDriveAtSpeed);
-    a.factor = kInfantryFactor;
+    a.kill = q->side(-1) != p->side(-1) || (q->is_user_controlled() && vec3_dot(n, vq) < -DRIVE_AT_SPEED);
+    a.factor = INFANTRY_FACTOR;
     both_vehicles = false;
   }
   if (q->is_infantry()) {
-    b.kill = p->side(-1) != q->side(-1) || (p->is_user_controlled() && vec3_dot(n, vp) > kDriveAtSpeed);
-    b.factor = kInfantryFactor;
+    b.kill = p->side(-1) != q->side(-1) || (p->is_user_controlled() && vec3_dot(n, vp) > DRIVE_AT_SPEED);
+    b.factor = INFANTRY_FACTOR;
     both_vehicles = false;
   }
   a.flag = both_vehicles || a.kill ? 1 : 0;
@@ -122,7 +122,7 @@ int32_t PairContact(h_unit* p, h_unit* q, const t_colhit& record) {
   }
 
   // Apart along the line between them, for the time the contact lasts.
-  j = Reduced(std::min(kSeparationSpeed - vec3_dot(rel, n), kSeparationCap), Mass(p, c, n), Mass(q, c, n)) * time *
+  j = Reduced(std::min(SEPARATION_SPEED - vec3_dot(rel, n), SEPARATION_CAP), Mass(p, c, n), Mass(q, c, n)) * time *
       2.0f;
   if (j > 0) {
     a.push(c, n * (-j * a.factor), user);
@@ -135,8 +135,8 @@ int32_t SingleContact(h_unit* first, h_unit* p, const t_colhit& record) {
   const uint32_t user = p->is_user_controlled() ? 1 : 0;
   p->set_collision_record(&record);
 
-  float f = std::clamp(record.factor, 0.0f, kFrictionMax);
-  if (!(f >= kFrictionMin)) f = 0.0f;  // a NaN friction counts as none
+  float f = std::clamp(record.factor, 0.0f, FRICTION_MAX);
+  if (!(f >= FRICTION_MIN)) f = 0.0f;  // a NaN friction counts as none
   const t_vec3 c = record.point;
   const float time = std::bit_cast<float>(record.user);
   const t_vec3 h = Unit(record.building_point - Position(p));
@@ -166,11 +166,11 @@ int32_t SingleContact(h_unit* first, h_unit* p, const t_colhit& record) {
   push(h * (-j * f), user);
   total += j;
 
-  j = Mass(p, c, h) * time * f * kObstaclePush;
+  j = Mass(p, c, h) * time * f * OBSTACLE_PUSH;
   push(h * -j, 0);
   total += j;
 
-  if (record.kind == COLHIT_BUILDING && total > kBuildingDamage) {
+  if (record.kind == COLHIT_BUILDING && total > BUILDING_DAMAGE) {
     auto* vehicle = dynamic_cast<h_vehicle*>(first);
     if (vehicle && vehicle->m_buildingseff) vehicle->m_buildingseff->damage(record.word, 0.0f);
   }

@@ -15,14 +15,14 @@
 
 namespace {
 
-constexpr float kDestructionSpeed = 1000.0f;
-constexpr uint32_t kDestructionMaterial = 11;
-constexpr float kScorchSize = 3.0f;
-constexpr float kScorchSecondSize = 0.5f;
-constexpr uint32_t kScorchColour = 0xff000000u;
-constexpr int32_t kFireModules[] = {21, 22, 23};
-constexpr float kFullTurn = 6.2831855f;
-constexpr uint32_t kNotifyEveryone = 0xffffffffu;
+constexpr float DESTRUCTION_SPEED = 1000.0f;
+constexpr uint32_t DESTRUCTION_MATERIAL = 11;
+constexpr float SCORCH_SIZE = 3.0f;
+constexpr float SCORCH_SECOND_SIZE = 0.5f;
+constexpr uint32_t SCORCH_COLOUR = 0xff000000u;
+constexpr int32_t FIRE_MODULES[] = {21, 22, 23};
+constexpr float FULL_TURN = 6.2831855f;
+constexpr uint32_t NOTIFY_EVERYONE = 0xffffffffu;
 
 }  // namespace
 
@@ -53,9 +53,9 @@ void h_vehicle::destroy_by_ammunition() {
     t_hole_decal decal;
     decal.point = at;
     decal.direction = t_vec3(0, -1, 0);
-    decal.size_one = kScorchSize;
-    decal.size_two = kScorchSecondSize;
-    decal.colour = kScorchColour;
+    decal.size_one = SCORCH_SIZE;
+    decal.size_two = SCORCH_SECOND_SIZE;
+    decal.colour = SCORCH_COLOUR;
     decal.flag = 0;
     m_meshtech->add_decal(m_model_instance, 0, &decal);
   }
@@ -63,7 +63,7 @@ void h_vehicle::destroy_by_ammunition() {
     const t_weapon_data* weapon = m_weapons->find(&m_destruction_class);
     const t_ammo_data* ammo = m_weapons->get_entry(&m_destruction_class, 1);
     if (weapon && ammo) {
-      const t_effect_explosion effect(weapon, ammo, at, t_vec3(0, 1, 0), kDestructionSpeed, kDestructionMaterial,
+      const t_effect_explosion effect(weapon, ammo, at, t_vec3(0, 1, 0), DESTRUCTION_SPEED, DESTRUCTION_MATERIAL,
                                       t_vec3(0, 1, 0));
       m_explgen->spawn(&effect.head);
     }
@@ -74,7 +74,7 @@ void h_vehicle::destroy_by_ammunition() {
 
 void h_vehicle::burn_modules(float dt) {
   m_burn_countdown -= dt;
-  for (int32_t fire : kFireModules) {
+  for (int32_t fire : FIRE_MODULES) {
     if (static_cast<size_t>(fire) >= m_modules.size()) continue;
     const float burn = 1.0f - m_modules[static_cast<size_t>(fire)].health;
     if (!(burn > 0.01f)) continue;
@@ -83,11 +83,11 @@ void h_vehicle::burn_modules(float dt) {
     if (m_burn_countdown < 0) {
       m_burn_countdown = 1.0f;
       damage_module(module, dt * burn, nullptr);
-      notify_crew(kNotifyEveryone);
+      notify_crew(NOTIFY_EVERYONE);
     }
     t_vec3 at;
     if (get_module_position(module, &at) != 0) continue;
-    const float angle = random(kFullTurn, 0.0f);
+    const float angle = random(FULL_TURN, 0.0f);
     if (!m_explgen) continue;
     const float s = std::sin(angle), c = std::cos(angle);
     const t_effect_puff flame(at, t_vec3(s, 10.0f, c), 0, 10.0f, burn * 3.0f, 1, 0.6f, 1);

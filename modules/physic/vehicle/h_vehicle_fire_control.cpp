@@ -16,11 +16,11 @@
 namespace {
 
 // A solver that has had no target for this long starts over.
-constexpr float kSolveRestart = 5.0f;
+constexpr float SOLVE_RESTART = 5.0f;
 
-constexpr int32_t kMainPair = 0;
-constexpr int32_t kGunnerSightPair = 1;
-constexpr int32_t kCommanderSightPair = 2;
+constexpr int32_t MAIN_PAIR = 0;
+constexpr int32_t GUNNER_SIGHT_PAIR = 1;
+constexpr int32_t COMMANDER_SIGHT_PAIR = 2;
 
 uint32_t NodeOf(const uint32_t* node) { return node ? *node : 0; }
 
@@ -32,7 +32,7 @@ float Elevation(const h_gun_mount& g) { return -g.pitch(); }
 // ammunition and the target's motion estimated.
 void TakeTarget(h_vehicle& v, int32_t s, int32_t b, const t_vec3& relative, float range) {
   t_aim& aim = v.m_aims[static_cast<size_t>(s)];
-  if (aim.fix_age > kSolveRestart) aim.fix_count = 0;
+  if (aim.fix_age > SOLVE_RESTART) aim.fix_count = 0;
   ++aim.fix_count;
   aim.prev_target_offset = aim.target_offset;
   aim.target_offset = relative;
@@ -91,12 +91,12 @@ void h_vehicle::fire_control_step(float dt) {
   const bool commander_v = m_sight_stabilizer[2] != 0, commander_h = m_sight_stabilizer[3] != 0;
   const bool manual = m_manual_range != 0;
 
-  h_turret_mount& main_turret = m_turret_mounts[kMainPair];
-  h_gun_mount& main_gun = m_gun_mounts[kMainPair];
-  h_turret_mount& gunner_turret = m_turret_mounts[kGunnerSightPair];
-  h_gun_mount& gunner_gun = m_gun_mounts[kGunnerSightPair];
-  h_turret_mount& commander_turret = m_turret_mounts[kCommanderSightPair];
-  h_gun_mount& commander_gun = m_gun_mounts[kCommanderSightPair];
+  h_turret_mount& main_turret = m_turret_mounts[MAIN_PAIR];
+  h_gun_mount& main_gun = m_gun_mounts[MAIN_PAIR];
+  h_turret_mount& gunner_turret = m_turret_mounts[GUNNER_SIGHT_PAIR];
+  h_gun_mount& gunner_gun = m_gun_mounts[GUNNER_SIGHT_PAIR];
+  h_turret_mount& commander_turret = m_turret_mounts[COMMANDER_SIGHT_PAIR];
+  h_gun_mount& commander_gun = m_gun_mounts[COMMANDER_SIGHT_PAIR];
 
   // Range finding along the sight in use.
   if (!manual && on && m_range_request && m_weapon_mode != 3) {
@@ -107,9 +107,9 @@ void h_vehicle::fire_control_step(float dt) {
   }
 
   // Stabilisation in the three control modes.
-  int32_t aim_pair = kGunnerSightPair;
+  int32_t aim_pair = GUNNER_SIGHT_PAIR;
   if (m_commander_control) {
-    aim_pair = kCommanderSightPair;
+    aim_pair = COMMANDER_SIGHT_PAIR;
     gunner_gun.tracking = 0;
     gunner_turret.tracking = 0;
     commander_gun.tracking = on && vertical;
@@ -128,7 +128,7 @@ void h_vehicle::fire_control_step(float dt) {
     commander_turret.tracking = on && commander_h;
     main_turret.tracking = on && horizontal;
     if (m_ai_gunner) {
-      aim_pair = kMainPair;
+      aim_pair = MAIN_PAIR;
       gunner_gun.tracking = 0;
       gunner_turret.tracking = 0;
       gunner_gun.pitch() = main_gun.pitch();

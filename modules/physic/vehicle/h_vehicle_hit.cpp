@@ -22,33 +22,33 @@
 
 namespace {
 
-constexpr float kAliveStrength = 0.01f;
+constexpr float ALIVE_STRENGTH = 0.01f;
 // The smallest "Inner armor" any type sets; a value at or below zero (or not a number) counts
 // as this, so the damage it divides stays bounded.
-constexpr float kInnerArmourFloor = 0.01f;
-constexpr float kMinPath = 1e-6f;  // a shorter hit path has no direction: it misses the mesh
+constexpr float INNER_ARMOUR_FLOOR = 0.01f;
+constexpr float MIN_PATH = 1e-6f;  // a shorter hit path has no direction: it misses the mesh
 
-constexpr uint32_t kFragmentsEvent = 1;
-constexpr uint32_t kExtinguisherEvent = 4;
-constexpr uint32_t kBurningMask = 0x4000;
-constexpr uint32_t kNotifyHit = 2;
-constexpr int32_t kFirstFireModule = 21;
-constexpr size_t kCrewSeats = 4;
-constexpr float kPassengerEnergy = 3.0f;
+constexpr uint32_t FRAGMENTS_EVENT = 1;
+constexpr uint32_t EXTINGUISHER_EVENT = 4;
+constexpr uint32_t BURNING_MASK = 0x4000;
+constexpr uint32_t NOTIFY_HIT = 2;
+constexpr int32_t FIRST_FIRE_MODULE = 21;
+constexpr size_t CREW_SEATS = 4;
+constexpr float PASSENGER_ENERGY = 3.0f;
 
 // By hit kind 0..4.
-constexpr float kCrewExposure[5] = {0.3f, 0.3f, 0.3f, 0.1f, 0.1f};
-constexpr float kFireChance[5] = {0.2f, 0.3f, 0.1f, 0.1f, 0.1f};
+constexpr float CREW_EXPOSURE[5] = {0.3f, 0.3f, 0.3f, 0.1f, 0.1f};
+constexpr float FIRE_CHANCE[5] = {0.2f, 0.3f, 0.1f, 0.1f, 0.1f};
 // Armour texture channel of kinds 0, 1 and 3 (2 and 4 never read it): mask and shift.
-constexpr uint32_t kChannelMask[4] = {0xFFu, 0xFF0000u, 0, 0xFF00u};
-constexpr uint32_t kChannelShift[4] = {0, 16, 0, 8};
+constexpr uint32_t CHANNEL_MASK[4] = {0xFFu, 0xFF0000u, 0, 0xFF00u};
+constexpr uint32_t CHANNEL_SHIFT[4] = {0, 16, 0, 8};
 // Hole sizes by armour index 0 and 1.
-constexpr float kHoleSizeOne[2] = {0.4f, 1.5f};
-constexpr float kHoleSizeTwo[2] = {1.5f, 1.25f};
+constexpr float HOLE_SIZE_ONE[2] = {0.4f, 1.5f};
+constexpr float HOLE_SIZE_TWO[2] = {1.5f, 1.25f};
 
-constexpr uint32_t kMessageKind = 2;
-constexpr uint32_t kMessageKill = 19;
-constexpr uint32_t kMessageHit = 20;
+constexpr uint32_t MESSAGE_KIND = 2;
+constexpr uint32_t MESSAGE_KILL = 19;
+constexpr uint32_t MESSAGE_HIT = 20;
 
 int32_t ArmourIndex(uint32_t kind) { return kind == HIT_CUMULATIVE ? 1 : kind == HIT_BLAST ? 2 : 0; }
 
@@ -57,12 +57,12 @@ uint32_t TexelBytes(int32_t format) { return format == TF_L8 ? 1u : 4u; }
 t_vec3 Translation(const t_matrix& m) { return {m._41, m._42, m._43}; }
 
 t_hit PassengerHit(h_unit* shooter) {
-  return t_hit(HIT_PIERCING, t_vec3(), t_vec3(), t_vec3(), kPassengerEnergy, nullptr, nullptr, shooter);
+  return t_hit(HIT_PIERCING, t_vec3(), t_vec3(), t_vec3(), PASSENGER_ENERGY, nullptr, nullptr, shooter);
 }
 
 }  // namespace
 
-bool h_vehicle::alive_test() { return get_strength() >= kAliveStrength && m_live_crew != 0 && m_burning == 0; }
+bool h_vehicle::alive_test() { return get_strength() >= ALIVE_STRENGTH && m_live_crew != 0 && m_burning == 0; }
 
 bool h_vehicle::play_hull_sound(int32_t index) {
   if (index < 0 || index >= SND_COUNT || !m_audioman) return false;
@@ -94,7 +94,7 @@ float ArmourTexel(i_texman* texman, int32_t texture, float u, float v, uint32_t 
   std::memcpy(bytes, bits, std::min<uint32_t>(4, TexelBytes(desc.format)));
   texman->unlock(texture, 0);
   const uint32_t word = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-  return static_cast<float>((word & kChannelMask[kind]) >> kChannelShift[kind]) / 255.0f;
+  return static_cast<float>((word & CHANNEL_MASK[kind]) >> CHANNEL_SHIFT[kind]) / 255.0f;
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ int32_t h_vehicle::hit(const t_hit* h) {
 
   if (kind == HIT_FRAGMENTS) {
     play_hull_sound(SND_FRAGMENTS);
-    m_sound_events |= kFragmentsEvent;
+    m_sound_events |= FRAGMENTS_EVENT;
   }
   const bool user_target = m_env->test_user_unit(this) == 0;
   if (params->god_mode != 0 && user_target) {
@@ -134,7 +134,7 @@ int32_t h_vehicle::hit(const t_hit* h) {
   if (m_modules_refresh) refresh_modules(&module_total);
   const t_vec3 path = h->end - h->start;
   const float path_length = path.length();
-  const t_vec3 d = path_length > kMinPath ? path / path_length : t_vec3(0, 0, 1);
+  const t_vec3 d = path_length > MIN_PATH ? path / path_length : t_vec3(0, 0, 1);
   const int32_t armour_index = ArmourIndex(kind);
   const t_vec3 origin = h->start - d;
   float ratio = -1.0f;
@@ -147,7 +147,7 @@ int32_t h_vehicle::hit(const t_hit* h) {
       for (size_t i = 0; i < m_seats.size(); ++i) {
         h_unit* occupant = m_seats[i].occupant;
         if (!occupant || random(1.0f, 0.0f) <= 1.0f - 0.2f * damage) continue;
-        if (i < kCrewSeats) {
+        if (i < CREW_SEATS) {
           damage_module(MODULE_CREW_DRIVER + static_cast<int32_t>(i), 1.0f, h->shooter);
         } else {
           const t_hit passenger = PassengerHit(nullptr);
@@ -156,7 +156,7 @@ int32_t h_vehicle::hit(const t_hit* h) {
       }
   } else {
     t_mesh_ray_hit rh;
-    const bool met = path_length > kMinPath &&
+    const bool met = path_length > MIN_PATH &&
                      m_meshtech->ray_test(m_model_instance, 0, &origin, &d, (origin - h->end).length(), &rh, 7, 0) == 0;
     if (met) {
       // ---- the node that was hit ----
@@ -224,11 +224,11 @@ int32_t h_vehicle::hit(const t_hit* h) {
 
       // ---- what gets through ----
       const float residual = c * e - thickness;
-      const float inner = std::isfinite(m_inner_armour) && m_inner_armour > 0 ? m_inner_armour : kInnerArmourFloor;
+      const float inner = std::isfinite(m_inner_armour) && m_inner_armour > 0 ? m_inner_armour : INNER_ARMOUR_FLOOR;
       const float damage = residual / inner;
       if (thickness > 0.00001f) {
         ratio = residual / thickness;
-        if (ratio > -0.5f) notify_crew(kNotifyHit);
+        if (ratio > -0.5f) notify_crew(NOTIFY_HIT);
       }
       crew_hit_speech(ratio);
       const float shown = std::max(damage, 0.05f);
@@ -282,8 +282,8 @@ void h_vehicle::penetrate(const t_hit* h, const t_vec3& at, const t_vec3& d, flo
   t_hole_decal decal;
   decal.point = at;
   decal.direction = d;
-  decal.size_one = std::clamp(0.15f * depth, 0.02f, 1.5f) * kHoleSizeOne[armour_index];
-  decal.size_two = std::clamp(0.1f * depth, 0.05f, 0.3f) * kHoleSizeTwo[armour_index];
+  decal.size_one = std::clamp(0.15f * depth, 0.02f, 1.5f) * HOLE_SIZE_ONE[armour_index];
+  decal.size_two = std::clamp(0.1f * depth, 0.05f, 0.3f) * HOLE_SIZE_TWO[armour_index];
   decal.flag = h->weapon && (h->weapon->flags & WEAPON_DECAL_FLAG) ? 1 : 0;
   m_meshtech->add_decal(m_model_instance, 0, &decal);
 
@@ -311,7 +311,7 @@ void h_vehicle::penetrate(const t_hit* h, const t_vec3& at, const t_vec3& d, flo
 
     if (depth > 0.01f) {
       // ---- crew and passengers ----
-      const float threshold = exposure / (std::sqrt(std::min(depth, 2.0f)) * kCrewExposure[kind] * 5.0f);
+      const float threshold = exposure / (std::sqrt(std::min(depth, 2.0f)) * CREW_EXPOSURE[kind] * 5.0f);
       for (size_t i = 0; i < m_seats.size(); ++i) {
         const t_seat& seat = m_seats[i];
         h_unit* occupant = seat.occupant;
@@ -330,7 +330,7 @@ void h_vehicle::penetrate(const t_hit* h, const t_vec3& at, const t_vec3& d, flo
         const float r1 = random(1.0f, 0.0f);
         const float r2 = random(1.0f, 0.0f);
         if (r2 * n <= r1 * threshold) continue;
-        if (i < kCrewSeats) {
+        if (i < CREW_SEATS) {
           damage_module(MODULE_CREW_DRIVER + static_cast<int32_t>(i), 1.0f, h->shooter);
         } else {
           const t_hit passenger = PassengerHit(h->shooter);
@@ -347,16 +347,16 @@ void h_vehicle::penetrate(const t_hit* h, const t_vec3& at, const t_vec3& d, flo
     }
 
     // ---- fire ----
-    if (std::sqrt(std::min(depth, 2.0f)) * kFireChance[kind] > random(1.0f, 0.0f)) {
+    if (std::sqrt(std::min(depth, 2.0f)) * FIRE_CHANCE[kind] > random(1.0f, 0.0f)) {
       --m_fire_fighting;
       if (m_fire_fighting >= 0) {
         play_hull_sound(SND_EXTINGUISHER);
-        m_sound_events |= kExtinguisherEvent;
+        m_sound_events |= EXTINGUISHER_EVENT;
       } else {
-        const int32_t module = kFirstFireModule + static_cast<int32_t>(random(2.1f, 0.0f));
+        const int32_t module = FIRST_FIRE_MODULE + static_cast<int32_t>(random(2.1f, 0.0f));
         damage_module(module, depth, h->shooter);
         report->flags |= HIT_REPORT_FIRE;
-        m_damaged_state |= kBurningMask;
+        m_damaged_state |= BURNING_MASK;
         m_burning = 1;
       }
     }
@@ -389,7 +389,7 @@ void h_vehicle::crew_hit_speech(float ratio) {
   const float r1 = random(1.0f, 0.0f);
   const float r2 = random(1.0f, 0.0f);
   const uint32_t id = ratio <= 0.0f ? 26u : (r2 * ratio < r1 ? 25u : 24u);
-  const t_message_req message{kMessageKind, id};
+  const t_message_req message{MESSAGE_KIND, id};
   m_message->send(&message, 1);
 }
 
@@ -398,10 +398,10 @@ void h_vehicle::report_to_shooter(h_unit* shooter, bool hit, float energy) {
   const t_env_world* world = m_env->get_world();
   if (!world || world->player_unit != shooter) return;
   if (!hit) {
-    const t_message_req message{kMessageKind, kMessageKill};
+    const t_message_req message{MESSAGE_KIND, MESSAGE_KILL};
     m_message->send(&message, 0);
   } else if (energy > random(1.0f, 0.0f)) {
-    const t_message_req message{kMessageKind, kMessageHit};
+    const t_message_req message{MESSAGE_KIND, MESSAGE_HIT};
     m_message->send(&message, 0);
   }
 }

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr float kHatchDrawInterval = 30.0f;  // seconds between two hatch draws
-constexpr float kHatchOpenChance = 0.3f;
-constexpr float kHullDownMinSpeed = 3.0f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float HATCH_DRAW_INTERVAL = 30.0f;  // seconds between two hatch draws
+constexpr float HATCH_OPEN_CHANCE = 0.3f;
+constexpr float HULL_DOWN_MIN_SPEED = 3.0f;
+constexpr float TWO_PI = 6.2831855f;
 
 // A rotation about y by a: (x cos a + z sin a, y, -x sin a + z cos a).
 t_vec3 RotateY(const t_vec3& v, float a) {
@@ -65,8 +65,8 @@ int32_t h_vehicle::order(const t_order* order) {
   if (!order) return 1;
 
   // A computer crew opens or closes its hatches now and then.
-  if (!is_user_controlled() && m_live_crew != 0 && order_clock > kHatchDrawInterval) {
-    m_hatches_open = random(1.0f, 0.0f) < kHatchOpenChance ? 1 : 0;
+  if (!is_user_controlled() && m_live_crew != 0 && order_clock > HATCH_DRAW_INTERVAL) {
+    m_hatches_open = random(1.0f, 0.0f) < HATCH_OPEN_CHANCE ? 1 : 0;
     order_clock = 0;
   }
 
@@ -138,7 +138,7 @@ int32_t h_vehicle::order(const t_order* order) {
 
 void h_vehicle::find_hull_down_point(const t_order& order) {
   m_follow = nullptr;
-  if (m_desired_speed < kHullDownMinSpeed) m_desired_speed = kHullDownMinSpeed;
+  if (m_desired_speed < HULL_DOWN_MIN_SPEED) m_desired_speed = HULL_DOWN_MIN_SPEED;
   m_target_valid = 0;
   // Without the tactics service both searches count as failed.
   const t_point_request request{m_position, order.radius};
@@ -171,7 +171,7 @@ void h_vehicle::find_hull_down_point(const t_order& order) {
       t_random_req draw{2, r, 1.0f, 0.0f, 0.0f};
       m_random->next(random_stream(), &draw);
     }
-    q = m_position + RotateY(t_vec3(0, 0, r[0] * order.radius), kTwoPi * r[1]);
+    q = m_position + RotateY(t_vec3(0, 0, r[0] * order.radius), TWO_PI * r[1]);
     m_goal = m_target = q;
   }
   // A point behind, seen along the direction to face, is reached backing up.

@@ -15,15 +15,15 @@ void* LowByte(uint32_t& word) {
 }
 
 // Labels of the sight kinds, driver to anti-aircraft gunner.
-constexpr const char* kSightLabels[h_vehicle::SIGHT_KINDS] = {"Driver sight ", "Gunner sight ", "Commander sight ",
+constexpr const char* SIGHT_LABELS[h_vehicle::SIGHT_KINDS] = {"Driver sight ", "Gunner sight ", "Commander sight ",
                                                               "AA sight "};
 
 // Labels of the five ammunition slots: eight spaces, then the kind.
-constexpr const char* kAmmoLabels[AMMO_SLOT_COUNT] = {"        Armor piercing (AP)", "        High explosive (HE)",
+constexpr const char* AMMO_LABELS[AMMO_SLOT_COUNT] = {"        Armor piercing (AP)", "        High explosive (HE)",
                                                       "        Hollow charge (HC))", "        Control missile (CM)",
                                                       "        Smoke shell (SMOKE)"};
 
-constexpr float kMaxAmmo = 10000.0f;
+constexpr float MAX_AMMO = 10000.0f;
 
 // A running number right-aligned in two characters, then ". ".
 std::string Numbered(int number) {
@@ -58,14 +58,14 @@ void h_vehicle::describe_base_parameters() {
   for (size_t kind = 0; kind < SIGHT_KINDS; ++kind) {
     std::vector<t_sight_record>& sights = m_sights_of[kind];
     for (size_t i = 0; i < sights.size(); ++i)
-      items.emplace_back(PT_STRING, &sights[i].name, Numbered(++number) + kSightLabels[kind] + std::to_string(i + 1));
+      items.emplace_back(PT_STRING, &sights[i].name, Numbered(++number) + SIGHT_LABELS[kind] + std::to_string(i + 1));
   }
 
   for (size_t s = 0; s < STATION_COUNT; ++s) {
     t_weapon_station& station = m_stations[s];
     items.emplace_back(PT_STRING, &station.weapon_name, Numbered(static_cast<int>(s) + 1) + "Weapon name");
     for (uint32_t k = 0; k < AMMO_SLOT_COUNT; ++k)
-      items.emplace_back(PT_INT, &station.slots[k].count, kAmmoLabels[k], PF_RANGE, 0.0f, kMaxAmmo);
+      items.emplace_back(PT_INT, &station.slots[k].count, AMMO_LABELS[k], PF_RANGE, 0.0f, MAX_AMMO);
   }
 }
 

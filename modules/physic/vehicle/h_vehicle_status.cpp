@@ -13,7 +13,7 @@ namespace {
 // kind 5); every other sound is a plain 3D sound (flags 4, kind 8).
 constexpr int LAYER_SOUNDS[] = {SND_MOVE_LEFT,    SND_MOVE_RIGHT, SND_ENGINE,
                                 SND_ENGINE_LAYER, SND_LUGGING,    SND_REV_MATCHED};
-constexpr float kDefaultFrequency = 22000.0f;
+constexpr float DEFAULT_FREQUENCY = 22000.0f;
 
 }  // namespace
 
@@ -46,8 +46,8 @@ void h_vehicle::resolve_sounds() {
     m_sound_keys[static_cast<size_t>(i)] = m_audioman->load_sound(&m_sound_names[static_cast<size_t>(i)], flags, kind);
   }
   // The engine's and the movement sound's own frequencies, which the updates scale.
-  m_base_frequency[0] = kDefaultFrequency;
-  m_base_frequency[1] = kDefaultFrequency;
+  m_base_frequency[0] = DEFAULT_FREQUENCY;
+  m_base_frequency[1] = DEFAULT_FREQUENCY;
   if (t_sound_key key = m_sound_keys[SND_ENGINE])
     m_base_frequency[0] = static_cast<float>(m_audioman->set_sound_frequency(key, 0));
   if (t_sound_key key = m_sound_keys[SND_MOVE_LEFT])

@@ -28,22 +28,22 @@ constexpr t_pair_roles PAIR_ROLES[] = {{0, ROLE_TURRET, ROLE_MAIN_GUN},
                                        {5, ROLE_MG2_TURRET, ROLE_MG2_GUN}};
 
 // Turret mounts whose traverse is limited.
-constexpr int kLimitedPairs[] = {1, 5};
+constexpr int LIMITED_PAIRS[] = {1, 5};
 
 // Gun mount 3 (the machine-gun mount) elevates between these pitches.
-constexpr float kMgunPitchMin = -1.3f;
-constexpr float kMgunPitchMax = 0.4f;
+constexpr float MGUN_PITCH_MIN = -1.3f;
+constexpr float MGUN_PITCH_MAX = 0.4f;
 
-constexpr uint32_t kLightColour = 0xFF202015u;
-constexpr float kLightNear = 3.0f;
-constexpr float kLightFar = 25.0f;
+constexpr uint32_t LIGHT_COLOUR = 0xFF202015u;
+constexpr float LIGHT_NEAR = 3.0f;
+constexpr float LIGHT_FAR = 25.0f;
 
 // Crew messages of the hatch report.
-constexpr uint32_t kMessageCrew = 2;
-constexpr uint32_t kHatchesOpened = 34;
-constexpr uint32_t kHatchesClosed = 35;
+constexpr uint32_t MESSAGE_CREW = 2;
+constexpr uint32_t HATCHES_OPENED = 34;
+constexpr uint32_t HATCHES_CLOSED = 35;
 
-constexpr float kDirtFall = 0.01f;  // per second, both dirt levels
+constexpr float DIRT_FALL = 0.01f;  // per second, both dirt levels
 
 // The instance part of a full object name ("i_t34:a" gives "a").
 std::string InstanceName(const std::string& full) {
@@ -73,10 +73,10 @@ void h_vehicle::bind_mounts() {
     m_turret_mounts[static_cast<size_t>(p.pair)].node = &m_part_nodes[static_cast<size_t>(p.turret_role)];
     m_gun_mounts[static_cast<size_t>(p.pair)].node = &m_part_nodes[static_cast<size_t>(p.gun_role)];
   }
-  for (int pair : kLimitedPairs) m_turret_mounts[static_cast<size_t>(pair)].limits_on[0] = 1;
+  for (int pair : LIMITED_PAIRS) m_turret_mounts[static_cast<size_t>(pair)].limits_on[0] = 1;
   h_gun_mount& mgun = m_gun_mounts[3];
-  mgun.pitch_min = kMgunPitchMin;
-  mgun.pitch_max = kMgunPitchMax;
+  mgun.pitch_min = MGUN_PITCH_MIN;
+  mgun.pitch_max = MGUN_PITCH_MAX;
   // Without a turret node of its own the machine gun rides the commander's sight mount.
   if (part_node(ROLE_MG_TURRET) == 0) mgun.turret = &m_turret_mounts[2];
 }
@@ -106,7 +106,7 @@ void h_vehicle::bind_sights_and_lights() {
   for (size_t j = 0; j < m_headlights.size(); ++j) {
     if (part_node(ROLE_LIGHT_FIRST + static_cast<int32_t>(j)) == 0) continue;
     const std::string name = instance + "_" + std::to_string(counter++);
-    m_headlights[j] = m_headlighteff->create(&name, kLightColour, kLightNear, kLightFar, &identity, &identity);
+    m_headlights[j] = m_headlighteff->create(&name, LIGHT_COLOUR, LIGHT_NEAR, LIGHT_FAR, &identity, &identity);
   }
 }
 
@@ -149,8 +149,8 @@ void h_vehicle::sight_glass_step(float dt) {
       const bool selected =
           static_cast<int32_t>(k) + 1 == m_selected_sight_kind && static_cast<int32_t>(i) == m_selected_sight_index;
       if (selected && m_meshtech) m_meshtech->get_node_matrix(m_model_instance, sight.node, &sight.matrix, 0);
-      sight.rain_dirt -= kDirtFall * dt;
-      sight.splash_dirt -= kDirtFall * dt;
+      sight.rain_dirt -= DIRT_FALL * dt;
+      sight.splash_dirt -= DIRT_FALL * dt;
       if (kind == RAIN_DROPS) sight.rain_dirt += amount;
       if (kind == RAIN_SPLASH) sight.splash_dirt += amount;
       sight.rain_dirt = std::clamp(sight.rain_dirt, 0.0f, 1.0f);
@@ -167,6 +167,6 @@ void h_vehicle::sight_glass_step(float dt) {
 void h_vehicle::report_hatches(int32_t open) {
   m_hatches_reported = open != 0 ? 1 : 0;
   if (!m_env || m_env->check_unit(this) != 0 || !m_message) return;
-  const t_message_req message{kMessageCrew, open != 0 ? kHatchesOpened : kHatchesClosed};
+  const t_message_req message{MESSAGE_CREW, open != 0 ? HATCHES_OPENED : HATCHES_CLOSED};
   m_message->send(&message, 0);
 }

@@ -5,42 +5,42 @@
 
 namespace {
 
-constexpr float kSeatWatch = 1.5f;
-constexpr float kCrewWatch = 1.0f;
-constexpr float kAliveStrength = 0.01f;
+constexpr float SEAT_WATCH = 1.5f;
+constexpr float CREW_WATCH = 1.0f;
+constexpr float ALIVE_STRENGTH = 0.01f;
 
-constexpr uint32_t kRiderMask = 2;
-constexpr uint32_t kCrewPlaceBit = 8;
-constexpr uint32_t kTraverseAllowed = 4;  // bit of the status flag word
+constexpr uint32_t RIDER_MASK = 2;
+constexpr uint32_t CREW_PLACE_BIT = 8;
+constexpr uint32_t TRAVERSE_ALLOWED = 4;  // bit of the status flag word
 
-constexpr size_t kGunnerSeat = 1;
-constexpr size_t kCommanderSeat = 2;
-constexpr size_t kLoaderSeat = 3;
+constexpr size_t GUNNER_SEAT = 1;
+constexpr size_t COMMANDER_SEAT = 2;
+constexpr size_t LOADER_SEAT = 3;
 
 }  // namespace
 
 void h_vehicle::watch_seats(float dt) {
   m_seat_timer -= dt;
   if (m_seat_timer > 0) return;
-  m_seat_timer = kSeatWatch;
+  m_seat_timer = SEAT_WATCH;
   if (m_pending_flags != 0) notify_crew(m_pending_flags);
   m_someone_alive = 0;
   m_passenger = 0;
   bool rider = false;
   for (const t_seat& seat : m_seats) {
     if (!seat.occupant || seat.inside == 0) continue;
-    if (seat.mask == kRiderMask) rider = true;
-    if ((seat.mask & kCrewPlaceBit) == 0) m_passenger = 1;
-    if (seat.occupant->get_strength() > kAliveStrength && seat.flags != 0) m_someone_alive = 1;
+    if (seat.mask == RIDER_MASK) rider = true;
+    if ((seat.mask & CREW_PLACE_BIT) == 0) m_passenger = 1;
+    if (seat.occupant->get_strength() > ALIVE_STRENGTH && seat.flags != 0) m_someone_alive = 1;
   }
   uint32_t& flags = m_status.word[STATUS_FLAGS];
   h_turret_mount& turret = m_turret_mounts[0];
   // Riders on the deck: the turret stays locked and may not traverse.
   if (rider) {
-    flags &= ~kTraverseAllowed;
+    flags &= ~TRAVERSE_ALLOWED;
     turret.hold = 1;
   } else {
-    flags = (flags & ~kTraverseAllowed) | (m_status_template[STATUS_FLAGS] & kTraverseAllowed);
+    flags = (flags & ~TRAVERSE_ALLOWED) | (m_status_template[STATUS_FLAGS] & TRAVERSE_ALLOWED);
     turret.hold = 0;
   }
 }
@@ -51,11 +51,11 @@ void h_vehicle::count_crew() {
   m_crew_timer = 0;
   for (size_t i = 0; i < CREW_PLACES; ++i) {
     const t_seat& seat = m_seats[i];
-    const bool alive = seat.occupant && seat.occupant->get_strength() >= kAliveStrength;
+    const bool alive = seat.occupant && seat.occupant->get_strength() >= ALIVE_STRENGTH;
     // Crew places are the seats whose mask carries bit 8; a place without a node counts as
     // manned.
     const bool manned = (alive && seat.inside != 0) || seat.node == 0;
-    m_crew_present[i] = (seat.mask & kCrewPlaceBit) != 0 && manned ? 1 : 0;
+    m_crew_present[i] = (seat.mask & CREW_PLACE_BIT) != 0 && manned ? 1 : 0;
     if (alive) ++m_live_crew;
   }
 }
@@ -63,19 +63,19 @@ void h_vehicle::count_crew() {
 void h_vehicle::crew_step(float dt) {
   if (m_seats.size() < CREW_PLACES) return;
   m_crew_timer += dt;
-  if (m_crew_timer < kCrewWatch) return;
+  if (m_crew_timer < CREW_WATCH) return;
   count_crew();
-  if (m_crew_present[kGunnerSeat] != 0) return;
+  if (m_crew_present[GUNNER_SEAT] != 0) return;
   size_t from = 0;
-  if (m_crew_present[kCommanderSeat] != 0 && m_seats[kCommanderSeat].occupant)
-    from = kCommanderSeat;
-  else if (m_crew_present[kLoaderSeat] != 0 && m_seats[kLoaderSeat].occupant)
-    from = kLoaderSeat;
+  if (m_crew_present[COMMANDER_SEAT] != 0 && m_seats[COMMANDER_SEAT].occupant)
+    from = COMMANDER_SEAT;
+  else if (m_crew_present[LOADER_SEAT] != 0 && m_seats[LOADER_SEAT].occupant)
+    from = LOADER_SEAT;
   else
     return;
   h_unit* mover = m_seats[from].occupant;
-  if (h_unit* gunner = m_seats[kGunnerSeat].occupant) gunner->board(nullptr, nullptr, 0);
-  int32_t seat = static_cast<int32_t>(kGunnerSeat);
+  if (h_unit* gunner = m_seats[GUNNER_SEAT].occupant) gunner->board(nullptr, nullptr, 0);
+  int32_t seat = static_cast<int32_t>(GUNNER_SEAT);
   mover->board(this, &seat, 0);
 }
 

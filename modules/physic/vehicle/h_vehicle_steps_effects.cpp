@@ -16,41 +16,41 @@
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * MATH_PI;
+constexpr float TWO_PI = 2.0f * MATH_PI;
 
 // Part animators by index.
-constexpr int kLauncherAnimator = 0;
-constexpr int kDiggerAnimator = 1;
-constexpr int kGunSmokeAnimator = 2;
+constexpr int LAUNCHER_ANIMATOR = 0;
+constexpr int DIGGER_ANIMATOR = 1;
+constexpr int GUN_SMOKE_ANIMATOR = 2;
 
 // Hit-mark smoke: the dense puff (variant 2) and the plume (variant 1, 4 larger).
-constexpr uint32_t kSmokeDense = 2;
-constexpr uint32_t kSmokePlume = 1;
-constexpr float kPlumeGrowth = 4.0f;
-constexpr float kDenseInterval = 0.1f;
-constexpr float kPlumeInterval = 0.2f;
-constexpr float kDrift = 2.0f;
+constexpr uint32_t SMOKE_DENSE = 2;
+constexpr uint32_t SMOKE_PLUME = 1;
+constexpr float PLUME_GROWTH = 4.0f;
+constexpr float DENSE_INTERVAL = 0.1f;
+constexpr float PLUME_INTERVAL = 0.2f;
+constexpr float DRIFT = 2.0f;
 
-constexpr float kExhaustInterval = 2.0f;
-constexpr float kExhaustSpeed = 2.0f;
+constexpr float EXHAUST_INTERVAL = 2.0f;
+constexpr float EXHAUST_SPEED = 2.0f;
 
-constexpr float kAirCheckInterval = 0.5f;
-constexpr float kFloodedLeave = 15.0f;
-constexpr uint32_t kLeaveVehicle = 0xBFFFFFFFu;
+constexpr float AIR_CHECK_INTERVAL = 0.5f;
+constexpr float FLOODED_LEAVE = 15.0f;
+constexpr uint32_t LEAVE_VEHICLE = 0xBFFFFFFFu;
 
-constexpr float kDustInterval = 0.1f;
-constexpr float kDustSpeed = 5.0f;
+constexpr float DUST_INTERVAL = 0.1f;
+constexpr float DUST_SPEED = 5.0f;
 
-constexpr float kRotorRate = 1.5f;
-constexpr float kDigInterval = 0.05f;
-constexpr float kDigDepth = 0.1f;
-constexpr float kDigSpeed = 0.3f;
-constexpr float kDigBrake = 0.95f;
-constexpr float kPitReportDistance = 15.0f;
-constexpr int kDigDustCount = 3;
+constexpr float ROTOR_RATE = 1.5f;
+constexpr float DIG_INTERVAL = 0.05f;
+constexpr float DIG_DEPTH = 0.1f;
+constexpr float DIG_SPEED = 0.3f;
+constexpr float DIG_BRAKE = 0.95f;
+constexpr float PIT_REPORT_DISTANCE = 15.0f;
+constexpr int DIG_DUST_COUNT = 3;
 
-constexpr float kGunSmokeSpeed = 5.0f;
-constexpr uint32_t kGunSmokeKind = 18;
+constexpr float GUN_SMOKE_SPEED = 5.0f;
+constexpr uint32_t GUN_SMOKE_KIND = 18;
 
 t_vec3 Translation(const t_matrix& m) { return {m._41, m._42, m._43}; }
 
@@ -74,24 +74,24 @@ void h_vehicle::hit_marks_step(float dt) {
       const float speed = std::sqrt(1.2f * a);
       const float spread = 0.04f * b;
       const float opacity = std::clamp(std::sqrt(0.8f * mark->lifetime), 0.2f, 1.0f);
-      const float phi = random(kTwoPi, 0.0f);
+      const float phi = random(TWO_PI, 0.0f);
       t_matrix node;
       if (m_meshtech) m_meshtech->get_node_matrix(m_model_instance, mark->node, &node, 0);
       const t_vec3 point = vec3_transform_coord(mark->point, node);
       // The puff drifts sideways and its size rides in the vector's y, as for every smoke the
       // vehicle sends; the rise speed travels as a float in the fourth word.
       auto send = [&](uint32_t variant, float puff_size) {
-        const t_effect_puff puff(point, t_vec3(kDrift * std::cos(phi), puff_size, kDrift * std::sin(phi)), variant,
+        const t_effect_puff puff(point, t_vec3(DRIFT * std::cos(phi), puff_size, DRIFT * std::sin(phi)), variant,
                                  density, spread, std::bit_cast<uint32_t>(speed), opacity, 1);
         if (m_explgen) m_explgen->spawn(&puff.head);
       };
       if (mark->timer_one < 0) {
-        send(kSmokeDense, size);
-        mark->timer_one = kDenseInterval * mark->weight_one;
+        send(SMOKE_DENSE, size);
+        mark->timer_one = DENSE_INTERVAL * mark->weight_one;
       }
       if (mark->timer_two < 0) {
-        send(kSmokePlume, size + kPlumeGrowth);
-        mark->timer_two = kPlumeInterval * mark->weight_two;
+        send(SMOKE_PLUME, size + PLUME_GROWTH);
+        mark->timer_two = PLUME_INTERVAL * mark->weight_two;
       }
     }
     ++mark;
@@ -107,10 +107,10 @@ void h_vehicle::exhaust_step(float dt) {
     float& timer = m_exhaust_timer[j];
     timer -= m_engine.exhaust;
     if (timer >= 0) continue;
-    timer = kExhaustInterval;
+    timer = EXHAUST_INTERVAL;
     t_matrix m;
     if (!m_meshtech || m_meshtech->get_node_matrix(m_model_instance, node, &m, 0) != 0) continue;
-    const t_vec3 out = -m.row(2).normalized() * kExhaustSpeed;
+    const t_vec3 out = -m.row(2).normalized() * EXHAUST_SPEED;
     const t_effect_puff puff(Translation(m), out, 1, 0.0f, m_engine.power / 1000000.0f, 1, 0.95f, 1);
     if (m_explgen) m_explgen->spawn(&puff.head);
   }
@@ -121,7 +121,7 @@ void h_vehicle::air_intake_step(float dt) {
   if (node == 0) return;
   m_air_timer -= dt;
   if (m_air_timer <= 0) {
-    m_air_timer = kAirCheckInterval;
+    m_air_timer = AIR_CHECK_INTERVAL;
     t_matrix m;
     if (m_env && m_meshtech && m_meshtech->get_node_matrix(m_model_instance, node, &m, 0) == 0)
       m_engine.flooded = m._42 < m_env->get_params()->water_level ? 1 : 0;
@@ -130,7 +130,7 @@ void h_vehicle::air_intake_step(float dt) {
     m_flooded_time += dt;
   else
     m_flooded_time = 0;
-  if (m_flooded_time > kFloodedLeave && m_live_crew > 0) notify_crew(kLeaveVehicle);
+  if (m_flooded_time > FLOODED_LEAVE && m_live_crew > 0) notify_crew(LEAVE_VEHICLE);
 }
 
 void h_vehicle::dust_step(float dt) {
@@ -138,7 +138,7 @@ void h_vehicle::dust_step(float dt) {
   if (node == 0) return;
   m_dust_timer -= dt * m_dust_rate;
   if (m_dust_timer >= 0) return;
-  m_dust_timer = kDustInterval;
+  m_dust_timer = DUST_INTERVAL;
   float r[3] = {0, 0, 0};
   if (m_random) {
     t_random_req req{3, r, 2.0f, -1.0f, 0.0f};
@@ -149,7 +149,7 @@ void h_vehicle::dust_step(float dt) {
   const t_vec3 offset(r[0], r[1], r[2]);
   const t_vec3 local(box.half_extents.x * offset.x, box.half_extents.y * offset.y, box.half_extents.z * offset.z);
   const t_vec3 point = vec3_transform_coord(local, box.matrix);
-  t_vec3 direction = offset.normalized() * kDustSpeed;
+  t_vec3 direction = offset.normalized() * DUST_SPEED;
   direction.y = 1.0f;
   if (!m_explgen) return;
   for (uint32_t variant : {1u, 0u}) {
@@ -176,41 +176,41 @@ void h_vehicle::write_animator_parts(int32_t a) {
 
 void h_vehicle::launcher_step(float dt) {
   if (m_launcher_switch == 0) return;
-  if (m_animators[kLauncherAnimator].step(dt)) write_animator_parts(kLauncherAnimator);
+  if (m_animators[LAUNCHER_ANIMATOR].step(dt)) write_animator_parts(LAUNCHER_ANIMATOR);
 }
 
 void h_vehicle::gun_smoke_step(float dt) {
   if (m_gun_smoke_switch == 0 || part_node(ROLE_SMOKE_HATCH) == 0 || part_node(ROLE_SMOKE_POINT) == 0) return;
-  h_part_animator& hatch = m_animators[kGunSmokeAnimator];
+  h_part_animator& hatch = m_animators[GUN_SMOKE_ANIMATOR];
   if (m_gun_smoke_trigger != m_gun_smoke_last) {
     hatch.set_target(m_gun_smoke_trigger != 0 ? -1 : 1);
     m_gun_smoke_last = m_gun_smoke_trigger;
   }
   if (hatch.step(dt)) {
-    write_animator_parts(kGunSmokeAnimator);
+    write_animator_parts(GUN_SMOKE_ANIMATOR);
     return;
   }
   if (m_gun_smoke_trigger == 0) return;
   m_gun_smoke_trigger = 0;
   t_matrix m;
   if (!m_meshtech || m_meshtech->get_node_matrix(m_model_instance, part_node(ROLE_SMOKE_POINT), &m, 0) != 0) return;
-  const t_effect_gun_smoke smoke(Translation(m), m.row(1).normalized() * kGunSmokeSpeed, 1.0f, kGunSmokeKind,
-                                 kGunSmokeKind);
+  const t_effect_gun_smoke smoke(Translation(m), m.row(1).normalized() * GUN_SMOKE_SPEED, 1.0f, GUN_SMOKE_KIND,
+                                 GUN_SMOKE_KIND);
   if (m_explgen) m_explgen->spawn(&smoke.head);
 }
 
 void h_vehicle::digger_step(float dt) {
   if (m_digger_switch == 0) return;
-  h_part_animator& bucket = m_animators[kDiggerAnimator];
+  h_part_animator& bucket = m_animators[DIGGER_ANIMATOR];
   if (m_digger_lowered != m_digger_last) {
     bucket.set_target(m_digger_lowered != 0 ? 1 : -1);
     m_digger_last = m_digger_lowered;
   }
-  if (bucket.step(dt)) write_animator_parts(kDiggerAnimator);
+  if (bucket.step(dt)) write_animator_parts(DIGGER_ANIMATOR);
   if (m_digger_lowered == 0) return;
 
   const uint32_t rotor = part_node(ROLE_DIGGER_ROTOR);
-  m_rotor_angle = std::fmod(m_rotor_angle + kRotorRate * dt, kTwoPi);
+  m_rotor_angle = std::fmod(m_rotor_angle + ROTOR_RATE * dt, TWO_PI);
   if (rotor != 0 && m_meshtech) {
     t_matrix turn;
     matrix_rotation_x(&turn, m_rotor_angle);
@@ -219,7 +219,7 @@ void h_vehicle::digger_step(float dt) {
 
   m_dig_timer -= dt;
   if (m_dig_timer > 0) return;
-  m_dig_timer = kDigInterval;
+  m_dig_timer = DIG_INTERVAL;
   if (!m_meshtech) return;
   // The digging point: under the rotor, or the bucket's own point.
   t_vec3 point;
@@ -238,7 +238,7 @@ void h_vehicle::digger_step(float dt) {
   if (!m_landman || m_landman->get_heights(&ground, 1) != 0) return;
   const h_rigid_body* hull = hull_body();
   const float forward_speed = hull ? vec3_dot(hull->velocity, hull->forward) : 0.0f;
-  if (ground.y - point.y <= kDigDepth || forward_speed <= kDigSpeed) return;
+  if (ground.y - point.y <= DIG_DEPTH || forward_speed <= DIG_SPEED) return;
 
   if (m_coldet) {
     t_pit_spec pit;
@@ -251,17 +251,17 @@ void h_vehicle::digger_step(float dt) {
   // The ground holds the hull back: the impulse that stops it at the point, nearly all of it.
   t_vec3 stop;
   if (stop_impulse(&point, &stop) == 0) {
-    const t_vec3 brake = stop * -kDigBrake;
+    const t_vec3 brake = stop * -DIG_BRAKE;
     m_own_recoil = 2;  // the digger's own reaction: the road wheels feel no shock from it
     apply_impulse(&point, &brake, 0, nullptr, 0);
     m_own_recoil = 0;
   }
   if (m_explgen)
-    for (int i = 0; i < kDigDustCount; ++i) {
+    for (int i = 0; i < DIG_DUST_COUNT; ++i) {
       const t_effect_wheel_dust dust(point, t_vec3(0, 1, 0), 0, 0);
       m_explgen->spawn(&dust.head);
     }
-  if (at_rotor && m_tactics && (point - m_last_pit).length() > kPitReportDistance) {
+  if (at_rotor && m_tactics && (point - m_last_pit).length() > PIT_REPORT_DISTANCE) {
     m_tactics->report_pit(&point, &point, 0, 0);
     m_last_pit = point;
   }

@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr float kRefresh = 0.2f;
-constexpr float kNoCrewStop = 120.0f;
-constexpr float kRunningShare = 0.9f;  // of the minimum rotation
-constexpr float kGroanSettle = 0.5f;
-constexpr uint32_t kHeardInside = 32;
+constexpr float REFRESH = 0.2f;
+constexpr float NO_CREW_STOP = 120.0f;
+constexpr float RUNNING_SHARE = 0.9f;  // of the minimum rotation
+constexpr float GROAN_SETTLE = 0.5f;
+constexpr uint32_t HEARD_INSIDE = 32;
 
 // Bits of the sound-event word and the sounds they replay.
-constexpr std::pair<uint32_t, int> kSoundEvents[] = {
+constexpr std::pair<uint32_t, int> SOUND_EVENTS[] = {
     {1u, SND_FRAGMENTS}, {2u, SND_AMMO_EXPLOSION}, {4u, SND_EXTINGUISHER}};
 
 }  // namespace
@@ -57,7 +57,7 @@ void h_vehicle::sound_step(float dt) {
     m_crew_absent_time = 0;
   } else {
     m_crew_absent_time += dt;
-    if (m_crew_absent_time >= kNoCrewStop) {
+    if (m_crew_absent_time >= NO_CREW_STOP) {
       if (m_engine_stopped == 0) Log("no_crew_stop_engine");
       m_engine_stopped = 1;
       m_engine.omega = 0;
@@ -66,7 +66,7 @@ void h_vehicle::sound_step(float dt) {
 
   m_sound_timer -= dt;
   if (m_sound_timer > 0) return;
-  m_sound_timer = kRefresh;
+  m_sound_timer = REFRESH;
 
   const t_vec3 hull = hull_position();
   t_vec3 engine_at = hull;
@@ -74,7 +74,7 @@ void h_vehicle::sound_step(float dt) {
 
   // The engine.
   const t_engine& e = m_engine;
-  if (e.omega >= kRunningShare * e.min_rotation) {
+  if (e.omega >= RUNNING_SHARE * e.min_rotation) {
     if (m_engine_running == 0) Log("engine_on");
     m_engine_running = 1;
     const float span = e.max_rotation - e.min_rotation;
@@ -94,7 +94,7 @@ void h_vehicle::sound_step(float dt) {
   }
 
   // Groaning metal while the hull has not settled after a strong blow.
-  if (m_settle_time < kGroanSettle)
+  if (m_settle_time < GROAN_SETTLE)
     loop(SND_GROAN, hull, 0xD, 1.0f);
   else
     stop_if_playing(SND_GROAN);
@@ -105,7 +105,7 @@ void h_vehicle::sound_step(float dt) {
     stop_if_playing(SND_HORN);
 
   // What the crew hears only from inside the user's vehicle.
-  m_sound_flags = m_env && m_env->check_unit(this) == 0 ? kHeardInside : 0;
+  m_sound_flags = m_env && m_env->check_unit(this) == 0 ? HEARD_INSIDE : 0;
   if (m_sound_flags != 0) {
     auto module_at = [&](int module) {
       t_vec3 p = hull;
@@ -169,7 +169,7 @@ void h_vehicle::replay_sound_events() {
       if ((m_shot_events & loaded) && station.loading_sound && player)
         Play(m_audioman, static_cast<t_sound_key>(station.loading_sound), hull, m_sound_flags | 0xE, 0.6f);
     }
-    for (const auto& [bit, sound] : kSoundEvents)
+    for (const auto& [bit, sound] : SOUND_EVENTS)
       if (m_sound_events & bit)
         Play(m_audioman, m_sound_keys[static_cast<size_t>(sound)], hull, m_sound_flags | 0xE, 1.0f);
   }

@@ -17,43 +17,43 @@
 namespace {
 
 // Stations: the first selected kind and fire-now word of each (the main gun waits for a command).
-constexpr int32_t kFirstKind[h_vehicle::STATION_COUNT] = {0, 0, 0, 0, AMMO_SMOKE, AMMO_SMOKE, 0, 0};
-constexpr int32_t kFirstFireNow[h_vehicle::STATION_COUNT] = {0, 1, 1, 1, 1, 1, 1, 1};
+constexpr int32_t FIRST_KIND[h_vehicle::STATION_COUNT] = {0, 0, 0, 0, AMMO_SMOKE, AMMO_SMOKE, 0, 0};
+constexpr int32_t FIRST_FIRE_NOW[h_vehicle::STATION_COUNT] = {0, 1, 1, 1, 1, 1, 1, 1};
 
 // Sound kinds of the audio manager for the firing and the loading sound.
-constexpr int32_t kFiringSoundKind = 1;
-constexpr int32_t kLoadingSoundKind = 3;
+constexpr int32_t FIRING_SOUND_KIND = 1;
+constexpr int32_t LOADING_SOUND_KIND = 3;
 
 // A shell whose calibre is above this tells the controller of a near miss, when the middle of
 // its path passes within 20 m: d = distance x 0.01 below 0.2, taken squared.
-constexpr float kNearFireCalibre = 0.02f;
-constexpr float kNearFire2 = 0.2f * 0.2f;
+constexpr float NEAR_FIRE_CALIBRE = 0.02f;
+constexpr float NEAR_FIRE2 = 0.2f * 0.2f;
 // Paths shorter than this have no direction: no fine hit.
-constexpr float kShortestPath = 1e-6f;
+constexpr float SHORTEST_PATH = 1e-6f;
 
 // Seat action words: the gunner fired, the loader is loading.
-constexpr uint32_t kGunnerFired = 4;
-constexpr uint32_t kLoaderLoading = 2;
-constexpr size_t kGunnerSeat = 1;
-constexpr size_t kLoaderSeat = 3;
-constexpr size_t kCrewSeats = 4;
+constexpr uint32_t GUNNER_FIRED = 4;
+constexpr uint32_t LOADER_LOADING = 2;
+constexpr size_t GUNNER_SEAT = 1;
+constexpr size_t LOADER_SEAT = 3;
+constexpr size_t CREW_SEATS = 4;
 
 // Recoil: the speed and direction after a shot, the return direction, and the least motion.
-constexpr float kRecoilSpeed = 30.0f;
-constexpr float kRecoilReturn = -0.05f;
-constexpr float kRecoilRest = 0.00001f;
+constexpr float RECOIL_SPEED = 30.0f;
+constexpr float RECOIL_RETURN = -0.05f;
+constexpr float RECOIL_REST = 0.00001f;
 
 // Wear of the main gun per shot (armour piercing; other kinds) and its floor.
-constexpr float kWearAp = 0.001f;
-constexpr float kWearOther = 0.0001f;
-constexpr float kWearFloor = 0.9f;
+constexpr float WEAR_AP = 0.001f;
+constexpr float WEAR_OTHER = 0.0001f;
+constexpr float WEAR_FLOOR = 0.9f;
 
 // Passing fire: d = max(|midpoint - own|, 1 m) x 0.01, taken squared without a root; a path of
 // this length and calibre changes the level by the delta times the vehicle's modulation, up for
 // hostile fire, down (not below 0) for friendly; a heavy shell within 20 m is a near miss.
 float FireDistance2(float mid2) { return std::max(mid2, 1.0f) * 1e-4f; }
 float FireDelta(float length, float energy, float d2) { return length * energy * 0.01f / d2; }
-bool NearFire(float d2, float energy) { return d2 < kNearFire2 && energy > kNearFireCalibre; }
+bool NearFire(float d2, float energy) { return d2 < NEAR_FIRE2 && energy > NEAR_FIRE_CALIBRE; }
 void RateFire(float& level, float change, bool friendly) {
   level = friendly ? std::max(level - change, 0.0f) : level + change;
 }
@@ -122,7 +122,7 @@ int32_t h_vehicle::test_shot_whole(const t_segment* segment, t_colhit* out, h_un
     }
   }
   if (m_crossman && mid2 > coarse_reach2(length)) return 1;
-  return test_shot_near(segment, out, own, hostile && energy > kNearFireCalibre);
+  return test_shot_near(segment, out, own, hostile && energy > NEAR_FIRE_CALIBRE);
 }
 
 t_vec3 h_vehicle::position_by_call() {
@@ -140,7 +140,7 @@ int32_t h_vehicle::test_shot_near(const t_segment* segment, t_colhit* out, t_vec
   const t_vec3 path = segment->to - p0;
   const float length = path.length();
   // A path of no length has no direction to trace (the division would make it NaN).
-  if (!(length >= kShortestPath) || !m_meshtech) return 1;
+  if (!(length >= SHORTEST_PATH) || !m_meshtech) return 1;
   const t_vec3 d = path / length;
   t_mesh_ray_hit hit;
   if (m_meshtech->ray_test(m_model_instance, 0, &p0, &d, length, &hit, 0, 0) != 0) return 1;
@@ -174,9 +174,9 @@ void h_vehicle::bind_weapon_stations() {
     if (st.weapon) {
       st.cycle_timer = st.weapon->cycle_time;
       if (m_audioman && !st.firing_sound)
-        st.firing_sound = SoundKey(m_audioman->load_sound(&st.weapon->firing_sound, LOAD_3D, kFiringSoundKind));
+        st.firing_sound = SoundKey(m_audioman->load_sound(&st.weapon->firing_sound, LOAD_3D, FIRING_SOUND_KIND));
       if (m_audioman && !st.loading_sound)
-        st.loading_sound = SoundKey(m_audioman->load_sound(&st.weapon->loading_sound, LOAD_3D, kLoadingSoundKind));
+        st.loading_sound = SoundKey(m_audioman->load_sound(&st.weapon->loading_sound, LOAD_3D, LOADING_SOUND_KIND));
       for (int32_t k = 0; k < static_cast<int32_t>(AMMO_SLOT_COUNT); ++k) {
         st.slots[k].kind = k;
         st.slots[k].entry = m_weapons->get_entry(&st.weapon_name, k);
@@ -187,8 +187,8 @@ void h_vehicle::bind_weapon_stations() {
     }
     st.muzzle_role = MUZZLE_ROLES[b];
     st.recoil_role = RECOIL_ROLES[b];
-    st.selected_kind = kFirstKind[b];
-    st.fire_now = kFirstFireNow[b];
+    st.selected_kind = FIRST_KIND[b];
+    st.fire_now = FIRST_FIRE_NOW[b];
   }
 }
 
@@ -242,7 +242,7 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
         std::max(0.0f, weapon.cycle_time + st.cycle_timer + (loader_manned ? 0.0f : weapon.extra_cycle_time));
     if (b == 0 && m_launcher_lock) st.cycle_timer *= m_reload_factor;
 
-    if (m_seats.size() >= kCrewSeats && m_seats[kGunnerSeat].occupant) m_seats[kGunnerSeat].word = kGunnerFired;
+    if (m_seats.size() >= CREW_SEATS && m_seats[GUNNER_SEAT].occupant) m_seats[GUNNER_SEAT].word = GUNNER_FIRED;
     if (b == 0 && m_gun_smoke_switch) m_gun_smoke_trigger = 1;
     st.fire_now = 0;
     if (m_ai_gunner && st.burst_count > 0 && --st.burst_count == 0) m_attack_run = 0;
@@ -272,7 +272,7 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
     if (i_shellphys* shells = dynamic_cast<i_shellphys*>(m_shellphys)) shells->add_shell(&launch);
     st.recoil_velocity = 1.0f;
     st.recoil_position = 0.0f;
-    st.recoil_speed = kRecoilSpeed;
+    st.recoil_speed = RECOIL_SPEED;
 
     if (m_audioman && st.firing_sound)
       m_audioman->play_sound(KeyOf(st.firing_sound), &launch.origin, nullptr, m_sound_flags | 6, 2.0f);
@@ -280,7 +280,7 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
 
     if (b == 0 && params && params->weapon_wear)
       st.accuracy_factor =
-          std::max(kWearFloor, st.accuracy_factor - (kind == static_cast<int32_t>(AMMO_AP) ? kWearAp : kWearOther));
+          std::max(WEAR_FLOOR, st.accuracy_factor - (kind == static_cast<int32_t>(AMMO_AP) ? WEAR_AP : WEAR_OTHER));
     if (b == 0 || b == 1) m_aims[0].fix_count = 0;
     if (b == 2) m_aims[1].fix_count = 0;
   }
@@ -300,7 +300,7 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
       }
     }
     if (st.loading_kind >= 0) {
-      if (m_seats.size() >= kCrewSeats && m_seats[kLoaderSeat].occupant) m_seats[kLoaderSeat].word = kLoaderLoading;
+      if (m_seats.size() >= CREW_SEATS && m_seats[LOADER_SEAT].occupant) m_seats[LOADER_SEAT].word = LOADER_LOADING;
       if (b == 0 && m_autoloader) {
         h_gun_mount& gun = m_gun_mounts[0];
         h_turret_mount& turret = m_turret_mounts[0];
@@ -335,11 +335,11 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
 
   // Recoil motion of the recoil node.
   const uint32_t recoil_node = part_node(st.recoil_role);
-  if (recoil_node != 0 && std::fabs(st.recoil_velocity) > kRecoilRest) {
+  if (recoil_node != 0 && std::fabs(st.recoil_velocity) > RECOIL_REST) {
     st.recoil_position = std::max(0.0f, st.recoil_position + st.recoil_speed * st.recoil_velocity * dt);
     if (st.recoil_velocity >= 0.0f && st.recoil_position > 1.0f) {
       st.recoil_position = 1.0f;
-      st.recoil_velocity = kRecoilReturn;
+      st.recoil_velocity = RECOIL_RETURN;
     }
     const float travel = st.recoil_velocity < 0.0f ? st.recoil_position : std::sin(MATH_PI * 0.5f * st.recoil_position);
     if (m_meshtech) {

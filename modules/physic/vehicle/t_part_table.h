@@ -5,10 +5,10 @@
 //
 // A type file keeps its table and its profile as file statics:
 //
-//   const t_type_profile kProfile = t_type_profile::make(16, 59, 2061, 0, 2.0f, 15, 50, 28, 1.0f, 0, 1);
-//   const t_name_at kNodes[] = {{83, "s_camera_driver0"}, ...};
-//   const t_part_table kTable{.node_count = 86, .nodes = kNodes, ..., .profile = &kProfile};
-//   void h_t34::define_parts() { h_vehicle::define_parts(kTable); }
+//   const t_type_profile PROFILE = t_type_profile::make(16, 59, 2061, 0, 2.0f, 15, 50, 28, 1.0f, 0, 1);
+//   const t_name_at NODES[] = {{83, "s_camera_driver0"}, ...};
+//   const t_part_table TABLE{.node_count = 86, .nodes = NODES, ..., .profile = &PROFILE};
+//   void h_t34::define_parts() { h_vehicle::define_parts(TABLE); }
 #pragma once
 
 #include <array>

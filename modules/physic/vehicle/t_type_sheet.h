@@ -4,8 +4,8 @@
 // row as a file static and its setup calls apply_type_sheet; a value marked SHEET_KEEP (a null
 // name) is not written and keeps what the constructors, the part table or the record gave it.
 //
-//   const t_sheet_station kStations[] = {{0, "ZIS-S-53", {100, 100, 100, 100, SHEET_KEEP}}, ...};
-//   const t_type_sheet kSheet{.class_name = "i_t34", .sights = {...}, .stations = kStations, ...};
+//   const t_sheet_station STATIONS[] = {{0, "ZIS-S-53", {100, 100, 100, 100, SHEET_KEEP}}, ...};
+//   const t_type_sheet SHEET{.class_name = "i_t34", .sights = {...}, .stations = STATIONS, ...};
 #pragma once
 
 #include <array>

@@ -24,7 +24,7 @@ size_t CountDeviceLines(plat::t_device* device, const std::string& line) {
   return static_cast<size_t>(std::count(log.begin(), log.end(), line));
 }
 
-const char* const kBuildingsFirstText =
+const char* const BUILDINGS_FIRST_TEXT =
     "Buildings Editor\nH - help\n\nfill mode:SOLID\ncamera x:0.0000, y:2.0000, z:-20.0000\nangles x:0.0000, "
     "y:0.0000, z:0.0000\n\ncurrent block: 'block00' (working) [0 of 7]\nblock links: 0\nblock type: "
     "ceiling\nblock angles x:0.0000, y:0.0000, z:0.0000\nblock position x:1.0000, y:2.0000, z:0.1000\nCurrent "
@@ -56,7 +56,7 @@ TEST_F(BuildingsEditorWorldTest, StartUpMakesATemplatePerBlockPartAndTheFirstFra
   auto* font = Get<i_sysfont>(man, "i_sysfont:sysfont");
   ASSERT_NE(font, nullptr);
   ASSERT_EQ(font->drawn().size(), 1u);
-  EXPECT_EQ(font->drawn()[0].text, kBuildingsFirstText);
+  EXPECT_EQ(font->drawn()[0].text, BUILDINGS_FIRST_TEXT);
   EXPECT_EQ(font->drawn()[0].x, 10);
   EXPECT_EQ(font->drawn()[0].y, 10);
   EXPECT_EQ(font->drawn()[0].color, 0xCCCCCCCCu);

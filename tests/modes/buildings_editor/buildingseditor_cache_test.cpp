@@ -17,8 +17,8 @@
 
 namespace {
 
-const std::string kBuildingsDemo = CORE_SOURCE_DIR "/data/demo";
-const std::string kBuildingsEditorCache = kBuildingsDemo + "/cache/buildingseditor.ca";
+const std::string BUILDINGS_DEMO = CORE_SOURCE_DIR "/data/demo";
+const std::string BUILDINGS_EDITOR_CACHE = BUILDINGS_DEMO + "/cache/buildingseditor.ca";
 
 // The editor's world: the editor in the groups the per-frame programs drive, a 320 x 240 renderer
 // whose last frame goes to out/buildingseditor.bmp, the demo's blocks mesh (folder "models") and
@@ -100,25 +100,25 @@ TEST_F(BuildingsEditorCacheTest, ShippedCacheAndPicturesAreMadeByTheRecipe) {
   for (const auto& [name, image] : pictures) ASSERT_TRUE(plat::write_bmp_file(made + "/" + name, image)) << name;
   const bool write = std::getenv("CORE_WRITE_DEMO") != nullptr;
   if (write) {
-    std::filesystem::create_directories(std::filesystem::path(kBuildingsEditorCache).parent_path());
-    test_support::copy_file(made + "/buildingseditor.ca", kBuildingsEditorCache);
-    for (const auto& [name, image] : pictures) test_support::copy_file(made + "/" + name, kBuildingsDemo + "/" + name);
+    std::filesystem::create_directories(std::filesystem::path(BUILDINGS_EDITOR_CACHE).parent_path());
+    test_support::copy_file(made + "/buildingseditor.ca", BUILDINGS_EDITOR_CACHE);
+    for (const auto& [name, image] : pictures) test_support::copy_file(made + "/" + name, BUILDINGS_DEMO + "/" + name);
   }
-  EXPECT_EQ(test_support::read_file(made + "/buildingseditor.ca"), test_support::read_file(kBuildingsEditorCache))
+  EXPECT_EQ(test_support::read_file(made + "/buildingseditor.ca"), test_support::read_file(BUILDINGS_EDITOR_CACHE))
       << "data/demo/cache/buildingseditor.ca is out of date: run this test with CORE_WRITE_DEMO=1";
   for (const auto& [name, image] : pictures)
-    EXPECT_EQ(test_support::read_file(made + "/" + name), test_support::read_file(kBuildingsDemo + "/" + name))
+    EXPECT_EQ(test_support::read_file(made + "/" + name), test_support::read_file(BUILDINGS_DEMO + "/" + name))
         << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
 TEST_F(BuildingsEditorCacheTest, HostShowsAHandedOverBuildingAndConsumesTheHandOver) {
   for (const char* folder : {"/cache", "/out", "/models", "/data/buildings"})
     std::filesystem::create_directories(game + folder);
-  test_support::copy_file(kBuildingsEditorCache, game + "/cache/buildingseditor.ca");
-  test_support::copy_file(kBuildingsDemo + "/models/blocks.mdl", game + "/models/blocks.mdl");
-  test_support::copy_file(kBuildingsDemo + "/data/buildings/box01.bld", game + "/data/buildings/box01.bld");
+  test_support::copy_file(BUILDINGS_EDITOR_CACHE, game + "/cache/buildingseditor.ca");
+  test_support::copy_file(BUILDINGS_DEMO + "/models/blocks.mdl", game + "/models/blocks.mdl");
+  test_support::copy_file(BUILDINGS_DEMO + "/data/buildings/box01.bld", game + "/data/buildings/box01.bld");
   for (const char* picture : {"blocks0", "blocks1", "blocks2", "blocks3", "blocks4", "detail", "mapobjs_0"})
-    test_support::copy_file(kBuildingsDemo + "/" + picture + ".bmp", game + "/" + picture + ".bmp");
+    test_support::copy_file(BUILDINGS_DEMO + "/" + picture + ".bmp", game + "/" + picture + ".bmp");
   const std::string key = "SOFTWARE\\Ferrum\\BuildingsEditor";
   ASSERT_TRUE(plat::settings_set_string(key, "Building", "data/buildings/box01.bld"));
   ASSERT_TRUE(plat::settings_set_string(key, "Rotation angle Y", "1.57"));

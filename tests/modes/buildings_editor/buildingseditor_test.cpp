@@ -28,7 +28,7 @@ TEST(BuildingsEditorTest, SavedStreamHoldsTheLinksAndTheFiveParameters) {
   const std::string saved = SavedBytes(fresh, &result);
   EXPECT_EQ(result, 0);
   ASSERT_EQ(saved.size(), 335u);
-  EXPECT_EQ(saved, BuildingsEditorStream(kBuildingsEditorLinks, 5, "detail", "blocks", "blocks", 500));
+  EXPECT_EQ(saved, BuildingsEditorStream(BUILDINGS_EDITOR_LINKS, 5, "detail", "blocks", "blocks", 500));
   EXPECT_EQ(saved.substr(297), std::string("\x05\0\0\0", 4) + std::string("\x06\0\0\0detail", 10) +
                                    std::string("\x06\0\0\0blocks", 10) + std::string("\x06\0\0\0blocks", 10) +
                                    std::string("\xf4\x01\0\0", 4));
@@ -44,11 +44,11 @@ TEST(BuildingsEditorTest, BlockMaterialsAboveFiveAreReadAsFour) {
   h_objman man("", test_support::make_temp_dir("emptybin"));
   const struct { uint32_t stored, kept; } cases[] = {{7, 4}, {5, 5}, {0, 0}, {6, 4}, {0xFFFFFFFFu, 4}};
   for (const auto& c : cases) {
-    const std::string bytes = BuildingsEditorStream(kBuildingsEditorLinks, c.stored, "d", "t", "m", 9);
+    const std::string bytes = BuildingsEditorStream(BUILDINGS_EDITOR_LINKS, c.stored, "d", "t", "m", 9);
     auto* editor = dynamic_cast<h_buildingseditor*>(MakeBuildingsEditor(man, &bytes));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->BlockMaterials(), c.kept) << c.stored;
-    EXPECT_EQ(SavedBytes(editor), BuildingsEditorStream(kBuildingsEditorLinks, c.kept, "d", "t", "m", 9));
+    EXPECT_EQ(SavedBytes(editor), BuildingsEditorStream(BUILDINGS_EDITOR_LINKS, c.kept, "d", "t", "m", 9));
     editor->Message(MSG_DELETE, nullptr);
   }
 }
@@ -65,7 +65,7 @@ TEST(BuildingsEditorTest, DefaultsAndPriority) {
   editor->View().scale = 3.0f;
   beditor.rotation_mode = beditor.moving_mode = true;
   EXPECT_EQ(editor->Message(MSG_DEFAULTS, nullptr), 0);
-  std::vector<std::string> links = kBuildingsEditorLinks;
+  std::vector<std::string> links = BUILDINGS_EDITOR_LINKS;
   links[0] = "i_renderman:r2";
   links[1] = "i_timer:t2";
   EXPECT_EQ(SavedBytes(editor), BuildingsEditorStream(links, 5, "detail", "blocks", "blocks", 500));
@@ -100,7 +100,7 @@ TEST_F(BuildingsEditorDialogTest, MaterialsSetAboveFiveThroughTheDialogAreSavedA
   EXPECT_EQ(labels, (std::vector<std::string>{"Block materials", "Detail texture file", "Buildings texture file",
                                               "Buildings mesh file", "Priority"}));
   EXPECT_EQ(editor->BlockMaterials(), 9u);
-  EXPECT_EQ(SavedBytes(editor), BuildingsEditorStream(kBuildingsEditorLinks, 4, "detail", "blocks", "blocks", 500));
+  EXPECT_EQ(SavedBytes(editor), BuildingsEditorStream(BUILDINGS_EDITOR_LINKS, 4, "detail", "blocks", "blocks", 500));
   EXPECT_EQ(editor->BlockMaterials(), 4u);
   editor->Message(MSG_DELETE, nullptr);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kConfigDemoDir = CORE_SOURCE_DIR "/data/demo";
+const std::string CONFIG_DEMO_DIR = CORE_SOURCE_DIR "/data/demo";
 
 std::string ConfigBin(const std::string& folder) {
   const std::string bin = folder + "/bin";
@@ -54,10 +54,10 @@ std::map<std::string, std::string> ConfigCaches() {
 TEST(ConfigContentTest, ShippedCachesAreMadeByTheRecipe) {
   const std::map<std::string, std::string> files = ConfigCaches();
   if (std::getenv("CORE_WRITE_DEMO")) {
-    for (const auto& [name, bytes] : files) test_support::write_file(kConfigDemoDir + "/" + name, bytes);
+    for (const auto& [name, bytes] : files) test_support::write_file(CONFIG_DEMO_DIR + "/" + name, bytes);
   }
   for (const auto& [name, bytes] : files)
-    EXPECT_TRUE(test_support::read_file(kConfigDemoDir + "/" + name) == bytes)
+    EXPECT_TRUE(test_support::read_file(CONFIG_DEMO_DIR + "/" + name) == bytes)
         << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
@@ -67,7 +67,7 @@ std::string ConfigGame() {
   std::filesystem::create_directories(game + "/cache");
   std::filesystem::create_directories(game + "/data");
   for (const char* cache : {"cache/config.ca", "cache/autodetect.ca"})
-    test_support::copy_file(kConfigDemoDir + "/" + cache, game + "/" + cache);
+    test_support::copy_file(CONFIG_DEMO_DIR + "/" + cache, game + "/" + cache);
   test_support::copy_file(CORE_SOURCE_DIR "/data/defs.pd", game + "/data/defs.pd");
   test_support::copy_file(CORE_SOURCE_DIR "/data/vars.pd", game + "/data/vars.pd");
   return game;

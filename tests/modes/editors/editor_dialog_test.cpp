@@ -16,10 +16,10 @@ using namespace plat;
 
 namespace {
 
-constexpr uint32_t kTemplate = 950;
+constexpr uint32_t TEMPLATE = 950;
 enum : uint32_t { ID_TEXT = 1059, ID_CHOICE = 1070, ID_CHECK = 1106 };
 
-constexpr const char* kFrameDialog = R"(dialog 0 0 300 200 0x90C80000 "Frame"
+constexpr const char* FRAME_DIALOG = R"(dialog 0 0 300 200 0x90C80000 "Frame"
 control 1059 "EDIT" 0x00810080 8 8 120 20 ""
 control 1070 "COMBOBOX" 0x00210003 8 36 120 200 ""
 control 1106 "BUTTON" 0x00010003 8 64 120 20 "Switch"
@@ -33,7 +33,7 @@ class t_frame_resman : public i_resman {
  public:
   t_frame_resman() : i_resman(nullptr, "i_resman:frame", OF_CACHED) {
     m_module.name = "frame";
-    m_module.entries.push_back({RT_DIALOG, kTemplate, kFrameDialog});
+    m_module.entries.push_back({RT_DIALOG, TEMPLATE, FRAME_DIALOG});
   }
   int32_t find_resource(uint32_t id, uint32_t type, t_instance* module) override {
     const bool found = m_module.find(type, id) != nullptr;
@@ -48,15 +48,15 @@ class t_frame_resman : public i_resman {
 // A dialog as the editors write them: one table for the class, OK reads the position and closes.
 class t_position_dialog : public h_editor_dialog {
  public:
-  t_position_dialog() : h_editor_dialog(Table(), kRows) {}
+  t_position_dialog() : h_editor_dialog(Table(), ROWS) {}
   float x = 0.0f;
   float z = 0.0f;
   int closes = 0;
 
  private:
-  static constexpr size_t kRows = 3;
+  static constexpr size_t ROWS = 3;
   static const t_dialog_handler* Table() {
-    static const t_dialog_handler table[kRows] = {
+    static const t_dialog_handler table[ROWS] = {
         {WM_INITDIALOG, DH_MESSAGE, &t_position_dialog::OnInit},
         {WM_CLOSE, DH_MESSAGE, &t_position_dialog::OnClose},
         {EDITOR_ID_OK, DH_COMMAND, &t_position_dialog::OnOk},
@@ -101,7 +101,7 @@ class EditorDialogTest : public dialog_test::UiFixture {
 
 TEST_F(EditorDialogTest, ControlOperationsWriteAndReadTheControls) {
   t_position_dialog d;
-  ASSERT_TRUE(d.Create(kTemplate, &frame_res, nullptr));
+  ASSERT_TRUE(d.Create(TEMPLATE, &frame_res, nullptr));
   EXPECT_EQ(d.GetText(EDITOR_ID_POS_X), "12.35");
   EXPECT_EQ(d.GetText(EDITOR_ID_POS_Z), "-7.00");
   EXPECT_FALSE(d.IsItemShown(EDITOR_ID_DELETE));
@@ -163,7 +163,7 @@ TEST_F(EditorDialogTest, OkInAModalRunStoresAndClosesThroughTheFrame) {
       },
       [&] { user_click(first.GetItem(EDITOR_ID_OK)); },
   });
-  EXPECT_EQ(first.Run(kTemplate, &frame_res, app, 0), 0);
+  EXPECT_EQ(first.Run(TEMPLATE, &frame_res, app, 0), 0);
   EXPECT_FLOAT_EQ(first.x, 100.5f);
   EXPECT_FLOAT_EQ(first.z, -20.0f);
   EXPECT_EQ(first.closes, 1);
@@ -171,7 +171,7 @@ TEST_F(EditorDialogTest, OkInAModalRunStoresAndClosesThroughTheFrame) {
   EXPECT_TRUE(is_window_enabled(app));
   // Closing without OK stores nothing; the class's table serves the second object as well.
   t_position_dialog second;
-  EXPECT_EQ(second.Run(kTemplate, &frame_res, app, 0), 0);
+  EXPECT_EQ(second.Run(TEMPLATE, &frame_res, app, 0), 0);
   EXPECT_EQ(second.closes, 1);
   EXPECT_FLOAT_EQ(second.x, 0.0f);
   // Close without a window does nothing.

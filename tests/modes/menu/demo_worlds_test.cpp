@@ -15,12 +15,12 @@
 
 namespace {
 
-const std::string kDemo = CORE_SOURCE_DIR "/data/demo";
-const std::string kNotebookCache = kDemo + "/cache/notebook.ca";
-const std::string kIntroCache = kDemo + "/cache/intro.ca";
-const std::string kIntroMovie = kDemo + "/data/video/intro.avi";
+const std::string DEMO = CORE_SOURCE_DIR "/data/demo";
+const std::string NOTEBOOK_CACHE = DEMO + "/cache/notebook.ca";
+const std::string INTRO_CACHE = DEMO + "/cache/intro.ca";
+const std::string INTRO_MOVIE = DEMO + "/data/video/intro.avi";
 // What the host started on the menu's cache says while there is no menu cache.
-const std::string kMenuHostNotice = "the program cache \"cache\\menu.ca\" was not loaded";
+const std::string MENU_HOST_NOTICE = "the program cache \"cache\\menu.ca\" was not loaded";
 
 void CreateSchedulers(h_objman& man) {
   for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer"})
@@ -83,9 +83,9 @@ class DemoWorldsTest : public HostTest {
     std::filesystem::create_directories(game + "/out");
     test_support::copy_file(cache, game + "/cache/" + std::filesystem::path(cache).filename().string());
     for (const char* f : {"notebook.pd", "career.txt", "texts.txt", "video/intro.avi"})
-      test_support::copy_file(kDemo + "/data/" + f, game + "/data/" + f);
+      test_support::copy_file(DEMO + "/data/" + f, game + "/data/" + f);
     for (const char* f : {"ingamemenu.bmp", "cursor_0.bmp", "back0.bmp"})
-      test_support::copy_file(kDemo + "/" + f, game + "/" + f);
+      test_support::copy_file(DEMO + "/" + f, game + "/" + f);
     test_support::write_file(game + "/env.pd", "{i_env:env;\n}\n");
     test_support::write_file(game + "/user.script", script);
     setenv("CORE_USER_SCRIPT", (game + "/user.script").c_str(), 1);
@@ -104,20 +104,20 @@ TEST_F(DemoWorldsTest, ShippedIntroMovieIsMadeByTheRecipe) {
   const std::string made = test_support::make_temp_dir("made") + "/intro.avi";
   ASSERT_TRUE(WriteRecipeMovie(made, t_movie_recipe{}));
   if (std::getenv("CORE_WRITE_DEMO")) {
-    std::filesystem::create_directories(std::filesystem::path(kIntroMovie).parent_path());
-    test_support::copy_file(made, kIntroMovie);
+    std::filesystem::create_directories(std::filesystem::path(INTRO_MOVIE).parent_path());
+    test_support::copy_file(made, INTRO_MOVIE);
   }
-  EXPECT_TRUE(test_support::read_file(made) == test_support::read_file(kIntroMovie))
-      << kIntroMovie << " is out of date: run this test with CORE_WRITE_DEMO=1";
+  EXPECT_TRUE(test_support::read_file(made) == test_support::read_file(INTRO_MOVIE))
+      << INTRO_MOVIE << " is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
-TEST_F(DemoWorldsTest, ShippedNotebookCacheIsMadeByTheRecipe) { Compare(&BuildNotebookWorld, kNotebookCache); }
+TEST_F(DemoWorldsTest, ShippedNotebookCacheIsMadeByTheRecipe) { Compare(&BuildNotebookWorld, NOTEBOOK_CACHE); }
 
-TEST_F(DemoWorldsTest, ShippedIntroCacheIsMadeByTheRecipe) { Compare(&BuildIntroWorld, kIntroCache); }
+TEST_F(DemoWorldsTest, ShippedIntroCacheIsMadeByTheRecipe) { Compare(&BuildIntroWorld, INTRO_CACHE); }
 
 TEST_F(DemoWorldsTest, TheNotebookTakesNextStatisticRatingAndMenuAndStartsTheMenuHost) {
   // N next, S statistic, R rating, M menu; a picture after each once the capture delay is over.
-  Install(kNotebookCache,
+  Install(NOTEBOOK_CACHE,
           "[notebook.ca]\nwait 30\npicture out/briefing.bmp\nkey 78\nwait 3\npicture out/next.bmp\nkey 83\nwait 3\n"
           "picture out/statistics.bmp\nkey 82\nwait 3\npicture out/rating.bmp\nkey 77\n");
   ASSERT_EQ(RunHost("notebook.ca"), 0) << Read("err.txt");
@@ -134,7 +134,7 @@ TEST_F(DemoWorldsTest, TheNotebookTakesNextStatisticRatingAndMenuAndStartsTheMen
   EXPECT_NE(statistics, rating);
   // "menu" stored the mission it showed (the second) in the career for the next world.
   EXPECT_NE(Read("data/career.txt").find("player\tplayer\t3\t0\t1"), std::string::npos);
-  EXPECT_TRUE(WaitForText(Err(), kMenuHostNotice)) << Read("err.txt");
+  EXPECT_TRUE(WaitForText(Err(), MENU_HOST_NOTICE)) << Read("err.txt");
 }
 
 TEST_F(DemoWorldsTest, TheIntroPlaysToItsEndOrToAKeyAndStartsTheMenuHost) {
@@ -150,12 +150,12 @@ TEST_F(DemoWorldsTest, TheIntroPlaysToItsEndOrToAKeyAndStartsTheMenuHost) {
     SCOPED_TRACE(c.ending);
     std::filesystem::remove(Err());
     std::filesystem::remove(game + "/run.log");
-    Install(kIntroCache, c.script);
+    Install(INTRO_CACHE, c.script);
     ASSERT_EQ(RunHost("intro.ca"), 0) << Read("err.txt");
     const std::string log = Read("run.log");
     EXPECT_NE(log.find(c.ending), std::string::npos) << log;
     EXPECT_NE(log.find(" before shellexecute()"), std::string::npos);
-    EXPECT_TRUE(WaitForText(Err(), kMenuHostNotice)) << Read("err.txt");
+    EXPECT_TRUE(WaitForText(Err(), MENU_HOST_NOTICE)) << Read("err.txt");
   }
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kMenuDemoDir = CORE_SOURCE_DIR "/data/demo";
+const std::string MENU_DEMO_DIR = CORE_SOURCE_DIR "/data/demo";
 
 // The sizes of the menu's pictures in reference units; the pictures are a quarter of that (the
 // sprites are scaled to their drawn size whatever the picture's).
@@ -126,12 +126,12 @@ TEST(MenuContentTest, ShippedMenuIsMadeByTheRecipe) {
   files["cache/menu.ca"] = test_support::read_file(made);
   if (std::getenv("CORE_WRITE_DEMO")) {
     for (const auto& [name, bytes] : files) {
-      std::filesystem::create_directories(std::filesystem::path(kMenuDemoDir + "/" + name).parent_path());
-      test_support::write_file(kMenuDemoDir + "/" + name, bytes);
+      std::filesystem::create_directories(std::filesystem::path(MENU_DEMO_DIR + "/" + name).parent_path());
+      test_support::write_file(MENU_DEMO_DIR + "/" + name, bytes);
     }
   }
   for (const auto& [name, bytes] : files)
-    EXPECT_TRUE(test_support::read_file(kMenuDemoDir + "/" + name) == bytes)
+    EXPECT_TRUE(test_support::read_file(MENU_DEMO_DIR + "/" + name) == bytes)
         << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
@@ -146,9 +146,9 @@ std::string MenuGame() {
     test_support::write_file(game + "/" + name, bytes);
   }
   std::filesystem::create_directories(game + "/cache");
-  test_support::copy_file(kMenuDemoDir + "/cache/menu.ca", game + "/cache/menu.ca");
-  test_support::copy_file(kMenuDemoDir + "/data/texts.txt", game + "/data/texts.txt");
-  test_support::copy_file(kMenuDemoDir + "/cursor_0.bmp", game + "/cursor_0.bmp");
+  test_support::copy_file(MENU_DEMO_DIR + "/cache/menu.ca", game + "/cache/menu.ca");
+  test_support::copy_file(MENU_DEMO_DIR + "/data/texts.txt", game + "/data/texts.txt");
+  test_support::copy_file(MENU_DEMO_DIR + "/cursor_0.bmp", game + "/cursor_0.bmp");
   test_support::copy_file(CORE_SOURCE_DIR "/data/defs.pd", game + "/data/defs.pd");
   test_support::copy_file(CORE_SOURCE_DIR "/data/vars.pd", game + "/data/vars.pd");
   return game;
@@ -157,7 +157,7 @@ std::string MenuGame() {
 // The scripted user of the menu (a click holds the button for a frame: the menu reads the
 // button on its frames): Users, a new user "Alice" typed with Shift held for its first letter,
 // Start (three blocks: the demo career's missions), the level, Start; a picture at each screen.
-const char* kScript =
+const char* SCRIPT =
     "[cache\\menu.ca]\n"
     "wait 3\npicture main.bmp\n"
     "move 600 205\ndown left\nwait 1\nup left\nwait 2\npicture users.bmp\n"
@@ -171,7 +171,7 @@ TEST(MenuContentTest, AScriptedUserMakesAliceAndStartsTheLevel) {
   setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
   const std::string game = MenuGame();
-  test_support::write_file(game + "/user.script", kScript);
+  test_support::write_file(game + "/user.script", SCRIPT);
   setenv("CORE_USER_SCRIPT", (game + "/user.script").c_str(), 1);
   setenv("CORE_LOG", (game + "/log.txt").c_str(), 1);
   const pid_t host = StartHost({"i_startmode:startmode, bin,-p:cache\\menu.ca"}, game, game + "/err.txt");

@@ -51,18 +51,18 @@ class MenuNetScreensTest : public ::testing::Test {
   t_game_folder folder;
   t_menu_world world{NetScreenTexts()};
   h_menumode* menu = world.menu;
-  const int32_t kRow0 = 205, kRow2 = 280;  // column rows 0 and 2
-  const int32_t kLeft = 500, kRight = 700, kPair = 552, kGamePair = 545;
+  const int32_t ROW0 = 205, ROW2 = 280;  // column rows 0 and 2
+  const int32_t LEFT = 500, RIGHT = 700, PAIR = 552, GAME_PAIR = 545;
 };
 
 TEST_F(MenuNetScreensTest, TheNetworkPageRows) {
   menu->screen = MENU_NETWORK;
-  EXPECT_EQ(HoverAt(600, kRow0), 10012u);
-  EXPECT_EQ(HoverAt(600, kRow2), 10010u);
+  EXPECT_EQ(HoverAt(600, ROW0), 10012u);
+  EXPECT_EQ(HoverAt(600, ROW2), 10010u);
   WriteMissions(3);
-  EXPECT_EQ(HoverAt(600, kRow0), 10011u);
+  EXPECT_EQ(HoverAt(600, ROW0), 10011u);
   // 5038 with three blocks: the career's first open mission, hosted co-operatively.
-  world.ClickAt(600, kRow0);
+  world.ClickAt(600, ROW0);
   EXPECT_EQ(menu->screen, MENU_HOST);
   EXPECT_EQ(menu->game_kind, NET_GAME_COOP);
   EXPECT_EQ(menu->current_block, &menu->blocks[2]);
@@ -75,16 +75,16 @@ TEST_F(MenuNetScreensTest, TheNetworkPageRows) {
 TEST_F(MenuNetScreensTest, FailuresShowTheirBoxAndCloseTheSession) {
   menu->screen = MENU_NETWORK;
   world.session->enum_result = 1;
-  world.ClickAt(600, kRow2);
+  world.ClickAt(600, ROW2);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"message_box: Create Client: Can't create client"});
   ExpectBackOnTheNetworkPage(1);
   world.session->enum_result = 0;
-  world.ClickAt(600, kRow2);
+  world.ClickAt(600, ROW2);
   EXPECT_EQ(menu->screen, MENU_JOIN);
 
   world.session->hosts = {"PC1_host"};
   world.session->connect_result = 1;
-  world.ClickAt(kLeft, kPair);
+  world.ClickAt(LEFT, PAIR);
   EXPECT_EQ(Boxes().back(), "message_box: Create Client: Can't connect");
   ExpectBackOnTheNetworkPage(2);
 
@@ -94,12 +94,12 @@ TEST_F(MenuNetScreensTest, FailuresShowTheirBoxAndCloseTheSession) {
   world.Frame();
   menu->current_mission = &menu->blocks[1].missions[0];
   world.session->host_result = 1;
-  world.ClickAt(kLeft, kPair);
+  world.ClickAt(LEFT, PAIR);
   EXPECT_EQ(Boxes().back(), "message_box: T7605: T7606");
   ExpectBackOnTheNetworkPage(3);
   world.session->host_result = 0;
   menu->screen = MENU_HOST;
-  world.ClickAt(kLeft, kPair);
+  world.ClickAt(LEFT, PAIR);
   EXPECT_EQ(Boxes().back(), "message_box: T7605: T7604level01.ca");
   ExpectBackOnTheNetworkPage(4);
 
@@ -170,13 +170,13 @@ TEST_F(MenuNetScreensTest, OptionATurnsOptionBOffAndTheHostStarts) {
   menu->option_b = 1;
   world.session->own = "host";
   world.session->players = {"host"};
-  world.ClickAt(kLeft, kPair);
+  world.ClickAt(LEFT, PAIR);
   EXPECT_EQ(menu->screen, MENU_NET_GAME);
   EXPECT_EQ(menu->option_a, 1u);
   EXPECT_EQ(menu->option_b, 0u);
   EXPECT_EQ(menu->host_options[1].state, 0u);
   ASSERT_EQ(world.session->sent.size(), 2u);
-  world.ClickAt(kLeft, kGamePair);
+  world.ClickAt(LEFT, GAME_PAIR);
   ASSERT_EQ(world.session->sent.size(), 3u);
   EXPECT_EQ(world.session->sent[2].flags, 13u);
   h_objman net("", "bin");
@@ -188,21 +188,21 @@ TEST_F(MenuNetScreensTest, OptionATurnsOptionBOffAndTheHostStarts) {
 
 TEST_F(MenuNetScreensTest, APlayersGameScreenHasNoStartButton) {
   menu->screen = MENU_NET_GAME;
-  EXPECT_EQ(HoverAt(kLeft, kGamePair), 10005u);
+  EXPECT_EQ(HoverAt(LEFT, GAME_PAIR), 10005u);
   world.session->client = 1;
-  EXPECT_EQ(HoverAt(kLeft, kGamePair), 0u);
-  EXPECT_EQ(HoverAt(kRight, kGamePair), 10004u);
+  EXPECT_EQ(HoverAt(LEFT, GAME_PAIR), 0u);
+  EXPECT_EQ(HoverAt(RIGHT, GAME_PAIR), 10004u);
 }
 
 TEST_F(MenuNetScreensTest, BackFromTheLobbyTheGameScreenOrTheJoinListClosesTheSession) {
   const struct {
     uint32_t screen;
     int32_t y;
-  } cases[] = {{MENU_LOBBY, kPair}, {MENU_NET_GAME, kGamePair}, {MENU_JOIN, kPair}, {MENU_HOST, kPair}};
+  } cases[] = {{MENU_LOBBY, PAIR}, {MENU_NET_GAME, GAME_PAIR}, {MENU_JOIN, PAIR}, {MENU_HOST, PAIR}};
   int closed = 0;
   for (const auto& c : cases) {
     menu->screen = c.screen;
-    world.ClickAt(kRight, c.y);
+    world.ClickAt(RIGHT, c.y);
     SCOPED_TRACE(c.screen);
     ExpectBackOnTheNetworkPage(++closed);
   }
@@ -222,7 +222,7 @@ TEST_F(MenuNetScreensTest, TheJoinListMarksTheChosenHost) {
   EXPECT_EQ(menu->session_host, "zed");
   world.Frame();
   EXPECT_EQ(menu->lists[6].items[1].kind, 1u);
-  world.ClickAt(kLeft, kPair);
+  world.ClickAt(LEFT, PAIR);
   EXPECT_EQ(menu->screen, MENU_JOIN_WAIT);
   EXPECT_EQ(world.session->calls.back().rfind("connect zed ", 0), 0u);
 }

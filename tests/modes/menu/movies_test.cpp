@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string kMenuHostLine = "bin\\core.exe|0|i_startmode:startmode, bin,-p:cache\\menu.ca";
+const std::string MENU_HOST_LINE = "bin\\core.exe|0|i_startmode:startmode, bin,-p:cache\\menu.ca";
 
 // Movies made for the suite: the intro's recipe, one without sound and one with sound only (made
 // again when an earlier test's folder was emptied).
@@ -200,7 +200,7 @@ TEST_F(MoviesTest, AKeyStartsTheMenuHostOnceAndClosesTheWindow) {
                                           " before PostMessage()"};
   auto at = std::search(man.log.begin(), man.log.end(), order.begin(), order.end());
   EXPECT_NE(at, man.log.end());
-  EXPECT_EQ(man.executed, std::vector<std::string>{kMenuHostLine});
+  EXPECT_EQ(man.executed, std::vector<std::string>{MENU_HOST_LINE});
   EXPECT_TRUE(Closed(Pump()));
 }
 
@@ -216,7 +216,7 @@ TEST_F(MoviesTest, PlayedToItsEndItStartsTheMenuHost) {
   EXPECT_TRUE(Closed(Pump()));
   EXPECT_TRUE(man.Has("EC_COMPLETE. calling CloseInterfaces()"));
   EXPECT_TRUE(man.Has("ok. calling StartMenuAndExit()"));
-  EXPECT_EQ(man.executed, std::vector<std::string>{kMenuHostLine});
+  EXPECT_EQ(man.executed, std::vector<std::string>{MENU_HOST_LINE});
 }
 
 TEST_F(MoviesTest, TheWindowBecomesAFullScreenPopup) {

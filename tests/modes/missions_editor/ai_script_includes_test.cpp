@@ -18,29 +18,29 @@
 
 namespace {
 
-const std::string kShipped = CORE_SOURCE_DIR "/data/demo/data/scripts/";
+const std::string SHIPPED = CORE_SOURCE_DIR "/data/demo/data/scripts/";
 
 std::string DefsRecipe() {
   struct t_list {
     const char* title;
     const t_word_list* words;
   };
-  const t_list lists[] = {{"Orders.", &ai_order_words},
-                          {"Triggers.", &ai_trigger_words},
-                          {"Trigger states.", &ai_trigger_states},
-                          {"Parameters.", &ai_parameters},
-                          {"Shell types.", &ai_shell_types},
-                          {"Special weapons.", &ai_special_weapons},
-                          {"Work types.", &ai_work_types},
-                          {"Logical operations.", &ai_logical_operations},
-                          {"Modifiers.", &ai_modifiers},
-                          {"Values of mod_move.", &ai_modifier_values[0]},
-                          {"Values of mod_fire.", &ai_modifier_values[1]},
-                          {"Values of mod_mode.", &ai_modifier_values[2]},
-                          {"Values of mod_formation.", &ai_modifier_values[3]},
-                          {"Values of mod_scan.", &ai_modifier_values[4]},
-                          {"Values of mod_trace.", &ai_modifier_values[5]},
-                          {"Sides.", &ai_sides}};
+  const t_list lists[] = {{"Orders.", &AI_ORDER_WORDS},
+                          {"Triggers.", &AI_TRIGGER_WORDS},
+                          {"Trigger states.", &AI_TRIGGER_STATES},
+                          {"Parameters.", &AI_PARAMETERS},
+                          {"Shell types.", &AI_SHELL_TYPES},
+                          {"Special weapons.", &AI_SPECIAL_WEAPONS},
+                          {"Work types.", &AI_WORK_TYPES},
+                          {"Logical operations.", &AI_LOGICAL_OPERATIONS},
+                          {"Modifiers.", &AI_MODIFIERS},
+                          {"Values of mod_move.", &AI_MODIFIER_VALUES[0]},
+                          {"Values of mod_fire.", &AI_MODIFIER_VALUES[1]},
+                          {"Values of mod_mode.", &AI_MODIFIER_VALUES[2]},
+                          {"Values of mod_formation.", &AI_MODIFIER_VALUES[3]},
+                          {"Values of mod_scan.", &AI_MODIFIER_VALUES[4]},
+                          {"Values of mod_trace.", &AI_MODIFIER_VALUES[5]},
+                          {"Sides.", &AI_SIDES}};
   std::string out = "// The numbers of the words of the AI scripts, by their place in each list.\n";
   for (const t_list& list : lists) {
     out += "// " + std::string(list.title) + "\n";
@@ -61,17 +61,17 @@ TEST(AiScriptIncludesTest, ShippedIncludesAreMadeByTheRecipe) {
   const std::pair<std::string, std::string> files[] = {{"defs.pd", DefsRecipe()}, {"vars.pd", VarsRecipe()}};
   for (const auto& [name, text] : files) {
     if (std::getenv("CORE_WRITE_DEMO")) {
-      std::filesystem::create_directories(kShipped);
-      test_support::write_file(kShipped + name, text);
+      std::filesystem::create_directories(SHIPPED);
+      test_support::write_file(SHIPPED + name, text);
     }
-    EXPECT_EQ(test_support::read_file(kShipped + name), text)
+    EXPECT_EQ(test_support::read_file(SHIPPED + name), text)
         << "data/demo/data/scripts/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
   }
 }
 
 TEST(AiScriptIncludesTest, ScriptTheEditorWritesReadsWithThem) {
   const std::string folder = test_support::make_temp_dir("scripts");
-  for (const char* name : {"defs.pd", "vars.pd"}) test_support::copy_file(kShipped + name, folder + "/" + name);
+  for (const char* name : {"defs.pd", "vars.pd"}) test_support::copy_file(SHIPPED + name, folder + "/" + name);
   for (size_t d = 0; d < 5; ++d) make_default_order(d, append_record(whole_map.orders, new t_ai_order{}));
   ai_scripts = t_ai_scripts{};
   ai_scripts.count = 1;

@@ -24,7 +24,7 @@
 
 namespace {
 
-const char kEmptySections[] =
+const char EMPTY_SECTIONS[] =
     "\nBuildings:0\n-----\n\nTechnics:0\n-----\n\nAI:0\n-----\n\nMapObjects:0\n-----\n\nRoads:0\n-----\n"
     "\nTrenches:0\n-----\n\nZones:0\n-----\n\nSounds:0\n-----\n";
 
@@ -143,12 +143,12 @@ TEST_F(MapTextTest, ExportWritesTheLabelSelectionByteForByte) {
   const std::string text = format_map_objects(selection, nullptr);
   EXPECT_EQ(text, std::string("Exported map objects\n----------------\n\nLabels:1\n-----\n"
                               "PosX=10.00,PosZ=20.00\nColor=0xff00ff00\nText=north_gate\n") +
-                      kEmptySections);
+                      EMPTY_SECTIONS);
   EXPECT_EQ(text.size(), 242u);
 
   clear_selection();
   const std::string empty = format_map_objects(selection, &editor->MissionWorld());
-  EXPECT_EQ(empty, std::string("Exported map objects\n----------------\n\nLabels:0\n-----\n") + kEmptySections);
+  EXPECT_EQ(empty, std::string("Exported map objects\n----------------\n\nLabels:0\n-----\n") + EMPTY_SECTIONS);
   EXPECT_EQ(empty.size(), 187u);
 
   // Through the file at the path buffer; the AI script counts as saved afterwards.

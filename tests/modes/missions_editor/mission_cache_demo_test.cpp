@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string kDemoCache = CORE_SOURCE_DIR "/data/demo/world.ca";
+const std::string DEMO_CACHE = CORE_SOURCE_DIR "/data/demo/world.ca";
 
 // The records of a program cache by their full names (the spec before its groups).
 std::map<std::string, std::string> CacheRecords(const std::string& path) {
@@ -88,7 +88,7 @@ class MissionCacheDemoTest : public MissionsEditorWorldTest {
 TEST_F(MissionCacheDemoTest, LoadListsEveryUnitAndExecutorAndKeepsTheFlora) {
   h_objman man("", bin);
   auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
-  editor_path = kDemoCache;
+  editor_path = DEMO_CACHE;
   ASSERT_TRUE(load_mission_cache(editor, true, false));
 
   h_objman& world = editor->MissionWorld();
@@ -115,19 +115,19 @@ TEST_F(MissionCacheDemoTest, LoadListsEveryUnitAndExecutorAndKeepsTheFlora) {
     h_object* found = nullptr;
     EXPECT_EQ(world.FindObject(kind, &found), 0) << kind;
   }
-  EXPECT_EQ(Logged("loaded " + kDemoCache + ": labels 0,"), 1u);
+  EXPECT_EQ(Logged("loaded " + DEMO_CACHE + ": labels 0,"), 1u);
 }
 
 TEST_F(MissionCacheDemoTest, SavedUnchangedKeepsEveryRecordAndAddsTheMapEffect) {
   h_objman man("", bin);
   auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
-  editor_path = kDemoCache;
+  editor_path = DEMO_CACHE;
   ASSERT_TRUE(load_mission_cache(editor, true, false));
   const std::string saved = game + "/mission.ca";
   plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, saved, {}});
   ASSERT_TRUE(save_mission_cache(editor));
 
-  std::map<std::string, std::string> before = CacheRecords(kDemoCache), after = CacheRecords(saved);
+  std::map<std::string, std::string> before = CacheRecords(DEMO_CACHE), after = CacheRecords(saved);
   ASSERT_EQ(after.count("i_mapeff:mapeff"), 1u);
   after.erase("i_mapeff:mapeff");
   ASSERT_EQ(after.size(), before.size());
@@ -144,7 +144,7 @@ TEST_F(MissionCacheDemoTest, SavedUnchangedKeepsEveryRecordAndAddsTheMapEffect) 
 TEST_F(MissionCacheDemoTest, WholeMapExportCarriesTheLevelFolder) {
   h_objman man("", bin);
   auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
-  editor_path = kDemoCache;
+  editor_path = DEMO_CACHE;
   ASSERT_TRUE(load_mission_cache(editor, true, false));
   const std::string text = format_map_objects(whole_map, &editor->MissionWorld());
   EXPECT_NE(text.find("\nEnvironment\n-----\n"), std::string::npos);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kEditorCache = CORE_SOURCE_DIR "/data/demo/cache/missionseditor.ca";
+const std::string EDITOR_CACHE = CORE_SOURCE_DIR "/data/demo/cache/missionseditor.ca";
 
 // The editor's world: the editor in the groups the per-frame programs drive, a 640 x 480 renderer
 // whose last frame goes to out/missionseditor.bmp, a headless window of 100 frames and the other
@@ -48,17 +48,17 @@ TEST_F(MissionsEditorCacheTest, ShippedCacheIsMadeByTheRecipe) {
     ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
   }
   if (std::getenv("CORE_WRITE_DEMO")) {
-    std::filesystem::create_directories(std::filesystem::path(kEditorCache).parent_path());
-    test_support::copy_file(made, kEditorCache);
+    std::filesystem::create_directories(std::filesystem::path(EDITOR_CACHE).parent_path());
+    test_support::copy_file(made, EDITOR_CACHE);
   }
-  EXPECT_EQ(test_support::read_file(made), test_support::read_file(kEditorCache))
+  EXPECT_EQ(test_support::read_file(made), test_support::read_file(EDITOR_CACHE))
       << "data/demo/cache/missionseditor.ca is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
 TEST_F(MissionsEditorCacheTest, HostRunsTheEditorForItsHundredFrames) {
   std::filesystem::create_directories(game + "/cache");
   std::filesystem::create_directories(game + "/out");
-  test_support::copy_file(kEditorCache, game + "/cache/missionseditor.ca");
+  test_support::copy_file(EDITOR_CACHE, game + "/cache/missionseditor.ca");
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:cache/missionseditor.ca"}), 0) << test_support::read_file(Err());
   // The renderer framed the editor's render group and wrote its last frame.
   EXPECT_FALSE(Read("out/missionseditor.bmp").empty());

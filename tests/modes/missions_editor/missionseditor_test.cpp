@@ -44,7 +44,7 @@ TEST(MissionsEditorTest, SavedStreamAndDefaults) {
   const std::string saved = SavedBytes(fresh, &result);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(saved.size(), 319u);
-  EXPECT_EQ(saved, EditorStream(kEditorLinks, 555, "me", "blocks"));
+  EXPECT_EQ(saved, EditorStream(EDITOR_LINKS, 555, "me", "blocks"));
   fresh->Message(MSG_DELETE, nullptr);
 
   h_object* again = MakeEditor(man, &saved);
@@ -56,7 +56,7 @@ TEST(MissionsEditorTest, SavedStreamAndDefaults) {
   const std::string three = EditorStream({"i_renderman:r2", "i_timer:t2", "i_sysfont:f2"}, 600, "tex", "mesh");
   h_object* partial = MakeEditor(man, &three);
   ASSERT_NE(partial, nullptr);
-  std::vector<std::string> links = kEditorLinks;
+  std::vector<std::string> links = EDITOR_LINKS;
   links[0] = "i_renderman:r2";
   links[1] = "i_timer:t2";
   links[2] = "i_sysfont:f2";

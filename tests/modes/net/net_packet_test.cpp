@@ -115,19 +115,19 @@ TEST_F(NetReader, ChecksTable) {
   const t_case cases[] = {
       {"27 bytes",
        std::vector<uint8_t>(empty.begin(), empty.end() - 1),
-       t_net_read::bad,
+       t_net_read::BAD,
        {"Bad packet size!", "Recv bad packet!"}},
-      {"28 bytes, n = p = 0", empty, t_net_read::bad, {"Recv to ", "Unable to find object !", "Recv bad packet!"}},
-      {"28 + n + p bytes", exact, t_net_read::delivered, {"Recv to i_probe:probe"}},
-      {"one byte short", short_one, t_net_read::bad, {"Bad string size!", "Recv bad packet!"}},
-      {"kind 3", sync3, t_net_read::sync, {"Sync packet."}},
-      {"sync at 0", sync3, t_net_read::bad, {"Sync packet.", "Recv: bad sync!", "Recv bad packet!"}},
-      {"magic", magic, t_net_read::bad, {"Bad head id or size!", "Recv bad packet!"}},
-      {"head size", head, t_net_read::bad, {"Bad head id or size!", "Recv bad packet!"}},
-      {"name-length offset", name_offset, t_net_read::bad, {"Bad head id or size!", "Recv bad packet!"}},
-      {"payload offset", payload_offset, t_net_read::bad, {"Bad string size!", "Recv bad packet!"}},
-      {"name past the end", huge_name, t_net_read::bad, {"Bad string size!", "Recv bad packet!"}},
-      {"payload past the end", huge_payload, t_net_read::bad, {"Bad string size!", "Recv bad packet!"}},
+      {"28 bytes, n = p = 0", empty, t_net_read::BAD, {"Recv to ", "Unable to find object !", "Recv bad packet!"}},
+      {"28 + n + p bytes", exact, t_net_read::DELIVERED, {"Recv to i_probe:probe"}},
+      {"one byte short", short_one, t_net_read::BAD, {"Bad string size!", "Recv bad packet!"}},
+      {"kind 3", sync3, t_net_read::SYNC, {"Sync packet."}},
+      {"sync at 0", sync3, t_net_read::BAD, {"Sync packet.", "Recv: bad sync!", "Recv bad packet!"}},
+      {"magic", magic, t_net_read::BAD, {"Bad head id or size!", "Recv bad packet!"}},
+      {"head size", head, t_net_read::BAD, {"Bad head id or size!", "Recv bad packet!"}},
+      {"name-length offset", name_offset, t_net_read::BAD, {"Bad head id or size!", "Recv bad packet!"}},
+      {"payload offset", payload_offset, t_net_read::BAD, {"Bad string size!", "Recv bad packet!"}},
+      {"name past the end", huge_name, t_net_read::BAD, {"Bad string size!", "Recv bad packet!"}},
+      {"payload past the end", huge_payload, t_net_read::BAD, {"Bad string size!", "Recv bad packet!"}},
   };
   for (const t_case& c : cases) {
     man.log.clear();
@@ -141,13 +141,13 @@ TEST_F(NetReader, ChecksTable) {
   EXPECT_EQ(probe.got[0].sender, 7u);
   EXPECT_EQ(probe.got[0].sender_name, "PC1_beta");
   t_net_read_ctx ctx{&service, &sync, 0, ""};
-  EXPECT_EQ(ReadNetPacket(nullptr, 100, ctx), t_net_read::bad);
+  EXPECT_EQ(ReadNetPacket(nullptr, 100, ctx), t_net_read::BAD);
 }
 
 TEST_F(NetReader, ReceiverFailures) {
   const std::vector<uint8_t> p = Packet("i_probe:probe", "x");
   probe.fail = t_packet_probe::t_fail::result;
-  EXPECT_EQ(Read(p), t_net_read::bad);
+  EXPECT_EQ(Read(p), t_net_read::BAD);
   EXPECT_TRUE(man.Has("Recv bad packet!"));
   // Anything else is no packet fault: it goes on to the caller.
   probe.fail = t_packet_probe::t_fail::other;

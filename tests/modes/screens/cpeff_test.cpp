@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kMapColour = 0xff11aa22;    // the environment's colour 12
-constexpr uint32_t kArrowColour = 0x80334455;  // and 13
+constexpr uint32_t MAP_COLOUR = 0xff11aa22;    // the environment's colour 12
+constexpr uint32_t ARROW_COLOUR = 0x80334455;  // and 13
 
 class CpeffTest : public ::testing::Test {
  protected:
@@ -34,8 +34,8 @@ class CpeffTest : public ::testing::Test {
     env->params.data_folder = data;
     env->params.show_map_points = 1;
     env->params.show_object_points = 1;
-    env->colors[12] = kMapColour;
-    env->colors[13] = kArrowColour;
+    env->colors[12] = MAP_COLOUR;
+    env->colors[13] = ARROW_COLOUR;
     renderer = Add(new t_overlay_renderer(man.get(), 1024, 768));
     camera = Add(new t_overlay_camera(man.get()));
     font = Add(new t_overlay_font(man.get()));
@@ -135,7 +135,7 @@ TEST_F(CpeffTest, PointsAreReservedAddedOverwrittenTranslatedAndHidden) {
   o->get_cp(&got, 2);
   EXPECT_EQ(got.name, "hill");
   EXPECT_EQ(got.position.x, 9.0f);
-  EXPECT_EQ(got.colour, kMapColour);
+  EXPECT_EQ(got.colour, MAP_COLOUR);
   std::string name = "wood";
   EXPECT_EQ(o->find_cp(&name), 3);
   name = "WOOD";
@@ -175,7 +175,7 @@ TEST_F(CpeffTest, MapPointsComeFromTheMapEffectAndNewOnesAreHandedToIt) {
   EXPECT_EQ(got.name, "ford");
   EXPECT_EQ(got.type, uint32_t(CP_MAP));
   EXPECT_EQ(got.state, 0u);
-  EXPECT_EQ(got.colour, kMapColour);
+  EXPECT_EQ(got.colour, MAP_COLOUR);
   EXPECT_EQ(got.position.z, 300.0f);
   ASSERT_EQ(mapeff->get_point(nullptr, 0), 1);
 
@@ -194,7 +194,7 @@ TEST_F(CpeffTest, MapPointsComeFromTheMapEffectAndNewOnesAreHandedToIt) {
   t_map_point point;
   mapeff->get_point(&point, 1);
   EXPECT_EQ(point.name, "camp");
-  EXPECT_EQ(point.colour, kMapColour);
+  EXPECT_EQ(point.colour, MAP_COLOUR);
   EXPECT_EQ(point.position.x, 5.0f);
 }
 
@@ -223,7 +223,7 @@ TEST_F(CpeffTest, TheMarkShrinksWithDistanceToAQuarterAndIsDrawnInThePointsColou
     EXPECT_FLOAT_EQ(d.floats[2], 1.1f);
     EXPECT_EQ(d.floats[3], 512.0f + half);
     EXPECT_EQ(d.floats[12], 512.0f - half);  // closed: the fifth vertex is the first
-    EXPECT_EQ(d.texture_factor, (kMapColour & 0x00FFFFFF) | 0xff000000u);
+    EXPECT_EQ(d.texture_factor, (MAP_COLOUR & 0x00FFFFFF) | 0xff000000u);
     ASSERT_EQ(font->texts.size(), 2u);
     EXPECT_EQ(font->texts[0].text, "P" + name.substr(1));  // upper-cased
     EXPECT_EQ(font->texts[0].y, static_cast<int32_t>(384.0f - half));
@@ -272,7 +272,7 @@ TEST_F(CpeffTest, PointsOffTheRightEdgeGetArrowsSteppingDownTheScreen) {
     // The apex on the right edge at the arrow's height; the colour is the environment's 13.
     EXPECT_NEAR(d.floats[0], 1024.0f, 1e-3f);
     EXPECT_NEAR(d.floats[1], ys[i], 1e-3f);
-    EXPECT_EQ(d.texture_factor, (kArrowColour & 0x00FFFFFF) | 0xff000000u);
+    EXPECT_EQ(d.texture_factor, (ARROW_COLOUR & 0x00FFFFFF) | 0xff000000u);
     // The label's first line starts at the arrow's height (y + h - h).
     EXPECT_EQ(font->texts[static_cast<size_t>(2 * i)].y, static_cast<int32_t>(std::lround(ys[i])));
   }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kGolden = CORE_SOURCE_DIR "/tests/modes/data/screens/test_screen.bmp";
+const std::string GOLDEN = CORE_SOURCE_DIR "/tests/modes/data/screens/test_screen.bmp";
 
 // A game folder whose world is the test screen at 320 x 136, five frames long.
 std::string MakeWorld() {
@@ -49,9 +49,9 @@ TEST(TestScreenHost, APictureOfItsFrameMatchesTheGoldenOne) {
   ASSERT_EQ(status, 0) << test_support::read_file(game + "/err.txt");
   const std::string shot = test_support::read_file(game + "/shot.bmp");
   ASSERT_FALSE(shot.empty());
-  if (std::getenv("CORE_WRITE_GOLDEN")) test_support::write_file(kGolden, shot);
+  if (std::getenv("CORE_WRITE_GOLDEN")) test_support::write_file(GOLDEN, shot);
   // Compared whole; a picture is too large to print when it differs.
-  EXPECT_TRUE(shot == test_support::read_file(kGolden)) << "the test screen's picture differs from " << kGolden;
+  EXPECT_TRUE(shot == test_support::read_file(GOLDEN)) << "the test screen's picture differs from " << GOLDEN;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const kLinks[] = {
+const char* const LINKS[] = {
     "i_renderman:renderman",   "i_timer:timer",       "i_sysfont:sysfont", "i_texman:texman",
     "i_meshman:meshman",       "i_text:text",         "i_camera:camera",   "i_window:window",
     "i_effman:effman",         "i_landman:landman",   "i_landeff:landeff", "i_matman:matman",
@@ -45,7 +45,7 @@ class WorkmodeTest : public ::testing::Test {
   }
 
   h_object* Mode(uint32_t rate) {
-    std::vector<std::string> links(std::begin(kLinks), std::end(kLinks));
+    std::vector<std::string> links(std::begin(LINKS), std::end(LINKS));
     const std::string bytes = t_stream_builder(links).Dword(0).Dword(rate).Dword(10000).Bytes();
     h_object* o = test_support::create_here(*man, "i_workmode", "workmode", bytes);
     EXPECT_NE(o, nullptr);

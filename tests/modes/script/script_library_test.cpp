@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using t_names = std::vector<std::string>;
 
-const std::string kTwoBlocks = "#BLOCK a\r\nX;\r\nY;\r\n#BLOCK b\r\nW;\r\n";
+const std::string TWO_BLOCKS = "#BLOCK a\r\nX;\r\nY;\r\n#BLOCK b\r\nW;\r\n";
 
 class ScriptLibrary : public testing::Test {
  protected:
@@ -46,7 +46,7 @@ class ScriptLibrary : public testing::Test {
 };
 
 TEST_F(ScriptLibrary, HeadersStartBlocksAndBodyLinesJoin) {
-  Write(kTwoBlocks);
+  Write(TWO_BLOCKS);
   EXPECT_EQ(Load(), (t_names{"a", "b"}));
   ASSERT_EQ(library.blocks.size(), 2u);
   EXPECT_EQ(library.blocks[0].body, "X;Y;");
@@ -92,14 +92,14 @@ TEST_F(ScriptLibrary, EmptyNameEndsTheListingButItsBlocksAreWrittenBack) {
 }
 
 TEST_F(ScriptLibrary, SaveBlocksLeavesOutEveryBlockOfTheName) {
-  EXPECT_EQ(SavedWithout(kTwoBlocks, "b"), "#BLOCK a\r\nX;Y;\r\n");
+  EXPECT_EQ(SavedWithout(TWO_BLOCKS, "b"), "#BLOCK a\r\nX;Y;\r\n");
   EXPECT_EQ(SavedWithout("#BLOCK a\r\n1;\r\n#BLOCK b\r\n2;\r\n#BLOCK a\r\n3;\r\n", "a"), "#BLOCK b\r\n2;\r\n");
-  EXPECT_EQ(SavedWithout(kTwoBlocks, "none"), "#BLOCK a\r\nX;Y;\r\n#BLOCK b\r\nW;\r\n");
+  EXPECT_EQ(SavedWithout(TWO_BLOCKS, "none"), "#BLOCK a\r\nX;Y;\r\n#BLOCK b\r\nW;\r\n");
 }
 
 TEST_F(ScriptLibrary, SaveBlocksKeepsTheTextBeforeTheFirstHeader) {
   const std::string lead = "; library of the first campaign\r\n\r\nstray;\n";
-  EXPECT_EQ(SavedWithout(lead + kTwoBlocks, "a"), lead + "#BLOCK b\r\nW;\r\n");
+  EXPECT_EQ(SavedWithout(lead + TWO_BLOCKS, "a"), lead + "#BLOCK b\r\nW;\r\n");
   EXPECT_EQ(library.lead, lead);
   Write("no header at all");
   EXPECT_TRUE(Load().empty());
@@ -124,12 +124,12 @@ TEST_F(ScriptLibrary, SaveBlockReplacesTheBlockOfItsNameAndPutsItLast) {
     std::string stored;
   };
   const t_case cases[] = {
-      {kTwoBlocks, "#BLOCK a\r\nZ;", "#BLOCK b\r\nW;\r\n\r\n#BLOCK a\r\nZ;\r\n"},
-      {kTwoBlocks, "#BLOCK a\nZ;\nV;", "#BLOCK b\r\nW;\r\n\r\n#BLOCK a\nZ;\nV;\r\n"},
+      {TWO_BLOCKS, "#BLOCK a\r\nZ;", "#BLOCK b\r\nW;\r\n\r\n#BLOCK a\r\nZ;\r\n"},
+      {TWO_BLOCKS, "#BLOCK a\nZ;\nV;", "#BLOCK b\r\nW;\r\n\r\n#BLOCK a\nZ;\nV;\r\n"},
       // A '#' in the old body does not end the old block.
       {"#BLOCK a\r\nX #1;\r\n#BLOCK b\r\nW;\r\n", "#BLOCK a\r\nZ;", "#BLOCK b\r\nW;\r\n\r\n#BLOCK a\r\nZ;\r\n"},
       // A new header appends; so does a longer name or a header in the middle of a line.
-      {kTwoBlocks, "#BLOCK c\r\nV;", kTwoBlocks + "\r\n#BLOCK c\r\nV;\r\n"},
+      {TWO_BLOCKS, "#BLOCK c\r\nV;", TWO_BLOCKS + "\r\n#BLOCK c\r\nV;\r\n"},
       {"#BLOCK ab\r\nX;\r\n", "#BLOCK a\r\nZ;", "#BLOCK ab\r\nX;\r\n\r\n#BLOCK a\r\nZ;\r\n"},
       {"#BLOCK c\r\nQ #BLOCK a\r\n", "#BLOCK a\r\nZ;", "#BLOCK c\r\nQ #BLOCK a\r\n\r\n#BLOCK a\r\nZ;\r\n"},
       // Only the first block of the name goes; the text before the first header stays.
@@ -140,7 +140,7 @@ TEST_F(ScriptLibrary, SaveBlockReplacesTheBlockOfItsNameAndPutsItLast) {
     SCOPED_TRACE(c.old_text + " + " + c.text);
     EXPECT_EQ(Stored(c.old_text, c.text), c.stored);
   }
-  Stored(kTwoBlocks, "#BLOCK a\r\nZ;");
+  Stored(TWO_BLOCKS, "#BLOCK a\r\nZ;");
   EXPECT_EQ(Load(), (t_names{"b", "a"}));
   EXPECT_EQ(library.blocks[1].body, "Z;");
 }
@@ -155,10 +155,10 @@ TEST_F(ScriptLibrary, SaveBlockCreatesAMissingFile) {
 // A store holds the library's lock from its read to its write: a store in another process waits
 // for the holder and keeps the block the holder added meanwhile.
 TEST_F(ScriptLibrary, AStoreWaitsForTheLockAndKeepsTheOtherWritersBlock) {
-  Write(kTwoBlocks);
+  Write(TWO_BLOCKS);
   ASSERT_TRUE(test_support::write_against_held_lock(
       path, [&] { return save_block("#BLOCK c\r\nV;", path); },
-      [&] { Write(kTwoBlocks + "#BLOCK d\r\nU;\r\n"); }));  // another writer's block, under the lock
+      [&] { Write(TWO_BLOCKS + "#BLOCK d\r\nU;\r\n"); }));  // another writer's block, under the lock
   EXPECT_EQ(Load(), (t_names{"a", "b", "d", "c"}));
 }
 
@@ -186,7 +186,7 @@ TEST_F(ScriptLibrary, LongNamesLinesAndManyBlocksAreHeld) {
 TEST_F(ScriptLibrary, FileNotReadWholeIsRefusedAndNeverRewritten) {
   std::vector<std::string> lines;
   core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
-  Write(kTwoBlocks);
+  Write(TWO_BLOCKS);
   fs::resize_file(path, SCRIPT_LIBRARY_MAX_BYTES + 1);
   library.blocks.push_back({"old", "x;"});
   EXPECT_TRUE(Load().empty());
@@ -195,7 +195,7 @@ TEST_F(ScriptLibrary, FileNotReadWholeIsRefusedAndNeverRewritten) {
   EXPECT_FALSE(save_blocks(library, "a", path));
   EXPECT_FALSE(save_block("#BLOCK c\r\nV;", path));
   EXPECT_EQ(fs::file_size(path), SCRIPT_LIBRARY_MAX_BYTES + 1);
-  EXPECT_EQ(Read().substr(0, kTwoBlocks.size()), kTwoBlocks);
+  EXPECT_EQ(Read().substr(0, TWO_BLOCKS.size()), TWO_BLOCKS);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_NE(lines[0].find("scrblock.sb: refused: 16777217 bytes, over the limit of 16777216"), std::string::npos);
 
@@ -216,7 +216,7 @@ TEST_F(ScriptLibrary, PathIsBelowTheCurrentFolder) {
   const fs::path before = fs::current_path();
   fs::current_path(folder);
   EXPECT_EQ(script_library_path(), fs::current_path().string() + "/data/scripts/scrblock.sb");
-  Write(kTwoBlocks);
+  Write(TWO_BLOCKS);
   EXPECT_EQ(load_library(library), (t_names{"a", "b"}));
   EXPECT_TRUE(save_blocks(library, "a"));
   fs::current_path(before);

@@ -12,15 +12,15 @@
 namespace {
 
 // The labels as bytes: "Число_", "Строка_", "Параметр_".
-const std::string kNumber = "\xd7\xe8\xf1\xeb\xee_";
-const std::string kText = "\xd1\xf2\xf0\xee\xea\xe0_";
-const std::string kParam = "\xcf\xe0\xf0\xe0\xec\xe5\xf2\xf0_";
+const std::string NUMBER = "\xd7\xe8\xf1\xeb\xee_";
+const std::string TEXT = "\xd1\xf2\xf0\xee\xea\xe0_";
+const std::string PARAM = "\xcf\xe0\xf0\xe0\xec\xe5\xf2\xf0_";
 
 TEST(ScriptTemplate, LabelsAreCp1251Bytes) {
-  EXPECT_EQ(kNumber, Cp1251(u"Число_"));
-  EXPECT_EQ(make_block_template("K=25;"), "K=%n(-4000-4000)[" + kNumber + "1];");
-  EXPECT_EQ(make_block_template("K=x;"), "K=%s[" + kText + "1];");
-  EXPECT_EQ(make_generic_template("K=x;"), "K=%s[" + kParam + "1];");
+  EXPECT_EQ(NUMBER, Cp1251(u"Число_"));
+  EXPECT_EQ(make_block_template("K=25;"), "K=%n(-4000-4000)[" + NUMBER + "1];");
+  EXPECT_EQ(make_block_template("K=x;"), "K=%s[" + TEXT + "1];");
+  EXPECT_EQ(make_generic_template("K=x;"), "K=%s[" + PARAM + "1];");
 }
 
 TEST(ScriptTemplate, BlockTemplateOfTheOrderExample) {
@@ -28,13 +28,13 @@ TEST(ScriptTemplate, BlockTemplateOfTheOrderExample) {
             "OT_SETMOD =%e4[modificators_1],%e5[modificators_params_2];");
   EXPECT_EQ(make_block_template("OT_STOP;"), "OT_STOP;");
   EXPECT_EQ(make_generic_template("OT_SETMOD =MOD_FIRE,MODFIRE_NOFIRE;"),
-            "OT_SETMOD =%s[" + kParam + "1],%s[" + kParam + "2];");
+            "OT_SETMOD =%s[" + PARAM + "1],%s[" + PARAM + "2];");
   EXPECT_EQ(make_generic_template("OT_STOP;"), "OT_STOP;");
 }
 
 TEST(ScriptTemplate, EachFieldGetsThePlaceholderOfItsText) {
-  const std::string number = "%n(-4000-4000)[" + kNumber + "1]";
-  const std::string text = "%s[" + kText + "1]";
+  const std::string number = "%n(-4000-4000)[" + NUMBER + "1]";
+  const std::string text = "%s[" + TEXT + "1]";
   struct t_case {
     const char* field;
     std::string placeholder;
@@ -63,16 +63,16 @@ TEST(ScriptTemplate, EachFieldGetsThePlaceholderOfItsText) {
 
 TEST(ScriptTemplate, FieldsAreCountedThroughTheWholeBodyAndTheTailIsKept) {
   EXPECT_EQ(make_block_template("A=1,TRIGGER_DEAD;OT_STOP;B=unit_7;rest"),
-            "A=%n(-4000-4000)[" + kNumber + "1],%e6[triggers_2];OT_STOP;B=%s[" + kText + "3];rest");
+            "A=%n(-4000-4000)[" + NUMBER + "1],%e6[triggers_2];OT_STOP;B=%s[" + TEXT + "3];rest");
   EXPECT_EQ(make_generic_template("A=1,TRIGGER_DEAD;OT_STOP;B=unit_7;rest"),
-            "A=%s[" + kParam + "1],%s[" + kParam + "2];OT_STOP;B=%s[" + kParam + "3];rest");
+            "A=%s[" + PARAM + "1],%s[" + PARAM + "2];OT_STOP;B=%s[" + PARAM + "3];rest");
   EXPECT_EQ(make_block_template("no statement"), "no statement");
 }
 
 // A ',' in the key is no field separator: the template gets exactly the statement's fields.
 TEST(ScriptTemplate, CommaInTheKeyMakesNoPlaceholder) {
-  EXPECT_EQ(make_block_template("A,B=C;"), "A,B=%s[" + kText + "1];");
-  EXPECT_EQ(make_generic_template("A,B=C,D;"), "A,B=%s[" + kParam + "1],%s[" + kParam + "2];");
+  EXPECT_EQ(make_block_template("A,B=C;"), "A,B=%s[" + TEXT + "1];");
+  EXPECT_EQ(make_generic_template("A,B=C,D;"), "A,B=%s[" + PARAM + "1],%s[" + PARAM + "2];");
 }
 
 TEST(ScriptTemplate, StatementsSplitIntoKeyAndWholeFields) {
@@ -107,11 +107,11 @@ TEST(ScriptTemplate, NumberIsTheDecimalNumberTheTextBeginsWith) {
 }
 
 TEST(ScriptTemplate, PlaceholderGivesKindRangeAndLabel) {
-  const std::string number = "%n(-4000-4000)[" + kNumber + "1]";
+  const std::string number = "%n(-4000-4000)[" + NUMBER + "1]";
   std::vector<t_placeholder> read = read_placeholders(number);
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].kind, FK_NUMBER);
-  EXPECT_EQ(read[0].label, kNumber + "1");
+  EXPECT_EQ(read[0].label, NUMBER + "1");
   EXPECT_TRUE(read[0].has_range);
   EXPECT_EQ(read[0].minimum, -4000.0f);
   EXPECT_EQ(read[0].maximum, 4000.0f);
@@ -155,7 +155,7 @@ TEST(ScriptTemplate, MadeTemplateReadsBackOnePlaceholderPerField) {
   ASSERT_EQ(read.size(), 5u);
   const int kinds[] = {FK_MODIFICATOR, FK_MODIFICATOR_PARAM, FK_NUMBER, FK_TRIGGER, FK_STRING};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(read[i].kind, kinds[i]) << i;
-  EXPECT_EQ(read[2].label, kNumber + "3");
+  EXPECT_EQ(read[2].label, NUMBER + "3");
   EXPECT_EQ(read[3].label, "triggers_4");
 }
 

@@ -27,8 +27,8 @@ TEST(ScriptVocabulary, ListsHoldTheirWordsUnderTheirSections) {
     EXPECT_EQ(word_choices(c.kind).size(), c.words);
     EXPECT_EQ(script_section(c.kind), c.section);
   }
-  EXPECT_EQ(script_sections.front(), "error");
-  EXPECT_EQ(script_sections.back(), "params");
+  EXPECT_EQ(SCRIPT_SECTIONS.front(), "error");
+  EXPECT_EQ(SCRIPT_SECTIONS.back(), "params");
 }
 
 TEST(ScriptVocabulary, KindsWithoutListHaveNoChoicesAndNoSection) {

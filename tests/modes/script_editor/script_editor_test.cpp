@@ -16,7 +16,7 @@ using namespace plat;
 
 namespace {
 
-const std::string kLibrary = "data/scripts/scrblock.sb";
+const std::string LIBRARY = "data/scripts/scrblock.sb";
 
 class ScriptEditorTest : public EditorTest {
  protected:
@@ -82,7 +82,7 @@ class ScriptEditorTest : public EditorTest {
     set_user_steps(std::move(steps));
     EXPECT_EQ(editor->Message(MSG_RUN, nullptr), 0);
   }
-  static void Library(const std::string& bytes) { test_support::write_file(kLibrary, bytes); }
+  static void Library(const std::string& bytes) { test_support::write_file(LIBRARY, bytes); }
   std::vector<std::pair<std::string, std::string>> Items() {
     std::vector<std::pair<std::string, std::string>> out;
     for (const t_script_item& i : Dlg().Items()) out.emplace_back(i.name, i.body);
@@ -175,7 +175,7 @@ TEST_F(ScriptEditorTest, EditBlockShowsItsStatementsOnLinesAndSaveMovesItLast) {
          Cmd(SCRIPT_ID_DELETE_BLOCK);
        }});
   EXPECT_EQ(shown, "#BLOCK A\nX;\nY;\nZ");
-  EXPECT_EQ(Read(kLibrary), "#BLOCK A\r\nX;Y;Z\r\n");
+  EXPECT_EQ(Read(LIBRARY), "#BLOCK A\r\nX;Y;Z\r\n");
 }
 
 TEST_F(ScriptEditorTest, InsertAppendsThePlaceholderOfTheChosenKind) {
@@ -216,7 +216,7 @@ TEST_F(ScriptEditorTest, InsertAppendsThePlaceholderOfTheChosenKind) {
     EXPECT_EQ(range_enabled[i], cases[i].option == BLOCK_ID_NUMBER_KIND) << i;
   }
   // A new block goes to a missing library file, which is made.
-  EXPECT_EQ(Read(kLibrary), "\r\n#BLOCK N\nS =%s[t];\r\n");
+  EXPECT_EQ(Read(LIBRARY), "\r\n#BLOCK N\nS =%s[t];\r\n");
 }
 
 TEST_F(ScriptEditorTest, MakeBlockTurnsAnItemIntoATemplate) {

@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHelp =
+const std::string HELP =
     "Process:\t?\n"
     "\nUsage: bin/core i_arcman:arcman, bin, -<keys> -<packname> -<params>\n"
     "\nKEY LIST:\n"
@@ -152,19 +152,19 @@ TEST_F(ToolTest, HelpForEmptyKeysOrPackOrNoOptions) {
     const char* options;
     std::string expect;
   } cases[] = {
-      {"- -data.pk", Head("", "data.pk", "") + kHelp},
-      {"-l", Head("l", "", "") + kHelp},
-      {"-h? -data.pk", Head("h?", "data.pk", "") + "Process:\th" + kHelp.substr(10) + kHelp},
+      {"- -data.pk", Head("", "data.pk", "") + HELP},
+      {"-l", Head("l", "", "") + HELP},
+      {"-h? -data.pk", Head("h?", "data.pk", "") + "Process:\th" + HELP.substr(10) + HELP},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.options);
     t_tool_run run = RunTool(c.options);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, c.expect + kEndPrompt);
+    EXPECT_EQ(run.out, c.expect + END_PROMPT);
   }
   t_tool_run none = RunHost({"i_arcman:arcman,", "bin"});
   EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(none.out, Head("", "", "") + kHelp + kEndPrompt);
+  EXPECT_EQ(none.out, Head("", "", "") + HELP + END_PROMPT);
 
   // A "-" in the program's own path is not taken for the options: a folder "build-debug", and
   // one whose name holds " -" (its letters would be keys).
@@ -175,10 +175,10 @@ TEST_F(ToolTest, HelpForEmptyKeysOrPackOrNoOptions) {
     fs::permissions(host, fs::perms::owner_all);
     t_tool_run dashed = RunHost({"i_arcman:arcman, bin"}, "", host);
     EXPECT_EQ(dashed.status, 0);
-    EXPECT_EQ(dashed.out, Head("", "", "") + kHelp + kEndPrompt);
+    EXPECT_EQ(dashed.out, Head("", "", "") + HELP + END_PROMPT);
     t_tool_run dashed_options = RunHost({"i_arcman:arcman, bin, -zq -p.pk"}, "", host);
     EXPECT_EQ(dashed_options.out, Head("zq", "p.pk", "") + "Process:\tz\nWARNING: Undefined operation!\n" +
-                                      "Process:\tq\nWARNING: Undefined operation!\n" + kEndPrompt);
+                                      "Process:\tq\nWARNING: Undefined operation!\n" + END_PROMPT);
     EXPECT_EQ(dashed_options.err,
               "core: arcman: WARNING: Undefined operation! (no key z)\n"
               "core: arcman: WARNING: Undefined operation! (no key q)\n");
@@ -193,7 +193,7 @@ TEST_F(ToolTest, FlagKeysUndefinedKeysAndPacksThatCannotBeOpened) {
                          "Process:\tr\nSet flag: RLE\n"
                          "Process:\tX\nSet flag: XOR  key 7\n"
                          "Process:\tt\nWARNING: Undefined operation!\n" +
-                         kEndPrompt);
+                         END_PROMPT);
 
   run = RunTool("-ledao -missing.pk -d -m");
   EXPECT_EQ(run.out, Head("ledao", "missing.pk", "d -m") +
@@ -202,7 +202,7 @@ TEST_F(ToolTest, FlagKeysUndefinedKeysAndPacksThatCannotBeOpened) {
                          "Process:\td\nDelete files  d -m\nERROR:Unable to open archive!\n"
                          "Process:\ta\nAdd files  d -m\nERROR:Unable to open archive!\n"
                          "Process:\to\nOptimize\nERROR:Unable to open archive!\n" +
-                         kEndPrompt);
+                         END_PROMPT);
   EXPECT_FALSE(fs::exists(Path("missing.pk")));  // the add key never creates a pack
 }
 
@@ -233,7 +233,7 @@ TEST_F(ToolTest, FailedKeysEndTheHostWithStatusTwoAndSayWhyOnStandardError) {
     EXPECT_EQ(run.summary.rfind("core: i_arcman:arcman ended after ", 0), 0u) << run.summary;
     EXPECT_EQ(run.summary.find(", reporting a failure;") != std::string::npos, c.status == 2) << run.summary;
     // Standard output keeps the tool's own lines.
-    EXPECT_EQ(run.out.substr(run.out.size() - kEndPrompt.size()), kEndPrompt);
+    EXPECT_EQ(run.out.substr(run.out.size() - END_PROMPT.size()), END_PROMPT);
   }
   EXPECT_FALSE(fs::exists(Path("last_bug.txt")));
 }
@@ -257,12 +257,12 @@ TEST_F(ToolTest, ListLinesFilteredByFolderAndMask) {
             Head("L", "data.pk", "") + "Process:\tL\nRecords list:\n" +
                 ListLine("a_very_long_record_name_here", "Textures/with/a/rather/long/folder/name", 1, 1, 1, 0) +
                 ListLine("abc", "", 3, 1, 1, 8) + ListLine("alpha", "tex", 8, 4, 2, 7) +
-                ListLine("beta", "tan", 1000, 1, 4, 0x12) + kEndPrompt);
+                ListLine("beta", "tan", 1000, 1, 4, 0x12) + END_PROMPT);
   EXPECT_EQ(ListLine("abc", "", 3, 1, 1, 8),
             "abc" + std::string(17 + 35 + 9, ' ') + "3x    1x 1   8\n");  // the widths, spelt out once
   run = RunTool("-l -data.pk -TEX -a?c");
   EXPECT_EQ(run.out, Head("l", "data.pk", "TEX -a?c") + "Process:\tl\nRecords list:\n" +
-                         ListLine("abc", "", 3, 1, 1, 8) + kEndPrompt);
+                         ListLine("abc", "", 3, 1, 1, 8) + END_PROMPT);
 }
 
 TEST_F(ToolTest, AddExtractDeleteAndOptimize) {
@@ -278,7 +278,7 @@ TEST_F(ToolTest, AddExtractDeleteAndOptimize) {
   // A flag placed after "a" does not affect that add; placed before it, it does.
   t_tool_run run = RunTool("-rac -data.pk -" + src + "/*.*");
   EXPECT_EQ(run.out, Head("rac", "data.pk", src + "/*.*") + "Process:\tr\nSet flag: RLE\nProcess:\ta\nAdd files  " +
-                         src + "/*.*\nProcess:\tc\nSet flag: DELTA\n" + kEndPrompt);
+                         src + "/*.*\nProcess:\tc\nSet flag: DELTA\n" + END_PROMPT);
   EXPECT_EQ(Names(pack), (std::vector<std::string>{"deep", "empty", "grid", "note", "seed"}));
   {
     h_archive a;
@@ -294,14 +294,14 @@ TEST_F(ToolTest, AddExtractDeleteAndOptimize) {
   // Extract into another folder with another extension.
   run = RunTool("-e -data.pk - -g -out -raw");
   EXPECT_EQ(run.out, Head("e", "data.pk", " -g -out -raw") + "Process:\te\nExtract files   -g -out -raw\n" +
-                         "Extract out/grid.raw\n" + kEndPrompt);
+                         "Extract out/grid.raw\n" + END_PROMPT);
   EXPECT_EQ(test_support::read_file(Path("out/grid.raw")), std::string(5000, '\x07'));
 
   // Without outdir each record goes back to its own folder, as name.exr.
   run = RunTool("-e -data.pk -" + src + "/ -");
   EXPECT_EQ(run.out, Head("e", "data.pk", src + "/ -") + "Process:\te\nExtract files  " + src + "/ -\n" + "Extract " +
                          src + "/sub/deep.exr\nExtract " + src + "/empty.exr\nExtract " + src + "/grid.exr\nExtract " +
-                         src + "/note.exr\nExtract seed.exr\n" + kEndPrompt);
+                         src + "/note.exr\nExtract seed.exr\n" + END_PROMPT);
   EXPECT_EQ(test_support::read_file(Path(src) + "/sub/deep.exr"), test_support::read_file(Path(src) + "/sub/deep.bin"));
   EXPECT_EQ(test_support::read_file(Path(src) + "/note.exr"), "hello");
   EXPECT_EQ(test_support::read_file(Path("seed.exr")), "s");
@@ -312,7 +312,7 @@ TEST_F(ToolTest, AddExtractDeleteAndOptimize) {
   uintmax_t before = fs::file_size(pack);
   run = RunTool("-dl -data.pk - -g*");
   EXPECT_EQ(run.out, Head("dl", "data.pk", " -g*") + "Process:\td\nDelete files   -g*\nDelete grid\n" +
-                         "Process:\tl\nRecords list:\n" + kEndPrompt);
+                         "Process:\tl\nRecords list:\n" + END_PROMPT);
   EXPECT_EQ(Names(pack), (std::vector<std::string>{"deep", "empty", "note", "seed"}));
   EXPECT_LT(fs::file_size(pack), before);
   EXPECT_EQ(LoadRecord(pack, "deep"), Bytes(3000, 1, false));
@@ -321,7 +321,7 @@ TEST_F(ToolTest, AddExtractDeleteAndOptimize) {
   RunTool("-a -data.pk -" + src + "/*.txt");
   before = fs::file_size(pack);
   run = RunTool("-o -data.pk");
-  EXPECT_EQ(run.out, Head("o", "data.pk", "") + "Process:\to\nOptimize\n" + kEndPrompt);
+  EXPECT_EQ(run.out, Head("o", "data.pk", "") + "Process:\to\nOptimize\n" + END_PROMPT);
   EXPECT_LT(fs::file_size(pack), before);
   EXPECT_EQ(LoadRecord(pack, "note"), "hello");
   std::string bytes = test_support::read_file(pack);
@@ -345,7 +345,7 @@ TEST_F(ToolTest, ExtractionNeverLeavesItsFolder) {
                          "ERROR:Record back\\slash would be written outside its folder, skipped!\n" +
                          "Extract ok/fine.exr\n" +
                          "ERROR:Record sl/ash would be written outside its folder, skipped!\n" +
-                         "ERROR:Record up would be written outside its folder, skipped!\n" + kEndPrompt);
+                         "ERROR:Record up would be written outside its folder, skipped!\n" + END_PROMPT);
   EXPECT_EQ(test_support::read_file(game + "/ok/fine.exr"), "4");
   EXPECT_FALSE(fs::exists(game + "/ok/sl"));
   EXPECT_FALSE(fs::exists(game_root + "/up.exr"));
@@ -362,7 +362,7 @@ TEST_F(ToolTest, DamagedRecordsAreReported) {
   test_support::write_file(pack, bytes);
   t_tool_run run = RunTool("-e -bad.pk - - -out");
   EXPECT_EQ(run.out, Head("e", "bad.pk", " - -out") + "Process:\te\nExtract files   - -out\n" +
-                         "Extract out/good.exr\nERROR:Record huge is damaged, skipped!\n" + kEndPrompt);
+                         "Extract out/good.exr\nERROR:Record huge is damaged, skipped!\n" + END_PROMPT);
   EXPECT_EQ(test_support::read_file(Path("out/good.exr")), "abcd");
 
   // A checksum failure while extracting reaches the host, which reports it; the prompt still ends the run.
@@ -372,7 +372,7 @@ TEST_F(ToolTest, DamagedRecordsAreReported) {
   test_support::write_file(Path("crc.pk"), bytes);
   run = RunTool("-e -crc.pk - - -out");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, Head("e", "crc.pk", " - -out") + "Process:\te\nExtract files   - -out\n" + kEndPrompt);
+  EXPECT_EQ(run.out, Head("e", "crc.pk", " - -out") + "Process:\te\nExtract files   - -out\n" + END_PROMPT);
   EXPECT_EQ(test_support::read_file(Path("last_bug.txt")).substr(0, 4), "0012");
 }
 
@@ -381,7 +381,7 @@ TEST_F(ToolTest, KeyWaitEndsAtAKeyOrAtTheEndOfInput) {
   for (const std::string& input : {std::string(), std::string("\0\0\0", 3), std::string("\0\0x\n", 4)}) {
     t_tool_run run = RunTool("-x -p.pk", input);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, Head("x", "p.pk", "") + "Process:\tx\nSet flag: XOR  \n" + kEndPrompt);
+    EXPECT_EQ(run.out, Head("x", "p.pk", "") + "Process:\tx\nSet flag: XOR  \n" + END_PROMPT);
   }
 }
 
@@ -443,7 +443,7 @@ TEST_F(ToolTest, HostileRecordNamesAndFoldersExtractNothingOutsideTheFolder) {
   t_tool_run run = RunTool("-e -hostile.pk");
   EXPECT_EQ(run.out, Head("e", "hostile.pk", "") + "Process:\te\nExtract files  \n" + refused("abs") + refused("back") +
                          refused("bell\\x07") + refused("ctl") + refused("drive") + refused("evil.sh\\x00") +
-                         "Extract ok/fine.exr\n" + kEndPrompt);
+                         "Extract ok/fine.exr\n" + END_PROMPT);
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_EQ(test_support::read_file(Path("ok/fine.exr")), "7");
   // With an output folder the folders no longer matter, but the names still do.
@@ -451,7 +451,7 @@ TEST_F(ToolTest, HostileRecordNamesAndFoldersExtractNothingOutsideTheFolder) {
   EXPECT_EQ(run.out, Head("e", "hostile.pk", " - -out") + "Process:\te\nExtract files   - -out\n" +
                          "Extract out/abs.exr\nExtract out/back.exr\n" + refused("bell\\x07") +
                          "Extract out/ctl.exr\nExtract out/drive.exr\n" + refused("evil.sh\\x00") +
-                         "Extract out/fine.exr\n" + kEndPrompt);
+                         "Extract out/fine.exr\n" + END_PROMPT);
   EXPECT_TRUE(fs::is_empty(outside));
   std::vector<std::string> written;
   for (const auto& e : fs::directory_iterator(Path("out"))) written.push_back(e.path().filename().string());
@@ -473,7 +473,7 @@ TEST_F(ToolTest, ExtractionNeverWritesThroughLinks) {
   ASSERT_EQ(symlink(outside.c_str(), Path("away").c_str()), 0);
   t_tool_run run = RunTool("-e -links.pk");
   EXPECT_EQ(run.out, Head("e", "links.pk", "") + "Process:\te\nExtract files  \nExtract out/grid.exr\n" +
-                         "ERROR:Record other would be written outside its folder, skipped!\n" + kEndPrompt);
+                         "ERROR:Record other would be written outside its folder, skipped!\n" + END_PROMPT);
   EXPECT_EQ(test_support::read_file(victim), "precious");
   EXPECT_FALSE(fs::is_symlink(Path("out/grid.exr")));
   EXPECT_EQ(test_support::read_file(Path("out/grid.exr")), "new bytes");
@@ -488,7 +488,7 @@ TEST_F(ToolTest, ListingShowsControlBytesEscaped) {
   t_tool_run run = RunTool("-ld -ctl.pk");
   EXPECT_EQ(run.out, Head("ld", "ctl.pk", "") + "Process:\tl\nRecords list:\n" +
                          ListLine("red\\x1B[31m", "f\\x0D", 1, 1, 1, 0) + "Process:\td\nDelete files  \n" +
-                         "Delete red\\x1B[31m\n" + kEndPrompt);
+                         "Delete red\\x1B[31m\n" + END_PROMPT);
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
 }
 
@@ -505,7 +505,7 @@ TEST_F(ToolTest, AddingEntersEachFolderOnceAndSkipsPipes) {
   t_tool_run run = RunTool("-a -walk.pk -src/*");
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.out, Head("a", "walk.pk", "src/*") + "Process:\ta\nAdd files  src/*\n" +
-                         "WARNING:File src/pipe.dat is not a regular file, skipped!\n" + kEndPrompt);
+                         "WARNING:File src/pipe.dat is not a regular file, skipped!\n" + END_PROMPT);
   EXPECT_EQ(Names(pack), (std::vector<std::string>{"a", "b", "seed"}));
   EXPECT_EQ(LoadRecord(pack, "b"), "beta");
 }
@@ -538,7 +538,7 @@ TEST_F(ToolTest, CopiedBinFolderRunsOnItsOwn) {
   EXPECT_EQ(status, 0);
   std::string text = test_support::read_file(out);
   EXPECT_NE(text.find("\nKEY LIST:\n"), std::string::npos) << text;
-  EXPECT_NE(text.find(kEndPrompt), std::string::npos) << text;
+  EXPECT_NE(text.find(END_PROMPT), std::string::npos) << text;
 }
 
 }  // namespace

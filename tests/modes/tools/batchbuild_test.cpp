@@ -75,7 +75,7 @@ TEST(BatchTextTest, CommandLineOptions) {
 TEST_F(BatchTest, OptionsChooseTheBlock) {
   t_tool_run run = RunWorks("{main; 9;}\n", "-b:works.pd -pr:main");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "load_works() works.pd -pr:main ( main )\nNo block main\n" + kEndPrompt);
+  EXPECT_EQ(run.out, "load_works() works.pd -pr:main ( main )\nNo block main\n" + END_PROMPT);
 
   run = RunWorks("{i_batchbuild:batchbuild; 9;}\n");
   EXPECT_EQ(run.out, "load_works() works.pd ( i_batchbuild:batchbuild )\nWORK: BBOP_FORCEEXIT -> \nOk.\n");

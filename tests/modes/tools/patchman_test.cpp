@@ -137,7 +137,7 @@ TEST_F(PatchTest, BlocksRunInFixedOrder) {
             "Process 0, never.txt\nRemove file tmp/never.txt\n"
             "Load install patch\n"
             "Process 2, made\nCreate directory inst/made\n" +
-                kEndPrompt);
+                END_PROMPT);
   EXPECT_EQ(test_support::read_file(Path("tmp/a.txt")), "new");
   EXPECT_FALSE(fs::exists(Path("tmp/gone.txt")));
   EXPECT_TRUE(fs::is_directory(Path("inst/made")));
@@ -166,7 +166,7 @@ TEST_F(PatchTest, FoldersAndConfinement) {
             "Process 1, ../evil.txt, a.txt\nERROR:Path ../evil.txt leaves its folder, skipped!\n"
             "Process 1, x.txt, /etc/passwd\nERROR:Path /etc/passwd leaves its folder, skipped!\n"
             "Process 0, c:\\x\nERROR:Path c:\\x leaves its folder, skipped!\n" +
-                kEndPrompt);
+                END_PROMPT);
   // Copy directory takes the direct files only.
   EXPECT_EQ(test_support::read_file(Path("t/cd/one.txt")), "1");
   EXPECT_EQ(test_support::read_file(Path("t/cd/two.txt")), "2");
@@ -214,7 +214,7 @@ TEST_F(PatchTest, BaseIsJoinedWithoutSeparator) {
   SavePatchWorld("tmp");
   test_support::write_file(Path("pd/a.txt"), "a");
   t_tool_run run = Apply("{main_patch; 1, a.txt, a.txt; }\n");
-  EXPECT_EQ(run.out, "Load main patch\nProcess 1, a.txt, a.txt\nCopy file form pd/a.txt to tmpa.txt\n" + kEndPrompt);
+  EXPECT_EQ(run.out, "Load main patch\nProcess 1, a.txt, a.txt\nCopy file form pd/a.txt to tmpa.txt\n" + END_PROMPT);
   EXPECT_EQ(test_support::read_file(Path("tmpa.txt")), "a");
 }
 

@@ -67,10 +67,10 @@ TEST_F(BuildingDestructionTest, RigidTiesFallTogetherOnceEachAlsoInACycle) {
 TEST_F(BuildingDestructionTest, ALongRigidChainFallsOnASmallCallStack) {
   // Each block tied rigidly to the one after it: the walk goes through the whole chain, which a
   // call per block would not fit into the 128 KB stack of the thread that destroys it.
-  constexpr uint32_t kChain = 4000;
+  constexpr uint32_t CHAIN = 4000;
   const t_building_block source = t_building_world::Block(6, {0, 0, 0});
   t_building_block** tail = &b.blocks;
-  for (uint32_t i = 0; i < kChain; ++i) {
+  for (uint32_t i = 0; i < CHAIN; ++i) {
     auto* block = new t_building_block(source);
     block->index = i;
     block->position.x = float(i);
@@ -79,7 +79,7 @@ TEST_F(BuildingDestructionTest, ALongRigidChainFallsOnASmallCallStack) {
     ++b.block_count;
   }
   t_building_block* block = b.blocks;
-  for (uint32_t i = 0; i + 1 < kChain; ++i, block = block->next) link_blocks(&b, block, i, block->next, i + 1, 1, 1);
+  for (uint32_t i = 0; i + 1 < CHAIN; ++i, block = block->next) link_blocks(&b, block, i, block->next, i + 1, 1, 1);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 128 * 1024);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kBackground = 0xFFFF00FFu;
+constexpr uint32_t BACKGROUND = 0xFFFF00FFu;
 
 // A steep, rough terrain: slopes of more than 45 degrees, different in every cell.
 std::vector<uint16_t> SteepHeights(uint32_t size, float scale) {
@@ -53,7 +53,7 @@ plat::t_image Draw(const outside::t_scene_view& view, const std::vector<outside:
   params.height = view.height;
   plat::t_device* device = nullptr;
   EXPECT_EQ(graphics->create_device(0, plat::DEVICE_HARDWARE, nullptr, 0, &params, &device), plat::GFX_OK);
-  device->clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER, kBackground, 1.0f, 0);
+  device->clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER, BACKGROUND, 1.0f, 0);
   outside::ApplySceneStates(device, view, false);
   outside::DrawScene(device, plat::PT_TRIANGLE_LIST, vertices);
   plat::t_image image = device->target();
@@ -63,11 +63,11 @@ plat::t_image Draw(const outside::t_scene_view& view, const std::vector<outside:
 }
 
 TEST(LandMeshTest, AFrameFromTwoMetresAboveTheMiddleSendsAtMostSixtyThousandTriangles) {
-  constexpr uint32_t size = 1024;
-  constexpr float scale = 0.01f;
-  const std::vector<uint16_t> heights = SteepHeights(size, scale);
-  const outside::t_land_grid grid = Grid(heights, size, scale);
-  const float ground = float(heights[size_t(size / 2) * size + size / 2]) * scale;
+  constexpr uint32_t SIZE = 1024;
+  constexpr float SCALE = 0.01f;
+  const std::vector<uint16_t> heights = SteepHeights(SIZE, SCALE);
+  const outside::t_land_grid grid = Grid(heights, SIZE, SCALE);
+  const float ground = float(heights[size_t(SIZE / 2) * SIZE + SIZE / 2]) * SCALE;
   for (float heading : {0.0f, 0.8f, 2.0f, 3.9f}) {
     SCOPED_TRACE(heading);
     const t_vec3 eye(0.0f, ground + 2.0f, 0.0f);
@@ -86,10 +86,10 @@ TEST(LandMeshTest, AFrameFromTwoMetresAboveTheMiddleSendsAtMostSixtyThousandTria
 }
 
 TEST(LandMeshTest, RingsMeetWithoutCracksOverSteepGround) {
-  constexpr uint32_t size = 256;
-  constexpr float scale = 0.01f;
-  const std::vector<uint16_t> heights = SteepHeights(size, scale);
-  const outside::t_land_grid grid = Grid(heights, size, scale);
+  constexpr uint32_t SIZE = 256;
+  constexpr float SCALE = 0.01f;
+  const std::vector<uint16_t> heights = SteepHeights(SIZE, SCALE);
+  const outside::t_land_grid grid = Grid(heights, SIZE, SCALE);
   outside::t_land_mesh_options options;
   options.fine_half = 8;
   // Looking down and at a slant over the edges of the first rings (8, 16 and 32 m out).
@@ -111,8 +111,8 @@ TEST(LandMeshTest, RingsMeetWithoutCracksOverSteepGround) {
     const plat::t_image a = Draw(view, rings), b = Draw(view, full);
     size_t holes = 0, full_holes = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i) {
-      holes += a.pixels[i] == kBackground && b.pixels[i] != kBackground;
-      full_holes += b.pixels[i] == kBackground;
+      holes += a.pixels[i] == BACKGROUND && b.pixels[i] != BACKGROUND;
+      full_holes += b.pixels[i] == BACKGROUND;
     }
     EXPECT_EQ(full_holes, 0u);
     EXPECT_EQ(holes, 0u);

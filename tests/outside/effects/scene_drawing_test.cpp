@@ -15,14 +15,14 @@
 
 namespace {
 
-constexpr uint32_t kGreen = 0xFF30A030u;
-constexpr const char* kBoxModel = "# one box\nbody - 1  -2 0 -3  2 2 3  0 0 0  0 0 0\n";
+constexpr uint32_t GREEN = 0xFF30A030u;
+constexpr const char* BOX_MODEL = "# one box\nbody - 1  -2 0 -3  2 2 3  0 0 0  0 0 0\n";
 
 class SceneDrawingTest : public SceneTest {
  protected:
   // A box model placed with its base at the point, registered as the named owner's.
   void Box(const t_vec3& at) {
-    Models("box", kBoxModel);
+    Models("box", BOX_MODEL);
     meshtech = Find<i_meshtech>(*man, "i_meshtech:meshtech");
     auto* models = dynamic_cast<i_modelseff*>(Make("i_modelseff", "modelseff"));
     ASSERT_NE(models, nullptr);
@@ -48,7 +48,7 @@ class SceneDrawingTest : public SceneTest {
     t_vec3 eye;
     camera->get_view(&v);
     camera->get_position(&eye, 0);
-    view.set(v, eye, kWidth, kHeight);
+    view.set(v, eye, WIDTH, HEIGHT);
     return view;
   }
 
@@ -63,11 +63,11 @@ size_t CountOf(const plat::t_image& image, uint32_t colour) {
 
 TEST_F(SceneDrawingTest, AFlatTerrainFromAboveFillsTheFrameWithItsColourAndABoxCoversItsCorners) {
   Terrain(
-      256, [](float, float) { return 10.0f; }, kGreen);
+      256, [](float, float) { return 10.0f; }, GREEN);
   ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
   Look(t_vec3(0.3f, 30.0f, 0.7f), t_vec3(0.3f, 0.0f, 0.7f));
   const plat::t_image& bare = Frame();
-  EXPECT_EQ(CountOf(bare, kGreen), size_t(kWidth) * kHeight);
+  EXPECT_EQ(CountOf(bare, GREEN), size_t(WIDTH) * HEIGHT);
   EXPECT_EQ(Find<i_landeff>(*man, "i_landeff:landeff")->last_frame().frames, 1u);
 
   // The box stands under the eye, so what is seen of it is its top face: the hull of its
@@ -83,12 +83,12 @@ TEST_F(SceneDrawingTest, AFlatTerrainFromAboveFillsTheFrameWithItsColourAndABoxC
     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
   }
   size_t wrong = 0;
-  for (uint32_t y = 0; y < kHeight; ++y)
-    for (uint32_t x = 0; x < kWidth; ++x) {
+  for (uint32_t y = 0; y < HEIGHT; ++y)
+    for (uint32_t x = 0; x < WIDTH; ++x) {
       const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
       const bool inside = cx > x0 + 1 && cx < x1 - 1 && cy > y0 + 1 && cy < y1 - 1;
       const bool outside = cx < x0 - 1 || cx > x1 + 1 || cy < y0 - 1 || cy > y1 + 1;
-      const bool green = frame.pixels[size_t(y) * kWidth + x] == kGreen;
+      const bool green = frame.pixels[size_t(y) * WIDTH + x] == GREEN;
       if ((inside && green) || (outside && !green)) ++wrong;
     }
   EXPECT_EQ(wrong, 0u) << "box projected to (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1 << ")";
@@ -98,7 +98,7 @@ TEST_F(SceneDrawingTest, AFlatTerrainFromAboveFillsTheFrameWithItsColourAndABoxC
 TEST_F(SceneDrawingTest, AHillHidesAModelBehindItUntilTheCameraRisesAboveIt) {
   // A ridge 12 m high across the view at z = 20; the box stands on flat ground behind it.
   Terrain(
-      256, [](float, float z) { return 12.0f * std::exp(-(z - 20.0f) * (z - 20.0f) / 40.0f); }, kGreen);
+      256, [](float, float z) { return 12.0f * std::exp(-(z - 20.0f) * (z - 20.0f) / 40.0f); }, GREEN);
   ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
   Box(t_vec3(0.0f, 0.0f, 45.0f));
   const t_vec3 low(0.0f, 2.0f, -10.0f), high(0.0f, 40.0f, 44.0f);
@@ -120,13 +120,13 @@ TEST_F(SceneDrawingTest, AHillHidesAModelBehindItUntilTheCameraRisesAboveIt) {
   for (size_t i = 0; i < seen.pixels.size(); ++i) differ += seen.pixels[i] != seen_without.pixels[i];
   EXPECT_GT(differ, 100u);
   // From the low eye the ridge fills the middle of the frame; the sky is above it.
-  EXPECT_EQ(hidden.pixels[size_t(kHeight / 2) * kWidth + kWidth / 2], kGreen);
-  EXPECT_NE(hidden.pixels[kWidth / 2], kGreen);
+  EXPECT_EQ(hidden.pixels[size_t(HEIGHT / 2) * WIDTH + WIDTH / 2], GREEN);
+  EXPECT_NE(hidden.pixels[WIDTH / 2], GREEN);
 }
 
 TEST_F(SceneDrawingTest, ATracerDrawsALineThroughItsEndsProjections) {
   Terrain(
-      256, [](float, float) { return 0.0f; }, kGreen);
+      256, [](float, float) { return 0.0f; }, GREEN);
   ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
   auto* tracers = dynamic_cast<i_tracerseff*>(Make("i_tracerseff", "tracerseff"));
   ASSERT_NE(tracers, nullptr);

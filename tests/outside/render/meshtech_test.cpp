@@ -71,7 +71,7 @@ TEST(MeshtechTest, UnknownNodesLeaveTheCallersMatrixAlone) {
 
 // A model of four nodes: a root, a child turned a quarter about y and lifted, a grandchild ahead
 // of it, and a second child with the point flag.
-const char* const kModel =
+const char* const MODEL =
     "# test model\r\n"
     "root   -     0x81  -1 -1 -1  1 1 1   0 0 0   0 0 0\r\n"
     "\n"
@@ -82,7 +82,7 @@ const char* const kModel =
 struct t_model_world {
   h_objman man{"", MakeWorldBin()};
   i_meshtech* mesh = nullptr;
-  explicit t_model_world(const std::string& text = kModel) {
+  explicit t_model_world(const std::string& text = MODEL) {
     const std::string folder = test_support::make_temp_dir("models");
     test_support::write_file(folder + "/tank.mdl", text);
     CreateWith(man, "i_meshtech:meshtech", t_stream_builder().String(folder));
@@ -148,7 +148,7 @@ TEST(MeshtechModelTest, EveryReadSeesThePlacementsAboveItsNode) {
   t_model_world w;
   const uint32_t inst = w.Instance();
   ASSERT_NE(inst, 0u);
-  // The model's nodes: parent index (-1: none) and rest pose, as kModel gives them.
+  // The model's nodes: parent index (-1: none) and rest pose, as MODEL gives them.
   const int parents[4] = {-1, 0, 1, 0};
   t_matrix rest[4];
   matrix_rotation_y(&rest[1], 1.5707963f);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kCareer =
+const char* const CAREER =
     "# a career of two missions\n"
     "mission\tlevel01.ca\tbrief01\tThe first mission.\n"
     "mission\tlevel02.ca\tdummy\tThe second\\nmission.\n"
@@ -30,7 +30,7 @@ class CareerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path = test_support::make_temp_dir("career") + "/career.txt";
-    test_support::write_file(path, kCareer);
+    test_support::write_file(path, CAREER);
     man = std::make_unique<h_objman>("", MakeWorldBin());
   }
   i_career* Make() {

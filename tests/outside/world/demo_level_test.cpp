@@ -32,7 +32,7 @@
 
 namespace {
 
-const std::string kDemoDir = CORE_SOURCE_DIR "/data/demo";
+const std::string DEMO_DIR = CORE_SOURCE_DIR "/data/demo";
 
 // Where the recipe writes the demo's building files (the blocks mesh and one file per building)
 // before the recipe test compares them with the shipped ones: a folder in the running test's own.
@@ -46,7 +46,7 @@ std::vector<std::string> DemoBuildingFiles() {
   return files;
 }
 // The level's parameter file: the radiosity's settings.
-const std::string kDemoLevelParams = kDemoDir + "/levels/level01/level.pd";
+const std::string DEMO_LEVEL_PARAMS = DEMO_DIR + "/levels/level01/level.pd";
 
 // An executor's AI object record (its name, the vehicle it drives) handed back to it, as the
 // missions editor does when it saves the level as a mission.
@@ -68,9 +68,9 @@ struct t_flora_kind_params {
   float lod_scale;
   uint32_t shadow;
 };
-constexpr t_flora_kind_params kMainTrees{16, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4};
-constexpr t_flora_kind_params kSecondTrees{8, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4};
-constexpr t_flora_kind_params kBushes{20, "bushes", 0.25f, 0.25f, 4, 4, 1.0f, 0};
+constexpr t_flora_kind_params MAIN_TREES{16, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4};
+constexpr t_flora_kind_params SECOND_TREES{8, "trees", 0.125f, 0.25f, 8, 2, 0.125f, 4};
+constexpr t_flora_kind_params BUSHES{20, "bushes", 0.25f, 0.25f, 4, 4, 1.0f, 0};
 
 t_stream_builder FloraKind(uint32_t seed, uint32_t plants, float radius, float height, float weight, uint32_t value,
                            const t_flora_kind_params& p) {
@@ -88,7 +88,7 @@ std::vector<float> DemoGroundHeights(const std::string& bin, const std::vector<t
   for (const char* spec :
        {"i_generprior:generprior", "i_random:random", "i_texman:texman", "i_landgen:landgen", "i_landman:landman"})
     CreateWith(man, spec);
-  auto* env = CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(kDemoDir + "/env.pd"));
+  auto* env = CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(DEMO_DIR + "/env.pd"));
   t_msg_env edit;
   if (!env || env->Message(MSG_GET_EDIT, &edit) != 0) return {};
   edit.level_dir = test_support::make_relative_temp_dir("ground");
@@ -227,24 +227,24 @@ struct t_battle_vehicle {
   size_t enemy;  // the vehicle it fires at
   bool wheeled;
 };
-constexpr float kSideTwoAhead = 30.0f;
-constexpr float kFiringPointAhead = 8.0f;
-constexpr t_battle_vehicle kBattle[] = {
+constexpr float SIDE_TWO_AHEAD = 30.0f;
+constexpr float FIRING_POINT_AHEAD = 8.0f;
+constexpr t_battle_vehicle BATTLE[] = {
     {"i_ze9", "tank", 1, 0.0f, 0.0f, true, 2, false},
     {"i_t55", "t55", 1, 10.0f, 0.0f, true, 3, false},
-    {"i_t34", "target", 2, 0.0f, kSideTwoAhead, false, 0, false},
-    {"i_mtlb", "mtlb", 2, 10.0f, kSideTwoAhead, false, 1, false},
+    {"i_t34", "target", 2, 0.0f, SIDE_TWO_AHEAD, false, 0, false},
+    {"i_mtlb", "mtlb", 2, 10.0f, SIDE_TWO_AHEAD, false, 1, false},
     {"i_brdm", "brdm", 1, -10.0f, 0.0f, true, 5, true},
-    {"i_iveco", "iveco", 2, -10.0f, kSideTwoAhead, false, 4, true},
-    {"i_2a45m", "gun", 2, 20.0f, kSideTwoAhead, false, 1, true},
+    {"i_iveco", "iveco", 2, -10.0f, SIDE_TWO_AHEAD, false, 4, true},
+    {"i_2a45m", "gun", 2, 20.0f, SIDE_TWO_AHEAD, false, 1, true},
 };
 // Where a vehicle stands once it has moved: its firing point, or where it was placed.
 t_vec3 StandPoint(const t_vec3& spot, const t_battle_vehicle& v) {
-  return {spot.x + v.across, 0.0f, spot.z + v.ahead + (v.moves ? kFiringPointAhead : 0.0f)};
+  return {spot.x + v.across, 0.0f, spot.z + v.ahead + (v.moves ? FIRING_POINT_AHEAD : 0.0f)};
 }
 // Each side fires a cycle every 8 s: the fire order, then a burst of three.
-constexpr int kFireCycles = 7;
-constexpr float kFirstFire = 1.5f, kFireCycle = 8.0f;
+constexpr int FIRE_CYCLES = 7;
+constexpr float FIRST_FIRE = 1.5f, FIRE_CYCLE = 8.0f;
 
 // The crew of each tank: three tankmen in the crew places (driver, gunner, commander) and an
 // autogunner in the anti-aircraft gunner's seat (seat 4, flag 0x2000), boarded at 0.1 s.
@@ -253,9 +253,9 @@ struct t_crewman {
   const char* role;
   int32_t seat;
 };
-constexpr t_crewman kCrew[] = {
+constexpr t_crewman CREW[] = {
     {"i_tankman", "driver", 0}, {"i_tankman", "gunner", 1}, {"i_tankman", "commander", 2}, {"i_autogunner", "aa", 4}};
-constexpr float kBoardTime = 0.1f;
+constexpr float BOARD_TIME = 0.1f;
 
 std::string CrewName(const std::string& tank, const t_crewman& c) {
   return std::string(c.type) + ":" + tank + "_" + c.role;
@@ -263,15 +263,15 @@ std::string CrewName(const std::string& tank, const t_crewman& c) {
 
 // The boarding list of a tank's executor: each crewman inside his seat at 0.1 s.
 void BoardCrew(t_stream_builder& b, const std::string& tank) {
-  b.Dword(static_cast<uint32_t>(std::size(kCrew)));
-  for (const t_crewman& c : kCrew)
-    b.Float(kBoardTime).String(CrewName(tank, c)).Dword(static_cast<uint32_t>(c.seat)).Dword(1);
+  b.Dword(static_cast<uint32_t>(std::size(CREW)));
+  for (const t_crewman& c : CREW)
+    b.Float(BOARD_TIME).String(CrewName(tank, c)).Dword(static_cast<uint32_t>(c.seat)).Dword(1);
 }
 
 // The soldiers of a tank, standing beside it until they board.
 void AddCrew(h_objman& man, const std::string& tank, const t_vec3& at) {
   float offset = 0.0f;
-  for (const t_crewman& c : kCrew) {
+  for (const t_crewman& c : CREW) {
     h_object* soldier = CreateWith(man, CrewName(tank, c));
     ASSERT_NE(soldier, nullptr) << CrewName(tank, c);
     t_unit_placement beside(0.0f, at.x + 4.0f, 0.0f, at.z - 2.0f + offset);
@@ -281,7 +281,7 @@ void AddCrew(h_objman& man, const std::string& tank, const t_vec3& at) {
 }
 
 // The battle's frames of 25 ms: 60 s of game time.
-constexpr uint32_t kBattleFrames = 2400;
+constexpr uint32_t BATTLE_FRAMES = 2400;
 
 // The script of a vehicle's AI executor: {time, channel, value type, value word} entries; it
 // reports its movement and its fire (bits 1 and 2), gives the vehicle its side and is its
@@ -298,7 +298,7 @@ t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_po
     uint32_t type;
     uint32_t word;
   };
-  constexpr uint32_t kRecord = 16;  // the executor's value type of a record value
+  constexpr uint32_t RECORD = 16;  // the executor's value type of a record value
   const bool player = std::string(v.name) == "tank";
   std::vector<t_entry> entries = {
       {0.0f, 13, UV_BOOL, 1},  // start the engine
@@ -306,10 +306,10 @@ t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_po
       {0.1f, 32, UV_BOOL, 1},  // fire control on
   };
   if (player) entries.push_back({0.1f, 45, UV_BOOL, 1});  // the coaxial gun's trigger
-  for (int k = 0; k < kFireCycles; ++k) {
-    const float at = kFirstFire + kFireCycle * float(k);
-    entries.push_back({at, 110, kRecord, 0});         // lay on the enemy
-    entries.push_back({at + 0.1f, 112, kRecord, 1});  // the burst
+  for (int k = 0; k < FIRE_CYCLES; ++k) {
+    const float at = FIRST_FIRE + FIRE_CYCLE * float(k);
+    entries.push_back({at, 110, RECORD, 0});         // lay on the enemy
+    entries.push_back({at + 0.1f, 112, RECORD, 1});  // the burst
   }
   t_stream_builder b({"i_physprior:physprior", std::string(v.type) + ":" + v.name});
   b.Dword(3).Float(0.0f).Dword(static_cast<uint32_t>(entries.size()));
@@ -335,8 +335,8 @@ t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_po
   // The player's mission ends 2 s before the run's: the win page when its enemy is destroyed, else
   // the defeat page, and the input to the end menu.
   if (player)
-    b.Float(static_cast<float>(kBattleFrames) * 0.025f - 2.0f)
-        .String(std::string(kBattle[v.enemy].type) + ":" + kBattle[v.enemy].name)
+    b.Float(static_cast<float>(BATTLE_FRAMES) * 0.025f - 2.0f)
+        .String(std::string(BATTLE[v.enemy].type) + ":" + BATTLE[v.enemy].name)
         .String("i_endmenueff:endmenueff")
         .String("i_keybinp:keybinp");
   return b;
@@ -348,15 +348,15 @@ t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_po
 // 10 s, in the air, it attacks side 2's carrier every 2 s: an attack order with hollow-charge
 // rockets from its pods (110), then a burst of four (112). It reports its movement and its fire
 // every second (the main job reads how high it climbed and how many rockets it fired).
-constexpr const char* kHelicopterName = "mi8";
-constexpr float kHelicopterAcross = -25.0f;
-constexpr t_crewman kHelicopterCrew[] = {{"i_tankman", "pilot", 0}, {"i_tankman", "gunner", 1}};
-constexpr size_t kHelicopterTarget = 3;  // kBattle's vehicle it attacks
-static_assert(kHelicopterTarget < std::size(kBattle));
-constexpr float kFirstAttack = 10.0f, kAttackCycle = 2.0f;
+constexpr const char* HELICOPTER_NAME = "mi8";
+constexpr float HELICOPTER_ACROSS = -25.0f;
+constexpr t_crewman HELICOPTER_CREW[] = {{"i_tankman", "pilot", 0}, {"i_tankman", "gunner", 1}};
+constexpr size_t HELICOPTER_TARGET = 3;  // BATTLE's vehicle it attacks
+static_assert(HELICOPTER_TARGET < std::size(BATTLE));
+constexpr float FIRST_ATTACK = 10.0f, ATTACK_CYCLE = 2.0f;
 
 void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot, const t_vec3& target) {
-  const t_vec3 at(spot.x + kHelicopterAcross, 0.0f, spot.z);
+  const t_vec3 at(spot.x + HELICOPTER_ACROSS, 0.0f, spot.z);
   // Made from its own record, as a load makes it (a load takes the part table's rockets), so that
   // the cache saves what it loads.
   std::string record;
@@ -366,29 +366,29 @@ void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot, co
     ASSERT_NE(fresh, nullptr);
     record = SavedBytes(fresh);
   }
-  h_object* heli = CreateWith(man, std::string("i_mi8:") + kHelicopterName, &record);
+  h_object* heli = CreateWith(man, std::string("i_mi8:") + HELICOPTER_NAME, &record);
   ASSERT_NE(heli, nullptr);
   t_unit_placement placement(0.0f, at.x, 0.0f, at.z);
   ASSERT_EQ(heli->Message(MSG_SET_EDIT, &placement), 0);
   float offset = 0.0f;
-  for (const t_crewman& c : kHelicopterCrew) {
-    h_object* soldier = CreateWith(man, CrewName(kHelicopterName, c));
-    ASSERT_NE(soldier, nullptr) << CrewName(kHelicopterName, c);
+  for (const t_crewman& c : HELICOPTER_CREW) {
+    h_object* soldier = CreateWith(man, CrewName(HELICOPTER_NAME, c));
+    ASSERT_NE(soldier, nullptr) << CrewName(HELICOPTER_NAME, c);
     t_unit_placement beside(0.0f, at.x - 8.0f, 0.0f, at.z - 2.0f + offset);
     ASSERT_EQ(soldier->Message(MSG_SET_EDIT, &beside), 0);
     offset += 1.0f;
   }
-  constexpr uint32_t kRecord = 16;  // the executor's value type of a record value
-  const float end = static_cast<float>(kBattleFrames) * 0.025f;
+  constexpr uint32_t RECORD = 16;  // the executor's value type of a record value
+  const float end = static_cast<float>(BATTLE_FRAMES) * 0.025f;
   uint32_t attacks = 0;
-  for (float t = kFirstAttack; t + 0.1f < end; t += kAttackCycle) ++attacks;
-  t_stream_builder b({"i_physprior:physprior", std::string("i_mi8:") + kHelicopterName});
+  for (float t = FIRST_ATTACK; t + 0.1f < end; t += ATTACK_CYCLE) ++attacks;
+  t_stream_builder b({"i_physprior:physprior", std::string("i_mi8:") + HELICOPTER_NAME});
   b.Dword(3).Float(0.0f).Dword(1 + 2 * attacks);
   b.Float(0.2f).Dword(static_cast<uint32_t>(CH_AI_DRIVER)).Dword(UV_BOOL).Dword(1);
   for (uint32_t k = 0; k < attacks; ++k) {
-    const float t = kFirstAttack + kAttackCycle * static_cast<float>(k);
-    b.Float(t).Dword(static_cast<uint32_t>(CH_AI_FIRE)).Dword(kRecord).Dword(0);
-    b.Float(t + 0.1f).Dword(static_cast<uint32_t>(CH_BURST)).Dword(kRecord).Dword(1);
+    const float t = FIRST_ATTACK + ATTACK_CYCLE * static_cast<float>(k);
+    b.Float(t).Dword(static_cast<uint32_t>(CH_AI_FIRE)).Dword(RECORD).Dword(0);
+    b.Float(t + 0.1f).Dword(static_cast<uint32_t>(CH_BURST)).Dword(RECORD).Dword(1);
   }
   b.Dword(1).Dword(1);  // side 1, the controller
   // The records: the attack order (station 6, the point at word 6, hollow charge, fire) and the
@@ -407,10 +407,10 @@ void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot, co
   b.Float(0.2f).Dword(ORD_SET_MOVE_TO).Dword(0).Float(at.x).Float(40.0f).Float(at.z + 150.0f);
   b.Float(0.0f).Float(0.0f).Float(0.0f).Float(10.0f).Float(10.0f).Dword(0);
   b.Dword(0);  // no camera
-  b.Dword(static_cast<uint32_t>(std::size(kHelicopterCrew)));
-  for (const t_crewman& c : kHelicopterCrew)
-    b.Float(kBoardTime).String(CrewName(kHelicopterName, c)).Dword(static_cast<uint32_t>(c.seat)).Dword(1);
-  h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + kHelicopterName, b);
+  b.Dword(static_cast<uint32_t>(std::size(HELICOPTER_CREW)));
+  for (const t_crewman& c : HELICOPTER_CREW)
+    b.Float(BOARD_TIME).String(CrewName(HELICOPTER_NAME, c)).Dword(static_cast<uint32_t>(c.seat)).Dword(1);
+  h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + HELICOPTER_NAME, b);
   ASSERT_NE(executor, nullptr);
   HandAiRecord(executor);
   man.AddToGroup(heli, "tech");
@@ -420,11 +420,11 @@ void AddHelicopter(h_objman& man, const std::string& bin, const t_vec3& spot, co
 // two sides), the mission's control points (the side-2 tank "target" and a map point, a ford
 // beside side 1, both shown; the level has no map effect), the checkpoint and tactical overlays,
 // the notes and the free camera (F9 hands it the input, End takes it back).
-constexpr float kZoneHalf = 5.0f;
-constexpr const char* kMapPoint = "ford";
+constexpr float ZONE_HALF = 5.0f;
+constexpr const char* MAP_POINT = "ford";
 
 void AddOverlays(h_objman& man, const t_vec3& spot) {
-  const float mid = spot.z + kSideTwoAhead * 0.5f;
+  const float mid = spot.z + SIDE_TWO_AHEAD * 0.5f;
   const t_vec3 zones[] = {{spot.x - 15.0f, 0, mid - 8.0f},
                           {spot.x + 15.0f, 0, mid - 8.0f},
                           {spot.x - 15.0f, 0, mid + 8.0f},
@@ -434,7 +434,7 @@ void AddOverlays(h_objman& man, const t_vec3& spot) {
   tactics.Dword(1).Dword(0xff808080).Dword(0).Dword(0).Dword(static_cast<uint32_t>(std::size(zones)));
   for (size_t i = 0; i < std::size(zones); ++i) {
     const t_vec3& c = zones[i];
-    tactics.Float(c.x - kZoneHalf).Float(c.z - kZoneHalf).Float(c.x + kZoneHalf).Float(c.z + kZoneHalf);
+    tactics.Float(c.x - ZONE_HALF).Float(c.z - ZONE_HALF).Float(c.x + ZONE_HALF).Float(c.z + ZONE_HALF);
     for (int k = 0; k < 4; ++k) tactics.Dword(colours[i]);
     const uint32_t n = static_cast<uint32_t>(i + 1);
     tactics.Dword(0).Dword(n * 10).Dword(n * 3).Dword(n * 2).Dword(n);  // word, p, w, h, number
@@ -444,7 +444,7 @@ void AddOverlays(h_objman& man, const t_vec3& spot) {
   t_stream_builder plan({"i_cpeff:cpeff", "i_generprior:generprior"});
   plan.Dword(static_cast<uint32_t>(-1)).Dword(2);
   plan.Dword(2).Dword(1).String("target").String("i_t34:target").Float(0.0f).Float(0.0f);
-  plan.Dword(1).Dword(1).String(kMapPoint).String("dummy").Float(ford.x).Float(ford.z);
+  plan.Dword(1).Dword(1).String(MAP_POINT).String("dummy").Float(ford.x).Float(ford.z);
   ASSERT_NE(CreateWith(man, "i_cpplan:cpplan", plan), nullptr);
   for (const char* spec : {"i_cpeff:cpeff", "i_tacneteff:tacneteff", "i_noteseff:notes", "i_freecamera:freecamera"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
@@ -534,8 +534,8 @@ std::map<std::string, std::string> MenuPictures() {
 // renderer (320 x 240, its last frame written to "snapshot.bmp" and every 80th frame, 2 s, to
 // "out") with the terrain effect, the camera and the audio manager, the battle of seven vehicles
 // and the helicopter,
-// the in-game menu, and the window that runs its frames of 25 ms (the battle's kBattleFrames).
-void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleFrames) {
+// the in-game menu, and the window that runs its frames of 25 ms (the battle's BATTLE_FRAMES).
+void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = BATTLE_FRAMES) {
   CreateServices(man);
   // The services a vehicle links: its model comes from the level's "models" folder; the effect
   // services and the sight table are the stand-ins; the soldiers' animation player and store.
@@ -550,9 +550,9 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   ASSERT_NE(CreateWith(man, "i_landman:landman"), nullptr);
   ASSERT_NE(CreateWith(man, "i_clipman:clipman"), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraman:floraman"), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1, kMainTrees)), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2, kSecondTrees)), nullptr);
-  ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3, kBushes)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:main", FloraKind(0x51, 4000, 0.35f, 14.0f, 1.0f, 1, MAIN_TREES)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2, SECOND_TREES)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3, BUSHES)), nullptr);
   AddGroundServices(man, bin);
   ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp", "out", 80)), nullptr);
   ASSERT_NE(CreateWith(man, "i_landeff:landeff"), nullptr);
@@ -569,11 +569,11 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
   // group "tech"), which finds their contacts. Side 2 faces side 1.
   const t_vec3 spot = FlatSpot(bin);
   std::vector<t_vec3> stands;
-  for (const t_battle_vehicle& v : kBattle) stands.push_back(StandPoint(spot, v));
+  for (const t_battle_vehicle& v : BATTLE) stands.push_back(StandPoint(spot, v));
   const std::vector<float> ground = DemoGroundHeights(bin, stands);
   ASSERT_EQ(ground.size(), stands.size());
-  for (size_t i = 0; i < std::size(kBattle); ++i) {
-    const t_battle_vehicle& v = kBattle[i];
+  for (size_t i = 0; i < std::size(BATTLE); ++i) {
+    const t_battle_vehicle& v = BATTLE[i];
     const std::string record = WarmRecord(bin, v.type, v.wheeled);
     ASSERT_FALSE(record.empty()) << v.type;
     h_object* vehicle = CreateWith(man, std::string(v.type) + ":" + v.name, &record);
@@ -590,7 +590,7 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
     HandAiRecord(executor);
     man.AddToGroup(vehicle, "tech");
   }
-  const size_t h = kHelicopterTarget;
+  const size_t h = HELICOPTER_TARGET;
   AddHelicopter(man, bin, spot, t_vec3(stands[h].x, ground[h] + 1.2f, stands[h].z));
   AddOverlays(man, spot);
   // 60 s of game time: the frames do not keep pace with the clock, so the run takes what the
@@ -604,7 +604,7 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = kBattleF
 
 // The level's movement music: two seconds of a soft 220 Hz tone, 8-bit at 11025 Hz.
 std::string DemoMusic() { return plat::make_tone_wav(220.0, 2.0, 11025, 8, 0.3); }
-const std::string kDemoMusic = kDemoDir + "/sounds/music/Move1.wav";
+const std::string DEMO_MUSIC = DEMO_DIR + "/sounds/music/Move1.wav";
 
 std::string DemoBin() {
   std::string bin = test_support::make_temp_dir("demo") + "/bin";
@@ -623,24 +623,24 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
   }
   const std::map<std::string, std::string> pictures = MenuPictures();
   if (std::getenv("CORE_WRITE_DEMO")) {
-    test_support::copy_file(made, kDemoDir + "/world.ca");
-    std::filesystem::create_directories(kDemoDir + "/sounds/music");
-    test_support::write_file(kDemoMusic, DemoMusic());
-    for (const auto& [name, bytes] : pictures) test_support::write_file(kDemoDir + "/" + name, bytes);
-    std::filesystem::create_directories(kDemoDir + "/data/buildings");
+    test_support::copy_file(made, DEMO_DIR + "/world.ca");
+    std::filesystem::create_directories(DEMO_DIR + "/sounds/music");
+    test_support::write_file(DEMO_MUSIC, DemoMusic());
+    for (const auto& [name, bytes] : pictures) test_support::write_file(DEMO_DIR + "/" + name, bytes);
+    std::filesystem::create_directories(DEMO_DIR + "/data/buildings");
     for (const std::string& name : DemoBuildingFiles())
-      test_support::copy_file(DemoBuildingFilesDir() + "/" + name, kDemoDir + "/" + name);
+      test_support::copy_file(DemoBuildingFilesDir() + "/" + name, DEMO_DIR + "/" + name);
   }
   for (const std::string& name : DemoBuildingFiles())
-    EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name),
+    EXPECT_EQ(test_support::read_file(DEMO_DIR + "/" + name),
               test_support::read_file(DemoBuildingFilesDir() + "/" + name))
         << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
   for (const auto& [name, bytes] : pictures)
-    EXPECT_EQ(test_support::read_file(kDemoDir + "/" + name), bytes)
+    EXPECT_EQ(test_support::read_file(DEMO_DIR + "/" + name), bytes)
         << "data/demo/" << name << " is out of date: run this test with CORE_WRITE_DEMO=1";
-  EXPECT_EQ(test_support::read_file(kDemoMusic), DemoMusic())
+  EXPECT_EQ(test_support::read_file(DEMO_MUSIC), DemoMusic())
       << "data/demo/sounds is out of date: run this test with CORE_WRITE_DEMO=1";
-  EXPECT_EQ(test_support::read_file(made), test_support::read_file(kDemoDir + "/world.ca"))
+  EXPECT_EQ(test_support::read_file(made), test_support::read_file(DEMO_DIR + "/world.ca"))
       << "data/demo/world.ca is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
@@ -658,7 +658,7 @@ TEST(DemoLevelTest, EncyclopediaCacheIsMadeByTheRecipe) {
     screen->set_mode(ENCYC_ENCYCLOPEDIA);
     ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
   }
-  const std::string shipped = kDemoDir + "/cache/encycla.ca";
+  const std::string shipped = DEMO_DIR + "/cache/encycla.ca";
   if (std::getenv("CORE_WRITE_DEMO")) test_support::copy_file(made, shipped);
   EXPECT_EQ(test_support::read_file(made), test_support::read_file(shipped))
       << "data/demo/cache/encycla.ca is out of date: run this test with CORE_WRITE_DEMO=1";
@@ -687,7 +687,7 @@ TEST(DemoLevelTest, ViewerCacheIsMadeByTheRecipe) {
     ASSERT_NE(CreateWith(man, "i_workmode:workmode", mode), nullptr);
     ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
   }
-  const std::string shipped = kDemoDir + "/cache/viewer.ca";
+  const std::string shipped = DEMO_DIR + "/cache/viewer.ca";
   if (std::getenv("CORE_WRITE_DEMO")) test_support::copy_file(made, shipped);
   EXPECT_EQ(test_support::read_file(made), test_support::read_file(shipped))
       << "data/demo/cache/viewer.ca is out of date: run this test with CORE_WRITE_DEMO=1";
@@ -711,7 +711,7 @@ std::string LoadedAndSaved(const std::string& cache, bool link) {
 }
 
 TEST(DemoLevelTest, TheShippedCacheLoadedAndSavedAgainIsTheSame) {
-  const std::string shipped = kDemoDir + "/world.ca";
+  const std::string shipped = DEMO_DIR + "/world.ca";
   EXPECT_TRUE(test_support::read_file(LoadedAndSaved(shipped, false)) == test_support::read_file(shipped));
   const std::string linked = LoadedAndSaved(shipped, true);
   EXPECT_EQ(test_support::read_file(linked).size(), test_support::read_file(shipped).size());
@@ -722,12 +722,12 @@ TEST(DemoLevelTest, TheShippedCacheLoadedAndSavedAgainIsTheSame) {
 TEST(DemoLevelTest, PlantsAreMarkedInTheClipMapAndATreeBlocksASegment) {
   // The level as the host loads it, generated here without running its window.
   h_objman man("", DemoBin());
-  test_support::copy_file(kDemoDir + "/env.pd", "env.pd");
+  test_support::copy_file(DEMO_DIR + "/env.pd", "env.pd");
   std::filesystem::create_directories("levels/level01");
-  test_support::copy_file(kDemoLevelParams, "levels/level01/level.pd");
+  test_support::copy_file(DEMO_LEVEL_PARAMS, "levels/level01/level.pd");
   std::string run;
   t_strings skipped;
-  ASSERT_EQ(man.LoadCache(kDemoDir + "/world.ca", &run, false, &skipped), 0);
+  ASSERT_EQ(man.LoadCache(DEMO_DIR + "/world.ca", &run, false, &skipped), 0);
   EXPECT_TRUE(skipped.empty());
   man.Broadcast(MSG_LINK, nullptr, nullptr);
   auto* gp = Find<i_generprior>(man, "i_generprior:generprior");
@@ -791,9 +791,9 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   for (const char* m : {"outside.so", "lands.so", "physic.so", "lib/Dorarid.so"})
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
   ShortDemo();
-  test_support::copy_file(kDemoDir + "/env.pd", game + "/env.pd");
+  test_support::copy_file(DEMO_DIR + "/env.pd", game + "/env.pd");
   std::filesystem::create_directories(game + "/levels/level01");
-  test_support::copy_file(kDemoLevelParams, game + "/levels/level01/level.pd");
+  test_support::copy_file(DEMO_LEVEL_PARAMS, game + "/levels/level01/level.pd");
   std::filesystem::create_directories(game + "/out");
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
   // The renderer's last frame.

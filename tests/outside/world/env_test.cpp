@@ -26,7 +26,7 @@ struct t_env_level {
   std::string level = test_support::make_relative_temp_dir("level");
 };
 
-const char* const kHeight = "i_landman:landman_height";
+const char* const HEIGHT = "i_landman:landman_height";
 
 // The grid of that name and size (two-byte elements) is in the cache and loads back as expected.
 void ExpectLoadsBack(i_env* env, const std::string& name, int32_t width, int32_t height, uint32_t flags,
@@ -44,11 +44,11 @@ TEST(EnvTest, SavedGridIsPresentAndLoadsBackIdentical) {
   i_env* env = CreateEnv(man, "none.pd", w.level);
   ASSERT_NE(env, nullptr);
   const std::vector<uint16_t> grid = Grid(64, 32, 3);
-  t_archive_entry absent(kHeight, 64, 32, 2, nullptr, 7);
+  t_archive_entry absent(HEIGHT, 64, 32, 2, nullptr, 7);
   EXPECT_EQ(env->IsPresent(&absent), 2);
-  t_archive_entry save(kHeight, 64, 32, 2, const_cast<uint16_t*>(grid.data()), 7);
+  t_archive_entry save(HEIGHT, 64, 32, 2, const_cast<uint16_t*>(grid.data()), 7);
   EXPECT_EQ(env->SaveData(&save), 0);
-  ExpectLoadsBack(env, kHeight, 64, 32, 7, grid);
+  ExpectLoadsBack(env, HEIGHT, 64, 32, 7, grid);
 }
 
 // IsPresent checks a grid by decoding it, straight into the caller's buffer: the LoadData that
@@ -59,18 +59,18 @@ TEST(EnvTest, TheCheckedGridIsDecodedIntoTheCallersBuffer) {
   i_env* env = CreateEnv(man, "none.pd", w.level);
   ASSERT_NE(env, nullptr);
   const std::vector<uint16_t> grid = Grid(64, 32, 5);
-  t_archive_entry save(kHeight, 64, 32, 2, const_cast<uint16_t*>(grid.data()), 7);
+  t_archive_entry save(HEIGHT, 64, 32, 2, const_cast<uint16_t*>(grid.data()), 7);
   ASSERT_EQ(env->SaveData(&save), 0);
 
   std::vector<uint16_t> into(grid.size(), 0x7777);
-  t_archive_entry load(kHeight, 64, 32, 2, into.data(), 7);
+  t_archive_entry load(HEIGHT, 64, 32, 2, into.data(), 7);
   ASSERT_EQ(env->IsPresent(&load), 0);
   EXPECT_EQ(into, grid);
   EXPECT_EQ(env->LoadData(&load), 0);
   EXPECT_EQ(into, grid);
 
   std::vector<uint16_t> later(grid.size(), 0x7777);
-  t_archive_entry probe(kHeight, 64, 32, 2, nullptr, 7);  // no buffer yet
+  t_archive_entry probe(HEIGHT, 64, 32, 2, nullptr, 7);  // no buffer yet
   ASSERT_EQ(env->IsPresent(&probe), 0);
   probe.data = later.data();
   EXPECT_EQ(env->LoadData(&probe), 0);
@@ -78,7 +78,7 @@ TEST(EnvTest, TheCheckedGridIsDecodedIntoTheCallersBuffer) {
 
   std::vector<uint16_t> other(grid.size(), 0x7777);
   ASSERT_EQ(env->IsPresent(&load), 0);
-  t_archive_entry elsewhere(kHeight, 64, 32, 2, other.data(), 7);
+  t_archive_entry elsewhere(HEIGHT, 64, 32, 2, other.data(), 7);
   EXPECT_EQ(env->LoadData(&elsewhere), 0);
   EXPECT_EQ(other, grid);
 }
@@ -89,13 +89,13 @@ TEST(EnvTest, AGridOfOtherDimensionsIsAbsentAndTheCallersEntryIsLeftAlone) {
   i_env* env = CreateEnv(man, "none.pd", w.level);
   ASSERT_NE(env, nullptr);
   std::vector<uint16_t> grid = Grid(64, 32, 3);
-  t_archive_entry save(kHeight, 64, 32, 2, grid.data(), 7);
+  t_archive_entry save(HEIGHT, 64, 32, 2, grid.data(), 7);
   ASSERT_EQ(env->SaveData(&save), 0);
   // It must be generated again; the entry keeps the dimensions of the grid it holds, so what it
   // saves next fits its buffer.
   uint16_t cell = 0;
   for (auto [wd, h, es] : {std::tuple{32, 32, 2}, std::tuple{64, 32, 4}, std::tuple{128, 64, 2}}) {
-    t_archive_entry other(kHeight, wd, h, es, &cell, 7);
+    t_archive_entry other(HEIGHT, wd, h, es, &cell, 7);
     other.folder = "mine";
     EXPECT_EQ(env->IsPresent(&other), 1);
     EXPECT_EQ(other.width, wd);
@@ -114,7 +114,7 @@ TEST(EnvTest, GridsOutliveTheRunAndTheLaterSaveWins) {
     h_objman man("", w.bin);
     i_env* env = CreateEnv(man, "none.pd", w.level);
     ASSERT_NE(env, nullptr);
-    t_archive_entry save(kHeight, 64, 32, 2, grid.data(), 7);
+    t_archive_entry save(HEIGHT, 64, 32, 2, grid.data(), 7);
     EXPECT_EQ(env->SaveData(&save), 0);
     // A second grid, stored raw (codec flags 0), and the first one saved again with new data.
     std::vector<uint16_t> raw = Grid(16, 16, 9);
@@ -128,7 +128,7 @@ TEST(EnvTest, GridsOutliveTheRunAndTheLaterSaveWins) {
   h_objman man("", w.bin);
   i_env* env = CreateEnv(man, "none.pd", w.level);
   ASSERT_NE(env, nullptr);
-  ASSERT_NO_FATAL_FAILURE(ExpectLoadsBack(env, kHeight, 64, 32, 7, grid));
+  ASSERT_NO_FATAL_FAILURE(ExpectLoadsBack(env, HEIGHT, 64, 32, 7, grid));
   ExpectLoadsBack(env, "i_matman:matman_errcolors", 16, 16, 0, Grid(16, 16, 9));
 }
 
@@ -138,14 +138,14 @@ TEST(EnvTest, ALevelFolderWithBackslashesIsFoundRelativeToTheCurrentFolder) {
   i_env* env = CreateEnv(man, "none.pd", w.level);
   ASSERT_NE(env, nullptr);
   std::vector<uint16_t> grid = Grid(64, 32, 3);
-  t_archive_entry save(kHeight, 64, 32, 2, grid.data(), 7);
+  t_archive_entry save(HEIGHT, 64, 32, 2, grid.data(), 7);
   ASSERT_EQ(env->SaveData(&save), 0);
   t_msg_env edit;
   ASSERT_EQ(env->Message(MSG_GET_EDIT, &edit), 0);
   edit.level_dir = ".\\" + w.level + "\\";
   ASSERT_EQ(env->Message(MSG_SET_EDIT, &edit), 0);
   std::vector<uint16_t> again(grid.size());
-  t_archive_entry relative(kHeight, 64, 32, 2, again.data(), 7);
+  t_archive_entry relative(HEIGHT, 64, 32, 2, again.data(), 7);
   const bool present = env->IsPresent(&relative) == 0;
   if (present) env->LoadData(&relative);
   EXPECT_TRUE(present);
@@ -157,7 +157,7 @@ TEST(EnvTest, MissingEntriesAndDimensionsAreRefused) {
   h_objman man("", w.bin);
   i_env* env = CreateEnv(man, "none.pd", w.level);
   ASSERT_NE(env, nullptr);
-  t_archive_entry bad_args(kHeight, 0, 32, 2, nullptr, 7);
+  t_archive_entry bad_args(HEIGHT, 0, 32, 2, nullptr, 7);
   EXPECT_EQ(env->SaveData(&bad_args), 1);
   EXPECT_EQ(env->SaveData(nullptr), 1);
   EXPECT_EQ(env->IsPresent(nullptr), 2);

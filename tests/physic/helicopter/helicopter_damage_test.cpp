@@ -86,7 +86,7 @@ TEST_P(HelicopterStrengthTest, FollowsTheModules) {
   EXPECT_EQ(w.heli->m_alive, c.alive ? 1u : 0u);
 }
 
-const t_strength_case kStrengthCases[] = {
+const t_strength_case STRENGTH_CASES[] = {
     {"Intact", MODULE_ENGINE, 0.0f, 38.0f / 37.0f, true},
     {"EngineAtNineTenths", MODULE_ENGINE, 0.1f, 37.9f / 37.0f * 0.5f, true},
     {"EngineAtEightTenths", MODULE_ENGINE, 0.2f, 0.0f, false},
@@ -94,7 +94,7 @@ const t_strength_case kStrengthCases[] = {
     {"FuelTank", MODULE_FUEL_TANK, 0.4f, 37.6f / 37.0f, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Modules, HelicopterStrengthTest, ::testing::ValuesIn(kStrengthCases),
+INSTANTIATE_TEST_SUITE_P(Modules, HelicopterStrengthTest, ::testing::ValuesIn(STRENGTH_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelicopterDamageTest, ModuleEffectsAndTheirClamp) {
@@ -236,14 +236,14 @@ TEST_P(HelicopterKillTest, Rules) {
   EXPECT_LT(w.Logged("simple kill rocket", life), w.lines.size());
 }
 
-const t_kill_case kKillCases[] = {
+const t_kill_case KILL_CASES[] = {
     {"Rocket", 0.05f, Draws({0.6f, 0.4f, 0.4f, 0.2f, 0.9f, 0.1f}), false, true, true, false},
     {"RocketAndTheAmmunition", 0.05f, Draws({0.6f, 0.4f, 0.7f, 0.2f, 0.9f, 0.1f}), false, true, true, true},
     {"BulletWithoutEffect", 0.01f, Draws({0.05f, 0.4f, 0.05f, 0.2f, 0.5f, 0.5f}), false, true, false, false},
     {"RulesSwitchedOff", 0.05f, Draws({0.6f, 0.4f, 0.7f, 0.2f, 0.9f, 0.1f}), true, false, false, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Hits, HelicopterKillTest, ::testing::ValuesIn(kKillCases),
+INSTANTIATE_TEST_SUITE_P(Hits, HelicopterKillTest, ::testing::ValuesIn(KILL_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HelicopterDamageTest, ABulletThatGetsItsChanceEndsTheHelicopter) {

@@ -25,8 +25,8 @@ using tracked_test::CommandInt;
 using tracked_test::Query;
 using tracked_test::t_tracked_world;
 
-constexpr size_t kLinkBytes = 620;
-constexpr size_t kGearCountAt = kLinkBytes + 8;  // the third word of the record
+constexpr size_t LINK_BYTES = 620;
+constexpr size_t GEAR_COUNT_AT = LINK_BYTES + 8;  // the third word of the record
 
 // A helicopter type without a part table: its setup only builds the running gear.
 class t_bare_helicopter final : public h_helicopter {
@@ -71,8 +71,8 @@ TEST(HelicopterTest, TheMi8SavesItsRecordAndALoadTakesThePartTablesRockets) {
   EXPECT_EQ(h->m_stations[6].slots[2].count, 1000);
   const std::string saved = SavedBytes(h);
   // 736 fixed bytes and "mi8", "tank_mz", "Track01", "VRL57" twice, "human", "1g46", "human", "pzu".
-  EXPECT_EQ(saved.size(), kLinkBytes + 780);
-  EXPECT_EQ(WordAt(saved, kGearCountAt), 3u);
+  EXPECT_EQ(saved.size(), LINK_BYTES + 780);
+  EXPECT_EQ(WordAt(saved, GEAR_COUNT_AT), 3u);
 
   h_helicopter* loaded = w.Heli("loaded", &saved);
   ASSERT_NE(loaded, nullptr);
@@ -94,7 +94,7 @@ TEST(HelicopterTest, GearWheelCountsOutsideTheirRangeBuildOneWheel) {
     h->build_running_gear();
     EXPECT_EQ(h->gear_wheels.size(), static_cast<size_t>(wheels));
     const std::string saved = SavedBytes(h.get());
-    EXPECT_EQ(WordAt(saved, kGearCountAt), static_cast<uint32_t>(wheels));
+    EXPECT_EQ(WordAt(saved, GEAR_COUNT_AT), static_cast<uint32_t>(wheels));
     for (const h_gear_wheel& g : h->gear_wheels) EXPECT_EQ(g.body, &h->body);
   }
 }

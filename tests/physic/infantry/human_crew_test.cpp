@@ -20,9 +20,9 @@ namespace human_crew_test {
 using tracked_test::Query;
 using tracked_test::t_tracked_world;
 
-constexpr float kDt = 0.025f;
-constexpr int32_t kAutogunnerSeat = 4;  // the seat with flag 0x2000 (mask 1)
-constexpr uint32_t kPlaceSeats = 3;     // the crew places with a node: driver, gunner, commander
+constexpr float DT = 0.025f;
+constexpr int32_t AUTOGUNNER_SEAT = 4;  // the seat with flag 0x2000 (mask 1)
+constexpr uint32_t PLACE_SEATS = 3;     // the crew places with a node: driver, gunner, commander
 
 struct t_crew_world : t_tracked_world {
   std::vector<h_tracked*> tanks;
@@ -42,7 +42,7 @@ struct t_crew_world : t_tracked_world {
     if (!s) return nullptr;
     s->Message(MSG_LINK, nullptr);
     s->Message(MSG_ENABLE, nullptr);
-    s->tick(kDt);
+    s->tick(DT);
     soldiers.push_back(s);
     return s;
   }
@@ -55,7 +55,7 @@ struct t_crew_world : t_tracked_world {
     t->Message(MSG_SET_EDIT, &at);
     t->Message(MSG_LINK, nullptr);
     t->Message(MSG_ENABLE, nullptr);
-    t->tick(kDt);
+    t->tick(DT);
     tanks.push_back(t);
     return t;
   }
@@ -68,7 +68,7 @@ struct t_crew_world : t_tracked_world {
       h_human* s =
           Soldier(t->GetName() + (gunner ? "_aa" : "_crew" + std::to_string(i)), gunner ? "i_autogunner" : "i_tankman");
       if (!s) return {};
-      int32_t seat = gunner ? kAutogunnerSeat : i;
+      int32_t seat = gunner ? AUTOGUNNER_SEAT : i;
       s->board(t, &seat, 1);
       crew.push_back(s);
     }
@@ -84,8 +84,8 @@ struct t_crew_world : t_tracked_world {
   // Every tank, then every soldier, as the physics group runs them.
   void Tick(int steps = 1) {
     for (int i = 0; i < steps; ++i) {
-      for (h_tracked* t : tanks) t->tick(kDt);
-      for (h_human* s : soldiers) s->tick(kDt);
+      for (h_tracked* t : tanks) t->tick(DT);
+      for (h_human* s : soldiers) s->tick(DT);
     }
   }
 };
@@ -96,16 +96,16 @@ TEST(HumanCrewTest, TankmenAndAnAutogunnerCrewTheTank) {
   ASSERT_NE(tank, nullptr);
   ASSERT_EQ(tank->seats().size(), 5u);
   EXPECT_EQ(tank->get_seat(3), nullptr);  // the autoloader's place has no node
-  ASSERT_EQ(tank->seats()[kAutogunnerSeat].mask, 1u);
+  ASSERT_EQ(tank->seats()[AUTOGUNNER_SEAT].mask, 1u);
   const std::vector<h_human*> crew = w.Crew(tank);
   ASSERT_EQ(crew.size(), 4u);
   w.Tick(48);  // past the tank's first crew count
-  for (size_t i = 0; i < kPlaceSeats; ++i) {
+  for (size_t i = 0; i < PLACE_SEATS; ++i) {
     EXPECT_EQ(tank->seats()[i].occupant, crew[i]) << i;
     EXPECT_EQ(crew[i]->life_state(-1), 2) << i;
     EXPECT_EQ(crew[i]->state_word(-1), 1) << i;
   }
-  EXPECT_EQ(tank->seats()[kAutogunnerSeat].occupant, crew[3]);
+  EXPECT_EQ(tank->seats()[AUTOGUNNER_SEAT].occupant, crew[3]);
   EXPECT_EQ(crew[3]->life_state(-1), 2);
   EXPECT_EQ(tank->is_alive(), 3);
   EXPECT_EQ(tank->has_driver, 1);  // the computer drives
@@ -181,7 +181,7 @@ TEST(HumanCrewTest, TheCrewedTankArrivesUnderAMoveToOrder) {
 }
 
 // Entries for the shooter's main gun: only their presence is read by the firing cycle.
-const t_ammo_data kRounds[AMMO_SLOT_COUNT] = {};
+const t_ammo_data ROUNDS[AMMO_SLOT_COUNT] = {};
 
 TEST(HumanCrewTest, TheCrewedTankFiresAndItsCrewedTargetDiesWithItsLastCrewman) {
   t_crew_world w;
@@ -198,7 +198,7 @@ TEST(HumanCrewTest, TheCrewedTankFiresAndItsCrewedTargetDiesWithItsLastCrewman) 
   t_weapon_station& station = tank->m_stations[0];
   station.weapon = &gun;
   for (uint32_t k = 0; k < AMMO_SLOT_COUNT; ++k) {
-    station.slots[k].entry = &kRounds[k];
+    station.slots[k].entry = &ROUNDS[k];
     station.slots[k].count = 10;
   }
   // Aim (110) at the target with armour-piercing rounds, then a burst of two (112).
@@ -221,9 +221,9 @@ TEST(HumanCrewTest, TheCrewedTankFiresAndItsCrewedTargetDiesWithItsLastCrewman) 
   // Rounds strike the target's hull from the shooter's side, each passing through it, until its
   // crew is gone: every recount matches the crewmen still alive, and the tank dies with the last.
   // Their energy is one that takes several hits to kill the whole crew.
-  constexpr float kRoundEnergy = 100.0f;
+  constexpr float ROUND_ENERGY = 100.0f;
   std::vector<h_human*> crew;
-  for (size_t i = 0; i < kPlaceSeats; ++i) crew.push_back(dynamic_cast<h_human*>(target->seats()[i].occupant));
+  for (size_t i = 0; i < PLACE_SEATS; ++i) crew.push_back(dynamic_cast<h_human*>(target->seats()[i].occupant));
   int lost = 0, hits = 0;
   for (; hits < 400 && target->is_alive() != 0; ++hits) {
     t_vec3 centre;
@@ -231,7 +231,7 @@ TEST(HumanCrewTest, TheCrewedTankFiresAndItsCrewedTargetDiesWithItsLastCrewman) 
     const float side = 0.6f * static_cast<float>(hits % 5) - 1.2f;  // across the front
     const t_vec3 from = centre + t_vec3(side, 1.0f, -20.0f);
     const t_vec3 to = centre + t_vec3(side, 1.0f, 6.0f);
-    const t_hit round(HIT_PIERCING, from, to, t_vec3(), kRoundEnergy, nullptr, nullptr, tank);
+    const t_hit round(HIT_PIERCING, from, to, t_vec3(), ROUND_ENERGY, nullptr, nullptr, tank);
     const int before = target->is_alive();
     target->hit(&round);
     int living = 0;

@@ -397,7 +397,7 @@ TEST(HumanCombat, PassingFire) {
   t_human_world w;
   h_human* s = w.Ready();
   h_human* enemy = w.Ready("enemy", {50, 0, 50});
-  h_human* friend_ = w.Ready("friend", {50, 0, -50});
+  h_human* ally = w.Ready("friend", {50, 0, -50});
   enemy->side(1);
   t_weapon_data gun;
   gun.calibre = 0.1f;
@@ -407,8 +407,8 @@ TEST(HumanCombat, PassingFire) {
   EXPECT_EQ(s->test_shot(&passing, &out, enemy, &gun), 1);
   EXPECT_EQ(s->m_dodge_count, 3);
   EXPECT_NEAR(s->m_fire_activity, 0.2469136f, 1e-5f);
-  s->test_shot(&passing, &out, friend_, &gun);
-  s->test_shot(&passing, &out, friend_, &gun);
+  s->test_shot(&passing, &out, ally, &gun);
+  s->test_shot(&passing, &out, ally, &gun);
   EXPECT_FLOAT_EQ(s->m_fire_activity, 0.0f);
   // A shot through the soldier hits it; never its own.
   const t_segment through{p + t_vec3(-5, 1, 0), p + t_vec3(5, 1, 0)};

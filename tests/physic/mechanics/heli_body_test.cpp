@@ -19,9 +19,9 @@ using namespace physic_fakes;
 
 namespace {
 
-constexpr float kDt = h_heli_body::STEP;
-constexpr float kG = 9.8f;
-constexpr float kPi = 3.14159265f;
+constexpr float DT = h_heli_body::STEP;
+constexpr float GRAVITY_ACCEL = 9.8f;
+constexpr float PI = 3.14159265f;
 
 // A helicopter as its owner builds it: a body of the given mass on a nose wheel and two main
 // wheels that share its weight evenly, the eight corners of its fuselage as its own contact
@@ -105,7 +105,7 @@ struct HeliRig {
   void step() {
     land.calls.clear();
     mat.calls.clear();
-    body.step(kDt);
+    body.step(DT);
     body.prepare_contact_points();
     ASSERT_TRUE(finite());
     EXPECT_EQ(land.calls.heights, 3);
@@ -117,7 +117,7 @@ struct HeliRig {
     EXPECT_EQ(mat.calls.material, body.gear_load > 0.00001f && body.gear_load_moment > 0.00001f ? 6 : 3);
   }
   void run(float seconds) {
-    const int n = static_cast<int>(std::lround(seconds / kDt));
+    const int n = static_cast<int>(std::lround(seconds / DT));
     for (int i = 0; i < n && !testing::Test::HasFatalFailure(); ++i) step();
   }
   // Lifts the body to the given height above the ground, at rest.
@@ -129,7 +129,7 @@ struct HeliRig {
   // Rotor speeds that about carry the body: the main rotor's lift 18000 x speed, the tail's
   // thrust input 1.73 times it as the autopilot moves them.
   void hover_speeds() {
-    main_rotor.speed = body.mass * kG / 18000.0f;
+    main_rotor.speed = body.mass * GRAVITY_ACCEL / 18000.0f;
     tail_rotor.tilt_rate = 1.73f * main_rotor.speed;
   }
 };
@@ -148,7 +148,7 @@ TEST(HeliBody, SettlesOnItsGear) {
   HeliRig r;
   r.run(6);
   EXPECT_EQ(r.body.airborne, 0);
-  EXPECT_NEAR(r.body.gear_load, r.body.mass * kG, 0.05f * r.body.mass * kG);
+  EXPECT_NEAR(r.body.gear_load, r.body.mass * GRAVITY_ACCEL, 0.05f * r.body.mass * GRAVITY_ACCEL);
   EXPECT_LT(r.body.velocity.length(), 0.05f);
   EXPECT_GT(r.body.up.y, 0.999f);
   for (const t_gear_entry& e : r.body.gears) EXPECT_EQ(e.on_ground, 1);
@@ -199,7 +199,7 @@ TEST(HeliBody, LiftsOffAndHoldsItsHeight) {
   r.step();
   const float start_error = std::fabs(r.body.height_ahead - 20);
   float highest = 0;
-  for (int i = 0; i < static_cast<int>(120 / kDt) && !HasFatalFailure(); ++i) {
+  for (int i = 0; i < static_cast<int>(120 / DT) && !HasFatalFailure(); ++i) {
     r.step();
     highest = std::max(highest, r.body.position.y - r.ground_height());
   }
@@ -216,7 +216,7 @@ TEST(HeliBody, AutopilotHoldsTheRotorAtItsTargetHeight) {
   r.lift_to(20);
   r.main_rotor.speed = 4;
   r.tail_rotor.tilt_rate = 7;
-  r.body.flight_forces(kDt);
+  r.body.flight_forces(DT);
   EXPECT_FLOAT_EQ(r.body.height_ahead, 20);
   EXPECT_FLOAT_EQ(r.main_rotor.speed, 4);
   EXPECT_FLOAT_EQ(r.tail_rotor.tilt_rate, 7);
@@ -225,12 +225,12 @@ TEST(HeliBody, AutopilotHoldsTheRotorAtItsTargetHeight) {
   // Below the target and sinking, the rotor speeds up; above it and climbing, it slows down.
   r.body.position.y -= 5;
   r.body.velocity.y = -1;
-  r.body.flight_forces(kDt);
+  r.body.flight_forces(DT);
   EXPECT_GT(r.main_rotor.speed, 4);
   r.lift_to(30);
   r.main_rotor.speed = 4;
   r.body.velocity.y = 1;
-  r.body.flight_forces(kDt);
+  r.body.flight_forces(DT);
   EXPECT_LT(r.main_rotor.speed, 4);
 }
 
@@ -243,7 +243,7 @@ TEST(HeliBody, LandsOnItsGear) {
   float seconds = 0;
   while (r.body.airborne && seconds < 180 && !HasFatalFailure()) {
     r.step();
-    seconds += kDt;
+    seconds += DT;
   }
   EXPECT_EQ(r.body.airborne, 0) << seconds;
   r.run(10);
@@ -256,20 +256,20 @@ TEST(HeliBody, HeadingHoldTurnsTheShortWay) {
   HeliRig r;
   r.body.autopilot = 1;
   r.body.hover_height = 20;
-  r.body.target_heading = 350.0f * kPi / 180.0f;
+  r.body.target_heading = 350.0f * PI / 180.0f;
   r.lift_to(20);
   r.hover_speeds();
   r.step();
   EXPECT_NEAR(r.body.yaw_integral, -0.0087266f, 2e-6f);
-  const float start_error = std::fabs(r.heading() + 10.0f * kPi / 180.0f);
+  const float start_error = std::fabs(r.heading() + 10.0f * PI / 180.0f);
   r.run(60);
   EXPECT_LT(r.heading(), 0.0f);  // turned to the left, towards -10 degrees
-  EXPECT_LT(std::fabs(r.heading() + 10.0f * kPi / 180.0f), 0.5f * start_error);
+  EXPECT_LT(std::fabs(r.heading() + 10.0f * PI / 180.0f), 0.5f * start_error);
 
   // A target of several turns is flown modulo a turn.
   HeliRig s;
-  s.body.target_heading = 4 * kPi + 0.5f;
-  s.body.flight_forces(kDt);
+  s.body.target_heading = 4 * PI + 0.5f;
+  s.body.flight_forces(DT);
   EXPECT_NEAR(s.body.target_heading, 0.5f, 1e-5f);
 }
 
@@ -292,14 +292,14 @@ TEST(HeliBody, DestroyedMainModuleStopsTheLift) {
     r.body.hover_height = 100;  // far below: the controller asks for more
     r.main_rotor.speed = 30;
     r.tail_rotor.tilt_rate = 30;
-    r.body.flight_forces(kDt);
+    r.body.flight_forces(DT);
     EXPECT_FLOAT_EQ(r.main_rotor.speed, c.main_max) << c.name;
     EXPECT_FLOAT_EQ(r.tail_rotor.tilt_rate, c.tail_max) << c.name;
     r.body.sum_forces();
     if (c.condition == 0 && !c.empty_list)
-      EXPECT_NEAR(r.body.force_sum.y, -r.body.mass * kG, 0.01f) << c.name;  // gravity alone
+      EXPECT_NEAR(r.body.force_sum.y, -r.body.mass * GRAVITY_ACCEL, 0.01f) << c.name;  // gravity alone
     else
-      EXPECT_GT(r.body.force_sum.y, -0.9f * r.body.mass * kG) << c.name;
+      EXPECT_GT(r.body.force_sum.y, -0.9f * r.body.mass * GRAVITY_ACCEL) << c.name;
   }
 }
 
@@ -308,18 +308,18 @@ TEST(HeliBody, UnloadedTimeRestartsAfterTenSeconds) {
   r.lift_to(1000);
   float highest = 0;
   bool restarted = false;
-  for (int i = 0; i < static_cast<int>(12 / kDt) && !HasFatalFailure(); ++i) {
+  for (int i = 0; i < static_cast<int>(12 / DT) && !HasFatalFailure(); ++i) {
     const float before = r.body.unloaded_time;
     r.step();
     highest = std::max(highest, r.body.unloaded_time);
     if (r.body.unloaded_time < before) {
       restarted = true;
       EXPECT_GT(before, 10.0f);
-      EXPECT_FLOAT_EQ(r.body.unloaded_time, kDt);
+      EXPECT_FLOAT_EQ(r.body.unloaded_time, DT);
     }
   }
   EXPECT_TRUE(restarted);
-  EXPECT_LT(highest, 10.0f + 2 * kDt);
+  EXPECT_LT(highest, 10.0f + 2 * DT);
 }
 
 TEST(HeliBody, GearRollingResistanceIsDroppedFromOneHundredKilonewtons) {
@@ -336,7 +336,7 @@ TEST(HeliBody, GearRollingResistanceIsDroppedFromOneHundredKilonewtons) {
     ASSERT_EQ(r.body.airborne, 0);
     r.mat.table[r.mat.field_id].moving_resistance = c.moving_resistance;
     r.body.velocity = {0, 0, c.speed};
-    r.body.flight_forces(kDt);
+    r.body.flight_forces(DT);
     int n = 0;
     for (const t_force& f : r.body.forces) {
       if (f.tag != 5) continue;

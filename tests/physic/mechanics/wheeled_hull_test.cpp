@@ -16,8 +16,8 @@ using namespace physic_fakes;
 
 namespace {
 
-constexpr float kDt = 0.025f;
-constexpr float kG = 9.8f;
+constexpr float DT = 0.025f;
+constexpr float GRAVITY_ACCEL = 9.8f;
 
 bool FiniteHull(const t_wheeled_chassis& c) {
   const h_wheeled_hull& h = c.hull;
@@ -41,11 +41,11 @@ struct Rig {
   }
   // Steps for the given time; every step is checked for NaNs and its query count.
   void run(float seconds, float recover_after = 5.0f, int32_t recover = 1) {
-    const int n = std::max(1, static_cast<int>(std::lround(seconds / kDt)));
+    const int n = std::max(1, static_cast<int>(std::lround(seconds / DT)));
     for (int i = 0; i < n; ++i) {
       land.calls.clear();
       mat.calls.clear();
-      c.step(kDt, recover_after, recover);
+      c.step(DT, recover_after, recover);
       ASSERT_TRUE(FiniteHull(c)) << "step " << i;
       // One batch for the wheels, one pair for the hull's own points and at most one more for
       // the wheels that ran out of travel; the materials of the wheels in one batch.
@@ -73,7 +73,7 @@ struct Spec {
   const char* name;
   t_wheeled_spec spec;
 };
-const Spec kSpecs[] = {{"four axles", t_wheeled_spec{}}, {"two axles", t_wheeled_spec::truck()}};
+const Spec SPECS[] = {{"four axles", t_wheeled_spec{}}, {"two axles", t_wheeled_spec::truck()}};
 
 void PrintTo(const Spec& s, std::ostream* os) { *os << s.name; }
 
@@ -114,7 +114,7 @@ TEST_P(WheeledHullTest, SettlesOnItsWheels) {
   EXPECT_GT(h.up.y, 0.999f);
   EXPECT_EQ(r->wheels_down(), 2 * spec().axle_count);
   // The axles carry the weight within 3 %.
-  EXPECT_NEAR(r->c.load(), h.mass * kG, 0.03f * h.mass * kG);
+  EXPECT_NEAR(r->c.load(), h.mass * GRAVITY_ACCEL, 0.03f * h.mass * GRAVITY_ACCEL);
   // On its wheels, not on its box.
   EXPECT_GT(h.position.y + h.float_box_low.y, 2.0f);
   EXPECT_EQ(h.unloaded_time, 0);
@@ -130,7 +130,7 @@ TEST_P(WheeledHullTest, DrivesForwardAndShiftsUp) {
   uint32_t highest = 0;
   float fastest = 0;
   for (int i = 0; i < 800; ++i) {  // 20 s
-    r->run(kDt);
+    r->run(DT);
     if (testing::Test::HasFailure()) return;
     fastest = std::max(fastest, r->forward_speed());
     highest = std::max(highest, e.gear);
@@ -169,13 +169,13 @@ TEST_P(WheeledHullTest, NewSteerActsFromTheNextStep) {
     r->run(2.0f);
   }
   b->c.hull.steer = 0.4f;
-  a->run(kDt);
-  b->run(kDt);
+  a->run(DT);
+  b->run(DT);
   EXPECT_TRUE(VecNear(a->c.hull.position, b->c.hull.position, 0));
   EXPECT_TRUE(VecNear(a->c.hull.angular_velocity, b->c.hull.angular_velocity, 0));
   EXPECT_EQ(b->c.axles[0].steer, 0.4f);
-  a->run(kDt);
-  b->run(kDt);
+  a->run(DT);
+  b->run(DT);
   EXPECT_NE(a->c.hull.angular_velocity.y, b->c.hull.angular_velocity.y);
 }
 
@@ -189,7 +189,7 @@ TEST_P(WheeledHullTest, BrakeAboveHalfDisengagesTheDrive) {
     auto r = settled();
     r->c.hull.brake = c.brake;
     r->c.hull.drive_engagement = 1;  // the owner's separate control
-    r->run(kDt);
+    r->run(DT);
     EXPECT_EQ(r->c.hull.drive_engagement, c.engagement);
   }
 }
@@ -207,7 +207,7 @@ TEST_P(WheeledHullTest, BrakeAboveFourFifthsStopsTheDrivenWheels) {
     ASSERT_GT(r->forward_speed(), 2.0f);
     r->c.hull.brake = c.brake;
     const float before = r->c.wheels[0].turn.x;
-    r->run(kDt);
+    r->run(DT);
     EXPECT_EQ(r->c.wheels[0].turn.x != before, c.spinning);
   }
 }
@@ -228,7 +228,7 @@ TEST_P(WheeledHullTest, GripHandedToTheEngineWithoutDriveIsOne) {
     SCOPED_TRACE(drive);
     auto r = settled();
     float g = -1;
-    r->c.hull.distribute_drive(kDt, drive, 0.25f, &g);
+    r->c.hull.distribute_drive(DT, drive, 0.25f, &g);
     EXPECT_EQ(g, 1.0f);
   }
   // A drive the ground takes whole: the ratio of drive granted to drive asked, per axle too.
@@ -237,7 +237,7 @@ TEST_P(WheeledHullTest, GripHandedToTheEngineWithoutDriveIsOne) {
   h.brake = 0;
   float g = -1;
   const float share = 1.0f / static_cast<float>(h.driven_axle_count);
-  h.distribute_drive(kDt, 10, share, &g);
+  h.distribute_drive(DT, 10, share, &g);
   EXPECT_NEAR(g, share * 1.0f, 1e-4f);  // each driven axle took its share of the loads' part
   for (const t_axle_entry& x : h.axles) EXPECT_NEAR(x.grip, 1.0f, 1e-4f);
 }
@@ -253,8 +253,8 @@ TEST_P(WheeledHullTest, NoDrivenAxleCountedDrivesNothing) {
 }
 
 TEST_P(WheeledHullTest, StablePoseIsSavedOnlyWhenSteadyForMoreThanTwoSeconds) {
-  const float just_two = 2.0f - kDt;
-  ASSERT_EQ(just_two + kDt, 2.0f);  // the step lands exactly on 2.0
+  const float just_two = 2.0f - DT;
+  ASSERT_EQ(just_two + DT, 2.0f);  // the step lands exactly on 2.0
   struct Case {
     const char* name;
     float stable_time;
@@ -311,14 +311,14 @@ TEST_P(WheeledHullTest, RecoversAnOverturnedHull) {
     bool recovered = false;
     for (int i = 0; i < 160 && !recovered; ++i) {
       const float unloaded = h.unloaded_time;
-      r.run(kDt, 1.0f, recover);
+      r.run(DT, 1.0f, recover);
       if (testing::Test::HasFailure()) return;
       if (h.up.y > 0.99f) {
         recovered = true;
         EXPECT_GT(unloaded, 1.0f);
         // Back at the saved pose, stopped; what moves it again is this step's own forces.
         EXPECT_TRUE(VecNear(h.position, saved, 1e-4f));
-        EXPECT_LE(h.velocity.length(), kG * kDt * 1.01f);
+        EXPECT_LE(h.velocity.length(), GRAVITY_ACCEL * DT * 1.01f);
         EXPECT_LT(h.angular_velocity.length(), 0.05f);
       }
     }
@@ -344,7 +344,7 @@ TEST_P(WheeledHullTest, RecoversAHullLyingOnItsSide) {
     h.prepare_contact_points();
     bool recovered = false;
     for (int i = 0; i < 400 && !recovered; ++i) {
-      r.run(kDt, 1.0f, 1);
+      r.run(DT, 1.0f, 1);
       if (testing::Test::HasFailure()) return;
       recovered = h.up.y > 0.99f && VecNear(h.position, saved, 1e-4f);
     }
@@ -359,7 +359,7 @@ TEST_P(WheeledHullTest, WaterAboveAndBelow) {
     h_wheeled_hull& h = r->c.hull;
     const float reach = std::max(h.float_box_low.length(), h.float_box_high.length());
     h.water_level = h.position.y - reach - 0.01f;
-    r->run(kDt);
+    r->run(DT);
     EXPECT_EQ(h.submerged, 0);
     for (const t_force& f : h.forces) EXPECT_NE(f.tag, 0);  // gravity, springs and rolling only
   }
@@ -374,7 +374,7 @@ TEST_P(WheeledHullTest, WaterAboveAndBelow) {
     EXPECT_FLOAT_EQ(h.edge_volume, (lo.x * lo.z + hi.x * hi.z) * (hi.y - lo.y) * 0.125f);
     ASSERT_EQ(h.forces.size(), 4u);
     for (const t_force& f : h.forces) EXPECT_TRUE(VecNear(f.force, {0, 10000.0f * h.edge_volume, 0}, 1e-2f));
-    r->run(kDt);
+    r->run(DT);
     EXPECT_EQ(h.submerged, 1.0f);
   }
   {
@@ -387,12 +387,12 @@ TEST_P(WheeledHullTest, WaterAboveAndBelow) {
     h.angular_velocity = {0.1f, 0.4f, -0.2f};
     h.velocity = {1, -2, 3};
     const t_vec3 w0 = h.angular_velocity, v0 = h.velocity;
-    r.run(kDt);
+    r.run(DT);
     ASSERT_EQ(h.submerged, 1.0f);
     ASSERT_EQ(r.wheels_down(), 0);
-    const t_vec3 w1 = w0 + h.angular_acceleration * kDt, v1 = v0 + h.acceleration * kDt;
-    EXPECT_TRUE(VecNear(h.angular_velocity, w1 * (1 - kDt), 1e-6f));
-    EXPECT_TRUE(VecNear(h.velocity, v1 - v1 * (0.1f * v1.length() * kDt), 1e-5f));
+    const t_vec3 w1 = w0 + h.angular_acceleration * DT, v1 = v0 + h.acceleration * DT;
+    EXPECT_TRUE(VecNear(h.angular_velocity, w1 * (1 - DT), 1e-6f));
+    EXPECT_TRUE(VecNear(h.velocity, v1 - v1 * (0.1f * v1.length() * DT), 1e-5f));
   }
   // Half way up the box: half of each edge.
   {
@@ -452,7 +452,7 @@ struct Pool : Rig {
     h_wheeled_hull& h = c.hull;
     h.water_level = -1;
     // Fully under, the four edges carry 10000 x half width x half length x height newtons.
-    const float half_area = h.mass * kG / (10000.0f * 3.0f / 3.0f);
+    const float half_area = h.mass * GRAVITY_ACCEL / (10000.0f * 3.0f / 3.0f);
     const float half_width = std::sqrt(half_area / 2);
     h.float_box_low = {half_width, -1, 2 * half_width};
     h.float_box_high = {half_width, 2, 2 * half_width};
@@ -466,7 +466,7 @@ TEST_P(WheeledHullTest, FloatsSwimsAndSteersInWater) {
   Pool p(spec());
   h_wheeled_hull& h = p.c.hull;
   for (int i = 0; i < 480; ++i) {
-    p.run(kDt);
+    p.run(DT);
     if (testing::Test::HasFailure()) return;
     EXPECT_EQ(p.wheels_down(), 0) << i;  // never on the floor
   }
@@ -505,7 +505,7 @@ TEST_P(WheeledHullTest, ClimbsAStep) {
   EXPECT_GT(r.c.hull.up.y, 0.95f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chassis, WheeledHullTest, testing::ValuesIn(kSpecs),
+INSTANTIATE_TEST_SUITE_P(Chassis, WheeledHullTest, testing::ValuesIn(SPECS),
                          [](const testing::TestParamInfo<Spec>& info) {
                            return std::string(info.param.name[0] == 'f' ? "FourAxles" : "TwoAxles");
                          });

@@ -31,14 +31,14 @@ using physic_fakes::t_ground;
 // An object that only answers to its name: a service the particle service links but never calls.
 using test_support::t_named;
 
-const std::vector<std::string> kLinks = {"i_landman:landman",   "i_matman:matman",    "i_camera:camera",
-                                         "i_timer:timer",       "i_weapons:weapons",  "i_explgen:explgen",
-                                         "i_audioman:audioman", "i_coldet:coldet",    "i_buildingseff:buildingseff",
-                                         "i_meshman:meshman",   "i_meshtech:meshtech"};
+const std::vector<std::string> LINKS = {"i_landman:landman",   "i_matman:matman",    "i_camera:camera",
+                                        "i_timer:timer",       "i_weapons:weapons",  "i_explgen:explgen",
+                                        "i_audioman:audioman", "i_coldet:coldet",    "i_buildingseff:buildingseff",
+                                        "i_meshman:meshman",   "i_meshtech:meshtech"};
 
 // A loose node of no loaded model: the model-instance stand-in keeps its matrices all the same.
-constexpr uint32_t kInstance = 900;
-constexpr uint32_t kNode = 3;
+constexpr uint32_t INSTANCE = 900;
+constexpr uint32_t NODE = 3;
 
 // A world with every service the particle service links: the ground fake, the model-instance
 // and timer stand-ins, named objects for the rest (but the ones left out).
@@ -54,7 +54,7 @@ struct t_part_world {
     man.AddToGroup(land, nullptr);
     mesh = dynamic_cast<i_meshtech*>(Create("i_meshtech", "meshtech"));
     timer = dynamic_cast<i_timer*>(Create("i_timer", "timer"));
-    for (const std::string& name : kLinks) {
+    for (const std::string& name : LINKS) {
       if (name == "i_landman:landman" || name == "i_meshtech:meshtech" || name == "i_timer:timer") continue;
       if (std::find(leave_out.begin(), leave_out.end(), name) != leave_out.end()) continue;
       man.AddToGroup(new t_named(&man, name), nullptr);
@@ -83,9 +83,9 @@ struct t_part_world {
   }
 
   // The node's world matrix as last placed; false when it was never placed.
-  bool Placed(t_matrix* out, uint32_t node = kNode) { return mesh->get_node_matrix(kInstance, node, out, 0) == 0; }
+  bool Placed(t_matrix* out, uint32_t node = NODE) { return mesh->get_node_matrix(INSTANCE, node, out, 0) == 0; }
 
-  t_vec3 PlacedAt(uint32_t node = kNode) {
+  t_vec3 PlacedAt(uint32_t node = NODE) {
     t_matrix m;
     EXPECT_TRUE(Placed(&m, node));
     return {m._41, m._42, m._43};
@@ -101,9 +101,9 @@ bool Linked(h_object* o) {
   }
 }
 
-t_particle Part(const t_vec3& position, const t_vec3& velocity, uint32_t node = kNode) {
+t_particle Part(const t_vec3& position, const t_vec3& velocity, uint32_t node = NODE) {
   t_particle p;
-  p.instance = kInstance;
+  p.instance = INSTANCE;
   p.node = node;
   p.position = position;
   p.prev_position = position;
@@ -132,13 +132,13 @@ TEST(PartphysTest, SavesItsElevenLinkNamesAndLoadsThemBack) {
   ASSERT_EQ(count, 11u);
   std::vector<std::string> names(count);
   for (std::string& n : names) ASSERT_TRUE(in.read_string(n));
-  EXPECT_EQ(names, kLinks);
+  EXPECT_EQ(names, LINKS);
   EXPECT_EQ(in.remaining(), 0u);
 
   // A record naming another timer loads it: with no such object, the critical link fails.
   t_bin_writer out;
   out.write_u32(11);
-  for (const std::string& n : kLinks) out.write_string(n == "i_timer:timer" ? "i_timer:other" : n);
+  for (const std::string& n : LINKS) out.write_string(n == "i_timer:timer" ? "i_timer:other" : n);
   t_bin_reader load(out.view());
   h_object* b = w.Create("i_partphys", "second", &load);
   ASSERT_NE(b, nullptr);
@@ -147,7 +147,7 @@ TEST(PartphysTest, SavesItsElevenLinkNamesAndLoadsThemBack) {
 }
 
 TEST(PartphysTest, EveryLinkButTheSoundIsCritical) {
-  for (const std::string& name : kLinks) {
+  for (const std::string& name : LINKS) {
     if (name == "i_landman:landman" || name == "i_meshtech:meshtech" || name == "i_timer:timer") continue;
     t_part_world w(t_ground::flat(), {name});
     const bool critical = name != "i_audioman:audioman";
@@ -213,11 +213,11 @@ TEST(PartphysTest, APartFliesUnderGravityAndADragThatSlowsIt) {
   EXPECT_EQ(w.land->calls.traces, 2);
 
   // Very fast parts slow down but never turn back.
-  t_particle fast = Part(t_vec3(0, 500, 0), t_vec3(0, 0, 5000), kNode + 1);
+  t_particle fast = Part(t_vec3(0, 500, 0), t_vec3(0, 0, 5000), NODE + 1);
   w.Service()->add_particle(&fast);
   w.Tick(0.1f);
   w.Tick(0.1f);
-  EXPECT_NEAR(w.PlacedAt(kNode + 1).z, 500.0f, 1e-3f);  // the first step's 500 m, then none
+  EXPECT_NEAR(w.PlacedAt(NODE + 1).z, 500.0f, 1e-3f);  // the first step's 500 m, then none
 }
 
 TEST(PartphysTest, SpinTurnsThePartRollThenPitchThenYawAfterItsOrientation) {
@@ -269,12 +269,12 @@ TEST(PartphysTest, APartLandsWhereTheTraceMeetsTheGroundAndThenLeavesTheList) {
   EXPECT_TRUE(MatrixNear(kept, rested, 0));
 
   // A part handed over already at rest is placed once where it is, and retired.
-  t_particle still = Part(t_vec3(7, 3, 1), t_vec3(5, 5, 5), kNode + 1);
+  t_particle still = Part(t_vec3(7, 3, 1), t_vec3(5, 5, 5), NODE + 1);
   still.moving = 0;
   w.Service()->add_particle(&still);
   w.Tick(0.1f);
   w.Tick(0.1f);
-  EXPECT_TRUE(VecNear(w.PlacedAt(kNode + 1), {7, 3, 1}));
+  EXPECT_TRUE(VecNear(w.PlacedAt(NODE + 1), {7, 3, 1}));
   EXPECT_EQ(w.mesh->set_matrix_calls(), placed + 1);
   EXPECT_EQ(w.land->calls.traces, traces);
 }
@@ -294,12 +294,12 @@ TEST(PartphysTest, StepsOfNoLengthMoveAndTraceNothing) {
   EXPECT_TRUE(VecNear(w.PlacedAt(), {0.3f, 10, 0}));
 
   // A part at the top of its arc, without speed, does not move in its step: no trace.
-  t_particle top = Part(t_vec3(0, 10, 0), t_vec3(), kNode + 1);
+  t_particle top = Part(t_vec3(0, 10, 0), t_vec3(), NODE + 1);
   w.Service()->add_particle(&top);
   const int traces = w.land->calls.traces;
   w.Tick(0.1f);
   EXPECT_EQ(w.land->calls.traces, traces + 1);  // the other part's trace only
-  EXPECT_TRUE(VecNear(w.PlacedAt(kNode + 1), {0, 10, 0}));
+  EXPECT_TRUE(VecNear(w.PlacedAt(NODE + 1), {0, 10, 0}));
 }
 
 // ---- in a world ----

@@ -19,7 +19,7 @@
 namespace {
 
 struct World {
-  static constexpr uint32_t kSize = 128;
+  static constexpr uint32_t SIZE = 128;
   h_objman man{"", test_support::unit_bin()};
   shell_fakes::t_logging_audioman* audio = nullptr;
   h_object* coldet = nullptr;
@@ -34,7 +34,7 @@ struct World {
       EXPECT_NE(Create(iface, std::string(iface).substr(2)), nullptr) << iface;
     audio = new shell_fakes::t_logging_audioman(&man);
     man.AddToGroup(audio, nullptr);
-    LevelGrassGround(man, kSize);
+    LevelGrassGround(man, SIZE);
     explgen = Find<i_explgen>("i_explgen:explgen");
   }
 

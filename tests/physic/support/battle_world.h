@@ -43,7 +43,7 @@ struct t_battle_building {
 
 class t_battle_world {
  public:
-  static constexpr float kDt = 0.025f;
+  static constexpr float DT = 0.025f;
 
   // bin: an empty folder for the object manager; level: a scratch folder for the level's files.
   t_battle_world(const std::string& bin, const std::string& level, bool flora,
@@ -136,7 +136,7 @@ class t_battle_world {
     t->Message(MSG_SET_EDIT, &placement);
     t->Message(MSG_LINK, nullptr);
     t->Message(MSG_ENABLE, nullptr);
-    t->tick(kDt);
+    t->tick(DT);
     for (size_t s = 0; s < 4 && s < t->m_seats.size(); ++s) {
       t_create_ctx ctx(name + "_crew" + std::to_string(s), man.get(), nullptr, nullptr);
       auto* crew = new t_test_vehicle(&ctx, nullptr);
@@ -150,7 +150,7 @@ class t_battle_world {
     Command(t, 12, UV_BOOL, 1);  // automatic gears
     for (int i = 0; i < 200 && !Running(t); ++i) {
       Command(t, 13, UV_BOOL, 1);  // the starter
-      t->tick(kDt);
+      t->tick(DT);
     }
     Command(t, 10, UV_INT, 2);
     Command(t, 8, UV_FLOAT, 0);
@@ -168,7 +168,7 @@ class t_battle_world {
     s->m_position = t_vec3(x, 0, z);
     s->Message(MSG_LINK, nullptr);
     s->Message(MSG_ENABLE, nullptr);
-    s->tick(kDt);
+    s->tick(DT);
     t_unit_value active;
     active.set_bool(true);
     s->command(93, &active, 0);
@@ -188,12 +188,12 @@ class t_battle_world {
   // One physics tick: every tank, every soldier, then the collision service (its result).
   int32_t Tick() {
     StepUnits();
-    t_msg_data tick = t_msg_data::Float(kDt);
+    t_msg_data tick = t_msg_data::Float(DT);
     return coldet->Message(MSG_TICK, &tick);
   }
   void StepUnits() {
-    for (h_tracked* t : tanks) t->tick(kDt);
-    for (h_human* s : soldiers) s->tick(kDt);
+    for (h_tracked* t : tanks) t->tick(DT);
+    for (h_human* s : soldiers) s->tick(DT);
   }
 
   std::unique_ptr<h_objman> man;

@@ -20,10 +20,10 @@ t_chassis::t_chassis(i_landman* land, i_matman* mat, const t_chassis_spec& s) : 
     t.matman = mat;
     t.adhesion = s.adhesion;
     t.open_chain = 0;
-    t.sprocket_index = t_chassis_spec::kRoadWheels;
-    t.ground_wheel_count = t_chassis_spec::kRoadWheels - 1;
+    t.sprocket_index = t_chassis_spec::ROAD_WHEELS;
+    t.ground_wheel_count = t_chassis_spec::ROAD_WHEELS - 1;
     const float x = side == 0 ? -s.gauge_half : s.gauge_half;
-    for (int i = 0; i < t_chassis_spec::kWheels; ++i) {
+    for (int i = 0; i < t_chassis_spec::WHEELS; ++i) {
       h_road_wheel& w = wheels[side][i];
       w.hull = &hull;
       w.track = &t;
@@ -36,10 +36,10 @@ t_chassis::t_chassis(i_landman* land, i_matman* mat, const t_chassis_spec& s) : 
       w.min_travel = s.min_travel;
       w.max_travel = s.max_travel;
       w.rate = 0;
-      if (i < t_chassis_spec::kRoadWheels) {
+      if (i < t_chassis_spec::ROAD_WHEELS) {
         w.mount = {x, s.road_wheel_y, s.road_wheel_front_z - s.road_wheel_pitch * static_cast<float>(i)};
         w.radius = s.road_wheel_radius;
-      } else if (i == t_chassis_spec::kRoadWheels) {
+      } else if (i == t_chassis_spec::ROAD_WHEELS) {
         w.mount = {x, s.upper_y, s.sprocket_z};
         w.radius = s.sprocket_radius;
       } else {

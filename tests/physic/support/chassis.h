@@ -23,8 +23,8 @@ struct t_chassis_spec {
   t_vec3 box_high{1.7f, 0.8f, 3.6f};  // half width, roof, half length
   float adhesion = 1.0f;
   // Running gear per side: road wheels front to rear, then the sprocket (rear) and the idler.
-  static constexpr int kRoadWheels = 6;
-  static constexpr int kWheels = kRoadWheels + 2;
+  static constexpr int ROAD_WHEELS = 6;
+  static constexpr int WHEELS = ROAD_WHEELS + 2;
   float gauge_half = 1.4f;  // x of the track centre lines
   float road_wheel_y = -0.7f;
   float road_wheel_front_z = 2.5f;
@@ -57,7 +57,7 @@ struct t_chassis {
   t_chassis_spec spec;
   h_tracked_hull hull;
   h_track left, right;
-  h_road_wheel wheels[2][t_chassis_spec::kWheels];  // [0] left, [1] right, chain order
+  h_road_wheel wheels[2][t_chassis_spec::WHEELS];  // [0] left, [1] right, chain order
   t_engine engine;
 
   h_track& track(int side) { return side == 0 ? left : right; }

@@ -7,16 +7,16 @@ namespace physic_fakes {
 
 float t_ground::height(float x, float z) const {
   switch (shape) {
-    case t_ground_shape::flat: return base;
-    case t_ground_shape::sloped: return base + grade * x;
-    case t_ground_shape::stepped: return x < edge ? base : base + rise;
-    case t_ground_shape::basin: return x * x + z * z < radius * radius ? base - depth : base;
+    case t_ground_shape::FLAT: return base;
+    case t_ground_shape::SLOPED: return base + grade * x;
+    case t_ground_shape::STEPPED: return x < edge ? base : base + rise;
+    case t_ground_shape::BASIN: return x * x + z * z < radius * radius ? base - depth : base;
   }
   return base;
 }
 
 t_vec3 t_ground::down_normal(float, float) const {
-  if (shape == t_ground_shape::sloped) return t_vec3(grade, -1, 0).normalized();
+  if (shape == t_ground_shape::SLOPED) return t_vec3(grade, -1, 0).normalized();
   // Steps and pool walls are vertical: the faces a wheel rolls on are level.
   return {0, -1, 0};
 }
@@ -58,13 +58,13 @@ int32_t t_fake_landman::trace_ray(t_vec3* position, const t_vec3* step, float ma
   };
   // March in short steps to the first point at or under the ground, then close in on the
   // crossing; the answer is the ground point under it.
-  constexpr float kMarch = 0.05f;
+  constexpr float MARCH = 0.05f;
   const float length = max_length > 0 ? max_length : 1000.0f;
   float before = 0, at = 0;
   bool hit = below(0);
   while (!hit && at < length) {
     before = at;
-    at = std::min(at + kMarch, length);
+    at = std::min(at + MARCH, length);
     hit = below(at);
   }
   if (!hit) return 1;

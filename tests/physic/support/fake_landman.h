@@ -12,14 +12,14 @@
 namespace physic_fakes {
 
 enum class t_ground_shape {
-  flat,     // y = base
-  sloped,   // y = base + grade * x: the ground rises towards +x
-  stepped,  // y = base below x = edge, base + rise at and beyond it
-  basin,    // y = base outside the radius, base - depth inside it (a square-walled pool)
+  FLAT,     // y = base
+  SLOPED,   // y = base + grade * x: the ground rises towards +x
+  STEPPED,  // y = base below x = edge, base + rise at and beyond it
+  BASIN,    // y = base outside the radius, base - depth inside it (a square-walled pool)
 };
 
 struct t_ground {
-  t_ground_shape shape = t_ground_shape::flat;
+  t_ground_shape shape = t_ground_shape::FLAT;
   float base = 0;
   float grade = 0;   // sloped: rise per metre along x
   float edge = 0;    // stepped: x of the step
@@ -27,17 +27,17 @@ struct t_ground {
   float radius = 0;  // basin: horizontal radius of the pool about the origin
   float depth = 0;   // basin: depth of the pool's floor below base
 
-  static t_ground flat(float base = 0) { return {t_ground_shape::flat, base}; }
+  static t_ground flat(float base = 0) { return {t_ground_shape::FLAT, base}; }
   static t_ground sloped(float grade, float base = 0) {
     t_ground g;
-    g.shape = t_ground_shape::sloped;
+    g.shape = t_ground_shape::SLOPED;
     g.base = base;
     g.grade = grade;
     return g;
   }
   static t_ground stepped(float edge, float rise, float base = 0) {
     t_ground g;
-    g.shape = t_ground_shape::stepped;
+    g.shape = t_ground_shape::STEPPED;
     g.base = base;
     g.edge = edge;
     g.rise = rise;
@@ -45,7 +45,7 @@ struct t_ground {
   }
   static t_ground basin(float radius, float depth, float base = 0) {
     t_ground g;
-    g.shape = t_ground_shape::basin;
+    g.shape = t_ground_shape::BASIN;
     g.base = base;
     g.radius = radius;
     g.depth = depth;

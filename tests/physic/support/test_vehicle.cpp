@@ -6,17 +6,17 @@ namespace physic_fakes {
 
 namespace {
 
-const t_type_profile kProfile = t_type_profile::make(2, 0, 1, 2, 5.0f, 25, 50, 25, 0.1f, 0, 13);
-const t_name_at kNodes[] = {{1, "turret"}, {5, "mgun"}, {7, "mgun"}};
-const t_name_at kModules[] = {{0, "hull"}};
-const t_zone_at kZones[] = {{"turret", 1.0f}, {"hull", 3.0f}, {"missing", 5.0f}};
-const t_part_table kTable{
+const t_type_profile PROFILE = t_type_profile::make(2, 0, 1, 2, 5.0f, 25, 50, 25, 0.1f, 0, 13);
+const t_name_at NODES[] = {{1, "turret"}, {5, "mgun"}, {7, "mgun"}};
+const t_name_at MODULES[] = {{0, "hull"}};
+const t_zone_at ZONES[] = {{"turret", 1.0f}, {"hull", 3.0f}, {"missing", 5.0f}};
+const t_part_table TABLE{
     .node_count = 84,
-    .nodes = kNodes,
-    .modules = kModules,
-    .zones = kZones,
+    .nodes = NODES,
+    .modules = MODULES,
+    .zones = ZONES,
     .sight_nodes = {"-", "turret", "-", "-"},
-    .profile = &kProfile,
+    .profile = &PROFILE,
 };
 
 }  // namespace
@@ -39,7 +39,7 @@ t_test_vehicle::t_test_vehicle(t_create_ctx* ctx, const t_part_table* table)
 
 void t_test_vehicle::DescribeFields(t_field_list& f) { f.f32("Hull mass", hull_mass).range(1.0, 1e7, 1000.0); }
 
-const t_part_table& t_test_vehicle::part_table() { return kTable; }
+const t_part_table& t_test_vehicle::part_table() { return TABLE; }
 
 void t_test_vehicle::describe_parameters() { m_param_items.emplace_back(PT_FLOAT, &hull_mass, "Hull mass"); }
 

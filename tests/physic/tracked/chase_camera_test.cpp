@@ -11,7 +11,7 @@ namespace {
 
 using tracked_test::t_tracked_world;
 
-constexpr float kCameraDt = 0.025f;
+constexpr float CAMERA_DT = 0.025f;
 
 // Segment traces meet a level ground at the given height; everything else answers nothing.
 class t_ground_coldet final : public test_support::t_quiet_coldet {
@@ -47,7 +47,7 @@ t_matrix CameraView(h_tracked* t) {
 TEST(ChaseCameraTest, TheFirstStepSnapsBehindAndAbove) {
   t_tracked_world w;
   h_tracked* t = LevelTank(w);
-  t->chase_camera_step(kCameraDt);
+  t->chase_camera_step(CAMERA_DT);
   const t_matrix m = CameraView(t);
   const t_vec3 p = t->hull.position;
   EXPECT_NEAR(m._41, p.x, 1e-4f);
@@ -61,19 +61,19 @@ TEST(ChaseCameraTest, TheFirstStepSnapsBehindAndAbove) {
 
   // Switched on at rest: the spring holds the place.
   t->get_view_matrix(nullptr, 0, 1, -10.0f, 10.0f, 0.0f);
-  for (int i = 0; i < 40; ++i) t->chase_camera_step(kCameraDt);
+  for (int i = 0; i < 40; ++i) t->chase_camera_step(CAMERA_DT);
   EXPECT_NEAR((t->m_camera_point - (p + t_vec3(0, 10, -10))).length(), 0.0f, 1e-3f);
 }
 
 TEST(ChaseCameraTest, AFarCameraIsPulledToAHundredMetres) {
   t_tracked_world w;
   h_tracked* t = LevelTank(w);
-  t->chase_camera_step(kCameraDt);
+  t->chase_camera_step(CAMERA_DT);
   t->get_view_matrix(nullptr, 0, 1, -10.0f, 10.0f, 0.0f);
   t->hull.velocity = t_vec3(0, 0, 4);
   const t_vec3 wanted = t->hull.position + t_vec3(0, 10, -10);
   t->m_camera_point = wanted + t_vec3(500, 0, 0);
-  t->chase_camera_step(kCameraDt);
+  t->chase_camera_step(CAMERA_DT);
   EXPECT_NEAR((t->m_camera_point - wanted).length(), 100.0f, 1e-3f);
   EXPECT_EQ(t->m_camera_velocity, t_vec3(0, 0, 4));
 }
@@ -81,12 +81,12 @@ TEST(ChaseCameraTest, AFarCameraIsPulledToAHundredMetres) {
 TEST(ChaseCameraTest, TheYawTurnsTheShortWayRound) {
   t_tracked_world w;
   h_tracked* t = LevelTank(w);
-  t->chase_camera_step(kCameraDt);
+  t->chase_camera_step(CAMERA_DT);
   t->get_view_matrix(nullptr, 0, 1, -10.0f, 10.0f, 0.0f);
   const float wanted = t->m_camera_angles.y;
   const float degree = 3.1415927f / 180.0f;
   t->m_camera_angles.y = wanted - 350.0f * degree;  // 350 degrees to turn: -10 the short way
-  t->chase_camera_step(kCameraDt);
+  t->chase_camera_step(CAMERA_DT);
   EXPECT_LT(t->m_camera_rates.y, 0.0f);
   EXPECT_GT(t->m_camera_rates.y, -std::sqrt(40 * 0.6f * 10 * degree));
 }
@@ -98,7 +98,7 @@ TEST(ChaseCameraTest, AFlaggedPlacementTurnsTheCameraHalfATurn) {
   ASSERT_EQ(t->get_placement(4, &body), 0);
   if (body.flag == 0) GTEST_SKIP() << "the tank has the node of view kind 4";
   t->get_view_matrix(nullptr, 4, 0, -10.0f, 10.0f, 0.0f);
-  t->chase_camera_step(kCameraDt);
+  t->chase_camera_step(CAMERA_DT);
   const t_vec3 at(body.world._41, body.world._42, body.world._43);
   const t_vec3 f = vec3_transform_normal(t_vec3(0, 0, 1), body.world);
   // Behind the body turned half a turn: ahead of the body's own forward axis.
@@ -113,7 +113,7 @@ TEST(ChaseCameraTest, GroundUnderTheCameraLiftsTheEyeOnly) {
   auto* ground = new t_ground_coldet(&w.man, "near", p.y + 9.5f);  // 0.5 below the camera point
   w.man.AddToGroup(ground, nullptr);
   t->m_coldet = ground;
-  t->chase_camera_step(kCameraDt);
+  t->chase_camera_step(CAMERA_DT);
   const t_matrix m = CameraView(t);
   const t_vec3 up = t_vec3(0, 1, 0.1f) * (1.0f / t_vec3(0, 1, 0.1f).length());
   // The trace runs along U = (0, 1, 0.1): it meets the ground 0.05 behind the camera point.
@@ -123,7 +123,7 @@ TEST(ChaseCameraTest, GroundUnderTheCameraLiftsTheEyeOnly) {
   // Ground more than 0.75 below leaves the eye at the camera point.
   t->m_coldet = new t_ground_coldet(&w.man, "far", p.y + 9.0f);
   w.man.AddToGroup(t->m_coldet, nullptr);
-  t->chase_camera_step(kCameraDt);
+  t->chase_camera_step(CAMERA_DT);
   EXPECT_NEAR(CameraView(t)._42, p.y + 10.0f, 1e-4f);
 }
 

@@ -20,7 +20,7 @@ using tracked_test::CommandInt;
 using tracked_test::Query;
 using tracked_test::t_tracked_world;
 
-constexpr float kDriveDt = 0.025f;
+constexpr float DRIVE_DT = 0.025f;
 
 i_tactics* DriveTactics(t_tracked_world& w, const t_vec3* answer = nullptr) {
   std::ostringstream s;
@@ -40,7 +40,7 @@ i_tactics* DriveTactics(t_tracked_world& w, const t_vec3* answer = nullptr) {
 h_tracked* CrewedTank(t_tracked_world& w, const std::string& name = "tank") {
   h_tracked* t = w.Ready(name);
   w.Board(t);
-  for (int i = 0; i < 80; ++i) t->tick(kDriveDt);
+  for (int i = 0; i < 80; ++i) t->tick(DRIVE_DT);
   return t;
 }
 
@@ -64,7 +64,7 @@ TEST(TrackedDriveTest, AMoveToArrivesAndStopsWithoutOverspeed) {
   float fastest = 0;
   bool arrived = false;
   for (int i = 0; i < 40 * 90 && !arrived; ++i) {
-    t->tick(kDriveDt);
+    t->tick(DRIVE_DT);
     fastest = std::max(fastest, std::fabs(Query(t, CH_FORWARD_SPEED).as_float()));
     arrived = Query(t, CH_ARRIVED).as_bool();
   }
@@ -72,7 +72,7 @@ TEST(TrackedDriveTest, AMoveToArrivesAndStopsWithoutOverspeed) {
   EXPECT_LE(fastest, 8.4f);
   EXPECT_GT(fastest, 4.0f);
   EXPECT_LT((t->hull.position - o.destination).length(), 6.0f);
-  for (int i = 0; i < 40 * 5; ++i) t->tick(kDriveDt);
+  for (int i = 0; i < 40 * 5; ++i) t->tick(DRIVE_DT);
   EXPECT_LT(std::fabs(Query(t, CH_FORWARD_SPEED).as_float()), 0.5f);
 }
 
@@ -106,9 +106,9 @@ TEST(TrackedDriveTest, HeadingErrorsSteerCapTheGearAndPivot) {
     uint8_t pivot;
   } cases[] = {
       {0.12f, 1.0f, 1.0f, 5, 0},
-      {0.8f, 1.0f, 1.0f - 3 * kDriveDt, 3, 0},
-      {1.1f, 1.0f, 1.0f - 3 * kDriveDt, 2, 1},
-      {-1.1f, 1.0f - 3 * kDriveDt, 1.0f, 2, 1},
+      {0.8f, 1.0f, 1.0f - 3 * DRIVE_DT, 3, 0},
+      {1.1f, 1.0f, 1.0f - 3 * DRIVE_DT, 2, 1},
+      {-1.1f, 1.0f - 3 * DRIVE_DT, 1.0f, 2, 1},
   };
   for (const auto& c : cases) {
     t->hull.forward = t_vec3(0, 0, 1);
@@ -119,7 +119,7 @@ TEST(TrackedDriveTest, HeadingErrorsSteerCapTheGearAndPivot) {
     t->m_turn_in_place = 0;
     t->m_desired_speed = 10.0f;
     t->contact_flags = 0;
-    t->steer(kDriveDt, t_vec3(std::sin(c.error), 0, std::cos(c.error)), 50.0f, 0.0f, false);
+    t->steer(DRIVE_DT, t_vec3(std::sin(c.error), 0, std::cos(c.error)), 50.0f, 0.0f, false);
     EXPECT_NEAR(t->m_heading_error, c.error, 1e-5f);
     // A right turn (positive error) keeps the left track on and holds the right one back.
     EXPECT_NEAR(t->hull.left_control, c.left, 1e-5f) << c.error;
@@ -139,7 +139,7 @@ TEST(TrackedDriveTest, ContactFlagsOverrideTheHeadingError) {
   } cases[] = {{1, 0.0f}, {2, -0.31415927f}, {3, 0.31415927f}};
   for (const auto& c : cases) {
     t->contact_flags = c.flags;
-    t->steer(kDriveDt, t_vec3(1, 0, 1), 50.0f, 0.0f, false);
+    t->steer(DRIVE_DT, t_vec3(1, 0, 1), 50.0f, 0.0f, false);
     EXPECT_EQ(t->m_heading_error, c.error) << c.flags;
   }
 }
@@ -152,13 +152,13 @@ TEST(TrackedDriveTest, TheWeaveSwingsOnlyBeyondTenMetres) {
   t->m_manoeuvre = 1;
   float widest = 0;
   for (int i = 0; i < 400; ++i) {
-    t->steer(kDriveDt, t_vec3(0, 0, 1), 50.0f, 0.0f, false);
+    t->steer(DRIVE_DT, t_vec3(0, 0, 1), 50.0f, 0.0f, false);
     widest = std::max(widest, std::fabs(t->m_heading_error));
   }
   EXPECT_NEAR(widest, 0.7853982f, 1e-3f);
   EXPECT_LE(widest, 0.7853982f);
   for (int i = 0; i < 40; ++i) {
-    t->steer(kDriveDt, t_vec3(0, 0, 1), 9.0f, 0.0f, false);
+    t->steer(DRIVE_DT, t_vec3(0, 0, 1), 9.0f, 0.0f, false);
     EXPECT_EQ(t->m_heading_error, 0.0f);
   }
   EXPECT_EQ(t->m_weave_timer, 0.0f);
@@ -271,7 +271,7 @@ TEST(TrackedDriveTest, AHullDownPointBehindIsReachedBackingUp) {
   EXPECT_EQ(t->m_desired_speed, -3.0f);
   bool reverse = false, arrived = false;
   for (int i = 0; i < 40 * 60 && !arrived; ++i) {
-    t->tick(kDriveDt);
+    t->tick(DRIVE_DT);
     reverse = reverse || t->m_engine.gear == 0;
     arrived = Query(t, CH_ARRIVED).as_bool();
   }

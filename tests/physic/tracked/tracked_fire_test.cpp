@@ -14,8 +14,8 @@ using tracked_test::Query;
 using tracked_test::t_tracked_world;
 
 // Entries the tests put in the slots: only their presence is read by the channels.
-const t_ammo_data kEntries[AMMO_SLOT_COUNT] = {};
-const t_weapon_data kCoaxial{};
+const t_ammo_data ENTRIES[AMMO_SLOT_COUNT] = {};
+const t_weapon_data COAXIAL{};
 
 struct t_fire_tank {
   t_tracked_world w;
@@ -28,8 +28,8 @@ struct t_fire_tank {
   // Station 0 holds entries of the kinds in the mask (bit k: kind k); station 1 the coaxial gun.
   void Arm(uint32_t kinds, bool coaxial) {
     for (uint32_t k = 0; k < AMMO_SLOT_COUNT; ++k)
-      t->m_stations[0].slots[k].entry = (kinds >> k) & 1 ? &kEntries[k] : nullptr;
-    t->m_stations[1].weapon = coaxial ? &kCoaxial : nullptr;
+      t->m_stations[0].slots[k].entry = (kinds >> k) & 1 ? &ENTRIES[k] : nullptr;
+    t->m_stations[1].weapon = coaxial ? &COAXIAL : nullptr;
   }
   int32_t Send(int32_t channel, const t_unit_record& r) {
     t_unit_record copy = r;

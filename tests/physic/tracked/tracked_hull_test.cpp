@@ -15,8 +15,8 @@ using namespace physic_fakes;
 
 namespace {
 
-constexpr float kDt = 0.025f;
-constexpr float kG = 9.8f;
+constexpr float DT = 0.025f;
+constexpr float GRAVITY_ACCEL = 9.8f;
 
 bool FiniteHull(const h_tracked_hull& h) {
   return Finite(h.position) && Finite(h.velocity) && Finite(h.angular_velocity) && Finite(h.up) && Finite(h.forward) &&
@@ -34,13 +34,13 @@ struct Rig {
   }
   // Steps for the given time; every step is checked for NaNs and its query count.
   void run(float seconds, float recover_after = 5.0f, int32_t recover = 1) {
-    const int n = static_cast<int>(std::lround(seconds / kDt));
+    const int n = static_cast<int>(std::lround(seconds / DT));
     for (int i = 0; i < n; ++i) {
       land.calls.clear();
       mat.calls.clear();
       const size_t gear_set = c.hull.wheel_ground_points.size();
       EXPECT_EQ(gear_set, 0u);
-      c.step(kDt, recover_after, recover);
+      c.step(DT, recover_after, recover);
       ASSERT_TRUE(FiniteHull(c.hull)) << "step " << i;
       // One batch for the wheels; at most one pair for the wheels that bottomed out and one for
       // the hull's own points.
@@ -81,7 +81,7 @@ TEST(TrackedHullTest, SettlesOnFlatGround) {
   EXPECT_LT(r.speed(), 0.05f);
   EXPECT_GT(h.up.y, 0.999f);
   // The two tracks carry the weight within 3 %.
-  EXPECT_NEAR(r.load(), h.mass * kG, 0.03f * h.mass * kG);
+  EXPECT_NEAR(r.load(), h.mass * GRAVITY_ACCEL, 0.03f * h.mass * GRAVITY_ACCEL);
   EXPECT_EQ(r.contacts(0), 6);
   EXPECT_EQ(r.contacts(1), 6);
   // Resting on its wheels, not on its box.
@@ -89,8 +89,8 @@ TEST(TrackedHullTest, SettlesOnFlatGround) {
 }
 
 TEST(TrackedHullTest, StablePoseNeedsMoreThanTwoSecondsAndFourWheelsASide) {
-  const float just_two = 2.0f - kDt;
-  ASSERT_EQ(just_two + kDt, 2.0f);  // the step lands exactly on 2.0
+  const float just_two = 2.0f - DT;
+  ASSERT_EQ(just_two + DT, 2.0f);  // the step lands exactly on 2.0
   const struct {
     const char* name;
     float stable_time;
@@ -116,7 +116,7 @@ TEST(TrackedHullTest, StablePoseNeedsMoreThanTwoSecondsAndFourWheelsASide) {
     r.c.step();
     if (c.saved) {
       EXPECT_TRUE(VecNear(h.saved_position, before + t_vec3(0, 0.5f, 0)));
-      EXPECT_LT(h.stable_time, kDt);  // restarted, then this step's time added on the next one
+      EXPECT_LT(h.stable_time, DT);  // restarted, then this step's time added on the next one
     } else {
       EXPECT_EQ(h.saved_position.y, -100);
     }
@@ -141,13 +141,13 @@ TEST(TrackedHullTest, DrivesForwardShiftsUpAndBrakes) {
   float fastest = 0;
   bool emitted_below = false;
   for (int i = 0; i < 1200; ++i) {  // 30 s
-    r.run(kDt);
+    r.run(DT);
     if (testing::Test::HasFailure()) return;
     const float v = vec3_dot(h.velocity, h.forward);
     fastest = std::max(fastest, v);
     highest = std::max(highest, e.gear);
     // No dust from a track that does not run faster than 0.1 m/s.
-    if (r.c.left.emit_active && r.c.left.track_speed <= 0.1f * kDt) emitted_below = true;
+    if (r.c.left.emit_active && r.c.left.track_speed <= 0.1f * DT) emitted_below = true;
   }
   EXPECT_GT(h.position.z - start_z, 50.0f);
   EXPECT_LT(std::fabs(h.position.x), 1.0f);  // straight on
@@ -178,7 +178,7 @@ TEST(TrackedHullTest, PivotsAboutTheBrakedTrack) {
   h.left_control = -1;
   h.right_control = 1;
   for (int i = 0; i < 120; ++i) {
-    r.run(kDt);
+    r.run(DT);
     if (testing::Test::HasFailure()) return;
     EXPECT_EQ(r.c.left.track_speed, 0) << i;  // locked, drawn still
     EXPECT_EQ(h.left_control, -1);            // the lever is the owner's
@@ -254,7 +254,7 @@ TEST(TrackedHullTest, EngineRunsInSubSteps) {
   r.c.engine.start(true);
   t_engine manual = *r.c.hull.engine;
   const float tau = manual.torque(1.0f);
-  float t = kDt;
+  float t = DT;
   int n = 0;
   while (t > 0.003f) {
     manual.step(tau, 0.003f);
@@ -264,7 +264,7 @@ TEST(TrackedHullTest, EngineRunsInSubSteps) {
   manual.step(tau, t);
   EXPECT_EQ(n, 8);
   EXPECT_NEAR(t, 0.001f, 1e-6f);
-  r.c.hull.ground_pass(kDt);
+  r.c.hull.ground_pass(DT);
   EXPECT_EQ(r.c.engine.omega, manual.omega);
   EXPECT_EQ(r.c.engine.run_time, manual.run_time);
 }
@@ -286,7 +286,7 @@ TEST(TrackedHullTest, WaterAboveAndBelow) {
   EXPECT_FLOAT_EQ(h.edge_volume, (1.7f * 3.6f + 1.7f * 3.6f) * 1.2f * 0.125f);
   ASSERT_EQ(h.forces.size(), 4u);
   for (const t_force& f : h.forces) EXPECT_TRUE(VecNear(f.force, {0, v, 0}, 1e-2f));
-  wet.run(kDt);
+  wet.run(DT);
   EXPECT_EQ(h.submerged, 1.0f);
   // Half way up the box: half of each edge.
   Rig half;
@@ -317,7 +317,7 @@ TEST(TrackedHullTest, FloatsAndSwims) {
   // water's drag grows with the square of the speed and calms it only slowly.
   float lowest = 1e9f, highest = -1e9f, mean_submerged = 0;
   for (int i = 0; i < 480; ++i) {
-    p.run(kDt);
+    p.run(DT);
     if (testing::Test::HasFailure()) return;
     EXPECT_EQ(p.contacts(0) + p.contacts(1), 0) << i;  // never on the floor
     if (i >= 240) {
@@ -369,13 +369,13 @@ TEST(TrackedHullTest, RecoversAnOverturnedHull) {
     bool recovered = false;
     for (int i = 0; i < 120 && !recovered; ++i) {
       const float unloaded = h.unloaded_time;
-      r.run(kDt, 1.0f, recover);
+      r.run(DT, 1.0f, recover);
       if (h.up.y > 0.99f) {
         recovered = true;
         EXPECT_GT(unloaded, 1.0f);
         EXPECT_TRUE(VecNear(h.position, saved, 1e-4f));
         // Stopped there; what moves it again is this step's own forces.
-        EXPECT_LE(h.velocity.length(), 9.8f * kDt * 1.01f);
+        EXPECT_LE(h.velocity.length(), 9.8f * DT * 1.01f);
         EXPECT_LT(h.angular_velocity.length(), 0.05f);
       }
     }

@@ -49,11 +49,11 @@ float FloatAt(const t_state_buffer& b, size_t offset) {
 }
 
 // Offsets in a user record of the ze9 (16 road wheels): the tail follows the user block.
-constexpr size_t kPendingSight = 252;
-constexpr size_t kTail = 104 + 180;
-constexpr size_t kShotEvents = kTail + 60;
-constexpr size_t kSoundEvents = kTail + 64;
-constexpr size_t kLeftTrack = kTail + 76 + 16 * 8;
+constexpr size_t PENDING_SIGHT = 252;
+constexpr size_t TAIL = 104 + 180;
+constexpr size_t SHOT_EVENTS = TAIL + 60;
+constexpr size_t SOUND_EVENTS = TAIL + 64;
+constexpr size_t LEFT_TRACK = TAIL + 76 + 16 * 8;
 
 // A world with a source tank (mode 2) and a follower (mode 1).
 struct t_pair_world : t_tracked_world {
@@ -115,18 +115,18 @@ TEST(TrackedStateTest, OneShotWordsTravelOnce) {
   t_state_buffer first;
   const size_t n = Pack(s, first);
   EXPECT_EQ(n, 532u + 20u + 24u + s->GetName().size());  // the broken track and one event
-  EXPECT_EQ(WordAt(first, kPendingSight), 6u);
-  EXPECT_EQ(WordAt(first, kShotEvents), 0x11u);
-  EXPECT_EQ(WordAt(first, kSoundEvents), 4u);
-  EXPECT_EQ(WordAt(first, kLeftTrack) & 2u, 2u);
-  EXPECT_EQ(FloatAt(first, kLeftTrack + 16), 1.5f);
+  EXPECT_EQ(WordAt(first, PENDING_SIGHT), 6u);
+  EXPECT_EQ(WordAt(first, SHOT_EVENTS), 0x11u);
+  EXPECT_EQ(WordAt(first, SOUND_EVENTS), 4u);
+  EXPECT_EQ(WordAt(first, LEFT_TRACK) & 2u, 2u);
+  EXPECT_EQ(FloatAt(first, LEFT_TRACK + 16), 1.5f);
 
   t_state_buffer second;
   EXPECT_EQ(Pack(s, second), 532u + 20u);
-  EXPECT_EQ(WordAt(second, kPendingSight), 0u);
-  EXPECT_EQ(WordAt(second, kShotEvents), 0u);
-  EXPECT_EQ(WordAt(second, kSoundEvents), 0u);
-  EXPECT_EQ(FloatAt(second, kLeftTrack + 16), 0.0f);
+  EXPECT_EQ(WordAt(second, PENDING_SIGHT), 0u);
+  EXPECT_EQ(WordAt(second, SHOT_EVENTS), 0u);
+  EXPECT_EQ(WordAt(second, SOUND_EVENTS), 0u);
+  EXPECT_EQ(FloatAt(second, LEFT_TRACK + 16), 0.0f);
   EXPECT_EQ(WordAt(second, second.size() - 4), 0u);  // no events
 }
 

@@ -24,9 +24,9 @@ class t_bare_tracked final : public h_tracked {
 };
 
 // The link block every vehicle record starts with.
-constexpr size_t kLinkBytes = 620;
+constexpr size_t LINK_BYTES = 620;
 // Offsets in the tracked record after the links.
-constexpr size_t kWheelCount = 8;
+constexpr size_t WHEEL_COUNT = 8;
 
 std::string Patched(std::string bytes, size_t at, uint32_t value) {
   std::memcpy(bytes.data() + at, &value, sizeof value);
@@ -47,7 +47,7 @@ TEST(TrackedRecordTest, ANewTankSavesItsRecordAndReloadsToTheSameBytes) {
   h_tracked* t = w.Tank();
   ASSERT_NE(t, nullptr);
   const std::string saved = SavedBytes(t);
-  EXPECT_EQ(saved.size(), kLinkBytes + 809u);
+  EXPECT_EQ(saved.size(), LINK_BYTES + 809u);
   h_tracked* again = w.Tank("again", &saved);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(SavedBytes(again), saved);
@@ -59,12 +59,12 @@ TEST(TrackedRecordTest, WheelCountsOutsideTheirRangeBuildOneWheel) {
   t_tracked_world w;
   const std::string saved = SavedBytes(w.Tank());
   for (uint32_t count : {150u, 101u, 0xFFFFFFFFu}) {
-    t_bare_tracked* v = Bare(w, Patched(saved, kLinkBytes + kWheelCount, count));
+    t_bare_tracked* v = Bare(w, Patched(saved, LINK_BYTES + WHEEL_COUNT, count));
     EXPECT_EQ(v->wheel_count, 1) << count;
     EXPECT_EQ(v->road_wheels.size(), 1u) << count;
     uint32_t stored = 0;
     const std::string again = SavedBytes(v);
-    std::memcpy(&stored, again.data() + kLinkBytes + kWheelCount, sizeof stored);
+    std::memcpy(&stored, again.data() + LINK_BYTES + WHEEL_COUNT, sizeof stored);
     EXPECT_EQ(stored, 1u) << count;
   }
 }
@@ -73,7 +73,7 @@ TEST(TrackedRecordTest, SightCountsBeyondTheBytesLeftFailTheReadAndKeepTheLists)
   t_tracked_world w;
   const std::string saved = SavedBytes(w.Tank());
   // The four sight counts stand before the eight stations.
-  const size_t counts = kLinkBytes + 181;
+  const size_t counts = LINK_BYTES + 181;
   for (uint32_t huge : {0x40000000u, 1000u}) {
     t_bare_tracked* v = Bare(w, Patched(saved, counts, huge));
     for (const auto& sights : v->m_sights_of) EXPECT_LE(sights.size(), 1u) << huge;

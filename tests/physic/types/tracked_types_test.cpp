@@ -33,7 +33,7 @@ struct t_type_case {
   int32_t main_kind;  // the ammunition kind station 0 fires
 };
 
-const t_type_case kTypes[] = {
+const t_type_case TYPES[] = {
     {"i_btm", 795, 99, 0x5815u, 13.8f, 0.015f, 0.015f, false, false, 0},
     {"i_leo", 808, 84, 0xFFFFFDFFu, 12.3f, 0.06f, 0.15f, false, false, 0},
     {"i_mtlb", 793, 84, 0xFFFFF97Fu, 8.6f, 0.015f, 0.015f, false, false, 0},
@@ -44,8 +44,8 @@ const t_type_case kTypes[] = {
     {"i_t55", 803, 86, 0xFFFFFDFFu, 12.8f, 0.15f, 0.08f, true, true, 0},
 };
 
-constexpr size_t kLinkBytes = 620;
-constexpr size_t kEnginePower = kLinkBytes + 72;  // "Engine power": the 19th word after the links
+constexpr size_t LINK_BYTES = 620;
+constexpr size_t ENGINE_POWER = LINK_BYTES + 72;  // "Engine power": the 19th word after the links
 
 // The demo level's models and those of the types that live with the tests, in one folder, made
 // again when an earlier test's folder was emptied.
@@ -62,13 +62,13 @@ const std::string& AllModels() {
 
 TEST(TrackedTypesTest, NewVehiclesSaveTheirRecordAndReloadToTheSameBytes) {
   t_tracked_world w;
-  for (const t_type_case& c : kTypes) {
+  for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     h_tracked* v = w.Tank(std::string(c.name).substr(2), nullptr, c.name);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->m_armour_max[1], c.cumulative_setup);
     const std::string saved = SavedBytes(v);
-    EXPECT_EQ(saved.size(), kLinkBytes + c.record_bytes);
+    EXPECT_EQ(saved.size(), LINK_BYTES + c.record_bytes);
     // Loaded, the part table's armour wins over the record; MSG_DEFAULTS brings the setup's back.
     h_tracked* again = w.Tank(std::string(c.name).substr(2) + "_again", &saved, c.name);
     ASSERT_NE(again, nullptr);
@@ -88,7 +88,7 @@ TEST(TrackedTypesTest, TheCarriersPartTableWritesTheEnginePowerOverTheRecord) {
     SCOPED_TRACE(name);
     std::string saved = SavedBytes(w.Tank("fresh", nullptr, name));
     const float one = 1.0f;
-    std::memcpy(saved.data() + kEnginePower, &one, sizeof one);
+    std::memcpy(saved.data() + ENGINE_POWER, &one, sizeof one);
     h_tracked* v = w.Tank(std::string("loaded_") + (name + 2), &saved, name);
     ASSERT_NE(v, nullptr);
     // btm's part table leaves the power alone: its record's value stands.
@@ -98,7 +98,7 @@ TEST(TrackedTypesTest, TheCarriersPartTableWritesTheEnginePowerOverTheRecord) {
 
 TEST(TrackedTypesTest, DefaultsRestoreOnlyWhatTheSheetWrites) {
   t_tracked_world w;
-  for (const t_type_case& c : kTypes) {
+  for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     h_tracked* v = w.Tank(std::string(c.name).substr(2), nullptr, c.name);
     ASSERT_NE(v, nullptr);
@@ -132,7 +132,7 @@ h_tracked* Found(t_tracked_world& w, const std::string& name) {
 
 TEST(TrackedTypesTest, PartTablesBindTheirModels) {
   t_tracked_world w(AllModels());
-  for (const t_type_case& c : kTypes) {
+  for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     h_tracked* v = w.Tank(std::string(c.name).substr(2), nullptr, c.name);
     ASSERT_NE(v, nullptr);
@@ -222,8 +222,8 @@ TEST(TrackedTypesTest, MovablePartsOfTheDiggerAndTheLauncher) {
 // reports its arrival, lays and fires its main weapon under the fire order and a burst, and a
 // piercing hit of high energy lowers its integrity.
 TEST(TrackedTypesWorldTest, EachTypeDrivesFiresAndTakesAHit) {
-  constexpr float dt = 0.025f;
-  for (const t_type_case& c : kTypes) {
+  constexpr float DT = 0.025f;
+  for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     fire_world::t_fire_world w(AllModels());
     ASSERT_NE(w.Create("i_tactics", "tactics", tracked_test::TacticsStream({})), nullptr);
@@ -232,9 +232,9 @@ TEST(TrackedTypesWorldTest, EachTypeDrivesFiresAndTakesAHit) {
     w.Board(v);
     w.Start();
     auto run = [&](float seconds, auto done) {
-      for (float t = 0; t < seconds; t += dt) {
-        v->tick(dt);
-        w.TickServices(dt);
+      for (float t = 0; t < seconds; t += DT) {
+        v->tick(DT);
+        w.TickServices(DT);
         if (done()) return true;
       }
       return false;

@@ -173,7 +173,7 @@ TEST(WheeledTypesTest, PartTablesBindTheirModels) {
 // Each type on flat grass among the real services: crewed, the four with driven axles drive 30 m to
 // a move-to point and report their arrival, the three armed ones lay and fire station 0.
 TEST(WheeledTypesWorldTest, EachTypeIsCrewedDrivesAndFires) {
-  constexpr float dt = 0.025f;
+  constexpr float DT = 0.025f;
   for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     fire_world::t_fire_world w(AllModels());
@@ -183,9 +183,9 @@ TEST(WheeledTypesWorldTest, EachTypeIsCrewedDrivesAndFires) {
     w.Board(v);
     w.Start();
     auto run = [&](float seconds, auto done) {
-      for (float t = 0; t < seconds; t += dt) {
-        v->tick(dt);
-        w.TickServices(dt);
+      for (float t = 0; t < seconds; t += DT) {
+        v->tick(DT);
+        w.TickServices(DT);
         if (done()) return true;
       }
       return false;

@@ -17,7 +17,7 @@ namespace {
 
 using physic_fakes::t_battle_world;
 
-constexpr int kTicks = 400;
+constexpr int TICKS = 400;
 
 const std::vector<physic_fakes::t_battle_building>& BattleBuildings() {
   static const std::vector<physic_fakes::t_battle_building> buildings = {
@@ -37,7 +37,7 @@ int32_t PlainPass(t_battle_world& w) {
   std::vector<h_unit*> units;
   for (const std::string& name : names)
     if (auto* u = w.Find<h_unit>(name)) units.push_back(u);
-  float dt = t_battle_world::kDt;
+  float dt = t_battle_world::DT;
   uint32_t user = 0;
   std::memcpy(&user, &dt, sizeof user);
   int32_t touching = 0;
@@ -105,7 +105,7 @@ t_battle_trace RunBattle(bool plain) {
   }
   std::vector<h_unit*> units(w.tanks.begin(), w.tanks.end());
   units.insert(units.end(), w.soldiers.begin(), w.soldiers.end());
-  for (int k = 0; k < kTicks; ++k) {
+  for (int k = 0; k < TICKS; ++k) {
     int32_t result;
     if (plain) {
       w.Tick();
@@ -145,7 +145,7 @@ TEST(ContactPassWorld, TheTickMatchesThePlainPassBitForBit) {
   EXPECT_EQ(fast.contacts, plain.contacts);
   EXPECT_EQ(fast.reactions, plain.reactions);
   ASSERT_EQ(fast.words.size(), plain.words.size());
-  const size_t per_tick = plain.words.size() / kTicks;
+  const size_t per_tick = plain.words.size() / TICKS;
   for (size_t i = 0; i < plain.words.size(); ++i)
     ASSERT_EQ(fast.words[i], plain.words[i]) << "tick " << i / per_tick << ", word " << i % per_tick;
 }

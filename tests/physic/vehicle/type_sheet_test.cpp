@@ -15,7 +15,7 @@ namespace type_sheet_test {
 using physic_fakes::t_test_vehicle;
 
 constexpr int32_t K = SHEET_KEEP;
-constexpr int32_t kPrimed = 77;  // every count and switch before the row is applied
+constexpr int32_t PRIMED = 77;  // every count and switch before the row is applied
 
 struct t_expected_station {
   uint32_t index;
@@ -34,7 +34,7 @@ struct t_expected {
   const char* sound;
 };
 
-const std::array<const char*, 4> kNone = {"none", "none", "none", "none"};
+const std::array<const char*, 4> NONE = {"none", "none", "none", "none"};
 
 const std::vector<t_expected>& Table() {
   static const std::vector<t_expected> table = {
@@ -64,9 +64,9 @@ const std::vector<t_expected>& Table() {
        K,
        K,
        "move_tank2"},
-      {"i_benz", kNone, {}, {0.001f, 0.001f, 0.001f, 0.01f}, 1.5f, 1, 0, K, K, K, K, K, "move_tank2"},
+      {"i_benz", NONE, {}, {0.001f, 0.001f, 0.001f, 0.01f}, 1.5f, 1, 0, K, K, K, K, K, "move_tank2"},
       {"i_brdm",
-       kNone,
+       NONE,
        {{0, "NSVT", {1000, K, K, K, K}}},
        {0.01f, 0.01f, 0.01f, 0.03f},
        0.15f,
@@ -78,10 +78,10 @@ const std::vector<t_expected>& Table() {
        K,
        K,
        "Track01"},
-      {"i_def", kNone, {}, {0.001f, 0.001f, 0.001f, 0.01f}, 1.5f, 1, 0, K, K, K, K, K, "move_tank2"},
-      {"i_iveco", kNone, {}, {0.003f, 0.003f, 0.003f, 0.03f}, 1.5f, 1, 0, K, K, K, K, K, "move_tank2"},
+      {"i_def", NONE, {}, {0.001f, 0.001f, 0.001f, 0.01f}, 1.5f, 1, 0, K, K, K, K, K, "move_tank2"},
+      {"i_iveco", NONE, {}, {0.003f, 0.003f, 0.003f, 0.03f}, 1.5f, 1, 0, K, K, K, K, K, "move_tank2"},
       {"i_btm",
-       kNone,
+       NONE,
        {{0, "PKT", {1000, K, K, K, K}}},
        {0.015f, 0.015f, 0.015f, 0.05f},
        0.09f,
@@ -107,7 +107,7 @@ const std::vector<t_expected>& Table() {
        K,
        "Track01"},
       {"i_mtlb",
-       kNone,
+       NONE,
        {{0, "PKT", {1000, K, K, K, K}}},
        {0.015f, 0.015f, 0.015f, 0.03f},
        0.09f,
@@ -222,14 +222,14 @@ void Prime(t_test_vehicle& v) {
     for (t_sight_record& s : sights) s.name = "old";
   for (t_weapon_station& station : v.m_stations) {
     station.weapon_name = "old";
-    for (t_ammo_slot& slot : station.slots) slot.count = kPrimed;
+    for (t_ammo_slot& slot : station.slots) slot.count = PRIMED;
   }
-  v.m_gun_stabilizer[0] = v.m_gun_stabilizer[1] = kPrimed;
-  for (uint32_t& s : v.m_sight_stabilizer) s = kPrimed;
-  v.m_alive = v.m_ai = kPrimed;
+  v.m_gun_stabilizer[0] = v.m_gun_stabilizer[1] = PRIMED;
+  for (uint32_t& s : v.m_sight_stabilizer) s = PRIMED;
+  v.m_alive = v.m_ai = PRIMED;
 }
 
-uint32_t Switch(int32_t expected) { return static_cast<uint32_t>(expected == K ? kPrimed : expected); }
+uint32_t Switch(int32_t expected) { return static_cast<uint32_t>(expected == K ? PRIMED : expected); }
 
 TEST(TypeSheetTest, EveryRowWritesItsValuesAndKeepsTheRest) {
   ASSERT_EQ(Table().size(), 16u);
@@ -253,7 +253,7 @@ TEST(TypeSheetTest, EveryRowWritesItsValuesAndKeepsTheRest) {
       const t_weapon_station& station = v.m_stations[s];
       EXPECT_EQ(station.weapon_name, written && written->name ? written->name : "old") << s;
       for (size_t k = 0; k < 5; ++k) {
-        const int32_t expected = written && written->counts[k] != K ? written->counts[k] : kPrimed;
+        const int32_t expected = written && written->counts[k] != K ? written->counts[k] : PRIMED;
         EXPECT_EQ(station.slots[k].count, expected) << "station " << s << " slot " << k;
       }
     }

@@ -16,7 +16,7 @@ using damage_test::t_damage_world;
 
 // Draws that leave the four crew seats unhurt (r1 high, r2 zero), then no shaken module and no
 // fire; the integrity draw follows.
-const std::vector<float> kNoSideEffects = {0.99f, 0, 0.99f, 0, 0.99f, 0, 0.99f, 0, 0.99f, 0.99f};
+const std::vector<float> NO_SIDE_EFFECTS = {0.99f, 0, 0.99f, 0, 0.99f, 0, 0.99f, 0, 0.99f, 0.99f};
 
 std::vector<float> Then(std::vector<float> a, const std::vector<float>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -24,8 +24,8 @@ std::vector<float> Then(std::vector<float> a, const std::vector<float>& b) {
 }
 
 // A shot along +z into the back of the hull, 1 m left of the centre line, clear of every module.
-const t_vec3 kBehind(-1.0f, 0.2f, -6.0f);
-const t_vec3 kInside(-1.0f, 0.2f, -2.0f);
+const t_vec3 BEHIND(-1.0f, 0.2f, -6.0f);
+const t_vec3 INSIDE(-1.0f, 0.2f, -2.0f);
 
 size_t CountMessages(i_message* m, uint32_t id) {
   size_t n = 0;
@@ -38,8 +38,8 @@ TEST(VehicleHitTest, WithoutArmourTextureEverythingGetsThrough) {
   ASSERT_NE(w.tank, nullptr);
   ASSERT_EQ(w.tank->armour_texture(), 0);
   ASSERT_EQ(w.crew.size(), 4u);
-  w.Script(Then(kNoSideEffects, {0.5f}));
-  EXPECT_EQ(w.Hit(HIT_PIERCING, kBehind, kInside, 5.0f, w.shooter), 0);
+  w.Script(Then(NO_SIDE_EFFECTS, {0.5f}));
+  EXPECT_EQ(w.Hit(HIT_PIERCING, BEHIND, INSIDE, 5.0f, w.shooter), 0);
 
   ASSERT_EQ(w.Reports().size(), 1u);
   const t_hit_report& r = w.Reports()[0];
@@ -117,7 +117,7 @@ TEST(VehicleHitTest, TheDemosArmourPictureArmsTheTank) {
   t_damage_world w(-1, std::string(CORE_SOURCE_DIR) + "/data/demo");
   ASSERT_NE(w.tank->armour_texture(), 0);
   w.Script({0.99f, 0.99f, 0.99f});
-  w.Hit(HIT_PIERCING, kBehind, kInside, 1.0f, w.shooter);
+  w.Hit(HIT_PIERCING, BEHIND, INSIDE, 1.0f, w.shooter);
   ASSERT_EQ(w.Reports().size(), 1u);
   const float fraction = w.Reports()[0].armour_fraction;
   EXPECT_TRUE(std::fabs(fraction - 220.0f / 255.0f) < 1e-5f || std::fabs(fraction - 140.0f / 255.0f) < 1e-5f)
@@ -181,7 +181,7 @@ TEST(VehicleHitTest, PassengersTakeAPiercingHitFromTheShooter) {
   w.tank->m_seats.push_back(seat);
   // Crew seats unhurt, the passenger's r1 zero: hit.
   w.Script({0.99f, 0, 0.99f, 0, 0.99f, 0, 0.99f, 0, 0.0f, 0.99f, 0.99f, 0.99f, 0.0f});
-  w.Hit(HIT_PIERCING, kBehind, kInside, 5.0f, w.shooter);
+  w.Hit(HIT_PIERCING, BEHIND, INSIDE, 5.0f, w.shooter);
   ASSERT_EQ(passenger->hits.size(), 1u);
   EXPECT_EQ(passenger->hits[0].kind, HIT_PIERCING);
   EXPECT_FLOAT_EQ(passenger->hits[0].energy, 3.0f);
@@ -201,7 +201,7 @@ TEST(VehicleHitTest, APiercingHitReachesAPassengerOnlyPastTheCrewThreshold) {
     seat.occupant = passenger;
     w.tank->m_seats.push_back(seat);
     w.Script({0.99f, 0, 0.99f, 0, 0.99f, 0, 0.99f, 0, r1, r2, 0.99f, 0.99f, 0.99f, 0.99f});
-    w.Hit(HIT_PIERCING, kBehind, kInside, 5.0f, w.shooter);
+    w.Hit(HIT_PIERCING, BEHIND, INSIDE, 5.0f, w.shooter);
     if (report) *report = w.Reports().at(0);
     if (body) {
       const uint32_t node = w.Reports().at(0).node;
@@ -228,7 +228,7 @@ TEST(VehicleHitTest, GodModeLeavesTheUsersTankAloneButFragmentsStillSound) {
   w.env->params.god_mode = 1;
   std::vector<std::string> lines;
   core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
-  w.Hit(HIT_PIERCING, kBehind, kInside, 50.0f, w.shooter);
+  w.Hit(HIT_PIERCING, BEHIND, INSIDE, 50.0f, w.shooter);
   w.Hit(HIT_BLAST, t_vec3(0, 5, 0), t_vec3(), 100.0f, w.shooter);
   core::SetLogSink({});
   EXPECT_FLOAT_EQ(w.tank->m_integrity, 1.0f);
@@ -238,7 +238,7 @@ TEST(VehicleHitTest, GodModeLeavesTheUsersTankAloneButFragmentsStillSound) {
   EXPECT_NE(lines[0].find("god mode for user tank"), std::string::npos);
 
   w.tank->m_sound_events = 0;
-  w.Hit(HIT_FRAGMENTS, kBehind, kInside, 50.0f, w.shooter);
+  w.Hit(HIT_FRAGMENTS, BEHIND, INSIDE, 50.0f, w.shooter);
   EXPECT_EQ(w.Plays("Proj02"), 1u);
   EXPECT_EQ(w.tank->m_sound_events, 1u);
   EXPECT_TRUE(w.Reports().empty());
@@ -251,7 +251,7 @@ TEST(VehicleHitTest, ExtinguishersPutOutThreeFiresAndTheFourthBurnsTheTank) {
   const std::vector<float> fire = {0.99f, 0, 0.99f, 0, 0.99f, 0, 0.99f, 0, 0.99f, 0.0f};
   for (int i = 0; i < 3; ++i) {
     w.Script(Then(fire, {0.0f}));
-    w.Hit(HIT_PIERCING, kBehind, kInside, 5.0f, w.shooter);
+    w.Hit(HIT_PIERCING, BEHIND, INSIDE, 5.0f, w.shooter);
     EXPECT_EQ(w.Reports().back().flags & 1u, 0u);
   }
   EXPECT_EQ(w.Plays("Antifire02"), 3u);
@@ -260,7 +260,7 @@ TEST(VehicleHitTest, ExtinguishersPutOutThreeFiresAndTheFourthBurnsTheTank) {
   EXPECT_EQ(w.tank->m_damaged_state & 0x4000u, 0u);
 
   w.Script(Then(fire, {1.5f, 0.0f}));  // module 21 + 1
-  w.Hit(HIT_PIERCING, kBehind, kInside, 5.0f, w.shooter);
+  w.Hit(HIT_PIERCING, BEHIND, INSIDE, 5.0f, w.shooter);
   EXPECT_EQ(w.Plays("Antifire02"), 3u);
   EXPECT_EQ(w.Reports().back().flags & 0x21u, 0x21u);
   EXPECT_EQ(w.tank->m_burning, 1);
@@ -275,7 +275,7 @@ TEST(VehicleHitTest, TheModulesOnThePathAreDamagedAndReported) {
   t_damage_world w;
   // Straight at the engine from behind (module 0 on "p_engine"), deep enough to reach it.
   ASSERT_TRUE(w.tank->has_module(0));
-  w.Script(Then(kNoSideEffects, {0.0f}));
+  w.Script(Then(NO_SIDE_EFFECTS, {0.0f}));
   w.Hit(HIT_PIERCING, t_vec3(0, 0.1f, -6.0f), t_vec3(0, 0.1f, -2.0f), 30.0f, w.shooter);
   const t_hit_report& r = w.Reports().back();
   ASSERT_FALSE(r.modules.empty());
@@ -293,7 +293,7 @@ TEST(VehicleHitTest, MissesContactMarksAndHitsBeforeTheLink) {
   {
     SCOPED_TRACE("a path of no length misses: only the closing steps");
     t_damage_world w;
-    w.Hit(HIT_PIERCING, kBehind, kBehind, 5.0f, w.shooter);
+    w.Hit(HIT_PIERCING, BEHIND, BEHIND, 5.0f, w.shooter);
     ASSERT_EQ(w.Reports().size(), 1u);
     EXPECT_EQ(w.Reports()[0].flags, 0u);
     EXPECT_EQ(w.Reports()[0].node, 0u);
@@ -304,7 +304,7 @@ TEST(VehicleHitTest, MissesContactMarksAndHitsBeforeTheLink) {
   {
     SCOPED_TRACE("a contact hit on a node leaves a smoking mark and nothing else");
     t_damage_world w;
-    w.Hit(HIT_CONTACT, kBehind, kInside, 5.0f, w.shooter);
+    w.Hit(HIT_CONTACT, BEHIND, INSIDE, 5.0f, w.shooter);
     EXPECT_TRUE(w.Reports().empty());
     EXPECT_TRUE(w.tank->damage_events().empty());
     ASSERT_EQ(w.tank->m_hit_marks.size(), 1u);
@@ -315,8 +315,8 @@ TEST(VehicleHitTest, MissesContactMarksAndHitsBeforeTheLink) {
     SCOPED_TRACE("an inner armour of 0 counts as 0.01");
     t_damage_world w;
     w.tank->m_inner_armour = 0.0f;
-    w.Script(Then(kNoSideEffects, {0.0f}));
-    w.Hit(HIT_PIERCING, kBehind, kInside, 5.0f, w.shooter);
+    w.Script(Then(NO_SIDE_EFFECTS, {0.0f}));
+    w.Hit(HIT_PIERCING, BEHIND, INSIDE, 5.0f, w.shooter);
     EXPECT_NEAR(w.Reports().back().damage, 35.0f, 1e-3f);
   }
   {

@@ -57,7 +57,7 @@ class t_listener final : public t_test_vehicle {
 };
 
 // The 28 default link targets, in link order.
-const char* const kDefaultLinks[28] = {"i_landman:landman",
+const char* const DEFAULT_LINKS[28] = {"i_landman:landman",
                                        "i_meshtech:meshtech",
                                        "i_camera:camera",
                                        "i_physprior:physprior",
@@ -87,21 +87,21 @@ const char* const kDefaultLinks[28] = {"i_landman:landman",
                                        "i_generprior:generprior"};
 
 // The targets that must resolve.
-const char* const kCritical[] = {"i_landman:landman",
-                                 "i_camera:camera",
-                                 "i_physprior:physprior",
-                                 "i_matman:matman",
-                                 "i_shellphys:shellphys",
-                                 "i_weapons:weapons",
-                                 "i_explgen:explgen",
-                                 "i_pileff:pileff",
-                                 "i_coldet:coldet",
-                                 "i_crossman:crossman",
-                                 "i_env:env",
-                                 "i_buildingseff:buildingseff",
-                                 "i_sighteff:sighteff",
-                                 "i_sights:sights",
-                                 "i_headlighteff:headlighteff"};
+const char* const CRITICAL[] = {"i_landman:landman",
+                                "i_camera:camera",
+                                "i_physprior:physprior",
+                                "i_matman:matman",
+                                "i_shellphys:shellphys",
+                                "i_weapons:weapons",
+                                "i_explgen:explgen",
+                                "i_pileff:pileff",
+                                "i_coldet:coldet",
+                                "i_crossman:crossman",
+                                "i_env:env",
+                                "i_buildingseff:buildingseff",
+                                "i_sighteff:sighteff",
+                                "i_sights:sights",
+                                "i_headlighteff:headlighteff"};
 
 std::string Bytes(const std::vector<std::string>& links, float hull_mass) {
   std::ostringstream out;
@@ -124,7 +124,7 @@ struct t_vehicle_world {
   explicit t_vehicle_world(const std::vector<std::string>& leave_out = {}) {
     // The effect generator and the camera are the stand-ins: the vehicle links them by their
     // interfaces.
-    for (const char* name : kCritical)
+    for (const char* name : CRITICAL)
       if (std::find(leave_out.begin(), leave_out.end(), name) == leave_out.end() &&
           std::string_view(name) != "i_explgen:explgen" && std::string_view(name) != "i_camera:camera")
         man.AddToGroup(new t_named(&man, name), nullptr);
@@ -184,7 +184,7 @@ TEST(VehicleBaseTest, CreatedNewJoinsTechAndSavesTheDefaultTargetsThenItsParamet
   t_test_vehicle* v = w.Vehicle();
   EXPECT_TRUE(w.InGroup("tech", v));
   EXPECT_EQ(v->GetName(), "i_testveh:v1");
-  for (int i = 0; i < 28; ++i) EXPECT_EQ(v->link_name(i), kDefaultLinks[i]) << i;
+  for (int i = 0; i < 28; ++i) EXPECT_EQ(v->link_name(i), DEFAULT_LINKS[i]) << i;
   // setup ran: a new vehicle takes the type's values.
   EXPECT_EQ(v->hull_mass, 30000.0f);
   EXPECT_EQ(v->running_gear_builds, 1);
@@ -198,7 +198,7 @@ TEST(VehicleBaseTest, CreatedNewJoinsTechAndSavesTheDefaultTargetsThenItsParamet
   for (int i = 0; i < 28; ++i) {
     std::string name;
     ASSERT_TRUE(in.read_string(name));
-    EXPECT_EQ(name, kDefaultLinks[i]) << i;
+    EXPECT_EQ(name, DEFAULT_LINKS[i]) << i;
   }
   float mass = 0;
   ASSERT_TRUE(in.read_float(mass));
@@ -215,7 +215,7 @@ TEST(VehicleBaseTest, AStreamNamingThreeLinksReplacesOnlyThoseAndSkipsSetup) {
   EXPECT_EQ(v.link_name(0), "i_landman:other");
   EXPECT_EQ(v.link_name(1), "i_meshtech:other");
   EXPECT_EQ(v.link_name(2), "i_camera:other");
-  for (int i = 3; i < 28; ++i) EXPECT_EQ(v.link_name(i), kDefaultLinks[i]) << i;
+  for (int i = 3; i < 28; ++i) EXPECT_EQ(v.link_name(i), DEFAULT_LINKS[i]) << i;
   EXPECT_EQ(v.hull_mass, 1234.0f);
   // The whole record was read, and nothing past it.
   EXPECT_TRUE(reader.ok());

@@ -31,18 +31,18 @@ using physic_fakes::t_test_vehicle;
 
 // The armed test vehicle: the test chassis with the muzzle and sight roles on the nodes of
 // "armedveh".
-const t_name_at kArmedNodes[] = {{5, "s_mgun_2"},     {41, "s_mgun"},    {49, "s_mgun_1"}, {53, "s_gun_smk_0"},
+const t_name_at ARMED_NODES[] = {{5, "s_mgun_2"},     {41, "s_mgun"},    {49, "s_mgun_1"}, {53, "s_gun_smk_0"},
                                  {54, "s_gun_smk_1"}, {55, "s_raketa0"}, {56, "s_raketa1"}};
-const t_part_table kArmedTable{.node_count = 102, .nodes = kArmedNodes};
+const t_part_table ARMED_TABLE{.node_count = 102, .nodes = ARMED_NODES};
 
 class t_armed_vehicle final : public t_test_vehicle {
  public:
-  explicit t_armed_vehicle(t_create_ctx* ctx) : t_test_vehicle(ctx, &kArmedTable) { m_mesh_name = "armedveh"; }
+  explicit t_armed_vehicle(t_create_ctx* ctx) : t_test_vehicle(ctx, &ARMED_TABLE) { m_mesh_name = "armedveh"; }
 };
 
 // Weapons of the tests: a main gun (not self-loading, extra cycle time without a loader), a
 // self-loading machine gun and a smoke discharger.
-const char* const kTable =
+const char* const TABLE =
     "# name class calibre flags cycle extra recoil travel firing loading\n"
     "weapon GUN 0 0.125 0 6.0 4.0 0.5 0.3 gun_fire gun_load\n"
     "ammo 0 2000 1700 0 1 0 0 0 4.0 1 0 0 0 - - - - -\n"
@@ -52,7 +52,7 @@ const char* const kTable =
     "weapon SMOKE 0 0.081 0 10 0 0 0 - -\n"
     "ammo 4 100 50 0 0 0 0 0 2.5 1 0 0 0 - - - - -\n";
 
-const char* const kStationWeapons[8] = {"GUN", "MG", "MG", "NONE", "SMOKE", "SMOKE", "", ""};
+const char* const STATION_WEAPONS[8] = {"GUN", "MG", "MG", "NONE", "SMOKE", "SMOKE", "", ""};
 
 class t_shells final : public i_shellphys {
  public:
@@ -98,7 +98,7 @@ struct t_armed_world {
     mesh = dynamic_cast<i_meshtech*>(Create("i_meshtech", "meshtech", folder.str()));
     crossman = dynamic_cast<i_crossman*>(Create("i_crossman", "crossman"));
     const std::string dir = test_support::make_temp_dir("weapons");
-    test_support::write_file(dir + "/weapons.tbl", kTable);
+    test_support::write_file(dir + "/weapons.tbl", TABLE);
     std::ostringstream table;
     WriteDword(table, 0);
     WriteString(table, dir + "/weapons.tbl");
@@ -123,7 +123,7 @@ struct t_armed_world {
     return test_support::create_here(man, iface, instance, bytes);
   }
 
-  // A vehicle with its model loaded, its services set, the stations named as kStationWeapons
+  // A vehicle with its model loaded, its services set, the stations named as STATION_WEAPONS
   // with ten shells in every slot, and the mount pairs on their nodes.
   t_armed_vehicle* Vehicle(const std::string& instance = "v1") {
     t_create_ctx ctx(instance, &man, nullptr, nullptr);
@@ -139,7 +139,7 @@ struct t_armed_world {
     v->m_coldet = coldet;
     v->load_model();
     for (int b = 0; b < 8; ++b) {
-      v->m_stations[static_cast<size_t>(b)].weapon_name = kStationWeapons[b];
+      v->m_stations[static_cast<size_t>(b)].weapon_name = STATION_WEAPONS[b];
       for (t_ammo_slot& slot : v->m_stations[static_cast<size_t>(b)].slots) slot.count = 10;
     }
     const int32_t pairs[3][2] = {{1, 2}, {51, 52}, {43, 44}};
@@ -287,8 +287,8 @@ TEST(VehicleShotTest, AFireChangeVanishesOnlyWhereBothRulesKeepTheLevel) {
   std::uniform_real_distribution<float> mantissa(1.0f, 2.0f), scale(0.5f, 2.0f);
   std::uniform_int_distribution<int> exponent(-20, 20), edge(22, 32), coin(0, 1);
   int vanished = 0;
-  const int kDraws = 200000;
-  for (int i = 0; i < kDraws; ++i) {
+  const int DRAWS = 200000;
+  for (int i = 0; i < DRAWS; ++i) {
     const int e = exponent(rng);
     const float level = std::ldexp(coin(rng) ? 1.0f : mantissa(rng), e);
     const float change = (coin(rng) ? 1.0f : -1.0f) * std::ldexp(level * scale(rng), -edge(rng));
@@ -297,8 +297,8 @@ TEST(VehicleShotTest, AFireChangeVanishesOnlyWhereBothRulesKeepTheLevel) {
     ASSERT_TRUE(keeps(level, change)) << "level " << level << " change " << change;
   }
   // The draws reach both sides of the edge.
-  EXPECT_GT(vanished, kDraws / 4);
-  EXPECT_LT(vanished, kDraws * 3 / 4);
+  EXPECT_GT(vanished, DRAWS / 4);
+  EXPECT_LT(vanished, DRAWS * 3 / 4);
 
   struct t_case {
     float level, change;

@@ -21,9 +21,9 @@ using damage_test::t_rider;
 // An armoured car on the carrier's model: its engine, ammunition, fuel tank and crew places are
 // the model's, the main gun's muzzle is role 3 and the machine-gun point role 5, station 0 holds
 // a gun; the destruction class is the vehicles' one.
-const t_type_profile kProfile = t_type_profile::make(2, 2, 541, 5, 2.0f, 25, 90, 28, 0.4f, 0, 1);
-const t_name_at kNodes[] = {{3, "s_mgun"}, {5, "s_gun_mg"}};
-const t_zone_at kZones[] = {{"db_hull", 1.0f}, {"p_engine", 1.0f}, {"p_ammo", 0.5f}};
+const t_type_profile PROFILE = t_type_profile::make(2, 2, 541, 5, 2.0f, 25, 90, 28, 0.4f, 0, 1);
+const t_name_at NODES[] = {{3, "s_mgun"}, {5, "s_gun_mg"}};
+const t_zone_at ZONES[] = {{"db_hull", 1.0f}, {"p_engine", 1.0f}, {"p_ammo", 0.5f}};
 
 class t_armoured_car final : public h_wheeled {
  public:
@@ -51,7 +51,7 @@ class t_armoured_car final : public h_wheeled {
   }
 
  private:
-  t_part_table m_parts{.node_count = 84, .nodes = kNodes, .zones = kZones, .profile = &kProfile};
+  t_part_table m_parts{.node_count = 84, .nodes = NODES, .zones = ZONES, .profile = &PROFILE};
 };
 
 // The damage world with an armoured car beside its tank: linked, enabled and set up, four riders
@@ -145,7 +145,7 @@ TEST_P(WheeledModuleTest, DamageActsOnTheVehicle) {
   c.check(w, car, before);
 }
 
-const t_module_case kModuleCases[] = {
+const t_module_case MODULE_CASES[] = {
     {"Engine",
      MODULE_ENGINE,
      0.5f,
@@ -288,7 +288,7 @@ const t_module_case kModuleCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Modules, WheeledModuleTest, ::testing::ValuesIn(kModuleCases),
+INSTANTIATE_TEST_SUITE_P(Modules, WheeledModuleTest, ::testing::ValuesIn(MODULE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WheeledAmmunitionTest, TheAmmunitionGoesUpOnce) {

@@ -193,15 +193,15 @@ TEST_F(SoundLibraryTest, SecondSoundOfAFileIsNamedWithItsNumber) {
 }
 
 TEST_F(SoundLibraryTest, VoicesKeepTheirLengthAndTheEndIsNotified) {
-  static const char* kClass = "media_test_window";
+  static const char* CLASS = "media_test_window";
   static std::vector<plat::t_lparam> got;
   got.clear();
-  plat::register_class(kClass,
+  plat::register_class(CLASS,
                        [](plat::t_window w, uint32_t m, plat::t_wparam wp, plat::t_lparam lp) -> plat::t_lresult {
                          if (m == plat::SOUND_NOTIFY_MESSAGE) got.push_back(lp);
                          return plat::def_window_proc(w, m, wp, lp);
                        });
-  plat::t_window window = plat::create_window(kClass, "", 0, 0, 0, 10, 10, nullptr, 0);
+  plat::t_window window = plat::create_window(CLASS, "", 0, 0, 0, 10, 10, nullptr, 0);
   ASSERT_NE(window, nullptr);
   Open("", window);
   int32_t handle = 0;
@@ -269,8 +269,8 @@ TEST_F(SoundLibraryTest, LevelsAreClampedAndMusicPausesAndCrossfades) {
   EXPECT_EQ(lib->get_music_state("crash2.wav", 1), 2);
 }
 
-// The game's 44.1 kHz and the editors' 22050 Hz, both 16 bits, are taken (the mix stays 44.1
-// kHz); any other rate or depth is refused with a reason.
+// The game's 44.1 HZ and the editors' 22050 Hz, both 16 bits, are taken (the mix stays 44.1
+// HZ); any other rate or depth is refused with a reason.
 TEST_F(SoundLibraryTest, InitTakesTheGamesAndTheEditorsFormatsOnly) {
   struct t_format {
     int32_t rate, bits, accepted;

@@ -33,13 +33,13 @@ TEST_F(NetSession, NamesThatWouldStandForSomeoneElseAreRefusedAtJoin) {
   for (const t_case& c : cases) {
     t_peer impostor;
     EXPECT_EQ(impostor.session.connect(url, c.name), NET_BAD_NAME) << c.what;
-    EXPECT_EQ(impostor.Count(t_net_event_kind::create_player), 0u) << c.what;
+    EXPECT_EQ(impostor.Count(t_net_event_kind::CREATE_PLAYER), 0u) << c.what;
   }
-  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::indicate_connect) == 5; }));
-  EXPECT_EQ(host.Count(t_net_event_kind::create_player), 2u);  // the host and alice only
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::INDICATE_CONNECT) == 5; }));
+  EXPECT_EQ(host.Count(t_net_event_kind::CREATE_PLAYER), 2u);  // the host and alice only
   // A name is free again once its player has left.
   alice.session.close();
-  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::destroy_player) == 1; }));
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::DESTROY_PLAYER) == 1; }));
   t_peer again;
   EXPECT_EQ(again.session.connect(url, "alice"), NET_OK);
 }
@@ -62,11 +62,11 @@ TEST_F(NetSession, AConnectionThatHasNotJoinedMaySendOnlyAHellosWorth) {
   // The largest HELLO is taken, and once joined a client may send large frames.
   t_raw raw(url);
   raw.Send(Hello(std::string(NET_MAX_NAME, 'n')));
-  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::create_player) == 2; }));
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::CREATE_PLAYER) == 2; }));
   t_net_frame send{NET_FRAME_SEND, NET_ALL_PLAYERS, 0, 0, "", std::vector<uint8_t>(1 << 20, 7)};
   raw.Send(net_encode_frame(send));
-  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::receive) == 1; }));
-  EXPECT_EQ(host.Of(t_net_event_kind::receive)[0].data.size(), 1u << 20);
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::RECEIVE) == 1; }));
+  EXPECT_EQ(host.Of(t_net_event_kind::RECEIVE)[0].data.size(), 1u << 20);
 }
 
 TEST_F(NetSession, AClientThatDoesNotReadIsDroppedOnceItsQueueIsFull) {
@@ -78,8 +78,8 @@ TEST_F(NetSession, AClientThatDoesNotReadIsDroppedOnceItsQueueIsFull) {
   const int small = 4096;
   setsockopt(sink.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   sink.Send(Hello("sink"));
-  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::create_player) == 3; }));
-  const uint32_t sink_id = host.Of(t_net_event_kind::create_player).back().player;
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::CREATE_PLAYER) == 3; }));
+  const uint32_t sink_id = host.Of(t_net_event_kind::CREATE_PLAYER).back().player;
   // Twice the queue's bound is offered in 1 MiB sends; the sink reads nothing.
   const std::vector<uint8_t> block(1 << 20, 1);
   size_t sent = 0;
@@ -91,15 +91,15 @@ TEST_F(NetSession, AClientThatDoesNotReadIsDroppedOnceItsQueueIsFull) {
   EXPECT_LT(sent, 2 * NET_MAX_QUEUE_BYTES / block.size()) << "the sink was never dropped";
   EXPECT_LE(sent * block.size(), NET_MAX_QUEUE_BYTES + (16u << 20));
   ASSERT_TRUE(PumpUntil({&host, &watcher}, [&] {
-    return host.Count(t_net_event_kind::destroy_player) == 1 && watcher.Count(t_net_event_kind::destroy_player) == 1;
+    return host.Count(t_net_event_kind::DESTROY_PLAYER) == 1 && watcher.Count(t_net_event_kind::DESTROY_PLAYER) == 1;
   }));
-  EXPECT_EQ(host.Of(t_net_event_kind::destroy_player)[0].player, sink_id);
-  EXPECT_EQ(watcher.Of(t_net_event_kind::destroy_player)[0].name, "sink");
+  EXPECT_EQ(host.Of(t_net_event_kind::DESTROY_PLAYER)[0].player, sink_id);
+  EXPECT_EQ(watcher.Of(t_net_event_kind::DESTROY_PLAYER)[0].name, "sink");
   // Sends queued for the sink complete as failed; the session goes on.
-  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::send_complete) == sent; }));
-  EXPECT_NE(host.Of(t_net_event_kind::send_complete).back().result, NET_OK);
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::SEND_COMPLETE) == sent; }));
+  EXPECT_NE(host.Of(t_net_event_kind::SEND_COMPLETE).back().result, NET_OK);
   EXPECT_EQ(watcher.session.send(NET_ALL_PLAYERS, "x", 1, NET_SEND_SYNC | NET_SEND_NO_LOOPBACK, 1000, nullptr), NET_OK);
-  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::receive) == 1; }));
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::RECEIVE) == 1; }));
 }
 
 TEST_F(NetSession, SilentConnectionsArePushedOutAndTimedOut) {
@@ -121,7 +121,7 @@ TEST_F(NetSession, SilentConnectionsArePushedOutAndTimedOut) {
   EXPECT_TRUE(silent.back()->Closed(static_cast<int>(NET_HELLO_TIMEOUT_MS / 1000) + 3));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(NET_HELLO_TIMEOUT_MS / 2));
   host.session.deliver();
-  EXPECT_EQ(host.Count(t_net_event_kind::destroy_player), 0u);
+  EXPECT_EQ(host.Count(t_net_event_kind::DESTROY_PLAYER), 0u);
 }
 
 // Out of descriptors, the host neither spins on its listener nor loses the connections waiting
@@ -157,7 +157,7 @@ TEST_F(NetSession, RunningOutOfDescriptorsNeitherSpinsNorLocksPlayersOut) {
   // With descriptors back, a connection that waited joins.
   ASSERT_EQ(::send(waiting[0], Hello("late").data(), Hello("late").size(), MSG_NOSIGNAL),
             static_cast<ssize_t>(Hello("late").size()));
-  EXPECT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::create_player) == 2; }));
+  EXPECT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::CREATE_PLAYER) == 2; }));
   for (int fd : waiting) ::close(fd);
 }
 
@@ -180,7 +180,7 @@ TEST_F(NetSession, EnumerationAnswersAreNoLargerThanTheirQueries) {
   for (size_t size : {size_t{20}, NET_ENUM_QUERY_SIZE - 1, NET_ENUM_QUERY_SIZE}) {
     std::vector<uint8_t> query(size, 0);
     StoreLe32(query.data(), NET_ENUM_QUERY);
-    StoreLe32(query.data() + 4, kApp);
+    StoreLe32(query.data() + 4, APP);
     StoreLe32(query.data() + 8, 1);
     sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     uint8_t answer[1024];

@@ -27,7 +27,7 @@ TEST_F(NetSession, ThreePeersFindJoinRelayAndEndWithTheHost) {
   t_peer host, a, b;
   std::string url;
   ASSERT_EQ(host.session.host("tcp://127.0.0.1:0", "server", &url), NET_OK);
-  ASSERT_EQ(host.Count(t_net_event_kind::create_player), 1u);  // delivered before host() returned
+  ASSERT_EQ(host.Count(t_net_event_kind::CREATE_PLAYER), 1u);  // delivered before host() returned
   std::string h;
   int32_t port = -1;
   ASSERT_TRUE(net_parse_url(url, &h, &port));
@@ -37,26 +37,26 @@ TEST_F(NetSession, ThreePeersFindJoinRelayAndEndWithTheHost) {
   // An endless enumeration finds the host, and cancel stops it.
   uint32_t enum_handle = 0;
   ASSERT_EQ(a.session.enumerate(net_make_url("", static_cast<uint16_t>(port)), -1, 20, &enum_handle), NET_PENDING);
-  ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(t_net_event_kind::enum_response) >= 2; }));
-  const t_net_event found = a.Of(t_net_event_kind::enum_response).front();
+  ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(t_net_event_kind::ENUM_RESPONSE) >= 2; }));
+  const t_net_event found = a.Of(t_net_event_kind::ENUM_RESPONSE).front();
   EXPECT_EQ(found.name, "server");
   EXPECT_EQ(found.address, url);
   a.session.cancel_all();
-  ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(t_net_event_kind::async_complete) == 1; }));
-  EXPECT_EQ(a.Of(t_net_event_kind::async_complete)[0].handle, enum_handle);
-  EXPECT_EQ(a.Of(t_net_event_kind::async_complete)[0].result, NET_CANCELLED);
+  ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(t_net_event_kind::ASYNC_COMPLETE) == 1; }));
+  EXPECT_EQ(a.Of(t_net_event_kind::ASYNC_COMPLETE)[0].handle, enum_handle);
+  EXPECT_EQ(a.Of(t_net_event_kind::ASYNC_COMPLETE)[0].result, NET_CANCELLED);
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
   a.events.clear();
   a.session.deliver();
-  EXPECT_EQ(a.Count(t_net_event_kind::enum_response), 0u) << "answers kept coming after the cancel";
+  EXPECT_EQ(a.Count(t_net_event_kind::ENUM_RESPONSE), 0u) << "answers kept coming after the cancel";
 
   ASSERT_EQ(a.session.connect(found.address, "alice"), NET_OK);
   ASSERT_EQ(b.session.connect(url, "bob"), NET_OK);
-  EXPECT_EQ(b.Count(t_net_event_kind::create_player), 3u);  // before connect returned
+  EXPECT_EQ(b.Count(t_net_event_kind::CREATE_PLAYER), 3u);  // before connect returned
   ASSERT_TRUE(PumpUntil({&host, &a, &b}, [&] {
-    return host.Count(t_net_event_kind::create_player) == 3 && a.Count(t_net_event_kind::create_player) == 3;
+    return host.Count(t_net_event_kind::CREATE_PLAYER) == 3 && a.Count(t_net_event_kind::CREATE_PLAYER) == 3;
   }));
-  EXPECT_EQ(host.Count(t_net_event_kind::indicate_connect), 2u);
+  EXPECT_EQ(host.Count(t_net_event_kind::INDICATE_CONNECT), 2u);
   const uint32_t id_a = a.session.local_player(), id_b = b.session.local_player();
   std::string name;
   ASSERT_TRUE(b.session.peer_name(id_a, &name));
@@ -70,10 +70,10 @@ TEST_F(NetSession, ThreePeersFindJoinRelayAndEndWithTheHost) {
     handles.insert(handle);
   }
   ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
-    return b.Count(t_net_event_kind::receive) == 1000 && a.Count(t_net_event_kind::send_complete) == 1000;
+    return b.Count(t_net_event_kind::RECEIVE) == 1000 && a.Count(t_net_event_kind::SEND_COMPLETE) == 1000;
   }));
   uint32_t expect = 0;
-  for (const auto& e : b.Of(t_net_event_kind::receive)) {
+  for (const auto& e : b.Of(t_net_event_kind::RECEIVE)) {
     ASSERT_EQ(e.player, id_a);
     uint32_t got = 0;
     ASSERT_EQ(e.data.size(), sizeof got);
@@ -81,12 +81,12 @@ TEST_F(NetSession, ThreePeersFindJoinRelayAndEndWithTheHost) {
     ASSERT_EQ(got, expect++);
   }
   std::set<uint32_t> completed;
-  for (const auto& e : a.Of(t_net_event_kind::send_complete)) {
+  for (const auto& e : a.Of(t_net_event_kind::SEND_COMPLETE)) {
     EXPECT_EQ(e.result, NET_OK);
     completed.insert(e.handle);
   }
   EXPECT_EQ(completed, handles);
-  EXPECT_EQ(host.Count(t_net_event_kind::receive), 0u);
+  EXPECT_EQ(host.Count(t_net_event_kind::RECEIVE), 0u);
 
   // A send to all loops back unless told not to; a synchronous one has no handle.
   a.events.clear();
@@ -97,22 +97,22 @@ TEST_F(NetSession, ThreePeersFindJoinRelayAndEndWithTheHost) {
   uint32_t handle = 0;
   EXPECT_EQ(a.session.send(NET_ALL_PLAYERS, second, 1, NET_SEND_NO_LOOPBACK, 0, &handle), NET_PENDING);
   ASSERT_TRUE(PumpUntil({&host, &a, &b}, [&] {
-    return host.Count(t_net_event_kind::receive) == 2 && b.Count(t_net_event_kind::receive) == 2 &&
-           a.Count(t_net_event_kind::send_complete) == 1;
+    return host.Count(t_net_event_kind::RECEIVE) == 2 && b.Count(t_net_event_kind::RECEIVE) == 2 &&
+           a.Count(t_net_event_kind::SEND_COMPLETE) == 1;
   }));
-  ASSERT_EQ(a.Count(t_net_event_kind::receive), 1u);
-  EXPECT_EQ(a.Of(t_net_event_kind::receive)[0].data, std::vector<uint8_t>{'1'});
-  EXPECT_EQ(a.Of(t_net_event_kind::receive)[0].player, id_a);
-  EXPECT_EQ(a.Of(t_net_event_kind::send_complete)[0].handle, handle);
-  EXPECT_EQ(host.Of(t_net_event_kind::receive)[1].player, id_a);
+  ASSERT_EQ(a.Count(t_net_event_kind::RECEIVE), 1u);
+  EXPECT_EQ(a.Of(t_net_event_kind::RECEIVE)[0].data, std::vector<uint8_t>{'1'});
+  EXPECT_EQ(a.Of(t_net_event_kind::RECEIVE)[0].player, id_a);
+  EXPECT_EQ(a.Of(t_net_event_kind::SEND_COMPLETE)[0].handle, handle);
+  EXPECT_EQ(host.Of(t_net_event_kind::RECEIVE)[1].player, id_a);
   EXPECT_EQ(a.session.send(9999, first, 1, 0, 0, nullptr), NET_NO_PLAYER);
 
   // The host leaves: every player is destroyed on each client and the session is over.
   host.session.close();
   ASSERT_TRUE(PumpUntil({&a, &b}, [&] {
-    return a.Count(t_net_event_kind::destroy_player) == 3 && b.Count(t_net_event_kind::destroy_player) == 3;
+    return a.Count(t_net_event_kind::DESTROY_PLAYER) == 3 && b.Count(t_net_event_kind::DESTROY_PLAYER) == 3;
   }));
-  EXPECT_EQ(a.Of(t_net_event_kind::destroy_player).back().player, id_a);
+  EXPECT_EQ(a.Of(t_net_event_kind::DESTROY_PLAYER).back().player, id_a);
   EXPECT_EQ(a.session.send(NET_ALL_PLAYERS, first, 1, 0, 0, nullptr), NET_NO_SESSION);
   for (t_peer* p : {&host, &a, &b}) EXPECT_FALSE(p->off_thread);
 }
@@ -126,10 +126,10 @@ TEST_F(NetSession, AClientLeavingIsDestroyedEverywhere) {
   const uint32_t id_b = b.session.local_player();
   b.session.close();
   ASSERT_TRUE(PumpUntil({&host, &a}, [&] {
-    return host.Count(t_net_event_kind::destroy_player) == 1 && a.Count(t_net_event_kind::destroy_player) == 1;
+    return host.Count(t_net_event_kind::DESTROY_PLAYER) == 1 && a.Count(t_net_event_kind::DESTROY_PLAYER) == 1;
   }));
-  EXPECT_EQ(host.Of(t_net_event_kind::destroy_player)[0].player, id_b);
-  EXPECT_EQ(a.Of(t_net_event_kind::destroy_player)[0].name, "bob");
+  EXPECT_EQ(host.Of(t_net_event_kind::DESTROY_PLAYER)[0].player, id_b);
+  EXPECT_EQ(a.Of(t_net_event_kind::DESTROY_PLAYER)[0].name, "bob");
   EXPECT_FALSE(a.session.peer_name(id_b, nullptr));
 }
 
@@ -137,19 +137,19 @@ TEST_F(NetSession, ForeignAppsVersionsAndLongNamesAreRefused) {
   t_peer host;
   std::string url;
   ASSERT_EQ(host.session.host("tcp://127.0.0.1:0", "server", &url), NET_OK);
-  t_peer other_app(kApp + 1), other_version(kApp, 2), fine;
+  t_peer other_app(APP + 1), other_version(APP, 2), fine;
   EXPECT_EQ(other_app.session.connect(url, "x"), NET_REFUSED);
   EXPECT_EQ(other_version.session.connect(url, "y"), NET_REFUSED);
-  EXPECT_EQ(other_app.Count(t_net_event_kind::create_player), 0u);
+  EXPECT_EQ(other_app.Count(t_net_event_kind::CREATE_PLAYER), 0u);
   EXPECT_EQ(fine.session.connect(url, std::string(256, 'n')), NET_BAD_ARGUMENT);
   EXPECT_EQ(fine.session.connect(url, std::string(255, 'n')), NET_OK);
 
   // A foreign enumeration gets no answer.
   uint32_t handle = 0;
   ASSERT_EQ(other_app.session.enumerate(url, 3, 10, &handle), NET_PENDING);
-  ASSERT_TRUE(PumpUntil({&other_app}, [&] { return other_app.Count(t_net_event_kind::async_complete) == 1; }));
-  EXPECT_EQ(other_app.Count(t_net_event_kind::enum_response), 0u);
-  EXPECT_EQ(other_app.Of(t_net_event_kind::async_complete)[0].result, NET_OK);
+  ASSERT_TRUE(PumpUntil({&other_app}, [&] { return other_app.Count(t_net_event_kind::ASYNC_COMPLETE) == 1; }));
+  EXPECT_EQ(other_app.Count(t_net_event_kind::ENUM_RESPONSE), 0u);
+  EXPECT_EQ(other_app.Of(t_net_event_kind::ASYNC_COMPLETE)[0].result, NET_OK);
 }
 
 TEST_F(NetSession, ABadFrameDropsItsConnectionAndItsPlayer) {
@@ -159,7 +159,7 @@ TEST_F(NetSession, ABadFrameDropsItsConnectionAndItsPlayer) {
   ASSERT_EQ(watcher.session.connect(url, "watch"), NET_OK);
   t_net_frame hello;
   hello.type = NET_FRAME_HELLO;
-  hello.a = kApp;
+  hello.a = APP;
   hello.b = 1;
   hello.name = "raw";
   const std::vector<std::vector<uint8_t>> bad = {
@@ -173,15 +173,15 @@ TEST_F(NetSession, ABadFrameDropsItsConnectionAndItsPlayer) {
     t_raw raw(url);
     ASSERT_TRUE(raw.ok);
     raw.Send(net_encode_frame(hello));
-    ASSERT_TRUE(PumpUntil({&host, &watcher}, [&] { return watcher.Count(t_net_event_kind::create_player) == 3 + i; }));
+    ASSERT_TRUE(PumpUntil({&host, &watcher}, [&] { return watcher.Count(t_net_event_kind::CREATE_PLAYER) == 3 + i; }));
     raw.Send(bad[i]);
     EXPECT_TRUE(raw.Closed());
-    ASSERT_TRUE(PumpUntil({&host, &watcher}, [&] { return watcher.Count(t_net_event_kind::destroy_player) == 1 + i; }));
+    ASSERT_TRUE(PumpUntil({&host, &watcher}, [&] { return watcher.Count(t_net_event_kind::DESTROY_PLAYER) == 1 + i; }));
   }
   // The session goes on.
   EXPECT_EQ(watcher.session.send(NET_ALL_PLAYERS, "x", 1, NET_SEND_SYNC | NET_SEND_NO_LOOPBACK, 1000, nullptr), NET_OK);
-  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::receive) == 1; }));
-  EXPECT_EQ(host.Of(t_net_event_kind::receive)[0].player, watcher.session.local_player());
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::RECEIVE) == 1; }));
+  EXPECT_EQ(host.Of(t_net_event_kind::RECEIVE)[0].player, watcher.session.local_player());
 }
 
 TEST(NetFrames, DecoderCutsStreamsAndRefusesBadFrames) {

@@ -44,7 +44,7 @@ bool noted(uint32_t id, uint32_t code) {
   return false;
 }
 
-constexpr const char* kTemplate = R"(# every control kind
+constexpr const char* TEMPLATE = R"(# every control kind
 dialog 10 20 400 300 0x90C80000 "All controls"
 control 100 "BUTTON" 0x00010000 0 0 50 20 "Push"
 control 101 "BUTTON" 0x00010003 0 30 50 20 "Check"
@@ -70,7 +70,7 @@ class UiControlsTest : public ::testing::Test {
     g_notes.clear();
     t_dialog_template tmpl;
     std::string error;
-    ASSERT_TRUE(parse_dialog_template(kTemplate, tmpl, &error)) << error;
+    ASSERT_TRUE(parse_dialog_template(TEMPLATE, tmpl, &error)) << error;
     dlg = create_dialog_indirect(tmpl, nullptr, &recording_dialog, 77);
     ASSERT_TRUE(dlg);
   }

@@ -43,7 +43,7 @@ class UiMenuCommonTest : public ::testing::Test {
   void TearDown() override { reset_ui(); }
 };
 
-constexpr const char* kMenu = R"(menu
+constexpr const char* MENU = R"(menu
 popup "File"
   item 10 "Open"
   separator
@@ -56,7 +56,7 @@ end
 
 TEST_F(UiMenuCommonTest, MenusLoadCheckEnableInsertDeleteAndSendCommands) {
   std::string error;
-  t_menu menu = load_menu_text(kMenu, &error);
+  t_menu menu = load_menu_text(MENU, &error);
   ASSERT_TRUE(menu) << error;
   EXPECT_EQ(get_menu_item_count(menu), 2);
   t_menu file = get_sub_menu(menu, 0);
@@ -89,7 +89,7 @@ TEST_F(UiMenuCommonTest, MenusLoadCheckEnableInsertDeleteAndSendCommands) {
   EXPECT_EQ(load_menu_text("menu\nitem x \"a\"", &error), nullptr);
   EXPECT_EQ(load_menu_text("item 1 \"a\"", &error), nullptr);
   t_resource_module m;
-  m.entries.push_back({RT_MENU, 3, kMenu});
+  m.entries.push_back({RT_MENU, 3, MENU});
   EXPECT_NE(load_menu(&m, 3), nullptr);
   EXPECT_EQ(load_menu(&m, 4), nullptr);
 }

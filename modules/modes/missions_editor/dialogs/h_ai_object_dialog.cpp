@@ -25,22 +25,22 @@ namespace {
 
 h_ai_object_dialog* self(h_dialog* d) { return static_cast<h_ai_object_dialog*>(d); }
 
-const char* const kTypes[] = {"aiobserver", "aicommander", "aiexecutor"};
+const char* const TYPES[] = {"aiobserver", "aicommander", "aiexecutor"};
 // The default object name of each type.
-const char* const kTypeNames[] = {"i_aiobserver:aiobserver", "i_aicommander:aicommander", "i_aiexecutor:aiexecutor"};
-const char* const kSides[] = {"neutral", "allied", "enemy"};
+const char* const TYPE_NAMES[] = {"i_aiobserver:aiobserver", "i_aicommander:aicommander", "i_aiexecutor:aiexecutor"};
+const char* const SIDES[] = {"neutral", "allied", "enemy"};
 
 // Which fields each type uses: observer, commander, executor.
 struct t_type_use {
   uint32_t id;
   bool used[3];
 };
-const t_type_use kFieldUse[] = {
+const t_type_use FIELD_USE[] = {
     {AI_OBJECT_ID_SIDE, {false, true, false}},       {AI_OBJECT_ID_EXPERIENCE, {false, true, true}},
     {AI_OBJECT_ID_LEADERSHIP, {false, false, true}}, {AI_OBJECT_ID_MORALE, {false, true, true}},
     {AI_OBJECT_ID_TECHNIC, {false, false, true}},    {AI_OBJECT_ID_BOSS, {false, true, true}},
 };
-const uint32_t kScriptButtons[] = {AI_OBJECT_ID_LOAD_SCRIPT, AI_OBJECT_ID_EDIT_SCRIPT};
+const uint32_t SCRIPT_BUTTONS[] = {AI_OBJECT_ID_LOAD_SCRIPT, AI_OBJECT_ID_EDIT_SCRIPT};
 
 std::string_view NameOf(const t_ai_object& a) { return field_text(a.Name, sizeof a.Name); }
 
@@ -64,7 +64,7 @@ size_t DataFolderStart(const std::string& path) {
 
 }  // namespace
 
-const t_dialog_handler h_ai_object_dialog::kHandlers[] = {
+const t_dialog_handler h_ai_object_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_ai_object_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &h_ai_object_dialog::OnClose},
     {AI_OBJECT_ID_TYPE, DH_COMMAND, &h_ai_object_dialog::OnType},
@@ -76,7 +76,7 @@ const t_dialog_handler h_ai_object_dialog::kHandlers[] = {
     {AI_OBJECT_ID_UNUSED, DH_COMMAND, &h_ai_object_dialog::OnUnused},
 };
 
-h_ai_object_dialog::h_ai_object_dialog() : h_editor_dialog(kHandlers, std::size(kHandlers)) {
+h_ai_object_dialog::h_ai_object_dialog() : h_editor_dialog(HANDLERS, std::size(HANDLERS)) {
   view_settings.show_ai = 1;
   check_view_menu(editor_menu);
 }
@@ -88,15 +88,15 @@ void h_ai_object_dialog::Open(t_window parent) {
 
 void h_ai_object_dialog::EnableForType(int32_t type, bool with_script) const {
   if (type < 0 || type > AI_TYPE_EXECUTOR) return;
-  for (const t_type_use& field : kFieldUse) EnableItem(field.id, field.used[type]);
+  for (const t_type_use& field : FIELD_USE) EnableItem(field.id, field.used[type]);
   if (with_script)
-    for (uint32_t id : kScriptButtons) EnableItem(id, type == AI_TYPE_OBSERVER);
+    for (uint32_t id : SCRIPT_BUTTONS) EnableItem(id, type == AI_TYPE_OBSERVER);
 }
 
 int32_t h_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   h_ai_object_dialog* dialog = self(d);
-  dialog->FillCombo(AI_OBJECT_ID_SIDE, List(kSides, std::size(kSides)), -1);
-  dialog->FillCombo(AI_OBJECT_ID_TYPE, List(kTypes, std::size(kTypes)), -1);
+  dialog->FillCombo(AI_OBJECT_ID_SIDE, List(SIDES, std::size(SIDES)), -1);
+  dialog->FillCombo(AI_OBJECT_ID_TYPE, List(TYPES, std::size(TYPES)), -1);
   t_strings technics;
   for (const t_technic_node* t = whole_map.technics.first; t; t = t->next)
     technics.emplace_back(field_text(t->Name, sizeof t->Name));
@@ -115,7 +115,7 @@ int32_t h_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
       dialog->EnableItem(id, false);
     dialog->ShowItem(AI_OBJECT_ID_UNUSED, false);
     dialog->ShowItem(EDITOR_ID_DELETE, false);
-    dialog->SetText(AI_OBJECT_ID_NAME, kTypeNames[AI_TYPE_COMMANDER]);
+    dialog->SetText(AI_OBJECT_ID_NAME, TYPE_NAMES[AI_TYPE_COMMANDER]);
     for (uint32_t id : {AI_OBJECT_ID_EXPERIENCE, AI_OBJECT_ID_LEADERSHIP, AI_OBJECT_ID_MORALE})
       dialog->SetText(id, "0.5");
     dialog->SelectCombo(AI_OBJECT_ID_TYPE, AI_TYPE_COMMANDER);
@@ -140,10 +140,10 @@ int32_t h_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   dialog->SetText(AI_OBJECT_ID_BOSS, std::string(field_text(a->Boss, sizeof a->Boss)));
   if (type == AI_TYPE_OBSERVER)
     dialog->SetText(AI_OBJECT_ID_SCRIPT, std::string(field_text(a->Script, sizeof a->Script)));
-  for (const t_type_use& field : kFieldUse)
+  for (const t_type_use& field : FIELD_USE)
     if (!field.used[type]) dialog->EnableItem(field.id, false);
   if (type != AI_TYPE_OBSERVER)
-    for (uint32_t id : kScriptButtons) dialog->EnableItem(id, false);
+    for (uint32_t id : SCRIPT_BUTTONS) dialog->EnableItem(id, false);
   return 1;
 }
 
@@ -160,7 +160,7 @@ int32_t h_ai_object_dialog::OnType(h_dialog* d, t_window, t_wparam wparam, t_lpa
   const int32_t type = dialog->ComboChoice(AI_OBJECT_ID_TYPE);
   if (type < 0) return 1;
   dialog->SetText(AI_OBJECT_ID_SCRIPT, "");
-  dialog->SetText(AI_OBJECT_ID_NAME, kTypeNames[type]);
+  dialog->SetText(AI_OBJECT_ID_NAME, TYPE_NAMES[type]);
   if (type == AI_TYPE_COMMANDER) dialog->SelectCombo(AI_OBJECT_ID_TECHNIC, 0);
   dialog->EnableForType(type, true);
   return 1;

@@ -42,7 +42,7 @@ class h_ai_object_dialog : public h_editor_dialog {
   // buttons too.
   void EnableForType(int32_t type, bool with_script) const;
 
-  static const t_dialog_handler kHandlers[];
+  static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnClose(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnType(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);

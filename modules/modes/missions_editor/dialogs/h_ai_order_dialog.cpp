@@ -24,7 +24,7 @@ uint32_t order_custom_colors[16] = {};
 
 }  // namespace
 
-const t_dialog_handler h_ai_order_dialog::kHandlers[] = {
+const t_dialog_handler h_ai_order_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_ai_order_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &h_ai_order_dialog::OnClose},
     {ORDER_ID_TYPE, DH_COMMAND, &h_ai_order_dialog::OnChoice},
@@ -38,7 +38,7 @@ const t_dialog_handler h_ai_order_dialog::kHandlers[] = {
 };
 
 h_ai_order_dialog::h_ai_order_dialog(float x, float z)
-    : h_editor_dialog(kHandlers, std::size(kHandlers)), m_x(x), m_z(z) {}
+    : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_x(x), m_z(z) {}
 
 void h_ai_order_dialog::Open(float x, float z) {
   h_ai_order_dialog dialog(x, z);

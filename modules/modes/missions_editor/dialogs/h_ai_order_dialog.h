@@ -18,7 +18,7 @@ class h_ai_order_dialog : public h_editor_dialog {
   static void Open(float x, float z);
 
  private:
-  static const t_dialog_handler kHandlers[];
+  static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnClose(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnChoice(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);

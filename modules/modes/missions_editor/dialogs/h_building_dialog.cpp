@@ -19,8 +19,8 @@ namespace {
 h_building_dialog* self(h_dialog* d) { return static_cast<h_building_dialog*>(d); }
 
 // The four rotations as stored, and the buildings editor's hand-over text of each.
-constexpr float kAngles[4] = {0.0f, 1.5707964f, 3.1415930f, 4.712389f};
-constexpr const char* kEditorAngles[4] = {"0.0f", "1.57", "3.14", "4.71"};
+constexpr float ANGLES[4] = {0.0f, 1.5707964f, 3.1415930f, 4.712389f};
+constexpr const char* EDITOR_ANGLES[4] = {"0.0f", "1.57", "3.14", "4.71"};
 
 // The catalogue entry at the position of a list choice.
 const t_folder_entry* entry_at(int32_t position) {
@@ -31,7 +31,7 @@ const t_folder_entry* entry_at(int32_t position) {
 
 }  // namespace
 
-const t_dialog_handler h_building_dialog::kHandlers[] = {
+const t_dialog_handler h_building_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_building_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_building_dialog::OnOk},
@@ -40,7 +40,7 @@ const t_dialog_handler h_building_dialog::kHandlers[] = {
 };
 
 h_building_dialog::h_building_dialog(float x, float z)
-    : h_editor_dialog(kHandlers, std::size(kHandlers)), m_x(x), m_z(z) {
+    : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_x(x), m_z(z) {
   show_view_option(view_settings.show_buildings);
 }
 
@@ -52,7 +52,7 @@ int32_t h_building_dialog::rotation_choice(float angle) {
   return 0;
 }
 
-float h_building_dialog::rotation_angle(int32_t choice) { return kAngles[std::clamp(choice, 0, 3)]; }
+float h_building_dialog::rotation_angle(int32_t choice) { return ANGLES[std::clamp(choice, 0, 3)]; }
 
 int32_t h_building_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   h_building_dialog* b = self(d);
@@ -132,7 +132,7 @@ int32_t h_building_dialog::OnEditor(h_dialog* d, t_window, t_wparam wparam, t_lp
   const std::string folder = std::filesystem::current_path(error).string();
   const t_handover_value values[] = {
       {"Building", entry ? folder + "/data/buildings/" + std::string(field_text(entry->name, sizeof entry->name)) : ""},
-      {"Rotation angle Y", kEditorAngles[rotation]},
+      {"Rotation angle Y", EDITOR_ANGLES[rotation]},
   };
   start_buildings_editor(entry != nullptr, "Unable to start Buildings Editor.", values, std::size(values));
   return 1;

@@ -16,13 +16,13 @@ h_find_ai_object_dialog* self(h_dialog* d) { return static_cast<h_find_ai_object
 
 }  // namespace
 
-const t_dialog_handler h_find_ai_object_dialog::kHandlers[] = {
+const t_dialog_handler h_find_ai_object_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_find_ai_object_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &h_find_ai_object_dialog::OnClose},
     {EDITOR_ID_OK, DH_COMMAND, &h_find_ai_object_dialog::OnOk},
 };
 
-h_find_ai_object_dialog::h_find_ai_object_dialog() : h_editor_dialog(kHandlers, std::size(kHandlers)) {}
+h_find_ai_object_dialog::h_find_ai_object_dialog() : h_editor_dialog(HANDLERS, std::size(HANDLERS)) {}
 
 void h_find_ai_object_dialog::Open() {
   h_find_ai_object_dialog dialog;

@@ -18,7 +18,7 @@ class h_find_ai_object_dialog : public h_editor_dialog {
   static void Open();
 
  private:
-  static const t_dialog_handler kHandlers[];
+  static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnClose(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnOk(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);

@@ -19,14 +19,14 @@ h_find_order_dialog* self(h_dialog* d) { return static_cast<h_find_order_dialog*
 
 }  // namespace
 
-const t_dialog_handler h_find_order_dialog::kHandlers[] = {
+const t_dialog_handler h_find_order_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_find_order_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &h_find_order_dialog::OnClose},
     {WM_TIMER, DH_MESSAGE, &h_find_order_dialog::OnTimer},
     {EDITOR_ID_OK, DH_COMMAND, &h_find_order_dialog::OnOk},
 };
 
-h_find_order_dialog::h_find_order_dialog() : h_editor_dialog(kHandlers, std::size(kHandlers)) {}
+h_find_order_dialog::h_find_order_dialog() : h_editor_dialog(HANDLERS, std::size(HANDLERS)) {}
 
 void h_find_order_dialog::Open() {
   h_find_order_dialog dialog;

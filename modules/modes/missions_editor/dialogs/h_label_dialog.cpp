@@ -17,13 +17,13 @@ uint32_t s_custom_colors[16] = {};
 
 }  // namespace
 
-const t_dialog_handler h_label_dialog::kHandlers[] = {
+const t_dialog_handler h_label_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_label_dialog::OnInit},   {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_label_dialog::OnOk},      {EDITOR_ID_DELETE, DH_COMMAND, &h_label_dialog::OnDelete},
     {LABEL_ID_COLOR, DH_COMMAND, &h_label_dialog::OnColor},
 };
 
-h_label_dialog::h_label_dialog(float x, float z) : h_editor_dialog(kHandlers, std::size(kHandlers)), m_x(x), m_z(z) {}
+h_label_dialog::h_label_dialog(float x, float z) : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_x(x), m_z(z) {}
 
 int32_t h_label_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   h_label_dialog* l = self(d);

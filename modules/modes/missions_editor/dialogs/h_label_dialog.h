@@ -22,7 +22,7 @@ class h_label_dialog : public h_editor_dialog {
   uint32_t Color() const { return m_color; }
 
  private:
-  static const t_dialog_handler kHandlers[];
+  static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnOk(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnDelete(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);

@@ -25,15 +25,15 @@ constexpr size_t TECHNIQUE_LIMIT = 31;
 
 const char* flora_technique(int32_t type) { return type <= LAST_TREE ? "trees" : "bushes"; }
 
-constexpr uint32_t kMeshControls[] = {MAPOBJECT_ID_MESH,    MAPOBJECT_ID_MATERIAL,    MAPOBJECT_ID_SOUND,
+constexpr uint32_t MESH_CONTROLS[] = {MAPOBJECT_ID_MESH,    MAPOBJECT_ID_MATERIAL,    MAPOBJECT_ID_SOUND,
                                       MAPOBJECT_ID_VIEW,    MAPOBJECT_ID_ORIENTATION, MAPOBJECT_ID_ANGLE_X,
                                       MAPOBJECT_ID_ANGLE_Y, MAPOBJECT_ID_ANGLE_Z};
-constexpr uint32_t kFloraControls[] = {MAPOBJECT_ID_FLORA, MAPOBJECT_ID_AGE};
-constexpr uint32_t kOptions[] = {MAPOBJECT_ID_OPTION_1, MAPOBJECT_ID_OPTION_2};
+constexpr uint32_t FLORA_CONTROLS[] = {MAPOBJECT_ID_FLORA, MAPOBJECT_ID_AGE};
+constexpr uint32_t OPTIONS[] = {MAPOBJECT_ID_OPTION_1, MAPOBJECT_ID_OPTION_2};
 
 }  // namespace
 
-const t_dialog_handler h_mapobject_dialog::kHandlers[] = {
+const t_dialog_handler h_mapobject_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_mapobject_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_mapobject_dialog::OnOk},
@@ -47,7 +47,7 @@ const t_dialog_handler h_mapobject_dialog::kHandlers[] = {
 };
 
 h_mapobject_dialog::h_mapobject_dialog(float x, float z)
-    : h_editor_dialog(kHandlers, std::size(kHandlers)), m_x(x), m_z(z) {
+    : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_x(x), m_z(z) {
   show_view_option(view_settings.show_objects);
 }
 
@@ -71,8 +71,8 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   const t_mapobject_node* c = current_map_object;
   if (!c) {
     m->SetChecked(MAPOBJECT_ID_OPTION_1, true);
-    m->EnableAll(kOptions, std::size(kOptions), false);
-    m->EnableAll(kFloraControls, std::size(kFloraControls), false);
+    m->EnableAll(OPTIONS, std::size(OPTIONS), false);
+    m->EnableAll(FLORA_CONTROLS, std::size(FLORA_CONTROLS), false);
     m->SetChecked(MAPOBJECT_ID_IS_MESH, true);
     for (uint32_t id :
          {MAPOBJECT_ID_ANGLE_X, MAPOBJECT_ID_ANGLE_Y, MAPOBJECT_ID_ANGLE_Z, MAPOBJECT_ID_RADIUS, MAPOBJECT_ID_HEIGHT})
@@ -96,7 +96,7 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
       m->EnableItem(id, false);
   } else {
     m->SelectCombo(MAPOBJECT_ID_MESH, c->Type - FIRST_MESH);
-    m->EnableAll(kFloraControls, std::size(kFloraControls), false);
+    m->EnableAll(FLORA_CONTROLS, std::size(FLORA_CONTROLS), false);
     m->SetChecked(MAPOBJECT_ID_IS_MESH, true);
     m->SelectCombo(MAPOBJECT_ID_SOUND, static_cast<int32_t>(c->Orientation >> 16));
   }
@@ -124,9 +124,9 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
 int32_t h_mapobject_dialog::OnMeshKind(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
   if (!Clicked(wparam)) return 0;
   h_mapobject_dialog* m = self(d);
-  m->EnableAll(kFloraControls, std::size(kFloraControls), false);
-  m->EnableAll(kMeshControls, std::size(kMeshControls), true);
-  m->EnableAll(kOptions, std::size(kOptions), false);
+  m->EnableAll(FLORA_CONTROLS, std::size(FLORA_CONTROLS), false);
+  m->EnableAll(MESH_CONTROLS, std::size(MESH_CONTROLS), true);
+  m->EnableAll(OPTIONS, std::size(OPTIONS), false);
   m->SetText(MAPOBJECT_ID_TECHNIQUE, MESH_TECHNIQUE);
   return 1;
 }
@@ -134,9 +134,9 @@ int32_t h_mapobject_dialog::OnMeshKind(h_dialog* d, t_window, t_wparam wparam, t
 int32_t h_mapobject_dialog::OnFloraKind(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
   if (!Clicked(wparam)) return 0;
   h_mapobject_dialog* m = self(d);
-  m->EnableAll(kMeshControls, std::size(kMeshControls), false);
-  m->EnableAll(kFloraControls, std::size(kFloraControls), true);
-  m->EnableAll(kOptions, std::size(kOptions), true);
+  m->EnableAll(MESH_CONTROLS, std::size(MESH_CONTROLS), false);
+  m->EnableAll(FLORA_CONTROLS, std::size(FLORA_CONTROLS), true);
+  m->EnableAll(OPTIONS, std::size(OPTIONS), true);
   m->ShowFloraTechnique();
   return 1;
 }

@@ -25,7 +25,7 @@ void SelectRow(t_window list, int32_t row) { send_message(list, LB_SETCURSEL, st
 
 }  // namespace
 
-const t_dialog_handler h_order_list_dialog::kHandlers[] = {
+const t_dialog_handler h_order_list_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_order_list_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &h_order_list_dialog::OnClose},
     {ORDER_LIST_ID_SCRIPT, DH_COMMAND, &h_order_list_dialog::OnScript},
@@ -39,7 +39,7 @@ const t_dialog_handler h_order_list_dialog::kHandlers[] = {
 };
 
 h_order_list_dialog::h_order_list_dialog(uint32_t script)
-    : h_editor_dialog(kHandlers, std::size(kHandlers)), m_script(script) {}
+    : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_script(script) {}
 
 void h_order_list_dialog::Open(uint32_t script, t_window parent) {
   h_order_list_dialog dialog(script);

@@ -32,7 +32,7 @@ class h_order_list_dialog : public h_editor_dialog {
   // Swaps the selected row's reference with the one `step` rows away, when that row exists.
   void Move(int32_t step);
 
-  static const t_dialog_handler kHandlers[];
+  static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnClose(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnScript(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);

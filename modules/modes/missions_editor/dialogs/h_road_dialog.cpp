@@ -9,15 +9,15 @@ using namespace plat;
 
 namespace {
 
-const t_feature_kind<t_road_point_node> kRoads = {&whole_map.roads,   &current_road, &current_road_point,
-                                                  &road_remove_point, &remove_road,  SK_ROAD_POINT,
-                                                  ROAD_ID_APPEND,     ROAD_ID_INSERT};
+const t_feature_kind<t_road_point_node> ROADS = {&whole_map.roads,   &current_road, &current_road_point,
+                                                 &road_remove_point, &remove_road,  SK_ROAD_POINT,
+                                                 ROAD_ID_APPEND,     ROAD_ID_INSERT};
 
-constexpr uint32_t kSwitches[] = {ROAD_ID_PLANE_GROUND, ROAD_ID_POSTS, ROAD_ID_TRAFFIC_SIGNS, ROAD_ID_GUTTERS};
+constexpr uint32_t SWITCHES[] = {ROAD_ID_PLANE_GROUND, ROAD_ID_POSTS, ROAD_ID_TRAFFIC_SIGNS, ROAD_ID_GUTTERS};
 
 }  // namespace
 
-const t_dialog_handler h_road_dialog::kHandlers[] = {
+const t_dialog_handler h_road_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_road_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_road_dialog::OnOk},
@@ -30,7 +30,7 @@ const t_dialog_handler h_road_dialog::kHandlers[] = {
 };
 
 h_road_dialog::h_road_dialog(float x, float z)
-    : h_feature_dialog(kHandlers, std::size(kHandlers), kRoads, &h_road_dialog::Store, x, z) {
+    : h_feature_dialog(HANDLERS, std::size(HANDLERS), ROADS, &h_road_dialog::Store, x, z) {
   show_view_option(view_settings.show_roads);
 }
 
@@ -58,5 +58,5 @@ void h_road_dialog::Store(const h_feature_dialog& dialog, t_road_point_node& poi
   point.Width = dialog.ReadNumber(ROAD_ID_WIDTH);
   point.Slope = degrees_to_radians(dialog.ReadNumber(ROAD_ID_SLOPE));
   uint8_t* const flags[] = {&point.PlaneGround, &point.Posts, &point.TrafficSigns, &point.Gutters};
-  for (size_t i = 0; i < std::size(kSwitches); ++i) *flags[i] = dialog.IsChecked(kSwitches[i]) ? 1 : 0;
+  for (size_t i = 0; i < std::size(SWITCHES); ++i) *flags[i] = dialog.IsChecked(SWITCHES[i]) ? 1 : 0;
 }

@@ -22,10 +22,10 @@ h_script_text_dialog* self(h_dialog* d) { return static_cast<h_script_text_dialo
 
 // The texts of the open dialog, one per tab: the script (when it could be read), then the
 // included files that could be read. Tab i shows text i.
-constexpr int32_t kTabs = 3;
+constexpr int32_t TABS = 3;
 struct t_script_tabs {
-  std::string text[kTabs];
-  std::string name[kTabs];
+  std::string text[TABS];
+  std::string name[TABS];
   int32_t count = 0;
   int32_t shown = 0;
   bool has_script = false;  // tab 0 is the script's own
@@ -33,7 +33,7 @@ struct t_script_tabs {
 t_script_tabs script_tabs;
 
 // The rich edit's change and key notifications.
-constexpr t_lparam kEditEvents = 0x00000001 | 0x00010000;
+constexpr t_lparam EDIT_EVENTS = 0x00000001 | 0x00010000;
 
 bool ReadScriptFile(const std::string& path, std::string& text, std::string& problem) {
   if (read_file(path, text, SCRIPT_TEXT_MAX)) return true;
@@ -56,7 +56,7 @@ void AddTab(t_window tabs, std::string name, std::string text) {
 
 }  // namespace
 
-const t_dialog_handler h_script_text_dialog::kHandlers[] = {
+const t_dialog_handler h_script_text_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_script_text_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &h_script_text_dialog::OnClose},
     {WM_NOTIFY, DH_MESSAGE, &h_script_text_dialog::OnTabs},
@@ -66,7 +66,7 @@ const t_dialog_handler h_script_text_dialog::kHandlers[] = {
 };
 
 h_script_text_dialog::h_script_text_dialog(std::string path)
-    : h_editor_dialog(kHandlers, std::size(kHandlers)), m_path(std::move(path)) {}
+    : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_path(std::move(path)) {}
 
 void h_script_text_dialog::Open(const std::string& path, t_window parent) {
   h_script_text_dialog dialog(path);
@@ -74,7 +74,7 @@ void h_script_text_dialog::Open(const std::string& path, t_window parent) {
 }
 
 void h_script_text_dialog::ShowTab(int32_t tab) const {
-  if (tab < 0 || tab >= kTabs) tab = 0;
+  if (tab < 0 || tab >= TABS) tab = 0;
   script_tabs.shown = tab;
   const t_window edit = GetItem(SCRIPT_TEXT_ID_TEXT);
   set_window_text(edit, script_tabs.text[tab]);
@@ -91,7 +91,7 @@ int32_t h_script_text_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_l
   script_tabs = t_script_tabs{};
   const t_window edit = dialog->GetItem(SCRIPT_TEXT_ID_TEXT);
   const t_window tabs = dialog->GetItem(SCRIPT_TEXT_ID_TABS);
-  send_message(edit, EM_SETEVENTMASK, 0, kEditEvents);
+  send_message(edit, EM_SETEVENTMASK, 0, EDIT_EVENTS);
   std::string text, problem;
   if (ReadScriptFile(dialog->m_path, text, problem)) {
     AddTab(tabs, dialog->m_path, std::move(text));

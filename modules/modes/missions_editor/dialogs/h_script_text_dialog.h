@@ -36,7 +36,7 @@ class h_script_text_dialog : public h_editor_dialog {
   // only on the script's own tab.
   void ShowTab(int32_t tab) const;
 
-  static const t_dialog_handler kHandlers[];
+  static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnClose(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnTabs(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);

@@ -38,7 +38,7 @@ float clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
 }  // namespace
 
-const t_dialog_handler h_sound_dialog::kHandlers[] = {
+const t_dialog_handler h_sound_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_sound_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &h_sound_dialog::OnClose},
     {EDITOR_ID_OK, DH_COMMAND, &h_sound_dialog::OnOk},
@@ -51,7 +51,7 @@ const t_dialog_handler h_sound_dialog::kHandlers[] = {
     {SOUND_ID_FREQUENCY_DOWN, DH_COMMAND, &h_sound_dialog::OnFrequency},
 };
 
-h_sound_dialog::h_sound_dialog(float x, float z) : h_editor_dialog(kHandlers, std::size(kHandlers)), m_x(x), m_z(z) {}
+h_sound_dialog::h_sound_dialog(float x, float z) : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_x(x), m_z(z) {}
 
 void h_sound_dialog::ShowMinutes(uint32_t minutes_id, uint32_t seconds_id, double seconds) const {
   const double minutes = std::floor(seconds / 60.0);

@@ -69,7 +69,7 @@ void refused(const std::string& name) {
 
 }  // namespace
 
-const t_dialog_handler h_technic_dialog::kHandlers[] = {
+const t_dialog_handler h_technic_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_technic_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &h_technic_dialog::OnClose},
     {WM_TIMER, DH_MESSAGE, &h_technic_dialog::OnTimer},
@@ -80,8 +80,7 @@ const t_dialog_handler h_technic_dialog::kHandlers[] = {
     {TECHNIC_ID_PROPERTIES, DH_COMMAND, &h_technic_dialog::OnProperties},
 };
 
-h_technic_dialog::h_technic_dialog(float x, float z)
-    : h_editor_dialog(kHandlers, std::size(kHandlers)), m_x(x), m_z(z) {}
+h_technic_dialog::h_technic_dialog(float x, float z) : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_x(x), m_z(z) {}
 
 float h_technic_dialog::direction_angle(t_point cursor, t_point centre) {
   const float dx = static_cast<float>(cursor.x - centre.x);

@@ -41,7 +41,7 @@ class h_technic_dialog : public h_editor_dialog {
   const plat::t_image& Picture() const { return m_picture; }
 
  private:
-  static const t_dialog_handler kHandlers[];
+  static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnClose(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnTimer(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);

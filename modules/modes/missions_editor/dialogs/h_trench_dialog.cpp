@@ -10,9 +10,9 @@ using namespace plat;
 
 namespace {
 
-const t_feature_kind<t_trench_point_node> kTrenches = {&whole_map.trenches,  &current_trench, &current_trench_point,
-                                                       &trench_remove_point, &remove_trench,  SK_TRENCH_POINT,
-                                                       TRENCH_ID_APPEND,     TRENCH_ID_INSERT};
+const t_feature_kind<t_trench_point_node> TRENCHES = {&whole_map.trenches,  &current_trench, &current_trench_point,
+                                                      &trench_remove_point, &remove_trench,  SK_TRENCH_POINT,
+                                                      TRENCH_ID_APPEND,     TRENCH_ID_INSERT};
 
 }  // namespace
 
@@ -21,7 +21,7 @@ const t_strings& soil_names() {
   return names;
 }
 
-const t_dialog_handler h_trench_dialog::kHandlers[] = {
+const t_dialog_handler h_trench_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_trench_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_trench_dialog::OnOk},
@@ -35,7 +35,7 @@ const t_dialog_handler h_trench_dialog::kHandlers[] = {
 };
 
 h_trench_dialog::h_trench_dialog(float x, float z)
-    : h_feature_dialog(kHandlers, std::size(kHandlers), kTrenches, &h_trench_dialog::Store, x, z) {
+    : h_feature_dialog(HANDLERS, std::size(HANDLERS), TRENCHES, &h_trench_dialog::Store, x, z) {
   show_view_option(view_settings.show_trenches);
 }
 

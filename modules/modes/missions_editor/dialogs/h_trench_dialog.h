@@ -32,7 +32,7 @@ class h_trench_dialog : public h_feature_dialog<t_trench_point_node> {
   h_trench_dialog(float x, float z);
 
  private:
-  static const t_dialog_handler kHandlers[];
+  static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnKind(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static void Store(const h_feature_dialog& dialog, t_trench_point_node& point);

@@ -13,16 +13,16 @@ using namespace plat;
 
 namespace {
 
-const t_feature_kind<t_zone_point_node> kZones = {&whole_map.zones,   &current_zone, &current_zone_point,
-                                                  &zone_remove_point, &remove_zone,  SK_ZONE_POINT,
-                                                  ZONE_ID_APPEND,     ZONE_ID_INSERT};
+const t_feature_kind<t_zone_point_node> ZONES = {&whole_map.zones,   &current_zone, &current_zone_point,
+                                                 &zone_remove_point, &remove_zone,  SK_ZONE_POINT,
+                                                 ZONE_ID_APPEND,     ZONE_ID_INSERT};
 
 struct t_group {
   uint32_t bit;
   uint32_t switch_id;
   uint32_t controls[6];  // 0 ends the list
 };
-constexpr t_group kGroups[] = {
+constexpr t_group GROUPS[] = {
     {ZONE_GROUP_HEIGHT,
      ZONE_ID_HEIGHT_ON,
      {ZONE_ID_HEIGHT_MODE_1, ZONE_ID_HEIGHT_MODE_2, ZONE_ID_HEIGHT_MODE_3, ZONE_ID_HEIGHT, ZONE_ID_PLANE}},
@@ -36,8 +36,8 @@ constexpr t_group kGroups[] = {
     {ZONE_GROUP_TILLAGE, ZONE_ID_TILLAGE_ON, {ZONE_ID_TILLAGE_ANGLE, ZONE_ID_TILLAGE_STEP, ZONE_ID_TILLAGE_HEIGHT}},
 };
 
-constexpr uint32_t kHeightModes[] = {ZONE_ID_HEIGHT_MODE_1, ZONE_ID_HEIGHT_MODE_2, ZONE_ID_HEIGHT_MODE_3};
-constexpr uint32_t kOptions[] = {ZONE_ID_OPTION_0, ZONE_ID_OPTION_1, ZONE_ID_OPTION_2, ZONE_ID_OPTION_3};
+constexpr uint32_t HEIGHT_MODES[] = {ZONE_ID_HEIGHT_MODE_1, ZONE_ID_HEIGHT_MODE_2, ZONE_ID_HEIGHT_MODE_3};
+constexpr uint32_t OPTIONS[] = {ZONE_ID_OPTION_0, ZONE_ID_OPTION_1, ZONE_ID_OPTION_2, ZONE_ID_OPTION_3};
 
 // The custom colours of the two colour buttons, each its own set.
 uint32_t s_upper_custom[16] = {};
@@ -51,7 +51,7 @@ std::string hex_color(uint32_t color) {
 
 }  // namespace
 
-const t_dialog_handler h_zone_dialog::kHandlers[] = {
+const t_dialog_handler h_zone_dialog::HANDLERS[] = {
     {WM_INITDIALOG, DH_MESSAGE, &h_zone_dialog::OnInit},
     {WM_CLOSE, DH_MESSAGE, &close_map_dialog},
     {EDITOR_ID_OK, DH_COMMAND, &h_zone_dialog::OnOk},
@@ -72,7 +72,7 @@ const t_dialog_handler h_zone_dialog::kHandlers[] = {
 };
 
 h_zone_dialog::h_zone_dialog(float x, float z)
-    : h_feature_dialog(kHandlers, std::size(kHandlers), kZones, &h_zone_dialog::Store, x, z) {
+    : h_feature_dialog(HANDLERS, std::size(HANDLERS), ZONES, &h_zone_dialog::Store, x, z) {
   show_view_option(view_settings.show_zones);
 }
 
@@ -86,7 +86,7 @@ uint32_t h_zone_dialog::parse_color(const std::string& text) {
 }
 
 void h_zone_dialog::EnableGroups() const {
-  for (const t_group& g : kGroups) {
+  for (const t_group& g : GROUPS) {
     const bool on = (m_groups & g.bit) != 0;
     SetChecked(g.switch_id, on);
     for (uint32_t id : g.controls)
@@ -119,7 +119,7 @@ int32_t h_zone_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     if (p->HeightOptions >= 1 && p->HeightOptions <= 3) {
       z->m_groups |= ZONE_GROUP_HEIGHT;
       z->SetChecked(ZONE_ID_HEIGHT_MODE_1, false);
-      z->SetChecked(kHeightModes[p->HeightOptions - 1], true);
+      z->SetChecked(HEIGHT_MODES[p->HeightOptions - 1], true);
     } else if (p->HeightOptions != 0) {
       z->m_groups |= ZONE_GROUP_HEIGHT;
     }
@@ -133,7 +133,7 @@ int32_t h_zone_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     z->SetChecked(ZONE_ID_COLOR_MODE_0, p->Mode == 0);
     if (p->Options >= 0 && p->Options <= 3) {
       z->SetChecked(ZONE_ID_OPTION_0, false);
-      z->SetChecked(kOptions[p->Options], true);
+      z->SetChecked(OPTIONS[p->Options], true);
     }
     z->SetNumber(ZONE_ID_INDEX, p->Index, "%.0f");
   } else {
@@ -155,7 +155,7 @@ int32_t h_zone_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
 int32_t h_zone_dialog::OnGroup(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
   if (!Clicked(wparam)) return 0;
   auto* z = static_cast<h_zone_dialog*>(d);
-  for (const t_group& g : kGroups)
+  for (const t_group& g : GROUPS)
     if (g.switch_id == lo_word(wparam)) z->m_groups ^= g.bit;
   z->EnableGroups();
   return 1;
@@ -178,7 +178,7 @@ void h_zone_dialog::Store(const h_feature_dialog& dialog, t_zone_point_node& poi
   if (z.IsChecked(ZONE_ID_HEIGHT_ON)) {
     point.bPlaneZone = z.IsChecked(ZONE_ID_PLANE) ? 1 : 0;
     for (int32_t mode = 0; mode < 3; ++mode)
-      if (z.IsChecked(kHeightModes[mode])) point.HeightOptions = mode + 1;
+      if (z.IsChecked(HEIGHT_MODES[mode])) point.HeightOptions = mode + 1;
   }
   point.Height = z.ReadNumber(ZONE_ID_HEIGHT);
   point.TillageHeight = z.ReadNumber(ZONE_ID_TILLAGE_HEIGHT);
@@ -206,6 +206,6 @@ void h_zone_dialog::Store(const h_feature_dialog& dialog, t_zone_point_node& poi
   point.GrassBig = z.IsChecked(ZONE_ID_GRASS_BIG) ? 1 : 0;
   point.Options = 0;
   for (int32_t option = 1; option < 4; ++option)
-    if (z.IsChecked(kOptions[option])) point.Options = option;
+    if (z.IsChecked(OPTIONS[option])) point.Options = option;
   point.Index = z.ReadWhole(ZONE_ID_INDEX);
 }

@@ -68,7 +68,7 @@ class h_zone_dialog : public h_feature_dialog<t_zone_point_node> {
   static uint32_t parse_color(const std::string& text);
 
  private:
-  static const t_dialog_handler kHandlers[];
+  static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnGroup(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnPickColor(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);

@@ -34,45 +34,45 @@ struct t_slot_control {
   int32_t slot;
   uint32_t control;
 };
-constexpr t_slot_control kMoveMod[] = {{1, ORDER_ID_HEIGHT}, {2, ORDER_ID_RADIUS}, {3, ORDER_ID_SPEED}};
-constexpr t_slot_control kGoto[] = {{1, ORDER_ID_LINE}};
-constexpr t_slot_control kSetMod[] = {{1, ORDER_ID_MODIFIER}, {2, ORDER_ID_MOD_VALUE}};
-constexpr t_slot_control kFollow[] = {
+constexpr t_slot_control MOVE_MOD[] = {{1, ORDER_ID_HEIGHT}, {2, ORDER_ID_RADIUS}, {3, ORDER_ID_SPEED}};
+constexpr t_slot_control GOTO[] = {{1, ORDER_ID_LINE}};
+constexpr t_slot_control SET_MOD[] = {{1, ORDER_ID_MODIFIER}, {2, ORDER_ID_MOD_VALUE}};
+constexpr t_slot_control FOLLOW[] = {
     {1, ORDER_ID_RADIUS}, {2, ORDER_ID_LEADING}, {3, ORDER_ID_SPEED}, {4, ORDER_ID_HEIGHT}};
-constexpr t_slot_control kSetParam[] = {{1, ORDER_ID_PARAMETER}, {2, ORDER_ID_VALUE}};
-constexpr t_slot_control kDefence[] = {{1, ORDER_ID_RADIUS}, {2, ORDER_ID_SPEED}};
-constexpr t_slot_control kState[] = {{1, ORDER_ID_STATE}};
-constexpr t_slot_control kText[] = {{1, ORDER_ID_TIME}, {2, ORDER_ID_COLOR}};
-constexpr t_slot_control kAddTrigger[] = {
+constexpr t_slot_control SET_PARAM[] = {{1, ORDER_ID_PARAMETER}, {2, ORDER_ID_VALUE}};
+constexpr t_slot_control DEFENCE[] = {{1, ORDER_ID_RADIUS}, {2, ORDER_ID_SPEED}};
+constexpr t_slot_control STATE[] = {{1, ORDER_ID_STATE}};
+constexpr t_slot_control TEXT[] = {{1, ORDER_ID_TIME}, {2, ORDER_ID_COLOR}};
+constexpr t_slot_control ADD_TRIGGER[] = {
     {1, ORDER_ID_TRIGGER_TYPE}, {2, ORDER_ID_BEGIN_STATE}, {3, ORDER_ID_END_STATE}, {4, ORDER_ID_TECHNICS},
     {5, ORDER_ID_RADIUS},       {6, ORDER_ID_SIDE},        {7, ORDER_ID_BUILDING},  {8, ORDER_ID_DESTRUCTION},
     {9, ORDER_ID_LEADING},      {10, ORDER_ID_TIME},       {11, ORDER_ID_HEIGHT},   {12, ORDER_ID_GROUP},
     {13, ORDER_ID_VALUE},       {14, ORDER_ID_OPERATION},  {15, ORDER_ID_TRIGGER2}, {16, ORDER_ID_STATE},
     {17, ORDER_ID_TRIGGER1},    {18, ORDER_ID_SIDE2},      {19, ORDER_ID_VALUE2}};
-static_assert(std::size(kAddTrigger) == AI_ORDER_ARGUMENTS);
-constexpr t_slot_control kSpecWeapon[] = {{1, ORDER_ID_SPECWEAPON}, {2, ORDER_ID_HEIGHT}, {3, ORDER_ID_TIME},
+static_assert(std::size(ADD_TRIGGER) == AI_ORDER_ARGUMENTS);
+constexpr t_slot_control SPEC_WEAPON[] = {{1, ORDER_ID_SPECWEAPON}, {2, ORDER_ID_HEIGHT}, {3, ORDER_ID_TIME},
                                           {4, ORDER_ID_TECHNICS},   {5, ORDER_ID_RADIUS}, {6, ORDER_ID_VALUE},
                                           {7, ORDER_ID_GROUP}};
-constexpr t_slot_control kAddFuel[] = {{1, ORDER_ID_TIME}, {2, ORDER_ID_TECHNICS}, {3, ORDER_ID_VALUE}};
-constexpr t_slot_control kAddAmmo[] = {
+constexpr t_slot_control ADD_FUEL[] = {{1, ORDER_ID_TIME}, {2, ORDER_ID_TECHNICS}, {3, ORDER_ID_VALUE}};
+constexpr t_slot_control ADD_AMMO[] = {
     {1, ORDER_ID_TIME}, {2, ORDER_ID_TECHNICS}, {3, ORDER_ID_VALUE}, {4, ORDER_ID_SHELL}, {5, ORDER_ID_VALUE2}};
-constexpr t_slot_control kDrop[] = {{1, ORDER_ID_GROUP}};
-constexpr t_slot_control kPickup[] = {{1, ORDER_ID_GROUP}, {2, ORDER_ID_INTO_GROUP}};
-constexpr t_slot_control kFixDam[] = {
+constexpr t_slot_control DROP[] = {{1, ORDER_ID_GROUP}};
+constexpr t_slot_control PICKUP[] = {{1, ORDER_ID_GROUP}, {2, ORDER_ID_INTO_GROUP}};
+constexpr t_slot_control FIX_DAM[] = {
     {1, ORDER_ID_TECHNICS}, {2, ORDER_ID_VALUE}, {3, ORDER_ID_TIME}, {4, ORDER_ID_VALUE2}};
-constexpr t_slot_control kDig[] = {{1, ORDER_ID_TECHNICS}, {2, ORDER_ID_WORK}};
-constexpr t_slot_control kActivateCp[] = {{1, ORDER_ID_VALUE}};
-constexpr t_slot_control kAddCp[] = {
+constexpr t_slot_control DIG[] = {{1, ORDER_ID_TECHNICS}, {2, ORDER_ID_WORK}};
+constexpr t_slot_control ACTIVATE_CP[] = {{1, ORDER_ID_VALUE}};
+constexpr t_slot_control ADD_CP[] = {
     {1, ORDER_ID_VALUE}, {2, ORDER_ID_HEIGHT}, {3, ORDER_ID_COLOR}, {4, ORDER_ID_TECHNICS}, {5, ORDER_ID_VALUE2}};
-constexpr t_slot_control kAddMo[] = {{1, ORDER_ID_COLOR}};
-constexpr t_slot_control kPatrol[] = {
+constexpr t_slot_control ADD_MO[] = {{1, ORDER_ID_COLOR}};
+constexpr t_slot_control PATROL[] = {
     {1, ORDER_ID_HEIGHT}, {2, ORDER_ID_RADIUS}, {3, ORDER_ID_VALUE}, {4, ORDER_ID_SPEED}};
 
 // By order type; ot_wait, ot_stop, ot_dummy, ot_label and ot_sound have no slot.
-const std::span<const t_slot_control> kSlotsByOrder[OT_COUNT] = {
-    kMoveMod, {},          kGoto,       kSetMod, kFollow,     kSetParam, kDefence, {},    kState,
-    kText,    kAddTrigger, kState,      {},      kSpecWeapon, kAddFuel,  kAddAmmo, kDrop, kPickup,
-    kFixDam,  kDig,        kActivateCp, kAddCp,  kAddMo,      kMoveMod,  kPatrol,  {},    {}};
+const std::span<const t_slot_control> SLOTS_BY_ORDER[OT_COUNT] = {
+    MOVE_MOD, {},          GOTO,        SET_MOD, FOLLOW,      SET_PARAM, DEFENCE,  {},   STATE,
+    TEXT,     ADD_TRIGGER, STATE,       {},      SPEC_WEAPON, ADD_FUEL,  ADD_AMMO, DROP, PICKUP,
+    FIX_DAM,  DIG,         ACTIVATE_CP, ADD_CP,  ADD_MO,      MOVE_MOD,  PATROL,   {},   {}};
 
 // ---- which order types and trigger types enable which controls ------------------------------
 // A control is enabled when the order type is among its orders, or when the order is
@@ -83,20 +83,20 @@ struct t_enable_row {
   uint32_t triggers;
 };
 
-constexpr uint32_t kPointTriggers =
+constexpr uint32_t POINT_TRIGGERS =
     Bits({TRIGGER_PLACE, TRIGGER_SIDEINPLACE, TRIGGER_GROUP_IN_ZONE, TRIGGER_ALL_GROUP_IN_ZONE, TRIGGER_RETREAT,
           TRIGGER_MAJOR, TRIGGER_MASSIVE, TRIGGER_FINAL_GROUP_PT, TRIGGER_FINAL_PT});
 
-const t_enable_row kEnabling[] = {
+const t_enable_row ENABLING[] = {
     {{ORDER_ID_LINE}, Bits({OT_GOTO}), 0},
     {{ORDER_ID_MODIFIER, ORDER_ID_MOD_VALUE}, Bits({OT_SETMOD}), 0},
     {{ORDER_ID_SPEED}, Bits({OT_MOVEMOD, OT_FOLLOW, OT_DEFENCE, OT_SEARCH_DESTROY, OT_PATROL}), 0},
     {{ORDER_ID_X, ORDER_ID_Z, ORDER_ID_HEIGHT},
      Bits({OT_MOVEMOD, OT_FOLLOW, OT_SPECWEAPON, OT_ADDCP, OT_SEARCH_DESTROY, OT_PATROL}),
-     kPointTriggers},
+     POINT_TRIGGERS},
     {{ORDER_ID_RADIUS},
      Bits({OT_MOVEMOD, OT_FOLLOW, OT_DEFENCE, OT_SPECWEAPON, OT_SEARCH_DESTROY, OT_PATROL}),
-     kPointTriggers | Bits({TRIGGER_TARGAREA, TRIGGER_FINAL_TECHN, TRIGGER_FINAL_GROUP, TRIGGER_FINAL_LAST_KILL,
+     POINT_TRIGGERS | Bits({TRIGGER_TARGAREA, TRIGGER_FINAL_TECHN, TRIGGER_FINAL_GROUP, TRIGGER_FINAL_LAST_KILL,
                             TRIGGER_FINAL_KILLER})},
     {{ORDER_ID_PARAMETER}, Bits({OT_SETPARAM}), 0},
     {{ORDER_ID_VALUE},
@@ -130,7 +130,7 @@ const t_enable_row kEnabling[] = {
 };
 
 // The orders whose trigger is "active" by default; every other order's is "dummy".
-constexpr uint32_t kActiveTriggerOrders =
+constexpr uint32_t ACTIVE_TRIGGER_ORDERS =
     Bits({OT_SKIP, OT_TEXT, OT_ADDTRIGGER, OT_SETTRIGGER, OT_SPECWEAPON, OT_ACTIVATECP, OT_ADDCP, OT_SOUND});
 
 // ---- control helpers -------------------------------------------------------------------------
@@ -236,7 +236,7 @@ void ShowOrder(t_window dialog, const t_ai_order& order) {
   if (order.Type < OT_COUNT) {
     if (order.Type == OT_SETMOD)
       enable_order_controls(dialog, order.Type, SearchList(dialog, ORDER_ID_MODIFIER, order.Slot(1)), 0);
-    for (const t_slot_control& s : kSlotsByOrder[order.Type]) {
+    for (const t_slot_control& s : SLOTS_BY_ORDER[order.Type]) {
       const std::string text(field_text(order.Slot(s.slot), AI_ORDER_TEXT));
       if (order.Type == OT_ADDTRIGGER && s.slot >= 4 && text.empty()) continue;
       ShowSlot(dialog, s.control, text.c_str());
@@ -253,7 +253,7 @@ void ShowOrder(t_window dialog, const t_ai_order& order) {
 void enable_order_controls(t_window dialog, uint32_t type, int32_t modifier, int32_t trigger) {
   const bool known_order = type < OT_COUNT;
   const bool with_trigger = type == OT_ADDTRIGGER && trigger >= 0 && trigger < static_cast<int32_t>(TRIGGER_COUNT);
-  for (const t_enable_row& row : kEnabling) {
+  for (const t_enable_row& row : ENABLING) {
     const bool on = (known_order && ((row.orders >> type) & 1u)) || (with_trigger && ((row.triggers >> trigger) & 1u));
     for (uint32_t id : row.controls)
       if (id) enable_window(Item(dialog, id), on);
@@ -261,8 +261,8 @@ void enable_order_controls(t_window dialog, uint32_t type, int32_t modifier, int
 
   t_window values = Item(dialog, ORDER_ID_MOD_VALUE);
   send_message(values, CB_RESETCONTENT, 0, 0);
-  if (modifier >= 0 && static_cast<size_t>(modifier) < std::size(ai_modifier_values)) {
-    const t_word_list& words = ai_modifier_values[modifier];
+  if (modifier >= 0 && static_cast<size_t>(modifier) < std::size(AI_MODIFIER_VALUES)) {
+    const t_word_list& words = AI_MODIFIER_VALUES[modifier];
     for (size_t i = 0; i < words.count; ++i)
       send_message(values, CB_ADDSTRING, 0, reinterpret_cast<t_lparam>(words[i]));
   }
@@ -270,7 +270,7 @@ void enable_order_controls(t_window dialog, uint32_t type, int32_t modifier, int
 
   const std::string trigger_text = ReadText(dialog, ORDER_ID_TRIGGER, FIELD_LIMIT + 1);
   if (trigger_text == "active" || trigger_text == AI_NO_TRIGGER) {
-    const bool active = known_order && ((kActiveTriggerOrders >> type) & 1u);
+    const bool active = known_order && ((ACTIVE_TRIGGER_ORDERS >> type) & 1u);
     const char* wanted = active ? "active" : AI_NO_TRIGGER;
     if (trigger_text != wanted) SetText(dialog, ORDER_ID_TRIGGER, wanted);
   }
@@ -279,28 +279,28 @@ void enable_order_controls(t_window dialog, uint32_t type, int32_t modifier, int
 void fill_order_dialog(t_window dialog, float x, float z) {
   const t_strings commanders = Commanders();
   const t_strings vehicles = Vehicles();
-  const t_strings states = Words(ai_trigger_states);
+  const t_strings states = Words(AI_TRIGGER_STATES);
   FillList(dialog, ORDER_ID_GROUP, WithDummy(commanders));
   FillList(dialog, ORDER_ID_INTO_GROUP, commanders);
-  FillList(dialog, ORDER_ID_SHELL, Words(ai_shell_types));
-  FillList(dialog, ORDER_ID_WORK, Words(ai_work_types));
-  FillList(dialog, ORDER_ID_OPERATION, Words(ai_logical_operations));
-  FillList(dialog, ORDER_ID_SPECWEAPON, Words(ai_special_weapons));
+  FillList(dialog, ORDER_ID_SHELL, Words(AI_SHELL_TYPES));
+  FillList(dialog, ORDER_ID_WORK, Words(AI_WORK_TYPES));
+  FillList(dialog, ORDER_ID_OPERATION, Words(AI_LOGICAL_OPERATIONS));
+  FillList(dialog, ORDER_ID_SPECWEAPON, Words(AI_SPECIAL_WEAPONS));
   FillList(dialog, ORDER_ID_TECHNICS, WithDummy(vehicles));
   FillList(dialog, ORDER_ID_LEADING, vehicles);
   FillList(dialog, ORDER_ID_STATE, states);
-  FillList(dialog, ORDER_ID_END_STATE, states, ai_trigger_states[1]);
+  FillList(dialog, ORDER_ID_END_STATE, states, AI_TRIGGER_STATES[1]);
   FillList(dialog, ORDER_ID_BEGIN_STATE, states);
   FillList(dialog, ORDER_ID_BUILDING, Buildings());
   for (uint32_t id : {ORDER_ID_TRIGGER, ORDER_ID_TRIGGER1, ORDER_ID_TRIGGER2}) SetText(dialog, id, AI_NO_TRIGGER);
   for (uint32_t id : {ORDER_ID_DESTRUCTION, ORDER_ID_VALUE, ORDER_ID_VALUE2}) SetText(dialog, id, "0.0");
   SetText(dialog, ORDER_ID_TIME, "5.0");
-  FillList(dialog, ORDER_ID_PARAMETER, Words(ai_parameters));
-  FillList(dialog, ORDER_ID_TRIGGER_TYPE, Words(ai_trigger_words));
-  FillList(dialog, ORDER_ID_SIDE, Words(ai_sides));
-  FillList(dialog, ORDER_ID_SIDE2, Words(ai_sides));
-  FillList(dialog, ORDER_ID_TYPE, Words(ai_order_words));
-  FillList(dialog, ORDER_ID_MODIFIER, Words(ai_modifiers));
+  FillList(dialog, ORDER_ID_PARAMETER, Words(AI_PARAMETERS));
+  FillList(dialog, ORDER_ID_TRIGGER_TYPE, Words(AI_TRIGGER_WORDS));
+  FillList(dialog, ORDER_ID_SIDE, Words(AI_SIDES));
+  FillList(dialog, ORDER_ID_SIDE2, Words(AI_SIDES));
+  FillList(dialog, ORDER_ID_TYPE, Words(AI_ORDER_WORDS));
+  FillList(dialog, ORDER_ID_MODIFIER, Words(AI_MODIFIERS));
   SetText(dialog, ORDER_ID_LABEL, "command");
   send_message(Item(dialog, ORDER_ID_TYPE), CB_SETCURSEL, 0, 0);
   send_message(Item(dialog, ORDER_ID_MODIFIER), CB_SETCURSEL, 0, 0);
@@ -351,7 +351,7 @@ void store_order_dialog(t_window dialog) {
   if (type >= 0 && type < static_cast<t_lresult>(OT_COUNT)) order.Type = static_cast<uint32_t>(type);
   copy_field(order.Trigger, sizeof order.Trigger, ReadText(dialog, ORDER_ID_TRIGGER, FIELD_LIMIT));
 
-  for (const t_slot_control& s : kSlotsByOrder[order.Type < OT_COUNT ? order.Type : OT_WAIT])
+  for (const t_slot_control& s : SLOTS_BY_ORDER[order.Type < OT_COUNT ? order.Type : OT_WAIT])
     copy_field(order.Slot(s.slot), AI_ORDER_TEXT, ReadText(dialog, s.control, FIELD_LIMIT));
   copy_field(order.Text, sizeof order.Text, ReadText(dialog, ORDER_ID_TEXT, TEXT_LIMIT));
 

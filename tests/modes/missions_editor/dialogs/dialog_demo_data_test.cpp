@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kDemo = CORE_SOURCE_DIR "/data/demo/";
+const std::string DEMO = CORE_SOURCE_DIR "/data/demo/";
 
 struct t_demo_file {
   const char* path;
@@ -21,7 +21,7 @@ struct t_demo_file {
 
 TEST(DialogDemoDataTest, ShippedFilesAreMadeByTheRecipe) {
   const t_demo_file files[] = {
-      // Two seconds of a low 8-bit tone at 8 kHz: small, and long enough to hear in the preview.
+      // Two seconds of a low 8-bit tone at 8 HZ: small, and long enough to hear in the preview.
       {"data/sounds/wind.wav", plat::make_tone_wav(110.0, 2.0, 8000, 8)},
       // The mesh catalogue lists the .x files; the mesh "house" itself is the model below.
       {"data/meshes/mapobjs/shouse.x", "# a mesh object of the map: its model is meshes/house.mdl\n"},
@@ -30,7 +30,7 @@ TEST(DialogDemoDataTest, ShippedFilesAreMadeByTheRecipe) {
        "house - 1 -4 0 -3 4 5 3 0 0 0 0 0 0\n"},
   };
   for (const t_demo_file& f : files) {
-    const std::string path = kDemo + f.path;
+    const std::string path = DEMO + f.path;
     if (std::getenv("CORE_WRITE_DEMO")) {
       std::filesystem::create_directories(std::filesystem::path(path).parent_path());
       test_support::write_file(path, f.bytes);

@@ -14,7 +14,7 @@
 namespace {
 
 // Every control that holds a part of an order other than its label, type and trigger.
-const uint32_t kArgumentControls[] = {
+const uint32_t ARGUMENT_CONTROLS[] = {
     ORDER_ID_LINE,       ORDER_ID_MODIFIER,    ORDER_ID_MOD_VALUE, ORDER_ID_SPEED,        ORDER_ID_X,
     ORDER_ID_Z,          ORDER_ID_HEIGHT,      ORDER_ID_RADIUS,    ORDER_ID_PARAMETER,    ORDER_ID_VALUE,
     ORDER_ID_VALUE2,     ORDER_ID_TEXT,        ORDER_ID_COLOR,     ORDER_ID_TRIGGER_TYPE, ORDER_ID_BEGIN_STATE,
@@ -124,7 +124,7 @@ TEST_F(OrderDialogFieldsTest, TriggerBoxFollowsTheOrderTypeUnlessTyped) {
   for (uint32_t type = 0; type < OT_COUNT; ++type) {
     enable_order_controls(d, type, 0, 0);
     const bool wants_active = std::find(std::begin(active), std::end(active), type) != std::end(active);
-    EXPECT_EQ(Text(d, ORDER_ID_TRIGGER), wants_active ? "active" : "dummy") << ai_order_words[type];
+    EXPECT_EQ(Text(d, ORDER_ID_TRIGGER), wants_active ? "active" : "dummy") << AI_ORDER_WORDS[type];
   }
   SetText(d, ORDER_ID_TRIGGER, "tr7");
   enable_order_controls(d, OT_ADDTRIGGER, 0, 0);
@@ -167,7 +167,7 @@ TEST_F(OrderDialogFieldsTest, EnabledControlsAreThoseOfTheSlotsTheOrderWrites) {
     t_ai_order* order = AddOrder("o", c.type);
     for (int32_t n = 1; n <= static_cast<int32_t>(AI_ORDER_ARGUMENTS); ++n)
       copy_field(order->Slot(n), AI_ORDER_TEXT, SlotText(n));
-    if (c.trigger >= 0) copy_field(order->Slot(1), AI_ORDER_TEXT, ai_trigger_words[static_cast<size_t>(c.trigger)]);
+    if (c.trigger >= 0) copy_field(order->Slot(1), AI_ORDER_TEXT, AI_TRIGGER_WORDS[static_cast<size_t>(c.trigger)]);
     copy_field(order->Text, sizeof order->Text, "text");
     current_order = order;
     plat::t_window d = Open();
@@ -183,13 +183,13 @@ TEST_F(OrderDialogFieldsTest, EnabledControlsAreThoseOfTheSlotsTheOrderWrites) {
       }
     };
     take(order_layout(c.type));
-    if (c.trigger >= 0) take(trigger_layout(ai_trigger_words[static_cast<size_t>(c.trigger)]));
+    if (c.trigger >= 0) take(trigger_layout(AI_TRIGGER_WORDS[static_cast<size_t>(c.trigger)]));
 
     const std::string what =
-        std::string(ai_order_words[c.type]) +
-        (c.trigger >= 0 ? std::string(" ") + ai_trigger_words[static_cast<size_t>(c.trigger)] : "");
+        std::string(AI_ORDER_WORDS[c.type]) +
+        (c.trigger >= 0 ? std::string(" ") + AI_TRIGGER_WORDS[static_cast<size_t>(c.trigger)] : "");
     std::set<int32_t> shown;
-    for (uint32_t id : kArgumentControls) {
+    for (uint32_t id : ARGUMENT_CONTROLS) {
       int32_t slot = ShownSlot(d, id);
       if (id == ORDER_ID_TRIGGER_TYPE && c.trigger >= 0) slot = 1;
       bool expected = slot > 0 && used.count(slot) > 0;
