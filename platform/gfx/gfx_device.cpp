@@ -431,7 +431,8 @@ int32_t t_device_impl::run_draw(const std::string& call, uint32_t type, uint32_t
   if (stride < l.size) return refuse(call, "stride below the vertex size");
   const uint64_t n = vertices_for(type, count);
   // Every vertex the draw names must lie inside the data before any is read.
-  std::vector<uint64_t> source(n);
+  std::vector<uint64_t>& source = m_draw_source;
+  source.resize(n);
   for (uint64_t i = 0; i < n; ++i) {
     const int64_t v = indices ? base_vertex + indices[i] : static_cast<int64_t>(first) + static_cast<int64_t>(i);
     if (v < 0 || static_cast<uint64_t>(v) * stride + l.size > data_size) return refuse(call, "beyond the buffer");
@@ -452,7 +453,8 @@ int32_t t_device_impl::run_draw(const std::string& call, uint32_t type, uint32_t
       l.diffuse >= 0 && m_render[RS_COLOR_VERTEX] != 0 && m_render[RS_DIFFUSE_SOURCE] == COLOR_SOURCE_VERTEX;
   const float width = static_cast<float>(m_target.width), height = static_cast<float>(m_target.height);
 
-  std::vector<raster::t_vertex> out(n);
+  std::vector<raster::t_vertex>& out = m_draw_vertices;
+  out.resize(n);
   for (uint64_t i = 0; i < n; ++i) {
     const uint8_t* p = data + source[i] * stride;
     raster::t_vertex& v = out[i];
@@ -485,7 +487,8 @@ int32_t t_device_impl::run_draw(const std::string& call, uint32_t type, uint32_t
   }
 
   // Strips and fans become lists; odd strip triangles keep the winding of the first.
-  std::vector<raster::t_vertex> list;
+  std::vector<raster::t_vertex>& list = m_draw_list;
+  list.clear();
   uint32_t list_type = type;
   if (type == PT_LINE_STRIP) {
     list_type = PT_LINE_LIST;
@@ -501,11 +504,10 @@ int32_t t_device_impl::run_draw(const std::string& call, uint32_t type, uint32_t
   } else if (type == PT_TRIANGLE_FAN) {
     list_type = PT_TRIANGLE_LIST;
     for (uint64_t i = 1; i + 1 < n; ++i) list.insert(list.end(), {out[0], out[i], out[i + 1]});
-  } else {
-    list.swap(out);
   }
+  const std::vector<raster::t_vertex>& drawn = list_type == type ? out : list;
   const raster::t_state state = raster_state();
-  raster::draw(raster_target(), state, list_type, list.data(), list.size());
+  raster::draw(raster_target(), state, list_type, drawn.data(), drawn.size());
   return GFX_OK;
 }
 

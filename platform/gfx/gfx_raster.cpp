@@ -3,6 +3,7 @@
 #include "gfx_raster.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -36,31 +37,77 @@ constexpr float GUARD_BAND = 16.0f;
 // A screen position beyond this (pixels) is not drawn: the clipping keeps every real one within.
 constexpr float MAX_SCREEN = 1e6f;
 
-inline int64_t snap(float v) { return static_cast<int64_t>(std::llround(static_cast<double>(v) * SUBPIXELS)); }
+// The nearest sixteenth, halves away from zero (as llround gives): v times 16 is exact in double,
+// so the fraction taken off is too.
+inline int64_t snap(float v) {
+  const double d = static_cast<double>(v) * SUBPIXELS;
+  int64_t i = static_cast<int64_t>(d);
+  const double rest = d - static_cast<double>(i);
+  if (rest >= 0.5) ++i;
+  if (rest <= -0.5) --i;
+  return i;
+}
 
 // Floor and ceiling of a / b for b > 0.
 inline int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+
+// Floor of a / k for k > 0, from an estimate through the reciprocal, made exact by the remainder.
+inline int64_t floor_div_by(int64_t a, int64_t k, double reciprocal) {
+  const double estimate = static_cast<double>(a) * reciprocal;
+  int64_t q = static_cast<int64_t>(estimate);
+  q -= static_cast<double>(q) > estimate ? 1 : 0;
+  int64_t r = a - q * k;
+  while (r < 0) {
+    --q;
+    r += k;
+  }
+  while (r >= k) {
+    ++q;
+    r -= k;
+  }
+  return q;
+}
 
 // A triangle's edge from one snapped vertex to the next; a pixel is inside where the value
 // dx (py - ay) - dy (px - ax) is positive, or zero on a top or left edge.
 struct t_fixed_edge {
   int64_t ax, ay, dx, dy;
   bool top_left;
-  // The columns x (pixel centre at x + 0.5) of the row whose centre is py (subpixels) inside the
-  // edge, narrowed into from..to. False when none is.
-  bool narrow(int64_t py, int64_t& from, int64_t& to) const {
-    // value(x) = c - k x with px = SUBPIXELS x + SUBPIXELS / 2.
-    const int64_t c = dx * (py - ay) - dy * (SUBPIXELS / 2 - ax);
-    const int64_t k = dy * SUBPIXELS;
-    if (k == 0) return c > 0 || (c == 0 && top_left);
-    if (k < 0) {  // rising along the row: c + |k| x > 0 (>= 0 on a top-left edge)
-      const int64_t first = top_left ? ceil_div(-c, -k) : floor_div(-c, -k) + 1;
-      from = std::max(from, first);
-    } else {  // falling: c - k x > 0
-      const int64_t last = top_left ? floor_div(c, k) : ceil_div(c, k) - 1;
-      to = std::min(to, last);
+  // Set up by start(): along a row the value is c - k x with px = SUBPIXELS x + SUBPIXELS / 2,
+  // c taken one less on an edge that is not top-left so that inside is c - k x >= 0 on every
+  // edge, and c grows by step from row to row. Where k is not 0 the row's bound is
+  // q = floor(c / |k|), kept with its remainder r and stepped by dq, dr.
+  int64_t c = 0, k = 0, step = 0, span = 0, q = 0, r = 0, dq = 0, dr = 0;
+
+  void start(int64_t py) {
+    c = dx * (py - ay) - dy * (SUBPIXELS / 2 - ax) - (top_left ? 0 : 1);
+    k = dy * SUBPIXELS;
+    step = dx * SUBPIXELS;
+    if (k == 0) return;
+    span = k < 0 ? -k : k;
+    const double reciprocal = 1.0 / static_cast<double>(span);
+    q = floor_div_by(c, span, reciprocal);
+    r = c - q * span;
+    dq = floor_div_by(step, span, reciprocal);
+    dr = step - dq * span;
+  }
+  // The columns of the current row inside the edge, narrowed into from..to; then the next row.
+  // False when none is.
+  bool narrow(int64_t& from, int64_t& to) {
+    if (k == 0) {
+      const bool inside = c >= 0;
+      c += step;
+      return inside;
     }
+    if (k < 0)  // rising along the row: c + |k| x >= 0
+      from = std::max(from, -q);
+    else  // falling: c - k x >= 0
+      to = std::min(to, q);
+    r += dr;
+    const int64_t carry = r >= span ? 1 : 0;
+    q += dq + carry;
+    r -= carry * span;
     return from <= to;
   }
 };
@@ -73,6 +120,21 @@ inline bool depth_in_range(float z) { return !(z < 0.0f || z > 1.0f); }
 bool depth_exact(const t_plane& pz) {
   constexpr float PLANE_LIMIT = 1e25f;
   return std::fabs(pz.base) <= PLANE_LIMIT && std::fabs(pz.gx) <= PLANE_LIMIT && std::fabs(pz.gy) <= PLANE_LIMIT;
+}
+
+// Whether the plane lies within 0..1 at every pixel centre of columns x0..x1 and rows y0..y1,
+// however its value is rounded there: the exact plane takes its least and greatest values at
+// the corners, and a value worked out in float lies within a few units of its last place of
+// the sum of the terms' sizes.
+bool depth_inside(const t_plane& pz, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+  const double left = static_cast<double>(x0) + 0.5, right = static_cast<double>(x1) + 0.5;
+  const double top = static_cast<double>(y0) + 0.5, bottom = static_cast<double>(y1) + 0.5;
+  const double base = pz.base, gx = pz.gx, gy = pz.gy;
+  const double ax = gx * left, bx = gx * right, ay = gy * top, by = gy * bottom;
+  const double low = base + std::min(ax, bx) + std::min(ay, by), high = base + std::max(ax, bx) + std::max(ay, by);
+  const double size = std::fabs(base) + std::max(std::fabs(ax), std::fabs(bx)) + std::max(std::fabs(ay), std::fabs(by));
+  const double margin = size * 1e-6;
+  return low - margin >= 0.0 && high + margin <= 1.0;
 }
 
 // The first x in lo..hi where pass(x) holds, given that pass holds from some x on, holds at hi
@@ -274,16 +336,21 @@ class t_rasteriser {
         for (int k = 0; k < 2; ++k) planes.uv[s][k] = puv[s][k];
       planes.diffuse = v[0]->diffuse;
       m_painter.begin(m_image, m_state, planes, static_cast<int32_t>(x0), static_cast<int32_t>(x1),
-                      static_cast<int32_t>(y0));
+                      static_cast<int32_t>(y0), static_cast<int32_t>(y1));
       painter = &m_painter;
     }
+    // Where every pixel centre of the bounds lies safely inside the depth range, no row needs
+    // its depth span.
+    const bool depth_rows = depth_spans && !depth_inside(pz, x0, x1, y0, y1);
     float uv[GFX_STAGES][2] = {};
+    for (int i = 0; i < 3; ++i) fe[i].start(y0 * SUBPIXELS + HALF);
     for (int64_t y = y0; y <= y1; ++y) {
-      const int64_t py = y * SUBPIXELS + HALF;
       int64_t from = x0, to = x1;
-      if (!fe[0].narrow(py, from, to) || !fe[1].narrow(py, from, to) || !fe[2].narrow(py, from, to)) continue;
+      // Every edge steps to the next row whether or not this one has pixels.
+      const bool in0 = fe[0].narrow(from, to), in1 = fe[1].narrow(from, to), in2 = fe[2].narrow(from, to);
+      if (!in0 || !in1 || !in2 || from > to) continue;
       const float pyf = static_cast<float>(y) + 0.5f;
-      if (depth_spans && !depth_span(pz, pyf, from, to)) continue;
+      if (depth_rows && !depth_span(pz, pyf, from, to)) continue;
       if (painter) {
         painter->paint(static_cast<int32_t>(y), static_cast<int32_t>(from), static_cast<int32_t>(to));
         continue;
@@ -497,35 +564,37 @@ void draw(const t_target& target, const t_state& state, uint32_t type, const t_v
   }
   if (type != PT_TRIANGLE_LIST) return;
   std::vector<t_vertex> poly, scratch;
-  std::vector<t_screen_vertex> screen;
+  // Each clip plane adds at most one vertex to the triangle's three.
+  std::array<t_screen_vertex, 3 + CLIP_PLANES> screen_vertices;
   for (size_t i = 0; i + 2 < count; i += 3) {
     const t_vertex* tri = vertices + i;
-    screen.clear();
+    size_t n = 0;
     if (inside_planes(tri[0]) && inside_planes(tri[1]) && inside_planes(tri[2])) {
-      for (int k = 0; k < 3; ++k) screen.push_back(r.project(tri[k]));
+      for (int k = 0; k < 3; ++k) screen_vertices[n++] = r.project(tri[k]);
     } else {
       poly.assign(tri, tri + 3);
       clip_polygon(poly, scratch);
-      if (poly.size() < 3) continue;
-      for (const t_vertex& v : poly) screen.push_back(r.project(v));
+      if (poly.size() < 3 || poly.size() > screen_vertices.size()) continue;
+      for (const t_vertex& v : poly) screen_vertices[n++] = r.project(v);
     }
+    const t_screen_vertex* screen = screen_vertices.data();
     if (state.fill != FILL_POINT && state.fill != FILL_WIREFRAME) {
-      for (size_t k = 1; k + 1 < screen.size(); ++k) r.triangle(screen[0], screen[k], screen[k + 1], state.cull);
+      for (size_t k = 1; k + 1 < n; ++k) r.triangle(screen[0], screen[k], screen[k + 1], state.cull);
       continue;
     }
     // Culling by the winding on the screen (y down): positive area is clockwise.
     float area = 0;
-    for (size_t k = 0; k < screen.size(); ++k) {
+    for (size_t k = 0; k < n; ++k) {
       const t_screen_vertex& p = screen[k];
-      const t_screen_vertex& q = screen[(k + 1) % screen.size()];
+      const t_screen_vertex& q = screen[(k + 1) % n];
       area += p.x * q.y - q.x * p.y;
     }
     if (state.cull == CULL_CCW && area < 0) continue;
     if (state.cull == CULL_CW && area > 0) continue;
     if (state.fill == FILL_POINT) {
-      for (const t_screen_vertex& v : screen) r.point(v);
+      for (size_t k = 0; k < n; ++k) r.point(screen[k]);
     } else {
-      for (size_t k = 0; k < screen.size(); ++k) r.line(screen[k], screen[(k + 1) % screen.size()]);
+      for (size_t k = 0; k < n; ++k) r.line(screen[k], screen[(k + 1) % n]);
     }
   }
 }

@@ -339,11 +339,160 @@ __attribute__((target("avx2"))) void write_run(const t_state& st, const uint32_t
     }
   }
   if (at >= n) return;
-  // The last few pixels go through a copy eight long (the source arrays are whole runs long).
-  alignas(32) uint32_t pixels[8] = {};
-  std::memcpy(pixels, dst + at, (n - at) * sizeof(uint32_t));
-  write_chunk(st, src + at, 8, pixels);
-  std::memcpy(dst + at, pixels, (n - at) * sizeof(uint32_t));
+  // The last few pixels go through a copy eight long (the source arrays are padded past the
+  // run), loaded and stored under a mask of the run's lanes.
+  const __m256i lanes =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n - at)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  int* const tail = reinterpret_cast<int*>(dst + at);
+  alignas(32) uint32_t pixels[8];
+  store8(pixels, _mm256_maskload_epi32(tail, lanes));
+  if (!st.alpha_test && st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA)
+    write<t_alpha_blend, false>(8, src + at, nullptr, t_alpha_blend{}, pixels);
+  else
+    write_chunk(st, src + at, 8, pixels);
+  _mm256_maskstore_epi32(tail, lanes, load8(pixels));
+}
+
+// Runs at least this long are written from their first pixel on, the wider unit's way.
+constexpr size_t LONG_RUN = 32;
+
+__attribute__((target("avx2"))) void write_blocks(const t_state& st, const uint32_t* src, uint32_t* dst, size_t skip,
+                                                  size_t n, size_t room) {
+  if (n >= LONG_RUN) return write_run(st, src + skip, dst + skip, n);
+  const size_t end = skip + n;
+  const bool replace = !st.alpha_test && !st.blend;
+  const bool alpha_blend =
+      !st.alpha_test && st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA;
+  const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i from = _mm256_set1_epi32(static_cast<int>(skip)), to = _mm256_set1_epi32(static_cast<int>(end));
+  for (size_t b = 0; b < end; b += 8) {
+    // The lanes of the block inside the run.
+    const __m256i at = _mm256_add_epi32(index, _mm256_set1_epi32(static_cast<int>(b)));
+    const __m256i lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(from, at), _mm256_cmpgt_epi32(to, at));
+    int* const block = reinterpret_cast<int*>(dst + b);
+    const bool whole = b + 8 <= room;
+    const __m256i d = whole ? load8(dst + b) : _mm256_maskload_epi32(block, lanes);
+    const __m256i s = load8(src + b);
+    __m256i out;
+    if (replace) {
+      out = s;
+    } else if (alpha_blend) {
+      const t_alpha_blend mix;
+      out = _mm256_packus_epi16(mix.f(0, low16(s), low16(d), 0), mix.f(0, high16(s), high16(d), 1));
+    } else {
+      alignas(32) uint32_t pixels[8];
+      store8(pixels, d);
+      write_chunk(st, src + b, 8, pixels);
+      out = load8(pixels);
+    }
+    out = _mm256_blendv_epi8(d, out, lanes);
+    if (whole)
+      store8(dst + b, out);
+    else
+      _mm256_maskstore_epi32(block, lanes, out);
+  }
+}
+
+// combine() of gfx_raster_ops.h on eight pixels in a register.
+template <typename t_op>
+LANES_FN __m256i combine8(__m256i a, __m256i b) {
+  return _mm256_packus_epi16(t_op::f(low16(a), low16(b)), t_op::f(high16(a), high16(b)));
+}
+LANES_FN __m256i combine8(uint32_t op, __m256i a, __m256i b) {
+  switch (op) {
+    case TOP_SELECT_ARG1: return a;
+    case TOP_SELECT_ARG2: return b;
+    case TOP_MODULATE_2X: return combine8<t_modulate2>(a, b);
+    case TOP_MODULATE_4X: return combine8<t_modulate4>(a, b);
+    case TOP_ADD: return combine8<t_add>(a, b);
+    case TOP_ADD_SIGNED: return combine8<t_add_signed>(a, b);
+    case TOP_SUBTRACT: return combine8<t_subtract>(a, b);
+    default: return combine8<t_modulate>(a, b);
+  }
+}
+
+// A stage's argument of eight pixels: the diffuse colour, the texels, the factor or the current
+// colour.
+struct t_args8 {
+  __m256i diffuse, texels, factor, current;
+  LANES_FN __m256i operator()(uint32_t which) const {
+    switch (which & 0xF) {
+      case TA_DIFFUSE: return diffuse;
+      case TA_TEXTURE: return texels;
+      case TA_TFACTOR: return factor;
+      default: return current;
+    }
+  }
+};
+
+// source_run() on one block of eight pixels, in registers.
+LANES_FN __m256i source8(const t_state& st, uint32_t stages, __m256i diffuse, const __m256i texels[GFX_STAGES]) {
+  const __m256i factor = _mm256_set1_epi32(static_cast<int>(st.texture_factor));
+  __m256i current = diffuse;
+  for (uint32_t i = 0; i < stages; ++i) {
+    const t_stage& s = st.stages[i];
+    const t_args8 arg{diffuse, texels[i], factor, current};
+    const __m256i colour = combine8(s.color_op, arg(s.color_arg1), arg(s.color_arg2));
+    if (s.alpha_op == s.color_op && s.alpha_arg1 == s.color_arg1 && s.alpha_arg2 == s.color_arg2) {
+      current = colour;
+      continue;
+    }
+    const __m256i alpha =
+        s.alpha_op != TOP_DISABLE ? combine8(s.alpha_op, arg(s.alpha_arg1), arg(s.alpha_arg2)) : current;
+    current = _mm256_blendv_epi8(colour, alpha, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+  }
+  return current;
+}
+
+// Eight texels at the byte offsets from row, read one by one (sooner than the vector unit's
+// gather on some processors).
+LANES_FN __m256i gather8(const uint8_t* row, const int32_t* at) {
+  auto texel = [row, at](int i) { return static_cast<int>(LoadLe32(row + at[i])); };
+  return _mm256_setr_epi32(texel(0), texel(1), texel(2), texel(3), texel(4), texel(5), texel(6), texel(7));
+}
+
+__attribute__((target("avx2"))) void shade_blocks(const t_state& st, uint32_t stages, uint32_t diffuse,
+                                                  const t_block_read reads[GFX_STAGES], uint32_t* src, uint32_t* dst,
+                                                  size_t skip, size_t n, size_t room) {
+  const size_t end = skip + n;
+  const bool alpha_blend =
+      !st.alpha_test && st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA;
+  const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i from = _mm256_set1_epi32(static_cast<int>(skip)), to = _mm256_set1_epi32(static_cast<int>(end));
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(diffuse)), white = _mm256_set1_epi32(-1);
+  for (size_t b = 0; b < end; b += 8) {
+    __m256i texels[GFX_STAGES];
+    for (uint32_t i = 0; i < stages; ++i) {
+      const t_block_read& r = reads[i];
+      texels[i] = r.columns
+                      ? _mm256_or_si256(gather8(r.row, r.columns + b), _mm256_set1_epi32(static_cast<int>(r.or_mask)))
+                      : white;
+    }
+    const __m256i s = source8(st, stages, colour, texels);
+    store8(src + b, s);
+    const __m256i at = _mm256_add_epi32(index, _mm256_set1_epi32(static_cast<int>(b)));
+    const __m256i lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(from, at), _mm256_cmpgt_epi32(to, at));
+    int* const block = reinterpret_cast<int*>(dst + b);
+    const bool whole = b + 8 <= room;
+    const __m256i d = whole ? load8(dst + b) : _mm256_maskload_epi32(block, lanes);
+    __m256i out;
+    if (!st.alpha_test && !st.blend) {
+      out = s;
+    } else if (alpha_blend) {
+      const t_alpha_blend mix;
+      out = _mm256_packus_epi16(mix.f(0, low16(s), low16(d), 0), mix.f(0, high16(s), high16(d), 1));
+    } else {
+      alignas(32) uint32_t pixels[8];
+      store8(pixels, d);
+      write_chunk(st, src + b, 8, pixels);
+      out = load8(pixels);
+    }
+    out = _mm256_blendv_epi8(d, out, lanes);
+    if (whole)
+      store8(dst + b, out);
+    else
+      _mm256_maskstore_epi32(block, lanes, out);
+  }
 }
 
 __attribute__((target("avx2"))) void gather_vector(const uint8_t* row, const int32_t* offsets, size_t n,
@@ -355,7 +504,14 @@ __attribute__((target("avx2"))) void gather_vector(const uint8_t* row, const int
     const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at, 1);
     store8(out + i, _mm256_or_si256(v, mask));
   }
-  for (; i < n; ++i) out[i] = LoadLe32(row + offsets[i]) | or_mask;
+  if (i >= n) return;
+  // The last few under a mask of the run's lanes.
+  const __m256i lanes =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n - i)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i at = _mm256_maskload_epi32(offsets + i, lanes);
+  const __m256i v =
+      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(row), at, lanes, 1);
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes, _mm256_or_si256(v, mask));
 }
 
 bool has_vector_unit() {
@@ -375,24 +531,37 @@ void source_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, const
                   uint32_t* src, size_t n) {
 #if RASTER_LANES
   if (has_vector_unit()) {
-    source_run(state, stages, diffuse, texels, n / 8 * 8, src);
+    // Whole registers: the lanes past the run shade whatever the padding holds.
+    source_run(state, stages, diffuse, texels, (n + 7) / 8 * 8, src);
+    return;
   }
 #endif
-  for (size_t i = has_vector_unit() ? n / 8 * 8 : 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     const uint32_t texel[GFX_STAGES] = {texels[0][i], texels[1][i]};
     src[i] = shade_texels(state, diffuse, texel);
   }
 }
 
-void write_lanes(const t_state& state, const uint32_t* src, uint32_t* dst, size_t n) {
+void write_block_lanes(const t_state& state, const uint32_t* src, uint32_t* dst, size_t skip, size_t n, size_t room) {
 #if RASTER_LANES
   if (has_vector_unit()) {
-    write_run(state, src, dst, n);
+    write_blocks(state, src, dst, skip, n, room);
     return;
   }
 #endif
-  for (size_t i = 0; i < n; ++i)
+  for (size_t i = skip; i < skip + n; ++i)
     if (alpha_passes(state, src[i])) dst[i] = blend(state, src[i], dst[i]);
+}
+
+bool block_lanes() { return has_vector_unit(); }
+
+void shade_block_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, const t_block_read reads[GFX_STAGES],
+                       uint32_t* src, uint32_t* dst, size_t skip, size_t n, size_t room) {
+#if RASTER_LANES
+  if (has_vector_unit()) shade_blocks(state, stages, diffuse, reads, src, dst, skip, n, room);
+#else
+  (void)state, (void)stages, (void)diffuse, (void)reads, (void)src, (void)dst, (void)skip, (void)n, (void)room;
+#endif
 }
 
 void gather_lanes(const uint8_t* row, const int32_t* offsets, size_t n, uint32_t or_mask, uint32_t* out) {

@@ -15,12 +15,33 @@ namespace plat::raster {
 constexpr size_t RUN_PADDING = 8;
 
 // The colours of a run of n pixels of one colour out of the texels each of the active stages
-// read (white for a stage that reads none), into src.
+// read (white for a stage that reads none), into src. The texel arrays and src hold
+// RUN_PADDING entries past the run, which the kernels may read and overwrite.
 void source_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, const uint32_t* const texels[GFX_STAGES],
                   uint32_t* src, size_t n);
 
-// Tests the alpha of a run of n pixels of src and writes or blends them into dst.
-void write_lanes(const t_state& state, const uint32_t* src, uint32_t* dst, size_t n);
+// Tests the alpha of the pixels skip..skip + n - 1 of src and writes or blends them into dst.
+// src and dst start a block of eight pixels (skip is below eight) and src holds whole blocks;
+// dst has room for this many pixels from its start (the pixels of a block outside the run are
+// written back as they were where the block has room).
+void write_block_lanes(const t_state& state, const uint32_t* src, uint32_t* dst, size_t skip, size_t n, size_t room);
+
+// A stage's texels as shade_block_lanes() reads them: through a table of byte offsets from a
+// texel row, or white.
+struct t_block_read {
+  const uint8_t* row = nullptr;
+  const int32_t* columns = nullptr;  // the offsets of the first block's columns; null: white
+  uint32_t or_mask = 0;
+};
+
+// Whether shade_block_lanes() serves (the processor has the vector unit).
+bool block_lanes();
+
+// source_lanes() and write_block_lanes() in one, for runs whose stages read their texels as
+// reads gives: each block of eight pixels is read, shaded and written in registers, and its
+// colours kept in src (whole blocks). The tables hold whole blocks of valid offsets.
+void shade_block_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, const t_block_read reads[GFX_STAGES],
+                       uint32_t* src, uint32_t* dst, size_t skip, size_t n, size_t room);
 
 // Reads n 32-bit texels at the byte offsets from row, each ORed with or_mask.
 void gather_lanes(const uint8_t* row, const int32_t* offsets, size_t n, uint32_t or_mask, uint32_t* out);

@@ -17,6 +17,11 @@ inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a
 inline uint32_t mul255(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
 
 inline int64_t floor_to_int(float f) {
+  // Within the clamp the truncation, less one below a negative fraction, is the floor.
+  if (std::fabs(f) < 1e9f) {
+    const int64_t i = static_cast<int64_t>(f);
+    return i - (f < static_cast<float>(i) ? 1 : 0);
+  }
   if (!std::isfinite(f)) return 0;
   f = std::clamp(f, -1e9f, 1e9f);
   return static_cast<int64_t>(std::floor(f));

@@ -76,6 +76,10 @@ std::vector<t_scene> scenes() {
   s.push_back({"thin sliver", {}});
   s.back().triangles = {at(0.2f, 0.4f, 0.5f, 1, 0xFF00FF00, 0, 0), at(63.7f, 47.3f, 0.5f, 1, 0xFF00FF00, 1, 1),
                         at(0.9f, 0.6f, 0.5f, 1, 0xFF00FF00, 0, 1)};
+  s.push_back({"small cells sharing their edges", {}});
+  for (float y = 0.25f; y + 6 <= H; y += 6)
+    for (float x = 1.5f; x + 5 <= W; x += 5)
+      quad(s.back().triangles, x, y, x + 5, y + 6, x / W, y / H, (x + 5) / W, (y + 6) / H, 0xE0FFFFFF);
   s.push_back({"vertex colours", {}});
   s.back().triangles = {at(1, 1, 0.5f, 1, 0xFF0000FF, 0, 0), at(62, 5, 0.5f, 1, 0x8000FF00, 1, 0),
                         at(9, 46, 0.5f, 1, 0x20FF0000, 0, 1)};
@@ -166,14 +170,14 @@ class RasterFastPath : public ::testing::Test {
     return list;
   }
 
-  static t_image background() {
-    t_image image(W, H);
+  static t_image background(int32_t width = W, int32_t height = H) {
+    t_image image(width, height);
     for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = hash(static_cast<uint32_t>(i) + 99);
     return image;
   }
 
-  static t_image draw(const t_state& state, const t_scene& scene, bool fast) {
-    t_image image = background();
+  static t_image draw(const t_state& state, const t_scene& scene, bool fast, int32_t width = W, int32_t height = H) {
+    t_image image = background(width, height);
     raster::set_fast_paths(fast);
     raster::draw({&image, nullptr}, state, PT_TRIANGLE_LIST, scene.triangles.data(), scene.triangles.size());
     raster::set_fast_paths(true);
@@ -199,6 +203,19 @@ TEST_F(RasterFastPath, GivesThePixelsOfThePerPixelPathForEveryState) {
     }
   // The table draws: nearly every case changes the picture.
   EXPECT_GT(changed, compared * 3 / 4);
+}
+
+// Rows are painted in blocks of eight pixels: a target whose rows end inside a block (and whose
+// last block ends the image) gets the same pixels too.
+TEST_F(RasterFastPath, GivesThePixelsOfThePerPixelPathOnRowsEndingInsideABlock) {
+  constexpr int32_t width = W - 3, height = H - 1;
+  for (const t_case& c : cases())
+    for (const t_scene& scene : scenes()) {
+      SCOPED_TRACE(c.name + ", " + scene.name);
+      const t_image fast = draw(c.state, scene, true, width, height);
+      const t_image slow = draw(c.state, scene, false, width, height);
+      EXPECT_EQ(fast.pixels, slow.pixels);
+    }
 }
 
 // A depth buffer keeps the per-pixel path; the fast path must leave its pictures alone too.
