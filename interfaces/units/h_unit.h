@@ -67,6 +67,12 @@ class h_unit : public h_object {
   // the unit's own shooter. With shooter and weapon record both given, the passing fire also
   // changes the unit's fire activity.
   virtual int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) = 0;
+  // Where test_shot without a shooter or weapon record can meet the unit: 0 with a sphere that
+  // every such segment touching the unit touches (a segment that keeps off it gets 1 from
+  // test_shot and changes nothing, so a caller may leave the unit unasked), or a radius below 0
+  // when no segment can meet the unit at all; 1 when the unit gives no bounds (every segment
+  // is its to test). The sphere includes the margin the unit's own test needs for rounding.
+  virtual int32_t shot_bounds(t_vec3* /*centre*/, float* /*radius*/) { return 1; }
   // The current sight line: two vectors, the eye point and a far point on the line of sight.
   // Valid while the unit lives.
   virtual t_vec3* get_aim_vector() = 0;

@@ -41,6 +41,20 @@ t_vec3 Yawed(const t_vec3& v, float yaw) {
   return vec3_transform_normal(v, m);
 }
 
+// True when the unit's shot bounds surely keep off the segment: a radius below 0, or the point
+// of the segment nearest the centre farther than the radius. Not finite: not sure.
+bool KeepsOff(const t_segment& w, h_unit* unit) {
+  t_vec3 centre;
+  float radius = 0;
+  if (unit->shot_bounds(&centre, &radius) != 0) return false;
+  if (radius < 0) return true;
+  const t_vec3 d = w.to - w.from, f = centre - w.from;
+  const float dd = vec3_dot(d, d);
+  const float t = dd > 0 ? std::clamp(vec3_dot(f, d) / dd, 0.0f, 1.0f) : 0.0f;
+  const t_vec3 off = f - d * t;
+  return vec3_dot(off, off) > radius * radius;
+}
+
 }  // namespace
 
 bool t_coldet_queries::FloraOff() {
@@ -84,15 +98,21 @@ t_coldet_queries::t_start t_coldet_queries::Start(const t_segment& segment, bool
 // strictly nearer. Coarse asks each unit's own shot test; fine intersects its part boxes.
 bool t_coldet_queries::NearestUnit(const t_segment& w, h_unit* excluded, bool fine, t_colhit* found, float* distance) {
   if (!participants) return false;
+  h_unit* const shooter_unit = shooter ? *shooter : nullptr;
+  const t_weapon_data* const weapon_data = weapon ? *weapon : nullptr;
+  // A coarse test without a shooter changes no unit: a unit whose shot bounds the segment keeps
+  // off would answer no hit, and is left unasked.
+  const bool bounded = !fine && !(shooter_unit && weapon_data);
   bool any = false;
   for (const t_coldet_member& member : *participants) {
     h_unit* unit = member.unit;
     if (!unit || unit == excluded) continue;
+    if (bounded && KeepsOff(w, unit)) continue;
     t_colhit r;
     unit->describe_body(&r);
     bool hit = false;
     if (!fine) {
-      hit = unit->test_shot(&w, &r, shooter ? *shooter : nullptr, weapon ? *weapon : nullptr) == 0;
+      hit = unit->test_shot(&w, &r, shooter_unit, weapon_data) == 0;
     } else if (crossman) {
       float nearest = 0;
       for (uint32_t i = 0; i < r.part_count; ++i) {

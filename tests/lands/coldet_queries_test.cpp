@@ -8,6 +8,8 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "coldet_world.h"
 #include "i_landman.h"
@@ -158,6 +160,55 @@ TEST(ColdetQueries, ShotsHandTheShooterAndWeaponToUnitsAndSegmentsClearThem) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].pointer, nullptr);
   EXPECT_EQ(calls[0].values.back(), 0);
+}
+
+// A segment test without a shooter leaves a unit unasked (neither described nor shot at) when the
+// segment keeps off the unit's shot bounds, or the unit says no segment can meet it; units
+// without bounds, and those whose bounds the segment touches, are asked as before. A shot with a
+// shooter and a weapon record, and a fine segment test, ask every unit.
+TEST(ColdetQueries, SegmentsWithoutAShooterLeaveUnitsUnaskedOffTheirShotBounds) {
+  struct t_case {
+    const char* name;
+    int32_t answer;
+    t_vec3 centre;
+    float radius;
+    bool asked;
+  };
+  const t_case cases[] = {
+      {"no bounds", 1, {}, 0, true},
+      {"bounds the segment keeps off", 0, {-20, 1, 5}, 1.5f, false},
+      {"bounds the segment grazes", 0, {-20, 1, 5}, 20.5f, true},
+      {"no segment meets it", 0, {0, 1, 5}, -1.0f, false},
+      {"bounds not a number", 0, {0, 1, 5}, std::numeric_limits<float>::quiet_NaN(), true},
+  };
+  std::vector<i_test_unit*> units;
+  i_test_unit* shooter = nullptr;
+  t_query_world w(true, [&](t_query_world& q) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      i_test_unit* u = q.Cube("u" + std::to_string(i), t_vec3(-20.0f - 5.0f * float(i), 1, 5));
+      u->set_shot_bounds(cases[i].answer, cases[i].centre, cases[i].radius);
+      units.push_back(u);
+    }
+    shooter = q.Cube("shooter", t_vec3(50, 1, 50));
+  });
+  const t_segment level{{0, 1, 0}, {0, 1, 10}};
+  const auto* weapon = reinterpret_cast<const t_weapon_data*>(&level);  // only passed through
+  const auto asked = [&](size_t i) {
+    const bool described = !units[i]->calls_of("describe_body").empty();
+    EXPECT_EQ(described, !units[i]->calls_of("test_shot").empty()) << cases[i].name;
+    units[i]->clear_calls();
+    return described;
+  };
+  t_colhit out;
+  for (i_test_unit* u : units) u->clear_calls();
+  w.coldet->trace_segment(&level, &out, nullptr, 0, 0);
+  for (size_t i = 0; i < units.size(); ++i) EXPECT_EQ(asked(i), cases[i].asked) << cases[i].name;
+  w.coldet->trace_shot(&level, &out, shooter, nullptr);
+  for (size_t i = 0; i < units.size(); ++i) EXPECT_EQ(asked(i), cases[i].asked) << cases[i].name;
+  w.coldet->trace_shot(&level, &out, shooter, weapon);
+  for (size_t i = 0; i < units.size(); ++i) EXPECT_TRUE(asked(i)) << cases[i].name;
+  w.coldet->trace_segment(&level, &out, nullptr, 1, 0);
+  for (size_t i = 0; i < units.size(); ++i) EXPECT_FALSE(units[i]->calls_of("describe_body").empty()) << cases[i].name;
 }
 
 TEST(ColdetQueries, GroundBeyondTheSegmentsEndIsNotReportedButLimitsBuildingsAndFlora) {

@@ -55,6 +55,11 @@ class h_test_unit final : public i_test_unit {
   void set_modules(const std::vector<t_node_box>& modules) override { m_modules = modules; }
   void set_damaged_modules(uint32_t bits) override { m_damaged = bits; }
   void set_placement_flag(uint32_t flag) override { m_placement_flag = flag; }
+  void set_shot_bounds(int32_t answer, const t_vec3& centre, float radius) override {
+    m_bounds_answer = answer;
+    m_bounds_centre = centre;
+    m_bounds_radius = radius;
+  }
   void set_class_word(uint32_t word) override {
     m_class_word = word;
     refresh_status();
@@ -152,6 +157,13 @@ class h_test_unit final : public i_test_unit {
     out->word = 0;
     out->node1 = m_parts[0];
     return 0;
+  }
+  int32_t shot_bounds(t_vec3* centre, float* radius) override {
+    if (m_bounds_answer == 0) {
+      *centre = m_bounds_centre;
+      *radius = m_bounds_radius;
+    }
+    return m_bounds_answer;
   }
   t_vec3* get_aim_vector() override {
     Record("get_aim_vector", nullptr, {});
@@ -509,6 +521,9 @@ class h_test_unit final : public i_test_unit {
   bool m_hit_by_user = false;
   uint32_t m_damaged = 0;
   uint32_t m_placement_flag = 0;
+  int32_t m_bounds_answer = 1;
+  t_vec3 m_bounds_centre;
+  float m_bounds_radius = 0;
   uint32_t m_switches = 0;
   uint32_t m_instance = 1;
   std::vector<uint32_t> m_parts = {1};

@@ -54,6 +54,9 @@ class i_test_unit : public h_unit {
   // What get_damaged_modules answers (0 by default) and the flag word of get_placement.
   virtual void set_damaged_modules(uint32_t bits) = 0;
   virtual void set_placement_flag(uint32_t flag) = 0;
+  // What shot_bounds answers (1, no bounds, by default) and the sphere it writes with 0. The
+  // call is not recorded.
+  virtual void set_shot_bounds(int32_t answer, const t_vec3& centre, float radius) = 0;
   virtual t_vec3 velocity() = 0;
   virtual t_vec3 spin() = 0;
   virtual float integrity() = 0;

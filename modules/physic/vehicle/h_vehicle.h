@@ -95,6 +95,9 @@ class h_vehicle : public h_unit,
   int32_t hit(const t_hit* hit) override;
   int32_t get_part_node_info(int32_t index, t_node_box* out) override;
   int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) override;
+  // The coarse sphere with the margin of the shot test; no segment meets a vehicle without the
+  // model service; none without the shape service or the body position.
+  int32_t shot_bounds(t_vec3* centre, float* radius) override;
   t_vec3* get_aim_vector() override { return m_aim_line; }
   t_node_box* refresh_modules(int32_t* count) override;
   t_sight_record* select_node(int32_t kind, int32_t index) override;
@@ -282,9 +285,19 @@ class h_vehicle : public h_unit,
   // its own (see there).
   [[gnu::noinline]] int32_t test_shot_whole(const t_segment* segment, t_colhit* out, h_unit* shooter,
                                             const t_weapon_data* weapon);
+  // The paths test_shot does not settle on its own: those whose midpoint lies within the coarse
+  // reach or near-fire distance (length and mid2 as test_shot found them; the body position is
+  // set).
+  [[gnu::noinline]] int32_t test_shot_close(const t_segment* segment, t_colhit* out, h_unit* shooter,
+                                            const t_weapon_data* weapon, float length, float mid2);
+  // The coarse radius with the margin beyond which a path surely misses the coarse sphere.
+  float coarse_margin() const;
   // The squared distance beyond which a path's midpoint surely keeps the path off the coarse
   // sphere.
   float coarse_reach2(float length) const;
+  // True when the path from p0 to p1 surely keeps off the coarse sphere around own: its nearest
+  // point farther than the margin.
+  bool passes_sphere_by(t_vec3 p0, t_vec3 p1, t_vec3 own) const;
   // The position through get_position, for a chassis that gave no body position.
   [[gnu::noinline]] t_vec3 position_by_call();
   // True when level + change and max(level - change, 0) both round back to level exactly, so

@@ -54,6 +54,9 @@ constexpr float WEAR_FLOOR = 0.9f;
 float FireDistance2(float mid2) { return std::max(mid2, 1.0f) * 1e-4f; }
 float FireDelta(float length, float energy, float d2) { return length * energy * 0.01f / d2; }
 bool NearFire(float d2, float energy) { return d2 < NEAR_FIRE2 && energy > NEAR_FIRE_CALIBRE; }
+// A midpoint farther than this (squared, metres) is never near fire: 400.1 x 1e-4 rounds above
+// 0.04 whatever the rounding of FireDistance2.
+constexpr float NO_NEAR_FIRE2 = 400.1f;
 void RateFire(float& level, float change, bool friendly) {
   level = friendly ? std::max(level - change, 0.0f) : level + change;
 }
@@ -68,35 +71,76 @@ t_sound_key KeyOf(void* sound) { return static_cast<const std::string*>(sound); 
 int32_t h_vehicle::test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) {
   if (!segment) return 1;
   if (shooter == this) return 1;  // the vehicle's own shells never hit it
-  // Every step of every shell passes here for every vehicle, most of them far off. Such a path
-  // only changes the fire activity: that is done here, with no call but the shooter's side,
-  // and that only where the change moves the level. Everything else (a path that may touch
-  // the coarse sphere, one that may send an event, a chassis that gave no body position) takes
-  // the whole test.
+  // Every step of every shell passes here for every vehicle, most of them far off. A path whose
+  // midpoint lies beyond the coarse reach and beyond near-fire distance only changes the fire
+  // activity: that is done here with the arithmetic alone and the shooter's side. The few
+  // others go out of line (test_shot_close); so does a chassis that gave no body position.
   if (!m_body_position || !m_crossman) return test_shot_whole(segment, out, shooter, weapon);
   const t_vec3 own = *m_body_position;
   const t_vec3 p0 = segment->from, p1 = segment->to;
   const float length = (p1 - p0).length();
   const float mid2 = ((p0 + p1) * 0.5f - own).length_sq();
-  if (!(mid2 > coarse_reach2(length))) return test_shot_whole(segment, out, shooter, weapon);
+  if (!(mid2 > std::max(coarse_reach2(length), NO_NEAR_FIRE2)))
+    return test_shot_close(segment, out, shooter, weapon, length, mid2);
+  if (!shooter || !weapon) return 1;
+  const float delta = FireDelta(length, weapon->calibre, FireDistance2(mid2));
+  if (!std::isfinite(delta)) return 1;
+  RateFire(m_fire_activity, delta * m_fire_modulation, shooter->side(-1) == m_side);
+  return 1;
+}
+
+int32_t h_vehicle::test_shot_close(const t_segment* segment, t_colhit* out, h_unit* shooter,
+                                   const t_weapon_data* weapon, float length, float mid2) {
+  // A path that may touch the coarse sphere, or may send a near-fire event, takes the whole
+  // test; one that surely keeps off the sphere (a long path's midpoint may lie within reach
+  // while the path passes far by) changes the fire activity as a far one does.
+  if (!passes_sphere_by(segment->from, segment->to, *m_body_position))
+    return test_shot_whole(segment, out, shooter, weapon);
   if (!shooter || !weapon) return 1;
   const float energy = weapon->calibre;
   const float d2 = FireDistance2(mid2);
   const float delta = FireDelta(length, energy, d2);
   if (!std::isfinite(delta)) return 1;
   if (NearFire(d2, energy)) return test_shot_whole(segment, out, shooter, weapon);
-  const float change = delta * m_fire_modulation;
-  if (fire_change_vanishes(m_fire_activity, change)) return 1;
-  RateFire(m_fire_activity, change, shooter->side(-1) == m_side);
+  RateFire(m_fire_activity, delta * m_fire_modulation, shooter->side(-1) == m_side);
   return 1;
+}
+
+int32_t h_vehicle::shot_bounds(t_vec3* centre, float* radius) {
+  if (!centre || !radius) return 1;
+  // Without a shooter test_shot changes nothing, and it meets the vehicle only through the
+  // model's ray test, which the coarse sphere guards when the shape service is there.
+  if (!m_meshtech) {
+    *radius = -1.0f;
+    return 0;
+  }
+  if (!m_body_position || !m_crossman) return 1;
+  *centre = *m_body_position;
+  *radius = coarse_margin();
+  return 0;
+}
+
+float h_vehicle::coarse_margin() const {
+  // The radius with 0.1 % and 1 cm more: past that a path surely misses the sphere, whatever
+  // the rounding of the shape service's own test. Not finite: not sure.
+  return std::fabs(m_coarse_radius) * 1.001f + 0.01f;
 }
 
 float h_vehicle::coarse_reach2(float length) const {
   // Every point of the path lies within half its length of the midpoint: a midpoint farther
-  // than that and the radius surely passes the coarse sphere by, whatever the rounding of the
-  // shape service's own test (0.1 % and 1 cm more than the radius). Not finite: not sure.
-  const float reach = 0.5f * length + std::fabs(m_coarse_radius) * 1.001f + 0.01f;
+  // than that and the margin surely keeps the path off the coarse sphere.
+  const float reach = 0.5f * length + coarse_margin();
   return reach * reach;
+}
+
+bool h_vehicle::passes_sphere_by(t_vec3 p0, t_vec3 p1, t_vec3 own) const {
+  // The point of the path nearest the centre, found as the shape service finds it, farther
+  // than the margin. Not finite: not sure.
+  const t_vec3 d = p1 - p0, f = own - p0;
+  const float dd = vec3_dot(d, d);
+  const float t = dd > 0 ? std::clamp(vec3_dot(f, d) / dd, 0.0f, 1.0f) : 0.0f;
+  const float margin = coarse_margin();
+  return (f - d * t).length_sq() > margin * margin;
 }
 
 int32_t h_vehicle::test_shot_whole(const t_segment* segment, t_colhit* out, h_unit* shooter,

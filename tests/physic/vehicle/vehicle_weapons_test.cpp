@@ -3,6 +3,7 @@
 // ammunition) and the fire control's aim solvers and mounts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -370,12 +371,25 @@ TEST(VehicleShotTest, TheShortWayAndTheStepByStepWayAgreeBitForBit) {
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f), reach(0.0f, 1.0f);
   const float levels[] = {0.0f, 0.003f, 1.0f, 64.0f, 5000.0f};
   int hits = 0, events = 0;
-  for (int i = 0; i < 4000; ++i) {
-    // Midpoints from the hull out to 400 m, more of them near; steps of 0 to 60 m.
-    const float r = 400.0f * reach(rng) * reach(rng);
-    const t_vec3 mid(r * unit(rng), 3.0f * unit(rng), r * unit(rng));
-    const t_vec3 half = t_vec3(unit(rng), 0.1f * unit(rng), unit(rng)) * (30.0f * reach(rng));
-    const t_segment path{mid - half, mid + half};
+  const int short_paths = 4000;
+  for (int i = 0; i < short_paths + 2000; ++i) {
+    t_segment path;
+    if (i < short_paths) {
+      // Midpoints from the hull out to 400 m, more of them near; steps of 0 to 60 m.
+      const float r = 400.0f * reach(rng) * reach(rng);
+      const t_vec3 mid(r * unit(rng), 3.0f * unit(rng), r * unit(rng));
+      const t_vec3 half = t_vec3(unit(rng), 0.1f * unit(rng), unit(rng)) * (30.0f * reach(rng));
+      path = {mid - half, mid + half};
+    } else {
+      // Long paths (40 to 300 m) whose middle lies within reach of the sphere while the line
+      // passes its edge: 0.9 to 1.1 radii from the centre, either way along the path.
+      const float radius = i % 5 == 1 ? 4.0f : 20.0f;
+      const t_vec3 along = t_vec3(unit(rng), 0.2f * unit(rng), unit(rng)).normalized();
+      const t_vec3 side = vec3_cross(along, t_vec3(0, 1, 0)).normalized();
+      const float length = 40.0f + 260.0f * reach(rng);
+      const t_vec3 mid = side * (radius * (0.9f + 0.2f * reach(rng))) + along * (0.4f * length * unit(rng));
+      path = {mid - along * (0.5f * length), mid + along * (0.5f * length)};
+    }
     const t_weapon_data* shell = i % 3 == 0 ? &gun : &mg;
     const float level = levels[static_cast<size_t>(i) % std::size(levels)];
     shooter->side(i % 4 == 0 ? 1 : 2);
@@ -401,6 +415,68 @@ TEST(VehicleShotTest, TheShortWayAndTheStepByStepWayAgreeBitForBit) {
   // The draws reach the hull and the near-fire events, not only far paths.
   EXPECT_GT(hits, 20);
   EXPECT_GT(events, 20);
+}
+
+// The shot bounds: a segment that keeps off the sphere the vehicle gives meets nothing and changes
+// nothing when no shooter and shell data come with it, whether it is a step or a long line of
+// sight; a vehicle without the model service can be met by no segment; one without the shape
+// service or the body position gives no bounds.
+TEST(VehicleShotTest, SegmentsOffTheShotBoundsMeetNothingAndChangeNothing) {
+  t_armed_world w;
+  t_armed_vehicle* v = w.Vehicle();
+  t_armed_vehicle* shooter = w.Vehicle("shooter");
+  shooter->side(2);
+  v->controller(0, w.listener);
+  t_vec3 centre;
+  float radius = 0;
+  ASSERT_EQ(v->shot_bounds(&centre, &radius), 0);
+  EXPECT_EQ(centre, v->hull.position);
+  EXPECT_GT(radius, v->m_coarse_radius);
+
+  std::mt19937 rng(57);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f), reach(0.0f, 1.0f);
+  int off = 0, hits = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const t_vec3 at = t_vec3(unit(rng), 0.2f * unit(rng), unit(rng)) * (radius * 1.5f);
+    const t_vec3 half = t_vec3(unit(rng), 0.2f * unit(rng), unit(rng)) * (i % 2 ? 10.0f : 150.0f * reach(rng));
+    const t_segment path{at - half, at + half};
+    const t_vec3 d = path.to - path.from, f = centre - path.from;
+    const float t = std::clamp(vec3_dot(f, d) / vec3_dot(d, d), 0.0f, 1.0f);
+    const bool keeps_off = (f - d * t).length() > radius;
+    v->m_fire_activity = 0.5f;
+    t_colhit out;
+    out.node1 = 77;
+    const int32_t result = v->test_shot(&path, &out, i % 3 ? nullptr : shooter, nullptr);
+    hits += result == 0;
+    if (!keeps_off) continue;
+    ++off;
+    SCOPED_TRACE(testing::Message() << "path " << i);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(out.node1, 77u);
+    EXPECT_EQ(v->fire_activity(), 0.5f);
+  }
+  EXPECT_TRUE(w.listener->channels.empty());
+  // The draws reach both sides of the sphere's edge and the hull inside it.
+  EXPECT_GT(off, 300);
+  EXPECT_LT(off, 2700);
+  EXPECT_GT(hits, 20);
+
+  // Without the model service no segment meets the vehicle, not even one through the hull.
+  const t_segment through{{-10, 0, 0}, {10, 0, 0}};
+  t_colhit out;
+  v->m_meshtech = nullptr;
+  ASSERT_EQ(v->shot_bounds(&centre, &radius), 0);
+  EXPECT_LT(radius, 0.0f);
+  EXPECT_EQ(v->test_shot(&through, &out, nullptr, nullptr), 1);
+  v->m_meshtech = w.mesh;
+  v->m_crossman = nullptr;
+  EXPECT_EQ(v->shot_bounds(&centre, &radius), 1);
+  v->m_crossman = w.crossman;
+  const t_vec3* body = v->m_body_position;
+  v->m_body_position = nullptr;
+  EXPECT_EQ(v->shot_bounds(&centre, &radius), 1);
+  v->m_body_position = body;
+  EXPECT_EQ(v->shot_bounds(nullptr, &radius), 1);
 }
 
 // ---- binding ----
