@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -125,19 +126,22 @@ std::vector<t_key> load(bool* whole = nullptr) {
 }
 
 // Holds the store's lock for a read-modify-write, so that writers in other processes (and
-// threads) never lose each other's values. The folder is made first, for the lock file.
+// threads) never lose each other's values. The folder is made when the lock file cannot be
+// opened without it (the first change of a new store).
 class t_store_lock {
  public:
-  t_store_lock() : m_lock(prepared_path()) {}
+  t_store_lock() : m_path(settings_path()) {
+    m_lock.emplace(m_path);
+    if (m_lock->held() || m_path.empty()) return;
+    m_lock.reset();
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
+    m_lock.emplace(m_path);
+  }
 
  private:
-  static std::string prepared_path() {
-    const std::string path = settings_path();
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    return path;
-  }
-  t_file_lock m_lock;
+  std::string m_path;
+  std::optional<t_file_lock> m_lock;
 };
 
 bool save(const std::vector<t_key>& keys) {
@@ -194,26 +198,36 @@ std::string key_name(const std::string& key) {
   return k;
 }
 
-// Sets each (key, value) pair in one locked read-modify-write, creating keys as needed.
+bool same_value(const t_value& a, const t_value& b) {
+  return a.name == b.name && a.is_dword == b.is_dword && (a.is_dword ? a.dword == b.dword : a.text == b.text);
+}
+
+// Sets each (key, value) pair in one locked read-modify-write, creating keys as needed. A change
+// that finds every value already as given leaves the file alone: the store already holds it, and
+// callers that write their whole state often (the editors on every clear) cost no write and sync.
 bool set_values(const std::vector<std::pair<std::string, t_value>>& values) {
   t_store_lock lock;
   bool whole = true;
   std::vector<t_key> keys = load(&whole);
   if (!whole) return false;
+  bool changed = false;
   for (const auto& [key, value] : values) {
     std::string kname = key_name(key);
     t_key* k = find_key(keys, kname);
     if (!k) {
       keys.push_back(t_key{kname, {}});
       k = &keys.back();
+      changed = true;
     }
     t_value* v = find_value(k, value.name);
+    if (v && same_value(*v, value)) continue;
+    changed = true;
     if (v)
       *v = value;
     else
       k->values.push_back(value);
   }
-  return save(keys);
+  return changed ? save(keys) : true;
 }
 
 bool set_value(const std::string& key, const t_value& value) { return set_values({{key, value}}); }

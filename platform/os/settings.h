@@ -7,7 +7,8 @@
 //   "Width"=dword:00000280
 //
 // Key and value names match without regard to case; an empty value name is the key's default
-// value (written "@"). Every change rewrites the file whole. Processes share the store: each change
+// value (written "@"). Every change rewrites the file whole; one that finds every value already
+// as given writes nothing. Processes share the store: each change
 // reads, changes and writes it under an exclusive lock on the file settings_path() + ".lock", so
 // two writers never lose each other's values. A change never writes over a store that is there
 // but cannot be read: it fails and leaves the store as it was.

@@ -129,7 +129,7 @@ bool editor_project_point(const t_matrix& world, const t_matrix& view_projection
 int32_t unit_category(const char* name) {
   if (!name) return UC_TANK;
   struct t_rule {
-    const char* prefix;
+    std::string_view prefix;
     int32_t category;
   };
   static const t_rule RULES[] = {
@@ -143,7 +143,7 @@ int32_t unit_category(const char* name) {
   };
   const std::string_view n(name);
   for (const t_rule& r : RULES)
-    if (n.substr(0, std::strlen(r.prefix)) == r.prefix) return r.category;
+    if (n.starts_with(r.prefix)) return r.category;
   return UC_TANK;
 }
 

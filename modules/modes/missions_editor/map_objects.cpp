@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "h_objman.h"
+#include "large_buffer.h"
 #include "ui_dialogs.h"
 #include "ui_window.h"
 
@@ -36,6 +37,9 @@ plat::t_window editor_window = nullptr;
 plat::t_menu editor_menu = nullptr;
 std::string editor_path;
 std::string current_cache_name;
+
+void* map_record_alloc(size_t bytes) { return plat::small_alloc(bytes); }
+void map_record_free(void* p, size_t bytes) noexcept { plat::small_free(p, bytes); }
 
 namespace {
 

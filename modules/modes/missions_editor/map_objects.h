@@ -5,6 +5,7 @@
 // the map view and the commands share. One editor runs per process: the state is module-wide.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,10 +19,18 @@
 
 class h_objman;
 
+// The memory of the lists' records and features: the process's pool of small blocks, which keeps
+// a freed block for the next one of its size, so that a mission loaded after a clear takes its ten
+// thousand records from what the clear gave back, packed side by side.
+void* map_record_alloc(size_t bytes);
+void map_record_free(void* p, size_t bytes) noexcept;
+
 // A record in a list: the exchanged layout (whose link word stays 0) and the list's own link.
 template <class R>
 struct t_node : R {
   t_node* next = nullptr;
+  static void* operator new(size_t bytes) { return map_record_alloc(bytes); }
+  static void operator delete(void* p, size_t bytes) noexcept { map_record_free(p, bytes); }
 };
 
 using t_label_node = t_node<t_map_label>;
@@ -47,6 +56,8 @@ struct t_point_record {
   uint32_t count = 0;
   P* first = nullptr;
   t_point_record* next = nullptr;
+  static void* operator new(size_t bytes) { return map_record_alloc(bytes); }
+  static void operator delete(void* p, size_t bytes) noexcept { map_record_free(p, bytes); }
 };
 using t_road = t_point_record<t_road_point_node>;
 using t_trench = t_point_record<t_trench_point_node>;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "editors/editor_tools.h"
@@ -27,12 +30,36 @@ bool GetEdit(h_objman& world, const char* name, t_msg* msg) {
   return object->Message(MSG_GET_EDIT, msg) == 0;
 }
 
-// The catalogue entry of that name, or null.
-const t_folder_entry* CatalogueEntry(const t_folder_entry* list, std::string_view name) {
-  for (; list; list = list->next)
-    if (field_text(list->name, sizeof list->name) == name) return list;
-  return nullptr;
-}
+// A catalogue looked up by name many times in one load: its entries indexed once, the first entry
+// of a name kept, as a search of the list in order finds it. The mesh objects' index is keyed by
+// mesh name: the file "s<mesh>.x" under "<mesh>", so that a record's mesh name is looked up as it
+// stands, without building its file name.
+class t_load_catalogue_index {
+ public:
+  static t_load_catalogue_index files(const t_folder_entry* list) {
+    t_load_catalogue_index index;
+    for (; list; list = list->next) index.m_entries.emplace(field_text(list->name, sizeof list->name), list);
+    return index;
+  }
+  static t_load_catalogue_index meshes(const t_folder_entry* list) {
+    t_load_catalogue_index index;
+    for (; list; list = list->next) {
+      const std::string_view file = field_text(list->name, sizeof list->name);
+      if (file.size() >= 3 && file.starts_with('s') && file.ends_with(".x"))
+        index.m_entries.emplace(file.substr(1, file.size() - 3), list);
+    }
+    return index;
+  }
+  // The entry of the name in a record's text field, or null.
+  const t_folder_entry* find(const char* field, size_t size) const {
+    if (m_entries.empty()) return nullptr;
+    const auto at = m_entries.find(field_text(field, size));
+    return at == m_entries.end() ? nullptr : at->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, const t_folder_entry*> m_entries;
+};
 
 template <class T>
 T* NewNode(const void* bytes, size_t size) {
@@ -65,6 +92,7 @@ void LoadBuildings(h_objman& world) {
   t_msg_data msg(0, 0);
   if (!GetEdit(world, "i_buildingseff:buildingseff", &msg) || !msg.word[1]) return;
   const auto* entries = reinterpret_cast<const t_building_entry*>(msg.word[1]);
+  const t_load_catalogue_index catalogue = t_load_catalogue_index::files(building_catalogue);
   t_list_appender buildings(whole_map.buildings);
   for (uintptr_t i = 0; i < msg.word[0]; ++i) {
     const t_building_entry& e = entries[i];
@@ -75,9 +103,8 @@ void LoadBuildings(h_objman& world) {
     record->fOffsetY = e.fOffsetY;
     record->Angle = e.Angle;
     record->Material = e.Material;
-    const std::string_view file = field_text(e.Name, sizeof e.Name);
-    copy_field(record->Name, sizeof record->Name, file);
-    const t_folder_entry* entry = CatalogueEntry(building_catalogue, file);
+    copy_field(record->Name, sizeof record->Name, field_text(e.Name, sizeof e.Name));
+    const t_folder_entry* entry = catalogue.find(e.Name, sizeof e.Name);
     if (!entry) {
       record->building = 0;
       entry = building_catalogue;
@@ -120,25 +147,31 @@ void LoadAiObjects(h_missionseditor* editor, h_objman& world) {
   t_strings names;
   world.ListObjects(names, "ai");
   bool script_read = false;
+  // The technics' names, gathered when the first link is checked.
+  std::unordered_set<std::string_view> technic_names;
+  bool technics_named = false;
   t_list_appender ai_objects(whole_map.ai_objects);
   for (const std::string& name : names) {
     t_msg_ai_object msg;
     if (!GetEdit(world, name.c_str(), &msg)) continue;
     if (name.starts_with("i_tactic")) continue;
     const t_ai_object& got = msg.object;
-    const std::string script(field_text(got.Script, sizeof got.Script));
+    const std::string_view script = field_text(got.Script, sizeof got.Script);
     if (!script_read && !script.empty()) {
       script_read = true;
-      parse_ai_script(script);
+      parse_ai_script(std::string(script));
     }
     if (name.starts_with("i_aiexecutor") && field_text(got.Boss, sizeof got.Boss).empty())
       editor->Log(name + " has no commander defined!");
     const std::string_view link = field_text(got.LinkName, sizeof got.LinkName);
     if (!link.empty()) {
-      bool found = false;
-      for (const t_technic_node* t = whole_map.technics.first; t && !found; t = t->next)
-        found = field_text(t->Name, sizeof t->Name) == link;
-      if (!found) {
+      if (!technics_named) {
+        technics_named = true;
+        technic_names.reserve(whole_map.technics.count);
+        for (const t_technic_node* t = whole_map.technics.first; t; t = t->next)
+          technic_names.insert(field_text(t->Name, sizeof t->Name));
+      }
+      if (!technic_names.contains(link)) {
         const std::string text = "Error! Unable to find '" + std::string(link) + "' that's used by '" + name +
                                  "'\nRun internal editor to delete this executor!";
         plat::message_box(editor_window, text, "Error", plat::MB_ICONERROR);
@@ -160,17 +193,18 @@ void LoadMapObjects(h_objman& world) {
   // An effect that refuses to answer keeps its objects: it stays in the world.
   if (object->Message(MSG_GET_EDIT, &msg) != 0) return;
   if (msg.first) {
+    const t_load_catalogue_index meshes = t_load_catalogue_index::meshes(mapobject_catalogue);
+    // Every record's name field takes the common name: laid out once.
+    char common_name[sizeof(t_map_object::Texture)];
+    copy_field(common_name, sizeof common_name, msg.common_name);
     t_list_appender mapobjects(whole_map.mapobjects);
     for (uintptr_t i = 0; i < msg.count; ++i) {
-      auto* record = NewNode<t_mapobject_node>(&msg.first[i], sizeof(t_map_object));
+      const t_map_object& got = msg.first[i];
+      auto* record = NewNode<t_mapobject_node>(&got, sizeof got);
       std::swap(record->AngleX, record->AngleY);
-      std::string file(1, 's');
-      file += field_text(record->Texture, sizeof record->Texture);
-      file += ".x";
-      const t_folder_entry* entry = CatalogueEntry(mapobject_catalogue, file);
+      const t_folder_entry* entry = meshes.find(got.Texture, sizeof got.Texture);
       record->Type = entry ? static_cast<int32_t>(entry->index) + 43 : 0;
-      std::memset(record->Texture, 0, sizeof record->Texture);
-      copy_field(record->Texture, sizeof record->Texture, msg.common_name);
+      std::memcpy(record->Texture, common_name, sizeof record->Texture);
       mapobjects.append(record);
     }
   }

@@ -175,6 +175,91 @@ TEST_F(MissionCacheTest, RoadPointsGoOutGroupedByTypeWithTheirRoadsOrdinalAndCou
   EXPECT_NE(editor->MissionWorld().FindObject("i_roadgen:roadgen", &left) == 0 && left, true);
 }
 
+// A load names each mesh object's type by the catalogue entry "s<mesh>.x" (0 when there is none)
+// and gives it the common name, numbers each building by its file's entry (0 and the first
+// entry's sizes when the file is not listed), and leaves out an executor whose unit is missing.
+TEST_F(MissionCacheTest, LoadTakesTypesAndSizesFromTheCataloguesByName) {
+  auto entry = [](const char* name, uint32_t index, float w, float d) {
+    auto* e = new t_folder_entry{};
+    e->index = index;
+    copy_field(e->name, sizeof e->name, name);
+    e->half_width = w;
+    e->half_depth = d;
+    return e;
+  };
+  mapobject_catalogue = entry("sbarn.x", 0, 0, 0);
+  mapobject_catalogue->next = entry("shouse.x", 1, 0, 0);
+  mapobject_catalogue->next->next = entry("tower.x", 2, 0, 0);
+  building_catalogue = entry("a.bld", 0, 1.0f, 2.0f);
+  building_catalogue->next = entry("b.bld", 1, 3.0f, 4.0f);
+
+  const std::string path = folder + "/named.ca";
+  {
+    h_objman maker("", bin);
+    std::vector<t_map_object> meshes(5, t_map_object{});
+    const char* mesh_names[] = {"house", "barn", "tower", "gone", ""};
+    for (size_t i = 0; i < meshes.size(); ++i) copy_field(meshes[i].Texture, sizeof meshes[i].Texture, mesh_names[i]);
+    t_msg_objeff objects;
+    objects.word = 32;
+    objects.common_name = "houses";
+    objects.count = meshes.size();
+    objects.first = meshes.data();
+    h_object* objeff = CreateWith(maker, "i_objeff:objeff");
+    ASSERT_NE(objeff, nullptr);
+    ASSERT_EQ(objeff->Message(MSG_SET_EDIT, &objects), 0);
+
+    t_building_entry placed[2] = {};
+    copy_field(placed[0].Name, sizeof placed[0].Name, "b.bld");
+    copy_field(placed[1].Name, sizeof placed[1].Name, "missing.bld");
+    placed[1].building = 7;
+    t_msg_data buildings(2, reinterpret_cast<uintptr_t>(placed));
+    h_object* buildingseff = CreateWith(maker, "i_buildingseff:buildingseff");
+    ASSERT_NE(buildingseff, nullptr);
+    ASSERT_EQ(buildingseff->Message(MSG_SET_EDIT, &buildings), 0);
+
+    t_msg_ai_object executor;
+    copy_field(executor.object.LinkName, sizeof executor.object.LinkName, "i_tank:nowhere");
+    copy_field(executor.object.Boss, sizeof executor.object.Boss, "i_aicommander:boss");
+    h_object* ai = CreateWith(maker, "i_aiexecutor:e");
+    ASSERT_NE(ai, nullptr);
+    ASSERT_EQ(ai->Message(MSG_SET_EDIT, &executor), 0);
+    ASSERT_EQ(maker.SaveCache(path, "i_window:window", nullptr), 0);
+  }
+
+  // The mission world loads the modules of the run folder's "bin".
+  test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", "bin/outside.so");
+  h_objman man("", bin);
+  auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
+  editor_path = path;
+  ASSERT_TRUE(load_mission_cache(editor, true, false));
+
+  const int32_t types[] = {44, 43, 0, 0, 0};
+  ASSERT_EQ(whole_map.mapobjects.count, std::size(types));
+  const t_mapobject_node* m = whole_map.mapobjects.first;
+  for (size_t i = 0; i < std::size(types); ++i, m = m->next) {
+    EXPECT_EQ(m->Type, types[i]) << i;
+    EXPECT_STREQ(m->Texture, "houses") << i;
+  }
+
+  ASSERT_EQ(whole_map.buildings.count, 2u);
+  const t_building_node* b = whole_map.buildings.first;
+  EXPECT_EQ(b->building, 1);
+  EXPECT_STREQ(b->Name, "b.bld");
+  EXPECT_FLOAT_EQ(b->SizeX, 3.0f);
+  EXPECT_FLOAT_EQ(b->SizeZ, 4.0f);
+  b = b->next;
+  EXPECT_EQ(b->building, 0);
+  EXPECT_STREQ(b->Name, "missing.bld");
+  EXPECT_FLOAT_EQ(b->SizeX, 1.0f);
+  EXPECT_FLOAT_EQ(b->SizeZ, 2.0f);
+
+  EXPECT_EQ(whole_map.ai_objects.count, 0u);
+  const std::string missing =
+      "Error! Unable to find 'i_tank:nowhere' that's used by 'i_aiexecutor:e'\nRun internal editor to delete this "
+      "executor!";
+  EXPECT_TRUE(Shown("message_box: Error: " + missing));
+}
+
 TEST(MissionCachePathTest, ProposedPathEndsInCaAtTheFirstDot) {
   const std::pair<const char*, const char*> cases[] = {
       {"cache/mission.v2", "cache/mission.ca"}, {"mission", "mission.ca"}, {"a.b/c.d", "a.ca"}, {"", ".ca"}};

@@ -1,10 +1,12 @@
 // The settings store shared between processes.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,40 @@ TEST(SettingsStoreTest, SeveralValuesUnderSeveralKeysAreSetInOneChange) {
     ASSERT_TRUE(plat::settings_get_string(key, name, value)) << name;
     EXPECT_EQ(value, expected) << name;
   }
+}
+
+// Writing values the store already holds leaves its file as it is (no new file renamed over it);
+// a changed value, or a name that differs in case, writes it.
+TEST(SettingsStoreTest, AChangeThatChangesNothingLeavesTheFileAlone) {
+  setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("settings").c_str(), 1);
+  const std::string store = plat::settings_path();
+  auto inode = [&] {
+    struct stat st {};
+    return ::stat(store.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const std::vector<plat::t_setting_string> values = {{"SOFTWARE\\Ferrum\\A", "Scale", "250.00"},
+                                                      {"SOFTWARE\\Ferrum\\B", "Object", ""}};
+  ASSERT_TRUE(plat::settings_set_strings(values));
+  ASSERT_TRUE(plat::settings_set_dword("SOFTWARE\\Ferrum\\A", "Width", 640));
+  const ino_t written = inode();
+  ASSERT_NE(written, ino_t{0});
+  EXPECT_TRUE(plat::settings_set_strings(values));
+  EXPECT_TRUE(plat::settings_set_string("SOFTWARE/Ferrum/A", "Scale", "250.00"));
+  EXPECT_TRUE(plat::settings_set_dword("SOFTWARE\\Ferrum\\A", "Width", 640));
+  EXPECT_EQ(inode(), written);
+
+  const std::string before = test_support::read_file(store);
+  ASSERT_TRUE(plat::settings_set_string("SOFTWARE\\Ferrum\\A", "scale", "250.00"));
+  EXPECT_NE(test_support::read_file(store), before);
+  std::string value;
+  ASSERT_TRUE(plat::settings_get_string("SOFTWARE\\Ferrum\\A", "Scale", value));
+  EXPECT_EQ(value, "250.00");
+  const ino_t renamed = inode();
+  ASSERT_TRUE(plat::settings_set_dword("SOFTWARE\\Ferrum\\A", "Width", 800));
+  EXPECT_NE(inode(), renamed);
+  uint32_t width = 0;
+  ASSERT_TRUE(plat::settings_get_dword("SOFTWARE\\Ferrum\\A", "Width", width));
+  EXPECT_EQ(width, 800u);
 }
 
 }  // namespace
