@@ -36,10 +36,10 @@ class t_span_painter {
   enum class t_read { WHITE, TABLE, POINT, LINEAR };
   struct t_stage_read {
     t_read read = t_read::WHITE;
-    uint32_t or_mask = 0;          // opaque textures read alpha 255
-    std::vector<int32_t> columns;  // table: byte offset of each column's texel, from m_base
+    uint32_t or_mask = 0;              // opaque textures read alpha 255
+    std::vector<int32_t> columns;      // table: byte offset of each column's texel, from m_base
     std::vector<const uint8_t*> rows;  // table: the texel row of each row, from y0
-    float w = 0;                   // table: 1 / w of the whole triangle
+    float w = 0;                       // table: 1 / w of the whole triangle
   };
 
   // Shades the blocks of eight columns that hold from..to of row y; rows: the texel row each

@@ -208,12 +208,12 @@ TEST_F(RasterFastPath, GivesThePixelsOfThePerPixelPathForEveryState) {
 // Rows are painted in blocks of eight pixels: a target whose rows end inside a block (and whose
 // last block ends the image) gets the same pixels too.
 TEST_F(RasterFastPath, GivesThePixelsOfThePerPixelPathOnRowsEndingInsideABlock) {
-  constexpr int32_t width = W - 3, height = H - 1;
+  constexpr int32_t WIDTH = W - 3, HEIGHT = H - 1;
   for (const t_case& c : cases())
     for (const t_scene& scene : scenes()) {
       SCOPED_TRACE(c.name + ", " + scene.name);
-      const t_image fast = draw(c.state, scene, true, width, height);
-      const t_image slow = draw(c.state, scene, false, width, height);
+      const t_image fast = draw(c.state, scene, true, WIDTH, HEIGHT);
+      const t_image slow = draw(c.state, scene, false, WIDTH, HEIGHT);
       EXPECT_EQ(fast.pixels, slow.pixels);
     }
 }
