@@ -54,7 +54,7 @@ inline void* BulletAlloc(size_t n) {
   return std::malloc(n);
 }
 inline void BulletFree(void* p) { std::free(p); }
-inline const bool g_bullet_counted = [] {
+inline const bool BULLET_COUNTED = [] {
   btAlignedAllocSetCustom(BulletAlloc, BulletFree);
   return true;
 }();
