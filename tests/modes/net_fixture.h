@@ -81,7 +81,7 @@ class t_packet_probe : public h_object {
     std::string sender_name;
     uint8_t from_host = 0;
   };
-  enum class t_fail { none, result, other };
+  enum class t_fail { NONE, RESULT, OTHER };
 
   t_packet_probe(t_log_objman& man, const std::string& name) : h_object(&man, name, 0) {
     static const t_handler_entry table[] = {
@@ -97,8 +97,8 @@ class t_packet_probe : public h_object {
     got.push_back({p->object, std::string(reinterpret_cast<const char*>(p->data), p->data_size), p->sender,
                    p->sender_name, p->from_host});
     if (on_packet) on_packet();
-    if (fail == t_fail::result) throw core::RES_FAIL;
-    if (fail == t_fail::other) throw std::runtime_error("receiver failed");
+    if (fail == t_fail::RESULT) throw core::RES_FAIL;
+    if (fail == t_fail::OTHER) throw std::runtime_error("receiver failed");
     return 0;
   }
   int32_t OnSent(t_msg* msg) {
@@ -109,6 +109,6 @@ class t_packet_probe : public h_object {
   }
   std::vector<t_got> got;
   std::vector<std::string> sent;
-  t_fail fail = t_fail::none;
+  t_fail fail = t_fail::NONE;
   std::function<void()> on_packet;
 };

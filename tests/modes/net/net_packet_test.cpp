@@ -146,11 +146,11 @@ TEST_F(NetReader, ChecksTable) {
 
 TEST_F(NetReader, ReceiverFailures) {
   const std::vector<uint8_t> p = Packet("i_probe:probe", "x");
-  probe.fail = t_packet_probe::t_fail::result;
+  probe.fail = t_packet_probe::t_fail::RESULT;
   EXPECT_EQ(Read(p), t_net_read::BAD);
   EXPECT_TRUE(man.Has("Recv bad packet!"));
   // Anything else is no packet fault: it goes on to the caller.
-  probe.fail = t_packet_probe::t_fail::other;
+  probe.fail = t_packet_probe::t_fail::OTHER;
   EXPECT_THROW(Read(p), std::runtime_error);
 }
 

@@ -259,7 +259,7 @@ TEST_F(NetService, ReceiversThatCloseTheSessionOrFail) {
   t_packet_probe probe(host.man, "i_probe:probe");
   const std::string object = "i_probe:probe";
 
-  probe.fail = t_packet_probe::t_fail::other;
+  probe.fail = t_packet_probe::t_fail::OTHER;
   EXPECT_EQ(client.svc->send(&name, &object, "1", 1, NETSEND_GUARANTEED, 0.0f, nullptr), 1);
   EXPECT_EQ(client.svc->send(&name, &object, "2", 1, NETSEND_GUARANTEED, 0.0f, nullptr), 1);
   bool thrown = false;
@@ -279,7 +279,7 @@ TEST_F(NetService, ReceiversThatCloseTheSessionOrFail) {
   ASSERT_EQ(count.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_EQ(count.get(), 2);
   // The packet after the failing one is still delivered.
-  probe.fail = t_packet_probe::t_fail::none;
+  probe.fail = t_packet_probe::t_fail::NONE;
   ASSERT_TRUE(TickUntil({&host, &client}, [&] { return probe.got.size() == 2; }));
   EXPECT_EQ(probe.got[1].data, "2");
 
