@@ -259,10 +259,17 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
   }
   int x = 0, y = 0;
   Window shown = 0;
-  ASSERT_TRUE(WaitFor([&] { return (shown = m_xvfb->ShownWindow(&x, &y)) != 0 || !Running(host); }, 30000));
+  // A window found viewable may be gone by the next request (the window system may replace a
+  // window it made while it sets up): a window counts once its attributes read back too.
+  XWindowAttributes a{};
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shown = m_xvfb->ShownWindow(&x, &y);
+        if (shown != 0 && !XGetWindowAttributes(m_xvfb->display(), shown, &a)) shown = 0;
+        return shown != 0 || !Running(host);
+      },
+      30000));
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
-  XWindowAttributes a;
-  ASSERT_TRUE(XGetWindowAttributes(m_xvfb->display(), shown, &a));
   EXPECT_EQ(a.width, WINDOW_WIDTH);
   EXPECT_EQ(a.height, WINDOW_HEIGHT);
 
