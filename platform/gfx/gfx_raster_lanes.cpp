@@ -353,6 +353,35 @@ __attribute__((target("avx2"))) void write_run(const t_state& st, const uint32_t
   _mm256_maskstore_epi32(tail, lanes, load8(pixels));
 }
 
+// The source block s (also at src + b) written over the target's block at b, in the lanes that lie
+// between from and to: a block that lies whole in the target's row (room) is read and stored
+// whole, the row's last one under the lanes' mask.
+LANES_FN void put_block(const t_state& st, const uint32_t* src, uint32_t* dst, size_t b, size_t room, __m256i index,
+                        __m256i from, __m256i to, bool replace, bool alpha_blend, __m256i s) {
+  const __m256i at = _mm256_add_epi32(index, _mm256_set1_epi32(static_cast<int>(b)));
+  const __m256i lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(from, at), _mm256_cmpgt_epi32(to, at));
+  int* const block = reinterpret_cast<int*>(dst + b);
+  const bool whole = b + 8 <= room;
+  const __m256i d = whole ? load8(dst + b) : _mm256_maskload_epi32(block, lanes);
+  __m256i out;
+  if (replace) {
+    out = s;
+  } else if (alpha_blend) {
+    const t_alpha_blend mix;
+    out = _mm256_packus_epi16(mix.f(0, low16(s), low16(d), 0), mix.f(0, high16(s), high16(d), 1));
+  } else {
+    alignas(32) uint32_t pixels[8];
+    store8(pixels, d);
+    write_chunk(st, src + b, 8, pixels);
+    out = load8(pixels);
+  }
+  out = _mm256_blendv_epi8(d, out, lanes);
+  if (whole)
+    store8(dst + b, out);
+  else
+    _mm256_maskstore_epi32(block, lanes, out);
+}
+
 // Runs at least this long are written from their first pixel on, the wider unit's way.
 constexpr size_t LONG_RUN = 32;
 
@@ -367,29 +396,7 @@ __attribute__((target("avx2"))) void write_blocks(const t_state& st, const uint3
   const __m256i from = _mm256_set1_epi32(static_cast<int>(skip)), to = _mm256_set1_epi32(static_cast<int>(end));
   for (size_t b = 0; b < end; b += 8) {
     // The lanes of the block inside the run.
-    const __m256i at = _mm256_add_epi32(index, _mm256_set1_epi32(static_cast<int>(b)));
-    const __m256i lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(from, at), _mm256_cmpgt_epi32(to, at));
-    int* const block = reinterpret_cast<int*>(dst + b);
-    const bool whole = b + 8 <= room;
-    const __m256i d = whole ? load8(dst + b) : _mm256_maskload_epi32(block, lanes);
-    const __m256i s = load8(src + b);
-    __m256i out;
-    if (replace) {
-      out = s;
-    } else if (alpha_blend) {
-      const t_alpha_blend mix;
-      out = _mm256_packus_epi16(mix.f(0, low16(s), low16(d), 0), mix.f(0, high16(s), high16(d), 1));
-    } else {
-      alignas(32) uint32_t pixels[8];
-      store8(pixels, d);
-      write_chunk(st, src + b, 8, pixels);
-      out = load8(pixels);
-    }
-    out = _mm256_blendv_epi8(d, out, lanes);
-    if (whole)
-      store8(dst + b, out);
-    else
-      _mm256_maskstore_epi32(block, lanes, out);
+    put_block(st, src, dst, b, room, index, from, to, replace, alpha_blend, load8(src + b));
   }
 }
 
@@ -470,28 +477,7 @@ __attribute__((target("avx2"))) void shade_blocks(const t_state& st, uint32_t st
     }
     const __m256i s = source8(st, stages, colour, texels);
     store8(src + b, s);
-    const __m256i at = _mm256_add_epi32(index, _mm256_set1_epi32(static_cast<int>(b)));
-    const __m256i lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(from, at), _mm256_cmpgt_epi32(to, at));
-    int* const block = reinterpret_cast<int*>(dst + b);
-    const bool whole = b + 8 <= room;
-    const __m256i d = whole ? load8(dst + b) : _mm256_maskload_epi32(block, lanes);
-    __m256i out;
-    if (!st.alpha_test && !st.blend) {
-      out = s;
-    } else if (alpha_blend) {
-      const t_alpha_blend mix;
-      out = _mm256_packus_epi16(mix.f(0, low16(s), low16(d), 0), mix.f(0, high16(s), high16(d), 1));
-    } else {
-      alignas(32) uint32_t pixels[8];
-      store8(pixels, d);
-      write_chunk(st, src + b, 8, pixels);
-      out = load8(pixels);
-    }
-    out = _mm256_blendv_epi8(d, out, lanes);
-    if (whole)
-      store8(dst + b, out);
-    else
-      _mm256_maskstore_epi32(block, lanes, out);
+    put_block(st, src, dst, b, room, index, from, to, !st.alpha_test && !st.blend, alpha_blend, s);
   }
 }
 
