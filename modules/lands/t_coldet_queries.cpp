@@ -11,6 +11,7 @@
 #include "i_env.h"
 #include "i_landman.h"
 #include "i_matman.h"
+#include "segment_distance.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ bool KeepsOff(const t_segment& w, h_unit* unit) {
   float radius = 0;
   if (unit->shot_bounds(&centre, &radius) != 0) return false;
   if (radius < 0) return true;
-  const t_vec3 d = w.to - w.from, f = centre - w.from;
-  const float dd = vec3_dot(d, d);
-  const float t = dd > 0 ? std::clamp(vec3_dot(f, d) / dd, 0.0f, 1.0f) : 0.0f;
-  const t_vec3 off = f - d * t;
-  return vec3_dot(off, off) > radius * radius;
+  return segment_distance2(w.from, w.to, centre) > radius * radius;
 }
 
 }  // namespace

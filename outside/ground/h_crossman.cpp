@@ -6,6 +6,7 @@
 #include "h_factory.h"
 #include "i_coldet.h"
 #include "i_crossman.h"
+#include "segment_distance.h"
 
 namespace {
 
@@ -117,13 +118,7 @@ class h_crossman final : public i_crossman {
 
   int32_t segment_hits_sphere(const t_segment* segment, const t_sphere* sphere) override {
     if (!segment || !sphere) return 1;
-    const t_vec3 d = segment->to - segment->from;
-    const t_vec3 f = sphere->centre - segment->from;
-    const float dd = vec3_dot(d, d);
-    // The point of the segment nearest the centre.
-    const float t = dd > 0 ? std::clamp(vec3_dot(f, d) / dd, 0.0f, 1.0f) : 0.0f;
-    const t_vec3 off = f - d * t;
-    return vec3_dot(off, off) <= sphere->radius * sphere->radius ? 0 : 1;
+    return segment_distance2(segment->from, segment->to, sphere->centre) <= sphere->radius * sphere->radius ? 0 : 1;
   }
 };
 

@@ -13,6 +13,7 @@
 #include "i_meshtech.h"
 #include "i_shellphys.h"
 #include "i_statistic.h"
+#include "segment_distance.h"
 
 namespace {
 
@@ -136,11 +137,8 @@ float h_vehicle::coarse_reach2(float length) const {
 bool h_vehicle::passes_sphere_by(t_vec3 p0, t_vec3 p1, t_vec3 own) const {
   // The point of the path nearest the centre, found as the shape service finds it, farther
   // than the margin. Not finite: not sure.
-  const t_vec3 d = p1 - p0, f = own - p0;
-  const float dd = vec3_dot(d, d);
-  const float t = dd > 0 ? std::clamp(vec3_dot(f, d) / dd, 0.0f, 1.0f) : 0.0f;
   const float margin = coarse_margin();
-  return (f - d * t).length_sq() > margin * margin;
+  return segment_distance2(p0, p1, own) > margin * margin;
 }
 
 int32_t h_vehicle::test_shot_whole(const t_segment* segment, t_colhit* out, h_unit* shooter,
