@@ -11,7 +11,9 @@
 // The yardstick of the same contract: a row of vehicles whose shot test is one virtual call per
 // pair through the unit interface doing the passing-fire arithmetic alone (the same fire activity,
 // no sphere and no model): the shot test's goal is at most 1.3 times it. The fine tests alone
-// (sphere and model ray tests of the pairs that come near) show what the shot test must add to it.
+// (sphere and model ray tests of the pairs that come near) show what the shot test must add to it;
+// a third row, the yardstick with the near-or-far decision the shot test makes on every pair,
+// plus the fine tests alone is the floor of the shot test's work under its contract.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,6 +36,20 @@ constexpr int VEHICLES = 50;
 constexpr int STEPS = 1000;
 constexpr float SPACING = 40.0f;
 
+// The passing-fire arithmetic of the yardstick's row, in one place for both rows that use it.
+void RateFireOnly(physic_fakes::t_test_vehicle& v, float length, float mid2, h_unit* shooter,
+                  const t_weapon_data* weapon) {
+  const float d2 = std::max(mid2, 1.0f) * 1e-4f;
+  const float delta = length * weapon->calibre * 0.01f / d2;
+  if (!std::isfinite(delta)) return;
+  const float change = delta * v.m_fire_modulation;
+  if (shooter->side(-1) == v.m_side) {
+    v.m_fire_activity = std::max(v.m_fire_activity - change, 0.0f);
+  } else {
+    v.m_fire_activity += change;
+  }
+}
+
 // A test vehicle whose shot test is only the passing-fire arithmetic of the real one: the fire
 // activity it leaves is the real row's, bit for bit, and it never reports a hit.
 class t_fire_only_vehicle final : public physic_fakes::t_test_vehicle {
@@ -44,15 +60,33 @@ class t_fire_only_vehicle final : public physic_fakes::t_test_vehicle {
     const t_vec3 p0 = segment->from, p1 = segment->to;
     const float length = (p1 - p0).length();
     const float mid2 = ((p0 + p1) * 0.5f - *m_body_position).length_sq();
-    const float d2 = std::max(mid2, 1.0f) * 1e-4f;
-    const float delta = length * weapon->calibre * 0.01f / d2;
-    if (!std::isfinite(delta)) return 1;
-    const float change = delta * m_fire_modulation;
-    if (shooter->side(-1) == m_side) {
-      m_fire_activity = std::max(m_fire_activity - change, 0.0f);
-    } else {
-      m_fire_activity += change;
-    }
+    RateFireOnly(*this, length, mid2, shooter, weapon);
+    return 1;
+  }
+};
+
+// The yardstick with the one decision the shot test must make on every pair before its
+// arithmetic: whether the path may come near the vehicle (within the coarse reach or near-fire
+// distance, by the vehicle's own bound). The pairs that may are handed out of line, as the shot
+// test hands them to its close path, and rated the same way there; none is tested against the
+// sphere or the model. This row plus the fine tests alone is the floor of the shot test's work.
+class t_decided_fire_vehicle final : public physic_fakes::t_test_vehicle {
+ public:
+  using t_test_vehicle::t_test_vehicle;
+  int32_t test_shot(const t_segment* segment, t_colhit*, h_unit* shooter, const t_weapon_data* weapon) override {
+    if (!segment || shooter == this || !m_body_position) return 1;
+    const t_vec3 p0 = segment->from, p1 = segment->to;
+    const float length = (p1 - p0).length();
+    const float mid2 = ((p0 + p1) * 0.5f - *m_body_position).length_sq();
+    if (!(mid2 > std::max(coarse_reach2(length), 400.1f))) return RateNear(shooter, weapon, length, mid2);
+    if (!shooter || !weapon) return 1;
+    RateFireOnly(*this, length, mid2, shooter, weapon);
+    return 1;
+  }
+
+ private:
+  [[gnu::noinline]] int32_t RateNear(h_unit* shooter, const t_weapon_data* weapon, float length, float mid2) {
+    if (shooter && weapon) RateFireOnly(*this, length, mid2, shooter, weapon);
     return 1;
   }
 };
@@ -62,6 +96,8 @@ struct t_world : bench::t_objects {
   std::vector<t_coldet_member> participants;
   std::vector<physic_fakes::t_test_vehicle*> fire_only;  // the yardstick's row, at the same places
   std::vector<h_unit*> fire_only_units;
+  std::vector<physic_fakes::t_test_vehicle*> decided;  // the floor's row, at the same places
+  std::vector<h_unit*> decided_units;
   physic_fakes::t_test_vehicle* shooter = nullptr;
   std::vector<t_segment> steps;
   t_weapon_data weapon;
@@ -73,23 +109,28 @@ struct t_world : bench::t_objects {
     const std::string record = folder.str();
     auto* mesh = dynamic_cast<i_meshtech*>(Create("i_meshtech", "meshtech", &record));
     auto* crossman = dynamic_cast<i_crossman*>(Create("i_crossman", "crossman"));
-    for (int i = 0; i < 2 * VEHICLES + 1; ++i) {
-      const bool yardstick = i > VEHICLES;
-      std::string name = yardstick ? "f" : "v";
+    for (int i = 0; i < 3 * VEHICLES + 1; ++i) {
+      const bool yardstick = i > VEHICLES && i <= 2 * VEHICLES, floor = i > 2 * VEHICLES;
+      std::string name = floor ? "d" : (yardstick ? "f" : "v");
       name += std::to_string(i);
       t_create_ctx ctx(name, man.get(), nullptr, nullptr);
-      physic_fakes::t_test_vehicle* v =
-          yardstick ? new t_fire_only_vehicle(&ctx) : new physic_fakes::t_test_vehicle(&ctx);
+      physic_fakes::t_test_vehicle* v = floor       ? new t_decided_fire_vehicle(&ctx)
+                                        : yardstick ? new t_fire_only_vehicle(&ctx)
+                                                    : new physic_fakes::t_test_vehicle(&ctx);
       man->AddToGroup(v, nullptr);
       v->m_meshtech = mesh;
       v->m_crossman = crossman;
       v->m_fire_modulation = 0.01f;
       v->load_model();
-      v->hull.position = t_vec3(SPACING * static_cast<float>(yardstick ? i - VEHICLES - 1 : i), 0, 0);
+      const int place = floor ? i - 2 * VEHICLES - 1 : (yardstick ? i - VEHICLES - 1 : i);
+      v->hull.position = t_vec3(SPACING * static_cast<float>(place), 0, 0);
       t_matrix at;
       matrix_translation(&at, v->hull.position.x, 0, 0);
       mesh->set_node_matrix(v->model_instance(), mesh->get_root_node(v->model_instance()), &at, v, 1);
-      if (yardstick) {
+      if (floor) {
+        decided.push_back(v);
+        decided_units.push_back(v);
+      } else if (yardstick) {
         fire_only.push_back(v);
         fire_only_units.push_back(v);
       } else if (i < VEHICLES) {
@@ -116,6 +157,7 @@ struct t_world : bench::t_objects {
   void Quiet() {
     for (physic_fakes::t_test_vehicle* v : vehicles) v->m_fire_activity = 0;
     for (physic_fakes::t_test_vehicle* v : fire_only) v->m_fire_activity = 0;
+    for (physic_fakes::t_test_vehicle* v : decided) v->m_fire_activity = 0;
   }
 };
 
@@ -147,24 +189,37 @@ void BM_TestShot50Vehicles1000Steps(benchmark::State& state) {
 }
 BENCHMARK(BM_TestShot50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
 
-// The same steps through the yardstick's row: one virtual call per pair and the passing-fire
-// arithmetic; its row fire activity must equal the shot test's.
-void BM_FireOnlyYardstick50Vehicles1000Steps(benchmark::State& state) {
+// A row of stand-in vehicles run over the same steps; its row fire activity must equal the shot
+// test's.
+void RunRow(benchmark::State& state, const std::vector<h_unit*>& units,
+            const std::vector<physic_fakes::t_test_vehicle*>& row) {
   t_world& w = World();
   int64_t hits = 0;
   for (auto _ : state) {
     w.Quiet();
     for (const t_segment& s : w.steps) {
       t_colhit out;
-      for (h_unit* u : w.fire_only_units) hits += u->test_shot(&s, &out, w.shooter, &w.weapon) == 0;
+      for (h_unit* u : units) hits += u->test_shot(&s, &out, w.shooter, &w.weapon) == 0;
     }
     benchmark::DoNotOptimize(hits);
   }
   double level = 0;
-  for (physic_fakes::t_test_vehicle* v : w.fire_only) level += v->fire_activity();
+  for (physic_fakes::t_test_vehicle* v : row) level += v->fire_activity();
   state.counters["row fire activity"] = benchmark::Counter(level);
 }
+
+// The yardstick's row: one virtual call per pair and the passing-fire arithmetic.
+void BM_FireOnlyYardstick50Vehicles1000Steps(benchmark::State& state) {
+  RunRow(state, World().fire_only_units, World().fire_only);
+}
 BENCHMARK(BM_FireOnlyYardstick50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
+
+// The yardstick with the near-or-far decision on every pair (no sphere, no model): with the fine
+// tests alone below, the floor of the shot test's work.
+void BM_FireDecidedFloor50Vehicles1000Steps(benchmark::State& state) {
+  RunRow(state, World().decided_units, World().decided);
+}
+BENCHMARK(BM_FireDecidedFloor50Vehicles1000Steps)->Unit(benchmark::kMicrosecond);
 
 void BM_InlineSegmentSphere50Vehicles1000Steps(benchmark::State& state) {
   t_world& w = World();
