@@ -283,8 +283,9 @@ void BM_TraceShot20mStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceShot20mStep)->ArgName("forest")->Arg(0)->Arg(1);
 
-// With the forest the tick is dominated by the flora stand-in, which scans every plant for every
-// part box of every vehicle.
+// The collision tick of 50 vehicles with the forest and without flora: the flora stand-in answers
+// each part box from the buckets of its plant grid that the box overlaps (goal: the forest's tick
+// at most 1.5x the bare one).
 void BM_ContactTick50Vehicles(benchmark::State& state) {
   t_world& w = World(state.range(0) != 0);
   for (auto _ : state) benchmark::DoNotOptimize(w.Tick());
