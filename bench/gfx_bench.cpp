@@ -6,17 +6,10 @@
 // them: the yardstick of a well-made software rasteriser.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#ifdef CORE_BENCH_LLVMPIPE
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
-#endif
-
+#include "bench_llvmpipe.h"
 #include "gfx.h"
 #include "t_math.h"
 
@@ -144,43 +137,17 @@ void BM_MemcpyOfTheTarget(benchmark::State& state) {
 BENCHMARK(BM_MemcpyOfTheTarget)->Unit(benchmark::kMillisecond);
 
 #ifdef CORE_BENCH_LLVMPIPE
-// llvmpipe on one thread (LP_NUM_THREADS=0) without a window: a context made current with no
-// surface draws into a 1024 x 768 colour renderbuffer. The states are the rasteriser's above:
-// the same texture sampled nearest, modulated by the colour 0xC0C0C0, blended by its alpha, no
-// depth test, pixel coordinates with y down, vertices from the caller's memory.
+// llvmpipe on one thread (bench_llvmpipe.h) drawing into a 1024 x 768 colour renderbuffer. The
+// states are the rasteriser's above: the same texture sampled nearest, modulated by the colour
+// 0xC0C0C0, blended by its alpha, no depth test, pixel coordinates with y down, vertices from the
+// caller's memory.
 struct t_mesa {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLContext context = EGL_NO_CONTEXT;
+  bench::t_llvmpipe gl{WIDTH, HEIGHT, false};
   bool ready = false;
 
   t_mesa() {
-    setenv("LP_NUM_THREADS", "0", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!get_display) return;
-    display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) return;
-    eglBindAPI(EGL_OPENGL_API);
-    context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) return;
-    auto gen_framebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(eglGetProcAddress("glGenFramebuffers"));
-    auto bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
-    auto gen_renderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(eglGetProcAddress("glGenRenderbuffers"));
-    auto bind_renderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(eglGetProcAddress("glBindRenderbuffer"));
-    auto storage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(eglGetProcAddress("glRenderbufferStorage"));
-    auto attach = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(eglGetProcAddress("glFramebufferRenderbuffer"));
-    if (!gen_framebuffers || !bind_framebuffer || !gen_renderbuffers || !bind_renderbuffer || !storage || !attach)
-      return;
-    GLuint fbo = 0, colour = 0, texture = 0;
-    gen_framebuffers(1, &fbo);
-    bind_framebuffer(GL_FRAMEBUFFER, fbo);
-    gen_renderbuffers(1, &colour);
-    bind_renderbuffer(GL_RENDERBUFFER, colour);
-    storage(GL_RENDERBUFFER, GL_RGBA8, GLsizei(WIDTH), GLsizei(HEIGHT));
-    attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glViewport(0, 0, GLsizei(WIDTH), GLsizei(HEIGHT));
+    if (!gl.ready()) return;
+    GLuint texture = 0;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, WIDTH, HEIGHT, 0, -10, 10);

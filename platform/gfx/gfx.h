@@ -424,6 +424,14 @@ class t_device : public t_gfx_object {
 void gfx_fail_creates(uint32_t count);
 void gfx_fail_locks(uint32_t count);
 
+// Hands every draw from the caller's memory that a device accepts to the watcher before it is
+// drawn: the device (whose states and transforms the draw takes) and the draw's arguments. Null,
+// the default, hands nothing. A benchmark records a frame's draws with it to replay them
+// elsewhere.
+using t_draw_watcher = void (*)(void* context, t_device* device, uint32_t type, uint32_t count, const void* vertices,
+                                uint32_t stride);
+void gfx_watch_draws(t_draw_watcher watcher, void* context);
+
 // The root object of the graphics layer: adapter enumeration and capability checks. Adapter
 // numbers other than 0 are refused.
 class t_graphics {

@@ -23,6 +23,10 @@ std::string hex(uint32_t v) {
   return b;
 }
 
+// What gfx_watch_draws set.
+t_draw_watcher g_draw_watcher = nullptr;
+void* g_draw_watch_context = nullptr;
+
 const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 bool known_transform(uint32_t state) {
@@ -529,6 +533,7 @@ int32_t t_device_impl::draw_primitive_up(uint32_t type, uint32_t count, const vo
   if (m_lost) return refuse(call, "device lost", GFX_ERR_DEVICE_LOST);
   const uint64_t n = vertices_for(type, count);
   if (n == 0 || count > MAX_PRIMITIVES || !vertices || stride == 0) return refuse(call, "bad arguments");
+  if (g_draw_watcher) g_draw_watcher(g_draw_watch_context, this, type, count, vertices, stride);
   // The caller's memory holds the vertices the count names.
   return run_draw(call, type, count, static_cast<const uint8_t*>(vertices), n * stride, stride, nullptr, 0, 0);
 }
@@ -581,3 +586,12 @@ int32_t t_device_impl::reset(const t_present_params* params) {
 }
 
 }  // namespace plat::gfx_detail
+
+namespace plat {
+
+void gfx_watch_draws(t_draw_watcher watcher, void* context) {
+  gfx_detail::g_draw_watcher = watcher;
+  gfx_detail::g_draw_watch_context = context;
+}
+
+}  // namespace plat

@@ -1,5 +1,7 @@
 // The headless device: pictures drawn by the rasteriser, checked against goldens and by their
 // pixels, and the record of calls with its refusals.
+#include <vector>
+
 #include "gfx_fixture.h"
 
 using namespace gfx_test;
@@ -321,6 +323,50 @@ TEST_F(GfxFixture, ALostDeviceDropsItsDefaultPoolResources) {
   EXPECT_EQ(device->log().back(), "draw_primitive(4, 0, 1) refused: stream source lost with the device");
   device->set_stream_source(0, managed, 0, sizeof(t_pos_color));
   EXPECT_EQ(device->draw_primitive(PT_TRIANGLE_LIST, 0, 1), GFX_OK);
+}
+
+// What a watcher of draws was handed, draw by draw.
+struct t_watched_draw {
+  t_device* device;
+  uint32_t type, count;
+  const void* vertices;
+  uint32_t stride;
+  float world_42;  // the world transform's y move as the draw found it
+};
+
+void KeepWatchedDraw(void* context, t_device* device, uint32_t type, uint32_t count, const void* vertices,
+                     uint32_t stride) {
+  t_matrix world;
+  device->get_transform(TS_WORLD, &world._11);
+  static_cast<std::vector<t_watched_draw>*>(context)->push_back({device, type, count, vertices, stride, world._42});
+}
+
+TEST_F(GfxFixture, AWatcherIsHandedEveryAcceptedDrawFromTheCallersMemoryWithItsStatesUntilItIsRemoved) {
+  std::vector<t_watched_draw> watched;
+  gfx_watch_draws(&KeepWatchedDraw, &watched);
+  struct t_unwatch {
+    ~t_unwatch() { gfx_watch_draws(nullptr, nullptr); }
+  } unwatch;
+  ScreenTransforms();
+  VertexColours(device);
+  t_matrix move;
+  matrix_translation(&move, 0, 3, 0);
+  device->set_transform(TS_WORLD, &move._11);
+  const t_pos_color v[3] = {{2, 2, 2, 0xFFFFFFFF}, {20, 2, 2, 0xFFFFFFFF}, {2, 20, 2, 0xFFFFFFFF}};
+  EXPECT_EQ(device->draw_primitive_up(PT_TRIANGLE_LIST, 1, v, sizeof(t_pos_color)), GFX_OK);
+  EXPECT_EQ(device->draw_primitive_up(PT_TRIANGLE_LIST, 1, v, 0), GFX_ERR_INVALID_CALL);  // refused: not handed
+  EXPECT_EQ(device->draw_primitive_up(PT_LINE_LIST, 1, v, sizeof(t_pos_color)), GFX_OK);
+  ASSERT_EQ(watched.size(), 2u);
+  EXPECT_EQ(watched[0].device, device);
+  EXPECT_EQ(watched[0].type, uint32_t(PT_TRIANGLE_LIST));
+  EXPECT_EQ(watched[0].count, 1u);
+  EXPECT_EQ(watched[0].vertices, static_cast<const void*>(v));
+  EXPECT_EQ(watched[0].stride, sizeof(t_pos_color));
+  EXPECT_EQ(watched[0].world_42, 3.0f);
+  EXPECT_EQ(watched[1].type, uint32_t(PT_LINE_LIST));
+  gfx_watch_draws(nullptr, nullptr);
+  EXPECT_EQ(device->draw_primitive_up(PT_TRIANGLE_LIST, 1, v, sizeof(t_pos_color)), GFX_OK);
+  EXPECT_EQ(watched.size(), 2u);
 }
 
 TEST_F(GfxFixture, TestsCanMakeACreateOrALockFail) {
