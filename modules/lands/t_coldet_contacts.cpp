@@ -316,6 +316,12 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
   m_entries.resize(participants.size());
   m_wide.clear();
   m_stale.clear();
+  // Room for what a tick lists, so that the lists grow with the participants rather than tick by
+  // tick as the units close up: a participant is widened once at most and is seldom stale twice
+  // within a turn, and a turn lists its later pairs and the later wide ones before the repeats go.
+  m_wide.reserve(participants.size());
+  m_stale.reserve(participants.size());
+  m_turn.reserve(2 * participants.size());
   for (size_t k = 0; k < participants.size(); ++k) {
     t_entry& e = m_entries[k];
     e.unit = participants[k].unit;

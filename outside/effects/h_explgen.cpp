@@ -1,8 +1,9 @@
 // The effect-generator stand-in: takes every request whose size word matches the record of its
 // type and keeps its bytes for the tests; anything else is refused and counted. It keeps the
 // latest requests only, as a running world spawns effects at every tick: when the list is full
-// the older half is dropped, and the buffers of dropped requests hold the next ones, so a world
-// that spawns steadily allocates nothing once the list has filled.
+// the older half is dropped, and the buffers of dropped requests hold the next ones. The first
+// request makes the buffers of a full list at once, so that a world that spawns effects allocates
+// nothing for them afterwards, however slowly its list fills.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -17,6 +18,10 @@ namespace {
 constexpr size_t MAX_KEPT = 4096;
 // Room each kept buffer gets at once: every record of a known type fits.
 constexpr size_t RECORD_ROOM = 128;
+static_assert(sizeof(t_effect_explosion) <= RECORD_ROOM && sizeof(t_effect_muzzle) <= RECORD_ROOM &&
+              sizeof(t_effect_puff) <= RECORD_ROOM && sizeof(t_effect_gun_smoke) <= RECORD_ROOM &&
+              sizeof(t_effect_dust) <= RECORD_ROOM && sizeof(t_effect_wheel_dust) <= RECORD_ROOM &&
+              sizeof(t_effect_mark) <= RECORD_ROOM && sizeof(t_effect_debris) <= RECORD_ROOM);
 
 // The size of the record of a known effect type when the request is that record, else 0.
 size_t AcceptedSize(const t_effect_req* request) {
@@ -44,16 +49,11 @@ class h_explgen final : public i_explgen {
       return 1;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(request);
+    if (m_spawned.capacity() == 0) MakeBuffers();
     if (m_spawned.size() >= MAX_KEPT) DropOlderHalf();
-    std::vector<uint8_t> buffer;
-    if (!m_spare.empty()) {
-      buffer = std::move(m_spare.back());
-      m_spare.pop_back();
-    } else {
-      buffer.reserve(std::max(size, RECORD_ROOM));
-    }
+    std::vector<uint8_t> buffer = std::move(m_spare.back());
+    m_spare.pop_back();
     buffer.assign(bytes, bytes + size);
-    if (m_spawned.capacity() == 0) m_spawned.reserve(MAX_KEPT);
     m_spawned.push_back(std::move(buffer));
     return 0;
   }
@@ -62,11 +62,18 @@ class h_explgen final : public i_explgen {
   uint32_t refused() override { return m_refused; }
 
  private:
+  // The lists' room and a spare buffer for every request a full list keeps: the spares and the
+  // kept requests together are MAX_KEPT buffers from then on.
+  void MakeBuffers() {
+    m_spawned.reserve(MAX_KEPT);
+    m_spare.resize(MAX_KEPT);
+    for (std::vector<uint8_t>& b : m_spare) b.reserve(RECORD_ROOM);
+  }
+
   // Moves the older half of the kept requests' buffers to the spares, keeping the newer half in
   // order.
   void DropOlderHalf() {
     const auto half = m_spawned.begin() + static_cast<std::ptrdiff_t>(m_spawned.size() / 2);
-    if (m_spare.capacity() == 0) m_spare.reserve(MAX_KEPT);
     std::move(m_spawned.begin(), half, std::back_inserter(m_spare));
     m_spawned.erase(m_spawned.begin(), half);
   }

@@ -3,7 +3,7 @@
 // updates left (at least half a metre apart, the newest few), each a small translucent quad
 // facing the camera, fading with its age.
 #include <algorithm>
-#include <deque>
+#include <array>
 #include <vector>
 
 #include "gfx.h"
@@ -21,6 +21,30 @@ constexpr uint32_t DUST_COLOUR = 0x00B09A78u;  // without alpha
 struct t_dust {
   t_vec3 point;
   float amount;
+};
+
+// The newest DUST_POINTS points of one trail in a fixed ring, oldest first: a trail that raises
+// dust at every tick allocates nothing.
+class t_dust_ring {
+ public:
+  bool empty() const { return m_count == 0; }
+  size_t size() const { return m_count; }
+  const t_dust& operator[](size_t i) const { return m_points[(m_first + i) % DUST_POINTS]; }
+  const t_dust& back() const { return (*this)[m_count - 1]; }
+  // Adds the point as the newest; when the ring is full the oldest goes.
+  void push(const t_dust& d) {
+    m_points[(m_first + m_count) % DUST_POINTS] = d;
+    if (m_count < DUST_POINTS) {
+      ++m_count;
+    } else {
+      m_first = (m_first + 1) % DUST_POINTS;
+    }
+  }
+
+ private:
+  std::array<t_dust, DUST_POINTS> m_points{};
+  size_t m_first = 0;
+  size_t m_count = 0;
 };
 
 class h_pileff final : public i_pileff {
@@ -52,11 +76,9 @@ class h_pileff final : public i_pileff {
     ++trail.updates;
     if (point) {
       trail.last_point = *point;
-      std::deque<t_dust>& dust = m_dust[handle - 1];
-      if (amount > 0 && (dust.empty() || (dust.back().point - *point).length() >= DUST_SPACING)) {
-        dust.push_back({*point, amount});
-        if (dust.size() > DUST_POINTS) dust.pop_front();
-      }
+      t_dust_ring& dust = m_dust[handle - 1];
+      if (amount > 0 && (dust.empty() || (dust.back().point - *point).length() >= DUST_SPACING))
+        dust.push({*point, amount});
     }
     trail.last_amount = amount;
     return 0;
@@ -79,7 +101,7 @@ class h_pileff final : public i_pileff {
     const t_vec3 right(view.view._11, view.view._21, view.view._31), up(view.view._12, view.view._22, view.view._32);
     m_vertices.clear();
     for (size_t t = 0; t < m_trails.size(); ++t) {
-      const std::deque<t_dust>& dust = m_dust[t];
+      const t_dust_ring& dust = m_dust[t];
       const float size = std::clamp(m_trails[t].style.width, 0.3f, 3.0f) * 0.5f;
       for (size_t i = 0; i < dust.size(); ++i) {
         const float age = static_cast<float>(dust.size() - i) / static_cast<float>(DUST_POINTS);
@@ -100,7 +122,7 @@ class h_pileff final : public i_pileff {
   }
 
   std::vector<t_trail> m_trails;
-  std::vector<std::deque<t_dust>> m_dust;  // per trail
+  std::vector<t_dust_ring> m_dust;  // per trail
   outside::t_scene_member m_scene;
   std::vector<outside::t_scene_vertex> m_vertices;
 };

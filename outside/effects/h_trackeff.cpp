@@ -19,6 +19,8 @@ class h_trackeff final : public i_trackeff {
 
   int32_t add_mark(const t_vec3* position, const t_vec3* half_sizes, const t_matrix* orientation) override {
     if (!position || !half_sizes || !orientation) return 1;
+    // Room for a full list at the first mark: the list never grows afterwards.
+    if (m_marks.capacity() == 0) m_marks.reserve(MAX_MARKS);
     if (m_marks.size() >= MAX_MARKS)
       m_marks.erase(m_marks.begin(), m_marks.begin() + static_cast<std::ptrdiff_t>(m_marks.size() / 2));
     m_marks.push_back({*position, *half_sizes, *orientation});

@@ -99,11 +99,8 @@ class h_floraeff final : public i_floraeff {
         ++touched;
       }
     };
-    if (PlantsAround(box->position, bound + m_widest)) {
-      for (uint32_t n : m_around) test(m_plants[n]);
-    } else {
+    if (!ForPlantsAround(box->position, bound + m_widest, [&](uint32_t n) { test(m_plants[n]); }))
       for (t_plant& p : m_plants) test(p);
-    }
     return touched ? 0 : 1;
   }
 
@@ -338,13 +335,14 @@ class h_floraeff final : public i_floraeff {
 
   void Fell(t_plant& p) { p.fallen = true; }
 
-  // The plants whose bases (or their copies across the wrapping edges) may lie within reach of the
-  // point horizontally, from the buckets that the square of that reach overlaps, in placing
-  // order, into m_around. False when the buckets cannot answer (no plants placed, a grid that does
-  // not wrap with the ground, a point that is not finite or a reach as wide as the map): then
-  // every plant is to be looked at.
-  bool PlantsAround(const t_vec3& point, float reach) {
-    m_around.clear();
+  // Visits (visit(plant index)) the plants whose bases (or their copies across the wrapping edges)
+  // may lie within reach of the point horizontally, from the buckets that the square of that reach
+  // overlaps, each plant once, bucket by bucket: a box's test of a plant depends on that plant
+  // alone, so the order makes no difference, and nothing is gathered. False, before any visit,
+  // when the buckets cannot answer (no plants placed, a grid that does not wrap with the ground, a
+  // point that is not finite or a reach as wide as the map): then every plant is to be looked at.
+  template <class F>
+  bool ForPlantsAround(const t_vec3& point, float reach, F&& visit) {
     if (m_cells == 0 || (m_cells & (m_cells - 1)) != 0 || static_cast<float>(m_cells) * m_cell != m_size) return false;
     // A metre more on each side: bases are bucketed by their rounded coordinates.
     const float r = reach + 1.0f;
@@ -359,9 +357,8 @@ class h_floraeff final : public i_floraeff {
     for (int64_t z = z0; z <= z1; ++z)
       for (int64_t x = x0; x <= x1; ++x) {
         const auto range = Bucket(Key(x, z));
-        for (auto it = range.first; it != range.second; ++it) m_around.push_back(it->plant);
+        for (auto it = range.first; it != range.second; ++it) visit(it->plant);
       }
-    std::sort(m_around.begin(), m_around.end());
     return true;
   }
 
@@ -429,7 +426,6 @@ class h_floraeff final : public i_floraeff {
   std::vector<t_plant> m_plants;
   std::vector<t_bucket> m_buckets;  // sorted by key
   std::vector<uint32_t> m_starts;   // the first bucket of each key and the end; empty on large maps
-  std::vector<uint32_t> m_around;   // the plants near a box, kept between queries
   float m_size = 0.0f;              // terrain cells per side
   int64_t m_cell = 1;               // clip-map cell size
   uint32_t m_cells = 0;             // clip-map cells per side; 0 before the plants are placed

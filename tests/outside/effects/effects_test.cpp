@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "i_explgen.h"
 #include "i_flamegen.h"
@@ -65,6 +66,41 @@ TEST(EffectStandIns, TheEffectGeneratorTakesTheVehiclesDustMarksAndDebris) {
     EXPECT_EQ(gen->spawn(reinterpret_cast<const t_effect_req*>(bytes.data())), 1);
   }
   EXPECT_EQ(gen->refused(), 3u);
+}
+
+// Past a full list the oldest requests go and their buffers take new ones: each kept request is
+// the newest ones' own bytes, at its own size, whatever the buffer held before.
+TEST(EffectStandIns, TheEffectGeneratorKeepsTheNewestRequestsOnceItsListHasFilled) {
+  h_objman man("", MakeWorldBin());
+  CreateWith(man, "i_explgen:explgen");
+  auto* gen = Find<i_explgen>(man, "i_explgen:explgen");
+  ASSERT_NE(gen, nullptr);
+  // Long and short records (without padding) by turns, each marked by its number.
+  auto request = [](int i, std::vector<uint8_t>* bytes) {
+    const t_vec3 at(static_cast<float>(i), 0, 0);
+    if (i % 2 == 0) {
+      const t_effect_wheel_dust dust(at, t_vec3(0, 2, 0), 0, 1);
+      bytes->assign(reinterpret_cast<const uint8_t*>(&dust), reinterpret_cast<const uint8_t*>(&dust) + sizeof dust);
+      return;
+    }
+    const t_effect_mark mark(at, 0xff000000, 0.15f);
+    bytes->assign(reinterpret_cast<const uint8_t*>(&mark), reinterpret_cast<const uint8_t*>(&mark) + sizeof mark);
+  };
+  constexpr int REQUESTS = 12001;
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < REQUESTS; ++i) {
+    request(i, &bytes);
+    ASSERT_EQ(gen->spawn(reinterpret_cast<const t_effect_req*>(bytes.data())), 0);
+  }
+  const size_t kept = gen->spawned().size();
+  ASSERT_GT(kept, 1u);
+  ASSERT_LT(kept, static_cast<size_t>(REQUESTS));
+  for (size_t k = 0; k < kept; ++k) {
+    const int i = REQUESTS - static_cast<int>(kept) + static_cast<int>(k);
+    SCOPED_TRACE(i);
+    request(i, &bytes);
+    ASSERT_EQ(gen->spawned()[k], bytes);
+  }
 }
 
 TEST(EffectStandIns, TheFireGeneratorKeepsEachListOfWholeEntries) {
