@@ -32,11 +32,11 @@ struct t_coldet_member {
     KEPT_NO_MODEL,
     KEPT_MODEL,
   };
+  std::string name;
   h_unit* unit = nullptr;
   t_kept kept = KEPT_NOTHING;
   const t_vec3* centre_hint = nullptr;  // where the centre was when kept: only fetched ahead
-  std::string name;
-  t_shot_bounds_source bounds;
+  t_shot_bounds_source bounds{};
   bool sourced = false;  // bounds was handed over
 
   // The member of a unit, with the source of its shot bounds when the unit has one.
