@@ -59,6 +59,7 @@ struct t_figures {
   double collision_ms = 0;
   double bullet_ms = -1;
   double pairs = 0;
+  double probes_ms = -1;  // the tanks' chase-camera lines traced once, as a frame traces them
 };
 std::map<std::pair<std::string, int>, t_figures>& Table() {
   static std::map<std::pair<std::string, int>, t_figures> table;
@@ -162,6 +163,55 @@ void BM_TanksFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TanksFrame)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
+// The segment tests a frame of tanks makes through the collision service: each tank's chase
+// camera traces a line from 100 m above its camera point to 10 m below (the camera at its rest
+// place, 10 m above and ahead of the hull). Every frame runs whole and untimed; then one such
+// line per tank is timed, with the caches as the frame left them. The frame's cost without its
+// probes is what the tanks' own work and the collision tick cost.
+void BM_TanksProbes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::unique_ptr<t_battle_world> w = NewWorld();
+  if (!w->error.empty()) {
+    state.SkipWithError(w->error.c_str());
+    return;
+  }
+  const std::vector<std::pair<float, float>> places = Places(n, TANK_SPACING);
+  for (int i = 0; i < n; ++i) {
+    if (!w->Tank(bench::FleetName("t", 0, i), places[i].first, places[i].second, (i % 2) ? 3.14159f : 0.0f)) {
+      state.SkipWithError("the unit is not created");
+      return;
+    }
+  }
+  w->Join();
+  for (int k = 0; k < TANK_WARM_UP; ++k) w->Tick();
+  double probes = 0;
+  int hits = 0;
+  const t_vec3 up(0, 1.0f, 0.1f);
+  for (auto _ : state) {
+    w->Tick();
+    const double c0 = CpuSeconds();
+    for (h_tracked* t : w->tanks) {
+      const t_vec3 camera = t->hull.position + t_vec3(0, 10, 10);
+      const t_segment line{camera + up * 100.0f, camera - up * 10.0f};
+      t_colhit out;
+      hits += w->coldet->trace_segment(&line, &out, nullptr, 0, 0) == 0;
+    }
+    probes += CpuSeconds() - c0;
+  }
+  const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  Table()[{"tanks", n}].probes_ms = probes * 1e3 / frames;
+  state.counters["probes_ms"] = probes * 1e3 / frames;
+  state.counters["hits"] = hits / frames;
+}
+BENCHMARK(BM_TanksProbes)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
 // Every soldier sent 900 m ahead.
 void BM_SoldiersFrame(benchmark::State& state) {
   Frames(state, "soldiers", SOLDIER_SPACING, SOLDIER_WARM_UP, [](t_battle_world& w, int i, float x, float z) {
@@ -212,11 +262,13 @@ BENCHMARK(BM_BulletSoldiersPass)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)
 #endif
 
 // The closing table: per kind and size, the CPU milliseconds of a frame, of the collision tick
-// and of Bullet's pass, and the local exponent of the frame's cost from the size before.
+// and of Bullet's pass, and the local exponent of the frame's cost from the size before; for
+// tanks also the frame's segment tests and the exponent of the frame's cost without them.
 void PrintTable() {
   for (const char* kind : {"tanks", "soldiers"}) {
-    std::printf("\n%s: units, frame ms, collision ms, Bullet pass ms, exponent from the size before\n", kind);
-    double last_ms = 0;
+    std::printf("\n%s: units, frame ms, collision ms, Bullet pass ms, exponent from the size before", kind);
+    std::printf(kind == std::string("tanks") ? ", probes ms, exponent without them\n" : "\n");
+    double last_ms = 0, last_rest = 0;
     int last_n = 0;
     for (const auto& [key, f] : Table()) {
       if (key.first != kind || f.frame_ms <= 0) continue;
@@ -226,10 +278,18 @@ void PrintTable() {
       } else {
         std::printf("%10s", "-");
       }
-      if (last_n > 0 && last_ms > 0)
-        std::printf(" %6.2f", std::log(f.frame_ms / last_ms) / std::log(double(key.second) / last_n));
+      const double size_ratio = last_n > 0 ? std::log(double(key.second) / last_n) : 0.0;
+      if (last_n > 0 && last_ms > 0) {
+        std::printf(" %6.2f", std::log(f.frame_ms / last_ms) / size_ratio);
+      } else {
+        std::printf(" %6s", "-");
+      }
+      const double rest = f.probes_ms >= 0 ? f.frame_ms - f.probes_ms : -1;
+      if (f.probes_ms >= 0) std::printf(" %10.3f", f.probes_ms);
+      if (rest > 0 && last_rest > 0) std::printf(" %6.2f", std::log(rest / last_rest) / size_ratio);
       std::printf("\n");
       last_ms = f.frame_ms;
+      last_rest = rest;
       last_n = key.second;
     }
   }

@@ -86,6 +86,8 @@ void h_object::AddLinks(const t_link* table, size_t count) { m_links.insert(m_li
 
 int32_t h_object::ResolveLinks(t_msg*) {
   int32_t result = 0;
+  // Before any member changes: holders of what they read through link members look again.
+  if (!m_links.empty()) m_owner->CountLinks();
   for (t_link& link : m_links) {
     h_object* found = nullptr;
     result = m_owner->FindObject(link.target, &found);

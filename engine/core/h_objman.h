@@ -64,6 +64,8 @@ class h_objman final : public i_objman {
                           const std::string* folder, const std::string* verb, int32_t show) override;
   void GetCacheName(std::string& out) override;
   uint64_t RemovalCount() override { return m_removals; }
+  uint64_t LinkCount() override { return m_link_count; }
+  void CountLinks() override { ++m_link_count; }
   uint64_t GroupStamp(const char* group) override;
 
   using i_objman::Log;
@@ -169,4 +171,6 @@ class h_objman final : public i_objman {
   // A stack: a removal nests the removals of the objects in its owner group.
   std::vector<h_object*> m_removing;
   uint64_t m_removals = 0;  // objects removed from the world
+  // Link resolutions of objects.
+  uint64_t m_link_count = 0;
 };

@@ -68,6 +68,13 @@ class i_objman : public h_object {
     return NO_STAMP;
   }
 
+  // How many times objects have resolved their links so far: h_object's MSG_LINK handler counts
+  // once before it writes an object's link members. A holder of what it read through other
+  // objects' link members may keep it while the count stays. A manager that does not count
+  // answers NO_STAMP, and holders read every time.
+  virtual uint64_t LinkCount() { return NO_STAMP; }
+  virtual void CountLinks() {}
+
   // What the run object of the last cache loaded with run set answered to MSG_RUN (0: it ran
   // through, or nothing was run); a tool run from a cache reports its failures by it. A manager
   // that runs nothing answers 0.

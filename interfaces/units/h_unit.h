@@ -26,6 +26,8 @@ struct t_sight_record;    // a sight of one of the four sight kinds
 struct t_dashboard;       // the dashboard record of a tracked vehicle
 struct t_init_params;     // the record of init_params
 struct t_order;           // an AI order
+// Where a unit keeps its shot bounds (shot_bounds.h).
+struct t_shot_bounds_source;
 
 // What the operations answer where they answer more than done.
 enum t_unit_result : int32_t {
@@ -73,6 +75,10 @@ class h_unit : public h_object {
   // when no segment can meet the unit at all; 1 when the unit gives no bounds (every segment
   // is its to test). The sphere includes the margin the unit's own test needs for rounding.
   virtual int32_t shot_bounds(t_vec3* /*centre*/, float* /*radius*/) { return 1; }
+  // Where the unit keeps what shot_bounds reads (shot_bounds.h): 0 with out filled, the addresses
+  // valid while the unit lives, when read_shot_bounds over them answers as shot_bounds does at
+  // any moment; 1 when the unit hands over no such source (ask shot_bounds).
+  virtual int32_t shot_bounds_source(t_shot_bounds_source* /*out*/) { return 1; }
   // The current sight line: two vectors, the eye point and a far point on the line of sight.
   // Valid while the unit lives.
   virtual t_vec3* get_aim_vector() = 0;

@@ -75,6 +75,7 @@ class h_coldet final : public i_coldet {
   int32_t set_object_group(const std::string* group) override {
     if (group) m_group = *group;
     m_participants.clear();
+    m_bounds_kept = false;
     if (!m_owner) return 0;
     m_removals_seen = m_owner->RemovalCount();
     t_strings names;
@@ -85,16 +86,18 @@ class h_coldet final : public i_coldet {
       if (m_owner->FindObject(name, &found) != 0 || !found) continue;
       // Only units take part; anything else in the group is left out rather than held as a
       // member that every tick would call.
-      if (auto* unit = dynamic_cast<h_unit*>(found)) m_participants.push_back({name, unit});
+      if (auto* unit = dynamic_cast<h_unit*>(found)) m_participants.push_back(t_member::of(name, unit));
     }
     return 0;
   }
 
   int32_t trace_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) override {
+    KeepBounds();
     return Queries().trace_shot(segment, out, shooter, weapon);
   }
   int32_t trace_segment(const t_segment* segment, t_colhit* out, h_unit* excluded, int32_t fine,
                         int32_t objects) override {
+    KeepBounds();
     return Queries().trace_segment(segment, out, excluded, fine, objects);
   }
   int32_t apply_explosion(const t_sphere* sphere, float speed, uint32_t, const float* powers, h_unit* shooter,
@@ -164,8 +167,28 @@ class h_coldet final : public i_coldet {
 
   // The segment and area queries over the service's links, participants and clouds.
   t_coldet_queries Queries() {
-    return {m_landman,       m_matman,  m_crossman,   m_clipman,  m_buildings, m_env,
-            &m_participants, &m_clouds, m_skip_ticks, &m_shooter, &m_weapon};
+    return {m_landman, m_matman,     m_crossman, m_clipman, m_buildings,   m_env,       &m_participants,
+            &m_clouds, m_skip_ticks, &m_shooter, &m_weapon, m_bounds_kept, &m_looked_at};
+  }
+
+  // The participants' model links as they are now, looked at again when the list was made anew
+  // or any object has resolved its links since the last look; nothing kept when the object
+  // manager does not count link resolutions.
+  void KeepBounds() {
+    const uint64_t count = m_owner ? m_owner->LinkCount() : i_objman::NO_STAMP;
+    if (count == i_objman::NO_STAMP) {
+      m_bounds_kept = false;
+      return;
+    }
+    if (m_bounds_kept && count == m_bounds_count) return;
+    m_looked_at.clear();
+    for (size_t i = 0; i < m_participants.size(); ++i) {
+      t_member& m = m_participants[i];
+      m.keep_bounds();
+      if (m.kept != t_member::KEPT_NO_MODEL) m_looked_at.push_back(static_cast<uint32_t>(i));
+    }
+    m_bounds_count = count;
+    m_bounds_kept = true;
   }
 
   // ---- messages ----------------------------------------------------------------------------
@@ -255,10 +278,11 @@ class h_coldet final : public i_coldet {
     const uint64_t removals = m_owner->RemovalCount();
     if (removals == m_removals_seen) return;
     m_removals_seen = removals;
-    std::erase_if(m_participants, [this](const t_member& m) {
+    const size_t erased = std::erase_if(m_participants, [this](const t_member& m) {
       h_object* found = nullptr;
       return m_owner->FindObject(m.name, &found) != 0 || found != m.unit;
     });
+    if (erased != 0) m_bounds_kept = false;  // the kept indices are of the old list
   }
 
   // A cloud lives one tick past its time: it is counted down while its time is 0 or more and
@@ -335,6 +359,11 @@ class h_coldet final : public i_coldet {
   h_unit* m_shooter = nullptr;  // of the last trace_shot, until the next segment test
   const t_weapon_data* m_weapon = nullptr;
   uint64_t m_removals_seen = 0;  // the object manager's removal count when last looked at
+  // Kept by KeepBounds: whether the participants' model links are, the object manager's link
+  // count when they were, and the participants kept with a model link or without a source.
+  bool m_bounds_kept = false;
+  uint64_t m_bounds_count = 0;
+  std::vector<uint32_t> m_looked_at;
   t_coldet_contacts m_contacts;  // the contact tests and what the tick's pass keeps between ticks
 };
 

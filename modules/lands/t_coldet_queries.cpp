@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "h_unit.h"
 #include "i_buildingseff.h"
@@ -11,7 +12,6 @@
 #include "i_env.h"
 #include "i_landman.h"
 #include "i_matman.h"
-#include "segment_distance.h"
 
 namespace {
 
@@ -42,17 +42,53 @@ t_vec3 Yawed(const t_vec3& v, float yaw) {
   return vec3_transform_normal(v, m);
 }
 
-// True when the unit's shot bounds surely keep off the segment: a radius below 0, or the point
-// of the segment nearest the centre farther than the radius. Not finite: not sure.
-bool KeepsOff(const t_segment& w, h_unit* unit) {
+// True when the member's shot bounds surely keep off the segment. With the model link kept the
+// rest is read from the source; otherwise all of it (the same reading as the unit's own answer,
+// without a call), or, without a source, the unit is asked.
+bool KeepsOff(const t_segment& w, const t_coldet_member& member, bool kept) {
   t_vec3 centre;
   float radius = 0;
-  if (unit->shot_bounds(&centre, &radius) != 0) return false;
-  if (radius < 0) return true;
-  return segment_distance2(w.from, w.to, centre) > radius * radius;
+  int32_t known = 0;
+  if (kept && member.kept == t_coldet_member::KEPT_NO_MODEL) return true;  // not looked at
+  if (kept && member.kept == t_coldet_member::KEPT_MODEL) {
+    known = read_shot_sphere(member.bounds, &centre, &radius);
+  } else if (member.sourced) {
+    known = read_shot_bounds(member.bounds, &centre, &radius);
+  } else {
+    known = member.unit->shot_bounds(&centre, &radius);
+  }
+  return known == 0 && shot_keeps_off(w, centre, radius);
+}
+
+// Every unit lies elsewhere in memory, most of them out of the cache by the time a segment test
+// reaches them: where a later member's sphere is read is asked for ahead.
+constexpr size_t SPHERE_AHEAD = 8;
+// Inlined where it is called: as a function of its own it changes nothing the compiler sees, and
+// its calls would be dropped.
+[[gnu::always_inline]] inline void PrefetchSphere(const std::vector<t_coldet_member>& members,
+                                                  const std::vector<uint32_t>& looked_at, size_t k) {
+  if (k + SPHERE_AHEAD >= looked_at.size()) return;
+  const t_coldet_member& m = members[looked_at[k + SPHERE_AHEAD]];
+  if (m.kept != t_coldet_member::KEPT_MODEL) return;
+  __builtin_prefetch(m.bounds.centre);
+  __builtin_prefetch(m.bounds.coarse_radius);
+  __builtin_prefetch(m.centre_hint);
 }
 
 }  // namespace
+
+t_coldet_member t_coldet_member::of(std::string name, h_unit* unit) {
+  t_coldet_member m;
+  m.name = std::move(name);
+  m.unit = unit;
+  m.sourced = unit && unit->shot_bounds_source(&m.bounds) == 0;
+  return m;
+}
+
+void t_coldet_member::keep_bounds() {
+  kept = !sourced ? KEPT_NOTHING : *bounds.model ? KEPT_MODEL : KEPT_NO_MODEL;
+  centre_hint = sourced ? *bounds.centre : nullptr;
+}
 
 bool t_coldet_queries::FloraOff() {
   const t_env_params* params = env ? env->get_params() : nullptr;
@@ -100,11 +136,18 @@ bool t_coldet_queries::NearestUnit(const t_segment& w, h_unit* excluded, bool fi
   // A coarse test without a shooter changes no unit: a unit whose shot bounds the segment keeps
   // off would answer no hit, and is left unasked.
   const bool bounded = !fine && !(shooter_unit && weapon_data);
+  // With the model links kept, only the participants that have one (or give no source) are
+  // looked at; the others could not be met.
+  const bool kept = bounded && bounds_kept && looked_at;
+  const std::vector<t_coldet_member>& members = *participants;
+  const size_t count = kept ? looked_at->size() : members.size();
   bool any = false;
-  for (const t_coldet_member& member : *participants) {
+  for (size_t k = 0; k < count; ++k) {
+    if (kept) PrefetchSphere(members, *looked_at, k);
+    const t_coldet_member& member = members[kept ? (*looked_at)[k] : k];
     h_unit* unit = member.unit;
     if (!unit || unit == excluded) continue;
-    if (bounded && KeepsOff(w, unit)) continue;
+    if (bounded && KeepsOff(w, member, kept)) continue;
     t_colhit r;
     unit->describe_body(&r);
     bool hit = false;

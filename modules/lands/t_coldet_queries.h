@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "i_coldet.h"
+#include "shot_bounds.h"
 
 class h_unit;
 class i_buildingseff;
@@ -19,10 +20,29 @@ class i_env;
 class i_landman;
 class i_matman;
 
-// A participant of the collision service: the unit and the name it was listed under.
+// A participant of the collision service: the unit and the name it was listed under, and where
+// the unit keeps its shot bounds when it hands that over (see of()). A segment test then reads
+// them there instead of asking the unit. Whether the unit has a model at all is a link, and it
+// is kept: while no object has resolved its links since (i_objman::LinkCount), a unit without
+// one is passed over without a look at it.
 struct t_coldet_member {
+  // What the member's model link held when the service last looked.
+  enum t_kept : uint8_t {
+    KEPT_NOTHING,  // not kept: read the source (or ask the unit) on every test
+    KEPT_NO_MODEL,
+    KEPT_MODEL,
+  };
   std::string name;
   h_unit* unit = nullptr;
+  t_kept kept = KEPT_NOTHING;
+  const t_vec3* centre_hint = nullptr;  // where the centre was when kept: only fetched ahead
+  t_shot_bounds_source bounds{};
+  bool sourced = false;  // bounds was handed over
+
+  // The member of a unit, with the source of its shot bounds when the unit has one.
+  static t_coldet_member of(std::string name, h_unit* unit);
+  // Keeps what the source's model link holds now (nothing without a source).
+  void keep_bounds();
 };
 
 struct t_coldet_queries {
@@ -39,6 +59,11 @@ struct t_coldet_queries {
   // to every unit's test_shot.
   h_unit** shooter = nullptr;
   const t_weapon_data** weapon = nullptr;
+  // Every participant's kept model link is as its source holds it (no links resolved since),
+  // and looked_at lists, in list order, the indices of those a segment without a shooter may
+  // meet: every participant but those kept without a model.
+  bool bounds_kept = false;
+  const std::vector<uint32_t>* looked_at = nullptr;
 
   int32_t trace_shot(const t_segment* segment, t_colhit* out, h_unit* shooter_unit, const t_weapon_data* weapon_data);
   int32_t trace_segment(const t_segment* segment, t_colhit* out, h_unit* excluded, int32_t fine, int32_t objects);

@@ -149,9 +149,12 @@ TEST_F(ObjectTest, LinksResolveByNameAndCriticalLinksThrow) {
   t_counting& target = *owned;
   ASSERT_EQ(man.AddToGroup(owned, nullptr), 0);
 
+  // The manager counts the resolutions of objects that have links, before their members change.
+  const uint64_t count = man.LinkCount();
   t_counting none(&man);
   EXPECT_EQ(none.Message(MSG_LINK, nullptr), 0);
   EXPECT_TRUE(none.LinksResolved());
+  EXPECT_EQ(man.LinkCount(), count);
 
   t_counting o(&man);
   h_object* found = reinterpret_cast<h_object*>(1);
@@ -164,6 +167,7 @@ TEST_F(ObjectTest, LinksResolveByNameAndCriticalLinksThrow) {
   EXPECT_EQ(typed, &target);
   EXPECT_EQ(missing, nullptr);
   EXPECT_TRUE(o.LinksResolved());
+  EXPECT_EQ(man.LinkCount(), count + 1);
 
   t_counting c(&man);
   h_object* first = nullptr;
@@ -183,6 +187,7 @@ TEST_F(ObjectTest, LinksResolveByNameAndCriticalLinksThrow) {
   EXPECT_EQ(crit, nullptr);
   EXPECT_EQ(after, reinterpret_cast<h_object*>(1));  // links after the failure stay as they were
   EXPECT_FALSE(c.LinksResolved());
+  EXPECT_EQ(man.LinkCount(), count + 2);  // a failed resolution changed a member too
 }
 
 TEST_F(ObjectTest, SaveLinksWritesCountAndNames) {

@@ -97,7 +97,10 @@ class h_vehicle : public h_unit,
   int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) override;
   // The coarse sphere with the margin of the shot test; no segment meets a vehicle without the
   // model service; none without the shape service or the body position.
-  int32_t shot_bounds(t_vec3* centre, float* radius) override;
+  // Final: the source below hands over exactly what it reads.
+  int32_t shot_bounds(t_vec3* centre, float* radius) final;
+  // The model and shape links, the body position and the coarse radius.
+  int32_t shot_bounds_source(t_shot_bounds_source* out) final;
   t_vec3* get_aim_vector() override { return m_aim_line; }
   t_node_box* refresh_modules(int32_t* count) override;
   t_sight_record* select_node(int32_t kind, int32_t index) override;
@@ -424,7 +427,9 @@ class h_vehicle : public h_unit,
   h_object* m_controller = nullptr;
   std::string m_phys_group;  // handed to the physics scheduler on MSG_LINK; always empty
 
-  // links: the members that receive the objects (h_vehicle.cpp lists them with their names)
+  // links: the members that receive the objects (h_vehicle.cpp lists them with their names).
+  // Only link resolution writes them: the collision service keeps whether the model link is set
+  // (shot_bounds_source) until some object's links are resolved again.
   i_landman* m_landman = nullptr;
   i_meshtech* m_meshtech = nullptr;
   i_camera* m_camera = nullptr;

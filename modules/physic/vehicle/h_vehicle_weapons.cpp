@@ -13,7 +13,7 @@
 #include "i_meshtech.h"
 #include "i_shellphys.h"
 #include "i_statistic.h"
-#include "segment_distance.h"
+#include "shot_bounds.h"
 
 namespace {
 
@@ -111,21 +111,21 @@ int32_t h_vehicle::shot_bounds(t_vec3* centre, float* radius) {
   if (!centre || !radius) return 1;
   // Without a shooter test_shot changes nothing, and it meets the vehicle only through the
   // model's ray test, which the coarse sphere guards when the shape service is there.
-  if (!m_meshtech) {
-    *radius = -1.0f;
-    return 0;
-  }
-  if (!m_body_position || !m_crossman) return 1;
-  *centre = *m_body_position;
-  *radius = coarse_margin();
+  t_shot_bounds_source source;
+  shot_bounds_source(&source);
+  return read_shot_bounds(source, centre, radius);
+}
+
+int32_t h_vehicle::shot_bounds_source(t_shot_bounds_source* out) {
+  if (!out) return 1;
+  out->model = &m_meshtech;
+  out->shapes = &m_crossman;
+  out->centre = &m_body_position;
+  out->coarse_radius = &m_coarse_radius;
   return 0;
 }
 
-float h_vehicle::coarse_margin() const {
-  // The radius with 0.1 % and 1 cm more: past that a path surely misses the sphere, whatever
-  // the rounding of the shape service's own test. Not finite: not sure.
-  return std::fabs(m_coarse_radius) * 1.001f + 0.01f;
-}
+float h_vehicle::coarse_margin() const { return shot_margin(m_coarse_radius); }
 
 float h_vehicle::coarse_reach2(float length) const {
   // Every point of the path lies within half its length of the midpoint: a midpoint farther
@@ -137,8 +137,7 @@ float h_vehicle::coarse_reach2(float length) const {
 bool h_vehicle::passes_sphere_by(t_vec3 p0, t_vec3 p1, t_vec3 own) const {
   // The point of the path nearest the centre, found as the shape service finds it, farther
   // than the margin. Not finite: not sure.
-  const float margin = coarse_margin();
-  return segment_distance2(p0, p1, own) > margin * margin;
+  return shot_keeps_off(t_segment{p0, p1}, own, coarse_margin());
 }
 
 int32_t h_vehicle::test_shot_whole(const t_segment* segment, t_colhit* out, h_unit* shooter,
