@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "gfx_raster_lanes.h"
 #include "gfx_raster_ops.h"
 #include "gfx_raster_span.h"
 
@@ -210,6 +211,7 @@ class t_rasteriser {
     if (target.depth && target.depth->size() == static_cast<size_t>(m_width) * m_height && state.z_enable)
       m_depth = target.depth->data();
     m_plain = g_fast_paths && plain(state);
+    m_plain_lanes = m_plain && block_lanes();
   }
 
   // Whether the state writes each pixel's vertex colour as it is: the stages pass the diffuse
@@ -379,12 +381,25 @@ class t_rasteriser {
     }
   }
 
-  // A row of a plain state's triangle: what pixel() gives for each, without shading.
+  // A row of a plain state's triangle: what pixel() gives for each, without shading; in blocks of
+  // eight lanes where the processor has the vector unit.
   void plain_row(int64_t y, int64_t from, int64_t to, float pyf, const t_plane& pz, const t_plane& prw,
                  const t_plane* pc, uint32_t diffuse) {
     const size_t row = static_cast<size_t>(y) * m_width;
     uint32_t* colour = m_image.pixels.data() + row;
     float* depth = m_depth ? m_depth + row : nullptr;
+    if (m_plain_lanes) {
+      t_plain_planes planes;
+      planes.z = &pz;
+      planes.rw = &prw;
+      planes.colour = pc;
+      planes.diffuse = diffuse;
+      planes.z_func = m_state.z_func;
+      planes.z_write = m_state.z_write;
+      plain_row_lanes(planes, pyf, colour, depth, static_cast<size_t>(from), static_cast<size_t>(to),
+                      static_cast<size_t>(m_width));
+      return;
+    }
     const bool write_depth = depth && m_state.z_write;
     for (int64_t x = from; x <= to; ++x) {
       const float px = static_cast<float>(x) + 0.5f;
@@ -466,7 +481,8 @@ class t_rasteriser {
   const t_state& m_state;
   int32_t m_width, m_height;
   float* m_depth = nullptr;
-  bool m_plain = false;  // the state is plain (and the fast paths are on)
+  bool m_plain = false;        // the state is plain (and the fast paths are on)
+  bool m_plain_lanes = false;  // and its rows go through the vector unit
   t_span_painter m_painter;
 };
 

@@ -500,6 +500,122 @@ __attribute__((target("avx2"))) void gather_vector(const uint8_t* row, const int
   _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), lanes, _mm256_or_si256(v, mask));
 }
 
+// The vertex-colour rows. Every lane works out its planes in the order t_plane::at() does
+// (base + gx px, then + gy py; no fused products), so its floats are those of the per-pixel path.
+// A channel is rounded as lround() rounds a value in 0..255: the floor, plus one where the
+// fraction (exact in float) is at least a half.
+
+// A plane along a row, taken into registers once (the row's stores cannot change it then).
+struct t_row_plane {
+  __m256 base, gx, gy_py;
+  LANES_FN t_row_plane(const t_plane& p, float py)
+      : base(_mm256_set1_ps(p.base)), gx(_mm256_set1_ps(p.gx)), gy_py(_mm256_set1_ps(p.gy * py)) {}
+  LANES_FN __m256 at(__m256 px) const { return _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(gx, px)), gy_py); }
+};
+
+LANES_FN __m256i plain_channel(const t_row_plane& p, __m256 px, __m256 w) {
+  // max() first: a value that is not a number becomes 0, which is what lround() of it keeps in
+  // the channel's bits.
+  const __m256 v =
+      _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(p.at(px), w), _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+  const __m256 t = _mm256_floor_ps(v);
+  const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(v, t), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+  return _mm256_sub_epi32(_mm256_cvttps_epi32(t), _mm256_castps_si256(up));
+}
+
+// compare() of gfx_raster_ops.h on eight depths; FUNC 0: no depth test.
+template <uint32_t FUNC>
+LANES_FN __m256 plain_depth_pass(__m256 z, __m256 d) {
+  switch (FUNC) {
+    case CMP_LESS: return _mm256_cmp_ps(z, d, _CMP_LT_OQ);
+    case CMP_EQUAL: return _mm256_cmp_ps(z, d, _CMP_EQ_OQ);
+    case CMP_LESS_EQUAL: return _mm256_cmp_ps(z, d, _CMP_LE_OQ);
+    case CMP_GREATER: return _mm256_cmp_ps(z, d, _CMP_GT_OQ);
+    case CMP_NOT_EQUAL: return _mm256_cmp_ps(z, d, _CMP_NEQ_UQ);
+    case CMP_GREATER_EQUAL: return _mm256_cmp_ps(z, d, _CMP_GE_OQ);
+    default: return _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  }
+}
+
+template <uint32_t FUNC, bool SMOOTH, bool WRITE>
+__attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, float py, uint32_t* colour, float* depth,
+                                                  size_t from, size_t to, size_t room) {
+  const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const size_t end = to + 1;
+  const __m256i first = _mm256_set1_epi32(static_cast<int>(from)), last = _mm256_set1_epi32(static_cast<int>(end));
+  const __m256i flat = _mm256_set1_epi32(static_cast<int>(p.diffuse));
+  const t_plane none{0, 0, 0};
+  const t_row_plane pz(*p.z, py), prw(SMOOTH ? *p.rw : none, py);
+  const t_row_plane pa(SMOOTH ? p.colour[0] : none, py), pr(SMOOTH ? p.colour[1] : none, py);
+  const t_row_plane pg(SMOOTH ? p.colour[2] : none, py), pb(SMOOTH ? p.colour[3] : none, py);
+  for (size_t b = from / 8 * 8; b < end; b += 8) {
+    const __m256i at = _mm256_add_epi32(index, _mm256_set1_epi32(static_cast<int>(b)));
+    const __m256 px = _mm256_add_ps(_mm256_cvtepi32_ps(at), _mm256_set1_ps(0.5f));
+    const __m256 z = pz.at(px);
+    // In the row and in the depth range (z < 0 or z > 1 is out; a value that is no number is in).
+    const __m256 out = _mm256_or_ps(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_LT_OQ),
+                                    _mm256_cmp_ps(z, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
+    const __m256i row = _mm256_andnot_si256(_mm256_cmpgt_epi32(first, at), _mm256_cmpgt_epi32(last, at));
+    __m256i lanes = _mm256_andnot_si256(_mm256_castps_si256(out), row);
+    const bool whole = b + 8 <= room;
+    __m256 d = _mm256_setzero_ps();
+    if (FUNC != 0) {
+      d = whole ? _mm256_loadu_ps(depth + b) : _mm256_maskload_ps(depth + b, lanes);
+      lanes = _mm256_and_si256(lanes, _mm256_castps_si256(plain_depth_pass<FUNC>(z, d)));
+    }
+    if (_mm256_testz_si256(lanes, lanes)) continue;
+    __m256i c = flat;
+    if (SMOOTH) {
+      const __m256 rw = prw.at(px);
+      // plane_w(): 1 / rw, 0 where rw is 0.
+      const __m256 w =
+          _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), rw), _mm256_cmp_ps(rw, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+      const __m256i a = plain_channel(pa, px, w), r = plain_channel(pr, px, w);
+      const __m256i g = plain_channel(pg, px, w), bl = plain_channel(pb, px, w);
+      c = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
+                          _mm256_or_si256(_mm256_slli_epi32(g, 8), bl));
+    }
+    // A block inside the row is read and stored whole (the next triangle reads it whole); the
+    // row's last block under the lanes' mask.
+    int* const target = reinterpret_cast<int*>(colour + b);
+    if (whole)
+      store8(colour + b, _mm256_blendv_epi8(load8(colour + b), c, lanes));
+    else
+      _mm256_maskstore_epi32(target, lanes, c);
+    if (FUNC != 0 && WRITE) {
+      if (whole)
+        _mm256_storeu_ps(depth + b, _mm256_blendv_ps(d, z, _mm256_castsi256_ps(lanes)));
+      else
+        _mm256_maskstore_ps(depth + b, lanes, z);
+    }
+  }
+}
+
+template <uint32_t FUNC>
+__attribute__((target("avx2"))) void plain_blocks_of(const t_plain_planes& p, float py, uint32_t* colour, float* depth,
+                                                     size_t from, size_t to, size_t room) {
+  if (p.colour)
+    return p.z_write ? plain_blocks<FUNC, true, true>(p, py, colour, depth, from, to, room)
+                     : plain_blocks<FUNC, true, false>(p, py, colour, depth, from, to, room);
+  p.z_write ? plain_blocks<FUNC, false, true>(p, py, colour, depth, from, to, room)
+            : plain_blocks<FUNC, false, false>(p, py, colour, depth, from, to, room);
+}
+
+__attribute__((target("avx2"))) void plain_row_vector(const t_plain_planes& p, float py, uint32_t* colour, float* depth,
+                                                      size_t from, size_t to, size_t room) {
+  if (!depth) return plain_blocks_of<0>(p, py, colour, depth, from, to, room);
+  switch (p.z_func) {
+    case CMP_NEVER: return;
+    case CMP_LESS: return plain_blocks_of<CMP_LESS>(p, py, colour, depth, from, to, room);
+    case CMP_EQUAL: return plain_blocks_of<CMP_EQUAL>(p, py, colour, depth, from, to, room);
+    case CMP_LESS_EQUAL: return plain_blocks_of<CMP_LESS_EQUAL>(p, py, colour, depth, from, to, room);
+    case CMP_GREATER: return plain_blocks_of<CMP_GREATER>(p, py, colour, depth, from, to, room);
+    case CMP_NOT_EQUAL: return plain_blocks_of<CMP_NOT_EQUAL>(p, py, colour, depth, from, to, room);
+    case CMP_GREATER_EQUAL: return plain_blocks_of<CMP_GREATER_EQUAL>(p, py, colour, depth, from, to, room);
+    default: return plain_blocks_of<CMP_ALWAYS>(p, py, colour, depth, from, to, room);
+  }
+}
+
 bool has_vector_unit() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -547,6 +663,15 @@ void shade_block_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, 
   if (has_vector_unit()) shade_blocks(state, stages, diffuse, reads, src, dst, skip, n, room);
 #else
   (void)state, (void)stages, (void)diffuse, (void)reads, (void)src, (void)dst, (void)skip, (void)n, (void)room;
+#endif
+}
+
+void plain_row_lanes(const t_plain_planes& planes, float py, uint32_t* colour, float* depth, size_t from, size_t to,
+                     size_t room) {
+#if RASTER_LANES
+  if (has_vector_unit()) plain_row_vector(planes, py, colour, depth, from, to, room);
+#else
+  (void)planes, (void)py, (void)colour, (void)depth, (void)from, (void)to, (void)room;
 #endif
 }
 

@@ -1,7 +1,8 @@
 // The rasteriser's vector kernels (not a public header): the texture stages, the alpha test and
-// the blend of a run of pixels with 8-bit integer maths, giving what the per-pixel operations
-// of gfx_raster_ops.h give, pixel for pixel. The vector forms serve where the processor has the
-// unit (AVX2 on x86-64, chosen at run time); elsewhere the same calls run those operations.
+// the blend of a run of pixels with 8-bit integer maths, and the vertex-colour rows with their
+// depth test, giving what the per-pixel operations of gfx_raster_ops.h give, pixel for pixel.
+// The vector forms serve where the processor has the unit (AVX2 on x86-64, chosen at run time);
+// elsewhere the same calls run those operations (the block calls: the callers' own paths).
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,26 @@ bool block_lanes();
 // colours kept in src (whole blocks). The tables hold whole blocks of valid offsets.
 void shade_block_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, const t_block_read reads[GFX_STAGES],
                        uint32_t* src, uint32_t* dst, size_t skip, size_t n, size_t room);
+
+struct t_plane;
+
+// What plain_row_lanes() needs of a triangle whose state writes its vertex colours as they are
+// (no texture, no alpha test, no blend): its planes and the depth test.
+struct t_plain_planes {
+  const t_plane* z = nullptr;
+  const t_plane* rw = nullptr;
+  const t_plane* colour = nullptr;  // a, r, g, b over w; null: every pixel takes diffuse
+  uint32_t diffuse = 0;
+  uint32_t z_func = CMP_ALWAYS;
+  bool z_write = false;
+};
+
+// The pixels from..to of the row whose pixel centres lie at py, in blocks of eight from from
+// rounded down to eight: depth range, depth test (depth null: none) and write, the colour of each
+// pixel, as the per-pixel operations give them. colour and depth start the target's row and
+// have room pixels. Serves where block_lanes() does.
+void plain_row_lanes(const t_plain_planes& planes, float py, uint32_t* colour, float* depth, size_t from, size_t to,
+                     size_t room);
 
 // Reads n 32-bit texels at the byte offsets from row, each ORed with or_mask.
 void gather_lanes(const uint8_t* row, const int32_t* offsets, size_t n, uint32_t or_mask, uint32_t* out);

@@ -218,7 +218,8 @@ TEST_F(RasterFastPath, GivesThePixelsOfThePerPixelPathOnRowsEndingInsideABlock) 
     }
 }
 
-// A depth buffer keeps the per-pixel path; the fast path must leave its pictures alone too.
+// Under a depth buffer a textured state keeps the per-pixel path and the vertex-colour state
+// takes its lanes: the fast paths must leave their pictures alone.
 TEST_F(RasterFastPath, LeavesDepthTestedDrawsAsTheyWere) {
   // The table's first state, and one that writes the vertex colours as they are.
   t_state plain = stage0(base(), TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT);
@@ -237,6 +238,94 @@ TEST_F(RasterFastPath, LeavesDepthTestedDrawsAsTheyWere) {
       EXPECT_EQ(depth_fast, depth_slow);
     }
   }
+}
+
+// Vertex-colour scenes for the depth-tested rows: gradients whose channels land exactly on
+// halves at pixel centres, and scattered triangles of hashed colours, depths (some beyond the
+// depth range) and perspective, a quarter of them of one colour.
+std::vector<t_scene> colour_scenes() {
+  std::vector<t_scene> s;
+  s.push_back({"gradients through halves", {}});
+  {
+    // One step of a channel per pixel from x = 0: the centres take k + 0.5 exactly.
+    const t_vertex a = at(0, 0, 0.25f, 1, 0x00000000, 0, 0), b = at(W, 0, 0.75f, 1, 0x40404040, 0, 0);
+    const t_vertex c = at(0, H, 0.25f, 1, 0x00000000, 0, 0), d = at(W, H, 0.75f, 1, 0x40404040, 0, 0);
+    s.back().triangles = {a, b, c, c, b, d};
+    // Two steps per pixel across the middle rows (centres on whole values), then half steps.
+    const t_vertex e = at(0, 10, 0.5f, 1, 0x80000000, 0, 0), f = at(W, 10, 0.5f, 1, 0x80FF8020, 0, 0);
+    const t_vertex g = at(0, 20, 0.5f, 1, 0x80000000, 0, 0), h = at(W, 20, 0.5f, 1, 0x80FF8020, 0, 0);
+    s.back().triangles.insert(s.back().triangles.end(), {e, f, g, g, f, h});
+  }
+  s.push_back({"scattered", {}});
+  for (uint32_t i = 0; i < 160; ++i) {
+    const uint32_t flat = hash(i * 7 + 5);
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t r = hash(i * 3 + k + 1000);
+      const float x = static_cast<float>(r % 96) - 16 + static_cast<float>(r >> 28) / 16;
+      const float y = static_cast<float>((r >> 8) % 72) - 12 + static_cast<float>((r >> 24) & 15) / 16;
+      const float z = static_cast<float>((r >> 16) % 140) / 100 - 0.2f;
+      const float w = 0.5f + static_cast<float>((r >> 4) % 8) / 2;
+      s.back().triangles.push_back(at(x, y, z, w, i % 4 == 0 ? flat : hash(r), 0, 0));
+    }
+  }
+  s.push_back({"the opening scenes", {}});
+  for (const t_scene& scene : scenes())
+    s.back().triangles.insert(s.back().triangles.end(), scene.triangles.begin(), scene.triangles.end());
+  return s;
+}
+
+// The vertex-colour state (drawn in blocks of eight with the depth test in the lanes) against
+// the per-pixel path: every depth function, with and without the depth write and without a
+// depth buffer, on targets whose rows end inside a block. Each scene is drawn twice (the second
+// time in other colours, at the same depths, so the equal tests pass somewhere); pixels and
+// depths must be equal, value for value.
+TEST_F(RasterFastPath, GivesThePixelsAndDepthsOfThePerPixelPathForVertexColours) {
+  t_state selected = stage0(base(), TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT);
+  selected.blend = false;
+  t_state disabled = stage0(base(), TOP_DISABLE, 0, 0, TOP_DISABLE, 0, 0);
+  disabled.blend = false;
+  struct t_size {
+    int32_t width, height;
+  };
+  const t_size sizes[] = {{W, H}, {W - 3, H - 1}, {13, 7}};
+  size_t drawn = 0, compared = 0;
+  for (const t_size& size : sizes)
+    for (const t_scene& scene : colour_scenes())
+      for (uint32_t func = 0; func <= CMP_ALWAYS; ++func)  // 0: no depth buffer
+        for (bool write : {false, true}) {
+          SCOPED_TRACE(scene.name + ", " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                       ", depth function " + std::to_string(func) + (write ? ", writing" : ""));
+          t_state s = func % 2 ? selected : disabled;
+          s.z_enable = func != 0;
+          s.z_func = func;
+          s.z_write = write;
+          std::vector<t_vertex> again = scene.triangles;
+          for (t_vertex& v : again) v.diffuse ^= 0x5A3C0FF0;
+          const size_t n = static_cast<size_t>(size.width) * size.height;
+          std::vector<float> depth(n);
+          for (size_t i = 0; i < n; ++i)
+            depth[i] = static_cast<float>(hash(static_cast<uint32_t>(i) + 7) % 1001) / 1000;
+          std::vector<float> depth_fast = depth, depth_slow = depth;
+          t_image fast = background(size.width, size.height), slow = fast;
+          const t_image untouched = fast;
+          for (const std::vector<t_vertex>* pass :
+               {&scene.triangles, static_cast<const std::vector<t_vertex>*>(&again)}) {
+            raster::draw({&fast, func ? &depth_fast : nullptr}, s, PT_TRIANGLE_LIST, pass->data(), pass->size());
+            raster::set_fast_paths(false);
+            raster::draw({&slow, func ? &depth_slow : nullptr}, s, PT_TRIANGLE_LIST, pass->data(), pass->size());
+            raster::set_fast_paths(true);
+          }
+          size_t differ = 0, first = 0;
+          for (size_t i = 0; i < n; ++i)
+            if (fast.pixels[i] != slow.pixels[i] && differ++ == 0) first = i;
+          EXPECT_EQ(differ, 0u) << "first at (" << first % size.width << ", " << first / size.width << "): fast "
+                                << std::hex << fast.pixels[first] << ", per pixel " << slow.pixels[first];
+          EXPECT_EQ(depth_fast, depth_slow);
+          drawn += fast.pixels != untouched.pixels;
+          ++compared;
+        }
+  // Only the depth test that never passes leaves every picture alone.
+  EXPECT_GE(drawn, compared * 7 / 9);
 }
 
 }  // namespace
