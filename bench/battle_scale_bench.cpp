@@ -11,7 +11,6 @@
 // sizes (log of the cost ratio over log of the size ratio). Compare the CPU columns on a machine
 // shared with other work.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <cmath>
 #include <cstdio>
@@ -23,6 +22,7 @@
 
 #include "battle_world.h"
 #include "bench_allocations.h"
+#include "bench_cpu_time.h"
 #include "bench_scratch.h"
 #include "bench_terrain.h"
 
@@ -32,18 +32,13 @@
 
 namespace {
 
+using bench::CpuSeconds;
 using physic_fakes::t_battle_world;
 
 constexpr int TANK_WARM_UP = 40;      // ticks before timing: the tanks under way
 constexpr int SOLDIER_WARM_UP = 200;  // past the reaction delay and walking
 constexpr float TANK_SPACING = 20.0f;
 constexpr float SOLDIER_SPACING = 5.0f;
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 const std::vector<physic_fakes::t_battle_building>& Buildings() {
   static const std::vector<physic_fakes::t_battle_building> buildings = {

@@ -22,7 +22,6 @@
 // the clear colour), so that both are seen to draw the same frame. Compare CPU times; pin the
 // program to one core (taskset) on a machine shared with other work.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +34,7 @@
 #include <vector>
 
 #include "battle_world.h"
+#include "bench_cpu_time.h"
 #include "bench_llvmpipe.h"
 #include "bench_scratch.h"
 #include "gfx.h"
@@ -45,6 +45,7 @@
 
 namespace {
 
+using bench::CpuSeconds;
 using physic_fakes::t_battle_world;
 
 constexpr uint32_t WIDTH = 1024, HEIGHT = 768;
@@ -53,13 +54,6 @@ constexpr uint32_t REPLAY_BACKGROUND = 0xFFFF00FFu;
 // The chase camera as the demo's AI executor asks the vehicle for it.
 constexpr float CAMERA_AHEAD = -12.0f, CAMERA_HEIGHT = 6.0f;
 constexpr int WARM_UP = 80;  // ticks (2 s) before the frame: the tanks under way, dust behind them
-
-// The process's CPU time: any thread a renderer started would count too.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // ---- the frame's draws, recorded ---------------------------------------------------------------
 

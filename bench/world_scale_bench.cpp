@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_cpu_time.h"
 #include "core_result.h"
 #include "h_objman.h"
 #include "kernel.h"
@@ -26,19 +26,12 @@
 namespace {
 
 using t_clock = std::chrono::steady_clock;
+using bench::CpuSeconds;
 using bench::CreateObject;
 using bench::ObjectName;
 using bench::Scratch;
 
 double Seconds(t_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Seconds of CPU this process has used, the kernel's share (page faults) included: on a busy
-// machine the wall-clock figures mostly measure the wait for a CPU.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // ---- teardown ---------------------------------------------------------------------------------
 

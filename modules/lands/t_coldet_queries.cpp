@@ -42,14 +42,14 @@ t_vec3 Yawed(const t_vec3& v, float yaw) {
   return vec3_transform_normal(v, m);
 }
 
-// True when the member's shot bounds surely keep off the segment. With the model link kept the
-// rest is read from the source; otherwise all of it (the same reading as the unit's own answer,
-// without a call), or, without a source, the unit is asked.
+// True when the member's shot bounds surely keep off the segment. With the model link kept (the
+// members kept without a model are never looked at) the rest is read from the source; otherwise
+// all of it (the same reading as the unit's own answer, without a call), or, without a source,
+// the unit is asked.
 bool KeepsOff(const t_segment& w, const t_coldet_member& member, bool kept) {
   t_vec3 centre;
   float radius = 0;
   int32_t known = 0;
-  if (kept && member.kept == t_coldet_member::KEPT_NO_MODEL) return true;  // not looked at
   if (kept && member.kept == t_coldet_member::KEPT_MODEL) {
     known = read_shot_sphere(member.bounds, &centre, &radius);
   } else if (member.sourced) {
