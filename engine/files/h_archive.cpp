@@ -258,8 +258,10 @@ h_archive::~h_archive() {
   } catch (...) {}
 }
 
-bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archive_index_item>& index) {
+bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archive_index_item>& index,
+                          t_archive_layout* layout) {
   index.clear();
+  if (layout) *layout = t_archive_layout{};
   std::error_code ec;
   if (!std::filesystem::is_regular_file(plat::native_path(file), ec)) return false;
   t_raw_file f(file, false);
@@ -277,16 +279,24 @@ bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archi
   if (!good_file_header(fh)) return refuse("not a pack (header magic or size)");
   bool damage_logged = false;
   uint64_t pos = fh.first;
+  t_archive_layout found;
+  found.used_end = ARCHIVE_FILE_HEADER_SIZE;
   for (uint32_t i = 0; i < fh.count; ++i) {
     // Headers wholly past the end of the file stay blank: deleted, so the rest is skipped.
     if (pos >= file_size) break;
     auto rh = read_header<t_archive_record_header>(f, pos);
+    found.count = i + 1;
+    found.last = pos;
+    found.used_end = std::max(found.used_end, pos + ARCHIVE_RECORD_HEADER_SIZE + static_cast<uint64_t>(rh.distance));
     const std::string record = "record " + std::to_string(i + 1) + " at " + std::to_string(pos);
     if (!good_record_header(rh)) return refuse(record + ": not a record header");
     if (!(rh.flags & AF_DELETED)) {
       std::string text;
       t_archive_index_item item;
       if (!read_text(f, rh.text_offset, file_size, text)) return refuse(record + ": its name lies outside the file");
+      // A record's text and payload may lie anywhere in the file, even behind the last header.
+      found.used_end = std::max({found.used_end, static_cast<uint64_t>(rh.text_offset) + 4 + text.size(),
+                                 std::min(static_cast<uint64_t>(rh.payload_offset) + rh.stored_length, file_size)});
       SplitRecordText(text, item.name, item.folder);
       item.damaged = !record_fits(rh, pos, file_size);
       if (item.damaged && !damage_logged) {
@@ -307,31 +317,36 @@ bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archi
     }
     pos += ARCHIVE_RECORD_HEADER_SIZE + static_cast<uint64_t>(rh.distance);
   }
+  found.read = true;
+  found.whole = found.count == fh.count;
+  found.file_size = file_size;
+  if (layout) *layout = found;
   // Bytes past the last record are an append that did not finish (its writer was killed): they
   // belong to no record, and the next record stored takes their place.
-  if (fh.count > 0 && static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE < file_size && core::LogEnabled())
+  if (fh.count > 0 && found.used_end < file_size && core::LogEnabled())
     core::LogLine("h_archive",
-                  "pack " + file + ": " + std::to_string(file_size - fh.last - ARCHIVE_RECORD_HEADER_SIZE) +
+                  "pack " + file + ": " + std::to_string(file_size - found.used_end) +
                       " bytes after its last record belong to no record; the next record stored reclaims them");
   return true;
 }
 
 bool h_archive::IsWhole(const std::string& file) {
   std::map<std::string, t_archive_index_item> index;
-  if (!ReadIndex(file, index)) return false;
+  t_archive_layout layout;
+  if (!ReadIndex(file, index, &layout) || !layout.whole) return false;
   t_raw_file f(file, false);
   if (!f) return false;
   const uint64_t file_size = f.size();
   const auto fh = read_header<t_archive_file_header>(f, 0);
   if (fh.count == 0 || static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE > file_size) return false;
   const auto last = read_header<t_archive_record_header>(f, fh.last);
-  return good_record_header(last) && last.distance == 0;
+  return layout.last == fh.last && good_record_header(last) && last.distance == 0;
 }
 
 int32_t h_archive::Open(const std::string& file) {
   if (m_open) return core::RES_FAIL;
   m_file = file;
-  m_open = ReadIndex(m_file, m_index);
+  m_open = ReadIndex(m_file, m_index, &m_layout);
   return m_open ? core::RES_OK : core::RES_FAIL;
 }
 
@@ -340,6 +355,7 @@ int32_t h_archive::Close() {
   if (m_compact) Optimize();
   m_open = false;
   m_index.clear();
+  m_layout = t_archive_layout{};
   return core::RES_OK;
 }
 
@@ -383,6 +399,12 @@ int32_t h_archive::CreateWith(const t_archive_entry& entry) {
     return core::RES_FAIL;
   }
   m_open = true;
+  m_layout = t_archive_layout{true,
+                              true,
+                              1,
+                              header_offset,
+                              header_offset + ARCHIVE_RECORD_HEADER_SIZE,
+                              header_offset + ARCHIVE_RECORD_HEADER_SIZE};
   return core::RES_OK;
 }
 
@@ -402,8 +424,19 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
   if (static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE > file_size) return core::RES_FAIL;
   auto last = read_header<t_archive_record_header>(f, fh.last);
   if (!good_record_header(last)) return core::RES_FAIL;
+  // The new record goes behind everything the pack's records use, and is linked behind the
+  // header the chain ends with. What the last open or append found holds while the file is as it
+  // left it; otherwise the index is read again.
+  if (!(m_layout.read && m_layout.count == fh.count && m_layout.last == fh.last && m_layout.file_size == file_size)) {
+    std::map<std::string, t_archive_index_item> index;
+    if (!ReadIndex(m_file, index, &m_layout)) return core::RES_FAIL;
+  }
+  // A chain that ends short of the header the file names last, or elsewhere, cannot be extended
+  // without cutting records off it.
+  if (!m_layout.whole || m_layout.last != fh.last) return core::RES_FAIL;
 
-  uint64_t text_offset = static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE + last.distance;
+  uint64_t text_offset =
+      std::max(static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE + last.distance, m_layout.used_end);
   uint64_t payload_offset = text_offset + 4 + entry.name.size();
   uint64_t header_offset = payload_offset + p.size;
   if (header_offset + ARCHIVE_RECORD_HEADER_SIZE > MAX_OFFSET) return core::RES_FAIL;
@@ -433,6 +466,7 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
   // Bytes an unfinished append left past the new record go: the pack ends with its last record.
   const uint64_t end = header_offset + ARCHIVE_RECORD_HEADER_SIZE;
   if (file_size > end) f.truncate(end);
+  m_layout = t_archive_layout{true, true, fh.count, header_offset, end, end};
   return f.close() ? core::RES_OK : core::RES_FAIL;
 }
 

@@ -82,6 +82,21 @@ struct t_archive_index_item {
   bool damaged = false;
 };
 
+// Where a pack's records lie, as reading its index found them: the chain's last header and the
+// end of everything its records use, so a record appended behind them overwrites none of them.
+struct t_archive_layout {
+  // Set when the index was read; the rest describes the file at that size.
+  bool read = false;
+  // Every header the file header counts was reached along the chain.
+  bool whole = false;
+  uint32_t count = 0;
+  uint64_t last = 0;
+  // The first byte behind every header of the chain (with the last one's distance) and behind the
+  // text and payload of every live record.
+  uint64_t used_end = 0;
+  uint64_t file_size = 0;
+};
+
 class h_archive {
  public:
   h_archive();
@@ -125,8 +140,10 @@ class h_archive {
   // 0xFFFFFFFF plus every byte, with the carry out of bit 31 added back in.
   static uint32_t Checksum(const void* data, size_t size);
   // Reads the index of a pack file; false when it cannot be opened or read as a pack (the
-  // items read before the failure stay in the index).
-  static bool ReadIndex(const std::string& file, std::map<std::string, t_archive_index_item>& index);
+  // items read before the failure stay in the index). Where given, the layout receives where the
+  // records lie.
+  static bool ReadIndex(const std::string& file, std::map<std::string, t_archive_index_item>& index,
+                        t_archive_layout* layout = nullptr);
   // Whether the file reads as a pack whose chain of records is whole, so a record can be
   // appended to it; false for a missing file, a damaged header or a pack cut short.
   static bool IsWhole(const std::string& file);
@@ -144,6 +161,8 @@ class h_archive {
   t_xor_keys m_keys;
   // Payloads are coded in here; kept between records, so its memory is reused.
   t_byte_buffer m_work;
+  // Where the open pack's records lie: read on opening, moved on by each record appended.
+  t_archive_layout m_layout;
 };
 
 // Splits a record text at its first comma into name and folder (the folder ends at a second

@@ -977,4 +977,59 @@ TEST(ArchiveTest, BytesOfAKilledAppendAreNoticedAndReclaimed) {
   EXPECT_EQ(Load(back, "second", 8, 1, 1), second);
 }
 
+// Packs from outside may lay their records out in any order. Two records, "a" then "b", where
+// "b"'s payload lies behind its header, the last one; in the second pack the file header names "a"
+// as the last record although the chain goes on to "b". An appended record must not land on
+// "b": it goes behind everything the records use, and a chain that ends elsewhere than the file
+// header says is not extended.
+std::string PackOfTwo(bool last_names_the_first) {
+  const t_bytes a = {1, 2, 3, 4}, b = {5, 6, 7, 8};
+  auto header = [](uint32_t text, uint32_t payload, const t_bytes& data, uint32_t distance) {
+    std::string h = "JQRC";
+    for (uint32_t v : {44u, 0u, text, payload, 4u, 1u, 1u, 4u, ReferenceChecksum(data), distance}) AppendU32(h, v);
+    return h;
+  };
+  std::string pack = "JQPK";
+  for (uint32_t v : {20u, 2u, 29u, last_names_the_first ? 29u : 78u}) AppendU32(pack, v);
+  AppendU32(pack, 1);
+  pack += "a";
+  pack.append(a.begin(), a.end());
+  pack += header(20, 25, a, 5);
+  AppendU32(pack, 1);
+  pack += "b";
+  pack += header(73, 122, b, 0);
+  pack.append(b.begin(), b.end());
+  return pack;
+}
+
+TEST(ArchiveTest, AppendingNeverOverwritesWhatTheRecordsOfAForeignLayoutUse) {
+  const std::string file = Path("layout.pk");
+  for (bool last_names_the_first : {false, true}) {
+    SCOPED_TRACE(last_names_the_first);
+    const std::string bytes = PackOfTwo(last_names_the_first);
+    test_support::write_file(file, bytes);
+    EXPECT_EQ(h_archive::IsWhole(file), !last_names_the_first);
+    {
+      h_archive a;
+      ASSERT_EQ(a.Open(file), 0);
+      EXPECT_EQ(Load(a, "b", 4, 1, 1), (t_bytes{5, 6, 7, 8}));
+      EXPECT_EQ(Save(a, "c", {9, 9}, 2, 1, 1), last_names_the_first ? 1 : 0);
+      if (!last_names_the_first) {
+        EXPECT_EQ(Save(a, "d", {7}, 1, 1, 1), 0);
+      }
+    }
+    if (last_names_the_first) {
+      EXPECT_TRUE(test_support::read_file(file) == bytes);
+    }
+    h_archive back;
+    ASSERT_EQ(back.Open(file), 0);
+    EXPECT_EQ(Load(back, "a", 4, 1, 1), (t_bytes{1, 2, 3, 4}));
+    EXPECT_EQ(Load(back, "b", 4, 1, 1), (t_bytes{5, 6, 7, 8}));
+    if (!last_names_the_first) {
+      EXPECT_EQ(Load(back, "c", 2, 1, 1), (t_bytes{9, 9}));
+      EXPECT_EQ(Load(back, "d", 1, 1, 1), t_bytes{7});
+    }
+  }
+}
+
 }  // namespace
