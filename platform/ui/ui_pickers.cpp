@@ -6,6 +6,16 @@
 
 namespace plat {
 
+// Notes a box or picker in the shown log. A process that runs for long (a headless game, a fuzz
+// target) may show boxes without end: the log keeps the newest SHOWN_LOG_KEPT lines and more, and
+// drops the older half at once when it reaches twice that.
+static void note_shown(std::string line) {
+  auto& shown = ui_state().shown;
+  if (shown.size() >= 2 * SHOWN_LOG_KEPT)
+    shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(SHOWN_LOG_KEPT));
+  shown.push_back(std::move(line));
+}
+
 // The next scripted answer of a kind, if any.
 static bool take_answer(t_ui_answer::t_kind kind, t_ui_answer& out) {
   auto& answers = ui_state().answers;
@@ -29,7 +39,7 @@ static std::vector<int32_t> box_buttons(uint32_t type) {
 }
 
 int32_t message_box(t_window, const std::string& text, const std::string& caption, uint32_t type) {
-  ui_state().shown.push_back("message_box: " + caption + ": " + text);
+  note_shown("message_box: " + caption + ": " + text);
   auto buttons = box_buttons(type);
   t_ui_answer a;
   if (take_answer(t_ui_answer::MESSAGE_BOX, a) && std::count(buttons.begin(), buttons.end(), a.button)) return a.button;
@@ -42,7 +52,7 @@ bool choose_color(t_choose_color& cc) {
   int n = std::snprintf(line, sizeof line, "choose_color: %06x custom:", cc.color & 0xFFFFFFu);
   for (int i = 0; i < 16 && cc.custom_colors && n > 0 && static_cast<size_t>(n) < sizeof line; ++i)
     n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %06x", cc.custom_colors[i] & 0xFFFFFFu);
-  ui_state().shown.push_back(line);
+  note_shown(line);
   t_ui_answer a;
   if (!take_answer(t_ui_answer::COLOR, a)) return false;
   if (cc.custom_colors)
@@ -55,7 +65,7 @@ bool choose_color(t_choose_color& cc) {
 
 bool browse_for_folder(t_browse_info& info, std::string& path) {
   if (info.display_max && info.display_name.size() >= info.display_max) info.display_name.resize(info.display_max - 1);
-  ui_state().shown.push_back("browse_for_folder: " + info.display_name);
+  note_shown("browse_for_folder: " + info.display_name);
   t_ui_answer a;
   if (!take_answer(t_ui_answer::FOLDER, a) || !a.ok) return false;
   path = a.path;
@@ -67,7 +77,7 @@ bool browse_for_folder(t_browse_info& info, std::string& path) {
 
 static bool file_picker(t_open_file_name& ofn, t_ui_answer::t_kind kind, const char* what) {
   if (ofn.file_max && ofn.file.size() >= ofn.file_max) ofn.file.resize(ofn.file_max - 1);
-  ui_state().shown.push_back(std::string(what) + ": " + ofn.file);
+  note_shown(std::string(what) + ": " + ofn.file);
   t_ui_answer a;
   if (!take_answer(kind, a) || !a.ok) return false;
   if (a.path.size() >= ofn.file_max) return false;  // the buffer is too small for the choice

@@ -40,7 +40,9 @@ struct t_ui_answer {
   std::vector<std::pair<int, uint32_t>> custom;
 };
 void push_ui_answer(const t_ui_answer& answer);
-// What was shown: one line per message box or picker ("message_box: <caption>: <text>", ...).
+// What was shown: one line per message box or picker ("message_box: <caption>: <text>", ...),
+// oldest first; at least the newest SHOWN_LOG_KEPT lines are kept.
+inline constexpr size_t SHOWN_LOG_KEPT = 1024;
 const std::vector<std::string>& ui_shown_log();
 
 // The actions of a user, each by the messages Windows would deliver.

@@ -110,6 +110,17 @@ TEST_F(UiMenuCommonTest, MessageBoxesAnswerAsAUserWhoCancelsUnlessScripted) {
   EXPECT_EQ(ui_shown_log()[0], "message_box: Editor: Saved");
 }
 
+// A process that shows boxes without end keeps a bounded log: its newest lines, in order.
+TEST_F(UiMenuCommonTest, TheShownLogKeepsTheNewestLinesOfAnEndlessRun) {
+  const size_t boxes = 10 * SHOWN_LOG_KEPT + 7;
+  for (size_t i = 0; i < boxes; ++i) message_box(nullptr, std::to_string(i), "Run", MB_OK);
+  const auto& shown = ui_shown_log();
+  ASSERT_GE(shown.size(), SHOWN_LOG_KEPT);
+  ASSERT_LT(shown.size(), 2 * SHOWN_LOG_KEPT);
+  for (size_t i = 0; i < shown.size(); ++i)
+    ASSERT_EQ(shown[i], "message_box: Run: " + std::to_string(boxes - shown.size() + i));
+}
+
 TEST_F(UiMenuCommonTest, PickersTakeTheirOwnAnswersAndRespectTheirBuffers) {
   t_open_file_name ofn;
   ofn.file = "start";
