@@ -170,6 +170,13 @@ bool keep_mode(int fd, const std::string& target) {
 // "<pack>_". A link standing there is removed itself, never followed.
 void remove_stale_compaction(const std::string& pack) { ::unlink((pack + "_").c_str()); }
 
+// The layout of a pack just written here: a whole chain of count headers whose last one, at
+// header_offset, ends the file and everything its records use.
+t_archive_layout layout_ending_with(uint32_t count, uint64_t header_offset) {
+  const uint64_t end = header_offset + ARCHIVE_RECORD_HEADER_SIZE;
+  return t_archive_layout{true, true, count, header_offset, end, end};
+}
+
 [[noreturn]] void throw_damaged() { throw errors::h_except_gener(errors::ERR_LEVEL_CRC); }
 
 // The payload of an entry: encoded into the buffer, or the entry's own bytes when no pass applies.
@@ -399,12 +406,7 @@ int32_t h_archive::CreateWith(const t_archive_entry& entry) {
     return core::RES_FAIL;
   }
   m_open = true;
-  m_layout = t_archive_layout{true,
-                              true,
-                              1,
-                              header_offset,
-                              header_offset + ARCHIVE_RECORD_HEADER_SIZE,
-                              header_offset + ARCHIVE_RECORD_HEADER_SIZE};
+  m_layout = layout_ending_with(1, header_offset);
   return core::RES_OK;
 }
 
@@ -466,7 +468,7 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
   // Bytes an unfinished append left past the new record go: the pack ends with its last record.
   const uint64_t end = header_offset + ARCHIVE_RECORD_HEADER_SIZE;
   if (file_size > end) f.truncate(end);
-  m_layout = t_archive_layout{true, true, fh.count, header_offset, end, end};
+  m_layout = layout_ending_with(fh.count, header_offset);
   return f.close() ? core::RES_OK : core::RES_FAIL;
 }
 
