@@ -24,9 +24,9 @@
 //   bytes, within NET_HELLO_TIMEOUT_MS; the host keeps at most NET_MAX_UNJOINED such connections
 //   (a new one pushes out the oldest). A HELLO whose name is empty, reserved (reserve_name),
 //   outside the host's name rule (set_name_rule) or already a player's is refused with
-//   NET_BAD_NAME. The host queues at most NET_MAX_QUEUE_BYTES
-//   and NET_MAX_QUEUE_FRAMES for one client; a client that does not take its bytes past that is
-//   dropped, its player destroyed as if it had left.
+//   NET_BAD_NAME. The host queues at most NET_MAX_QUEUE_BYTES and NET_MAX_QUEUE_FRAMES for one
+//   client; a client that does not take its bytes past that is dropped, its player destroyed as
+//   if it had left.
 //   UDP enumeration, to the host's port:
 //     query   u32 NET_ENUM_QUERY, u32 app id, u32 version, u64 nonce, zeros up to
 //             NET_ENUM_QUERY_SIZE bytes (so that no answer is larger than its query)
