@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct t_cache_header {
 };
 inline constexpr uint32_t CACHE_MAGIC = 0x41435250;  // the bytes "PRCA"
 inline constexpr uint32_t CACHE_VERSION = 256;
+
+// The spec of the object a program cache runs, read from the cache's first bytes (its header and
+// run spec suffice; the records need not follow). False, run emptied and the reason given, when
+// the bytes do not begin as a program cache that LoadCache would read: magic word, a version up
+// to CACHE_VERSION, a record count above 0, then the run spec.
+bool ReadCacheRunSpec(std::string_view bytes, std::string* run, std::string* reason);
 
 // The engine's version word: major 1, minor 3, release stage 4 ("RELEASE").
 inline constexpr uint32_t ENGINE_VERSION = 0x1034;

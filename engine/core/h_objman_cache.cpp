@@ -17,7 +17,32 @@ constexpr size_t MAX_CACHE_BYTES = size_t{1} << 30;
 // The most objects that a cache's header makes room for in advance: past them, "all" grows.
 constexpr size_t MAX_RESERVED_OBJECTS = size_t{1} << 20;
 
+// Reads a program cache's header and the spec of its run object; false, the reason kept in the
+// reader, when the bytes do not begin as a program cache does.
+bool ReadCacheHead(t_bin_reader& in, t_cache_header& header, std::string& run) {
+  in.read_u32(header.magic, "header");
+  in.read_u32(header.version, "header");
+  in.read_u32(header.count, "header");
+  if (!in.ok()) return false;
+  if (header.magic != CACHE_MAGIC) in.fail("not a program cache (magic word)");
+  if (in.ok() && header.version > CACHE_VERSION)
+    in.fail("version " + std::to_string(header.version) + " is newer than " + std::to_string(CACHE_VERSION));
+  if (in.ok() && header.count == 0) in.fail("no records");
+  in.read_string(run, t_bin_reader::NO_LIMIT, "run spec");
+  return in.ok();
+}
+
 }  // namespace
+
+bool ReadCacheRunSpec(std::string_view bytes, std::string* run, std::string* reason) {
+  t_bin_reader in(bytes);
+  t_cache_header header{};
+  std::string spec;
+  const bool read = ReadCacheHead(in, header, spec);
+  if (run) *run = read ? spec : std::string();
+  if (reason) *reason = in.error();
+  return read;
+}
 
 int32_t h_objman::SaveRecords(t_msg_data* msg, t_group& group) {
   if (!msg || !msg->word[0]) return 1;
@@ -93,17 +118,8 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
   };
   t_bin_reader in(bytes.data(), bytes.size());
   t_cache_header header{};
-  in.read_u32(header.magic, "header");
-  in.read_u32(header.version, "header");
-  in.read_u32(header.count, "header");
-  if (!in.ok()) refuse(in.error());
-  if (header.magic != CACHE_MAGIC) refuse("not a program cache (magic word)");
-  if (header.version > CACHE_VERSION)
-    refuse("version " + std::to_string(header.version) + " is newer than " + std::to_string(CACHE_VERSION));
-  if (header.count == 0) refuse("no records");
-
   std::string spec_of_run;
-  if (!in.read_string(spec_of_run, t_bin_reader::NO_LIMIT, "run spec")) refuse(in.error());
+  if (!ReadCacheHead(in, header, spec_of_run)) refuse(in.error());
   if (run_spec) *run_spec = spec_of_run;
 
   // Room in "all" for every record the file can hold (each takes at least 12 bytes), within a

@@ -22,10 +22,11 @@
 //   A joining client receives PLAYER_ADD for every player (itself included), then WELCOME.
 //   Before its HELLO is taken, a connection may send one frame of at most NET_MAX_HELLO_FRAME
 //   bytes, within NET_HELLO_TIMEOUT_MS; the host keeps at most NET_MAX_UNJOINED such connections
-//   (a new one pushes out the oldest). A HELLO whose name is empty, reserved (reserve_name) or
-//   already a player's is refused with NET_BAD_NAME. The host queues at most NET_MAX_QUEUE_BYTES
-//   and NET_MAX_QUEUE_FRAMES for one client; a client that does not take its bytes past that is
-//   dropped, its player destroyed as if it had left.
+//   (a new one pushes out the oldest). A HELLO whose name is empty, reserved (reserve_name),
+//   outside the host's name rule (set_name_rule) or already a player's is refused with
+//   NET_BAD_NAME. The host queues at most NET_MAX_QUEUE_BYTES and NET_MAX_QUEUE_FRAMES for one
+//   client; a client that does not take its bytes past that is dropped, its player destroyed as
+//   if it had left.
 //   UDP enumeration, to the host's port:
 //     query   u32 NET_ENUM_QUERY, u32 app id, u32 version, u64 nonce, zeros up to
 //             NET_ENUM_QUERY_SIZE bytes (so that no answer is larger than its query)
@@ -48,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -63,7 +65,7 @@ enum : int32_t {
   NET_NO_PLAYER = -5,     // the target id is no player of the session
   NET_BAD_ARGUMENT = -6,  // bad address, name longer than NET_MAX_NAME, data too large
   NET_NO_SESSION = -7,    // not hosting or connected
-  NET_BAD_NAME = -8,      // the host refused the player name: empty, reserved or taken
+  NET_BAD_NAME = -8,      // the host refused the player name: empty, reserved, against its rule or taken
 };
 
 // Send flags.
@@ -122,6 +124,8 @@ struct t_net_event {
 };
 
 using t_net_handler = std::function<void(const t_net_event&)>;
+// A host's rule for the names clients may join under: true when the name may be taken.
+using t_net_name_rule = bool (*)(std::string_view name);
 
 // One decoded TCP frame, its fields checked against the frame type's layout.
 struct t_net_frame {
@@ -185,6 +189,9 @@ class t_net_session {
   int32_t host(const std::string& address, const std::string& name, std::string* url_out);
   // Host: a player name no client may join under (the caller's own words for groups).
   void reserve_name(const std::string& name);
+  // Host: the rule every joining client's name must pass (null: any name not reserved or taken).
+  // It is called on the I/O thread and must look at nothing but the name.
+  void set_name_rule(t_net_name_rule rule);
   // Looks for hosts at the address: count rounds of queries (-1: until cancelled or closed),
   // interval_ms apart (0: 500 ms). Answers arrive as ENUM_RESPONSE events; the end of the
   // enumeration as ASYNC_COMPLETE with the handle. NET_PENDING when started.

@@ -254,9 +254,10 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
     if (frame.type != NET_FRAME_HELLO) return false;
     if (conn.close_after_flush) return false;  // refused already: nothing more is taken
     queue(player_event(t_net_event_kind::INDICATE_CONNECT, 0, frame.name));
-    // Another app or version, or a name that would stand for someone else, is refused.
+    // Another app or version, or a name that would stand for someone else or that the host's
+    // rule does not allow, is refused.
     const int32_t refusal = frame.a != app_id || frame.b != version ? NET_REFUSED
-                            : name_taken(frame.name)                ? NET_BAD_NAME
+                            : name_refused(frame.name)              ? NET_BAD_NAME
                                                                     : NET_OK;
     if (refusal != NET_OK) {
       t_net_frame refuse;
@@ -310,8 +311,8 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
   return true;
 }
 
-bool t_net_session::t_impl::name_taken(const std::string& name) const {
-  if (name.empty()) return true;
+bool t_net_session::t_impl::name_refused(const std::string& name) const {
+  if (name.empty() || (name_rule && !name_rule(name))) return true;
   for (const std::string& r : reserved)
     if (r == name) return true;
   for (const auto& [id, taken] : players)

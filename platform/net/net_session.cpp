@@ -214,6 +214,11 @@ void t_net_session::reserve_name(const std::string& name) {
   m_impl->reserved.push_back(name);
 }
 
+void t_net_session::set_name_rule(t_net_name_rule rule) {
+  std::lock_guard<std::mutex> lock(m_impl->mu);
+  m_impl->name_rule = rule;
+}
+
 int32_t t_net_session::enumerate(const std::string& address, int32_t count, uint32_t interval_ms, uint32_t* handle) {
   std::string host_part;
   int32_t port = -1;

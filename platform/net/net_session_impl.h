@@ -76,6 +76,7 @@ struct t_net_session::t_impl {
   uint32_t last_id = 0;
   std::map<uint32_t, std::string> players;
   std::vector<std::string> reserved;               // host: names no client may take
+  t_net_name_rule name_rule = nullptr;             // host: what a client's name must pass
   t_net_clock::time_point accept_resumes;          // host: no accept before (out of descriptors)
   std::vector<std::unique_ptr<t_net_conn>> conns;  // host: its clients; client: the host
 
@@ -113,7 +114,8 @@ struct t_net_session::t_impl {
   // Handles the frames buffered in the connection's decoder; `ended` when its stream has ended.
   void handle_input(t_net_conn& conn, bool ended);
   void expire_handshakes();
-  bool name_taken(const std::string& name) const;
+  // Whether a joining client may not take the name: empty, reserved, against the rule or taken.
+  bool name_refused(const std::string& name) const;
   void write_conn(t_net_conn& conn);
   bool on_host_frame(t_net_conn& conn, t_net_frame& frame);
   bool on_client_frame(t_net_conn& conn, t_net_frame& frame);

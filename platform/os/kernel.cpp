@@ -292,6 +292,29 @@ bool read_file(const std::string& path, std::string& out, size_t max_size) {
   return ok;
 }
 
+bool read_file_head(const std::string& path, std::string& out, size_t max_size) {
+  out.clear();
+  const int fd = ::open(native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    out.resize(std::min<uint64_t>(max_size, static_cast<uint64_t>(st.st_size)));
+    size_t used = 0;
+    while (used < out.size()) {
+      const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      used += static_cast<size_t>(n);
+    }
+    out.resize(used);
+  }
+  ::close(fd);
+  if (!ok) out.clear();
+  return ok;
+}
+
 std::string read_problem(const std::string& path) {
   const int fd = ::open(native_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);

@@ -89,6 +89,9 @@ std::string resolve_links(const std::string& path);
 // Reads a whole file of at most max_size bytes; false (out empty) when it cannot be opened or read, is not a
 // regular file (a folder, a device, a pipe: a pipe is never waited on) or holds more.
 bool read_file(const std::string& path, std::string& out, size_t max_size);
+// Reads the first bytes of a file, at most max_size (all of a shorter file); false (out empty)
+// when it cannot be opened or read or is not a regular file.
+bool read_file_head(const std::string& path, std::string& out, size_t max_size);
 
 // The system's reason why a file cannot be opened for reading ("No such file or directory"), or
 // "not a regular file" for a folder, device or pipe; empty when it can be read. For messages.

@@ -211,6 +211,35 @@ TEST(CacheTest, BadFilesAndHeaders) {
   EXPECT_EQ(man.SaveCache("no/such/folder/x.ca", nullptr, nullptr), 1);
 }
 
+// The run spec is read from a cache's head alone, with the header checks LoadCache makes.
+TEST(CacheTest, TheRunSpecIsReadFromTheHeadAlone) {
+  const std::string cache = Cache("i_window:window", {{"i_mark:x", TestData("i_mark:y", 1, "x")}});
+  const std::string head = cache.substr(0, 12 + 4 + 15);
+  struct t_case {
+    const char* what;
+    std::string bytes;
+    std::string run;     // when read
+    std::string reason;  // when refused
+  } const cases[] = {
+      {"a whole cache", cache, "i_window:window", ""},
+      {"its head", head, "i_window:window", ""},
+      {"no run object", Header(1) + Str(""), "", ""},
+      {"a run spec cut short", head.substr(0, head.size() - 1), "",
+       "run spec: string of 15 bytes at offset 12, 14 left"},
+      {"wrong magic", Header(1, 256, 0x41435251) + Str("i_window:window"), "", "not a program cache (magic word)"},
+      {"version 257", Header(1, 257) + Str("i_window:window"), "", "version 257 is newer than 256"},
+      {"no records", Header(0) + Str("i_window:window"), "", "no records"},
+      {"empty", "", "", "header: needs 4 bytes at offset 0, 0 left"},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string run = "old", reason = "old";
+    EXPECT_EQ(ReadCacheRunSpec(c.bytes, &run, &reason), c.reason.empty());
+    EXPECT_EQ(run, c.run);
+    EXPECT_EQ(reason, c.reason);
+  }
+}
+
 TEST(CacheTest, LengthsBeyondTheFileFailTheRecord) {
   const std::string bin = MakeTestBin();
   const std::string good = Records({{"i_mark:good", TestData("i_mark:y", 1, "x")}});

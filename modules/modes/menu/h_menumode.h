@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/t_config.h"
@@ -153,6 +154,9 @@ struct t_menu_choice {
   std::list<std::string> choices;
 };
 
+// Whether program cache bytes (a whole cache or its head) are a world the menu may start: a
+// program cache whose run object is the game window "i_window:window". Otherwise false, and why.
+bool runs_game_window(std::string_view cache, std::string* why);
 // The index-th string of a list, empty when out of range.
 std::string list_string_at(std::list<std::string> list, size_t index);
 // The crew line of a seat: two blanks, the seat text, a tab and the occupant shortened to 23.
@@ -304,7 +308,11 @@ class h_menumode final : public h_object {
   void update_controls_list(uint32_t seat);
 
   // ---- starting worlds (menu_start.cpp) ----
+  // Starts a new host on "cache\" + name, unless may_start refuses that cache.
   void start_world(const std::string& name, int32_t level);
+  // Whether "cache\" + name may be started: refused (logged, and a failure box shown) when it
+  // can be read and is not a world run by the game window.
+  bool may_start(const std::string& name);
   void hand_over_to_notebook(bool with_level);
   void network_start();
 
@@ -320,7 +328,8 @@ class h_menumode final : public h_object {
   void send_lobby_setup();
   // Closes the session and forgets what the lobby took from it.
   void close_session();
-  // Raises the failure of a net cache that could not be written (on the menu's tick).
+  // On the menu's tick: a refused net cache shows the player's failure box and leaves the
+  // session; one that could not be written raises the run error.
   void report_lobby_failure();
 
   // ---- window messages ----
@@ -366,6 +375,7 @@ class h_menumode final : public h_object {
   std::string world_start_file;
   uint32_t net_cache_arrived = 0;  // a net cache from the host was written in this session
   uint32_t net_cache_failed = 0;   // a net cache could not be written: reported on the next tick
+  uint32_t net_cache_refused = 0;  // a net cache not run by the game window: reported on the next tick
   float disc_angle = 1.0f;
 
   // Parameters.

@@ -77,15 +77,29 @@ void h_menumode::on_lobby_message(t_msg* msg) {
       session_info = 1;
       break;
     case LOBBY_CREW_ROLE:
+      // With the host's option A the level's seats stand: no request changes them.
+      if (option_a) {
+        Log("lobby: the seat " + printable(packet->sender_name) + " asks for is ignored (option A)");
+        return;
+      }
       // The seat goes to the player the transport names, not to the name the packet claims.
       take_crew_seat(packet->sender_name, message.vehicle, message.role);
       break;
     case LOBBY_NET_CACHE: {
       if (!lobby_accepts(message.type, *packet)) return;
-      world_start_file = "cache\\net.ca";
       const uint32_t size = packet->data_size - LOBBY_HEAD_SIZE;
-      if (!plat::write_file_replacing(world_start_file, packet->data + LOBBY_HEAD_SIZE, size,
-                                      plat::t_replace_mode::WRITABLE)) {
+      const std::string_view cache(reinterpret_cast<const char*>(packet->data) + LOBBY_HEAD_SIZE, size);
+      // A net cache is a world run by the game window, as the host's start makes it; any other
+      // is not written, and no start follows from it.
+      std::string why;
+      if (!runs_game_window(cache, &why)) {
+        Log("lobby: net cache from " + printable(packet->sender_name) + " refused: " + why);
+        net_cache_arrived = 0;
+        net_cache_refused = 1;
+        return;
+      }
+      world_start_file = "cache\\net.ca";
+      if (!plat::write_file_replacing(world_start_file, cache.data(), cache.size(), plat::t_replace_mode::WRITABLE)) {
         // The previous cache stays; the menu reports the failure on its own next tick.
         Log("unable to save net cache!");
         net_cache_failed = 1;
@@ -166,6 +180,11 @@ void h_menumode::close_session() {
 }
 
 void h_menumode::report_lobby_failure() {
+  if (net_cache_refused) {
+    net_cache_refused = 0;
+    failure_box(menu_text(7607), menu_text(7604) + "net.ca");
+    leave_to_network_page();
+  }
   if (!net_cache_failed) return;
   net_cache_failed = 0;
   throw errors::h_except_run(errors::ERR_RUN);

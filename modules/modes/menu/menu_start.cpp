@@ -12,6 +12,7 @@
 #include "i_renderman.h"
 #include "i_window.h"
 #include "kernel.h"
+#include "path_rule.h"
 #include "start/h_startmode.h"
 #include "t_menu_net_msg.h"
 #include "t_menu_records.h"
@@ -20,6 +21,12 @@ namespace {
 
 // Largest program cache the host sends a player.
 constexpr size_t NET_CACHE_MAX = 256u << 20;
+
+// The object that runs every world the menu starts.
+constexpr const char* GAME_WINDOW = "i_window:window";
+
+// Bytes of a cache file read to find its run object: its header and any run spec of sense.
+constexpr size_t CACHE_HEAD_BYTES = 4096;
 
 std::vector<uint8_t> LobbyHead(uint32_t type) {
   t_menu_net_msg message;
@@ -40,8 +47,36 @@ h_object* Find(i_objman* world, const std::string& name) {
 
 }  // namespace
 
+bool runs_game_window(std::string_view cache, std::string* why) {
+  std::string run, reason;
+  if (!ReadCacheRunSpec(cache, &run, &reason)) {
+    if (why) *why = reason;
+    return false;
+  }
+  if (run == GAME_WINDOW) return true;
+  if (why) *why = "it runs \"" + printable(run) + "\", not the game window";
+  return false;
+}
+
+// A world the menu starts is run by the game window: a cache that names another run object (a
+// tool, a patch manager) is never started from the menu. A cache that cannot be read is left to
+// the new host, which reports it.
+bool h_menumode::may_start(const std::string& name) {
+  const std::string path = "cache\\" + name;
+  std::string head, why;
+  if (!plat::read_file_head(path, head, CACHE_HEAD_BYTES) || runs_game_window(head, &why)) return true;
+  Log(path + " is not started: " + why);
+  failure_box(menu_text(5022), menu_text(7604) + name);
+  return false;
+}
+
 void h_menumode::start_world(const std::string& name, int32_t level) {
-  if (name == "notebook.ca") hand_over_to_notebook(level != 0);
+  // Through the notebook, the mission's level is what its "start" runs: checked before it is
+  // handed over.
+  const bool notebook = name == "notebook.ca";
+  if (notebook && level != 0 && current_mission && !may_start(current_mission->level)) return;
+  if (notebook) hand_over_to_notebook(level != 0);
+  if (!may_start(name)) return;
   std::string line = "i_startmode:startmode, bin, -p:cache\\";
   line.append(name);
   RestartHost(m_owner, line, window);
@@ -70,7 +105,7 @@ void h_menumode::hand_over_to_notebook(bool with_level) {
     record.menu_cache = "cache\\menu.ca";
   }
   notebook->Message(MSG_SET_EDIT, &record);
-  world->SaveCache(file, "i_window:window", nullptr);
+  world->SaveCache(file, GAME_WINDOW, nullptr);
 }
 
 void h_menumode::network_start() {
@@ -140,11 +175,20 @@ void h_menumode::network_start() {
       record.prefix = "user_";
       find_crew_seat(player, &record.vehicle, &record.seat);
       record.player = player;
+      // Option A seats every player as the level has them, whatever seat he asked for.
+      if (option_a) record.vehicle.clear();
       user->Message(MSG_SET_EDIT, &record);
     }
   }
   if (Create(world.get(), "i_standserver:standserver")) Log("standserver");
 
+  // A net cache that cannot be written and read back stops the start: no player is sent an
+  // empty world or started without his own.
+  auto stop = [this] {
+    Log("unable to save net cache!");
+    failure_box(menu_text(7605), menu_text(7606));
+    leave_to_network_page();
+  };
   const std::string self = GetName();
   size_t next_user = 0;
   for (const std::string& player : players) {
@@ -156,10 +200,13 @@ void h_menumode::network_start() {
       key_record.user_object = user_objects[next_user++];
       keybinp->Message(MSG_SET_EDIT, &key_record);
     }
-    world->SaveCache(net_cache, "i_window:window", nullptr);
-    std::vector<uint8_t> message = LobbyHead(LOBBY_NET_CACHE);
     std::string bytes;
-    if (plat::read_file(net_cache, bytes, NET_CACHE_MAX)) message.insert(message.end(), bytes.begin(), bytes.end());
+    if (world->SaveCache(net_cache, GAME_WINDOW, nullptr) != 0 || !plat::read_file(net_cache, bytes, NET_CACHE_MAX)) {
+      stop();
+      return;
+    }
+    std::vector<uint8_t> message = LobbyHead(LOBBY_NET_CACHE);
+    message.insert(message.end(), bytes.begin(), bytes.end());
     net->send(&player, &self, message.data(), static_cast<uint32_t>(message.size()), 45, 0.0f, nullptr);
   }
 
@@ -171,7 +218,10 @@ void h_menumode::network_start() {
     key_record.user_object = "i_user:user";
     keybinp->Message(MSG_SET_EDIT, &key_record);
   }
-  world->SaveCache(net_cache, "i_window:window", nullptr);
+  if (world->SaveCache(net_cache, GAME_WINDOW, nullptr) != 0) {
+    stop();
+    return;
+  }
   const std::vector<uint8_t> start = LobbyHead(LOBBY_START);
   net->send(nullptr, &self, start.data(), static_cast<uint32_t>(start.size()), 13, 0.0f, nullptr);
 }

@@ -33,6 +33,13 @@ uint32_t ToMilliseconds(float seconds) {
 
 REGISTER_CLASS("i_netclientmenu", CreateNetClientMenu);
 
+bool plain_player_name(std::string_view name) {
+  constexpr std::string_view BLANKS = " \t";
+  return !name.empty() && name.find_first_of(":,") == std::string_view::npos &&
+         BLANKS.find(name.front()) == std::string_view::npos && BLANKS.find(name.back()) == std::string_view::npos &&
+         name != "user";
+}
+
 h_netclientmenu::h_netclientmenu(t_create_ctx* ctx)
     : i_netclientmenu(ctx->objman, "i_netclientmenu:" + ctx->instance, OF_CACHED) {
   SetDefaults();
@@ -328,8 +335,10 @@ void h_netclientmenu::init_network() {
     if (m_server) {
       Log("i_netclientmenu::init_network() making host...");
       m_device_address = "tcp://" + PortSuffix();
-      // No client may join under the all-players group's name.
+      // No client may join under the all-players group's name, nor under one that would not
+      // stand as his user object's instance name.
       m_session->reserve_name(ALL_PLAYERS);
+      m_session->set_name_rule(plain_player_name);
       std::string url;
       int32_t hosted = plat::NET_FAILED;
       {

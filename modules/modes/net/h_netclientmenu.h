@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "i_netclientmenu.h"
@@ -15,6 +16,13 @@ class i_physprior;
 // The module-wide network port: set by the main menu from the configuration; 0 leaves the
 // layer's default port.
 extern uint32_t net_port;
+
+// Whether a client may join a hosted session under that player name. The host's network start
+// gives every player an object "i_user:" + his name in the world it sends, so the name must stand
+// there as a plain instance name: not empty, no ':' or ',' (they would start another name or a
+// group list), no blank or tab at either end (trimmed where names are read), and not "user" (the
+// host's own user object). A name the session refuses makes the client's connect fail.
+bool plain_player_name(std::string_view name);
 
 // The application id and protocol version that every peer of a session shares.
 inline constexpr uint32_t NET_APP_ID = 0x4D52464Eu;  // "NFRM"
@@ -106,7 +114,8 @@ class h_netclientmenu final : public i_netclientmenu {
   std::string m_host_address;
   std::string m_device_address;
   // The players by id (the connection the session gives them), the all-players group as id 0.
-  // A name is only looked up here; the session refuses a name that is empty, reserved or taken.
+  // A name is only looked up here; the session refuses a name that is empty, reserved, not a
+  // plain player name or taken.
   std::map<uint32_t, std::string> m_player_names;
   std::map<std::string, t_host_record> m_hosts;
   std::map<uint32_t, t_send_record> m_pending_sends;

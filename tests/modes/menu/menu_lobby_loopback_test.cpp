@@ -3,23 +3,29 @@
 // menus, and the host's start starts both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <thread>
 
+#include "log.h"
 #include "loopback.h"
 #include "menu/t_menu_net_msg.h"
 #include "menu_fixture.h"
 #include "net/h_netclientmenu.h"
 #include "net_fixture.h"
 #include "t_menu_records.h"
+#include "ui_user.h"
 
 namespace {
 
 using namespace menu_test;
 
-std::string LoopbackTexts() { return "5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n"; }
+std::string LoopbackTexts() {
+  return "5010\tT5010\n5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n7604\tT7604\n7607\tT7607\n";
+}
 
 // A session service of its own, whose packets find the menu it serves.
 struct t_menu_service {
@@ -69,6 +75,8 @@ void GiveTwoVehicles(h_menumode* menu) {
 class MenuLobbyLoopbackTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    core::SetLogSink([this](std::string_view line) { log.emplace_back(line); });
+    plat::reset_ui();
     setenv("FERRUM_NET_LOOPBACK", "1", 1);
     plat::set_computer_name("PC1");
     net_port = test_support::free_port();
@@ -82,7 +90,32 @@ class MenuLobbyLoopbackTest : public ::testing::Test {
   void TearDown() override {
     net_port = 0;
     plat::set_computer_name("");
+    plat::reset_ui();
+    core::SetLogSink(nullptr);
   }
+  // The host "alpha" makes its session and the player "beta" joins it; the player waits for the
+  // session info. Returns the session's name.
+  std::string HostAndJoin() {
+    std::string session;
+    EXPECT_EQ(host_net.svc->make_host("alpha", &session), 0);
+    EXPECT_EQ(player_net.svc->start_enum("beta"), 0);
+    std::list<std::string> hosts;
+    EXPECT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
+      player_net.svc->list_hosts(&hosts);
+      return !hosts.empty();
+    }));
+    player->screen = MENU_JOIN;
+    EXPECT_EQ(player_net.svc->connect(session, "beta"), 0);
+    player->screen = MENU_JOIN_WAIT;
+    EXPECT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] { return host_net.svc->get_player_count() == 2; }));
+    host->session_host = session;
+    return session;
+  }
+  // Whether a menu logged that line (the log is written on this thread, by the ticks).
+  bool Logged(const std::string& line) const {
+    return std::find(log.begin(), log.end(), "i_menumode:menumode: " + line) != log.end();
+  }
+  std::vector<std::string> log;
   t_game_folder folder;
   t_menu_world host_world{LoopbackTexts()}, player_world{LoopbackTexts()};
   h_menumode* host = host_world.menu;
@@ -156,6 +189,125 @@ TEST_F(MenuLobbyLoopbackTest, SetUpSeatsAndStartReachBothMenus) {
   Find<h_object>(got, "i_user:PC1_beta")->Message(MSG_GET_EDIT, &user);
   EXPECT_EQ(user.vehicle, "i_t55:b");
   EXPECT_EQ(user.seat, "gunner");
+}
+
+// A rogue host sends, in the set-up, a net cache whose run object is a tool (the patch manager
+// would take its folders and patch list from it): the player's menu writes nothing, takes no
+// start, and on its next tick shows its failure box and leaves the session.
+TEST_F(MenuLobbyLoopbackTest, ARogueHostsNetCacheThatRunsAToolIsRefused) {
+  HostAndJoin();
+  WriteTestLevel("cache\\good.ca");
+  {
+    h_objman rogue("", "bin");
+    ASSERT_EQ(rogue.LoadCache("cache\\good.ca", nullptr, false, nullptr), 0);
+    ASSERT_EQ(rogue.SaveCache("cache\\rogue.ca", "i_patchman:patchman", nullptr), 0);
+  }
+  const std::string rogue = test_support::read_file("cache/rogue.ca");
+  std::filesystem::remove("cache/net.ca");
+  t_menu_net_msg message;
+  message.type = LOBBY_NET_CACHE;
+  std::vector<uint8_t> bytes = message.head(0);
+  bytes.insert(bytes.end(), rogue.begin(), rogue.end());
+  const std::string menu_object = "i_menumode:menumode";
+  host_net.svc->send(nullptr, &menu_object, bytes.data(), static_cast<uint32_t>(bytes.size()), 45, 0.0f, nullptr);
+  message.type = LOBBY_START;
+  bytes = message.head(0);
+  host_net.svc->send(nullptr, &menu_object, bytes.data(), static_cast<uint32_t>(bytes.size()), 45, 0.0f, nullptr);
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
+    return Logged("lobby: start from PC1_alpha_host dropped");
+  })) << ::testing::PrintToString(log);
+  EXPECT_TRUE(
+      Logged("lobby: net cache from PC1_alpha_host refused: it runs \"i_patchman:patchman\", not the game "
+             "window"));
+  EXPECT_FALSE(std::filesystem::exists("cache/net.ca"));
+  EXPECT_TRUE(player_world.window->posted.empty());
+  t_msg_data tick = t_msg_data::Float(0.025f);
+  player->Message(MSG_TICK, &tick);
+  EXPECT_EQ(plat::ui_shown_log(), std::vector<std::string>{"message_box: T7607: T7604net.ca"});
+  EXPECT_EQ(player->screen, MENU_NETWORK);
+  EXPECT_EQ(player_net.svc->is_offline(), 1);
+}
+
+// A player's name becomes the instance name of his user object in the host's world ("i_user:" +
+// name): names that would take the host's own user object, split into a group list or another
+// name, or lose their ends are refused at join. The joining menu shows its failure box; the host's
+// world keeps its own user.
+TEST_F(MenuLobbyLoopbackTest, PlayerNamesThatAreNoPlainInstanceNamesAreRefusedAtJoin) {
+  std::string session;
+  ASSERT_EQ(host_net.svc->make_host("alpha", &session), 0);
+  const std::string url = "tcp://127.0.0.1:" + std::to_string(net_port);
+  for (const std::string& name :
+       {std::string("user"), std::string("x, tech"), std::string("x,tech"), std::string("a:b"), std::string(" x"),
+        std::string("x "), std::string("\tx"), std::string("x\t"), session}) {
+    plat::t_net_session rogue([](const plat::t_net_event&) {}, NET_APP_ID, NET_APP_VERSION);
+    EXPECT_EQ(rogue.connect(url, name), plat::NET_BAD_NAME) << "\"" << name << "\"";
+  }
+  for (const std::string& name : {std::string("x tech"), std::string("user_2"), std::string("PC1_users")})
+    EXPECT_TRUE(plain_player_name(name)) << name;
+
+  // A player whose user is named "x, tech" joins as "PC1_x, tech": Join fails with the box.
+  ASSERT_EQ(player_net.svc->start_enum("x, tech"), 0);
+  std::list<std::string> hosts;
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
+    player_net.svc->list_hosts(&hosts);
+    return !hosts.empty();
+  }));
+  const uint32_t port = net_port;
+  player_world.Frame();  // the menu's first frame sets the port from its configuration
+  net_port = port;
+  player->users["x, tech"].name = "x, tech";
+  player->current_user_name = "x, tech";
+  player->screen = MENU_JOIN;
+  player_world.ClickAt(500, 552);
+  EXPECT_EQ(plat::ui_shown_log(), std::vector<std::string>{"message_box: Create Client: Can't connect"});
+  EXPECT_EQ(player->screen, MENU_NETWORK);
+  std::list<std::string> players;
+  host_net.svc->list_players(&players);
+  EXPECT_EQ(players, std::list<std::string>{session});
+
+  // The start: the host's own user object is still the host's.
+  WriteTestLevel("cache\\level01.ca");
+  host->mission_record.level = "level01.ca";
+  host->session_host = session;
+  host->network_start();
+  h_objman got("", "bin");
+  ASSERT_EQ(got.LoadCache("cache\\net.ca", nullptr, false, nullptr), 0);
+  t_msg_user user;
+  Find<h_object>(got, "i_user:user")->Message(MSG_GET_EDIT, &user);
+  EXPECT_EQ(user.player, session);
+  t_strings users;
+  got.ListObjects(users, "all");
+  EXPECT_EQ(std::count_if(users.begin(), users.end(), [](const std::string& n) { return n.rfind("i_user:", 0) == 0; }),
+            1);
+}
+
+// With the host's option A the player's seat request still reaches every menu, but the host
+// applies none, and the world it sends him seats him as the level has it.
+TEST_F(MenuLobbyLoopbackTest, WithOptionAAPlayersSeatRequestDoesNotReachHisWorld) {
+  HostAndJoin();
+  WriteTestLevel("cache\\level01.ca");
+  host->mission_record.level = "level01.ca";
+  host->option_a = 1;
+  GiveTwoVehicles(host);
+  GiveTwoVehicles(player);
+  player->screen = MENU_NET_GAME;
+  const std::string gunner = "Gunner";
+  player->send_crew_role(player->techn[1], &gunner);
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] {
+    return Logged("lobby: the seat PC1_beta asks for is ignored (option A)") && player->techn[1].gunner == "PC1_beta";
+  })) << ::testing::PrintToString(log);
+  EXPECT_EQ(SeatsOf(host), "a:-free-/-free-/-free- b:-free-/-free-/-free- ");
+
+  host->network_start();
+  ASSERT_TRUE(TickMenusUntil({&host_net, &player_net}, [&] { return !player_world.window->posted.empty(); }));
+  h_objman got("", "bin");
+  ASSERT_EQ(got.LoadCache("cache\\net.ca", nullptr, false, nullptr), 0);
+  t_msg_netclient record;
+  Find<h_object>(got, "i_netclient:netclient")->Message(MSG_GET_EDIT, &record);
+  EXPECT_EQ(record.player, "PC1_beta");
+  t_msg_user user;
+  Find<h_object>(got, "i_user:PC1_beta")->Message(MSG_GET_EDIT, &user);
+  EXPECT_EQ(user.vehicle, "");
 }
 
 }  // namespace

@@ -9,12 +9,26 @@
 #include "menu/t_menu_net_msg.h"
 #include "menu_fixture.h"
 #include "t_msg.h"
+#include "ui_user.h"
 
 namespace {
 
 using namespace menu_test;
 
-std::string LobbyTexts() { return "5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n"; }
+std::string LobbyTexts() {
+  return "5019\tDriver\n5020\tGunner\n5021\tCommander\n6110\t-free-\n7604\tT7604\n7607\tT7607\n";
+}
+
+// The head of a program cache run by that object, then the bytes given (the receiver reads no
+// further than the run spec).
+std::string CacheBytes(const std::string& run, const std::string& rest) {
+  std::string bytes("PRCA\0\1\0\0\1\0\0\0", 12);
+  const uint32_t n = static_cast<uint32_t>(run.size());
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(n >> (8 * i));
+  return bytes + run + rest;
+}
+// A net cache as the host's start makes one: run by the game window.
+std::string NetCache(const std::string& rest) { return CacheBytes("i_window:window", rest); }
 
 std::string LobbyHead(uint32_t type, const std::string& vehicle = "", uint32_t role = 0, const std::string& sender = "",
                       uint32_t kind = 0) {
@@ -92,10 +106,8 @@ TEST_F(MenuLobbyTest, TheHostsSessionInfoNetCacheAndStart) {
   EXPECT_EQ(menu->mission_record.level, "net.ca");
   EXPECT_EQ(menu->session_info, 1u);
 
-  Deliver(LobbyHead(LOBBY_NET_CACHE), true);
-  EXPECT_EQ(test_support::read_file("cache/net.ca"), "");
-  Deliver(LobbyHead(LOBBY_NET_CACHE) + "abcde", true);
-  EXPECT_EQ(test_support::read_file("cache/net.ca"), "abcde");
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + NetCache("abcde"), true);
+  EXPECT_EQ(test_support::read_file("cache/net.ca"), NetCache("abcde"));
   EXPECT_EQ(menu->world_start_file, "cache\\net.ca");
 
   menu->screen = MENU_NET_GAME;
@@ -107,7 +119,7 @@ TEST_F(MenuLobbyTest, TheHostsSessionInfoNetCacheAndStart) {
 TEST_F(MenuLobbyTest, OnlyTheHostMayGiveSessionInfoCachesAndTheStart) {
   // From a player who is not the host, whatever name he claims.
   Deliver(LobbyHead(LOBBY_SESSION_INFO, "", 0, "host", 1), false, "eve");
-  Deliver(LobbyHead(LOBBY_NET_CACHE) + "evil", false, "eve");
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + NetCache("evil"), false, "eve");
   Deliver(LobbyHead(LOBBY_START), false, "eve");
   EXPECT_EQ(menu->session_info, 0u);
   EXPECT_FALSE(std::filesystem::exists("cache/net.ca"));
@@ -119,12 +131,12 @@ TEST_F(MenuLobbyTest, OnlyTheHostMayGiveSessionInfoCachesAndTheStart) {
   Deliver(LobbyHead(LOBBY_START), true);
   EXPECT_TRUE(world.window->posted.empty());
   menu->screen = MENU_NETWORK;
-  Deliver(LobbyHead(LOBBY_NET_CACHE) + "late", true);
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + NetCache("late"), true);
   EXPECT_FALSE(std::filesystem::exists("cache/net.ca"));
 
   // A cache that arrived and then a closed session: a start is no longer taken.
   menu->screen = MENU_JOIN_WAIT;
-  Deliver(LobbyHead(LOBBY_NET_CACHE) + "good", true);
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + NetCache("good"), true);
   menu->close_session();
   Deliver(LobbyHead(LOBBY_START), true);
   EXPECT_TRUE(world.window->posted.empty());
@@ -132,9 +144,9 @@ TEST_F(MenuLobbyTest, OnlyTheHostMayGiveSessionInfoCachesAndTheStart) {
   // The host's menu takes only its own start.
   world.session->client = 0;
   menu->screen = MENU_NET_GAME;
-  Deliver(LobbyHead(LOBBY_NET_CACHE) + "x", true);
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + NetCache("x"), true);
   Deliver(LobbyHead(LOBBY_SESSION_INFO), true);
-  EXPECT_EQ(test_support::read_file("cache/net.ca"), "good");
+  EXPECT_EQ(test_support::read_file("cache/net.ca"), NetCache("good"));
   EXPECT_EQ(menu->session_info, 0u);
   Deliver(LobbyHead(LOBBY_START), false, "eve");
   EXPECT_TRUE(world.window->posted.empty());
@@ -144,7 +156,7 @@ TEST_F(MenuLobbyTest, OnlyTheHostMayGiveSessionInfoCachesAndTheStart) {
 
 TEST_F(MenuLobbyTest, ANetCacheThatCannotBeWrittenIsLoggedAndStopsTheMenuOnItsTick) {
   std::filesystem::create_directories("cache/net.ca");  // a folder where the cache would go
-  Deliver(LobbyHead(LOBBY_NET_CACHE) + "new", true);
+  Deliver(LobbyHead(LOBBY_NET_CACHE) + NetCache("new"), true);
   EXPECT_TRUE(std::filesystem::is_directory("cache/net.ca"));
   EXPECT_EQ(Logged("unable to save net cache!"), 1u);
   t_msg_data tick = t_msg_data::Float(0.01f);
@@ -154,6 +166,52 @@ TEST_F(MenuLobbyTest, ANetCacheThatCannotBeWrittenIsLoggedAndStopsTheMenuOnItsTi
   menu->screen = MENU_NET_GAME;
   Deliver(LobbyHead(LOBBY_START), true);
   EXPECT_TRUE(world.window->posted.empty());
+}
+
+// A net cache from the host that is not a world run by the game window (a tool's cache, which
+// the new host would run with the player's rights): not written, logged, no start follows, and
+// the next tick shows the player's failure box and leaves the session.
+TEST_F(MenuLobbyTest, ANetCacheNotRunByTheGameWindowIsRefused) {
+  struct t_case {
+    const char* what;
+    std::string payload;
+    std::string why;
+  } const cases[] = {
+      {"the patch manager's", CacheBytes("i_patchman:patchman", "rest"),
+       "it runs \"i_patchman:patchman\", not the game window"},
+      {"no run object", CacheBytes("", "rest"), "it runs \"\", not the game window"},
+      {"a window with a group list", CacheBytes("i_window:window, tech", ""),
+       "it runs \"i_window:window, tech\", not the game window"},
+      {"empty", "", "header: needs 4 bytes at offset 0, 0 left"},
+      {"no cache", "just bytes, no cache at all", "not a program cache (magic word)"},
+      {"a run spec cut short", NetCache("").substr(0, 20), "run spec: string of 15 bytes at offset 12, 4 left"},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::reset_ui();
+    log.clear();
+    menu->screen = MENU_JOIN_WAIT;
+    Deliver(LobbyHead(LOBBY_NET_CACHE) + NetCache("good"), true);
+    ASSERT_EQ(test_support::read_file("cache/net.ca"), NetCache("good"));
+    menu->world_start_file.clear();
+    menu->screen = MENU_NET_GAME;
+    Deliver(LobbyHead(LOBBY_NET_CACHE) + c.payload, true);
+    EXPECT_EQ(test_support::read_file("cache/net.ca"), NetCache("good"));
+    EXPECT_EQ(menu->world_start_file, "");
+    EXPECT_EQ(Logged("lobby: net cache from host refused: " + c.why), 1u);
+    // The start that follows it is not taken.
+    Deliver(LobbyHead(LOBBY_START), true);
+    EXPECT_TRUE(world.window->posted.empty());
+    const int closed = world.session->closed;
+    t_msg_data tick = t_msg_data::Float(0.01f);
+    EXPECT_NO_THROW(menu->Message(MSG_TICK, &tick));
+    EXPECT_EQ(plat::ui_shown_log(), std::vector<std::string>{"message_box: T7607: T7604net.ca"});
+    EXPECT_EQ(menu->screen, MENU_NETWORK);
+    EXPECT_EQ(world.session->closed, closed + 1);
+    menu->Message(MSG_TICK, &tick);
+    EXPECT_EQ(plat::ui_shown_log().size(), 1u);
+  }
+  plat::reset_ui();
 }
 
 TEST_F(MenuLobbyTest, SeatsGoToTheTransportsSenderOneSeatEach) {
@@ -183,6 +241,25 @@ TEST_F(MenuLobbyTest, SeatsGoToTheTransportsSenderOneSeatEach) {
   std::string vehicle, seat;
   menu->find_crew_seat(long_name, &vehicle, &seat);
   EXPECT_EQ(vehicle + " " + seat, "i_t55:a commander");
+}
+
+// With the host's option A the seats are the level's: no seat request is applied, not even one
+// sent straight to the host past the locked crew list.
+TEST_F(MenuLobbyTest, WithOptionASeatRequestsAreIgnored) {
+  world.session->client = 0;
+  menu->screen = MENU_NET_GAME;
+  Seats({"a"});
+  menu->option_a = 1;
+  Deliver(LobbyHead(LOBBY_CREW_ROLE, "a", CREW_COMMANDER), false, "ann");
+  Deliver(LobbyHead(LOBBY_CREW_ROLE, "a", CREW_DRIVER), true, "host");
+  EXPECT_EQ(SeatsText(), "a:-free-/-free-/-free- ");
+  EXPECT_EQ(Logged("lobby: the seat ann asks for is ignored (option A)"), 1u);
+  std::string vehicle, seat;
+  menu->find_crew_seat("ann", &vehicle, &seat);
+  EXPECT_EQ(vehicle + seat, "");
+  menu->option_a = 0;
+  Deliver(LobbyHead(LOBBY_CREW_ROLE, "a", CREW_COMMANDER), false, "ann");
+  EXPECT_EQ(SeatsText(), "a:ann/-free-/-free- ");
 }
 
 TEST_F(MenuLobbyTest, NameFieldsAreReadToTheirEndWithoutAZero) {

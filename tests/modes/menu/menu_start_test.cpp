@@ -6,6 +6,7 @@
 
 #include "menu_fixture.h"
 #include "t_menu_records.h"
+#include "ui_user.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ uint32_t Word(const std::string& bytes, size_t at) {
   return v;
 }
 
+std::string StartTexts() { return "5022\tT5022\n7604\tT7604\n7605\tT7605\n7606\tT7606\n"; }
+
 class MenuNetworkStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,8 +63,9 @@ class MenuNetworkStartTest : public ::testing::Test {
     menu->techn[1].full_name = "i_t55:b";
     menu->techn[1].gunner = "bob";
   }
+  void TearDown() override { plat::reset_ui(); }
   t_game_folder folder;
-  t_menu_world world;
+  t_menu_world world{StartTexts()};
   h_menumode* menu = world.menu;
 };
 
@@ -123,6 +127,80 @@ TEST_F(MenuNetworkStartTest, OptionAEmptiesTheHostsVehicleInACooperativeGame) {
   EXPECT_EQ(own.env.net_flags, 0x10001u);
   EXPECT_EQ(own.host_user.vehicle, "");
   EXPECT_EQ(own.host_user.seat, "driver");
+}
+
+// Option A seats every player as the level has them: a seat the list still holds for a player
+// (taken before the option was set) reaches no player's user object.
+TEST_F(MenuNetworkStartTest, OptionAGivesNoPlayerTheVehicleHeAskedFor) {
+  menu->option_a = 1;
+  menu->network_start();
+  ASSERT_EQ(world.session->sent.size(), 3u);
+  for (const char* player : {"ann", "bob"}) {
+    SCOPED_TRACE(player);
+    test_support::write_file("sent.ca", world.session->sent[player[0] == 'a' ? 0 : 1].data.substr(272));
+    h_objman got("", "bin");
+    ASSERT_EQ(got.LoadCache("sent.ca", nullptr, false, nullptr), 0);
+    for (const char* user : {"i_user:ann", "i_user:bob"}) {
+      t_msg_user record;
+      Find<h_object>(got, user)->Message(MSG_GET_EDIT, &record);
+      EXPECT_EQ(record.vehicle, "") << user;
+    }
+  }
+}
+
+// A host that cannot write its net cache sends nobody anything: no empty world, no start. It says
+// so in the network screens' box and leaves the session.
+TEST_F(MenuNetworkStartTest, ANetCacheThatCannotBeWrittenStopsTheStart) {
+  std::filesystem::create_directories("cache/net.ca");  // a folder where the cache would go
+  menu->screen = MENU_NET_GAME;
+  menu->network_start();
+  EXPECT_TRUE(world.session->sent.empty());
+  EXPECT_EQ(plat::ui_shown_log(), std::vector<std::string>{"message_box: T7605: T7606"});
+  EXPECT_EQ(menu->screen, MENU_NETWORK);
+  EXPECT_EQ(world.session->closed, 1);
+}
+
+// The menu starts only worlds run by the game window: a level, a cache chosen in the file dialog
+// or a career mission handed to the notebook that runs another object (the patch manager, a tool)
+// is not started; the menu says so and stays.
+TEST_F(MenuNetworkStartTest, OnlyWorldsRunByTheGameWindowAreStarted) {
+  auto write_cache = [](const std::string& path, const char* run) {
+    h_objman level("", "bin");
+    CreateWith(level, "i_user:user");
+    ASSERT_EQ(level.SaveCache(path, run, nullptr), 0);
+  };
+  write_cache("cache/good.ca", "i_window:window");
+  write_cache("cache/tool.ca", "i_patchman:patchman");
+  write_cache("cache/tools.ca", "i_window:window, tools");
+  test_support::write_file("cache/junk.ca", "no cache");
+  test_support::copy_file(CORE_SOURCE_DIR "/data/demo/cache/notebook.ca", "cache/notebook.ca");
+  t_mission_entry good, tool;
+  good.level = "good.ca";
+  tool.level = "tool.ca";
+  struct t_case {
+    std::string name;
+    const t_mission_entry* mission;
+    std::string refused;  // the cache named in the box, empty when started
+  } const cases[] = {
+      {"good.ca", nullptr, ""},        {"tool.ca", nullptr, "tool.ca"}, {"tools.ca", nullptr, "tools.ca"},
+      {"junk.ca", nullptr, "junk.ca"}, {"notebook.ca", &good, ""},      {"notebook.ca", &tool, "tool.ca"},
+      {"missing.ca", nullptr, ""},  // left to the new host, which reports it
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.name + (c.mission ? " with " + c.mission->level : std::string()));
+    plat::reset_ui();
+    world.window->posted.clear();
+    menu->current_mission = const_cast<t_mission_entry*>(c.mission);
+    menu->start_world(c.name, 1);
+    if (c.refused.empty()) {
+      EXPECT_EQ(world.window->posted, (std::vector<uint32_t>{plat::WM_CLOSE}));
+      EXPECT_TRUE(plat::ui_shown_log().empty());
+    } else {
+      EXPECT_TRUE(world.window->posted.empty());
+      EXPECT_EQ(plat::ui_shown_log(), std::vector<std::string>{"message_box: T5022: T7604" + c.refused});
+    }
+  }
+  menu->current_mission = nullptr;
 }
 
 TEST_F(MenuNetworkStartTest, ALevelThatCannotBeLoadedSendsNothing) {

@@ -20,6 +20,7 @@ TEST_F(NetSession, NamesThatWouldStandForSomeoneElseAreRefusedAtJoin) {
   std::string url;
   ASSERT_EQ(host.session.host("tcp://127.0.0.1:0", "server", &url), NET_OK);
   host.session.reserve_name("all_players");
+  host.session.set_name_rule([](std::string_view name) { return name.find(',') == std::string_view::npos; });
   ASSERT_EQ(alice.session.connect(url, "alice"), NET_OK);
   struct t_case {
     const char* what;
@@ -29,13 +30,14 @@ TEST_F(NetSession, NamesThatWouldStandForSomeoneElseAreRefusedAtJoin) {
       {"reserved", "all_players"},
       {"the host's", "server"},
       {"a player's", "alice"},
+      {"against the host's rule", "alice, bob"},
   };
   for (const t_case& c : cases) {
     t_peer impostor;
     EXPECT_EQ(impostor.session.connect(url, c.name), NET_BAD_NAME) << c.what;
     EXPECT_EQ(impostor.Count(t_net_event_kind::CREATE_PLAYER), 0u) << c.what;
   }
-  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::INDICATE_CONNECT) == 5; }));
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::INDICATE_CONNECT) == 6; }));
   EXPECT_EQ(host.Count(t_net_event_kind::CREATE_PLAYER), 2u);  // the host and alice only
   // A name is free again once its player has left.
   alice.session.close();

@@ -41,6 +41,31 @@ TEST(KernelFilesTest, WholeFileReadsTakeOnlyRegularFilesUpToTheCap) {
   }
 }
 
+TEST(KernelFilesTest, HeadReadsTakeAtMostTheCapFromRegularFilesOnly) {
+  const std::string dir = test_support::make_temp_dir("head");
+  test_support::write_file(dir + "/ten.txt", "0123456789");
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  struct {
+    std::string path;
+    size_t cap;
+    bool read;
+    std::string got;
+  } const cases[] = {
+      {dir + "/ten.txt", 4, true, "0123"},
+      {dir + "/ten.txt", 10, true, "0123456789"},
+      {dir + "/ten.txt", 1 << 20, true, "0123456789"},
+      {dir + "/pipe", 4, false, ""},  // never waited on
+      {dir, 4, false, ""},
+      {dir + "/missing", 4, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(c.cap));
+    std::string out = "old";
+    EXPECT_EQ(plat::read_file_head(c.path, out, c.cap), c.read);
+    EXPECT_EQ(out, c.got);
+  }
+}
+
 TEST(KernelFilesTest, ReplacingAFileReplacesALinkNotItsTarget) {
   const std::string dir = test_support::make_temp_dir("replace");
   const std::string victim = dir + "/victim.txt", link = dir + "/file.txt";
