@@ -73,6 +73,8 @@ TEST_F(MenuObjectTest, TheEditDialogHasSevenRows) {
   plat::reset_ui();
 }
 
+// The label is the first line with its line end (a CR LF end read as one line end), at most 255
+// characters; the font draws a line end as the start of an empty line, so it shows nothing.
 TEST_F(MenuObjectTest, BuildLabelTakesItsPlaceAndColourFromTheSecondLine) {
   struct t_case {
     std::string file;
@@ -80,8 +82,12 @@ TEST_F(MenuObjectTest, BuildLabelTakesItsPlaceAndColourFromTheSecondLine) {
     float x, y;
     uint32_t color;
   } cases[] = {
-      {"Build 12\n10 20 255 0 0\n", "Build 12", 10, 20, 0xFFFF0000u},
-      {"Build 13\r\n5 6 1 2\n", "Build 13", 5, 6, menu->highlight_color},
+      {"Build 12\n10 20 255 0 0\n", "Build 12\n", 10, 20, 0xFFFF0000u},
+      {"Build 13\r\n5 6 1 2\n", "Build 13\n", 5, 6, menu->highlight_color},
+      {"Build 14", "Build 14", 0, 0, menu->highlight_color},
+      {"A\rB\n1 2 3 4 5", "A\rB\n", 1, 2, 0xFF030405u},
+      {std::string(300, 'x') + "\n7 8 0 0 255\n", std::string(255, 'x'), 0, 0, menu->highlight_color},
+      {std::string(254, 'y') + "\r\n7 8 0 0 255\n", std::string(254, 'y') + "\n", 7, 8, 0xFF0000FFu},
   };
   for (const t_case& c : cases) {
     test_support::write_file("label.txt", c.file);
