@@ -251,6 +251,10 @@ wrote out/materials.bmp
 wrote snapshot.bmp
 echo "  frame pictures, one every 2 s: $(ls out/frame_*.bmp 2>/dev/null | tr '\n' ' ')"
 sound
+# Every later run mixes into the same sink: the battle's mix is set aside here and is the job's
+# sound.wav again at its end.
+battle_sound=$(sum sound.wav)
+[ -f sound.wav ] && cp sound.wav battle.wav
 check "the first run wrote the grid cache" test -s "$cache"
 check "the renderer wrote its last frame" test -s snapshot.bmp
 check "the radiosity picture was written" test -s out/radiosity.bmp
@@ -384,12 +388,11 @@ cp "$root/data/demo/data/video/intro.avi" data/video/
 # The menu host the movie starts finds the menu's cache and closes at once (its own run is step 10).
 cp "$root/data/demo/cache/menu.ca" cache/
 printf '%s\n' '[intro.ca]' 'wait 5' 'key 32' '[cache\menu.ca]' 'wait 2' 'close' > intro.script
-# The movie's tone goes to the same sink as the battle's music: the battle's is kept aside.
-[ -f sound.wav ] && mv sound.wav battle.wav
+# The movie's tone goes to the same sink as the battle's music: it is kept as intro.wav.
+rm -f sound.wav
 CORE_USER_SCRIPT="$PWD/intro.script" CORE_LOG="$PWD/intro.log" run "i_startmode:startmode, bin,-p:cache\\intro.ca" || failed=1
 sound
 [ -f sound.wav ] && mv sound.wav intro.wav
-[ -f battle.wav ] && mv battle.wav sound.wav
 started=$(grep -m1 -o 'i_startmode:startmode, bin,-p:[^ ]*' intro.log 2>/dev/null || true)
 echo "  movie: $(grep -m1 -o 'WM_KEYDOWN\|EC_COMPLETE' intro.log 2>/dev/null || echo 'no ending') ended it"
 echo "  menu host started: ${started:-none}"
@@ -451,8 +454,6 @@ wait 4
 picture out/menu_level_pause.bmp
 close
 SCRIPT
-# The menu's and the level's music go to the same sink as the battle's: the battle's is kept aside.
-[ -f sound.wav ] && mv sound.wav battle.wav
 CORE_USER_SCRIPT="$PWD/menu.script" CORE_LOG="$PWD/menu.log" run 'i_startmode:startmode, bin,-p:cache\menu.ca' || failed=1
 # The level's host was started by the menu and waits for the start-up lock the menu held: wait
 # until it has taken its picture and given the lock back (at most 3 minutes).
@@ -460,7 +461,6 @@ for _ in $(seq 180); do
   [ -s out/menu_level_pause.bmp ] && flock -n run/MAM2_RSAJ_HULA true 2>/dev/null && break
   sleep 1
 done
-[ -f battle.wav ] && mv battle.wav sound.wav
 echo "  worlds run: cache\\menu.ca, then $(grep -o 'i_startmode:startmode, bin, -p:[^ ]*' menu.log | sed 's/.*-p://' | head -1)"
 for f in out/menu_main.bmp out/menu_users.bmp out/menu_alice.bmp out/menu_career.bmp out/menu_level_pause.bmp; do wrote "$f"; done
 check "the menu made the user Alice" grep -q 'Alice' data/user_.pd
@@ -581,24 +581,25 @@ check "each menu started a host on its own cache\\net.ca" sh -c 'grep -q "bin, -
 check "both game hosts ran (their pictures were written)" test -s net/alpha/out/net.bmp -a -s net/beta/out/net.bmp
 check "the lobby, the join list and both game screens were pictured" test -s net/alpha/out/lobby.bmp -a -s net/beta/out/join.bmp -a -s net/alpha/out/game.bmp -a -s net/beta/out/game.bmp
 # Whether alpha's net cache is the server's and beta's names beta among 2 players, and both seat
-# beta in the gunner's seat he took.
+# each player where he clicked: alpha, the host, in the commander's seat (his record is the
+# level's "user") and beta in the gunner's seat.
 netseats() {
-  local a b
+  local a b seats
   a=$(netcache net/alpha/cache/net.ca 2>/dev/null) b=$(netcache net/beta/cache/net.ca 2>/dev/null)
-  case "$a" in "server 1, player ${net_pc}_alpha_host, 2 players;"*"${net_pc}_beta: gunner of i_"*) ;; *) return 1 ;; esac
-  case "$b" in "server 0, player ${net_pc}_beta, 2 players;"*"${net_pc}_beta: gunner of i_"*) ;; *) return 1 ;; esac
+  case "$a" in "server 1, player ${net_pc}_alpha_host, 2 players;"*) ;; *) return 1 ;; esac
+  case "$b" in "server 0, player ${net_pc}_beta, 2 players;"*) ;; *) return 1 ;; esac
+  for seats in "$a" "$b"; do
+    case "$seats" in *"seats: user: commander of i_"* | *"; user: commander of i_"*) ;; *) return 1 ;; esac
+    case "$seats" in *"${net_pc}_beta: gunner of i_"*) ;; *) return 1 ;; esac
+  done
 }
-check "alpha's net.ca is the server's, beta's names beta among 2 players, both seat beta where he clicked" netseats
+check "alpha's net.ca is the server's, beta's names beta among 2 players, both seat alpha and beta where they clicked" netseats
 echo "== 15. run the mission made in the missions editor (cache/mission.ca: the demo level with a label, a ze9"
 echo "   and its executor, a commander and an observer that reads data/scripts/mission.pd), closed at 2 s"
 cp "$root/data/demo/cache/mission.ca" cache/
 printf '%s\n' '[mission.ca]' 'wait 80' 'picture out/mission.bmp' 'close' > mission.script
 rm -f out/mission.bmp
-# The mission's music goes to the same sink as the battle's: the battle's is kept aside.
-[ -f sound.wav ] && mv sound.wav battle.wav
 CORE_USER_SCRIPT="$PWD/mission.script" CORE_LOG="$PWD/run14.log" run "i_startmode:startmode, bin,-p:cache/mission.ca" || failed=1
-rm -f sound.wav
-[ -f battle.wav ] && mv battle.wav sound.wav
 # The units the cache holds (its "tech" objects: the vehicles, and the soldiers also in "humans"),
 # the executors that reported their vehicle's crew and the observer's script line.
 vehicles=$(grep -aoE 'i_[a-z0-9]+:[A-Za-z0-9_]+, tech' cache/mission.ca | sort -u | wc -l)
@@ -610,6 +611,10 @@ wrote out/mission.bmp
 check "the mission's observer read its script: 1 order and the commander's block" grep -q ': script data/scripts/mission.pd: 1 orders, 1 AI blocks' run14.log
 check "the ze9 placed in the editor was made in the run" grep -q '^i_ze9:ze9: ' run14.log
 check "the mission's picture was written" test -s out/mission.bmp
+# The battle's mix, set aside after the first run, is the job's sound.wav.
+rm -f sound.wav
+[ -f battle.wav ] && mv battle.wav sound.wav
+check "sound.wav is the battle's mix (the first run's), not a later run's" test "$(sum sound.wav)" = "$battle_sound"
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"

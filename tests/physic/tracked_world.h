@@ -148,6 +148,20 @@ struct t_tracked_world : t_flat_world {
   // Four crew members (strength 1, inside) in the crew places 0..3.
   void Board(h_vehicle* t) { BoardTestCrew(man, crew, t); }
 
+  // A soldier (strength 1) in a further seat of the vehicle, not a crew place, on his way to it:
+  // the seat's approach byte set, not inside yet. The seat's index is returned.
+  size_t WalkToExtraSeat(h_vehicle* t) {
+    t_create_ctx ctx("walker" + std::to_string(crew.size()), &man, nullptr, nullptr);
+    auto* soldier = new physic_fakes::t_test_vehicle(&ctx, nullptr);
+    man.AddToGroup(soldier, nullptr);
+    crew.push_back(soldier);
+    t_seat seat;
+    seat.occupant = soldier;
+    seat.flags = 1;
+    t->m_seats.push_back(seat);
+    return t->m_seats.size() - 1;
+  }
+
   std::vector<physic_fakes::t_test_vehicle*> crew;
 };
 

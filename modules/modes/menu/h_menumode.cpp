@@ -132,9 +132,20 @@ void h_menumode::ApplyDefaults() {
 void h_menumode::read_build_label(const std::string& path) {
   std::FILE* file = std::fopen(plat::native_path(path).c_str(), "rb");
   if (!file) return;
-  char line[256] = {};
-  if (std::fgets(line, sizeof line, file)) build_label = line;
-  while (!build_label.empty() && (build_label.back() == '\n' || build_label.back() == '\r')) build_label.pop_back();
+  // The first line, its line end included, at most 255 characters; a CR LF line end is read as
+  // one line end, as a text file's reader gives it.
+  build_label.clear();
+  for (int c; build_label.size() < 255 && (c = std::fgetc(file)) != EOF;) {
+    if (c == '\r') {
+      const int next = std::fgetc(file);
+      if (next == '\n')
+        c = '\n';
+      else if (next != EOF)
+        std::ungetc(next, file);
+    }
+    build_label += static_cast<char>(c);
+    if (c == '\n') break;
+  }
   label_x = label_y = 0;
   unsigned red = 0, green = 0, blue = 0;
   if (std::fscanf(file, "%f%f%u%u%u", &label_x, &label_y, &red, &green, &blue) == 5)

@@ -32,6 +32,7 @@ class i_program;
 class i_cursor;
 class i_objman;
 class t_field_list;
+class h_pdfile;
 struct t_msg_net_packet;
 namespace plat {
 class t_sprite;
@@ -186,8 +187,9 @@ class h_menumode final : public h_object {
   void read_build_label(const std::string& path);
 
   // ---- data sets (menu_data.cpp) ----
+  // Reads the mission description file once and takes its blocks "block_0", "block_1", ... from it.
   void load_mission_blocks();
-  bool load_mission_block(const std::string& file, const std::string& name, t_mission_block* out);
+  bool load_mission_block(h_pdfile& pd, const std::string& name, t_mission_block* out);
   void select_first_open_mission(std::vector<t_mission_entry>* list);
   void load_brief_textures(std::vector<t_mission_entry>* list);
   bool load_techn(const t_mission_entry* mission, std::vector<t_techn_entry>* list);

@@ -69,11 +69,14 @@ void h_menumode::load_mission_blocks() {
   blocks.clear();
   current_block = nullptr;
   current_mission = nullptr;
-  const std::string file = data_folder() + "miss_desc.pd";
+  // One read of the file serves every block: a file of thousands of blocks is read once, not once
+  // a block.
+  h_pdfile pd;
+  pd.Load(data_folder() + "miss_desc.pd");
   for (uint32_t n = 0;; ++n) {
     const std::string name = "block_" + std::to_string(n);
     t_mission_block block;
-    const bool read = load_mission_block(file, name, &block);
+    const bool read = load_mission_block(pd, name, &block);
     if (read || n < 2) {
       Log("load block " + name + "  " + block.title);
       blocks.push_back(std::move(block));
@@ -82,9 +85,7 @@ void h_menumode::load_mission_blocks() {
   }
 }
 
-bool h_menumode::load_mission_block(const std::string& file, const std::string& name, t_mission_block* out) {
-  h_pdfile pd;
-  pd.Load(file);
+bool h_menumode::load_mission_block(h_pdfile& pd, const std::string& name, t_mission_block* out) {
   out->missions.clear();
   out->title = name;
   t_pd_handle block;

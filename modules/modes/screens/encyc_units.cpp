@@ -62,7 +62,8 @@ void h_encyceff::build_unit_list() {
 }
 
 // Objects that left the world may have been listed: the list is made again, and the current unit
-// kept when it is still there (found by name, never through the old pointer).
+// kept when it is still there (found by name, never through the old pointer). The info record's
+// unit is dropped when it is no longer the object of its name.
 void h_encyceff::check_units() {
   i_objman* man = GetOwner();
   if (!man || man->RemovalCount() == m_units_removals) return;
@@ -76,6 +77,12 @@ void h_encyceff::check_units() {
       break;
     }
   m_hovered = -1;
+  if (m_info.object) {
+    h_object* found = nullptr;
+    if (m_info_object_name.empty() || man->FindObject(m_info_object_name, &found) != 0 ||
+        dynamic_cast<h_unit*>(found) != m_info.object)
+      m_info.object = nullptr;
+  }
 }
 
 void h_encyceff::select_player_unit() {
@@ -133,6 +140,8 @@ void h_encyceff::handle_view_key(const t_input_event& e) {
 bool h_encyceff::get_view_target(t_matrix* out, h_unit** unit) {
   *out = t_matrix();
   *unit = nullptr;
+  // The tick reads the units between frames: a unit removed since then is never reached.
+  check_units();
   h_unit* chosen = nullptr;
   if (!m_info_mode) {
     if (m_current < m_units.size()) chosen = m_units[m_current];

@@ -8,6 +8,7 @@
 #include "gfx.h"
 #include "h_factory.h"
 #include "h_prop_dialog.h"
+#include "h_unit.h"
 #include "i_audioman.h"
 #include "i_camera.h"
 #include "i_coldet.h"
@@ -213,6 +214,8 @@ int32_t h_encyceff::set_info(const t_encyc_info* info) {
   if (!info) return 0;
   m_info_mode = 1;
   m_info = *info;
+  const std::string* name = m_info.object && GetOwner() ? GetOwner()->NameOf(m_info.object) : nullptr;
+  m_info_object_name = name ? *name : std::string();
   if (m_info.follow && !m_info.object) {
     check_units();
     select_player_unit();

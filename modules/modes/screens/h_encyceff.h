@@ -197,6 +197,7 @@ class h_encyceff final : public i_encyceff {
   std::string m_render_group, m_second_render_group, m_window_group, m_empty_group;
   float m_message_countdown = 0.0f, m_player_countdown = 0.0f;
   t_encyc_info m_info;
+  std::string m_info_object_name;  // the full name of the info record's unit, when it has one
   uint32_t m_cursor_textures[2] = {0, 0};
   uint32_t m_cursor_shown = 0;
   float m_key_delay = 0.0f;

@@ -81,8 +81,8 @@ void h_tracked::drive(float dt) {
     if (m_wait_timer > WAIT_LIMIT) m_wait = 0;
   }
 
-  // 10. Decide.
-  const bool wants = (m_has_goal && !m_wait) || m_turn_in_place;
+  // 10. Decide: nobody drives to a goal while a soldier boards or leaves (the seat watch's byte).
+  const bool wants = (m_has_goal && !m_wait && !m_someone_alive) || m_turn_in_place;
   if (wants && (d > m_arrival_radius || m_turn_in_place)) {
     steer(dt, w, d, s, steered);
   } else if (m_has_goal && m_route_index > 0 && m_route_index < m_route.size()) {

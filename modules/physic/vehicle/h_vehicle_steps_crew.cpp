@@ -28,10 +28,14 @@ void h_vehicle::watch_seats(float dt) {
   m_passenger = 0;
   bool rider = false;
   for (const t_seat& seat : m_seats) {
-    if (!seat.occupant || seat.inside == 0) continue;
+    if (!seat.occupant) continue;
+    // A live occupant whose seat's approach byte is set is boarding: on his way to the seat (not
+    // inside yet) or getting off. The chassis do not drive while someone boards; the helicopter
+    // lands.
+    if (seat.occupant->get_strength() > ALIVE_STRENGTH && seat.flags != 0) m_someone_alive = 1;
+    if (seat.inside == 0) continue;
     if (seat.mask == RIDER_MASK) rider = true;
     if ((seat.mask & CREW_PLACE_BIT) == 0) m_passenger = 1;
-    if (seat.occupant->get_strength() > ALIVE_STRENGTH && seat.flags != 0) m_someone_alive = 1;
   }
   uint32_t& flags = m_status.word[STATUS_FLAGS];
   h_turret_mount& turret = m_turret_mounts[0];

@@ -58,7 +58,8 @@ void h_wheeled::drive(float dt) {
     if (m_wait_timer > WAIT_LIMIT) m_wait = 0;
   }
 
-  const bool wants = (m_has_goal && !m_wait) || m_turn_in_place;
+  // Nobody drives to a goal while a soldier boards or leaves (the seat watch's byte).
+  const bool wants = (m_has_goal && !m_wait && !m_someone_alive) || m_turn_in_place;
   if (wants && (d > r || m_turn_in_place)) {
     steer_towards(dt, w);
   } else if (m_has_goal && m_route_index > 0 && m_route_index < m_route.size()) {

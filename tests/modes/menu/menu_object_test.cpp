@@ -2,6 +2,8 @@
 // capture and the window's close; and its data sets: mission blocks, careers, users and the
 // vehicles of a network game.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "dialog_fixture.h"
 #include "menu_fixture.h"
@@ -71,6 +73,8 @@ TEST_F(MenuObjectTest, TheEditDialogHasSevenRows) {
   plat::reset_ui();
 }
 
+// The label is the first line with its line end (a CR LF end read as one line end), at most 255
+// characters; the font draws a line end as the start of an empty line, so it shows nothing.
 TEST_F(MenuObjectTest, BuildLabelTakesItsPlaceAndColourFromTheSecondLine) {
   struct t_case {
     std::string file;
@@ -78,8 +82,12 @@ TEST_F(MenuObjectTest, BuildLabelTakesItsPlaceAndColourFromTheSecondLine) {
     float x, y;
     uint32_t color;
   } cases[] = {
-      {"Build 12\n10 20 255 0 0\n", "Build 12", 10, 20, 0xFFFF0000u},
-      {"Build 13\r\n5 6 1 2\n", "Build 13", 5, 6, menu->highlight_color},
+      {"Build 12\n10 20 255 0 0\n", "Build 12\n", 10, 20, 0xFFFF0000u},
+      {"Build 13\r\n5 6 1 2\n", "Build 13\n", 5, 6, menu->highlight_color},
+      {"Build 14", "Build 14", 0, 0, menu->highlight_color},
+      {"A\rB\n1 2 3 4 5", "A\rB\n", 1, 2, 0xFF030405u},
+      {std::string(300, 'x') + "\n7 8 0 0 255\n", std::string(255, 'x'), 0, 0, menu->highlight_color},
+      {std::string(254, 'y') + "\r\n7 8 0 0 255\n", std::string(254, 'y') + "\n", 7, 8, 0xFF0000FFu},
   };
   for (const t_case& c : cases) {
     test_support::write_file("label.txt", c.file);
@@ -173,6 +181,41 @@ TEST_F(MenuDataTest, MissingBlockOneIsKeptEmptyAndTheFirstMissingCareerEndsTheLi
   EXPECT_EQ(m.level, "a.ca");
   EXPECT_EQ(m.brief_picture, "a.bmp");
   EXPECT_EQ(menu->blocks[2].missions[1].index, 1u);
+}
+
+// The description file is read once for all its blocks: the file system's notices count its
+// opens while the menu loads 40 blocks, each with its title and its mission.
+TEST_F(MenuDataTest, TheDescriptionFileIsOpenedOnceForAllItsBlocks) {
+  constexpr int BLOCKS = 40;
+  std::string text;
+  for (int n = 0; n < BLOCKS; ++n) {
+    const std::string k = std::to_string(n);
+    text += Block(n, "1, level" + k + ".ca, b.bmp, 1;\n", "Block " + k + ", s, t, text " + k);
+  }
+  WriteMissions(text);
+  const int notices = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(notices, 0);
+  // Closes are watched too: identical notices in a row would be merged into one.
+  ASSERT_GE(inotify_add_watch(notices, "data/miss_desc.pd", IN_OPEN | IN_CLOSE), 0);
+  menu->load_mission_blocks();
+  size_t opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = read(notices, buffer, sizeof buffer)) > 0;)
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      opens += (e->mask & IN_OPEN) != 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  close(notices);
+  EXPECT_EQ(opens, 1u);
+  ASSERT_EQ(menu->blocks.size(), size_t(BLOCKS));
+  for (int n = 0; n < BLOCKS; ++n) {
+    const t_mission_block& b = menu->blocks[static_cast<size_t>(n)];
+    EXPECT_EQ(b.title, "Block " + std::to_string(n));
+    EXPECT_EQ(b.description, "text " + std::to_string(n));
+    ASSERT_EQ(b.missions.size(), 1u);
+    EXPECT_EQ(b.missions[0].level, "level" + std::to_string(n) + ".ca");
+  }
 }
 
 TEST_F(MenuDataTest, ACareerAllDoneSelectsItsLastMissionAndMission33SharesTheFirstBit) {

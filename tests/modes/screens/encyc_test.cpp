@@ -212,6 +212,44 @@ TEST_F(EncycTest, AUnitThatLeavesTheWorldIsDroppedAndTheCurrentOneKept) {
   EXPECT_EQ(s->current(), 1u);
 }
 
+// The tick views the current unit between frames: a unit removed after the last frame is never
+// read (the list is checked before the camera's step), whether it was the current unit or the one
+// the info mode follows; the camera then views what is left.
+TEST_F(EncycTest, ATickAfterAUnitLeftTheWorldViewsOnlyUnitsStillThere) {
+  for (const bool info : {false, true}) {
+    SCOPED_TRACE(info);
+    i_test_unit* kept = Unit(info ? "k1" : "k0", t_vec3(0, 2, 0), true);
+    i_test_unit* gone = Unit(info ? "g1" : "g0", t_vec3(300, 2, 0), true);
+    env->world.player_unit = info ? static_cast<h_unit*>(kept) : static_cast<h_unit*>(gone);
+    h_encyceff* s = Screen(ENCYC_STATISTIC);
+    Input(s, 1);
+    EXPECT_EQ(s->Message(MSG_FRAME, nullptr), 0);
+    if (info) {
+      t_encyc_info follow;
+      follow.object = gone;
+      ASSERT_EQ(s->set_info(&follow), 0);
+      Tick(s, 8.0f);  // past the player's view: the info record's unit is viewed
+      t_matrix m;
+      h_unit* viewed = nullptr;
+      s->get_view_target(&m, &viewed);
+      ASSERT_EQ(viewed, gone);
+    } else {
+      ASSERT_EQ(s->units()[s->current()], gone);
+    }
+    man->RemoveObject(gone, nullptr);
+    EXPECT_EQ(Tick(s, 0.025f), 0);
+    t_matrix m;
+    h_unit* viewed = nullptr;
+    s->get_view_target(&m, &viewed);
+    EXPECT_EQ(viewed, kept);
+    ASSERT_EQ(s->units().size(), 1u);
+    EXPECT_EQ(s->units()[0], kept);
+    Input(s, 0);
+    man->RemoveObject(s, nullptr);
+    man->RemoveObject(kept, nullptr);
+  }
+}
+
 TEST_F(EncycTest, TheFirstStepPlacesTheCameraBehindTheTargetLookingAtIt) {
   for (uint32_t flag : {0u, 1u}) {
     SCOPED_TRACE(flag);

@@ -15,6 +15,7 @@
 #include "box_buildings.h"
 #include "gfx_picture.h"
 #include "h_archive.h"
+#include "h_pdfile.h"
 #include "host_fixture.h"
 #include "i_clipman.h"
 #include "i_encyceff.h"
@@ -25,6 +26,7 @@
 #include "saved_bytes.h"
 #include "streams.h"
 #include "t_map_records.h"
+#include "t_menu_records.h"
 #include "t_unit_channel.h"
 #include "t_unit_records.h"
 #include "wav_file.h"
@@ -104,6 +106,24 @@ std::vector<float> DemoGroundHeights(const std::string& bin, const std::vector<t
   return heights;
 }
 
+// The radiosity's settings of the level's "shadows" block (levels/level01/level.pd): whether it
+// is used, its rays a window, their range and the window's size.
+struct t_shadows {
+  int32_t use = 0, rays = 0;
+  float range = 0;
+  int32_t window = 0;
+};
+t_shadows LevelShadows() {
+  h_pdfile pd;
+  t_shadows s;
+  t_pd_handle block, shadows;
+  std::vector<std::string> statements;
+  if (pd.Load(DEMO_LEVEL_PARAMS) > 0 && pd.FindBlock("i_matman:matman", nullptr, &block) &&
+      pd.FindBlock("shadows", &*block, &shadows) && pd.ReadStatements(&*shadows, &statements) && !statements.empty())
+    pd.Scan(statements.front(), "u2cu", &s.use, &s.rays, &s.range, &s.window);
+  return s;
+}
+
 // The ground's generation and the world's services on it: the material object with its material
 // generator, noise and palette, the collision service with the shape-intersection, model and
 // buildings stand-ins, and the explosion manager with the weapon table and the effect generators.
@@ -112,15 +132,26 @@ std::vector<float> DemoGroundHeights(const std::string& bin, const std::vector<t
 void AddGroundServices(h_objman& man, const std::string& bin) {
   // The material object: its defaults but a cone of radiosity rays 0.35 rad around the sun (the
   // word before the last of its record), so that its picture shows what shades the ground, not
-  // the scatter of four rays over the whole hemisphere.
+  // the scatter of four rays over the whole hemisphere; and the radiosity's settings of the level's
+  // "shadows" block, which the object takes from the level's file when it links: the level saved
+  // again after a link in its folder is the same.
   h_object* mat = CreateWith(man, "i_matman:matman");
   ASSERT_NE(mat, nullptr);
   int32_t saved = -1;
   std::string record = SavedBytes(mat, &saved);
   ASSERT_EQ(saved, 0);
-  ASSERT_GT(record.size(), 8u);
+  ASSERT_GT(record.size(), 36u);
   const float angle = 0.35f;
   std::memcpy(&record[record.size() - 8], &angle, 4);
+  // The record's last nine words: use, rays, seed, range, k, light k, window, angle, highlight.
+  const t_shadows shadows = LevelShadows();
+  ASSERT_EQ(shadows.use, 1);
+  ASSERT_GT(shadows.rays, 0);
+  ASSERT_GT(shadows.window, 0);
+  std::memcpy(&record[record.size() - 36], &shadows.use, 4);
+  std::memcpy(&record[record.size() - 32], &shadows.rays, 4);
+  std::memcpy(&record[record.size() - 24], &shadows.range, 4);
+  std::memcpy(&record[record.size() - 12], &shadows.window, 4);
   man.RemoveObject(mat, nullptr);
   ASSERT_NE(CreateWith(man, "i_matman:matman", &record), nullptr);
   for (const char* spec :
@@ -453,7 +484,7 @@ void AddOverlays(h_objman& man, const t_vec3& spot) {
 // The in-game menu over the mission: the end menu and the services screens draw and read input
 // through (font, effects, texts, cursor, the two programs, the input object, whose Esc pauses),
 // the observer and the effects list, the statistics screen; the environment names the player's
-// tank and allows the statistics.
+// tank and allows the statistics, and the user object seats the player in it.
 void AddInGameMenu(h_objman& man) {
   for (const char* spec :
        {"i_fastfont:fastfont", "i_text:text", "i_effprior:effprior", "i_program:render", "i_program:physic",
@@ -495,6 +526,15 @@ void AddInGameMenu(h_objman& man) {
   WriteDword(end, 1);
   record += end.str();
   ASSERT_NE(CreateWith(man, "i_env:env", &record), nullptr);
+  // The player's user object, as the main menu finds it in a level it starts: his vehicle and
+  // seat (a network game's host takes his own seat into it).
+  h_object* user = CreateWith(man, "i_user:user");
+  ASSERT_NE(user, nullptr);
+  t_msg_user seat;
+  ASSERT_EQ(user->Message(MSG_GET_EDIT, &seat), 0);
+  seat.vehicle = "i_ze9:tank";
+  seat.seat = "commander";
+  ASSERT_EQ(user->Message(MSG_SET_EDIT, &seat), 0);
 }
 
 // The in-game menu's pictures in the texture manager's folder (the game folder): the sprite atlas
@@ -694,11 +734,14 @@ TEST(DemoLevelTest, ViewerCacheIsMadeByTheRecipe) {
 }
 
 // The shipped cache loaded and saved again is the same, also when the world was linked before it
-// was saved: the places objects take in the schedulers' own lists when they link are not saved.
-// (Without the level's parameter file: the material object takes that file's values into its
-// own fields when it links, and saves them.)
+// was saved, as in the demo folder: the places objects take in the schedulers' own lists when
+// they link are not saved, and the values the material object takes from the level's parameter
+// file when it links are those the cache holds.
 std::string LoadedAndSaved(const std::string& cache, bool link) {
   const std::string bin = DemoBin();
+  test_support::copy_file(DEMO_DIR + "/env.pd", "env.pd");
+  std::filesystem::create_directories("levels/level01");
+  test_support::copy_file(DEMO_LEVEL_PARAMS, "levels/level01/level.pd");
   h_objman man("", bin);
   std::string run;
   t_strings skipped;
@@ -717,6 +760,26 @@ TEST(DemoLevelTest, TheShippedCacheLoadedAndSavedAgainIsTheSame) {
   EXPECT_EQ(test_support::read_file(linked).size(), test_support::read_file(shipped).size());
   EXPECT_TRUE(test_support::read_file(linked) == test_support::read_file(shipped));
   EXPECT_TRUE(test_support::read_file(LoadedAndSaved(linked, true)) == test_support::read_file(linked));
+}
+
+// The level the main menu starts holds the player's user object: it names the player's tank (the
+// environment's player unit, a vehicle of the level) and his seat in it, so that a network
+// game's host finds his own record in it.
+TEST(DemoLevelTest, TheLevelsUserObjectSeatsThePlayerInHisVehicle) {
+  h_objman man("", DemoBin());
+  std::string run;
+  ASSERT_EQ(man.LoadCache(DEMO_DIR + "/world.ca", &run, false, nullptr), 0);
+  h_object* user = Find<h_object>(man, "i_user:user");
+  ASSERT_NE(user, nullptr);
+  t_msg_user record;
+  ASSERT_EQ(user->Message(MSG_GET_EDIT, &record), 0);
+  EXPECT_EQ(record.vehicle, "i_ze9:tank");
+  EXPECT_EQ(record.seat, "commander");
+  EXPECT_EQ(record.prefix, "user_");
+  EXPECT_NE(Find<h_object>(man, record.vehicle), nullptr);
+  t_strings tech;
+  man.ListObjects(tech, "tech");
+  EXPECT_NE(std::find(tech.begin(), tech.end(), record.vehicle), tech.end());
 }
 
 TEST(DemoLevelTest, PlantsAreMarkedInTheClipMapAndATreeBlocksASegment) {

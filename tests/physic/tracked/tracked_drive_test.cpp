@@ -76,6 +76,26 @@ TEST(TrackedDriveTest, AMoveToArrivesAndStopsWithoutOverspeed) {
   EXPECT_LT(std::fabs(Query(t, CH_FORWARD_SPEED).as_float()), 0.5f);
 }
 
+// The tank does not drive to its goal while a soldier walks to a seat or leaves it (the seat
+// watch's boarding byte); once he is in, it goes.
+TEST(TrackedDriveTest, TheTankWaitsWhileASoldierBoards) {
+  t_tracked_world w;
+  DriveTactics(w);
+  h_tracked* t = CrewedTank(w);
+  const size_t seat = w.WalkToExtraSeat(t);
+  t->watch_seats(1.5f);  // the seat watch's check, at once
+  const t_vec3 start = t->hull.position;
+  const t_order o = MoveToOrder(start + t->hull.forward * 60.0f, 8.0f, 3.0f);
+  t->order(&o);
+  for (int i = 0; i < 40 * 4; ++i) t->tick(DRIVE_DT);
+  EXPECT_EQ(t->m_stop_request, 1);
+  EXPECT_LT((t->hull.position - start).length(), 0.2f);
+  t->m_seats[seat].inside = 1;  // seated: his approach byte is cleared
+  t->m_seats[seat].flags = 0;
+  for (int i = 0; i < 40 * 4; ++i) t->tick(DRIVE_DT);
+  EXPECT_GT((t->hull.position - start).length(), 2.0f);
+}
+
 TEST(TrackedDriveTest, TheApproachLimitsTheSpeed) {
   // 6 m out with radius 2 and speed 10: min(10, |6 - 2| x 0.3 + 4) = 5.2; at 5.2 m/s the
   // accelerator is off and the brake is not on.

@@ -302,6 +302,41 @@ TEST(VehicleSeatTest, APendingNotificationGoesOutAtTheNextCheck) {
   EXPECT_EQ(c.w.v->pending_notification(), 0u);
 }
 
+// The boarding byte the chassis's driving reads: set by a live occupant whose seat's approach byte
+// is set, on his way to the seat (not inside yet) or getting off (inside); the rider and passenger
+// notes count only occupants inside.
+TEST(VehicleSeatTest, ALiveOccupantWalkingToHisSeatOrGettingOffIsBoarding) {
+  struct t_case {
+    const char* what;
+    uint8_t inside, approach;
+    float strength;
+    uint8_t boarding, passenger;
+  } cases[] = {
+      {"on his way to the seat", 0, 1, 1.0f, 1, 0},
+      {"getting off", 1, 1, 1.0f, 1, 1},
+      {"seated", 1, 0, 1.0f, 0, 1},
+      {"dead on his way", 0, 1, 0.005f, 0, 0},
+      {"dead getting off", 1, 1, 0.0f, 0, 1},
+  };
+  for (const t_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    t_crew c;
+    c.w.CrewSeats({c.driver, c.gunner, c.commander, nullptr});
+    for (t_seat& seat : c.w.v->m_seats) seat.flags = 0;
+    t_seat extra;
+    extra.node = 30;
+    extra.mask = 1;  // no crew place
+    extra.occupant = c.loader;
+    extra.inside = k.inside;
+    extra.flags = k.approach;
+    c.loader->strength = k.strength;
+    c.w.v->m_seats.push_back(extra);
+    c.w.v->watch_seats(0.1f);
+    EXPECT_EQ(c.w.v->m_someone_alive, k.boarding);
+    EXPECT_EQ(c.w.v->m_passenger, k.passenger);
+  }
+}
+
 // ---- air intake ----
 
 TEST(VehicleAirIntakeTest, FifteenSecondsUnderWaterSendTheCrewOut) {

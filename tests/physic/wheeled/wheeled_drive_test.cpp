@@ -210,5 +210,29 @@ TEST(WheeledDriveTest, AMoveToArrivesAndStops) {
   EXPECT_LT(v->hull.velocity.length(), 0.5f);
 }
 
+// The car does not drive to its goal while a soldier walks to a seat or leaves it (the seat
+// watch's boarding byte); once he is in, it goes.
+TEST(WheeledDriveTest, TheCarWaitsWhileASoldierBoards) {
+  t_tracked_world w;
+  h_wheeled* v = CrewedCar(w);
+  ASSERT_NE(v, nullptr);
+  const size_t seat = w.WalkToExtraSeat(v);
+  v->watch_seats(1.5f);  // the seat watch's check, at once
+  const t_vec3 start = v->hull.position;
+  t_order o;
+  o.type = ORD_SET_MOVE_TO;
+  o.destination = start + v->hull.forward * 60.0f;
+  o.value = 8.0f;
+  o.radius = 3.0f;
+  v->order(&o);
+  for (int i = 0; i < 40 * 4; ++i) v->tick(TICK);
+  EXPECT_EQ(v->m_stop_request, 1);
+  EXPECT_LT((v->hull.position - start).length(), 0.2f);
+  v->m_seats[seat].inside = 1;  // seated: his approach byte is cleared
+  v->m_seats[seat].flags = 0;
+  for (int i = 0; i < 40 * 12; ++i) v->tick(TICK);  // its engine starts first
+  EXPECT_GT((v->hull.position - start).length(), 2.0f);
+}
+
 }  // namespace
 }  // namespace wheeled_drive_test
