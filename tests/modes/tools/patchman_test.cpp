@@ -37,6 +37,25 @@ TEST(PatchRuleTest, FieldsThatLeaveTheirFolder) {
   EXPECT_FALSE(field_stays_inside(std::string_view("a\0b", 3)));
 }
 
+// What a refused path, a name or a peer's text becomes before it goes to the terminal or a log
+// line: control bytes and bytes 0x80 to 0xFF as "\xNN", everything else as it stands.
+TEST(PatchRuleTest, ShownTextEscapesControlAndHighBytes) {
+  struct {
+    std::string text, shown;
+  } cases[] = {
+      {"plain/a.txt", "plain/a.txt"},
+      {"red\x1B[31m", "red\\x1B[31m"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"del\x7F", "del\\x7F"},
+      {"csi\x9B"
+       "2J",
+       "csi\\x9B2J"},
+      {"\x80\xFF", "\\x80\\xFF"},
+      {"\xE0\xE1 tank", "\\xE0\\xE1 tank"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+}
+
 TEST(PatchFilesTest, LargeFileIsCopiedInChunks) {
   const std::string folder = test_support::make_temp_dir("copy");
   std::string bytes(9u << 20, '\0');
