@@ -77,11 +77,20 @@ bool resolves_inside(const std::string& base, const std::string& path) {
   return true;
 }
 
+namespace {
+
+// A byte the terminal may take for something other than a letter: a control byte, or one of
+// 0x80 to 0xFF (C1 controls where the terminal reads single bytes, broken sequences where it
+// reads UTF-8, letters of another code page either way).
+bool needs_escape(char c) { return is_control(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+}  // namespace
+
 std::string printable(std::string_view text) {
-  if (!has_control(text)) return std::string(text);
+  if (std::none_of(text.begin(), text.end(), needs_escape)) return std::string(text);
   std::string out;
   for (char c : text) {
-    if (!is_control(c)) {
+    if (!needs_escape(c)) {
       out += c;
       continue;
     }

@@ -23,5 +23,6 @@ bool names_an_entry(std::string_view field);
 // (itself resolved). The part of the path that does not exist yet is taken as written; a path
 // whose existing part cannot be resolved is not inside.
 bool resolves_inside(const std::string& base, const std::string& path);
-// The text with its control bytes shown as "\xNN", as it may go to the terminal.
+// The text with its control bytes and its bytes 0x80 to 0xFF shown as "\xNN", as it may go to the
+// terminal or a log line.
 std::string printable(std::string_view text);

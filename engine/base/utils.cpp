@@ -105,27 +105,29 @@ int64_t CopyFileData(const std::string& source, const std::string& target) {
     plat::set_file_attributes(target, plat::FA_NORMAL);
   std::FILE* in = std::fopen(plat::native_path(source).c_str(), "rb");
   if (!in) return 0;
-  std::FILE* out = std::fopen(plat::native_path(target).c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    return 0;
-  }
   std::fseek(in, 0, SEEK_END);
   long end = std::ftell(in);
   std::fseek(in, 0, SEEK_SET);
-  int64_t size = end > 0 ? end : 0;
+  const int64_t size = end > 0 ? end : 0;
   constexpr size_t PIECE = 1u << 20;
   std::unique_ptr<char[]> buffer(new char[PIECE]);
   int64_t done = 0;
-  while (done < size) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(size - done, static_cast<int64_t>(PIECE)));
-    size_t got = std::fread(buffer.get(), 1, want, in);
-    if (got == 0) break;  // the source shrank while it was copied
-    std::fwrite(buffer.get(), 1, got, out);
-    done += static_cast<int64_t>(got);
-  }
-  std::fflush(out);
-  std::fclose(out);
+  // The copy goes to a new file beside the target that takes its place only when every byte is
+  // written: a failed read or write leaves the old target whole.
+  const bool copied = plat::write_file_replacing(
+      target,
+      [&](const void*& piece, size_t& piece_size) {
+        piece = buffer.get();
+        piece_size = 0;
+        if (done >= size) return true;
+        const size_t want = static_cast<size_t>(std::min<int64_t>(size - done, static_cast<int64_t>(PIECE)));
+        piece_size = std::fread(buffer.get(), 1, want, in);
+        done += static_cast<int64_t>(piece_size);
+        // A source that ends early (it shrank while it was copied) ends the copy there; a read
+        // error fails it.
+        return piece_size > 0 || !std::ferror(in);
+      },
+      plat::t_replace_mode::WRITABLE);
   std::fclose(in);
-  return size;
+  return copied ? done : 0;
 }

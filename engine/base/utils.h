@@ -70,7 +70,8 @@ void SplitPath(const std::string& path, std::string& folder, std::string& file);
 // A text longer than max (max >= 5) becomes its first (max - 3) / 2 characters, "..." and its
 // end, exactly max characters in all; any other text is copied unchanged.
 void ShortenText(const std::string& text, std::string& out, unsigned max);
-// Copies a file's bytes over the target (a read-only target is made writable first). Returns
-// the number of bytes copied: 0 when either file cannot be opened (the target is not touched
-// when the source cannot be opened), and for an empty source.
+// Copies a file's bytes over the target (a read-only target is made writable first) through a
+// temporary file beside it that then takes its place. Returns the number of bytes copied: 0 when
+// either file cannot be opened or a read or write fails (the target is then as it was), and for
+// an empty source.
 int64_t CopyFileData(const std::string& source, const std::string& target);

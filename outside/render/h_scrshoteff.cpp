@@ -1,6 +1,8 @@
 // The screenshot effect: each take writes the renderer's last frame to the first free
-// "shot_NNNN.bmp" of its folder ("Folder", by default "screenshots" below the game folder),
-// making the folder.
+// "shot_NNNN.bmp" of its folder ("Folder", by default "screenshots" below the game folder; empty
+// for the game folder itself), making the folder. The folder comes from the program cache: an
+// absolute one or one that climbs out of the game folder is refused with a notice, as the
+// renderer's snapshot is.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +11,8 @@
 #include "i_renderman.h"
 #include "i_scrshoteff.h"
 #include "kernel.h"
+#include "notice.h"
+#include "path_rule.h"
 #include "t_field_list.h"
 
 namespace {
@@ -25,12 +29,18 @@ class h_scrshoteff final : public i_scrshoteff {
 
   int32_t take(int32_t) override {
     if (!m_renderman) return 1;
+    if (!field_stays_inside(m_folder)) {
+      core::Notice("scrshoteff: the \"Folder\" " + printable(m_folder) +
+                   " is absolute or leaves the game folder: no screenshot is written");
+      return 1;
+    }
     std::error_code ec;
-    std::filesystem::create_directories(m_folder, ec);
+    if (!m_folder.empty()) std::filesystem::create_directories(plat::native_path(m_folder), ec);
     for (; m_next < SHOT_NUMBERS; ++m_next) {
       char number[24];
-      std::snprintf(number, sizeof number, "/shot_%04u.bmp", m_next);
+      std::snprintf(number, sizeof number, "shot_%04u.bmp", m_next);
       std::string name = m_folder;
+      if (!name.empty() && name.back() != '/' && name.back() != '\\') name += '/';
       name.append(number);
       if (plat::file_exists(name)) continue;
       if (m_renderman->save_frame(name) != 0) {

@@ -7,7 +7,9 @@
 //   rating <score> <name>
 //   word <index> <value>          (career record words 0..34; word 14 is a decimal float)
 // set_current writes the current player's line back, so the next world started on the same data
-// folder sees the mission.
+// folder sees the mission. The file's name ("File") comes from the program cache: an absolute one
+// or one that climbs out of the data folder is refused with a notice, as the renderer's snapshot
+// is, and the career is then empty and writes nothing.
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "i_career.h"
 #include "i_env.h"
 #include "kernel.h"
+#include "notice.h"
+#include "path_rule.h"
 #include "t_field_list.h"
 #include "utils.h"
 
@@ -176,6 +180,12 @@ class h_career final : public i_career {
     m_rating.clear();
     m_lines.clear();
     m_record = t_career_record{};
+    m_refused = !field_stays_inside(m_file);
+    if (m_refused) {
+      core::Notice("career: the \"File\" " + printable(m_file) +
+                   " is absolute or leaves the data folder: no career is read or written");
+      return 0;
+    }
     std::string bytes;
     if (!plat::read_file(Path(), bytes, CAREER_MAX_BYTES)) {
       Log(std::string("career: cannot read ").append(Path()).append(": ").append(plat::read_problem(Path())));
@@ -252,6 +262,7 @@ class h_career final : public i_career {
   }
 
   void Store() {
+    if (m_refused) return;
     std::string bytes;
     for (const std::string& line : m_lines) {
       if (line.empty()) continue;
@@ -266,6 +277,7 @@ class h_career final : public i_career {
   std::string m_env_name = "i_env:env";
   i_env* m_env = nullptr;
   std::string m_file = "career.txt";  // "File", in the data folder
+  bool m_refused = false;             // the file's name leads out of the data folder
   std::vector<std::string> m_lines;
   std::vector<t_career_mission> m_missions;
   std::vector<t_career_player> m_players;

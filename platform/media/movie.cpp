@@ -14,6 +14,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswresample/swresample.h>
@@ -72,10 +73,15 @@ struct t_decoder {
     avformat_close_input(&format);
   }
 
-  // Opens the file and the decoders; "" or the reason.
+  // Opens the file and the decoders; "" or the reason. Only local files are opened: a name such
+  // as "http://..." (the name comes from a program cache) is refused, never fetched, and so is
+  // anything a file would make FFmpeg open by another protocol.
   std::string open(const std::string& path) {
     av_log_set_level(AV_LOG_QUIET);
-    int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int rc = avformat_open_input(&format, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (rc < 0) return AvError(rc);
     if (format->nb_streams > MOVIE_MAX_STREAMS)
       return std::to_string(format->nb_streams) + " streams, more than " + std::to_string(MOVIE_MAX_STREAMS);

@@ -10,7 +10,8 @@
 // the notify window calls poll on the window's thread, which decodes up to the clock's time and
 // keeps the current frame as an image (what a paint shows; tests read it).
 //
-// Movie files are outside input: a file that cannot be read whole, has a stream count past
+// Movie files are outside input, opened only as local files (a name that is a URL is refused,
+// nothing is fetched): a file that cannot be read whole, has a stream count past
 // MOVIE_MAX_STREAMS, frames past MOVIE_MAX_SIDE, fewer frames than its header says, or data the
 // decoders refuse is not opened; error() gives FFmpeg's reason (or the limit broken).
 #pragma once

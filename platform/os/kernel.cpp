@@ -245,6 +245,19 @@ std::string resolve_links(const std::string& path) {
 }
 
 bool write_file_replacing(const std::string& path, const void* data, size_t size, t_replace_mode mode_rule) {
+  bool given = false;
+  return write_file_replacing(
+      path,
+      [&](const void*& piece, size_t& piece_size) {
+        piece = data;
+        piece_size = given ? 0 : size;
+        given = true;
+        return true;
+      },
+      mode_rule);
+}
+
+bool write_file_replacing(const std::string& path, const t_piece_source& next_piece, t_replace_mode mode_rule) {
   std::string target = native_path(path);
   struct stat st;
   bool existed = stat(target.c_str(), &st) == 0;
@@ -254,7 +267,17 @@ bool write_file_replacing(const std::string& path, const void* data, size_t size
   std::string temp;
   int fd = create_temp_beside(target, temp);
   if (fd < 0) return false;
-  bool ok = write_all(fd, data, size) && fchmod(fd, mode) == 0 && commit_temp(fd, temp, target);
+  bool ok = true;
+  for (;;) {
+    const void* piece = nullptr;
+    size_t size = 0;
+    if (!next_piece(piece, size) || !write_all(fd, piece, size)) {
+      ok = false;
+      break;
+    }
+    if (size == 0) break;
+  }
+  ok = ok && fchmod(fd, mode) == 0 && commit_temp(fd, temp, target);
   if (::close(fd) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
   return ok;

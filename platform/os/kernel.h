@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,13 @@ enum class t_replace_mode { KEEP, WRITABLE };
 // read-only file stays read-only). A crash or a full disk never leaves a half-written file where
 // a good one was. A symbolic link at the path is replaced itself; nothing is written through it.
 bool write_file_replacing(const std::string& path, const void* data, size_t size,
+                          t_replace_mode mode = t_replace_mode::KEEP);
+// Gives the next piece of a file being written: data and size set (size 0 at the end), or false
+// when the piece cannot be had (the source cannot be read).
+using t_piece_source = std::function<bool(const void*& data, size_t& size)>;
+// The same with the bytes taken piece by piece until the source ends; a source that fails
+// leaves the old file as it was.
+bool write_file_replacing(const std::string& path, const t_piece_source& next_piece,
                           t_replace_mode mode = t_replace_mode::KEEP);
 
 // Creates a new empty file with a unique name beside path ("<path>.tmpXXXXXX"), readable and

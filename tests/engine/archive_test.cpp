@@ -1,8 +1,6 @@
 // The pack archive and its codec: the passes with their worked examples, the file layout byte for
 // byte, the index rules, deletion and compaction, and damaged or foreign files.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "archive_codec.h"
+#include "file_size_limit.h"
 #include "h_archive.h"
 #include "h_except.h"
 #include "log.h"
@@ -900,17 +899,11 @@ TEST(ArchiveTest, FailedAppendCutsThePackBackToItsOldEnd) {
   const std::string before = test_support::read_file(file);
   h_archive a;
   ASSERT_EQ(a.Open(file), 0);
-  struct sigaction ignore = {}, old_action = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old_action);
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit limit = old_limit;
-  limit.rlim_cur = before.size() + 4096;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  const int32_t result = Save(a, "big", RandomBytes(20000, 5), 20000, 1, 1);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  sigaction(SIGXFSZ, &old_action, nullptr);
+  int32_t result = 0;
+  {
+    test_support::t_file_size_limit limit(before.size() + 4096);
+    result = Save(a, "big", RandomBytes(20000, 5), 20000, 1, 1);
+  }
   EXPECT_EQ(result, 1);
   EXPECT_EQ(test_support::read_file(file), before);
   // The pack still takes records.

@@ -3,8 +3,10 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
 
 #include "crt32.h"
+#include "file_size_limit.h"
 #include "kernel.h"
 #include "temp_dir.h"
 #include "utils.h"
@@ -171,6 +173,29 @@ TEST(UtilsTest, CopyFileData) {
   EXPECT_EQ(CopyFileData(dir + "/missing", dst), 0);
   EXPECT_EQ(test_support::read_file(dst), "keep");  // untouched when the source is missing
   EXPECT_EQ(CopyFileData(src, dir + "/no/such/folder/x"), 0);
+}
+
+// A copy that cannot be written whole (the disk fills up) leaves the old target as it was and
+// says so with 0; nothing of the copy is left beside it.
+TEST(UtilsTest, CopyFileDataThatFailsKeepsTheOldTarget) {
+  const std::string dir = test_support::make_temp_dir();
+  const std::string src = dir + "/src.bin", dst = dir + "/dst.bin";
+  test_support::write_file(src, std::string(3 * 1048576, 'n'));
+  test_support::write_file(dst, "the old profile");
+  int64_t copied = -1;
+  {
+    test_support::t_file_size_limit limit(1048576 + 100);
+    copied = CopyFileData(src, dst);
+  }
+  EXPECT_EQ(copied, 0);
+  EXPECT_EQ(test_support::read_file(dst), "the old profile");
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 2u);
+  // A target that is a folder takes no copy.
+  std::filesystem::create_directory(dir + "/folder");
+  EXPECT_EQ(CopyFileData(src, dir + "/folder"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder"));
 }
 
 TEST(Crt32Test, StrtolAndStrtoulAre32Bit) {

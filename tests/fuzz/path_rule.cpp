@@ -1,7 +1,7 @@
 // Paths of patch lists come from outside: a field the rule accepts, joined to a base folder that
 // ends with a separator, must never lead outside that folder however the system reads it ('/'
 // and '\' both separate, "." stays, ".." climbs). The text shown for a refused field holds no
-// control byte.
+// control byte and no byte of 0x80 to 0xFF.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (field.find('\0') != std::string_view::npos) std::abort();
   }
   const std::string shown = printable(field);
-  if (has_control(shown)) std::abort();
+  for (char c : shown)
+    if (is_control(c) || static_cast<unsigned char>(c) >= 0x80) std::abort();
   return 0;
 }

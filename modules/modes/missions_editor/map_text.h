@@ -20,8 +20,9 @@ inline constexpr size_t MAP_TEXT_MAX_BYTES = size_t{64} << 20;
 // Buildings receive their catalogue file name in their Name field.
 std::string format_map_objects(t_map_objects& set, h_objman* world);
 
-// Writes the whole map (whole) or the selection to editor_path; a file that cannot be created is
-// shown in a box. Marks the AI script saved. False when nothing was written.
+// Writes the whole map (whole) or the selection to editor_path, through a temporary file beside
+// it that then takes its place; a file that cannot be written is shown in a box and an old file
+// there stays as it was. Marks the AI script saved. False when nothing was written.
 bool export_map_objects(bool whole);
 
 // Asks for a file ("exported.txt" proposed) and reads it: replace empties the whole map first,

@@ -7,6 +7,7 @@
 #include "editors/editor_tools.h"
 #include "h_objman.h"
 #include "i_env.h"
+#include "kernel.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "missions_editor/map_text.h"
@@ -154,16 +155,13 @@ std::string format_map_objects(t_map_objects& set, h_objman* world) {
 
 bool export_map_objects(bool whole) {
   h_objman* world = whole && missions_editor ? &missions_editor->MissionWorld() : nullptr;
-  FILE* file = std::fopen(editor_path.c_str(), "wb");
-  if (!file) {
-    plat::message_box(editor_window, std::strerror(errno), "Unable to export cache", plat::MB_ICONERROR);
-    return false;
-  }
   const std::string text = format_map_objects(whole ? whole_map : selection, world);
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    plat::message_box(editor_window, std::strerror(errno), "Unable to export cache", plat::MB_ICONERROR);
+  // Written beside the file and renamed over it: a failed export leaves the old file whole.
+  errno = 0;
+  if (!plat::write_file_replacing(editor_path, text.data(), text.size())) {
+    const int error = errno;
+    plat::message_box(editor_window, error ? std::strerror(error) : "the file cannot be replaced",
+                      "Unable to export cache", plat::MB_ICONERROR);
     return false;
   }
   ai_scripts_changed = 0;

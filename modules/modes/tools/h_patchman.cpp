@@ -1,7 +1,9 @@
 // The patch manager "i_patchman": the console tool that applies a patch list. The list's pack
 // changes go line by line to the archive manager linked beside it; its file and folder steps go
-// into the temporary folder and into the installation folder. Every path a list names is taken
-// inside its base folder: a field that would lead out is refused.
+// into the temporary folder and into the installation folder. The folders and the list come from
+// the program cache the tool was saved in: each must lie inside the game folder (the current
+// folder), or nothing is patched. Every path a list names is taken inside its base folder: a
+// field that would lead out is refused.
 #include <string>
 #include <vector>
 
@@ -55,7 +57,7 @@ class h_patchman final : public h_object {
     m_failed = false;
     // The text after the first "-" of the command line names no patch list: the configured one
     // is read.
-    run_patch(m_config);
+    if (settings_stay_inside()) run_patch(m_config);
     // The host ends with a non-zero status when a step failed.
     return m_failed ? 1 : 0;
   }
@@ -75,6 +77,9 @@ class h_patchman final : public h_object {
     m_failed = true;
     core::Notice("patchman: " + text);
   }
+  // Whether the three folders and the patch list, links resolved, lie inside the game folder; an
+  // "ERROR:" line for each that does not.
+  bool settings_stay_inside();
   // Whether the path (only its folder, when `folder_only`), links resolved, stays inside the
   // base; an "ERROR:" line when it does not.
   bool stays_inside(const std::string& base, const std::string& path, bool folder_only);
@@ -249,6 +254,26 @@ int32_t h_patchman::OnFileFound(t_msg* msg) {
     copy_file(target, file->path);
   }
   return 0;
+}
+
+bool h_patchman::settings_stay_inside() {
+  const struct {
+    const char* label;
+    const std::string& path;
+  } settings[] = {
+      {"temporary directory", m_temp_dir},
+      {"patch directory", m_patch_dir},
+      {"installation directory", m_install_dir},
+      {"patch config file", m_config},
+  };
+  bool inside = true;
+  for (const auto& s : settings) {
+    // A folder the picker chose is absolute: it passes when it lies inside the game folder.
+    if (!has_control(s.path) && resolves_inside(".", s.path)) continue;
+    write_line(std::string("ERROR:The ") + s.label + " " + printable(s.path) + " lies outside the game folder!");
+    inside = false;
+  }
+  return inside;
 }
 
 bool h_patchman::stays_inside(const std::string& base, const std::string& path, bool folder_only) {

@@ -1,10 +1,17 @@
 // The intro movie: the player over FFmpeg (frames by the clock, sound renderer only with sound,
 // damaged files refused) and "i_movies" (full-screen window, the menu host started at the end
 // of the movie or at a key, the window closed without a host on every failure).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "../outside/world_fixture.h"
 #include "audio_fixture.h"
@@ -135,6 +142,70 @@ TEST_F(MoviePlayerTest, CutAndBitFlippedCopiesNeverCrashAndCutOnesAreRefusedWith
     now = 100.0;
     player.poll();
   }
+}
+
+// A listener on the loopback that takes every connection and closes it at once, counting them.
+class t_counting_listener {
+ public:
+  t_counting_listener() {
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    EXPECT_EQ(bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(m_fd, 8), 0);
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+    m_port = ntohs(a.sin_port);
+    m_thread = std::thread([this] {
+      while (!m_stop) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int peer = accept(m_fd, nullptr, nullptr);
+        if (peer < 0) continue;
+        ++m_connections;
+        close(peer);
+      }
+    });
+  }
+  ~t_counting_listener() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  uint16_t port() const { return m_port; }
+  int connections() const { return m_connections; }
+
+ private:
+  int m_fd = -1;
+  uint16_t m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_connections{0};
+  std::thread m_thread;
+};
+
+// The name of the movie comes from a program cache: one that is a URL is refused without a
+// connection being made; a local file still plays.
+TEST_F(MoviePlayerTest, OnlyLocalFilesAreOpened) {
+  t_counting_listener listener;
+  const std::string at = "127.0.0.1:" + std::to_string(listener.port());
+  for (const std::string& url : {"http://" + at + "/x.avi", "tcp://" + at, "concat:http://" + at + "/x.avi"}) {
+    SCOPED_TRACE(url);
+    plat::t_movie_player player;
+    EXPECT_FALSE(player.open(url));
+    EXPECT_FALSE(player.error().empty());
+  }
+  EXPECT_EQ(listener.connections(), 0);
+  plat::t_movie_player player;
+  ASSERT_TRUE(player.open(Movies().intro)) << player.error();
+  ASSERT_EQ(player.run(), plat::MOVIE_OK);
+  now = 2.0;
+  player.poll();
+  player.poll();
+  plat::t_movie_event e;
+  ASSERT_TRUE(player.get_event(e));
+  EXPECT_EQ(e.code, plat::MOVIE_EC_COMPLETE);
+  EXPECT_EQ(player.frames_shown(), 10u);
 }
 
 // "i_movies" in a world of a fake window object, driven with the messages of a real window.

@@ -12,6 +12,7 @@
 
 #include "../missions_editor_fixture.h"
 #include "editors/editor_tools.h"
+#include "file_size_limit.h"
 #include "i_env.h"
 #include "missions_editor/ai_script_model.h"
 #include "missions_editor/editor_settings.h"
@@ -161,6 +162,26 @@ TEST_F(MapTextTest, ExportWritesTheLabelSelectionByteForByte) {
   editor_path = game + "/no/such/folder/x.txt";
   EXPECT_FALSE(export_map_objects(false));
   EXPECT_TRUE(Shown("Unable to export cache"));
+}
+
+// An export that cannot be written whole (the disk fills up) is shown and leaves the file it was
+// to replace as it was; the AI script is not marked saved.
+TEST_F(MapTextTest, AFailedExportKeepsTheOldFile) {
+  Label(selection, "north gate", 10.0f, 20.0f, 0xFF00FF00u);
+  editor_path = game + "/sel.txt";
+  test_support::write_file(editor_path, "the export of yesterday");
+  ai_scripts_changed = 1;
+  bool exported = true;
+  {
+    test_support::t_file_size_limit limit(100);
+    exported = export_map_objects(false);
+  }
+  EXPECT_FALSE(exported);
+  EXPECT_TRUE(Shown("Unable to export cache"));
+  EXPECT_EQ(test_support::read_file(editor_path), "the export of yesterday");
+  EXPECT_EQ(ai_scripts_changed, 1);
+  ASSERT_TRUE(export_map_objects(false));
+  EXPECT_EQ(std::filesystem::file_size(editor_path), 242u);
 }
 
 TEST_F(MapTextTest, EmptyNamesAreWrittenAsUnderscoresAndReadBackEmpty) {

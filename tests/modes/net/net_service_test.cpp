@@ -295,8 +295,8 @@ TEST_F(NetService, ReceiversThatCloseTheSessionOrFail) {
 
 // No peer may join under the all-players group's name, the host's, an empty one or a player's
 // own: a send to all still reaches every player, and a refused client says why. A name's control
-// bytes reach the log escaped.
-TEST_F(NetService, NamesThatStandForOthersAreRefusedAndControlBytesAreEscaped) {
+// bytes and its bytes 0x80 to 0xFF reach the log escaped.
+TEST_F(NetService, NamesThatStandForOthersAreRefusedAndControlAndHighBytesAreEscaped) {
   t_service host, client, twin;
   std::string name;
   ASSERT_EQ(host.svc->make_host("alpha", &name), 0);
@@ -305,17 +305,19 @@ TEST_F(NetService, NamesThatStandForOthersAreRefusedAndControlBytesAreEscaped) {
     plat::t_net_session raw([](const plat::t_net_event&) {}, NET_APP_ID, NET_APP_VERSION);
     EXPECT_EQ(raw.connect(url, impostor), plat::NET_BAD_NAME) << impostor;
   }
-  ASSERT_EQ(client.svc->start_enum("be\x1Bta"), 0);
+  ASSERT_EQ(client.svc->start_enum("be\x1B\x9Bt\xE4"), 0);
   ASSERT_TRUE(TickUntil({&host, &client}, [&] { return !client.Hosts().empty(); }));
-  ASSERT_EQ(client.svc->connect(name, "be\x1Bta"), 0);
+  ASSERT_EQ(client.svc->connect(name, "be\x1B\x9Bt\xE4"), 0);
   ASSERT_TRUE(TickUntil({&host, &client}, [&] { return host.svc->get_player_count() == 2; }));
-  EXPECT_TRUE(host.man.Has("Create player PC1_be\\x1Bta"));
-  for (const std::string& line : host.man.log) EXPECT_EQ(line.find('\x1B'), std::string::npos) << line;
+  EXPECT_TRUE(host.man.Has("Create player PC1_be\\x1B\\x9Bt\\xE4"));
+  for (const std::string& line : host.man.log)
+    for (char c : line) EXPECT_TRUE(c != '\x1B' && static_cast<unsigned char>(c) < 0x80) << line;
 
   ASSERT_EQ(twin.svc->start_enum("twin"), 0);
   ASSERT_TRUE(TickUntil({&host, &twin}, [&] { return !twin.Hosts().empty(); }));
-  EXPECT_EQ(twin.svc->connect(name, "be\x1Bta"), 1);
-  EXPECT_TRUE(twin.man.Has("Connect refused: the host has a player named PC1_be\\x1Bta or does not allow the name."));
+  EXPECT_EQ(twin.svc->connect(name, "be\x1B\x9Bt\xE4"), 1);
+  EXPECT_TRUE(
+      twin.man.Has("Connect refused: the host has a player named PC1_be\\x1B\\x9Bt\\xE4 or does not allow the name."));
   EXPECT_EQ(host.svc->get_player_count(), 2);
 
   // A send to all from the host reaches the one real client.

@@ -37,6 +37,25 @@ TEST(PatchRuleTest, FieldsThatLeaveTheirFolder) {
   EXPECT_FALSE(field_stays_inside(std::string_view("a\0b", 3)));
 }
 
+// What a refused path, a name or a peer's text becomes before it goes to the terminal or a log
+// line: control bytes and bytes 0x80 to 0xFF as "\xNN", everything else as it stands.
+TEST(PatchRuleTest, ShownTextEscapesControlAndHighBytes) {
+  struct {
+    std::string text, shown;
+  } cases[] = {
+      {"plain/a.txt", "plain/a.txt"},
+      {"red\x1B[31m", "red\\x1B[31m"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"del\x7F", "del\\x7F"},
+      {"csi\x9B"
+       "2J",
+       "csi\\x9B2J"},
+      {"\x80\xFF", "\\x80\\xFF"},
+      {"\xE0\xE1 tank", "\\xE0\\xE1 tank"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+}
+
 TEST(PatchFilesTest, LargeFileIsCopiedInChunks) {
   const std::string folder = test_support::make_temp_dir("copy");
   std::string bytes(9u << 20, '\0');
@@ -97,14 +116,16 @@ TEST(PatchmanObjectTest, SettingsAreSavedAndLoadedByteForByte) {
 class PatchTest : public BatchTest {
  protected:
   // A patch world saved as patch.ca: the archive manager and the patch manager with the given
-  // temporary folder, patch folder "pd/", installation folder "inst/" and the patch list patch.pd.
-  void SavePatchWorld(const std::string& temp, bool with_arcman = true) {
+  // temporary folder, patch folder (by default "pd/"), installation folder ("inst/") and patch
+  // list (patch.pd).
+  void SavePatchWorld(const std::string& temp, bool with_arcman = true, const std::string& patch = "pd/",
+                      const std::string& install = "inst/", const std::string& list = "patch.pd") {
     h_objman man("", game + "/bin");
     if (with_arcman) {
       ASSERT_NE(CreateWith(man, "i_arcman:arcman"), nullptr);
     }
     t_stream_builder b({"i_arcman:arcman"});
-    b.String(temp).String("pd/").String("inst/").String("patch.pd").String("ze9.pk1");
+    b.String(temp).String(patch).String(install).String(list).String("ze9.pk1");
     ASSERT_NE(CreateWith(man, "i_patchman:patchman", b), nullptr);
     ASSERT_EQ(man.SaveCache(Path("patch.ca"), "i_patchman:patchman", nullptr), 0);
   }
@@ -208,6 +229,45 @@ TEST_F(PatchTest, TheBaseItselfAndLinksThatLeadOutAreRefused) {
   EXPECT_FALSE(fs::exists(Path("elsewhere/evil.txt")));
   EXPECT_FALSE(fs::exists(Path("inst/b.txt")));
   EXPECT_EQ(test_support::read_file(Path("inst/c.txt")), "a");  // a sound line still runs
+}
+
+// A cache chooses the folders and the list: one that lies outside the game folder (absolute,
+// climbing out, through a link) stops the run before any step, so no file outside is removed or
+// copied over. An absolute folder inside the game folder, as the folder picker gives it, works.
+TEST_F(PatchTest, FoldersAndListOutsideTheGameFolderPatchNothing) {
+  const std::string outside = test_support::make_temp_dir("outside");
+  test_support::write_file(outside + "/victim.txt", "mine");
+  test_support::write_file(outside + "/pd/evil.txt", "evil");
+  test_support::write_file(outside + "/patch.pd", "{install_patch; 0, victim.txt; }\n");
+  test_support::write_file(Path("pd/evil.txt"), "evil");
+  fs::create_directory_symlink(outside, Path("linked"));
+  const std::string list = "{install_patch; 0, victim.txt; 1, victim.txt, evil.txt; }\n";
+  struct {
+    std::string temp, patch, install, list, refused;
+  } cases[] = {
+      {"tmp/", "pd/", outside + "/", "patch.pd", "installation directory " + outside + "/"},
+      {"tmp/", "pd/", "../" + fs::path(outside).filename().string() + "/", "patch.pd",
+       "installation directory ../" + fs::path(outside).filename().string() + "/"},
+      {"tmp/", "pd/", "linked/", "patch.pd", "installation directory linked/"},
+      {"tmp/", outside + "/pd/", "inst/", "patch.pd", "patch directory " + outside + "/pd/"},
+      {outside + "/", "pd/", "inst/", "patch.pd", "temporary directory " + outside + "/"},
+      {"tmp/", "pd/", "inst/", outside + "/patch.pd", "patch config file " + outside + "/patch.pd"},
+      {"tmp/", "pd/", "in\x1Bst/", "patch.pd", "installation directory in\\x1Bst/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    SavePatchWorld(c.temp, true, c.patch, c.install, c.list);
+    const t_tool_run run = Apply(list);
+    EXPECT_EQ(run.out, "ERROR:The " + c.refused + " lies outside the game folder!\n" + END_PROMPT);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(test_support::read_file(outside + "/victim.txt"), "mine");
+  }
+  // The game folder's own absolute path is inside it.
+  test_support::write_file(Path("inst/victim.txt"), "old");
+  SavePatchWorld("tmp/", true, game + "/pd/", game + "/inst/", game + "/patch.pd");
+  const t_tool_run run = Apply("{install_patch; 1, victim.txt, evil.txt; }\n");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(test_support::read_file(Path("inst/victim.txt")), "evil");
 }
 
 TEST_F(PatchTest, BaseIsJoinedWithoutSeparator) {

@@ -1,8 +1,10 @@
 // The career stand-in: what it reads from career.txt, the record it fills, the mission a level
-// cache makes current, and the current mission written back for the next world.
+// cache makes current, and the current mission written back for the next world; a file name that
+// leads out of the data folder.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "i_career.h"
 #include "temp_dir.h"
@@ -29,7 +31,8 @@ const char* const CAREER =
 class CareerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path = test_support::make_temp_dir("career") + "/career.txt";
+    // Named from the current folder: the career takes its file inside the game folder.
+    path = test_support::make_relative_temp_dir("career") + "/career.txt";
     test_support::write_file(path, CAREER);
     man = std::make_unique<h_objman>("", MakeWorldBin());
   }
@@ -99,6 +102,39 @@ TEST_F(CareerTest, ALevelCacheMakesItsMissionCurrentAndTheStoredIndexReachesTheN
   EXPECT_EQ(test_support::read_file(path).find("anna\t3"), std::string::npos);
   next->get_record(&r);
   EXPECT_EQ(r.word[CAREER_WORD_CURRENT], 1u);  // boris is the current player now
+}
+
+// The file's name comes from the program cache: one that is absolute or climbs out of the data
+// folder is neither read nor, by the notebook's Menu command (set_current), rewritten.
+TEST_F(CareerTest, ANameThatLeavesTheDataFolderIsNeitherReadNorWritten) {
+  const std::string data = test_support::make_relative_temp_dir("data");
+  test_support::write_file(data + "/career.txt", CAREER);
+  test_support::write_file(data + "/env.pd", "{i_env:env;\n  data_folder = " + data + ";\n}\n");
+  ASSERT_NE(CreateEnv(*man, data + "/env.pd", ""), nullptr);
+  const std::string outside = test_support::make_relative_temp_dir("outside");
+  test_support::write_file(outside + "/career.txt", CAREER);
+  const std::string absolute = std::filesystem::absolute(outside + "/career.txt").string();
+  struct {
+    std::string file;
+    uint32_t missions;
+  } cases[] = {
+      {"career.txt", 2},
+      {"../" + outside + "/career.txt", 0},
+      {"sub/../../" + outside + "/career.txt", 0},
+      {absolute, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto* career = dynamic_cast<i_career*>(
+        CreateWith(*man, "i_career:career" + std::to_string(++made), t_stream_builder({"i_env:env"}).String(c.file)));
+    ASSERT_NE(career, nullptr);
+    career->Message(MSG_LINK, nullptr);
+    t_career_record r;
+    ASSERT_EQ(career->get_record(&r), 0);
+    EXPECT_EQ(r.word[CAREER_WORD_MISSIONS], c.missions);
+    EXPECT_EQ(career->set_current(1), c.missions ? 0 : 1);
+    EXPECT_EQ(test_support::read_file(outside + "/career.txt"), CAREER);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "gfx.h"
 #include "i_camera.h"
@@ -357,7 +358,8 @@ namespace {
 TEST_F(UiStandinTest, ScreenshotsTakeTheNextFreeNumber) {
   i_renderman* renderer = Renderer();
   ASSERT_NE(renderer, nullptr);
-  const std::string folder = test_support::make_temp_dir("shots") + "/screenshots";
+  // Named from the current folder, the game folder of the world.
+  const std::string folder = test_support::make_relative_temp_dir("shots") + "/screenshots";
   auto* shots = dynamic_cast<i_scrshoteff*>(
       CreateWith(*man, "i_scrshoteff:scrshoteff", t_stream_builder({"i_renderman:renderman"}).String(folder)));
   ASSERT_NE(shots, nullptr);
@@ -370,6 +372,39 @@ TEST_F(UiStandinTest, ScreenshotsTakeTheNextFreeNumber) {
   EXPECT_EQ(shots->take(0), 0);
   EXPECT_EQ(shots->last_path(), folder + "/shot_0002.bmp");
   EXPECT_EQ(test_support::read_file(folder + "/shot_0001.bmp"), "taken before");
+}
+
+// The folder comes from the program cache: an absolute one or one that climbs out of the game
+// folder gets no screenshot; an empty one is the game folder itself.
+TEST_F(UiStandinTest, ScreenshotsStayInsideTheGameFolder) {
+  i_renderman* renderer = Renderer();
+  ASSERT_NE(renderer, nullptr);
+  renderer->Message(MSG_FRAME, nullptr);
+  const std::string inside = test_support::make_relative_temp_dir("inside");
+  const std::string outside = test_support::make_temp_dir("outside");
+  struct {
+    std::string folder, written;  // written: the screenshot's path, empty when refused
+  } cases[] = {
+      {outside, ""},
+      {outside + "/", ""},
+      {inside + "/../" + std::filesystem::path(outside).filename().string(), ""},
+      {"", "shot_0000.bmp"},
+      {inside + "/", inside + "/shot_0000.bmp"},
+  };
+  int made = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    auto* shots = dynamic_cast<i_scrshoteff*>(CreateWith(*man, "i_scrshoteff:shots" + std::to_string(++made),
+                                                         t_stream_builder({"i_renderman:renderman"}).String(c.folder)));
+    ASSERT_NE(shots, nullptr);
+    ASSERT_EQ(shots->Message(MSG_LINK, nullptr), 0);
+    EXPECT_EQ(shots->take(0), c.written.empty() ? 1 : 0);
+    EXPECT_EQ(shots->last_path(), c.written);
+    if (!c.written.empty()) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(c.written));
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
 }
 
 TEST_F(UiStandinTest, TheInterfaceOverlayKeepsItsWords) {
