@@ -2,6 +2,10 @@
 // objects, 200 roads of 5 points, 300 AI objects) into its mission world, turning every edit
 // record into the map's records, beside h_objman::LoadCache of the same cache, not run. Both
 // first empty the world they load into. Goal: the editor's load at most 1.5 times the plain one.
+//
+// And the import of the map objects' text file with n AI records, each made as an object of the
+// mission world: the time per record stays about the same from 10,000 to 80,000 records (the
+// import walked the list of the records for each one it added: 80,000 took minutes).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/map_text.h"
 #include "missions_editor/mission_cache.h"
 #include "t_bin_reader.h"
 #include "t_map_records.h"
@@ -121,6 +126,41 @@ void BM_ObjmanLoadsTheMission(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ObjmanLoadsTheMission)->Unit(benchmark::kMillisecond);
+
+void BM_EditorImportsAiRecordsAsText(benchmark::State& state) {
+  if (!Mission().ok) {
+    state.SkipWithError("the game folder could not be made");
+    return;
+  }
+  h_objman host("", "bin");
+  t_create_ctx ctx("missionseditor", &host, nullptr, nullptr);
+  auto* editor = static_cast<h_missionseditor*>(GetFactory()->Create("i_missionseditor", &ctx));
+  const auto records = static_cast<int32_t>(state.range(0));
+  free_whole_map(true);
+  {
+    t_list_appender list(whole_map.ai_objects);
+    for (int32_t i = 0; i < records; ++i) {
+      auto* r = new t_ai_object_node{};
+      copy_field(r->Name, sizeof r->Name, "i_aicommander:c" + std::to_string(i));
+      r->PosX = float(i);
+      list.append(r);
+    }
+  }
+  const std::string text = format_map_objects(whole_map, nullptr);
+  for (auto _ : state) {
+    // Each import starts from a mission world without the objects the last one made.
+    state.PauseTiming();
+    editor->MissionWorld().Broadcast(MSG_DELETE, nullptr, "all");
+    editor->MissionWorld().RemoveEmptyGroups();
+    state.ResumeTiming();
+    if (!import_map_objects_text(text, true)) state.SkipWithError("the text did not import");
+  }
+  state.counters["AI objects"] = static_cast<double>(whole_map.ai_objects.count);
+  state.SetItemsProcessed(state.iterations() * records);
+  free_whole_map(true);
+  editor->Message(MSG_DELETE, nullptr);
+}
+BENCHMARK(BM_EditorImportsAiRecordsAsText)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -187,7 +187,13 @@ t_building_read building_read(const std::string& bytes, t_building* b, std::stri
       return refuse("block " + std::to_string(i) + ": link count " + std::to_string(links) + " above " +
                     std::to_string(in.left() / LINK_BYTES) + " (the links the bytes left hold)");
     // A part the mesh does not have ends the building here.
-    if (part >= parts || !block_set_part(&block, part)) break;
+    if (part >= parts || !block_set_part(&block, part)) {
+      update_bounds(b);
+      if (reason)
+        *reason = "block " + std::to_string(i) + " of " + std::to_string(block_count) + " names part " +
+                  std::to_string(part) + ", which the buildings mesh lacks: the blocks from it on are left out";
+      return t_building_read::CUT;
+    }
     block.colour = BLOCK_COLOUR_LOADED;
     t_building_block* added = add_block_copy(b, &block, false, false);
     added->index = i;
@@ -217,11 +223,13 @@ t_building_read building_read_file(const std::string& path, t_building* b) {
   std::string reason;
   const t_building_read result = building_read(bytes, b, &reason);
   if (result == t_building_read::REFUSED) core::LogLine("buildings", path + ": refused: " + reason);
+  if (result == t_building_read::CUT) core::LogLine("buildings", path + ": read in part: " + reason);
   return result;
 }
 
 bool building_load(const std::string& path, t_building* b) {
-  return building_read_file(path, b) == t_building_read::LOADED;
+  const t_building_read result = building_read_file(path, b);
+  return result == t_building_read::LOADED || result == t_building_read::CUT;
 }
 
 std::string building_bytes(const t_building* b) {

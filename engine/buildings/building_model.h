@@ -216,15 +216,19 @@ t_block_vertex place_block_vertex(const t_block_vertex& source, const t_building
                                   float inset);
 
 // ---- files (building_files.cpp) ----------------------------------------------------------
-enum class t_building_read { LOADED, UNREADABLE, REFUSED };
+// How a .bld file was read: LOADED whole; CUT when a block names a part the buildings mesh lacks,
+// which ends the building there (the blocks before it are read, the rest left out); UNREADABLE
+// when it could not be opened; REFUSED when a count does not fit its bytes.
+enum class t_building_read { LOADED, CUT, UNREADABLE, REFUSED };
 // The largest .bld file that is read.
 inline constexpr size_t BUILDING_FILE_MAX = 64u << 20;
 // Reads a .bld image into an empty building. REFUSED (reason set, the building left empty) when
-// a count does not fit the bytes.
+// a count does not fit the bytes; CUT (reason set) when the building ends early at a block whose
+// part the mesh lacks.
 t_building_read building_read(const std::string& bytes, t_building* b, std::string* reason);
 // Reads a .bld file (read whole, at most BUILDING_FILE_MAX bytes); the reason is logged.
 t_building_read building_read_file(const std::string& path, t_building* b);
-// True when the file was read into the (empty) building.
+// True when the file was read into the (empty) building, whole or cut short.
 bool building_load(const std::string& path, t_building* b);
 // The .bld bytes of a building (re-centred on x and z), and the file written with its messages.
 std::string building_bytes(const t_building* b);

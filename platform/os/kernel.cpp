@@ -148,6 +148,12 @@ bool file_identity(const std::string& path, uint64_t& device, uint64_t& inode) {
   return true;
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+  uint64_t device_a = 0, inode_a = 0, device_b = 0, inode_b = 0;
+  return !a.empty() && !b.empty() && file_identity(a, device_a, inode_a) && file_identity(b, device_b, inode_b) &&
+         device_a == device_b && inode_a == inode_b;
+}
+
 }  // namespace plat
 
 namespace plat {

@@ -60,6 +60,8 @@ bool folder_exists(const std::string& path);
 
 // The (device, inode) pair of what the path leads to; false when it does not exist.
 bool file_identity(const std::string& path, uint64_t& device, uint64_t& inode);
+// True when both paths lead to one existing file or folder (links followed).
+bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace plat
 

@@ -84,9 +84,28 @@ bool get_keyboard_state(uint8_t state[256]) {
 
 t_keyboard_layout get_keyboard_layout(uint32_t) { return 0x04090409u; }
 
+// The characters of the US layout's digit row with Shift and of its punctuation keys, plain and
+// with Shift.
+static uint32_t punctuation_of_key(uint32_t vkey, bool shift) {
+  struct t_key_chars {
+    uint32_t vkey;
+    char plain, shifted;
+  };
+  static constexpr t_key_chars KEYS[] = {
+      {'1', '1', '!'},   {'2', '2', '@'},  {'3', '3', '#'},   {'4', '4', '$'},  {'5', '5', '%'},  {'6', '6', '^'},
+      {'7', '7', '&'},   {'8', '8', '*'},  {'9', '9', '('},   {'0', '0', ')'},  {0xBA, ';', ':'}, {0xBB, '=', '+'},
+      {0xBC, ',', '<'},  {0xBD, '-', '_'}, {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
+      {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
+  };
+  for (const t_key_chars& k : KEYS)
+    if (k.vkey == vkey) return static_cast<uint8_t>(shift ? k.shifted : k.plain);
+  return 0;
+}
+
 int32_t to_ascii(uint32_t vkey, uint32_t, const uint8_t state[256], char* out, uint32_t, t_keyboard_layout) {
   bool shift = state && ((state[VK_SHIFT] | state[VK_LSHIFT] | state[VK_RSHIFT]) & 0x80);
   uint32_t c = char_of_key(vkey, shift);
+  if (!c) c = punctuation_of_key(vkey, shift);
   if (!c || !out) return 0;
   *out = static_cast<char>(c);
   return 1;

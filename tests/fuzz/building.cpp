@@ -72,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   t_building b;
   std::string reason;
-  if (building_read(bytes, &b, &reason) == t_building_read::LOADED) {
-    // Saved and read back, every block comes back.
+  const t_building_read result = building_read(bytes, &b, &reason);
+  if (result == t_building_read::CUT && reason.empty()) std::abort();  // a cut says where
+  if (result == t_building_read::LOADED || result == t_building_read::CUT) {
+    // Saved and read back, every block read comes back.
     const std::string saved = building_bytes(&b);
     t_building again;
     if (building_read(saved, &again, &reason) != t_building_read::LOADED) std::abort();

@@ -78,6 +78,20 @@ bool MayWrite() {
   return beditor.edited_building.blocks && !beditor.preview_mode;
 }
 
+// Whether the path is the file of a load that was cut short.
+bool IsUnread(const std::string& path) {
+  const std::string& unread = beditor.unread_file;
+  return !unread.empty() && (path == unread || plat::same_file(path, unread));
+}
+
+// A chosen file that a cut-short load came from is refused with a message.
+bool RefuseUnread() {
+  if (!IsUnread(beditor.file_name)) return false;
+  plat::message_box(nullptr, beditor.file_name + " was not read whole: save the building under another name.", "Error",
+                    plat::MB_OK | plat::MB_ICONERROR);
+  return true;
+}
+
 void ForgetSelection() {
   clear_block_selection();
   beditor.current_block = beditor.working_block;
@@ -93,7 +107,9 @@ void Save(h_buildingseditor* editor) {
   BuildingSortByTexture(&beditor.edited_building);
   ForgetSelection();
   SetExtension("bld");
-  if (!PickFile(editor, "buildings files (.bld)", "*.bld", false)) return;
+  // A building whose file was not read whole is saved under another name only.
+  if (IsUnread(beditor.file_name)) beditor.file_name.clear();
+  if (!PickFile(editor, "buildings files (.bld)", "*.bld", false) || RefuseUnread()) return;
   save_building(&beditor.edited_building, beditor.file_name);
 }
 
@@ -108,7 +124,7 @@ void Export(h_buildingseditor* editor) {
     return;
   }
   SetExtension("txt");
-  if (!PickFile(editor, "text files (.txt)", "*.txt", false)) return;
+  if (!PickFile(editor, "text files (.txt)", "*.txt", false) || RefuseUnread()) return;
   export_building(&beditor.edited_building, beditor.file_name);
 }
 
@@ -129,6 +145,7 @@ void Import(h_buildingseditor* editor) {
     return;
   }
   beditor.destroyed = false;
+  beditor.unread_file.clear();
   SilentCheck();
 }
 
@@ -160,12 +177,25 @@ void load_building_file(h_buildingseditor* editor, const std::string& path) {
   // The file is read and checked whole before the building is touched: a file that is refused
   // leaves the building as it was.
   t_building read;
-  switch (building_read_file(beditor.file_name, &read)) {
+  const t_building_read result = building_read_file(beditor.file_name, &read);
+  switch (result) {
     case t_building_read::LOADED:
+    case t_building_read::CUT:
       building_clear(&beditor.edited_building);
       std::swap(beditor.edited_building, read);
       ForgetSelection();
       beditor.destroyed = false;
+      beditor.unread_file.clear();
+      // A building cut short by a block whose part the mesh lacks shows the blocks before it,
+      // says so, and keeps its file from being saved over.
+      if (result == t_building_read::CUT) {
+        beditor.unread_file = beditor.file_name;
+        plat::message_box(nullptr,
+                          beditor.file_name +
+                              " was not read whole: a block names a part the blocks mesh lacks, and the blocks from "
+                              "it on are left out.\nSave the building under another name.",
+                          "Loading.", plat::MB_OK | plat::MB_ICONWARNING);
+      }
       break;
     case t_building_read::REFUSED:
       plat::message_box(nullptr, "An error occured while loading building.", "Loading.", plat::MB_OK);

@@ -57,6 +57,9 @@ struct t_buildings_editor_state {
   bool mesh_viewer_mode = false;
   bool exit_requested = false;
   std::string file_name = "building.bld";
+  // The .bld file the building was loaded from when the load was cut short: save never writes
+  // over it, so that the blocks the building lacks are not lost. Empty otherwise.
+  std::string unread_file;
   t_matrix object_rotation;  // identity
 };
 

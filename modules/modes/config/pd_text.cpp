@@ -37,6 +37,8 @@ std::string field(std::string_view text) {
   return out;
 }
 
+bool whole_field(std::string_view text) { return field(text) == text; }
+
 std::string leading_field(std::string_view text) {
   std::string out = field(text);
   const size_t first = out.find_first_not_of(" \t");

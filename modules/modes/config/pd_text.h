@@ -18,6 +18,8 @@ void comment(std::string& out, std::string_view indent, std::u16string_view text
 // A name or label as it may stand in a statement: ';', '{', '}', '%', CR, LF and each character
 // of a "//" or "/*" become '_', since any of them would end or hide the statement on reading.
 std::string field(std::string_view text);
+// True when the text stands in a statement as it is: field() leaves it unchanged.
+bool whole_field(std::string_view text);
 // A field that begins its statement: as field(), and a '#' at its start (after blanks) becomes
 // '_', since a statement that begins with '#' reads back as a directive.
 std::string leading_field(std::string_view text);

@@ -8,6 +8,7 @@
 
 #include "config/i_cfgmode.h"
 #include "config/i_cfguser.h"
+#include "config/pd_text.h"
 #include "gfx.h"
 #include "h_factory.h"
 #include "h_prop_dialog.h"
@@ -352,8 +353,11 @@ void h_menumode::on_key_down(uint32_t key, intptr_t lparam) {
       plat::get_keyboard_state(state);
       char out[4] = {};
       const uint32_t scan = static_cast<uint32_t>((lparam >> 16) & 0xFF);
+      // A user name is kept in its profile as a statement's field: a character that would end or
+      // hide the statement there (';', a brace, '%', "//" or "/*") is not taken, so that the name
+      // comes back as it was typed.
       if (plat::to_ascii(key, scan, state, out, 0, plat::get_keyboard_layout(0)) == 1 &&
-          static_cast<uint8_t>(out[0]) >= 32)
+          static_cast<uint8_t>(out[0]) >= 32 && (!name_entry || pd_text::whole_field(target + out[0])))
         target.push_back(out[0]);
     }
   }

@@ -150,6 +150,28 @@ const char* Find(const char* from, const char* end, std::string_view what) {
   return at == std::string_view::npos ? nullptr : from + at;
 }
 
+// Find for positions that only move forward: the last match is kept, and a position that has
+// not passed it gets it again without a search. The text behind every asked position is then
+// searched once in all, however many records lack the word.
+class t_next_match {
+ public:
+  explicit t_next_match(std::string_view what) : m_what(what) {}
+
+  const char* next(const char* from, const char* end) {
+    if (m_searched && from >= m_from && (!m_found || from <= m_found)) return m_found;
+    m_searched = true;
+    m_from = from;
+    m_found = Find(from, end, m_what);
+    return m_found;
+  }
+
+ private:
+  std::string_view m_what;
+  bool m_searched = false;
+  const char* m_from = nullptr;   // where the kept search began
+  const char* m_found = nullptr;  // what it found
+};
+
 // The catalogue entry of exactly that file name, or null.
 const t_folder_entry* Named(const t_folder_entry* first, std::string_view name) {
   for (const t_folder_entry* e = first; e; e = e->next)
@@ -189,12 +211,13 @@ class t_import {
       head.lit("\n-----\n");
       if (!head.ok()) labels = 0;
       m_at = m_begin;
-      Records(labels, head.ok() ? head.at() : m_begin, [this](const char* at) { Label(at); });
+      t_list_appender list(whole_map.labels);
+      Records(labels, head.ok() ? head.at() : m_begin, [&](const char* at) { Label(at, list); });
     }
-    if (!Section("Buildings", [this](const char* at) { Building(at); })) return false;
-    if (!Section("Technics", [this](const char* at) { Technic(at); })) return false;
-    if (!Section("AI", [this](const char* at) { AiObject(at); })) return false;
-    if (!Section("MapObjects", [this](const char* at) { MapObject(at); })) return false;
+    if (!Section("Buildings", whole_map.buildings, &t_import::Building)) return false;
+    if (!Section("Technics", whole_map.technics, &t_import::Technic)) return false;
+    if (!Section("AI", whole_map.ai_objects, &t_import::AiObject)) return false;
+    if (!Section("MapObjects", whole_map.mapobjects, &t_import::MapObject)) return false;
     if (!PointSection("Roads", whole_map.roads, false, &map_text::road_point_fields<t_reader>)) return false;
     if (!PointSection("Trenches", whole_map.trenches, true, &map_text::trench_point_fields<t_reader>)) return false;
     if (!PointSection("Zones", whole_map.zones, true, &map_text::zone_point_fields<t_reader>)) return false;
@@ -206,7 +229,7 @@ class t_import {
       t_msg_env env;
       WorldSection("Environment\n", "i_env:env", env, &map_text::environment_fields<t_reader>);
     }
-    if (FindLine(m_begin, m_at, m_end, "Sounds:")) Section("Sounds", [this](const char* at) { Sound(at); });
+    if (FindLine(m_begin, m_at, m_end, "Sounds:")) Section("Sounds", whole_map.sounds, &t_import::Sound);
     return true;
   }
 
@@ -228,9 +251,10 @@ class t_import {
     if (m_at < body) m_at = body;
   }
 
-  // Finds the named section after the current position and reads its records.
-  template <class F>
-  bool Section(const char* name, F read) {
+  // Finds the named section after the current position and reads its records into the list
+  // (its end found once, so that a long section does not walk the list for each record).
+  template <class T>
+  bool Section(const char* name, t_counted_list<T>& list, void (t_import::*read)(const char*, t_list_appender<T>&)) {
     const std::string head = std::string(name) + ":";
     const char* at = FindLine(m_begin, m_at, m_end, head);
     if (!at) return false;
@@ -239,7 +263,9 @@ class t_import {
     count.integer(head.c_str(), n);
     count.lit("\n-----\n");
     m_at = at;
-    Records(count.ok() ? n : 0, count.ok() ? count.at() : at + 1, read);
+    t_list_appender appender(list);
+    Records(count.ok() ? n : 0, count.ok() ? count.at() : at + 1,
+            [&](const char* record) { (this->*read)(record, appender); });
     return true;
   }
 
@@ -318,12 +344,12 @@ class t_import {
     z += 5.0f;
   }
 
-  void Label(const char* at) {
+  void Label(const char* at, t_list_appender<t_label_node>& list) {
     auto* r = new t_label_node();
     t_reader reader(at);
     map_text::label_fields(reader, *r);
     Shift(r->PosX, r->PosZ);
-    append_record(whole_map.labels, r);
+    list.append(r);
   }
 
   static float SnappedAngle(float a) {
@@ -342,7 +368,7 @@ class t_import {
     return a;
   }
 
-  void Building(const char* at) {
+  void Building(const char* at, t_list_appender<t_building_node>& list) {
     auto* r = new t_building_node();
     t_reader reader(at);
     map_text::building_fields(reader, *r);
@@ -350,7 +376,7 @@ class t_import {
     r->Angle = SnappedAngle(r->Angle);
     const t_folder_entry* entry = Named(building_catalogue, field_text(r->Name, sizeof r->Name));
     r->building = entry ? static_cast<int32_t>(entry->index) : 0;
-    append_record(whole_map.buildings, r);
+    list.append(r);
   }
 
   // The named object made in the mission world; the record takes the name it got.
@@ -362,7 +388,7 @@ class t_import {
     return true;
   }
 
-  void Technic(const char* at) {
+  void Technic(const char* at, t_list_appender<t_technic_node>& list) {
     auto* r = new t_technic_node();
     t_reader reader(at);
     map_text::technic_fields(reader, *r);
@@ -371,14 +397,14 @@ class t_import {
       delete r;
       return;
     }
-    append_record(whole_map.technics, r);
+    list.append(r);
   }
 
-  void AiObject(const char* at) {
+  void AiObject(const char* at, t_list_appender<t_ai_object_node>& list) {
     auto* r = new t_ai_object_node();
     t_reader numbers(at);
     map_text::ai_numbers(numbers, *r);
-    if (const char* texts = Find(at, m_end, "Boss=")) {
+    if (const char* texts = m_boss.next(at, m_end)) {
       t_reader reader(texts);
       map_text::ai_texts(reader, *r);
     }
@@ -388,10 +414,10 @@ class t_import {
       return;
     }
     if (r->Script[0]) m_script = field_text(r->Script, sizeof r->Script);
-    append_record(whole_map.ai_objects, r);
+    list.append(r);
   }
 
-  void MapObject(const char* at) {
+  void MapObject(const char* at, t_list_appender<t_mapobject_node>& list) {
     auto* r = new t_mapobject_node();
     char name[MAP_NAME_TEXT] = {};
     t_reader reader(at);
@@ -401,17 +427,17 @@ class t_import {
       if (const t_folder_entry* entry = Named(mapobject_catalogue, field_text(name, sizeof name)))
         r->Type = static_cast<int32_t>(entry->index) + 43;
     }
-    append_record(whole_map.mapobjects, r);
+    list.append(r);
   }
 
-  void Sound(const char* at) {
+  void Sound(const char* at, t_list_appender<t_sound_node>& list) {
     auto* r = new t_sound_node();
     // The record starts zeroed, as every record of the file does.
     r->Volume = r->MinDistance = r->MaxDistance = r->Time = r->LifeTime = r->Variance = 0.0f;
     t_reader reader(at);
     map_text::sound_fields(reader, *r);
     Shift(r->PosX, r->PosZ);
-    append_record(whole_map.sounds, r);
+    list.append(r);
   }
 
   const char* m_begin;
@@ -419,6 +445,8 @@ class t_import {
   const char* m_at = nullptr;
   h_missionseditor* m_editor;
   std::string m_script;
+  // The AI records' texts: the first "Boss=" at or after each record.
+  t_next_match m_boss{"Boss="};
 };
 
 // Reads the whole file; false (errno set) when it cannot be opened, read or is too large.

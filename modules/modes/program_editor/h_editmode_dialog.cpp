@@ -5,6 +5,7 @@
 #include "h_except.h"
 #include "h_object.h"
 #include "h_objman.h"
+#include "kernel.h"
 #include "ui_controls.h"
 #include "ui_dialogs.h"
 #include "ui_menu.h"
@@ -224,7 +225,8 @@ void h_editmode_dialog::EnableLevel(bool enable) {
 }
 
 void h_editmode_dialog::EnableByContent() {
-  const bool groups_left = m_objman->ClearNameTable();
+  // ClearNameTable answers true when no group is left.
+  const bool groups_left = !m_objman->ClearNameTable();
   EnableLevel(groups_left);
   m_empty = !groups_left;
   m_saved = true;
@@ -268,8 +270,14 @@ void h_editmode_dialog::Save() {
   if (group != "all" &&
       message_box(nullptr, "Do you want to save whole level?", "Warning!", MB_YESNO | MB_ICONQUESTION) == IDYES)
     group = "all";
-  std::string path = m_cache_file;
+  // A level that came from a file not read whole is saved under another name only.
+  std::string path = IsUnread(m_cache_file) ? std::string() : m_cache_file;
   if (!PickSaveFile(path, CACHE_FILTER)) return;
+  if (IsUnread(path)) {
+    message_box(nullptr, path + " was not read whole: save the level under another name.", "Save level",
+                MB_OK | MB_ICONWARNING);
+    return;
+  }
   m_cache_file = path;
   // A failed save leaves the level unsaved and out of the recent list, so that the work is not
   // taken for stored.
@@ -289,22 +297,42 @@ bool h_editmode_dialog::NewLevel() {
   m_entry.clear();
   ValidateEntry();
   GoEmpty();
+  m_unread.clear();
   m_cache_file = "cache_" + std::to_string(m_counter) + ".ca";
   ++m_counter;
   return true;
 }
 
-bool h_editmode_dialog::LoadLevel(const std::string& path, bool* skipped_any) {
+h_editmode_dialog::t_level_load h_editmode_dialog::LoadLevel(const std::string& path, bool* skipped_any) {
+  t_strings before, after;
+  m_objman->ListObjects(before, "all");
   std::string run_spec;
   t_strings skipped;
   const int32_t result = m_objman->LoadCache(path, &run_spec, false, &skipped);
   if (skipped_any) *skipped_any = !skipped.empty();
   if (!skipped.empty())
     Report("out/load.rep", "Load report", {"Damaged " + std::to_string(skipped.size()) + " objects!"}, skipped);
-  if (result != 0 && skipped.empty()) return false;
+  // A file that is there and was not read whole (a damaged record, a record of a class no module
+  // offers, a cut-off file) is kept from being saved over; a missing file has nothing to lose.
+  if ((result != 0 || !skipped.empty()) && plat::file_exists(path)) {
+    if (!IsUnread(path)) m_unread.push_back(path);
+    if (result != 0)
+      message_box(nullptr,
+                  path +
+                      " could not be read whole: the level holds only the objects read before the fault. "
+                      "Save it under another name.",
+                  "Load level", MB_OK | MB_ICONWARNING);
+  }
+  m_objman->ListObjects(after, "all");
+  if (result != 0 && after.size() == before.size()) return t_level_load::FAILED;
   SetEntry(run_spec);
   EnableByContent();
-  return true;
+  return result == 0 ? t_level_load::LOADED : t_level_load::CUT_SHORT;
+}
+
+bool h_editmode_dialog::IsUnread(const std::string& path) const {
+  return std::any_of(m_unread.begin(), m_unread.end(),
+                     [&](const std::string& unread) { return unread == path || plat::same_file(unread, path); });
 }
 
 void h_editmode_dialog::Open() {
@@ -330,11 +358,9 @@ void h_editmode_dialog::OpenRecent(size_t index) {
   const std::string path = m_recent[index];
   NewLevel();
   m_cache_file = path;
-  if (!LoadLevel(path)) {
-    DropRecent(index);
-    return;
-  }
-  Refresh(nullptr, nullptr, nullptr);
+  const t_level_load load = LoadLevel(path);
+  if (load != t_level_load::LOADED) DropRecent(index);
+  if (load != t_level_load::FAILED) Refresh(nullptr, nullptr, nullptr);
 }
 
 void h_editmode_dialog::RunRecent() {
@@ -342,9 +368,11 @@ void h_editmode_dialog::RunRecent() {
   NewLevel();
   m_cache_file = m_recent.front();
   bool skipped = false;
-  if (!LoadLevel(m_cache_file, &skipped)) return;
+  const t_level_load load = LoadLevel(m_cache_file, &skipped);
+  if (load == t_level_load::FAILED) return;
   Refresh(nullptr, nullptr, nullptr);
-  if (!skipped) RunLevel();
+  // A level that was not read whole is shown, not run.
+  if (load == t_level_load::LOADED && !skipped) RunLevel();
 }
 
 void h_editmode_dialog::RunLevel() {

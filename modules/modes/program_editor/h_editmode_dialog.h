@@ -114,9 +114,18 @@ class h_editmode_dialog : public h_modal_dialog {
   void Save();
   // Clears the level; false when the save prompt was cancelled (the level stays).
   bool NewLevel();
+  // How a load of a level file ended.
+  enum class t_level_load {
+    LOADED,     // every record made (damaged records skipped and reported)
+    CUT_SHORT,  // the load failed after making some objects: they stay and are shown
+    FAILED,     // nothing was made
+  };
   // Loads a cache into the level: objects made, load report shown when records were skipped,
-  // entry set. false when the cache could not be loaded.
-  bool LoadLevel(const std::string& path, bool* skipped_any = nullptr);
+  // entry set. A file that is there but was not read whole is said so (a fault) or reported (a
+  // damaged record) and kept from being saved over.
+  t_level_load LoadLevel(const std::string& path, bool* skipped_any = nullptr);
+  // Whether the path is a file that a load of the level did not read whole.
+  bool IsUnread(const std::string& path) const;
   void Open();
   void Add();
   void OpenRecent(size_t index);
@@ -154,6 +163,9 @@ class h_editmode_dialog : public h_modal_dialog {
   std::string m_entry;
   std::string m_cache_file;
   t_strings m_recent;
+  // The files the level was loaded from but not read whole: Save writes over none of them, so
+  // that the records the level lacks are not lost.
+  t_strings m_unread;
   int32_t m_recent_menu_count = 0;
   int32_t m_counter = 0;
   bool m_empty = true;

@@ -90,8 +90,8 @@ int32_t h_script_dialog::OnCommand(h_dialog* d, t_window window, t_wparam wparam
     case SCRIPT_ID_OPEN: s->OpenScript(); break;
     case SCRIPT_ID_SAVE: s->SaveScript(); break;
     case SCRIPT_ID_SAVE_CLOSE:
-      s->SaveScript();
-      send_message(window, WM_CLOSE, 0, 0);
+      // A script that could not be written stays open, so that it is not lost.
+      if (s->SaveScript() != t_save::FAILED) send_message(window, WM_CLOSE, 0, 0);
       break;
     case SCRIPT_ID_PREVIEW: s->Preview(); break;
     case SCRIPT_ID_EXIT: {
@@ -242,12 +242,16 @@ void h_script_dialog::OpenScript() {
     if (!m_items[slot].name.empty()) AddNode(slot);
 }
 
-bool h_script_dialog::SaveScript() {
+h_script_dialog::t_save h_script_dialog::SaveScript() {
   std::string path;
-  if (!PickSaveFile(path, SCRIPT_FILTER)) return false;
+  if (!PickSaveFile(path, SCRIPT_FILTER)) return t_save::CANCELLED;
   const std::string bytes = write_script(m_items);
-  plat::write_file_replacing(path, bytes.data(), bytes.size());
-  return true;
+  if (!plat::write_file_replacing(path, bytes.data(), bytes.size())) {
+    if (m_owner) m_owner->Log("script " + path + " not saved: the file could not be written");
+    message_box(m_window, "Unable to save the script.", "Error", MB_OK | MB_ICONERROR);
+    return t_save::FAILED;
+  }
+  return t_save::WRITTEN;
 }
 
 void h_script_dialog::Preview() {

@@ -78,8 +78,10 @@ class h_script_dialog : public h_modal_dialog {
   void RunBlockDialog(const std::string& text, plat::t_window parent);
   void EditBlock(const std::string& name);
   void OpenScript();
-  // The picker's answer: false when it was cancelled.
-  bool SaveScript();
+  // How a save ended.
+  enum class t_save { WRITTEN, CANCELLED, FAILED };
+  // Asks for a file and writes the script there; a failed write is reported.
+  t_save SaveScript();
   void Preview();
 
   t_script_library m_library;

@@ -140,6 +140,52 @@ TEST_F(BuildingFileCommandsTest, SaveOffersTheBldNameAndWritesTheRecentredBuildi
   Window(editor, plat::WM_CLOSE);
 }
 
+// A .bld whose second block names a part the blocks mesh lacks loads its first block only, says
+// so, and is saved (or exported) under another name only: writing over it would lose two blocks.
+TEST_F(BuildingFileCommandsTest, ABuildingCutShortIsSaidSoAndSavedUnderAnotherNameOnly) {
+  h_objman man("", bin);
+  h_buildingseditor* editor = Start(man);
+  ASSERT_NE(editor, nullptr);
+  const std::string cut = folder + "/cut.bld";
+  const std::string bytes = buildings_test::BldBytes({{4, 2, 0, 0}, {40, 3, 0, 0}, {6, 4, 0, 0}});
+  test_support::write_file(cut, bytes);
+  AnswerFile(false, cut);
+  Command(editor, CMD_LOAD_BUILDING);
+  EXPECT_EQ(beditor.edited_building.block_count, 1u);
+  EXPECT_TRUE(Shown("message_box: Loading.: " + cut +
+                    " was not read whole: a block names a part the blocks mesh lacks, and the blocks from it on are "
+                    "left out.\nSave the building under another name."));
+
+  const std::string refused =
+      "message_box: Error: " + cut + " was not read whole: save the building under another name.";
+  MarkShown();
+  AnswerFile(true, cut);
+  Command(editor, CMD_SAVE_BUILDING);
+  EXPECT_TRUE(Shown("save_file: "));
+  EXPECT_TRUE(Shown(refused));
+  AnswerFile(true, cut);
+  Command(editor, CMD_EXPORT_BUILDING);
+  EXPECT_EQ(ShownStarting(refused), 2u);
+  EXPECT_FALSE(Shown("message_box: Save: The building was saved."));
+  EXPECT_EQ(test_support::read_file(cut), bytes);
+
+  const std::string other = folder + "/other.bld";
+  AnswerFile(true, other);
+  Command(editor, CMD_SAVE_BUILDING);
+  EXPECT_TRUE(Shown("message_box: Save: The building was saved."));
+  EXPECT_TRUE(std::filesystem::exists(other));
+
+  // A whole load lifts the guard.
+  AnswerFile(false, house);
+  Command(editor, CMD_LOAD_BUILDING);
+  MarkShown();
+  AnswerFile(true, cut);
+  Command(editor, CMD_SAVE_BUILDING);
+  EXPECT_TRUE(Shown("save_file: " + folder + "/house.bld"));
+  EXPECT_TRUE(Shown("message_box: Save: The building was saved."));
+  Window(editor, plat::WM_CLOSE);
+}
+
 TEST_F(BuildingFileCommandsTest, ExportOffersTheTxtNameAndImportLeadsTheNextSave) {
   h_objman man("", bin);
   h_buildingseditor* editor = Start(man);

@@ -129,6 +129,37 @@ TEST_F(MenuObjectTest, EnterOnAnEmptyNameMakesCapNemoReplacingTheListedOne) {
   EXPECT_EQ(menu->users.size(), 2u);
 }
 
+// The name entry takes no character that its profile could not keep (';', braces, '%', and the
+// '/' or '*' that would begin a comment after a '/'): the user made on Enter reads back from its
+// profile under the name as it was typed.
+TEST_F(MenuObjectTest, TypedNamesTakeOnlyWhatTheProfileKeeps) {
+  world.Link();
+  menu->select_default_user();
+  menu->name_entry = 1;
+  menu->typed_name.clear();
+  struct t_key {
+    uint32_t vkey;
+    bool shift;
+  };
+  const t_key keys[] = {
+      {'A', true},   {0xBA, false}, {'B', true},   {'5', true},   {0xDB, true},  {0xDD, true},
+      {0xBD, false}, {'1', true},   {0xBF, false}, {0xBF, false}, {'8', true},   {'C', true},
+      {0xBF, false}, {'D', true},   {0xBA, true},  {0xDE, true},  {0xBB, false},
+  };
+  for (const t_key& k : keys) {
+    plat::set_key_down(plat::VK_SHIFT, k.shift);
+    world.Key(k.vkey);
+  }
+  plat::set_key_down(plat::VK_SHIFT, false);
+  const std::string typed = "AB-!/C/D:\"=";
+  EXPECT_EQ(menu->typed_name, typed);
+  world.Key(13);
+  ASSERT_TRUE(menu->is_user_listed(typed));
+  t_menu_user back;
+  ASSERT_TRUE(menu->load_menu_user(menu->users[typed].file, &back));
+  EXPECT_EQ(back.name, typed);
+}
+
 TEST_F(MenuObjectTest, KeyCaptureBindsTheModifierWithTheKeyOrAlone) {
   menu->capture = 1;
   world.Key(17);

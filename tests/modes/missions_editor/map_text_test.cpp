@@ -304,6 +304,143 @@ TEST_F(MapTextTest, CountsFollowTheRecordsPresentAndTextsFitTheirFields) {
   EXPECT_EQ(whole_map.roads.first->count, 1u);
 }
 
+// What an import leaves in the whole map, pinned over texts that an export gives and that a hand
+// changed: the records of each list in order, the AI records with the texts they took.
+TEST_F(MapTextTest, ImportResultsArePinnedOverATableOfTexts) {
+  Label(whole_map, "one", 1.0f, 1.0f, 0xFFu);
+  Label(whole_map, "two", 2.0f, 2.0f, 0xFFu);
+  Technic("i_text:t1", 1.0f, 1.0f);
+  Technic("i_text:t2", 2.0f, 2.0f);
+  Ai("i_aicommander:a", "")->PosX = 1.0f;
+  Ai("i_aicommander:b", "i_aicommander:a")->PosX = 2.0f;
+  Ai("i_aicommander:c", "i_aicommander:b")->PosX = 3.0f;
+  for (int32_t type : {3, 5}) append_record(whole_map.mapobjects, new t_mapobject_node{})->Type = type;
+  for (const char* name : {"wind.wav", "rain.wav"})
+    copy_field(append_record(whole_map.sounds, new t_sound_node{})->SoundName, MAP_NAME_TEXT, name);
+  const std::string exported = format_map_objects(whole_map, nullptr);
+
+  // The n-th (from 1) occurrence of a text replaced, or every one for n 0.
+  auto replaced = [&](const std::string& what, int n, const std::string& with) {
+    std::string text = exported;
+    int seen = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+      if (++seen == n || n == 0) text.replace(at, what.size(), with);
+    EXPECT_GE(seen, n) << what;
+    return text;
+  };
+  auto summary = [] {
+    std::string out;
+    for (const t_label_node* r = whole_map.labels.first; r; r = r->next) out += std::string("L ") + r->Text + "\n";
+    for (const t_technic_node* r = whole_map.technics.first; r; r = r->next) out += std::string("T ") + r->Name + "\n";
+    for (const t_ai_object_node* r = whole_map.ai_objects.first; r; r = r->next)
+      out +=
+          "A " + std::string(r->Name) + " boss=" + r->Boss + " x=" + std::to_string(static_cast<int>(r->PosX)) + "\n";
+    for (const t_mapobject_node* r = whole_map.mapobjects.first; r; r = r->next)
+      out += "M " + std::to_string(r->Type) + "\n";
+    for (const t_sound_node* r = whole_map.sounds.first; r; r = r->next) out += std::string("S ") + r->SoundName + "\n";
+    return out;
+  };
+  struct t_case {
+    const char* name;
+    std::string text;
+    bool replace;
+    const char* expected;
+  };
+  const t_case cases[] = {
+      {"as exported", exported, true,
+       "L one\nL two\nT i_text:t1_0\nT i_text:t2_1\n"
+       "A i_aicommander:a_2 boss= x=1\nA i_aicommander:b_3 boss=i_aicommander:a x=2\n"
+       "A i_aicommander:c_4 boss=i_aicommander:b x=3\nM 3\nM 5\nS wind.wav\nS rain.wav\n"},
+      {"a middle AI record without its texts takes the next one's", replaced("Boss=", 2, "Bxss="), true,
+       "L one\n"
+       "L two\n"
+       "T i_text:t1_5\n"
+       "T i_text:t2_6\n"
+       "A i_aicommander:a_7 boss= x=1\n"
+       "A i_aicommander:c_8 boss=i_aicommander:b x=2\n"
+       "A i_aicommander:c_9 boss=i_aicommander:b x=3\n"
+       "M 3\n"
+       "M 5\n"
+       "S wind.wav\n"
+       "S rain.wav\n"},
+      {"the last AI record without its texts is left out", replaced("Boss=", 3, "Bxss="), true,
+       "L one\n"
+       "L two\n"
+       "T i_text:t1_10\n"
+       "T i_text:t2_11\n"
+       "A i_aicommander:a_12 boss= x=1\n"
+       "A i_aicommander:b_13 boss=i_aicommander:a x=2\n"
+       "M 3\n"
+       "M 5\n"
+       "S wind.wav\n"
+       "S rain.wav\n"},
+      {"the first AI record without its texts takes the second's", replaced("Boss=", 1, "Bxss="), true,
+       "L one\n"
+       "L two\n"
+       "T i_text:t1_14\n"
+       "T i_text:t2_15\n"
+       "A i_aicommander:b_16 boss=i_aicommander:a x=1\n"
+       "A i_aicommander:b_17 boss=i_aicommander:a x=2\n"
+       "A i_aicommander:c_18 boss=i_aicommander:b x=3\n"
+       "M 3\n"
+       "M 5\n"
+       "S wind.wav\n"
+       "S rain.wav\n"},
+      {"no AI record with its texts", replaced("Boss=", 0, "Bxss="), true,
+       "L one\n"
+       "L two\n"
+       "T i_text:t1_19\n"
+       "T i_text:t2_20\n"
+       "M 3\n"
+       "M 5\n"
+       "S wind.wav\n"
+       "S rain.wav\n"},
+      {"an AI count above the records", replaced("AI:3", 1, "AI:7"), true,
+       "L one\n"
+       "L two\n"
+       "T i_text:t1_21\n"
+       "T i_text:t2_22\n"
+       "A i_aicommander:a_23 boss= x=1\n"
+       "A i_aicommander:b_24 boss=i_aicommander:a x=2\n"
+       "A i_aicommander:c_25 boss=i_aicommander:b x=3\n"
+       "M 3\n"
+       "M 5\n"
+       "S wind.wav\n"
+       "S rain.wav\n"},
+      {"an AI count below the records", replaced("AI:3", 1, "AI:2"), true,
+       "L one\n"
+       "L two\n"
+       "T i_text:t1_26\n"
+       "T i_text:t2_27\n"
+       "A i_aicommander:a_28 boss= x=1\n"
+       "A i_aicommander:b_29 boss=i_aicommander:a x=2\n"
+       "M 3\n"
+       "M 5\n"
+       "S wind.wav\n"
+       "S rain.wav\n"},
+      {"merged into the lists", exported, false,
+       "L kept\n"
+       "L one\n"
+       "L two\n"
+       "T i_text:t1_30\n"
+       "T i_text:t2_31\n"
+       "A i_aicommander:a_32 boss= x=1\n"
+       "A i_aicommander:b_33 boss=i_aicommander:a x=2\n"
+       "A i_aicommander:c_34 boss=i_aicommander:b x=3\n"
+       "M 3\n"
+       "M 5\n"
+       "S wind.wav\n"
+       "S rain.wav\n"},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    free_whole_map(false);
+    Label(whole_map, "kept", 0.0f, 0.0f, 0xFFu);
+    EXPECT_TRUE(import_map_objects_text(c.text, c.replace));
+    EXPECT_EQ(summary(), c.expected);
+  }
+}
+
 TEST_F(MapTextTest, KnownMeshNamesAndBuildingFilesGiveTheirCatalogueNumbers) {
   auto* houses = new t_folder_entry{};
   houses->index = 0;

@@ -385,6 +385,79 @@ TEST_F(EditmodeTest, DamagedRecordIsReportedAndTheRestLoads) {
   EXPECT_EQ(Members("all"), (t_strings{"i_random:a", "i_random:b"}));
 }
 
+TEST_F(EditmodeTest, AnOpenedLevelShowsItsObjectsWithTheLevelControlsEnabled) {
+  MakeCache("level.ca", "i_random:a", {"i_random:a", "i_random:b"});
+  std::vector<int> enabled;
+  bool empty = true;
+  Run({[&] {
+    OpenStep("level.ca");
+    for (uint32_t id : LEVEL_BUTTONS) enabled.push_back(is_window_enabled(Item(id)) ? 1 : 0);
+    empty = Dlg().IsEmpty();
+  }});
+  EXPECT_FALSE(empty);
+  EXPECT_EQ(enabled, std::vector<int>(std::size(LEVEL_BUTTONS), 1));
+}
+
+// A level file not read whole (a record of a class no module offers ends the load; a damaged
+// record is skipped) shows what was read, says so, and is saved under another name only: saving
+// over it would lose the records the level lacks.
+TEST_F(EditmodeTest, ALevelNotReadWholeIsSavedUnderAnotherNameOnly) {
+  struct t_case {
+    const char* file;
+    std::vector<t_record> records;
+    t_strings members;  // what the level holds after the load
+    const char* told;   // the box that says so at load, or null when the load report does
+  };
+  const std::string a = DefaultData("i_random:a"), c = DefaultData("i_random:c");
+  const t_case cases[] = {
+      {"unknown.ca",
+       {{"i_random:a", a}, {"i_nosuch:x", "zz"}, {"i_random:c", c}},
+       {"i_random:a"},
+       "message_box: Load level: unknown.ca could not be read whole: the level holds only the objects read before the "
+       "fault. Save it under another name."},
+      {"damaged.ca",
+       {{"i_random:a", a}, {"i_random:b", DefaultData("i_random:b") + "xxxx"}, {"i_random:c", c}},
+       {"i_random:a", "i_random:b", "i_random:c"},
+       nullptr},
+  };
+  for (const t_case& k : cases) WriteCache(k.file, "i_random:a", k.records);
+  testing::internal::CaptureStderr();
+  for (const t_case& k : cases) {
+    SCOPED_TRACE(k.file);
+    const std::string original = Read(k.file);
+    const std::string other = std::string("other_") + k.file;
+    Run({[&] {
+      OpenStep(k.file);
+      EXPECT_EQ(Members("all"), k.members);
+      EXPECT_EQ(Rows(EM_ID_OBJECTS), k.members);
+      EXPECT_FALSE(Dlg().IsEmpty());
+      EXPECT_TRUE(is_window_enabled(Item(EM_ID_DELETE)));
+      EXPECT_EQ(Dlg().Entry(), "i_random:a");
+      const auto& shown = ui_shown_log();
+      if (k.told) {
+        EXPECT_NE(std::find(shown.begin(), shown.end(), k.told), shown.end());
+      }
+      // The file is not proposed, and neither its name nor another path to it is taken.
+      for (const std::string& path : {std::string(k.file), folder + "/./" + k.file}) {
+        AnswerFile(true, path);
+        Cmd(EM_MENU_SAVE);
+        EXPECT_EQ(shown.end()[-2], "save_file: ");
+        EXPECT_EQ(shown.back(),
+                  "message_box: Save level: " + path + " was not read whole: save the level under another name.");
+      }
+      AnswerFile(true, other);
+      Cmd(EM_MENU_SAVE);
+      EXPECT_TRUE(Dlg().IsSaved());
+      EXPECT_EQ(Dlg().CacheFile(), other);
+    }});
+    EXPECT_EQ(Read(k.file), original);
+    EXPECT_TRUE(Exists(other));
+    DropEditor();
+    NewEditor();
+  }
+  testing::internal::GetCapturedStderr();
+}
+
 TEST_F(EditmodeTest, SavingAGroupAloneAndSavingAnOpenedCacheUnchanged) {
   // Records in name order, the order a save writes them in.
   MakeCache("level.ca", "i_random:a", {"i_mark:c, units", "i_random:a", "i_random:b, units"});

@@ -155,6 +155,31 @@ TEST_F(ScriptEditorTest, SaveAndCloseWithTheFileDialogCancelledWritesNothing) {
   EXPECT_EQ(files, (std::vector<std::string>{"bin", "build.txt"}));
 }
 
+// A script that cannot be written (here a folder stands at the chosen path) is reported, and
+// save-and-close keeps the editor open with the script, which a second save then writes.
+TEST_F(ScriptEditorTest, AFailedSaveIsReportedAndSaveAndCloseKeepsTheScript) {
+  std::filesystem::create_directories("taken.pd");
+  bool open_after = false;
+  size_t items_after = 0;
+  Run({[&] {
+    AddItem("");
+    AnswerFile(true, "taken.pd");
+    Cmd(SCRIPT_ID_SAVE);
+    AnswerFile(true, "taken.pd");
+    Cmd(SCRIPT_ID_SAVE_CLOSE);
+    open_after = Window() != nullptr;
+    items_after = Items().size();
+    AnswerFile(true, "written.pd");
+    Cmd(SCRIPT_ID_SAVE_CLOSE);
+  }});
+  EXPECT_TRUE(open_after);
+  EXPECT_EQ(items_after, 1u);
+  const auto& shown = ui_shown_log();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), "message_box: Error: Unable to save the script."), 2);
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_TRUE(std::filesystem::is_regular_file("written.pd"));
+}
+
 TEST_F(ScriptEditorTest, EditBlockShowsItsStatementsOnLinesAndSaveMovesItLast) {
   Library("#BLOCK A\r\nX;Y;Z\r\n#BLOCK B\r\nQ;\r\n");
   std::string shown;

@@ -52,7 +52,9 @@ TEST(BuildingModel, TheCacheHoldsTheConsecutivePartsAndAMissingPartEndsABuilding
   const std::string bytes = LeBytes({1, 3}) + BlockRecord(5, 1) + BlockRecord(7, 2) + BlockRecord(0, 3);
   t_owned_building b;
   std::string reason;
-  ASSERT_EQ(building_read(bytes, &b, &reason), t_building_read::LOADED) << reason;
+  // The read says it was cut short, and where.
+  ASSERT_EQ(building_read(bytes, &b, &reason), t_building_read::CUT) << reason;
+  EXPECT_EQ(reason, "block 1 of 3 names part 7, which the buildings mesh lacks: the blocks from it on are left out");
   EXPECT_EQ(b.block_count, 1u);
   EXPECT_EQ(b.blocks->position.x, 1.0f);
   EXPECT_EQ(b.blocks->next, nullptr);

@@ -239,6 +239,23 @@ TEST_F(UiWindowTest, WindowPositionsKeyboardClipboardCursorAndRegisteredMessages
   EXPECT_EQ(to_ascii('Q', 0x10, state, &c, 0, get_keyboard_layout(0)), 1);
   EXPECT_EQ(c, 'q');
   EXPECT_EQ(to_ascii(VK_F1, 0x3B, state, &c, 0, 0), 0);
+  // The US layout's punctuation keys and digit row, plain and with Shift.
+  struct t_punctuation {
+    uint32_t vkey;
+    char plain, shifted;
+  };
+  for (const t_punctuation& k :
+       {t_punctuation{0xBA, ';', ':'}, t_punctuation{0xDB, '[', '{'}, t_punctuation{0xDD, ']', '}'},
+        t_punctuation{'5', '5', '%'}, t_punctuation{0xBF, '/', '?'}, t_punctuation{0xDE, '\'', '"'}}) {
+    for (const bool shift : {false, true}) {
+      set_key_down(VK_LSHIFT, shift);
+      get_keyboard_state(state);
+      c = 0;
+      EXPECT_EQ(to_ascii(k.vkey, 0, state, &c, 0, get_keyboard_layout(0)), 1) << k.vkey;
+      EXPECT_EQ(c, shift ? k.shifted : k.plain) << k.vkey;
+    }
+  }
+  set_key_down(VK_LSHIFT, false);
 
   EXPECT_FALSE(empty_clipboard());  // not open
   ASSERT_TRUE(open_clipboard(w));
