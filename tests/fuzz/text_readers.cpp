@@ -8,7 +8,7 @@
 //     notebook;
 //   3 miss_desc.pd, the menu's mission list;
 //   4 the scripted user's file, its section for a cache;
-//   5 out/recent.txt, the program editor's recent levels;
+//   5 the program editor's recent levels (out/recent.txt);
 //   6 the settings store, read as the missions and buildings editors read their settings at
 //     start, changed and read again;
 //   7 a lobby message to a joining player's menu (the top bits of the first byte: from the host,
@@ -31,7 +31,6 @@
 #include "i_career.h"
 #include "i_netclientmenu.h"
 #include "i_text.h"
-#include "kernel.h"
 #include "menu/h_menumode.h"
 #include "missions_editor/editor_startup.h"
 #include "notice.h"
@@ -93,7 +92,7 @@ t_world& World() {
     const std::string dir = ScratchFolder("fuzztext");
     if (chdir(dir.c_str()) != 0) __builtin_trap();
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    for (const char* folder : {"out", "cache", "ferrum"}) {
+    for (const char* folder : {"cache", "ferrum"}) {
       const std::string path = dir + "/" + folder;
       if (mkdir(path.c_str(), 0700) != 0) __builtin_trap();
     }
@@ -187,9 +186,8 @@ void ReadUserScript(const uint8_t* data, size_t size) {
       if (a.kind > outside::t_user_action::DIALOG_KEY) __builtin_trap();
 }
 
-void ReadRecent() {
-  std::string text;
-  if (!plat::read_file("out/recent.txt", text, 1 << 20)) return;
+void ReadRecent(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
   if (parse_recent_levels(text).size() > EDITMODE_RECENT_MAX) __builtin_trap();
 }
 
@@ -257,10 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadMissions(w);
       break;
     case USER_SCRIPT: ReadUserScript(data, size); break;
-    case RECENT:
-      Write("out/recent.txt", data, size);
-      ReadRecent();
-      break;
+    case RECENT: ReadRecent(data, size); break;
     case SETTINGS:
       Write("ferrum/settings.reg", data, size);
       ReadSettings(w);
