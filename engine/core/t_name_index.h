@@ -49,7 +49,8 @@ class t_name_index {
       std::memset(bytes, 0, sizeof bytes);
       if (n.size() <= INLINE_BYTES) {
         bytes[0] = static_cast<char>(n.size());
-        std::memcpy(bytes + 1, n.data(), n.size());
+        // An empty name may have no bytes at all (a default view): nothing is copied from it.
+        if (!n.empty()) std::memcpy(bytes + 1, n.data(), n.size());
       } else {
         bytes[0] = LONG_NAME;
       }

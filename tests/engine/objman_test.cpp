@@ -58,6 +58,10 @@ TEST(ObjmanTest, CreateBySpecWithGroupsAndRemoveFromAll) {
   EXPECT_EQ(found, a);
   EXPECT_EQ(man.FindObject("i_mark:zzz, g1, g2", &found), 1);
   EXPECT_EQ(found, nullptr);
+  // A blank name in the list (names from files may hold one) names no group.
+  EXPECT_EQ(man.FindObject("i_mark:a,", &found), 1);
+  EXPECT_EQ(man.FindObject("i_mark:a, \t, g1", &found), 0);
+  EXPECT_EQ(found, a);
 
   t_strings groups;
   man.ListGroups(groups);

@@ -1,7 +1,7 @@
 // Program caches are untrusted (other players send them): loading any bytes must end in a result
 // code, never a crash, a hang or an out-of-bounds read. The world is made of the test classes,
-// some reading their data within a budget and some without, and of the real classes of the lands
-// and outside modules, whose creation streams are read here too.
+// some reading their data within a budget and some without, and of the real classes of the lands,
+// outside and modes modules, whose creation streams are read here too.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -20,7 +20,7 @@ namespace {
 h_objman& Manager() {
   static h_objman* man = [] {
     // The manager writes build.txt into the current folder: keep that in the scratch folder,
-    // with a bin folder of the test modules and the real lands and outside modules.
+    // with a bin folder of the test modules and the real lands, outside and modes modules.
     // The refused classes and caches are expected here: no notice for each.
     core::SetNotices(false);
     const std::string dir = ScratchFolder("fuzzcache");
@@ -29,7 +29,7 @@ h_objman& Manager() {
     std::filesystem::create_directories(bin, ec);
     for (const auto& e : std::filesystem::directory_iterator(CORE_TEST_BIN_DIR, ec))
       if (e.path().extension() == ".so") std::filesystem::copy_file(e.path(), bin / e.path().filename(), ec);
-    for (const char* module : {"lands.so", "outside.so"})
+    for (const char* module : {"lands.so", "outside.so", "modes.so"})
       std::filesystem::copy_file(std::filesystem::path(CORE_BIN_DIR) / module, bin / module, ec);
     // A module the manager refuses is closed again; its coverage counters must stay mapped for the
     // fuzzer, so every module is opened once here, never to be unloaded.

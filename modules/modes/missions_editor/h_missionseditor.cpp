@@ -248,6 +248,9 @@ std::string h_missionseditor::unique_name(const std::string& name) {
 bool h_missionseditor::create_object(std::string& name) {
   // The map records hold 31 characters: the world object gets the name its record holds.
   if (name.size() > MAP_NAME_TEXT - 1) name.resize(MAP_NAME_TEXT - 1);
+  // A comma starts a list of groups: such a name is no object's, and no free name could be
+  // derived from it while a group it lists holds the object it names.
+  if (name.find(',') != std::string::npos) return false;
   try {
     h_object* existing = nullptr;
     while (m_world.FindObject(name, &existing) == 0 && existing) {

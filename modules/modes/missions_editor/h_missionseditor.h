@@ -43,7 +43,7 @@ class h_missionseditor final : public h_object {
   std::string unique_name(const std::string& name);
   // Creates the named object in the mission world, under a derived free name when the name is
   // taken; the name (cut to 31 characters) receives the name used, as does the editor's text
-  // buffer. False when the world does not create it.
+  // buffer. False when the world does not create it or the name lists groups (a comma).
   bool create_object(std::string& name);
   uint32_t NameCounter() const { return m_name_counter; }
   // The start-up's loads: the buildings mesh and the editor texture by name; the start-up is then

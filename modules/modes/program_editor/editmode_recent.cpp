@@ -14,19 +14,24 @@ constexpr size_t RECENT_FILE_MAX = 1 << 20;
 
 }  // namespace
 
-void h_editmode_dialog::ReadRecent() {
-  m_recent.clear();
-  std::string text;
-  if (!plat::read_file(RECENT_FILE, text, RECENT_FILE_MAX)) return;
+t_strings parse_recent_levels(const std::string& text) {
+  t_strings recent;
   size_t start = 0;
-  while (start < text.size() && m_recent.size() < EDITMODE_RECENT_MAX) {
+  while (start < text.size() && recent.size() < EDITMODE_RECENT_MAX) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) m_recent.push_back(line);
+    if (!line.empty()) recent.push_back(line);
     start = end + 1;
   }
+  return recent;
+}
+
+void h_editmode_dialog::ReadRecent() {
+  m_recent.clear();
+  std::string text;
+  if (plat::read_file(RECENT_FILE, text, RECENT_FILE_MAX)) m_recent = parse_recent_levels(text);
 }
 
 void h_editmode_dialog::AddRecent(const std::string& path) {

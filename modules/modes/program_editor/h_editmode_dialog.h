@@ -63,6 +63,10 @@ enum : uint32_t {
 inline constexpr size_t EDITMODE_RECENT_MAX = 8;
 inline constexpr int32_t EDITMODE_RECENT_POSITION = 8;
 
+// The recent levels a recent-levels text names: its lines that are not empty (without the carriage
+// return before a line feed), the first EDITMODE_RECENT_MAX of them.
+t_strings parse_recent_levels(const std::string& text);
+
 class h_editmode_dialog : public h_modal_dialog {
  public:
   h_editmode_dialog();

@@ -386,6 +386,18 @@ TEST(MissionsEditorNamesTest, CreatedObjectsGetFreeNamesThatFitTheirRecords) {
   // A class the world does not know is not created.
   name = "i_nothing:y";
   EXPECT_FALSE(editor->create_object(name));
+  // Nor is a name that lists groups after the object's (names come from files and dialogs): no
+  // object made, no number taken, no group named.
+  const uint32_t counter = editor->NameCounter();
+  for (const char* spec : {"i_text:y,g", "i_text:x_7, g", "i_text:z,"}) {
+    name = spec;
+    EXPECT_FALSE(editor->create_object(name)) << spec;
+  }
+  EXPECT_EQ(editor->NameCounter(), counter);
+  for (const char* spec : {"i_text:y", "i_text:z"}) EXPECT_NE(world.FindObject(spec, &found), 0) << spec;
+  t_strings groups;
+  world.ListGroups(groups);
+  EXPECT_EQ(std::count(groups.begin(), groups.end(), "g"), 0);
   editor->Message(MSG_DELETE, nullptr);
 }
 
