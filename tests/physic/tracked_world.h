@@ -23,6 +23,7 @@
 #include "i_random.h"
 #include "i_trackeff.h"
 #include "streams.h"
+#include "t_unit_records.h"
 #include "temp_dir.h"
 #include "test_vehicle.h"
 #include "tracked/h_tracked.h"
@@ -164,6 +165,16 @@ struct t_tracked_world : t_flat_world {
 
   std::vector<physic_fakes::t_test_vehicle*> crew;
 };
+
+// A move-to order: the destination, the speed to drive at and the radius that counts as arrived.
+inline t_order MoveToOrder(const t_vec3& to, float speed, float radius) {
+  t_order o;
+  o.type = ORD_SET_MOVE_TO;
+  o.destination = to;
+  o.value = speed;
+  o.radius = radius;
+  return o;
+}
 
 // Sends one command with a float, int or bool value.
 inline int32_t Command(h_unit* u, int32_t channel, float v) {

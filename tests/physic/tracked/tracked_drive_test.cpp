@@ -17,6 +17,7 @@ namespace {
 using tracked_test::Command;
 using tracked_test::CommandBool;
 using tracked_test::CommandInt;
+using tracked_test::MoveToOrder;
 using tracked_test::Query;
 using tracked_test::t_tracked_world;
 
@@ -42,15 +43,6 @@ h_tracked* CrewedTank(t_tracked_world& w, const std::string& name = "tank") {
   w.Board(t);
   for (int i = 0; i < 80; ++i) t->tick(DRIVE_DT);
   return t;
-}
-
-t_order MoveToOrder(const t_vec3& to, float speed, float radius) {
-  t_order o;
-  o.type = ORD_SET_MOVE_TO;
-  o.destination = to;
-  o.value = speed;
-  o.radius = radius;
-  return o;
 }
 
 TEST(TrackedDriveTest, AMoveToArrivesAndStopsWithoutOverspeed) {

@@ -12,6 +12,7 @@
 namespace wheeled_drive_test {
 namespace {
 
+using tracked_test::MoveToOrder;
 using tracked_test::Query;
 using tracked_test::t_tracked_world;
 
@@ -189,11 +190,7 @@ TEST(WheeledDriveTest, AMoveToArrivesAndStops) {
   h_wheeled* v = CrewedCar(w);
   ASSERT_NE(v, nullptr);
   const t_vec3 start = v->hull.position;
-  t_order o;
-  o.type = ORD_SET_MOVE_TO;
-  o.destination = start + v->hull.forward * 60.0f;
-  o.value = 8.0f;
-  o.radius = 3.0f;
+  const t_order o = MoveToOrder(start + v->hull.forward * 60.0f, 8.0f, 3.0f);
   v->order(&o);
   bool arrived = false;
   float fastest = 0;
@@ -219,11 +216,7 @@ TEST(WheeledDriveTest, TheCarWaitsWhileASoldierBoards) {
   const size_t seat = w.WalkToExtraSeat(v);
   v->watch_seats(1.5f);  // the seat watch's check, at once
   const t_vec3 start = v->hull.position;
-  t_order o;
-  o.type = ORD_SET_MOVE_TO;
-  o.destination = start + v->hull.forward * 60.0f;
-  o.value = 8.0f;
-  o.radius = 3.0f;
+  const t_order o = MoveToOrder(start + v->hull.forward * 60.0f, 8.0f, 3.0f);
   v->order(&o);
   for (int i = 0; i < 40 * 4; ++i) v->tick(TICK);
   EXPECT_EQ(v->m_stop_request, 1);
