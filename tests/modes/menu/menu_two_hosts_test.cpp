@@ -2,7 +2,8 @@
 // game folder of its own (own start-up lock and settings), over one loopback port, driven by a
 // scripted user. The host "alpha" makes a free game of a small level with two vehicles, the
 // player "beta" joins, both take seats, the host starts, and each menu starts a host on its own
-// net cache. The scripted users wait for each other through their logs ("until").
+// net cache; a host that cannot write its net cache starts nobody. The scripted users wait for
+// each other through their logs ("until").
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -210,6 +211,57 @@ TEST(MenuTwoHostsTest, AHostAndAPlayerSetUpSeatAndStartAGameOverTheLoopback) {
     EXPECT_EQ(player_user.vehicle, "i_testunit:tank_b");
     EXPECT_EQ(player_user.seat, "gunner");
   }
+}
+
+// The host cannot write its net cache (a folder stands where "cache/net.ca" goes) and its user
+// starts the game once the player has his vehicle list: the host logs the failure, stays in the
+// menu and starts no world; the player is sent neither a world nor the start. The player waits
+// until the host's start has been tried, gives the session some frames, and closes.
+TEST(MenuTwoHostsTest, AHostThatCannotWriteItsNetCacheStartsNobody) {
+  const std::string pc = plat::computer_name();
+  t_side host, player;
+  host.game = MakeMenuFolder("alpha");
+  player.game = MakeMenuFolder("beta");
+  WriteTwoVehicleLevel(host.game + "/bin", host.game + "/cache/level01.ca");
+  std::filesystem::create_directories(host.game + "/cache/net.ca");
+  setenv("FERRUM_NET_LOOPBACK", "1", 1);
+  setenv("FERRUM_NET_PORT", std::to_string(test_support::free_port()).c_str(), 1);
+  const std::string host_script = std::string("[cache\\menu.ca]\nwait 3\nmove 295 380\n") + CLICK + "move 600 244\n" +
+                                  CLICK + "move 475 124\n" + CLICK + "move 500 552\n" + CLICK +
+                                  "until run.log Create player " + pc + "_beta\nwait 2\nmove 500 552\n" + CLICK +
+                                  "until " + player.game + "/run.log load_techn()\nwait 2\nmove 500 545\n" + CLICK +
+                                  "until run.log standserver\nwait 5\nclose\n";
+  const std::string player_script = std::string("[cache\\menu.ca]\nwait 3\nmove 295 380\n") + CLICK + "move 600 319\n" +
+                                    CLICK + "until run.log Enum host\nwait 2\nmove 500 552\n" + CLICK +
+                                    "until run.log load_techn()\nuntil " + host.game +
+                                    "/run.log standserver\nwait 20\nclose\n";
+  StartMenu(&host, host_script);
+  StartMenu(&player, player_script);
+  unsetenv("CORE_USER_SCRIPT");
+  unsetenv("CORE_LOG");
+  unsetenv("FERRUM_NET_PORT");
+  const int player_status = WaitHost(player.pid, 120000), host_status = WaitHost(host.pid, 120000);
+  const std::string host_log = test_support::read_file(host.game + "/run.log");
+  const std::string player_log = test_support::read_file(player.game + "/run.log");
+  ASSERT_EQ(host_status, 0) << test_support::read_file(host.game + "/err.txt") << host_log;
+  ASSERT_EQ(player_status, 0) << test_support::read_file(player.game + "/err.txt") << player_log;
+  ASSERT_NE(player_log.find("load_techn()"), std::string::npos) << player_log;
+
+  // The host: the failure logged, no world started, the folder left as it was.
+  EXPECT_NE(host_log.find("unable to save net cache!"), std::string::npos) << host_log;
+  EXPECT_EQ(host_log.find("-p:cache\\net.ca"), std::string::npos) << host_log;
+  EXPECT_TRUE(std::filesystem::is_directory(host.game + "/cache/net.ca"));
+  EXPECT_TRUE(WaitForLockFree(host.runtime, 60000));
+
+  // The player: nothing refused or dropped (nothing came), no world started; his net cache is
+  // still the level the set-up sent, not a world of the start (which has its network client).
+  for (const char* line : {" refused", " dropped", "-p:cache\\net.ca", "unable to save net cache!"})
+    EXPECT_EQ(player_log.find(line), std::string::npos) << line << "\n" << player_log;
+  EXPECT_EQ(test_support::read_file(player.game + "/cache/net.ca"),
+            test_support::read_file(host.game + "/cache/level01.ca"));
+  h_objman net("", player.game + "/bin");
+  ASSERT_EQ(net.LoadCache(player.game + "/cache/net.ca", nullptr, false, nullptr), 0);
+  EXPECT_EQ(Find<h_object>(net, "i_netclient:netclient"), nullptr);
 }
 
 }  // namespace
