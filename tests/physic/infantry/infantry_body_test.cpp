@@ -9,6 +9,7 @@
 #include "mechanics/h_infantry_body.h"
 #include "physic_test_util.h"
 
+namespace infantry_body_test {
 namespace {
 
 using namespace physic_fakes;
@@ -374,3 +375,4 @@ TEST(InfantryBodyTest, ConstructedAsAnEightyKilogramUprightBodyWithItsFactorTabl
 }
 
 }  // namespace
+}  // namespace infantry_body_test
