@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "i_env.h"
-#include "mechanics/h_gear_wheel.h"
-#include "mechanics/h_heli_body.h"
-#include "mechanics/h_rotor.h"
+#include "mechanics/rotors/h_gear_wheel.h"
+#include "mechanics/rotors/h_heli_body.h"
+#include "mechanics/rotors/h_rotor.h"
 #include "t_vehicle_roles.h"
 #include "vehicle/h_vehicle.h"
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "i_env.h"
-#include "mechanics/h_road_wheel.h"
-#include "mechanics/h_track.h"
-#include "mechanics/h_tracked_hull.h"
+#include "mechanics/tracks/h_road_wheel.h"
+#include "mechanics/tracks/h_track.h"
+#include "mechanics/tracks/h_tracked_hull.h"
 #include "vehicle/h_vehicle.h"
 #include "vehicle/t_state_fields.h"
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "i_env.h"
-#include "mechanics/h_axle.h"
-#include "mechanics/h_wheel.h"
-#include "mechanics/h_wheeled_hull.h"
+#include "mechanics/wheels/h_axle.h"
+#include "mechanics/wheels/h_wheel.h"
+#include "mechanics/wheels/h_wheeled_hull.h"
 #include "vehicle/h_vehicle.h"
 
 class h_wheeled : public h_vehicle {
