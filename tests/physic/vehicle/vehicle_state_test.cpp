@@ -430,24 +430,26 @@ std::unique_ptr<t_test_vehicle> LayoutVehicle(const t_layout_case& c, uint32_t m
   return v;
 }
 
+// The record a numbered source of the case's class writes.
+t_state_buffer NumberedPack(const t_layout_case& c) {
+  auto source = LayoutVehicle(c, 2, "src");
+  FillNumbered(*source);
+  t_state_buffer buffer;
+  Pack(*source, buffer);
+  return buffer;
+}
+
 TEST(VehicleStateTest, TheRecordKeepsItsBytes) {
   for (const t_layout_case& c : LAYOUT_CASES) {
     SCOPED_TRACE(c.name);
-    auto source = LayoutVehicle(c, 2, "src");
-    FillNumbered(*source);
-    t_state_buffer buffer;
-    Pack(*source, buffer);
-    EXPECT_EQ(Hex(buffer), NumberedRecord(c.extra_word));
+    EXPECT_EQ(Hex(NumberedPack(c)), NumberedRecord(c.extra_word));
   }
 }
 
 TEST(VehicleStateTest, ARecordReadAndWrittenAgainKeepsItsBytes) {
   for (const t_layout_case& c : LAYOUT_CASES) {
     SCOPED_TRACE(c.name);
-    auto source = LayoutVehicle(c, 2, "src");
-    FillNumbered(*source);
-    t_state_buffer sent;
-    Pack(*source, sent);
+    const t_state_buffer sent = NumberedPack(c);
 
     // A follower takes the record, then becomes a source and writes what it took.
     auto follower = LayoutVehicle(c, 0, "dst");
