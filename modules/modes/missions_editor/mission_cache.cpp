@@ -203,7 +203,7 @@ void LoadMapObjects(h_objman& world) {
       auto* record = NewNode<t_mapobject_node>(&got, sizeof got);
       std::swap(record->AngleX, record->AngleY);
       const t_folder_entry* entry = meshes.find(got.Texture, sizeof got.Texture);
-      record->Type = entry ? static_cast<int32_t>(entry->index) + 43 : 0;
+      record->Type = entry ? static_cast<int32_t>(entry->index) + FIRST_MESH_TYPE : 0;
       std::memcpy(record->Texture, common_name, sizeof record->Texture);
       mapobjects.append(record);
     }

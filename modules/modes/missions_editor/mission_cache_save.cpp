@@ -58,7 +58,7 @@ t_map_object Exchanged(const t_map_object& record) {
 // the trailing ".x".
 const t_folder_entry* MeshEntry(int32_t type) {
   for (const t_folder_entry* e = mapobject_catalogue; e; e = e->next)
-    if (static_cast<int64_t>(e->index) == static_cast<int64_t>(type) - 43) return e;
+    if (static_cast<int64_t>(e->index) == static_cast<int64_t>(type) - FIRST_MESH_TYPE) return e;
   return nullptr;
 }
 
@@ -66,7 +66,7 @@ void SaveMapObjects(h_missionseditor* editor) {
   std::vector<t_map_object> entries;
   std::string common_name;
   for (const t_mapobject_node* r = whole_map.mapobjects.first; r; r = r->next) {
-    if (r->Type < 43) continue;
+    if (r->Type < FIRST_MESH_TYPE) continue;
     const t_folder_entry* entry = MeshEntry(r->Type);
     const std::string_view file = entry ? field_text(entry->name, sizeof entry->name) : std::string_view();
     if (file.size() < 3) {
@@ -156,7 +156,7 @@ void SaveFlora(h_missionseditor* editor) {
     for (const t_mapobject_node* r = whole_map.mapobjects.first; r; r = r->next) {
       if (classify_map_object(r, extent) != kind.klass) continue;
       t_map_object out = Exchanged(*r);
-      if (kind.klass == 1) out.Type -= 28;
+      if (kind.klass == 1) out.Type -= FIRST_BUSH_TYPE;
       entries.push_back(out);
     }
     // A kind that exists gets its list, an empty one too (its records may all have been
