@@ -25,6 +25,7 @@
 #include "missions_editor/map_view.h"
 #include "missions_editor/sound_preview.h"
 #include "t_field_list.h"
+#include "ui_dialogs.h"
 #include "ui_menu.h"
 #include "ui_window.h"
 
@@ -174,6 +175,17 @@ int32_t h_missionseditor::OnTick(t_msg*) {
 
 // The map view draws the frame; the first one with a ready device runs the start-up.
 int32_t h_missionseditor::OnFrame(t_msg*) { return map_view_draw(this); }
+
+void h_missionseditor::ReportFailures(const std::vector<std::string>& failures) {
+  if (failures.empty()) return;
+  std::string text;
+  for (const std::string& failure : failures) {
+    Log(failure);
+    if (!text.empty()) text += '\n';
+    text += failure;
+  }
+  plat::message_box(editor_window, text, "Error", plat::MB_ICONERROR);
+}
 
 void h_missionseditor::LoadStartupResources() {
   if (m_meshman) m_mesh = m_meshman->load_mesh(&m_mesh_file);

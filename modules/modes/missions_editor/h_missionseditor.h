@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "h_object.h"
 #include "h_objman.h"
@@ -69,6 +70,11 @@ class h_missionseditor final : public h_object {
   void SetNameCounter(uint32_t counter) { m_name_counter = counter; }
   int32_t Priority() const { return m_priority; }
   bool DeviceReady() const { return m_device_ready != 0; }
+
+  // The failures an operation gathered (a save's objects that refused their records, a load's
+  // executors without their unit), each written to the log and all shown together in one box
+  // on the editor window, a line each, caption "Error"; nothing when there are none.
+  void ReportFailures(const std::vector<std::string>& failures);
 
   // What a left click on the map places (the add-mode commands set it; a press, a right click,
   // activation and the start-up clear it).

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "editors/editor_tools.h"
 #include "h_objman.h"
@@ -143,7 +144,7 @@ void LoadPointRecords(h_objman& world, const char* name, t_counted_list<R>& list
   }
 }
 
-void LoadAiObjects(h_missionseditor* editor, h_objman& world) {
+void LoadAiObjects(h_missionseditor* editor, h_objman& world, std::vector<std::string>& failures) {
   t_strings names;
   world.ListObjects(names, "ai");
   bool script_read = false;
@@ -172,10 +173,8 @@ void LoadAiObjects(h_missionseditor* editor, h_objman& world) {
           technic_names.insert(field_text(t->Name, sizeof t->Name));
       }
       if (!technic_names.contains(link)) {
-        const std::string text = "Error! Unable to find '" + std::string(link) + "' that's used by '" + name +
-                                 "'\nRun internal editor to delete this executor!";
-        plat::message_box(editor_window, text, "Error", plat::MB_ICONERROR);
-        editor->Log(text);
+        failures.push_back("Error! Unable to find '" + std::string(link) + "' that's used by '" + name +
+                           "'\nRun internal editor to delete this executor!");
         continue;
       }
     }
@@ -264,7 +263,9 @@ bool load_mission_cache(h_missionseditor* editor, bool path_given, bool merge) {
     load_flora_objects(world, "i_floraeff:second", false);
     load_flora_objects(world, "i_floraeff:bushes", true);
     LoadPointRecords<t_road, t_road_point>(world, "i_roadgen:roadgen", whole_map.roads);
-    LoadAiObjects(editor, world);
+    std::vector<std::string> failures;
+    LoadAiObjects(editor, world, failures);
+    editor->ReportFailures(failures);
     sync_ai_scripts();
     LoadMapObjects(world);
     LoadPointRecords<t_zone, t_zone_point>(world, "i_zonegen:zonegen", whole_map.zones);
