@@ -140,41 +140,62 @@ TEST_F(MissionCacheTest, SaveReportsMissingObjectsOnceAndGoesOn) {
   EXPECT_EQ(LastCache(), folder + "/out.ca");
 }
 
+// Road points go out grouped by their Type 0 to 4; the ordinal counts the roads that gave points
+// to a pass, on across the passes, and each point carries its road's point count.
+struct t_road_case {
+  const char* name;
+  std::vector<std::vector<int32_t>> roads;  // the types of each road's points
+  struct t_point {
+    float x;  // 100 per road from 100, plus the point's place in its road
+    uint16_t ordinal, count;
+  };
+  std::vector<t_point> expected;
+};
+
+const t_road_case ROAD_CASES[] = {
+    {"two roads, the first in two passes", {{1, 0}, {0}}, {{101.0f, 0, 2}, {200.0f, 1, 1}, {100.0f, 2, 2}}},
+    {"a road without points of a pass takes no ordinal in it",
+     {{1}, {0}, {1}},
+     {{200.0f, 0, 1}, {100.0f, 1, 1}, {300.0f, 2, 1}}},
+    {"every type up to 4 has its pass", {{4, 2}, {3}}, {{101.0f, 0, 2}, {200.0f, 1, 1}, {100.0f, 2, 2}}},
+    {"one road of one type", {{0, 0, 0}}, {{100.0f, 0, 3}, {101.0f, 0, 3}, {102.0f, 0, 3}}},
+};
+
 TEST_F(MissionCacheTest, RoadPointsGoOutGroupedByTypeWithTheirRoadsOrdinalAndCount) {
   h_objman man("", bin);
   auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
   auto* sink = new t_point_sink(&editor->MissionWorld(), "i_roadgen:roadgen");
   editor->MissionWorld().AddToGroup(sink, nullptr);
-
-  auto road = [](std::vector<int32_t> types, float x) {
-    auto* r = new t_road();
-    t_road_point_node** tail = &r->first;
-    for (int32_t type : types) {
-      *tail = new t_road_point_node();
-      (*tail)->Type = type;
-      (*tail)->PosX = x++;
-      tail = &(*tail)->next;
-      ++r->count;
-    }
-    return r;
-  };
-  append_record(whole_map.roads, road({1, 0}, 100.0f));  // A
-  append_record(whole_map.roads, road({0}, 200.0f));     // B
   current_cache_name = folder + "/roads";
-  plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/roads.ca", {}});
-  save_mission_cache(editor);
 
-  struct t_expect {
-    float x;
-    uint16_t ordinal, count;
-  };
-  const t_expect expected[] = {{101.0f, 0, 2}, {200.0f, 1, 1}, {100.0f, 2, 2}};
-  ASSERT_EQ(sink->roads.size(), std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_FLOAT_EQ(sink->roads[i].PosX, expected[i].x) << i;
-    EXPECT_EQ(sink->roads[i].ordinal, expected[i].ordinal) << i;
-    EXPECT_EQ(sink->roads[i].point_count, expected[i].count) << i;
-    EXPECT_EQ(sink->roads[i].link, 0u) << i;
+  for (const t_road_case& c : ROAD_CASES) {
+    SCOPED_TRACE(c.name);
+    free_roads();
+    float base = 100.0f;
+    for (const std::vector<int32_t>& types : c.roads) {
+      auto* r = new t_road();
+      t_road_point_node** tail = &r->first;
+      float x = base;
+      for (int32_t type : types) {
+        *tail = new t_road_point_node();
+        (*tail)->Type = type;
+        (*tail)->PosX = x++;
+        tail = &(*tail)->next;
+        ++r->count;
+      }
+      append_record(whole_map.roads, r);
+      base += 100.0f;
+    }
+    plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/roads.ca", {}});
+    save_mission_cache(editor);
+
+    ASSERT_EQ(sink->roads.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_FLOAT_EQ(sink->roads[i].PosX, c.expected[i].x) << i;
+      EXPECT_EQ(sink->roads[i].ordinal, c.expected[i].ordinal) << i;
+      EXPECT_EQ(sink->roads[i].point_count, c.expected[i].count) << i;
+      EXPECT_EQ(sink->roads[i].link, 0u) << i;
+    }
   }
 
   // Without roads the generator leaves the world.
