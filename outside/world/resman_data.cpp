@@ -30,12 +30,6 @@ control 1046 "BUTTON" 0x00010000 556 408 76 24 "Autodetect"
 
 // The missions editor's menu: every command of the editor, by its name. The twelve view
 // switches are check items: the editor sets their marks from its settings.
-enum t_menu_row_kind { MENU_POPUP, MENU_ITEM, MENU_SEPARATOR, MENU_END };
-struct t_menu_row {
-  t_menu_row_kind kind;
-  uint32_t command;
-  const char* text;
-};
 constexpr t_menu_row MISSIONS_EDITOR_MENU_ROWS[] = {
     {MENU_POPUP, 0, "&File"},
     {MENU_ITEM, CMD_NEW_MISSION, "&New mission"},
@@ -105,25 +99,12 @@ constexpr t_menu_row MISSIONS_EDITOR_MENU_ROWS[] = {
     {MENU_END, 0, ""},
 };
 
-// The menu's resource text, row by row.
-std::string MissionsEditorMenu() {
-  std::string text = "# missions editor menu\nmenu\n";
-  for (const t_menu_row& row : MISSIONS_EDITOR_MENU_ROWS) {
-    switch (row.kind) {
-      case MENU_POPUP: text += std::string("popup \"") + row.text + "\"\n"; break;
-      case MENU_ITEM: text += "  item " + std::to_string(row.command) + " \"" + row.text + "\"\n"; break;
-      case MENU_SEPARATOR: text += "  separator\n"; break;
-      case MENU_END: text += "end\n"; break;
-    }
-  }
-  return text;
-}
-
 plat::t_resource_module make_resources() {
   plat::t_resource_module m;
   m.name = "outside";
   m.entries.push_back({plat::RT_DIALOG, 143, PROPERTY_DIALOG});
-  m.entries.push_back({plat::RT_MENU, MISSIONS_EDITOR_MENU_ID, MissionsEditorMenu()});
+  m.entries.push_back(
+      {plat::RT_MENU, MISSIONS_EDITOR_MENU_ID, menu_text("# missions editor menu", MISSIONS_EDITOR_MENU_ROWS)});
   m.entries.push_back({plat::RT_DIALOG, 232, CONFIG_DIALOG});
   add_editor_resources(m);
   add_map_dialog_resources(m);
@@ -132,6 +113,24 @@ plat::t_resource_module make_resources() {
 }
 
 }  // namespace
+
+std::string menu_text(const char* comment, const t_menu_row* rows, size_t count) {
+  std::string text = std::string(comment) + "\nmenu\n";
+  for (size_t i = 0; i < count; ++i) {
+    const t_menu_row& row = rows[i];
+    switch (row.kind) {
+      case MENU_POPUP: text += std::string("popup \"") + row.text + "\"\n"; break;
+      case MENU_ITEM:
+      case MENU_CHECKED_ITEM:
+        text += "  item " + std::to_string(row.command) + " \"" + row.text + "\"";
+        text += row.kind == MENU_CHECKED_ITEM ? " checked\n" : "\n";
+        break;
+      case MENU_SEPARATOR: text += "  separator\n"; break;
+      case MENU_END: text += "end\n"; break;
+    }
+  }
+  return text;
+}
 
 const plat::t_resource_module& system_resources() {
   static const plat::t_resource_module module = make_resources();
