@@ -1,5 +1,5 @@
-// The helicopter chassis: construction, the creation record, the parameter list, the message
-// handlers, the building of the running gear and the unit-interface answers of the chassis.
+// The helicopter chassis: construction, its words of the creation record and its parameter rows, its
+// links, the building of the running gear and its own unit-interface answers.
 #include "h_helicopter.h"
 
 #include <algorithm>
@@ -8,10 +8,7 @@
 #include "i_landman.h"
 #include "i_matman.h"
 #include "i_meshtech.h"
-#include "i_objman.h"
-#include "i_physprior.h"
 #include "t_field_list.h"
-#include "vehicle/unit_messages.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The tracked chassis: construction, the creation record, the parameter list, the message
-// handlers, the building of the running gear and the unit-interface answers of the chassis.
+// The tracked chassis: construction, its words of the creation record and its parameter rows, its
+// links, the building of the running gear and its own unit-interface answers.
 #include "h_tracked.h"
 
 #include <algorithm>
@@ -7,11 +7,8 @@
 #include "i_landman.h"
 #include "i_matman.h"
 #include "i_meshtech.h"
-#include "i_objman.h"
-#include "i_physprior.h"
 #include "i_tactics.h"
 #include "t_field_list.h"
-#include "vehicle/unit_messages.h"
 
 namespace {
 

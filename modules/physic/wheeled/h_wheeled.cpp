@@ -1,15 +1,12 @@
-// The wheeled chassis: construction, the creation record, the parameter list, the message
-// handlers, the building of the running gear and the unit-interface answers of the chassis.
+// The wheeled chassis: construction, its words of the creation record and its parameter rows, its
+// links, the building of the running gear and its own unit-interface answers.
 #include "h_wheeled.h"
 
 #include <algorithm>
 
 #include "i_landman.h"
 #include "i_matman.h"
-#include "i_objman.h"
-#include "i_physprior.h"
 #include "t_field_list.h"
-#include "vehicle/unit_messages.h"
 
 namespace {
 
