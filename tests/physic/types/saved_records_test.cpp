@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "all_models.h"
 #include "h_factory.h"
 #include "saved_bytes.h"
 #include "temp_dir.h"
@@ -77,17 +78,7 @@ std::vector<t_cache_record> ReadCache(const std::string& path) {
   return ok ? out : std::vector<t_cache_record>();
 }
 
-// The demo level's models and those of the types that live with the tests, in one folder.
-const std::string& AllModels() {
-  static std::string folder;
-  if (folder.empty() || !std::filesystem::exists(folder)) {
-    folder = test_support::make_temp_dir("saved_models");
-    for (const char* from : {CORE_SOURCE_DIR "/data/demo/models", CORE_SOURCE_DIR "/tests/physic/data/models"})
-      for (const auto& entry : std::filesystem::directory_iterator(from))
-        test_support::copy_file(entry.path().string(), folder + "/" + entry.path().filename().string());
-  }
-  return folder;
-}
+using physic_test::AllModels;
 
 // Creates a vehicle from a stream as a cache load does; *left gets the bytes it did not read.
 h_object* Load(t_tracked_world& w, const t_cache_record& r, size_t* left) {
