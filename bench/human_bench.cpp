@@ -31,7 +31,7 @@
 #include "i_env.h"
 #include "i_landman.h"
 #include "infantry/h_human.h"
-#include "mechanics/h_infantry_body.h"
+#include "mechanics/soldier/h_infantry_body.h"
 #include "streams.h"
 #include "world_objects.h"
 

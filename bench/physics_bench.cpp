@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "generated_ground.h"
-#include "mechanics/h_rigid_body.h"
-#include "mechanics/t_engine.h"
+#include "mechanics/core/h_rigid_body.h"
+#include "mechanics/core/t_engine.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>

@@ -1,47 +1,47 @@
 // The buildings editor's menu and the templates of its four dialogs.
 #include "resman_data.h"
+#include "t_buildings_editor_commands.h"
 
 namespace {
 
-// Every command of the buildings editor, by id. "Snap moves" (160) and "Auto link" (282) are
-// check items; moves snap from the start.
-constexpr const char* BUILDINGS_EDITOR_MENU = R"menu(# buildings editor menu
-menu
-popup "&File"
-  item 191 "&Load building..."
-  item 190 "&Save building..."
-  separator
-  item 173 "&Import from text..."
-  item 171 "&Export as text..."
-  separator
-  item 285 "&Check building"
-end
-popup "&Edit"
-  item 158 "&Add block(s) (Space)"
-  item 157 "&Delete block(s) (Backspace)"
-  item 159 "&Clear all blocks"
-  separator
-  item 160 "S&nap moves" checked
-  item 161 "&Move step..."
-  separator
-  item 195 "Recalculate &bounds (N)"
-end
-popup "&Links"
-  item 193 "&Link inflexibility... (K)"
-  item 198 "Select &neighbours (W)"
-  item 282 "&Auto link"
-  item 284 "&Relink all blocks (R)"
-  item 40001 "&Clear all links"
-end
-popup "&View"
-  item 156 "&Front (F3)"
-  item 134 "&Back (F4)"
-  item 152 "&Left (F1)"
-  item 153 "&Right (F2)"
-  item 154 "&Top (F5)"
-  item 155 "B&ottom (F6)"
-end
-)menu";
+// Every command of the buildings editor, by its name. "Snap moves" and "Auto link" are check
+// items; moves snap from the start.
+constexpr t_menu_row BUILDINGS_EDITOR_MENU_ROWS[] = {
+    {MENU_POPUP, 0, "&File"},
+    {MENU_ITEM, CMD_LOAD_BUILDING, "&Load building..."},
+    {MENU_ITEM, CMD_SAVE_BUILDING, "&Save building..."},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_ITEM, CMD_IMPORT_BUILDING, "&Import from text..."},
+    {MENU_ITEM, CMD_EXPORT_BUILDING, "&Export as text..."},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_ITEM, CMD_CHECK_BUILDING, "&Check building"},
+    {MENU_END, 0, ""},
+    {MENU_POPUP, 0, "&Edit"},
+    {MENU_ITEM, CMD_ADD_BLOCKS, "&Add block(s) (Space)"},
+    {MENU_ITEM, CMD_DELETE_BLOCKS, "&Delete block(s) (Backspace)"},
+    {MENU_ITEM, CMD_CLEAR_ALL_BLOCKS, "&Clear all blocks"},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_CHECKED_ITEM, CMD_SNAP_MOVES, "S&nap moves"},
+    {MENU_ITEM, CMD_MOVE_STEP, "&Move step..."},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_ITEM, CMD_UPDATE_BOUNDS, "Recalculate &bounds (N)"},
+    {MENU_END, 0, ""},
+    {MENU_POPUP, 0, "&Links"},
+    {MENU_ITEM, CMD_LINK_DIALOG, "&Link inflexibility... (K)"},
+    {MENU_ITEM, CMD_SELECT_NEIGHBOURS, "Select &neighbours (W)"},
+    {MENU_ITEM, CMD_AUTO_LINK, "&Auto link"},
+    {MENU_ITEM, CMD_RELINK_ALL, "&Relink all blocks (R)"},
+    {MENU_ITEM, CMD_CLEAR_ALL_LINKS, "&Clear all links"},
+    {MENU_END, 0, ""},
+    {MENU_POPUP, 0, "&View"},
+    {MENU_ITEM, CMD_VIEW_FRONT, "&Front (F3)"},
+    {MENU_ITEM, CMD_VIEW_BACK, "&Back (F4)"},
+    {MENU_ITEM, CMD_VIEW_LEFT, "&Left (F1)"},
+    {MENU_ITEM, CMD_VIEW_RIGHT, "&Right (F2)"},
+    {MENU_ITEM, CMD_VIEW_TOP, "&Top (F5)"},
+    {MENU_ITEM, CMD_VIEW_BOTTOM, "B&ottom (F6)"},
+    {MENU_END, 0, ""},
+};
 
 // Move step (162): the step (1019), its five presets (1048 1.5, 1049 1.0, 1050 0.5, 1052 0.05,
 // 1053 0.025) and OK. There is no Cancel: the close box leaves the step as it was.
@@ -110,7 +110,8 @@ control 1 "BUTTON" 0x00010001 176 72 76 24 "OK"
 }  // namespace
 
 void add_buildings_editor_resources(plat::t_resource_module& module) {
-  module.entries.push_back({plat::RT_MENU, 148, BUILDINGS_EDITOR_MENU});
+  module.entries.push_back(
+      {plat::RT_MENU, BUILDINGS_EDITOR_MENU_ID, menu_text("# buildings editor menu", BUILDINGS_EDITOR_MENU_ROWS)});
   module.entries.push_back({plat::RT_DIALOG, 162, MOVE_STEP_DIALOG});
   module.entries.push_back({plat::RT_DIALOG, 194, LINK_DIALOG});
   module.entries.push_back({plat::RT_DIALOG, 201, BLOCK_POSITION_DIALOG});

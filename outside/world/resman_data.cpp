@@ -1,5 +1,9 @@
 #include "resman_data.h"
 
+#include <string>
+
+#include "t_missions_editor_commands.h"
+
 namespace {
 
 // The property dialog: a report-style list view (1043), OK (1044) and Cancel (1045).
@@ -24,83 +28,83 @@ control 1045 "BUTTON" 0x00010000 472 408 76 24 "Cancel"
 control 1046 "BUTTON" 0x00010000 556 408 76 24 "Autodetect"
 )";
 
-// The missions editor's menu: every command of the editor, by id. The twelve view switches are
-// check items: the editor sets their marks from its settings.
-constexpr const char* MISSIONS_EDITOR_MENU = R"menu(# missions editor menu
-menu
-popup "&File"
-  item 248 "&New mission"
-  item 235 "&Load cache..."
-  item 245 "&Merge cache..."
-  item 236 "&Save cache..."
-  separator
-  item 268 "&Run level"
-  separator
-  item 266 "&Export map objects..."
-  item 270 "Export &selection..."
-  item 265 "&Import map objects (replace)..."
-  item 272 "Import map objects (&add)..."
-  separator
-  item 230 "Load map &image..."
-end
-popup "&Add"
-  item 208 "&Label (F5)"
-  item 214 "&Building (F3)"
-  item 221 "&Technic (F4)"
-  item 224 "&Map object (F6)"
-  item 238 "&Road point (F1)"
-  item 254 "T&rench point (F2)"
-  item 278 "&Zone point (F8)"
-  item 291 "&Sound source (F9)"
-  item 296 "AI &order (F11)"
-  item 259 "&AI object (F7)"
-end
-popup "&Delete"
-  item 210 "All &labels"
-  item 217 "All &buildings"
-  item 222 "All &technics"
-  item 225 "All &map objects"
-  item 241 "All &roads"
-  item 255 "All t&renches"
-  item 277 "All &zones"
-  item 292 "All &sound sources"
-  item 260 "All &AI objects"
-  item 297 "All AI &orders"
-end
-popup "&View"
-  item 251 "Show &grid (G)"
-  item 249 "Show &coords"
-  item 244 "Show &points"
-  item 237 "Show &zones"
-  item 279 "Show p&lant zones"
-  item 267 "Show &roads"
-  item 286 "Show &trenches"
-  item 280 "Show &buildings"
-  item 269 "Show &objects"
-  item 261 "Show &AI"
-  separator
-  item 239 "&Stepped move"
-  item 273 "S&hift coordinates"
-end
-popup "&World"
-  item 288 "&Environment parameters..."
-  item 289 "&Height-map generator..."
-  item 290 "E&rosion generator..."
-end
-popup "A&I"
-  item 281 "&Find AI object..."
-  item 298 "Find AI &order..."
-  item 301 "&Commanders' order lists..."
-  separator
-  item 295 "&Save AI scripts..."
-end
-)menu";
+// The missions editor's menu: every command of the editor, by its name. The twelve view
+// switches are check items: the editor sets their marks from its settings.
+constexpr t_menu_row MISSIONS_EDITOR_MENU_ROWS[] = {
+    {MENU_POPUP, 0, "&File"},
+    {MENU_ITEM, CMD_NEW_MISSION, "&New mission"},
+    {MENU_ITEM, CMD_LOAD_CACHE, "&Load cache..."},
+    {MENU_ITEM, CMD_MERGE_CACHE, "&Merge cache..."},
+    {MENU_ITEM, CMD_SAVE_CACHE, "&Save cache..."},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_ITEM, CMD_RUN_LEVEL, "&Run level"},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_ITEM, CMD_EXPORT_MAP, "&Export map objects..."},
+    {MENU_ITEM, CMD_EXPORT_SELECTION, "Export &selection..."},
+    {MENU_ITEM, CMD_IMPORT_REPLACING, "&Import map objects (replace)..."},
+    {MENU_ITEM, CMD_IMPORT_ADDING, "Import map objects (&add)..."},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_ITEM, CMD_LOAD_MAP_IMAGE, "Load map &image..."},
+    {MENU_END, 0, ""},
+    {MENU_POPUP, 0, "&Add"},
+    {MENU_ITEM, CMD_ADD_LABEL, "&Label (F5)"},
+    {MENU_ITEM, CMD_ADD_BUILDING, "&Building (F3)"},
+    {MENU_ITEM, CMD_ADD_TECHNIC, "&Technic (F4)"},
+    {MENU_ITEM, CMD_ADD_MAP_OBJECT, "&Map object (F6)"},
+    {MENU_ITEM, CMD_ADD_ROAD_POINT, "&Road point (F1)"},
+    {MENU_ITEM, CMD_ADD_TRENCH_POINT, "T&rench point (F2)"},
+    {MENU_ITEM, CMD_ADD_ZONE_POINT, "&Zone point (F8)"},
+    {MENU_ITEM, CMD_ADD_SOUND, "&Sound source (F9)"},
+    {MENU_ITEM, CMD_ADD_ORDER, "AI &order (F11)"},
+    {MENU_ITEM, CMD_NEW_AI_OBJECT, "&AI object (F7)"},
+    {MENU_END, 0, ""},
+    {MENU_POPUP, 0, "&Delete"},
+    {MENU_ITEM, CMD_DELETE_LABELS, "All &labels"},
+    {MENU_ITEM, CMD_DELETE_BUILDINGS, "All &buildings"},
+    {MENU_ITEM, CMD_DELETE_TECHNICS, "All &technics"},
+    {MENU_ITEM, CMD_DELETE_MAP_OBJECTS, "All &map objects"},
+    {MENU_ITEM, CMD_DELETE_ROADS, "All &roads"},
+    {MENU_ITEM, CMD_DELETE_TRENCHES, "All t&renches"},
+    {MENU_ITEM, CMD_DELETE_ZONES, "All &zones"},
+    {MENU_ITEM, CMD_DELETE_SOUNDS, "All &sound sources"},
+    {MENU_ITEM, CMD_DELETE_AI_OBJECTS, "All &AI objects"},
+    {MENU_ITEM, CMD_DELETE_ORDERS, "All AI &orders"},
+    {MENU_END, 0, ""},
+    {MENU_POPUP, 0, "&View"},
+    {MENU_ITEM, CMD_SHOW_GRID, "Show &grid (G)"},
+    {MENU_ITEM, CMD_SHOW_COORDS, "Show &coords"},
+    {MENU_ITEM, CMD_SHOW_POINTS, "Show &points"},
+    {MENU_ITEM, CMD_SHOW_ZONES, "Show &zones"},
+    {MENU_ITEM, CMD_SHOW_PLANT_ZONES, "Show p&lant zones"},
+    {MENU_ITEM, CMD_SHOW_ROADS, "Show &roads"},
+    {MENU_ITEM, CMD_SHOW_TRENCHES, "Show &trenches"},
+    {MENU_ITEM, CMD_SHOW_BUILDINGS, "Show &buildings"},
+    {MENU_ITEM, CMD_SHOW_OBJECTS, "Show &objects"},
+    {MENU_ITEM, CMD_SHOW_AI, "Show &AI"},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_ITEM, CMD_STEPPED_MOVE, "&Stepped move"},
+    {MENU_ITEM, CMD_SHIFT_COORDS, "S&hift coordinates"},
+    {MENU_END, 0, ""},
+    {MENU_POPUP, 0, "&World"},
+    {MENU_ITEM, CMD_EDIT_ENVIRONMENT, "&Environment parameters..."},
+    {MENU_ITEM, CMD_EDIT_LANDGEN, "&Height-map generator..."},
+    {MENU_ITEM, CMD_EDIT_ERROSGEN, "E&rosion generator..."},
+    {MENU_END, 0, ""},
+    {MENU_POPUP, 0, "A&I"},
+    {MENU_ITEM, CMD_FIND_AI_OBJECT, "&Find AI object..."},
+    {MENU_ITEM, CMD_FIND_ORDER, "Find AI &order..."},
+    {MENU_ITEM, CMD_ORDER_LISTS, "&Commanders' order lists..."},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_ITEM, CMD_SAVE_AI_SCRIPTS, "&Save AI scripts..."},
+    {MENU_END, 0, ""},
+};
 
 plat::t_resource_module make_resources() {
   plat::t_resource_module m;
   m.name = "outside";
   m.entries.push_back({plat::RT_DIALOG, 143, PROPERTY_DIALOG});
-  m.entries.push_back({plat::RT_MENU, 204, MISSIONS_EDITOR_MENU});
+  m.entries.push_back(
+      {plat::RT_MENU, MISSIONS_EDITOR_MENU_ID, menu_text("# missions editor menu", MISSIONS_EDITOR_MENU_ROWS)});
   m.entries.push_back({plat::RT_DIALOG, 232, CONFIG_DIALOG});
   add_editor_resources(m);
   add_map_dialog_resources(m);
@@ -109,6 +113,24 @@ plat::t_resource_module make_resources() {
 }
 
 }  // namespace
+
+std::string menu_text(const char* comment, const t_menu_row* rows, size_t count) {
+  std::string text = std::string(comment) + "\nmenu\n";
+  for (size_t i = 0; i < count; ++i) {
+    const t_menu_row& row = rows[i];
+    switch (row.kind) {
+      case MENU_POPUP: text += std::string("popup \"") + row.text + "\"\n"; break;
+      case MENU_ITEM:
+      case MENU_CHECKED_ITEM:
+        text += "  item " + std::to_string(row.command) + " \"" + row.text + "\"";
+        text += row.kind == MENU_CHECKED_ITEM ? " checked\n" : "\n";
+        break;
+      case MENU_SEPARATOR: text += "  separator\n"; break;
+      case MENU_END: text += "end\n"; break;
+    }
+  }
+  return text;
+}
 
 const plat::t_resource_module& system_resources() {
   static const plat::t_resource_module module = make_resources();

@@ -76,13 +76,10 @@ void lv_activate(t_window w, int32_t row, int32_t sub, t_point p, uint32_t code)
   notify_parent(w, nm.hdr, code);
 }
 
-}  // namespace
-
-t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
-  auto* lv = state_of<t_listview>(w);
-  auto i = static_cast<intptr_t>(wp);
+// Columns: insert, delete, read and change them.
+t_lresult lv_column_message(t_listview* lv, uint32_t msg, intptr_t i, t_lparam lp) {
+  const bool known = i >= 0 && static_cast<size_t>(i) < lv->cols.size();
   switch (msg) {
-    case LVM_GETITEMCOUNT: return static_cast<t_lresult>(lv->rows.size());
     case LVM_INSERTCOLUMN: {
       auto* col = reinterpret_cast<const t_lv_column*>(lp);
       if (!col) return -1;
@@ -97,12 +94,12 @@ t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       return static_cast<t_lresult>(at);
     }
     case LVM_DELETECOLUMN:
-      if (i < 0 || static_cast<size_t>(i) >= lv->cols.size()) return 0;
+      if (!known) return 0;
       lv->cols.erase(lv->cols.begin() + i);
       return 1;
     case LVM_GETCOLUMN: {
       auto* col = reinterpret_cast<t_lv_column*>(lp);
-      if (!col || i < 0 || static_cast<size_t>(i) >= lv->cols.size()) return 0;
+      if (!col || !known) return 0;
       const t_lv_col& c = lv->cols[static_cast<size_t>(i)];
       if (col->mask & LVCF_TEXT) copy_text(c.text, col->text, col->text_max);
       if (col->mask & LVCF_WIDTH) col->cx = c.width;
@@ -113,19 +110,26 @@ t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
     }
     case LVM_SETCOLUMN: {
       auto* col = reinterpret_cast<const t_lv_column*>(lp);
-      if (!col || i < 0 || static_cast<size_t>(i) >= lv->cols.size()) return 0;
+      if (!col || !known) return 0;
       t_lv_col& c = lv->cols[static_cast<size_t>(i)];
       if (col->mask & LVCF_TEXT) c.text = col->text ? col->text : "";
       if (col->mask & LVCF_WIDTH) c.width = col->cx;
       if (col->mask & LVCF_FMT) c.fmt = col->fmt;
       return 1;
     }
-    case LVM_GETCOLUMNWIDTH:
-      return (i >= 0 && static_cast<size_t>(i) < lv->cols.size()) ? lv->cols[static_cast<size_t>(i)].width : 0;
+    case LVM_GETCOLUMNWIDTH: return known ? lv->cols[static_cast<size_t>(i)].width : 0;
     case LVM_SETCOLUMNWIDTH:
-      if (i < 0 || static_cast<size_t>(i) >= lv->cols.size()) return 0;
+      if (!known) return 0;
       lv->cols[static_cast<size_t>(i)].width = static_cast<int32_t>(static_cast<int16_t>(lp & 0xFFFF));
       return 1;
+    default: return 0;
+  }
+}
+
+// Rows and their cells: insert, change, read, delete.
+t_lresult lv_row_message(t_window w, t_listview* lv, uint32_t msg, intptr_t i, t_lparam lp) {
+  switch (msg) {
+    case LVM_GETITEMCOUNT: return static_cast<t_lresult>(lv->rows.size());
     case LVM_INSERTITEM: {
       auto* it = reinterpret_cast<const t_lv_item*>(lp);
       if (!it || it->sub_item != 0) return -1;
@@ -172,6 +176,13 @@ t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       lv->rows.erase(lv->rows.begin() + i);
       return 1;
     case LVM_DELETEALLITEMS: lv->rows.clear(); return 1;
+    default: return 0;
+  }
+}
+
+// The rows' states: finding, setting and counting selected and focused rows.
+t_lresult lv_state_message(t_window w, t_listview* lv, uint32_t msg, intptr_t i, t_lparam lp) {
+  switch (msg) {
     case LVM_GETNEXTITEM: {
       uint32_t flags = static_cast<uint32_t>(lp) & (LVNI_FOCUSED | LVNI_SELECTED);
       for (size_t k = i < 0 ? 0 : static_cast<size_t>(i) + 1; k < lv->rows.size(); ++k)
@@ -192,17 +203,17 @@ t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
     case LVM_GETITEMSTATE: return lv->valid(i) ? lv->rows[static_cast<size_t>(i)].state & static_cast<uint32_t>(lp) : 0;
     case LVM_GETSELECTEDCOUNT:
       return std::count_if(lv->rows.begin(), lv->rows.end(), [](const t_lv_row& r) { return r.state & LVIS_SELECTED; });
-    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
-      uint32_t old = lv->ex_style;
-      uint32_t mask = wp ? static_cast<uint32_t>(wp) : 0xFFFFFFFFu;
-      lv->ex_style = (old & ~mask) | (static_cast<uint32_t>(lp) & mask);
-      return old;
-    }
-    case LVM_GETEXTENDEDLISTVIEWSTYLE: return lv->ex_style;
+    default: return 0;
+  }
+}
+
+// Where rows and cells lie: the row's and the sub-item's rectangles, scrolling into view.
+t_lresult lv_geometry_message(const t_listview* lv, uint32_t msg, intptr_t i, t_lparam lp) {
+  auto* r = reinterpret_cast<t_rect*>(lp);
+  switch (msg) {
     case LVM_ENSUREVISIBLE: return lv->valid(i) ? 1 : 0;
     case LVM_GETITEMRECT: {
       // In: left holds the part (LVIR_*). The whole row, or its first column for the label.
-      auto* r = reinterpret_cast<t_rect*>(lp);
       if (!r || !lv->valid(i)) return 0;
       t_rect first = lv_cell_rect(lv, i, 0);
       if (r->left == LVIR_LABEL || r->left == LVIR_ICON) {
@@ -215,7 +226,6 @@ t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
     }
     case LVM_GETSUBITEMRECT: {
       // In: top holds the sub-item, left the part (LVIR_*).
-      auto* r = reinterpret_cast<t_rect*>(lp);
       if (!r || !lv->valid(i) || r->top < 0) return 0;
       int32_t sub = r->top;
       size_t col = lv_column_of(lv, sub);
@@ -229,61 +239,103 @@ t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       }
       return 1;
     }
+    default: return 0;
+  }
+}
+
+// A left click or double click: on the header a column click, on a cell the selection and the
+// click and activation notices the extended style asks for.
+void lv_mouse(t_window w, t_listview* lv, uint32_t msg, t_lparam lp) {
+  take_focus(w);
+  t_point p = point_of(lp);
+  intptr_t row = p.y < HEADER_HEIGHT ? -1 : (p.y - HEADER_HEIGHT) / ROW_HEIGHT;
+  if (row < 0) {
+    for (size_t k = 0; k < lv->cols.size(); ++k) {
+      t_rect r = lv_cell_rect(lv, -1, k);
+      if (p.x >= r.left && p.x < r.right) {
+        t_nm_list_view nm;
+        nm.sub_item = static_cast<int32_t>(k);
+        notify_parent(w, nm.hdr, LVN_COLUMNCLICK);
+      }
+    }
+    return;
+  }
+  int32_t sub = -1;
+  for (size_t k = 0; k < lv->cols.size(); ++k) {
+    t_rect r = lv_cell_rect(lv, row, k);
+    if (p.x >= r.left && p.x < r.right) sub = lv->cols[k].sub_item;
+  }
+  if (!lv->valid(row) || sub < 0) {
+    lv_activate(w, -1, 0, p, msg == WM_LBUTTONDOWN ? NM_CLICK : NM_DBLCLK);
+    return;
+  }
+  auto r32 = static_cast<int32_t>(row);
+  if (msg == WM_LBUTTONDOWN) {
+    lv_select_only(w, lv, static_cast<size_t>(row));
+    if (!is_window(w)) return;
+    lv_activate(w, r32, sub, p, NM_CLICK);
+    if (is_window(w) && (lv->ex_style & LVS_EX_ONECLICKACTIVATE)) lv_activate(w, r32, sub, p, LVN_ITEMACTIVATE);
+  } else {
+    lv_activate(w, r32, sub, p, NM_DBLCLK);
+    if (is_window(w) && !(lv->ex_style & (LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE)))
+      lv_activate(w, r32, sub, p, LVN_ITEMACTIVATE);
+  }
+}
+
+// A key: told to the parent first; the arrows move the selection, Return activates it.
+void lv_key(t_window w, t_listview* lv, t_wparam wp) {
+  t_nm_lv_keydown kd;
+  kd.vkey = static_cast<uint16_t>(wp);
+  notify_parent(w, kd.hdr, LVN_KEYDOWN);
+  if (!is_window(w)) return;
+  intptr_t cur = send_message(w, LVM_GETNEXTITEM, static_cast<t_wparam>(-1), LVNI_SELECTED);
+  if (wp == VK_DOWN || wp == VK_UP) {
+    intptr_t next = wp == VK_DOWN ? cur + 1 : std::max<intptr_t>(cur - 1, 0);
+    if (lv->valid(next)) lv_select_only(w, lv, static_cast<size_t>(next));
+  } else if (wp == VK_RETURN) {
+    t_nmhdr hdr;
+    notify_parent(w, hdr, NM_RETURN);
+    if (is_window(w) && lv->valid(cur)) lv_activate(w, static_cast<int32_t>(cur), 0, t_point{}, LVN_ITEMACTIVATE);
+  }
+}
+
+}  // namespace
+
+t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
+  auto* lv = state_of<t_listview>(w);
+  auto i = static_cast<intptr_t>(wp);
+  switch (msg) {
+    case LVM_INSERTCOLUMN:
+    case LVM_DELETECOLUMN:
+    case LVM_GETCOLUMN:
+    case LVM_SETCOLUMN:
+    case LVM_GETCOLUMNWIDTH:
+    case LVM_SETCOLUMNWIDTH: return lv_column_message(lv, msg, i, lp);
+    case LVM_GETITEMCOUNT:
+    case LVM_INSERTITEM:
+    case LVM_SETITEM:
+    case LVM_SETITEMTEXT:
+    case LVM_GETITEMTEXT:
+    case LVM_GETITEM:
+    case LVM_DELETEITEM:
+    case LVM_DELETEALLITEMS: return lv_row_message(w, lv, msg, i, lp);
+    case LVM_GETNEXTITEM:
+    case LVM_SETITEMSTATE:
+    case LVM_GETITEMSTATE:
+    case LVM_GETSELECTEDCOUNT: return lv_state_message(w, lv, msg, i, lp);
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+      uint32_t old = lv->ex_style;
+      uint32_t mask = wp ? static_cast<uint32_t>(wp) : 0xFFFFFFFFu;
+      lv->ex_style = (old & ~mask) | (static_cast<uint32_t>(lp) & mask);
+      return old;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return lv->ex_style;
+    case LVM_ENSUREVISIBLE:
+    case LVM_GETITEMRECT:
+    case LVM_GETSUBITEMRECT: return lv_geometry_message(lv, msg, i, lp);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      take_focus(w);
-      t_point p = point_of(lp);
-      intptr_t row = p.y < HEADER_HEIGHT ? -1 : (p.y - HEADER_HEIGHT) / ROW_HEIGHT;
-      if (row < 0) {
-        // A click on the header.
-        for (size_t k = 0; k < lv->cols.size(); ++k) {
-          t_rect r = lv_cell_rect(lv, -1, k);
-          if (p.x >= r.left && p.x < r.right) {
-            t_nm_list_view nm;
-            nm.sub_item = static_cast<int32_t>(k);
-            notify_parent(w, nm.hdr, LVN_COLUMNCLICK);
-          }
-        }
-        return 0;
-      }
-      int32_t sub = -1;
-      for (size_t k = 0; k < lv->cols.size(); ++k) {
-        t_rect r = lv_cell_rect(lv, row, k);
-        if (p.x >= r.left && p.x < r.right) sub = lv->cols[k].sub_item;
-      }
-      if (!lv->valid(row) || sub < 0) {
-        lv_activate(w, -1, 0, p, msg == WM_LBUTTONDOWN ? NM_CLICK : NM_DBLCLK);
-        return 0;
-      }
-      auto r32 = static_cast<int32_t>(row);
-      if (msg == WM_LBUTTONDOWN) {
-        lv_select_only(w, lv, static_cast<size_t>(row));
-        if (!is_window(w)) return 0;
-        lv_activate(w, r32, sub, p, NM_CLICK);
-        if (is_window(w) && (lv->ex_style & LVS_EX_ONECLICKACTIVATE)) lv_activate(w, r32, sub, p, LVN_ITEMACTIVATE);
-      } else {
-        lv_activate(w, r32, sub, p, NM_DBLCLK);
-        if (is_window(w) && !(lv->ex_style & (LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE)))
-          lv_activate(w, r32, sub, p, LVN_ITEMACTIVATE);
-      }
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      t_nm_lv_keydown kd;
-      kd.vkey = static_cast<uint16_t>(wp);
-      notify_parent(w, kd.hdr, LVN_KEYDOWN);
-      if (!is_window(w)) return 0;
-      intptr_t cur = send_message(w, LVM_GETNEXTITEM, static_cast<t_wparam>(-1), LVNI_SELECTED);
-      if (wp == VK_DOWN || wp == VK_UP) {
-        intptr_t next = wp == VK_DOWN ? cur + 1 : std::max<intptr_t>(cur - 1, 0);
-        if (lv->valid(next)) lv_select_only(w, lv, static_cast<size_t>(next));
-      } else if (wp == VK_RETURN) {
-        t_nmhdr hdr;
-        notify_parent(w, hdr, NM_RETURN);
-        if (is_window(w) && lv->valid(cur)) lv_activate(w, static_cast<int32_t>(cur), 0, t_point{}, LVN_ITEMACTIVATE);
-      }
-      return 0;
-    }
+    case WM_LBUTTONDBLCLK: lv_mouse(w, lv, msg, lp); return 0;
+    case WM_KEYDOWN: lv_key(w, lv, wp); return 0;
     default: return def_window_proc(w, msg, wp, lp);
   }
 }

@@ -85,7 +85,6 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
     // A copy of the built module: loaded fresh, with its own module-wide state.
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", bin + "/outside.so");
     t_counting_window::closes = 0;
-    editor_exit_request = 0;
     // The editor keeps its settings in the user's store: a fresh one for each test.
     setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
     // The sound library is looked for in this bin folder's lib/, where a test may put it.
@@ -93,7 +92,6 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
   }
   void TearDown() override {
     sound_preview_library.clear();
-    editor_exit_request = 0;
     UiFixture::TearDown();
   }
 

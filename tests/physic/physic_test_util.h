@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "mechanics/h_rigid_body.h"
+#include "mechanics/core/h_rigid_body.h"
 
 inline ::testing::AssertionResult VecNear(const t_vec3& a, const t_vec3& b, float tol = 1e-5f) {
   if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)

@@ -5,16 +5,9 @@
 #include <cstdint>
 #include <string>
 
-class h_buildingseditor;
+#include "t_buildings_editor_commands.h"
 
-// The menu command ids of the file commands.
-enum : uint32_t {
-  CMD_EXPORT_BUILDING = 171,
-  CMD_IMPORT_BUILDING = 173,
-  CMD_SAVE_BUILDING = 190,
-  CMD_LOAD_BUILDING = 191,
-  CMD_CHECK_BUILDING = 285,
-};
+class h_buildingseditor;
 
 // Runs the command when the id is one of the five; false for any other id.
 bool building_file_command(h_buildingseditor* editor, uint32_t id);

@@ -13,30 +13,10 @@
 #include <cstdint>
 
 #include "buildings_editor/buildings_editor_state.h"
+#include "t_buildings_editor_commands.h"
 
 class h_buildingseditor;
 struct t_msg_window;
-
-// Menu command ids of the editor's menu (the file commands are in building_file_commands.h).
-enum : uint32_t {
-  CMD_VIEW_BACK = 134,
-  CMD_VIEW_LEFT = 152,
-  CMD_VIEW_RIGHT = 153,
-  CMD_VIEW_TOP = 154,
-  CMD_VIEW_BOTTOM = 155,
-  CMD_VIEW_FRONT = 156,
-  CMD_DELETE_BLOCKS = 157,
-  CMD_ADD_BLOCKS = 158,
-  CMD_CLEAR_ALL_BLOCKS = 159,
-  CMD_SNAP_MOVES = 160,
-  CMD_MOVE_STEP = 161,
-  CMD_LINK_DIALOG = 193,
-  CMD_UPDATE_BOUNDS = 195,
-  CMD_SELECT_NEIGHBOURS = 198,
-  CMD_AUTO_LINK = 282,
-  CMD_RELINK_ALL = 284,
-  CMD_CLEAR_ALL_LINKS = 40001,
-};
 
 // Virtual-key codes (Windows values) of the keys the editor reads beyond those of ui_window.h.
 enum : uint32_t {

@@ -23,6 +23,7 @@
 
 #include "building_model.h"
 #include "h_object.h"
+#include "t_buildings_editor_commands.h"
 #include "t_math.h"
 #include "ui_types.h"
 
@@ -67,7 +68,7 @@ class h_buildingseditor final : public h_object {
   static constexpr int32_t DEFAULT_PRIORITY = 500;
   static constexpr uint32_t DEFAULT_BLOCK_MATERIALS = 5;
   static constexpr uint32_t LINK_COUNT = 15;
-  static constexpr uint32_t MENU_ID = 148;
+  static constexpr uint32_t MENU_ID = BUILDINGS_EDITOR_MENU_ID;
   // The groups the per-frame programs drive.
   static constexpr const char* RENDER_PROGRAM_GROUP = "r_builded";
   static constexpr const char* PHYSICS_PROGRAM_GROUP = "p_builded";

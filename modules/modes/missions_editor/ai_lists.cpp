@@ -175,16 +175,9 @@ void place_ai_objects() {
 }
 
 void check_view_menu(plat::t_menu menu) {
-  const t_view_settings& v = view_settings;
-  const struct {
-    uint32_t id;
-    int32_t value;
-  } items[] = {{251, v.show_grid},    {237, v.show_zones},   {286, v.show_trenches}, {279, v.show_plant_zones},
-               {273, v.shift_coords}, {267, v.show_roads},   {269, v.show_objects},  {244, v.show_points},
-               {249, v.show_coords},  {239, v.stepped_move}, {261, v.show_ai},       {280, v.show_buildings}};
   if (!menu) return;
-  for (const auto& item : items)
-    plat::check_menu_item(menu, item.id, item.value ? plat::MF_CHECKED : plat::MF_UNCHECKED);
+  for (const t_view_switch& item : VIEW_SWITCHES)
+    plat::check_menu_item(menu, item.command, view_settings.*item.member ? plat::MF_CHECKED : plat::MF_UNCHECKED);
 }
 
 void show_ai_script(plat::t_window dialog, uint32_t script) {

@@ -1,5 +1,7 @@
 #include <array>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "editors/editor_tools.h"
 #include "gfx.h"
@@ -25,8 +27,8 @@
 
 namespace {
 
-constexpr uint32_t FIRST_COMMAND = 208;
-constexpr uint32_t LAST_COMMAND = 301;
+constexpr uint32_t FIRST_COMMAND = FIRST_MISSIONS_EDITOR_COMMAND;
+constexpr uint32_t LAST_COMMAND = LAST_MISSIONS_EDITOR_COMMAND;
 constexpr char EXPORT_FILTER[] = "exported caches (.txt)\0*.txt\0";
 constexpr char IMAGE_FILTER[] = "map image\0*.bmp\0";
 
@@ -36,17 +38,18 @@ bool Confirmed(const char* caption) {
   return plat::message_box(editor_window, "Are you sure?", caption, plat::MB_YESNO) == plat::IDYES;
 }
 
-template <int32_t MODE>
-void AddMode(h_missionseditor*) {
-  editor_add_mode = MODE;
+template <t_add_mode MODE>
+void AddMode(h_missionseditor* editor) {
+  editor->SetAddMode(MODE);
 }
 
-// A view switch flips; its menu item is checked when it was off.
-template <int32_t t_view_settings::*SWITCH, uint32_t ID>
+// A view switch of VIEW_SWITCHES flips; its menu item is checked when it was off.
+template <size_t SWITCH>
 void Toggle(h_missionseditor*) {
-  const int32_t old = view_settings.*SWITCH;
-  view_settings.*SWITCH = old ^ 1;
-  if (editor_menu) plat::check_menu_item(editor_menu, ID, old != 1 ? plat::MF_CHECKED : plat::MF_UNCHECKED);
+  const t_view_switch& s = VIEW_SWITCHES[SWITCH];
+  const int32_t old = view_settings.*s.member;
+  view_settings.*s.member = old ^ 1;
+  if (editor_menu) plat::check_menu_item(editor_menu, s.command, old != 1 ? plat::MF_CHECKED : plat::MF_UNCHECKED);
 }
 
 template <void (*FREE)()>
@@ -197,61 +200,58 @@ struct t_command {
 };
 
 constexpr t_command COMMANDS[] = {
-    {208, &AddMode<1>},
-    {210, &DeleteAll<&free_labels>},
-    {214, &AddMode<2>},
-    {217, &DeleteAllKeepCatalogue<&free_buildings>},
-    {221, &AddMode<3>},
-    {222, &DeleteAllTechnics},
-    {224, &AddMode<4>},
-    {225, &DeleteAllKeepCatalogue<&free_map_objects>},
-    {230, &LoadMapImage},
-    {235, &LoadCache},
-    {236, &SaveCache},
-    {237, &Toggle<&t_view_settings::show_zones, 237>},
-    {238, &AddMode<5>},
-    {239, &Toggle<&t_view_settings::stepped_move, 239>},
-    {241, &DeleteAll<&free_roads>},
-    {244, &Toggle<&t_view_settings::show_points, 244>},
-    {245, &MergeCache},
-    {248, &NewMission},
-    {249, &Toggle<&t_view_settings::show_coords, 249>},
-    {251, &Toggle<&t_view_settings::show_grid, 251>},
-    {254, &AddMode<6>},
-    {255, &DeleteAll<&free_trenches>},
-    {259, &NewAiObject},
-    {260, &DeleteAllAiObjects},
-    {261, &Toggle<&t_view_settings::show_ai, 261>},
-    {265, &ImportReplacing},
-    {266, &ExportWholeMap},
-    {267, &Toggle<&t_view_settings::show_roads, 267>},
-    {268, &RunLevel},
-    {269, &Toggle<&t_view_settings::show_objects, 269>},
-    {270, &ExportSelection},
-    {272, &ImportAdding},
-    {273, &Toggle<&t_view_settings::shift_coords, 273>},
-    {277, &DeleteAll<&free_zones>},
-    {278, &AddMode<8>},
-    {279, &Toggle<&t_view_settings::show_plant_zones, 279>},
-    {280, &Toggle<&t_view_settings::show_buildings, 280>},
-    {281, &FindAiObject},
-    {286, &Toggle<&t_view_settings::show_trenches, 286>},
-    {288, &EditWorldObject<ENVIRONMENT>},
-    {289, &EditWorldObject<LANDGEN>},
-    {290, &EditWorldObject<ERROSGEN>},
-    {291, &AddMode<9>},
-    {292, &DeleteAllKeepCatalogue<&free_sounds>},
-    {295, &SaveAiScripts},
-    {296, &AddMode<10>},
-    {297, &DeleteAllOrders},
-    {298, &FindOrder},
-    {301, &OrderLists},
+    {CMD_ADD_LABEL, &AddMode<ADD_LABEL>},
+    {CMD_DELETE_LABELS, &DeleteAll<&free_labels>},
+    {CMD_ADD_BUILDING, &AddMode<ADD_BUILDING>},
+    {CMD_DELETE_BUILDINGS, &DeleteAllKeepCatalogue<&free_buildings>},
+    {CMD_ADD_TECHNIC, &AddMode<ADD_TECHNIC>},
+    {CMD_DELETE_TECHNICS, &DeleteAllTechnics},
+    {CMD_ADD_MAP_OBJECT, &AddMode<ADD_MAP_OBJECT>},
+    {CMD_DELETE_MAP_OBJECTS, &DeleteAllKeepCatalogue<&free_map_objects>},
+    {CMD_LOAD_MAP_IMAGE, &LoadMapImage},
+    {CMD_LOAD_CACHE, &LoadCache},
+    {CMD_SAVE_CACHE, &SaveCache},
+    {CMD_ADD_ROAD_POINT, &AddMode<ADD_ROAD_POINT>},
+    {CMD_DELETE_ROADS, &DeleteAll<&free_roads>},
+    {CMD_MERGE_CACHE, &MergeCache},
+    {CMD_NEW_MISSION, &NewMission},
+    {CMD_ADD_TRENCH_POINT, &AddMode<ADD_TRENCH_POINT>},
+    {CMD_DELETE_TRENCHES, &DeleteAll<&free_trenches>},
+    {CMD_NEW_AI_OBJECT, &NewAiObject},
+    {CMD_DELETE_AI_OBJECTS, &DeleteAllAiObjects},
+    {CMD_IMPORT_REPLACING, &ImportReplacing},
+    {CMD_EXPORT_MAP, &ExportWholeMap},
+    {CMD_RUN_LEVEL, &RunLevel},
+    {CMD_EXPORT_SELECTION, &ExportSelection},
+    {CMD_IMPORT_ADDING, &ImportAdding},
+    {CMD_DELETE_ZONES, &DeleteAll<&free_zones>},
+    {CMD_ADD_ZONE_POINT, &AddMode<ADD_ZONE_POINT>},
+    {CMD_FIND_AI_OBJECT, &FindAiObject},
+    {CMD_EDIT_ENVIRONMENT, &EditWorldObject<ENVIRONMENT>},
+    {CMD_EDIT_LANDGEN, &EditWorldObject<LANDGEN>},
+    {CMD_EDIT_ERROSGEN, &EditWorldObject<ERROSGEN>},
+    {CMD_ADD_SOUND, &AddMode<ADD_SOUND>},
+    {CMD_DELETE_SOUNDS, &DeleteAllKeepCatalogue<&free_sounds>},
+    {CMD_SAVE_AI_SCRIPTS, &SaveAiScripts},
+    {CMD_ADD_ORDER, &AddMode<ADD_ORDER>},
+    {CMD_DELETE_ORDERS, &DeleteAllOrders},
+    {CMD_FIND_ORDER, &FindOrder},
+    {CMD_ORDER_LISTS, &OrderLists},
 };
 
-// The actions by id from 208 to 301; null where an id has none.
-constexpr std::array<t_action, LAST_COMMAND - FIRST_COMMAND + 1> MakeTable() {
-  std::array<t_action, LAST_COMMAND - FIRST_COMMAND + 1> table{};
+using t_table = std::array<t_action, LAST_COMMAND - FIRST_COMMAND + 1>;
+
+template <size_t... SWITCH>
+constexpr void AddToggles(t_table& table, std::index_sequence<SWITCH...>) {
+  ((table[VIEW_SWITCHES[SWITCH].command - FIRST_COMMAND] = &Toggle<SWITCH>), ...);
+}
+
+// The actions by id over the commands' range, the view switches' toggles among them; null where
+// an id has none.
+constexpr t_table MakeTable() {
+  t_table table{};
   for (const t_command& c : COMMANDS) table[c.id - FIRST_COMMAND] = c.action;
+  AddToggles(table, std::make_index_sequence<std::size(VIEW_SWITCHES)>());
   return table;
 }
 constexpr auto TABLE = MakeTable();

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "t_missions_editor_commands.h"
+
 class h_missionseditor;
 
 // The input state beside the selection of map_objects.h and the hover state of map_view.h.
@@ -24,30 +26,6 @@ struct t_editor_input {
   float local_pan_z = 0.0f;
 };
 extern t_editor_input editor_input;
-
-// Command ids of the editor's menu that the keys send.
-enum : uint32_t {
-  CMD_ADD_LABEL = 208,
-  CMD_ADD_BUILDING = 214,
-  CMD_ADD_TECHNIC = 221,
-  CMD_ADD_MAP_OBJECT = 224,
-  CMD_SHOW_ZONES = 237,
-  CMD_ADD_ROAD_POINT = 238,
-  CMD_STEPPED_MOVE = 239,
-  CMD_SHOW_POINTS = 244,
-  CMD_SHOW_GRID = 251,
-  CMD_ADD_TRENCH_POINT = 254,
-  CMD_NEW_AI_OBJECT = 259,
-  CMD_SHOW_AI = 261,
-  CMD_SHOW_ROADS = 267,
-  CMD_SHOW_OBJECTS = 269,
-  CMD_ADD_ZONE_POINT = 278,
-  CMD_SHOW_PLANT_ZONES = 279,
-  CMD_SHOW_BUILDINGS = 280,
-  CMD_SHOW_TRENCHES = 286,
-  CMD_ADD_SOUND = 291,
-  CMD_ADD_ORDER = 296,
-};
 
 // Resets the input state (start-up).
 void editor_input_reset();
@@ -70,7 +48,7 @@ void editor_timer(h_missionseditor* editor);
 void editor_menu_select();
 // The dialog template of the record under the cursor that a right press opens (the record
 // becomes the selected one), 0 when none lies there.
-uint32_t editor_right_click_pick();
+uint32_t editor_right_click_pick(h_missionseditor* editor);
 // Paste (Space), insert a point (Insert, then paste) and delete (Delete) of the selection.
 void editor_paste(h_missionseditor* editor);
 void editor_insert_point(h_missionseditor* editor);

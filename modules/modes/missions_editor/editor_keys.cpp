@@ -143,8 +143,8 @@ void editor_key_down(h_missionseditor* editor, uint32_t vkey) {
   t_view_settings& v = view_settings;
   switch (vkey) {
     case plat::VK_ESCAPE:
-      if (plat::message_box(editor_window, "Are you sure?", "Exit", plat::MB_YESNO) == plat::IDYES)
-        editor_exit_request = 1;
+      if (plat::message_box(editor_window, "Are you sure?", "Exit", plat::MB_YESNO) == plat::IDYES && editor)
+        editor->RequestExit();
       break;
     case plat::VK_LEFT: v.pan_x += editor_key_step(); break;
     case plat::VK_RIGHT: v.pan_x -= editor_key_step(); break;

@@ -190,11 +190,11 @@ void Drag() {
 }
 
 // Ends whatever the press started.
-void EndPress() {
+void EndPress(h_missionseditor* editor) {
   clear_selection();
   plat::release_capture();
   editor_input.button_up = 1;
-  editor_add_mode = 0;
+  if (editor) editor->SetAddMode(ADD_NONE);
   selected_kind = SK_NONE;
   editor_input.group_selection = 0;
 }
@@ -381,26 +381,26 @@ void OpenRecordDialog(uint32_t template_id, float x, float z) {
 }
 
 // The dialog template of an add mode, its kind's current record cleared for a new one; 0 for none.
-uint32_t NewRecordTemplate(int32_t mode) {
+uint32_t NewRecordTemplate(t_add_mode mode) {
   switch (mode) {
-    case 1: current_label = nullptr; return TPL_LABEL;
-    case 2: current_building = nullptr; return TPL_BUILDING;
-    case 3: current_technic = nullptr; return TPL_TECHNIC;
-    case 4: current_map_object = nullptr; return TPL_MAP_OBJECT;
-    case 5:
+    case ADD_LABEL: current_label = nullptr; return TPL_LABEL;
+    case ADD_BUILDING: current_building = nullptr; return TPL_BUILDING;
+    case ADD_TECHNIC: current_technic = nullptr; return TPL_TECHNIC;
+    case ADD_MAP_OBJECT: current_map_object = nullptr; return TPL_MAP_OBJECT;
+    case ADD_ROAD_POINT:
       current_road = nullptr;
       current_road_point = nullptr;
       return TPL_ROAD_POINT;
-    case 6:
+    case ADD_TRENCH_POINT:
       current_trench = nullptr;
       current_trench_point = nullptr;
       return TPL_TRENCH_POINT;
-    case 8:
+    case ADD_ZONE_POINT:
       current_zone = nullptr;
       current_zone_point = nullptr;
       return TPL_ZONE_POINT;
-    case 9: current_sound = nullptr; return TPL_SOUND;
-    case 10: current_order = nullptr; return TPL_ORDER;
+    case ADD_SOUND: current_sound = nullptr; return TPL_SOUND;
+    case ADD_ORDER: current_order = nullptr; return TPL_ORDER;
     default: return 0;
   }
 }
@@ -413,7 +413,7 @@ bool RunsAiScript(const t_ai_object& a) {
 
 }  // namespace
 
-void editor_left_down(h_missionseditor*) {
+void editor_left_down(h_missionseditor* editor) {
   if (editor_window) plat::set_capture(editor_window);
   t_editor_input& in = editor_input;
   if (in.button_up) {
@@ -423,13 +423,13 @@ void editor_left_down(h_missionseditor*) {
   in.button_up = 0;
   if (!HoldsCapture()) clear_selection();
   selected_kind = SK_NONE;
-  if (editor_add_mode == 0) {
+  const t_add_mode mode = editor ? editor->AddMode() : ADD_NONE;
+  if (mode == ADD_NONE) {
     map_hover_pick(true);
     return;
   }
   // The add mode's dialog places a new record at the cursor; the press leaves nothing pressed.
-  if (const uint32_t template_id = NewRecordTemplate(editor_add_mode))
-    OpenRecordDialog(template_id, cursor_x, cursor_z);
+  if (const uint32_t template_id = NewRecordTemplate(mode)) OpenRecordDialog(template_id, cursor_x, cursor_z);
   clear_selection();
   in.button_up = 1;
 }
@@ -440,8 +440,8 @@ void editor_left_up() {
   editor_input.button_up = 1;
 }
 
-uint32_t editor_right_click_pick() {
-  editor_add_mode = 0;
+uint32_t editor_right_click_pick(h_missionseditor* editor) {
+  if (editor) editor->SetAddMode(ADD_NONE);
   selected_kind = SK_NONE;
   const float half = view_settings.map_scale * 0.01f;
   if (t_label_node* r = Under(whole_map.labels, half)) {
@@ -484,8 +484,9 @@ uint32_t editor_right_click_pick() {
 }
 
 // The property dialog of what the right press picked.
-void editor_right_down(h_missionseditor*) {
-  if (const uint32_t template_id = editor_right_click_pick()) OpenRecordDialog(template_id, selected_x, selected_z);
+void editor_right_down(h_missionseditor* editor) {
+  if (const uint32_t template_id = editor_right_click_pick(editor))
+    OpenRecordDialog(template_id, selected_x, selected_z);
 }
 
 void editor_timer(h_missionseditor* editor) {
@@ -521,7 +522,7 @@ void editor_paste(h_missionseditor* editor) {
   PasteList(selection.labels, whole_map.labels, dx, dz);
   PasteNamed(editor, selection.technics, whole_map.technics, dx, dz);
   PasteNamed(editor, selection.ai_objects, whole_map.ai_objects, dx, dz);
-  EndPress();
+  EndPress(editor);
 }
 
 void editor_insert_point(h_missionseditor* editor) {
@@ -546,5 +547,5 @@ void editor_delete(h_missionseditor* editor) {
   } catch (...) {
     plat::message_box(editor_window, "An error occured while deleting operation.", "Error", plat::MB_ICONERROR);
   }
-  EndPress();
+  EndPress(editor);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "t_missions_editor_commands.h"
+
 struct t_view_settings {
   int32_t show_ai = 1;
   int32_t show_buildings = 1;
@@ -25,6 +27,27 @@ struct t_view_settings {
 };
 
 extern t_view_settings view_settings;
+
+// The view switches of the menu: each command flips its switch and sets its item's check mark;
+// the start-up sets the marks from the settings in this order.
+struct t_view_switch {
+  uint32_t command;
+  int32_t t_view_settings::*member;
+};
+inline constexpr t_view_switch VIEW_SWITCHES[] = {
+    {CMD_SHOW_GRID, &t_view_settings::show_grid},
+    {CMD_SHOW_ZONES, &t_view_settings::show_zones},
+    {CMD_SHOW_TRENCHES, &t_view_settings::show_trenches},
+    {CMD_SHOW_PLANT_ZONES, &t_view_settings::show_plant_zones},
+    {CMD_SHIFT_COORDS, &t_view_settings::shift_coords},
+    {CMD_SHOW_ROADS, &t_view_settings::show_roads},
+    {CMD_SHOW_OBJECTS, &t_view_settings::show_objects},
+    {CMD_SHOW_POINTS, &t_view_settings::show_points},
+    {CMD_SHOW_COORDS, &t_view_settings::show_coords},
+    {CMD_STEPPED_MOVE, &t_view_settings::stepped_move},
+    {CMD_SHOW_AI, &t_view_settings::show_ai},
+    {CMD_SHOW_BUILDINGS, &t_view_settings::show_buildings},
+};
 
 // Shown parts that are not stored: the map image, the text overlay and the help text.
 extern int32_t show_map;

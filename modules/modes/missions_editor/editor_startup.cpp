@@ -70,8 +70,8 @@ float Float(const std::string& text) { return static_cast<float>(std::atof(text.
 // A stored scale or grid step that is no positive number counts as none.
 float Positive(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
 
-void ResetEditingState() {
-  editor_add_mode = 0;
+void ResetEditingState(h_missionseditor* editor) {
+  editor->SetAddMode(ADD_NONE);
   selected_kind = SK_NONE;
   selected_x = selected_z = 0.0f;
   dialog_open = 0;
@@ -195,7 +195,7 @@ int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device
 
   FreeLists(true);
   clear_selection();
-  ResetEditingState();
+  ResetEditingState(editor);
   release_map_image();
 
   read_view_settings();

@@ -25,19 +25,18 @@
 #include "missions_editor/map_view.h"
 #include "missions_editor/sound_preview.h"
 #include "t_field_list.h"
+#include "ui_dialogs.h"
 #include "ui_menu.h"
 #include "ui_window.h"
 
 h_missionseditor* missions_editor = nullptr;
-int32_t editor_exit_request = 0;
-int32_t editor_add_mode = 0;
 
 namespace {
 
 h_object* Create(t_create_ctx* ctx) { return new h_missionseditor(ctx); }
 
 // The menu resource of the editor.
-constexpr uint32_t MENU_ID = 204;
+constexpr uint32_t MENU_ID = MISSIONS_EDITOR_MENU_ID;
 
 }  // namespace
 
@@ -168,7 +167,7 @@ int32_t h_missionseditor::OnTick(t_msg*) {
     }
     m_first_tick = 0;
   }
-  if (editor_exit_request && m_window) {
+  if (m_exit_request && m_window) {
     if (plat::t_window window = m_window->add_group(nullptr, nullptr)) plat::send_message(window, plat::WM_CLOSE, 0, 0);
   }
   return ready ? 0 : 1;
@@ -176,6 +175,17 @@ int32_t h_missionseditor::OnTick(t_msg*) {
 
 // The map view draws the frame; the first one with a ready device runs the start-up.
 int32_t h_missionseditor::OnFrame(t_msg*) { return map_view_draw(this); }
+
+void h_missionseditor::ReportFailures(const std::vector<std::string>& failures) {
+  if (failures.empty()) return;
+  std::string text;
+  for (const std::string& failure : failures) {
+    Log(failure);
+    if (!text.empty()) text += '\n';
+    text += failure;
+  }
+  plat::message_box(editor_window, text, "Error", plat::MB_ICONERROR);
+}
 
 void h_missionseditor::LoadStartupResources() {
   if (m_meshman) m_mesh = m_meshman->load_mesh(&m_mesh_file);
@@ -225,7 +235,7 @@ void h_missionseditor::SetUpWindow(plat::t_window window) {
 
 void h_missionseditor::OnActivate(uintptr_t wparam) {
   plat::release_capture();
-  editor_add_mode = 0;
+  m_add_mode = ADD_NONE;
   selected_kind = SK_NONE;
   editor_mouse_acquire(static_cast<int32_t>(wparam & 0xFFFFu));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "h_object.h"
 #include "h_objman.h"
@@ -24,6 +25,20 @@ class i_effprior;
 class i_env;
 class i_treegen;
 class i_program;
+
+// What a left click on the map places. 7 is never set.
+enum t_add_mode : int32_t {
+  ADD_NONE = 0,  // a click selects
+  ADD_LABEL = 1,
+  ADD_BUILDING = 2,
+  ADD_TECHNIC = 3,
+  ADD_MAP_OBJECT = 4,
+  ADD_ROAD_POINT = 5,
+  ADD_TRENCH_POINT = 6,
+  ADD_ZONE_POINT = 8,
+  ADD_SOUND = 9,
+  ADD_ORDER = 10,
+};
 
 class h_missionseditor final : public h_object {
  public:
@@ -55,6 +70,19 @@ class h_missionseditor final : public h_object {
   void SetNameCounter(uint32_t counter) { m_name_counter = counter; }
   int32_t Priority() const { return m_priority; }
   bool DeviceReady() const { return m_device_ready != 0; }
+
+  // The failures an operation gathered (a save's objects that refused their records, a load's
+  // executors without their unit), each written to the log and all shown together in one box
+  // on the editor window, a line each, caption "Error"; nothing when there are none.
+  void ReportFailures(const std::vector<std::string>& failures);
+
+  // What a left click on the map places (the add-mode commands set it; a press, a right click,
+  // activation and the start-up clear it).
+  t_add_mode AddMode() const { return m_add_mode; }
+  void SetAddMode(t_add_mode mode) { m_add_mode = mode; }
+  // Set once the user has confirmed leaving the editor: every tick then closes the window.
+  bool ExitRequested() const { return m_exit_request; }
+  void RequestExit() { m_exit_request = true; }
 
   // The linked outside objects the editor's routines call.
   i_renderman* Renderer() const { return m_renderman; }
@@ -130,16 +158,14 @@ class h_missionseditor final : public h_object {
   int32_t m_priority = DEFAULT_PRIORITY;
   int32_t m_device_ready = 0;
   uint32_t m_name_counter = 0;
+  t_add_mode m_add_mode = ADD_NONE;
+  bool m_exit_request = false;
 
   h_objman m_world;
 };
 
 // The one editor of the process (null when none exists).
 extern h_missionseditor* missions_editor;
-// Set once the user has confirmed leaving the editor: every tick then closes the window.
-extern int32_t editor_exit_request;
-// What a left click on the map places (0: it selects).
-extern int32_t editor_add_mode;
 
 // Frees every list of whole_map (and the catalogues when file_lists is set) and empties the AI
 // script table; clear_whole_map then writes the view settings.

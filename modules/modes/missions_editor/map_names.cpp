@@ -19,7 +19,7 @@ const char* const FLORA[] = {
     // bushes
     "filbert", "cabbage", "cane", "reed mace", "snowball-tree", "elder", "sea-buckthorn", "raspberry", "blackthorn",
     "corn", "sunflower", "beet", "hemp", "rose", "spurge-flax"};
-static_assert(std::size(FLORA) == 43);
+static_assert(std::size(FLORA) == FIRST_MESH_TYPE);
 
 const char* const ROAD_TYPES[] = {"path", "dirt road", "asphalt", "highway", "concrete"};
 const char* const GROUND_WORKS[] = {"shell hole", "trench", "tank trench", "tank ditch", "river bed", "escarp"};

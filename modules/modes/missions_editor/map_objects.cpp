@@ -196,8 +196,8 @@ void free_sounds(bool with_catalogue) {
 }
 
 int32_t classify_map_object(const t_map_object* record, float h) {
-  if (record->Type >= 28 && record->Type <= 42) return 1;
-  if (record->Type >= 43) return 3;
+  if (record->Type >= FIRST_BUSH_TYPE && record->Type < FIRST_MESH_TYPE) return 1;
+  if (record->Type >= FIRST_MESH_TYPE) return 3;
   if ((record->Flag & 0xFFFFu) != 0) {
     const bool inside =
         -2.0f * h <= record->PosX && record->PosX <= 2.0f * h && -2.0f * h <= record->PosZ && record->PosZ <= 2.0f * h;
@@ -253,7 +253,7 @@ void load_flora_objects(h_objman& world, const char* name, bool bushes) {
     static_cast<t_map_object&>(*record) = msg.first[i];
     record->link = 0;
     std::swap(record->AngleX, record->AngleY);
-    if (bushes) record->Type += 28;
+    if (bushes) record->Type += FIRST_BUSH_TYPE;
     mapobjects.append(record);
   }
 }

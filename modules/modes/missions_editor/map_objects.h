@@ -85,6 +85,14 @@ extern t_folder_entry* building_catalogue;
 extern t_folder_entry* mapobject_catalogue;
 extern t_folder_entry* sound_catalogue;
 
+// The ranges of a map object's Type: trees from 0, bushes from FIRST_BUSH_TYPE, the mesh objects
+// of mapobject_catalogue from FIRST_MESH_TYPE (catalogue entry Type - FIRST_MESH_TYPE). The values
+// are those the mission's files and caches hold.
+enum : int32_t {
+  FIRST_BUSH_TYPE = 28,
+  FIRST_MESH_TYPE = 43,
+};
+
 // Kinds of selected_kind.
 enum : int32_t {
   SK_NONE = 0,
@@ -198,7 +206,7 @@ class t_list_appender {
 int32_t classify_map_object(const t_map_object* record, float h);
 
 // Appends the entries of the named flora object of the mission world to whole_map's map objects
-// (the words at 48 and 52 exchanged back; bush kinds shifted by 28 into the bush types). The
+// (the words at 48 and 52 exchanged back; bush kinds shifted by FIRST_BUSH_TYPE into the bush types). The
 // flora object stays in the world: it holds more than its entries, and the save hands it its
 // entries again.
 void load_flora_objects(h_objman& world, const char* name, bool bushes);

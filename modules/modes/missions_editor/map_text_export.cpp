@@ -69,7 +69,7 @@ const t_folder_entry* CatalogueEntry(const t_folder_entry* first, uint32_t index
 // The name of a map object's type: the tree and bush table up to 42, a mesh file above.
 std::string TypeName(int32_t type) {
   if (type <= 42) return flora_name(type);
-  const t_folder_entry* entry = CatalogueEntry(mapobject_catalogue, static_cast<uint32_t>(type - 43));
+  const t_folder_entry* entry = CatalogueEntry(mapobject_catalogue, static_cast<uint32_t>(type - FIRST_MESH_TYPE));
   return entry ? std::string(field_text(entry->name, sizeof entry->name)) : std::string();
 }
 

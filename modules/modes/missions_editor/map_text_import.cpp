@@ -425,7 +425,7 @@ class t_import {
     Shift(r->PosX, r->PosZ);
     if (r->Type > 42) {
       if (const t_folder_entry* entry = Named(mapobject_catalogue, field_text(name, sizeof name)))
-        r->Type = static_cast<int32_t>(entry->index) + 43;
+        r->Type = static_cast<int32_t>(entry->index) + FIRST_MESH_TYPE;
     }
     list.append(r);
   }

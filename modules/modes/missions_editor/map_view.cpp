@@ -55,8 +55,8 @@ bool HasPoints(const t_map_object& o) { return (o.Flag & 0xFFFFu) != 0; }
 // The drawing of one frame: the device and the view's values.
 class t_frame {
  public:
-  t_frame(plat::t_device* device, i_texman* textures, int32_t texture)
-      : d(device), m_textures(textures), m_texture(texture) {
+  t_frame(plat::t_device* device, i_texman* textures, int32_t texture, t_add_mode add_mode)
+      : d(device), m_textures(textures), m_texture(texture), m_add_mode(add_mode) {
     const t_view_settings& v = view_settings;
     pan_x = v.pan_x;
     pan_z = v.pan_z;
@@ -150,6 +150,7 @@ class t_frame {
   void Symbols();
   i_texman* m_textures;
   int32_t m_texture;
+  t_add_mode m_add_mode;
 };
 
 void t_frame::States() {
@@ -261,9 +262,9 @@ void t_frame::Lines() {
       Rectangle(b->PosX, b->PosZ, b->SizeX, b->SizeZ, b->Angle);
   if (v.show_objects)
     for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next) {
-      if (o->Type < 43 || HasPoints(*o)) continue;
+      if (o->Type < FIRST_MESH_TYPE || HasPoints(*o)) continue;
       const t_folder_entry* e = mapobject_catalogue;
-      for (int32_t i = 0; e && i < o->Type - 43; ++i) e = e->next;
+      for (int32_t i = 0; e && i < o->Type - FIRST_MESH_TYPE; ++i) e = e->next;
       if (e) Rectangle(o->PosX, o->PosZ, e->half_width, e->half_depth, o->AngleY);
     }
 }
@@ -305,40 +306,40 @@ void t_frame::Symbols() {
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG2, plat::TA_TFACTOR);
   if (!dialog_open) {
     int32_t column = 0, row = 0;
-    switch (editor_add_mode) {
-      case 0:
+    switch (m_add_mode) {
+      case ADD_NONE:
         column = 0;
         row = 0;
         break;
-      case 2:
+      case ADD_BUILDING:
         column = 3;
         row = 2;
         break;
-      case 3:
+      case ADD_TECHNIC:
         column = 0;
         row = 3;
         break;
-      case 4:
+      case ADD_MAP_OBJECT:
         column = 6;
         row = 2;
         break;
-      case 5:
+      case ADD_ROAD_POINT:
         column = 4;
         row = 1;
         break;
-      case 6:
+      case ADD_TRENCH_POINT:
         column = 6;
         row = 1;
         break;
-      case 8:
+      case ADD_ZONE_POINT:
         column = 7;
         row = 1;
         break;
-      case 9:
+      case ADD_SOUND:
         column = 2;
         row = 1;
         break;
-      case 10:
+      case ADD_ORDER:
         column = 2;
         row = 2;
         break;
@@ -358,7 +359,7 @@ void t_frame::Symbols() {
     for (const t_building_node* b = whole_map.buildings.first; b; b = b->next) Symbol(3, 2, b->PosX, b->PosZ);
   if (v.show_objects)
     for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next) {
-      Symbol(o->Type < 28 ? 4 : o->Type < 43 ? 5 : 6, 2, o->PosX, o->PosZ);
+      Symbol(o->Type < FIRST_BUSH_TYPE ? 4 : o->Type < FIRST_MESH_TYPE ? 5 : 6, 2, o->PosX, o->PosZ);
       if (HasPoints(*o) && v.show_points) {
         Symbol(5, 1, o->PosX + o->StartPointX, o->PosZ + o->StartPointZ);
         Symbol(4, 1, o->PosX + o->EndPointX, o->PosZ + o->EndPointZ);
@@ -502,7 +503,7 @@ int32_t map_view_draw(h_missionseditor* editor) {
   if (editor->StartupPending()) missions_editor_startup(editor, device);
   if (!device) return 1;
   renderer->clear(plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, 0, 1.0f, 0);
-  t_frame frame(device, editor->Textures(), editor->EditorTexture());
+  t_frame frame(device, editor->Textures(), editor->EditorTexture(), editor->AddMode());
   map_cursor_update(editor);
   frame.Draw();
   plat::t_surface_desc target;

@@ -202,8 +202,12 @@ void map_hover_pick(bool exclude_ai) {
     for (t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next) {
       if (Hit(o->PosX, o->PosZ, half)) {
         current_map_object = o;
-        const t_folder_entry* e = o->Type >= 43 ? Entry(mapobject_catalogue, o->Type - 43) : nullptr;
-        return Take(SK_MAP_OBJECT, o->PosX, o->PosZ, o->Type < 43 ? flora_name(o->Type) : e ? e->name : "");
+        const t_folder_entry* e =
+            o->Type >= FIRST_MESH_TYPE ? Entry(mapobject_catalogue, o->Type - FIRST_MESH_TYPE) : nullptr;
+        return Take(SK_MAP_OBJECT, o->PosX, o->PosZ,
+                    o->Type < FIRST_MESH_TYPE ? flora_name(o->Type)
+                    : e                       ? e->name
+                                              : "");
       }
       if ((o->Flag & 0xFFFFu) == 0) continue;
       for (const auto& [kind, px, pz] :

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "editors/editor_tools.h"
 #include "h_objman.h"
@@ -143,7 +144,7 @@ void LoadPointRecords(h_objman& world, const char* name, t_counted_list<R>& list
   }
 }
 
-void LoadAiObjects(h_missionseditor* editor, h_objman& world) {
+void LoadAiObjects(h_missionseditor* editor, h_objman& world, std::vector<std::string>& failures) {
   t_strings names;
   world.ListObjects(names, "ai");
   bool script_read = false;
@@ -172,10 +173,8 @@ void LoadAiObjects(h_missionseditor* editor, h_objman& world) {
           technic_names.insert(field_text(t->Name, sizeof t->Name));
       }
       if (!technic_names.contains(link)) {
-        const std::string text = "Error! Unable to find '" + std::string(link) + "' that's used by '" + name +
-                                 "'\nRun internal editor to delete this executor!";
-        plat::message_box(editor_window, text, "Error", plat::MB_ICONERROR);
-        editor->Log(text);
+        failures.push_back("Error! Unable to find '" + std::string(link) + "' that's used by '" + name +
+                           "'\nRun internal editor to delete this executor!");
         continue;
       }
     }
@@ -203,7 +202,7 @@ void LoadMapObjects(h_objman& world) {
       auto* record = NewNode<t_mapobject_node>(&got, sizeof got);
       std::swap(record->AngleX, record->AngleY);
       const t_folder_entry* entry = meshes.find(got.Texture, sizeof got.Texture);
-      record->Type = entry ? static_cast<int32_t>(entry->index) + 43 : 0;
+      record->Type = entry ? static_cast<int32_t>(entry->index) + FIRST_MESH_TYPE : 0;
       std::memcpy(record->Texture, common_name, sizeof record->Texture);
       mapobjects.append(record);
     }
@@ -264,7 +263,9 @@ bool load_mission_cache(h_missionseditor* editor, bool path_given, bool merge) {
     load_flora_objects(world, "i_floraeff:second", false);
     load_flora_objects(world, "i_floraeff:bushes", true);
     LoadPointRecords<t_road, t_road_point>(world, "i_roadgen:roadgen", whole_map.roads);
-    LoadAiObjects(editor, world);
+    std::vector<std::string> failures;
+    LoadAiObjects(editor, world, failures);
+    editor->ReportFailures(failures);
     sync_ai_scripts();
     LoadMapObjects(world);
     LoadPointRecords<t_zone, t_zone_point>(world, "i_zonegen:zonegen", whole_map.zones);

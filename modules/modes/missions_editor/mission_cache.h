@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class h_missionseditor;
 class h_objman;
@@ -18,9 +19,15 @@ inline constexpr const char* LAST_CACHE_SETTING = "Last cache";
 // keeps whole_map's records and adds the loaded ones. False when the picker was cancelled or
 // the cache could not be loaded.
 bool load_mission_cache(h_missionseditor* editor, bool path_given, bool merge);
-// Asks for a path (the current cache name with the extension ".ca") and saves the mission there.
-// False when cancelled or when the cache could not be written.
+// Asks for a path (the current cache name with the extension ".ca") and saves the mission there;
+// the editor then shows what failed in one box. False when cancelled or when the cache could not
+// be written.
 bool save_mission_cache(h_missionseditor* editor);
+// The save itself: hands whole_map's records to the mission world's objects (creating what is
+// missing, removing what has nothing left) and writes the world to path. An object that cannot be
+// made, or refuses its record, adds its text to failures and the save goes on; false (with
+// "Error! unable to save cache" the last failure) when the cache could not be written.
+bool write_mission_cache(h_missionseditor* editor, const std::string& path, std::vector<std::string>& failures);
 
 // The path the save picker proposes for a cache name: ".ca" written over the first '.', or
 // appended when there is none.

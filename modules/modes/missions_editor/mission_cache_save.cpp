@@ -10,15 +10,12 @@
 #include "missions_editor/mission_cache.h"
 #include "t_sound_pattern.h"
 #include "t_unit_records.h"
-#include "ui_dialogs.h"
 
 namespace {
 
-// Every failure of a save is shown and logged; the save goes on with the next object.
-void Report(h_missionseditor* editor, const std::string& text) {
-  plat::message_box(editor_window, text, "Error", plat::MB_ICONERROR);
-  editor->Log(text);
-}
+// The failures of one save, in the order they happened: the save goes on with the next object,
+// and the editor shows them together when the save is done.
+using t_failures = std::vector<std::string>;
 
 h_object* Find(h_objman& world, const std::string& name) {
   h_object* object = nullptr;
@@ -27,23 +24,26 @@ h_object* Find(h_objman& world, const std::string& name) {
 
 // The named object of the mission world, created when missing; null (reported) when it cannot
 // be created.
-h_object* FindOrCreate(h_missionseditor* editor, const std::string& name, const std::string& failure) {
+h_object* FindOrCreate(h_missionseditor* editor, t_failures& failures, const std::string& name,
+                       const std::string& failure) {
   h_objman& world = editor->MissionWorld();
   if (h_object* object = Find(world, name)) return object;
   std::string made = name;
   h_object* object = editor->create_object(made) ? Find(world, made) : nullptr;
-  if (!object) Report(editor, failure);
+  if (!object) failures.push_back(failure);
   return object;
 }
 
-void SetEdit(h_missionseditor* editor, h_object* object, t_msg* msg, const std::string& failure) {
-  if (object && object->Message(MSG_SET_EDIT, msg) != 0) Report(editor, failure);
+void SetEdit(t_failures& failures, h_object* object, t_msg* msg, const std::string& failure) {
+  if (object && object->Message(MSG_SET_EDIT, msg) != 0) failures.push_back(failure);
 }
 
 // Removes an existing generator that has nothing left to hold.
-void RemoveIfPresent(h_missionseditor* editor, const std::string& name, const std::string& failure) {
+void RemoveIfPresent(h_missionseditor* editor, t_failures& failures, const std::string& name,
+                     const std::string& failure) {
   h_objman& world = editor->MissionWorld();
-  if (h_object* object = Find(world, name); object && world.RemoveObject(object, nullptr) != 0) Report(editor, failure);
+  if (h_object* object = Find(world, name); object && world.RemoveObject(object, nullptr) != 0)
+    failures.push_back(failure);
 }
 
 // The exchanged form of a map object: the words at 48 and 52 exchanged, the link word 0.
@@ -58,19 +58,19 @@ t_map_object Exchanged(const t_map_object& record) {
 // the trailing ".x".
 const t_folder_entry* MeshEntry(int32_t type) {
   for (const t_folder_entry* e = mapobject_catalogue; e; e = e->next)
-    if (static_cast<int64_t>(e->index) == static_cast<int64_t>(type) - 43) return e;
+    if (static_cast<int64_t>(e->index) == static_cast<int64_t>(type) - FIRST_MESH_TYPE) return e;
   return nullptr;
 }
 
-void SaveMapObjects(h_missionseditor* editor) {
+void SaveMapObjects(h_missionseditor* editor, t_failures& failures) {
   std::vector<t_map_object> entries;
   std::string common_name;
   for (const t_mapobject_node* r = whole_map.mapobjects.first; r; r = r->next) {
-    if (r->Type < 43) continue;
+    if (r->Type < FIRST_MESH_TYPE) continue;
     const t_folder_entry* entry = MeshEntry(r->Type);
     const std::string_view file = entry ? field_text(entry->name, sizeof entry->name) : std::string_view();
     if (file.size() < 3) {
-      Report(editor, "unable to find the mesh of map object " + std::to_string(r->Type));
+      failures.push_back("unable to find the mesh of map object " + std::to_string(r->Type));
       continue;
     }
     t_map_object out = Exchanged(*r);
@@ -80,29 +80,29 @@ void SaveMapObjects(h_missionseditor* editor) {
     entries.push_back(out);
   }
   if (entries.empty()) return;
-  h_object* objeff = FindOrCreate(editor, "i_objeff:objeff", "unable to add object 'i_objeff'");
+  h_object* objeff = FindOrCreate(editor, failures, "i_objeff:objeff", "unable to add object 'i_objeff'");
   t_msg_objeff msg;
   msg.word = 32;
   msg.common_name = common_name;
   msg.count = entries.size();
   msg.first = entries.data();
-  SetEdit(editor, objeff, &msg, "unable to set edit params for 'i_objeff'");
+  SetEdit(failures, objeff, &msg, "unable to set edit params for 'i_objeff'");
 }
 
-void SaveTechnics(h_missionseditor* editor) {
+void SaveTechnics(h_missionseditor* editor, t_failures& failures) {
   for (const t_technic_node* r = whole_map.technics.first; r; r = r->next) {
     const std::string name(field_text(r->Name, sizeof r->Name));
     h_object* object = Find(editor->MissionWorld(), name);
     if (!object) {
-      Report(editor, "unable to find '" + name + "'");
+      failures.push_back("unable to find '" + name + "'");
       continue;
     }
     t_unit_placement placement(r->Angle * 3.1415927f / 180.0f, r->PosX, r->Height, r->PosZ);
-    SetEdit(editor, object, &placement, "unable to set edit params for '" + name + "'");
+    SetEdit(failures, object, &placement, "unable to set edit params for '" + name + "'");
   }
 }
 
-void SaveBuildings(h_missionseditor* editor) {
+void SaveBuildings(h_missionseditor* editor, t_failures& failures) {
   std::vector<t_building_entry> entries;
   for (const t_building_node* r = whole_map.buildings.first; r; r = r->next) {
     t_building_entry e{};
@@ -120,9 +120,10 @@ void SaveBuildings(h_missionseditor* editor) {
     copy_field(e.Name, sizeof e.Name, field_text(r->Name, sizeof r->Name));
     entries.push_back(e);
   }
-  h_object* object = FindOrCreate(editor, "i_buildingseff:buildingseff", "unable to add object 'i_buildingseff'");
+  h_object* object =
+      FindOrCreate(editor, failures, "i_buildingseff:buildingseff", "unable to add object 'i_buildingseff'");
   t_msg_data msg(entries.size(), reinterpret_cast<uintptr_t>(entries.data()));
-  SetEdit(editor, object, &msg, "unable to set edit params for 'i_buildingseff'");
+  SetEdit(failures, object, &msg, "unable to set edit params for 'i_buildingseff'");
 }
 
 // The level's half size: the mission world's environment, else the editor's own.
@@ -139,7 +140,7 @@ const t_flora_params FLORA_PARAMS[3] = {
     {20, "bushes", 0.25f, 0.25f, 4, 4, 1.0f, 0},
 };
 
-void SaveFlora(h_missionseditor* editor) {
+void SaveFlora(h_missionseditor* editor, t_failures& failures) {
   const float extent = LevelExtent(editor);
   // Classes 0 main, 2 second, 1 bushes, in the order main, second, bushes.
   struct t_kind {
@@ -156,7 +157,7 @@ void SaveFlora(h_missionseditor* editor) {
     for (const t_mapobject_node* r = whole_map.mapobjects.first; r; r = r->next) {
       if (classify_map_object(r, extent) != kind.klass) continue;
       t_map_object out = Exchanged(*r);
-      if (kind.klass == 1) out.Type -= 28;
+      if (kind.klass == 1) out.Type -= FIRST_BUSH_TYPE;
       entries.push_back(out);
     }
     // A kind that exists gets its list, an empty one too (its records may all have been
@@ -165,25 +166,25 @@ void SaveFlora(h_missionseditor* editor) {
     h_object* object = Find(editor->MissionWorld(), name);
     if (!object && entries.empty()) continue;
     if (!entries.empty()) sent = true;
-    if (!object) object = FindOrCreate(editor, name, "unable to add object '" + name + "'");
+    if (!object) object = FindOrCreate(editor, failures, name, "unable to add object '" + name + "'");
     t_msg_flora msg;
     msg.count = entries.size();
     msg.first = entries.data();
     msg.params = kind.params;
-    SetEdit(editor, object, &msg, "unable to set edit params for '" + name + "'");
+    SetEdit(failures, object, &msg, "unable to set edit params for '" + name + "'");
   }
   if (!sent) return;
-  FindOrCreate(editor, "i_treegen:treegen", "unable to add 'i_treegen:treegen'");
-  FindOrCreate(editor, "i_landgen:landgen", "unable to add 'i_landgen:landgen'");
+  FindOrCreate(editor, failures, "i_treegen:treegen", "unable to add 'i_treegen:treegen'");
+  FindOrCreate(editor, failures, "i_landgen:landgen", "unable to add 'i_landgen:landgen'");
 }
 
 // Roads, trenches and zones: each point names its record's ordinal (counting the records that
 // gave points) and point count. by_type orders the points by their Type 0 to 4 first.
 template <class R, class P>
-void SavePoints(h_missionseditor* editor, const t_counted_list<R>& list, const std::string& name,
+void SavePoints(h_missionseditor* editor, t_failures& failures, const t_counted_list<R>& list, const std::string& name,
                 const std::string& short_name, const char* add_failure, bool by_type) {
   if (!list.count) {
-    RemoveIfPresent(editor, name, "unable to delete '" + short_name + "'");
+    RemoveIfPresent(editor, failures, name, "unable to delete '" + short_name + "'");
     return;
   }
   std::vector<P> points;
@@ -205,23 +206,23 @@ void SavePoints(h_missionseditor* editor, const t_counted_list<R>& list, const s
       if (gave) ++ordinal;
     }
   }
-  h_object* object = FindOrCreate(editor, name, add_failure);
+  h_object* object = FindOrCreate(editor, failures, name, add_failure);
   t_msg_data msg(points.size(), reinterpret_cast<uintptr_t>(points.data()));
-  SetEdit(editor, object, &msg, "unable to set edit params for '" + short_name + "'");
+  SetEdit(failures, object, &msg, "unable to set edit params for '" + short_name + "'");
 }
 
-void SaveAiObjects(h_missionseditor* editor) {
+void SaveAiObjects(h_missionseditor* editor, t_failures& failures) {
   for (const t_ai_object_node* r = whole_map.ai_objects.first; r; r = r->next) {
     const std::string name(field_text(r->Name, sizeof r->Name));
     h_object* object = Find(editor->MissionWorld(), name);
     if (!object) {
-      Report(editor, "unable to find '" + name + "'");
+      failures.push_back("unable to find '" + name + "'");
       continue;
     }
     t_msg_ai_object msg;
     msg.object = *r;
     msg.object.link = 0;
-    SetEdit(editor, object, &msg, "unable to set edit params for '" + name + "'");
+    SetEdit(failures, object, &msg, "unable to set edit params for '" + name + "'");
   }
 }
 
@@ -236,57 +237,63 @@ std::string MapImagePath(h_objman& world) {
   return "level01\\hei_map.bmp";
 }
 
-void SaveLabels(h_missionseditor* editor) {
+void SaveLabels(h_missionseditor* editor, t_failures& failures) {
   std::vector<t_map_label> labels;
   for (const t_label_node* r = whole_map.labels.first; r; r = r->next) {
     labels.push_back(*r);
     labels.back().link = 0;
   }
-  h_object* object = FindOrCreate(editor, "i_mapeff:mapeff", "unable to add object 'i_mapeff'");
+  h_object* object = FindOrCreate(editor, failures, "i_mapeff:mapeff", "unable to add object 'i_mapeff'");
   t_msg_mapeff msg;
   msg.count = labels.size();
   msg.first = labels.data();
   msg.map_image = MapImagePath(editor->MissionWorld());
-  SetEdit(editor, object, &msg, "Error! unable to set edit params for 'i_mapeff'");
+  SetEdit(failures, object, &msg, "Error! unable to set edit params for 'i_mapeff'");
 }
 
-void SaveSounds(h_missionseditor* editor) {
+void SaveSounds(h_missionseditor* editor, t_failures& failures) {
   std::vector<t_sound_pattern> patterns;
   for (const t_sound_node* r = whole_map.sounds.first; r; r = r->next) {
     patterns.push_back(*r);
     patterns.back().reserved = 0;
   }
-  h_object* object = FindOrCreate(editor, "i_audioman:audioman", "unable to add object 'i_audioman'");
+  h_object* object = FindOrCreate(editor, failures, "i_audioman:audioman", "unable to add object 'i_audioman'");
   t_msg_data msg(patterns.size(), reinterpret_cast<uintptr_t>(patterns.data()));
-  SetEdit(editor, object, &msg, "Error! unable to set edit params for 'i_audioman'");
+  SetEdit(failures, object, &msg, "Error! unable to set edit params for 'i_audioman'");
 }
 
 }  // namespace
+
+bool write_mission_cache(h_missionseditor* editor, const std::string& path, std::vector<std::string>& failures) {
+  SaveMapObjects(editor, failures);
+  SaveTechnics(editor, failures);
+  SaveBuildings(editor, failures);
+  SaveFlora(editor, failures);
+  SavePoints<t_road, t_road_point>(editor, failures, whole_map.roads, "i_roadgen:roadgen", "i_roadgen",
+                                   "unable to add object 'i_roadgen'", true);
+  SaveAiObjects(editor, failures);
+  SavePoints<t_zone, t_zone_point>(editor, failures, whole_map.zones, "i_zonegen:zonegen", "i_zonegen",
+                                   "unable to add object 'i_zonegen'", false);
+  SavePoints<t_trench, t_trench_point>(editor, failures, whole_map.trenches, "i_trenchgen:trenchgen", "i_trenchgen",
+                                       "unable to add 'i_trenchgen'", false);
+  SaveLabels(editor, failures);
+  SaveSounds(editor, failures);
+
+  if (editor->MissionWorld().SaveCache(path, "i_window:window", nullptr) != 0) {
+    failures.push_back("Error! unable to save cache");
+    return false;
+  }
+  ai_scripts_changed = 0;
+  return true;
+}
 
 bool save_mission_cache(h_missionseditor* editor) {
   save_ai_script();
   editor_path = proposed_cache_path(current_cache_name);
   if (!pick_file(MISSION_CACHE_FILTER, "Saving program to cache...", true, false)) return false;
-
-  SaveMapObjects(editor);
-  SaveTechnics(editor);
-  SaveBuildings(editor);
-  SaveFlora(editor);
-  SavePoints<t_road, t_road_point>(editor, whole_map.roads, "i_roadgen:roadgen", "i_roadgen",
-                                   "unable to add object 'i_roadgen'", true);
-  SaveAiObjects(editor);
-  SavePoints<t_zone, t_zone_point>(editor, whole_map.zones, "i_zonegen:zonegen", "i_zonegen",
-                                   "unable to add object 'i_zonegen'", false);
-  SavePoints<t_trench, t_trench_point>(editor, whole_map.trenches, "i_trenchgen:trenchgen", "i_trenchgen",
-                                       "unable to add 'i_trenchgen'", false);
-  SaveLabels(editor);
-  SaveSounds(editor);
-
-  if (editor->MissionWorld().SaveCache(editor_path, "i_window:window", nullptr) != 0) {
-    Report(editor, "Error! unable to save cache");
-    return false;
-  }
-  ai_scripts_changed = 0;
-  store_last_cache(editor_path);
-  return true;
+  std::vector<std::string> failures;
+  const bool written = write_mission_cache(editor, editor_path, failures);
+  editor->ReportFailures(failures);
+  if (written) store_last_cache(editor_path);
+  return written;
 }

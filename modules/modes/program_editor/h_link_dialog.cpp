@@ -11,9 +11,6 @@ using namespace plat;
 
 namespace {
 
-// The link dialog whose text box is live; its window procedure finds the dialog through it.
-h_link_dialog* s_live = nullptr;
-
 constexpr int32_t EDITOR_MIN_WIDTH = 64;
 constexpr uint32_t EDITOR_STYLE = 0x80831080;  // popup edit, auto h-scroll, want-return, border
 constexpr int32_t CLASS_COLUMN = 0;
@@ -32,8 +29,10 @@ h_link_dialog::h_link_dialog(i_objman* objman, h_object* object) : m_objman(objm
   AddHandlers(table, std::size(table));
 }
 
+// The text box's window procedure finds its dialog in the box's user data, which the dialog
+// clears when it goes before the box.
 h_link_dialog::~h_link_dialog() {
-  if (s_live == this) s_live = nullptr;
+  if (m_edit && is_window(m_edit)) set_window_long(m_edit, GWLP_USERDATA, 0);
 }
 
 int32_t h_link_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
@@ -58,7 +57,7 @@ int32_t h_link_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   l->m_edit = create_window(UI_CLASS_EDIT, "", EDITOR_STYLE, 0, 0, 100, 100, nullptr, 0);
   send_message(l->m_edit, WM_SETFONT, reinterpret_cast<t_wparam>(l->m_font), 0);
   show_window(l->m_edit, SW_HIDE);
-  s_live = l;
+  set_window_long(l->m_edit, GWLP_USERDATA, reinterpret_cast<intptr_t>(l));
   l->m_prev_edit_proc = SetWindowProc(l->m_edit, &h_link_dialog::EditProc);
   return 1;
 }
@@ -106,7 +105,7 @@ void h_link_dialog::Abandon() {
 }
 
 t_lresult h_link_dialog::EditProc(t_window window, uint32_t message, t_wparam wparam, t_lparam lparam) {
-  h_link_dialog* l = s_live;
+  auto* l = reinterpret_cast<h_link_dialog*>(get_window_long(window, GWLP_USERDATA));
   if (!l) return def_window_proc(window, message, wparam, lparam);
   t_window_proc prev = l->m_prev_edit_proc;
   if (l->m_editing) {
@@ -141,6 +140,5 @@ int32_t h_link_dialog::OnClose(h_dialog* d, t_window, t_wparam, t_lparam) {
   destroy_window(l->m_edit);
   l->m_edit = nullptr;
   l->m_editing = false;
-  if (s_live == l) s_live = nullptr;
   return 1;
 }

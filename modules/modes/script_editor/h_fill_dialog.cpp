@@ -11,9 +11,6 @@ using namespace plat;
 
 namespace {
 
-// The filling dialog whose editors are live: one is open at a time.
-h_fill_dialog* s_active = nullptr;
-
 constexpr int32_t LABEL_COLUMN = 0;
 constexpr int32_t VALUE_COLUMN = 1;
 constexpr int32_t TEXT_EDITOR_MIN_WIDTH = 64;
@@ -42,8 +39,11 @@ h_fill_dialog::h_fill_dialog(std::string item_name, std::string templ, std::stri
   AddHandlers(table, std::size(table));
 }
 
+// The editors' window procedures find their dialog in the editors' user data, which the dialog
+// clears when it goes before them.
 h_fill_dialog::~h_fill_dialog() {
-  if (s_active == this) s_active = nullptr;
+  for (t_window editor : {m_combo_box, m_edit_box})
+    if (editor && is_window(editor)) set_window_long(editor, GWLP_USERDATA, 0);
 }
 
 int32_t h_fill_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
@@ -63,9 +63,10 @@ int32_t h_fill_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   send_message(f->m_combo_box, WM_SETFONT, reinterpret_cast<t_wparam>(f->m_font), 0);
   f->m_edit_box = create_window(UI_CLASS_EDIT, "", TEXT_EDITOR_STYLE, 0, 0, 100, 100, nullptr, 0);
   send_message(f->m_edit_box, WM_SETFONT, reinterpret_cast<t_wparam>(f->m_font), 0);
+  for (t_window editor : {f->m_combo_box, f->m_edit_box})
+    set_window_long(editor, GWLP_USERDATA, reinterpret_cast<intptr_t>(f));
   f->m_combo_proc = SetWindowProc(f->m_combo_box, &h_fill_dialog::ComboProc);
   f->m_edit_proc = SetWindowProc(f->m_edit_box, &h_fill_dialog::EditProc);
-  s_active = f;
   return 1;
 }
 
@@ -140,7 +141,7 @@ void h_fill_dialog::DropEdit() {
 }
 
 t_lresult h_fill_dialog::EditProc(t_window window, uint32_t message, t_wparam wparam, t_lparam lparam) {
-  h_fill_dialog* f = s_active;
+  auto* f = reinterpret_cast<h_fill_dialog*>(get_window_long(window, GWLP_USERDATA));
   if (!f) return def_window_proc(window, message, wparam, lparam);
   t_window_proc prev = f->m_edit_proc;
   // Losing the focus does not end a text box edit: only Enter takes the text.
@@ -158,7 +159,7 @@ t_lresult h_fill_dialog::EditProc(t_window window, uint32_t message, t_wparam wp
 }
 
 t_lresult h_fill_dialog::ComboProc(t_window window, uint32_t message, t_wparam wparam, t_lparam lparam) {
-  h_fill_dialog* f = s_active;
+  auto* f = reinterpret_cast<h_fill_dialog*>(get_window_long(window, GWLP_USERDATA));
   if (!f) return def_window_proc(window, message, wparam, lparam);
   t_window_proc prev = f->m_combo_proc;
   const t_lresult result = call_window_proc(prev, window, message, wparam, lparam);
@@ -184,6 +185,5 @@ int32_t h_fill_dialog::OnClose(h_dialog* d, t_window, t_wparam, t_lparam) {
   destroy_window(f->m_edit_box);
   destroy_window(f->m_combo_box);
   f->m_edit_box = f->m_combo_box = nullptr;
-  if (s_active == f) s_active = nullptr;
   return 1;
 }

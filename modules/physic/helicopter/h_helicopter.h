@@ -1,6 +1,7 @@
 // The helicopter chassis: a vehicle on a helicopter body with its main and tail rotors, their
-// blades and the landing-gear wheels. It owns the helicopter parameters and their creation
-// record, the property-dialog list, the building of the running gear from the parameters, the
+// blades and the landing-gear wheels. On the chassis base (h_chassis.h, which keeps the
+// parameters and the record shared with the other chassis) it owns the helicopter's words of the
+// creation record and the parameter sheet, the building of the running gear from the parameters, the
 // per-tick update that steps the body in fixed 0.025 s sub-steps (h_helicopter_tick.cpp), the
 // flight control under AI orders (h_helicopter_fly.cpp), the control channels
 // (h_helicopter_channels.cpp), the damage rules (h_helicopter_damage.cpp) and the state record's extra word, the main
@@ -15,15 +16,15 @@
 #include <vector>
 
 #include "i_env.h"
-#include "mechanics/h_gear_wheel.h"
-#include "mechanics/h_heli_body.h"
-#include "mechanics/h_rotor.h"
+#include "mechanics/rotors/h_gear_wheel.h"
+#include "mechanics/rotors/h_heli_body.h"
+#include "mechanics/rotors/h_rotor.h"
 #include "t_vehicle_roles.h"
-#include "vehicle/h_vehicle.h"
+#include "vehicle/h_chassis.h"
+#include "vehicle/t_scripted_route.h"
 
-class h_helicopter : public h_vehicle {
+class h_helicopter : public h_chassis, public t_scripted_route {
  public:
-  static constexpr float SUBSTEP = 0.025f;
   static constexpr int32_t MAX_GEAR_WHEELS = 100;
   // Part roles: gear wheel i is 7 + i, the rotor hubs 72 and 73, blade i 74 + i.
   static constexpr int32_t GEAR_ROLE = ROLE_WHEEL_FIRST;
@@ -37,19 +38,10 @@ class h_helicopter : public h_vehicle {
   // ---- unit interface ----
   int32_t query(int32_t channel, t_unit_value* value, uint32_t unused) override;
   int32_t command(int32_t channel, t_unit_value* value, uint32_t unused) override;
-  int32_t get_placement(int32_t kind, t_body_placement* out) override;
-  int32_t describe_body(t_colhit* out) override;
-  int32_t get_mesh_id(t_mesh_ids* out) override;
-  int32_t stop_impulse(const t_vec3* point, t_vec3* out) override;
-  int32_t point_velocity(const t_vec3* point, t_vec3* out) override;
-  float effective_mass(const t_vec3* point, const t_vec3* direction) override;
-  int32_t get_position(t_vec3* out) override { return position(out); }
   int32_t apply_impulse(const t_vec3* point, const t_vec3* impulse, uint32_t flag, h_unit* other,
                         uint32_t flags) override;
   int32_t add_path_point(const t_vec3* point) override;
 
-  // ---- class operations ----
-  int32_t position(t_vec3* out) override;
   // ---- damage (h_helicopter_damage.cpp) ----
   // The module's condition falls by amount (clamped to 0..1 before it acts): an engine below 0.8
   // is destroyed, a holed fuel tank leaks, the tail boom scales the tail rotor's authority, a lost
@@ -81,7 +73,6 @@ class h_helicopter : public h_vehicle {
   void describe_parameters() override;
   void build_running_gear() override;
   h_rigid_body* hull_body() override { return &body; }
-  void set_stored_word(uint32_t word) override { reserved[1] = word; }
   bool get_state_extra_word(float* out) override {
     *out = main_rotor.speed;
     return true;
@@ -92,7 +83,7 @@ class h_helicopter : public h_vehicle {
   // ---- the per-tick update (h_helicopter_tick.cpp) ----
   // 0 after a full tick, 1 after the set-up or a mode-1 tick. A negative or non-finite dt
   // counts as 0.
-  int32_t tick(float dt);
+  int32_t tick(float dt) override;
   void set_up();
   void mode1_tick(float dt);
   void bind_gear_wheels();
@@ -101,7 +92,7 @@ class h_helicopter : public h_vehicle {
   void reset_modules() override;
   // AI-drive, AI gunner and AI commander flags from the crew places; the body's pilot word
   // follows the AI-drive flag.
-  void update_crew_flags();
+  void update_crew_flags() override;
   // The probe points' world positions into the body's contact lists.
   void update_contact_points();
   // Rotor sound 0 plays while the main rotor turns faster than 1 rad/s.
@@ -112,47 +103,44 @@ class h_helicopter : public h_vehicle {
 
   // ---- flight control (h_helicopter_fly.cpp) ----
   // Once per full tick: the movement state into the desired height and heading of the body and
-  // the cyclic inputs of the main rotor.
+  // the cyclic inputs of the main rotor. Its steps, in order:
   void fly(float dt);
+  // Whether the computer flies it now: it has a pilot in control and may move (else arrived).
+  bool flight_allowed();
+  // The leader's point as the target every 0.5 s, the leader told to slow down.
+  void follow_leader(float dt, const t_vec3& p);
+  // The desired speed times the speed factor; the base radius at least 1 m.
+  float cruise_speed();
+  // The horizontal direction to fly (towards the target, along the turn direction, down to the
+  // hold point, out of an attack run) and the desired height; *s becomes 0 or 100 where they ask.
+  t_vec3 desired_direction(const t_vec3& p, float* s);
+  // The body's desired heading towards v (from a descent, back to the hold point); returns the
+  // heading error, taken the short way round.
+  float steer_heading(const t_vec3& p, t_vec3* v);
+  // The longitudinal and lateral errors along and across v into the two cyclic accumulators,
+  // turned by the heading error e.
+  void move_cyclic(float dt, const t_vec3& v, float s, float e);
+  // Arrived within the arrival radius, which grows while no progress is made.
+  void check_arrival(const t_vec3& p);
+  // The accumulators limited (narrowly near the ground) into the main rotor's cyclic inputs, the
+  // engine started for flight, the disc level on the ground.
+  void apply_cyclic(float dt);
 
   // ---- control channels (h_helicopter_channels.cpp) ----
   void select_weapon_mode(int32_t mode);
 
   int32_t mode() const { return GetMode(); }
   bool set_up_pending() const { return first_tick_pending; }
-  uint32_t substeps_run() const { return m_substeps; }
 
-  // ---- parameters (record and dialog) ----
-  t_vec3 initial_angles;
-  t_vec3 hull_position;
+  // ---- parameters (record and dialog; the shared ones are the base's t_chassis_params) ----
   int32_t gear_wheel_count = 1;
   int32_t blade_count = 0;
   int32_t main_blade_count = 0;
-  float wheel_radius = 0;
-  float wheel_mass = 0;
-  float spring_stiffness = 0;
-  float wheel_inertia = 0;
-  float up_damping = 0;
-  float down_damping = 0;
-  float suspension_min = 0;
-  float suspension_max = 0;
-  float hull_mass = 0;
-  t_vec3 hull_inertia;
-  float engine_moment = 0;
-  float min_rotation = 0;
-  float max_rotation = 0;
-  float engine_extra[2] = {0, 0};
-  float engine_power = 0;
-  float current_rotation = 0;
-  float damper_max_force = 0;
-  float wheel_max_time = 0;
   float dust_scale = 15.0f;
   float mark_spacing = 1.5f;
   uint32_t stabilizer_fitted = 0;
   uint32_t stabilizer_aux = 0;
-  uint32_t reserved[2] = {0, 0};
   uint32_t stations_bound_early = 0;
-  float placement_tail[6] = {0, 0, 0, 0, 0, 0};
   bool first_tick_pending = false;
   int32_t gear_request = 0;
   float dust_timer = 0;
@@ -179,27 +167,19 @@ class h_helicopter : public h_vehicle {
   float third_control = 0;  // stored and reported (channels 8, 9)
   uint32_t command_received = 0;
   uint8_t ai_drive = 0;
-  uint8_t ai_commander = 0;
 
-  // ---- route (add_path_point): stored for outside readers, flown by nothing ----
-  std::vector<t_vec3> route;
-  t_vec3 route_target;
-  uint32_t route_index = 0;
-  uint32_t route_started = 0;
-  uint32_t route_done = 0;
-  uint8_t route_finished = 1;
+  // ---- route (add_path_point; the points are t_scripted_route's): flown by nothing ----
   uint32_t hold_requested = 1;
   uint32_t route_word = 0;       // cleared by channels 96 and 100
   float route_distance = 0;      // channel 99
   uint32_t route_mode_word = 0;  // channel 102
 
  protected:
-  void DescribeFields(t_field_list& f) override;
-
-  int32_t OnTick(t_msg* msg);
-  int32_t OnLinkHelicopter(t_msg* msg);
-  int32_t OnGetEdit(t_msg* msg);
-  int32_t OnSetEdit(t_msg* msg);
+  // The gear-wheel count; the stabiliser words (no ground words).
+  void describe_counts(t_field_list& f) override;
+  void describe_stabilizers(t_field_list& f) override;
+  // MSG_LINK: the body's ground and material services.
+  void link_running_gear() override;
 
  private:
   static constexpr int32_t BLADE_ROLES = 9;  // roles 74..82
@@ -211,14 +191,10 @@ class h_helicopter : public h_vehicle {
 
   void run_substeps(float dt);
 
-  int32_t command_mounts(int32_t channel, t_unit_value* value);
   int32_t command_orders(int32_t channel, t_unit_value* value);
   void attack_order(const t_unit_record& order);  // command 110
 
-  float m_accumulator = 0;
-  uint32_t m_substeps = 0;
   // The index in the point nodes of each probe point update_contact_points listed.
   std::vector<size_t> m_probed_points;
-  t_env_params* m_env_params = nullptr;
   t_colhit m_working_record;
 };

@@ -15,12 +15,6 @@ namespace {
 constexpr float TINY_SPEED = 1.19209e-07f;
 constexpr uint32_t ROCKET_STATIONS[2] = {6, 7};
 
-float ClampZoom(const t_sight_record& s, float z) {
-  if (z > s.zoom_max) z = s.zoom_max;
-  if (z < s.zoom_min) z = s.zoom_min;
-  return z;
-}
-
 t_vec3 UnitOrAsIs(const t_vec3& v) {
   const float l = v.length();
   return l > 0 ? v * (1.0f / l) : v;
@@ -30,6 +24,7 @@ t_vec3 UnitOrAsIs(const t_vec3& v) {
 
 int32_t h_helicopter::query(int32_t channel, t_unit_value* value, uint32_t) {
   if (!value) return 0;
+  if (query_common(channel, value)) return 0;
   const t_vec3 forward = vec3_transform_normal(t_vec3(0, 0, 1), body.rotation);
   const uint32_t arg = value->value[0];
   switch (channel) {
@@ -64,12 +59,7 @@ int32_t h_helicopter::query(int32_t channel, t_unit_value* value, uint32_t) {
       value->set_bool(arg < static_cast<uint32_t>(STATION_COUNT) && m_stations[arg].chambered_kind >= 0);
       break;
     case CH_AIM_ERROR: value->set_float((forward - UnitOrAsIs(attack_aim)).length()); break;
-    case CH_CREW_SEATS_READY: value->set_int(1); break;
-    case CH_FOLLOW_DONE: value->set_bool(m_follow_state != 0); break;
-    case CH_ARRIVED: value->set_bool(m_arrived != 0); break;
     case CH_FORWARD: value->set_vector(forward); break;
-    case CH_FIRE_ACTIVITY: value->set_float(m_fire_activity); break;
-    case CH_PASSENGER: value->set_bool(m_passenger != 0); break;
     default: break;
   }
   return 0;
@@ -93,16 +83,6 @@ int32_t h_helicopter::command(int32_t channel, t_unit_value* value, uint32_t) {
       break;
     }
     case CH_THROTTLE: body.engine_demand = value->as_float(); break;
-    case CH_FIRE_CONTROL: m_fire_control = value->as_bool() ? 1 : 0; break;
-    case CH_LIGHTS: m_lights_on = value->as_bool() ? 1 : 0; break;
-    case CH_COMMANDER_CONTROL: m_commander_control = value->as_bool() ? 1 : 0; break;
-    case CH_FIRE_NOW: m_stations[0].fire_now = value->as_bool() ? 1 : 0; break;
-    case CH_MAIN_TRIGGER:
-      m_ai_gunner = 0;
-      m_stations[0].trigger = value->as_bool() ? 1 : 0;
-      break;
-    case CH_COAX_TRIGGER: m_stations[1].trigger = value->as_bool() ? 1 : 0; break;
-    case CH_RANGE_FIND: m_range_request = value->as_bool() ? 1 : 0; break;
     case CH_WEAPON_MODE: select_weapon_mode(value->as_int()); break;
     case CH_GUNNER_ZOOM:
     case CH_GUNNER_BRIGHTNESS:
@@ -115,7 +95,7 @@ int32_t h_helicopter::command(int32_t channel, t_unit_value* value, uint32_t) {
       if (channel == CH_GUNNER_BRIGHTNESS)
         std::memcpy(&s.brightness, &value->value[0], sizeof s.brightness);
       else
-        s.zoom = ClampZoom(s, s.zoom + value->as_float());
+        s.zoom = clamp_zoom(s, s.zoom + value->as_float());
       break;
     }
     case CH_RESTORE_GUNNER_SIGHTS:
@@ -126,12 +106,6 @@ int32_t h_helicopter::command(int32_t channel, t_unit_value* value, uint32_t) {
         s.restore = 1;
       break;
     }
-    case CH_AI_DRIVER:
-    case CH_AI_GUNNER:
-    case CH_AI_COMMANDER:
-      m_crew_enabled[channel - CH_AI_DRIVER] = value->as_bool() ? 1 : 0;
-      update_crew_flags();
-      break;
     case CH_AI_FIRE: attack_order(*static_cast<const t_unit_record*>(value)); break;
     case CH_BURST: {
       const t_unit_record& order = *static_cast<const t_unit_record*>(value);
@@ -140,56 +114,15 @@ int32_t h_helicopter::command(int32_t channel, t_unit_value* value, uint32_t) {
       break;
     }
     case CH_FIRE_ACTIVITY: m_fire_activity += value->as_float(); break;
-    case CH_SPEED_FACTOR:
-      if (value->as_float() < m_speed_factor && !m_follow) m_speed_factor = value->as_float();
-      break;
     default:
-      if (channel >= CH_GUNNER_TRAVERSE && channel <= CH_GUNS_TO_COMMANDER) return command_mounts(channel, value);
+      if (command_common(channel, value) || command_switches(channel, value) || command_crew_enable(channel, value))
+        return 0;
+      if (channel >= CH_GUNNER_TRAVERSE && channel <= CH_GUNS_TO_COMMANDER) {
+        // A mount without its node is skipped: the turn needs the node's frame.
+        command_mounts(channel, value, stabilizer_fitted && m_fire_control ? 1 : 0, t_mount_frames::OWN_NODES);
+        return 0;
+      }
       return command_orders(channel, value);
-  }
-  return 0;
-}
-
-int32_t h_helicopter::command_mounts(int32_t channel, t_unit_value* value) {
-  // A mount without its node is skipped: the turn needs the node's frame.
-  t_matrix frame;
-  const auto frame_of = [this, &frame](const uint32_t* node) { return node && node_frame(*node, &frame); };
-  const uint32_t stabilised = stabilizer_fitted && m_fire_control ? 1 : 0;
-  switch (channel) {
-    case CH_GUNNER_TRAVERSE: {
-      h_turret_mount& t = m_turret_mounts[1].tracking ? m_turret_mounts[1] : m_turret_mounts[0];
-      if (frame_of(t.node)) t.turn(value->as_float(), &frame);
-      break;
-    }
-    case CH_GUNNER_ELEVATION:
-      if (frame_of(m_gun_mounts[1].node)) m_gun_mounts[1].turn(value->as_float());
-      break;
-    case CH_COMMANDER_TRAVERSE:
-      m_turret_mounts[2].tracking = stabilised;
-      if (frame_of(m_turret_mounts[2].node)) m_turret_mounts[2].turn(value->as_float(), &frame);
-      if (m_commander_control) {
-        m_turret_mounts[0].tracking = stabilised;
-        if (frame_of(m_turret_mounts[0].node)) m_turret_mounts[0].turn(value->as_float(), &frame);
-      }
-      break;
-    case CH_COMMANDER_ELEVATION:
-      m_gun_mounts[2].tracking = stabilised;
-      if (frame_of(m_gun_mounts[2].node)) m_gun_mounts[2].turn(value->as_float());
-      break;
-    case CH_GUNS_TO_COMMANDER:
-      if (value->as_bool()) {
-        m_turret_mounts[2].commanded_yaw = 0;
-        if (frame_of(m_gun_mounts[2].node)) {
-          const t_vec3 d = vec3_transform_normal(t_vec3(0, 0, 1), frame);
-          for (int g : {1, 0}) {
-            h_gun_mount& gun = m_gun_mounts[static_cast<size_t>(g)];
-            t_matrix own;
-            if (gun.node && node_frame(*gun.node, &own)) gun.aim_at(&d, &own);
-          }
-        }
-      }
-      break;
-    default: break;
   }
   return 0;
 }
@@ -222,31 +155,10 @@ int32_t h_helicopter::command_orders(int32_t channel, t_unit_value* value) {
       m_attack_run = 0;
       break;
     case CH_MOVE_MODE: route_mode_word = value->as_bool() ? 1 : 0; break;
-    case CH_AIM_ORDER: {
-      const t_unit_record& order = *static_cast<const t_unit_record*>(value);
-      const uint32_t kind = order.word(0);
-      int32_t g = -1;
-      if (kind == 2 && m_ai_gunner) g = 0;
-      if (kind == 3 && ai_commander) g = 2;
-      if (kind == 4 && ai_commander) g = 3;
-      if (g < 0) break;
-      h_gun_mount& gun = m_gun_mounts[static_cast<size_t>(g)];
-      t_matrix frame;
-      if (!gun.node || !node_frame(*gun.node, &frame)) break;
-      const t_vec3 d = order.vector_at(11) - body.position;
-      gun.aim_at(&d, &frame);
-      break;
-    }
+    case CH_AIM_ORDER: aim_order(*static_cast<const t_unit_record*>(value)); break;
     case CH_SIGHT_MATRIX: {
-      // The node's world matrix goes into the sight record's matrix.
       const t_unit_record& order = *static_cast<const t_unit_record*>(value);
-      const uint32_t kind = order.word(0);
-      const uint32_t index = order.word(5);
-      if (kind < 1 || kind > static_cast<uint32_t>(SIGHT_KINDS)) break;
-      std::vector<t_sight_record>& sights = m_sights_of[kind - 1];
-      if (index >= sights.size()) break;
-      t_sight_record& s = sights[index];
-      if (s.node) node_frame(s.node, &s.matrix);
+      take_sight_matrix(order.word(0), order.word(5));
       break;
     }
     default: break;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
 constexpr float FOLLOW_INTERVAL = 0.5f;
 constexpr float TINY_LENGTH = 0.00001f;
 constexpr uint32_t MOVE_ALLOWED = 1u;
@@ -30,50 +29,69 @@ t_vec3 UnitOrZero(const t_vec3& v) {
 }  // namespace
 
 void h_helicopter::fly(float dt) {
+  if (!flight_allowed()) return;
+  const t_vec3 p = body.position;
+  follow_leader(dt, p);
+  float s = cruise_speed();
+  t_vec3 v = desired_direction(p, &s);
+  const float e = steer_heading(p, &v);
+  move_cyclic(dt, v, s, e);
+  check_arrival(p);
+  apply_cyclic(dt);
+  // 16. The speed factor relaxes towards 1.
+  m_speed_factor += std::clamp(1.0f - m_speed_factor, -0.2f * dt, 0.2f * dt);
+}
+
+bool h_helicopter::flight_allowed() {
   // 1. Flown by the computer only, and never again once the pilot was lost.
   if (out_of_control) ai_drive = 0;
-  if (!ai_drive) return;
+  if (!ai_drive) return false;
   // 2. Movement allowed.
   m_follow_state = 1;
   if (!(m_status_template[STATUS_FLAGS] & MOVE_ALLOWED)) {
     m_arrived = 1;
-    return;
+    return false;
   }
   m_arrived = 0;
-  const t_vec3 p = body.position;
+  return true;
+}
 
+void h_helicopter::follow_leader(float dt, const t_vec3& p) {
   // 3. A leader is re-read every half second; it is told how much to slow down.
   if (m_follow) {
     m_follow_state = 0;
     const t_status_block* leader_status = m_follow->get_status_block();
     if (leader_status && leader_status->word[STATUS_AUX] != 0) m_follow = nullptr;
   }
-  if (m_follow) {
-    m_follow_timer += dt;
-    if (m_follow_timer > FOLLOW_INTERVAL) {
-      m_follow_timer = 0;
-      m_target = follow_point(&m_leader_position);
-      m_target.y = m_follow_offset.y;
-      if (!m_has_goal || !m_target_valid) m_goal = m_target;
-      m_target_valid = 1;
-      m_has_goal = 1;
-      const float d = Horizontal(m_target - p).length();
-      const float k = std::clamp((d - m_arrival_radius) * 0.1f, 1.0f, 10.0f);
-      t_unit_value slow;
-      slow.set_float(1.0f / k);
-      m_follow->command(CH_SPEED_FACTOR, &slow, 0);
-      m_speed_factor = k;
-    }
-  } else {
+  if (!m_follow) {
     m_target_valid = 0;
+    return;
   }
+  m_follow_timer += dt;
+  if (m_follow_timer <= FOLLOW_INTERVAL) return;
+  m_follow_timer = 0;
+  m_target = follow_point(&m_leader_position);
+  m_target.y = m_follow_offset.y;
+  if (!m_has_goal || !m_target_valid) m_goal = m_target;
+  m_target_valid = 1;
+  m_has_goal = 1;
+  const float d = Horizontal(m_target - p).length();
+  const float k = std::clamp((d - m_arrival_radius) * 0.1f, 1.0f, 10.0f);
+  t_unit_value slow;
+  slow.set_float(1.0f / k);
+  m_follow->command(CH_SPEED_FACTOR, &slow, 0);
+  m_speed_factor = k;
+}
 
+float h_helicopter::cruise_speed() {
   // 4. Cruise speed.
-  float s = m_desired_speed * m_speed_factor;
   if (m_base_radius < 1.0f) m_base_radius = 1.0f;
   body.gear_brake = 1.0f;
+  return m_desired_speed * m_speed_factor;
+}
 
-  // 5. Desired direction.
+t_vec3 h_helicopter::desired_direction(const t_vec3& p, float* s) {
+  // 5. Towards the target, or along the turn direction while turning in place or attacking.
   t_vec3 v;
   if (!m_turn_in_place && !m_attack_run) {
     v = Horizontal(m_target - p);
@@ -91,7 +109,7 @@ void h_helicopter::fly(float dt) {
     }
   } else {
     v = UnitOrZero(m_turn_direction) * (2.0f * m_base_radius);
-    s = 0;
+    *s = 0;
     if (body.hover_height < CRUISE_HEIGHT) body.hover_height = CRUISE_HEIGHT;
   }
 
@@ -101,32 +119,39 @@ void h_helicopter::fly(float dt) {
     v = Horizontal(hold_point - p);
   }
 
-  const t_vec3 forward = body.forward_world();
   // 7. An attack run ends once the point lies behind and steeply below.
   if (m_attack_run) {
+    const t_vec3 forward = body.forward_world();
     const t_vec3 f = Horizontal(attack_point - p);
     if (f.length() < std::fabs(4.0f * (attack_point.y - p.y)) && vec3_dot(f, forward) < 0) {
-      s = 100.0f;
+      *s = 100.0f;
       v = forward * (2.0f * m_base_radius);
       m_attack_run = 0;
     }
   }
+  return v;
+}
 
-  // 8. Heading.
+float h_helicopter::steer_heading(const t_vec3& p, t_vec3* v) {
+  // 8. Heading: the body turns to the bearing of the desired direction; a descent goes back
+  // towards where it began.
+  const t_vec3 forward = body.forward_world();
   const float h = std::atan2(forward.x, forward.z);
   if (body.hover_height < 0)
-    v = Horizontal(hold_point - p);
+    *v = Horizontal(hold_point - p);
   else
     hold_point = p;
-  const t_vec3 vh = Horizontal(v);
+  const t_vec3 vh = Horizontal(*v);
   const float bearing = vh.length() > TINY_LENGTH ? std::atan2(vh.x, vh.z) : h;
   body.target_heading = bearing;
-  float e = bearing - h;
-  if (std::fabs(e + TWO_PI) < std::fabs(e)) e += TWO_PI;
-  if (std::fabs(e - TWO_PI) < std::fabs(e)) e -= TWO_PI;
+  return short_angle(bearing - h);
+}
 
+void h_helicopter::move_cyclic(float dt, const t_vec3& v, float s, float e) {
   // 9. The frame along and across the desired direction.
+  const t_vec3 forward = body.forward_world();
   const t_vec3 up = vec3_transform_normal(t_vec3(0, 1, 0), body.rotation);
+  const t_vec3 vh = Horizontal(v);
   const t_vec3 w_axis = UnitOrZero(vh);
   const t_vec3 c_axis = UnitOrZero(Horizontal(vec3_cross(v, up)));
   const float a = vec3_dot(w_axis, body.velocity);
@@ -152,14 +177,18 @@ void h_helicopter::fly(float dt) {
   const float ce = std::cos(e), se = std::sin(e);
   pitch_cyclic += dt * std::clamp(ce * xc - se * yc - (wv.x + al.x), -0.5f, 0.5f);
   roll_cyclic += dt * 0.5f * std::clamp(se * xc + ce * yc + 0.3f * (wv.z + al.z), -0.5f, 0.5f);
+}
 
-  // 12. Arrival.
+void h_helicopter::check_arrival(const t_vec3& p) {
+  // 12. Arrival: the radius grows while no progress is made.
   m_arrival_radius = m_progress_timer * 3.0f + m_base_radius;
   if (Horizontal(m_target - p).length() <= m_arrival_radius) {
     m_arrived = 1;
     if (m_follow) m_follow_state = 1;
   }
+}
 
+void h_helicopter::apply_cyclic(float dt) {
   // 13. Limits, narrow near the ground.
   if (body.height_ahead > LOW_FLIGHT) {
     pitch_cyclic = std::clamp(pitch_cyclic, -0.4f, 0.5f);
@@ -180,7 +209,4 @@ void h_helicopter::fly(float dt) {
     main_rotor.cyclic_pitch = 0;
     main_rotor.cyclic_roll = 0;
   }
-
-  // 16. The speed factor relaxes towards 1.
-  m_speed_factor += std::clamp(1.0f - m_speed_factor, -0.2f * dt, 0.2f * dt);
 }

@@ -29,10 +29,7 @@ constexpr float FUEL_EMPTY = 1.0f;
 }  // namespace
 
 int32_t h_helicopter::tick(float dt) {
-  if (!std::isfinite(dt) || dt < 0) dt = 0;
-  m_settle_time += dt;
-  order_clock += dt;
-  m_modules_refresh = 1;
+  dt = begin_tick(dt);
   if (first_tick_pending) {
     set_up();
     return 1;
@@ -80,9 +77,8 @@ int32_t h_helicopter::tick(float dt) {
 }
 
 void h_helicopter::run_substeps(float dt) {
-  m_accumulator += dt;
   alive_time += dt;
-  while (m_accumulator > SUBSTEP) {
+  run_physics(dt, [&] {
     body.step(SUBSTEP);
     if (alive_time > STRIKE_AFTER) rotor_strike();
     place_root_node();
@@ -94,9 +90,7 @@ void h_helicopter::run_substeps(float dt) {
       m_collision_pending = 0;
       m_coldet->test_contacts(&m_working_record);
     }
-    m_accumulator -= SUBSTEP;
-    ++m_substeps;
-  }
+  });
 }
 
 void h_helicopter::rotor_sound() {
@@ -129,32 +123,7 @@ void h_helicopter::rotor_wash(float dt) {
   m_explgen->spawn(&puff.head);
 }
 
-void h_helicopter::gear_wheel_nodes() {
-  const bool marks = m_env_params && m_env_params->dust_marks;
-  for (size_t i = 0; i < gear_wheels.size(); ++i) {
-    h_gear_wheel& w = gear_wheels[i];
-    const uint32_t node = part_node(GEAR_ROLE + static_cast<int32_t>(i));
-    if (node != 0 && m_meshtech) {
-      const t_matrix m = w.node_matrix();
-      m_meshtech->set_node_matrix(m_model_instance, node, &m, this, 0);
-    }
-    const t_vec3 at = body.position + w.contact;
-    if (w.dust_distance < 0) {
-      if (m_explgen) {
-        const t_effect_wheel_dust req(at, body.velocity + t_vec3(0, 2, 0), 0, 1);
-        m_explgen->spawn(&req.head);
-      }
-      w.dust_distance = random(1.0f, 0.1f) * dust_scale;
-    }
-    if (w.trace_distance < 0 && marks) {
-      if (m_explgen) {
-        const t_effect_mark req(at, 0xff000000u, 0.15f);
-        m_explgen->spawn(&req.head);
-      }
-      w.trace_distance = mark_spacing;
-    }
-  }
-}
+void h_helicopter::gear_wheel_nodes() { place_wheels(gear_wheels, dust_scale, mark_spacing); }
 
 void h_helicopter::rotor_nodes(float dt) {
   const auto place = [this](int32_t role, const t_matrix& m) {
@@ -208,20 +177,10 @@ void h_helicopter::set_up() {
   resolve_sounds();
   if (stations_bound_early) bind_weapon_stations();
 
-  m_random_stream = -1;
-  if (m_random) {
-    const std::string& name = GetName();
-    m_random_stream = m_random->open_stream(&name, 1);
-  }
-
+  open_random_stream();
   bind_weapon_stations();
-  collect_collision_nodes();
-  collect_point_nodes();
-  bind_mounts();
-  bind_hatches();
-  bind_sights_and_lights();
-
-  m_env_params = m_env ? m_env->get_params() : nullptr;
+  bind_model_nodes();
+  fetch_env_params();
 
   refresh_status_block();
   place_root_node();
@@ -234,37 +193,13 @@ void h_helicopter::reset_modules() {
   body.modules.assign(h_heli_body::MODULE_COUNT, t_heli_module{});
 }
 
-namespace {
-
-// The inverse of the model's root node matrix: mounts are taken in the root node's frame, so
-// that they stand where they are on the body whatever the body did before.
-t_matrix ToRootFrame(i_meshtech* mesh, uint32_t instance) {
-  t_matrix to_root;
-  if (!mesh || instance == 0) return to_root;
-  t_matrix root;
-  mesh->get_node_matrix(instance, mesh->get_root_node(instance), &root, 0);
-  float det = 0;
-  matrix_inverse(&to_root, &det, &root);
-  return to_root;
-}
-
-}  // namespace
-
 void h_helicopter::bind_gear_wheels() {
   body.gears.clear();
   gear_wheels.resize(static_cast<size_t>(std::max(gear_wheel_count, 0)));
-  const t_matrix to_root = ToRootFrame(m_meshtech, m_model_instance);
+  const t_matrix to_root = root_frame_inverse();
   for (size_t i = 0; i < gear_wheels.size(); ++i) {
     h_gear_wheel& w = gear_wheels[i];
-    const uint32_t node = part_node(GEAR_ROLE + static_cast<int32_t>(i));
-    if (node != 0 && m_meshtech) {
-      t_matrix m;
-      m_meshtech->get_node_matrix(m_model_instance, node, &m, 0);
-      w.mount = vec3_transform_coord(m.row(3), to_root);
-      t_node_info info;
-      if (m_meshtech->get_node_info(m_model_instance, node, &info, 0) == 0)
-        w.radius = std::fabs(info.max.y - info.min.y) * 0.5f;
-    }
+    node_mount(part_node(GEAR_ROLE + static_cast<int32_t>(i)), to_root, &w.mount, &w.radius);
     w.body = &body;
     body.gears.push_back(t_gear_entry{&w, w.mount, 0});
   }
@@ -286,7 +221,7 @@ void h_helicopter::bind_blades() {
     rotor.blades.push_back(&blades[i]);
     rotor.disc_radius = std::max(rotor.disc_radius, length);
   }
-  const t_matrix to_root = ToRootFrame(m_meshtech, m_model_instance);
+  const t_matrix to_root = root_frame_inverse();
   const auto hub_of = [&](int32_t role) {
     const uint32_t node = part_node(role);
     t_matrix m;

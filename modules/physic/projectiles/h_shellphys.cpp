@@ -32,7 +32,7 @@
 #include "i_shellphys.h"
 #include "i_tracerseff.h"
 #include "i_weapons.h"
-#include "mechanics/t_aim.h"
+#include "mechanics/mounts/t_aim.h"
 #include "phys_math.h"
 #include "t_field_list.h"
 #include "t_state_buffer.h"

@@ -1,5 +1,6 @@
 // The tracked chassis: a vehicle on a hull body, two caterpillar tracks and their road wheels.
-// It owns the tracked parameters and their creation record, the property-dialog list, the
+// On the chassis base (h_chassis.h, which keeps the parameters and the record shared with the
+// other chassis) it owns the tracked words of the creation record and the parameter sheet, the
 // building of the running gear from the parameters, the per-tick update that steps the physics
 // in fixed 0.025 s sub-steps around the vehicle base's steps (h_tracked_tick.cpp), and the
 // control channels and dashboard (h_tracked_channels.cpp). A vehicle type derives from it and
@@ -14,17 +15,16 @@
 #include <vector>
 
 #include "i_env.h"
-#include "mechanics/h_road_wheel.h"
-#include "mechanics/h_track.h"
-#include "mechanics/h_tracked_hull.h"
-#include "vehicle/h_vehicle.h"
+#include "mechanics/tracks/h_road_wheel.h"
+#include "mechanics/tracks/h_track.h"
+#include "mechanics/tracks/h_tracked_hull.h"
+#include "vehicle/h_chassis.h"
 #include "vehicle/t_state_fields.h"
 
 struct t_tracked_state;
 
-class h_tracked : public h_vehicle {
+class h_tracked : public h_chassis {
  public:
-  static constexpr float SUBSTEP = 0.025f;
   static constexpr int32_t MAX_WHEELS = 100;
 
   h_tracked(t_create_ctx* ctx, const std::string& class_name);
@@ -34,12 +34,8 @@ class h_tracked : public h_vehicle {
   int32_t query(int32_t channel, t_unit_value* value, uint32_t unused) override;
   int32_t command(int32_t channel, t_unit_value* value, uint32_t unused) override;
   int32_t get_placement(int32_t kind, t_body_placement* out) override;
-  int32_t describe_body(t_colhit* out) override;
+  // {mesh instance, left trail, right trail}.
   int32_t get_mesh_id(t_mesh_ids* out) override;
-  int32_t stop_impulse(const t_vec3* point, t_vec3* out) override;
-  int32_t point_velocity(const t_vec3* point, t_vec3* out) override;
-  float effective_mass(const t_vec3* point, const t_vec3* direction) override;
-  int32_t get_position(t_vec3* out) override { return position(out); }
   int32_t apply_impulse(const t_vec3* point, const t_vec3* impulse, uint32_t push, h_unit* other,
                         uint32_t flags) override;
   int32_t add_path_point(const t_vec3* point) override;
@@ -47,12 +43,10 @@ class h_tracked : public h_vehicle {
   int32_t init_params(const t_init_params* record) override;
 
   // ---- class operations ----
-  int32_t position(t_vec3* out) override;
   int32_t damage_module(int32_t index, float amount, h_unit* shooter) override;
   void describe_parameters() override;
   void build_running_gear() override;
   h_rigid_body* hull_body() override { return &hull; }
-  void set_stored_word(uint32_t word) override { reserved[1] = word; }
   // The tracked state record (t_tracked_state, h_tracked_state.cpp): a source (object mode 2
   // or 3) appends it, a follower reads it.
   void write_state(t_state_buffer* buffer) override;
@@ -64,11 +58,11 @@ class h_tracked : public h_vehicle {
   // ---- the per-tick update (h_tracked_tick.cpp) ----
   // 0 after a full tick, 1 after the set-up or a mode-1 tick. A negative or non-finite dt
   // counts as 0.
-  int32_t tick(float dt);
+  int32_t tick(float dt) override;
   void set_up();
   void mode1_tick(float dt);
   void play_track_sounds(float dt);
-  void update_crew_flags();
+  void update_crew_flags() override;
   void replay_sight_commands();
   void fast_driving_remark(float dt);
   void sway_driver_head(float dt);
@@ -118,47 +112,23 @@ class h_tracked : public h_vehicle {
   void select_weapon_mode(int32_t mode);
   void ai_fire_order(const t_unit_record& order);  // CH_AI_FIRE
   void burst_order(const t_unit_record& order);    // CH_BURST
-  void aim_order(const t_unit_record& order);      // CH_AIM_ORDER
   // |held direction - muzzle direction| of mount pair p (CH_AIM_ERROR).
   float aim_error_of_pair(int32_t pair);
 
   // The mode word of MSG_SET_MODE (2, 3: source; 1: follows state records).
   int32_t mode() const { return GetMode(); }
-  float accumulator() const { return m_accumulator; }
-  uint32_t substeps_run() const { return m_substeps; }
   bool stopped() const { return m_stopped != 0; }
   bool running_gear_built() const { return m_gear_built != 0; }
 
-  // ---- parameters (record and dialog) ----
+  // ---- parameters (record and dialog; the shared ones are the base's t_chassis_params) ----
   int32_t wheel_count = 0;
   int32_t sprung_wheel_count = 0;
-  float wheel_radius = 0;
-  float wheel_mass = 0;
-  float spring_stiffness = 0;
-  float wheel_inertia = 0;
-  float up_damping = 0;
-  float down_damping = 0;
   float linear_damping = 1.0f;
-  float suspension_min = 0;
-  float suspension_max = 0;
-  float hull_mass = 0;
-  t_vec3 hull_inertia;
-  float engine_moment = 0;
-  float min_rotation = 0;
-  float max_rotation = 0;
-  float engine_extra[2] = {0, 0};
-  float engine_power = 0;
-  float current_rotation = 0;
   float caterpillar_width = 0;
   float caterpillar_height = 0;
   float adhesion = 0;
-  t_vec3 initial_angles;
-  t_vec3 hull_position;
-  float damper_max_force = 0;
-  float wheel_max_time = 0;
   float wheel_shock_scale = 0;
   float track_mark_spacing = 0;
-  uint32_t reserved[3] = {0, 0, 0};
   uint32_t trail_style = 0;
   uint32_t bogie_animation = 0;
 
@@ -203,7 +173,6 @@ class h_tracked : public h_vehicle {
   // ---- crew flags of update_crew_flags (the AI gunner flag and the commander control flag are
   // the base's m_ai_gunner and m_commander_control) ----
   uint8_t has_driver = 0;
-  uint8_t ai_commander = 0;
 
   // ---- update bookkeeping ----
   float state_age = 0;
@@ -215,13 +184,14 @@ class h_tracked : public h_vehicle {
   uint8_t sent_hatches = 0xFF;  // the hatches-open value last sent in mode 1
 
  protected:
-  void DescribeFields(t_field_list& f) override;
-
-  // ---- message handlers ----
-  int32_t OnTick(t_msg* msg);
-  int32_t OnLinkTracked(t_msg* msg);
-  int32_t OnGetEdit(t_msg* msg);
-  int32_t OnSetEdit(t_msg* msg);
+  // The wheel counts; the gun's two stabilisers; reserved word 2, the caterpillar's width and
+  // height and the adhesion.
+  void describe_counts(t_field_list& f) override;
+  void describe_stabilizers(t_field_list& f) override;
+  void describe_ground(t_field_list& f) override;
+  // MSG_LINK: the hull's ground and material services, the tracks' material service and the
+  // hull's tactics service.
+  void link_running_gear() override;
 
  private:
   // ---- parts of the tick ----
@@ -258,10 +228,7 @@ class h_tracked : public h_vehicle {
   void base_step(t_base_step step, float dt);
   uint32_t base_sound_flags() const;
 
-  float m_accumulator = 0;
-  uint32_t m_substeps = 0;
   uint8_t m_gear_built = 0;
   uint8_t m_stopped = 0;
   float m_tick_dust_rate = 0;
-  t_env_params* m_env_params = nullptr;
 };

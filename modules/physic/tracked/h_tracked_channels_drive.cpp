@@ -15,15 +15,10 @@ constexpr uint32_t PENDING_BIT[SIGHT_KIND_COUNT] = {1, 2, 4, 8};  // driver, gun
 // The m_sights_of index of each restore channel: gunner, commander, driver, AA.
 constexpr int32_t RESTORE_KIND[4] = {1, 2, 0, 3};
 
-float ClampZoom(const t_sight_record& s, float z) {
-  if (z > s.zoom_max) z = s.zoom_max;
-  if (z < s.zoom_min) z = s.zoom_min;
-  return z;
-}
-
 }  // namespace
 
 int32_t h_tracked::query_drive(int32_t channel, t_unit_value* value) {
+  if (query_common(channel, value)) return 0;
   switch (channel) {
     case CH_GAUGE_1:
     case CH_GAUGE_2:
@@ -42,43 +37,19 @@ int32_t h_tracked::query_drive(int32_t channel, t_unit_value* value) {
       break;
     }
     case CH_SIGHT_KINDS: value->set_int(4); break;
-    case CH_CREW_SEATS_READY: value->set_int(1); break;
-    case CH_FOLLOW_DONE: value->set_bool(m_follow_state != 0); break;
-    case CH_ARRIVED: value->set_bool(m_arrived != 0); break;
     case CH_FORWARD: value->set_vector(hull.forward); break;
-    case CH_FIRE_ACTIVITY: value->set_float(m_fire_activity); break;
-    case CH_PASSENGER: value->set_bool(m_passenger != 0); break;
     default: break;
   }
   return 0;
 }
 
 int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
-  t_matrix frame;
+  // The commander's sight mounts stabilise with the gun's vertical stabiliser and fire control.
+  const uint32_t stabilised = m_gun_stabilizer[0] && m_fire_control ? 1 : 0;
+  if (command_mounts(channel, value, stabilised, t_mount_frames::TURRET_NODE) || command_common(channel, value) ||
+      command_crew_enable(channel, value))
+    return 0;
   switch (channel) {
-    case CH_GUNNER_TRAVERSE:
-      if (m_turret_mounts[1].tracking)
-        m_turret_mounts[1].turn(value->as_float(), node_frame(part_node(ROLE_HULL), &frame) ? &frame : nullptr);
-      else
-        m_turret_mounts[0].turn(value->as_float(), node_frame(part_node(ROLE_HULL), &frame) ? &frame : nullptr);
-      break;
-    case CH_GUNNER_ELEVATION: m_gun_mounts[1].turn(value->as_float()); break;
-    case CH_COMMANDER_TRAVERSE:
-    case CH_COMMANDER_ELEVATION: {
-      const uint32_t stabilised = m_gun_stabilizer[0] && m_fire_control ? 1 : 0;
-      if (channel == CH_COMMANDER_ELEVATION) {
-        m_gun_mounts[2].tracking = stabilised;
-        m_gun_mounts[2].turn(value->as_float());
-        break;
-      }
-      m_turret_mounts[2].tracking = stabilised;
-      m_turret_mounts[2].turn(value->as_float(), nullptr);
-      if (m_commander_control) {
-        m_turret_mounts[0].tracking = stabilised;
-        m_turret_mounts[0].turn(value->as_float(), node_frame(part_node(ROLE_HULL), &frame) ? &frame : nullptr);
-      }
-      break;
-    }
     case CH_MG_ELEVATION: m_gun_mounts[3].turn(value->as_float()); break;
     case CH_MG_TRAVERSE:
       if (m_turret_mounts[3].node && *m_turret_mounts[3].node)
@@ -92,28 +63,14 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       break;
     case CH_LIGHTS: m_lights_on = value->as_bool() ? 1 : 0; break;
     case CH_COMMANDER_CONTROL: m_commander_control = value->as_bool() ? 1 : 0; break;
-    case CH_GUNS_TO_COMMANDER:
-      if (value->as_bool()) {
-        m_turret_mounts[2].commanded_yaw = 0;
-        const uint32_t sight = m_gun_mounts[2].node ? *m_gun_mounts[2].node : 0;
-        if (node_frame(sight, &frame)) {
-          const t_vec3 d = vec3_transform_normal(t_vec3(0, 0, 1), frame);
-          for (int g : {1, 0}) {
-            h_gun_mount& gun = m_gun_mounts[static_cast<size_t>(g)];
-            t_matrix own;
-            if (gun.node && node_frame(*gun.node, &own)) gun.aim_at(&d, &own);
-          }
-        }
-      }
-      break;
     case CH_GUNNER_ZOOM:
     case CH_COMMANDER_ZOOM:
       for (t_sight_record& s : m_sights_of[channel == CH_GUNNER_ZOOM ? GUNNER_SIGHTS : COMMANDER_SIGHTS])
-        s.zoom = ClampZoom(s, s.zoom + value->as_float());
+        s.zoom = clamp_zoom(s, s.zoom + value->as_float());
       break;
     case CH_GUNNER_ZOOM_SET:
       for (t_sight_record& s : m_sights_of[GUNNER_SIGHTS])
-        s.zoom = ClampZoom(s, s.zoom_min + value->as_float() * (s.zoom_max - s.zoom_min));
+        s.zoom = clamp_zoom(s, s.zoom_min + value->as_float() * (s.zoom_max - s.zoom_min));
       break;
     case CH_GUNNER_BRIGHTNESS:
       for (t_sight_record& s : m_sights_of[GUNNER_SIGHTS]) s.brightness = static_cast<float>(value->as_int());
@@ -157,12 +114,6 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       }
       update_crew_flags();
       break;
-    case CH_AI_DRIVER:
-    case CH_AI_GUNNER:
-    case CH_AI_COMMANDER:
-      m_crew_enabled[channel - CH_AI_DRIVER] = value->as_bool() ? 1 : 0;
-      update_crew_flags();
-      break;
     case CH_TARGET_POINT:
       external_target = value->as_vector();
       external_target_word = 1;
@@ -197,22 +148,9 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
       m_hidden_move = value->as_bool() ? 1 : 0;
       Log(m_hidden_move ? "Hiden move" : "Simple move");
       break;
-    case CH_SIGHT_MATRIX: {
-      // The node's world matrix goes into the sight record's matrix (the node record is larger).
-      const uint32_t kind = value->value[0];
-      const uint32_t index = value->value[1];
-      if (kind < 1 || kind > static_cast<uint32_t>(SIGHT_KIND_COUNT)) break;
-      std::vector<t_sight_record>& sights = m_sights_of[kind - 1];
-      if (index >= sights.size()) break;
-      t_sight_record& s = sights[index];
-      if (s.node) node_frame(s.node, &s.matrix);
-      break;
-    }
+    case CH_SIGHT_MATRIX: take_sight_matrix(value->value[0], value->value[1]); break;
     case CH_OBSTACLE_PROBE: obstacle_request = value->as_bool() ? 1 : 0; break;
     case CH_FIRE_ACTIVITY: m_fire_activity += value->as_float(); break;
-    case CH_SPEED_FACTOR:
-      if (value->as_float() < m_speed_factor && !m_follow) m_speed_factor = value->as_float();
-      break;
     case CH_CONTROLLER_TURRET_BACK:
       controller_event(channel, value);
       if (m_ai_gunner && part_node(ROLE_MAIN_MUZZLE) != 0) {

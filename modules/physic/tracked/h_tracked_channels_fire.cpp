@@ -181,16 +181,3 @@ void h_tracked::burst_order(const t_unit_record& order) {
   if (b == 2) allowed = ai_commander != 0;
   if (allowed) m_stations[b].burst_count = order.int_at(5);
 }
-
-void h_tracked::aim_order(const t_unit_record& order) {
-  const uint32_t kind = order.word(0);
-  int32_t pair = -1;
-  if (kind == 2 && m_ai_gunner) pair = 0;
-  if (kind == 3 && ai_commander) pair = 2;
-  if (kind == 4 && ai_commander) pair = 3;
-  if (pair < 0) return;
-  // The mounts take a direction: the point as seen from the hull.
-  t_vec3 own;
-  get_position(&own);
-  aim_gun_along(pair, order.vector_at(11) - own);
-}

@@ -27,11 +27,8 @@ constexpr size_t HULL_LIST_HEADROOM = 32;
 }  // namespace
 
 int32_t h_tracked::tick(float dt) {
-  if (!std::isfinite(dt) || dt < 0) dt = 0;
-  m_settle_time += dt;
-  order_clock += dt;
+  dt = begin_tick(dt);
   ++tick_count;
-  m_modules_refresh = 1;
   if (m_gear_built) {
     set_up();
     return 1;
@@ -120,17 +117,14 @@ int32_t h_tracked::tick(float dt) {
 }
 
 void h_tracked::run_substeps(float dt, float recover_after, int32_t recover) {
-  m_accumulator += dt;
-  while (m_accumulator > SUBSTEP) {
+  run_physics(dt, [&] {
     hull.step(SUBSTEP, recover_after, recover);
     place_root_node();
     chase_camera_step(SUBSTEP);
     if (m_selected_sight_kind == 1 || (IsRecording() && is_user_unit())) sway_driver_head(SUBSTEP);
     refresh_contact_points();
     retest_contact(SUBSTEP);
-    m_accumulator -= SUBSTEP;
-    ++m_substeps;
-  }
+  });
 }
 
 void h_tracked::update_power() {
@@ -171,12 +165,8 @@ void h_tracked::set_up() {
   base_step(BASE_BIND_STATIONS, 0);
   build_damage_zones();
 
-  m_random_stream = -1;
-  if (m_random) {
-    const std::string& name = GetName();
-    m_random_stream = m_random->open_stream(&name, 1);
-    Log("Random binder: " + std::to_string(m_random_stream));
-  }
+  open_random_stream();
+  if (m_random) Log("Random binder: " + std::to_string(m_random_stream));
   hull_stream = m_random_stream;
   hull_random = m_random;
 
@@ -199,7 +189,7 @@ void h_tracked::set_up() {
   base_step(BASE_BIND_SIGHTS, 0);
   resolve_sounds();
 
-  m_env_params = m_env ? m_env->get_params() : nullptr;
+  fetch_env_params();
   if (m_env_params) {
     m_engine.no_stall = static_cast<int32_t>(m_env_params->engine_no_stall);
     hull.water_level = m_env_params->water_level;
@@ -218,28 +208,12 @@ void h_tracked::bind_road_wheels() {
   left_track.wheels.clear();
   right_track.wheels.clear();
   road_wheels.resize(static_cast<size_t>(wheel_count));
-  // Mounts are taken in the root node's frame: after the vehicle has moved, the model's nodes
-  // stand where the hull put them.
-  t_matrix to_root;
-  if (m_meshtech && m_model_instance) {
-    t_matrix root;
-    m_meshtech->get_node_matrix(m_model_instance, m_meshtech->get_root_node(m_model_instance), &root, 0);
-    float det = 0;
-    matrix_inverse(&to_root, &det, &root);
-  }
+  const t_matrix to_root = root_frame_inverse();
   const int32_t half = wheel_count / 2;
   for (int32_t i = 0; i < wheel_count; ++i) {
     h_road_wheel& w = road_wheels[static_cast<size_t>(i)];
-    const uint32_t node = part_node(ROLE_WHEEL_FIRST + i);
     t_vec3 mount;
-    if (node != 0 && m_meshtech) {
-      t_matrix m;
-      m_meshtech->get_node_matrix(m_model_instance, node, &m, 0);
-      mount = vec3_transform_coord(m.row(3), to_root);
-      t_node_info info;
-      if (m_meshtech->get_node_info(m_model_instance, node, &info, 0) == 0)
-        w.radius = std::fabs(info.max.y - info.min.y) * 0.5f;
-    }
+    node_mount(part_node(ROLE_WHEEL_FIRST + i), to_root, &mount, &w.radius);
     h_track& track = i < half ? left_track : right_track;
     w.mount = mount;
     w.hull = &hull;
@@ -287,7 +261,7 @@ void h_tracked::mode1_tick(float dt) {
 // ---- the chassis's own effects ----
 
 void h_tracked::road_wheel_nodes(bool effects) {
-  const float dust_marks = m_env_params && m_env_params->dust_marks;
+  const bool dust_marks = ground_marks_wanted();
   for (size_t i = 0; i < road_wheels.size(); ++i) {
     const uint32_t node = part_node(ROLE_WHEEL_FIRST + static_cast<int32_t>(i));
     if (node == 0) continue;
@@ -299,18 +273,12 @@ void h_tracked::road_wheel_nodes(bool effects) {
     if (!effects) continue;
     const t_vec3 at = hull.position + w.offset;
     if (w.dust_distance < 0) {
-      if (m_explgen) {
-        const t_effect_wheel_dust req(at, hull.velocity + t_vec3(0, 2, 0), 0, 1);
-        m_explgen->spawn(&req.head);
-      }
+      spawn_wheel_dust(at);
       const float r = random(1.0f, 0.1f);
       w.dust_distance = std::max(w.dust_distance + r * wheel_shock_scale * 0.4f, -wheel_shock_scale);
     }
     if (w.trace_distance < 0 && dust_marks) {
-      if (m_explgen) {
-        const t_effect_mark req(at, 0xff000000u, 0.15f);
-        m_explgen->spawn(&req.head);
-      }
+      spawn_wheel_mark(at);
       w.trace_distance = track_mark_spacing;
       if (m_trackeff) {
         const t_vec3 half_sizes(0.75f * caterpillar_width, 0, 0.5f * caterpillar_width);

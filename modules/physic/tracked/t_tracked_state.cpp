@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "t_state_buffer.h"
+#include "vehicle/t_state_walk.h"
 #include "vehicle/t_vehicle_state.h"
 
 namespace {
@@ -82,22 +83,6 @@ void VisitTail(S& s, F&& visit) {
   visit(s.live_crew);
 }
 
-struct t_writer {
-  t_state_buffer& out;
-  void operator()(float v) const { out.write_float(v); }
-  void operator()(uint32_t v) const { out.write_dword(v); }
-  void operator()(int32_t v) const { WriteInt(out, v); }
-  void operator()(bool v) const { out.write_flag(v); }
-};
-
-struct t_reader {
-  t_state_buffer& in;
-  void operator()(float& v) const { in.read_float(&v); }
-  void operator()(uint32_t& v) const { in.read_dword(&v); }
-  void operator()(int32_t& v) const { ReadInt(in, &v); }
-  void operator()(bool& v) const { in.read_flag(&v); }
-};
-
 // How many of `count` values of `bytes` each the reader takes past the first `kept`: what the
 // bytes left after those can hold.
 size_t Surplus(uint32_t count, size_t kept, size_t remaining, size_t bytes) {
@@ -137,10 +122,10 @@ void t_tracked_state::write(t_state_buffer& out) const {
   out.write_dword(user_flag);
   if (user_flag != 0) {
     t_tracked_user_block u = user;
-    VisitUserBlock(u, t_writer{out});
+    VisitUserBlock(u, t_state_writer{out});
     out.write_bytes(u.damage_indicators, sizeof u.damage_indicators);
   }
-  VisitTail(*this, t_writer{out});
+  VisitTail(*this, t_state_writer{out});
   out.write_dword(static_cast<uint32_t>(wheels.size()));
   for (const t_tracked_wheel_state& w : wheels) {
     out.write_float(w.travel);
@@ -166,13 +151,13 @@ void t_tracked_state::read(t_state_buffer& in, const t_places& places) {
   in.read_vec3(&angular_velocity);
   in.read_dword(&user_flag);
   if (user_flag != 0) {
-    VisitUserBlock(user, t_reader{in});
+    VisitUserBlock(user, t_state_reader{in});
     // The indicators as raw bytes: a float for each four, zeros when they are missing.
     uint8_t raw[sizeof user.damage_indicators] = {};
     in.read(raw, sizeof raw);
     std::memcpy(user.damage_indicators, raw, sizeof raw);
   }
-  VisitTail(*this, t_reader{in});
+  VisitTail(*this, t_state_reader{in});
 
   // Road wheels: the pairs the follower has wheels for, then the surplus read and dropped.
   in.read_dword(&wheel_count);

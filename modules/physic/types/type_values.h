@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "mechanics/t_engine.h"
+#include "mechanics/core/t_engine.h"
 
 class h_vehicle;
 

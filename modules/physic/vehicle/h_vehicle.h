@@ -24,13 +24,13 @@
 #include <vector>
 
 #include "h_unit.h"
-#include "mechanics/h_gun_mount.h"
-#include "mechanics/h_part_animator.h"
-#include "mechanics/h_rigid_body.h"
-#include "mechanics/h_turret_mount.h"
-#include "mechanics/t_aim.h"
-#include "mechanics/t_engine.h"
-#include "mechanics/t_hatch.h"
+#include "mechanics/core/h_rigid_body.h"
+#include "mechanics/core/t_engine.h"
+#include "mechanics/mounts/h_gun_mount.h"
+#include "mechanics/mounts/h_part_animator.h"
+#include "mechanics/mounts/h_turret_mount.h"
+#include "mechanics/mounts/t_aim.h"
+#include "mechanics/mounts/t_hatch.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "t_damage_event.h"
@@ -38,6 +38,7 @@
 #include "t_part_table.h"
 #include "t_prop_item.h"
 #include "t_sight_record.h"
+#include "t_state_fields.h"
 #include "t_vehicle_damage_state.h"
 #include "t_vehicle_move_state.h"
 #include "t_vehicle_roles.h"
@@ -70,6 +71,7 @@ class i_trackeff;
 class i_message;
 class i_weapons;
 class t_state_buffer;
+struct t_vehicle_state;
 struct t_hit_report;
 
 class h_vehicle : public h_unit,
@@ -168,6 +170,9 @@ class h_vehicle : public h_unit,
   // trusted; the read position still moves past it).
   virtual void write_state(t_state_buffer* buffer);
   virtual void read_state(t_state_buffer* buffer);
+  // The common record's fields and the members they carry, in record order, one way or the
+  // other (h_vehicle_state.cpp).
+  void exchange_state(t_vehicle_state& s, t_way way);
   virtual void setup() = 0;
   // The one word a class's state record carries after the starter charge (the helicopter: its
   // main rotor's speed). False when the class has none.

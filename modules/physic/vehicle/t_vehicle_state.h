@@ -1,7 +1,8 @@
 // The common vehicle state record: what a source vehicle appends to the replication buffer on
 // MSG_PACK_STATE and a follower reads on MSG_UNPACK_STATE (h_vehicle::write_state and
-// read_state). The record has no header and no length: packing and unpacking side visit the same
-// objects of the same classes in the same order.
+// read_state; h_vehicle::exchange_state lists the members its fields carry). The record has no
+// header and no length: packing and unpacking side visit the same objects of the same classes in
+// the same order. One list of its fields drives both write and read (t_vehicle_state.cpp).
 //
 // Layout (encodings of t_state_buffer; 144 bytes, then the events):
 //   0 matrix      hull orientation          64 vector hull position

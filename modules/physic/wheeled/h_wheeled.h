@@ -1,6 +1,7 @@
 // The wheeled chassis: a vehicle on a wheeled hull body, its axles and two wheels per axle (the
-// towed guns, the trucks, the armoured and the light car). It owns the wheeled parameters and
-// their creation record, the property-dialog list, the building of the running gear from the
+// towed guns, the trucks, the armoured and the light car). On the chassis base (h_chassis.h,
+// which keeps the parameters and the record shared with the other chassis) it owns the wheeled
+// words of the creation record and the parameter sheet, the building of the running gear from the
 // parameters, the scripted route of add_path_point and the unit-interface answers of the chassis
 // (h_wheeled.cpp), the per-tick update (h_wheeled_tick.cpp), its control channels
 // (h_wheeled_channels.cpp), the computer's driving (h_wheeled_drive.cpp) and its module damage
@@ -15,14 +16,14 @@
 #include <vector>
 
 #include "i_env.h"
-#include "mechanics/h_axle.h"
-#include "mechanics/h_wheel.h"
-#include "mechanics/h_wheeled_hull.h"
-#include "vehicle/h_vehicle.h"
+#include "mechanics/wheels/h_axle.h"
+#include "mechanics/wheels/h_wheel.h"
+#include "mechanics/wheels/h_wheeled_hull.h"
+#include "vehicle/h_chassis.h"
+#include "vehicle/t_scripted_route.h"
 
-class h_wheeled : public h_vehicle {
+class h_wheeled : public h_chassis, public t_scripted_route {
  public:
-  static constexpr float SUBSTEP = 0.025f;
   static constexpr int32_t MAX_AXLES = 100;
   // An impulse longer than this, given with the push flag, unsettles the hull.
   static constexpr float UNSETTLING_IMPULSE = 100.0f;
@@ -33,13 +34,6 @@ class h_wheeled : public h_vehicle {
   // ---- unit interface ----
   int32_t query(int32_t channel, t_unit_value* value, uint32_t unused) override;
   int32_t command(int32_t channel, t_unit_value* value, uint32_t unused) override;
-  int32_t get_placement(int32_t kind, t_body_placement* out) override;
-  int32_t describe_body(t_colhit* out) override;
-  int32_t get_mesh_id(t_mesh_ids* out) override;
-  int32_t stop_impulse(const t_vec3* point, t_vec3* out) override;
-  int32_t point_velocity(const t_vec3* point, t_vec3* out) override;
-  float effective_mass(const t_vec3* point, const t_vec3* direction) override;
-  int32_t get_position(t_vec3* out) override { return position(out); }
   int32_t apply_impulse(const t_vec3* point, const t_vec3* impulse, uint32_t push, h_unit* other,
                         uint32_t flags) override;
   // The scripted route: the first point starts it as the target, later points are appended;
@@ -47,7 +41,6 @@ class h_wheeled : public h_vehicle {
   int32_t add_path_point(const t_vec3* point) override;
 
   // ---- class operations ----
-  int32_t position(t_vec3* out) override;
   // The module's integrity falls by amount (clamped to 0..1) and the damage acts on the engine,
   // the gearbox, the drives, the fuel tank, the fire control, the guns and the crew; module 9
   // intact sets the ammunition off. The maximum strength follows (h_wheeled_damage.cpp).
@@ -61,18 +54,17 @@ class h_wheeled : public h_vehicle {
   void describe_parameters() override;
   void build_running_gear() override;
   h_rigid_body* hull_body() override { return &hull; }
-  void set_stored_word(uint32_t word) override { reserved[1] = word; }
 
   // ---- the per-tick update (h_wheeled_tick.cpp) ----
   // 0 after a full tick, 1 after the set-up or a mode-1 tick. A negative or non-finite dt
   // counts as 0.
-  int32_t tick(float dt);
+  int32_t tick(float dt) override;
   void set_up();
   // The hull's axle entries, the wheels' mounts and radii from the model's nodes.
   void bind_running_gear();
   void run_substeps(float dt, float recover_after, int32_t recover);
   // The driver-available word, the AI gunner and AI commander flags from the crew places.
-  void update_crew_flags();
+  void update_crew_flags() override;
   void wheel_nodes_and_effects();
   // The computer's driving, once per tick while the vehicle lives (h_wheeled_drive.cpp).
   void drive(float dt);
@@ -85,55 +77,34 @@ class h_wheeled : public h_vehicle {
   void stuck_watch(float dt, const t_vec3& p);
   // The status block's higher speed of the type, m/s.
   float speed_limit() const;
-  float accumulator() const { return m_accumulator; }  // seconds not yet stepped
-  uint32_t substeps() const { return m_substeps; }     // hull steps taken since construction
 
   // ---- control channels (h_wheeled_channels.cpp) ----
   // The gear channel: the request kept as given, the engine gear limited to the top gear.
   void request_gear(int32_t gear);
   void ai_fire_order(const t_unit_record& order);  // CH_AI_FIRE
   void burst_order(const t_unit_record& order);    // CH_BURST
-  void aim_order(const t_unit_record& order);      // CH_AIM_ORDER
   void select_weapon_mode(int32_t mode);           // CH_WEAPON_MODE
+  // The command rows of the sights (zoom, brightness, restore, the sight matrix) and of the
+  // movement orders (target, speed, direction, radius, hold, modes); false for other channels.
+  bool command_sights(int32_t channel, const t_unit_value* value);
+  bool command_movement(int32_t channel, const t_unit_value* value);
   // The selected sight when it is of the kind (1..4) and its index is within that kind's list.
   t_sight_record* selected_sight_of(int32_t kind);
 
-  // ---- parameters of the creation record ----
+  // ---- parameters of the creation record (the shared ones are the base's t_chassis_params) ----
   int32_t axle_count = 1;
   int32_t steered_axle_count = 0;
   int32_t first_steered_axle = 0;
   int32_t driven_axle_count = 0;
   int32_t first_driven_axle = 0;
-  float wheel_radius = 0;  // "Radius of the single wheel"
-  float wheel_mass = 0;
-  float spring_stiffness = 0;
-  float wheel_inertia = 0;
-  float up_damping = 0;
-  float down_damping = 0;
-  float suspension_min = 0;
-  float suspension_max = 0;
-  float hull_mass = 0;
-  t_vec3 hull_inertia;
-  float engine_moment = 0;
-  float min_rotation = 0;
-  float max_rotation = 0;
-  float engine_extra[2] = {0, 0};
-  float engine_power = 0;
-  float current_rotation = 0;
-  t_vec3 initial_angles;
-  t_vec3 hull_position;
-  float damper_max_force = 0;
-  float wheel_max_time = 0;
   float adhesion = 0;
   float dust_scale = 15.0f;   // scale of the random interval between two dust puffs of a wheel
   float mark_spacing = 1.5f;  // a wheel's mark countdown after each mark
   uint32_t stabilizer_fitted = 0;
   uint32_t stabilizer_aux = 0;
-  uint32_t reserved[2] = {0, 0};
-  float placement_tail[6] = {0, 0, 0, 0, 0, 0};  // the last words of get_placement
-  uint8_t first_tick_pending = 0;                // the next tick completes the set-up
-  int32_t gear_request = 0;                      // the last gear given through CH_GEAR
-  uint8_t stuck = 0;                             // no headway for 120 s: the tick withholds the movement bit
+  uint8_t first_tick_pending = 0;  // the next tick completes the set-up
+  int32_t gear_request = 0;        // the last gear given through CH_GEAR
+  uint8_t stuck = 0;               // no headway for 120 s: the tick withholds the movement bit
 
   // ---- running gear ----
   std::vector<h_wheel> wheels;  // 2 x axle_count: wheel 2i left, 2i + 1 right of axle i
@@ -149,34 +120,22 @@ class h_wheeled : public h_vehicle {
   uint8_t external_mode = 0;
   float external_radius = 0;
   uint8_t hidden_move = 0;
-  uint8_t ai_commander = 0;  // the commander's seat is manned by the computer
 
   // ---- update bookkeeping ----
   uint32_t tick_count = 0;
-  uint32_t contact_flags = 0;                  // the contact flags the hull took at the last tick
-  int32_t detour_side = 1;                     // +1 / -1
-  const t_env_params* m_env_params = nullptr;  // fetched at the set-up
+  uint32_t contact_flags = 0;  // the contact flags the hull took at the last tick
+  int32_t detour_side = 1;     // +1 / -1
 
-  // ---- the scripted route of add_path_point ----
-  std::vector<t_vec3> route;
-  t_vec3 route_target;
-  int32_t route_index = 0;
-  uint8_t route_started = 0;
-  uint8_t route_done = 0;
-  uint8_t route_finished = 1;
+  // ---- the scripted route of add_path_point: the points are t_scripted_route's ----
   float route_speed_factor = 0;
   uint32_t route_word = 0;
 
  protected:
-  void DescribeFields(t_field_list& f) override;
-
-  // ---- message handlers ----
-  int32_t OnTick(t_msg* msg);
-  int32_t OnLinkWheeled(t_msg* msg);
-  int32_t OnGetEdit(t_msg* msg);
-  int32_t OnSetEdit(t_msg* msg);
-
- private:
-  float m_accumulator = 0;
-  uint32_t m_substeps = 0;
+  // The axle counts; the stabiliser words; the adhesion.
+  void describe_counts(t_field_list& f) override;
+  void describe_stabilizers(t_field_list& f) override;
+  void describe_ground(t_field_list& f) override;
+  // MSG_LINK: the hull's ground and material services, the axles sized to the count with the
+  // material service.
+  void link_running_gear() override;
 };

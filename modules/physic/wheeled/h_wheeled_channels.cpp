@@ -19,16 +19,11 @@ constexpr uint32_t SEAT_ACTION_BURST = 4;
 // for the others.
 size_t PairOfStation(uint32_t b) { return b == 2 ? 3 : (b == 3 ? 5 : 0); }
 
-float ClampZoom(const t_sight_record& s, float z) {
-  if (z > s.zoom_max) z = s.zoom_max;
-  if (z < s.zoom_min) z = s.zoom_min;
-  return z;
-}
-
 }  // namespace
 
 int32_t h_wheeled::query(int32_t channel, t_unit_value* value, uint32_t) {
   if (!value) return 0;
+  if (query_common(channel, value)) return 0;
   const uint32_t argument = value->value[0];
   switch (channel) {
     case CH_HEADING:
@@ -56,12 +51,7 @@ int32_t h_wheeled::query(int32_t channel, t_unit_value* value, uint32_t) {
         value->set_float(std::fabs(m_gun_mounts[pair].rate) + std::fabs(m_turret_mounts[pair].rate));
       }
       break;
-    case CH_CREW_SEATS_READY: value->set_int(1); break;
-    case CH_FOLLOW_DONE: value->set_bool(m_follow_state != 0); break;
-    case CH_ARRIVED: value->set_bool(m_arrived != 0); break;
     case CH_FORWARD: value->set_vector(hull.forward); break;
-    case CH_FIRE_ACTIVITY: value->set_float(m_fire_activity); break;
-    case CH_PASSENGER: value->set_bool(m_passenger != 0); break;
     default: break;
   }
   return 0;
@@ -70,7 +60,11 @@ int32_t h_wheeled::query(int32_t channel, t_unit_value* value, uint32_t) {
 int32_t h_wheeled::command(int32_t channel, t_unit_value* value, uint32_t) {
   command_received = 1;
   if (!value) return 0;
-  t_matrix frame;
+  // The commander's sight mounts stabilise with the stabiliser fitted and the fire control.
+  const uint32_t stabilised = stabilizer_fitted && m_fire_control ? 1 : 0;
+  if (command_mounts(channel, value, stabilised, t_mount_frames::TURRET_NODE) || command_common(channel, value) ||
+      command_switches(channel, value) || command_sights(channel, value) || command_movement(channel, value))
+    return 0;
   switch (channel) {
     case CH_BRAKE:
       hull.brake = value->as_float();
@@ -79,68 +73,7 @@ int32_t h_wheeled::command(int32_t channel, t_unit_value* value, uint32_t) {
     case CH_CLUTCH: hull.drive_engagement = value->as_float(); break;
     case CH_GEAR: request_gear(value->as_int()); break;
     case CH_THROTTLE: hull.accelerator = value->as_float(); break;
-    case CH_GUNNER_TRAVERSE:
-      if (m_turret_mounts[1].tracking) {
-        const uint32_t node = m_turret_mounts[1].node ? *m_turret_mounts[1].node : 0;
-        m_turret_mounts[1].turn(value->as_float(), node_frame(node, &frame) ? &frame : nullptr);
-      } else {
-        m_turret_mounts[0].turn(value->as_float(), node_frame(part_node(ROLE_TURRET), &frame) ? &frame : nullptr);
-      }
-      break;
-    case CH_GUNNER_ELEVATION: m_gun_mounts[1].turn(value->as_float()); break;
-    case CH_COMMANDER_TRAVERSE:
-    case CH_COMMANDER_ELEVATION: {
-      const uint32_t stabilised = stabilizer_fitted && m_fire_control ? 1 : 0;
-      if (channel == CH_COMMANDER_ELEVATION) {
-        m_gun_mounts[2].tracking = stabilised;
-        m_gun_mounts[2].turn(value->as_float());
-        break;
-      }
-      m_turret_mounts[2].tracking = stabilised;
-      m_turret_mounts[2].turn(value->as_float(), nullptr);
-      if (m_commander_control) {
-        m_turret_mounts[0].tracking = stabilised;
-        m_turret_mounts[0].turn(value->as_float(), node_frame(part_node(ROLE_TURRET), &frame) ? &frame : nullptr);
-      }
-      break;
-    }
-    case CH_FIRE_CONTROL: m_fire_control = value->as_bool() ? 1 : 0; break;
-    case CH_LIGHTS: m_lights_on = value->as_bool() ? 1 : 0; break;
-    case CH_COMMANDER_CONTROL: m_commander_control = value->as_bool() ? 1 : 0; break;
-    case CH_GUNS_TO_COMMANDER:
-      if (value->as_bool()) {
-        m_turret_mounts[2].commanded_yaw = 0;
-        const uint32_t sight = m_gun_mounts[2].node ? *m_gun_mounts[2].node : 0;
-        if (node_frame(sight, &frame)) {
-          const t_vec3 d = vec3_transform_normal(t_vec3(0, 0, 1), frame);
-          aim_gun_along(1, d);
-          aim_gun_along(0, d);
-        }
-      }
-      break;
-    case CH_FIRE_NOW: m_stations[0].fire_now = value->as_bool() ? 1 : 0; break;
-    case CH_MAIN_TRIGGER:
-      m_ai_gunner = 0;
-      m_stations[0].trigger = value->as_bool() ? 1 : 0;
-      break;
-    case CH_COAX_TRIGGER: m_stations[1].trigger = value->as_bool() ? 1 : 0; break;
-    case CH_RANGE_FIND: m_range_request = value->as_bool() ? 1 : 0; break;
     case CH_WEAPON_MODE: select_weapon_mode(value->as_int()); break;
-    case CH_GUNNER_ZOOM:
-    case CH_COMMANDER_ZOOM:
-      if (t_sight_record* s = selected_sight_of(channel == CH_GUNNER_ZOOM ? 2 : 3))
-        s->zoom = ClampZoom(*s, s->zoom + value->as_float());
-      break;
-    case CH_GUNNER_BRIGHTNESS:
-      if (t_sight_record* s = selected_sight_of(2)) s->brightness = static_cast<float>(value->as_int());
-      break;
-    case CH_RESTORE_GUNNER_SIGHTS:
-    case CH_RESTORE_COMMANDER_SIGHTS:
-    case CH_RESTORE_DRIVER_SIGHTS: {
-      const size_t kind = channel == CH_RESTORE_GUNNER_SIGHTS ? 1 : (channel == CH_RESTORE_COMMANDER_SIGHTS ? 2 : 0);
-      for (t_sight_record& s : m_sights_of[kind]) s.restore = 1;
-      break;
-    }
     case CH_AI_DRIVER:
     case CH_AI_GUNNER:
     case CH_AI_COMMANDER:
@@ -148,51 +81,68 @@ int32_t h_wheeled::command(int32_t channel, t_unit_value* value, uint32_t) {
       m_ai_gunner = m_crew_present[1] && m_crew_enabled[1] && !m_crew_taken_over[1] && !m_commander_control ? 1 : 0;
       ai_commander = m_crew_present[2] && m_crew_enabled[2] && !m_crew_taken_over[2] && !m_commander_control ? 1 : 0;
       break;
+    case CH_AI_FIRE: ai_fire_order(*static_cast<const t_unit_record*>(value)); break;
+    case CH_BURST: burst_order(*static_cast<const t_unit_record*>(value)); break;
+    case CH_AIM_ORDER: aim_order(*static_cast<const t_unit_record*>(value)); break;
+    default: break;
+  }
+  return 0;
+}
+
+bool h_wheeled::command_sights(int32_t channel, const t_unit_value* value) {
+  switch (channel) {
+    case CH_GUNNER_ZOOM:
+    case CH_COMMANDER_ZOOM:
+      if (t_sight_record* s = selected_sight_of(channel == CH_GUNNER_ZOOM ? 2 : 3))
+        s->zoom = clamp_zoom(*s, s->zoom + value->as_float());
+      return true;
+    case CH_GUNNER_BRIGHTNESS:
+      if (t_sight_record* s = selected_sight_of(2)) s->brightness = static_cast<float>(value->as_int());
+      return true;
+    case CH_RESTORE_GUNNER_SIGHTS:
+    case CH_RESTORE_COMMANDER_SIGHTS:
+    case CH_RESTORE_DRIVER_SIGHTS: {
+      const size_t kind = channel == CH_RESTORE_GUNNER_SIGHTS ? 1 : (channel == CH_RESTORE_COMMANDER_SIGHTS ? 2 : 0);
+      for (t_sight_record& s : m_sights_of[kind]) s.restore = 1;
+      return true;
+    }
+    case CH_SIGHT_MATRIX: {
+      const t_unit_record& record = *static_cast<const t_unit_record*>(value);
+      take_sight_matrix(record.word(0), record.word(5));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool h_wheeled::command_movement(int32_t channel, const t_unit_value* value) {
+  switch (channel) {
     case CH_TARGET_POINT:
       external_target = value->as_vector();
       external_hold = 0;
       external_kind = 0;
-      break;
+      return true;
     case CH_DESIRED_SPEED:
       m_engine.throttle = value->as_float();
       m_desired_speed = value->as_float();
-      break;
+      return true;
     case CH_DIRECTION_POINT:
       external_direction = value->as_vector();
       external_hold = 0;
       external_kind = 1;
-      break;
-    case CH_RADIUS: external_radius = value->as_float(); break;
+      return true;
+    case CH_RADIUS: external_radius = value->as_float(); return true;
     case CH_HOLD:
       external_hold = value->as_bool() ? 1 : 0;
       external_target = hull.position;
-      break;
-    case CH_MOVE_MODE: external_mode = value->as_bool() ? 1 : 0; break;
+      return true;
+    case CH_MOVE_MODE: external_mode = value->as_bool() ? 1 : 0; return true;
     case CH_HIDDEN_MOVE:
       hidden_move = value->as_bool() ? 1 : 0;
       Log(hidden_move ? "Hiden move" : "Simple move");
-      break;
-    case CH_AI_FIRE: ai_fire_order(*static_cast<const t_unit_record*>(value)); break;
-    case CH_BURST: burst_order(*static_cast<const t_unit_record*>(value)); break;
-    case CH_AIM_ORDER: aim_order(*static_cast<const t_unit_record*>(value)); break;
-    case CH_SIGHT_MATRIX: {
-      // The node's world matrix goes into the sight record's matrix (the node record is larger).
-      const t_unit_record& record = *static_cast<const t_unit_record*>(value);
-      const uint32_t kind = record.word(0);
-      const uint32_t index = record.word(5);
-      if (kind < 1 || kind > SIGHT_KIND_COUNT) break;
-      std::vector<t_sight_record>& sights = m_sights_of[kind - 1];
-      if (index >= sights.size()) break;
-      t_sight_record& s = sights[index];
-      if (s.node) node_frame(s.node, &s.matrix);
-      break;
-    }
-    case CH_SPEED_FACTOR:
-      if (value->as_float() < m_speed_factor && !m_follow) m_speed_factor = value->as_float();
-      break;
-    default: break;
+      return true;
+    default: return false;
   }
-  return 0;
 }
 
 void h_wheeled::request_gear(int32_t gear) {
@@ -269,14 +219,4 @@ void h_wheeled::burst_order(const t_unit_record& order) {
   const uint32_t b = order.word(0);
   if (b < STATION_COUNT) m_stations[b].burst_count = order.int_at(5);
   if (m_seats.size() > AI_SEAT_COUNT) m_seats[1].word = SEAT_ACTION_BURST;
-}
-
-void h_wheeled::aim_order(const t_unit_record& order) {
-  const uint32_t kind = order.word(0);
-  int32_t pair = -1;
-  if (kind == 2 && m_ai_gunner) pair = 0;
-  if (kind == 3 && ai_commander) pair = 2;
-  if (kind == 4 && ai_commander) pair = 3;
-  if (pair < 0) return;
-  aim_gun_along(pair, order.vector_at(11) - hull.position);
 }

@@ -6,10 +6,8 @@
 
 #include "h_wheeled.h"
 #include "i_env.h"
-#include "i_explgen.h"
 #include "i_meshtech.h"
 #include "i_random.h"
-#include "t_effect_req.h"
 
 namespace {
 
@@ -18,11 +16,7 @@ constexpr uint32_t MOVE_ALLOWED = 1u;  // drive-flags bit: the vehicle may move
 }  // namespace
 
 int32_t h_wheeled::tick(float dt) {
-  // An infinite or NaN step would never leave the sub-step loop; a negative one runs it back.
-  if (!std::isfinite(dt) || dt < 0) dt = 0;
-  m_settle_time += dt;
-  order_clock += dt;
-  m_modules_refresh = 1;
+  dt = begin_tick(dt);
   ++tick_count;
   if (first_tick_pending) {
     set_up();
@@ -96,15 +90,12 @@ int32_t h_wheeled::tick(float dt) {
 }
 
 void h_wheeled::run_substeps(float dt, float recover_after, int32_t recover) {
-  m_accumulator += dt;
-  while (m_accumulator > SUBSTEP) {
+  run_physics(dt, [&] {
     hull.step(SUBSTEP, recover_after, recover);
     place_root_node();
     refresh_contact_points();
     retest_contact(SUBSTEP);
-    m_accumulator -= SUBSTEP;
-    ++m_substeps;
-  }
+  });
 }
 
 void h_wheeled::update_crew_flags() {
@@ -115,34 +106,10 @@ void h_wheeled::update_crew_flags() {
 }
 
 void h_wheeled::wheel_nodes_and_effects() {
-  const bool marks = m_env_params && m_env_params->dust_marks;
-  for (size_t i = 0; i < wheels.size(); ++i) {
-    h_wheel& w = wheels[i];
-    if (const uint32_t node = part_node(ROLE_WHEEL_FIRST + static_cast<int32_t>(i)); node != 0 && m_meshtech) {
-      const t_matrix m = w.node_matrix();
-      m_meshtech->set_node_matrix(m_model_instance, node, &m, this, 0);
-    }
-    const t_vec3 at = hull.position + w.contact;
-    if (w.dust_distance < 0) {
-      if (m_explgen) {
-        const t_effect_wheel_dust req(at, hull.velocity + t_vec3(0, 2, 0), 0, 1);
-        m_explgen->spawn(&req.head);
-      }
-      w.dust_distance = random(1.0f, 0.1f) * dust_scale;
-    }
-    if (w.trace_distance < 0 && marks) {
-      if (m_explgen) {
-        const t_effect_mark req(at, 0xff000000u, 0.15f);
-        m_explgen->spawn(&req.head);
-      }
-      w.trace_distance = mark_spacing;
-    }
-  }
+  place_wheels(wheels, dust_scale, mark_spacing);
   for (size_t i = 0; i < axles.size(); ++i) {
-    if (const uint32_t node = part_node(ROLE_AXLE_FIRST + static_cast<int32_t>(i)); node != 0 && m_meshtech) {
-      const t_matrix m = axles[i].node_matrix();
-      m_meshtech->set_node_matrix(m_model_instance, node, &m, this, 0);
-    }
+    const int32_t role = ROLE_AXLE_FIRST + static_cast<int32_t>(i);
+    if (has_part_node(role)) place_part_node(role, axles[i].node_matrix());
   }
 }
 
@@ -159,19 +126,9 @@ void h_wheeled::set_up() {
   bind_weapon_stations();
   build_damage_zones();
 
-  m_random_stream = -1;
-  if (m_random) {
-    const std::string& name = GetName();
-    m_random_stream = m_random->open_stream(&name, 1);
-  }
-
-  collect_collision_nodes();
-  collect_point_nodes();
-  bind_mounts();
-  bind_hatches();
-  bind_sights_and_lights();
-
-  m_env_params = m_env ? m_env->get_params() : nullptr;
+  open_random_stream();
+  bind_model_nodes();
+  fetch_env_params();
   if (m_env_params) hull.water_level = m_env_params->water_level;
   resolve_sounds();
   detour_side = random(1.0f, 0.0f) >= 0.5f ? 1 : -1;
@@ -184,20 +141,7 @@ void h_wheeled::set_up() {
 void h_wheeled::bind_running_gear() {
   // build_running_gear sized the wheels and the axles; the hull's entries follow them.
   const size_t count = axles.size();
-  // Mounts are taken in the root node's frame: after the vehicle has moved, the model's nodes
-  // stand where the hull put them.
-  t_matrix to_root;
-  if (m_meshtech && m_model_instance) {
-    t_matrix root;
-    m_meshtech->get_node_matrix(m_model_instance, m_meshtech->get_root_node(m_model_instance), &root, 0);
-    float det = 0;
-    matrix_inverse(&to_root, &det, &root);
-  }
-  const auto mount_of = [this, &to_root](uint32_t node) {
-    t_matrix m;
-    m_meshtech->get_node_matrix(m_model_instance, node, &m, 0);
-    return vec3_transform_coord(m.row(3), to_root);
-  };
+  const t_matrix to_root = root_frame_inverse();
   const auto in_range = [](size_t i, int32_t first, int32_t n) {
     return static_cast<int64_t>(i) >= first && static_cast<int64_t>(i) < static_cast<int64_t>(first) + n;
   };
@@ -206,8 +150,7 @@ void h_wheeled::bind_running_gear() {
   for (size_t i = 0; i < count; ++i) {
     h_axle& a = axles[i];
     a.hull = &hull;
-    const uint32_t axle_node = part_node(ROLE_AXLE_FIRST + static_cast<int32_t>(i));
-    if (axle_node != 0 && m_meshtech) a.node_position = mount_of(axle_node);
+    node_mount(part_node(ROLE_AXLE_FIRST + static_cast<int32_t>(i)), to_root, &a.node_position, nullptr);
     t_axle_entry& entry = hull.axles[i];
     entry.axle = &a;
     entry.node_position = a.node_position;
@@ -215,13 +158,7 @@ void h_wheeled::bind_running_gear() {
     entry.driven = in_range(i, first_driven_axle, driven_axle_count) ? 1 : 0;
     for (size_t side = 0; side < 2; ++side) {
       h_wheel& w = wheels[2 * i + side];
-      const uint32_t node = part_node(ROLE_WHEEL_FIRST + static_cast<int32_t>(2 * i + side));
-      if (node != 0 && m_meshtech) {
-        w.mount = mount_of(node);
-        t_node_info info;
-        if (m_meshtech->get_node_info(m_model_instance, node, &info, 0) == 0)
-          w.radius = std::fabs(info.max.y - info.min.y) * 0.5f;
-      }
+      node_mount(part_node(ROLE_WHEEL_FIRST + static_cast<int32_t>(2 * i + side)), to_root, &w.mount, &w.radius);
       w.axle = &a;
       (side == 0 ? a.wheel_a : a.wheel_b) = &w;
     }

@@ -186,6 +186,45 @@ TEST_F(BuildingFileCommandsTest, ABuildingCutShortIsSaidSoAndSavedUnderAnotherNa
   Window(editor, plat::WM_CLOSE);
 }
 
+// Save and export offer their picker only for a building that may be written: not for an empty
+// building, not after the destruction test (refused with its box), not in the preview.
+TEST_F(BuildingFileCommandsTest, SaveAndExportOfferThePickerOnlyWhereTheBuildingMayBeWritten) {
+  h_objman man("", bin);
+  h_buildingseditor* editor = Start(man);
+  ASSERT_NE(editor, nullptr);
+  struct t_case {
+    const char* name;
+    bool loaded, destroyed, preview;
+    size_t pickers, refusals;
+  };
+  const t_case cases[] = {
+      {"an empty building", false, false, false, 0, 0},
+      {"a loaded building", true, false, false, 2, 0},
+      {"after the destruction test", true, true, false, 0, 2},
+      {"in the preview", true, false, true, 0, 0},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.loaded && !beditor.edited_building.blocks) {
+      AnswerFile(false, house);
+      Command(editor, CMD_LOAD_BUILDING);
+      ASSERT_EQ(beditor.edited_building.block_count, 2u);
+    }
+    beditor.destroyed = c.destroyed;
+    beditor.preview_mode = c.preview;
+    // A picker that is offered is cancelled.
+    for (size_t i = 0; i < c.pickers; ++i) AnswerFile(true, "");
+    MarkShown();
+    Command(editor, CMD_SAVE_BUILDING);
+    Command(editor, CMD_EXPORT_BUILDING);
+    EXPECT_EQ(ShownStarting("save_file"), c.pickers);
+    EXPECT_EQ(ShownStarting("message_box: Error: Unable to save building after manual destruction."), c.refusals);
+    beditor.destroyed = false;
+    beditor.preview_mode = false;
+  }
+  Window(editor, plat::WM_CLOSE);
+}
+
 TEST_F(BuildingFileCommandsTest, ExportOffersTheTxtNameAndImportLeadsTheNextSave) {
   h_objman man("", bin);
   h_buildingseditor* editor = Start(man);

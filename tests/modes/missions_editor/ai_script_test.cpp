@@ -257,6 +257,52 @@ TEST_F(AiScriptTest, ParserCases) {
   EXPECT_EQ(ai_scripts.slot[0].order[0], whole_map.orders.first->next);
 }
 
+// The AI blocks of a script: each block of a commander the map holds takes the next slot when it
+// refers to at least one order; a block without references, or of an unknown commander, takes none.
+TEST_F(AiScriptTest, AiBlocksTakeTheNextSlotOnlyWithReferences) {
+  struct t_case {
+    const char* name;
+    std::string blocks;
+    std::vector<std::pair<std::string, std::vector<std::string>>> slots;  // commander, labels
+  };
+  const std::string orders = "{_orders;\r\n\ta\t=\tot_wait, dummy;\r\n\tb\t=\tot_wait, dummy;\r\n}\r\n";
+  const auto block = [](const char* commander, std::vector<const char*> labels) {
+    std::string text = std::string("{") + commander + ";\r\n";
+    for (const char* label : labels) text += std::string("\t") + label + ";\r\n";
+    return text + "}\r\n";
+  };
+  const t_case cases[] = {
+      {"one block", block("i_aicommander:c1", {"a", "b"}), {{"i_aicommander:c1", {"a", "b"}}}},
+      {"an empty block before a full one",
+       block("i_aicommander:c1", {}) + block("i_aicommander:c2", {"b"}),
+       {{"i_aicommander:c2", {"b"}}}},
+      {"a block of unknown labels only",
+       block("i_aicommander:c1", {"x", "y"}) + block("i_aicommander:c2", {"a"}),
+       {{"i_aicommander:c2", {"a"}}}},
+      {"an empty block after a full one",
+       block("i_aicommander:c1", {"a"}) + block("i_aicommander:c2", {}),
+       {{"i_aicommander:c1", {"a"}}}},
+      {"a block of a commander the map lacks",
+       block("i_aicommander:c9", {"a"}) + block("i_aicommander:c2", {"a", "a"}),
+       {{"i_aicommander:c2", {"a", "a"}}}},
+      {"two full blocks",
+       block("i_aicommander:c2", {"b"}) + block("i_aicommander:c1", {"a"}),
+       {{"i_aicommander:c2", {"b"}}, {"i_aicommander:c1", {"a"}}}},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    AiObject("i_aicommander:c1");
+    AiObject("i_aicommander:c2");
+    ASSERT_TRUE(parse_ai_script_text(orders + c.blocks));
+    ASSERT_EQ(ai_scripts.count, c.slots.size());
+    for (uint32_t i = 0; i < c.slots.size(); ++i) {
+      EXPECT_EQ(std::string(ai_scripts.slot[i].Name), c.slots[i].first) << i;
+      EXPECT_EQ(ScriptLabels(i), c.slots[i].second) << i;
+    }
+  }
+}
+
 TEST_F(AiScriptTest, ParserFailures) {
   const std::string folder = test_support::make_temp_dir("parse");
   test_support::write_file(folder + "/empty.pd", "");

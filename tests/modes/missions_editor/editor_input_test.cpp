@@ -43,8 +43,9 @@ class EditorInputTest : public MissionsEditorWorldTest {
     man = std::make_unique<h_objman>("", bin);
     editor = static_cast<h_missionseditor*>(MakeWorld(*man));
     Window(editor, WINDOW_MSG_READY);
-    menu = plat::load_menu_text(
-        "menu\npopup \"View\"\n  item 251 \"Show grid\" checked\n  item 269 \"Show objects\" checked\nend\n");
+    menu = plat::load_menu_text("menu\npopup \"View\"\n  item " + std::to_string(CMD_SHOW_GRID) +
+                                " \"Show grid\" checked\n  item " + std::to_string(CMD_SHOW_OBJECTS) +
+                                " \"Show objects\" checked\nend\n");
     editor_menu = menu;
     plat::set_active_window(window->Handle());
   }
@@ -67,7 +68,6 @@ class EditorInputTest : public MissionsEditorWorldTest {
     local_scale = 250.0f;
     local_grid = 25.0f;
     numbered_grid_step = 50.0f;
-    editor_add_mode = 0;
     selected_kind = SK_NONE;
     dialog_open = 0;
     cursor_x = cursor_z = 0.0f;
@@ -234,13 +234,14 @@ TEST_F(EditorInputTest, ToggleKeysAndAddModeKeys) {
   Key('H');
   struct t_case {
     uint32_t vkey;
-    int32_t mode;
+    t_add_mode mode;
   };
-  for (const t_case c : {t_case{plat::VK_F1, 5}, t_case{plat::VK_F2, 6}, t_case{plat::VK_F3, 2}, t_case{plat::VK_F4, 3},
-                         t_case{plat::VK_F5, 1}, t_case{plat::VK_F6, 4}, t_case{plat::VK_F8, 8}, t_case{plat::VK_F9, 9},
-                         t_case{plat::VK_F11, 10}}) {
+  for (const t_case c :
+       {t_case{plat::VK_F1, ADD_ROAD_POINT}, t_case{plat::VK_F2, ADD_TRENCH_POINT}, t_case{plat::VK_F3, ADD_BUILDING},
+        t_case{plat::VK_F4, ADD_TECHNIC}, t_case{plat::VK_F5, ADD_LABEL}, t_case{plat::VK_F6, ADD_MAP_OBJECT},
+        t_case{plat::VK_F8, ADD_ZONE_POINT}, t_case{plat::VK_F9, ADD_SOUND}, t_case{plat::VK_F11, ADD_ORDER}}) {
     Key(c.vkey);
-    EXPECT_EQ(editor_add_mode, c.mode) << c.vkey;
+    EXPECT_EQ(editor->AddMode(), c.mode) << c.vkey;
   }
   Key('G');
   EXPECT_EQ(view_settings.show_grid, 0);
@@ -426,7 +427,7 @@ TEST_F(EditorInputTest, RightClickPicksInItsOrder) {
   auto* b = append_record(whole_map.buildings, new t_building_node{});
   b->PosX = b->PosZ = 10.0f;
   cursor_x = cursor_z = 11.0f;
-  EXPECT_EQ(editor_right_click_pick(), 211u);
+  EXPECT_EQ(editor_right_click_pick(editor), 211u);
   EXPECT_EQ(selected_kind, SK_LABEL);
   EXPECT_FLOAT_EQ(selected_x, 10.0f);
 
@@ -435,75 +436,88 @@ TEST_F(EditorInputTest, RightClickPicksInItsOrder) {
   order->Type = OT_WAIT;
   order->PosX = order->PosZ = 11.0f;
   append_record(whole_map.orders, order);
-  editor_add_mode = 3;
-  EXPECT_EQ(editor_right_click_pick(), 0u);
-  EXPECT_EQ(editor_add_mode, 0);
+  editor->SetAddMode(ADD_TECHNIC);
+  EXPECT_EQ(editor_right_click_pick(editor), 0u);
+  EXPECT_EQ(editor->AddMode(), ADD_NONE);
   order->Type = OT_MOVEMOD;
-  EXPECT_EQ(editor_right_click_pick(), 294u);
+  EXPECT_EQ(editor_right_click_pick(editor), 294u);
   EXPECT_EQ(current_order, order);
   // The pick box is the scale's hundredth on either side, bounds included.
   cursor_x = 11.0f + 2.5f;
-  EXPECT_EQ(editor_right_click_pick(), 294u);
+  EXPECT_EQ(editor_right_click_pick(editor), 294u);
   cursor_x = 11.0f + 2.6f;
-  EXPECT_EQ(editor_right_click_pick(), 0u);
+  EXPECT_EQ(editor_right_click_pick(editor), 0u);
 }
 
 TEST_F(EditorInputTest, EscapeAndYesCloseTheWindowOnTheNextTick) {
   ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
   Answer(plat::IDNO);
   Key(plat::VK_ESCAPE);
-  EXPECT_EQ(editor_exit_request, 0);
+  EXPECT_FALSE(editor->ExitRequested());
   Answer(plat::IDYES);
   Key(plat::VK_ESCAPE);
-  EXPECT_EQ(editor_exit_request, 1);
+  EXPECT_TRUE(editor->ExitRequested());
   EXPECT_EQ(t_counting_window::closes, 0);
   editor->Message(MSG_TICK, nullptr);
   EXPECT_EQ(t_counting_window::closes, 1);
 }
 
 TEST_F(EditorInputTest, ViewSwitchesFlipWithTheirCheckMarksAndWholeIdsOnly) {
-  Command(251);
+  Command(CMD_SHOW_GRID);
   EXPECT_EQ(view_settings.show_grid, 0);
-  EXPECT_EQ(plat::get_menu_state(menu, 251, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
-  Command(251);
+  EXPECT_EQ(plat::get_menu_state(menu, CMD_SHOW_GRID, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
+  Command(CMD_SHOW_GRID);
   EXPECT_EQ(view_settings.show_grid, 1);
-  EXPECT_NE(plat::get_menu_state(menu, 251, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
-  Command(0x000100FB);
+  EXPECT_NE(plat::get_menu_state(menu, CMD_SHOW_GRID, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
+  // A notification code in the high word: no command.
+  Command(0x00010000u | CMD_SHOW_GRID);
   EXPECT_EQ(view_settings.show_grid, 1);
-  EXPECT_NE(plat::get_menu_state(menu, 251, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
+  EXPECT_NE(plat::get_menu_state(menu, CMD_SHOW_GRID, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
 
   struct t_case {
     uint32_t id;
     int32_t t_view_settings::*member;
   };
-  for (const t_case c : {t_case{237, &t_view_settings::show_zones}, t_case{239, &t_view_settings::stepped_move},
-                         t_case{244, &t_view_settings::show_points}, t_case{249, &t_view_settings::show_coords},
-                         t_case{261, &t_view_settings::show_ai}, t_case{267, &t_view_settings::show_roads},
-                         t_case{269, &t_view_settings::show_objects}, t_case{273, &t_view_settings::shift_coords},
-                         t_case{279, &t_view_settings::show_plant_zones}, t_case{280, &t_view_settings::show_buildings},
-                         t_case{286, &t_view_settings::show_trenches}}) {
+  for (const t_case c :
+       {t_case{CMD_SHOW_ZONES, &t_view_settings::show_zones}, t_case{CMD_STEPPED_MOVE, &t_view_settings::stepped_move},
+        t_case{CMD_SHOW_POINTS, &t_view_settings::show_points}, t_case{CMD_SHOW_COORDS, &t_view_settings::show_coords},
+        t_case{CMD_SHOW_AI, &t_view_settings::show_ai}, t_case{CMD_SHOW_ROADS, &t_view_settings::show_roads},
+        t_case{CMD_SHOW_OBJECTS, &t_view_settings::show_objects},
+        t_case{CMD_SHIFT_COORDS, &t_view_settings::shift_coords},
+        t_case{CMD_SHOW_PLANT_ZONES, &t_view_settings::show_plant_zones},
+        t_case{CMD_SHOW_BUILDINGS, &t_view_settings::show_buildings},
+        t_case{CMD_SHOW_TRENCHES, &t_view_settings::show_trenches}}) {
     const int32_t old = view_settings.*c.member;
     Command(c.id);
     EXPECT_EQ(view_settings.*c.member, old ^ 1) << c.id;
   }
   // Add modes.
-  for (const auto& [id, mode] : std::vector<std::pair<uint32_t, int32_t>>{
-           {208, 1}, {214, 2}, {221, 3}, {224, 4}, {238, 5}, {254, 6}, {278, 8}, {291, 9}, {296, 10}}) {
+  for (const auto& [id, mode] : std::vector<std::pair<uint32_t, t_add_mode>>{{CMD_ADD_LABEL, ADD_LABEL},
+                                                                             {CMD_ADD_BUILDING, ADD_BUILDING},
+                                                                             {CMD_ADD_TECHNIC, ADD_TECHNIC},
+                                                                             {CMD_ADD_MAP_OBJECT, ADD_MAP_OBJECT},
+                                                                             {CMD_ADD_ROAD_POINT, ADD_ROAD_POINT},
+                                                                             {CMD_ADD_TRENCH_POINT, ADD_TRENCH_POINT},
+                                                                             {CMD_ADD_ZONE_POINT, ADD_ZONE_POINT},
+                                                                             {CMD_ADD_SOUND, ADD_SOUND},
+                                                                             {CMD_ADD_ORDER, ADD_ORDER}}) {
     Command(id);
-    EXPECT_EQ(editor_add_mode, mode) << id;
+    EXPECT_EQ(editor->AddMode(), mode) << id;
   }
   // Ids without an action and the dialogs' commands without their records.
-  for (uintptr_t id : {209u, 281u, 298u, 301u, 302u, 0u}) Command(id);
+  for (uintptr_t id : {uintptr_t{CMD_ADD_LABEL + 1}, uintptr_t{CMD_FIND_AI_OBJECT}, uintptr_t{CMD_FIND_ORDER},
+                       uintptr_t{CMD_ORDER_LISTS}, uintptr_t{LAST_MISSIONS_EDITOR_COMMAND + 1}, uintptr_t{0}})
+    Command(id);
   EXPECT_TRUE(plat::ui_shown_log().empty());
 }
 
 TEST_F(EditorInputTest, DeleteAllAsksAndStopsAtAMissingTechnic) {
   Label(1.0f, 1.0f);
   Answer(plat::IDNO);
-  Command(210);
+  Command(CMD_DELETE_LABELS);
   EXPECT_EQ(whole_map.labels.count, 1u);
   Answer(plat::IDYES);
-  Command(210);
+  Command(CMD_DELETE_LABELS);
   EXPECT_EQ(whole_map.labels.count, 0u);
 
   Technic("i_text:one", 0, 0);
@@ -512,7 +526,7 @@ TEST_F(EditorInputTest, DeleteAllAsksAndStopsAtAMissingTechnic) {
   copy_field(missing->Name, sizeof missing->Name, "i_text:missing");
   Technic("i_text:three", 0, 0);
   Answer(plat::IDYES);
-  Command(222);
+  Command(CMD_DELETE_TECHNICS);
   ASSERT_EQ(whole_map.technics.count, 2u);
   EXPECT_STREQ(whole_map.technics.first->Name, "i_text:missing");
   EXPECT_FALSE(InWorld("i_text:one"));
@@ -524,7 +538,7 @@ TEST_F(EditorInputTest, DeleteAllAsksAndStopsAtAMissingTechnic) {
   auto* kept = append_record(whole_map.ai_objects, new t_ai_object_node{});
   copy_field(kept->Name, sizeof kept->Name, "i_aiexecutor:nowhere");
   Answer(plat::IDYES);
-  Command(260);
+  Command(CMD_DELETE_AI_OBJECTS);
   EXPECT_EQ(whole_map.ai_objects.count, 1u);
   EXPECT_EQ(current_ai_object, nullptr);
   bool logged = false;
@@ -538,7 +552,7 @@ TEST_F(EditorInputTest, NewMissionKeepsTheSelectionAndTheTitle) {
   append_record(selection.labels, new t_label_node{});
   current_cache_name = "cache/old.ca";
   plat::set_window_text(window->Handle(), "Missions Editor - cache/old.ca");
-  Command(248);
+  Command(CMD_NEW_MISSION);
   EXPECT_EQ(whole_map.labels.count, 0u);
   EXPECT_EQ(whole_map.technics.count, 0u);
   EXPECT_FALSE(InWorld("i_text:tank"));
@@ -551,16 +565,16 @@ TEST_F(EditorInputTest, RunLevelStartsTheHostOnTheSavedCache) {
   const std::string out = game + "/args.txt";
   test_support::write_file(game + "/bin/core", "#!/bin/sh\nprintf '%s' \"$1\" > '" + out + "'\n");
   std::filesystem::permissions(game + "/bin/core", std::filesystem::perms::owner_all);
-  Command(268);  // no cache name: nothing asked
+  Command(CMD_RUN_LEVEL);  // no cache name: nothing asked
   EXPECT_TRUE(plat::ui_shown_log().empty());
   current_cache_name = "mission";
   Answer(plat::IDYES);
-  Command(268);  // asked, then nothing: no separator
+  Command(CMD_RUN_LEVEL);  // asked, then nothing: no separator
   EXPECT_EQ(plat::ui_shown_log().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(out));
   current_cache_name = "cache/mission.ca";
   Answer(plat::IDYES);
-  Command(268);
+  Command(CMD_RUN_LEVEL);
   for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -593,14 +607,14 @@ TEST_F(EditorInputTest, MapImageLoadsABitmapAndRefusesATruncatedOne) {
   test_support::write_file(game + "/bad.bmp", bmp.substr(0, 60));
 
   plat::push_ui_answer({plat::t_ui_answer::OPEN_FILE, true, plat::IDOK, 0, game + "/map.bmp", {}});
-  Command(230);
+  Command(CMD_LOAD_MAP_IMAGE);
   EXPECT_NE(map_image, nullptr);
   std::string stored;
   EXPECT_TRUE(plat::settings_get_string(MISSIONS_EDITOR_KEY, "Last map image", stored));
   EXPECT_EQ(stored, game + "/map.bmp");
 
   plat::push_ui_answer({plat::t_ui_answer::OPEN_FILE, true, plat::IDOK, 0, game + "/bad.bmp", {}});
-  Command(230);
+  Command(CMD_LOAD_MAP_IMAGE);
   EXPECT_EQ(map_image, nullptr);
   bool shown = false;
   for (const std::string& line : plat::ui_shown_log())
@@ -615,7 +629,7 @@ namespace {
 
 TEST_F(EditorInputTest, WorldObjectEditorsOpenTheObjectsOwnDialogs) {
   ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
-  Command(288);  // no environment in the mission world: nothing
+  Command(CMD_EDIT_ENVIRONMENT);  // no environment in the mission world: nothing
   EXPECT_EQ(plat::pending_user_steps(), 0u);
   std::string name = "i_env:env";
   ASSERT_TRUE(editor->create_object(name));
@@ -624,11 +638,11 @@ TEST_F(EditorInputTest, WorldObjectEditorsOpenTheObjectsOwnDialogs) {
       [&] { first_row = dialog_test::t_prop_dialog_user::Cell(0, 1); },
       [] { plat::user_click(plat::get_dlg_item(dialog_test::t_prop_dialog_user::Dialog(), PROP_OK_ID)); },
   });
-  Command(288);
+  Command(CMD_EDIT_ENVIRONMENT);
   EXPECT_EQ(first_row, "sun x");
 
-  // The height-map generator's dialog (289): a seed typed there is the one its edit record gives;
-  // the erosion generator's (290) opens on its first parameter.
+  // The height-map generator's dialog: a seed typed there is the one its edit record gives;
+  // the erosion generator's opens on its first parameter.
   for (const char* spec : {"i_landgen:landgen", "i_errosgen:errosgen"}) {
     std::string made = spec;
     ASSERT_TRUE(editor->create_object(made)) << spec;
@@ -639,7 +653,7 @@ TEST_F(EditorInputTest, WorldObjectEditorsOpenTheObjectsOwnDialogs) {
       [] { dialog_test::t_prop_dialog_user::TypeInto(0, "1234"); },
       [] { plat::user_click(plat::get_dlg_item(dialog_test::t_prop_dialog_user::Dialog(), PROP_OK_ID)); },
   });
-  Command(289);
+  Command(CMD_EDIT_LANDGEN);
   EXPECT_EQ(seed_row, "seed");
   h_object* landgen = nullptr;
   ASSERT_EQ(editor->MissionWorld().FindObject("i_landgen:landgen", &landgen), 0);
@@ -650,7 +664,7 @@ TEST_F(EditorInputTest, WorldObjectEditorsOpenTheObjectsOwnDialogs) {
       [&] { first_row = dialog_test::t_prop_dialog_user::Cell(0, 1); },
       [] { plat::user_click(plat::get_dlg_item(dialog_test::t_prop_dialog_user::Dialog(), PROP_OK_ID)); },
   });
-  Command(290);
+  Command(CMD_EDIT_ERROSGEN);
   EXPECT_EQ(first_row, "pass");
 }
 

@@ -1,6 +1,6 @@
 // Mission caches: cancelled pickers change nothing, an unloadable cache empties the map and
-// "Last cache"; the road points go out grouped and numbered; failures are shown, logged and do
-// not stop the save.
+// "Last cache"; the road points go out grouped and numbered; failures are logged, shown together
+// once the save is done, and do not stop it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -112,59 +112,90 @@ TEST_F(MissionCacheTest, CancelledPickersAndUnloadableCachesChangeWhatTheyShould
   EXPECT_TRUE(left.empty());
 }
 
-TEST_F(MissionCacheTest, SaveReportsMissingObjectsAndGoesOn) {
+TEST_F(MissionCacheTest, SaveReportsMissingObjectsOnceAndGoesOn) {
   h_objman man("", bin);
   auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
-  auto* ghost = new t_technic_node();
-  copy_field(ghost->Name, sizeof ghost->Name, "i_ze9:x");
-  append_record(whole_map.technics, ghost);
+  for (const char* name : {"i_ze9:x", "i_ze9:y"}) {
+    auto* ghost = new t_technic_node();
+    copy_field(ghost->Name, sizeof ghost->Name, name);
+    append_record(whole_map.technics, ghost);
+  }
 
   current_cache_name = folder + "/units.v2";
   plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/out.ca", {}});
   ASSERT_TRUE(save_mission_cache(editor));
   EXPECT_TRUE(Shown("save_file: " + folder + "/units.ca"));
-  EXPECT_TRUE(Shown("message_box: Error: unable to find 'i_ze9:x'"));
+  // Both failures in one box after the save, a line each, and each in the log.
+  std::vector<std::string> boxes;
+  for (const std::string& line : plat::ui_shown_log())
+    if (line.starts_with("message_box:")) boxes.push_back(line);
+  ASSERT_EQ(boxes.size(), 1u);
+  // The technics come first; the world of this test makes none of the other objects either.
+  EXPECT_TRUE(boxes[0].starts_with("message_box: Error: unable to find 'i_ze9:x'\nunable to find 'i_ze9:y'\n"))
+      << boxes[0];
   EXPECT_TRUE(Logged("unable to find 'i_ze9:x'"));
+  EXPECT_TRUE(Logged("unable to find 'i_ze9:y'"));
   // The rest was saved: the cache is written and becomes the last one.
   EXPECT_TRUE(std::filesystem::exists(folder + "/out.ca"));
   EXPECT_EQ(LastCache(), folder + "/out.ca");
 }
+
+// Road points go out grouped by their Type 0 to 4; the ordinal counts the roads that gave points
+// to a pass, on across the passes, and each point carries its road's point count.
+struct t_road_case {
+  const char* name;
+  std::vector<std::vector<int32_t>> roads;  // the types of each road's points
+  struct t_point {
+    float x;  // 100 per road from 100, plus the point's place in its road
+    uint16_t ordinal, count;
+  };
+  std::vector<t_point> expected;
+};
+
+const t_road_case ROAD_CASES[] = {
+    {"two roads, the first in two passes", {{1, 0}, {0}}, {{101.0f, 0, 2}, {200.0f, 1, 1}, {100.0f, 2, 2}}},
+    {"a road without points of a pass takes no ordinal in it",
+     {{1}, {0}, {1}},
+     {{200.0f, 0, 1}, {100.0f, 1, 1}, {300.0f, 2, 1}}},
+    {"every type up to 4 has its pass", {{4, 2}, {3}}, {{101.0f, 0, 2}, {200.0f, 1, 1}, {100.0f, 2, 2}}},
+    {"one road of one type", {{0, 0, 0}}, {{100.0f, 0, 3}, {101.0f, 0, 3}, {102.0f, 0, 3}}},
+};
 
 TEST_F(MissionCacheTest, RoadPointsGoOutGroupedByTypeWithTheirRoadsOrdinalAndCount) {
   h_objman man("", bin);
   auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
   auto* sink = new t_point_sink(&editor->MissionWorld(), "i_roadgen:roadgen");
   editor->MissionWorld().AddToGroup(sink, nullptr);
-
-  auto road = [](std::vector<int32_t> types, float x) {
-    auto* r = new t_road();
-    t_road_point_node** tail = &r->first;
-    for (int32_t type : types) {
-      *tail = new t_road_point_node();
-      (*tail)->Type = type;
-      (*tail)->PosX = x++;
-      tail = &(*tail)->next;
-      ++r->count;
-    }
-    return r;
-  };
-  append_record(whole_map.roads, road({1, 0}, 100.0f));  // A
-  append_record(whole_map.roads, road({0}, 200.0f));     // B
   current_cache_name = folder + "/roads";
-  plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/roads.ca", {}});
-  save_mission_cache(editor);
 
-  struct t_expect {
-    float x;
-    uint16_t ordinal, count;
-  };
-  const t_expect expected[] = {{101.0f, 0, 2}, {200.0f, 1, 1}, {100.0f, 2, 2}};
-  ASSERT_EQ(sink->roads.size(), std::size(expected));
-  for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_FLOAT_EQ(sink->roads[i].PosX, expected[i].x) << i;
-    EXPECT_EQ(sink->roads[i].ordinal, expected[i].ordinal) << i;
-    EXPECT_EQ(sink->roads[i].point_count, expected[i].count) << i;
-    EXPECT_EQ(sink->roads[i].link, 0u) << i;
+  for (const t_road_case& c : ROAD_CASES) {
+    SCOPED_TRACE(c.name);
+    free_roads();
+    float base = 100.0f;
+    for (const std::vector<int32_t>& types : c.roads) {
+      auto* r = new t_road();
+      t_road_point_node** tail = &r->first;
+      float x = base;
+      for (int32_t type : types) {
+        *tail = new t_road_point_node();
+        (*tail)->Type = type;
+        (*tail)->PosX = x++;
+        tail = &(*tail)->next;
+        ++r->count;
+      }
+      append_record(whole_map.roads, r);
+      base += 100.0f;
+    }
+    plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/roads.ca", {}});
+    save_mission_cache(editor);
+
+    ASSERT_EQ(sink->roads.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_FLOAT_EQ(sink->roads[i].PosX, c.expected[i].x) << i;
+      EXPECT_EQ(sink->roads[i].ordinal, c.expected[i].ordinal) << i;
+      EXPECT_EQ(sink->roads[i].point_count, c.expected[i].count) << i;
+      EXPECT_EQ(sink->roads[i].link, 0u) << i;
+    }
   }
 
   // Without roads the generator leaves the world.
@@ -177,7 +208,7 @@ TEST_F(MissionCacheTest, RoadPointsGoOutGroupedByTypeWithTheirRoadsOrdinalAndCou
 
 // A load names each mesh object's type by the catalogue entry "s<mesh>.x" (0 when there is none)
 // and gives it the common name, numbers each building by its file's entry (0 and the first
-// entry's sizes when the file is not listed), and leaves out an executor whose unit is missing.
+// entry's sizes when the file is not listed), and leaves out the executors whose unit is missing.
 TEST_F(MissionCacheTest, LoadTakesTypesAndSizesFromTheCataloguesByName) {
   auto entry = [](const char* name, uint32_t index, float w, float d) {
     auto* e = new t_folder_entry{};
@@ -217,12 +248,14 @@ TEST_F(MissionCacheTest, LoadTakesTypesAndSizesFromTheCataloguesByName) {
     ASSERT_NE(buildingseff, nullptr);
     ASSERT_EQ(buildingseff->Message(MSG_SET_EDIT, &buildings), 0);
 
-    t_msg_ai_object executor;
-    copy_field(executor.object.LinkName, sizeof executor.object.LinkName, "i_tank:nowhere");
-    copy_field(executor.object.Boss, sizeof executor.object.Boss, "i_aicommander:boss");
-    h_object* ai = CreateWith(maker, "i_aiexecutor:e");
-    ASSERT_NE(ai, nullptr);
-    ASSERT_EQ(ai->Message(MSG_SET_EDIT, &executor), 0);
+    for (const char* name : {"i_aiexecutor:e", "i_aiexecutor:f"}) {
+      t_msg_ai_object executor;
+      copy_field(executor.object.LinkName, sizeof executor.object.LinkName, "i_tank:nowhere");
+      copy_field(executor.object.Boss, sizeof executor.object.Boss, "i_aicommander:boss");
+      h_object* ai = CreateWith(maker, name);
+      ASSERT_NE(ai, nullptr);
+      ASSERT_EQ(ai->Message(MSG_SET_EDIT, &executor), 0);
+    }
     ASSERT_EQ(maker.SaveCache(path, "i_window:window", nullptr), 0);
   }
 
@@ -233,7 +266,7 @@ TEST_F(MissionCacheTest, LoadTakesTypesAndSizesFromTheCataloguesByName) {
   editor_path = path;
   ASSERT_TRUE(load_mission_cache(editor, true, false));
 
-  const int32_t types[] = {44, 43, 0, 0, 0};
+  const int32_t types[] = {FIRST_MESH_TYPE + 1, FIRST_MESH_TYPE, 0, 0, 0};
   ASSERT_EQ(whole_map.mapobjects.count, std::size(types));
   const t_mapobject_node* m = whole_map.mapobjects.first;
   for (size_t i = 0; i < std::size(types); ++i, m = m->next) {
@@ -253,11 +286,15 @@ TEST_F(MissionCacheTest, LoadTakesTypesAndSizesFromTheCataloguesByName) {
   EXPECT_FLOAT_EQ(b->SizeX, 1.0f);
   EXPECT_FLOAT_EQ(b->SizeZ, 2.0f);
 
+  // The executors whose unit is missing are left out, logged, and shown together in one box.
   EXPECT_EQ(whole_map.ai_objects.count, 0u);
-  const std::string missing =
-      "Error! Unable to find 'i_tank:nowhere' that's used by 'i_aiexecutor:e'\nRun internal editor to delete this "
-      "executor!";
-  EXPECT_TRUE(Shown("message_box: Error: " + missing));
+  auto missing = [](const std::string& executor) {
+    return "Error! Unable to find 'i_tank:nowhere' that's used by '" + executor +
+           "'\nRun internal editor to delete this executor!";
+  };
+  EXPECT_TRUE(Shown("message_box: Error: " + missing("i_aiexecutor:e") + "\n" + missing("i_aiexecutor:f")));
+  EXPECT_TRUE(Logged(missing("i_aiexecutor:e")));
+  EXPECT_TRUE(Logged(missing("i_aiexecutor:f")));
 }
 
 TEST(MissionCachePathTest, ProposedPathEndsInCaAtTheFirstDot) {

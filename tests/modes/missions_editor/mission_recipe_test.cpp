@@ -133,7 +133,6 @@ class MissionRecipeTest : public MissionsEditorWorldTest {
     current_label = nullptr;
     current_technic = nullptr;
     selected_kind = SK_NONE;
-    editor_add_mode = 0;
     dialog_open = 0;
     current_cache_name.clear();
     editor_path.clear();
@@ -200,7 +199,7 @@ class MissionRecipeTest : public MissionsEditorWorldTest {
   void MakeMission() {
     // Load cache: the demo level.
     AnswerFile(plat::t_ui_answer::OPEN_FILE, "world.ca");
-    Command(235);
+    Command(CMD_LOAD_CACHE);
     ASSERT_EQ(current_cache_name, "world.ca");
     ASSERT_GT(whole_map.technics.count, 0u);
 
@@ -262,17 +261,17 @@ class MissionRecipeTest : public MissionsEditorWorldTest {
     plat::set_user_steps({[&] { script_listed = PickText("Order lists", ORDER_LIST_ID_SCRIPT, MISSION_COMMANDER); },
                           [&] { order_listed = PickText("Order lists", ORDER_LIST_ID_ORDERS, MISSION_ORDER); },
                           [] { Press("Order lists", ORDER_LIST_ID_ADD); }});
-    Command(301);
+    Command(CMD_ORDER_LISTS);
     ASSERT_TRUE(script_listed);
     ASSERT_TRUE(order_listed);
     ASSERT_EQ(ScriptOrders(MISSION_COMMANDER), std::vector<std::string>{MISSION_ORDER});
 
-    // Save cache (236): yes to saving the changed script under the observer's file, then the
+    // Save cache: yes to saving the changed script under the observer's file, then the
     // mission's program cache.
     Answer(plat::IDYES);
     AnswerFile(plat::t_ui_answer::SAVE_FILE, MISSION_SCRIPT);
     AnswerFile(plat::t_ui_answer::SAVE_FILE, "cache/mission.ca");
-    Command(236);
+    Command(CMD_SAVE_CACHE);
     ASSERT_EQ(current_cache_name, "cache/mission.ca");
 
     // Esc and Yes: the window closes on the next tick.
@@ -323,7 +322,7 @@ TEST_F(MissionRecipeTest, ReopenedMissionListsWhatWasPlaced) {
   test_support::copy_file(SHIPPED_CACHE, game + "/cache/mission.ca");
   test_support::copy_file(SHIPPED_SCRIPT, game + "/" + MISSION_SCRIPT);
   AnswerFile(plat::t_ui_answer::OPEN_FILE, "cache/mission.ca");
-  Command(235);
+  Command(CMD_LOAD_CACHE);
   const t_listed mission = Listed();
   EXPECT_EQ(mission.labels, level.labels + 1);
   EXPECT_EQ(mission.technics, level.technics + 1);

@@ -28,6 +28,7 @@
 #include "sound_library.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
+#include "t_missions_editor_commands.h"
 #include "ui_menu.h"
 #include "ui_user.h"
 #include "ui_window.h"
@@ -156,7 +157,8 @@ TEST_F(MissionsEditorWorldTest, WindowSetUpAttachesTheMenuAndStartsThePhysicsPro
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(editor_menu, menu);
   EXPECT_EQ(editor_window, window->Handle());
-  for (uint32_t id : {208u, 236u, 251u, 273u, 301u}) EXPECT_FALSE(plat::get_menu_string(menu, id, 0).empty()) << id;
+  for (uint32_t id : {CMD_ADD_LABEL, CMD_SAVE_CACHE, CMD_SHOW_GRID, CMD_SHIFT_COORDS, CMD_ORDER_LISTS})
+    EXPECT_FALSE(plat::get_menu_string(menu, id, 0).empty()) << id;
   auto* physic = Get<i_program>(man, "i_program:physic");
   EXPECT_EQ(physic->get_group(), "p_missioned");
   EXPECT_EQ(physic->GetActivation(), 1);
@@ -175,7 +177,7 @@ TEST_F(MissionsEditorWorldTest, AfterAnExitRequestEveryTickClosesTheWindow) {
   t_msg_data tick = t_msg_data::Float(0.025f);
   editor->Message(MSG_TICK, &tick);
   EXPECT_EQ(t_counting_window::closes, 0);
-  editor_exit_request = 1;
+  static_cast<h_missionseditor*>(editor)->RequestExit();
   editor->Message(MSG_TICK, &tick);
   editor->Message(MSG_TICK, &tick);
   editor->Message(MSG_TICK, &tick);

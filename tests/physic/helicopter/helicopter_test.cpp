@@ -236,25 +236,38 @@ TEST_F(t_flight, ThePitchGrowsTowardsTheTargetWithinTheLimitsOfTheHeight) {
 }
 
 TEST_F(t_flight, HeightsSpeedsAndHeadingsOfTheTarget) {
+  // At rest, the cyclic steps of one 0.025 s run are 0.025 x cos e x xc (pitch) and
+  // 0.0125 x sin e x xc (roll), e the heading error and xc the clamped speed error.
   struct t_case {
+    const char* name;
     t_vec3 target;
-    float height, pitch_step, heading;
+    float facing;  // the helicopter's own heading
+    float height, pitch_step, roll_step, heading;
   } cases[] = {
-      {{0, 5, 150}, 30.0f, 0.0125f, 0.0f},  // low and far: flown at 30 m
-      {{0, 12, 150}, 12.0f, 0.0125f, 0.0f},
-      {{0, 40, 20}, 40.0f, 0.005f, 0.0f},       // 20 m away: 2 m/s
-      {{150, 40, 0}, 40.0f, 0.0f, 1.5707964f},  // due east: turned to, not yet pitched
+      {"low and far: flown at 30 m", {0, 5, 150}, 0, 30.0f, 0.0125f, 0, 0.0f},
+      {"high and far", {0, 12, 150}, 0, 12.0f, 0.0125f, 0, 0.0f},
+      {"20 m away: 2 m/s", {0, 40, 20}, 0, 40.0f, 0.005f, 0, 0.0f},
+      {"due east: turned to, not yet pitched", {150, 40, 0}, 0, 40.0f, 0.0f, 0.00625f, 1.5707964f},
+      // Facing -2.5 rad towards a bearing of 2.5 rad: the error of 5 rad is flown as 5 - 2 pi,
+      // a small turn to the left (the long way round, 5 - pi, would pitch backwards and roll right).
+      {"an error beyond pi taken the short way",
+       {150 * 0.59847214f, 40, 150 * -0.80114362f},
+       -2.5f,
+       40.0f,
+       0.0035457f,
+       -0.0059933f,
+       2.5f},
   };
   for (const t_case& c : cases) {
-    SCOPED_TRACE(c.target.z);
+    SCOPED_TRACE(c.name);
     h->pitch_cyclic = h->roll_cyclic = 0;
+    matrix_rotation_yaw_pitch_roll(&h->body.rotation, c.facing, 0, 0);
     Target(c.target);
     h->fly(0.025f);
     EXPECT_EQ(h->body.hover_height, c.height);
-    EXPECT_FLOAT_EQ(h->body.target_heading, c.heading);
-    if (c.heading == 0) {
-      EXPECT_FLOAT_EQ(h->pitch_cyclic, c.pitch_step);
-    }
+    EXPECT_NEAR(h->body.target_heading, c.heading, 1e-6f);
+    EXPECT_NEAR(h->pitch_cyclic, c.pitch_step, 1e-6f);
+    EXPECT_NEAR(h->roll_cyclic, c.roll_step, 1e-6f);
   }
 }
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "mechanics/h_road_wheel.h"
-#include "mechanics/h_track.h"
-#include "mechanics/h_tracked_hull.h"
-#include "mechanics/t_engine.h"
+#include "mechanics/core/t_engine.h"
+#include "mechanics/tracks/h_road_wheel.h"
+#include "mechanics/tracks/h_track.h"
+#include "mechanics/tracks/h_tracked_hull.h"
 
 class i_landman;
 class i_matman;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "mechanics/h_rigid_body.h"
+#include "mechanics/core/h_rigid_body.h"
 #include "vehicle/h_vehicle.h"
 
 namespace physic_fakes {

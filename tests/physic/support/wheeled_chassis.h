@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "mechanics/h_axle.h"
-#include "mechanics/h_wheel.h"
-#include "mechanics/h_wheeled_hull.h"
-#include "mechanics/t_engine.h"
+#include "mechanics/core/t_engine.h"
+#include "mechanics/wheels/h_axle.h"
+#include "mechanics/wheels/h_wheel.h"
+#include "mechanics/wheels/h_wheeled_hull.h"
 
 class i_landman;
 class i_matman;

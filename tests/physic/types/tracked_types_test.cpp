@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "all_models.h"
 #include "fire_world.h"
 #include "saved_bytes.h"
 #include "temp_dir.h"
@@ -47,18 +48,7 @@ const t_type_case TYPES[] = {
 constexpr size_t LINK_BYTES = 620;
 constexpr size_t ENGINE_POWER = LINK_BYTES + 72;  // "Engine power": the 19th word after the links
 
-// The demo level's models and those of the types that live with the tests, in one folder, made
-// again when an earlier test's folder was emptied.
-const std::string& AllModels() {
-  static std::string folder;
-  if (folder.empty() || !std::filesystem::exists(folder)) {
-    folder = test_support::make_temp_dir("models");
-    for (const char* from : {CORE_SOURCE_DIR "/data/demo/models", CORE_SOURCE_DIR "/tests/physic/data/models"})
-      for (const auto& entry : std::filesystem::directory_iterator(from))
-        test_support::copy_file(entry.path().string(), folder + "/" + entry.path().filename().string());
-  }
-  return folder;
-}
+using physic_test::AllModels;
 
 TEST(TrackedTypesTest, NewVehiclesSaveTheirRecordAndReloadToTheSameBytes) {
   t_tracked_world w;

@@ -1,12 +1,13 @@
 // The common vehicle state record on the test chassis: who writes and who reads by object mode,
-// its sizes, the damage events it carries once, short and hostile records from a peer, and the
-// helicopter's extra word.
+// its sizes and its bytes word by word, the damage events it carries once, short and hostile
+// records from a peer, and the helicopter's extra word.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "t_state_buffer.h"
 #include "test_vehicle.h"
@@ -346,6 +347,124 @@ TEST(VehicleStateTest, TheExtraWordFollowsTheStarterCharge) {
   EXPECT_EQ(follower.m_engine.charge, 42.0f);
   EXPECT_EQ(follower.m_settle_time, 2.5f);
   EXPECT_EQ(buffer.remaining(), 0u);
+}
+
+std::string Hex(const t_state_buffer& b) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (uint8_t byte : b.bytes()) {
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+  }
+  return out;
+}
+
+// A source whose every field holds a value of its own that reads plainly in hex: the matrix
+// 1..16, the vectors 17..25, the engine 26..29, the settle time 31 and the strength 32, then two
+// events.
+void FillNumbered(t_test_vehicle& v) {
+  float* m = &v.hull.rotation._11;
+  for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(i + 1);
+  v.hull.position = t_vec3(17, 18, 19);
+  v.hull.velocity = t_vec3(20, 21, 22);
+  v.hull.angular_velocity = t_vec3(23, 24, 25);
+  v.m_engine.fuel = 26.0;
+  v.m_engine.temperature = 27.0f;
+  v.m_engine.omega = 28.0f;
+  v.m_engine.charge = 29.0f;
+  v.m_settle_time = 31.0f;
+  v.m_engine.starter_engaged = 1;
+  v.m_max_strength = 32.0f;
+  v.m_integrity = 0.5f;
+  v.m_hit_by_user = 1;
+  v.m_damaged_state = 0x41;
+  v.m_damage_events.clear();
+  v.m_damage_events.emplace_back("i_t34:a", "v", 2.0f, -1.0f, 1, 0);
+  v.m_damage_events.emplace_back("", "i_t34:a", 0.5f, 1.0f, 0, 1);
+}
+
+// The record's bytes in record order, the extra word (30.0) where a class carries one; spaces
+// only part the words for the reader.
+std::string NumberedRecord(bool extra_word) {
+  std::string rows[] = {
+      "0000803F 00000040 00004040 00008040 0000A040 0000C040 0000E040 00000041",  // orientation
+      "00001041 00002041 00003041 00004041 00005041 00006041 00007041 00008041",
+      "00008841 00009041 00009841",           // position
+      "0000A041 0000A841 0000B041",           // velocity
+      "0000B841 0000C041 0000C841",           // angular velocity
+      "0000D041 0000D841 0000E041 0000E841",  // fuel, temperature, rotation speed, starter charge
+      extra_word ? "0000F041" : "",
+      "0000F841 01000000",                    // settle time, starter engaged
+      "00000042 0000003F 01000000 41000000",  // maximum strength, integrity, hit by user, damaged mask
+      "02000000",                             // event count
+      // each event: attacker, target, energy, armour ratio, killed, hit
+      "07000000 695F7433343A61 01000000 76 00000040 000080BF 01000000 00000000",
+      "00000000 07000000 695F7433343A61 0000003F 0000803F 00000000 01000000",
+  };
+  std::string hex;
+  for (const std::string& row : rows)
+    for (char c : row)
+      if (c != ' ') hex += c;
+  return hex;
+}
+
+// The record of the plain chassis and of one with an extra word.
+struct t_layout_case {
+  const char* name;
+  bool extra_word;
+};
+constexpr t_layout_case LAYOUT_CASES[] = {{"plain", false}, {"extra word", true}};
+
+std::unique_ptr<t_test_vehicle> LayoutVehicle(const t_layout_case& c, uint32_t mode, const char* instance) {
+  t_create_ctx ctx(instance, nullptr, nullptr, nullptr);
+  std::unique_ptr<t_test_vehicle> v;
+  if (c.extra_word) {
+    auto rotor = std::make_unique<t_rotor_vehicle>(&ctx);
+    rotor->rotor_speed = 30.0f;
+    v = std::move(rotor);
+  } else {
+    v = std::make_unique<t_test_vehicle>(&ctx);
+  }
+  t_msg_data set = t_msg_data::One(mode);
+  v->Message(MSG_SET_MODE, &set);
+  return v;
+}
+
+// The record a numbered source of the case's class writes.
+t_state_buffer NumberedPack(const t_layout_case& c) {
+  auto source = LayoutVehicle(c, 2, "src");
+  FillNumbered(*source);
+  t_state_buffer buffer;
+  Pack(*source, buffer);
+  return buffer;
+}
+
+TEST(VehicleStateTest, TheRecordKeepsItsBytes) {
+  for (const t_layout_case& c : LAYOUT_CASES) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Hex(NumberedPack(c)), NumberedRecord(c.extra_word));
+  }
+}
+
+TEST(VehicleStateTest, ARecordReadAndWrittenAgainKeepsItsBytes) {
+  for (const t_layout_case& c : LAYOUT_CASES) {
+    SCOPED_TRACE(c.name);
+    const t_state_buffer sent = NumberedPack(c);
+
+    // A follower takes the record, then becomes a source and writes what it took.
+    auto follower = LayoutVehicle(c, 0, "dst");
+    follower->m_damage_events.clear();
+    if (auto* rotor = dynamic_cast<t_rotor_vehicle*>(follower.get())) rotor->rotor_speed = 0;
+    t_state_buffer received(sent.bytes());
+    Unpack(*follower, received);
+    EXPECT_EQ(received.underruns(), 0);
+    EXPECT_EQ(received.remaining(), 0u);
+    t_msg_data mode = t_msg_data::One(2);
+    follower->Message(MSG_SET_MODE, &mode);
+    t_state_buffer again;
+    Pack(*follower, again);
+    EXPECT_EQ(Hex(again), Hex(sent));
+  }
 }
 
 }  // namespace

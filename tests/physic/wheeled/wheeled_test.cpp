@@ -196,9 +196,9 @@ TEST(WheeledTickTest, SubStepsAreTakenOnlyWhileMoreThanOneIsLeft) {
     SCOPED_TRACE(c.dt);
     t_tracked_world w;
     t_bare_wheeled* v = Ready(w);
-    const uint32_t before = v->substeps();
+    const uint32_t before = v->substeps_run();
     EXPECT_EQ(v->tick(c.dt), 0);
-    EXPECT_EQ(v->substeps() - before, c.steps);
+    EXPECT_EQ(v->substeps_run() - before, c.steps);
     EXPECT_NEAR(v->accumulator(), c.left, 1e-6f);
   }
 }
@@ -211,7 +211,7 @@ TEST(WheeledTickTest, AFollowerNeverStepsItsHull) {
   const t_vec3 at = v->hull.position;
   v->hull.velocity = t_vec3(0, 0, 5);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(v->tick(0.05f), 1);
-  EXPECT_EQ(v->substeps(), 0u);
+  EXPECT_EQ(v->substeps_run(), 0u);
   EXPECT_EQ(v->hull.position, at);
   EXPECT_EQ(v->life_state(-1), 1);
 }

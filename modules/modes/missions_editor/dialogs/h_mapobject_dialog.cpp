@@ -16,9 +16,9 @@ namespace {
 
 h_mapobject_dialog* self(h_dialog* d) { return static_cast<h_mapobject_dialog*>(d); }
 
-// Types: 0..27 trees, 28..42 bushes, from 43 the mesh objects of the catalogue.
-constexpr int32_t LAST_TREE = 27;
-constexpr int32_t FIRST_MESH = 43;
+// Types: trees up to LAST_TREE, then the bushes, from FIRST_MESH_TYPE the mesh objects of the
+// catalogue.
+constexpr int32_t LAST_TREE = FIRST_BUSH_TYPE - 1;
 constexpr uint32_t SECOND_OPTION = 0xFFFF0000u;
 constexpr const char* MESH_TECHNIQUE = "mapobjs_0";
 constexpr size_t TECHNIQUE_LIMIT = 31;
@@ -87,7 +87,7 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   m->ShowItem(EDITOR_ID_DELETE, true);
   m->SelectCombo(MAPOBJECT_ID_MATERIAL, c->Material);
   m->SelectCombo(MAPOBJECT_ID_DESTRUCTION, c->Destruction);
-  if (c->Type < FIRST_MESH) {
+  if (c->Type < FIRST_MESH_TYPE) {
     m->SelectCombo(MAPOBJECT_ID_FLORA, c->Type);
     m->SetChecked(MAPOBJECT_ID_IS_FLORA, true);
     m->SetChecked(MAPOBJECT_ID_IS_MESH, false);
@@ -95,7 +95,7 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
                         MAPOBJECT_ID_ANGLE_X, MAPOBJECT_ID_ANGLE_Y, MAPOBJECT_ID_ANGLE_Z, MAPOBJECT_ID_DESTRUCTION})
       m->EnableItem(id, false);
   } else {
-    m->SelectCombo(MAPOBJECT_ID_MESH, c->Type - FIRST_MESH);
+    m->SelectCombo(MAPOBJECT_ID_MESH, c->Type - FIRST_MESH_TYPE);
     m->EnableAll(FLORA_CONTROLS, std::size(FLORA_CONTROLS), false);
     m->SetChecked(MAPOBJECT_ID_IS_MESH, true);
     m->SelectCombo(MAPOBJECT_ID_SOUND, static_cast<int32_t>(c->Orientation >> 16));
@@ -114,8 +114,9 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   m->SetNumber(MAPOBJECT_ID_ANGLE_Z, radians_to_degrees(c->AngleZ));
   m->SetNumber(MAPOBJECT_ID_AGE, c->Age);
   m->SetNumber(MAPOBJECT_ID_WIDTH, c->Width);
-  m->SetText(MAPOBJECT_ID_TECHNIQUE, c->Type < FIRST_MESH ? std::string(flora_technique(c->Type))
-                                                          : std::string(field_text(c->Texture, sizeof c->Texture)));
+  m->SetText(MAPOBJECT_ID_TECHNIQUE, c->Type < FIRST_MESH_TYPE
+                                         ? std::string(flora_technique(c->Type))
+                                         : std::string(field_text(c->Texture, sizeof c->Texture)));
   m->SetChecked(MAPOBJECT_ID_ORIENTATION, (c->Orientation & 0xFFFFu) != 0);
   m->ShowPosition(c->PosX, c->PosZ);
   return 1;
@@ -182,7 +183,7 @@ int32_t h_mapobject_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lpara
   c->Width = m->ReadNumber(MAPOBJECT_ID_WIDTH);
   c->Height = m->ReadNumber(MAPOBJECT_ID_HEIGHT);
   c->Age = m->ReadNumber(MAPOBJECT_ID_AGE);
-  c->Type = m->IsChecked(MAPOBJECT_ID_IS_MESH) ? FIRST_MESH + std::max(0, m->ComboChoice(MAPOBJECT_ID_MESH))
+  c->Type = m->IsChecked(MAPOBJECT_ID_IS_MESH) ? FIRST_MESH_TYPE + std::max(0, m->ComboChoice(MAPOBJECT_ID_MESH))
                                                : std::max(0, m->ComboChoice(MAPOBJECT_ID_FLORA));
   c->Material = std::max(0, m->ComboChoice(MAPOBJECT_ID_MATERIAL));
   c->Destruction = std::max(0, m->ComboChoice(MAPOBJECT_ID_DESTRUCTION));
@@ -191,7 +192,7 @@ int32_t h_mapobject_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lpara
   c->Flag = static_cast<uint32_t>(std::max(0, m->ComboChoice(MAPOBJECT_ID_PLACEMENT))) +
             (m->IsChecked(MAPOBJECT_ID_OPTION_2) ? SECOND_OPTION : 0u);
   std::fill(std::begin(c->Texture), std::end(c->Texture), '\0');
-  const std::string technique = c->Type < FIRST_MESH
+  const std::string technique = c->Type < FIRST_MESH_TYPE
                                     ? flora_technique(c->Type)
                                     : dialog_text_limited(m->GetText(MAPOBJECT_ID_TECHNIQUE), TECHNIQUE_LIMIT);
   copy_field(c->Texture, sizeof c->Texture, technique);
