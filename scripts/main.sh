@@ -499,11 +499,16 @@ printf '%s\n' '[world.ca]' 'wait 80' 'picture out/chase.bmp' 'key 120' 'wait 2' 
 CORE_USER_SCRIPT="$PWD/free.script" CORE_LOG="$PWD/run13.log" run "i_startmode:startmode, bin,-p:world.ca" || failed=1
 check "the free camera's view shows the sky and the ground" picture out/freecamera.bmp
 check "the free camera's view differs from the chase camera's" sh -c 'test -s out/chase.bmp && ! cmp -s out/chase.bmp out/freecamera.bmp'
+rm -f out/capture_*.avi
 cp "$root/data/demo/cache/viewer.ca" cache/
 printf '%s\n' '[viewer.ca]' 'wait 20' 'key 49' 'key 112' 'wait 40' 'key 113' 'wait 2' 'picture out/viewer.bmp' 'close' > viewer.script
 CORE_USER_SCRIPT="$PWD/viewer.script" CORE_LOG="$PWD/run13v.log" run "i_startmode:startmode, bin,-p:cache\\viewer.ca" || failed=1
 echo "  $(grep -hom1 'video: recording 1 stopped: .*' run13v.log || echo 'video: nothing was recorded')"
 check "the viewer recorded a video between F1 and F2" grep -q 'video: recording 1 stopped: [1-9]' run13v.log
+# The capture names its file (the next free out/capture_NNNN.avi) with its frames and size.
+video=$(grep -hom1 'video: wrote .*' run13v.log | sed 's/^video: wrote //')
+echo "  video: ${video:-no file was written}"
+check "the viewer's video file is there" test -s "${video%%: *}"
 echo "== 14. a network game between two hosts on this computer, over the loopback: the menu of \"alpha\" makes a free"
 echo "   game of the demo level, the menu of \"beta\" joins it, each takes a seat, alpha starts, and each menu starts a"
 echo "   host on its own net cache (cache/net.ca), where the scripted user takes a picture and closes it"

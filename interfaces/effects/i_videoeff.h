@@ -1,8 +1,9 @@
 // The video capture effect "i_videoeff:videoeff" (an outside effect): records the renderer's
-// frames at a fixed frame rate, one frame each time it is asked.
+// frames at a fixed frame rate, one frame each time it is asked, into a video file.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "h_object.h"
@@ -19,4 +20,6 @@ class i_videoeff : public h_object {
   virtual int32_t take_frame() = 0;
   // The frames of each recording so far, the running one last.
   virtual std::vector<uint32_t> recordings() = 0;
+  // The video file of the last recording that wrote one; empty when none did.
+  virtual const std::string& last_path() = 0;
 };
