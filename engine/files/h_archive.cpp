@@ -294,7 +294,10 @@ bool h_archive::ReadIndex(const std::string& file, std::map<std::string, t_archi
     auto rh = read_header<t_archive_record_header>(f, pos);
     found.count = i + 1;
     found.last = pos;
-    found.used_end = std::max(found.used_end, pos + ARCHIVE_RECORD_HEADER_SIZE + static_cast<uint64_t>(rh.distance));
+    // A distance that points past the end of the file (a damaged last header) claims no bytes
+    // beyond it: what lies past the file is not the pack's.
+    found.used_end = std::max(
+        found.used_end, std::min(pos + ARCHIVE_RECORD_HEADER_SIZE + static_cast<uint64_t>(rh.distance), file_size));
     const std::string record = "record " + std::to_string(i + 1) + " at " + std::to_string(pos);
     if (!good_record_header(rh)) return refuse(record + ": not a record header");
     if (!(rh.flags & AF_DELETED)) {
@@ -437,8 +440,11 @@ int32_t h_archive::Append(const t_archive_entry& entry) {
   // without cutting records off it.
   if (!m_layout.whole || m_layout.last != fh.last) return core::RES_FAIL;
 
+  // The new record never starts past the end of the file: a last header whose distance points
+  // beyond it is damaged, and following it would grow the pack by gigabytes of nothing.
   uint64_t text_offset =
-      std::max(static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE + last.distance, m_layout.used_end);
+      std::max(std::min(static_cast<uint64_t>(fh.last) + ARCHIVE_RECORD_HEADER_SIZE + last.distance, file_size),
+               m_layout.used_end);
   uint64_t payload_offset = text_offset + 4 + entry.name.size();
   uint64_t header_offset = payload_offset + p.size;
   if (header_offset + ARCHIVE_RECORD_HEADER_SIZE > MAX_OFFSET) return core::RES_FAIL;

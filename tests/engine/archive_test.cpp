@@ -913,6 +913,34 @@ TEST(ArchiveTest, FailedAppendCutsThePackBackToItsOldEnd) {
   EXPECT_EQ(Load(a, "two", 1, 1, 1), t_bytes{4});
 }
 
+// The last header's distance is 0 in a pack this system writes; a damaged one that points far past
+// the end of the file must not place an appended record there (a pack of gigabytes of nothing).
+TEST(ArchiveTest, AppendingBehindADamagedLastDistanceStaysAtTheEndOfTheFile) {
+  const std::string file = Path("distance.pk");
+  {
+    h_archive a;
+    a.Open(file);
+    ASSERT_EQ(Save(a, "one", {1, 2, 3}, 3, 1, 1), 0);
+  }
+  std::string bytes = test_support::read_file(file);
+  const uint32_t last = static_cast<uint8_t>(bytes[16]) | static_cast<uint8_t>(bytes[17]) << 8 |
+                        static_cast<uint8_t>(bytes[18]) << 16 |
+                        static_cast<uint32_t>(static_cast<uint8_t>(bytes[19])) << 24;
+  ASSERT_LE(last + 44u, bytes.size());
+  for (int i = 0; i < 4; ++i) bytes[last + 40 + i] = static_cast<char>(0xDADADA00u >> (8 * i));
+  test_support::write_file(file, bytes);
+  {
+    h_archive a;
+    ASSERT_EQ(a.Open(file), 0);
+    ASSERT_EQ(Save(a, "two", {4, 5}, 2, 1, 1), 0);
+  }
+  EXPECT_LT(std::filesystem::file_size(file), 4096u);
+  h_archive back;
+  ASSERT_EQ(back.Open(file), 0);
+  EXPECT_EQ(Load(back, "one", 3, 1, 1), (t_bytes{1, 2, 3}));
+  EXPECT_EQ(Load(back, "two", 2, 1, 1), (t_bytes{4, 5}));
+}
+
 // Only a pack whose chain is whole takes appended records.
 TEST(ArchiveTest, WholePacksAreToldFromDamagedOrCutOnes) {
   const std::string file = Path("whole.pk");
