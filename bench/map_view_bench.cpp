@@ -186,12 +186,12 @@ class t_direct_frame {
     m_device->set_render_state(plat::RS_CULL_MODE, plat::CULL_NONE);
     m_device->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
     m_device->set_vertex_shader(nullptr);
-    m_device->set_transform(plat::TS_PROJECTION, &map_matrices.projection.m[0][0]);
-    m_device->set_transform(plat::TS_VIEW, &map_matrices.view.m[0][0]);
+    m_device->set_transform(plat::TS_PROJECTION, &m_w.editor->MapView().matrices.projection.m[0][0]);
+    m_device->set_transform(plat::TS_VIEW, &m_w.editor->MapView().matrices.view.m[0][0]);
     m_device->set_transform(plat::TS_WORLD, &m_world.m[0][0]);
     m_device->set_fvf(QUAD_FVF);
     m_device->set_stream_source(0, m_map, 0, QUAD_STRIDE);
-    m_device->set_texture(0, map_image);
+    m_device->set_texture(0, m_w.editor->MapView().image);
     m_device->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
     // Grid.
     m_device->set_fvf(LINE_FVF);
@@ -259,7 +259,8 @@ class t_direct_frame {
     m_device->set_render_state(plat::RS_Z_ENABLE, 1);
     m_device->set_render_state(plat::RS_Z_WRITE, 1);
     m_device->set_texture_stage_state(0, plat::TSS_COLOR_ARG2, plat::TA_TFACTOR);
-    Symbol(plat::get_key_state(plat::VK_RBUTTON) < 0 ? 2 : 0, 0, cursor_x, cursor_z);
+    Symbol(plat::get_key_state(plat::VK_RBUTTON) < 0 ? 2 : 0, 0, m_w.editor->MapView().cursor_x,
+           m_w.editor->MapView().cursor_z);
     for (const t_map_object& o : m_objects) {
       Symbol(o.Type < 28 ? 4 : o.Type < 43 ? 5 : 6, 2, o.PosX, o.PosZ);
       if (o.Flag & 0xFFFFu) {
@@ -275,7 +276,7 @@ class t_direct_frame {
     // Restore.
     m_device->set_render_state(plat::RS_ALPHA_BLEND, 0);
     m_device->set_texture_stage_state(0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_DISABLE);
-    m_device->set_transform(plat::TS_VIEW, &map_matrices.view.m[0][0]);
+    m_device->set_transform(plat::TS_VIEW, &m_w.editor->MapView().matrices.view.m[0][0]);
     m_device->set_render_state(plat::RS_Z_ENABLE, 1);
     m_device->set_render_state(plat::RS_Z_WRITE, 1);
     m_device->set_render_state(plat::RS_ALPHA_TEST, 0);

@@ -1,6 +1,7 @@
 // The dialog templates and menus of the program editor and the script-block editor; the buildings
 // editor's come from resman_buildings.cpp.
 #include "resman_data.h"
+#include "t_program_editor_commands.h"
 
 namespace {
 
@@ -28,32 +29,38 @@ control 1020 "BUTTON" 0x00010000 532 168 100 24 "Run last level"
 control 1001 "RichEdit" 0x00810804 424 200 208 216 ""
 )";
 
-// The program editor's menu: the first popup keeps positions 8 to 15 for the recent levels.
-constexpr const char* EDITMODE_MENU = R"(menu
-popup "Level"
-  item 123 "New"
-  item 126 "Open..."
-  item 146 "Add..."
-  item 122 "Save..."
-  separator
-  item 128 "Check links"
-  item 142 "Run"
-  separator
-  separator
-  item 138 "Exit"
-popup "Object"
-  item 129 "Create"
-  item 263 "Create with links"
-  item 130 "Delete"
-  item 131 "Parameters"
-  item 132 "Reset"
-  item 137 "Links"
-  item 133 "Add to groups"
-  item 134 "Remove from group"
-  item 135 "Delete group"
-  item 139 "Set entry"
-end
-)";
+// The program editor's menu: every command of the editor, by its name. The editor inserts the
+// recent levels between the two separators of the first popup, at EDITMODE_RECENT_POSITION.
+constexpr t_menu_row EDITMODE_MENU_ROWS[] = {
+    {MENU_POPUP, 0, "Level"},
+    {MENU_ITEM, EM_MENU_NEW, "New"},
+    {MENU_ITEM, EM_MENU_OPEN, "Open..."},
+    {MENU_ITEM, EM_MENU_ADD, "Add..."},
+    {MENU_ITEM, EM_MENU_SAVE, "Save..."},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_ITEM, EM_MENU_CHECK, "Check links"},
+    {MENU_ITEM, EM_MENU_RUN, "Run"},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_SEPARATOR, 0, ""},
+    {MENU_ITEM, EM_MENU_EXIT, "Exit"},
+    {MENU_END, 0, ""},
+    {MENU_POPUP, 0, "Object"},
+    {MENU_ITEM, EM_MENU_CREATE, "Create"},
+    {MENU_ITEM, EM_MENU_CREATE_WITH_LINKS, "Create with links"},
+    {MENU_ITEM, EM_MENU_DELETE, "Delete"},
+    {MENU_ITEM, EM_MENU_EDIT, "Parameters"},
+    {MENU_ITEM, EM_MENU_RESET, "Reset"},
+    {MENU_ITEM, EM_MENU_LINKS, "Links"},
+    {MENU_ITEM, EM_MENU_ADD_TO_GROUPS, "Add to groups"},
+    {MENU_ITEM, EM_MENU_REMOVE_FROM_GROUP, "Remove from group"},
+    {MENU_ITEM, EM_MENU_DELETE_GROUP, "Delete group"},
+    {MENU_ITEM, EM_MENU_SET_ENTRY, "Set entry"},
+    {MENU_END, 0, ""},
+};
+// The recent levels are inserted at a position of the first popup that lies between two separators
+// (row 0 is the popup itself, so position p is row p + 1).
+static_assert(EDITMODE_MENU_ROWS[1 + EDITMODE_RECENT_POSITION - 1].kind == MENU_SEPARATOR &&
+              EDITMODE_MENU_ROWS[1 + EDITMODE_RECENT_POSITION].kind == MENU_SEPARATOR);
 
 // The name dialog: the interface part (1021), the instance part (1020), OK and Cancel.
 constexpr const char* NAME_DIALOG = R"(# object name
@@ -128,7 +135,8 @@ control 452 "BUTTON" 0x00010000 396 280 76 24 "Cancel"
 void add_editor_resources(plat::t_resource_module& module) {
   module.entries.push_back({plat::RT_DIALOG, 101, NAME_DIALOG});
   module.entries.push_back({plat::RT_DIALOG, 102, EDITMODE_DIALOG});
-  module.entries.push_back({plat::RT_MENU, 102, EDITMODE_MENU});
+  module.entries.push_back(
+      {plat::RT_MENU, PROGRAM_EDITOR_MENU_ID, menu_text("# program editor menu", EDITMODE_MENU_ROWS)});
   module.entries.push_back({plat::RT_DIALOG, 141, LINK_DIALOG});
   module.entries.push_back({plat::RT_DIALOG, 417, SCRIPT_DIALOG});
   module.entries.push_back({plat::RT_DIALOG, 404, BLOCK_DIALOG});

@@ -61,7 +61,6 @@ class AiDialogTest : public MissionsEditorWorldTest {
     dialog_open = 0;
     editor_path.clear();
     current_cache_name.clear();
-    editor_text.clear();
     view_settings = t_view_settings{};
   }
 

@@ -38,13 +38,12 @@ class MapDialogTest : public MissionsEditorWorldTest {
     ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
     ResetCurrent();
     selected_kind = SK_NONE;
-    sound_preview = nullptr;
   }
   void TearDown() override {
     free_whole_map(true);
     clear_selection();
     ResetCurrent();
-    sound_preview = nullptr;
+    if (editor) editor->SoundPreview().set_root(nullptr);
     man.reset();
     std::filesystem::current_path(before);
     MissionsEditorWorldTest::TearDown();
@@ -95,6 +94,13 @@ class MapDialogTest : public MissionsEditorWorldTest {
     a.kind = plat::t_ui_answer::COLOR;
     a.ok = true;
     a.color = win32;
+    plat::push_ui_answer(a);
+  }
+  // A colour chooser answer that cancels after the user set one custom colour.
+  static void AnswerCustomColor(int index, uint32_t win32) {
+    plat::t_ui_answer a;
+    a.kind = plat::t_ui_answer::COLOR;
+    a.custom = {{index, win32}};
     plat::push_ui_answer(a);
   }
   static bool ShownBox(const std::string& line) {

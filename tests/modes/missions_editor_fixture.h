@@ -87,12 +87,6 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
     t_counting_window::closes = 0;
     // The editor keeps its settings in the user's store: a fresh one for each test.
     setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
-    // The sound library is looked for in this bin folder's lib/, where a test may put it.
-    sound_preview_library = bin + "/lib/Dorarid.so";
-  }
-  void TearDown() override {
-    sound_preview_library.clear();
-    UiFixture::TearDown();
   }
 
   // The fifteen targets but those left out; the editor joins "all" so that the world owns it.
@@ -105,6 +99,9 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
     man.AddToGroup(window, nullptr);
     h_object* editor = MakeEditor(man);
     man.AddToGroup(editor, nullptr);
+    // The sound library is looked for in this bin folder's lib/, where a test may put it.
+    if (auto* missions = dynamic_cast<h_missionseditor*>(editor))
+      missions->SoundPreview().set_library(bin + "/lib/Dorarid.so");
     return editor;
   }
 

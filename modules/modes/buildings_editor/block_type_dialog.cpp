@@ -10,8 +10,6 @@
 
 using namespace plat;
 
-int32_t block_type_choice = 0;
-
 namespace {
 
 block_type_dialog* type_self(h_dialog* d) { return static_cast<block_type_dialog*>(d); }
@@ -31,11 +29,13 @@ const t_dialog_handler block_type_dialog::HANDLERS[] = {
     {EDITOR_ID_OK, DH_COMMAND, &block_type_dialog::OnOk},
 };
 
-block_type_dialog::block_type_dialog() : h_editor_dialog(HANDLERS, std::size(HANDLERS)) {}
+block_type_dialog::block_type_dialog(int32_t choice)
+    : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_choice(choice) {}
 
 int32_t block_type_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   // A choice that is no entry (a type beyond "other" read from a file) selects none.
-  type_self(d)->FillCombo(BLOCK_TYPE_ID_LIST, block_type_names(), block_type_choice);
+  block_type_dialog* dialog = type_self(d);
+  dialog->FillCombo(BLOCK_TYPE_ID_LIST, block_type_names(), dialog->m_choice);
   return 1;
 }
 
@@ -43,17 +43,17 @@ int32_t block_type_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam
   if (!Clicked(wparam)) return 0;
   block_type_dialog* dialog = type_self(d);
   const int32_t choice = dialog->ComboChoice(BLOCK_TYPE_ID_LIST);
-  block_type_choice = choice < static_cast<int32_t>(BLOCK_CEILING) || choice > static_cast<int32_t>(BLOCK_OTHER)
-                          ? static_cast<int32_t>(BLOCK_OTHER)
-                          : choice;
+  dialog->m_choice = choice < static_cast<int32_t>(BLOCK_CEILING) || choice > static_cast<int32_t>(BLOCK_OTHER)
+                         ? static_cast<int32_t>(BLOCK_OTHER)
+                         : choice;
   dialog->Close();
   return 1;
 }
 
 int32_t run_block_type_dialog(t_window owner) {
-  if (!beditor.current_block) return block_type_choice;  // no block to start from yet
-  block_type_choice = static_cast<int32_t>(beditor.current_block->type);
-  block_type_dialog dialog;
+  if (!beditor.current_block) return beditor.type_choice;  // no block to start from yet
+  block_type_dialog dialog(static_cast<int32_t>(beditor.current_block->type));
   run_buildings_editor_dialog(dialog, BLOCK_TYPE_DIALOG_TEMPLATE, owner);
-  return block_type_choice;
+  beditor.type_choice = dialog.Choice();
+  return beditor.type_choice;
 }

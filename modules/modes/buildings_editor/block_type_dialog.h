@@ -13,15 +13,17 @@ enum : uint32_t {
   BLOCK_TYPE_ID_LIST = 1055,
 };
 
-// The type choice of the last type dialog.
-extern int32_t block_type_choice;
-
 class block_type_dialog : public h_editor_dialog {
  public:
-  block_type_dialog();
+  // Starts on the choice given; Choice() is what OK took, or the start value when the dialog was
+  // closed otherwise.
+  explicit block_type_dialog(int32_t choice);
+  int32_t Choice() const { return m_choice; }
 
  private:
   static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnOk(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
+
+  int32_t m_choice;
 };

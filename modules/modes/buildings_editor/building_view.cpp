@@ -36,15 +36,6 @@ struct t_cell_vertex {
 constexpr uint32_t LINE_FVF = plat::FVF_XYZ | plat::FVF_DIFFUSE;
 constexpr uint32_t CELL_FVF = plat::FVF_XYZ | plat::FVF_TEX1;
 
-// The view's static vertex buffers (managed: they survive device resets).
-struct t_view_buffers {
-  plat::t_vertex_buffer* axes = nullptr;
-  plat::t_vertex_buffer* ground = nullptr;
-  plat::t_vertex_buffer* cell = nullptr;
-  plat::t_vertex_buffer* outline = nullptr;
-};
-t_view_buffers buffers;
-
 // What a frame works with.
 struct t_frame {
   h_buildingseditor* editor;
@@ -105,8 +96,8 @@ t_matrix BlockTextureMatrix(const t_building_block& b) {
 }
 
 // Axes, ground, texture cell and unit-square outline, in that order; false at the first failure.
-bool CreateBuffers(plat::t_device* device) {
-  building_view_release();
+bool CreateBuffers(t_building_view_buffers& buffers, plat::t_device* device) {
+  building_view_release(buffers);
   static const t_line_vertex AXES[] = {{0, 0, 0, 0xAAAA0000u},  {0, 60, 0, 0xAAAA0000u}, {0, 0, 0, 0x00AAAA00u},
                                        {60, 0, 0, 0x00AAAA00u}, {0, 0, 0, 0x0000AAAAu},  {0, 0, 60, 0x0000AAAAu}};
   static const t_line_vertex GROUND[] = {
@@ -158,7 +149,7 @@ bool StartUp(h_buildingseditor* editor, plat::t_device* device) {
   editor->Log("log started:\n*******\n");
   buildings_editor_reset_state();
   editor_tools_init();
-  view.view_base = editor_identity;
+  view.view_base = EDITOR_IDENTITY;
   building_clear(&beditor.edited_building);
   beditor.edited_building.origin = t_vec3();
   update_bounds(&beditor.edited_building);
@@ -213,7 +204,7 @@ bool StartUp(h_buildingseditor* editor, plat::t_device* device) {
   }
   view.view_angles = t_vec3();
 
-  if (!CreateBuffers(device)) return false;
+  if (!CreateBuffers(view.buffers, device)) return false;
   editor_mouse_create(window);
   beditor.edited_building.texture_count = 1;
   beditor.edited_building.draw_ranges.assign(1, t_draw_range{});
@@ -227,7 +218,7 @@ void SetBlockTexture(const t_frame& f, uint32_t stage, uint32_t texture) {
   if (i_texman* textures = f.editor->Textures()) textures->set_texture(handle, static_cast<int32_t>(stage));
 }
 
-void DrawAxes(plat::t_device* d) {
+void DrawAxes(plat::t_device* d, const t_building_view_buffers& buffers) {
   d->set_stream_source(0, buffers.axes, 0, sizeof(t_line_vertex));
   d->set_fvf(LINE_FVF);
   for (uint32_t first : {0u, 2u, 4u}) d->draw_primitive(plat::PT_LINE_LIST, first, 1);
@@ -235,7 +226,8 @@ void DrawAxes(plat::t_device* d) {
 
 // The front, back and two side faces of the box, each the unit square scaled to the box's size,
 // drawn through the placement.
-void DrawBoxOutline(plat::t_device* d, const t_vec3& lo, const t_vec3& hi, const t_matrix& placement) {
+void DrawBoxOutline(plat::t_device* d, const t_building_view_buffers& buffers, const t_vec3& lo, const t_vec3& hi,
+                    const t_matrix& placement) {
   if (!buffers.outline) return;
   Render(d, plat::RS_LIGHTING, 0);
   d->set_stream_source(0, buffers.outline, 0, sizeof(t_line_vertex));
@@ -324,8 +316,9 @@ void DrawBlock(const t_frame& f, t_building_block* block, bool cursor) {
   Stage(d, 1, plat::TSS_COLOR_OP, plat::TOP_DISABLE);
 
   // The local axes go through the world matrix the block was drawn with.
-  if (beditor.show_local_axes && buffers.axes) DrawAxes(d);
-  if (beditor.show_bounding_boxes) DrawBoxOutline(d, block->part_min, block->part_max, placement * f.world);
+  if (beditor.show_local_axes && f.view.buffers.axes) DrawAxes(d, f.view.buffers);
+  if (beditor.show_bounding_boxes)
+    DrawBoxOutline(d, f.view.buffers, block->part_min, block->part_max, placement * f.world);
 }
 
 // The colour of a link by its inflexibility; a link of 0 or below keeps the colour before it.
@@ -383,6 +376,7 @@ void DrawLinks(t_frame& f) {
 
 void DrawPalettes(const t_frame& f) {
   plat::t_device* d = f.device;
+  const t_building_view_buffers& buffers = f.view.buffers;
   Render(d, plat::RS_ALPHA_TEST, 1);
   Render(d, plat::RS_ALPHA_FUNC, plat::CMP_GREATER);
   Render(d, plat::RS_ALPHA_REF, 160);
@@ -440,6 +434,7 @@ void DrawPalettes(const t_frame& f) {
 
 void DrawGrid(const t_frame& f) {
   plat::t_device* d = f.device;
+  const t_building_view_buffers& buffers = f.view.buffers;
   Render(d, plat::RS_Z_WRITE, 0);
   if (buffers.ground) {
     d->set_stream_source(0, buffers.ground, 0, sizeof(t_line_vertex));
@@ -538,7 +533,7 @@ int32_t building_view_frame(h_buildingseditor* editor) {
   Stage(device, 0, plat::TSS_COLOR_ARG1, plat::TA_CURRENT);
   Stage(device, 1, plat::TSS_COLOR_OP, plat::TOP_DISABLE);
 
-  if (beditor.show_axes && buffers.axes) DrawAxes(device);
+  if (beditor.show_axes && view.buffers.axes) DrawAxes(device, view.buffers);
   if (beditor.mesh_viewer_mode) return DrawMeshViewer(f);
   if (beditor.show_grid) DrawGrid(f);
 
@@ -550,7 +545,7 @@ int32_t building_view_frame(h_buildingseditor* editor) {
   if (beditor.show_links) DrawLinks(f);
   if (beditor.show_bounding_boxes) {
     const t_building& building = beditor.edited_building;
-    DrawBoxOutline(device, building.bounds_min, building.bounds_max,
+    DrawBoxOutline(device, view.buffers, building.bounds_min, building.bounds_max,
                    Translation(building.origin.x, building.origin.y, building.origin.z) * f.world);
   }
   DrawPalettes(f);
@@ -558,7 +553,7 @@ int32_t building_view_frame(h_buildingseditor* editor) {
   return 1;
 }
 
-void building_view_release() {
+void building_view_release(t_building_view_buffers& buffers) {
   for (plat::t_vertex_buffer** vb : {&buffers.axes, &buffers.ground, &buffers.cell, &buffers.outline}) {
     if (*vb) (*vb)->release();
     *vb = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 class h_buildingseditor;
+struct t_building_view_buffers;
 
 // One entry of a screen-space palette: a template or texture cell and where it is drawn (x of a
 // template, y of a cell).
@@ -29,4 +30,4 @@ t_palette_layout building_palette_layout();
 std::string building_view_text(h_buildingseditor* editor);
 void building_view_draw_text(h_buildingseditor* editor);
 // Releases the view's vertex buffers.
-void building_view_release();
+void building_view_release(t_building_view_buffers& buffers);

@@ -34,6 +34,7 @@ struct t_buildings_editor_state {
   int32_t selected_count = 0;
   int32_t current_texture = 0;  // 0..4
   int32_t current_cell = 0;     // 0..63
+  int32_t type_choice = 0;      // the last block type dialog's choice
   float move_step = 1.5f;
   float grid_step = 1.0f;
   int32_t snap_moves = SNAP_MOVES_ON;

@@ -86,7 +86,7 @@ h_buildingseditor::~h_buildingseditor() {
   // A run that ends without the window's close message still gives the mouse, the buffers and
   // the blocks back.
   editor_mouse_release();
-  building_view_release();
+  building_view_release(m_view.buffers);
   building_clear(&beditor.edited_building);
   clear_block_selection();
   free_block_templates();

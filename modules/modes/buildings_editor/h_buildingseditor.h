@@ -41,6 +41,18 @@ class i_resman;
 class i_effprior;
 class i_env;
 class i_program;
+namespace plat {
+class t_vertex_buffer;
+}
+
+// The view's static vertex buffers (managed: they survive device resets): the axes, the ground,
+// a texture cell and the unit-square outline.
+struct t_building_view_buffers {
+  plat::t_vertex_buffer* axes = nullptr;
+  plat::t_vertex_buffer* ground = nullptr;
+  plat::t_vertex_buffer* cell = nullptr;
+  plat::t_vertex_buffer* outline = nullptr;
+};
 
 // The editor object's view values and the handles its start-up loads.
 struct t_building_view_state {
@@ -58,6 +70,7 @@ struct t_building_view_state {
   int32_t mesh = 0;            // the buildings mesh
   int32_t object_mesh = 0;     // the mesh viewer's mesh and instance
   void* object_instance = nullptr;
+  t_building_view_buffers buffers;
 };
 
 class h_buildingseditor final : public h_object {

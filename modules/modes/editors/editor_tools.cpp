@@ -11,7 +11,6 @@
 #include "ui_window.h"
 
 plat::t_open_file_name editor_file_dialog;
-t_matrix editor_identity;
 plat::t_input* editor_dinput = nullptr;
 plat::t_mouse* editor_mouse = nullptr;
 plat::t_mouse_state editor_mouse_state;
@@ -19,7 +18,6 @@ plat::t_mouse_state editor_mouse_state;
 void editor_tools_init() {
   editor_file_dialog = plat::t_open_file_name{};
   editor_file_dialog.flags = plat::OFN_EXPLORER | plat::OFN_OVERWRITEPROMPT;
-  matrix_identity(&editor_identity);
   editor_dinput = nullptr;
   editor_mouse = nullptr;
 }

@@ -38,9 +38,11 @@ struct t_folder_entry {
   t_folder_entry* next = nullptr;
 };
 
+// The identity matrix that the editors copy as the start of their world, view and text matrices.
+inline constexpr t_matrix EDITOR_IDENTITY{};
+
 // The shared state.
 extern plat::t_open_file_name editor_file_dialog;
-extern t_matrix editor_identity;
 extern plat::t_input* editor_dinput;
 extern plat::t_mouse* editor_mouse;
 extern plat::t_mouse_state editor_mouse_state;
@@ -49,8 +51,8 @@ extern plat::t_mouse_state editor_mouse_state;
 inline constexpr uintptr_t EDITOR_MOUSE_TIMER = 0;
 inline constexpr uint32_t EDITOR_MOUSE_PERIOD_MS = 100;
 
-// Resets the file-picker record (explorer style, overwrite prompt), the identity matrix, and
-// forgets the mouse (without releasing it).
+// Resets the file-picker record (explorer style, overwrite prompt) and forgets the mouse (without
+// releasing it).
 void editor_tools_init();
 
 // Creates the system mouse for the window (extended format, foreground, non-exclusive) and starts

@@ -10,8 +10,6 @@
 #include "ui_menu.h"
 #include "ui_window.h"
 
-std::string editor_text;
-
 namespace {
 
 std::string_view Text(const char* field, size_t size) { return field_text(field, size); }
@@ -269,10 +267,10 @@ std::string order_caption_text(const t_ai_order& o) {
   return out;
 }
 
-void order_caption(plat::t_window dialog, uint32_t control) {
+void order_caption(plat::t_window dialog, uint32_t control, const std::string& label) {
   plat::t_window caption = plat::get_dlg_item(dialog, control);
   plat::set_window_text(caption, "");
-  const t_ai_order* order = find_ai_order(editor_text);
+  const t_ai_order* order = find_ai_order(label);
   if (order) plat::set_window_text(caption, order_caption_text(*order));
 }
 

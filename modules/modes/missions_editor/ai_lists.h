@@ -14,9 +14,6 @@
 // Controls of the order list and find-order dialogs these routines fill.
 enum : uint32_t { AI_SCRIPT_ROWS_ID = 1182, AI_SCRIPT_COUNTER_ID = 1186, AI_ORDER_CAPTION_ID = 1180 };
 
-// The shared text buffer through which the dialogs hand labels and names to these routines.
-extern std::string editor_text;
-
 // Places every AI object of whole_map: a commander beside its members' mean, an observer outside
 // the map's edge at their mean depth, any other by its vehicle; the offset is scale / grid.
 void place_ai_objects();
@@ -35,7 +32,7 @@ t_ai_object_node* drop_ai_object(t_ai_object_node* record, bool whole);
 t_ai_order* drop_ai_order(t_ai_order* order);
 // The description of an order: its place, word, trigger and fields under their captions.
 std::string order_caption_text(const t_ai_order& order);
-// Sets the control to the description of the order labelled by editor_text (empty when none).
-void order_caption(plat::t_window dialog, uint32_t control);
+// Sets the control to the description of the first order with that label (empty when none).
+void order_caption(plat::t_window dialog, uint32_t control, const std::string& label);
 // Removes the vehicle's AI object from the mission world and the map, then the vehicle record.
 t_technic_node* remove_vehicle(t_technic_node* record, bool whole);

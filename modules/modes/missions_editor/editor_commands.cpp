@@ -144,11 +144,12 @@ void LoadMapImage(h_missionseditor* editor) {
   ofn.file_max = 260;
   if (!plat::get_open_file_name(ofn)) return;
   editor_path = ofn.file;
-  release_map_image();
+  release_map_image(editor);
   i_renderman* renderer = editor->Renderer();
   plat::t_device* device = renderer ? renderer->add_group(nullptr, nullptr) : nullptr;
-  if (!device || plat::create_texture_from_file(device, ofn.file, &map_image) != plat::GFX_OK) {
-    map_image = nullptr;
+  plat::t_texture*& image = editor->MapView().image;
+  if (!device || plat::create_texture_from_file(device, ofn.file, &image) != plat::GFX_OK) {
+    image = nullptr;
     plat::message_box(editor_window, "Unable to load selected image.", "Error loading map image", plat::MB_ICONERROR);
     return;
   }

@@ -25,27 +25,26 @@ struct t_editor_input {
   float local_pan_x = 0.0f;  // the view the whole-map view returns to (with local_scale, local_grid)
   float local_pan_z = 0.0f;
 };
-extern t_editor_input editor_input;
 
-// Resets the input state (start-up).
-void editor_input_reset();
+// Resets the editor's input state (start-up).
+void editor_input_reset(h_missionseditor* editor);
 
 // ---- keys and view (editor_keys.cpp) ----
 // The pan step of the arrow keys and the right-button drag: 1 (10 with Ctrl), doubled above scale
 // 128, times 5 above 256, doubled again above 512.
 float editor_key_step();
-// Sets the map scale and the view matrix that shows it.
-void editor_set_map_scale(float scale);
+// Sets the map scale and the editor's view matrix that shows it.
+void editor_set_map_scale(h_missionseditor* editor, float scale);
 void editor_key_down(h_missionseditor* editor, uint32_t vkey);
 // A wheel message: zooms in when the wParam taken as signed 32-bit is 0 or less, else out.
-void editor_wheel(uintptr_t wparam);
+void editor_wheel(h_missionseditor* editor, uintptr_t wparam);
 
 // ---- mouse (editor_mouse_input.cpp) ----
 void editor_left_down(h_missionseditor* editor);
-void editor_left_up();
+void editor_left_up(h_missionseditor* editor);
 void editor_right_down(h_missionseditor* editor);
 void editor_timer(h_missionseditor* editor);
-void editor_menu_select();
+void editor_menu_select(h_missionseditor* editor);
 // The dialog template of the record under the cursor that a right press opens (the record
 // becomes the selected one), 0 when none lies there.
 uint32_t editor_right_click_pick(h_missionseditor* editor);

@@ -9,8 +9,6 @@
 #include "ui_dialogs.h"
 #include "ui_window.h"
 
-t_editor_input editor_input;
-
 namespace {
 
 bool Held(uint32_t vkey) { return (plat::get_key_state(vkey) & 0x8000) != 0; }
@@ -21,50 +19,52 @@ float ZoomStep() {
   return Held(plat::VK_CONTROL) ? 10.0f : 1.0f;
 }
 
-void ZoomIn() {
+void ZoomIn(h_missionseditor* editor) {
   const float step = ZoomStep();
   const float scale = view_settings.map_scale;
-  if (step + 1.0f < scale && scale > 2.0f) editor_set_map_scale(scale - step);
+  if (step + 1.0f < scale && scale > 2.0f) editor_set_map_scale(editor, scale - step);
 }
 
-void ZoomOut() { editor_set_map_scale(view_settings.map_scale + ZoomStep()); }
+void ZoomOut(h_missionseditor* editor) { editor_set_map_scale(editor, view_settings.map_scale + ZoomStep()); }
 
 // The lettered grid of 205 m squares on or off; the numbered grid's step is kept meanwhile.
-void ToggleGridMode() {
+void ToggleGridMode(t_map_view_state& view) {
   t_view_settings& v = view_settings;
   if (!v.grid_mode) {
-    numbered_grid_step = v.map_grid;
+    view.numbered_grid_step = v.map_grid;
     v.map_grid = 205.0f;
-    local_grid = 205.0f;
+    view.local_grid = 205.0f;
   } else {
-    v.map_grid = numbered_grid_step;
+    v.map_grid = view.numbered_grid_step;
   }
   v.grid_mode ^= 1;
 }
 
 // The whole-map view: the whole level at scale 1900 with a coarse grid, or back to the local view.
-void ToggleWholeMap() {
+void ToggleWholeMap(h_missionseditor* editor) {
   t_view_settings& v = view_settings;
+  t_map_view_state& view = editor->MapView();
+  t_editor_input& in = editor->Input();
   if (v.map_grid == 50.0f || v.map_scale == 1900.0f) {
-    if (!v.grid_mode) v.map_grid = local_grid;
-    v.pan_x = editor_input.local_pan_x;
-    v.pan_z = editor_input.local_pan_z;
-    editor_set_map_scale(local_scale);
+    if (!v.grid_mode) v.map_grid = view.local_grid;
+    v.pan_x = in.local_pan_x;
+    v.pan_z = in.local_pan_z;
+    editor_set_map_scale(editor, view.local_scale);
     return;
   }
-  local_scale = v.map_scale;
-  local_grid = v.map_grid;
-  editor_input.local_pan_x = v.pan_x;
-  editor_input.local_pan_z = v.pan_z;
+  view.local_scale = v.map_scale;
+  view.local_grid = v.map_grid;
+  in.local_pan_x = v.pan_x;
+  in.local_pan_z = v.pan_z;
   v.map_grid = v.grid_mode ? 205.0f : 50.0f;
   v.pan_x = v.pan_z = 0.0f;
-  editor_set_map_scale(1900.0f);
+  editor_set_map_scale(editor, 1900.0f);
 }
 
-void Centre() {
-  if (editor_input.group_selection) {
-    view_settings.pan_x = -editor_input.reference_x;
-    view_settings.pan_z = -editor_input.reference_z;
+void Centre(const t_editor_input& in) {
+  if (in.group_selection) {
+    view_settings.pan_x = -in.reference_x;
+    view_settings.pan_z = -in.reference_z;
   } else {
     view_settings.pan_x = -selected_x;
     view_settings.pan_z = -selected_z;
@@ -111,7 +111,7 @@ constexpr t_key_command KEY_COMMANDS[] = {
 
 }  // namespace
 
-void editor_input_reset() { editor_input = t_editor_input{}; }
+void editor_input_reset(h_missionseditor* editor) { editor->Input() = t_editor_input{}; }
 
 float editor_key_step() {
   float step = Held(plat::VK_CONTROL) ? 10.0f : 1.0f;
@@ -122,16 +122,16 @@ float editor_key_step() {
   return step;
 }
 
-void editor_set_map_scale(float scale) {
+void editor_set_map_scale(h_missionseditor* editor, float scale) {
   view_settings.map_scale = scale;
-  matrix_translation(&map_matrices.view, 0.0f, 0.0f, scale);
+  matrix_translation(&editor->MapView().matrices.view, 0.0f, 0.0f, scale);
 }
 
-void editor_wheel(uintptr_t wparam) {
+void editor_wheel(h_missionseditor* editor, uintptr_t wparam) {
   if (static_cast<int32_t>(static_cast<uint32_t>(wparam)) <= 0)
-    ZoomIn();
+    ZoomIn(editor);
   else
-    ZoomOut();
+    ZoomOut(editor);
 }
 
 void editor_key_down(h_missionseditor* editor, uint32_t vkey) {
@@ -141,9 +141,10 @@ void editor_key_down(h_missionseditor* editor, uint32_t vkey) {
     return;
   }
   t_view_settings& v = view_settings;
+  t_map_view_state& view = editor->MapView();
   switch (vkey) {
     case plat::VK_ESCAPE:
-      if (plat::message_box(editor_window, "Are you sure?", "Exit", plat::MB_YESNO) == plat::IDYES && editor)
+      if (plat::message_box(editor_window, "Are you sure?", "Exit", plat::MB_YESNO) == plat::IDYES)
         editor->RequestExit();
       break;
     case plat::VK_LEFT: v.pan_x += editor_key_step(); break;
@@ -153,14 +154,14 @@ void editor_key_down(h_missionseditor* editor, uint32_t vkey) {
     case plat::VK_SPACE: editor_paste(editor); break;
     case plat::VK_INSERT: editor_insert_point(editor); break;
     case plat::VK_DELETE: editor_delete(editor); break;
-    case 'C': Centre(); break;
-    case 'E': show_map = !show_map; break;
-    case 'H': show_help = !show_help; break;
-    case 'I': ToggleGridMode(); break;
-    case 'T': show_text = !show_text; break;
-    case 'W': ToggleWholeMap(); break;
-    case plat::VK_ADD: ZoomIn(); break;
-    case plat::VK_SUBTRACT: ZoomOut(); break;
+    case 'C': Centre(editor->Input()); break;
+    case 'E': view.show_map = !view.show_map; break;
+    case 'H': view.show_help = !view.show_help; break;
+    case 'I': ToggleGridMode(view); break;
+    case 'T': view.show_text = !view.show_text; break;
+    case 'W': ToggleWholeMap(editor); break;
+    case plat::VK_ADD: ZoomIn(editor); break;
+    case plat::VK_SUBTRACT: ZoomOut(editor); break;
     case plat::VK_OEM_PLUS: GridStep(true); break;
     case plat::VK_OEM_MINUS: GridStep(false); break;
     default: break;

@@ -77,10 +77,9 @@ struct t_band {
   }
 };
 
-void RubberBand() {
-  editor_input.group_selection = 0;
+void RubberBand(t_editor_input& in) {
+  in.group_selection = 0;
   clear_selection();
-  const t_editor_input& in = editor_input;
   t_band band{static_cast<float>(std::min(in.press_x, in.band_x)), static_cast<float>(std::min(in.press_z, in.band_z)),
               static_cast<float>(std::max(in.press_x, in.band_x)), static_cast<float>(std::max(in.press_z, in.band_z))};
   if (view_settings.show_objects) {
@@ -91,9 +90,9 @@ void RubberBand() {
   band.Take(whole_map.technics, selection.technics);
   band.Take(whole_map.labels, selection.labels);
   if (band.count == 0) return;
-  editor_input.reference_x = band.sum_x / static_cast<float>(band.count);
-  editor_input.reference_z = band.sum_z / static_cast<float>(band.count);
-  editor_input.group_selection = 1;
+  in.reference_x = band.sum_x / static_cast<float>(band.count);
+  in.reference_z = band.sum_z / static_cast<float>(band.count);
+  in.group_selection = 1;
 }
 
 // Moves each whole-map record lying at a selected copy's point, and the copy, by (dx, dz).
@@ -144,9 +143,10 @@ void MoveTo(N* record, float x, float z) {
   record->PosZ = z;
 }
 
-void Drag() {
-  float x = cursor_x;
-  float z = cursor_z;
+void Drag(h_missionseditor* editor) {
+  t_editor_input& in = editor->Input();
+  float x = editor->MapView().cursor_x;
+  float z = editor->MapView().cursor_z;
   const float grid = view_settings.map_grid;
   if (view_settings.stepped_move && grid < 5.0f && grid != 3.0f && grid > 0.0f) {
     x = std::trunc(x / grid) * grid;
@@ -154,17 +154,17 @@ void Drag() {
   }
   selected_x = x;
   selected_z = z;
-  if (editor_input.group_selection) {
-    const float dx = x - editor_input.reference_x;
-    const float dz = z - editor_input.reference_z;
+  if (in.group_selection) {
+    const float dx = x - in.reference_x;
+    const float dz = z - in.reference_z;
     MoveGroup(selection.sounds, whole_map.sounds, dx, dz);
     MoveGroup(selection.mapobjects, whole_map.mapobjects, dx, dz);
     MoveGroup(selection.buildings, whole_map.buildings, dx, dz);
     MoveGroup(selection.labels, whole_map.labels, dx, dz);
     MoveGroup(selection.technics, whole_map.technics, dx, dz);
     MoveGroup(selection.ai_objects, whole_map.ai_objects, dx, dz);
-    editor_input.reference_x = x;
-    editor_input.reference_z = z;
+    in.reference_x = x;
+    in.reference_z = z;
     return;
   }
   switch (selected_kind) {
@@ -193,10 +193,10 @@ void Drag() {
 void EndPress(h_missionseditor* editor) {
   clear_selection();
   plat::release_capture();
-  editor_input.button_up = 1;
-  if (editor) editor->SetAddMode(ADD_NONE);
+  editor->Input().button_up = 1;
+  editor->SetAddMode(ADD_NONE);
   selected_kind = SK_NONE;
-  editor_input.group_selection = 0;
+  editor->Input().group_selection = 0;
 }
 
 template <class N>
@@ -328,20 +328,24 @@ void InsertAfter(L* line, P* point) {
   ++line->count;
 }
 
-bool Near(float x, float z, float half) { return std::fabs(x - cursor_x) <= half && std::fabs(z - cursor_z) <= half; }
+// The square of half size 'half' around the cursor: what lies in it is under the cursor.
+struct t_cursor_box {
+  float x, z, half;
+  bool Holds(float px, float pz) const { return std::fabs(px - x) <= half && std::fabs(pz - z) <= half; }
+};
 
 template <class N>
-N* Under(const t_counted_list<N>& list, float half) {
+N* Under(const t_counted_list<N>& list, const t_cursor_box& box) {
   for (N* r = list.first; r; r = r->next)
-    if (Near(r->PosX, r->PosZ, half)) return r;
+    if (box.Holds(r->PosX, r->PosZ)) return r;
   return nullptr;
 }
 
 template <class L, class P>
-bool PointUnder(const t_counted_list<L>& lines, float half, L*& line, P*& point) {
+bool PointUnder(const t_counted_list<L>& lines, const t_cursor_box& box, L*& line, P*& point) {
   for (L* l = lines.first; l; l = l->next)
     for (P* p = l->first; p; p = p->next)
-      if (Near(p->PosX, p->PosZ, half)) {
+      if (box.Holds(p->PosX, p->PosZ)) {
         line = l;
         point = p;
         return true;
@@ -415,68 +419,69 @@ bool RunsAiScript(const t_ai_object& a) {
 
 void editor_left_down(h_missionseditor* editor) {
   if (editor_window) plat::set_capture(editor_window);
-  t_editor_input& in = editor_input;
+  t_editor_input& in = editor->Input();
+  const t_map_view_state& view = editor->MapView();
   if (in.button_up) {
-    in.press_x = in.band_x = static_cast<int32_t>(cursor_x);
-    in.press_z = in.band_z = static_cast<int32_t>(cursor_z);
+    in.press_x = in.band_x = static_cast<int32_t>(view.cursor_x);
+    in.press_z = in.band_z = static_cast<int32_t>(view.cursor_z);
   }
   in.button_up = 0;
   if (!HoldsCapture()) clear_selection();
   selected_kind = SK_NONE;
-  const t_add_mode mode = editor ? editor->AddMode() : ADD_NONE;
+  const t_add_mode mode = editor->AddMode();
   if (mode == ADD_NONE) {
-    map_hover_pick(true);
+    map_hover_pick(editor, true);
     return;
   }
   // The add mode's dialog places a new record at the cursor; the press leaves nothing pressed.
-  if (const uint32_t template_id = NewRecordTemplate(mode)) OpenRecordDialog(template_id, cursor_x, cursor_z);
+  if (const uint32_t template_id = NewRecordTemplate(mode)) OpenRecordDialog(template_id, view.cursor_x, view.cursor_z);
   clear_selection();
   in.button_up = 1;
 }
 
-void editor_left_up() {
-  map_hover.nothing = true;
+void editor_left_up(h_missionseditor* editor) {
+  editor->MapView().hover.nothing = true;
   plat::release_capture();
-  editor_input.button_up = 1;
+  editor->Input().button_up = 1;
 }
 
 uint32_t editor_right_click_pick(h_missionseditor* editor) {
-  if (editor) editor->SetAddMode(ADD_NONE);
+  editor->SetAddMode(ADD_NONE);
   selected_kind = SK_NONE;
-  const float half = view_settings.map_scale * 0.01f;
-  if (t_label_node* r = Under(whole_map.labels, half)) {
+  const t_cursor_box box{editor->MapView().cursor_x, editor->MapView().cursor_z, view_settings.map_scale * 0.01f};
+  if (t_label_node* r = Under(whole_map.labels, box)) {
     current_label = r;
     return Selected(SK_LABEL, r->PosX, r->PosZ, TPL_LABEL);
   }
-  if (t_building_node* r = Under(whole_map.buildings, half)) {
+  if (t_building_node* r = Under(whole_map.buildings, box)) {
     current_building = r;
     return Selected(SK_BUILDING, r->PosX, r->PosZ, TPL_BUILDING);
   }
-  if (t_technic_node* r = Under(whole_map.technics, half)) {
+  if (t_technic_node* r = Under(whole_map.technics, box)) {
     current_technic = r;
     return Selected(SK_TECHNIC, r->PosX, r->PosZ, TPL_TECHNIC);
   }
-  if (t_mapobject_node* r = Under(whole_map.mapobjects, half)) {
+  if (t_mapobject_node* r = Under(whole_map.mapobjects, box)) {
     current_map_object = r;
     return Selected(SK_MAP_OBJECT, r->PosX, r->PosZ, TPL_MAP_OBJECT);
   }
   for (t_ai_object_node* r = whole_map.ai_objects.first; r; r = r->next) {
-    if (!RunsAiScript(*r) || !Near(r->PosX, r->PosZ, half)) continue;
+    if (!RunsAiScript(*r) || !box.Holds(r->PosX, r->PosZ)) continue;
     current_ai_object = r;
     return Selected(SK_AI_OBJECT, r->PosX, r->PosZ, TPL_AI_OBJECT);
   }
-  if (PointUnder(whole_map.roads, half, current_road, current_road_point))
+  if (PointUnder(whole_map.roads, box, current_road, current_road_point))
     return Selected(SK_ROAD_POINT, current_road_point->PosX, current_road_point->PosZ, TPL_ROAD_POINT);
-  if (PointUnder(whole_map.zones, half, current_zone, current_zone_point))
+  if (PointUnder(whole_map.zones, box, current_zone, current_zone_point))
     return Selected(SK_ZONE_POINT, current_zone_point->PosX, current_zone_point->PosZ, TPL_ZONE_POINT);
-  if (PointUnder(whole_map.trenches, half, current_trench, current_trench_point))
+  if (PointUnder(whole_map.trenches, box, current_trench, current_trench_point))
     return Selected(SK_TRENCH_POINT, current_trench_point->PosX, current_trench_point->PosZ, TPL_TRENCH_POINT);
-  if (t_sound_node* r = Under(whole_map.sounds, half)) {
+  if (t_sound_node* r = Under(whole_map.sounds, box)) {
     current_sound = r;
     return Selected(SK_SOUND, r->PosX, r->PosZ, TPL_SOUND);
   }
   for (t_ai_order* o = whole_map.orders.first; o; o = o->next) {
-    if (!ai_order_has_point(*o) || !Near(o->PosX, o->PosZ, half)) continue;
+    if (!ai_order_has_point(*o) || !box.Holds(o->PosX, o->PosZ)) continue;
     current_order = o;
     return Selected(SK_ORDER, o->PosX, o->PosZ, TPL_ORDER);
   }
@@ -492,30 +497,32 @@ void editor_right_down(h_missionseditor* editor) {
 void editor_timer(h_missionseditor* editor) {
   place_ai_objects();
   if (!editor_mouse_read()) return;
-  t_editor_input& in = editor_input;
-  in.band_x = static_cast<int32_t>(cursor_x);
-  in.band_z = static_cast<int32_t>(cursor_z);
-  if (!in.button_up && selected_kind == SK_NONE && !dialog_open) RubberBand();
-  map_hover.caption.clear();
-  if (!HoldsCapture()) map_hover_pick(false);
-  const bool started = editor && !editor->StartupPending();
+  t_editor_input& in = editor->Input();
+  t_map_view_state& view = editor->MapView();
+  in.band_x = static_cast<int32_t>(view.cursor_x);
+  in.band_z = static_cast<int32_t>(view.cursor_z);
+  if (!in.button_up && selected_kind == SK_NONE && !dialog_open) RubberBand(in);
+  view.hover.caption.clear();
+  if (!HoldsCapture()) map_hover_pick(editor, false);
+  const bool started = !editor->StartupPending();
   if (started && (editor_mouse_state.buttons[1] & 0x80)) {
     const float step = editor_key_step();
     view_settings.pan_x += static_cast<float>(editor_mouse_state.x) / 20.0f * step;
     view_settings.pan_z -= static_cast<float>(editor_mouse_state.y) / 20.0f * step;
   }
-  if (started && (editor_mouse_state.buttons[0] & 0x80) && !map_hover.nothing) Drag();
+  if (started && (editor_mouse_state.buttons[0] & 0x80) && !view.hover.nothing) Drag(editor);
 }
 
-void editor_menu_select() {
-  editor_input.press_x = editor_input.press_z = 0;
-  editor_input.band_x = editor_input.band_z = 0;
+void editor_menu_select(h_missionseditor* editor) {
+  t_editor_input& in = editor->Input();
+  in.press_x = in.press_z = 0;
+  in.band_x = in.band_z = 0;
   selected_kind = SK_NONE;
 }
 
 void editor_paste(h_missionseditor* editor) {
-  const float dx = cursor_x - editor_input.reference_x;
-  const float dz = cursor_z - editor_input.reference_z;
+  const float dx = editor->MapView().cursor_x - editor->Input().reference_x;
+  const float dz = editor->MapView().cursor_z - editor->Input().reference_z;
   PasteList(selection.sounds, whole_map.sounds, dx, dz);
   PasteList(selection.mapobjects, whole_map.mapobjects, dx, dz);
   PasteList(selection.buildings, whole_map.buildings, dx, dz);

@@ -48,8 +48,3 @@ inline constexpr t_view_switch VIEW_SWITCHES[] = {
     {CMD_SHOW_AI, &t_view_settings::show_ai},
     {CMD_SHOW_BUILDINGS, &t_view_settings::show_buildings},
 };
-
-// Shown parts that are not stored: the map image, the text overlay and the help text.
-extern int32_t show_map;
-extern int32_t show_text;
-extern int32_t show_help;

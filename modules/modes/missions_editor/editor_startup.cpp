@@ -23,12 +23,6 @@
 #include "settings.h"
 #include "ui_window.h"
 
-t_map_matrices map_matrices;
-plat::t_texture* map_image = nullptr;
-float local_scale = 250.0f;
-float local_grid = 25.0f;
-float numbered_grid_step = 50.0f;
-
 namespace {
 
 // The integer settings as the store names them, in the order they are written.
@@ -90,7 +84,7 @@ void ResetEditingState(h_missionseditor* editor) {
   current_zone_point = nullptr;
   ai_scripts_changed = 0;
   ai_scripts = t_ai_scripts{};
-  editor_input_reset();
+  editor_input_reset(editor);
 }
 
 void FreeLists(bool with_catalogues) {
@@ -121,24 +115,19 @@ void EmptyBuildingsEditorValues() {
 
 void read_view_settings() {
   view_settings = t_view_settings{};
-  local_scale = 250.0f;
-  local_grid = 25.0f;
   if (!plat::settings_key_exists(MISSIONS_EDITOR_KEY)) return;
   std::string text;
   for (const t_int_setting& s : INTS) {
     if (!Get(s.name, text) || (s.one_character && text.size() > 1)) continue;
     view_settings.*s.member = std::atoi(text.c_str());
-    if (s.member == &t_view_settings::grid_mode) numbered_grid_step = 50.0f;
   }
   if (Get("Map scale", text)) {
     const float scale = Positive(Float(text));
     view_settings.map_scale = scale == 0.0f ? 1900.0f : scale;
-    local_scale = 250.0f;
   }
   if (Get("Map grid", text)) {
     const float grid = Positive(Float(text));
     view_settings.map_grid = grid == 0.0f ? 50.0f : grid;
-    local_grid = 25.0f;
   }
   if (Get("Pos X", text)) view_settings.pan_x = Float(text);
   if (Get("Pos Y", text)) view_settings.pan_z = Float(text);
@@ -160,9 +149,10 @@ void write_view_settings() {
   plat::settings_set_strings(values);
 }
 
-void release_map_image() {
-  if (map_image) map_image->release();
-  map_image = nullptr;
+void release_map_image(h_missionseditor* editor) {
+  plat::t_texture*& image = editor->MapView().image;
+  if (image) image->release();
+  image = nullptr;
 }
 
 // The block model, bound to the buildings mesh, loads the folder the catalogue lists: both list
@@ -191,27 +181,31 @@ int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device
   if (window) window->set_title("loading...");
   editor->Log("log started:\n*******\n");
   editor_tools_init();
-  matrix_identity(&map_matrices.world);
+  t_map_view_state& view = editor->MapView();
+  matrix_identity(&view.matrices.world);
 
   FreeLists(true);
   clear_selection();
   ResetEditingState(editor);
-  release_map_image();
+  release_map_image(editor);
 
+  // The settings start the view; the whole-map toggle's local view starts at its defaults.
   read_view_settings();
+  view.local_scale = 250.0f;
+  view.local_grid = 25.0f;
   std::string image;
   if (plat::settings_get_string(MISSIONS_EDITOR_KEY, "Last map image", image) && !image.empty()) {
     editor_path = image;
-    if (device && plat::create_texture_from_file(device, image, &map_image) != plat::GFX_OK) map_image = nullptr;
+    if (device && plat::create_texture_from_file(device, image, &view.image) != plat::GFX_OK) view.image = nullptr;
   }
   EmptyBuildingsEditorValues();
   check_view_menu(editor_menu);
 
-  matrix_translation(&map_matrices.view, 0.0f, 0.0f, view_settings.map_scale);
-  matrix_perspective_fov_lh(&map_matrices.projection, 1.0471976f, 1.3333334f, 1.0f, 10000.0f);
+  matrix_translation(&view.matrices.view, 0.0f, 0.0f, view_settings.map_scale);
+  matrix_perspective_fov_lh(&view.matrices.projection, 1.0471976f, 1.3333334f, 1.0f, 10000.0f);
 
   editor->LoadStartupResources();
-  map_view_create_buffers(device);
+  map_view_create_buffers(editor->ViewBuffers(), device);
 
   building_catalogue = folder_file_list("*.bld", STARTUP_BUILDINGS_FOLDER, nullptr);
   measure_building_catalogue(building_catalogue, STARTUP_BUILDINGS_FOLDER, editor->Meshes(), editor->BuildingsMesh());
@@ -228,7 +222,7 @@ int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device
 
   plat::t_window main_window = window ? window->add_group(nullptr, nullptr) : nullptr;
   editor_mouse_create(main_window);
-  sound_preview_load(main_window, editor);
+  editor->SoundPreview().load(main_window, editor);
 
   if (window) window->set_title("Missions Editor");
   if (!current_cache_name.empty() && main_window)

@@ -20,20 +20,6 @@ class t_texture;
 inline constexpr const char* MISSIONS_EDITOR_KEY = "SOFTWARE\\Ferrum\\MissionsEditor";
 inline constexpr const char* BUILDINGS_EDITOR_KEY = "SOFTWARE\\Ferrum\\BuildingsEditor";
 
-// The map view's matrices: the map's world matrix, the camera's view and the projection.
-struct t_map_matrices {
-  t_matrix world;
-  t_matrix view;
-  t_matrix projection;
-};
-extern t_map_matrices map_matrices;
-// The level image shown under the map, or null.
-extern plat::t_texture* map_image;
-// The remembered local-region values of the whole-map toggle.
-extern float local_scale;
-extern float local_grid;
-extern float numbered_grid_step;
-
 // The defaults, then what the settings store holds.
 void read_view_settings();
 // Writes the seventeen view settings, then empties the buildings editor's hand-over values.
@@ -45,5 +31,5 @@ int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device
 // model's load of that folder: half-width (|min x| + |max x|) / 2, half-depth the same along z.
 // The model is bound to the mesh manager and the buildings mesh, and freed afterwards.
 void measure_building_catalogue(t_folder_entry* catalogue, const std::string& folder, i_meshman* meshes, int32_t mesh);
-// Frees the map image.
-void release_map_image();
+// Frees the editor's map image.
+void release_map_image(h_missionseditor* editor);

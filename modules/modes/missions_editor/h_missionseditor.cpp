@@ -84,9 +84,9 @@ h_missionseditor::h_missionseditor(t_create_ctx* ctx)
 h_missionseditor::~h_missionseditor() {
   // A run that ends without the window's close message still gives the mouse and the buffers back.
   editor_mouse_release();
-  release_map_image();
-  map_view_release_buffers();
-  sound_preview_unload(this);
+  release_map_image(this);
+  map_view_release_buffers(m_view_buffers);
+  m_sound_preview.unload();
   if (missions_editor == this) {
     // The window and its menu go with the editor: a dialog opened later must not take a
     // destroyed window as its parent.
@@ -145,7 +145,7 @@ int32_t h_missionseditor::OnLink(t_msg*) {
 
 int32_t h_missionseditor::OnDeviceLost(t_msg*) {
   m_device_ready = 0;
-  map_view_release_buffers();
+  map_view_release_buffers(m_view_buffers);
   return 0;
 }
 
@@ -153,7 +153,7 @@ int32_t h_missionseditor::OnDeviceReset(t_msg*) {
   m_device_ready = 1;
   plat::set_cursor_pos(plat::get_system_metrics(plat::SM_CXSCREEN) / 2,
                        plat::get_system_metrics(plat::SM_CYSCREEN) / 2);
-  map_view_create_buffers(m_renderman ? m_renderman->add_group(nullptr, nullptr) : nullptr);
+  map_view_create_buffers(m_view_buffers, m_renderman ? m_renderman->add_group(nullptr, nullptr) : nullptr);
   return 0;
 }
 
@@ -202,12 +202,12 @@ int32_t h_missionseditor::OnWindow(t_msg* msg) {
     case WINDOW_MSG_READY: SetUpWindow(w->window); break;
     case plat::WM_COMMAND: editor_command(this, w->wparam); break;
     case plat::WM_KEYDOWN: editor_key_down(this, static_cast<uint32_t>(w->wparam)); break;
-    case plat::WM_MOUSEWHEEL: editor_wheel(w->wparam); break;
+    case plat::WM_MOUSEWHEEL: editor_wheel(this, w->wparam); break;
     case plat::WM_LBUTTONDOWN: editor_left_down(this); break;
-    case plat::WM_LBUTTONUP: editor_left_up(); break;
+    case plat::WM_LBUTTONUP: editor_left_up(this); break;
     case plat::WM_RBUTTONDOWN: editor_right_down(this); break;
     case plat::WM_TIMER: editor_timer(this); break;
-    case plat::WM_MENUSELECT: editor_menu_select(); break;
+    case plat::WM_MENUSELECT: editor_menu_select(this); break;
     default: break;
   }
   return 0;
@@ -241,7 +241,7 @@ void h_missionseditor::OnActivate(uintptr_t wparam) {
 }
 
 void h_missionseditor::OnClose(plat::t_window window) {
-  release_map_image();
+  release_map_image(this);
   plat::kill_timer(window, EDITOR_MOUSE_TIMER);
   editor_mouse_release();
   clear_whole_map(true);
@@ -267,7 +267,7 @@ bool h_missionseditor::create_object(std::string& name) {
       name = unique_name(name);
       existing = nullptr;
     }
-    editor_text = name;
+    m_text_buffer = name;
     t_msg_create create(name, this, nullptr, 1);
     return m_world.Message(MSG_CREATE, &create) == 0;
   } catch (...) {

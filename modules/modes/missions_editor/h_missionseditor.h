@@ -9,6 +9,9 @@
 
 #include "h_object.h"
 #include "h_objman.h"
+#include "missions_editor/editor_input.h"
+#include "missions_editor/map_view.h"
+#include "missions_editor/sound_preview.h"
 #include "ui_types.h"
 
 class i_renderman;
@@ -40,6 +43,19 @@ enum t_add_mode : int32_t {
   ADD_ORDER = 10,
 };
 
+// What the map-record dialogs remember from one opening to the next while the editor runs: the
+// custom colours of the colour choosers (the label dialogs share one set, the order dialog and
+// the zone's two colour buttons have a set each) and the last material chosen in a building
+// dialog, which a new building starts with.
+struct t_dialog_memory {
+  static constexpr size_t CUSTOM_COLORS = 16;
+  uint32_t label_colors[CUSTOM_COLORS] = {};
+  uint32_t order_colors[CUSTOM_COLORS] = {};
+  uint32_t zone_upper_colors[CUSTOM_COLORS] = {};
+  uint32_t zone_lower_colors[CUSTOM_COLORS] = {};
+  int32_t building_material = 0;
+};
+
 class h_missionseditor final : public h_object {
  public:
   explicit h_missionseditor(t_create_ctx* ctx);
@@ -61,6 +77,8 @@ class h_missionseditor final : public h_object {
   // buffer. False when the world does not create it or the name lists groups (a comma).
   bool create_object(std::string& name);
   uint32_t NameCounter() const { return m_name_counter; }
+  // The editor's text buffer: the last free name create_object derived.
+  const std::string& TextBuffer() const { return m_text_buffer; }
   // The start-up's loads: the buildings mesh and the editor texture by name; the start-up is then
   // no longer pending.
   void LoadStartupResources();
@@ -83,6 +101,16 @@ class h_missionseditor final : public h_object {
   // Set once the user has confirmed leaving the editor: every tick then closes the window.
   bool ExitRequested() const { return m_exit_request; }
   void RequestExit() { m_exit_request = true; }
+
+  t_dialog_memory& DialogMemory() { return m_dialog_memory; }
+  // The map view's matrices, image, cursor, hover and shown parts.
+  t_map_view_state& MapView() { return m_map_view; }
+  // The state of the mouse presses, the rubber band and the whole-map toggle.
+  t_editor_input& Input() { return m_input; }
+  // The map view's vertex buffers, made on each device reset and released when it is lost.
+  t_map_view_buffers& ViewBuffers() { return m_view_buffers; }
+  // The preview of the sound sources' files, loaded by the start-up.
+  t_sound_preview& SoundPreview() { return m_sound_preview; }
 
   // The linked outside objects the editor's routines call.
   i_renderman* Renderer() const { return m_renderman; }
@@ -158,8 +186,14 @@ class h_missionseditor final : public h_object {
   int32_t m_priority = DEFAULT_PRIORITY;
   int32_t m_device_ready = 0;
   uint32_t m_name_counter = 0;
+  std::string m_text_buffer;
   t_add_mode m_add_mode = ADD_NONE;
   bool m_exit_request = false;
+  t_dialog_memory m_dialog_memory;
+  t_map_view_state m_map_view;
+  t_editor_input m_input;
+  t_map_view_buffers m_view_buffers;
+  t_sound_preview m_sound_preview;
 
   h_objman m_world;
 };

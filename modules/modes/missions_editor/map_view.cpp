@@ -18,10 +18,6 @@
 #include "missions_editor/map_objects.h"
 #include "ui_window.h"
 
-t_hover_state map_hover;
-float cursor_x = 0.0f;
-float cursor_z = 0.0f;
-
 namespace {
 
 constexpr float HALF_MAP = 1024.0f;
@@ -38,15 +34,6 @@ struct t_quad_vertex {
   float x, y, z, u, v;
 };
 
-struct t_buffers {
-  plat::t_vertex_buffer* segment = nullptr;
-  plat::t_vertex_buffer* grid = nullptr;
-  plat::t_vertex_buffer* map_quad = nullptr;
-  plat::t_vertex_buffer* footprint = nullptr;
-  plat::t_vertex_buffer* symbol = nullptr;
-};
-t_buffers buffers;
-
 std::string_view NameOf(const char* field, size_t size) { return field_text(field, size); }
 bool StartsWith(const char* name, std::string_view prefix) { return field_starts_with(name, MAP_NAME_TEXT, prefix); }
 
@@ -55,8 +42,9 @@ bool HasPoints(const t_map_object& o) { return (o.Flag & 0xFFFFu) != 0; }
 // The drawing of one frame: the device and the view's values.
 class t_frame {
  public:
-  t_frame(plat::t_device* device, i_texman* textures, int32_t texture, t_add_mode add_mode)
-      : d(device), m_textures(textures), m_texture(texture), m_add_mode(add_mode) {
+  t_frame(plat::t_device* device, t_map_view_state& view, const t_map_view_buffers& buffers, i_texman* textures,
+          int32_t texture, t_add_mode add_mode)
+      : d(device), m_view(view), m_buffers(buffers), m_textures(textures), m_texture(texture), m_add_mode(add_mode) {
     const t_view_settings& v = view_settings;
     pan_x = v.pan_x;
     pan_z = v.pan_z;
@@ -64,11 +52,11 @@ class t_frame {
     t_matrix translation, rotation;
     matrix_translation(&translation, pan_x, 0.0f, pan_z);
     matrix_rotation_yaw_pitch_roll(&rotation, 0.0f, -1.5707964f, 0.0f);
-    map_matrices.world = translation * rotation;
+    m_view.matrices.world = translation * rotation;
   }
 
   void Segment(float x1, float z1, float x2, float z2) {
-    editor_draw_segment(d, x1, z1, x2, z2, map_matrices.world, pan_x, pan_z);
+    editor_draw_segment(d, x1, z1, x2, z2, m_view.matrices.world, pan_x, pan_z);
   }
 
   // A rectangle of half sizes (hx, hz) turned by the yaw and placed at (x, z), as four segments.
@@ -148,6 +136,8 @@ class t_frame {
   void Lines();
   void Footprints();
   void Symbols();
+  t_map_view_state& m_view;
+  const t_map_view_buffers& m_buffers;
   i_texman* m_textures;
   int32_t m_texture;
   t_add_mode m_add_mode;
@@ -163,18 +153,18 @@ void t_frame::States() {
   d->set_render_state(plat::RS_CULL_MODE, plat::CULL_NONE);
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
   d->set_vertex_shader(nullptr);
-  d->set_transform(plat::TS_PROJECTION, &map_matrices.projection.m[0][0]);
-  d->set_transform(plat::TS_VIEW, &map_matrices.view.m[0][0]);
-  d->set_transform(plat::TS_WORLD, &map_matrices.world.m[0][0]);
+  d->set_transform(plat::TS_PROJECTION, &m_view.matrices.projection.m[0][0]);
+  d->set_transform(plat::TS_VIEW, &m_view.matrices.view.m[0][0]);
+  d->set_transform(plat::TS_WORLD, &m_view.matrices.world.m[0][0]);
 }
 
 void t_frame::Grid() {
   d->set_fvf(LINE_FVF);
   d->set_texture_stage_state(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
-  if (!view_settings.show_grid || !buffers.grid) return;
-  d->set_stream_source(0, buffers.grid, 0, LINE_STRIDE);
-  const t_matrix& base = map_matrices.world;
+  if (!view_settings.show_grid || !m_buffers.grid) return;
+  d->set_stream_source(0, m_buffers.grid, 0, LINE_STRIDE);
+  const t_matrix& base = m_view.matrices.world;
   editor_draw_grid_line(d, -HALF_MAP, 0.0f, base, 1);
   editor_draw_grid_line(d, HALF_MAP, 0.0f, base, 1);
   editor_draw_grid_line(d, 0.0f, -HALF_MAP, base, 0);
@@ -191,8 +181,8 @@ void t_frame::Lines() {
   const t_view_settings& v = view_settings;
   d->set_render_state(plat::RS_Z_ENABLE, 0);
   d->set_render_state(plat::RS_Z_WRITE, 0);
-  if (!buffers.segment) return;
-  d->set_stream_source(0, buffers.segment, 0, LINE_STRIDE);
+  if (!m_buffers.segment) return;
+  d->set_stream_source(0, m_buffers.segment, 0, LINE_STRIDE);
   if (v.show_objects)
     for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next)
       if (HasPoints(*o))
@@ -271,8 +261,8 @@ void t_frame::Lines() {
 
 void t_frame::Footprints() {
   const t_view_settings& v = view_settings;
-  if (!buffers.footprint) return;
-  d->set_stream_source(0, buffers.footprint, 0, QUAD_STRIDE);
+  if (!m_buffers.footprint) return;
+  d->set_stream_source(0, m_buffers.footprint, 0, QUAD_STRIDE);
   d->set_render_state(plat::RS_Z_ENABLE, 0);
   d->set_render_state(plat::RS_Z_WRITE, 0);
   d->set_render_state(plat::RS_ALPHA_BLEND, 1);
@@ -299,8 +289,8 @@ void t_frame::Symbols() {
   const t_view_settings& v = view_settings;
   const t_matrix identity;
   d->set_transform(plat::TS_VIEW, &identity.m[0][0]);
-  if (!buffers.symbol) return;
-  d->set_stream_source(0, buffers.symbol, 0, QUAD_STRIDE);
+  if (!m_buffers.symbol) return;
+  d->set_stream_source(0, m_buffers.symbol, 0, QUAD_STRIDE);
   d->set_render_state(plat::RS_Z_ENABLE, 1);
   d->set_render_state(plat::RS_Z_WRITE, 1);
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG2, plat::TA_TFACTOR);
@@ -352,7 +342,7 @@ void t_frame::Symbols() {
       column = 2;
       row = 0;
     }
-    Symbol(column, row, cursor_x, cursor_z);
+    Symbol(column, row, m_view.cursor_x, m_view.cursor_z);
   }
   for (const t_label_node* l = whole_map.labels.first; l; l = l->next) TintedSymbol(0, 2, l->PosX, l->PosZ, l->Color);
   if (v.show_buildings)
@@ -408,10 +398,10 @@ void t_frame::Symbols() {
 
 void t_frame::Draw() {
   States();
-  if (show_map && buffers.map_quad) {
+  if (m_view.show_map && m_buffers.map_quad) {
     d->set_fvf(QUAD_FVF);
-    d->set_stream_source(0, buffers.map_quad, 0, QUAD_STRIDE);
-    d->set_texture(0, map_image);
+    d->set_stream_source(0, m_buffers.map_quad, 0, QUAD_STRIDE);
+    d->set_texture(0, m_view.image);
     d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
   }
   Grid();
@@ -432,7 +422,7 @@ void t_frame::Draw() {
   // Restore.
   d->set_render_state(plat::RS_ALPHA_BLEND, 0);
   d->set_texture_stage_state(0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_DISABLE);
-  d->set_transform(plat::TS_VIEW, &map_matrices.view.m[0][0]);
+  d->set_transform(plat::TS_VIEW, &m_view.matrices.view.m[0][0]);
   d->set_render_state(plat::RS_Z_ENABLE, 1);
   d->set_render_state(plat::RS_Z_WRITE, 1);
   d->set_render_state(plat::RS_ALPHA_TEST, 0);
@@ -440,9 +430,9 @@ void t_frame::Draw() {
 
 }  // namespace
 
-int32_t map_view_create_buffers(plat::t_device* device) {
+int32_t map_view_create_buffers(t_map_view_buffers& buffers, plat::t_device* device) {
   if (!device) return 1;
-  map_view_release_buffers();
+  map_view_release_buffers(buffers);
   static const t_line_vertex SEGMENT[] = {{0, 0, 0, 0x00FFFF00u}, {1, 0, 0, 0x0000FFFFu}};
   static const t_line_vertex GRID[] = {{HALF_MAP, 0, 0, 0x00AAAA00u},
                                        {-HALF_MAP, 0, 0, 0x00AAAA00u},
@@ -463,7 +453,7 @@ int32_t map_view_create_buffers(plat::t_device* device) {
   return 0;
 }
 
-void map_view_release_buffers() {
+void map_view_release_buffers(t_map_view_buffers& buffers) {
   for (plat::t_vertex_buffer** vb :
        {&buffers.segment, &buffers.grid, &buffers.map_quad, &buffers.footprint, &buffers.symbol}) {
     if (*vb) (*vb)->release();
@@ -478,12 +468,13 @@ t_vec3 map_edge_offset(float angle, float width) {
   return rotate_by_angles(t_vec3(width / 2.0f, 0.0f, 0.0f), angle, 0.0f, 0.0f);
 }
 
-void map_cursor_from_client(int32_t cx, int32_t cy, int32_t width, int32_t height) {
+void map_cursor_from_client(h_missionseditor* editor, int32_t cx, int32_t cy, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
   const float ndc_x = 2.0f * static_cast<float>(cx) / static_cast<float>(width) - 1.0f;
   const float ndc_y = 1.0f - 2.0f * static_cast<float>(cy) / static_cast<float>(height);
-  cursor_x = ndc_x / 0.65f * view_settings.map_scale * 0.5f - view_settings.pan_x;
-  cursor_z = ndc_y / 0.87f * view_settings.map_scale * 0.5f - view_settings.pan_z;
+  t_map_view_state& view = editor->MapView();
+  view.cursor_x = ndc_x / 0.65f * view_settings.map_scale * 0.5f - view_settings.pan_x;
+  view.cursor_z = ndc_y / 0.87f * view_settings.map_scale * 0.5f - view_settings.pan_z;
 }
 
 void map_cursor_update(h_missionseditor* editor) {
@@ -493,7 +484,7 @@ void map_cursor_update(h_missionseditor* editor) {
   plat::t_point at;
   plat::t_rect client;
   if (w && plat::get_cursor_pos(at) && plat::screen_to_client(w, at) && plat::get_client_rect(w, client))
-    map_cursor_from_client(at.x, at.y, client.width(), client.height());
+    map_cursor_from_client(editor, at.x, at.y, client.width(), client.height());
 }
 
 int32_t map_view_draw(h_missionseditor* editor) {
@@ -503,7 +494,8 @@ int32_t map_view_draw(h_missionseditor* editor) {
   if (editor->StartupPending()) missions_editor_startup(editor, device);
   if (!device) return 1;
   renderer->clear(plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, 0, 1.0f, 0);
-  t_frame frame(device, editor->Textures(), editor->EditorTexture(), editor->AddMode());
+  t_frame frame(device, editor->MapView(), editor->ViewBuffers(), editor->Textures(), editor->EditorTexture(),
+                editor->AddMode());
   map_cursor_update(editor);
   frame.Draw();
   plat::t_surface_desc target;

@@ -30,9 +30,9 @@ std::string_view NameOf(const char* field, size_t size) { return field_text(fiel
 bool StartsWith(const char* name, std::string_view prefix) { return field_starts_with(name, MAP_NAME_TEXT, prefix); }
 
 // The pixel of a map point, when it projects inside the view.
-bool Pixel(float x, float z, float width, float height, t_vec3* out) {
-  return editor_project_point(map_matrices.view, map_matrices.projection, x + view_settings.pan_x,
-                              z + view_settings.pan_z, width, height, out);
+bool Pixel(const t_map_matrices& m, float x, float z, float width, float height, t_vec3* out) {
+  return editor_project_point(m.view, m.projection, x + view_settings.pan_x, z + view_settings.pan_z, width, height,
+                              out);
 }
 
 // The square of a map point: column letter and row number.
@@ -44,8 +44,11 @@ void Square(float x, float z, char* column, int32_t* row) {
   *column = static_cast<char>('A' + c);
 }
 
-// Whether a hit point lies in the pick box around the cursor.
-bool Hit(float x, float z, float half) { return std::fabs(x - cursor_x) <= half && std::fabs(z - cursor_z) <= half; }
+// Whether a hit point lies in the pick box of half size 'half' around the cursor.
+struct t_pick_box {
+  float x, z, half;
+  bool Hit(float px, float pz) const { return std::fabs(px - x) <= half && std::fabs(pz - z) <= half; }
+};
 
 const t_folder_entry* Entry(const t_folder_entry* list, int32_t index) {
   for (int32_t i = 0; list && i < index; ++i) list = list->next;
@@ -53,36 +56,37 @@ const t_folder_entry* Entry(const t_folder_entry* list, int32_t index) {
 }
 
 // A hit: the kind, the marker and caption point, and the caption with the coordinates.
-void Take(int32_t kind, float x, float z, std::string caption) {
+void Take(t_hover_state& hover, int32_t kind, float x, float z, std::string caption) {
   selected_kind = kind;
-  map_hover.nothing = false;
+  hover.nothing = false;
   selected_x = x;
   selected_z = z;
-  map_hover.caption_x = x;
-  map_hover.caption_z = z;
+  hover.caption_x = x;
+  hover.caption_z = z;
   if (view_settings.show_coords) {
     char coords[96];
     std::snprintf(coords, sizeof coords, " (%.2f,%.2f)", static_cast<double>(x), static_cast<double>(z));
     caption += coords;
   }
   if (caption.size() > CAPTION_MAX) caption.resize(CAPTION_MAX);
-  map_hover.caption = caption;
+  hover.caption = caption;
 }
 
 // A label's pixel on one axis: the pixel of its outer point when that projects inside the view,
 // else the last one that did, so that the labels stay at the window's edge while the map's edge
 // is scrolled away.
 struct t_axis_pixel {
+  const t_map_matrices& matrices;
   float width, height;
   float kept = 0.0f;
   float Column(float x, float z) {
     t_vec3 at;
-    if (Pixel(x, z, width, height, &at)) kept = at.x;
+    if (Pixel(matrices, x, z, width, height, &at)) kept = at.x;
     return kept;
   }
   float Row(float x, float z) {
     t_vec3 at;
-    if (Pixel(x, z, width, height, &at)) kept = at.y;
+    if (Pixel(matrices, x, z, width, height, &at)) kept = at.y;
     return kept;
   }
 };
@@ -92,7 +96,7 @@ void DrawLabel(i_sysfont* font, const char* text, float x, float y) {
 }
 
 // The numbers or letters along the map's left and top edges.
-void DrawAxisLabels(i_sysfont* font, float width, float height) {
+void DrawAxisLabels(i_sysfont* font, const t_map_matrices& matrices, float width, float height) {
   const float scale = view_settings.map_scale;
   const float left = view_settings.pan_x - 1024.0f - scale / 38.0f;
   const float top = scale / 34.0f + view_settings.pan_z + 1024.0f;
@@ -100,18 +104,18 @@ void DrawAxisLabels(i_sysfont* font, float width, float height) {
   t_vec3 inner;
   char text[32];
   if (view_settings.grid_mode == 1) {
-    t_axis_pixel rows{width, height}, columns{width, height};
+    t_axis_pixel rows{matrices, width, height}, columns{matrices, width, height};
     for (int32_t i = 0; i < 10; ++i) {
       const float z = -921.6f + 204.8f * static_cast<float>(i);
       const float column = rows.Column(left, z);
-      if (!Pixel(0.0f, z, width, height, &inner)) continue;
+      if (!Pixel(matrices, 0.0f, z, width, height, &inner)) continue;
       std::snprintf(text, sizeof text, "%d", 10 - i);
       DrawLabel(font, text, column, inner.y);
     }
     for (int32_t i = 0; i < 10; ++i) {
       const float x = -921.6f + 204.8f * static_cast<float>(i);
       const float row = columns.Row(x, top);
-      if (!Pixel(x, 0.0f, width, height, &inner)) continue;
+      if (!Pixel(matrices, x, 0.0f, width, height, &inner)) continue;
       std::snprintf(text, sizeof text, "%c", 'A' + i);
       DrawLabel(font, text, inner.x, row);
     }
@@ -120,22 +124,22 @@ void DrawAxisLabels(i_sysfont* font, float width, float height) {
   float step = view_settings.map_grid;
   if (scale > 695.0f) step *= 2.0f;
   if (!(step > 0.0f)) return;  // a step that is not positive would never end the row
-  t_axis_pixel along_z{width, height}, along_x{width, height};
+  t_axis_pixel along_z{matrices, width, height}, along_x{matrices, width, height};
   for (float v = -1024.0f; v <= 1024.0f; v += step) {
     const int32_t number = static_cast<int32_t>(v);
     const int32_t length = std::snprintf(text, sizeof text, "%d", number);
     const float shift = length == 3 ? scale / 95.0f : length == 4 ? scale / 47.5f : length >= 5 ? scale / 30.0f : 0.0f;
     float column = along_z.Column(left - scale / 190.0f - shift, v);
     if (v < 0.0f && column != 0.0f) column += scale / 400.0f;
-    if (Pixel(0.0f, v, width, height, &inner)) DrawLabel(font, text, column, inner.y);
+    if (Pixel(matrices, 0.0f, v, width, height, &inner)) DrawLabel(font, text, column, inner.y);
     const float row = along_x.Row(v, top);
-    if (Pixel(v, 0.0f, width, height, &inner)) DrawLabel(font, text, inner.x, row);
+    if (Pixel(matrices, v, 0.0f, width, height, &inner)) DrawLabel(font, text, inner.x, row);
   }
   std::snprintf(text, sizeof text, "%d", 1024);
   const float right_row = along_x.Row(1024.0f, top);
-  if (Pixel(1024.0f, 0.0f, width, height, &inner)) DrawLabel(font, text, inner.x, right_row);
+  if (Pixel(matrices, 1024.0f, 0.0f, width, height, &inner)) DrawLabel(font, text, inner.x, right_row);
   const float top_column = along_z.Column(left - scale / 190.0f - scale / 47.5f, 1024.0f);
-  if (Pixel(0.0f, 1024.0f, width, height, &inner)) DrawLabel(font, text, top_column, inner.y);
+  if (Pixel(matrices, 0.0f, 1024.0f, width, height, &inner)) DrawLabel(font, text, top_column, inner.y);
 }
 
 }  // namespace
@@ -143,68 +147,72 @@ void DrawAxisLabels(i_sysfont* font, float width, float height) {
 void map_view_draw_text(h_missionseditor* editor, float width, float height) {
   i_sysfont* font = editor->Font();
   if (!font || font->begin() != 0) return;
-  if (show_text) {
-    std::string text = show_help ? CONTROLS_TEXT : "'H' - help\n";
+  const t_map_view_state& view = editor->MapView();
+  const t_map_matrices& matrices = view.matrices;
+  const t_hover_state& hover = view.hover;
+  if (view.show_text) {
+    std::string text = view.show_help ? CONTROLS_TEXT : "'H' - help\n";
     char column = 'A';
     int32_t row = 1;
-    Square(cursor_x, cursor_z, &column, &row);
+    Square(view.cursor_x, view.cursor_z, &column, &row);
     char line[256];
     std::snprintf(line, sizeof line, "map scale:%.1f\ngrid step:%.1f(meters)\ncoordinates x:%.2f,z:%.2f [%c:%d]\n",
                   static_cast<double>(view_settings.map_scale), static_cast<double>(view_settings.map_grid),
-                  static_cast<double>(cursor_x), static_cast<double>(cursor_z), column, row);
+                  static_cast<double>(view.cursor_x), static_cast<double>(view.cursor_z), column, row);
     text += line;
     font->set_color(0xCCCCCCCCu);
     font->draw_text(text.c_str(), 50, 30);
-    DrawAxisLabels(font, width, height);
+    DrawAxisLabels(font, matrices, width, height);
   }
   t_vec3 at;
   for (const t_label_node* l = whole_map.labels.first; l; l = l->next) {
-    if (!Pixel(l->PosX, l->PosZ, width, height, &at)) continue;
+    if (!Pixel(matrices, l->PosX, l->PosZ, width, height, &at)) continue;
     font->set_color(l->Color);
     const std::string text(NameOf(l->Text, sizeof l->Text));
     font->draw_text(text.c_str(), static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
   }
-  if (!map_hover.caption.empty() && Pixel(map_hover.caption_x, map_hover.caption_z, width, height, &at)) {
+  if (!hover.caption.empty() && Pixel(matrices, hover.caption_x, hover.caption_z, width, height, &at)) {
     const int32_t x = static_cast<int32_t>(at.x), y = static_cast<int32_t>(at.y);
     font->set_color(0xFFFF0000u);
-    font->draw_text(map_hover.caption.c_str(), x + 21, y + 8);
+    font->draw_text(hover.caption.c_str(), x + 21, y + 8);
     font->set_color(0xFFFFFF00u);
-    font->draw_text(map_hover.caption.c_str(), x + 20, y + 7);
+    font->draw_text(hover.caption.c_str(), x + 20, y + 7);
   }
   font->end();
 }
 
-void map_hover_pick(bool exclude_ai) {
+void map_hover_pick(h_missionseditor* editor, bool exclude_ai) {
   const t_view_settings& v = view_settings;
-  if (selected_kind != SK_NONE) map_hover.previous_kind = selected_kind;
-  map_hover.nothing = true;
+  t_hover_state& hover = editor->MapView().hover;
+  if (selected_kind != SK_NONE) hover.previous_kind = selected_kind;
+  hover.nothing = true;
   selected_kind = SK_NONE;
-  const float half = v.map_scale * 0.01f;
+  const t_pick_box box{editor->MapView().cursor_x, editor->MapView().cursor_z, v.map_scale * 0.01f};
 
   for (t_label_node* l = whole_map.labels.first; l; l = l->next)
-    if (Hit(l->PosX, l->PosZ, half)) {
+    if (box.Hit(l->PosX, l->PosZ)) {
       current_label = l;
-      return Take(SK_LABEL, l->PosX, l->PosZ, "Label");
+      return Take(hover, SK_LABEL, l->PosX, l->PosZ, "Label");
     }
   if (v.show_buildings)
     for (t_building_node* b = whole_map.buildings.first; b; b = b->next)
-      if (Hit(b->PosX, b->PosZ, half)) {
+      if (box.Hit(b->PosX, b->PosZ)) {
         current_building = b;
         const t_folder_entry* e = Entry(building_catalogue, b->building);
-        return Take(SK_BUILDING, b->PosX, b->PosZ, e ? e->name : "");
+        return Take(hover, SK_BUILDING, b->PosX, b->PosZ, e ? e->name : "");
       }
   for (t_technic_node* t = whole_map.technics.first; t; t = t->next)
-    if (Hit(t->PosX, t->PosZ, half)) {
+    if (box.Hit(t->PosX, t->PosZ)) {
       current_technic = t;
-      return Take(SK_TECHNIC, t->PosX, t->PosZ, std::string(NameOf(t->Name, sizeof t->Name)));
+      return Take(hover, SK_TECHNIC, t->PosX, t->PosZ, std::string(NameOf(t->Name, sizeof t->Name)));
     }
   if (v.show_objects)
     for (t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next) {
-      if (Hit(o->PosX, o->PosZ, half)) {
+      if (box.Hit(o->PosX, o->PosZ)) {
         current_map_object = o;
         const t_folder_entry* e =
             o->Type >= FIRST_MESH_TYPE ? Entry(mapobject_catalogue, o->Type - FIRST_MESH_TYPE) : nullptr;
-        return Take(SK_MAP_OBJECT, o->PosX, o->PosZ,
+        return Take(hover, SK_MAP_OBJECT, o->PosX, o->PosZ,
                     o->Type < FIRST_MESH_TYPE ? flora_name(o->Type)
                     : e                       ? e->name
                                               : "");
@@ -212,10 +220,10 @@ void map_hover_pick(bool exclude_ai) {
       if ((o->Flag & 0xFFFFu) == 0) continue;
       for (const auto& [kind, px, pz] :
            {std::tuple{5, o->StartPointX, o->StartPointZ}, std::tuple{6, o->EndPointX, o->EndPointZ}}) {
-        if (!Hit(o->PosX + px, o->PosZ + pz, half)) continue;
+        if (!box.Hit(o->PosX + px, o->PosZ + pz)) continue;
         current_map_object = o;
         selected_kind = kind;
-        map_hover.nothing = false;
+        hover.nothing = false;
         selected_x = o->PosX + px;
         selected_z = o->PosZ + pz;
         return;
@@ -224,49 +232,51 @@ void map_hover_pick(bool exclude_ai) {
   if (!exclude_ai && v.show_ai)
     for (t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next) {
       if (StartsWith(a->Name, "i_aicommon") || StartsWith(a->Name, "i_tactics")) continue;
-      if (!Hit(a->PosX, a->PosZ, half)) continue;
+      if (!box.Hit(a->PosX, a->PosZ)) continue;
       current_ai_object = a;
       selected_kind = SK_AI_OBJECT;
-      map_hover.nothing = false;
-      map_hover.caption = std::string(NameOf(a->Name, sizeof a->Name));
-      map_hover.caption_x = a->PosX;
-      map_hover.caption_z = a->PosZ;
+      hover.nothing = false;
+      hover.caption = std::string(NameOf(a->Name, sizeof a->Name));
+      hover.caption_x = a->PosX;
+      hover.caption_z = a->PosZ;
       return;
     }
   if (v.show_roads)
     for (t_road* road = whole_map.roads.first; road; road = road->next)
       for (t_road_point_node* p = road->first; p; p = p->next)
-        if (Hit(p->PosX, p->PosZ, half)) {
+        if (box.Hit(p->PosX, p->PosZ)) {
           current_road = road;
           current_road_point = p;
           const char* type = road_type_name(p->Type);
-          return Take(SK_ROAD_POINT, p->PosX, p->PosZ, std::string("Road [") + (type ? type : "") + "]");
+          return Take(hover, SK_ROAD_POINT, p->PosX, p->PosZ, std::string("Road [") + (type ? type : "") + "]");
         }
   if (v.show_trenches)
     for (t_trench* trench = whole_map.trenches.first; trench; trench = trench->next)
       for (t_trench_point_node* p = trench->first; p; p = p->next)
-        if (Hit(p->PosX, p->PosZ, half)) {
+        if (box.Hit(p->PosX, p->PosZ)) {
           current_trench = trench;
           current_trench_point = p;
           const char* type = ground_work_name(p->Type);
-          return Take(SK_TRENCH_POINT, p->PosX, p->PosZ, type ? type : "");
+          return Take(hover, SK_TRENCH_POINT, p->PosX, p->PosZ, type ? type : "");
         }
   if (v.show_zones)
     for (t_zone* zone = whole_map.zones.first; zone; zone = zone->next)
       for (t_zone_point_node* p = zone->first; p; p = p->next)
-        if (Hit(p->PosX, p->PosZ, half)) {
+        if (box.Hit(p->PosX, p->PosZ)) {
           current_zone = zone;
           current_zone_point = p;
-          return Take(SK_ZONE_POINT, p->PosX, p->PosZ, "Zone");
+          return Take(hover, SK_ZONE_POINT, p->PosX, p->PosZ, "Zone");
         }
   for (t_sound_node* s = whole_map.sounds.first; s; s = s->next)
-    if (Hit(s->PosX, s->PosZ, half)) {
+    if (box.Hit(s->PosX, s->PosZ)) {
       current_sound = s;
-      return Take(SK_SOUND, s->PosX, s->PosZ, "Sound [" + std::string(NameOf(s->SoundName, sizeof s->SoundName)) + "]");
+      return Take(hover, SK_SOUND, s->PosX, s->PosZ,
+                  "Sound [" + std::string(NameOf(s->SoundName, sizeof s->SoundName)) + "]");
     }
   for (t_ai_order* o = whole_map.orders.first; o; o = o->next)
-    if (ai_order_has_point(*o) && Hit(o->PosX, o->PosZ, half)) {
+    if (ai_order_has_point(*o) && box.Hit(o->PosX, o->PosZ)) {
       current_order = o;
-      return Take(SK_ORDER, o->PosX, o->PosZ, "Script point [" + std::string(NameOf(o->Label, sizeof o->Label)) + "]");
+      return Take(hover, SK_ORDER, o->PosX, o->PosZ,
+                  "Script point [" + std::string(NameOf(o->Label, sizeof o->Label)) + "]");
     }
 }

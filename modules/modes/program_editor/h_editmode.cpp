@@ -26,7 +26,7 @@ h_editmode::h_editmode(t_create_ctx* ctx)
 
 int32_t h_editmode::OnRun(t_msg*) {
   m_dialog.SetObjman(&m_level);
-  m_dialog.Run(EDITMODE_TEMPLATE, m_resman, nullptr, EDITMODE_MENU);
+  m_dialog.Run(EDITMODE_TEMPLATE, m_resman, nullptr, PROGRAM_EDITOR_MENU_ID);
   std::string text;
   int32_t code = 0;
   if (m_dialog.TakeRunError(text, code)) throw errors::h_except(text, code);

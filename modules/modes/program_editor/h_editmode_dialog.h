@@ -13,13 +13,14 @@
 #include <string>
 
 #include "h_modal_dialog.h"
+#include "t_program_editor_commands.h"
 
 class h_objman;
 class h_object;
 
-// Templates, menu and control ids of the main window.
+// The main window's template and control ids; its menu commands are in
+// t_program_editor_commands.h.
 inline constexpr uint32_t EDITMODE_TEMPLATE = 102;
-inline constexpr uint32_t EDITMODE_MENU = 102;
 
 enum : uint32_t {
   EM_ID_DELETE_GROUP = 1002,
@@ -38,30 +39,7 @@ enum : uint32_t {
   EM_ID_SET_ENTRY = 1019,
   EM_ID_RUN_RECENT = 1020,
   EM_ID_ENTRY_LABEL = 1030,
-
-  EM_MENU_SAVE = 122,
-  EM_MENU_NEW = 123,
-  EM_MENU_OPEN = 126,
-  EM_MENU_CHECK = 128,
-  EM_MENU_CREATE = 129,
-  EM_MENU_DELETE = 130,
-  EM_MENU_EDIT = 131,
-  EM_MENU_RESET = 132,
-  EM_MENU_ADD_TO_GROUPS = 133,
-  EM_MENU_REMOVE_FROM_GROUP = 134,
-  EM_MENU_DELETE_GROUP = 135,
-  EM_MENU_LINKS = 137,
-  EM_MENU_EXIT = 138,
-  EM_MENU_SET_ENTRY = 139,
-  EM_MENU_RUN = 142,
-  EM_MENU_ADD = 146,
-  EM_MENU_CREATE_WITH_LINKS = 263,
-  EM_MENU_RECENT_FIRST = 40000,
 };
-
-// Recent levels kept, and the position of the first of them in the first popup of the menu.
-inline constexpr size_t EDITMODE_RECENT_MAX = 8;
-inline constexpr int32_t EDITMODE_RECENT_POSITION = 8;
 
 // The recent levels a recent-levels text names: its lines that are not empty (without the carriage
 // return before a line feed), the first EDITMODE_RECENT_MAX of them.

@@ -461,7 +461,7 @@ TEST_F(BuildingDialogsTest, TypeClosedWithTheCloseBoxGivesTheCurrentBlocksType) 
   EXPECT_EQ(entries,
             (std::vector<std::string>{"ceiling", "overlap", "base", "wall1", "wall2", "wall3", "wall4", "other"}));
   EXPECT_EQ(selected, static_cast<int32_t>(BLOCK_WALL2));
-  EXPECT_EQ(block_type_choice, static_cast<int32_t>(BLOCK_WALL2));
+  EXPECT_EQ(beditor.type_choice, static_cast<int32_t>(BLOCK_WALL2));
   EXPECT_EQ(Dialog(), nullptr);
 }
 

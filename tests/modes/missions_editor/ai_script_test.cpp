@@ -467,17 +467,14 @@ TEST_F(AiScriptTest, OrderCaptions) {
   plat::t_window dialog = dialog_test::make_app_window();
   plat::create_window("STATIC", "old", plat::WS_CHILD | plat::WS_VISIBLE, 0, 0, 100, 20, dialog, AI_ORDER_CAPTION_ID);
   plat::t_window caption = plat::get_dlg_item(dialog, AI_ORDER_CAPTION_ID);
-  editor_text = "m1";
-  order_caption(dialog, AI_ORDER_CAPTION_ID);
+  order_caption(dialog, AI_ORDER_CAPTION_ID, "m1");
   EXPECT_EQ(plat::get_window_text(caption),
             "pos/off x:10.00,z:20.00\ncommand:ot_movemod\ntrigger:dummy\nheight:0.0\nradius:100.0\nspeed:speed1");
-  editor_text = "t1";
-  order_caption(dialog, AI_ORDER_CAPTION_ID);
+  order_caption(dialog, AI_ORDER_CAPTION_ID, "t1");
   EXPECT_EQ(plat::get_window_text(caption),
             "pos/off x:0.00,z:0.00\ncommand:ot_addtrigger\ntrigger:tr1\ntrigger type:trigger_place\n"
             "begin state:ts_passive\nend state:ts_active\nradius:50.0\ntechnics:i_ze9:ze9\nheight:0.0");
-  editor_text = "nothing";
-  order_caption(dialog, AI_ORDER_CAPTION_ID);
+  order_caption(dialog, AI_ORDER_CAPTION_ID, "nothing");
   EXPECT_EQ(plat::get_window_text(caption), "");
 }
 

@@ -60,21 +60,25 @@ class EditorInputTest : public MissionsEditorWorldTest {
     std::filesystem::current_path(before);
     MissionsEditorWorldTest::TearDown();
   }
-  static void Reset() {
+  void Reset() {
     free_whole_map(true);
     clear_selection();
     view_settings = t_view_settings{};
-    editor_input_reset();
-    local_scale = 250.0f;
-    local_grid = 25.0f;
-    numbered_grid_step = 50.0f;
+    if (editor) {
+      editor_input_reset(editor);
+      t_map_view_state& view = editor->MapView();
+      view.local_scale = 250.0f;
+      view.local_grid = 25.0f;
+      view.numbered_grid_step = 50.0f;
+      view.cursor_x = view.cursor_z = 0.0f;
+    }
     selected_kind = SK_NONE;
     dialog_open = 0;
-    cursor_x = cursor_z = 0.0f;
     current_cache_name.clear();
     for (uint32_t key : {plat::VK_CONTROL, plat::VK_SHIFT}) plat::set_key_down(key, false);
   }
 
+  t_map_view_state& View() { return editor->MapView(); }
   void Key(uint32_t vkey) { Window(editor, plat::WM_KEYDOWN, vkey); }
   void Command(uintptr_t id) { Window(editor, plat::WM_COMMAND, id); }
   // A timer tick with the editor's mouse read (the left button held when asked).
@@ -85,8 +89,8 @@ class EditorInputTest : public MissionsEditorWorldTest {
     editor->LoadStartupResources();
   }
   void PressAt(float x, float z) {
-    cursor_x = x;
-    cursor_z = z;
+    View().cursor_x = x;
+    View().cursor_z = z;
     Window(editor, plat::WM_LBUTTONDOWN);
   }
   static t_label_node* Label(float x, float z) {
@@ -226,9 +230,9 @@ TEST_F(EditorInputTest, ToggleKeysAndAddModeKeys) {
   Key('E');
   Key('T');
   Key('H');
-  EXPECT_EQ(show_map, 0);
-  EXPECT_EQ(show_text, 0);
-  EXPECT_EQ(show_help, 1);
+  EXPECT_EQ(View().show_map, 0);
+  EXPECT_EQ(View().show_text, 0);
+  EXPECT_EQ(View().show_help, 1);
   Key('E');
   Key('T');
   Key('H');
@@ -258,9 +262,9 @@ TEST_F(EditorInputTest, SteppedMoveSnapsToSmallGridsButThree) {
     view_settings.map_grid = grid;
     PressAt(10.0f, 10.0f);
     ASSERT_EQ(selected_kind, SK_LABEL);
-    map_cursor_from_client(768, 192, 1024, 768);
-    EXPECT_NEAR(cursor_x, 96.15f, 0.01f);
-    EXPECT_NEAR(cursor_z, 71.84f, 0.01f);
+    map_cursor_from_client(editor, 768, 192, 1024, 768);
+    EXPECT_NEAR(View().cursor_x, 96.15f, 0.01f);
+    EXPECT_NEAR(View().cursor_z, 71.84f, 0.01f);
     plat::user_mouse_button(0, true);
     Tick();
     plat::user_mouse_button(0, false);
@@ -269,8 +273,8 @@ TEST_F(EditorInputTest, SteppedMoveSnapsToSmallGridsButThree) {
       EXPECT_FLOAT_EQ(label->PosX, 96.0f);
       EXPECT_FLOAT_EQ(label->PosZ, 70.0f);
     } else {
-      EXPECT_FLOAT_EQ(label->PosX, cursor_x);
-      EXPECT_FLOAT_EQ(label->PosZ, cursor_z);
+      EXPECT_FLOAT_EQ(label->PosX, View().cursor_x);
+      EXPECT_FLOAT_EQ(label->PosZ, View().cursor_z);
     }
   }
 }
@@ -283,25 +287,25 @@ TEST_F(EditorInputTest, RubberBandSelectsWhatLiesInsideItsIntegerCorners) {
   m->PosX = m->PosZ = 5.0f;
   PressAt(0.7f, 0.2f);
   EXPECT_EQ(selected_kind, SK_NONE);
-  cursor_x = cursor_z = 10.9f;
+  View().cursor_x = View().cursor_z = 10.9f;
   Tick();
   ASSERT_EQ(selection.labels.count, 1u);
   EXPECT_FLOAT_EQ(selection.labels.first->PosX, 10.0f);
   EXPECT_EQ(selection.mapobjects.count, 1u);
-  EXPECT_EQ(editor_input.group_selection, 1);
-  EXPECT_FLOAT_EQ(editor_input.reference_x, 7.5f);
+  EXPECT_EQ(editor->Input().group_selection, 1);
+  EXPECT_FLOAT_EQ(editor->Input().reference_x, 7.5f);
 
   view_settings.show_objects = 0;
   Tick();
   EXPECT_EQ(selection.labels.count, 1u);
   EXPECT_EQ(selection.mapobjects.count, 0u);
   Window(editor, plat::WM_LBUTTONUP);
-  EXPECT_EQ(editor_input.button_up, 1);
-  EXPECT_TRUE(map_hover.nothing);
+  EXPECT_EQ(editor->Input().button_up, 1);
+  EXPECT_TRUE(View().hover.nothing);
 
   // Space pastes the selection at the cursor: the copy is moved by (cursor - the mean).
-  cursor_x = 110.0f;
-  cursor_z = 10.0f;
+  View().cursor_x = 110.0f;
+  View().cursor_z = 10.0f;
   Key(plat::VK_SPACE);
   ASSERT_EQ(whole_map.labels.count, 3u);
   EXPECT_FLOAT_EQ(whole_map.labels.first->next->next->PosX, 110.0f);
@@ -317,8 +321,8 @@ TEST_F(EditorInputTest, DragsMoveZonesWithShiftAndKeepHandlesCentred) {
   ASSERT_EQ(selected_kind, SK_ZONE_POINT);
   plat::set_key_down(plat::VK_SHIFT, true);
   plat::user_mouse_button(0, true);
-  cursor_x = 25.0f;
-  cursor_z = 5.0f;
+  View().cursor_x = 25.0f;
+  View().cursor_z = 5.0f;
   Tick();
   EXPECT_FLOAT_EQ(zone->first->PosX, 5.0f);
   EXPECT_FLOAT_EQ(zone->first->PosZ, 5.0f);
@@ -336,8 +340,8 @@ TEST_F(EditorInputTest, DragsMoveZonesWithShiftAndKeepHandlesCentred) {
   PressAt(105.0f, 100.0f);
   ASSERT_EQ(selected_kind, SK_MAP_OBJECT_START);
   plat::user_mouse_button(0, true);
-  cursor_x = 103.0f;
-  cursor_z = 104.0f;
+  View().cursor_x = 103.0f;
+  View().cursor_z = 104.0f;
   Tick();
   EXPECT_FLOAT_EQ(m->StartPointX, 3.0f);
   EXPECT_FLOAT_EQ(m->StartPointZ, 4.0f);
@@ -354,7 +358,7 @@ TEST_F(EditorInputTest, InsertAddsAPointAfterTheSelectedOne) {
   ASSERT_EQ(road->count, 2u);
   EXPECT_FLOAT_EQ(road->first->next->PosX, 150.0f);
   EXPECT_FLOAT_EQ(road->first->next->PosZ, 250.0f);
-  EXPECT_EQ(editor_input.button_up, 1);
+  EXPECT_EQ(editor->Input().button_up, 1);
 
   // Between two points: the midpoint; after the last of several: the last step again.
   current_road = road;
@@ -374,9 +378,9 @@ TEST_F(EditorInputTest, PasteAndDeleteOfTechnicsGoThroughTheMissionWorld) {
   Executor("i_aiexecutor:crew", "i_text:tank");
   editor->SetNameCounter(3);
   append_record(selection.technics, new t_technic_node(*tank));
-  editor_input.reference_x = editor_input.reference_z = 50.0f;
-  cursor_x = 60.0f;
-  cursor_z = 50.0f;
+  editor->Input().reference_x = editor->Input().reference_z = 50.0f;
+  View().cursor_x = 60.0f;
+  View().cursor_z = 50.0f;
   Key(plat::VK_SPACE);
   ASSERT_EQ(whole_map.technics.count, 2u);
   EXPECT_STREQ(whole_map.technics.first->next->Name, "i_text:tank_3");
@@ -426,7 +430,7 @@ TEST_F(EditorInputTest, RightClickPicksInItsOrder) {
   Label(10.0f, 10.0f);
   auto* b = append_record(whole_map.buildings, new t_building_node{});
   b->PosX = b->PosZ = 10.0f;
-  cursor_x = cursor_z = 11.0f;
+  View().cursor_x = View().cursor_z = 11.0f;
   EXPECT_EQ(editor_right_click_pick(editor), 211u);
   EXPECT_EQ(selected_kind, SK_LABEL);
   EXPECT_FLOAT_EQ(selected_x, 10.0f);
@@ -443,9 +447,9 @@ TEST_F(EditorInputTest, RightClickPicksInItsOrder) {
   EXPECT_EQ(editor_right_click_pick(editor), 294u);
   EXPECT_EQ(current_order, order);
   // The pick box is the scale's hundredth on either side, bounds included.
-  cursor_x = 11.0f + 2.5f;
+  View().cursor_x = 11.0f + 2.5f;
   EXPECT_EQ(editor_right_click_pick(editor), 294u);
-  cursor_x = 11.0f + 2.6f;
+  View().cursor_x = 11.0f + 2.6f;
   EXPECT_EQ(editor_right_click_pick(editor), 0u);
 }
 
@@ -608,19 +612,19 @@ TEST_F(EditorInputTest, MapImageLoadsABitmapAndRefusesATruncatedOne) {
 
   plat::push_ui_answer({plat::t_ui_answer::OPEN_FILE, true, plat::IDOK, 0, game + "/map.bmp", {}});
   Command(CMD_LOAD_MAP_IMAGE);
-  EXPECT_NE(map_image, nullptr);
+  EXPECT_NE(View().image, nullptr);
   std::string stored;
   EXPECT_TRUE(plat::settings_get_string(MISSIONS_EDITOR_KEY, "Last map image", stored));
   EXPECT_EQ(stored, game + "/map.bmp");
 
   plat::push_ui_answer({plat::t_ui_answer::OPEN_FILE, true, plat::IDOK, 0, game + "/bad.bmp", {}});
   Command(CMD_LOAD_MAP_IMAGE);
-  EXPECT_EQ(map_image, nullptr);
+  EXPECT_EQ(View().image, nullptr);
   bool shown = false;
   for (const std::string& line : plat::ui_shown_log())
     shown |= line == "message_box: Error loading map image: Unable to load selected image.";
   EXPECT_TRUE(shown);
-  release_map_image();
+  release_map_image(editor);
 }
 
 }  // namespace
@@ -705,7 +709,7 @@ TEST_F(EditorInputTest, PressesOpenTheRecordDialogs) {
   Key(plat::VK_F5);
   PressAt(10.0f, 10.0f);
   EXPECT_EQ(opened, 1);
-  EXPECT_EQ(editor_input.button_up, 1);
+  EXPECT_EQ(editor->Input().button_up, 1);
   // A right press on a label over a building opens the label's dialog.
   free_whole_map(false);
   t_label_node* label = Label(10.0f, 10.0f);

@@ -33,10 +33,9 @@ class MapViewTest : public MissionsEditorWorldTest {
     plat::set_screen_size(1024, 768);
     editor->Message(MSG_DEVICE_RESET, nullptr);
     editor->Message(MSG_FRAME, nullptr);  // the start-up
-    map_hover = t_hover_state{};
+    View().hover = t_hover_state{};
   }
   void TearDown() override {
-    map_hover = t_hover_state{};
     free_whole_map(true);
     clear_selection();
     man.reset();
@@ -83,6 +82,8 @@ class MapViewTest : public MissionsEditorWorldTest {
 
   std::unique_ptr<h_objman> man;
   h_object* editor = nullptr;
+  h_missionseditor* Editor() const { return static_cast<h_missionseditor*>(editor); }
+  t_map_view_state& View() const { return Editor()->MapView(); }
   i_renderman* renderer = nullptr;
   i_sysfont* font = nullptr;
 };
@@ -119,11 +120,11 @@ TEST_F(MapViewTest, StatusTextLabelsAndTheHoverCaption) {
   EXPECT_NE(font->drawn()[0].text.find("coordinates x:96.15,z:71.84 [F:5]"), std::string::npos);
 
   Label("north gate", 100.0f, 50.0f, 0xFF00FF00u);
-  cursor_x = 100.0f;
-  cursor_z = 50.0f;
-  map_hover_pick(false);
+  View().cursor_x = 100.0f;
+  View().cursor_z = 50.0f;
+  map_hover_pick(Editor(), false);
   EXPECT_EQ(selected_kind, SK_LABEL);
-  EXPECT_EQ(map_hover.caption, "Label (100.00,50.00)");
+  EXPECT_EQ(View().hover.caption, "Label (100.00,50.00)");
   Frame();
   const std::vector<t_font_text> drawn = NotAxis();
   ASSERT_EQ(drawn.size(), 4u);
@@ -145,7 +146,7 @@ TEST_F(MapViewTest, StatusTextLabelsAndTheHoverCaption) {
 // every 100 m (the step doubled above scale 695) along both edges and 1024 at the right end and top.
 TEST_F(MapViewTest, AxisLabelsNameTheSquaresOrTheGridsNumbers) {
   view_settings.map_scale = 1900.0f;
-  matrix_translation(&map_matrices.view, 0.0f, 0.0f, view_settings.map_scale);
+  matrix_translation(&View().matrices.view, 0.0f, 0.0f, view_settings.map_scale);
   view_settings.grid_mode = 1;
   Frame();
   std::vector<std::string> texts;
@@ -179,25 +180,25 @@ TEST_F(MapViewTest, HoverPickTakesTheFirstListAndAnInclusiveBox) {
   auto* building = append_record(whole_map.buildings, new t_building_node{});
   building->PosX = 1.0f;
   Label("gate", 0.0f, 0.0f);
-  cursor_x = 0.5f;
-  cursor_z = 0.0f;
-  map_hover_pick(false);
+  View().cursor_x = 0.5f;
+  View().cursor_z = 0.0f;
+  map_hover_pick(Editor(), false);
   EXPECT_EQ(selected_kind, SK_LABEL);
   // The pick box is map scale x 0.01 = 2.5 m either way, both bounds inclusive.
   free_labels();
   Label("far", 10.0f, 0.0f);
   for (const auto& [x, kind] : {std::pair{7.5f, int32_t{SK_LABEL}}, {7.49f, int32_t{SK_NONE}}}) {
-    cursor_x = x;
-    map_hover_pick(false);
+    View().cursor_x = x;
+    map_hover_pick(Editor(), false);
     EXPECT_EQ(selected_kind, kind) << x;
   }
-  EXPECT_EQ(map_hover.previous_kind, SK_LABEL);
+  EXPECT_EQ(View().hover.previous_kind, SK_LABEL);
   // The building alone: its file name from the catalogue (none here) and its place.
-  cursor_x = 1.0f;
-  map_hover_pick(false);
+  View().cursor_x = 1.0f;
+  map_hover_pick(Editor(), false);
   EXPECT_EQ(selected_kind, SK_BUILDING);
   EXPECT_EQ(current_building, building);
-  EXPECT_EQ(map_hover.caption, " (1.00,0.00)");
+  EXPECT_EQ(View().hover.caption, " (1.00,0.00)");
 }
 
 TEST_F(MapViewTest, TechnicSymbolTakesTheColumnOfItsCategory) {
@@ -270,7 +271,7 @@ TEST_F(MapViewTest, RoadEdgesRunThroughThePointsShiftedByTheirOffsets) {
   t_matrix world;
   ASSERT_EQ(device->get_transform(plat::TS_WORLD, &world.m[0][0]), plat::GFX_OK);
   const t_matrix expected =
-      editor_segment_matrix(0.0f, -2.0f, 10.0f, -4.0f, map_matrices.world, view_settings.pan_x, view_settings.pan_z);
+      editor_segment_matrix(0.0f, -2.0f, 10.0f, -4.0f, View().matrices.world, view_settings.pan_x, view_settings.pan_z);
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(world.m[i / 4][i % 4], expected.m[i / 4][i % 4], 1e-4f) << i;
   view_settings.show_roads = 0;
   EXPECT_EQ(Frame().lines, 0);

@@ -238,8 +238,8 @@ class MissionRecipeTest : public MissionsEditorWorldTest {
     // A right click on the ze9's executor: the commander becomes its boss.
     const t_ai_object_node* executor = AiObject(MISSION_EXECUTOR);
     ASSERT_NE(executor, nullptr);
-    cursor_x = executor->PosX;
-    cursor_z = executor->PosZ;
+    editor->MapView().cursor_x = executor->PosX;
+    editor->MapView().cursor_z = executor->PosZ;
     bool boss_listed = false;
     plat::set_user_steps({[&] { boss_listed = PickText("AI object", AI_OBJECT_ID_BOSS, MISSION_COMMANDER); },
                           [] { Press("AI object", EDITOR_ID_OK); }});

@@ -215,10 +215,10 @@ TEST_F(MissionsEditorWorldTest, FirstReadyFrameStartsUpWithTheDefaults) {
   EXPECT_EQ(view_settings.map_grid, 50.0f);
   EXPECT_EQ(view_settings.pan_x, 0.0f);
   EXPECT_EQ(view_settings.grid_mode, 0);
-  EXPECT_EQ(map_image, nullptr);
+  EXPECT_EQ(me->MapView().image, nullptr);
   EXPECT_NE(me->BuildingsMesh(), 0);
   EXPECT_EQ(window->title, "Missions Editor");
-  EXPECT_FLOAT_EQ(map_matrices.view._43, 250.0f);
+  EXPECT_FLOAT_EQ(me->MapView().matrices.view._43, 250.0f);
   std::string value = "x";
   EXPECT_TRUE(plat::settings_get_string(BUILDINGS_EDITOR_KEY, "Building", value));
   EXPECT_EQ(value, "");
@@ -245,7 +245,7 @@ TEST_F(MissionsEditorWorldTest, StoredSettingsAreReadAndClosingWritesThemAll) {
   editor->Message(MSG_DEVICE_RESET, nullptr);
   editor->Message(MSG_FRAME, nullptr);
   EXPECT_EQ(view_settings.map_scale, 1900.0f);
-  EXPECT_EQ(local_scale, 250.0f);
+  EXPECT_EQ(static_cast<h_missionseditor*>(editor)->MapView().local_scale, 250.0f);
   EXPECT_EQ(view_settings.map_grid, 50.0f);  // a step that is no positive number counts as none
   EXPECT_EQ(view_settings.show_grid, 0);
   EXPECT_EQ(view_settings.show_ai, 1);  // "10" is too long
@@ -367,7 +367,7 @@ TEST(MissionsEditorNamesTest, CreatedObjectsGetFreeNamesThatFitTheirRecords) {
   name = "i_text:x";
   ASSERT_TRUE(editor->create_object(name));
   EXPECT_EQ(name, "i_text:x_7");
-  EXPECT_EQ(editor_text, "i_text:x_7");
+  EXPECT_EQ(editor->TextBuffer(), "i_text:x_7");
   EXPECT_EQ(editor->NameCounter(), 8u);
   editor->SetNameCounter(7);
   name = "i_text:x";
@@ -436,20 +436,22 @@ TEST_F(MissionsEditorWorldTest, StartUpLoadsTheSoundPreviewLibrary) {
       editor->Message(MSG_DEVICE_RESET, nullptr);
       editor->Message(MSG_FRAME, nullptr);
       EXPECT_EQ(window->title, "Missions Editor");
+      plat::t_sound_root* preview = static_cast<h_missionseditor*>(editor)->SoundPreview().root();
+      EXPECT_EQ(sound_preview_root(), preview);  // what the dialogs play through
       if (!c.library || !c.sink) {
-        EXPECT_EQ(sound_preview, nullptr);
+        EXPECT_EQ(preview, nullptr);
       } else {
-        ASSERT_NE(sound_preview, nullptr);
+        ASSERT_NE(preview, nullptr);
         plat::t_sound_status status;
         status.size = sizeof status;
-        ASSERT_EQ(sound_preview->query_status(&status), 1);
+        ASSERT_EQ(preview->query_status(&status), 1);
         EXPECT_NE(status.mix_rate, 0u);  // initialised
         // The sounds are found in "data/sounds/" only when the library took the folder.
-        EXPECT_EQ(sound_preview->load_sound("wind.wav", 1), c.sounds_folder ? 1 : 0);
+        EXPECT_EQ(preview->load_sound("wind.wav", 1), c.sounds_folder ? 1 : 0);
       }
       Window(editor, plat::WM_CLOSE);
     }
-    EXPECT_EQ(sound_preview, nullptr);
+    EXPECT_EQ(sound_preview_root(), nullptr);
   }
 }
 

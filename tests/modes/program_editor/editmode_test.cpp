@@ -494,6 +494,27 @@ TEST_F(EditmodeTest, FailedSaveWarnsAndLeavesTheLevelUnsaved) {
   EXPECT_NE(std::find(shown.begin(), shown.end(), "message_box: Error: Unable to save the level."), shown.end());
 }
 
+TEST_F(EditmodeTest, MenuOffersTheLevelAndTheObjectCommandsInTwoPopups) {
+  // Each popup's rows by id: 0 a separator, MENU_NOT_FOUND a popup nested in it.
+  std::vector<std::string> titles;
+  std::vector<std::vector<uint32_t>> popups;
+  Run({[&] {
+    const t_menu bar = get_menu(Window());
+    for (int32_t p = 0; p < get_menu_item_count(bar); ++p) {
+      titles.push_back(get_menu_string(bar, static_cast<uint32_t>(p), MF_BYPOSITION));
+      const t_menu popup = get_sub_menu(bar, p);
+      std::vector<uint32_t> ids;
+      for (int32_t i = 0; popup && i < get_menu_item_count(popup); ++i) ids.push_back(get_menu_item_id(popup, i));
+      popups.push_back(ids);
+    }
+  }});
+  EXPECT_EQ(titles, (std::vector<std::string>{"Level", "Object"}));
+  ASSERT_EQ(popups.size(), 2u);
+  // The recent levels go between the two separators at positions 7 and 8.
+  EXPECT_EQ(popups[0], (std::vector<uint32_t>{123, 126, 146, 122, 0, 128, 142, 0, 0, 138}));
+  EXPECT_EQ(popups[1], (std::vector<uint32_t>{129, 263, 130, 131, 132, 137, 133, 134, 135, 139}));
+}
+
 TEST_F(EditmodeTest, RecentLevelsKeepOrderLimitAndSurviveARestart) {
   Run(Join({Create("i_random", "r"), {[&] {
               // Nine saves: the same path twice keeps one entry, the ninth drops the oldest.

@@ -7,6 +7,7 @@
 
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/ai_script_model.h"
+#include "missions_editor/dialogs/map_dialogs.h"
 #include "missions_editor/dialogs/order_dialog_fields.h"
 #include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"
@@ -18,9 +19,6 @@ using namespace plat;
 namespace {
 
 h_ai_order_dialog* self(h_dialog* d) { return static_cast<h_ai_order_dialog*>(d); }
-
-// The custom colours of the order dialog's colour chooser.
-uint32_t order_custom_colors[16] = {};
 
 }  // namespace
 
@@ -107,7 +105,8 @@ int32_t h_ai_order_dialog::OnColor(h_dialog* d, t_window, t_wparam, t_lparam) {
   h_ai_order_dialog* dialog = self(d);
   const auto start = static_cast<uint32_t>(std::strtoul(dialog->GetText(ORDER_ID_COLOR).c_str(), nullptr, 16));
   uint32_t chosen = 0;
-  if (!dialog->PickOpaqueColor(start, order_custom_colors, chosen)) return 1;
+  t_custom_colors scratch = {};
+  if (!dialog->PickOpaqueColor(start, custom_colors(&t_dialog_memory::order_colors, scratch), chosen)) return 1;
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", chosen);
   dialog->SetText(ORDER_ID_COLOR, text);

@@ -12,8 +12,6 @@
 
 using namespace plat;
 
-int32_t last_building_material = 0;
-
 namespace {
 
 h_building_dialog* self(h_dialog* d) { return static_cast<h_building_dialog*>(d); }
@@ -73,7 +71,8 @@ int32_t h_building_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   } else {
     b->SetText(BUILDING_ID_OFFSET, "0.0");
     b->ShowPosition(b->m_x, b->m_z);
-    b->SelectCombo(BUILDING_ID_MATERIAL, last_building_material);
+    // A new building starts with the material the last building dialog stored.
+    b->SelectCombo(BUILDING_ID_MATERIAL, missions_editor ? missions_editor->DialogMemory().building_material : 0);
     b->SetNumber(BUILDING_ID_NUMBER, whole_map.buildings.count, "%.0f");
   }
   return 1;
@@ -105,9 +104,10 @@ int32_t h_building_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam
   c->Angle = angle;
   c->fOffsetY = b->ReadNumber(BUILDING_ID_OFFSET);
   b->ReadPosition(c->PosX, c->PosZ);
-  last_building_material = std::max(0, b->ComboChoice(BUILDING_ID_MATERIAL));
+  const int32_t material = std::max(0, b->ComboChoice(BUILDING_ID_MATERIAL));
+  if (missions_editor) missions_editor->DialogMemory().building_material = material;
   const uint32_t sound = static_cast<uint32_t>(std::max(0, b->ComboChoice(BUILDING_ID_SOUND)));
-  c->Material = static_cast<uint32_t>(last_building_material) + (sound << 16);
+  c->Material = static_cast<uint32_t>(material) + (sound << 16);
   selected_x = c->PosX;
   selected_z = c->PosZ;
   b->Close();

@@ -19,9 +19,6 @@ enum : uint32_t {
   BUILDING_ID_SOUND = 1213,
 };
 
-// The material the last building dialog stored (0 at start-up): a new building starts with it.
-extern int32_t last_building_material;
-
 class h_building_dialog : public h_editor_dialog {
  public:
   // A building at (x, z) when current_building is null.

@@ -52,8 +52,7 @@ int32_t h_find_order_dialog::OnClose(h_dialog*, t_window window, t_wparam, t_lpa
 
 int32_t h_find_order_dialog::OnTimer(h_dialog* d, t_window window, t_wparam wparam, t_lparam) {
   if (wparam != FIND_ORDER_TIMER) return 0;
-  editor_text = self(d)->GetText(FIND_ORDER_ID_LABEL);
-  order_caption(window, FIND_ORDER_ID_CAPTION);
+  order_caption(window, FIND_ORDER_ID_CAPTION, self(d)->GetText(FIND_ORDER_ID_LABEL));
   return 1;
 }
 

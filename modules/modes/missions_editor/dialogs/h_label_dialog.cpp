@@ -12,9 +12,6 @@ namespace {
 
 h_label_dialog* self(h_dialog* d) { return static_cast<h_label_dialog*>(d); }
 
-// The custom colours of the chooser, shared by every label dialog of the process.
-uint32_t s_custom_colors[16] = {};
-
 }  // namespace
 
 const t_dialog_handler h_label_dialog::HANDLERS[] = {
@@ -74,6 +71,7 @@ int32_t h_label_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_lpara
 int32_t h_label_dialog::OnColor(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
   if (!Clicked(wparam)) return 0;
   h_label_dialog* l = self(d);
-  l->PickOpaqueColor(l->m_color, s_custom_colors, l->m_color);
+  t_custom_colors scratch = {};
+  l->PickOpaqueColor(l->m_color, custom_colors(&t_dialog_memory::label_colors, scratch), l->m_color);
   return 1;
 }

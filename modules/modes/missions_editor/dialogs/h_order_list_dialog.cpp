@@ -132,15 +132,13 @@ int32_t h_order_list_dialog::OnRows(h_dialog* d, t_window window, t_wparam wpara
   // A row reads "012: label".
   const std::string row = self(d)->GetListSelText(ORDER_LIST_ID_ROWS);
   const size_t colon = row.find(": ");
-  editor_text = colon == std::string::npos ? row : row.substr(colon + 2);
-  order_caption(window, ORDER_LIST_ID_CAPTION);
+  order_caption(window, ORDER_LIST_ID_CAPTION, colon == std::string::npos ? row : row.substr(colon + 2));
   return 1;
 }
 
 int32_t h_order_list_dialog::OnOrders(h_dialog* d, t_window window, t_wparam wparam, t_lparam) {
   if (!SelectionChanged(wparam)) return 0;
-  editor_text = self(d)->GetListSelText(ORDER_LIST_ID_ORDERS);
-  order_caption(window, ORDER_LIST_ID_CAPTION);
+  order_caption(window, ORDER_LIST_ID_CAPTION, self(d)->GetListSelText(ORDER_LIST_ID_ORDERS));
   return 1;
 }
 

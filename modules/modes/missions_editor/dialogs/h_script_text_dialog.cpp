@@ -20,18 +20,6 @@ namespace {
 
 h_script_text_dialog* self(h_dialog* d) { return static_cast<h_script_text_dialog*>(d); }
 
-// The texts of the open dialog, one per tab: the script (when it could be read), then the
-// included files that could be read. Tab i shows text i.
-constexpr int32_t TABS = 3;
-struct t_script_tabs {
-  std::string text[TABS];
-  std::string name[TABS];
-  int32_t count = 0;
-  int32_t shown = 0;
-  bool has_script = false;  // tab 0 is the script's own
-};
-t_script_tabs script_tabs;
-
 // The rich edit's change and key notifications.
 constexpr t_lparam EDIT_EVENTS = 0x00000001 | 0x00010000;
 
@@ -44,14 +32,14 @@ bool ReadScriptFile(const std::string& path, std::string& text, std::string& pro
 
 bool IncludedFile(const std::string& name) { return name == "vars.pd" || name == "defs.pd"; }
 
-void AddTab(t_window tabs, std::string name, std::string text) {
+void AddTab(t_script_tabs& texts, t_window tabs, std::string name, std::string text) {
   t_tc_item item;
   item.mask = TCIF_TEXT;
   item.text = name.data();
-  send_message(tabs, TCM_INSERTITEM, static_cast<t_wparam>(script_tabs.count), reinterpret_cast<t_lparam>(&item));
-  script_tabs.name[script_tabs.count] = std::move(name);
-  script_tabs.text[script_tabs.count] = std::move(text);
-  ++script_tabs.count;
+  send_message(tabs, TCM_INSERTITEM, static_cast<t_wparam>(texts.count), reinterpret_cast<t_lparam>(&item));
+  texts.name[texts.count] = std::move(name);
+  texts.text[texts.count] = std::move(text);
+  ++texts.count;
 }
 
 }  // namespace
@@ -73,36 +61,36 @@ void h_script_text_dialog::Open(const std::string& path, t_window parent) {
   run_editor_dialog(dialog, SCRIPT_TEXT_TEMPLATE, parent);
 }
 
-void h_script_text_dialog::ShowTab(int32_t tab) const {
-  if (tab < 0 || tab >= TABS) tab = 0;
-  script_tabs.shown = tab;
+void h_script_text_dialog::ShowTab(int32_t tab) {
+  if (tab < 0 || tab >= t_script_tabs::COUNT) tab = 0;
+  m_tabs.shown = tab;
   const t_window edit = GetItem(SCRIPT_TEXT_ID_TEXT);
-  set_window_text(edit, script_tabs.text[tab]);
-  const bool read_only = IncludedFile(script_tabs.name[tab]);
+  set_window_text(edit, m_tabs.text[tab]);
+  const bool read_only = IncludedFile(m_tabs.name[tab]);
   send_message(edit, EM_SETREADONLY, read_only ? 1 : 0, 0);
   SetText(SCRIPT_TEXT_ID_STATE, read_only ? "read only" : "");
-  const bool own = tab == 0 && script_tabs.has_script;
+  const bool own = tab == 0 && m_tabs.has_script;
   EnableItem(SCRIPT_TEXT_ID_RELOAD, own);
   EnableItem(SCRIPT_TEXT_ID_SAVE_AS, own);
 }
 
 int32_t h_script_text_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lparam) {
   h_script_text_dialog* dialog = self(d);
-  script_tabs = t_script_tabs{};
+  dialog->m_tabs = t_script_tabs{};
   const t_window edit = dialog->GetItem(SCRIPT_TEXT_ID_TEXT);
   const t_window tabs = dialog->GetItem(SCRIPT_TEXT_ID_TABS);
   send_message(edit, EM_SETEVENTMASK, 0, EDIT_EVENTS);
   std::string text, problem;
   if (ReadScriptFile(dialog->m_path, text, problem)) {
-    AddTab(tabs, dialog->m_path, std::move(text));
-    script_tabs.has_script = true;
+    AddTab(dialog->m_tabs, tabs, dialog->m_path, std::move(text));
+    dialog->m_tabs.has_script = true;
   } else {
     message_box(editor_window, problem, "Unable to load script file", MB_OK | MB_ICONERROR);
   }
   const std::pair<const char*, const char*> included[] = {{SCRIPT_VARS_FILE, "vars.pd"}, {SCRIPT_DEFS_FILE, "defs.pd"}};
   for (const auto& [path, name] : included) {
     if (ReadScriptFile(path, text, problem))
-      AddTab(tabs, name, std::move(text));
+      AddTab(dialog->m_tabs, tabs, name, std::move(text));
     else
       message_box(window, std::string("Unable to load '") + name + "'.", "Error", MB_OK | MB_ICONERROR);
   }
@@ -111,9 +99,9 @@ int32_t h_script_text_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_l
   return 0;
 }
 
-int32_t h_script_text_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) {
+int32_t h_script_text_dialog::OnClose(h_dialog* d, t_window, t_wparam, t_lparam) {
   dialog_open = 0;
-  script_tabs = t_script_tabs{};
+  self(d)->m_tabs = t_script_tabs{};
   return 1;
 }
 
@@ -123,7 +111,7 @@ int32_t h_script_text_dialog::OnTabs(h_dialog* d, t_window, t_wparam, t_lparam l
   if (!header || header->id_from != SCRIPT_TEXT_ID_TABS) return 0;
   h_script_text_dialog* dialog = self(d);
   if (header->code == TCN_SELCHANGING)
-    script_tabs.text[script_tabs.shown] = dialog->GetText(SCRIPT_TEXT_ID_TEXT);
+    dialog->m_tabs.text[dialog->m_tabs.shown] = dialog->GetText(SCRIPT_TEXT_ID_TEXT);
   else if (header->code == TCN_SELCHANGE)
     dialog->ShowTab(static_cast<int32_t>(send_message(dialog->GetItem(SCRIPT_TEXT_ID_TABS), TCM_GETCURSEL, 0, 0)));
   return 0;
@@ -138,8 +126,8 @@ int32_t h_script_text_dialog::OnReload(h_dialog* d, t_window window, t_wparam wp
     return 1;
   }
   if (text.empty()) return 1;
-  script_tabs.text[0] = std::move(text);
-  dialog->SetText(SCRIPT_TEXT_ID_TEXT, script_tabs.text[0]);
+  dialog->m_tabs.text[0] = std::move(text);
+  dialog->SetText(SCRIPT_TEXT_ID_TEXT, dialog->m_tabs.text[0]);
   return 1;
 }
 
@@ -152,8 +140,8 @@ int32_t h_script_text_dialog::OnSaveAs(h_dialog* d, t_window window, t_wparam wp
   const bool chosen = pick_file("scripts (*.pd)\0*.pd\0", "Saving program to cache...", false, false);
   current_cache_name = cache;
   if (!chosen) return 1;
-  script_tabs.text[script_tabs.shown] = dialog->GetText(SCRIPT_TEXT_ID_TEXT);
-  const std::string& bytes = script_tabs.text[0];
+  dialog->m_tabs.text[dialog->m_tabs.shown] = dialog->GetText(SCRIPT_TEXT_ID_TEXT);
+  const std::string& bytes = dialog->m_tabs.text[0];
   errno = 0;
   if (!write_file_replacing(editor_path, bytes.data(), bytes.size())) {
     const std::string reason = errno ? std::strerror(errno) : "The file could not be written.";

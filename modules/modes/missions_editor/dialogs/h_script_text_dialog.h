@@ -24,6 +24,17 @@ inline constexpr const char* SCRIPT_DEFS_FILE = "data/scripts/defs.pd";
 // Files are read whole up to this size.
 inline constexpr size_t SCRIPT_TEXT_MAX = 16u << 20;
 
+// The texts of an open script text dialog, one per tab: the script (when it could be read), then
+// the included files that could be read. Tab i shows text i.
+struct t_script_tabs {
+  static constexpr int32_t COUNT = 3;
+  std::string text[COUNT];
+  std::string name[COUNT];
+  int32_t count = 0;
+  int32_t shown = 0;
+  bool has_script = false;  // tab 0 is the script's own
+};
+
 class h_script_text_dialog : public h_editor_dialog {
  public:
   explicit h_script_text_dialog(std::string path);
@@ -34,7 +45,7 @@ class h_script_text_dialog : public h_editor_dialog {
  private:
   // Shows the tab's text with the tab's state: the included files read-only, reload and save as
   // only on the script's own tab.
-  void ShowTab(int32_t tab) const;
+  void ShowTab(int32_t tab);
 
   static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
@@ -45,4 +56,5 @@ class h_script_text_dialog : public h_editor_dialog {
   static int32_t OnOk(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
 
   std::string m_path;
+  t_script_tabs m_tabs;
 };

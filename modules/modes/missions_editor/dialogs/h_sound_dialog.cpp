@@ -64,7 +64,7 @@ int32_t h_sound_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   s->FillCombo(SOUND_ID_FILE, catalogue_names(sound_catalogue), 0);
   s->FillCombo(SOUND_ID_ENVIRONMENT, environment_names(), 0);
   s->EnableItem(SOUND_ID_STOP, false);
-  if (!sound_preview) s->EnableItem(SOUND_ID_PLAY, false);
+  if (!sound_preview_root()) s->EnableItem(SOUND_ID_PLAY, false);
   if (const t_sound_node* c = current_sound) {
     s->ShowPosition(c->PosX, c->PosZ);
     s->SetText(SOUND_ID_FILE, std::string(field_text(c->SoundName, sizeof c->SoundName)));
@@ -105,7 +105,7 @@ int32_t h_sound_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
 
 int32_t h_sound_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) {
   dialog_open = 0;
-  if (sound_preview) sound_preview->stop_all(1);
+  if (t_sound_root* root = sound_preview_root()) root->stop_all(1);
   return 1;
 }
 
@@ -179,7 +179,7 @@ int32_t h_sound_dialog::OnToFront(h_dialog* d, t_window, t_wparam wparam, t_lpar
 
 std::string h_sound_dialog::PreviewFile() const {
   const std::string file = dialog_text_limited(GetText(SOUND_ID_FILE), SOUND_NAME_LIMIT);
-  if (!sound_preview || file.find(".wav") == std::string::npos) return std::string();
+  if (!sound_preview_root() || file.find(".wav") == std::string::npos) return std::string();
   return file;
 }
 
@@ -188,7 +188,7 @@ int32_t h_sound_dialog::OnPlay(h_dialog* d, t_window, t_wparam wparam, t_lparam)
   h_sound_dialog* s = self(d);
   const std::string file = s->PreviewFile();
   if (file.empty()) return 1;
-  t_sound_root* root = sound_preview;
+  t_sound_root* root = sound_preview_root();
   const float volume = clamp01(s->ReadNumber(SOUND_ID_VOLUME));
 
   t_sound_status status;
@@ -235,7 +235,8 @@ int32_t h_sound_dialog::OnPlay(h_dialog* d, t_window, t_wparam wparam, t_lparam)
 int32_t h_sound_dialog::OnStop(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
   if (!Clicked(wparam)) return 0;
   h_sound_dialog* s = self(d);
-  if (sound_preview && !s->m_previewed.empty()) sound_preview->stop(s->m_previewed.c_str(), 1);
+  t_sound_root* root = sound_preview_root();
+  if (root && !s->m_previewed.empty()) root->stop(s->m_previewed.c_str(), 1);
   s->EnableItem(SOUND_ID_STOP, false);
   return 1;
 }
@@ -246,8 +247,9 @@ int32_t h_sound_dialog::OnFrequency(h_dialog* d, t_window, t_wparam wparam, t_lp
   const std::string file = s->PreviewFile();
   if (file.empty()) return 1;
   int32_t frequency = 0;
-  sound_preview->get_frequency(file.c_str(), &frequency);
+  t_sound_root* root = sound_preview_root();
+  root->get_frequency(file.c_str(), &frequency);
   frequency += lo_word(wparam) == SOUND_ID_FREQUENCY_UP ? 1000 : -1000;
-  sound_preview->set_frequency(file.c_str(), frequency);
+  root->set_frequency(file.c_str(), frequency);
   return 1;
 }

@@ -14,8 +14,6 @@
 
 using namespace plat;
 
-plat::t_window technic_dialog_window = nullptr;
-
 namespace {
 
 h_technic_dialog* self(h_dialog* d) { return static_cast<h_technic_dialog*>(d); }
@@ -100,7 +98,6 @@ float h_technic_dialog::direction_angle(t_point cursor, t_point centre) {
 
 int32_t h_technic_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lparam) {
   h_technic_dialog* t = self(d);
-  technic_dialog_window = window;
   set_timer(window, TECHNIC_PICTURE_TIMER, TECHNIC_PICTURE_PERIOD_MS);
   t->ShowItem(EDITOR_ID_DELETE, false);
   t->ShowItem(TECHNIC_ID_PROPERTIES, false);
@@ -133,7 +130,6 @@ int32_t h_technic_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lpara
 
 int32_t h_technic_dialog::OnClose(h_dialog* d, t_window window, t_wparam, t_lparam) {
   kill_timer(window, TECHNIC_PICTURE_TIMER);
-  if (technic_dialog_window == window) technic_dialog_window = nullptr;
   (void)d;
   dialog_open = 0;
   return 1;

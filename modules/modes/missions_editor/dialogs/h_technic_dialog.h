@@ -60,6 +60,3 @@ class h_technic_dialog : public h_editor_dialog {
   float m_z;
   plat::t_image m_picture;
 };
-
-// The window of the open vehicle and crew dialog (null when none is open).
-extern plat::t_window technic_dialog_window;

@@ -39,10 +39,6 @@ constexpr t_group GROUPS[] = {
 constexpr uint32_t HEIGHT_MODES[] = {ZONE_ID_HEIGHT_MODE_1, ZONE_ID_HEIGHT_MODE_2, ZONE_ID_HEIGHT_MODE_3};
 constexpr uint32_t OPTIONS[] = {ZONE_ID_OPTION_0, ZONE_ID_OPTION_1, ZONE_ID_OPTION_2, ZONE_ID_OPTION_3};
 
-// The custom colours of the two colour buttons, each its own set.
-uint32_t s_upper_custom[16] = {};
-uint32_t s_lower_custom[16] = {};
-
 std::string hex_color(uint32_t color) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", color);
@@ -167,8 +163,11 @@ int32_t h_zone_dialog::OnPickColor(h_dialog* d, t_window, t_wparam wparam, t_lpa
   const bool upper = lo_word(wparam) == ZONE_ID_UPPER_PICK;
   const uint32_t text_id = upper ? ZONE_ID_UPPER : ZONE_ID_LOWER;
   uint32_t chosen = 0;
-  if (z->PickOpaqueColor(parse_color(z->GetText(text_id)), upper ? s_upper_custom : s_lower_custom, chosen))
-    z->SetText(text_id, hex_color(chosen));
+  // Each colour button has a set of custom colours of its own.
+  t_custom_colors scratch = {};
+  uint32_t* custom =
+      custom_colors(upper ? &t_dialog_memory::zone_upper_colors : &t_dialog_memory::zone_lower_colors, scratch);
+  if (z->PickOpaqueColor(parse_color(z->GetText(text_id)), custom, chosen)) z->SetText(text_id, hex_color(chosen));
   return 1;
 }
 

@@ -22,6 +22,10 @@ int32_t close_map_dialog(h_dialog*, plat::t_window, plat::t_wparam, plat::t_lpar
   return 1;
 }
 
+uint32_t* custom_colors(t_custom_colors t_dialog_memory::*set, t_custom_colors& scratch) {
+  return missions_editor ? missions_editor->DialogMemory().*set : scratch;
+}
+
 const t_folder_entry* catalogue_entry(const t_folder_entry* first, int32_t index) {
   if (index < 0) return nullptr;
   for (const t_folder_entry* e = first; e; e = e->next)

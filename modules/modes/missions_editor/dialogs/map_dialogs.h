@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editors/h_editor_dialog.h"
+#include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 
 // pi as the dialogs convert between degrees and radians.
@@ -21,6 +22,11 @@ int32_t run_map_dialog(h_editor_dialog& dialog, uint32_t template_id);
 
 // The WM_CLOSE handler of the dialogs that start nothing: clears dialog_open, accepts the close.
 int32_t close_map_dialog(h_dialog* dialog, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
+
+// The custom-colour set of the running editor's dialogs that the member names; with no editor
+// the scratch set, which lasts the one chooser.
+using t_custom_colors = uint32_t[t_dialog_memory::CUSTOM_COLORS];
+uint32_t* custom_colors(t_custom_colors t_dialog_memory::*set, t_custom_colors& scratch);
 
 // The record's number in its list, counted from 0 (the count when it is not in the list).
 template <class T>

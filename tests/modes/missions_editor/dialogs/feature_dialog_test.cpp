@@ -121,6 +121,23 @@ TEST_F(MapDialogTest, ZoneColourButtonShowsTheChosenColour) {
   EXPECT_EQ(dialog.Groups(), ZONE_GROUP_COLORS);
 }
 
+TEST_F(MapDialogTest, ZoneColourButtonsKeepACustomColourSetEach) {
+  current_zone = AddFeature(whole_map.zones, {{0.0f, 0.0f}});
+  current_zone_point = current_zone->first;
+  current_zone_point->Colors = 1;
+  h_zone_dialog dialog(0.0f, 0.0f);
+  Open(dialog, ZONE_DIALOG_TEMPLATE, {[&] {
+         AnswerCustomColor(3, 0x111111);
+         Click(ZONE_ID_UPPER_PICK);
+         AnswerCustomColor(3, 0x222222);
+         Click(ZONE_ID_LOWER_PICK);
+       }});
+  const t_dialog_memory& memory = editor->DialogMemory();
+  EXPECT_EQ(memory.zone_upper_colors[3], 0x111111u);
+  EXPECT_EQ(memory.zone_lower_colors[3], 0x222222u);
+  EXPECT_EQ(memory.label_colors[3], 0u);
+}
+
 TEST_F(MapDialogTest, NewGroundWorkShowsItsDefaultsUntilTankTrench) {
   h_trench_dialog dialog(0.0f, 0.0f);
   std::string depth, width;

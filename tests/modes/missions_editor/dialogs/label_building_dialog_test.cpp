@@ -13,6 +13,21 @@
 
 namespace {
 
+TEST_F(MapDialogTest, LabelColourChoosersShareTheEditorsCustomColours) {
+  // A custom colour set in one label dialog is offered by the next.
+  for (int round = 0; round < 2; ++round) {
+    h_label_dialog dialog(0.0f, 0.0f);
+    Open(dialog, LABEL_DIALOG_TEMPLATE, {[&] {
+           if (round == 0) AnswerCustomColor(5, 0xABCDEF);
+           Click(LABEL_ID_COLOR);
+         }});
+  }
+  std::string offered = "choose_color: 000000 custom:";
+  for (int i = 0; i < 16; ++i) offered += i == 5 ? " abcdef" : " 000000";
+  EXPECT_EQ(plat::ui_shown_log().back(), offered);
+  EXPECT_EQ(editor->DialogMemory().label_colors[5], 0xABCDEFu);
+}
+
 TEST_F(MapDialogTest, LabelOkWithoutTextStaysOpenAndChangesNothing) {
   h_label_dialog dialog(10.0f, 20.0f);
   bool open_after_ok = false;
@@ -145,7 +160,7 @@ TEST_F(BuildingDialogTest, NewBuildingShowsItsNumberAndStoresMaterialAndSound) {
   EXPECT_FLOAT_EQ(made->SizeZ, 5.0f);
   EXPECT_FLOAT_EQ(made->PosX, 5.0f);
   EXPECT_EQ(selected_kind, SK_BUILDING);
-  EXPECT_EQ(last_building_material, 2);
+  EXPECT_EQ(editor->DialogMemory().building_material, 2);
 }
 
 TEST_F(BuildingDialogTest, WithoutCatalogueANewBuildingIsNotStored) {

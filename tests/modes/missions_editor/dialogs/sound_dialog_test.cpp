@@ -79,7 +79,7 @@ TEST_F(SoundDialogTest, MovingTheThirdSourceToTheFrontMakesItNumberZero) {
 }
 
 TEST_F(SoundDialogTest, PreviewTakesTheDurationAndPlaysThe3dSoundOnce) {
-  sound_preview = &root;
+  editor->SoundPreview().set_root(&root);
   plat::t_loaded_sound wind;
   wind.duration = 125.3f;
   root.loaded["wind.wav"] = wind;
@@ -144,7 +144,7 @@ TEST_F(SoundDialogTest, PreviewTakesTheDurationAndPlaysThe3dSoundOnce) {
 }
 
 TEST_F(SoundDialogTest, PreviewIgnoresNamesThatAreNotWavFiles) {
-  sound_preview = &root;
+  editor->SoundPreview().set_root(&root);
   h_sound_dialog dialog(0.0f, 0.0f);
   Open(dialog, SOUND_DIALOG_TEMPLATE, {[&] {
          Type(SOUND_ID_FILE, "wind.ogg");

@@ -35,7 +35,6 @@ TEST_F(MapDialogTest, PickButtonReadsTheCursorOverThePicture) {
        }});
   EXPECT_EQ(heading, "135.00");
   EXPECT_EQ(width, 100);
-  EXPECT_EQ(technic_dialog_window, nullptr);  // forgotten on close
 }
 
 TEST_F(MapDialogTest, NewUnitWithExecutorCreatesBothAndPlacesTheExecutor) {
