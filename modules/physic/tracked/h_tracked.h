@@ -199,7 +199,8 @@ class h_tracked : public h_chassis {
   void update_power();
   void hull_dust(float dt);
   void probe_obstacle();
-  void road_wheel_nodes(bool effects);
+  // The road wheels' dust, marks and track marks (place_wheels).
+  t_wheel_effects wheel_effects() const;
   void update_trails();
   void track_debris();
   void drive_control(float dt) { drive(dt); }
