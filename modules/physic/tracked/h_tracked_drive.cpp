@@ -135,12 +135,7 @@ void h_tracked::steer(float dt, const t_vec3& w, float d, float s, bool steered)
   } else {
     m_weave_timer = 0;
   }
-  switch (contact_flags) {
-    case CONTACT_AHEAD: e = 0; break;
-    case CONTACT_SWERVE_MINUS: e = -CONTACT_STEER; break;
-    case CONTACT_SWERVE_PLUS: e = CONTACT_STEER; break;
-    default: break;
-  }
+  e = contact_heading_error(contact_flags, e, CONTACT_STEER);
   m_heading_error = e;
   const float k = 1.0f / std::max(s, 1.0f);
   if (std::fabs(e) > STRAIGHT_ERROR) {

@@ -234,6 +234,9 @@ class h_vehicle : public h_unit,
   void finish_drive_step(float dt);
   // The side kept for the tactics service flips at random every 30 s unless the service steers.
   void side_step(float dt);
+  // The heading error e as the contact flags a hull took override it: 0 with a unit ahead,
+  // -swerve or +swerve to swerve round one, e without.
+  static float contact_heading_error(uint32_t flags, float e, float swerve);
   // e, e + 2 pi or e - 2 pi, whichever is strictly smallest in magnitude (pi stays pi).
   static float short_angle(float e);
 

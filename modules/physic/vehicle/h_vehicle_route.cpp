@@ -28,6 +28,15 @@ float h_vehicle::short_angle(float e) {
   return e;
 }
 
+float h_vehicle::contact_heading_error(uint32_t flags, float e, float swerve) {
+  switch (flags) {
+    case CONTACT_AHEAD: return 0;
+    case CONTACT_SWERVE_MINUS: return -swerve;
+    case CONTACT_SWERVE_PLUS: return swerve;
+    default: return e;
+  }
+}
+
 bool h_vehicle::head_for_goal(float dt, const t_vec3& p, float immersion, t_vec3* direction, float* distance,
                               bool* steered) {
   m_stop_request = 1;

@@ -78,13 +78,7 @@ void h_wheeled::steer_towards(float dt, const t_vec3& w) {
   const float h = std::atan2(hull.forward.x, hull.forward.z);
   float b = std::atan2(w.x, w.z);
   if (m_desired_speed < REVERSE_SPEED) b += PI_RADIANS;
-  float e0 = short_angle(b - h);
-  switch (contact_flags) {
-    case CONTACT_AHEAD: e0 = 0; break;
-    case CONTACT_SWERVE_MINUS: e0 = -CONTACT_ERROR; break;
-    case CONTACT_SWERVE_PLUS: e0 = CONTACT_ERROR; break;
-    default: break;
-  }
+  const float e0 = contact_heading_error(contact_flags, short_angle(b - h), CONTACT_ERROR);
   m_heading_error = e0;
   float e = (e0 - hull.steer) * 5.0f;
   if (std::fabs(e) > STEER_RATE * dt) e = std::copysign(STEER_RATE * dt, e);
