@@ -84,6 +84,10 @@ class h_tracked : public h_chassis {
   void crew_place_hit(size_t seat, uint32_t bit, float amount, h_unit* shooter);
   // Maximum strength and the seven damage indicators from the module health.
   void update_damage_summary();
+  // A traverse or elevation drive (turret or gun mount) at health h: its damage word `slot` of
+  // the mount damage, both its rates scaled by h, its power lost on an even draw.
+  template <class t_mount>
+  void damage_drive(t_mount& mount, size_t slot, float h);
   float module_health(int32_t index) const;
 
   // ---- driving control and AI movement (h_tracked_drive.cpp) ----
