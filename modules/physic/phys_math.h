@@ -1,6 +1,6 @@
 // Small helpers shared by the physics records: single-precision wrappers of the elementary
-// functions (computed in double, rounded once to float), gravity, the per-step list growth and
-// the ground contact of a sprung wheel.
+// functions (computed in double, rounded once to float), gravity, the split of a step into
+// sub-steps, the per-step list growth and the contact point and ground contact of a sprung wheel.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +27,28 @@ inline constexpr float PHYS_EPSILON = 1.1920929e-7f;
 
 // The acceleration of gravity every body falls with (m/s^2).
 inline constexpr float GRAVITY = 9.8f;
+
+// Runs substep(h) while more than h seconds of dt are left, then substep(rest) once with the
+// remainder when it is above `least`: how the sprung wheels and the engine split a step.
+template <typename t_substep>
+void run_in_substeps(float dt, float h, float least, t_substep&& substep) {
+  float t = dt;
+  while (t > h) {
+    substep(h);
+    t -= h;
+  }
+  if (t > least) substep(t);
+}
+
+// A sprung wheel's contact point relative to its body's position, in world axes: the mount
+// point turned by the body's rotation, moved by the suspension offset and by `reach` (the
+// wheel's radius, and any clearance) along the body's down axis.
+inline t_vec3 sprung_wheel_contact(const t_vec3& mount, const t_matrix& rotation, const t_vec3& offset,
+                                   const t_vec3& down, float reach) {
+  t_vec3 contact = vec3_transform_coord(mount, rotation);
+  contact += offset + down * reach;
+  return contact;
+}
 
 // Grows a per-step list to at least n entries; it is never shrunk, so a step allocates nothing
 // once the lists have reached their working size.

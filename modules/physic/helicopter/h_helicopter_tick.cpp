@@ -123,7 +123,9 @@ void h_helicopter::rotor_wash(float dt) {
   m_explgen->spawn(&puff.head);
 }
 
-void h_helicopter::gear_wheel_nodes() { place_wheels(gear_wheels, dust_scale, mark_spacing); }
+void h_helicopter::gear_wheel_nodes() {
+  place_wheels(gear_wheels, {.dust_scale = dust_scale, .mark_spacing = mark_spacing}, true);
+}
 
 void h_helicopter::rotor_nodes(float dt) {
   const auto place = [this](int32_t role, const t_matrix& m) {

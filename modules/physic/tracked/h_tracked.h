@@ -84,6 +84,10 @@ class h_tracked : public h_chassis {
   void crew_place_hit(size_t seat, uint32_t bit, float amount, h_unit* shooter);
   // Maximum strength and the seven damage indicators from the module health.
   void update_damage_summary();
+  // A traverse or elevation drive (turret or gun mount) at health h: its damage word `slot` of
+  // the mount damage, both its rates scaled by h, its power lost on an even draw.
+  template <class t_mount>
+  void damage_drive(t_mount& mount, size_t slot, float h);
   float module_health(int32_t index) const;
 
   // ---- driving control and AI movement (h_tracked_drive.cpp) ----
@@ -199,7 +203,8 @@ class h_tracked : public h_chassis {
   void update_power();
   void hull_dust(float dt);
   void probe_obstacle();
-  void road_wheel_nodes(bool effects);
+  // The road wheels' dust, marks and track marks (place_wheels).
+  t_wheel_effects wheel_effects() const;
   void update_trails();
   void track_debris();
   void drive_control(float dt) { drive(dt); }

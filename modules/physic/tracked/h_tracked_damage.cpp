@@ -52,6 +52,15 @@ float h_tracked::module_health(int32_t index) const {
                                                                      : 1.0f;
 }
 
+template <class t_mount>
+void h_tracked::damage_drive(t_mount& mount, size_t slot, float h) {
+  m_mount_damage[slot] = 1.0f - h;
+  mount.powered_rate *= h;
+  mount.manual_rate *= h;
+  if (random(1.0f, 0.0f) < 0.5f) mount.powered = 0;
+  m_damaged_state |= MASK_DRIVES;
+}
+
 int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
   if (index < 0 || static_cast<size_t>(index) >= m_modules.size()) return 0;
   float& health = m_modules[static_cast<size_t>(index)].health;
@@ -103,24 +112,8 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
       m_damaged_state |= MASK_TRANSMISSION;
       break;
     }
-    case MODULE_TRAVERSE_DRIVE: {
-      h_turret_mount& mount = m_turret_mounts[0];
-      m_mount_damage[0] = 1.0f - h;
-      mount.powered_rate *= h;
-      mount.manual_rate *= h;
-      if (random(1.0f, 0.0f) < 0.5f) mount.powered = 0;
-      m_damaged_state |= MASK_DRIVES;
-      break;
-    }
-    case MODULE_ELEVATION_DRIVE: {
-      h_gun_mount& mount = m_gun_mounts[0];
-      m_mount_damage[1] = 1.0f - h;
-      mount.powered_rate *= h;
-      mount.manual_rate *= h;
-      if (random(1.0f, 0.0f) < 0.5f) mount.powered = 0;
-      m_damaged_state |= MASK_DRIVES;
-      break;
-    }
+    case MODULE_TRAVERSE_DRIVE: damage_drive(m_turret_mounts[0], 0, h); break;
+    case MODULE_ELEVATION_DRIVE: damage_drive(m_gun_mounts[0], 1, h); break;
     case MODULE_TURRET_STABILISER:
       if (h < 0.5f) m_gun_stabilizer[1] = 0;
       m_damaged_state |= MASK_FIRE_CONTROL;

@@ -17,7 +17,6 @@ constexpr float PIVOT_ERROR = 1.0367256f;
 constexpr float CONTACT_STEER = 0.31415927f;
 constexpr float WEAVE_AMPLITUDE = 0.7853982f;
 constexpr float WEAVE_MIN_DISTANCE = 10.0f;
-constexpr float WAIT_LIMIT = 60.0f;
 constexpr float STUCK_INTERVAL = 20.0f;
 constexpr float STUCK_GRACE = 3.0f;
 constexpr uint32_t MOVE_ALLOWED = 1u;
@@ -58,38 +57,14 @@ void h_tracked::drive(float dt) {
   m_arrived = 0;
   follow_leader(dt, p);
 
-  // 6. The route is used up: the goal is the target.
-  m_stop_request = 1;
-  bool steered = false;
-  if (m_route_index == 0 || m_route_index >= m_route.size()) {
-    m_goal = m_target;
-    m_route.clear();
-    m_route_index = 0;
-  }
-
-  // 7. Steering vector.
+  // 6. to 10. The goal, the arrival radius and a wait; steered towards the goal, or the next
+  // route point or the final point taken.
+  t_vec3 w;
   float d = 0;
-  const t_vec3 w = goal_direction(p, &d, &steered);
-
-  // 8. Arrival radius and forward speed.
-  m_arrival_radius = std::max((hull.submerged * 4.0f + 3.0f) * m_progress_timer + m_base_radius, min_radius());
+  bool steered = false;
+  const bool heading = head_for_goal(dt, p, hull.submerged, &w, &d, &steered);
   const float s = std::fabs(vec3_dot(hull.velocity, hull.forward));
-
-  // 9. A wait ends by itself.
-  if (m_wait) {
-    m_wait_timer += dt;
-    if (m_wait_timer > WAIT_LIMIT) m_wait = 0;
-  }
-
-  // 10. Decide: nobody drives to a goal while a soldier boards or leaves (the seat watch's byte).
-  const bool wants = (m_has_goal && !m_wait && !m_someone_alive) || m_turn_in_place;
-  if (wants && (d > m_arrival_radius || m_turn_in_place)) {
-    steer(dt, w, d, s, steered);
-  } else if (m_has_goal && m_route_index > 0 && m_route_index < m_route.size()) {
-    next_route_point(p);
-  } else {
-    final_point(p);
-  }
+  if (heading) steer(dt, w, d, s, steered);
 
   // 11. Outputs.
   if (m_stop_request) {
@@ -129,12 +104,9 @@ void h_tracked::drive(float dt) {
   hull.left_control = Clamp(hull.left_control, hull.left_control_min, hull.left_control_max);
   hull.brake = Clamp(hull.brake, 0.0f, 1.0f);
 
-  // 14. The speed factor recovers; the progress clock runs.
-  m_speed_factor += Clamp(1.0f - m_speed_factor, -0.2f * dt, 0.2f * dt);
-  m_progress_timer += dt;
-
-  // 15. The side kept for the tactics service changes now and then.
-  side_step(dt);
+  // 14. The speed factor recovers, the progress clock runs, the side kept for the tactics
+  // service changes now and then.
+  finish_drive_step(dt);
 }
 
 void h_tracked::follow_leader(float dt, const t_vec3& p) {
@@ -163,12 +135,7 @@ void h_tracked::steer(float dt, const t_vec3& w, float d, float s, bool steered)
   } else {
     m_weave_timer = 0;
   }
-  switch (contact_flags) {
-    case CONTACT_AHEAD: e = 0; break;
-    case CONTACT_SWERVE_MINUS: e = -CONTACT_STEER; break;
-    case CONTACT_SWERVE_PLUS: e = CONTACT_STEER; break;
-    default: break;
-  }
+  e = contact_heading_error(contact_flags, e, CONTACT_STEER);
   m_heading_error = e;
   const float k = 1.0f / std::max(s, 1.0f);
   if (std::fabs(e) > STRAIGHT_ERROR) {

@@ -14,7 +14,6 @@
 #include "i_message.h"
 #include "i_pileff.h"
 #include "i_random.h"
-#include "i_trackeff.h"
 #include "t_effect_req.h"
 
 namespace {
@@ -86,7 +85,7 @@ int32_t h_tracked::tick(float dt) {
 
   hull.fit_tracks_to_ground(dt, caterpillar_height);
   play_track_sounds(dt);
-  road_wheel_nodes(true);
+  place_wheels(road_wheels, wheel_effects(), true);
 
   if (!m_stopped) {
     base_step(BASE_FIRE_CONTROL, dt);
@@ -251,7 +250,7 @@ void h_tracked::mode1_tick(float dt) {
     sent_hatches = m_hatches_open;
   }
   replay_sight_commands();
-  road_wheel_nodes(false);
+  place_wheels(road_wheels, wheel_effects(), false);
   update_trails();
   hull.fit_tracks_to_ground(dt, caterpillar_height);
   update_power();
@@ -260,35 +259,14 @@ void h_tracked::mode1_tick(float dt) {
 
 // ---- the chassis's own effects ----
 
-void h_tracked::road_wheel_nodes(bool effects) {
-  const bool dust_marks = ground_marks_wanted();
-  for (size_t i = 0; i < road_wheels.size(); ++i) {
-    const uint32_t node = part_node(ROLE_WHEEL_FIRST + static_cast<int32_t>(i));
-    if (node == 0) continue;
-    h_road_wheel& w = road_wheels[i];
-    if (m_meshtech) {
-      const t_matrix m = w.node_matrix();
-      m_meshtech->set_node_matrix(m_model_instance, node, &m, this, 0);
-    }
-    if (!effects) continue;
-    const t_vec3 at = hull.position + w.offset;
-    if (w.dust_distance < 0) {
-      spawn_wheel_dust(at);
-      const float r = random(1.0f, 0.1f);
-      w.dust_distance = std::max(w.dust_distance + r * wheel_shock_scale * 0.4f, -wheel_shock_scale);
-    }
-    if (w.trace_distance < 0 && dust_marks) {
-      spawn_wheel_mark(at);
-      w.trace_distance = track_mark_spacing;
-      if (m_trackeff) {
-        const t_vec3 half_sizes(0.75f * caterpillar_width, 0, 0.5f * caterpillar_width);
-        t_matrix turn;
-        matrix_rotation_yaw_pitch_roll(&turn, 1.5708f, 0, 0);
-        const t_matrix orientation = turn * hull.world_matrix();
-        m_trackeff->add_mark(&at, &half_sizes, &orientation);
-      }
-    }
-  }
+h_chassis::t_wheel_effects h_tracked::wheel_effects() const {
+  return {.at_offset = true,
+          .node_required = true,
+          .dust_scale = wheel_shock_scale,
+          .shock_reserve = true,
+          .mark_spacing = track_mark_spacing,
+          .track_marks = true,
+          .track_width = caterpillar_width};
 }
 
 void h_tracked::update_trails() {

@@ -1,7 +1,9 @@
 // The chassis base: the creation record and the parameter sheet's common rows, the message
-// handlers, the unit operations over the hull body and the wheels' dust puffs and marks.
+// handlers, the unit operations over the hull body and the wheels' dust puffs and marks (with the
+// tracked chassis's track marks).
 #include "h_chassis.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "i_env.h"
@@ -10,6 +12,7 @@
 #include "i_objman.h"
 #include "i_physprior.h"
 #include "i_random.h"
+#include "i_trackeff.h"
 #include "t_effect_req.h"
 #include "t_field_list.h"
 #include "unit_messages.h"
@@ -21,6 +24,7 @@ int32_t StopImpulse(h_unit* unit, const t_vec3* point, t_vec3* out) { return uni
 constexpr float DUST_RISE = 2.0f;              // m/s a wheel's dust puff rises faster than the hull
 constexpr uint32_t MARK_COLOUR = 0xff000000u;  // a ground mark: opaque black
 constexpr float MARK_SIZE = 0.15f;
+constexpr float TRACK_MARK_TURN = 1.5708f;  // rad of yaw between a track mark and the hull
 
 }  // namespace
 
@@ -260,10 +264,24 @@ void h_chassis::spawn_wheel_dust(const t_vec3& at) {
   m_explgen->spawn(&req.head);
 }
 
-void h_chassis::spawn_wheel_mark(const t_vec3& at) {
-  if (!m_explgen) return;
-  const t_effect_mark req(at, MARK_COLOUR, MARK_SIZE);
-  m_explgen->spawn(&req.head);
+float h_chassis::dust_countdown(float left, const t_wheel_effects& effects) {
+  const float r = random(1.0f, 0.1f);
+  if (!effects.shock_reserve) return r * effects.dust_scale;
+  return std::max(left + r * effects.dust_scale * 0.4f, -effects.dust_scale);
+}
+
+void h_chassis::spawn_wheel_mark(const t_vec3& at, const t_wheel_effects& effects) {
+  if (m_explgen) {
+    const t_effect_mark req(at, MARK_COLOUR, MARK_SIZE);
+    m_explgen->spawn(&req.head);
+  }
+  if (!effects.track_marks || !m_trackeff) return;
+  // A quad across the track, turned a quarter turn against the hull.
+  const t_vec3 half_sizes(0.75f * effects.track_width, 0, 0.5f * effects.track_width);
+  t_matrix turn;
+  matrix_rotation_yaw_pitch_roll(&turn, TRACK_MARK_TURN, 0, 0);
+  const t_matrix orientation = turn * hull_body()->world_matrix();
+  m_trackeff->add_mark(&at, &half_sizes, &orientation);
 }
 
 bool h_chassis::ground_marks_wanted() const { return m_env_params && m_env_params->dust_marks; }

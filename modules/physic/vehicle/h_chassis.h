@@ -158,16 +158,34 @@ class h_chassis : public h_vehicle, public t_chassis_params {
   // before, counting the sub-steps.
   template <class t_step>
   void run_physics(float dt, t_step&& step);
-  // The wheels' model nodes (part roles from ROLE_WHEEL_FIRST) and their dust puffs and ground
-  // marks: a puff when a wheel's dust countdown ran out, then a countdown of dust_scale x a
-  // random 0.1..1.0; a mark when its mark countdown ran out and the environment wants marks,
-  // then mark_spacing.
+  // How a chassis's wheels raise their dust puffs and ground marks (place_wheels).
+  struct t_wheel_effects {
+    // The wheel's point the puff and the mark stand at, relative to the hull's position: the
+    // contact point, or the suspension offset (the tracked chassis).
+    bool at_offset = false;
+    // A wheel whose model node is missing raises nothing either (the tracked chassis).
+    bool node_required = false;
+    float dust_scale = 0;
+    // False: after a puff the dust countdown is dust_scale x a random 0.1..1.0. True: the
+    // countdown is a shock reserve that hits lower too (the tracked chassis); a puff refills it
+    // by 0.4 x dust_scale x that draw and leaves it at -dust_scale or above.
+    bool shock_reserve = false;
+    float mark_spacing = 0;  // a wheel's mark countdown after each mark
+    // Each mark is also a track mark (i_trackeff) of a caterpillar this wide.
+    bool track_marks = false;
+    float track_width = 0;
+  };
+  // The wheels' model nodes (part roles from ROLE_WHEEL_FIRST) and, when `raise` is set, their
+  // dust puffs and ground marks: a puff when a wheel's dust countdown ran out, a mark when its
+  // mark countdown ran out and the environment wants marks, each followed by its new countdown.
   template <class t_wheel>
-  void place_wheels(std::vector<t_wheel>& wheels, float dust_scale, float mark_spacing);
+  void place_wheels(std::vector<t_wheel>& wheels, const t_wheel_effects& effects, bool raise);
+  // The dust countdown after a puff of a wheel whose countdown is `left`.
+  float dust_countdown(float left, const t_wheel_effects& effects);
   // A dust puff at world point `at`, moving with the hull and 2 m/s upwards.
   void spawn_wheel_dust(const t_vec3& at);
-  // A dark ground mark at world point `at`.
-  void spawn_wheel_mark(const t_vec3& at);
+  // A dark ground mark at world point `at`, and the track mark the effects ask for.
+  void spawn_wheel_mark(const t_vec3& at, const t_wheel_effects& effects);
   // Whether the environment asks for ground marks.
   bool ground_marks_wanted() const;
   // The part node of `role` takes the matrix, when the node and the model service exist.
@@ -240,20 +258,23 @@ void h_chassis::run_physics(float dt, t_step&& step) {
 }
 
 template <class t_wheel>
-void h_chassis::place_wheels(std::vector<t_wheel>& wheels, float dust_scale, float mark_spacing) {
-  const bool marks = ground_marks_wanted();
+void h_chassis::place_wheels(std::vector<t_wheel>& wheels, const t_wheel_effects& effects, bool raise) {
+  const bool marks = raise && ground_marks_wanted();
+  const t_vec3 hull = hull_body()->position;
   for (size_t i = 0; i < wheels.size(); ++i) {
     t_wheel& w = wheels[i];
     const int32_t role = ROLE_WHEEL_FIRST + static_cast<int32_t>(i);
+    if (effects.node_required && part_node(role) == 0) continue;
     if (has_part_node(role)) place_part_node(role, w.node_matrix());
-    const t_vec3 at = hull_body()->position + w.contact;
+    if (!raise) continue;
+    const t_vec3 at = hull + (effects.at_offset ? w.offset : w.contact);
     if (w.dust_distance < 0) {
       spawn_wheel_dust(at);
-      w.dust_distance = random(1.0f, 0.1f) * dust_scale;
+      w.dust_distance = dust_countdown(w.dust_distance, effects);
     }
     if (w.trace_distance < 0 && marks) {
-      spawn_wheel_mark(at);
-      w.trace_distance = mark_spacing;
+      spawn_wheel_mark(at, effects);
+      w.trace_distance = effects.mark_spacing;
     }
   }
 }

@@ -220,8 +220,23 @@ class h_vehicle : public h_unit,
   // The route used up: the goal is the target, or the held defence point's next point; arrived
   // within the arrival radius.
   void final_point(const t_vec3& p);
+  // The step of the driving control after the leader read: the stop request set; the target
+  // taken as the goal once the route is used up; the direction to the goal (goal_direction) into
+  // *direction and *distance, *steered set when the tactics service chose it; the arrival
+  // radius, growing with the progress clock and faster by the hull's submerged share
+  // `immersion`, never below the type's minimum; a wait ended after 60 s. True when the chassis
+  // is to steer by *direction: it turns in place, or it has a goal beyond the arrival radius and
+  // neither waits nor lets a soldier board or leave. Otherwise the next route point or the final
+  // point is taken, and false.
+  bool head_for_goal(float dt, const t_vec3& p, float immersion, t_vec3* direction, float* distance, bool* steered);
+  // The end of the driving control's step: the speed factor back towards 1 by at most 0.2 a
+  // second, the progress clock advanced, the side step.
+  void finish_drive_step(float dt);
   // The side kept for the tactics service flips at random every 30 s unless the service steers.
   void side_step(float dt);
+  // The heading error e as the contact flags a hull took override it: 0 with a unit ahead,
+  // -swerve or +swerve to swerve round one, e without.
+  static float contact_heading_error(uint32_t flags, float e, float swerve);
   // e, e + 2 pi or e - 2 pi, whichever is strictly smallest in magnitude (pi stays pi).
   static float short_angle(float e);
 

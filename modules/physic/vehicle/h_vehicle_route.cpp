@@ -1,7 +1,9 @@
-// What the chassis's driving controls share: the leader read of the follow scheme, the direction
-// to the goal (straight, from the formation exchange or along a route from the tactics service),
-// the advance along a route, the arrival at the final point and the side kept for the tactics
-// service. Each chassis turns the results into its own drive inputs.
+// What the chassis's driving controls share: the leader read of the follow scheme, the choice of
+// what to head for, the direction to the goal (straight, from the formation exchange or along a
+// route from the tactics service), the advance along a route, the arrival at the final point,
+// the clocks at the end of a step and the side kept for the tactics service. Each chassis turns
+// the results into its own drive inputs.
+#include <algorithm>
 #include <cmath>
 
 #include "h_vehicle.h"
@@ -11,6 +13,8 @@ namespace {
 
 constexpr float FOLLOW_INTERVAL = 0.5f;  // seconds between two reads of the leader
 constexpr float SIDE_INTERVAL = 30.0f;   // seconds between two draws of the side sign
+constexpr float WAIT_LIMIT = 60.0f;      // seconds after which a wait ends by itself
+constexpr float SPEED_RECOVERY = 0.2f;   // the speed factor's way back to 1, per second
 constexpr float TWO_PI = 6.2831855f;
 constexpr uint32_t SPECIAL_ROUTE = 1u << 9;  // drive-flags bit: the type asks for the special route
 
@@ -22,6 +26,45 @@ float h_vehicle::short_angle(float e) {
   if (std::fabs(e + TWO_PI) < std::fabs(e)) e += TWO_PI;
   if (std::fabs(e - TWO_PI) < std::fabs(e)) e -= TWO_PI;
   return e;
+}
+
+float h_vehicle::contact_heading_error(uint32_t flags, float e, float swerve) {
+  switch (flags) {
+    case CONTACT_AHEAD: return 0;
+    case CONTACT_SWERVE_MINUS: return -swerve;
+    case CONTACT_SWERVE_PLUS: return swerve;
+    default: return e;
+  }
+}
+
+bool h_vehicle::head_for_goal(float dt, const t_vec3& p, float immersion, t_vec3* direction, float* distance,
+                              bool* steered) {
+  m_stop_request = 1;
+  if (m_route_index == 0 || m_route_index >= m_route.size()) {
+    m_goal = m_target;
+    m_route.clear();
+    m_route_index = 0;
+  }
+  *direction = goal_direction(p, distance, steered);
+  m_arrival_radius = std::max((immersion * 4.0f + 3.0f) * m_progress_timer + m_base_radius, min_radius());
+  if (m_wait) {
+    m_wait_timer += dt;
+    if (m_wait_timer > WAIT_LIMIT) m_wait = 0;
+  }
+  // Nobody drives to a goal while a soldier boards or leaves (the seat watch's byte).
+  const bool wants = (m_has_goal && !m_wait && !m_someone_alive) || m_turn_in_place;
+  if (wants && (*distance > m_arrival_radius || m_turn_in_place)) return true;
+  if (m_has_goal && m_route_index > 0 && m_route_index < m_route.size())
+    next_route_point(p);
+  else
+    final_point(p);
+  return false;
+}
+
+void h_vehicle::finish_drive_step(float dt) {
+  m_speed_factor += std::min(std::max(1.0f - m_speed_factor, -SPEED_RECOVERY * dt), SPEED_RECOVERY * dt);
+  m_progress_timer += dt;
+  side_step(dt);
 }
 
 bool h_vehicle::read_leader(float dt, const t_vec3& p, t_leader_goal_rule rule, float* excess) {

@@ -19,7 +19,6 @@ constexpr float LOW_GEAR_ERROR = 0.62831855f;     // errors above this hold the 
 constexpr uint32_t LOW_GEAR = 2;
 constexpr float STEER_RATE = 1.5f;  // the steering error handled per second
 constexpr float STEER_LIMIT = 1.2f;
-constexpr float WAIT_LIMIT = 60.0f;
 constexpr float ENGINE_STOP_TIME = 30.0f;  // seconds of braking to a stop before the engine stops
 constexpr uint32_t MOVE_ALLOWED = 1u;
 
@@ -41,32 +40,11 @@ void h_wheeled::drive(float dt) {
   // the follower backs off.
   if (float x = 0; read_leader(dt, p, LEADER_GOAL_WAS_TARGET, &x)) m_speed_factor = std::min(2.0f * x, 2.0f);
 
-  m_stop_request = 1;
-  if (m_route_index == 0 || m_route_index >= m_route.size()) {
-    m_goal = m_target;
-    empty_route();
-    m_route_index = 0;
-  }
+  t_vec3 w;
   float d = 0;
   bool steered = false;
-  const t_vec3 w = goal_direction(p, &d, &steered);
-
-  const float r = std::max((hull.submerged * 4.0f + 3.0f) * m_progress_timer + m_base_radius, min_radius());
-  m_arrival_radius = r;
-  if (m_wait) {
-    m_wait_timer += dt;
-    if (m_wait_timer > WAIT_LIMIT) m_wait = 0;
-  }
-
-  // Nobody drives to a goal while a soldier boards or leaves (the seat watch's byte).
-  const bool wants = (m_has_goal && !m_wait && !m_someone_alive) || m_turn_in_place;
-  if (wants && (d > r || m_turn_in_place)) {
-    steer_towards(dt, w);
-  } else if (m_has_goal && m_route_index > 0 && m_route_index < m_route.size()) {
-    next_route_point(p);
-  } else {
-    final_point(p);
-  }
+  if (head_for_goal(dt, p, hull.submerged, &w, &d, &steered)) steer_towards(dt, w);
+  const float r = m_arrival_radius;
 
   if (m_stop_request) {
     const float k = Clamp(r, 1.5f, 10.0f);
@@ -92,9 +70,7 @@ void h_wheeled::drive(float dt) {
 
   hull.brake = Clamp(hull.brake, 0.0f, 1.0f);
   hull.steer = Clamp(hull.steer, -STEER_LIMIT, STEER_LIMIT);
-  m_speed_factor += Clamp(1.0f - m_speed_factor, -0.2f * dt, 0.2f * dt);
-  m_progress_timer += dt;
-  side_step(dt);
+  finish_drive_step(dt);
 }
 
 void h_wheeled::steer_towards(float dt, const t_vec3& w) {
@@ -102,13 +78,7 @@ void h_wheeled::steer_towards(float dt, const t_vec3& w) {
   const float h = std::atan2(hull.forward.x, hull.forward.z);
   float b = std::atan2(w.x, w.z);
   if (m_desired_speed < REVERSE_SPEED) b += PI_RADIANS;
-  float e0 = short_angle(b - h);
-  switch (contact_flags) {
-    case CONTACT_AHEAD: e0 = 0; break;
-    case CONTACT_SWERVE_MINUS: e0 = -CONTACT_ERROR; break;
-    case CONTACT_SWERVE_PLUS: e0 = CONTACT_ERROR; break;
-    default: break;
-  }
+  const float e0 = contact_heading_error(contact_flags, short_angle(b - h), CONTACT_ERROR);
   m_heading_error = e0;
   float e = (e0 - hull.steer) * 5.0f;
   if (std::fabs(e) > STEER_RATE * dt) e = std::copysign(STEER_RATE * dt, e);

@@ -106,7 +106,7 @@ void h_wheeled::update_crew_flags() {
 }
 
 void h_wheeled::wheel_nodes_and_effects() {
-  place_wheels(wheels, dust_scale, mark_spacing);
+  place_wheels(wheels, {.dust_scale = dust_scale, .mark_spacing = mark_spacing}, true);
   for (size_t i = 0; i < axles.size(); ++i) {
     const int32_t role = ROLE_AXLE_FIRST + static_cast<int32_t>(i);
     if (has_part_node(role)) place_part_node(role, axles[i].node_matrix());

@@ -111,12 +111,7 @@ void t_engine::step(float tau, float dt) {
 void t_engine::step_substeps(float tau, float dt, float substep) {
   if (!(dt > 0)) return;
   if (!(substep > 0)) substep = dt;
-  float t = dt;
-  while (t > substep) {
-    step(tau, substep);
-    t -= substep;
-  }
-  if (t > 0) step(tau, t);
+  run_in_substeps(dt, substep, 0.0f, [this, tau](float h) { step(tau, h); });
 }
 
 float t_engine::drive_impulse(float v, float mass, float blend) {

@@ -1,6 +1,6 @@
 // The steps the tracked and the wheeled hull share around their own running gear: placing the
-// body on the terrain, keeping and restoring the pose to recover to, the water's drag, and the
-// terrain's and the materials' answers for a list of contact points.
+// body on the terrain (the helicopter's body too), keeping and restoring the pose to recover to, the water's drag, and
+// the terrain's and the materials' answers for a list of contact points.
 #pragma once
 
 #include <cstdint>

@@ -64,10 +64,7 @@ bool h_gun_mount::step(float dt) {
     return false;
   }
 
-  rate = drive.apply(powered ? powered_rate : manual_rate);
-  const float limit = dt * rate;
-  const float move = clamp_value(elevation_error, -limit, limit);
-  elevation_error -= move;
+  const float move = drive.advance(dt, powered ? powered_rate : manual_rate, &rate, &elevation_error);
   upper_limit_hit = 0;
   lower_limit_hit = 0;
   pitch() -= move;

@@ -33,6 +33,14 @@ void t_mount_jitter::update(float dt) {
   }
 }
 
+float t_mount_jitter::advance(float dt, float full_rate, float* rate, float* error) const {
+  *rate = apply(full_rate);
+  const float limit = dt * *rate;
+  const float move = clamp_value(*error, -limit, limit);
+  *error -= move;
+  return move;
+}
+
 h_turret_mount::h_turret_mount() {
   h_rigid_body::turn = t_vec3();
   matrix_identity(&rotation);
@@ -76,10 +84,7 @@ bool h_turret_mount::step(float dt) {
     return false;
   }
 
-  rate = drive.apply(powered ? powered_rate : manual_rate);
-  const float limit = dt * rate;
-  const float move = clamp_value(yaw_error, -limit, limit);
-  yaw_error -= move;
+  const float move = drive.advance(dt, powered ? powered_rate : manual_rate, &rate, &yaw_error);
   prev_yaw = yaw();
   yaw() = reduce_yaw(yaw() + move);
 

@@ -25,6 +25,9 @@ struct t_mount_jitter {
   void update(float dt);
   // The rate after the slow-down.
   float apply(float rate) const { return (1.0f - jitter * request.value) * rate; }
+  // A drive step of dt seconds against the angular error (radians): *rate := full_rate after
+  // the slow-down; the error limited to dt x *rate is the move, taken off *error and returned.
+  float advance(float dt, float full_rate, float* rate, float* error) const;
 };
 
 struct h_turret_mount : h_rigid_body {

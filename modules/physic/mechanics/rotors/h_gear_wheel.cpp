@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "h_heli_body.h"
+#include "mechanics/core/sprung_wheel.h"
 #include "phys_math.h"
 
 namespace {
@@ -47,19 +48,7 @@ bool h_gear_wheel::ground_contact(float h, float dt) {
   return result;
 }
 
-void h_gear_wheel::substep(float dt) {
-  forces.clear();
-  add_force({t_vec3(0, -1, 0) * (mass * GRAVITY), centre, 0});
-  add_force({-suspension_force(), centre, 0});
-  sum_forces();
-  integrate_velocities(dt);
-  rate = RATE_SCALE * vec3_dot(velocity, body->gear_axis_world());
-  travel += rate * dt;
-  if (travel > max_travel)
-    travel = max_travel;
-  else if (travel < min_travel)
-    travel = min_travel;
-}
+void h_gear_wheel::substep(float dt) { substep_sprung_wheel(*this, dt, body->gear_axis_world(), RATE_SCALE); }
 
 t_vec3 h_gear_wheel::step(float dt) {
   const t_vec3 d = body->gear_axis_world();
@@ -69,17 +58,9 @@ t_vec3 h_gear_wheel::step(float dt) {
   // never: those take the fixed step of the other wheels.
   float h = substep_time;
   if (!std::isfinite(h) || h < MIN_SUBSTEP) h = SUBSTEP;
-  float t = dt;
-  if (t > h) {
-    do {
-      substep(h);
-      t -= h;
-    } while (t > h);
-  }
-  if (t > PHYS_EPSILON) substep(t);
-  contact = vec3_transform_coord(mount, body->rotation);
+  run_in_substeps(dt, h, PHYS_EPSILON, [this](float s) { substep(s); });
   offset = d * travel;
-  contact += offset + body->down_axis_world() * radius;
+  contact = sprung_wheel_contact(mount, body->rotation, offset, body->down_axis_world(), radius);
   return contact;
 }
 

@@ -8,6 +8,7 @@
 #include "i_landman.h"
 #include "i_matman.h"
 #include "mechanics/core/t_engine.h"
+#include "mechanics/hull/hull_ground.h"
 #include "phys_math.h"
 
 namespace {
@@ -44,16 +45,7 @@ t_vec3 h_heli_body::gear_axis_world() const { return vec3_transform_coord(gear_a
 float h_heli_body::rotor_condition() const { return modules.empty() ? 1.0f : modules[0].condition; }
 
 void h_heli_body::place_on_ground(float x, float y, float z) {
-  landman->get_height_map(nullptr);
-  t_vec3 p(x, y, z);
-  landman->get_heights(&p, 1);
-  turn.x = 0;
-  turn.z = 0;
-  position = p;
-  matrix_rotation_yaw_pitch_roll(&rotation, turn.y, 0, 0);
-  velocity = {};
-  angular_velocity = {};
-  position.y += PLACE_LIFT;
+  place_body_on_terrain(*this, landman, x, y, z, PLACE_LIFT);
 }
 
 void h_heli_body::step(float dt) {

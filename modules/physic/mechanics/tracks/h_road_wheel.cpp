@@ -7,6 +7,13 @@
 #include "h_tracked_hull.h"
 #include "phys_math.h"
 
+namespace {
+
+constexpr float MIN_REST = 0.00001f;  // a shorter rest of a step is not sub-stepped
+constexpr float CLEARANCE = 0.05f;    // m added to the radius below the wheel for its contact point
+
+}  // namespace
+
 t_vec3 h_road_wheel::suspension_force() {
   const float r = rate;
   const float c = r < 0 ? damping_compression : damping_extension;
@@ -42,16 +49,10 @@ t_vec3 h_road_wheel::step(float dt, const t_vec3& a) {
   substep_time = SUBSTEP;
   velocity = a * rate;
   prev_travel = travel;
-  float t = dt;
-  while (t > SUBSTEP) {
-    substep(SUBSTEP);
-    t -= SUBSTEP;
-  }
-  if (t > 0.00001f) substep(t);
-  contact = vec3_transform_coord(mount, hull->rotation);
+  run_in_substeps(dt, SUBSTEP, MIN_REST, [this](float h) { substep(h); });
   prev_offset = offset;
   offset = a * travel;
-  contact += offset + hull->down_axis_world() * (radius + 0.05f);
+  contact = sprung_wheel_contact(mount, hull->rotation, offset, hull->down_axis_world(), radius + CLEARANCE);
   return contact;
 }
 

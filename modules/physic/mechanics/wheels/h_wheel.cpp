@@ -4,6 +4,7 @@
 
 #include "h_axle.h"
 #include "h_wheeled_hull.h"
+#include "mechanics/core/sprung_wheel.h"
 #include "phys_math.h"
 
 namespace {}  // namespace
@@ -27,37 +28,16 @@ bool h_wheel::ground_contact(float h, float dt) {
   return result;
 }
 
-void h_wheel::substep(float dt) {
-  forces.clear();
-  add_force({t_vec3(0, -1, 0) * (mass * GRAVITY), centre, 0});
-  add_force({-suspension_force(), centre, 0});
-  sum_forces();
-  integrate_velocities(dt);
-  const t_vec3 d = axle->down_axis_world();
-  rate = vec3_dot(velocity, d);
-  travel += rate * dt;
-  if (travel > max_travel)
-    travel = max_travel;
-  else if (travel < min_travel)
-    travel = min_travel;
-}
+void h_wheel::substep(float dt) { substep_sprung_wheel(*this, dt, axle->down_axis_world(), 1.0f); }
 
 t_vec3 h_wheel::step(float dt) {
   const t_vec3 d = axle->down_axis_world();
   velocity = d * rate;  // the wheel moves only along its axis from step to step
   substep_time = SUBSTEP;
   prev_travel = travel;
-  float t = dt;
-  if (t > SUBSTEP) {
-    do {
-      substep(SUBSTEP);
-      t -= SUBSTEP;
-    } while (t > SUBSTEP);
-  }
-  if (t > PHYS_EPSILON) substep(t);
-  contact = vec3_transform_coord(mount, hull->rotation);
+  run_in_substeps(dt, SUBSTEP, PHYS_EPSILON, [this](float h) { substep(h); });
   offset = d * travel;
-  contact += offset + hull->down_axis_world() * radius;
+  contact = sprung_wheel_contact(mount, hull->rotation, offset, hull->down_axis_world(), radius);
   return contact;
 }
 
