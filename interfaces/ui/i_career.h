@@ -1,8 +1,9 @@
 // The career object "i_career:career": the missions of the player's career (brief text and
 // picture), and per player which missions are open and done, the current mission, the
-// statistics list, the rating list and the career record. Its state is the data folder's
-// career.txt (docs/formats.md); the current mission is written back there, so the next world
-// started on the same data folder sees it.
+// statistics list, the rating list and the career record. The missions are the data folder's
+// career.txt, the players its state file (docs/formats.md); every change of a player is written
+// back there, so the next world started on the same data folder sees it. "The current player" is
+// the one the main menu selected last.
 #pragma once
 
 #include <cstdint>
@@ -49,15 +50,15 @@ class i_career : public h_object {
   virtual int32_t get_statistics(std::vector<t_career_stat>* list) = 0;
   // 7: the brief text and picture name of the mission; 1 and both empty past the last mission.
   virtual int32_t get_mission(uint32_t index, std::string* text, std::string* picture) = 0;
-  // 8: the player's open-missions mask (bit k: mission k may be chosen); all bits for a player
-  // the career does not know.
+  // 8: the player's open-missions mask (bit k: mission k may be chosen); the first mission alone
+  // for a player the career does not know.
   virtual uint32_t get_open_mask(const std::string& player) = 0;
   // 9: the player was deleted: the career forgets the player.
   virtual int32_t remove_player(const std::string& player) = 0;
   // 10: the current player's current mission becomes the index (kept within the missions) and
   // is stored.
   virtual int32_t set_current(uint32_t index) = 0;
-  // 12: fills the rating list (replaced, not appended), in the career's order.
+  // 12: fills the rating list (replaced, not appended): the career's rivals, then its players.
   virtual int32_t get_rating(std::vector<t_career_rating>* list) = 0;
   // 13: the player's done-missions mask; 0 for a player the career does not know.
   virtual uint32_t get_done_mask(const std::string& player) = 0;

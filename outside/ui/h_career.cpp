@@ -1,70 +1,80 @@
-// The career object: the missions of a career and the state of its players, read from
-// career.txt in the environment's data folder on MSG_LINK (docs/formats.md). Lines are a keyword
-// and tab-separated fields; unknown keywords, malformed lines and comments ("#") are skipped:
-//   mission <level cache> <picture> <brief text ("\n" is a line break)>
-//   player <name> <open mask> <done mask> <current mission>   (the first is the current player)
-//   stat <kind> <count> <name>
-//   rating <score> <name>
-//   word <index> <value>          (career record words 0..34; word 14 is a decimal float)
-// set_current writes the current player's line back, so the next world started on the same data
-// folder sees the mission. The file's name ("File") comes from the program cache: an absolute one
-// or one that climbs out of the data folder is refused with a notice, as the renderer's snapshot
-// is, and the career is then empty and writes nothing.
-#include <charconv>
+// The career object: the missions of a career (career.txt, t_career_data.h) and the players who
+// play it (the state file, t_career_state.h), both in the environment's data folder (their
+// names, "File" and "State file", come from the program cache: one that is absolute or climbs
+// out of the data folder is refused with a notice, and the career is then empty and writes
+// nothing).
+//
+// The current player is the one the main menu selected: the name of the data folder's working
+// profile "user_.pd" (the first known player when there is none). A player the career has not
+// met has the first mission open and nothing done.
+//
+// In a mission's world the career also links the end-of-mission menu and the game window: once
+// a frame it asks the menu for its page, and the first time that page is the win or the defeat
+// page it records the result for the current player: the mission (the one whose level cache the
+// world was loaded from, the player's current mission first), its counts in the career record,
+// the units the player's unit destroyed (from the statistics service) in the statistics list,
+// and on a win the mission marked done and the mission the career's data names opened and made
+// current.
+//
+// The state file is replaced whole (temporary file and rename) after every change. A state file
+// that cannot be read whole (cut short, a count or length out of bounds) is refused with a log
+// line naming the reason: the career starts fresh and leaves the damaged file as it is until a
+// mission's result is recorded.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "h_factory.h"
+#include "h_pdfile.h"
+#include "h_unit.h"
 #include "i_career.h"
+#include "i_endmenueff.h"
 #include "i_env.h"
+#include "i_objman.h"
+#include "i_statistic.h"
+#include "i_window.h"
 #include "kernel.h"
 #include "notice.h"
 #include "path_rule.h"
+#include "t_career_data.h"
+#include "t_career_state.h"
 #include "t_field_list.h"
 #include "utils.h"
 
 namespace {
 
-// A career file larger than this is not read.
+// A career or state file larger than this is not read.
 constexpr size_t CAREER_MAX_BYTES = 1u << 20;
 
-struct t_career_mission {
-  std::string level_cache;
-  std::string picture;
-  std::string text;
+// What a result adds to the player's score.
+constexpr int32_t SCORE_PER_WIN = 100;
+constexpr int32_t SCORE_PER_KILL = 10;
+// The rank (record word 14, 0 to 1) grows by this with every win.
+constexpr float RANK_PER_WIN = 0.2f;
+
+// Record words a result counts in (the notebook's statistics view shows them).
+enum : uint32_t {
+  WORD_FLOWN = 16,
+  WORD_WON = 17,
+  WORD_LOST = 18,
+  WORD_DAYS = 19,
+  WORD_SHOTS = 23,
+  WORD_HITS = 25,
+  WORD_KILLING_HITS = 29,
 };
 
-struct t_career_player {
-  std::string name;
-  uint32_t open_mask = 0;
-  uint32_t done_mask = 0;
-  uint32_t current = 0;
-  size_t line = 0;  // its line in the file, rewritten by set_current
-};
+// Statistics kinds: the right-hand (own side) or left-hand (enemy side) columns.
+enum : uint32_t { STAT_ENEMY_SIDE = 0, STAT_OWN_SIDE = 1 };
 
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t at = 0;
-  while (true) {
-    const size_t tab = line.find('\t', at);
-    fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-    if (tab == std::string_view::npos) return fields;
-    at = tab + 1;
-  }
-}
+uint32_t MissionBit(size_t index) { return 1u << (index % 32); }
 
-template <class T>
-bool ParseNumber(std::string_view text, T& value) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-// The file name of a cache path ("cache\level01.ca" -> "level01.ca"), lower-cased.
-std::string CacheKey(const std::string& path) {
-  const size_t cut = path.find_last_of("\\/");
-  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  ToLower(name);
-  return name;
+// The statistics name of a destroyed unit: its interface without "i_", upper-cased ("i_t34" ->
+// "T34").
+std::string UnitLabel(const std::string& full_name) {
+  std::string label = full_name.substr(0, full_name.find(':'));
+  if (label.rfind("i_", 0) == 0) label.erase(0, 2);
+  ToUpper(label);
+  return label;
 }
 
 class h_career final : public i_career {
@@ -73,84 +83,76 @@ class h_career final : public i_career {
     LoadFields(ctx);
     static const t_handler_entry table[] = {
         {MSG_LINK, Handler(&h_career::OnLink), 0},
+        {MSG_FRAME, Handler(&h_career::OnFrame), 0},
     };
     AddHandlers(table, std::size(table));
-    t_link links[] = {Link(m_env_name, &m_env)};
+    t_link links[] = {Link(m_env_name, &m_env), Link(m_window_name, &m_window), Link(m_endmenu_name, &m_endmenu),
+                      Link(m_statistic_name, &m_statistic)};
     AddLinks(links, std::size(links));
   }
 
   int32_t select_level(uint32_t, const std::string* level_cache) override {
-    t_career_player* player = Current();
-    if (!level_cache || !player) return 1;
-    const std::string key = CacheKey(*level_cache);
-    for (size_t i = 0; i < m_missions.size(); ++i) {
-      if (CacheKey(m_missions[i].level_cache) == key) {
-        player->current = static_cast<uint32_t>(i);
-        return 0;
-      }
+    if (!level_cache) return 1;
+    const int32_t index = MissionOf(*level_cache, nullptr);
+    if (index < 0) {
+      Log(std::string("career: no mission of ").append(*level_cache));
+      return 1;
     }
-    Log(std::string("career: no mission of ").append(*level_cache));
-    return 1;
+    Current().current = static_cast<uint32_t>(index);
+    return 0;
   }
 
   int32_t get_record(t_career_record* record) override {
     if (!record) return 1;
-    *record = m_record;
-    record->word[CAREER_WORD_MISSIONS] = static_cast<uint32_t>(m_missions.size());
-    const t_career_player* player = Current();
+    *record = t_career_record{};
+    const t_career_player* player = FindCurrent();
+    if (player) std::copy(std::begin(player->word), std::end(player->word), record->word);
+    record->word[CAREER_WORD_MISSIONS] = static_cast<uint32_t>(m_data.missions.size());
     record->word[CAREER_WORD_CURRENT] = player ? player->current : 0;
     return 0;
   }
 
   int32_t get_statistics(std::vector<t_career_stat>* list) override {
     if (!list) return 1;
-    *list = m_statistics;
+    const t_career_player* player = FindCurrent();
+    *list = player ? player->statistics : std::vector<t_career_stat>{};
     return 0;
   }
 
   int32_t get_mission(uint32_t index, std::string* text, std::string* picture) override {
-    const bool known = index < m_missions.size();
-    if (text) *text = known ? m_missions[index].text : std::string();
-    if (picture) *picture = known ? m_missions[index].picture : std::string();
+    const bool known = index < m_data.missions.size();
+    if (text) *text = known ? m_data.missions[index].text : std::string();
+    if (picture) *picture = known ? m_data.missions[index].picture : std::string();
     return known ? 0 : 1;
   }
 
   uint32_t get_open_mask(const std::string& name) override {
     const t_career_player* player = Find(name);
-    return player ? player->open_mask : ~0u;
+    return player ? player->open_mask : t_career_player{}.open_mask;
   }
 
   int32_t remove_player(const std::string& name) override {
-    for (size_t i = 0; i < m_players.size(); ++i) {
-      if (m_players[i].name != name) continue;
-      m_lines[m_players[i].line].clear();
-      m_players.erase(m_players.begin() + static_cast<std::ptrdiff_t>(i));
-      Store();
-      return 0;
-    }
-    return 1;
+    auto& players = m_state.players;
+    const auto it =
+        std::find_if(players.begin(), players.end(), [&](const t_career_player& p) { return p.name == name; });
+    if (it == players.end()) return 1;
+    players.erase(it);
+    Store(false);
+    return 0;
   }
 
   int32_t set_current(uint32_t index) override {
-    t_career_player* player = Current();
-    if (!player) return 1;
-    player->current = m_missions.empty() ? 0 : MinU(index, static_cast<uint32_t>(m_missions.size() - 1));
-    std::string line = "player\t";
-    line.append(player->name)
-        .append("\t")
-        .append(std::to_string(player->open_mask))
-        .append("\t")
-        .append(std::to_string(player->done_mask))
-        .append("\t")
-        .append(std::to_string(player->current));
-    m_lines[player->line] = std::move(line);
-    Store();
+    if (m_refused) return 1;
+    t_career_player& player = Current();
+    player.current = m_data.missions.empty() ? 0 : MinU(index, static_cast<uint32_t>(m_data.missions.size() - 1));
+    Store(false);
     return 0;
   }
 
   int32_t get_rating(std::vector<t_career_rating>* list) override {
     if (!list) return 1;
-    *list = m_rating;
+    *list = m_data.rivals;
+    for (const t_career_player& p : m_state.players) list->push_back({p.name, p.score});
     return 0;
   }
 
@@ -160,130 +162,210 @@ class h_career final : public i_career {
   }
 
  private:
-  t_career_player* Current() { return m_players.empty() ? nullptr : &m_players.front(); }
-
   t_career_player* Find(const std::string& name) {
-    for (t_career_player& p : m_players)
+    for (t_career_player& p : m_state.players)
       if (p.name == name) return &p;
     return nullptr;
   }
+  t_career_player* FindCurrent() { return Find(m_player); }
+  // The current player, added when the career has not met it yet.
+  t_career_player& Current() {
+    if (t_career_player* p = FindCurrent()) return *p;
+    m_state.players.push_back(t_career_player{});
+    m_state.players.back().name = m_player;
+    return m_state.players.back();
+  }
 
-  std::string Path() const {
+  // The mission of a level cache: the current player's current mission when its cache matches,
+  // else the first mission that matches; -1 for none.
+  int32_t MissionOf(const std::string& level_cache, const t_career_player* player) const {
+    const std::string key = career_cache_key(level_cache);
+    const auto& missions = m_data.missions;
+    if (player && player->current < missions.size() && career_cache_key(missions[player->current].level_cache) == key)
+      return static_cast<int32_t>(player->current);
+    for (size_t i = 0; i < missions.size(); ++i)
+      if (career_cache_key(missions[i].level_cache) == key) return static_cast<int32_t>(i);
+    return -1;
+  }
+
+  std::string Path(const std::string& file) const {
     const std::string folder = m_env ? m_env->get_params()->data_folder : std::string();
-    return folder.empty() ? m_file : plat::native_path(folder) + "/" + m_file;
+    return folder.empty() ? file : plat::native_path(folder) + "/" + file;
   }
 
   int32_t OnLink(t_msg*) {
-    m_missions.clear();
-    m_players.clear();
-    m_statistics.clear();
-    m_rating.clear();
-    m_lines.clear();
-    m_record = t_career_record{};
-    m_refused = !field_stays_inside(m_file);
+    m_data = t_career_data{};
+    m_state = t_career_state{};
+    m_player.clear();
+    m_damaged = false;
+    m_result_recorded = false;
+    m_refused = !field_stays_inside(m_file) || !field_stays_inside(m_state_file);
     if (m_refused) {
-      core::Notice("career: the \"File\" " + printable(m_file) +
+      core::Notice("career: the \"File\" " + printable(m_file) + " or the \"State file\" " + printable(m_state_file) +
                    " is absolute or leaves the data folder: no career is read or written");
       return 0;
     }
-    std::string bytes;
-    if (!plat::read_file(Path(), bytes, CAREER_MAX_BYTES)) {
-      Log(std::string("career: cannot read ").append(Path()).append(": ").append(plat::read_problem(Path())));
-      return 0;
-    }
-    size_t at = 0;
-    while (at < bytes.size()) {
-      size_t end = bytes.find('\n', at);
-      if (end == std::string::npos) end = bytes.size();
-      std::string line = bytes.substr(at, end - at);
-      at = end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      m_lines.push_back(line);
-      ParseLine(line, m_lines.size() - 1);
+    ReadData();
+    ReadState();
+    m_player = ProfileName();
+    if (m_player.empty() && !m_state.players.empty()) m_player = m_state.players.front().name;
+    // In a mission's world: watch the end menu's page every frame.
+    if (m_endmenu && m_window && m_owner) {
+      const std::string group = GetName();
+      m_window->add_frame_group(&group);
+      m_owner->AddToGroup(this, group.c_str());
     }
     return 0;
   }
 
-  void ParseLine(const std::string& line, size_t number) {
-    const std::vector<std::string_view> f = SplitTabs(line);
-    const std::string_view key = f[0];
-    if (key == "mission" && f.size() == 4) {
-      std::string text;
-      const std::string_view brief = f[3];
-      for (size_t i = 0; i < brief.size(); ++i) {
-        const bool line_break = brief[i] == '\\' && i + 1 < brief.size() && brief[i + 1] == 'n';
-        text += line_break ? '\n' : brief[i];
-        i += line_break ? 1 : 0;
-      }
-      m_missions.push_back({std::string(f[1]), std::string(f[2]), std::move(text)});
+  void ReadData() {
+    std::string bytes;
+    if (!plat::read_file(Path(m_file), bytes, CAREER_MAX_BYTES)) {
+      Log("career: cannot read " + Path(m_file) + ": " + plat::read_problem(Path(m_file)));
       return;
     }
-    if (key == "player" && f.size() == 5) {
-      t_career_player p;
-      p.name = std::string(f[1]);
-      p.line = number;
-      if (ParseNumber(f[2], p.open_mask) && ParseNumber(f[3], p.done_mask) && ParseNumber(f[4], p.current)) {
-        m_players.push_back(std::move(p));
-        return;
-      }
-    }
-    if (key == "stat" && f.size() == 4) {
-      t_career_stat s;
-      s.name = std::string(f[3]);
-      if (ParseNumber(f[1], s.kind) && ParseNumber(f[2], s.count)) {
-        m_statistics.push_back(std::move(s));
-        return;
-      }
-    }
-    if (key == "rating" && f.size() == 3) {
-      t_career_rating r;
-      r.name = std::string(f[2]);
-      if (ParseNumber(f[1], r.score)) {
-        m_rating.push_back(std::move(r));
-        return;
-      }
-    }
-    if (key == "word" && f.size() == 3) {
-      uint32_t index = 0;
-      if (ParseNumber(f[1], index) && index < CAREER_WORD_MISSIONS) {
-        if (index == CAREER_WORD_RANK) {
-          float value = 0.0f;
-          if (ParseNumber(f[2], value)) {
-            std::memcpy(&m_record.word[index], &value, sizeof value);
-            return;
-          }
-        } else if (ParseNumber(f[2], m_record.word[index])) {
-          return;
-        }
-      }
-    }
-    if (!key.empty() && key[0] != '#')
-      Log(std::string("career: line ").append(std::to_string(number + 1)).append(" skipped"));
+    std::vector<std::string> skipped;
+    m_data = read_career_data(bytes, &skipped);
+    for (const std::string& line : skipped) Log("career: " + Path(m_file) + ": " + line);
   }
 
-  void Store() {
-    if (m_refused) return;
-    std::string bytes;
-    for (const std::string& line : m_lines) {
-      if (line.empty()) continue;
-      bytes.append(line).append("\n");
-    }
-    if (!plat::write_file_replacing(Path(), bytes.data(), bytes.size(), plat::t_replace_mode::WRITABLE))
-      Log(std::string("career: cannot write ").append(Path()));
+  void ReadState() {
+    const std::string path = Path(m_state_file);
+    if (!plat::file_exists(path)) return;  // no player has played yet
+    std::string bytes, reason;
+    if (!plat::read_file(path, bytes, CAREER_MAX_BYTES))
+      reason = plat::read_problem(path).empty() ? "larger than " + std::to_string(CAREER_MAX_BYTES) + " bytes"
+                                                : plat::read_problem(path);
+    else if (read_career_state(bytes, &m_state, &reason))
+      return;
+    m_damaged = true;
+    Log("career: " + path + " refused (" + reason +
+        "): the career starts fresh and keeps the file until a mission is played");
   }
 
-  void DescribeFields(t_field_list& f) override { f.links({&m_env_name}).str("file", m_file, 260); }
+  // The player name of the working profile the main menu writes when a user is selected.
+  std::string ProfileName() const {
+    const std::string path = Path("user_.pd");
+    if (!plat::file_exists(path)) return std::string();
+    h_pdfile file;
+    if (file.Load(path) == 0) return std::string();
+    t_pd_handle handle;
+    std::string name;
+    if (file.FindBlock("_user", nullptr, &handle)) {
+      static const t_pd_key keys[] = {{"s", "name"}};
+      void* const outputs[] = {&name};
+      file.ReadKeys(&*handle, 1, keys, outputs);
+    }
+    return name;
+  }
+
+  int32_t OnFrame(t_msg*) {
+    if (m_result_recorded || !m_endmenu || m_refused) return 0;
+    // A page number past the last asks for the page and changes nothing.
+    const uint32_t page = m_endmenu->set_mode(ENDMENU_PAGES);
+    if (page == ENDMENU_WIN || page == ENDMENU_DEFEAT) {
+      m_result_recorded = true;
+      Record(page == ENDMENU_WIN);
+    }
+    return 0;
+  }
+
+  void Record(bool won) {
+    std::string cache;
+    if (m_owner) m_owner->GetCacheName(cache);
+    t_career_player& player = Current();
+    // A world made in place (not loaded from a cache) plays the player's current mission.
+    const int32_t index = !cache.empty()                            ? MissionOf(cache, &player)
+                          : player.current < m_data.missions.size() ? static_cast<int32_t>(player.current)
+                                                                    : -1;
+    if (index < 0) {
+      Log("career: " + cache + " is no mission of the career: no result recorded");
+      return;
+    }
+    const size_t mission = static_cast<size_t>(index);
+    ++player.word[WORD_FLOWN];
+    ++player.word[WORD_DAYS];
+    ++player.word[won ? WORD_WON : WORD_LOST];
+    const uint32_t kills = CountBattle(player);
+    player.score += (won ? SCORE_PER_WIN : 0) + SCORE_PER_KILL * static_cast<int32_t>(kills);
+    if (won) {
+      float rank = 0.0f;
+      std::memcpy(&rank, &player.word[CAREER_WORD_RANK], sizeof rank);
+      rank = std::isfinite(rank) ? std::min(1.0f, std::max(0.0f, rank) + RANK_PER_WIN) : RANK_PER_WIN;
+      std::memcpy(&player.word[CAREER_WORD_RANK], &rank, sizeof rank);
+      player.done_mask |= MissionBit(mission);
+      const int32_t next = m_data.missions[mission].next;
+      if (next >= 0 && static_cast<size_t>(next) < m_data.missions.size()) {
+        player.open_mask |= MissionBit(static_cast<size_t>(next));
+        player.current = static_cast<uint32_t>(next);
+      }
+    }
+    Log("career: " + player.name + (won ? " won " : " lost ") + m_data.missions[mission].level_cache + " (mission " +
+        std::to_string(mission + 1) + "), " + std::to_string(kills) + " destroyed");
+    Store(true);
+  }
+
+  // Adds the battle of the player's unit to the player: its shots and hits, and the units it
+  // destroyed by their class and side. Returns how many it destroyed.
+  uint32_t CountBattle(t_career_player& player) {
+    const t_env_world* world = m_env ? m_env->get_world() : nullptr;
+    h_unit* unit = world ? world->player_unit : nullptr;
+    t_hits_info info;
+    if (!unit || !m_statistic || m_statistic->get(unit, &info) != 0) return 0;
+    player.word[WORD_SHOTS] += info.w1;
+    player.word[WORD_HITS] += info.w5;
+    player.word[WORD_KILLING_HITS] += static_cast<uint32_t>(info.destroyed.size());
+    const int32_t own_side = unit->side(-1);
+    for (h_unit* victim : info.destroyed) {
+      if (!victim) continue;
+      const uint32_t kind = victim->side(-1) == own_side ? STAT_OWN_SIDE : STAT_ENEMY_SIDE;
+      const std::string name = UnitLabel(victim->GetName());
+      auto& stats = player.statistics;
+      auto it = std::find_if(stats.begin(), stats.end(),
+                             [&](const t_career_stat& s) { return s.kind == kind && s.name == name; });
+      if (it != stats.end()) {
+        ++it->count;
+      } else if (stats.size() < CAREER_MAX_STATISTICS) {
+        stats.push_back({kind, 1, name});
+      }
+    }
+    return static_cast<uint32_t>(info.destroyed.size());
+  }
+
+  // Replaces the state file with the players. A damaged file is kept until a result is recorded.
+  void Store(bool played) {
+    if (m_refused || (m_damaged && !played)) return;
+    const std::string bytes = write_career_state(m_state);
+    const std::string path = Path(m_state_file);
+    if (!plat::write_file_replacing(path, bytes.data(), bytes.size(), plat::t_replace_mode::WRITABLE)) {
+      Log("career: cannot write " + path);
+      return;
+    }
+    m_damaged = false;
+  }
+
+  void DescribeFields(t_field_list& f) override {
+    f.links({&m_env_name, &m_window_name, &m_endmenu_name, &m_statistic_name})
+        .str("file", m_file, 260)
+        .str("state file", m_state_file, 260);
+  }
 
   std::string m_env_name = "i_env:env";
+  std::string m_window_name = "i_window:window";
+  std::string m_endmenu_name = "i_endmenueff:endmenueff";
+  std::string m_statistic_name = "i_statistic:statistic";
   i_env* m_env = nullptr;
-  std::string m_file = "career.txt";  // "File", in the data folder
-  bool m_refused = false;             // the file's name leads out of the data folder
-  std::vector<std::string> m_lines;
-  std::vector<t_career_mission> m_missions;
-  std::vector<t_career_player> m_players;
-  std::vector<t_career_stat> m_statistics;
-  std::vector<t_career_rating> m_rating;
-  t_career_record m_record;
+  i_window* m_window = nullptr;
+  i_endmenueff* m_endmenu = nullptr;
+  i_statistic* m_statistic = nullptr;
+  std::string m_file = "career.txt";        // "File", in the data folder
+  std::string m_state_file = "career.dat";  // "State file", in the data folder
+  bool m_refused = false;                   // a file name leads out of the data folder
+  bool m_damaged = false;                   // the state file was refused: it is kept until a mission is played
+  bool m_result_recorded = false;           // this world's result is in
+  t_career_data m_data;
+  t_career_state m_state;
+  std::string m_player;  // the current player's name
 };
 
 h_object* CreateCareer(t_create_ctx* ctx) { return new h_career(ctx); }

@@ -2,8 +2,8 @@
 // end in a result, never a crash, a hang or a read out of bounds. The first byte chooses the
 // reader, the rest is its file (or, for the lobby, the packet):
 //   0 texts.txt, the text object's numbered texts, looked up and translated;
-//   1 career.txt, the career object's missions and players, the current player's line rewritten
-//     or (with bit 5 of the first byte) the player "me" removed, then read once more;
+//   1 career.txt, the career object's missions and rivals, the current mission stored or (with
+//     bit 5 of the first byte) the player "me" removed, then read once more;
 //   2 a layout file of the in-game screens, read for the end menu, the statistics screen and the
 //     notebook;
 //   3 miss_desc.pd, the menu's mission list;
@@ -13,6 +13,8 @@
 //     start, changed and read again;
 //   7 a lobby message to a joining player's menu (the top bits of the first byte: from the host,
 //     the screen the menu is on).
+//   8 the career's state file (career.dat), read by the career object and by its reader alone,
+//     the current mission stored or the player "me" removed, then read once more.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,12 +42,13 @@
 #include "settings.h"
 #include "t_bin_reader.h"
 #include "t_msg.h"
+#include "ui/t_career_state.h"
 #include "ui_user.h"
 #include "world/user_script.h"
 
 namespace {
 
-enum : uint8_t { TEXTS, CAREER, LAYOUT, MISSIONS, USER_SCRIPT, RECENT, SETTINGS, LOBBY, READERS };
+enum : uint8_t { TEXTS, CAREER, LAYOUT, MISSIONS, USER_SCRIPT, RECENT, SETTINGS, LOBBY, CAREER_STATE, READERS };
 
 // A session that says it is a player's and sends nothing.
 class t_client_session final : public i_netclientmenu {
@@ -261,6 +264,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadSettings(w);
       break;
     case LOBBY: Deliver(w, mode, data, size); break;
+    case CAREER_STATE: {
+      Write("career.dat", data, size);
+      // What the reader accepts it writes back to the byte.
+      t_career_state state;
+      const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+      if (read_career_state(bytes, &state, nullptr) && write_career_state(state) != bytes) __builtin_trap();
+      ReadCareer(w, (mode & 0x20) != 0);
+      break;
+    }
     default: break;
   }
   // The lines logged are dropped within the input, so that an input ends with what it allocated

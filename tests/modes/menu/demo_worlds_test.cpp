@@ -132,8 +132,11 @@ TEST_F(DemoWorldsTest, TheNotebookTakesNextStatisticRatingAndMenuAndStartsTheMen
   EXPECT_NE(briefing, next);
   EXPECT_NE(next, statistics);
   EXPECT_NE(statistics, rating);
-  // "menu" stored the mission it showed (the second) in the career for the next world.
-  EXPECT_NE(Read("data/career.txt").find("player\tplayer\t3\t0\t1"), std::string::npos);
+  // "menu" stored the mission it showed (the second) in the career's state for the next world:
+  // one player (no user was selected: nameless), the first mission open, none done, current 1.
+  const std::string state = Read("data/career.dat");
+  ASSERT_GE(state.size(), 28u);
+  EXPECT_EQ(state.substr(0, 28), std::string("FCAR\1\0\0\0\1\0\0\0\0\0\0\0\1\0\0\0\0\0\0\0\1\0\0\0", 28));
   EXPECT_TRUE(WaitForText(Err(), MENU_HOST_NOTICE)) << Read("err.txt");
 }
 

@@ -70,7 +70,9 @@ std::map<std::string, std::string> MenuPictures() {
 }
 
 // The data files of the menu: the mission description (single missions and free games on the
-// demo level, a two-mission demo career) and the profile template.
+// demo level, a demo career of three missions), the career's own data (the same three missions in
+// order, each won mission opening the next, and the rivals of its rating list) and the profile
+// template.
 std::map<std::string, std::string> MenuDataFiles() {
   std::map<std::string, std::string> out;
   out["data/miss_desc.pd"] =
@@ -79,9 +81,20 @@ std::map<std::string, std::string> MenuDataFiles() {
       "{missions;\r\n5100, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n}\r\n}\r\n"
       "{block_1;\r\n{description;\r\nFree games, , , The demo battle for every player;\r\n}\r\n"
       "{missions;\r\n5100, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n}\r\n}\r\n"
-      "{block_2;\r\n{description;\r\nDemo career, First front, 1943, Two battles on the demo field;\r\n}\r\n"
+      "{block_2;\r\n{description;\r\nDemo career, First front, 1943, Three battles on the demo field;\r\n}\r\n"
       "{missions;\r\n5102, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n"
-      "5103, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n}\r\n}\r\n";
+      "5103, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n"
+      "5104, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n}\r\n}\r\n";
+  out["data/career.txt"] =
+      "# The demo career: three battles on the demo level, in order; a won battle opens the next\n"
+      "# (docs/formats.md, \"Career file\").\n"
+      "mission\tlevel01.ca\tback0\tHold the ford until the column\\nhas crossed. Two enemy tanks\\nwere seen "
+      "on the far bank\\nat dawn.\n"
+      "mission\tlevel01.ca\tdummy\tTake the crossroads before\\nnightfall; the infantry\\nfollows the tanks.\n"
+      "mission\tlevel01.ca\tback0\tHold the crossroads against\\nthe counter-attack until\\nthe guns are up.\t-\n"
+      "rating\t850\tSgt. Orlov\n"
+      "rating\t1200\tLt. Petrova\n"
+      "rating\t640\tCpl. Ivanov\n";
   out["data/user_temp.pd"] =
       "#include defs.pd\r\n{_user;\r\nname = Player;\r\navail_missions = 0x1;\r\n}\r\n{_controls;\r\n}\r\n"
       "{_vars;\r\n#include vars.pd\r\n}\r\n";
@@ -95,7 +108,7 @@ void BuildMenuWorld(h_objman& man) {
        {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_resman:resman", "i_env:env",
         "i_texman:texman", "i_fastfont:fastfont", "i_text:text", "i_camera:camera", "i_cursor:cursor",
         "i_begineff:begineff", "i_effprior:effprior", "i_netclientmenu:netclientmenu", "i_cfgmode:cfgmode",
-        "i_cfguser:cfguser", "i_program:render", "i_program:physic", "i_menumode:menumode"})
+        "i_cfguser:cfguser", "i_program:render", "i_program:physic", "i_career:career", "i_menumode:menumode"})
     ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
   ASSERT_NE(CreateWith(man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"}).String("menu")), nullptr);
   ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(800, 600)), nullptr);

@@ -1,139 +1,347 @@
-// The career stand-in: what it reads from career.txt, the record it fills, the mission a level
-// cache makes current, and the current mission written back for the next world; a file name that
-// leads out of the data folder.
+// The career stand-in: its missions and rivals from career.txt, its players in the state file
+// (pinned to the byte, and every damaged file refused with its reason), the current player taken
+// from the menu's working profile, the result of a mission recorded from the end menu's page
+// (the next mission opened, the kills counted), a damaged state kept until a mission is played,
+// and file names that lead out of the data folder.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include "h_unit.h"
 #include "i_career.h"
+#include "i_endmenueff.h"
+#include "i_statistic.h"
+#include "log.h"
+#include "saved_bytes.h"
 #include "temp_dir.h"
+#include "ui/t_career_data.h"
+#include "ui/t_career_state.h"
 #include "world_fixture.h"
 
 namespace {
 
+// Three missions: the first opens the third, the third opens none.
 const char* const CAREER =
-    "# a career of two missions\n"
-    "mission\tlevel01.ca\tbrief01\tThe first mission.\n"
+    "# a career of three missions\n"
+    "mission\tlevel01.ca\tbrief01\tThe first mission.\t2\n"
     "mission\tlevel02.ca\tdummy\tThe second\\nmission.\n"
+    "mission\tlevel03.ca\t\tThe third.\t-\n"
+    "rating\t120\tSgt. Orlov\n"
+    "mission\tlevel04.ca\tx\ttext\tnext\n"
     "player\tanna\t3\t1\t0\n"
-    "player\tboris\t1\t0\t1\n"
-    "stat\t0\t4\ttank\n"
-    "stat\t1\t2\tgun\n"
-    "rating\t120\tanna\n"
-    "rating\t-5\tboris\n"
-    "word\t14\t0.75\n"
-    "word\t23\t10\n"
-    "word\t35\t99\n"
-    "stat\tx\t1\tbroken\n"
-    "player\tcarl\n";
+    "rating\tmany\tnobody\r\n";
+
+TEST(CareerDataTest, ReadsMissionsWithTheMissionAWinOpensAndRivalsSkippingBadLinesWithReasons) {
+  std::vector<std::string> skipped;
+  const t_career_data data = read_career_data(CAREER, &skipped);
+  ASSERT_EQ(data.missions.size(), 3u);
+  EXPECT_EQ(data.missions[0].next, 2);
+  EXPECT_EQ(data.missions[1].next, 2);  // absent: the following mission
+  EXPECT_EQ(data.missions[2].next, CAREER_NO_NEXT);
+  EXPECT_EQ(data.missions[1].text, "The second\nmission.");
+  EXPECT_EQ(data.missions[2].picture, "");
+  ASSERT_EQ(data.rivals.size(), 1u);
+  EXPECT_EQ(data.rivals[0].score, 120);
+  EXPECT_EQ(data.rivals[0].name, "Sgt. Orlov");
+  EXPECT_EQ(skipped, (std::vector<std::string>{
+                         "line 6 skipped: the mission a win opens is not \"-\" or an index",
+                         "line 7 skipped: unknown keyword",
+                         "line 8 skipped: a rating takes a score and a name",
+                     }));
+  EXPECT_EQ(career_cache_key("cache\\LEVEL02.CA"), "level02.ca");
+}
+
+t_career_state SmallState() {
+  t_career_state state;
+  t_career_player p;
+  p.name = "Al";
+  p.open_mask = 3;
+  p.done_mask = 1;
+  p.current = 1;
+  p.score = -5;
+  p.word[16] = 7;
+  p.statistics.push_back({1, 2, "T34"});
+  state.players.push_back(p);
+  return state;
+}
+
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char b[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(b, sizeof b, "%02X", c);
+    out += b;
+  }
+  return out;
+}
+
+TEST(CareerStateTest, AStateIsWrittenToTheByteAndReadBack) {
+  const std::string bytes = write_career_state(SmallState());
+  std::string words;
+  for (int i = 0; i < 35; ++i) words += i == 16 ? "07000000" : "00000000";
+  EXPECT_EQ(Hex(bytes),
+            "46434152"
+            "01000000"
+            "01000000"  // magic, version, one player
+            "02000000"
+            "416C"  // "Al"
+            "03000000"
+            "01000000"
+            "01000000"
+            "FBFFFFFF" +  // masks, current, score
+                words +
+                "01000000"
+                "01000000"
+                "02000000"
+                "03000000"
+                "543334");  // one line: 1, 2, "T34"
+  t_career_state back;
+  std::string reason;
+  ASSERT_TRUE(read_career_state(bytes, &back, &reason)) << reason;
+  EXPECT_EQ(write_career_state(back), bytes);
+}
+
+TEST(CareerStateTest, EveryDamagedFileIsRefusedWithItsReason) {
+  const std::string good = write_career_state(SmallState());
+  auto with_word = [&](size_t at, uint32_t value) {
+    std::string bytes = good;
+    std::memcpy(&bytes[at], &value, 4);
+    return bytes;
+  };
+  const size_t stat_count_at = 12 + 4 + 2 + 16 + 35 * 4;
+  struct t_case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", "", "magic"},
+      {"another file", with_word(0, 0x20202020), "not a career state file (magic word)"},
+      {"a later version", with_word(4, 2), "version 2, this build reads 1"},
+      {"huge player count", with_word(8, 0xFFFFFFFF), "player count: 4294967295 (at most 1024"},
+      {"more players than bytes", with_word(8, 2), "player count: 2 (at most 1024, 181 bytes left)"},
+      {"a name longer than the file", with_word(12, 1000), "player name"},
+      {"huge statistics count", with_word(stat_count_at, 0x7FFFFFFF), "statistics count: 2147483647"},
+      {"trailing bytes", good + "x", "1 bytes after the last player"},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t_career_state state = SmallState();
+    std::string reason;
+    EXPECT_FALSE(read_career_state(c.bytes, &state, &reason));
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    EXPECT_TRUE(state.players.empty());
+  }
+  // Cut short anywhere, the file is refused.
+  for (size_t n = 0; n < good.size(); ++n) {
+    std::string reason;
+    EXPECT_FALSE(read_career_state(good.substr(0, n), nullptr, &reason)) << n;
+    EXPECT_FALSE(reason.empty()) << n;
+  }
+}
+
+// An end menu whose page the test sets.
+class t_page_menu final : public i_endmenueff {
+ public:
+  explicit t_page_menu(i_objman* man) : i_endmenueff(man, "i_endmenueff:endmenueff", 0) {}
+  uint32_t set_mode(uint32_t p) override {
+    const uint32_t old = page;
+    if (p < ENDMENU_PAGES) page = p;
+    return old;
+  }
+  uint32_t page = ENDMENU_WAIT;
+};
 
 class CareerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Named from the current folder: the career takes its file inside the game folder.
-    path = test_support::make_relative_temp_dir("career") + "/career.txt";
-    test_support::write_file(path, CAREER);
-    man = std::make_unique<h_objman>("", MakeWorldBin());
+    // Named from the current folder: the career takes its files inside the game folder.
+    data = test_support::make_relative_temp_dir("data");
+    test_support::write_file(data + "/career.txt", CAREER);
+    test_support::write_file(data + "/env.pd", "{i_env:env;\n  data_folder = " + data + ";\n}\n");
+    const std::string bin = MakeWorldBin();
+    test_support::copy_file(std::string(CORE_TEST_BIN_DIR) + "/testunit.so", bin + "/testunit.so");
+    core::SetLogSink([this](std::string_view line) { log.append(line).append("\n"); });
+    man = std::make_unique<h_objman>("", bin);
+    env = CreateEnv(*man, data + "/env.pd", "");
+    ASSERT_NE(env, nullptr);
+  }
+  void TearDown() override {
+    man.reset();
+    core::SetLogSink(nullptr);
+  }
+  void SetPlayer(const std::string& name) {
+    test_support::write_file(data + "/user_.pd", "{_user;\r\nname = " + name + ";\r\n}\r\n");
   }
   i_career* Make() {
-    auto* c = dynamic_cast<i_career*>(
-        CreateWith(*man, "i_career:career" + std::to_string(++made), t_stream_builder().String(path)));
+    auto* c = dynamic_cast<i_career*>(CreateWith(*man, "i_career:career" + std::to_string(++made),
+                                                 t_stream_builder({"i_env:env"}).String("career.txt")));
     if (c) c->Message(MSG_LINK, nullptr);
     return c;
   }
+  std::string State() { return test_support::read_file(data + "/career.dat"); }
+  t_career_record Record(i_career* c) {
+    t_career_record r;
+    c->get_record(&r);
+    return r;
+  }
 
-  std::string path;
+  std::string log;
+  std::string data;
   std::unique_ptr<h_objman> man;
+  i_env* env = nullptr;
   int made = 0;
 };
 
-TEST_F(CareerTest, ReadsMissionsPlayersListsAndRecordWordsSkippingBadLines) {
+TEST_F(CareerTest, AnUnknownPlayerHasTheFirstMissionOpenAndTheCurrentMissionIsStoredForTheNextWorld) {
+  SetPlayer("anna");
   i_career* c = Make();
   ASSERT_NE(c, nullptr);
-  t_career_record r;
-  ASSERT_EQ(c->get_record(&r), 0);
-  float rank = 0;
-  std::memcpy(&rank, &r.word[CAREER_WORD_RANK], sizeof rank);
-  EXPECT_FLOAT_EQ(rank, 0.75f);
-  EXPECT_EQ(r.word[23], 10u);
-  // The mission count and the current mission come from the missions and the first player,
-  // not from word lines.
-  EXPECT_EQ(r.word[CAREER_WORD_MISSIONS], 2u);
-  EXPECT_EQ(r.word[CAREER_WORD_CURRENT], 0u);
-  std::vector<t_career_stat> stats;
-  c->get_statistics(&stats);
-  ASSERT_EQ(stats.size(), 2u);
-  EXPECT_EQ(stats[1].kind, 1u);
-  EXPECT_EQ(stats[1].name, "gun");
-  std::vector<t_career_rating> rating;
-  c->get_rating(&rating);
-  ASSERT_EQ(rating.size(), 2u);
-  EXPECT_EQ(rating[1].score, -5);
+  EXPECT_EQ(c->get_open_mask("anna"), 1u);
+  EXPECT_EQ(c->get_done_mask("anna"), 0u);
+  EXPECT_EQ(Record(c).word[CAREER_WORD_MISSIONS], 3u);
   std::string text, picture;
   EXPECT_EQ(c->get_mission(1, &text, &picture), 0);
   EXPECT_EQ(text, "The second\nmission.");
-  EXPECT_EQ(picture, "dummy");
-  EXPECT_EQ(c->get_mission(2, &text, &picture), 1);
+  EXPECT_EQ(c->get_mission(3, &text, &picture), 1);
   EXPECT_EQ(text + picture, "");
-  EXPECT_EQ(c->get_open_mask("boris"), 1u);
-  EXPECT_EQ(c->get_done_mask("anna"), 1u);
-  EXPECT_EQ(c->get_open_mask("nobody"), ~0u);
-  EXPECT_EQ(c->get_done_mask("nobody"), 0u);
-}
-
-TEST_F(CareerTest, ALevelCacheMakesItsMissionCurrentAndTheStoredIndexReachesTheNextWorld) {
-  i_career* c = Make();
+  // Queries write nothing; a level cache makes its mission current, and storing it writes.
+  EXPECT_FALSE(std::filesystem::exists(data + "/career.dat"));
   const std::string level = "cache\\LEVEL02.CA", unknown = "cache\\level09.ca";
   EXPECT_EQ(c->select_level(0, &unknown), 1);
-  EXPECT_EQ(c->select_level(0, nullptr), 1);
   EXPECT_EQ(c->select_level(0, &level), 0);
-  t_career_record r;
-  c->get_record(&r);
-  EXPECT_EQ(r.word[CAREER_WORD_CURRENT], 1u);
-  // Past the last mission the index stops at it; the player's line is written back.
-  ASSERT_EQ(c->set_current(7), 0);
-  EXPECT_NE(test_support::read_file(path).find("player\tanna\t3\t1\t1\n"), std::string::npos);
+  EXPECT_EQ(Record(c).word[CAREER_WORD_CURRENT], 1u);
+  ASSERT_EQ(c->set_current(7), 0);  // past the last mission: the last
   i_career* next = Make();
-  next->get_record(&r);
-  EXPECT_EQ(r.word[CAREER_WORD_CURRENT], 1u);
-  // A removed player is gone from the file too.
+  EXPECT_EQ(Record(next).word[CAREER_WORD_CURRENT], 2u);
+  std::vector<t_career_rating> rating;
+  next->get_rating(&rating);
+  ASSERT_EQ(rating.size(), 2u);
+  EXPECT_EQ(rating[1].name, "anna");
+  // Another user selected in the menu: another player; a removed player is gone from the file.
+  SetPlayer("boris");
+  EXPECT_EQ(Record(Make()).word[CAREER_WORD_CURRENT], 0u);
   EXPECT_EQ(next->remove_player("anna"), 0);
-  EXPECT_EQ(test_support::read_file(path).find("anna\t3"), std::string::npos);
-  next->get_record(&r);
-  EXPECT_EQ(r.word[CAREER_WORD_CURRENT], 1u);  // boris is the current player now
+  EXPECT_EQ(Make()->get_open_mask("anna"), 1u);
+  EXPECT_EQ(State().find("anna"), std::string::npos);
 }
 
-// The file's name comes from the program cache: one that is absolute or climbs out of the data
-// folder is neither read nor, by the notebook's Menu command (set_current), rewritten.
+// The end menu shows the win or defeat page: the career records the mission once, with the units
+// the player's unit destroyed, and a win opens the mission the career's data names.
+TEST_F(CareerTest, TheEndMenusPageRecordsTheMissionOnceAndAWinOpensTheNextMission) {
+  SetPlayer("anna");
+  auto* menu = new t_page_menu(man.get());
+  man->AddToGroup(menu, nullptr);
+  auto* stat = dynamic_cast<i_statistic*>(CreateWith(*man, "i_statistic:statistic"));
+  auto* own = dynamic_cast<h_unit*>(CreateWith(*man, "i_testunit:own"));
+  auto* enemy = dynamic_cast<h_unit*>(CreateWith(*man, "i_testunit:enemy"));
+  auto* friendly = dynamic_cast<h_unit*>(CreateWith(*man, "i_testunit:friend"));
+  ASSERT_TRUE(stat && own && enemy && friendly);
+  enemy->side(2);
+  std::string record = SavedBytes(env);
+  record.resize(record.size() - 8);  // the empty player unit and the stat word
+  record += t_stream_builder().String("i_testunit:own").Dword(1).Bytes().substr(4);
+  man->RemoveObject(env, nullptr);
+  env = dynamic_cast<i_env*>(CreateWith(*man, "i_env:env", &record));
+  ASSERT_NE(env, nullptr);
+  env->Message(MSG_LINK, nullptr);
+  for (int i = 0; i < 4; ++i) stat->add_shot(own, nullptr, nullptr);
+  stat->add_killer(own, enemy, 1);
+  stat->add_killer(own, friendly, 1);
+
+  i_career* c = Make();
+  c->Message(MSG_FRAME, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(data + "/career.dat"));  // the mission runs
+  menu->page = ENDMENU_WIN;
+  c->Message(MSG_FRAME, nullptr);
+  c->Message(MSG_FRAME, nullptr);  // recorded once
+  // The first mission opens the third, which becomes current.
+  EXPECT_EQ(c->get_open_mask("anna"), 0x5u);
+  EXPECT_EQ(c->get_done_mask("anna"), 0x1u);
+  i_career* later = Make();
+  const t_career_record r = Record(later);
+  EXPECT_EQ(r.word[CAREER_WORD_CURRENT], 2u);
+  EXPECT_EQ(r.word[16], 1u);  // flown
+  EXPECT_EQ(r.word[17], 1u);  // won
+  EXPECT_EQ(r.word[18], 0u);  // lost
+  EXPECT_EQ(r.word[23], 4u);  // shots
+  EXPECT_EQ(r.word[29], 2u);  // killing hits
+  float rank = 0;
+  std::memcpy(&rank, &r.word[CAREER_WORD_RANK], sizeof rank);
+  EXPECT_FLOAT_EQ(rank, 0.2f);
+  std::vector<t_career_stat> stats;
+  later->get_statistics(&stats);
+  ASSERT_EQ(stats.size(), 2u);  // one a side: the enemy's and the own side's
+  EXPECT_EQ(stats[0].kind + stats[1].kind, 1u);
+  EXPECT_EQ(stats[0].name, "TESTUNIT");
+  EXPECT_EQ(stats[0].count, 1u);
+  std::vector<t_career_rating> rating;
+  later->get_rating(&rating);
+  EXPECT_EQ(rating.back().score, 100 + 2 * 10);
+  // A defeat counts as lost and opens nothing.
+  menu->page = ENDMENU_DEFEAT;
+  later->Message(MSG_FRAME, nullptr);
+  EXPECT_EQ(later->get_open_mask("anna"), 0x5u);
+  EXPECT_EQ(later->get_done_mask("anna"), 0x1u);
+  EXPECT_EQ(Record(later).word[18], 1u);
+  EXPECT_NE(log.find("anna lost level03.ca (mission 3), 2 destroyed"), std::string::npos) << log;
+}
+
+// A state file cut short or with huge counts is refused with a log line; the career starts
+// fresh and leaves the file alone until a mission's result is recorded.
+TEST_F(CareerTest, ADamagedStateIsRefusedAndKeptUntilAMissionIsPlayed) {
+  SetPlayer("anna");
+  t_career_state state = SmallState();
+  state.players[0].name = "anna";
+  const std::string good = write_career_state(state);
+  std::string huge = good;
+  huge[8] = '\xFF';
+  huge[9] = '\xFF';
+  for (const std::string& damaged : {good.substr(0, good.size() / 2), huge}) {
+    test_support::write_file(data + "/career.dat", damaged);
+    log.clear();
+    auto* menu = new t_page_menu(man.get());
+    man->AddToGroup(menu, nullptr);
+    i_career* c = Make();
+    EXPECT_NE(log.find("career.dat refused ("), std::string::npos) << log;
+    EXPECT_EQ(c->get_open_mask("anna"), 1u);  // fresh
+    EXPECT_EQ(c->get_done_mask("anna"), 0u);
+    c->set_current(1);
+    EXPECT_EQ(State(), damaged);
+    menu->page = ENDMENU_WIN;
+    c->Message(MSG_FRAME, nullptr);
+    EXPECT_NE(State(), damaged);
+    EXPECT_EQ(Make()->get_done_mask("anna"), 0x2u);  // the current mission, set before, was won
+    man->RemoveObject(menu, nullptr);
+  }
+}
+
+// The file names come from the program cache: one that is absolute or climbs out of the data
+// folder is neither read nor, by the notebook's Menu command (set_current), written.
 TEST_F(CareerTest, ANameThatLeavesTheDataFolderIsNeitherReadNorWritten) {
-  const std::string data = test_support::make_relative_temp_dir("data");
-  test_support::write_file(data + "/career.txt", CAREER);
-  test_support::write_file(data + "/env.pd", "{i_env:env;\n  data_folder = " + data + ";\n}\n");
-  ASSERT_NE(CreateEnv(*man, data + "/env.pd", ""), nullptr);
   const std::string outside = test_support::make_relative_temp_dir("outside");
   test_support::write_file(outside + "/career.txt", CAREER);
   const std::string absolute = std::filesystem::absolute(outside + "/career.txt").string();
   struct {
-    std::string file;
+    std::string file, state;
     uint32_t missions;
   } cases[] = {
-      {"career.txt", 2},
-      {"../" + outside + "/career.txt", 0},
-      {"sub/../../" + outside + "/career.txt", 0},
-      {absolute, 0},
+      {"career.txt", "career.dat", 3},
+      {"../" + outside + "/career.txt", "career.dat", 0},
+      {"sub/../../" + outside + "/career.txt", "career.dat", 0},
+      {absolute, "career.dat", 0},
+      {"career.txt", "../" + outside + "/career.dat", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    auto* career = dynamic_cast<i_career*>(
-        CreateWith(*man, "i_career:career" + std::to_string(++made), t_stream_builder({"i_env:env"}).String(c.file)));
+    SCOPED_TRACE(c.file + " " + c.state);
+    auto* career = dynamic_cast<i_career*>(CreateWith(*man, "i_career:career" + std::to_string(++made),
+                                                      t_stream_builder({"i_env:env"}).String(c.file).String(c.state)));
     ASSERT_NE(career, nullptr);
     career->Message(MSG_LINK, nullptr);
-    t_career_record r;
-    ASSERT_EQ(career->get_record(&r), 0);
-    EXPECT_EQ(r.word[CAREER_WORD_MISSIONS], c.missions);
+    EXPECT_EQ(Record(career).word[CAREER_WORD_MISSIONS], c.missions);
     EXPECT_EQ(career->set_current(1), c.missions ? 0 : 1);
     EXPECT_EQ(test_support::read_file(outside + "/career.txt"), CAREER);
+    EXPECT_FALSE(std::filesystem::exists(outside + "/career.dat"));
   }
 }
 
