@@ -5,7 +5,8 @@
 // its route (the frames it took are a counter).
 //
 // The trips are drawn once: start and destination on open cells 150 m or more apart, with no
-// straight way between them (a search is needed). Compare the CPU columns on a machine shared
+// straight way between them (a search is needed) and a route (steep slopes part the demo ground
+// into regions; the share of closed cells is a counter). Compare the CPU columns on a machine shared
 // with other work.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,7 @@ struct t_fixture {
   std::unique_ptr<t_battle_world> world;
   outside::t_route_planner planner;
   std::vector<t_trip> trips;
+  double closed = 0;  // the share of the grid's cells that are closed
   bool ok = false;
 };
 
@@ -56,6 +58,10 @@ t_fixture& Fixture() {
     fx.planner.bind(fx.world->land, fx.world->env, fx.world->Find<i_buildingseff>("i_buildingseff:buildingseff"));
     if (!fx.planner.ready()) return fx;
     const outside::t_route_grid& g = fx.planner.grid();
+    for (int32_t j = 0; j < g.side(); ++j)
+      for (int32_t i = 0; i < g.side(); ++i) fx.closed += g.free(i, j) ? 0 : 1;
+    fx.closed /= static_cast<double>(g.side()) * static_cast<double>(g.side());
+    t_route_search reach;
     std::mt19937 rng(94);
     std::uniform_real_distribution<float> u(-REACH, REACH);
     while (fx.trips.size() < VEHICLES) {
@@ -66,6 +72,9 @@ t_fixture& Fixture() {
       g.cell_of(t.from, &t.a.i, &t.a.j);
       g.cell_of(t.to, &t.b.i, &t.b.j);
       if (!g.free(t.a.i, t.a.j) || !g.free(t.b.i, t.b.j) || g.line_free(t.a.i, t.a.j, t.b.i, t.b.j)) continue;
+      // Only trips that have a route: the ground's steep slopes part it into regions.
+      reach.start(&g, t.a, t.b);
+      if (reach.run(UINT64_MAX) != t_route_search::t_state::FOUND) continue;
       fx.trips.push_back(t);
     }
     fx.ok = true;
@@ -99,6 +108,7 @@ void Searches(benchmark::State& state, t_route_search::t_method method) {
   state.counters["cells_per_route"] = found ? static_cast<double>(steps) / static_cast<double>(found) : 0.0;
   state.counters["metres_per_route"] = found ? length * f.planner.grid().cell() / static_cast<double>(found) : 0.0;
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  state.counters["closed_cells"] = f.closed;
 }
 
 void BM_JumpSearch(benchmark::State& state) { Searches(state, t_route_search::t_method::JUMP); }
@@ -126,7 +136,9 @@ void BM_ServiceFrames(benchmark::State& state) {
       waiting = 0;
       for (size_t v = 0; v < routes.size(); ++v) {
         if (!routes[v].empty()) continue;
-        if (f.planner.find_route(&routes[v], f.trips[v].from, f.trips[v].to, &records[v]) != 0) ++waiting;
+        if (f.planner.find_route(&routes[v], f.trips[v].from, f.trips[v].to, &records[v]) != 0 &&
+            f.planner.searching(records[v]))
+          ++waiting;
       }
       if (frames > 1e6) break;  // a search that never ends would show here
     }

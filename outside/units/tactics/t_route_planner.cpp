@@ -114,6 +114,11 @@ t_route_planner::t_job* t_route_planner::FindJob(uint32_t ticket) {
   return nullptr;
 }
 
+bool t_route_planner::searching(const t_route_request& extra) {
+  const t_job* job = FindJob(extra.word[6]);
+  return job && (job->state == t_job_state::QUEUED || job->state == t_job_state::RUNNING);
+}
+
 t_route_planner::t_job* t_route_planner::NewJob() {
   if (m_jobs.empty()) m_jobs.resize(MAX_JOBS);  // once: the running job is held by address
   t_job* oldest = nullptr;

@@ -57,6 +57,9 @@ class t_route_planner {
     return [this](t_vec3* p, int32_t n) { return heights(p, n); };
   }
 
+  // Whether the unit's record holds a search still queued or under way.
+  bool searching(const t_route_request& extra);
+
   void set_steps_per_call(uint64_t steps) { m_steps_per_call = steps; }
   // Searches finished since the planner was made, and cells they visited (for tests).
   uint64_t searches() const { return m_searches; }
