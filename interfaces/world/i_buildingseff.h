@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "h_object.h"
 #include "t_colhit.h"
@@ -23,4 +24,14 @@ class i_buildingseff : public h_object {
   virtual int32_t explode(const t_vec3* centre, float radius, float strength) = 0;
   // Damages the building of the word (a trace result's word) by the amount. 0.
   virtual int32_t damage(uint32_t building, float amount) = 0;
+
+  // The world boxes of every standing block, into *boxes (replacing what it held). 0; 1 for a
+  // null list or a service that keeps no blocks.
+  virtual int32_t list_blocks(std::vector<t_node_box>* boxes) {
+    if (boxes) boxes->clear();
+    return 1;
+  }
+  // A number that changes whenever a block falls or the buildings are placed anew: a caller that
+  // keeps what list_blocks gave asks again when it changes.
+  virtual uint32_t revision() { return 0; }
 };

@@ -248,6 +248,20 @@ class h_buildingseff final : public i_buildingseff {
     return 0;
   }
 
+  int32_t list_blocks(std::vector<t_node_box>* boxes) override {
+    if (!boxes) return 1;
+    Load();
+    boxes->clear();
+    for (const auto& placed : m_placed)
+      for (const t_block_box& b : placed->boxes) boxes->push_back(b.box);
+    return 0;
+  }
+
+  uint32_t revision() override {
+    Load();
+    return m_revision;
+  }
+
   // The entries arrive as a count and an array; the placed buildings are made again.
   int32_t OnSetEdit(t_msg* msg) {
     t_msg_data* data = AsData(msg, 2);
@@ -257,6 +271,7 @@ class h_buildingseff final : public i_buildingseff {
     for (t_building_entry& e : m_entries) e.Name[sizeof e.Name - 1] = 0;
     m_placed.clear();
     m_ready = false;
+    ++m_revision;
     return 0;
   }
 
@@ -374,6 +389,7 @@ class h_buildingseff final : public i_buildingseff {
       if (!find_block(&placed.model, n)) ++lost;
     Log("buildings: " + placed.file + " lost " + std::to_string(lost) + " blocks");
     MakeBoxes(placed, static_cast<uint32_t>(EntryOf(placed)));
+    ++m_revision;
   }
 
   size_t EntryOf(const t_placed& placed) const {
@@ -395,8 +411,9 @@ class h_buildingseff final : public i_buildingseff {
   std::string m_mesh = "blocks";
   std::vector<t_building_entry> m_entries;
   std::vector<std::unique_ptr<t_placed>> m_placed;
-  bool m_ready = false;   // the entries' files are loaded
-  bool m_loaded = false;  // the block model is bound
+  uint32_t m_revision = 1;  // raised whenever a block falls or the buildings are placed anew
+  bool m_ready = false;     // the entries' files are loaded
+  bool m_loaded = false;    // the block model is bound
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_buildingseff(ctx); }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "h_objman.h"
@@ -86,8 +87,12 @@ TEST_F(ViewerServicesTest, TheAttachedObjectIsHandedTheCameraUntilItIsDetached) 
   camera->detach(1);
 }
 
+// The tactics service's links: the ground, the environment, the buildings and the collision service.
+const std::vector<std::string> TACTICS_LINKS = {"i_landman:landman", "i_env:env", "i_buildingseff:buildingseff",
+                                                "i_coldet:coldet"};
+
 TEST_F(ViewerServicesTest, TacticalZonesComeFromTheStreamAndAreSavedAgain) {
-  t_stream_builder b;
+  t_stream_builder b(TACTICS_LINKS);
   b.Dword(1).Dword(0xff808080).Dword(0).Dword(0).Dword(2);
   for (int i = 0; i < 2; ++i) {
     b.Float(1.0f + i).Float(2.0f).Float(3.0f).Float(4.0f);
@@ -110,7 +115,7 @@ TEST_F(ViewerServicesTest, TacticalZonesComeFromTheStreamAndAreSavedAgain) {
   EXPECT_EQ(tactics->get_zones(nullptr), 1);
   // A plan without zones saves none (a record of before them stays as it was), and a count
   // beyond the record reads none.
-  const std::string plain = t_stream_builder().Dword(1).Dword(0xff808080).Dword(0).Dword(0).Bytes();
+  const std::string plain = t_stream_builder(TACTICS_LINKS).Dword(1).Dword(0xff808080).Dword(0).Dword(0).Bytes();
   h_object* without = CreateWith(*man, "i_tactics:plain", &plain);
   ASSERT_NE(without, nullptr);
   EXPECT_EQ(SavedBytes(without), plain);
