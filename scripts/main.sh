@@ -403,7 +403,7 @@ cp "$root/data/demo/cache/menu.ca" cache/
 cp world.ca cache/level01.ca
 cp "$root"/data/demo/menu_*.bmp "$root"/data/demo/cursor_1.bmp "$root"/data/demo/cursor_2.bmp .
 cp "$root/data/demo/levels/level01/brief.bmp" levels/level01/
-cp "$root/data/demo/data/miss_desc.pd" "$root/data/demo/data/career.txt" "$root/data/demo/data/user_temp.pd" "$root/data/defs.pd" "$root/data/vars.pd" data/
+cp "$root/data/demo/data/miss_desc.pd" "$root/data/demo/data/career.txt" "$root/data/demo/data/user_temp.pd" "$root/data/demo/data/defs.pd" "$root/data/demo/data/vars.pd" data/
 rm -rf users out/menu_*.bmp
 cat > menu.script <<'SCRIPT'
 [cache\menu.ca]

@@ -9,6 +9,9 @@
 // The world's own render groups (terrain, models, effects) are drawn first and in that order,
 // then the others in the order they were added.
 //
+// The device has the record's size, or the display mode of the player's configuration file in the
+// data folder of the world's environment (world/game_config.h); the record keeps its own.
+//
 // Fields: the window's link name; "Width", "Height" (pixels, 1 to 8192; others take 640 x 480),
 // "Picture format" (the format get_display_mode reports for textures made from pictures; 0
 // leaves the caller's), "Snapshot" (a bitmap path inside the game folder, empty for none; an
@@ -33,6 +36,7 @@
 #include "path_rule.h"
 #include "t_field_list.h"
 #include "ui_screen.h"
+#include "world/game_config.h"
 #include "world/world_groups.h"
 
 namespace {
@@ -87,8 +91,8 @@ class h_renderman final : public i_renderman {
   int32_t get_display_mode(t_render_mode* out) override {
     if (!out) return 1;
     if (m_picture_format) out->format = m_picture_format;
-    out->width = m_width;
-    out->height = m_height;
+    out->width = Width();
+    out->height = Height();
     out->refresh = 60;
     return 0;
   }
@@ -121,8 +125,8 @@ class h_renderman final : public i_renderman {
     out->format = plat::FMT_X8R8G8B8;
     out->type = 1;   // a surface
     out->usage = 1;  // a render target
-    out->width = m_device ? m_device->params().width : m_width;
-    out->height = m_device ? m_device->params().height : m_height;
+    out->width = m_device ? m_device->params().width : Width();
+    out->height = m_device ? m_device->params().height : Height();
     return 0;
   }
 
@@ -179,9 +183,27 @@ class h_renderman final : public i_renderman {
 
  private:
   const plat::t_present_params& Params() {
-    m_params.width = m_width;
-    m_params.height = m_height;
+    m_params.width = Width();
+    m_params.height = Height();
     return m_params;
+  }
+
+  // The size drawn at: the player's configured display mode where there is one (looked up once,
+  // when the size is first needed), else the record's own.
+  uint32_t Width() {
+    TakeDisplayMode();
+    return m_shown_width;
+  }
+  uint32_t Height() {
+    TakeDisplayMode();
+    return m_shown_height;
+  }
+  void TakeDisplayMode() {
+    if (m_display_taken) return;
+    m_display_taken = true;
+    m_shown_width = m_width;
+    m_shown_height = m_height;
+    outside::ConfiguredDisplay(m_owner, &m_shown_width, &m_shown_height);
   }
 
   // The device, made on first use; null when the machine has no graphics.
@@ -280,9 +302,11 @@ class h_renderman final : public i_renderman {
 
   std::string m_window_name = "i_window:window";
   i_window* m_window = nullptr;
-  uint32_t m_width = DEFAULT_WIDTH;     // "Width"
-  uint32_t m_height = DEFAULT_HEIGHT;   // "Height"
-  uint32_t m_picture_format = 0;        // "Picture format"
+  uint32_t m_width = DEFAULT_WIDTH;    // "Width"
+  uint32_t m_height = DEFAULT_HEIGHT;  // "Height"
+  uint32_t m_picture_format = 0;       // "Picture format"
+  bool m_display_taken = false;        // the size drawn at is settled
+  uint32_t m_shown_width = DEFAULT_WIDTH, m_shown_height = DEFAULT_HEIGHT;
   std::string m_snapshot;               // "Snapshot"
   std::string m_frame_folder;           // "Frame pictures"
   bool m_frame_folder_refused = false;  // the refusal is said once

@@ -5,7 +5,9 @@
 // The settings record is filled in two steps: every key of the settings table below takes its
 // default, then the value the settings file gives it (block "i_env:<instance>"); afterwards the
 // fields that the edit record also carries (sun, water level, horizon, colours, maximum height,
-// level folder) are taken from the edit record, which the level's program cache holds.
+// level folder) are taken from the edit record, which the level's program cache holds. The
+// player's configuration file in the data folder (game_config.h) gives the sound settings over
+// the settings file's.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game_config.h"
 #include "h_archive.h"
 #include "h_except.h"
 #include "h_factory.h"
@@ -167,6 +170,8 @@ class h_env final : public i_env {
     LoadFields(ctx);
     // Settings must be ready before MSG_LINK: other objects ask for them in their own link step.
     LoadSettings();
+    // The player's configuration file, when the data folder has one, goes over the sound settings.
+    outside::ApplyGameConfig(m_params);
     ApplyEdit();
     static const t_handler_entry table[] = {
         {MSG_GET_EDIT, Handler(&h_env::OnGetEdit), 0},

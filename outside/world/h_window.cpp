@@ -7,12 +7,15 @@
 // Fields: the scheduler links, "step", "frame limit", "time limit", "real time", "title", then,
 // optional together (an older record ends before them), "width" and "height" of the game window
 // (default 1024 x 768; worlds with screens give the renderer the same size, so that mouse pixels
-// are target pixels).
+// are target pixels). Where the data folder of the world's environment holds the player's
+// configuration file with a display mode (game_config.h), the window has that size instead (the
+// record keeps its own).
 //
 // Where a display is present (ui_screen.h decides: the display, CORE_HEADLESS, the setting
-// "Window"), the run shows the game window on the desktop: the renderer presents its frames
-// there, the person's keys and mouse arrive as the window's messages, closing it ends the run, and
-// the frames keep pace with the clock. Anywhere else it stays headless.
+// "Window"), the run shows the game window on the desktop, full screen with the setting
+// "FullScreen": the renderer presents its frames there, the person's keys and mouse arrive as the
+// window's messages, closing it ends the run, and the frames keep pace with the clock. Anywhere
+// else it stays headless.
 //
 // With CORE_USER_SCRIPT naming a file, the run plays that file's section for the world's program
 // cache (user_script.h): each frame first takes the actions due, as a person at the window would.
@@ -26,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "game_config.h"
 #include "h_factory.h"
 #include "i_generprior.h"
 #include "i_objman.h"
@@ -104,8 +108,11 @@ class h_window final : public i_window {
     if (m_handle || m_closed) return m_handle;
     static const bool registered = plat::register_class(WINDOW_CLASS, &h_window::Proc) || true;
     (void)registered;
+    // The player's configured display mode goes over the world's own size; the record keeps its own.
+    uint32_t width = m_width, height = m_height;
+    outside::ConfiguredDisplay(m_owner, &width, &height);
     m_handle = plat::create_window(WINDOW_CLASS, m_title, plat::WS_OVERLAPPED | plat::WS_VISIBLE, 0, 0,
-                                   static_cast<int32_t>(m_width), static_cast<int32_t>(m_height), nullptr, 0);
+                                   static_cast<int32_t>(width), static_cast<int32_t>(height), nullptr, 0);
     if (m_handle) plat::set_window_long(m_handle, plat::GWLP_USERDATA, reinterpret_cast<intptr_t>(this));
     return m_handle;
   }
@@ -200,7 +207,7 @@ class h_window final : public i_window {
   bool ShowOnScreen() {
     if (!plat::screen_wanted()) return false;
     std::string error;
-    switch (plat::open_screen(m_handle, error)) {
+    switch (plat::open_screen(m_handle, error, plat::screen_full_wanted())) {
       case plat::SCREEN_OPEN: return true;
       case plat::SCREEN_FAILED:
         core::Notice("window: the game window does not open (" + error + "): running headless");

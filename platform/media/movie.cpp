@@ -8,6 +8,7 @@
 
 #include "sound_library.h"
 #include "sound_sink.h"
+#include "ui_screen.h"
 #include "ui_window.h"
 
 extern "C" {
@@ -384,7 +385,10 @@ void t_movie_player::stop() {
 void t_movie_player::poll() {
   if (!m_impl->running || m_impl->complete || !m_impl->decoder) return;
   const double now = Now() - m_impl->start;
+  const uint32_t shown = m_impl->shown;
   std::string e = m_impl->Decode(now);
+  // A new frame goes to the clipping window where that window is on the screen.
+  if (m_impl->shown != shown && m_impl->clipping) present_screen(m_impl->clipping, m_impl->image);
   if (!e.empty()) {
     // Checked whole at open: a failure now ends the movie where it is.
     m_impl->error = e;
@@ -407,9 +411,10 @@ bool t_movie_player::get_event(t_movie_event& event) {
   return true;
 }
 
-int32_t t_movie_player::repaint(t_window) {
+int32_t t_movie_player::repaint(t_window window) {
   if (!m_impl->video) return MOVIE_FAIL;
   ++m_impl->painted;
+  if (window && m_impl->shown > 0) present_screen(window, m_impl->image);
   return MOVIE_OK;
 }
 

@@ -1,6 +1,7 @@
 // Our movie player in place of the system's filter graph, video renderer and sound renderer: it
 // opens a movie file with FFmpeg's libraries (every container and codec they decode), shows its
-// frames by the clock and sends its sound to the settings' "SoundSink" (as the sound library
+// frames by the clock (in the clipping window, where that window is on the desktop: ui_screen.h)
+// and sends its sound to the settings' "SoundSink" (as the sound library
 // does) or to the game window's audio device (nowhere while the window is headless).
 //
 // It is shaped as the graph the callers expect: open, the native video size, whether there is a
@@ -89,7 +90,8 @@ class t_movie_player {
   void poll();
   // The next queued event; false when none is left.
   bool get_event(t_movie_event& event);
-  // Paints the current frame: the image painted is the frame kept.
+  // Paints the current frame: the image painted is the frame kept, shown in the window where it
+  // is on the desktop.
   int32_t repaint(t_window window);
   const t_image& frame() const;
   // Frames shown so far and paints done.

@@ -1,5 +1,6 @@
-// The game window on the desktop, through SDL2: one SDL window with a renderer and a streaming
-// texture that each presented frame is copied into, its events turned into this area's messages,
+// The game window on the desktop, through SDL2: one SDL window (of the game window's size, or
+// full screen when the settings ask) with a renderer and a streaming texture that each presented
+// frame is copied into, its events turned into this area's messages,
 // and its audio device for the sound library. Built without SDL2, every call keeps the headless
 // path.
 #include "ui_screen.h"
@@ -30,7 +31,7 @@ bool relative_mouse() { return g_relative; }
 #ifndef CORE_HAVE_SDL
 
 bool screen_built() { return false; }
-t_screen_state open_screen(t_window, std::string&) { return SCREEN_HEADLESS; }
+t_screen_state open_screen(t_window, std::string&, bool) { return SCREEN_HEADLESS; }
 bool screen_open(t_window) { return false; }
 bool present_screen(t_window, const t_image&) { return false; }
 void close_screen(t_window) {}
@@ -122,7 +123,8 @@ void release_everything() {
     if (get_key_state(keys[b]) & 0x8000) screen_mouse_button(g_screen->window, at, b, false);
 }
 
-// A point of the SDL window in the game window's client pixels (the frame is scaled to fit).
+// A point of the SDL window in the game window's client pixels: the frame is shown scaled, its
+// proportions kept, in the middle of the SDL window.
 t_point client_point(int32_t x, int32_t y) {
   if (g_relative) return g_screen->relative_at;
   t_rect client;
@@ -130,8 +132,8 @@ t_point client_point(int32_t x, int32_t y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(g_screen->sdl, &w, &h);
   if (w <= 0 || h <= 0) return t_point{x, y};
-  return t_point{static_cast<int32_t>(int64_t(x) * client.width() / w),
-                 static_cast<int32_t>(int64_t(y) * client.height() / h)};
+  const t_rect shown = screen_frame_rect(client.width(), client.height(), w, h);
+  return screen_area_to_frame(shown, client.width(), client.height(), x, y);
 }
 
 // In relative mode the client position moves by the motion, wrapping as the message's 16-bit
@@ -142,10 +144,16 @@ void move_relative(int32_t dx, int32_t dy) {
   at.y = static_cast<int16_t>(static_cast<uint16_t>(at.y + dy));
 }
 
+// The frame in the middle of the window, scaled with its proportions kept; black around it.
 void show_texture() {
   SDL_SetRenderDrawColor(g_screen->renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_screen->renderer);
-  if (g_screen->texture) SDL_RenderCopy(g_screen->renderer, g_screen->texture, nullptr, nullptr);
+  int w = 0, h = 0;
+  if (g_screen->texture && SDL_GetRendererOutputSize(g_screen->renderer, &w, &h) == 0) {
+    const t_rect r = screen_frame_rect(g_screen->texture_width, g_screen->texture_height, w, h);
+    const SDL_Rect to{r.left, r.top, r.width(), r.height()};
+    SDL_RenderCopy(g_screen->renderer, g_screen->texture, nullptr, &to);
+  }
   SDL_RenderPresent(g_screen->renderer);
 }
 
@@ -244,7 +252,7 @@ bool open_audio(uint32_t rate) {
 
 bool screen_built() { return true; }
 
-t_screen_state open_screen(t_window window, std::string& error) {
+t_screen_state open_screen(t_window window, std::string& error, bool full_screen) {
   if (g_screen) {
     error = "another window is on the screen already";
     return SCREEN_FAILED;
@@ -263,8 +271,18 @@ t_screen_state open_screen(t_window window, std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   auto* s = new t_screen;
   s->window = window;
-  s->sdl = SDL_CreateWindow(get_window_text(window).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            rect.width(), rect.height(), SDL_WINDOW_RESIZABLE);
+  // Full screen takes the desktop as it is (no change of the display's mode): the frames are
+  // scaled to it. The window is also made borderless over the whole display, so that it covers
+  // the screen where no window manager puts it into its full-screen state.
+  SDL_Rect place{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), rect.width(),
+                 rect.height()};
+  uint32_t flags = SDL_WINDOW_RESIZABLE;
+  if (full_screen) {
+    flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(0, &display) == 0 && display.w > 0 && display.h > 0) place = display;
+  }
+  s->sdl = SDL_CreateWindow(get_window_text(window).c_str(), place.x, place.y, place.w, place.h, flags);
   if (s->sdl) {
     s->renderer = SDL_CreateRenderer(s->sdl, -1, 0);
     if (!s->renderer) s->renderer = SDL_CreateRenderer(s->sdl, -1, SDL_RENDERER_SOFTWARE);

@@ -1,6 +1,7 @@
 // What the screen's keys and typed text become: virtual-key codes by the keys' USB usage codes
 // (the position of a key, whatever the layout, as the profiles' key bindings expect) and
-// characters in code page 1251.
+// characters in code page 1251; and where a frame is shown in the screen's window, and which of
+// its pixels a mouse position there is.
 #include <cstdint>
 #include <string>
 
@@ -97,6 +98,32 @@ std::string cp1251_of_utf8(const std::string& text) {
       out.push_back(static_cast<char>(0xB8));
   }
   return out;
+}
+
+t_rect screen_frame_rect(int32_t frame_width, int32_t frame_height, int32_t area_width, int32_t area_height) {
+  if (frame_width <= 0 || frame_height <= 0 || area_width <= 0 || area_height <= 0) return t_rect{};
+  // The side that limits: the frame as wide as the area, unless it would then be too high.
+  int64_t width = area_width;
+  int64_t height = int64_t(area_width) * frame_height / frame_width;
+  if (height > area_height) {
+    height = area_height;
+    width = int64_t(area_height) * frame_width / frame_height;
+  }
+  t_rect r;
+  r.left = static_cast<int32_t>((area_width - width) / 2);
+  r.top = static_cast<int32_t>((area_height - height) / 2);
+  r.right = r.left + static_cast<int32_t>(width);
+  r.bottom = r.top + static_cast<int32_t>(height);
+  return r;
+}
+
+t_point screen_area_to_frame(const t_rect& shown, int32_t frame_width, int32_t frame_height, int32_t x, int32_t y) {
+  if (shown.width() <= 0 || shown.height() <= 0 || frame_width <= 0 || frame_height <= 0) return t_point{x, y};
+  auto along = [](int32_t at, int32_t from, int32_t length, int32_t pixels) {
+    const int64_t p = int64_t(at - from) * pixels / length;
+    return static_cast<int32_t>(p < 0 ? 0 : p >= pixels ? pixels - 1 : p);
+  };
+  return t_point{along(x, shown.left, shown.width(), frame_width), along(y, shown.top, shown.height(), frame_height)};
 }
 
 }  // namespace plat

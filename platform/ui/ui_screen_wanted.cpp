@@ -1,4 +1,5 @@
-// Whether the game window opens on the desktop: the environment and the settings store decide.
+// Whether the game window opens on the desktop, and full screen: the environment and the settings
+// store decide.
 #include <cstdlib>
 #include <cstring>
 
@@ -23,7 +24,18 @@ bool turned_off_by_setting() {
   return false;
 }
 
+// The setting "FullScreen": 1 (a dword, or a text that reads 1) shows the window full screen.
+bool turned_on_full() {
+  uint32_t value = 0;
+  if (settings_get_dword(SCREEN_SETTINGS_KEY, SCREEN_FULL_SETTINGS_VALUE, value)) return value == 1;
+  std::string text;
+  if (settings_get_string(SCREEN_SETTINGS_KEY, SCREEN_FULL_SETTINGS_VALUE, text)) return text == "1";
+  return false;
+}
+
 }  // namespace
+
+bool screen_full_wanted() { return turned_on_full(); }
 
 bool screen_wanted() {
   const char* headless = std::getenv("CORE_HEADLESS");

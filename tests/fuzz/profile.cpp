@@ -15,7 +15,7 @@ const std::string& Folder() {
   static const std::string folder = [] {
     const std::string f = ScratchFolder("fuzzprofile");
     for (const char* name : {"defs.pd", "vars.pd"}) {
-      FILE* in = std::fopen((std::string(CORE_SOURCE_DIR "/data/") + name).c_str(), "rb");
+      FILE* in = std::fopen((std::string(CORE_SOURCE_DIR "/data/demo/data/") + name).c_str(), "rb");
       FILE* out = std::fopen((f + "/" + name).c_str(), "wb");
       if (in && out) {
         char buffer[4096];

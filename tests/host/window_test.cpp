@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -23,6 +24,8 @@
 #include "gfx_picture.h"
 #include "h_objman.h"
 #include "host_fixture.h"
+#include "settings.h"
+#include "ui_screen.h"
 #include "world_objects.h"
 
 #ifdef CORE_HAVE_XTEST
@@ -348,6 +351,66 @@ TEST_F(WindowOnDesktop, HeadlessByChoiceShowsNoWindowOnTheDisplay) {
   EXPECT_FALSE(shown);
   EXPECT_EQ(status, 0) << test_support::read_file(m_game + "/err.txt");
   EXPECT_FALSE(test_support::read_file(m_game + "/snapshot.bmp").empty());
+}
+
+// The window a person sees follows the player's settings: the configuration file's resolution
+// (what the menu's video screen writes) sizes it, and the setting "FullScreen" fills the screen
+// (640 x 480 here) with the frame in the middle, its proportions kept, black bars above and below.
+TEST_F(WindowOnDesktop, TheWindowTakesTheConfiguredModeAndFullScreenFillsTheScreen) {
+  std::filesystem::create_directories(m_game + "/data");
+  for (const char* name : {"defs.pd", "vars.pd"})
+    test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/demo/data/") + name, m_game + "/data/" + name);
+  std::string config = test_support::read_file(CORE_SOURCE_DIR "/tests/modes/data/config/config_default.pd");
+  const std::string mode = "\tbackbuffer\t=\t1024, 768, 0, 23;";
+  ASSERT_NE(config.find(mode), std::string::npos);
+  config.replace(config.find(mode), mode.size(), "\tbackbuffer\t=\t400, 170, 0, 23;");
+  test_support::write_file(m_game + "/data/config.pd", config);
+  const struct {
+    const char* what;
+    bool full;
+    int width, height;
+  } cases[] = {{"the configured resolution", false, 400, 170}, {"full screen", true, 640, 480}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(plat::settings_set_dword(plat::SCREEN_SETTINGS_KEY, plat::SCREEN_FULL_SETTINGS_VALUE, c.full ? 1 : 0));
+    pid_t host = -1;
+    {
+      t_display_env env(m_xvfb->name(), false);
+      host = StartHost({"i_startmode:startmode, bin,-p:window.ca"}, m_game, m_game + "/err.txt");
+    }
+    int x = 0, y = 0;
+    Window shown = 0;
+    XWindowAttributes a{};
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          shown = m_xvfb->ShownWindow(&x, &y);
+          if (shown != 0 && !XGetWindowAttributes(m_xvfb->display(), shown, &a)) shown = 0;
+          return (shown != 0 && a.width == c.width && a.height == c.height) || !Running(host);
+        },
+        30000))
+        << "shown " << shown << " at " << x << "," << y << " " << a.width << " x " << a.height << "\n"
+        << test_support::read_file(m_game + "/err.txt");
+    EXPECT_EQ(a.width, c.width);
+    EXPECT_EQ(a.height, c.height);
+    if (c.full) {
+      // 400 x 170 scaled to 640 wide is 272 high: rows 104 to 375 show the frame.
+      std::vector<uint32_t> shot;
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            shot = m_xvfb->Screenshot(0, 0, 640, 480);
+            return shot.size() == 640u * 480u && shot[240 * 640 + 320] != 0;
+          },
+          20000))
+          << "the screen shows no frame";
+      if (shot.size() == 640u * 480u) {
+        EXPECT_EQ(shot[10 * 640 + 320], 0u) << "above the frame";
+        EXPECT_EQ(shot[470 * 640 + 320], 0u) << "below the frame";
+        EXPECT_NE(shot[110 * 640 + 320], 0u) << "the frame's first rows";
+      }
+    }
+    if (shown != 0) m_xvfb->Close(shown);
+    EXPECT_EQ(WaitHost(host, 120000), 0) << test_support::read_file(m_game + "/err.txt");
+  }
 }
 
 #else

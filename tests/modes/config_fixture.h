@@ -56,8 +56,8 @@ class ConfigFilesTest : public ::testing::Test {
   void SetUp() override {
     plat::reset_adapter();
     folder = test_support::make_temp_dir("data");
-    test_support::copy_file(CORE_SOURCE_DIR "/data/defs.pd", folder + "/defs.pd");
-    test_support::copy_file(CORE_SOURCE_DIR "/data/vars.pd", folder + "/vars.pd");
+    test_support::copy_file(CORE_SOURCE_DIR "/data/demo/data/defs.pd", folder + "/defs.pd");
+    test_support::copy_file(CORE_SOURCE_DIR "/data/demo/data/vars.pd", folder + "/vars.pd");
     env = std::make_unique<t_fake_env>(&man, &grids);
     env->params.data_folder = folder;
     resman = std::make_unique<t_fake_resman>(&man);

@@ -68,8 +68,8 @@ std::string ConfigGame() {
   std::filesystem::create_directories(game + "/data");
   for (const char* cache : {"cache/config.ca", "cache/autodetect.ca"})
     test_support::copy_file(CONFIG_DEMO_DIR + "/" + cache, game + "/" + cache);
-  test_support::copy_file(CORE_SOURCE_DIR "/data/defs.pd", game + "/data/defs.pd");
-  test_support::copy_file(CORE_SOURCE_DIR "/data/vars.pd", game + "/data/vars.pd");
+  test_support::copy_file(CORE_SOURCE_DIR "/data/demo/data/defs.pd", game + "/data/defs.pd");
+  test_support::copy_file(CORE_SOURCE_DIR "/data/demo/data/vars.pd", game + "/data/vars.pd");
   return game;
 }
 

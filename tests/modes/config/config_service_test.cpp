@@ -377,8 +377,8 @@ TEST(FormatTablesTest, NamesAndLists) {
 
 TEST(FormatTablesTest, TheShippedDefinitionsNameEveryFormatAndQuality) {
   const std::string dir = test_support::make_temp_dir("defs");
-  test_support::copy_file(CORE_SOURCE_DIR "/data/defs.pd", dir + "/defs.pd");
-  test_support::copy_file(CORE_SOURCE_DIR "/data/vars.pd", dir + "/vars.pd");
+  test_support::copy_file(CORE_SOURCE_DIR "/data/demo/data/defs.pd", dir + "/defs.pd");
+  test_support::copy_file(CORE_SOURCE_DIR "/data/demo/data/vars.pd", dir + "/vars.pd");
   std::string text = "#include defs.pd\n{_vars;\n#include vars.pd\n}\n{f;\n";
   for (const t_format_name& f : format_names()) text += std::string(f.name) + " = %" + f.name + "%;\n";
   test_support::write_file(dir + "/probe.pd", text + "}\n");

@@ -162,8 +162,8 @@ std::string MenuGame() {
   test_support::copy_file(MENU_DEMO_DIR + "/cache/menu.ca", game + "/cache/menu.ca");
   test_support::copy_file(MENU_DEMO_DIR + "/data/texts.txt", game + "/data/texts.txt");
   test_support::copy_file(MENU_DEMO_DIR + "/cursor_0.bmp", game + "/cursor_0.bmp");
-  test_support::copy_file(CORE_SOURCE_DIR "/data/defs.pd", game + "/data/defs.pd");
-  test_support::copy_file(CORE_SOURCE_DIR "/data/vars.pd", game + "/data/vars.pd");
+  test_support::copy_file(CORE_SOURCE_DIR "/data/demo/data/defs.pd", game + "/data/defs.pd");
+  test_support::copy_file(CORE_SOURCE_DIR "/data/demo/data/vars.pd", game + "/data/vars.pd");
   return game;
 }
 

@@ -421,3 +421,46 @@ TEST(MenuSettingsShippedTexts, TheHeadlessAdapterOffersFiveSizesWith1024x768Thir
 }
 
 }  // namespace
+
+namespace {
+
+using namespace menu_test;
+
+// What the settings screens apply is what the next world plays with: sound off and 800 x 600
+// chosen in the menu, a world of 320 x 240 started next in the same game folder has no sound
+// (its environment, by which the audio manager plays, says so) and frames of 800 x 600.
+TEST_F(MenuSettingsTest, TheNextWorldPlaysWithTheSoundAndTheDisplayModeTheScreensApplied) {
+  for (const char* name : {"defs.pd", "vars.pd"})
+    test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/demo/data/") + name, std::string("data/") + name);
+  Show(MENU_SOUND);
+  world.Frame();
+  menu->sound_boxes[0].state = 1;
+  Apply();
+  menu->video_choices[0].choices = {"800x600"};
+  menu->video_choices[0].value = 0;
+  menu->apply_video();
+  ASSERT_TRUE(std::filesystem::exists("data/config.pd"));
+
+  const std::string data = std::filesystem::absolute("data").string();
+  test_support::write_file("next_env.pd", "{i_env:env; data_folder = " + data + "; }\n");
+  h_objman next("", test_support::built_bin({"outside.so"}));
+  CreateServices(next);
+  auto* env =
+      dynamic_cast<i_env*>(CreateWith(next, "i_env:env", t_stream_builder({"i_timer:timer"}).String("next_env.pd")));
+  ASSERT_NE(env, nullptr);
+  auto* renderer = dynamic_cast<i_renderman*>(CreateWith(next, "i_renderman:renderman", RendererStream(320, 240)));
+  ASSERT_NE(renderer, nullptr);
+  t_stream_builder window = WindowStream(0.025f, 2, 0);
+  window.Dword(320).Dword(240);
+  h_object* game_window = CreateWith(next, "i_window:window", window);
+  ASSERT_NE(game_window, nullptr);
+  next.Broadcast(MSG_LINK, nullptr, nullptr);
+  ASSERT_EQ(game_window->Message(MSG_RUN, nullptr), 0);
+
+  EXPECT_EQ(env->get_params()->sound_off, 1u);
+  ASSERT_NE(renderer->get_frame(), nullptr);
+  EXPECT_EQ(renderer->get_frame()->width, 800);
+  EXPECT_EQ(renderer->get_frame()->height, 600);
+}
+
+}  // namespace

@@ -43,10 +43,8 @@ std::string MakeMenuFolder(const std::string& player) {
   }
   test_support::copy_file(TWO_HOSTS_DEMO + "/cache/menu.ca", game + "/cache/menu.ca");
   test_support::copy_file(TWO_HOSTS_DEMO + "/levels/level01/brief.bmp", game + "/levels/level01/brief.bmp");
-  for (const char* f : {"miss_desc.pd", "texts.txt"})
+  for (const char* f : {"miss_desc.pd", "texts.txt", "defs.pd", "vars.pd"})
     test_support::copy_file(TWO_HOSTS_DEMO + "/data/" + f, game + "/data/" + f);
-  for (const char* f : {"defs.pd", "vars.pd"})
-    test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/") + f, game + "/data/" + f);
   std::string profile = test_support::read_file(TWO_HOSTS_DEMO + "/data/user_temp.pd");
   const size_t at = profile.find("name = Player;");
   EXPECT_NE(at, std::string::npos);

@@ -662,8 +662,11 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
     ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
   }
   const std::map<std::string, std::string> pictures = MenuPictures();
+  // The menu's missions start the same level from the game folder's cache folder.
+  const std::string menu_level = DEMO_DIR + "/cache/level01.ca";
   if (std::getenv("CORE_WRITE_DEMO")) {
     test_support::copy_file(made, DEMO_DIR + "/world.ca");
+    test_support::copy_file(made, menu_level);
     std::filesystem::create_directories(DEMO_DIR + "/sounds/music");
     test_support::write_file(DEMO_MUSIC, DemoMusic());
     for (const auto& [name, bytes] : pictures) test_support::write_file(DEMO_DIR + "/" + name, bytes);
@@ -682,6 +685,8 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
       << "data/demo/sounds is out of date: run this test with CORE_WRITE_DEMO=1";
   EXPECT_EQ(test_support::read_file(made), test_support::read_file(DEMO_DIR + "/world.ca"))
       << "data/demo/world.ca is out of date: run this test with CORE_WRITE_DEMO=1";
+  EXPECT_EQ(test_support::read_file(made), test_support::read_file(menu_level))
+      << "data/demo/cache/level01.ca is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
 // The encyclopedia world: the demo level for 200 frames with the statistics screen in its

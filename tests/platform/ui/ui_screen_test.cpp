@@ -73,6 +73,70 @@ TEST(ScreenTest, AWindowIsWantedOnlyWithADisplayAndNeitherTheEnvironmentNorTheSe
   }
 }
 
+TEST(ScreenTest, FullScreenIsWantedOnlyWhenTheSettingSaysOne) {
+  struct t_case {
+    const char* name;
+    int dword;         // -1: none
+    const char* text;  // null: none
+    bool full;
+  };
+  const t_case cases[] = {
+      {"no setting", -1, nullptr, false}, {"the dword 1", 1, nullptr, true}, {"the dword 0", 0, nullptr, false},
+      {"the dword 2", 2, nullptr, false}, {"the text 1", -1, "1", true},     {"the text yes", -1, "yes", false},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t_env_scope env;
+    env.set("XDG_CONFIG_HOME", test_support::make_temp_dir("config"));
+    if (c.dword >= 0) {
+      ASSERT_TRUE(plat::settings_set_dword(plat::SCREEN_SETTINGS_KEY, plat::SCREEN_FULL_SETTINGS_VALUE,
+                                           static_cast<uint32_t>(c.dword)));
+    }
+    if (c.text) {
+      ASSERT_TRUE(plat::settings_set_string(plat::SCREEN_SETTINGS_KEY, plat::SCREEN_FULL_SETTINGS_VALUE, c.text));
+    }
+    EXPECT_EQ(plat::screen_full_wanted(), c.full);
+  }
+}
+
+// A frame is shown as large as its proportions let it in the window (full screen or dragged
+// larger), centred; a mouse position there is taken back to the frame's pixels.
+TEST(ScreenTest, TheFrameKeepsItsProportionsAndTheMouseFindsItsPixels) {
+  struct t_case {
+    int32_t frame_w, frame_h, area_w, area_h;
+    plat::t_rect shown;
+  };
+  const t_case cases[] = {
+      {320, 240, 320, 240, {0, 0, 320, 240}},         // its own size
+      {320, 240, 1920, 1080, {240, 0, 1680, 1080}},   // a wide desktop: bars left and right
+      {1024, 768, 1024, 1280, {0, 256, 1024, 1024}},  // a tall window: bars above and below
+      {64, 48, 640, 480, {0, 0, 640, 480}},           // the intro movie scaled up whole
+      {0, 240, 640, 480, {0, 0, 0, 0}},               // no frame
+      {320, 240, 0, 480, {0, 0, 0, 0}},               // no area
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frame_w) + "x" + std::to_string(c.frame_h) + " in " + std::to_string(c.area_w) + "x" +
+                 std::to_string(c.area_h));
+    const plat::t_rect r = plat::screen_frame_rect(c.frame_w, c.frame_h, c.area_w, c.area_h);
+    EXPECT_EQ(r.left, c.shown.left);
+    EXPECT_EQ(r.top, c.shown.top);
+    EXPECT_EQ(r.right, c.shown.right);
+    EXPECT_EQ(r.bottom, c.shown.bottom);
+  }
+  // On a 1920 x 1080 desktop a 320 x 240 frame lies between x 240 and 1680.
+  const plat::t_rect shown = plat::screen_frame_rect(320, 240, 1920, 1080);
+  const struct {
+    int32_t x, y, frame_x, frame_y;
+  } points[] = {
+      {240, 0, 0, 0}, {1679, 1079, 319, 239}, {960, 540, 160, 120}, {0, 500, 0, 111}, {1919, 500, 319, 111},
+  };
+  for (const auto& p : points) {
+    const plat::t_point at = plat::screen_area_to_frame(shown, 320, 240, p.x, p.y);
+    EXPECT_EQ(at.x, p.frame_x) << p.x << "," << p.y;
+    EXPECT_EQ(at.y, p.frame_y) << p.x << "," << p.y;
+  }
+}
+
 TEST(ScreenTest, WithoutAWindowOnTheDesktopNothingIsShownPlayedOrHeld) {
   plat::reset_ui();
   plat::t_window w = plat::create_window("STATIC", "game", plat::WS_VISIBLE, 0, 0, 8, 8, nullptr, 0);

@@ -1,0 +1,38 @@
+// The player's game settings as the world's stand-ins take them: the configuration file that the
+// main menu and the configurator write ("config.pd" in the environment's data folder) gives the
+// display mode the game window and the renderer use and the sound settings the audio manager
+// reads through the environment.
+//
+// The file is outside input: a value it cannot give sensibly (a side outside 1 to
+// MAX_DISPLAY_SIDE, a volume outside 0 to 1 or not a number) is not taken, and the setting keeps
+// what the environment's own settings file gave it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class i_objman;
+struct t_env_params;
+
+namespace outside {
+
+// The configuration file's name in the data folder.
+inline constexpr const char* GAME_CONFIG_FILE = "config.pd";
+// The largest side of a display mode taken from the file.
+inline constexpr uint32_t MAX_DISPLAY_SIDE = 8192;
+
+// Reads the configuration file of params.data_folder when there is one: "_sound" goes into the
+// volumes and the sound, music and hardware-sound switches. Returns whether the file was read;
+// without it nothing changes.
+bool ApplyGameConfig(t_env_params& params);
+
+// The display mode of the configuration file in the data folder: "_video" "backbuffer" (width,
+// height, ...). false (width and height untouched) when there is no file or it gives no usable
+// mode.
+bool ReadConfiguredDisplay(const std::string& data_folder, uint32_t* width, uint32_t* height);
+
+// The same for the data folder of the world's environment "i_env:env": false when the world has
+// none (yet).
+bool ConfiguredDisplay(i_objman* world, uint32_t* width, uint32_t* height);
+
+}  // namespace outside
