@@ -12,8 +12,8 @@
 //
 // When the user object (its "User object", else "i_user:user") seats the player in a vehicle of
 // the world, the keys and mouse motion that nobody holds and that no hand-over row takes go to
-// the player's bindings (t_player.h): the input object then ticks in the physics scheduler's
-// group after the vehicles and draws in the renderer's group.
+// the player's bindings (t_player.h): the input object then joins the renderer's group, where it
+// draws over the world and is ticked once a frame, after the physics has stepped.
 #include <cmath>
 #include <vector>
 
@@ -21,7 +21,6 @@
 #include "i_endmenueff.h"
 #include "i_keybinp.h"
 #include "i_objman.h"
-#include "i_physprior.h"
 #include "i_renderman.h"
 #include "i_window.h"
 #include "t_field_list.h"
@@ -36,9 +35,6 @@ namespace {
 constexpr uint32_t VK_ESCAPE_CODE = 0x1B;
 constexpr uint32_t HANDOVER_ROWS_MAX = 64;
 constexpr const char* WINDOW_GROUP = "i_keybinp";
-// After the vehicles in the physics group (the AI executors tick before them at 1000), so that
-// the player's camera sees where they went.
-constexpr int32_t PHYSICS_PRIORITY = -1000;
 
 // An object held by name too, so that one that has left the world is never called.
 struct t_ref {
@@ -59,13 +55,9 @@ class h_keybinp final : public i_keybinp {
     m_table.push_back(t_handover{VK_ESCAPE_CODE, "i_endmenueff:endmenueff", 1, 0});
     LoadFields(ctx);
     static const t_handler_entry table[] = {
-        {MSG_LINK, Handler(&h_keybinp::OnLink), 0},
-        {MSG_WINDOW, Handler(&h_keybinp::OnWindow), 0},
-        {MSG_GET_EDIT, Handler(&h_keybinp::OnGetEdit), 0},
-        {MSG_SET_EDIT, Handler(&h_keybinp::OnSetEdit), 0},
-        {MSG_GET_PRIORITY, Handler(&h_keybinp::OnGetPriority), 0},
-        {MSG_TICK, Handler(&h_keybinp::OnTick), 0},
-        {MSG_FRAME, Handler(&h_keybinp::OnFrame), 0},
+        {MSG_LINK, Handler(&h_keybinp::OnLink), 0},        {MSG_WINDOW, Handler(&h_keybinp::OnWindow), 0},
+        {MSG_GET_EDIT, Handler(&h_keybinp::OnGetEdit), 0}, {MSG_SET_EDIT, Handler(&h_keybinp::OnSetEdit), 0},
+        {MSG_TICK, Handler(&h_keybinp::OnTick), 0},        {MSG_FRAME, Handler(&h_keybinp::OnFrame), 0},
     };
     AddHandlers(table, std::size(table));
     t_link links[] = {Link(m_window_name, &m_window)};
@@ -139,25 +131,17 @@ class h_keybinp final : public i_keybinp {
       m_window->add_group(&group, nullptr);
       if (m_owner) m_owner->AddToGroup(this, WINDOW_GROUP);
     }
-    // The player's vehicle: ticks after the vehicles, draws over the world.
-    if (m_owner && m_player.link(m_owner, this, m_user_object)) {
-      if (auto* physics = dynamic_cast<i_physprior*>(Find("i_physprior:physprior"))) {
-        physics->add_group(&m_physics_group);
-        m_owner->AddToGroup(this, m_physics_group.c_str());
-      }
+    // The player's vehicle: a member of the renderer's group, the input object draws over the
+    // world and is ticked once a frame after the physics (the physics program hands the timer
+    // the renderer's groups); joined once, however often the world links.
+    if (m_owner && !m_player_joined && m_player.link(m_owner, this, m_user_object)) {
+      m_player_joined = true;
       if (auto* renderer = dynamic_cast<i_renderman*>(Find("i_renderman:renderman"))) {
         const std::string group;
         renderer->add_group(&group, nullptr);
         m_owner->AddToOwnerGroup(this, renderer);
       }
     }
-    return 0;
-  }
-
-  int32_t OnGetPriority(t_msg* msg) {
-    t_msg_data* data = AsData(msg, 1);
-    if (!data) return 1;
-    data->word[0] = static_cast<uintptr_t>(static_cast<uint32_t>(PHYSICS_PRIORITY));
     return 0;
   }
 
@@ -311,7 +295,7 @@ class h_keybinp final : public i_keybinp {
   plat::t_point m_last{};
   bool m_have_last = false;
   outside::t_player m_player;
-  std::string m_physics_group;  // the physics scheduler's group the vehicles join (the empty name)
+  bool m_player_joined = false;
 };
 
 h_object* CreateKeybinp(t_create_ctx* ctx) { return new h_keybinp(ctx); }

@@ -112,8 +112,10 @@ void t_player::tick(float dt, bool input_free) {
     LoadBindings();
     m_bindings.take_seat(SeatFromName(m_seat), port);
   }
-  m_bindings.tick(dt, port);
-  if (input_free) PlaceCamera();
+  if (input_free) {
+    m_bindings.tick(dt, port);
+    PlaceCamera();
+  }
   if (m_bindings.notice_count() != m_notices_logged) {
     m_notices_logged = m_bindings.notice_count();
     Report(*unit);
@@ -135,14 +137,21 @@ void t_player::Report(h_unit& unit) {
     yaw = std::atan2(d.x, d.z);
     pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
   }
+  t_unit_value running, gear, speed;
+  unit.query(CH_ENGINE, &running, 0);
+  unit.query(CH_GEAR, &gear, 0);
+  speed.set_float(0.0f);
+  unit.query(CH_FORWARD_SPEED, &speed, 0);
   const t_weapon_station* gun = unit.get_equipment(0);
   const uint32_t seat = m_bindings.seat();
-  char line[240];
+  char line[300];
   std::snprintf(line, sizeof line,
-                "player: t=%.1f s, seat %s, at (%.2f, %.2f, %.2f), heading %.4f, sight yaw %.4f pitch %.4f, shots %d",
+                "player: t=%.1f s, seat %s, at (%.2f, %.2f, %.2f), heading %.4f, sight yaw %.4f pitch %.4f, engine %d, "
+                "gear %d, speed %.2f m/s, shots %d",
                 static_cast<double>(m_clock), seat < std::size(SEAT_NAMES) ? SEAT_NAMES[seat] : "none",
                 static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
                 static_cast<double>(heading.as_float()), static_cast<double>(yaw), static_cast<double>(pitch),
+                running.as_bool() ? 1 : 0, gear.as_int(), static_cast<double>(speed.as_float()),
                 gun ? gun->shots_fired : 0);
   m_self->Log(line);
 }

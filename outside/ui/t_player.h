@@ -27,9 +27,9 @@ class t_player {
 
   bool key(uint32_t code, bool pressed);
   void axis(uint32_t axis, float motion);
-  // A physics tick: the first one reads the bindings and takes the user object's seat; each
-  // turns the mounts held by keys and, while the input is free (no screen holds it), puts the
-  // world's camera at the seat's eye.
+  // A tick of the frame: the first one reads the bindings and takes the user object's seat; while
+  // the input is free (no screen holds it), each turns the mounts held by keys, holds the starter
+  // and puts the world's camera at the seat's eye.
   void tick(float dt, bool input_free);
   // A renderer frame: the seat's texts and the dashboard over the world, while the input is free.
   void draw(bool input_free);

@@ -223,8 +223,8 @@ void t_player_bindings::Leave(t_player_unit& unit) {
   }
 }
 
-// The player takes the seat's place from the crew: the driver drives with the automatic gearbox,
-// the gunner with the fire control on.
+// The player takes the seat's place from the crew: the driver starts the engine (the starter held
+// until it runs) and drives with the automatic gearbox, the gunner has the fire control on.
 void t_player_bindings::Enter(t_player_unit& unit) {
   if (m_toggled.size() != ACTION_COUNT) m_toggled.assign(ACTION_COUNT, 0);
   auto set_toggle = [&](int32_t channel, bool on) {
@@ -236,6 +236,7 @@ void t_player_bindings::Enter(t_player_unit& unit) {
     case PLAYER_DRIVER:
       unit.command(CH_USER_DRIVER, Bool(true));
       set_toggle(CH_AUTO_GEARBOX, true);
+      m_starting = true;
       Drive(unit);
       break;
     case PLAYER_GUNNER:
@@ -338,14 +339,15 @@ bool t_player_bindings::Act(const t_player_action& a, bool on, t_player_unit& un
 }
 
 // The driver's levers from the keys held: forward or backward in first or reverse gear at full
-// throttle, a turn slows the inner track, a turn alone pivots on the spot; nothing held (or the
-// brake) stops the vehicle.
+// throttle, a turn slows the inner track, a turn alone pivots on the spot; nothing held lets the
+// vehicle roll out in its gear, the brake stops it.
 void t_player_bindings::Drive(t_player_unit& unit) {
   const int32_t ahead = ((m_drive & DRIVE_FORWARD) ? 1 : 0) - ((m_drive & DRIVE_BACKWARD) ? 1 : 0);
   const int32_t turn = ((m_drive & DRIVE_RIGHT) ? 1 : 0) - ((m_drive & DRIVE_LEFT) ? 1 : 0);
-  if ((m_drive & DRIVE_BRAKE) || (ahead == 0 && turn == 0)) {
+  const bool brake = (m_drive & DRIVE_BRAKE) != 0;
+  if (brake || (ahead == 0 && turn == 0)) {
     unit.command(CH_THROTTLE, Float(0.0f));
-    unit.command(CH_BRAKE, Float(1.0f));
+    unit.command(CH_BRAKE, Float(brake ? 1.0f : 0.0f));
     unit.command(CH_LEFT_DRIVE, Float(1.0f));
     unit.command(CH_RIGHT_DRIVE, Float(1.0f));
     return;

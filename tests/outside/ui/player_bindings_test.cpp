@@ -77,6 +77,7 @@ t_controls Layout() {
   add(SEAT_DRIVER, Key("left_1", 'A'));
   add(SEAT_DRIVER, Key("right_1", 'D'));
   add(SEAT_DRIVER, Key("gear_up_1", 'R'));
+  add(SEAT_DRIVER, Key("brake_1", ' '));
   add(SEAT_GUNNER, Key("fire_1", 1));
   add(SEAT_GUNNER, Key("coax_fire_1", 2));
   add(SEAT_GUNNER, Axis("aim_x_1", 1, 0.002f));
@@ -139,7 +140,7 @@ TEST(PlayerBindingsTest, EachBoundKeySendsItsSeatsChannels) {
 }
 
 // The levers of the keys held: ahead at full throttle in first gear, a turn slows the inner
-// track, a turn alone pivots, nothing held brakes.
+// track, a turn alone pivots, nothing held rolls out, the brake stops whatever else is held.
 TEST(PlayerBindingsTest, DriverKeysSetGearThrottleBrakeAndLevers) {
   t_seated s(PLAYER_DRIVER);
   auto drive = [](int32_t gear, float left, float right) {
@@ -149,14 +150,19 @@ TEST(PlayerBindingsTest, DriverKeysSetGearThrottleBrakeAndLevers) {
                                {CH_LEFT_DRIVE, left},
                                {CH_RIGHT_DRIVE, right}};
   };
-  const std::vector<t_sent> stop = {{CH_THROTTLE, 0}, {CH_BRAKE, 1}, {CH_LEFT_DRIVE, 1}, {CH_RIGHT_DRIVE, 1}};
+  const std::vector<t_sent> roll = {{CH_THROTTLE, 0}, {CH_BRAKE, 0}, {CH_LEFT_DRIVE, 1}, {CH_RIGHT_DRIVE, 1}};
+  const std::vector<t_sent> brake = {{CH_THROTTLE, 0}, {CH_BRAKE, 1}, {CH_LEFT_DRIVE, 1}, {CH_RIGHT_DRIVE, 1}};
   const struct {
     uint32_t key;
     bool pressed;
     std::vector<t_sent> sent;
   } steps[] = {
-      {'W', true, drive(2, 1, 1)},   {'A', true, drive(2, 0.3f, 1)}, {'W', false, drive(2, -1, 1)}, {'D', true, stop},
-      {'A', false, drive(2, 1, -1)}, {'S', true, drive(0, 1, 0.3f)}, {'S', false, drive(2, 1, -1)}, {'D', false, stop},
+      {'W', true, drive(2, 1, 1)},   {'A', true, drive(2, 0.3f, 1)},
+      {'W', false, drive(2, -1, 1)}, {'D', true, roll},
+      {'A', false, drive(2, 1, -1)}, {'S', true, drive(0, 1, 0.3f)},
+      {'S', false, drive(2, 1, -1)}, {'D', false, roll},
+      {'W', true, drive(2, 1, 1)},   {' ', true, brake},
+      {' ', false, drive(2, 1, 1)},
   };
   for (const auto& step : steps) {
     s.unit.sent.clear();

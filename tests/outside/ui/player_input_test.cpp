@@ -80,18 +80,20 @@ class PlayerInputTest : public ::testing::Test {
 
 TEST_F(PlayerInputTest, TheProfilesKeysDriveTheUserObjectsVehicleFromItsSeat) {
   // The first tick reads the profile and takes the user object's seat: the driver's, with the
-  // automatic gearbox, standing.
+  // automatic gearbox, rolling out, the starter held (the test unit answers no channel: its engine
+  // never runs).
   Tick();
   EXPECT_EQ(Commands(), (std::vector<std::vector<double>>{{CH_USER_DRIVER, 1},
                                                           {CH_AUTO_GEARBOX, 1},
                                                           {CH_THROTTLE, 0},
-                                                          {CH_BRAKE, 1},
+                                                          {CH_BRAKE, 0},
                                                           {CH_LEFT_DRIVE, 1},
-                                                          {CH_RIGHT_DRIVE, 1}}));
+                                                          {CH_RIGHT_DRIVE, 1},
+                                                          {CH_ENGINE, 1}}));
   Window(plat::WM_KEYDOWN, 'W', 1);
   EXPECT_EQ(Commands(), (std::vector<std::vector<double>>{
                             {CH_GEAR, 2}, {CH_BRAKE, 0}, {CH_THROTTLE, 1}, {CH_LEFT_DRIVE, 1}, {CH_RIGHT_DRIVE, 1}}));
-  // The engine does not run (the test unit answers no channel): the starter is held each tick.
+  // The starter is held each tick.
   Tick();
   EXPECT_EQ(Commands(), (std::vector<std::vector<double>>{{CH_ENGINE, 1}}));
   // F2: the gunner's seat; the mouse moved 50 pixels across traverses by 0.1 rad.
