@@ -79,8 +79,8 @@ const t_player_action ACTIONS[] = {
     {SEAT_GUNNER, "aim_y", ACT_AIM, CH_GUNNER_ELEVATION, 0},
     {SEAT_GUNNER, "turret_left", ACT_RATE, CH_GUNNER_TRAVERSE, -0.6f},
     {SEAT_GUNNER, "turret_right", ACT_RATE, CH_GUNNER_TRAVERSE, 0.6f},
-    {SEAT_GUNNER, "gun_up", ACT_RATE, CH_GUNNER_ELEVATION, 0.15f},
-    {SEAT_GUNNER, "gun_down", ACT_RATE, CH_GUNNER_ELEVATION, -0.15f},
+    {SEAT_GUNNER, "gun_up", ACT_RATE, CH_GUNNER_ELEVATION, -0.15f},
+    {SEAT_GUNNER, "gun_down", ACT_RATE, CH_GUNNER_ELEVATION, 0.15f},
     {SEAT_GUNNER, "zoom_in", ACT_ZOOM, CH_GUNNER_ZOOM, 1},
     {SEAT_GUNNER, "zoom_out", ACT_ZOOM, CH_GUNNER_ZOOM, -1},
     {SEAT_GUNNER, "ammo_ap", ACT_MODE, CH_WEAPON_MODE, 0},
@@ -94,8 +94,8 @@ const t_player_action ACTIONS[] = {
     {SEAT_COMMANDER, "aim_y", ACT_AIM, CH_COMMANDER_ELEVATION, 0},
     {SEAT_COMMANDER, "sight_left", ACT_RATE, CH_COMMANDER_TRAVERSE, -0.6f},
     {SEAT_COMMANDER, "sight_right", ACT_RATE, CH_COMMANDER_TRAVERSE, 0.6f},
-    {SEAT_COMMANDER, "sight_up", ACT_RATE, CH_COMMANDER_ELEVATION, 0.15f},
-    {SEAT_COMMANDER, "sight_down", ACT_RATE, CH_COMMANDER_ELEVATION, -0.15f},
+    {SEAT_COMMANDER, "sight_up", ACT_RATE, CH_COMMANDER_ELEVATION, -0.15f},
+    {SEAT_COMMANDER, "sight_down", ACT_RATE, CH_COMMANDER_ELEVATION, 0.15f},
     {SEAT_COMMANDER, "zoom_in", ACT_ZOOM, CH_COMMANDER_ZOOM, 1},
     {SEAT_COMMANDER, "zoom_out", ACT_ZOOM, CH_COMMANDER_ZOOM, -1},
     {SEAT_COMMANDER, "commander_control", ACT_TOGGLE, CH_COMMANDER_CONTROL, 0},
@@ -105,8 +105,8 @@ const t_player_action ACTIONS[] = {
     {SEAT_AAMG, "aim_y", ACT_AIM, CH_MG_ELEVATION, 0},
     {SEAT_AAMG, "mg_left", ACT_RATE, CH_MG_TRAVERSE, -0.8f},
     {SEAT_AAMG, "mg_right", ACT_RATE, CH_MG_TRAVERSE, 0.8f},
-    {SEAT_AAMG, "mg_up", ACT_RATE, CH_MG_ELEVATION, 0.3f},
-    {SEAT_AAMG, "mg_down", ACT_RATE, CH_MG_ELEVATION, -0.3f},
+    {SEAT_AAMG, "mg_up", ACT_RATE, CH_MG_ELEVATION, -0.3f},
+    {SEAT_AAMG, "mg_down", ACT_RATE, CH_MG_ELEVATION, 0.3f},
 };
 // clang-format on
 constexpr size_t ACTION_COUNT = std::size(ACTIONS);
@@ -224,7 +224,8 @@ void t_player_bindings::Leave(t_player_unit& unit) {
 }
 
 // The player takes the seat's place from the crew: the driver starts the engine (the starter held
-// until it runs) and drives with the automatic gearbox, the gunner has the fire control on.
+// until it runs) and drives with the automatic gearbox, the gunner has the fire control on and
+// his triggers let go.
 void t_player_bindings::Enter(t_player_unit& unit) {
   if (m_toggled.size() != ACTION_COUNT) m_toggled.assign(ACTION_COUNT, 0);
   auto set_toggle = [&](int32_t channel, bool on) {
@@ -237,11 +238,15 @@ void t_player_bindings::Enter(t_player_unit& unit) {
       unit.command(CH_USER_DRIVER, Bool(true));
       set_toggle(CH_AUTO_GEARBOX, true);
       m_starting = true;
+      m_parked = true;
       Drive(unit);
       break;
     case PLAYER_GUNNER:
       unit.command(CH_USER_GUNNER, Bool(true));
       set_toggle(CH_FIRE_CONTROL, true);
+      // The triggers are the player's hands now, whatever the crew held.
+      unit.command(CH_MAIN_TRIGGER, Bool(false));
+      unit.command(CH_COAX_TRIGGER, Bool(false));
       break;
     case PLAYER_COMMANDER: unit.command(CH_USER_COMMANDER, Bool(true)); break;
     default: break;
@@ -340,11 +345,14 @@ bool t_player_bindings::Act(const t_player_action& a, bool on, t_player_unit& un
 
 // The driver's levers from the keys held: forward or backward in first or reverse gear at full
 // throttle, a turn slows the inner track, a turn alone pivots on the spot; nothing held lets the
-// vehicle roll out in its gear, the brake stops it.
+// vehicle roll out in its gear, the brake stops it (as it holds it from the seat's taking until
+// the first driving key).
 void t_player_bindings::Drive(t_player_unit& unit) {
   const int32_t ahead = ((m_drive & DRIVE_FORWARD) ? 1 : 0) - ((m_drive & DRIVE_BACKWARD) ? 1 : 0);
   const int32_t turn = ((m_drive & DRIVE_RIGHT) ? 1 : 0) - ((m_drive & DRIVE_LEFT) ? 1 : 0);
-  const bool brake = (m_drive & DRIVE_BRAKE) != 0;
+  // A driver who has not driven yet keeps the vehicle braked where he found it.
+  if (m_drive & ~DRIVE_BRAKE) m_parked = false;
+  const bool brake = (m_drive & DRIVE_BRAKE) != 0 || m_parked;
   if (brake || (ahead == 0 && turn == 0)) {
     unit.command(CH_THROTTLE, Float(0.0f));
     unit.command(CH_BRAKE, Float(brake ? 1.0f : 0.0f));

@@ -88,6 +88,7 @@ class t_player_bindings {
   uint32_t m_seat = 0;   // 0: none taken yet
   uint32_t m_drive = 0;  // DRIVE_* bits held
   bool m_starting = false;
+  bool m_parked = false;  // braked since the driver's seat was taken, until a driving key
   bool m_chase = true;
   uint32_t m_zoom_steps[SEAT_COUNT] = {};
   uint32_t m_modifiers = 0;         // KEYBIND_* bits of the modifier keys held

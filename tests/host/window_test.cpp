@@ -360,15 +360,16 @@ TEST_F(WindowOnDesktop, HeadlessByChoiceShowsNoWindowOnTheDisplay) {
 }
 
 // The demo level's game folder, with the profile a new user gets (its default keys) as the
-// current user's and every module the battle needs.
+// current user's and every module the battle needs (the sound library in bin/lib too).
 std::string MakeDemoGame() {
   const std::string game = test_support::make_temp_dir("demo"), bin = game + "/bin";
   const std::string demo = CORE_SOURCE_DIR "/data/demo";
-  for (const char* m : {"modes.so", "outside.so", "lands.so", "physic.so"})
+  for (const char* m : {"modes.so", "outside.so", "lands.so", "physic.so", "lib/Dorarid.so", "lib/libplatform_ui.so"})
     test_support::copy_file(std::string(CORE_BIN_DIR "/") + m, bin + "/" + m);
   std::filesystem::copy(demo, game,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::copy(demo + "/data/sounds", game + "/data/sounds", std::filesystem::copy_options::recursive);
+  std::filesystem::copy(demo + "/sounds", game + "/data/sounds",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   test_support::copy_file(demo + "/data/user_temp.pd", game + "/data/user_.pd");
   for (const char* f : {"defs.pd", "vars.pd"})
     test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/") + f, game + "/data/" + f);
@@ -398,6 +399,11 @@ float DrivenDistance(const std::string& log) {
 // driver's seat and W held drives the tank ahead.
 TEST_F(WindowOnDesktop, ThePlayersKeysThroughTheXServerDriveTheTank) {
   const std::string game = MakeDemoGame(), log = game + "/run.log";
+  // The battle's music goes to a file: the test's display has no sound device.
+  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/ferrum";
+  std::filesystem::create_directories(settings);
+  test_support::write_file(settings + "/settings.reg",
+                           "[SOFTWARE\\Ferrum]\n\"SoundSink\"=\"" + game + "/sound.wav\"\n");
   pid_t host = -1;
   {
     t_display_env env(m_xvfb->name(), false);
@@ -420,7 +426,20 @@ TEST_F(WindowOnDesktop, ThePlayersKeysThroughTheXServerDriveTheTank) {
   m_xvfb->Key(XK_F1);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   m_xvfb->KeyState(XK_w, true);
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  // W stays held for 3 s of the world's time (a sanitized host on a busy machine runs slower than
+  // the clock): until the input object reports the driver's seat at 3 s or later.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::istringstream lines(test_support::read_file(log));
+        float last = 0.0f;
+        for (std::string l; std::getline(lines, l);) {
+          const size_t at = l.find("player: t=");
+          if (at != std::string::npos && l.find("seat driver") != std::string::npos)
+            last = std::strtof(l.c_str() + at + 10, nullptr);
+        }
+        return last >= 3.0f || !Running(host);
+      },
+      300000));
   m_xvfb->KeyState(XK_w, false);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   m_xvfb->Close(shown);

@@ -177,7 +177,10 @@ TEST(PlayerBindingsTest, ASeatChangeHandsTheOldSeatBackAndTakesTheNew) {
   s.bindings.key('W', true, s.unit);
   s.unit.sent.clear();
   EXPECT_TRUE(s.bindings.key(0x71, true, s.unit));
-  EXPECT_EQ(s.unit.sent, (std::vector<t_sent>{{CH_USER_DRIVER, 0}, {CH_USER_GUNNER, 1}, {CH_FIRE_CONTROL, 1}}));
+  EXPECT_EQ(
+      s.unit.sent,
+      (std::vector<t_sent>{
+          {CH_USER_DRIVER, 0}, {CH_USER_GUNNER, 1}, {CH_FIRE_CONTROL, 1}, {CH_MAIN_TRIGGER, 0}, {CH_COAX_TRIGGER, 0}}));
   EXPECT_EQ(s.bindings.seat(), PLAYER_GUNNER);
   EXPECT_FALSE(s.bindings.chase_view());  // the new seat's sight
   EXPECT_EQ(s.bindings.notice(), outside::SeatText(PLAYER_GUNNER));

@@ -80,13 +80,13 @@ class PlayerInputTest : public ::testing::Test {
 
 TEST_F(PlayerInputTest, TheProfilesKeysDriveTheUserObjectsVehicleFromItsSeat) {
   // The first tick reads the profile and takes the user object's seat: the driver's, with the
-  // automatic gearbox, rolling out, the starter held (the test unit answers no channel: its engine
+  // automatic gearbox, braked, the starter held (the test unit answers no channel: its engine
   // never runs).
   Tick();
   EXPECT_EQ(Commands(), (std::vector<std::vector<double>>{{CH_USER_DRIVER, 1},
                                                           {CH_AUTO_GEARBOX, 1},
                                                           {CH_THROTTLE, 0},
-                                                          {CH_BRAKE, 0},
+                                                          {CH_BRAKE, 1},
                                                           {CH_LEFT_DRIVE, 1},
                                                           {CH_RIGHT_DRIVE, 1},
                                                           {CH_ENGINE, 1}}));
@@ -98,8 +98,10 @@ TEST_F(PlayerInputTest, TheProfilesKeysDriveTheUserObjectsVehicleFromItsSeat) {
   EXPECT_EQ(Commands(), (std::vector<std::vector<double>>{{CH_ENGINE, 1}}));
   // F2: the gunner's seat; the mouse moved 50 pixels across traverses by 0.1 rad.
   Window(plat::WM_KEYDOWN, 0x71, 1);
-  EXPECT_EQ(Commands(),
-            (std::vector<std::vector<double>>{{CH_USER_DRIVER, 0}, {CH_USER_GUNNER, 1}, {CH_FIRE_CONTROL, 1}}));
+  EXPECT_EQ(
+      Commands(),
+      (std::vector<std::vector<double>>{
+          {CH_USER_DRIVER, 0}, {CH_USER_GUNNER, 1}, {CH_FIRE_CONTROL, 1}, {CH_MAIN_TRIGGER, 0}, {CH_COAX_TRIGGER, 0}}));
   Window(plat::WM_MOUSEMOVE, 0, (100 << 16) | 100);
   Window(plat::WM_MOUSEMOVE, 0, (100 << 16) | 150);
   const std::vector<std::vector<double>> aimed = Commands();
