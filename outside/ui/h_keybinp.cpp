@@ -35,6 +35,9 @@ namespace {
 constexpr uint32_t VK_ESCAPE_CODE = 0x1B;
 constexpr uint32_t HANDOVER_ROWS_MAX = 64;
 constexpr const char* WINDOW_GROUP = "i_keybinp";
+// Drawn after every other member of the renderer's group: the player's texts lie over the world
+// and the overlays.
+constexpr int32_t DRAW_PRIORITY = -1000;
 
 // An object held by name too, so that one that has left the world is never called.
 struct t_ref {
@@ -55,9 +58,13 @@ class h_keybinp final : public i_keybinp {
     m_table.push_back(t_handover{VK_ESCAPE_CODE, "i_endmenueff:endmenueff", 1, 0});
     LoadFields(ctx);
     static const t_handler_entry table[] = {
-        {MSG_LINK, Handler(&h_keybinp::OnLink), 0},        {MSG_WINDOW, Handler(&h_keybinp::OnWindow), 0},
-        {MSG_GET_EDIT, Handler(&h_keybinp::OnGetEdit), 0}, {MSG_SET_EDIT, Handler(&h_keybinp::OnSetEdit), 0},
-        {MSG_TICK, Handler(&h_keybinp::OnTick), 0},        {MSG_FRAME, Handler(&h_keybinp::OnFrame), 0},
+        {MSG_LINK, Handler(&h_keybinp::OnLink), 0},
+        {MSG_WINDOW, Handler(&h_keybinp::OnWindow), 0},
+        {MSG_GET_EDIT, Handler(&h_keybinp::OnGetEdit), 0},
+        {MSG_SET_EDIT, Handler(&h_keybinp::OnSetEdit), 0},
+        {MSG_TICK, Handler(&h_keybinp::OnTick), 0},
+        {MSG_FRAME, Handler(&h_keybinp::OnFrame), 0},
+        {MSG_GET_PRIORITY, Handler(&h_keybinp::OnGetPriority), 0},
     };
     AddHandlers(table, std::size(table));
     t_link links[] = {Link(m_window_name, &m_window)};
@@ -142,6 +149,13 @@ class h_keybinp final : public i_keybinp {
         m_owner->AddToOwnerGroup(this, renderer);
       }
     }
+    return 0;
+  }
+
+  int32_t OnGetPriority(t_msg* msg) {
+    t_msg_data* data = AsData(msg, 1);
+    if (!data) return 1;
+    data->word[0] = static_cast<uintptr_t>(static_cast<uint32_t>(DRAW_PRIORITY));
     return 0;
   }
 

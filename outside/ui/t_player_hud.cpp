@@ -45,11 +45,11 @@ std::vector<std::string> DashboardLines(h_unit& unit) {
     lines.push_back(Format("%.0f km/h  gear ", dash.float_at(DASH_SPEED) * MS_TO_KMH) +
                     GearText(dash.word[DASH_GEAR], dash.word[DASH_AUTO_GEAR] != 0) + "  " + engine);
     lines.push_back(Format("fuel %.0f  temp %.0f", dash.float_at(DASH_FUEL), dash.float_at(DASH_TEMPERATURE)));
-    lines.push_back(Format("AP %.0f  HE %.0f  HEAT %.0f  ATGM %.0f", dash.word[DASH_MAIN_AMMO],
+    lines.push_back(Format("AP %.0f HE %.0f HEAT %.0f ATGM %.0f", dash.word[DASH_MAIN_AMMO],
                            dash.word[DASH_MAIN_AMMO + 1], dash.word[DASH_MAIN_AMMO + 2],
                            dash.word[DASH_MAIN_AMMO + 3]) +
-                    Format("  MG %.0f  AA %.0f", dash.word[DASH_COAX_AMMO], dash.word[DASH_STATION2_AMMO]) +
-                    (dash.word[DASH_MAIN_READY] ? "  loaded" : ""));
+                    (dash.word[DASH_MAIN_READY] ? " loaded" : ""));
+    lines.push_back(Format("MG %.0f  AA %.0f", dash.word[DASH_COAX_AMMO], dash.word[DASH_STATION2_AMMO]));
   }
   const uint32_t damaged = unit.get_damaged_modules();
   std::string damage = "damage:";
@@ -74,17 +74,16 @@ void DrawHud(i_fastfont& font, h_unit& unit, const t_hud_view& view) {
     for (int32_t k = 1; k <= 2; ++k)
       font.draw_text(w / 2 - FONT_CELL_WIDTH / 2, h / 2 + FONT_CELL_HEIGHT * k, &mark, scale, 0, 0, 0);
   }
+  // From the bottom up: the dashboard, then the messages, then the seat and its zoom.
   font.set_color(TEXT_COLOR);
-  int32_t y = MARGIN;
+  std::vector<std::string> lines;
   std::string title = view.seat;
   if (view.zoom > 1.0f) title += Format("  x%.0f", view.zoom);
-  font.draw_text(MARGIN, y, &title, scale, 0, 0, 0);
-  for (const std::string& m : view.messages) {
-    y += FONT_CELL_HEIGHT;
-    font.draw_text(MARGIN, y, &m, scale, 0, 0, 0);
-  }
-  const std::vector<std::string> lines = DashboardLines(unit);
-  y = h - MARGIN - FONT_CELL_HEIGHT * static_cast<int32_t>(lines.size());
+  lines.push_back(title);
+  lines.insert(lines.end(), view.messages.begin(), view.messages.end());
+  const std::vector<std::string> dashboard = DashboardLines(unit);
+  lines.insert(lines.end(), dashboard.begin(), dashboard.end());
+  int32_t y = h - MARGIN - FONT_CELL_HEIGHT * static_cast<int32_t>(lines.size());
   for (const std::string& line : lines) {
     font.draw_text(MARGIN, y, &line, scale, 0, 0, 0);
     y += FONT_CELL_HEIGHT;

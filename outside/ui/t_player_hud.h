@@ -1,7 +1,7 @@
-// What the player reads over the world while he crews a vehicle, drawn with the fast font: his
-// seat and its sight's zoom and the last messages of the crew and of the game at the top left,
-// the gunner's reticle at the centre of his sight, and the dashboard at the bottom left (speed,
-// gear, engine, fuel and temperature, the ammunition of each station, the damaged modules).
+// What the player reads over the world while he crews a vehicle, drawn with the fast font: the
+// gunner's reticle at the centre of his sight, and at the bottom left his seat and its sight's
+// zoom, the last messages of the crew and of the game, and the dashboard (speed, gear, engine,
+// fuel and temperature, the ammunition of each station, the damaged modules and the strength).
 #pragma once
 
 #include <cstdint>
