@@ -143,11 +143,8 @@ class h_keybinp final : public i_keybinp {
     // the renderer's groups); joined once, however often the world links.
     if (m_owner && !m_player_joined && m_player.link(m_owner, this, m_user_object)) {
       m_player_joined = true;
-      if (auto* renderer = dynamic_cast<i_renderman*>(Find("i_renderman:renderman"))) {
-        const std::string group;
-        renderer->add_group(&group, nullptr);
+      if (auto* renderer = dynamic_cast<i_renderman*>(Find("i_renderman:renderman")))
         m_owner->AddToOwnerGroup(this, renderer);
-      }
     }
     return 0;
   }
