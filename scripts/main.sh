@@ -616,6 +616,110 @@ wrote out/mission.bmp
 check "the mission's observer read its script: 1 order and the commander's block" grep -q ': script data/scripts/mission.pd: 1 orders, 1 AI blocks' run14.log
 check "the ze9 placed in the editor was made in the run" grep -q '^i_ze9:ze9: ' run14.log
 check "the mission's picture was written" test -s out/mission.bmp
+echo "== 16. the player crews the tank: from the menu, the first career mission; F1 the driver's seat, 2 s later W held 3 s, A"
+echo "   held 0.75 s, F2 the gunner's seat, the mouse lays the gun on the nearest enemy and the left button fires 10 s"
+# The menu's clicks of step 10 (the user Alice, whose profile holds the default keys, is current):
+# Users, Start, the career's first mission, Start. Each level run is headless and unpaced, so the same
+# keys give the same battle: a first run finds where the gun looks once the player is the gunner,
+# and the second lays it from there on the nearest enemy with the mouse and fires.
+player_menu='[cache\menu.ca]
+wait 3
+move 600 205
+down left
+wait 1
+up left
+wait 2
+move 600 440
+down left
+wait 1
+up left
+wait 2
+move 475 124
+down left
+wait 1
+up left
+wait 2
+move 500 552
+down left
+wait 1
+up left
+wait 20'
+player_seats='[cache\level01.ca]
+wait 40
+key 112
+wait 80
+keydown 87
+wait 120
+keyup 87
+picture out/player_driver.bmp
+keydown 65
+wait 30
+keyup 65
+wait 20
+key 113
+wait 41'
+# Runs the menu and the level it starts with the scripted user, logging into the file; waits until
+# the level's host has given the start-up lock back (at most 3 minutes).
+play() {
+  rm -f "$2"
+  CORE_USER_SCRIPT="$PWD/$1" CORE_LOG="$PWD/$2" run 'i_startmode:startmode, bin,-p:cache\menu.ca' || failed=1
+  for _ in $(seq 180); do
+    grep -q 'player: .*seat gunner' "$2" 2>/dev/null && flock -n run/MAM2_RSAJ_HULA true 2>/dev/null && break
+    sleep 1
+  done
+}
+printf '%s\n%s\nclose\n' "$player_menu" "$player_seats" > player1.script
+play player1.script player1.log
+# The gunner's line of sight and the nearest live vehicle of side 2 at the same second: the mouse
+# pixels that turn the sight on it (the default sensitivity: 0.002 rad a pixel, up for elevation).
+aim=$(awk '
+  /player: t=.* seat gunner/ { line = $0; t = $0; sub(/.*player: t=/, "", t); sub(/ s,.*/, "", t)
+    split(substr(line, index(line, " at (") + 5), p, /[(), ]+/); px = p[1]; py = p[2]; pz = p[3]
+    y = line; sub(/.*sight yaw /, "", y); sub(/ .*/, "", y); yaw = y
+    q = line; sub(/.* pitch /, "", q); sub(/,.*/, "", q); pitch = q }
+  /i_aiexecutor:[^ ]*: report: t=.*side 2, lives 1/ { e = $0; sub(/.*i_aiexecutor:/, "", e); sub(/:.*/, "", e)
+    split(substr($0, index($0, " at (") + 5), q2, /[(), ]+/); ex[e] = q2[1]; ey[e] = q2[2]; ez[e] = q2[3] }
+  END {
+    if (line == "") { print "none"; exit }
+    best = -1
+    for (e in ex) { d = sqrt((ex[e] - px)^2 + (ez[e] - pz)^2); if (best < 0 || d < best) { best = d; n = e } }
+    if (best < 0) { print "none"; exit }
+    b = atan2(ex[n] - px, ez[n] - pz) - yaw; while (b > 3.14159265) b -= 6.2831853; while (b < -3.14159265) b += 6.2831853
+    el = atan2(ey[n] + 1.2 - (py + 2.0), best) - pitch
+    printf "%s %.1f %d %d\n", n, best, int(b / 0.002), int(el / 0.002)
+  }' player1.log)
+echo "  the gunner's sight after the drive: nearest enemy ${aim% * * *}, $(echo "$aim" | awk '{ print $2 }') m away, $(echo "$aim" | awk '{ print $3 ", " $4 }') mouse pixels away"
+# The second run: the same keys, then the mouse in steps of at most 4 pixels a frame (the mounts
+# turn at their own rate), the gunner's sight with its reticle, 10 s of fire, the dashboard over
+# the chase camera (C).
+{
+  printf '%s\n%s\n' "$player_menu" "$player_seats"
+  echo "$aim" | awk '{ x = 2000; y = 2000; tx = x + $3; ty = y - $4; print "move " x " " y
+    while (x != tx || y != ty) { x += (tx > x) ? ((tx - x > 4) ? 4 : tx - x) : ((x - tx > 4) ? -4 : tx - x)
+      y += (ty > y) ? ((ty - y > 4) ? 4 : ty - y) : ((y - ty > 4) ? -4 : ty - y); print "move " x " " y; print "wait 1" } }'
+  printf '%s\n' 'wait 40' 'picture out/player_gunner.bmp' 'down left' 'wait 400' 'up left' 'wait 41' 'key 67' 'wait 10' \
+    'picture out/player_dashboard.bmp' 'close'
+} > player2.script
+rm -f out/player_driver.bmp out/player_gunner.bmp out/player_dashboard.bmp
+play player2.script player2.log
+awk -v target="${aim%% *}" '
+  /player: t=/ { t = $0; sub(/.*player: t=/, "", t); sub(/ s,.*/, "", t); split(substr($0, index($0, " at (") + 5), p, /[(), ]+/)
+    s = $0; sub(/.*shots /, "", s)
+    if (!started && $0 ~ /seat driver/ && t + 0 >= 3.0) { started = 1; x0 = p[1]; z0 = p[3] }
+    if (started && !driven && t + 0 >= 6.0) { driven = 1; d = sqrt((p[1] - x0)^2 + (p[3] - z0)^2) }
+    if ($0 ~ /seat gunner/ && !gunner) { gunner = 1; shots0 = s }
+    if (gunner) shots = s - shots0 }
+  gunner && /hit report: .* shooter i_ze9:tank target / { hits++; if (index($0, "target i_") && index($0, ":" target)) on++ }
+  END { printf "  the player drove %.1f m in 3 s, fired %d shots from the gunner'"'"'s seat, %d hits (%d on %s)\n", d, shots, hits, on, target
+        exit !(d >= 2.5) }' player2.log > player.txt || true
+cat player.txt
+for f in out/player_driver.bmp out/player_gunner.bmp out/player_dashboard.bmp; do wrote "$f"; done
+# The ze9 gathers speed slowly from standing (about 0.6 m/s a second): 3 s of W take it about 3 m.
+check "the player's tank moved at least 2.5 m while he held the forward key for 3 s" \
+  awk '/the player drove/ { exit !($4 + 0 >= 2.5) }' player.txt
+check "the player fired from the gunner's seat" awk '/the player drove/ { exit !($10 + 0 > 0) }' player.txt
+check "the driver's view, the gunner's sight and the dashboard were written" \
+  test -s out/player_driver.bmp -a -s out/player_gunner.bmp -a -s out/player_dashboard.bmp
 # The battle's mix, set aside after the first run, is the job's sound.wav.
 rm -f sound.wav
 [ -f battle.wav ] && mv battle.wav sound.wav
@@ -627,6 +731,7 @@ echo "  out/buildingseditor.bmp  the buildings editor's view of the handed-over 
 echo "  out/encyc_1.bmp, out/encyc_2.bmp  the encyclopedia's first and second unit (pictures)"
 echo "  out/heights.bmp, out/materials.bmp  the ground's heights (black lowest, white highest) and its colours, one pixel a metre"
 echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"
+echo "  out/player_driver.bmp, out/player_gunner.bmp, out/player_dashboard.bmp  the player's seats and dashboard (pictures)"
 echo "  run1.log   what the objects logged in the first run (the fire reports' \"fire activity\" is the enemy fire"
 echo "             passing near a vehicle, not its own shots)"
 if [ "$failed" -ne 0 ]; then

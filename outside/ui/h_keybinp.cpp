@@ -9,16 +9,24 @@
 // when that screen returns the input to nobody, its page goes to the row's return mode. The
 // table is saved as a count and rows {key, screen, mode, return mode}; the default is Esc to
 // "i_endmenueff:endmenueff", page 1 (pause), back to page 0.
+//
+// When the user object (its "User object", else "i_user:user") seats the player in a vehicle of
+// the world, the keys and mouse motion that nobody holds and that no hand-over row takes go to
+// the player's bindings (t_player.h): the input object then joins the renderer's group, where it
+// draws over the world and is ticked once a frame, after the physics has stepped.
+#include <cmath>
 #include <vector>
 
 #include "h_factory.h"
 #include "i_endmenueff.h"
 #include "i_keybinp.h"
 #include "i_objman.h"
+#include "i_renderman.h"
 #include "i_window.h"
 #include "t_field_list.h"
 #include "t_input_event.h"
 #include "t_menu_records.h"
+#include "t_player.h"
 #include "ui_screen.h"
 #include "ui_window.h"
 
@@ -27,6 +35,9 @@ namespace {
 constexpr uint32_t VK_ESCAPE_CODE = 0x1B;
 constexpr uint32_t HANDOVER_ROWS_MAX = 64;
 constexpr const char* WINDOW_GROUP = "i_keybinp";
+// Drawn after every other member of the renderer's group: the player's texts lie over the world
+// and the overlays.
+constexpr int32_t DRAW_PRIORITY = -1000;
 
 // An object held by name too, so that one that has left the world is never called.
 struct t_ref {
@@ -51,6 +62,9 @@ class h_keybinp final : public i_keybinp {
         {MSG_WINDOW, Handler(&h_keybinp::OnWindow), 0},
         {MSG_GET_EDIT, Handler(&h_keybinp::OnGetEdit), 0},
         {MSG_SET_EDIT, Handler(&h_keybinp::OnSetEdit), 0},
+        {MSG_TICK, Handler(&h_keybinp::OnTick), 0},
+        {MSG_FRAME, Handler(&h_keybinp::OnFrame), 0},
+        {MSG_GET_PRIORITY, Handler(&h_keybinp::OnGetPriority), 0},
     };
     AddHandlers(table, std::size(table));
     t_link links[] = {Link(m_window_name, &m_window)};
@@ -124,45 +138,83 @@ class h_keybinp final : public i_keybinp {
       m_window->add_group(&group, nullptr);
       if (m_owner) m_owner->AddToGroup(this, WINDOW_GROUP);
     }
+    // The player's vehicle: a member of the renderer's group, the input object draws over the
+    // world and is ticked once a frame after the physics (the physics program hands the timer
+    // the renderer's groups); joined once, however often the world links.
+    if (m_owner && !m_player_joined && m_player.link(m_owner, this, m_user_object)) {
+      m_player_joined = true;
+      if (auto* renderer = dynamic_cast<i_renderman*>(Find("i_renderman:renderman")))
+        m_owner->AddToOwnerGroup(this, renderer);
+    }
     return 0;
   }
 
-  void Send(uint32_t code, uint32_t flags, float value) {
+  int32_t OnGetPriority(t_msg* msg) {
+    t_msg_data* data = AsData(msg, 1);
+    if (!data) return 1;
+    data->word[0] = static_cast<uintptr_t>(static_cast<uint32_t>(DRAW_PRIORITY));
+    return 0;
+  }
+
+  int32_t OnTick(t_msg* msg) {
+    t_msg_data* data = AsData(msg, 1);
+    if (!data) return 1;
+    const float dt = data->GetFloat(0);
+    if (!(dt >= 0.0f) || !std::isfinite(dt)) return 0;
+    m_player.tick(dt, get_holder() == nullptr);
+    return 0;
+  }
+
+  int32_t OnFrame(t_msg*) {
+    m_player.draw(get_holder() == nullptr);
+    return 0;
+  }
+
+  // Keys and motion nobody holds: a hand-over row's key hands the input over; the rest is the
+  // player's.
+  void Send(uint32_t code, uint32_t flags, float value, float motion = 0.0f) {
     const t_input_event e{code, flags, value, 0};
     h_object* holder = get_holder();
     if (!holder) {
-      if (!(flags & (IE_AXIS | IE_RELEASED))) HandOver(code);
+      if (flags & IE_AXIS) {
+        if (code == IE_CODE_AXIS_X || code == IE_CODE_AXIS_Y) m_player.axis(code, motion);
+      } else if ((flags & IE_RELEASED) || !HandOver(code)) {
+        m_player.key(code, !(flags & IE_RELEASED));
+      }
       return;
     }
     t_msg_input_data data(&e, 1, this);
     holder->Message(MSG_INPUT_DATA, &data);
   }
 
-  void HandOver(uint32_t key) {
+  bool HandOver(uint32_t key) {
     for (const t_handover& row : m_table) {
       if (row.key != key) continue;
       h_object* target = Find(row.target);
       if (!target) continue;
       if (auto* screen = dynamic_cast<i_endmenueff*>(target)) screen->set_mode(row.mode);
       Change(target);
-      return;
+      return true;
     }
+    return false;
   }
 
   void Cursor(plat::t_window window, int32_t x, int32_t y) {
     plat::t_point p{x, y};
     plat::client_to_screen(window, p);
     float vx = static_cast<float>(p.x), vy = static_cast<float>(p.y);
+    // Positions are 16-bit words that a relative pointer lets wrap: the motion is their
+    // difference in 16 bits.
+    const float dx = m_have_last ? static_cast<float>(static_cast<int16_t>(p.x - m_last.x)) : 0.0f;
+    const float dy = m_have_last ? static_cast<float>(static_cast<int16_t>(p.y - m_last.y)) : 0.0f;
     if (m_cursor_mode == INPUT_CURSOR_MOTION) {
-      // Positions are 16-bit words that a relative pointer lets wrap: the motion is their
-      // difference in 16 bits.
-      vx = m_have_last ? static_cast<float>(static_cast<int16_t>(p.x - m_last.x)) : 0.0f;
-      vy = m_have_last ? static_cast<float>(static_cast<int16_t>(p.y - m_last.y)) : 0.0f;
+      vx = dx;
+      vy = dy;
     }
     m_last = p;
     m_have_last = true;
-    Send(IE_CODE_AXIS_X, IE_AXIS, vx);
-    Send(IE_CODE_AXIS_Y, IE_AXIS, vy);
+    Send(IE_CODE_AXIS_X, IE_AXIS, vx, dx);
+    Send(IE_CODE_AXIS_Y, IE_AXIS, vy, dy);
   }
 
   int32_t OnWindow(t_msg* msg) {
@@ -253,6 +305,8 @@ class h_keybinp final : public i_keybinp {
   uint32_t m_cursor_mode = INPUT_CURSOR_POSITION;
   plat::t_point m_last{};
   bool m_have_last = false;
+  outside::t_player m_player;
+  bool m_player_joined = false;
 };
 
 h_object* CreateKeybinp(t_create_ctx* ctx) { return new h_keybinp(ctx); }

@@ -32,7 +32,8 @@ class h_statistic final : public i_statistic {
       std::snprintf(line, sizeof line, "hit report: kind %u flags 0x%02X energy %.4f damage %.4f modules %zu",
                     report->kind, report->flags, static_cast<double>(report->energy),
                     static_cast<double>(report->damage), report->modules.size());
-      core::LogLine(GetName(), std::string(line) + " target " + (report->target ? report->target->GetName() : "-"));
+      core::LogLine(GetName(), std::string(line) + " shooter " + (report->shooter ? report->shooter->GetName() : "-") +
+                                   " target " + (report->target ? report->target->GetName() : "-"));
     }
     return 0;
   }

@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -157,6 +160,11 @@ class t_xvfb {
     const KeyCode code = XKeysymToKeycode(m_display, sym);
     XTestFakeKeyEvent(m_display, code, True, 0);
     XTestFakeKeyEvent(m_display, code, False, 0);
+    XFlush(m_display);
+  }
+  // A key held down or let go alone.
+  void KeyState(KeySym sym, bool down) {
+    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down ? True : False, 0);
     XFlush(m_display);
   }
   void Click(unsigned button) {
@@ -411,6 +419,104 @@ TEST_F(WindowOnDesktop, TheWindowTakesTheConfiguredModeAndFullScreenFillsTheScre
     if (shown != 0) m_xvfb->Close(shown);
     EXPECT_EQ(WaitHost(host, 120000), 0) << test_support::read_file(m_game + "/err.txt");
   }
+}
+
+// The demo level's game folder, with the profile a new user gets (its default keys) as the
+// current user's and every module the battle needs (the sound library in bin/lib too).
+std::string MakeDemoGame() {
+  const std::string game = test_support::make_temp_dir("demo"), bin = game + "/bin";
+  const std::string demo = CORE_SOURCE_DIR "/data/demo";
+  for (const char* m : {"modes.so", "outside.so", "lands.so", "physic.so", "lib/Dorarid.so", "lib/libplatform_ui.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR "/") + m, bin + "/" + m);
+  std::filesystem::copy(demo, game,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(demo + "/sounds", game + "/data/sounds",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  test_support::copy_file(demo + "/data/user_temp.pd", game + "/data/user_.pd");
+  for (const char* f : {"defs.pd", "vars.pd"})
+    test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/") + f, game + "/data/" + f);
+  std::filesystem::create_directories(game + "/out");
+  return game;
+}
+
+// Where the player's tank was at the first and the last of the input object's lines that report
+// it from the driver's seat (CORE_LOG), and how far apart they are; -1 without two such lines.
+float DrivenDistance(const std::string& log) {
+  std::istringstream lines(log);
+  std::string line;
+  std::vector<std::array<float, 3>> at;
+  while (std::getline(lines, line)) {
+    if (line.find("player: t=") == std::string::npos || line.find("seat driver") == std::string::npos) continue;
+    std::array<float, 3> p{};
+    const size_t open = line.find(" at (");
+    if (open != std::string::npos && std::sscanf(line.c_str() + open, " at (%f, %f, %f)", &p[0], &p[1], &p[2]) == 3)
+      at.push_back(p);
+  }
+  if (at.size() < 2) return -1.0f;
+  const float dx = at.back()[0] - at.front()[0], dz = at.back()[2] - at.front()[2];
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// The keys a new user is given, pressed through the X server at the game window: F1 takes the
+// driver's seat and W held drives the tank ahead.
+TEST_F(WindowOnDesktop, ThePlayersKeysThroughTheXServerDriveTheTank) {
+  const std::string game = MakeDemoGame(), log = game + "/run.log";
+  // The battle's music goes to a file: the test's display has no sound device.
+  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/ferrum";
+  std::filesystem::create_directories(settings);
+  test_support::write_file(settings + "/settings.reg",
+                           "[SOFTWARE\\Ferrum]\n\"SoundSink\"=\"" + game + "/sound.wav\"\n");
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    env.Set("CORE_LOG", log);
+    host = StartHost({"i_startmode:startmode, bin,-p:world.ca"}, game, game + "/err.txt");
+  }
+  Window shown = 0;
+  int x = 0, y = 0;
+  // The level generates its ground before its first frame: a sanitized host takes a while.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shown = m_xvfb->ShownWindow(&x, &y);
+        return (shown != 0 && test_support::read_file(log).find("player: t=") != std::string::npos) || !Running(host);
+      },
+      600000));
+  ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(game + "/err.txt");
+  m_xvfb->MoveTo(x + 10, y + 10);
+  m_xvfb->Focus(shown);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  m_xvfb->Key(XK_F1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  m_xvfb->KeyState(XK_w, true);
+  // W stays held for 3 s of the world's time (a sanitized host on a busy machine runs slower than
+  // the clock): until the input object reports the driver's seat at 3 s or later.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::istringstream lines(test_support::read_file(log));
+        float last = 0.0f;
+        for (std::string l; std::getline(lines, l);) {
+          const size_t at = l.find("player: t=");
+          if (at != std::string::npos && l.find("seat driver") != std::string::npos)
+            last = std::strtof(l.c_str() + at + 10, nullptr);
+        }
+        return last >= 3.0f || !Running(host);
+      },
+      300000));
+  m_xvfb->KeyState(XK_w, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  m_xvfb->Close(shown);
+  const int status = WaitHost(host, 300000);
+  EXPECT_EQ(status, 0) << test_support::read_file(game + "/err.txt");
+  const std::string lines = test_support::read_file(log);
+  const float driven = DrivenDistance(lines);
+  EXPECT_GT(driven, 1.0f) << "the tank was not driven; the player's lines:\n"
+                          << [&] {
+                               std::string out;
+                               std::istringstream in(lines);
+                               for (std::string l; std::getline(in, l);)
+                                 if (l.find("player: ") != std::string::npos) out += l + "\n";
+                               return out;
+                             }();
 }
 
 #else

@@ -77,8 +77,11 @@ class h_test_unit final : public i_test_unit {
     Record("query", value, {static_cast<double>(channel)});
     return 0;
   }
+  // A command's values: the channel, then the value as a number (a float, else the first word
+  // as an int).
   int32_t command(int32_t channel, t_unit_value* value, uint32_t) override {
-    Record("command", value, {static_cast<double>(channel)});
+    const double number = !value ? 0.0 : value->type == UV_FLOAT ? value->as_float() : value->as_int();
+    Record("command", value, {static_cast<double>(channel), number});
     return 0;
   }
   int32_t get_placement(int32_t kind, t_body_placement* out) override {

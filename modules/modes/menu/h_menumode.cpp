@@ -7,12 +7,12 @@
 #include <string>
 
 #include "config/i_cfgmode.h"
-#include "config/i_cfguser.h"
 #include "config/pd_text.h"
 #include "gfx.h"
 #include "h_factory.h"
 #include "h_prop_dialog.h"
 #include "i_audioman.h"
+#include "i_cfguser.h"
 #include "i_cursor.h"
 #include "i_effman.h"
 #include "i_env.h"

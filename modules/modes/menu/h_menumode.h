@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "config/t_config.h"
-#include "config/t_controls.h"
 #include "h_object.h"
+#include "t_controls.h"
 #include "ui_types.h"
 
 class i_renderman;

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "config/i_cfguser.h"
 #include "gfx.h"
 #include "h_menumode.h"
 #include "h_objman.h"
 #include "h_pdfile.h"
 #include "i_aicommander.h"
 #include "i_career.h"
+#include "i_cfguser.h"
 #include "i_controller.h"
 #include "i_env.h"
 #include "i_renderman.h"

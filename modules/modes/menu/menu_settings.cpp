@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "config/i_cfgmode.h"
-#include "config/i_cfguser.h"
 #include "h_menumode.h"
 #include "i_audioman.h"
+#include "i_cfguser.h"
 #include "net/h_netclientmenu.h"
 #include "utils.h"
 

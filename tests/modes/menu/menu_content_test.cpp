@@ -69,6 +69,90 @@ std::map<std::string, std::string> MenuPictures() {
   return out;
 }
 
+// The default bindings of a new user, seat by seat: the layout of such games (W, S, A, D drive,
+// the mouse lays the gun or turns the sight, the left button fires, F1 to F4 change the seat,
+// C the chase camera). A key binding names its key (defs.pd); an analog one takes the mouse axis
+// (1 across, 2 up and down) with its sensitivity in radians a pixel.
+struct t_default_binding {
+  const char* seat;  // the seat block
+  const char* name;  // the action's binding line
+  const char* key;   // a key name, or the axis of an analog binding
+  const char* sensitivity;
+  const char* label;
+};
+// clang-format off
+constexpr t_default_binding DEFAULT_BINDINGS[] = {
+    {"_common", "seat_driver_1", "VK_F1", "0", "Driver seat"},
+    {"_common", "seat_gunner_1", "VK_F2", "0", "Gunner seat"},
+    {"_common", "seat_commander_1", "VK_F3", "0", "Commander seat"},
+    {"_common", "seat_aamg_1", "VK_F4", "0", "AA gun seat"},
+    {"_common", "chase_view_1", "VK_C", "0", "Chase camera"},
+    {"_common", "engine_1", "VK_E", "0", "Engine start and stop"},
+    {"_common", "lights_1", "VK_L", "0", "Lights"},
+    {"_common", "hatches_1", "VK_O", "0", "Hatches"},
+    {"_common", "horn_1", "VK_H", "0", "Horn"},
+    {"_driver", "forward_1", "VK_W", "0", "Forward"},
+    {"_driver", "backward_1", "VK_S", "0", "Backward"},
+    {"_driver", "left_1", "VK_A", "0", "Turn left"},
+    {"_driver", "right_1", "VK_D", "0", "Turn right"},
+    {"_driver", "brake_1", "VK_SPACE", "0", "Brake"},
+    {"_driver", "gear_up_1", "VK_R", "0", "Gear up"},
+    {"_driver", "gear_down_1", "VK_F", "0", "Gear down"},
+    {"_driver", "auto_gearbox_1", "VK_G", "0", "Automatic gearbox"},
+    {"_gunner", "fire_1", "VK_LBUTTON", "0", "Fire the gun"},
+    {"_gunner", "coax_fire_1", "VK_RBUTTON", "0", "Fire the machine gun"},
+    {"_gunner", "aim_x_1", "1", "0.002", "Traverse by mouse"},
+    {"_gunner", "aim_y_1", "2", "0.002", "Elevation by mouse"},
+    {"_gunner", "turret_left_1", "VK_LEFT", "0", "Turret left"},
+    {"_gunner", "turret_right_1", "VK_RIGHT", "0", "Turret right"},
+    {"_gunner", "gun_up_1", "VK_UP", "0", "Gun up"},
+    {"_gunner", "gun_down_1", "VK_DOWN", "0", "Gun down"},
+    {"_gunner", "zoom_in_1", "VK_Z", "0", "Zoom in"},
+    {"_gunner", "zoom_out_1", "VK_X", "0", "Zoom out"},
+    {"_gunner", "ammo_ap_1", "VK_1", "0", "Armour-piercing"},
+    {"_gunner", "ammo_he_1", "VK_2", "0", "High explosive"},
+    {"_gunner", "ammo_heat_1", "VK_3", "0", "Hollow charge"},
+    {"_gunner", "ammo_atgm_1", "VK_4", "0", "Guided missile"},
+    {"_gunner", "coax_1", "VK_5", "0", "Machine gun"},
+    {"_gunner", "range_find_1", "VK_SPACE", "0", "Range finder"},
+    {"_gunner", "fire_control_1", "VK_V", "0", "Fire control"},
+    {"_commander", "aim_x_1", "1", "0.002", "Sight across by mouse"},
+    {"_commander", "aim_y_1", "2", "0.002", "Sight up and down by mouse"},
+    {"_commander", "sight_left_1", "VK_LEFT", "0", "Sight left"},
+    {"_commander", "sight_right_1", "VK_RIGHT", "0", "Sight right"},
+    {"_commander", "sight_up_1", "VK_UP", "0", "Sight up"},
+    {"_commander", "sight_down_1", "VK_DOWN", "0", "Sight down"},
+    {"_commander", "zoom_in_1", "VK_Z", "0", "Zoom in"},
+    {"_commander", "zoom_out_1", "VK_X", "0", "Zoom out"},
+    {"_commander", "commander_control_1", "VK_K", "0", "Commander lays the gun"},
+    {"_commander", "guns_to_sight_1", "VK_LBUTTON", "0", "Guns to the sight"},
+    {"_aamg", "fire_1", "VK_LBUTTON", "0", "Fire"},
+    {"_aamg", "aim_x_1", "1", "0.002", "Traverse by mouse"},
+    {"_aamg", "aim_y_1", "2", "0.002", "Elevation by mouse"},
+    {"_aamg", "mg_left_1", "VK_LEFT", "0", "Gun left"},
+    {"_aamg", "mg_right_1", "VK_RIGHT", "0", "Gun right"},
+    {"_aamg", "mg_up_1", "VK_UP", "0", "Gun up"},
+    {"_aamg", "mg_down_1", "VK_DOWN", "0", "Gun down"},
+};
+// clang-format on
+
+// The "_controls" block of the default bindings, each action a group of its own.
+std::string DefaultControls() {
+  std::string out = "{_controls;\r\n";
+  for (const char* seat : {"_common", "_driver", "_gunner", "_commander", "_aamg"}) {
+    out += std::string("{") + seat + ";\r\n";
+    for (const t_default_binding& b : DEFAULT_BINDINGS) {
+      if (std::string(b.seat) != seat) continue;
+      const bool analog = std::string(b.key).rfind("VK_", 0) != 0;
+      out += std::string("\t\t") + b.name + (analog ? ", analog, " : ", key, ") +
+             (analog ? std::string(b.key) : "%" + std::string(b.key) + "%") + ", 0, 0x0, 0x0, 0, 0, " + b.sensitivity +
+             ", 0, " + b.label + ";\r\n//\r\n";
+    }
+    out += "}\r\n";
+  }
+  return out + "}\r\n";
+}
+
 // The data files of the menu: the mission description (single missions and free games on the
 // demo level, a demo career of three missions), the career's own data (the same three missions in
 // order, each won mission opening the next, and the rivals of its rating list) and the profile
@@ -95,9 +179,8 @@ std::map<std::string, std::string> MenuDataFiles() {
       "rating\t850\tSgt. Orlov\n"
       "rating\t1200\tLt. Petrova\n"
       "rating\t640\tCpl. Ivanov\n";
-  out["data/user_temp.pd"] =
-      "#include defs.pd\r\n{_user;\r\nname = Player;\r\navail_missions = 0x1;\r\n}\r\n{_controls;\r\n}\r\n"
-      "{_vars;\r\n#include vars.pd\r\n}\r\n";
+  out["data/user_temp.pd"] = "#include defs.pd\r\n{_user;\r\nname = Player;\r\navail_missions = 0x1;\r\n}\r\n" +
+                             DefaultControls() + "{_vars;\r\n#include vars.pd\r\n}\r\n";
   return out;
 }
 

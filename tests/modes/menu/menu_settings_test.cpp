@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "config/i_cfgmode.h"
-#include "config/i_cfguser.h"
 #include "gfx.h"
+#include "i_cfguser.h"
 #include "menu_fixture.h"
 #include "net/h_netclientmenu.h"
 #include "utils.h"
