@@ -15,6 +15,7 @@
 #include "notice.h"
 #include "run_summary.h"
 #include "startup_lock.h"
+#include "ui_desktop.h"
 #include "utils.h"
 
 namespace {
@@ -103,6 +104,11 @@ int main(int argc, char** argv) {
   // A host started on a lent lock (a level generated for the host that started it) runs at once.
   if (!lock.adopt_lent()) WaitForPreviousInstance(lock);
   plat::t_startup_lock::set_lendable(&lock);
+  // On a desktop every window and dialog is shown there and waits for the person.
+  if (plat::desktop_wanted()) {
+    std::string error;
+    if (!plat::start_desktop(true, error)) core::Notice("desktop: the windows stay headless (" + error + ")");
+  }
 
   // What the run did, for the line that ends it: its files in the game folder, its times.
   const host::t_file_times files_before = host::ListFileTimes(".");
@@ -124,6 +130,7 @@ int main(int argc, char** argv) {
     core::Notice(cause);
     host::ReportFatalError(failure);
   }
+  plat::stop_desktop();
   lock.release();
   // A start object whose run returned a failure (the archive manager when a key failed) ends
   // the host with status 2; 1 is the fatal report's.

@@ -1,8 +1,10 @@
-// Whether the game window opens on the desktop: the environment and the settings store decide.
+// Whether the game window opens and the desktop presenter starts: the environment and the
+// settings store decide.
 #include <cstdlib>
 #include <cstring>
 
 #include "settings.h"
+#include "ui_desktop.h"
 #include "ui_screen.h"
 
 namespace plat {
@@ -23,14 +25,18 @@ bool turned_off_by_setting() {
   return false;
 }
 
-}  // namespace
-
-bool screen_wanted() {
+// Neither CORE_HEADLESS=1 nor the setting is against a window, and a display is named.
+bool display_wanted() {
   const char* headless = std::getenv("CORE_HEADLESS");
   if (headless && std::strcmp(headless, "1") == 0) return false;
-  if (!screen_built()) return false;
   if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) return false;
   return !turned_off_by_setting();
 }
+
+}  // namespace
+
+bool screen_wanted() { return screen_built() && display_wanted(); }
+
+bool desktop_wanted() { return desktop_built() && display_wanted(); }
 
 }  // namespace plat
