@@ -814,11 +814,19 @@ void sync_top(t_window w) {
   t_view& v = it->second;
   v.widget->setWindowTitle(qtext(w->text));
   sync_menu(w, v);
-  const int bar = v.menu_bar ? v.menu_bar->sizeHint().height() : 0;
+  int bar = 0;
+  if (v.menu_bar) {
+    v.menu_bar->ensurePolished();
+    bar = std::max(v.menu_bar->sizeHint().height(), v.menu_bar->heightForWidth(w->rect.width()));
+  }
+  // The frame is placed where the record says when that changes (else the person may have moved
+  // it), and sized to the client area with the menu bar above it.
   const t_rect r = w->rect;
   if (r.left != v.rect.left || r.top != v.rect.top || r.width() != v.rect.width() || r.height() != v.rect.height()) {
     v.rect = r;
     v.widget->setGeometry(r.left, r.top, r.width(), r.height() + bar);
+  } else if (v.widget->height() != r.height() + bar) {
+    v.widget->resize(r.width(), r.height() + bar);
   }
   if (v.menu_bar) v.menu_bar->setGeometry(0, 0, v.widget->width(), bar);
   v.client->setGeometry(0, bar, v.widget->width(), std::max(0, v.widget->height() - bar));

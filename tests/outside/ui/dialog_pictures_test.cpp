@@ -5,15 +5,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "resman_data.h"
 #include "ui_controls.h"
 #include "ui_desktop.h"
 #include "ui_dialogs.h"
 #include "ui_user.h"
 #include "ui_window.h"
+#include "world/resman_data.h"
 
 namespace {
 
@@ -96,6 +98,37 @@ TEST_F(DialogPictures, EveryShippedDialogIsPicturedWithEachControlInsideAndNoneO
     ++pictured;
   }
   EXPECT_GT(pictured, 20);
+}
+
+// The width and height of a PNG file, from its header.
+std::pair<uint32_t, uint32_t> png_size(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[24] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  auto word = [&](int at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+  };
+  return {word(16), word(20)};
+}
+
+TEST_F(DialogPictures, AWindowGivenAMenuShowsItsMenuBarAboveItsClientArea) {
+  plat::t_dialog_template tmpl;
+  ASSERT_TRUE(plat::parse_dialog_template("dialog 0 0 240 100 0x90C80000 \"Menu\"\n", tmpl));
+  plat::t_window dialog = plat::create_dialog_indirect(tmpl, nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  plat::show_window(dialog, plat::SW_SHOWNORMAL);
+  const std::string file = std::string(CORE_PICTURES_DIR) + "/menu_bar.png";
+  ASSERT_TRUE(plat::desktop_picture(dialog, file));
+  EXPECT_EQ(png_size(file), std::make_pair(240u, 100u));
+  // The menu comes after the window is shown, as the editors attach theirs.
+  plat::t_menu menu = plat::load_menu_text("menu\npopup \"File\"\nitem 40 \"Open\"\nend\n");
+  ASSERT_NE(menu, nullptr);
+  plat::set_menu(dialog, menu);
+  ASSERT_TRUE(plat::desktop_picture(dialog, file));
+  const auto [width, height] = png_size(file);
+  EXPECT_EQ(width, 240u);
+  EXPECT_GT(height, 110u);
+  plat::destroy_window(dialog);
 }
 
 TEST_F(DialogPictures, TheWidgetsFollowTheRecordsAndAGoneWindowLeavesNoWidget) {
