@@ -68,6 +68,9 @@ bool desktop_picture(t_window window, const std::string& png_path);
 // false when the control has no widget.
 bool desktop_widget_rect(t_window control, t_rect& out);
 
+// The titles a top-level window's menu bar shows, in code page 1251; empty without a bar.
+std::vector<std::string> desktop_menu_bar(t_window window);
+
 // A window whose client area the program paints through the graphics device: shows the frame
 // (0xAARRGGBB pixels, width * height) in the window's widget, scaled to it. false when the
 // window is not shown by the presenter.

@@ -32,6 +32,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
@@ -67,6 +68,7 @@ void stop_desktop() {}
 void sync_desktop() {}
 bool desktop_picture(t_window, const std::string&) { return false; }
 bool desktop_widget_rect(t_window, t_rect&) { return false; }
+std::vector<std::string> desktop_menu_bar(t_window) { return {}; }
 bool present_desktop(t_window, const uint32_t*, int32_t, int32_t) { return false; }
 void pump_desktop() {}
 bool wait_for_person(uint64_t) { return false; }
@@ -347,11 +349,14 @@ void fill_menu(QMenu* into, QMenuBar* bar, t_menu menu, t_window window) {
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t state = get_menu_state(menu, static_cast<uint32_t>(i), MF_BYPOSITION);
     const QString text = qtext(get_menu_string(menu, static_cast<uint32_t>(i), MF_BYPOSITION));
-    if (state & MF_SEPARATOR) {
+    // A popup's state carries its item count in the high byte, which may look like the separator
+    // bit: a popup is told by its sub-menu first.
+    const t_menu sub = get_sub_menu(menu, i);
+    if (!sub && (state & MF_SEPARATOR)) {
       if (into) into->addSeparator();
       continue;
     }
-    if (t_menu sub = get_sub_menu(menu, i)) {
+    if (sub) {
       QMenu* m = into ? into->addMenu(text) : bar->addMenu(text);
       m->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
       fill_menu(m, nullptr, sub, window);
@@ -816,15 +821,23 @@ void sync_top(t_window w) {
   sync_menu(w, v);
   int bar = 0;
   if (v.menu_bar) {
+    // A bar not shown yet may not know its height: a line of its font and a margin at least.
     v.menu_bar->ensurePolished();
-    bar = std::max(v.menu_bar->sizeHint().height(), v.menu_bar->heightForWidth(w->rect.width()));
+    bar = std::max(v.menu_bar->sizeHint().height(), v.menu_bar->fontMetrics().height() + 8);
   }
   // The frame is placed where the record says when that changes (else the person may have moved
   // it), and sized to the client area with the menu bar above it.
   const t_rect r = w->rect;
   if (r.left != v.rect.left || r.top != v.rect.top || r.width() != v.rect.width() || r.height() != v.rect.height()) {
     v.rect = r;
-    v.widget->setGeometry(r.left, r.top, r.width(), r.height() + bar);
+    // The layer's screen has its own size: a frame that would leave the desktop is moved onto it.
+    int left = r.left, top = r.top;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      left = std::max(area.left(), std::min(left, area.right() + 1 - r.width()));
+      top = std::max(area.top(), std::min(top, area.bottom() + 1 - (r.height() + bar)));
+    }
+    v.widget->setGeometry(left, top, r.width(), r.height() + bar);
   } else if (v.widget->height() != r.height() + bar) {
     v.widget->resize(r.width(), r.height() + bar);
   }
@@ -1002,6 +1015,16 @@ bool desktop_widget_rect(t_window control, t_rect& out) {
   const QSize size = it->second.widget->size();
   out = t_rect{at.x(), at.y(), at.x() + size.width(), at.y() + size.height()};
   return true;
+}
+
+std::vector<std::string> desktop_menu_bar(t_window window) {
+  std::vector<std::string> out;
+  if (!g_desktop) return out;
+  auto it = g_desktop->views.find(window);
+  if (it == g_desktop->views.end() || !it->second.menu_bar) return out;
+  for (QAction* a : it->second.menu_bar->actions())
+    if (!a->isSeparator()) out.push_back(record_text(a->text()));
+  return out;
 }
 
 bool present_desktop(t_window window, const uint32_t* pixels, int32_t width, int32_t height) {

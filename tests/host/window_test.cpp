@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -352,15 +353,19 @@ TEST_F(WindowOnDesktop, HeadlessByChoiceShowsNoWindowOnTheDisplay) {
 }
 
 // A top-level window's picture from the display, written to the build's pictures folder.
-void WriteScreenshot(const t_xvfb& x, Window w, const std::string& name) {
+bool WriteScreenshot(const t_xvfb& x, Window w, const std::string& name) {
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(x.display(), w, &a) || a.width <= 0 || a.height <= 0) return;
-  const std::vector<uint32_t> shot = x.Screenshot(a.x, a.y, a.width, a.height);
-  if (shot.empty()) return;
-  plat::t_image image(a.width, a.height);
+  if (!XGetWindowAttributes(x.display(), w, &a)) return false;
+  // The part of the window on the screen.
+  const int width = std::min(a.width, DisplayWidth(x.display(), 0) - a.x);
+  const int height = std::min(a.height, DisplayHeight(x.display(), 0) - a.y);
+  if (a.x < 0 || a.y < 0 || width <= 0 || height <= 0) return false;
+  const std::vector<uint32_t> shot = x.Screenshot(a.x, a.y, width, height);
+  if (shot.size() != size_t(width) * size_t(height)) return false;
+  plat::t_image image(width, height);
   for (size_t i = 0; i < shot.size(); ++i) image.pixels[i] = 0xFF000000u | shot[i];
   std::filesystem::create_directories(CORE_PICTURES_DIR);
-  EXPECT_TRUE(plat::write_bmp_file(std::string(CORE_PICTURES_DIR) + "/" + name, image));
+  return plat::write_bmp_file(std::string(CORE_PICTURES_DIR) + "/" + name, image);
 }
 
 // The program editor (the host on an empty command line) is a dialog on the desktop that waits
@@ -382,7 +387,14 @@ TEST_F(WindowOnDesktop, TheProgramEditorWaitsForThePersonUntilTheyCloseIt) {
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
   // Its controls are drawn once the toolkit has laid them out.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  WriteScreenshot(*m_xvfb, shown, "desktop_program_editor.bmp");
+  shown = m_xvfb->ShownWindow();
+  ASSERT_NE(shown, 0u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(m_xvfb->display(), shown, &a));
+  // The editor's template is 640 x 460 pixels; its menu bar sits above that.
+  EXPECT_EQ(a.width, 640);
+  EXPECT_GT(a.height, 460);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_program_editor.bmp"));
   EXPECT_TRUE(Running(host)) << "the editor did not wait: " << test_support::read_file(m_game + "/err.txt");
   m_xvfb->Close(shown);
   const int status = WaitHost(host, 120000);

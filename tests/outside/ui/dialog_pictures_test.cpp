@@ -121,13 +121,17 @@ TEST_F(DialogPictures, AWindowGivenAMenuShowsItsMenuBarAboveItsClientArea) {
   ASSERT_TRUE(plat::desktop_picture(dialog, file));
   EXPECT_EQ(png_size(file), std::make_pair(240u, 100u));
   // The menu comes after the window is shown, as the editors attach theirs.
-  plat::t_menu menu = plat::load_menu_text("menu\npopup \"File\"\nitem 40 \"Open\"\nend\n");
+  // A popup of eight items or more: its state's count reaches the separator bit.
+  std::string text = "menu\npopup \"File\"\n";
+  for (int i = 0; i < 11; ++i) text += "item " + std::to_string(40 + i) + " \"Item\"\n";
+  plat::t_menu menu = plat::load_menu_text(text + "end\n");
   ASSERT_NE(menu, nullptr);
   plat::set_menu(dialog, menu);
   ASSERT_TRUE(plat::desktop_picture(dialog, file));
   const auto [width, height] = png_size(file);
   EXPECT_EQ(width, 240u);
   EXPECT_GT(height, 110u);
+  EXPECT_EQ(plat::desktop_menu_bar(dialog), std::vector<std::string>{"File"});
   plat::destroy_window(dialog);
 }
 
