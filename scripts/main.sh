@@ -616,6 +616,17 @@ wrote out/mission.bmp
 check "the mission's observer read its script: 1 order and the commander's block" grep -q ': script data/scripts/mission.pd: 1 orders, 1 AI blocks' run14.log
 check "the ze9 placed in the editor was made in the run" grep -q '^i_ze9:ze9: ' run14.log
 check "the mission's picture was written" test -s out/mission.bmp
+echo "== 16. the windows as a person sees them on a desktop, drawn without one: the program editor, the"
+echo "   script-block editor and the configurator, each closed at once by the scripted user"
+rm -f out/window_*.png
+export CORE_WINDOW_PICTURES="$PWD/out"
+run "" || failed=1
+run "i_script:script, bin" || failed=1
+cp "$root/data/demo/cache/config.ca" cache/
+run "i_startmode:startmode, bin,-p:cache/config.ca" || failed=1
+unset CORE_WINDOW_PICTURES
+for f in out/window_*.png; do wrote "$f"; done
+check "the three windows' pictures were written" test "$(ls out/window_*.png 2>/dev/null | wc -l)" -ge 3
 # The battle's mix, set aside after the first run, is the job's sound.wav.
 rm -f sound.wav
 [ -f battle.wav ] && mv battle.wav sound.wav
@@ -625,6 +636,7 @@ echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
 echo "  out/buildingseditor.bmp  the buildings editor's view of the handed-over building (a picture)"
 echo "  out/encyc_1.bmp, out/encyc_2.bmp  the encyclopedia's first and second unit (pictures)"
+echo "  out/window_*.png  the program editor, the script-block editor and the configurator as shown on a desktop (pictures)"
 echo "  out/heights.bmp, out/materials.bmp  the ground's heights (black lowest, white highest) and its colours, one pixel a metre"
 echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"
 echo "  run1.log   what the objects logged in the first run (the fire reports' \"fire activity\" is the enemy fire"

@@ -58,6 +58,10 @@ bool person_present();
 // Stops the presenter: every widget goes; the records stay.
 void stop_desktop();
 
+// Writes a PNG picture of every top-level window the first time the presenter shows it, into
+// the folder as "window_<title>.png" (the title's letters and digits, the rest '_'); empty: none.
+void set_desktop_pictures(const std::string& folder);
+
 // Brings the widgets in line with the records now (the presenter does so by itself whenever the
 // queue is looked at).
 void sync_desktop();

@@ -65,6 +65,7 @@ bool start_desktop(bool, std::string& error) {
 bool desktop_running() { return false; }
 bool person_present() { return false; }
 void stop_desktop() {}
+void set_desktop_pictures(const std::string&) {}
 void sync_desktop() {}
 bool desktop_picture(t_window, const std::string&) { return false; }
 bool desktop_widget_rect(t_window, t_rect&) { return false; }
@@ -294,6 +295,7 @@ struct t_presenter {
   bool syncing = false;
   std::deque<std::function<void()>> actions;
   QTimer wake;
+  std::string pictures;  // where each window's first picture goes; empty: nowhere
 };
 
 void queue_action(std::function<void()> action) {
@@ -848,6 +850,12 @@ void sync_top(t_window w) {
   if (!v.widget->isVisible()) {
     v.widget->show();
     if (ui_state().active == w) v.widget->activateWindow();
+    if (!d.pictures.empty()) {
+      std::string name = w->text;
+      for (char& c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) c = '_';
+      v.widget->grab().save(qpath(d.pictures + "/window_" + name + ".png"), "PNG");
+    }
   }
 }
 
@@ -952,6 +960,10 @@ bool start_desktop(bool person, std::string& error) {
   });
   g_desktop->everything_dirty = true;
   return true;
+}
+
+void set_desktop_pictures(const std::string& folder) {
+  if (g_desktop) g_desktop->pictures = folder;
 }
 
 bool desktop_running() { return g_desktop != nullptr; }
