@@ -1,6 +1,7 @@
 // bin/core: runs the world named by its command line, "start spec, bin folder, parameters".
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "notice.h"
 #include "run_summary.h"
 #include "startup_lock.h"
+#include "ui_desktop.h"
 #include "utils.h"
 
 namespace {
@@ -103,6 +105,20 @@ int main(int argc, char** argv) {
   // A host started on a lent lock (a level generated for the host that started it) runs at once.
   if (!lock.adopt_lent()) WaitForPreviousInstance(lock);
   plat::t_startup_lock::set_lendable(&lock);
+  // On a desktop every window and dialog is shown there and waits for the person. Asked for
+  // pictures of the windows (CORE_WINDOW_PICTURES names a folder) without a desktop, they are
+  // drawn on the toolkit's offscreen platform and everything else stays headless.
+  const char* pictures = std::getenv("CORE_WINDOW_PICTURES");
+  const bool want_pictures = pictures && *pictures && plat::desktop_built();
+  if (plat::desktop_wanted() || want_pictures) {
+    const bool person = plat::desktop_wanted();
+    if (!person) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string error;
+    if (!plat::start_desktop(person, error))
+      core::Notice("desktop: the windows stay headless (" + error + ")");
+    else if (want_pictures)
+      plat::set_desktop_pictures(pictures);
+  }
 
   // What the run did, for the line that ends it: its files in the game folder, its times.
   const host::t_file_times files_before = host::ListFileTimes(".");
@@ -124,6 +140,7 @@ int main(int argc, char** argv) {
     core::Notice(cause);
     host::ReportFatalError(failure);
   }
+  plat::stop_desktop();
   lock.release();
   // A start object whose run returned a failure (the archive manager when a key failed) ends
   // the host with status 2; 1 is the fatal report's.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a job needs, when any is missing: the compiler and build tools,
-# SDL2 (the game window on a desktop) and the video libraries the movie player decodes with
-# always; "tests" adds the test libraries and the X server and X test library the game window's
-# test drives, "bench" the benchmark library, and the physics library and Mesa's software renderer
-# the benchmarks compare with; any other argument is a package name.
+# SDL2 (the game window on a desktop), Qt 6 Widgets (every other window and dialog on a desktop,
+# and the pictures of the dialogs) and the video libraries the movie player decodes with always;
+# "tests" adds the test libraries and the X server and X test library the desktop's tests drive,
+# "bench" the benchmark library, and the physics library and Mesa's software renderer the
+# benchmarks compare with; any other argument is a package name.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ libsdl2-dev pkg-config libavformat-dev libavcodec-dev libswscale-dev
+pkgs=(cmake ninja-build g++ libsdl2-dev qt6-base-dev pkg-config libavformat-dev libavcodec-dev libswscale-dev
   libswresample-dev libavutil-dev)
 for a in "$@"; do
   case "$a" in

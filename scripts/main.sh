@@ -720,6 +720,17 @@ check "the player's tank moved at least 2.5 m while he held the forward key for 
 check "the player fired from the gunner's seat" awk '/the player drove/ { exit !($10 + 0 > 0) }' player.txt
 check "the driver's view, the gunner's sight and the dashboard were written" \
   test -s out/player_driver.bmp -a -s out/player_gunner.bmp -a -s out/player_dashboard.bmp
+echo "== 17. the windows as a person sees them on a desktop, drawn without one: the program editor, the"
+echo "   script-block editor and the configurator, each closed at once by the scripted user"
+rm -f out/window_*.png
+export CORE_WINDOW_PICTURES="$PWD/out"
+run "" || failed=1
+run "i_script:script, bin" || failed=1
+cp "$root/data/demo/cache/config.ca" cache/
+run "i_startmode:startmode, bin,-p:cache/config.ca" || failed=1
+unset CORE_WINDOW_PICTURES
+for f in out/window_*.png; do wrote "$f"; done
+check "the three windows' pictures were written" test "$(ls out/window_*.png 2>/dev/null | wc -l)" -ge 3
 # The battle's mix, set aside after the first run, is the job's sound.wav.
 rm -f sound.wav
 [ -f battle.wav ] && mv battle.wav sound.wav
@@ -729,6 +740,7 @@ echo "the demo ran in $root/$game; open next, in that folder:"
 echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
 echo "  out/buildingseditor.bmp  the buildings editor's view of the handed-over building (a picture)"
 echo "  out/encyc_1.bmp, out/encyc_2.bmp  the encyclopedia's first and second unit (pictures)"
+echo "  out/window_*.png  the program editor, the script-block editor and the configurator as shown on a desktop (pictures)"
 echo "  out/heights.bmp, out/materials.bmp  the ground's heights (black lowest, white highest) and its colours, one pixel a metre"
 echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"
 echo "  out/player_driver.bmp, out/player_gunner.bmp, out/player_dashboard.bmp  the player's seats and dashboard (pictures)"

@@ -40,6 +40,7 @@
 #include "kernel.h"
 #include "notice.h"
 #include "t_field_list.h"
+#include "ui_desktop.h"
 #include "ui_screen.h"
 #include "ui_user.h"
 #include "ui_window.h"
@@ -325,8 +326,14 @@ class h_window final : public i_window {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
   }
 
+  bool PersonAtTheWindow() const {
+    return plat::person_present() && m_actions.empty() && plat::pending_user_steps() == 0;
+  }
+
   bool LimitReached() const {
-    if (m_frame_limit && m_frames >= m_frame_limit) return true;
+    // On a desktop the person closes the window: the frame limit ends only a headless run or
+    // one under a scripted user.
+    if (m_frame_limit && m_frames >= m_frame_limit && !PersonAtTheWindow()) return true;
     // A small tolerance: a limit that is a whole number of steps runs exactly that many.
     if (m_time_limit > 0.0f && m_time >= static_cast<double>(m_time_limit) - 1e-6 * m_step) return true;
     return false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui_desktop.h"
 #include "ui_screen.h"
 
 namespace plat::gfx_detail {
@@ -559,7 +560,10 @@ int32_t t_device_impl::draw_indexed_primitive(uint32_t type, int32_t base_vertex
 // ---- the device's life --------------------------------------------------------------------
 int32_t t_device_impl::present(t_window window) {
   if (m_lost) return GFX_ERR_DEVICE_NOT_RESET;
-  present_screen(window ? window : m_params.window, m_target);
+  const t_window shown = window ? window : m_params.window;
+  // The game window's screen shows the frame; else the desktop's window of it, if any.
+  if (!present_screen(shown, m_target) && m_target.pixels.size() >= size_t(m_target.width) * size_t(m_target.height))
+    present_desktop(shown, m_target.pixels.data(), m_target.width, m_target.height);
   return GFX_OK;
 }
 

@@ -18,6 +18,7 @@ extern char** environ;
 
 #include "kernel.h"
 #include "settings.h"
+#include "ui_desktop.h"
 
 namespace plat {
 
@@ -211,6 +212,8 @@ bool open_report(const std::string& path) {
   if (settings_get_string(REPORT_VIEWER_KEY, REPORT_VIEWER_VALUE, viewer) && !viewer.empty() &&
       start_process({viewer, native_path(path)}, "", nullptr))
     return true;
+  // Before a person on a desktop, with no viewer chosen, the desktop's own opener shows it.
+  if (person_present() && viewer.empty() && start_process({"xdg-open", native_path(path)}, "", nullptr)) return true;
   std::error_code ec;
   std::filesystem::path full = std::filesystem::absolute(native_path(path), ec);
   std::string shown = ec ? native_path(path) : full.string();

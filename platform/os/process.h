@@ -52,8 +52,9 @@ std::string program_path(const std::string& file);
 bool is_executable(const std::string& path);
 
 // Shows a report to the user: starts the viewer named by the setting REPORT_VIEWER_VALUE of the
-// key REPORT_VIEWER_KEY with the report's path as its one argument; when no viewer is set or it
-// cannot be started, prints the report's full path on standard error. true when a viewer started.
+// key REPORT_VIEWER_KEY with the report's path as its one argument; when none is set and a person
+// is present at the desktop (ui_desktop.h), the desktop's opener (xdg-open); when neither starts,
+// prints the report's full path on standard error. true when a viewer started.
 bool open_report(const std::string& path);
 
 inline constexpr const char* REPORT_VIEWER_KEY = "SOFTWARE\\Ferrum";

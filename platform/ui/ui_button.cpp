@@ -26,8 +26,10 @@ void click_button(t_window w) {
       while (last != sib.end() && !((*last)->style & WS_GROUP)) ++last;
       for (auto it = first; it != last; ++it)
         if (*it != w && equal_nocase((*it)->class_name, UI_CLASS_BUTTON) &&
-            ((*it)->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            ((*it)->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
           state_of<t_button>(*it)->check = BST_UNCHECKED;
+          signal_change(*it);
+        }
     }
     b->check = BST_CHECKED;
   }

@@ -172,6 +172,7 @@ intptr_t set_window_long(t_window window, int32_t index, intptr_t value) {
     case GWLP_USERDATA: window->user_data = value; break;
     default: return 0;
   }
+  signal_change(window);
   return old;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui_desktop.h"
 #include "ui_user.h"
 
 namespace plat {
@@ -98,6 +99,7 @@ struct t_ui_state {
   bool clipboard_open = false;
   std::string clipboard;
   std::vector<std::string> shown;
+  t_change_listener change_listener;
 };
 
 t_ui_state& ui_state();
@@ -136,5 +138,21 @@ void screen_window_retitled(t_window window);
 void screen_mouse_move(t_window window, t_point client, int32_t dx, int32_t dy);
 void screen_mouse_button(t_window window, t_point client, uint32_t button, bool down);
 void screen_mouse_wheel(t_window window, int32_t delta);
+
+// The change signal (ui_desktop.h): the layer raises it after a record may have changed.
+void signal_change(t_window window);
+// The desktop presenter (ui_desktop_qt.cpp), when it runs: takes the desktop's events, turns
+// what the person did into messages and mirrors the changed records (peek_message calls it).
+void pump_desktop();
+// Blocks until the desktop has something for the queue or the clock reaches the time (ui_clock
+// milliseconds); false at once when no person is present.
+bool wait_for_person(uint64_t until);
+// A message box, picker or colour chooser put to the person; false when no person is present
+// (the simulated user answers then). The result goes to answer / the record.
+bool ask_person_message_box(t_window owner, const std::string& text, const std::string& caption, uint32_t type,
+                            int32_t& answer);
+bool ask_person_file(t_open_file_name& ofn, bool save, bool& chosen);
+bool ask_person_folder(t_browse_info& info, std::string& path, bool& chosen);
+bool ask_person_color(t_choose_color& cc, bool& chosen);
 
 }  // namespace plat

@@ -31,12 +31,14 @@ bool destroy_menu(t_menu menu) {
   for (t_window w : ui_state().live)
     if (w->menu == menu) w->menu = nullptr;
   forget_menu_tree(menu);
+  signal_change(nullptr);
   return true;
 }
 
 bool set_menu(t_window window, t_menu menu) {
   if (!is_window(window) || (menu && !live_menu(menu))) return false;
   window->menu = menu;
+  signal_change(window);
   return true;
 }
 
@@ -98,6 +100,7 @@ uint32_t check_menu_item(t_menu menu, uint32_t item, uint32_t flags) {
   if (!it) return MENU_NOT_FOUND;
   uint32_t old = it->flags & MF_CHECKED;
   it->flags = (it->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
+  signal_change(nullptr);
   return old;
 }
 
@@ -106,6 +109,7 @@ uint32_t enable_menu_item(t_menu menu, uint32_t item, uint32_t flags) {
   if (!it) return MENU_NOT_FOUND;
   uint32_t old = it->flags & (MF_GRAYED | MF_DISABLED);
   it->flags = (it->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+  signal_change(nullptr);
   return old;
 }
 
@@ -129,12 +133,14 @@ bool insert_menu(t_menu menu, uint32_t position, uint32_t flags, uintptr_t id_or
   if ((flags & MF_BYPOSITION) || position == 0xFFFFFFFFu) {
     size_t at = std::min<size_t>(position, menu->items.size());
     menu->items.insert(menu->items.begin() + static_cast<ptrdiff_t>(at), std::move(item));
+    signal_change(nullptr);
     return true;
   }
   t_menu holder = nullptr;
   size_t index = 0;
   if (!find_item(menu, position, MF_BYCOMMAND, &holder, &index)) return false;
   holder->items.insert(holder->items.begin() + static_cast<ptrdiff_t>(index), std::move(item));
+  signal_change(nullptr);
   return true;
 }
 
@@ -149,6 +155,7 @@ bool delete_menu(t_menu menu, uint32_t item, uint32_t flags) {
   t_menu sub = holder->items[index].popup;
   holder->items.erase(holder->items.begin() + static_cast<ptrdiff_t>(index));
   if (sub) forget_menu_tree(sub);
+  signal_change(nullptr);
   return true;
 }
 

@@ -17,6 +17,9 @@ namespace {
 // Messages of the middle button (the others are in ui_types.h).
 constexpr uint32_t MIDDLE_DOWN = 0x0207, MIDDLE_UP = 0x0208;
 constexpr uint32_t KEY_MIDDLE = 0x04;
+// WM_SETCURSOR's lparam for a move over the client area: the hit code in the low word, the
+// message in the high word.
+constexpr t_lparam HIT_CLIENT_MOVE = make_lparam(1, WM_MOUSEMOVE);
 // Button flags of the mouse messages' wparam.
 constexpr uint32_t FLAG_LEFT = 0x1, FLAG_RIGHT = 0x2, FLAG_MIDDLE = 0x10;
 
@@ -156,14 +159,17 @@ void mouse_fail_creates(uint32_t count) { world().fail_creates = count; }
 namespace {
 
 // The cursor is at a screen point after a motion: the move message (to the capture, the window
-// under the cursor or else the fallback) and the devices' motion.
-void moved_to(t_point at, int32_t dx, int32_t dy, t_window fallback = nullptr) {
+// under the cursor or else the fallback) and the devices' motion. A real pointer's move is
+// preceded by WM_SETCURSOR, as a window that tracks the pointer there (the game's menu: its hover
+// and slider drags) expects, and as the world's scripted user sends it.
+void moved_to(t_point at, int32_t dx, int32_t dy, t_window fallback = nullptr, bool set_cursor_first = false) {
   set_cursor_pos(at.x, at.y);
   t_window target = pointer_target(at);
   if (!target) target = fallback;
   if (target) {
     t_point client = at;
     screen_to_client(target, client);
+    if (set_cursor_first) post_message(target, WM_SETCURSOR, reinterpret_cast<t_wparam>(target), HIT_CLIENT_MOVE);
     post_message(target, WM_MOUSEMOVE, button_flags(), make_lparam(client.x, client.y));
   }
   for (t_mouse_impl* m : world().devices) m->add(dx, dy, 0);
@@ -207,7 +213,7 @@ void user_mouse_move(int32_t dx, int32_t dy) {
 }
 
 void screen_mouse_move(t_window window, t_point client, int32_t dx, int32_t dy) {
-  moved_to(on_screen(window, client), dx, dy, window);
+  moved_to(on_screen(window, client), dx, dy, window, true);
 }
 
 void screen_mouse_button(t_window window, t_point client, uint32_t button, bool down) {

@@ -1,4 +1,5 @@
-// Message boxes and the common pickers, answered from the script a test sets.
+// Message boxes and the common pickers: answered from the script a test sets, else by the person
+// on the desktop when one is present, else as a user who cancels.
 #include <algorithm>
 #include <cstdio>
 
@@ -38,11 +39,14 @@ static std::vector<int32_t> box_buttons(uint32_t type) {
   }
 }
 
-int32_t message_box(t_window, const std::string& text, const std::string& caption, uint32_t type) {
+int32_t message_box(t_window owner, const std::string& text, const std::string& caption, uint32_t type) {
   note_shown("message_box: " + caption + ": " + text);
   auto buttons = box_buttons(type);
   t_ui_answer a;
   if (take_answer(t_ui_answer::MESSAGE_BOX, a) && std::count(buttons.begin(), buttons.end(), a.button)) return a.button;
+  int32_t answer = 0;
+  if (ask_person_message_box(owner, text, caption, type, answer) && std::count(buttons.begin(), buttons.end(), answer))
+    return answer;
   return buttons.front();
 }
 
@@ -54,7 +58,10 @@ bool choose_color(t_choose_color& cc) {
     n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %06x", cc.custom_colors[i] & 0xFFFFFFu);
   note_shown(line);
   t_ui_answer a;
-  if (!take_answer(t_ui_answer::COLOR, a)) return false;
+  if (!take_answer(t_ui_answer::COLOR, a)) {
+    bool chosen = false;
+    return ask_person_color(cc, chosen) && chosen;
+  }
   if (cc.custom_colors)
     for (auto [index, color] : a.custom)
       if (index >= 0 && index < 16) cc.custom_colors[index] = color;
@@ -67,7 +74,12 @@ bool browse_for_folder(t_browse_info& info, std::string& path) {
   if (info.display_max && info.display_name.size() >= info.display_max) info.display_name.resize(info.display_max - 1);
   note_shown("browse_for_folder: " + info.display_name);
   t_ui_answer a;
-  if (!take_answer(t_ui_answer::FOLDER, a) || !a.ok) return false;
+  if (!take_answer(t_ui_answer::FOLDER, a)) {
+    bool chosen = false;
+    if (!ask_person_folder(info, a.path, chosen) || !chosen) return false;
+    a.ok = true;
+  }
+  if (!a.ok) return false;
   path = a.path;
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
@@ -79,7 +91,14 @@ static bool file_picker(t_open_file_name& ofn, t_ui_answer::t_kind kind, const c
   if (ofn.file_max && ofn.file.size() >= ofn.file_max) ofn.file.resize(ofn.file_max - 1);
   note_shown(std::string(what) + ": " + ofn.file);
   t_ui_answer a;
-  if (!take_answer(kind, a) || !a.ok) return false;
+  if (!take_answer(kind, a)) {
+    bool chosen = false;
+    t_open_file_name asked = ofn;
+    if (!ask_person_file(asked, kind == t_ui_answer::SAVE_FILE, chosen) || !chosen) return false;
+    a.path = asked.file;
+    a.ok = true;
+  }
+  if (!a.ok) return false;
   if (a.path.size() >= ofn.file_max) return false;  // the buffer is too small for the choice
   ofn.file = a.path;
   return true;

@@ -10,7 +10,9 @@ namespace plat {
 
 t_lresult send_message(t_window window, uint32_t message, t_wparam wparam, t_lparam lparam) {
   if (!is_window(window) || !window->proc) return 0;
-  return window->proc(window, message, wparam, lparam);
+  const t_lresult result = window->proc(window, message, wparam, lparam);
+  signal_change(window);
+  return result;
 }
 
 bool post_message(t_window window, uint32_t message, t_wparam wparam, t_lparam lparam) {
@@ -40,6 +42,16 @@ static void queue_due_timers() {
     t.due = now + t.interval;
     s.queue.push_back(t_message{t.window, WM_TIMER, t.id, reinterpret_cast<t_lparam>(t.proc)});
   }
+}
+
+// When the first timer that is not queued yet comes due; a while ahead when there is none, so
+// that a waiting loop still looks around now and then.
+static uint64_t next_timer_due() {
+  constexpr uint64_t LOOK_AROUND_MS = 100;
+  uint64_t due = ui_clock() + LOOK_AROUND_MS;
+  for (const t_timer& t : ui_state().timers)
+    if (!t.queued) due = std::min(due, t.due);
+  return due;
 }
 
 // A dialog that waits for the user: visible, and without an owner or with its owner disabled
@@ -72,6 +84,12 @@ static void user_turn() {
     s.idle_polls = 0;
     return;
   }
+  // A person in front of the desktop closes the dialog themselves: the loop sleeps until they
+  // act or the next timer is due.
+  if (wait_for_person(next_timer_due())) {
+    s.idle_polls = 0;
+    return;
+  }
   if (dialog != s.closing) {
     s.closing = dialog;
     s.idle_polls = 0;
@@ -87,8 +105,10 @@ static void user_turn() {
 
 bool peek_message(t_message& out, t_window window, uint32_t remove) {
   t_ui_state& s = ui_state();
-  // What the person did at the window on the screen, if one is open, joins the queue first.
+  // What the person did at the window on the screen, if one is open, and on the desktop's
+  // windows joins the queue first.
   pump_screen();
+  pump_desktop();
   for (int round = 0; round < 3; ++round) {
     for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
       if (window && it->window != window) continue;

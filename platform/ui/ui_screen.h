@@ -68,7 +68,8 @@ bool screen_audio_play(const int16_t* samples, uint32_t frames, uint32_t rate);
 // The virtual-key code of a key by its USB HID usage code (SDL's scancode); 0 for a key without
 // one.
 uint32_t vkey_of_scancode(uint32_t scancode);
-// The characters of UTF-8 text in code page 1251 (ASCII and Cyrillic); others are dropped.
+// The characters of UTF-8 text in code page 1251 (ASCII, Cyrillic and the punctuation and signs of
+// the code page); others are dropped (ui_codepage.cpp).
 std::string cp1251_of_utf8(const std::string& text);
 // Where a frame of frame_width x frame_height is shown in an area of area_width x area_height:
 // the largest rectangle of the frame's proportions, centred (bars left and right, or above and

@@ -1,9 +1,7 @@
-// What the screen's keys and typed text become: virtual-key codes by the keys' USB usage codes
-// (the position of a key, whatever the layout, as the profiles' key bindings expect) and
-// characters in code page 1251; and where a frame is shown in the screen's window, and which of
-// its pixels a mouse position there is.
+// What the screen's keys become: virtual-key codes by the keys' USB usage codes (the position of
+// a key, whatever the layout, as the profiles' key bindings expect); and where a frame is shown in
+// the screen's window, and which of its pixels a mouse position there is.
 #include <cstdint>
-#include <string>
 
 #include "ui_screen.h"
 #include "ui_window.h"
@@ -50,54 +48,6 @@ uint32_t vkey_of_scancode(uint32_t scancode) {
   for (const t_key_pair& p : KEY_SINGLES)
     if (p.scancode == scancode) return p.vkey;
   return 0;
-}
-
-std::string cp1251_of_utf8(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    const uint8_t lead = static_cast<uint8_t>(text[i]);
-    uint32_t code = 0;
-    size_t length = 0;
-    if (lead < 0x80) {
-      code = lead;
-      length = 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-      code = lead & 0x1F;
-      length = 2;
-    } else if ((lead & 0xF0) == 0xE0) {
-      code = lead & 0x0F;
-      length = 3;
-    } else if ((lead & 0xF8) == 0xF0) {
-      code = lead & 0x07;
-      length = 4;
-    } else {
-      ++i;  // a stray continuation byte or no UTF-8 at all
-      continue;
-    }
-    size_t k = 1;
-    for (; k < length && i + k < text.size(); ++k) {
-      const uint8_t next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) break;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (k < length) {  // cut short: the bytes read so far are dropped
-      i += k;
-      continue;
-    }
-    i += length;
-    // A character written longer than it needs is no character.
-    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
-    if (code < least) continue;
-    if (code < 0x80)
-      out.push_back(static_cast<char>(code));
-    else if (code >= 0x410 && code <= 0x44F)
-      out.push_back(static_cast<char>(0xC0 + (code - 0x410)));
-    else if (code == 0x401)
-      out.push_back(static_cast<char>(0xA8));
-    else if (code == 0x451)
-      out.push_back(static_cast<char>(0xB8));
-  }
-  return out;
 }
 
 t_rect screen_frame_rect(int32_t frame_width, int32_t frame_height, int32_t area_width, int32_t area_height) {

@@ -1,9 +1,10 @@
-// Whether the game window opens on the desktop, and full screen: the environment and the settings
-// store decide.
+// Whether the game window opens on the desktop, full screen or not, and whether the desktop
+// presenter starts: the environment and the settings store decide.
 #include <cstdlib>
 #include <cstring>
 
 #include "settings.h"
+#include "ui_desktop.h"
 #include "ui_screen.h"
 
 namespace plat {
@@ -33,16 +34,20 @@ bool turned_on_full() {
   return false;
 }
 
+// Neither CORE_HEADLESS=1 nor the setting is against a window, and a display is named.
+bool display_wanted() {
+  const char* headless = std::getenv("CORE_HEADLESS");
+  if (headless && std::strcmp(headless, "1") == 0) return false;
+  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) return false;
+  return !turned_off_by_setting();
+}
+
 }  // namespace
 
 bool screen_full_wanted() { return turned_on_full(); }
 
-bool screen_wanted() {
-  const char* headless = std::getenv("CORE_HEADLESS");
-  if (headless && std::strcmp(headless, "1") == 0) return false;
-  if (!screen_built()) return false;
-  if (!named("DISPLAY") && !named("WAYLAND_DISPLAY")) return false;
-  return !turned_off_by_setting();
-}
+bool screen_wanted() { return screen_built() && display_wanted(); }
+
+bool desktop_wanted() { return desktop_built() && display_wanted(); }
 
 }  // namespace plat

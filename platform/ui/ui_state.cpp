@@ -59,6 +59,15 @@ t_lresult notify_parent(t_window control, t_nmhdr& hdr, uint32_t code) {
   return send_message(control->parent, WM_NOTIFY, control->id, reinterpret_cast<t_lparam>(&hdr));
 }
 
+void set_change_listener(t_change_listener listener) { ui_state().change_listener = std::move(listener); }
+
+void signal_change(t_window window) {
+  const t_change_listener& listener = ui_state().change_listener;
+  if (listener) listener(window);
+}
+
+std::vector<t_window> top_level_windows() { return ui_state().top_levels; }
+
 void reset_ui() {
   t_ui_state& s = ui_state();
   while (!s.top_levels.empty()) {

@@ -1,5 +1,5 @@
-// The game window on a desktop: an X server of the test's own (Xvfb on a free display number)
-// shows the host's world in a window. The pointer and keys pressed through the X server (XTest)
+// The game window and the editors' windows on a desktop: an X server of the test's own (Xvfb on a
+// free display number) shows the host's world in a window. The pointer and keys pressed through the X server (XTest)
 // reach the world as the game window's messages, the window on the screen shows the renderer's
 // frame pixel for pixel, and closing it ends the run. With CORE_HEADLESS=1 the same display gets
 // no window at all. Skipped with a message where Xvfb or the X test libraries are missing.
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -419,6 +420,56 @@ TEST_F(WindowOnDesktop, TheWindowTakesTheConfiguredModeAndFullScreenFillsTheScre
     if (shown != 0) m_xvfb->Close(shown);
     EXPECT_EQ(WaitHost(host, 120000), 0) << test_support::read_file(m_game + "/err.txt");
   }
+}
+
+// A top-level window's picture from the display, written to the build's pictures folder.
+bool WriteScreenshot(const t_xvfb& x, Window w, const std::string& name) {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(x.display(), w, &a)) return false;
+  // The part of the window on the screen.
+  const int width = std::min(a.width, DisplayWidth(x.display(), 0) - a.x);
+  const int height = std::min(a.height, DisplayHeight(x.display(), 0) - a.y);
+  if (a.x < 0 || a.y < 0 || width <= 0 || height <= 0) return false;
+  const std::vector<uint32_t> shot = x.Screenshot(a.x, a.y, width, height);
+  if (shot.size() != size_t(width) * size_t(height)) return false;
+  plat::t_image image(width, height);
+  for (size_t i = 0; i < shot.size(); ++i) image.pixels[i] = 0xFF000000u | shot[i];
+  std::filesystem::create_directories(CORE_PICTURES_DIR);
+  return plat::write_bmp_file(std::string(CORE_PICTURES_DIR) + "/" + name, image);
+}
+
+// The program editor (the host on an empty command line) is a dialog on the desktop that waits
+// for the person, where headless the scripted user closes it at once; the person closing its
+// window ends the run.
+TEST_F(WindowOnDesktop, TheProgramEditorWaitsForThePersonUntilTheyCloseIt) {
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({}, m_game, m_game + "/err.txt");
+  }
+  Window shown = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shown = m_xvfb->ShownWindow();
+        return shown != 0 || !Running(host);
+      },
+      30000));
+  ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
+  // Its controls are drawn once the toolkit has laid them out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  shown = m_xvfb->ShownWindow();
+  ASSERT_NE(shown, 0u);
+  XWindowAttributes a{};
+  ASSERT_TRUE(XGetWindowAttributes(m_xvfb->display(), shown, &a));
+  // The editor's template is 640 x 460 pixels; its menu bar sits above that.
+  EXPECT_EQ(a.width, 640);
+  EXPECT_GT(a.height, 460);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_program_editor.bmp"));
+  EXPECT_TRUE(Running(host)) << "the editor did not wait: " << test_support::read_file(m_game + "/err.txt");
+  m_xvfb->Close(shown);
+  const int status = WaitHost(host, 120000);
+  EXPECT_EQ(status, 0) << test_support::read_file(m_game + "/err.txt");
+  EXPECT_EQ(m_xvfb->ShownWindow(), 0u);
 }
 
 // The demo level's game folder, with the profile a new user gets (its default keys) as the

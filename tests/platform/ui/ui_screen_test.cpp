@@ -9,6 +9,7 @@
 
 #include "settings.h"
 #include "temp_dir.h"
+#include "ui_desktop.h"
 #include "ui_gdi.h"
 #include "ui_screen.h"
 #include "ui_user.h"
@@ -70,6 +71,7 @@ TEST(ScreenTest, AWindowIsWantedOnlyWithADisplayAndNeitherTheEnvironmentNorTheSe
       ASSERT_TRUE(plat::settings_set_string(plat::SCREEN_SETTINGS_KEY, plat::SCREEN_SETTINGS_VALUE, "0"));
     }
     EXPECT_EQ(plat::screen_wanted(), c.wanted && plat::screen_built());
+    EXPECT_EQ(plat::desktop_wanted(), c.wanted && plat::desktop_built());
   }
 }
 
@@ -178,10 +180,12 @@ TEST(ScreenTest, TypedTextBecomesCodePage1251) {
   const t_case cases[] = {
       {"t", "t"},
       {"Az 9!", "Az 9!"},
-      {"\xD0\x90\xD1\x8F", "\xC0\xFF"},  // А я
-      {"\xD0\x81\xD1\x91", "\xA8\xB8"},  // Ё ё
-      {"\xE2\x82\xAC", ""},              // € has no place here
-      {"a\xD0", "a"},                    // cut short
+      {"\xD0\x90\xD1\x8F", "\xC0\xFF"},      // А я
+      {"\xD0\x81\xD1\x91", "\xA8\xB8"},      // Ё ё
+      {"\xE2\x82\xAC", "\x88"},              // € has its byte in the code page
+      {"\xE2\x84\x96\xC2\xAB", "\xB9\xAB"},  // № «
+      {"\xE2\x98\x83", ""},                  // a snowman has no place here
+      {"a\xD0", "a"},                        // cut short
       {"\x80"
        "b",
        "b"},  // a stray continuation byte
@@ -193,6 +197,14 @@ TEST(ScreenTest, TypedTextBecomesCodePage1251) {
        "d"},  // outside the basic plane
   };
   for (const t_case& c : cases) EXPECT_EQ(plat::cp1251_of_utf8(c.utf8), c.cp1251) << c.utf8;
+}
+
+TEST(ScreenTest, EveryCodePage1251ByteSurvivesTheWayToUtf8AndBack) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string utf8 = plat::utf8_of_cp1251(all);
+  EXPECT_EQ(plat::cp1251_of_utf8(utf8), all);
+  EXPECT_EQ(plat::utf8_of_cp1251("\xC0\xFF\xA8\x88"), "\xD0\x90\xD1\x8F\xD0\x81\xE2\x82\xAC");  // А я Ё €
 }
 
 TEST(ScreenTest, AKeyWhoseCharacterComesApartGetsNoSecondOne) {

@@ -1,0 +1,169 @@
+// Every dialog the product ships, shown by the desktop presenter on the toolkit's offscreen
+// platform (no display needed): a picture of each in the build's pictures folder, every control
+// inside its dialog, and no two controls overlapping where their templates do not.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui_controls.h"
+#include "ui_desktop.h"
+#include "ui_dialogs.h"
+#include "ui_user.h"
+#include "ui_window.h"
+#include "world/resman_data.h"
+
+namespace {
+
+bool overlap(const plat::t_rect& a, const plat::t_rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A control's place as its template gives it; a combo box shows closed at the height of one
+// field, its template height being that of its open list.
+constexpr int32_t CLOSED_COMBO_HEIGHT = 24;
+plat::t_rect template_rect(plat::t_window control) {
+  plat::t_rect r;
+  plat::get_window_rect(control, r);
+  plat::t_point origin{r.left, r.top};
+  plat::screen_to_client(plat::get_parent(control), origin);
+  const int32_t height =
+      plat::get_class_name(control) == plat::UI_CLASS_COMBOBOX ? std::min(r.height(), CLOSED_COMBO_HEIGHT) : r.height();
+  return plat::t_rect{origin.x, origin.y, origin.x + r.width(), origin.y + height};
+}
+
+bool is_group_box(plat::t_window control) {
+  return plat::get_class_name(control) == plat::UI_CLASS_BUTTON &&
+         (plat::get_window_long(control, plat::GWL_STYLE) & plat::BS_TYPEMASK) == plat::BS_GROUPBOX;
+}
+
+class DialogPictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!plat::desktop_built()) GTEST_SKIP() << "built without Qt 6 Widgets (Debian qt6-base-dev): no pictures";
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    plat::reset_ui();
+    std::string error;
+    ASSERT_TRUE(plat::start_desktop(false, error)) << error;
+    ASSERT_FALSE(plat::person_present());
+    std::filesystem::create_directories(CORE_PICTURES_DIR);
+  }
+  void TearDown() override {
+    plat::stop_desktop();
+    plat::reset_ui();
+  }
+};
+
+TEST_F(DialogPictures, EveryShippedDialogIsPicturedWithEachControlInsideAndNoneOverlappingAnother) {
+  int pictured = 0;
+  for (const auto& entry : system_resources().entries) {
+    if (entry.type != plat::RT_DIALOG) continue;
+    plat::t_dialog_template tmpl;
+    ASSERT_TRUE(plat::parse_dialog_template(entry.text, tmpl)) << entry.id;
+    SCOPED_TRACE("dialog " + std::to_string(entry.id) + " \"" + tmpl.caption + "\"");
+    plat::t_window dialog = plat::create_dialog_indirect(tmpl, nullptr, nullptr, 0);
+    ASSERT_NE(dialog, nullptr);
+    plat::show_window(dialog, plat::SW_SHOWNORMAL);
+    const std::string file = std::string(CORE_PICTURES_DIR) + "/dialog_" + std::to_string(entry.id) + ".png";
+    ASSERT_TRUE(plat::desktop_picture(dialog, file));
+    EXPECT_GT(std::filesystem::file_size(file), 100u);
+
+    plat::t_rect client;
+    plat::get_client_rect(dialog, client);
+    const std::vector<plat::t_window> controls = plat::get_children(dialog);
+    std::vector<plat::t_rect> shown(controls.size());
+    for (size_t i = 0; i < controls.size(); ++i) {
+      SCOPED_TRACE("control " + std::to_string(plat::get_dlg_ctrl_id(controls[i])) + " \"" +
+                   plat::get_window_text(controls[i]) + "\"");
+      ASSERT_TRUE(plat::desktop_widget_rect(controls[i], shown[i]));
+      const plat::t_rect& r = shown[i];
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+          << r.left << "," << r.top << " " << r.right << "," << r.bottom << " in " << client.right << "x"
+          << client.bottom;
+    }
+    for (size_t i = 0; i < controls.size(); ++i)
+      for (size_t j = i + 1; j < controls.size(); ++j) {
+        if (is_group_box(controls[i]) || is_group_box(controls[j])) continue;  // a frame round others
+        if (!overlap(shown[i], shown[j])) continue;
+        EXPECT_TRUE(overlap(template_rect(controls[i]), template_rect(controls[j])))
+            << "controls " << plat::get_dlg_ctrl_id(controls[i]) << " \"" << plat::get_window_text(controls[i])
+            << "\" and " << plat::get_dlg_ctrl_id(controls[j]) << " \"" << plat::get_window_text(controls[j])
+            << "\" overlap on the desktop but not in the template";
+      }
+    plat::destroy_window(dialog);
+    ++pictured;
+  }
+  EXPECT_GT(pictured, 20);
+}
+
+// The width and height of a PNG file, from its header.
+std::pair<uint32_t, uint32_t> png_size(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[24] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  auto word = [&](int at) {
+    return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+  };
+  return {word(16), word(20)};
+}
+
+TEST_F(DialogPictures, AWindowGivenAMenuShowsItsMenuBarAboveItsClientArea) {
+  plat::t_dialog_template tmpl;
+  ASSERT_TRUE(plat::parse_dialog_template("dialog 0 0 240 100 0x90C80000 \"Menu\"\n", tmpl));
+  plat::t_window dialog = plat::create_dialog_indirect(tmpl, nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  plat::show_window(dialog, plat::SW_SHOWNORMAL);
+  const std::string file = std::string(CORE_PICTURES_DIR) + "/menu_bar.png";
+  ASSERT_TRUE(plat::desktop_picture(dialog, file));
+  EXPECT_EQ(png_size(file), std::make_pair(240u, 100u));
+  // The menu comes after the window is shown, as the editors attach theirs.
+  // A popup of eight items or more: its state's count reaches the separator bit.
+  std::string text = "menu\npopup \"File\"\n";
+  for (int i = 0; i < 11; ++i) text += "item " + std::to_string(40 + i) + " \"Item\"\n";
+  plat::t_menu menu = plat::load_menu_text(text + "end\n");
+  ASSERT_NE(menu, nullptr);
+  plat::set_menu(dialog, menu);
+  ASSERT_TRUE(plat::desktop_picture(dialog, file));
+  const auto [width, height] = png_size(file);
+  EXPECT_EQ(width, 240u);
+  EXPECT_GT(height, 110u);
+  EXPECT_EQ(plat::desktop_menu_bar(dialog), std::vector<std::string>{"File"});
+  plat::destroy_window(dialog);
+}
+
+TEST_F(DialogPictures, TheWidgetsFollowTheRecordsAndAGoneWindowLeavesNoWidget) {
+  plat::t_dialog_template tmpl;
+  ASSERT_TRUE(plat::parse_dialog_template(R"(dialog 0 0 200 120 0x90C80000 "Mirror"
+control 10 "LISTBOX" 0x00000001 8 8 100 80 ""
+control 11 "BUTTON" 0x00010003 112 8 80 20 "Check"
+control 12 "EDIT" 0x00810080 112 36 80 20 ""
+)",
+                                          tmpl));
+  plat::t_window dialog = plat::create_dialog_indirect(tmpl, nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  plat::show_window(dialog, plat::SW_SHOWNORMAL);
+  plat::t_window list = plat::get_dlg_item(dialog, 10), check = plat::get_dlg_item(dialog, 11);
+  plat::sync_desktop();
+  plat::t_rect r;
+  ASSERT_TRUE(plat::desktop_widget_rect(list, r));
+  EXPECT_EQ(r.left, 8);
+  EXPECT_EQ(r.bottom, 88);
+  // A control moved by the code moves on the desktop at the next look at the queue.
+  plat::move_window(check, 112, 60, 80, 20);
+  plat::t_message msg;
+  plat::peek_message(msg, nullptr, plat::PM_NOREMOVE);
+  ASSERT_TRUE(plat::desktop_widget_rect(check, r));
+  EXPECT_EQ(r.top, 60);
+  plat::destroy_window(check);
+  plat::peek_message(msg, nullptr, plat::PM_NOREMOVE);
+  EXPECT_FALSE(plat::desktop_widget_rect(check, r));
+  plat::destroy_window(dialog);
+  plat::peek_message(msg, nullptr, plat::PM_NOREMOVE);
+  EXPECT_FALSE(plat::desktop_widget_rect(list, r));
+}
+
+}  // namespace
