@@ -485,7 +485,7 @@ std::string MakeDemoGame() {
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   test_support::copy_file(demo + "/data/user_temp.pd", game + "/data/user_.pd");
   for (const char* f : {"defs.pd", "vars.pd"})
-    test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/") + f, game + "/data/" + f);
+    test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/demo/data/") + f, game + "/data/" + f);
   std::filesystem::create_directories(game + "/out");
   return game;
 }

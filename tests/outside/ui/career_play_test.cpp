@@ -65,7 +65,7 @@ class CareerPlayTest : public HostTest {
     for (const char* f : {"notebook.pd", "texts.txt", "user_temp.pd"})
       test_support::copy_file(PLAY_DEMO + "/data/" + f, game + "/data/" + f);
     for (const char* f : {"defs.pd", "vars.pd"})
-      test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/") + f, game + "/data/" + f);
+      test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/demo/data/") + f, game + "/data/" + f);
     test_support::copy_file(PLAY_DEMO + "/cursor_0.bmp", game + "/cursor_0.bmp");
     test_support::write_file(game + "/data/miss_desc.pd", PLAY_MISSIONS);
     test_support::write_file(game + "/data/career.txt", PLAY_CAREER);

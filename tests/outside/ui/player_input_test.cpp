@@ -36,7 +36,7 @@ class PlayerInputTest : public ::testing::Test {
     const std::string data = test_support::make_temp_dir("data");
     test_support::write_file(data + "/user_.pd", PROFILE);
     for (const char* f : {"defs.pd", "vars.pd"})
-      test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/") + f, data + "/" + f);
+      test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/demo/data/") + f, data + "/" + f);
     const std::string settings = test_support::make_temp_dir("env") + "/env.pd";
     test_support::write_file(settings, "{i_env:env;\n  data_folder = " + data + ";\n}\n");
     man = std::make_unique<h_objman>("", bin);
