@@ -92,7 +92,9 @@ class t_xvfb {
       const int quiet = open("/dev/null", O_RDWR);
       for (int fd : {0, 1, 2}) dup2(quiet, fd);
       const std::string fd = std::to_string(fds[1]);
-      execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+      // The screen the window system takes the desktop to be (1024 x 768): a popup placed in
+      // screen pixels then lies where the records say.
+      execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -400,6 +402,56 @@ TEST_F(WindowOnDesktop, TheProgramEditorWaitsForThePersonUntilTheyCloseIt) {
   const int status = WaitHost(host, 120000);
   EXPECT_EQ(status, 0) << test_support::read_file(m_game + "/err.txt");
   EXPECT_EQ(m_xvfb->ShownWindow(), 0u);
+}
+
+// The configurator on the desktop: a person opens the Resolution row's list in the Video group,
+// takes the next size and presses OK, and the configuration file holds that size.
+TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
+  const std::string game = test_support::make_temp_dir("config");
+  for (const char* m : {"modes.so", "outside.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, game + "/bin/" + m);
+  for (const char* f : {"demo/cache/config.ca", "demo/cache/autodetect.ca"})
+    test_support::copy_file(std::string(CORE_SOURCE_DIR) + "/data/" + f, game + "/" + std::string(f).substr(5));
+  for (const char* f : {"defs.pd", "vars.pd"})
+    test_support::copy_file(std::string(CORE_SOURCE_DIR) + "/data/" + f, game + "/data/" + f);
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({"i_startmode:startmode, bin,-p:cache/config.ca"}, game, game + "/err.txt");
+  }
+  Window shown = 0;
+  int x = 0, y = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shown = m_xvfb->ShownWindow(&x, &y);
+        return shown != 0 || !Running(host);
+      },
+      30000));
+  ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(game + "/err.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  shown = m_xvfb->ShownWindow(&x, &y);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_configurator.bmp"));
+  // The grid's second row (Resolution) at the middle of its Value column: the in-place list comes
+  // over the cell; a second click opens it, Down takes the next size, Return picks it.
+  const int cell_x = x + 500, cell_y = y + 47;
+  m_xvfb->MoveTo(cell_x, cell_y);
+  m_xvfb->Click(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  m_xvfb->Click(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  m_xvfb->Key(XK_Down);
+  m_xvfb->Key(XK_Return);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_configurator_resolution.bmp"));
+  m_xvfb->MoveTo(x + 425, y + 420);
+  m_xvfb->Click(1);
+  const int status = WaitHost(host, 60000);
+  EXPECT_EQ(status, 0) << test_support::read_file(game + "/err.txt");
+  const std::string config = test_support::read_file(game + "/data/config.pd");
+  const size_t at = config.find("backbuffer");
+  ASSERT_NE(at, std::string::npos) << config;
+  const std::string line = config.substr(at, config.find('\n', at) - at);
+  EXPECT_NE(line.find("1280, 1024"), std::string::npos) << line;
 }
 
 #else
