@@ -33,6 +33,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
@@ -77,6 +78,13 @@ bool ask_person_message_box(t_window, const std::string&, const std::string&, ui
 bool ask_person_file(t_open_file_name&, bool, bool&) { return false; }
 bool ask_person_folder(t_browse_info&, std::string&, bool&) { return false; }
 bool ask_person_color(t_choose_color&, bool&) { return false; }
+bool desktop_message_box_picture(t_window, const std::string&, const std::string&, uint32_t, const std::string&,
+                                 std::vector<std::string>*) {
+  return false;
+}
+bool desktop_file_picker_picture(const t_open_file_name&, bool, const std::string&, std::vector<std::string>*) {
+  return false;
+}
 
 #else
 
@@ -1049,11 +1057,16 @@ bool present_desktop(t_window window, const uint32_t* pixels, int32_t width, int
   return true;
 }
 
-bool ask_person_message_box(t_window owner, const std::string& text, const std::string& caption, uint32_t type,
-                            int32_t& answer) {
-  if (!person_present()) return false;
-  sync_all();
-  QMessageBox box(owner_widget(owner));
+namespace {
+
+// A message box as it is put to the person: the caller's caption, text, icon and buttons, each
+// button with the answer it gives.
+struct t_box_button {
+  QMessageBox::StandardButton qt;
+  int32_t id;
+};
+std::vector<t_box_button> set_up_box(QMessageBox& box, const std::string& text, const std::string& caption,
+                                     uint32_t type) {
   box.setWindowTitle(qtext(caption));
   box.setText(qtext(text));
   switch (type & 0xF0) {
@@ -1063,11 +1076,7 @@ bool ask_person_message_box(t_window owner, const std::string& text, const std::
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: break;
   }
-  struct t_button {
-    QMessageBox::StandardButton qt;
-    int32_t id;
-  };
-  std::vector<t_button> buttons;
+  std::vector<t_box_button> buttons;
   switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
     case MB_ABORTRETRYIGNORE:
@@ -1081,12 +1090,45 @@ bool ask_person_message_box(t_window owner, const std::string& text, const std::
     default: buttons = {{QMessageBox::Ok, IDOK}}; break;
   }
   QMessageBox::StandardButtons all;
-  for (const t_button& b : buttons) all |= b.qt;
+  for (const t_box_button& b : buttons) all |= b.qt;
   box.setStandardButtons(all);
   box.setDefaultButton(buttons.front().qt);
+  return buttons;
+}
+
+// A picker as it is put to the person: open or save, the caller's filters, folder and file name.
+void set_up_picker(QFileDialog& dialog, const t_open_file_name& ofn, bool save) {
+  const QString primed = qpath(ofn.file);
+  const QString start = primed.isEmpty() ? QDir::currentPath() : QFileInfo(primed).absoluteFilePath();
+  dialog.setWindowTitle(save ? QStringLiteral("Save") : QStringLiteral("Open"));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilter(qt_filter(ofn.filter));
+  dialog.setDirectory(QFileInfo(start).absolutePath());
+  if (!primed.isEmpty()) dialog.selectFile(QFileInfo(primed).fileName());
+  if (!(ofn.flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+}
+
+// Shows a dialog without waiting on it, writes its picture and hides it again.
+bool picture_of(QDialog& dialog, const std::string& png_path) {
+  dialog.show();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  const bool saved = dialog.grab().save(qpath(png_path), "PNG");
+  dialog.hide();
+  return saved;
+}
+
+}  // namespace
+
+bool ask_person_message_box(t_window owner, const std::string& text, const std::string& caption, uint32_t type,
+                            int32_t& answer) {
+  if (!person_present()) return false;
+  sync_all();
+  QMessageBox box(owner_widget(owner));
+  const std::vector<t_box_button> buttons = set_up_box(box, text, caption, type);
   const auto chosen = static_cast<QMessageBox::StandardButton>(box.exec());
   answer = buttons.size() == 1 ? buttons.front().id : 0;
-  for (const t_button& b : buttons)
+  for (const t_box_button& b : buttons)
     if (b.qt == chosen) answer = b.id;
   return answer != 0;
 }
@@ -1094,17 +1136,40 @@ bool ask_person_message_box(t_window owner, const std::string& text, const std::
 bool ask_person_file(t_open_file_name& ofn, bool save, bool& chosen) {
   if (!person_present()) return false;
   sync_all();
-  const QString primed = qpath(ofn.file);
-  const QString start = primed.isEmpty() ? QDir::currentPath() : QFileInfo(primed).absoluteFilePath();
-  QFileDialog dialog(owner_widget(ofn.owner), save ? QStringLiteral("Save") : QStringLiteral("Open"));
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setNameFilter(qt_filter(ofn.filter));
-  dialog.setDirectory(QFileInfo(start).absolutePath());
-  if (!primed.isEmpty()) dialog.selectFile(QFileInfo(primed).fileName());
-  if (!(ofn.flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  QFileDialog dialog(owner_widget(ofn.owner));
+  set_up_picker(dialog, ofn, save);
   chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   if (chosen) ofn.file = record_path(dialog.selectedFiles().front());
+  return true;
+}
+
+bool desktop_message_box_picture(t_window owner, const std::string& text, const std::string& caption, uint32_t type,
+                                 const std::string& png_path, std::vector<std::string>* buttons) {
+  if (!g_desktop) return false;
+  sync_all();
+  QMessageBox box(owner_widget(owner));
+  set_up_box(box, text, caption, type);
+  if (!picture_of(box, png_path)) return false;
+  if (buttons) {
+    buttons->clear();
+    for (QAbstractButton* b : box.buttons()) buttons->push_back(record_text(b->text().remove('&')));
+  }
+  return true;
+}
+
+bool desktop_file_picker_picture(const t_open_file_name& ofn, bool save, const std::string& png_path,
+                                 std::vector<std::string>* filters) {
+  if (!g_desktop) return false;
+  sync_all();
+  QFileDialog dialog(owner_widget(ofn.owner));
+  // The toolkit's own dialog: a desktop's native one is another process, with nothing to grab.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  set_up_picker(dialog, ofn, save);
+  if (!picture_of(dialog, png_path)) return false;
+  if (filters) {
+    filters->clear();
+    for (const QString& f : dialog.nameFilters()) filters->push_back(record_text(f));
+  }
   return true;
 }
 

@@ -97,7 +97,9 @@ class t_xvfb {
       const int quiet = open("/dev/null", O_RDWR);
       for (int fd : {0, 1, 2}) dup2(quiet, fd);
       const std::string fd = std::to_string(fds[1]);
-      execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+      // The screen the window system takes the desktop to be (1024 x 768): a popup placed in
+      // screen pixels then lies where the records say.
+      execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -364,7 +366,7 @@ TEST_F(WindowOnDesktop, HeadlessByChoiceShowsNoWindowOnTheDisplay) {
 
 // The window a person sees follows the player's settings: the configuration file's resolution
 // (what the menu's video screen writes) sizes it, and the setting "FullScreen" fills the screen
-// (640 x 480 here) with the frame in the middle, its proportions kept, black bars above and below.
+// (1024 x 768 here) with the frame in the middle, its proportions kept, black bars above and below.
 TEST_F(WindowOnDesktop, TheWindowTakesTheConfiguredModeAndFullScreenFillsTheScreen) {
   std::filesystem::create_directories(m_game + "/data");
   for (const char* name : {"defs.pd", "vars.pd"})
@@ -378,7 +380,7 @@ TEST_F(WindowOnDesktop, TheWindowTakesTheConfiguredModeAndFullScreenFillsTheScre
     const char* what;
     bool full;
     int width, height;
-  } cases[] = {{"the configured resolution", false, 400, 170}, {"full screen", true, 640, 480}};
+  } cases[] = {{"the configured resolution", false, 400, 170}, {"full screen", true, 1024, 768}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(plat::settings_set_dword(plat::SCREEN_SETTINGS_KEY, plat::SCREEN_FULL_SETTINGS_VALUE, c.full ? 1 : 0));
@@ -402,19 +404,19 @@ TEST_F(WindowOnDesktop, TheWindowTakesTheConfiguredModeAndFullScreenFillsTheScre
     EXPECT_EQ(a.width, c.width);
     EXPECT_EQ(a.height, c.height);
     if (c.full) {
-      // 400 x 170 scaled to 640 wide is 272 high: rows 104 to 375 show the frame.
+      // 400 x 170 scaled to 1024 wide is 435 high: rows 166 to 601 show the frame.
       std::vector<uint32_t> shot;
       EXPECT_TRUE(WaitFor(
           [&] {
-            shot = m_xvfb->Screenshot(0, 0, 640, 480);
-            return shot.size() == 640u * 480u && shot[240 * 640 + 320] != 0;
+            shot = m_xvfb->Screenshot(0, 0, 1024, 768);
+            return shot.size() == 1024u * 768u && shot[384 * 1024 + 512] != 0;
           },
           20000))
           << "the screen shows no frame";
-      if (shot.size() == 640u * 480u) {
-        EXPECT_EQ(shot[10 * 640 + 320], 0u) << "above the frame";
-        EXPECT_EQ(shot[470 * 640 + 320], 0u) << "below the frame";
-        EXPECT_NE(shot[110 * 640 + 320], 0u) << "the frame's first rows";
+      if (shot.size() == 1024u * 768u) {
+        EXPECT_EQ(shot[10 * 1024 + 512], 0u) << "above the frame";
+        EXPECT_EQ(shot[758 * 1024 + 512], 0u) << "below the frame";
+        EXPECT_NE(shot[172 * 1024 + 512], 0u) << "the frame's first rows";
       }
     }
     if (shown != 0) m_xvfb->Close(shown);
@@ -568,6 +570,56 @@ TEST_F(WindowOnDesktop, ThePlayersKeysThroughTheXServerDriveTheTank) {
                                  if (l.find("player: ") != std::string::npos) out += l + "\n";
                                return out;
                              }();
+}
+
+// The configurator on the desktop: a person opens the Resolution row's list in the Video group,
+// takes the next size and presses OK, and the configuration file holds that size.
+TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
+  const std::string game = test_support::make_temp_dir("config");
+  for (const char* m : {"modes.so", "outside.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, game + "/bin/" + m);
+  for (const char* f : {"demo/cache/config.ca", "demo/cache/autodetect.ca"})
+    test_support::copy_file(std::string(CORE_SOURCE_DIR) + "/data/" + f, game + "/" + std::string(f).substr(5));
+  for (const char* f : {"defs.pd", "vars.pd"})
+    test_support::copy_file(std::string(CORE_SOURCE_DIR) + "/data/" + f, game + "/data/" + f);
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({"i_startmode:startmode, bin,-p:cache/config.ca"}, game, game + "/err.txt");
+  }
+  Window shown = 0;
+  int x = 0, y = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        shown = m_xvfb->ShownWindow(&x, &y);
+        return shown != 0 || !Running(host);
+      },
+      30000));
+  ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(game + "/err.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  shown = m_xvfb->ShownWindow(&x, &y);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_configurator.bmp"));
+  // The grid's second row (Resolution) at the middle of its Value column: the in-place list comes
+  // over the cell; a second click opens it, Down takes the next size, Return picks it.
+  const int cell_x = x + 500, cell_y = y + 47;
+  m_xvfb->MoveTo(cell_x, cell_y);
+  m_xvfb->Click(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  m_xvfb->Click(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  m_xvfb->Key(XK_Down);
+  m_xvfb->Key(XK_Return);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_configurator_resolution.bmp"));
+  m_xvfb->MoveTo(x + 425, y + 420);
+  m_xvfb->Click(1);
+  const int status = WaitHost(host, 60000);
+  EXPECT_EQ(status, 0) << test_support::read_file(game + "/err.txt");
+  const std::string config = test_support::read_file(game + "/data/config.pd");
+  const size_t at = config.find("backbuffer");
+  ASSERT_NE(at, std::string::npos) << config;
+  const std::string line = config.substr(at, config.find('\n', at) - at);
+  EXPECT_NE(line.find("1280, 1024"), std::string::npos) << line;
 }
 
 #else

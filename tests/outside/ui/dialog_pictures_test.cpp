@@ -3,6 +3,7 @@
 // inside its dialog, and no two controls overlapping where their templates do not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,12 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "dialog_fixture.h"
+#include "h_objman.h"
+#include "h_prop_dialog.h"
+#include "i_env.h"
+#include "prop_dialog_user.h"
+#include "temp_dir.h"
 #include "ui_controls.h"
 #include "ui_desktop.h"
 #include "ui_dialogs.h"
 #include "ui_user.h"
 #include "ui_window.h"
 #include "world/resman_data.h"
+#include "world_fixture.h"
 
 namespace {
 
@@ -164,6 +172,100 @@ control 12 "EDIT" 0x00810080 112 36 80 20 ""
   plat::destroy_window(dialog);
   plat::peek_message(msg, nullptr, plat::PM_NOREMOVE);
   EXPECT_FALSE(plat::desktop_widget_rect(list, r));
+}
+
+// The box a person is asked with carries the caller's buttons, whatever the icon.
+TEST_F(DialogPictures, AMessageBoxIsPicturedWithTheCallersButtons) {
+  struct t_case {
+    uint32_t type;
+    const char* name;
+    std::vector<std::string> buttons;
+  };
+  const t_case cases[] = {
+      {plat::MB_OK | plat::MB_ICONERROR, "ok", {"OK"}},
+      {plat::MB_OKCANCEL | plat::MB_ICONINFORMATION, "okcancel", {"Cancel", "OK"}},
+      {plat::MB_YESNO | plat::MB_ICONQUESTION, "yesno", {"No", "Yes"}},
+      {plat::MB_YESNOCANCEL | plat::MB_ICONWARNING, "yesnocancel", {"Cancel", "No", "Yes"}},
+      {plat::MB_RETRYCANCEL, "retrycancel", {"Cancel", "Retry"}},
+      {plat::MB_ABORTRETRYIGNORE, "abortretryignore", {"Abort", "Ignore", "Retry"}},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = std::string(CORE_PICTURES_DIR) + "/message_box_" + c.name + ".png";
+    std::vector<std::string> buttons;
+    // The caption in code page 1251 ("Внимание"), as the callers pass it.
+    ASSERT_TRUE(plat::desktop_message_box_picture(nullptr, "Save changes?", "\xC2\xED\xE8\xEC\xE0\xED\xE8\xE5", c.type,
+                                                  file, &buttons));
+    EXPECT_GT(std::filesystem::file_size(file), 100u);
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, c.buttons);
+  }
+  // Nothing is left on the desktop to wait on.
+  EXPECT_TRUE(plat::top_level_windows().empty());
+}
+
+TEST_F(DialogPictures, TheOpenAndSavePickersArePicturedWithTheCallersFiltersAndFile) {
+  const std::string folder = test_support::make_temp_dir("picker");
+  std::ofstream(folder + "/world.ca") << "cache";
+  std::ofstream(folder + "/notes.txt") << "notes";
+  const char filter[] = "Program caches\0*.ca\0All files\0*.*;*\0";
+  for (bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    plat::t_open_file_name ofn;
+    ofn.filter.assign(filter, filter + sizeof filter);
+    ofn.file = folder + "/world.ca";
+    ofn.flags = save ? plat::OFN_OVERWRITEPROMPT : plat::OFN_FILEMUSTEXIST;
+    const std::string file = std::string(CORE_PICTURES_DIR) + (save ? "/picker_save.png" : "/picker_open.png");
+    std::vector<std::string> filters;
+    ASSERT_TRUE(plat::desktop_file_picker_picture(ofn, save, file, &filters));
+    EXPECT_GT(std::filesystem::file_size(file), 100u);
+    EXPECT_EQ(filters, (std::vector<std::string>{"Program caches (*.ca)", "All files (*.* *)"}));
+  }
+}
+
+// The property editor of the environment object, from the real resource object's template: its
+// picture with every parameter, and a value a person types reaches the object on OK.
+TEST_F(DialogPictures, ThePropertyEditorOfARealObjectIsPicturedAndItsValueReachesTheObject) {
+  const std::string bin = MakeWorldBin();
+  const std::string level = test_support::make_relative_temp_dir("level");
+  h_objman man("", bin);
+  i_env* env = CreateEnv(man, "none.pd", level);
+  ASSERT_NE(env, nullptr);
+  auto* res = dynamic_cast<i_resman*>(CreateWith(man, "i_resman:resman"));
+  ASSERT_NE(res, nullptr);
+  plat::t_window app = dialog_test::make_app_window();
+  using user = dialog_test::t_prop_dialog_user;
+  constexpr int32_t SEED_ROW = 13;
+  const std::string file = std::string(CORE_PICTURES_DIR) + "/property_editor.png";
+  bool pictured = false;
+  plat::set_user_steps(
+      {[&] {
+         ASSERT_NE(user::Dialog(), nullptr);
+         EXPECT_EQ(plat::send_message(user::List(), plat::LVM_GETITEMCOUNT, 0, 0), 15);
+         EXPECT_EQ(user::Cell(SEED_ROW, 1), "seed");
+         user::TypeInto(SEED_ROW, "4242");
+       },
+       [&] {
+         EXPECT_EQ(user::Cell(SEED_ROW), "4242");
+         pictured = plat::desktop_picture(user::Dialog(), file);
+         // Every control of the real template inside the shown dialog.
+         plat::t_rect client;
+         plat::get_client_rect(user::Dialog(), client);
+         for (plat::t_window control : plat::get_children(user::Dialog())) {
+           plat::t_rect r;
+           if (!plat::desktop_widget_rect(control, r)) continue;  // the closed in-place editor
+           EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+               << plat::get_dlg_ctrl_id(control);
+         }
+         plat::user_click(plat::get_dlg_item(user::Dialog(), PROP_OK_ID));
+       }});
+  EXPECT_EQ(user::SendEdit(env, res, app), 0);
+  EXPECT_TRUE(pictured);
+  EXPECT_GT(std::filesystem::file_size(file), 100u);
+  t_msg_env edit;
+  ASSERT_EQ(env->Message(MSG_GET_EDIT, &edit), 0);
+  EXPECT_EQ(edit.seed, 4242);
+  EXPECT_EQ(edit.level_dir, level);
 }
 
 }  // namespace
