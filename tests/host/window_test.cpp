@@ -581,7 +581,7 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
   for (const char* f : {"demo/cache/config.ca", "demo/cache/autodetect.ca"})
     test_support::copy_file(std::string(CORE_SOURCE_DIR) + "/data/" + f, game + "/" + std::string(f).substr(5));
   for (const char* f : {"defs.pd", "vars.pd"})
-    test_support::copy_file(std::string(CORE_SOURCE_DIR) + "/data/" + f, game + "/data/" + f);
+    test_support::copy_file(std::string(CORE_SOURCE_DIR) + "/data/demo/data/" + f, game + "/data/" + f);
   pid_t host = -1;
   {
     t_display_env env(m_xvfb->name(), false);
