@@ -61,7 +61,8 @@ class CareerPlayTest : public HostTest {
     // The host the worlds start ("bin\core.exe"), which finds its libraries beside the build's.
     std::filesystem::create_symlink(CORE_BIN_DIR "/core", bin + "/core");
     for (const char* folder : {"cache", "data", "out"}) std::filesystem::create_directories(game + "/" + folder);
-    for (const char* f : {"menu.ca", "notebook.ca"}) test_support::copy_file(PLAY_DEMO + "/cache/" + f, game + "/cache/" + f);
+    for (const char* f : {"menu.ca", "notebook.ca"})
+      test_support::copy_file(PLAY_DEMO + "/cache/" + f, game + "/cache/" + f);
     for (const char* f : {"notebook.pd", "texts.txt", "user_temp.pd"})
       test_support::copy_file(PLAY_DEMO + "/data/" + f, game + "/data/" + f);
     for (const char* f : {"defs.pd", "vars.pd"})
@@ -98,7 +99,8 @@ class CareerPlayTest : public HostTest {
       ASSERT_NE(CreateWith(man, spec), nullptr) << spec;
     ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240)), nullptr);
     ASSERT_NE(CreateWith(man, "i_env:env", &env_record), nullptr);
-    ASSERT_NE(CreateWith(man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"}).String("endmenu")), nullptr);
+    ASSERT_NE(CreateWith(man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"}).String("endmenu")),
+              nullptr);
     for (const char* spec :
          {"i_texman:texman", "i_fastfont:fastfont", "i_text:text", "i_camera:camera", "i_resman:resman",
           "i_effprior:effprior", "i_program:render", "i_program:physic", "i_cursor:cursor", "i_endmenueff:endmenueff",
@@ -111,9 +113,9 @@ class CareerPlayTest : public HostTest {
                          t_stream_builder({"i_statistic:statistic", "i_testunit:player", "i_testunit:enemy"})),
               nullptr);
     t_stream_builder executor({"i_physprior:physprior", "i_testunit:player"});
-    executor.Dword(0).Float(0.0f).Dword(0);                     // no report, no script
-    executor.Dword(0xFFFFFFFFu).Dword(0).Dword(0);              // its own side, no controller, no records
-    executor.Dword(0).Dword(0).Dword(0);                        // no orders, no camera, no boarding
+    executor.Dword(0).Float(0.0f).Dword(0);         // no report, no script
+    executor.Dword(0xFFFFFFFFu).Dword(0).Dword(0);  // its own side, no controller, no records
+    executor.Dword(0).Dword(0).Dword(0);            // no orders, no camera, no boarding
     executor.Float(1.0f).String("i_testunit:gone").String("i_endmenueff:endmenueff").String("i_keybinp:keybinp");
     ASSERT_NE(CreateWith(man, "i_aiexecutor:player", executor), nullptr);
     t_stream_builder window = WindowStream(0.025f, 2000, 0.0f, false);
