@@ -24,6 +24,7 @@
 #include "i_env.h"
 #include "i_landman.h"
 #include "i_meshman.h"
+#include "node_box_distance.h"
 #include "t_field_list.h"
 #include "t_map_records.h"
 #include "t_msg.h"
@@ -56,17 +57,6 @@ struct t_placed {
 bool LeavesFolder(const std::string& name) {
   return name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
          name.find("..") != std::string::npos;
-}
-
-// The distance from a point to an oriented box (0 inside).
-float BoxDistance(const t_node_box& box, const t_vec3& p) {
-  const t_vec3 local = p - box.position;
-  float sq = 0;
-  for (int i = 0; i < 3; ++i) {
-    const float s = std::fabs(vec3_dot(local, box.matrix.row(i))) - box.half_extents[i];
-    if (s > 0) sq += s * s;
-  }
-  return std::sqrt(sq);
 }
 
 // Whether the segment passes through the axis-aligned bounds (slab test).
@@ -207,7 +197,7 @@ class h_buildingseff final : public i_buildingseff {
       };
       std::vector<t_near> near;
       for (const t_block_box& b : placed->boxes) {
-        const float d = BoxDistance(b.box, *centre);
+        const float d = outside::NodeBoxDistance(b.box, *centre);
         if (d <= reach) near.push_back({d, b.word & 0xFFFF});
       }
       if (near.empty()) continue;

@@ -54,7 +54,10 @@ std::vector<std::string> DashboardLines(h_unit& unit) {
   const uint32_t damaged = unit.get_damaged_modules();
   std::string damage = "damage:";
   for (size_t bit = 0; bit < MODULE_BITS; ++bit)
-    if (damaged & (1u << bit)) damage += " " + std::to_string(bit);
+    if (damaged & (1u << bit)) {
+      damage += ' ';
+      damage += std::to_string(bit);
+    }
   if (!damaged) damage += " none";
   lines.push_back(damage + Format("  strength %.0f%%", static_cast<double>(unit.get_strength()) * 100.0));
   return lines;

@@ -4,23 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "node_box_distance.h"
+
 namespace outside {
 
 namespace {
 
 // A block whose bottom lies this far above the ground under it leaves room for a vehicle.
 constexpr float OVERHEAD = 4.0f;
-
-// The distance from a point to an oriented box (0 inside).
-float BoxDistance(const t_node_box& box, const t_vec3& p) {
-  const t_vec3 local = p - box.position;
-  float sq = 0;
-  for (int i = 0; i < 3; ++i) {
-    const float s = std::fabs(vec3_dot(local, box.matrix.row(i))) - box.half_extents[i];
-    if (s > 0) sq += s * s;
-  }
-  return std::sqrt(sq);
-}
 
 // How far an oriented box reaches from its centre along each world axis.
 t_vec3 BoxReach(const t_node_box& box) {
@@ -98,7 +89,7 @@ void t_route_grid::build_buildings(const std::vector<t_node_box>& boxes, const t
         // The footprint at the box's own height: for an upright block, its ground plan.
         t_vec3 p = centre(i, j);
         p.y = box.position.y;
-        if (BoxDistance(box, p) <= reach_out)
+        if (NodeBoxDistance(box, p) <= reach_out)
           m_cells[static_cast<size_t>(j) * static_cast<size_t>(m_side) + static_cast<size_t>(i)] |= CELL_BUILDING;
       }
   }
