@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ui_codepage.h"
 #include "ui_desktop.h"
 #include "ui_screen.h"
 
@@ -26,15 +27,6 @@ constexpr std::array<uint16_t, 128> HIGH_HALF = {
     0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-// The byte of a character, or -1 when the code page lacks it.
-int byte_of(uint32_t code) {
-  if (code < 0x80) return static_cast<int>(code);
-  if (code >= 0x0410 && code <= 0x044F) return static_cast<int>(0xC0 + (code - 0x0410));
-  for (size_t i = 0; i < HIGH_HALF.size(); ++i)
-    if (HIGH_HALF[i] == code) return static_cast<int>(0x80 + i);
-  return -1;
-}
-
 void append_utf8(std::string& out, uint32_t code) {
   if (code < 0x80) {
     out.push_back(static_cast<char>(code));
@@ -50,10 +42,20 @@ void append_utf8(std::string& out, uint32_t code) {
 
 }  // namespace
 
+char16_t cp1251_character(uint8_t byte) { return byte < 0x80 ? char16_t(byte) : char16_t(HIGH_HALF[byte - 0x80]); }
+
+int cp1251_byte(uint32_t code) {
+  if (code < 0x80) return static_cast<int>(code);
+  if (code >= 0x0410 && code <= 0x044F) return static_cast<int>(0xC0 + (code - 0x0410));
+  for (size_t i = 0; i < HIGH_HALF.size(); ++i)
+    if (HIGH_HALF[i] == code) return static_cast<int>(0x80 + i);
+  return -1;
+}
+
 std::string utf8_of_cp1251(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char b : text) append_utf8(out, b < 0x80 ? b : HIGH_HALF[b - 0x80]);
+  for (unsigned char b : text) append_utf8(out, cp1251_character(b));
   return out;
 }
 
@@ -93,7 +95,7 @@ std::string cp1251_of_utf8(const std::string& text) {
     // A character written longer than it needs is no character.
     const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : length == 4 ? 0x10000 : 0;
     if (code < least) continue;
-    const int b = byte_of(code);
+    const int b = cp1251_byte(code);
     if (b >= 0) out.push_back(static_cast<char>(b));
   }
   return out;
