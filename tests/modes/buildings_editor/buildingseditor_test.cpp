@@ -63,7 +63,7 @@ TEST(BuildingsEditorTest, DefaultsAndPriority) {
   EXPECT_EQ(priority.word[0], 600u);
   editor->View().fill_mode = 1;
   editor->View().scale = 3.0f;
-  beditor.rotation_mode = beditor.moving_mode = true;
+  editor->State().rotation_mode = editor->State().moving_mode = true;
   EXPECT_EQ(editor->Message(MSG_DEFAULTS, nullptr), 0);
   std::vector<std::string> links = BUILDINGS_EDITOR_LINKS;
   links[0] = "i_renderman:r2";
@@ -71,8 +71,8 @@ TEST(BuildingsEditorTest, DefaultsAndPriority) {
   EXPECT_EQ(SavedBytes(editor), BuildingsEditorStream(links, 5, "detail", "blocks", "blocks", 500));
   EXPECT_EQ(editor->View().fill_mode, 3);
   EXPECT_EQ(editor->View().scale, 1.0f);
-  EXPECT_FALSE(beditor.rotation_mode);
-  EXPECT_FALSE(beditor.moving_mode);
+  EXPECT_FALSE(editor->State().rotation_mode);
+  EXPECT_FALSE(editor->State().moving_mode);
   priority = t_msg_data::One(0);
   editor->Message(MSG_GET_PRIORITY, &priority);
   EXPECT_EQ(priority.word[0], 500u);
@@ -132,7 +132,7 @@ TEST_F(BuildingsEditorWorldTest, FirstTickStartsTheRenderProgramBeforeTheDeviceI
   EXPECT_EQ(editor->Message(MSG_DEVICE_LOST, nullptr), 0);
   EXPECT_EQ(editor->Message(MSG_TICK, &tick), 1);
   EXPECT_EQ(editor_test::t_counting_window::closes, 0);
-  beditor.exit_requested = true;
+  State().exit_requested = true;
   editor->Message(MSG_TICK, &tick);
   editor->Message(MSG_TICK, &tick);
   EXPECT_EQ(editor_test::t_counting_window::closes, 2);  // the request stays
