@@ -159,6 +159,41 @@ TEST_F(BuildingsEditorWorldTest, WindowSetUpAttachesMenu148AndStartsThePhysicsPr
     EXPECT_EQ(Window(editor, message, 1), 0) << message;
 }
 
+// Each editor object holds its own editing state: a second editor starts from the start values,
+// and deleting it frees its own blocks and leaves the first editor's building and templates alone.
+TEST_F(BuildingsEditorWorldTest, EachEditorKeepsItsOwnStateAndDeletingAnotherLeavesItAlone) {
+  h_objman man("", bin);
+  h_buildingseditor* editor = StartEditor(man);
+  ASSERT_NE(editor, nullptr);
+  t_buildings_editor_state& state = editor->State();
+  ASSERT_EQ(state.template_count, 8);
+  state.move_step = 0.5f;
+  state.show_grid = false;
+  editor_test::t_counting_window* first_window = window;
+  {
+    h_objman other("", bin);
+    auto* second = dynamic_cast<h_buildingseditor*>(MakeWorld(other));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(&second->State(), &state);
+    EXPECT_EQ(second->State().move_step, 1.5f);
+    EXPECT_TRUE(second->State().show_grid);
+    EXPECT_EQ(second->State().template_count, 0);
+    second->State().exit_requested = true;
+  }
+  window = first_window;
+  EXPECT_EQ(state.template_count, 8);
+  ASSERT_EQ(state.block_templates.size(), 8u);
+  EXPECT_EQ(state.working_block, state.block_templates.front());
+  EXPECT_EQ(state.move_step, 0.5f);
+  EXPECT_FALSE(state.show_grid);
+  EXPECT_FALSE(state.exit_requested);
+  const int32_t closes = editor_test::t_counting_window::closes;
+  t_msg_data tick = t_msg_data::Float(0.025f);
+  editor->Message(MSG_TICK, &tick);
+  EXPECT_EQ(editor_test::t_counting_window::closes, closes);
+  Window(editor, plat::WM_CLOSE);
+}
+
 TEST_F(BuildingsEditorWorldTest, WithoutTheProgramsNothingIsStartedAndACriticalTargetIsNeeded) {
   h_objman man("", bin);
   h_object* editor = MakeWorld(man, {"i_program:render", "i_program:physic"});
