@@ -116,11 +116,10 @@ class BuildingsEditorWorldTest : public dialog_test::UiFixture {
     WritePicture(textures + "/detail.bmp", 0xFFFFFFFFu);
     WritePicture(textures + "/mapobjs_0.bmp", 0xFF80C040u);
     editor_test::t_counting_window::closes = 0;
-    beditor.exit_requested = false;
     setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
   }
   void TearDown() override {
-    beditor.exit_requested = false;
+    made_editor = nullptr;
     UiFixture::TearDown();
   }
 
@@ -145,7 +144,14 @@ class BuildingsEditorWorldTest : public dialog_test::UiFixture {
     man.AddToGroup(window, nullptr);
     h_object* editor = MakeBuildingsEditor(man);
     man.AddToGroup(editor, nullptr);
+    made_editor = dynamic_cast<h_buildingseditor*>(editor);
     return editor;
+  }
+
+  // The editing state of the editor the last MakeWorld made (the world owns the editor).
+  t_buildings_editor_state& State() const {
+    EXPECT_NE(made_editor, nullptr) << "no editor was made";
+    return made_editor->State();
   }
 
   // The editor of a world whose links are resolved, after its window set-up, a device reset and
@@ -213,6 +219,7 @@ class BuildingsEditorWorldTest : public dialog_test::UiFixture {
   std::string textures;
   size_t shown_mark = 0;
   editor_test::t_counting_window* window = nullptr;
+  h_buildingseditor* made_editor = nullptr;
 };
 
 }  // namespace buildings_test

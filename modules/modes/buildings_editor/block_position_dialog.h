@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "building_model.h"
 #include "editors/h_editor_dialog.h"
 
 inline constexpr uint32_t BLOCK_POSITION_DIALOG_TEMPLATE = 201;
@@ -17,10 +18,14 @@ enum : uint32_t {
 
 class block_position_dialog : public h_editor_dialog {
  public:
-  block_position_dialog();
+  // The block placed and the building whose bounds follow it.
+  block_position_dialog(t_building& building, t_building_block& block);
 
  private:
   static const t_dialog_handler HANDLERS[];
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnOk(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
+
+  t_building& m_building;
+  t_building_block& m_block;
 };

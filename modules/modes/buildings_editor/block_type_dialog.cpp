@@ -5,7 +5,7 @@
 #include "building_model.h"
 #include "buildings_editor/building_dialog_support.h"
 #include "buildings_editor/building_dialogs.h"
-#include "buildings_editor/buildings_editor_state.h"
+#include "buildings_editor/h_buildingseditor.h"
 #include "ui_window.h"
 
 using namespace plat;
@@ -50,10 +50,12 @@ int32_t block_type_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam
   return 1;
 }
 
-int32_t run_block_type_dialog(t_window owner) {
-  if (!beditor.current_block) return beditor.type_choice;  // no block to start from yet
-  block_type_dialog dialog(static_cast<int32_t>(beditor.current_block->type));
-  run_buildings_editor_dialog(dialog, BLOCK_TYPE_DIALOG_TEMPLATE, owner);
-  beditor.type_choice = dialog.Choice();
-  return beditor.type_choice;
+int32_t run_block_type_dialog(h_buildingseditor* editor, t_window owner) {
+  if (!editor) return 0;
+  t_buildings_editor_state& state = editor->State();
+  if (!state.current_block) return state.type_choice;  // no block to start from yet
+  block_type_dialog dialog(static_cast<int32_t>(state.current_block->type));
+  run_buildings_editor_dialog(dialog, BLOCK_TYPE_DIALOG_TEMPLATE, editor, owner);
+  state.type_choice = dialog.Choice();
+  return state.type_choice;
 }

@@ -4,8 +4,9 @@
 
 #include "buildings_editor/h_buildingseditor.h"
 
-int32_t run_buildings_editor_dialog(h_editor_dialog& dialog, uint32_t template_id, plat::t_window owner) {
-  return dialog.Run(template_id, buildings_editor ? buildings_editor->Resources() : nullptr, owner, 0);
+int32_t run_buildings_editor_dialog(h_editor_dialog& dialog, uint32_t template_id, h_buildingseditor* editor,
+                                    plat::t_window owner) {
+  return dialog.Run(template_id, editor ? editor->Resources() : nullptr, owner, 0);
 }
 
 int32_t close_buildings_editor_dialog(h_dialog*, plat::t_window, plat::t_wparam, plat::t_lparam) { return 1; }

@@ -11,9 +11,12 @@
 
 #include "editors/h_editor_dialog.h"
 
+class h_buildingseditor;
+
 // Runs the dialog over the owner with the template the editor's resource object supplies; 1 when
 // the dialog window could not be made (no editor, or no such template), 0 after it closed.
-int32_t run_buildings_editor_dialog(h_editor_dialog& dialog, uint32_t template_id, plat::t_window owner);
+int32_t run_buildings_editor_dialog(h_editor_dialog& dialog, uint32_t template_id, h_buildingseditor* editor,
+                                    plat::t_window owner);
 
 // The WM_CLOSE handler of every buildings editor dialog: the message is handled, so the modal
 // loop closes the window and ends.

@@ -35,21 +35,22 @@ class t_folder_keeper {
 // The file dialog on file_name: the filter's description and pattern. False when cancelled;
 // otherwise file_name holds the chosen path.
 bool PickFile(h_buildingseditor* editor, const char* description, const char* pattern, bool open) {
+  t_buildings_editor_state& state = editor->State();
   plat::t_open_file_name& ofn = editor_file_dialog;
   ofn.owner = editor->WindowHandle();
   const std::string filter = std::string(description) + '\0' + pattern + '\0';
   ofn.filter.assign(filter.begin(), filter.end());
   ofn.filter.push_back('\0');
-  ofn.file = beditor.file_name;
+  ofn.file = state.file_name;
   ofn.file_max = EDITOR_FILE_NAME_MAX;
   const bool chosen = open ? plat::get_open_file_name(ofn) : plat::get_save_file_name(ofn);
-  if (chosen) beditor.file_name = ofn.file;
+  if (chosen) state.file_name = ofn.file;
   return chosen;
 }
 
 // file_name with its last three characters replaced.
-void SetExtension(const char* extension) {
-  std::string& name = beditor.file_name;
+void SetExtension(t_buildings_editor_state& state, const char* extension) {
+  std::string& name = state.file_name;
   name.resize(name.size() >= 3 ? name.size() - 3 : 0);
   name += extension;
 }
@@ -58,84 +59,89 @@ void SetTitle(h_buildingseditor* editor, const std::string& text) {
   if (plat::t_window window = editor->WindowHandle()) plat::set_window_text(window, text);
 }
 
-void Check(bool closing_message) { check_building(&beditor.edited_building, closing_message); }
+void Check(t_buildings_editor_state& state, bool closing_message) {
+  check_building(&state.edited_building, closing_message);
+}
 
 // The check that save, export, load and import run: without its closing box.
-void SilentCheck() {
-  beditor.check_reports_end = false;
-  Check(beditor.check_reports_end);
-  beditor.check_reports_end = true;
+void SilentCheck(t_buildings_editor_state& state) {
+  state.check_reports_end = false;
+  Check(state, state.check_reports_end);
+  state.check_reports_end = true;
 }
 
 // Save and export are refused after the destruction test, and do nothing on an empty building
 // or in the preview.
-bool MayWrite() {
-  if (beditor.destroyed) {
+bool MayWrite(t_buildings_editor_state& state) {
+  if (state.destroyed) {
     plat::message_box(nullptr, "Unable to save building after manual destruction.\nPlease reload building.", "Error",
                       plat::MB_OK | plat::MB_ICONERROR);
     return false;
   }
-  return beditor.edited_building.blocks && !beditor.preview_mode;
+  return state.edited_building.blocks && !state.preview_mode;
 }
 
 // Whether the path is the file of a load that was cut short.
-bool IsUnread(const std::string& path) {
-  const std::string& unread = beditor.unread_file;
+bool IsUnread(t_buildings_editor_state& state, const std::string& path) {
+  const std::string& unread = state.unread_file;
   return !unread.empty() && (path == unread || plat::same_file(path, unread));
 }
 
 // A chosen file that a cut-short load came from is refused with a message.
-bool RefuseUnread() {
-  if (!IsUnread(beditor.file_name)) return false;
-  plat::message_box(nullptr, beditor.file_name + " was not read whole: save the building under another name.", "Error",
+bool RefuseUnread(t_buildings_editor_state& state) {
+  if (!IsUnread(state, state.file_name)) return false;
+  plat::message_box(nullptr, state.file_name + " was not read whole: save the building under another name.", "Error",
                     plat::MB_OK | plat::MB_ICONERROR);
   return true;
 }
 
-void ForgetSelection() {
-  clear_block_selection();
-  beditor.current_block = beditor.working_block;
+void ForgetSelection(t_buildings_editor_state& state) {
+  clear_block_selection(state);
+  state.current_block = state.working_block;
 }
 
 void Save(h_buildingseditor* editor) {
-  if (!MayWrite()) return;
+  t_buildings_editor_state& state = editor->State();
+  if (!MayWrite(state)) return;
   t_folder_keeper folder;
-  SilentCheck();
+  SilentCheck(state);
   // The sort comes first so that the current and selected blocks cannot point into a reordered
   // list (both are forgotten); a block the sort does not find leaves the building unsorted and
   // the save goes on.
-  BuildingSortByTexture(&beditor.edited_building);
-  ForgetSelection();
-  SetExtension("bld");
+  BuildingSortByTexture(&state.edited_building);
+  ForgetSelection(state);
+  SetExtension(state, "bld");
   // A building whose file was not read whole is saved under another name only.
-  if (IsUnread(beditor.file_name)) beditor.file_name.clear();
-  if (!PickFile(editor, "buildings files (.bld)", "*.bld", false) || RefuseUnread()) return;
-  save_building(&beditor.edited_building, beditor.file_name);
+  if (IsUnread(state, state.file_name)) state.file_name.clear();
+  if (!PickFile(editor, "buildings files (.bld)", "*.bld", false) || RefuseUnread(state)) return;
+  save_building(&state.edited_building, state.file_name);
 }
 
 void Export(h_buildingseditor* editor) {
-  if (!MayWrite()) return;
+  t_buildings_editor_state& state = editor->State();
+  if (!MayWrite(state)) return;
   t_folder_keeper folder;
-  SilentCheck();
-  const bool sorted = BuildingSortByTexture(&beditor.edited_building);
-  ForgetSelection();
+  SilentCheck(state);
+  const bool sorted = BuildingSortByTexture(&state.edited_building);
+  ForgetSelection(state);
   if (!sorted) {
     plat::message_box(nullptr, "An error occured while sorting blocks.", "Preparing to export.", plat::MB_OK);
     return;
   }
-  SetExtension("txt");
-  if (!PickFile(editor, "text files (.txt)", "*.txt", false) || RefuseUnread()) return;
-  export_building(&beditor.edited_building, beditor.file_name);
+  SetExtension(state, "txt");
+  if (!PickFile(editor, "text files (.txt)", "*.txt", false) || RefuseUnread(state)) return;
+  export_building(&state.edited_building, state.file_name);
 }
 
 void Import(h_buildingseditor* editor) {
+  t_buildings_editor_state& state = editor->State();
   t_folder_keeper folder;
-  beditor.file_name = "building.txt";
+  state.file_name = "building.txt";
   if (!PickFile(editor, "text files (.txt)", "*.txt", true)) return;
   std::string text;
-  if (!plat::read_file(beditor.file_name, text, BUILDING_FILE_MAX)) return;
-  ForgetSelection();
-  t_building& building = beditor.edited_building;
+  if (!plat::read_file(state.file_name, text, BUILDING_FILE_MAX)) return;
+  ForgetSelection(state);
+  t_building& building = state.edited_building;
   if (!building_from_text(text, &building)) {
     // A file that is no building text leaves the building empty.
     if (text.compare(0, 18, "Building text file") != 0) {
@@ -144,54 +150,57 @@ void Import(h_buildingseditor* editor) {
     }
     return;
   }
-  beditor.destroyed = false;
-  beditor.unread_file.clear();
-  SilentCheck();
+  state.destroyed = false;
+  state.unread_file.clear();
+  SilentCheck(state);
 }
 
 void Load(h_buildingseditor* editor) {
+  t_buildings_editor_state& state = editor->State();
   load_building_file(editor, std::string());
-  SilentCheck();
+  SilentCheck(state);
 }
 
 }  // namespace
 
 bool building_file_command(h_buildingseditor* editor, uint32_t id) {
+  t_buildings_editor_state& state = editor->State();
   switch (id) {
     case CMD_EXPORT_BUILDING: Export(editor); return true;
     case CMD_IMPORT_BUILDING: Import(editor); return true;
     case CMD_SAVE_BUILDING: Save(editor); return true;
     case CMD_LOAD_BUILDING: Load(editor); return true;
-    case CMD_CHECK_BUILDING: Check(beditor.check_reports_end); return true;
+    case CMD_CHECK_BUILDING: Check(state, state.check_reports_end); return true;
     default: return false;
   }
 }
 
 void load_building_file(h_buildingseditor* editor, const std::string& path) {
+  t_buildings_editor_state& state = editor->State();
   t_folder_keeper folder;
   if (!path.empty()) {
-    beditor.file_name = path;
+    state.file_name = path;
   } else if (!PickFile(editor, "buildings files (.bld)", "*.bld", true)) {
     return;
   }
   // The file is read and checked whole before the building is touched: a file that is refused
   // leaves the building as it was.
   t_building read;
-  const t_building_read result = building_read_file(beditor.file_name, &read);
+  const t_building_read result = building_read_file(state.file_name, &read);
   switch (result) {
     case t_building_read::LOADED:
     case t_building_read::CUT:
-      building_clear(&beditor.edited_building);
-      std::swap(beditor.edited_building, read);
-      ForgetSelection();
-      beditor.destroyed = false;
-      beditor.unread_file.clear();
+      building_clear(&state.edited_building);
+      std::swap(state.edited_building, read);
+      ForgetSelection(state);
+      state.destroyed = false;
+      state.unread_file.clear();
       // A building cut short by a block whose part the mesh lacks shows the blocks before it,
       // says so, and keeps its file from being saved over.
       if (result == t_building_read::CUT) {
-        beditor.unread_file = beditor.file_name;
+        state.unread_file = state.file_name;
         plat::message_box(nullptr,
-                          beditor.file_name +
+                          state.file_name +
                               " was not read whole: a block names a part the blocks mesh lacks, and the blocks from "
                               "it on are left out.\nSave the building under another name.",
                           "Loading.", plat::MB_OK | plat::MB_ICONWARNING);
@@ -205,5 +214,5 @@ void load_building_file(h_buildingseditor* editor, const std::string& path) {
   // After a load `read` holds the old building, with the render buffers a destruction test left.
   building_release_buffers(&read);
   building_clear(&read);
-  SetTitle(editor, "Buildings Editor - " + beditor.file_name);
+  SetTitle(editor, "Buildings Editor - " + state.file_name);
 }

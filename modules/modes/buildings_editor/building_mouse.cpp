@@ -22,6 +22,7 @@ constexpr float PICK_FARTHEST = 100000.0f;
 bool BuildingMouseKeyHeld(uint32_t vkey) { return (plat::get_key_state(vkey) & 0x8000) != 0; }
 
 void MouseTimer(h_buildingseditor* editor) {
+  t_buildings_editor_state& state = editor->State();
   if (editor_mouse_read() != 1) return;
   const plat::t_mouse_state& reading = editor_mouse_state;
   t_building_view_state& view = editor->View();
@@ -33,11 +34,11 @@ void MouseTimer(h_buildingseditor* editor) {
     view.camera_position = position;
     if (i_camera* camera = editor->Camera()) camera->set_position(&position);
   }
-  if (!editor->StartPending() && beditor.rotation_mode) {
+  if (!editor->StartPending() && state.rotation_mode) {
     view.view_angles.y += dx / 100.0f;
     view.view_angles.x += dy / 100.0f;
   }
-  if (beditor.dragging && beditor.moving_mode) move_block_targets(reading.x, reading.y, reading.z);
+  if (state.dragging && state.moving_mode) move_block_targets(state, reading.x, reading.y, reading.z);
 }
 
 // The projection the device draws with, read back into the editor's copy.
@@ -60,8 +61,9 @@ plat::t_mesh* BlockMesh(h_buildingseditor* editor, const t_building_block* block
 }
 
 void LeftButtonDown(h_buildingseditor* editor, const t_msg_window& msg) {
+  t_buildings_editor_state& state = editor->State();
   plat::set_capture(msg.window);
-  if (editor->StartPending() || beditor.dragging) return;
+  if (editor->StartPending() || state.dragging) return;
   ReadBackProjection(editor);
   pick_block(editor);
 }
@@ -118,19 +120,20 @@ float block_ray_distance(h_buildingseditor* editor, const t_building_block* bloc
 }
 
 void pick_block(h_buildingseditor* editor) {
-  t_building_block* previous = beditor.current_block;
-  if (beditor.working_block && block_ray_distance(editor, beditor.working_block) >= 0.0f) {
-    beditor.current_block = beditor.working_block;
-    beditor.dragging = true;
-    beditor.status_word = STATUS_WORKING;
-    clear_block_selection();
+  t_buildings_editor_state& state = editor->State();
+  t_building_block* previous = state.current_block;
+  if (state.working_block && block_ray_distance(editor, state.working_block) >= 0.0f) {
+    state.current_block = state.working_block;
+    state.dragging = true;
+    state.status_word = STATUS_WORKING;
+    clear_block_selection(state);
     return;
   }
   t_building_block* nearest = nullptr;
   int32_t nearest_index = 0;
   float best = PICK_FARTHEST;
   int32_t index = 0;
-  for (t_building_block* block = beditor.edited_building.blocks; block; block = block->next, ++index) {
+  for (t_building_block* block = state.edited_building.blocks; block; block = block->next, ++index) {
     const float distance = block_ray_distance(editor, block);
     if (distance >= 0.0f && distance < best) {
       best = distance;
@@ -139,34 +142,35 @@ void pick_block(h_buildingseditor* editor) {
     }
   }
   if (nearest) {
-    beditor.current_block = nearest;
-    beditor.current_index = nearest_index;
-    beditor.dragging = true;
-    beditor.status_word = STATUS_FROM_BUILDING;
+    state.current_block = nearest;
+    state.current_index = nearest_index;
+    state.dragging = true;
+    state.status_word = STATUS_FROM_BUILDING;
   }
   if (!BuildingMouseKeyHeld(plat::VK_SHIFT)) {
-    clear_block_selection();
+    clear_block_selection(state);
     return;
   }
-  t_building_block* current = beditor.current_block;
-  if (!current || beditor.selected_count >= BLOCK_SELECTION_MAX || block_is_selected(current)) return;
-  if (beditor.selected_count > 0 || current == previous || previous == beditor.working_block || !previous) {
-    select_block(current);
+  t_building_block* current = state.current_block;
+  if (!current || state.selected_count >= BLOCK_SELECTION_MAX || block_is_selected(state, current)) return;
+  if (state.selected_count > 0 || current == previous || previous == state.working_block || !previous) {
+    select_block(state, current);
   } else {
-    beditor.block_selection[0] = previous;
-    beditor.block_selection[1] = current;
-    beditor.selected_count = 2;
+    state.block_selection[0] = previous;
+    state.block_selection[1] = current;
+    state.selected_count = 2;
   }
 }
 
 void buildings_editor_timer(h_buildingseditor* editor, const t_msg_window&) { MouseTimer(editor); }
 
 void buildings_editor_mouse(h_buildingseditor* editor, const t_msg_window& msg) {
+  t_buildings_editor_state& state = editor->State();
   switch (msg.message) {
     case plat::WM_LBUTTONDOWN: LeftButtonDown(editor, msg); break;
     case plat::WM_LBUTTONUP:
       plat::release_capture();
-      beditor.dragging = false;
+      state.dragging = false;
       break;
     case plat::WM_MOUSEWHEEL: Wheel(editor, msg.wparam); break;
     default: break;

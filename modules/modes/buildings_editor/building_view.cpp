@@ -39,6 +39,7 @@ constexpr uint32_t CELL_FVF = plat::FVF_XYZ | plat::FVF_TEX1;
 // What a frame works with.
 struct t_frame {
   h_buildingseditor* editor;
+  t_buildings_editor_state& state;
   plat::t_device* device;
   i_meshman* meshes;
   t_building_view_state& view;
@@ -119,6 +120,7 @@ bool CreateBuffers(t_building_view_buffers& buffers, plat::t_device* device) {
 // One template block per part block00, block01, ... of the buildings mesh, up to the first
 // missing name.
 void LoadTemplates(h_buildingseditor* editor) {
+  t_buildings_editor_state& state = editor->State();
   i_meshman* meshes = editor->Meshes();
   const int32_t mesh = editor->View().mesh;
   if (!meshes) return;
@@ -136,8 +138,8 @@ void LoadTemplates(h_buildingseditor* editor) {
     block->part_max = t_vec3(box[3], box[4], box[5]);
     block->position = t_vec3(std::max(std::fabs(box[0]), std::fabs(box[3])), box[4], box[5]);
     block->tu = 0.625f;
-    beditor.block_templates.push_back(block);
-    ++beditor.template_count;
+    state.block_templates.push_back(block);
+    ++state.template_count;
     meshes->set_part(mesh, part, &identity);
   }
 }
@@ -145,14 +147,15 @@ void LoadTemplates(h_buildingseditor* editor) {
 // The start-up of the first ready frame. False when a vertex buffer cannot be made: the settings
 // are then not read.
 bool StartUp(h_buildingseditor* editor, plat::t_device* device) {
+  t_buildings_editor_state& state = editor->State();
   t_building_view_state& view = editor->View();
   editor->Log("log started:\n*******\n");
-  buildings_editor_reset_state();
+  buildings_editor_reset_state(state);
   editor_tools_init();
   view.view_base = EDITOR_IDENTITY;
-  building_clear(&beditor.edited_building);
-  beditor.edited_building.origin = t_vec3();
-  update_bounds(&beditor.edited_building);
+  building_clear(&state.edited_building);
+  state.edited_building.origin = t_vec3();
+  update_bounds(&state.edited_building);
 
   if (i_meshman* meshes = editor->Meshes()) {
     const std::string mesh_file = editor->MeshFile();
@@ -160,7 +163,7 @@ bool StartUp(h_buildingseditor* editor, plat::t_device* device) {
   }
   LoadTemplates(editor);
   plat::t_window window = editor->WindowHandle();
-  if (beditor.template_count == 0) {
+  if (state.template_count == 0) {
     plat::message_box(nullptr, "Information about blocks is absent in the X file.\nPress OK to quit.", "Error",
                       plat::MB_OK | plat::MB_ICONERROR);
     if (window) plat::send_message(window, plat::WM_CLOSE, 0, 0);
@@ -169,7 +172,7 @@ bool StartUp(h_buildingseditor* editor, plat::t_device* device) {
     return true;
   }
 
-  beditor.working_block = beditor.current_block = beditor.block_templates.front();
+  state.working_block = state.current_block = state.block_templates.front();
   // More than the five slots hold loads four: a count set above five before the first frame
   // would otherwise run past the slots.
   const uint32_t materials = editor->BlockMaterials() > BUILDING_TEXTURES ? 4u : editor->BlockMaterials();
@@ -206,8 +209,8 @@ bool StartUp(h_buildingseditor* editor, plat::t_device* device) {
 
   if (!CreateBuffers(view.buffers, device)) return false;
   editor_mouse_create(window);
-  beditor.edited_building.texture_count = 1;
-  beditor.edited_building.draw_ranges.assign(1, t_draw_range{});
+  state.edited_building.texture_count = 1;
+  state.edited_building.draw_ranges.assign(1, t_draw_range{});
   buildings_editor_start_mode(editor);
   return true;
 }
@@ -264,7 +267,7 @@ void DrawBlock(const t_frame& f, t_building_block* block, bool cursor) {
   SetMatrix(d, plat::TS_TEXTURE0, BlockTextureMatrix(*block));
   SetBlockTexture(f, 0, block->texture);
   i_texman* textures = f.editor->Textures();
-  if (beditor.show_detail) {
+  if (f.state.show_detail) {
     if (textures) textures->set_texture(f.view.detail_texture, 1);
     Stage(d, 1, plat::TSS_TEXCOORD_INDEX, 0);
     Stage(d, 1, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_COUNT2);
@@ -277,7 +280,7 @@ void DrawBlock(const t_frame& f, t_building_block* block, bool cursor) {
   if (effects) effects->set_technique(f.view.effect, f.view.technique);
   if (effects && effects->begin(f.view.effect, 0, 0) == 0) {
     effects->begin_pass(f.view.effect, 0);
-    if (!beditor.show_detail) Stage(d, 1, plat::TSS_COLOR_OP, plat::TOP_DISABLE);
+    if (!f.state.show_detail) Stage(d, 1, plat::TSS_COLOR_OP, plat::TOP_DISABLE);
     if (fill_mode == 0 || cursor) {
       // Solid with its edges over it: the working block always shows them.
       Render(d, plat::RS_FILL_MODE, plat::FILL_SOLID);
@@ -302,7 +305,7 @@ void DrawBlock(const t_frame& f, t_building_block* block, bool cursor) {
         Stage(d, 0, plat::TSS_COLOR_ARG2, plat::TA_TEXTURE);
       }
     }
-    if (block == beditor.current_block || block_is_selected(block)) {
+    if (block == f.state.current_block || block_is_selected(f.state, block)) {
       Render(d, plat::RS_ALPHA_BLEND, 1);
       Render(d, plat::RS_SRC_BLEND, plat::BLEND_ONE);
       Render(d, plat::RS_DEST_BLEND, plat::BLEND_INV_SRC_COLOR);
@@ -316,8 +319,8 @@ void DrawBlock(const t_frame& f, t_building_block* block, bool cursor) {
   Stage(d, 1, plat::TSS_COLOR_OP, plat::TOP_DISABLE);
 
   // The local axes go through the world matrix the block was drawn with.
-  if (beditor.show_local_axes && f.view.buffers.axes) DrawAxes(d, f.view.buffers);
-  if (beditor.show_bounding_boxes)
+  if (f.state.show_local_axes && f.view.buffers.axes) DrawAxes(d, f.view.buffers);
+  if (f.state.show_bounding_boxes)
     DrawBoxOutline(d, f.view.buffers, block->part_min, block->part_max, placement * f.world);
 }
 
@@ -335,7 +338,7 @@ void DrawBlockLinks(t_frame& f, const t_building_block* block, bool single) {
   plat::t_device* d = f.device;
   for (const t_block_link* link = block->links; link; link = link->next) {
     LinkColour(d, link->inflexibility);
-    t_building_block* neighbour = find_block(&beditor.edited_building, link->neighbour);
+    t_building_block* neighbour = find_block(&f.state.edited_building, link->neighbour);
     if (!neighbour) continue;
     if (single) {
       const int32_t fill_mode = f.view.fill_mode;
@@ -365,10 +368,10 @@ void DrawLinks(t_frame& f) {
   Stage(d, 0, plat::TSS_COLOR_ARG1, plat::TA_TFACTOR);
   Render(d, plat::RS_ALPHA_TEST, 0);
   Render(d, plat::RS_Z_ENABLE, 0);
-  if (beditor.current_block && beditor.current_block != beditor.working_block) {
-    DrawBlockLinks(f, beditor.current_block, true);
+  if (f.state.current_block && f.state.current_block != f.state.working_block) {
+    DrawBlockLinks(f, f.state.current_block, true);
   } else {
-    for (const t_building_block* b = beditor.edited_building.blocks; b; b = b->next) DrawBlockLinks(f, b, false);
+    for (const t_building_block* b = f.state.edited_building.blocks; b; b = b->next) DrawBlockLinks(f, b, false);
   }
   Render(d, plat::RS_Z_ENABLE, 1);
   Stage(d, 0, plat::TSS_COLOR_OP, op);
@@ -380,7 +383,7 @@ void DrawPalettes(const t_frame& f) {
   Render(d, plat::RS_ALPHA_TEST, 1);
   Render(d, plat::RS_ALPHA_FUNC, plat::CMP_GREATER);
   Render(d, plat::RS_ALPHA_REF, 160);
-  SetBlockTexture(f, 0, static_cast<uint32_t>(beditor.current_texture));
+  SetBlockTexture(f, 0, static_cast<uint32_t>(f.state.current_texture));
   Stage(d, 0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
   Stage(d, 0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
   Render(d, plat::RS_FILL_MODE, plat::FILL_SOLID);
@@ -389,15 +392,15 @@ void DrawPalettes(const t_frame& f) {
   SetMatrix(d, plat::TS_PROJECTION, ortho);
   SetMatrix(d, plat::TS_VIEW, t_matrix());
 
-  const t_palette_layout layout = building_palette_layout();
+  const t_palette_layout layout = building_palette_layout(f.state);
   Stage(d, 0, plat::TSS_TEXCOORD_INDEX, 0);
   Stage(d, 0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_COUNT2);
   SetMatrix(d, plat::TS_TEXTURE0, TextureMatrix(0.125f, 0.125f, 0.625f, 0.0f));
   const t_matrix identity;
   for (const t_palette_slot& slot : layout.templates) {
-    t_building_block* t = beditor.block_templates[static_cast<size_t>(slot.index)];
+    t_building_block* t = f.state.block_templates[static_cast<size_t>(slot.index)];
     Stage(d, 0, plat::TSS_COLOR_OP,
-          slot.index == beditor.current_template ? plat::TOP_MODULATE_2X : plat::TOP_MODULATE);
+          slot.index == f.state.current_template ? plat::TOP_MODULATE_2X : plat::TOP_MODULATE);
     f.meshes->set_part(f.view.mesh, t->part, &identity);
     const t_matrix at = Translation(slot.at, -22.0f, 21.0f);
     f.meshes->draw_part(f.view.mesh, t->part, &at);
@@ -411,7 +414,7 @@ void DrawPalettes(const t_frame& f) {
       SetMatrix(d, plat::TS_TEXTURE0,
                 TextureMatrix(1.0f, 1.0f, static_cast<float>(slot.index % 8) / 8.0f,
                               static_cast<float>(slot.index / 8) / 8.0f));
-      const bool current = slot.index == beditor.current_cell;
+      const bool current = slot.index == f.state.current_cell;
       Stage(d, 0, plat::TSS_COLOR_OP, current ? plat::TOP_MODULATE_2X : plat::TOP_MODULATE);
       d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
       if (current) {
@@ -441,7 +444,7 @@ void DrawGrid(const t_frame& f) {
     d->set_fvf(LINE_FVF);
     d->draw_primitive(plat::PT_TRIANGLE_STRIP, 0, 2);
   }
-  const float step = beditor.grid_step;
+  const float step = f.state.grid_step;
   if (buffers.axes && std::isfinite(step) && step > 0.0f) {
     d->set_stream_source(0, buffers.axes, 0, sizeof(t_line_vertex));
     d->set_fvf(LINE_FVF);
@@ -470,14 +473,14 @@ int32_t DrawMeshViewer(const t_frame& f) {
     d->set_sampler_state(0, type, plat::TEXF_LINEAR);
   Stage(d, 0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
   Stage(d, 0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
-  const t_matrix world = beditor.object_rotation * f.world;
+  const t_matrix world = f.state.object_rotation * f.world;
   f.meshes->draw_part(f.view.object_mesh, f.view.object_instance, &world);
   i_sysfont* font = f.editor->Font();
   if (font && font->begin() == 0) {
     std::string text =
         "Controls:\nA - axises on/off, Tab - rotation mode on/off, Esc - exit, I - center view, F1,F2,...F6 - change "
         "view\nmouse right button - move model, mouse wheel (or '-','+' on numpad) - scale";
-    if (beditor.rotation_mode) text += "\n\nrotating...";
+    if (f.state.rotation_mode) text += "\n\nrotating...";
     font->set_color(0xCCCCCCCCu);
     font->draw_text(text.c_str(), 10, 10);
     font->end();
@@ -487,34 +490,35 @@ int32_t DrawMeshViewer(const t_frame& f) {
 
 }  // namespace
 
-t_palette_layout building_palette_layout() {
+t_palette_layout building_palette_layout(const t_buildings_editor_state& state) {
   t_palette_layout layout;
-  const int32_t first_template = beditor.current_template >= 12 ? beditor.current_template - 11 : 0;
-  const int32_t shown = std::min(beditor.template_count, 12);
+  const int32_t first_template = state.current_template >= 12 ? state.current_template - 11 : 0;
+  const int32_t shown = std::min(state.template_count, 12);
   for (int32_t k = 0; k < shown; ++k) {
     const int32_t index = first_template + k;
-    if (index < 0 || index >= beditor.template_count) break;
+    if (index < 0 || index >= state.template_count) break;
     layout.templates.push_back({index, -29.0f + 5.5f * static_cast<float>(k)});
   }
-  const int32_t first_cell = beditor.current_cell >= 8 ? beditor.current_cell - 7 : 0;
+  const int32_t first_cell = state.current_cell >= 8 ? state.current_cell - 7 : 0;
   for (int32_t k = 0; k < 8; ++k) layout.cells.push_back({first_cell + k, 18.0f - 5.8f * static_cast<float>(k)});
   return layout;
 }
 
 int32_t building_view_frame(h_buildingseditor* editor) {
+  t_buildings_editor_state& state = editor->State();
   if (!editor->DeviceReady()) return 1;
   i_renderman* renderer = editor->Renderer();
   plat::t_device* device = renderer ? renderer->add_group(nullptr, nullptr) : nullptr;
   if (!device || !editor->Meshes()) return 1;
   if (editor->StartPending() && !StartUp(editor, device)) return 1;
-  if (beditor.template_count == 0) return 1;
+  if (state.template_count == 0) return 1;
 
   t_building_view_state& view = editor->View();
   renderer->clear(plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL,
-                  beditor.mesh_viewer_mode ? 0x00000040u : 0u, 1.0f, 0);
+                  state.mesh_viewer_mode ? 0x00000040u : 0u, 1.0f, 0);
 
   i_camera* camera = editor->Camera();
-  t_frame f{editor, device, editor->Meshes(), view, t_matrix(), t_matrix()};
+  t_frame f{editor, state, device, editor->Meshes(), view, t_matrix(), t_matrix()};
   if (camera) {
     camera->set_projection(1.0471976f, 1.3333334f, 1.0f, 1000.0f, nullptr);
     camera->get_matrix(&view.projection, 1);
@@ -533,23 +537,23 @@ int32_t building_view_frame(h_buildingseditor* editor) {
   Stage(device, 0, plat::TSS_COLOR_ARG1, plat::TA_CURRENT);
   Stage(device, 1, plat::TSS_COLOR_OP, plat::TOP_DISABLE);
 
-  if (beditor.show_axes && view.buffers.axes) DrawAxes(device, view.buffers);
-  if (beditor.mesh_viewer_mode) return DrawMeshViewer(f);
-  if (beditor.show_grid) DrawGrid(f);
+  if (state.show_axes && view.buffers.axes) DrawAxes(device, view.buffers);
+  if (state.mesh_viewer_mode) return DrawMeshViewer(f);
+  if (state.show_grid) DrawGrid(f);
 
   Render(device, plat::RS_CULL_MODE, plat::CULL_NONE);
-  if (!beditor.preview_mode && beditor.working_block) DrawBlock(f, beditor.working_block, true);
-  for (t_building_block* b = beditor.edited_building.blocks; b; b = b->next) DrawBlock(f, b, false);
+  if (!state.preview_mode && state.working_block) DrawBlock(f, state.working_block, true);
+  for (t_building_block* b = state.edited_building.blocks; b; b = b->next) DrawBlock(f, b, false);
 
   Render(device, plat::RS_LIGHTING, 0);
-  if (beditor.show_links) DrawLinks(f);
-  if (beditor.show_bounding_boxes) {
-    const t_building& building = beditor.edited_building;
+  if (state.show_links) DrawLinks(f);
+  if (state.show_bounding_boxes) {
+    const t_building& building = state.edited_building;
     DrawBoxOutline(device, view.buffers, building.bounds_min, building.bounds_max,
                    Translation(building.origin.x, building.origin.y, building.origin.z) * f.world);
   }
   DrawPalettes(f);
-  if (beditor.show_text) building_view_draw_text(editor);
+  if (state.show_text) building_view_draw_text(editor);
   return 1;
 }
 

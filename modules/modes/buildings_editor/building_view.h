@@ -8,6 +8,7 @@
 #include <vector>
 
 class h_buildingseditor;
+struct t_buildings_editor_state;
 struct t_building_view_buffers;
 
 // One entry of a screen-space palette: a template or texture cell and where it is drawn (x of a
@@ -24,7 +25,7 @@ struct t_palette_layout {
 // MSG_FRAME: 1, or 0 after a mesh viewer frame.
 int32_t building_view_frame(h_buildingseditor* editor);
 // The palettes the next frame draws, from the current template and texture cell.
-t_palette_layout building_palette_layout();
+t_palette_layout building_palette_layout(const t_buildings_editor_state& state);
 // The text of the overlay as the next frame draws it, and its drawing (nothing when the font
 // cannot draw now).
 std::string building_view_text(h_buildingseditor* editor);

@@ -48,9 +48,10 @@ std::string Format(const char* format, double a) {
 }  // namespace
 
 std::string building_view_text(h_buildingseditor* editor) {
+  t_buildings_editor_state& state = editor->State();
   const t_building_view_state& view = editor->View();
   std::string text = "Buildings Editor\n";
-  text += beditor.show_help ? HELP : "H - help\n\n";
+  text += state.show_help ? HELP : "H - help\n\n";
   text += "fill mode:";
   if (view.fill_mode >= 0 && view.fill_mode <= 3) text += FILL_MODES[view.fill_mode];
   t_vec3 camera;
@@ -58,14 +59,14 @@ std::string building_view_text(h_buildingseditor* editor) {
   text += Format("\ncamera x:%.4f, y:%.4f, z:%.4f", camera.x, camera.y, camera.z);
   text += Format("\nangles x:%.4f, y:%.4f, z:%.4f", view.view_angles.x * DEGREES, view.view_angles.y * DEGREES,
                  view.view_angles.z * DEGREES);
-  const t_building_block* block = beditor.current_block;
+  const t_building_block* block = state.current_block;
   std::string part_name;
   if (block && editor->Meshes()) editor->Meshes()->get_part_name(view.mesh, block->part, &part_name);
-  text += "\n\ncurrent block: '" + part_name + "' " + beditor.status_word;
-  if (beditor.status_word == STATUS_FROM_BUILDING)
-    text += Format(" [%i of %i]", beditor.current_index, static_cast<int32_t>(beditor.edited_building.block_count) - 1);
+  text += "\n\ncurrent block: '" + part_name + "' " + state.status_word;
+  if (state.status_word == STATUS_FROM_BUILDING)
+    text += Format(" [%i of %i]", state.current_index, static_cast<int32_t>(state.edited_building.block_count) - 1);
   else
-    text += Format(" [%i of %i]", beditor.current_template, beditor.template_count - 1);
+    text += Format(" [%i of %i]", state.current_template, state.template_count - 1);
   const t_building_block empty;
   if (!block) block = &empty;
   text += Format("\nblock links: %i", static_cast<int32_t>(block->neighbour_count), 0);
@@ -74,15 +75,15 @@ std::string building_view_text(h_buildingseditor* editor) {
   text += Format("\nblock angles x:%.4f, y:%.4f, z:%.4f", block->pitch * DEGREES, block->yaw * DEGREES,
                  block->roll * DEGREES);
   text += Format("\nblock position x:%.4f, y:%.4f, z:%.4f", block->position.x, block->position.y, block->position.z);
-  text += Format("\nCurrent texture: %i, mini: %i", beditor.current_texture, beditor.current_cell);
-  text += Format("\nblocks in building: %i", static_cast<int32_t>(beditor.edited_building.block_count), 0);
-  text += Format("\nselected blocks:%i", beditor.selected_count, 0);
+  text += Format("\nCurrent texture: %i, mini: %i", state.current_texture, state.current_cell);
+  text += Format("\nblocks in building: %i", static_cast<int32_t>(state.edited_building.block_count), 0);
+  text += Format("\nselected blocks:%i", state.selected_count, 0);
   text += Format("\nscale:%.4f", view.scale);
-  if (beditor.snap_moves) text += Format("\nmove step:%.4f", beditor.move_step);
+  if (state.snap_moves) text += Format("\nmove step:%.4f", state.move_step);
   text += "\n";
-  text += Format("\ngrid step:%.4f", beditor.grid_step);
-  if (beditor.rotation_mode) text += "\n\nrotating...";
-  if (beditor.moving_mode) text += "\n\nmoving...";
+  text += Format("\ngrid step:%.4f", state.grid_step);
+  if (state.rotation_mode) text += "\n\nrotating...";
+  if (state.moving_mode) text += "\n\nmoving...";
   return text;
 }
 

@@ -53,17 +53,17 @@ void buildings_editor_mouse(h_buildingseditor* editor, const t_msg_window& msg);
 // ---- operations the keys, commands and mouse share (building_commands.cpp) ----
 // Runs a menu command by id.
 void building_command(h_buildingseditor* editor, uint32_t id);
-// Calls the function for each target.
+// Calls the function for each target of the state's selection or current block.
 template <class F>
-void for_each_block_target(F&& f) {
-  if (beditor.selected_count > 0) {
-    for (int32_t i = beditor.selected_count - 1; i >= 0; --i) f(beditor.block_selection[i]);
-  } else if (beditor.current_block) {
-    f(beditor.current_block);
+void for_each_block_target(const t_buildings_editor_state& state, F&& f) {
+  if (state.selected_count > 0) {
+    for (int32_t i = state.selected_count - 1; i >= 0; --i) f(state.block_selection[i]);
+  } else if (state.current_block) {
+    f(state.current_block);
   }
 }
 // Moves the targets by a mouse reading (motion x, y and wheel z), then updates the bounds.
-void move_block_targets(int32_t x, int32_t y, int32_t z);
+void move_block_targets(t_buildings_editor_state& state, int32_t x, int32_t y, int32_t z);
 // Picks the block under the cursor (building_mouse.cpp).
 void pick_block(h_buildingseditor* editor);
 // The distance along the cursor's ray at which it meets the block, -1 when it misses

@@ -49,6 +49,7 @@ std::string Fixed2(float value) {
 // "Object" names a map object's mesh (without ".x"): shown alone when its mesh, an instance and
 // the map-object texture exist.
 void StartMeshViewer(h_buildingseditor* editor, const std::string& object) {
+  t_buildings_editor_state& state = editor->State();
   t_building_view_state& view = editor->View();
   if (editor->Textures()) view.object_texture = editor->Textures()->load_texture("mapobjs_0", 0, 1);
   if (i_meshman* meshes = editor->Meshes()) {
@@ -61,7 +62,7 @@ void StartMeshViewer(h_buildingseditor* editor, const std::string& object) {
     if (window) plat::send_message(window, plat::WM_CLOSE, 0, 0);
     return;
   }
-  beditor.mesh_viewer_mode = beditor.preview_mode = true;
+  state.mesh_viewer_mode = state.preview_mode = true;
   if (window) {
     plat::set_window_text(window, "Mesh Viewer - s" + object + ".x [preview from Missions Editor]");
     plat::set_menu(window, nullptr);
@@ -73,30 +74,32 @@ void StartMeshViewer(h_buildingseditor* editor, const std::string& object) {
     float degrees = 0.0f;
     if (GetFloat(names[i], degrees)) angles[i] = std::max(degrees, 0.0f) * PI / 180.0f;
   }
-  matrix_rotation_yaw_pitch_roll(&beditor.object_rotation, angles[1], angles[0], angles[2]);
+  matrix_rotation_yaw_pitch_roll(&state.object_rotation, angles[1], angles[0], angles[2]);
 }
 
 // "Building" names a .bld file the missions editor hands over: shown, not edited.
 void StartPreview(h_buildingseditor* editor, const std::string& building) {
+  t_buildings_editor_state& state = editor->State();
   if (plat::t_menu menu = editor->Menu()) {
     plat::enable_menu_item(menu, CMD_SAVE_BUILDING, plat::MF_GRAYED);
     plat::enable_menu_item(menu, CMD_EXPORT_BUILDING, plat::MF_GRAYED);
   }
-  beditor.preview_mode = true;
+  state.preview_mode = true;
   load_building_file(editor, building);
   if (plat::t_window window = editor->WindowHandle())
     plat::set_window_text(window, plat::get_window_text(window) + " [preview from Missions Editor]");
   float angle = 0.0f;
   if (GetFloat("Rotation angle Y", angle)) {
-    rotate_building(&beditor.edited_building, angle);
-    update_bounds(&beditor.edited_building);
-    beditor.destroyed = false;
+    rotate_building(&state.edited_building, angle);
+    update_bounds(&state.edited_building);
+    state.destroyed = false;
   }
 }
 
 }  // namespace
 
 void buildings_editor_write_settings(h_buildingseditor* editor) {
+  t_buildings_editor_state& state = editor->State();
   if (!plat::settings_create_key(KEY)) return;
   const t_building_view_state& view = editor->View();
   t_vec3 camera;
@@ -104,7 +107,7 @@ void buildings_editor_write_settings(h_buildingseditor* editor) {
   const std::pair<const char*, std::string> values[] = {
       {"Building", ""},
       {"Object", ""},
-      {"Show bounding boxes", beditor.show_bounding_boxes ? "1" : "0"},
+      {"Show bounding boxes", state.show_bounding_boxes ? "1" : "0"},
       {"Scale", Fixed2(view.scale)},
       {"Camera angle X", Fixed2(view.view_angles.x)},
       {"Camera angle Y", Fixed2(view.view_angles.y)},
@@ -116,6 +119,7 @@ void buildings_editor_write_settings(h_buildingseditor* editor) {
 }
 
 void buildings_editor_start_mode(h_buildingseditor* editor) {
+  t_buildings_editor_state& state = editor->State();
   if (!plat::settings_key_exists(KEY)) return;
   std::string object, building;
   // "Object" of one character at least (two bytes with the terminator) starts the mesh viewer.
@@ -137,5 +141,5 @@ void buildings_editor_start_mode(h_buildingseditor* editor) {
     camera->set_position(&position);
   }
   std::string flag;
-  if (Get("Show bounding boxes", flag, FLAG_BUFFER)) beditor.show_bounding_boxes = std::atoi(flag.c_str()) != 0;
+  if (Get("Show bounding boxes", flag, FLAG_BUFFER)) state.show_bounding_boxes = std::atoi(flag.c_str()) != 0;
 }

@@ -1,7 +1,7 @@
-// The buildings editor's module-wide state: the building under edit, the block templates (one
-// per part block00, block01, ... of the buildings mesh), the current and selected blocks, and
-// the view's switches. One editor runs per process; its view, keys, commands, dialogs and file
-// commands all read and write this one record.
+// The buildings editor's editing state: the building under edit, the block templates (one per
+// part block00, block01, ... of the buildings mesh), the current and selected blocks, and the
+// view's switches. Each editor object owns one record (h_buildingseditor::State()); its view,
+// keys, commands, dialogs and file commands are handed the record of the editor they serve.
 #pragma once
 
 #include <cstdint>
@@ -64,16 +64,14 @@ struct t_buildings_editor_state {
   t_matrix object_rotation;  // identity
 };
 
-extern t_buildings_editor_state beditor;
-
 // Start values of everything the start-up resets (all but current_index); frees the building
 // and the templates first.
-void buildings_editor_reset_state();
+void buildings_editor_reset_state(t_buildings_editor_state& state);
 // Frees the template blocks and forgets the working and current block.
-void free_block_templates();
+void free_block_templates(t_buildings_editor_state& state);
 // Empties the selection.
-void clear_block_selection();
+void clear_block_selection(t_buildings_editor_state& state);
 // True when the block is in the selection.
-bool block_is_selected(const t_building_block* block);
+bool block_is_selected(const t_buildings_editor_state& state, const t_building_block* block);
 // Adds the block to the selection unless it is there or the selection is full; true when added.
-bool select_block(t_building_block* block);
+bool select_block(t_buildings_editor_state& state, t_building_block* block);

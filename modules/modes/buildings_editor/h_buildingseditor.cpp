@@ -30,8 +30,6 @@
 #include "ui_menu.h"
 #include "ui_window.h"
 
-h_buildingseditor* buildings_editor = nullptr;
-
 namespace {
 
 h_object* Create(t_create_ctx* ctx) { return new h_buildingseditor(ctx); }
@@ -46,7 +44,6 @@ REGISTER_CLASS("i_buildingseditor", Create);
 h_buildingseditor::h_buildingseditor(t_create_ctx* ctx)
     : h_object(ctx->objman, "i_buildingseditor:" + ctx->instance, OF_CACHED) {
   SetDefaults();
-  buildings_editor = this;
   LoadFields(ctx);
   const t_link links[] = {
       Link(m_renderman_name, &m_renderman, LF_CRITICAL),
@@ -87,10 +84,9 @@ h_buildingseditor::~h_buildingseditor() {
   // the blocks back.
   editor_mouse_release();
   building_view_release(m_view.buffers);
-  building_clear(&beditor.edited_building);
-  clear_block_selection();
-  free_block_templates();
-  if (buildings_editor == this) buildings_editor = nullptr;
+  building_clear(&m_state.edited_building);
+  clear_block_selection(m_state);
+  free_block_templates(m_state);
 }
 
 void h_buildingseditor::SetDefaults() {
@@ -101,8 +97,8 @@ void h_buildingseditor::SetDefaults() {
   m_detail_texture_file = "detail";
   m_view.fill_mode = 3;
   m_view.scale = 1.0f;
-  beditor.rotation_mode = false;
-  beditor.moving_mode = false;
+  m_state.rotation_mode = false;
+  m_state.moving_mode = false;
 }
 
 // The link names, then the block textures' count, the detail texture, the block textures' base
@@ -181,7 +177,7 @@ int32_t h_buildingseditor::OnTick(t_msg*) {
     }
     m_first_tick = 0;
   }
-  if (beditor.exit_requested) {
+  if (m_state.exit_requested) {
     if (plat::t_window window = WindowHandle()) plat::send_message(window, plat::WM_CLOSE, 0, 0);
   }
   return ready ? 0 : 1;
@@ -238,11 +234,11 @@ void h_buildingseditor::SetUpWindow(plat::t_window window) {
 void h_buildingseditor::OnClose(plat::t_window window) {
   plat::kill_timer(window, EDITOR_MOUSE_TIMER);
   editor_mouse_release();
-  building_clear(&beditor.edited_building);
+  building_clear(&m_state.edited_building);
   // The destruction test leaves the building's render buffers; they go while the device is there.
-  building_release_buffers(&beditor.edited_building);
-  clear_block_selection();
-  beditor.current_block = beditor.working_block;
+  building_release_buffers(&m_state.edited_building);
+  clear_block_selection(m_state);
+  m_state.current_block = m_state.working_block;
   buildings_free();
   buildings_editor_write_settings(this);
 }

@@ -5,7 +5,8 @@
 // Files of the editor and their jobs:
 //   h_buildingseditor.cpp          the object: links, saved fields, handlers, window dispatch
 //   buildings_editor_settings.cpp  the settings store's values and the three start modes
-//   buildings_editor_state.cpp     the module-wide editor state (buildings_editor_state.h)
+//   buildings_editor_state.cpp     the editing state record the object owns and its selection
+//                                  (buildings_editor_state.h)
 //   building_view.cpp              the start-up on the first ready frame and the drawing
 //   building_view_text.cpp         the text overlay
 //   building_file_commands.cpp     load, save, export, import and check
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "building_model.h"
+#include "buildings_editor/buildings_editor_state.h"
 #include "h_object.h"
 #include "t_buildings_editor_commands.h"
 #include "t_math.h"
@@ -97,6 +99,8 @@ class h_buildingseditor final : public h_object {
   bool StartPending() const { return m_start_pending != 0; }
   void EndStartPending() { m_start_pending = 0; }
   t_building_view_state& View() { return m_view; }
+  // The editing state: the building, the templates, the selection and the switches.
+  t_buildings_editor_state& State() { return m_state; }
   plat::t_menu Menu() const { return m_menu; }
   // The game window's handle (null before the window exists).
   plat::t_window WindowHandle() const;
@@ -177,7 +181,5 @@ class h_buildingseditor final : public h_object {
   int32_t m_device_ready = 0;
   plat::t_menu m_menu = nullptr;
   t_building_view_state m_view;
+  t_buildings_editor_state m_state;
 };
-
-// The one editor of the process (null when none exists).
-extern h_buildingseditor* buildings_editor;

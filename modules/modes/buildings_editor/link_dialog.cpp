@@ -7,7 +7,7 @@
 
 #include "buildings_editor/building_dialog_support.h"
 #include "buildings_editor/building_dialogs.h"
-#include "buildings_editor/buildings_editor_state.h"
+#include "buildings_editor/h_buildingseditor.h"
 #include "ui_dialogs.h"
 #include "ui_window.h"
 
@@ -72,8 +72,8 @@ const t_dialog_handler link_dialog::HANDLERS[] = {
     {LINK_ID_FIRST_0_1, DH_COMMAND, &link_dialog::OnPreset},
 };
 
-link_dialog::link_dialog(t_building_block* first, t_building_block* second)
-    : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_first(first), m_second(second) {}
+link_dialog::link_dialog(t_building& building, t_building_block* first, t_building_block* second)
+    : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_building(building), m_first(first), m_second(second) {}
 
 int32_t link_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   link_dialog* dialog = link_self(d);
@@ -84,7 +84,7 @@ int32_t link_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   dialog->EnableItems(LINK_EXISTING_IDS, std::size(LINK_EXISTING_IDS), false);
 
   // The two numbers, each only when its block is in the building.
-  const t_building& building = beditor.edited_building;
+  const t_building& building = dialog->m_building;
   bool first_found = false, second_found = false;
   uint32_t a = 0, b = 0;
   for (const t_building_block* block = building.blocks; block; block = block->next) {
@@ -137,7 +137,7 @@ int32_t link_dialog::OnUnlink(h_dialog* d, t_window, t_wparam wparam, t_lparam) 
   link_dialog* dialog = link_self(d);
   if (dialog->GetText(LINK_ID_FIRST_VALUE) != LINK_ABSENT && dialog->m_first && dialog->m_second) {
     // Links name blocks by number; in a consistent building a block's number is its list position.
-    const t_building& building = beditor.edited_building;
+    const t_building& building = dialog->m_building;
     remove_links_to(dialog->m_first, block_position(&building, dialog->m_second));
     remove_links_to(dialog->m_second, block_position(&building, dialog->m_first));
     dialog->m_first_link = nullptr;
@@ -156,8 +156,8 @@ int32_t link_dialog::OnLink(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
   const float to_first = dialog->ReadNumber(LINK_ID_SECOND_VALUE);
   if (message_box(dialog->GetWindow(), "Are you sure?", "Linking blocks", MB_YESNO) == IDYES && dialog->m_first &&
       dialog->m_second)
-    link_blocks(&beditor.edited_building, dialog->m_first, dialog->m_first->index, dialog->m_second,
-                dialog->m_second->index, to_second, to_first);
+    link_blocks(&dialog->m_building, dialog->m_first, dialog->m_first->index, dialog->m_second, dialog->m_second->index,
+                to_second, to_first);
   dialog->Close();
   return 1;
 }
@@ -175,10 +175,12 @@ int32_t link_dialog::OnPreset(h_dialog* d, t_window, t_wparam wparam, t_lparam) 
   return 1;
 }
 
-void run_link_dialog(t_window owner) {
+void run_link_dialog(h_buildingseditor* editor, t_window owner) {
+  if (!editor) return;
+  t_buildings_editor_state& state = editor->State();
   // The first and the second selected block.
-  t_building_block* first = beditor.selected_count > 0 ? beditor.block_selection[0] : nullptr;
-  t_building_block* second = beditor.selected_count > 1 ? beditor.block_selection[1] : nullptr;
-  link_dialog dialog(first, second);
-  run_buildings_editor_dialog(dialog, LINK_DIALOG_TEMPLATE, owner);
+  t_building_block* first = state.selected_count > 0 ? state.block_selection[0] : nullptr;
+  t_building_block* second = state.selected_count > 1 ? state.block_selection[1] : nullptr;
+  link_dialog dialog(state.edited_building, first, second);
+  run_buildings_editor_dialog(dialog, LINK_DIALOG_TEMPLATE, editor, owner);
 }

@@ -33,7 +33,7 @@ enum : uint32_t {
 class link_dialog : public h_editor_dialog {
  public:
   // The two blocks of the edited building (either may be null or not in the building).
-  link_dialog(t_building_block* first, t_building_block* second);
+  link_dialog(t_building& building, t_building_block* first, t_building_block* second);
 
  private:
   static const t_dialog_handler HANDLERS[];
@@ -43,6 +43,7 @@ class link_dialog : public h_editor_dialog {
   static int32_t OnLink(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnPreset(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
 
+  t_building& m_building;
   t_building_block* m_first;
   t_building_block* m_second;
   // The remembered links: the first block's to the second, the second's to the first.

@@ -5,7 +5,7 @@
 
 #include "buildings_editor/building_dialog_support.h"
 #include "buildings_editor/building_dialogs.h"
-#include "buildings_editor/buildings_editor_state.h"
+#include "buildings_editor/h_buildingseditor.h"
 #include "ui_window.h"
 
 using namespace plat;
@@ -39,12 +39,13 @@ const t_dialog_handler move_step_dialog::HANDLERS[] = {
     {MOVE_STEP_ID_0_025, DH_COMMAND, &move_step_dialog::OnPreset},
 };
 
-move_step_dialog::move_step_dialog() : h_editor_dialog(HANDLERS, std::size(HANDLERS)) {}
+move_step_dialog::move_step_dialog(float& step) : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_step(step) {}
 
 bool move_step_dialog::AcceptableStep(float step) { return std::isfinite(step) && step > 0.0f; }
 
 int32_t move_step_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
-  move_step_self(d)->SetNumber(MOVE_STEP_ID_STEP, beditor.move_step);
+  move_step_dialog* dialog = move_step_self(d);
+  dialog->SetNumber(MOVE_STEP_ID_STEP, dialog->m_step);
   return 1;
 }
 
@@ -54,7 +55,7 @@ int32_t move_step_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam)
   // The moves snap to multiples of the step and divide by it: a step of 0, below 0 or not
   // finite is refused and the old one stays.
   const float step = read_dialog_number(*dialog, MOVE_STEP_ID_STEP, MOVE_STEP_TEXT_MAX);
-  if (AcceptableStep(step)) beditor.move_step = step;
+  if (AcceptableStep(step)) dialog->m_step = step;
   dialog->Close();
   return 1;
 }
@@ -67,7 +68,8 @@ int32_t move_step_dialog::OnPreset(h_dialog* d, t_window, t_wparam wparam, t_lpa
   return 1;
 }
 
-void run_move_step_dialog(t_window owner) {
-  move_step_dialog dialog;
-  run_buildings_editor_dialog(dialog, MOVE_STEP_DIALOG_TEMPLATE, owner);
+void run_move_step_dialog(h_buildingseditor* editor, t_window owner) {
+  if (!editor) return;
+  move_step_dialog dialog(editor->State().move_step);
+  run_buildings_editor_dialog(dialog, MOVE_STEP_DIALOG_TEMPLATE, editor, owner);
 }

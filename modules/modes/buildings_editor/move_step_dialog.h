@@ -20,7 +20,8 @@ enum : uint32_t {
 
 class move_step_dialog : public h_editor_dialog {
  public:
-  move_step_dialog();
+  // The step shown and, on OK with an acceptable value, replaced.
+  explicit move_step_dialog(float& step);
 
   // A step the snapped moves can divide by: finite and above 0. Others are refused on OK.
   static bool AcceptableStep(float step);
@@ -30,4 +31,6 @@ class move_step_dialog : public h_editor_dialog {
   static int32_t OnInit(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnOk(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
   static int32_t OnPreset(h_dialog* d, plat::t_window window, plat::t_wparam wparam, plat::t_lparam lparam);
+
+  float& m_step;
 };

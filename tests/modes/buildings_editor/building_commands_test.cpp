@@ -44,60 +44,60 @@ TEST_F(BuildingCommandsTest, DeleteRenumbersTheRestAndTheBlockBeforeBecomesCurre
   EXPECT_EQ(Links(first->next), (std::vector<std::pair<uint32_t, float>>{{2, 0.5f}}));
   EXPECT_EQ(Links(first->next->next), (std::vector<std::pair<uint32_t, float>>{{1, 0.5f}}));
   EXPECT_FLOAT_EQ(first->next->position.x, 4.0f);
-  EXPECT_EQ(beditor.current_block, first);
-  EXPECT_EQ(beditor.current_index, 0);
+  EXPECT_EQ(State().current_block, first);
+  EXPECT_EQ(State().current_index, 0);
 }
 
 TEST_F(BuildingCommandsTest, DeleteOfTheSelectionGoesFromTheLastSelectedAndEmptyingClearsTheRefusal) {
   Row();
-  beditor.current_block = find_block(&Building(), 0);
-  select_block(find_block(&Building(), 3));
-  select_block(find_block(&Building(), 1));
+  State().current_block = find_block(&Building(), 0);
+  select_block(State(), find_block(&Building(), 3));
+  select_block(State(), find_block(&Building(), 1));
   Answer(plat::IDYES);
   Command(CMD_DELETE_BLOCKS);
   EXPECT_EQ(Numbers(), (std::vector<uint32_t>{0, 1}));
-  EXPECT_EQ(beditor.selected_count, 0);
+  EXPECT_EQ(State().selected_count, 0);
   // 1 went first (block 0 returned; 2 and 3 became 1 and 2), then the last block, which returned
   // the block before it.
-  EXPECT_EQ(beditor.current_block, Building().blocks->next);
-  EXPECT_EQ(beditor.current_index, 1);
+  EXPECT_EQ(State().current_block, Building().blocks->next);
+  EXPECT_EQ(State().current_index, 1);
 
-  beditor.destroyed = true;
-  clear_block_selection();
-  select_block(Building().blocks);
-  select_block(Building().blocks->next);
+  State().destroyed = true;
+  clear_block_selection(State());
+  select_block(State(), Building().blocks);
+  select_block(State(), Building().blocks->next);
   Answer(plat::IDYES);
   Key(plat::VK_BACK);
   EXPECT_EQ(Building().blocks, nullptr);
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
-  EXPECT_FALSE(beditor.destroyed);
+  EXPECT_EQ(State().current_block, State().working_block);
+  EXPECT_FALSE(State().destroyed);
 }
 
 TEST_F(BuildingCommandsTest, DeleteAsksNothingWithTheWorkingBlockCurrentOrInThePreview) {
   Row();
-  MakeCurrent(beditor.working_block);
+  MakeCurrent(State().working_block);
   Command(CMD_DELETE_BLOCKS);
   EXPECT_EQ(ShownStarting("message_box"), 0u);
   EXPECT_EQ(Building().block_count, 4u);
   MakeCurrent(Building().blocks);
-  beditor.preview_mode = true;
+  State().preview_mode = true;
   Command(CMD_DELETE_BLOCKS);
   Command(CMD_ADD_BLOCKS);
   Command(CMD_RELINK_ALL);
-  beditor.preview_mode = false;
+  State().preview_mode = false;
   EXPECT_EQ(ShownStarting("message_box"), 0u);
   EXPECT_EQ(Building().block_count, 4u);
 }
 
 TEST_F(BuildingCommandsTest, AddCopiesTheTargetsNumberedByTheCountAndAutoLinkTiesTheCopy) {
   Put(4, {0, 0, 0});
-  beditor.working_block->position = t_vec3(0, 0, 0);
+  State().working_block->position = t_vec3(0, 0, 0);
   Key(plat::VK_SPACE);
   ASSERT_EQ(Building().block_count, 2u);
   EXPECT_TRUE(Links(Building().blocks->next).empty());
 
   Command(CMD_AUTO_LINK);
-  EXPECT_TRUE(beditor.auto_link);
+  EXPECT_TRUE(State().auto_link);
   EXPECT_EQ(plat::get_menu_state(editor->Menu(), CMD_AUTO_LINK, plat::MF_BYCOMMAND) & plat::MF_CHECKED,
             uint32_t{plat::MF_CHECKED});
   Key(plat::VK_SPACE);
@@ -105,42 +105,42 @@ TEST_F(BuildingCommandsTest, AddCopiesTheTargetsNumberedByTheCountAndAutoLinkTie
   const t_building_block* copy = block_at(&Building(), 2);
   EXPECT_EQ(Links(copy), (std::vector<std::pair<uint32_t, float>>{{0, 0.5f}, {1, 0.5f}}));
   EXPECT_EQ(Links(Building().blocks), (std::vector<std::pair<uint32_t, float>>{{2, 0.5f}}));
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
+  EXPECT_EQ(State().current_block, State().working_block);
   Command(CMD_AUTO_LINK);
-  EXPECT_FALSE(beditor.auto_link);
+  EXPECT_FALSE(State().auto_link);
   EXPECT_EQ(plat::get_menu_state(editor->Menu(), CMD_AUTO_LINK, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
 
   // With a selection, each selected block is copied, the last selected first.
-  select_block(block_at(&Building(), 0));
-  select_block(block_at(&Building(), 1));
+  select_block(State(), block_at(&Building(), 0));
+  select_block(State(), block_at(&Building(), 1));
   block_at(&Building(), 1)->position.x = 7;
   Key(plat::VK_SPACE);
   ASSERT_EQ(Numbers(), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(block_at(&Building(), 3)->position.x, 7.0f);
   EXPECT_EQ(block_at(&Building(), 4)->position.x, 0.0f);
-  EXPECT_EQ(beditor.selected_count, 2);
+  EXPECT_EQ(State().selected_count, 2);
 }
 
 TEST_F(BuildingCommandsTest, SelectAllTakesTheFirstThousandAndAgainTheSameThousand) {
   for (int i = 0; i < 1200; ++i) Put(4, {float(i), 0, 0});
   Key(BKEY_GRAVE);
-  ASSERT_EQ(beditor.selected_count, 1000);
-  EXPECT_EQ(beditor.current_block, Building().blocks);
-  EXPECT_EQ(beditor.block_selection[999], block_at(&Building(), 999));
+  ASSERT_EQ(State().selected_count, 1000);
+  EXPECT_EQ(State().current_block, Building().blocks);
+  EXPECT_EQ(State().block_selection[999], block_at(&Building(), 999));
   Key(BKEY_GRAVE);
-  ASSERT_EQ(beditor.selected_count, 1000);
-  EXPECT_EQ(beditor.block_selection[0], Building().blocks);
-  EXPECT_EQ(beditor.block_selection[999], block_at(&Building(), 999));
+  ASSERT_EQ(State().selected_count, 1000);
+  EXPECT_EQ(State().block_selection[0], Building().blocks);
+  EXPECT_EQ(State().block_selection[999], block_at(&Building(), 999));
 }
 
 TEST_F(BuildingCommandsTest, SelectAllOnASmallBuildingTogglesTheSelection) {
   Put(4, {0, 0, 0});
   Put(4, {2, 0, 0});
   Key(BKEY_GRAVE);
-  EXPECT_EQ(beditor.selected_count, 2);
+  EXPECT_EQ(State().selected_count, 2);
   Key(BKEY_GRAVE);
-  EXPECT_EQ(beditor.selected_count, 0);
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
+  EXPECT_EQ(State().selected_count, 0);
+  EXPECT_EQ(State().current_block, State().working_block);
 }
 
 TEST_F(BuildingCommandsTest, SelectSimilarAndSelectNeighbours) {
@@ -159,15 +159,15 @@ TEST_F(BuildingCommandsTest, SelectSimilarAndSelectNeighbours) {
   Key('W');
   EXPECT_EQ(Selection(), (std::vector<t_building_block*>{b, d, a}));
   MakeCurrent(e);
-  select_block(a);
+  select_block(State(), a);
   Command(CMD_SELECT_NEIGHBOURS);
-  EXPECT_EQ(beditor.selected_count, 0);
+  EXPECT_EQ(State().selected_count, 0);
 }
 
 TEST_F(BuildingCommandsTest, QClearsTheSelectedBlocksLinksAndTheLinksBack) {
   Row();
   t_building_block* one = find_block(&Building(), 1);
-  select_block(one);
+  select_block(State(), one);
   Answer(plat::IDNO);
   Key('Q');
   EXPECT_TRUE(Shown("message_box: Clear selected blocks' links: Are you sure?"));
@@ -182,8 +182,8 @@ TEST_F(BuildingCommandsTest, QClearsTheSelectedBlocksLinksAndTheLinksBack) {
   EXPECT_EQ(zero->neighbour_count, 0u);
   EXPECT_EQ(Links(two), (std::vector<std::pair<uint32_t, float>>{{3, 0.5f}}));
   EXPECT_EQ(two->neighbour_count, 1u);
-  EXPECT_EQ(beditor.selected_count, 0);
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
+  EXPECT_EQ(State().selected_count, 0);
+  EXPECT_EQ(State().current_block, State().working_block);
 }
 
 TEST_F(BuildingCommandsTest, UShadesTheSelectedBlocksOnYesAndUnshadesThemOnNo) {
@@ -191,16 +191,16 @@ TEST_F(BuildingCommandsTest, UShadesTheSelectedBlocksOnYesAndUnshadesThemOnNo) {
   t_building_block* a = find_block(&Building(), 0);
   t_building_block* b = find_block(&Building(), 2);
   for (int32_t answer : {plat::IDYES, plat::IDNO}) {
-    select_block(a);
-    select_block(b);
+    select_block(State(), a);
+    select_block(State(), b);
     Answer(answer);
     Key('U');
     const uint32_t expected = answer == plat::IDYES ? 1u : 0u;
     EXPECT_EQ(a->shade_in_engine, expected);
     EXPECT_EQ(b->shade_in_engine, expected);
     EXPECT_EQ(find_block(&Building(), 1)->shade_in_engine, 0u);
-    EXPECT_EQ(beditor.selected_count, 0);
-    EXPECT_EQ(beditor.current_block, beditor.working_block);
+    EXPECT_EQ(State().selected_count, 0);
+    EXPECT_EQ(State().current_block, State().working_block);
   }
   Answer(plat::IDYES);
   Key('U');
@@ -211,11 +211,11 @@ TEST_F(BuildingCommandsTest, SnapMovesTogglesItsCheckMarkAndTheMoveStepItem) {
   const plat::t_menu menu = editor->Menu();
   ASSERT_NE(menu, nullptr);
   Command(CMD_SNAP_MOVES);
-  EXPECT_EQ(beditor.snap_moves, 0);
+  EXPECT_EQ(State().snap_moves, 0);
   EXPECT_EQ(plat::get_menu_state(menu, CMD_SNAP_MOVES, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
   EXPECT_EQ(plat::get_menu_state(menu, CMD_MOVE_STEP, plat::MF_BYCOMMAND) & plat::MF_GRAYED, uint32_t{plat::MF_GRAYED});
   Command(CMD_SNAP_MOVES);
-  EXPECT_EQ(beditor.snap_moves, SNAP_MOVES_ON);
+  EXPECT_EQ(State().snap_moves, SNAP_MOVES_ON);
   EXPECT_EQ(plat::get_menu_state(menu, CMD_SNAP_MOVES, plat::MF_BYCOMMAND) & plat::MF_CHECKED,
             uint32_t{plat::MF_CHECKED});
   EXPECT_EQ(plat::get_menu_state(menu, CMD_MOVE_STEP, plat::MF_BYCOMMAND) & plat::MF_GRAYED, 0u);
@@ -239,7 +239,7 @@ TEST_F(BuildingCommandsTest, ClearAndRelinkCommandsAskFirst) {
     find_block(&Building(), 2)->index = 7;
     Link(0, 7);
     MakeCurrent(Building().blocks);
-    select_block(Building().blocks);
+    select_block(State(), Building().blocks);
     MarkShown();
     Answer(plat::IDNO);
     Command(c.id);
@@ -256,8 +256,8 @@ TEST_F(BuildingCommandsTest, ClearAndRelinkCommandsAskFirst) {
         break;
       case CMD_CLEAR_ALL_BLOCKS:
         EXPECT_EQ(Building().blocks, nullptr);
-        EXPECT_EQ(beditor.selected_count, 0);
-        EXPECT_EQ(beditor.current_block, beditor.working_block);
+        EXPECT_EQ(State().selected_count, 0);
+        EXPECT_EQ(State().current_block, State().working_block);
         break;
       default:
         for (const t_building_block* b = Building().blocks; b; b = b->next) EXPECT_TRUE(Links(b).empty());
@@ -283,14 +283,14 @@ TEST_F(BuildingCommandsTest, UpdateBoundsFollowsTheKeypadNudges) {
 TEST_F(BuildingCommandsTest, DialogCommandsLeaveTheBuildingAsItIsWhenClosed) {
   Row();
   MakeCurrent(find_block(&Building(), 1));
-  const t_vec3 position = beditor.current_block->position;
+  const t_vec3 position = State().current_block->position;
   for (uint32_t id : {CMD_MOVE_STEP, CMD_LINK_DIALOG}) Command(id);
   for (uint32_t key : {uint32_t{'K'}, uint32_t{'P'}}) Key(key);
-  select_block(find_block(&Building(), 1));
-  select_block(find_block(&Building(), 2));
+  select_block(State(), find_block(&Building(), 1));
+  select_block(State(), find_block(&Building(), 2));
   Command(CMD_LINK_DIALOG);
-  EXPECT_EQ(beditor.move_step, 1.5f);
-  EXPECT_EQ(beditor.current_block->position, position);
+  EXPECT_EQ(State().move_step, 1.5f);
+  EXPECT_EQ(State().current_block->position, position);
   EXPECT_EQ(Links(find_block(&Building(), 1)), (std::vector<std::pair<uint32_t, float>>{{0, 0.5f}, {2, 0.5f}}));
 }
 
@@ -307,10 +307,10 @@ TEST_F(BuildingDestructionKeyTest, CBreaksTheMiddleWallAndSavingIsRefusedUntilAL
   ASSERT_FALSE(test_support::read_file(path).empty());
 
   MakeCurrent(find_block(&Building(), 1));
-  beditor.current_index = 1;
-  select_block(find_block(&Building(), 0));
+  State().current_index = 1;
+  select_block(State(), find_block(&Building(), 0));
   Key('C');
-  EXPECT_TRUE(beditor.destroyed);
+  EXPECT_TRUE(State().destroyed);
   EXPECT_EQ(Numbers(), (std::vector<uint32_t>{0, 2, 3, 4}));
   struct t_fragment {
     uint32_t number, part, neighbour;
@@ -322,8 +322,8 @@ TEST_F(BuildingDestructionKeyTest, CBreaksTheMiddleWallAndSavingIsRefusedUntilAL
     EXPECT_EQ(fragment->type, uint32_t(BLOCK_OTHER));
     EXPECT_EQ(Links(fragment), (std::vector<std::pair<uint32_t, float>>{{f.neighbour, 1.0f}}));
   }
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
-  EXPECT_EQ(beditor.selected_count, 0);
+  EXPECT_EQ(State().current_block, State().working_block);
+  EXPECT_EQ(State().selected_count, 0);
 
   MarkShown();
   Command(CMD_SAVE_BUILDING);
@@ -337,29 +337,29 @@ TEST_F(BuildingDestructionKeyTest, CBreaksTheMiddleWallAndSavingIsRefusedUntilAL
 
   AnswerFile(false, path);
   Command(CMD_LOAD_BUILDING);
-  EXPECT_FALSE(beditor.destroyed);
+  EXPECT_FALSE(State().destroyed);
   EXPECT_EQ(Building().block_count, 3u);
 }
 
 TEST_F(BuildingDestructionKeyTest, SortAndSaveForgetTheSelection) {
   Put(4, {0, 0, 0})->texture = 3;
   Put(4, {2, 0, 0})->texture = 1;
-  select_block(Building().blocks);
-  beditor.current_block = Building().blocks;
+  select_block(State(), Building().blocks);
+  State().current_block = Building().blocks;
   Key('E');
-  EXPECT_EQ(beditor.selected_count, 0);
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
+  EXPECT_EQ(State().selected_count, 0);
+  EXPECT_EQ(State().current_block, State().working_block);
   EXPECT_EQ(Building().blocks->texture, 1u);
 
-  select_block(Building().blocks);
+  select_block(State(), Building().blocks);
   const std::string folder = test_support::make_temp_dir("sorted");
   AnswerFile(true, folder + "/sorted.bld");
   Command(CMD_SAVE_BUILDING);
-  EXPECT_EQ(beditor.selected_count, 0);
-  select_block(Building().blocks);
+  EXPECT_EQ(State().selected_count, 0);
+  select_block(State(), Building().blocks);
   AnswerFile(true, folder + "/sorted.txt");
   Command(CMD_EXPORT_BUILDING);
-  EXPECT_EQ(beditor.selected_count, 0);
+  EXPECT_EQ(State().selected_count, 0);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class BuildingDialogsTest : public BuildingsEditorWorldTest {
     man = std::make_unique<h_objman>("", bin);
     editor = StartEditor(*man);
     ASSERT_NE(editor, nullptr);
-    ASSERT_NE(beditor.working_block, nullptr);
+    ASSERT_NE(State().working_block, nullptr);
     owner = window->Handle();
     MarkShown();
   }
@@ -39,10 +39,10 @@ class BuildingDialogsTest : public BuildingsEditorWorldTest {
   }
 
   // A copy of the working block appended to the building, numbered by its list position.
-  static t_building_block* AddBlock(float x) {
-    t_building_block* block = add_block_copy(&beditor.edited_building, beditor.working_block, false, false);
+  t_building_block* AddBlock(float x) {
+    t_building_block* block = add_block_copy(&State().edited_building, State().working_block, false, false);
     block->position = {x, 0.0f, 0.0f};
-    block->index = block_position(&beditor.edited_building, block);
+    block->index = block_position(&State().edited_building, block);
     return block;
   }
   static const t_block_link* LinkTo(const t_building_block* block, uint32_t number) {
@@ -96,19 +96,19 @@ TEST_F(BuildingDialogsTest, MoveStepPresetIsStoredOnlyByOk) {
            after_preset = Text(MOVE_STEP_ID_STEP);
          },
          [&] { Click(EDITOR_ID_OK); }});
-  run_move_step_dialog(owner);
+  run_move_step_dialog(editor, owner);
   EXPECT_EQ(shown, "1.50");
   EXPECT_TRUE(owner_disabled);
   EXPECT_EQ(after_preset, "0.05");
-  EXPECT_FLOAT_EQ(beditor.move_step, 0.05f);
+  EXPECT_FLOAT_EQ(State().move_step, 0.05f);
   EXPECT_EQ(Dialog(), nullptr);
   EXPECT_TRUE(plat::is_window_enabled(owner));
 
   // The preset alone, then the close box: the step stays.
-  beditor.move_step = 1.5f;
+  State().move_step = 1.5f;
   Steps({[&] { Click(MOVE_STEP_ID_0_05); }});
-  run_move_step_dialog(owner);
-  EXPECT_FLOAT_EQ(beditor.move_step, 1.5f);
+  run_move_step_dialog(editor, owner);
+  EXPECT_FLOAT_EQ(State().move_step, 1.5f);
   EXPECT_EQ(Dialog(), nullptr);
 }
 
@@ -129,7 +129,7 @@ TEST_F(BuildingDialogsTest, MoveStepPresetsFillTheField) {
       texts.push_back(Text(MOVE_STEP_ID_STEP));
     }
   }});
-  run_move_step_dialog(owner);
+  run_move_step_dialog(editor, owner);
   ASSERT_EQ(texts.size(), std::size(cases));
   for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], cases[i].text) << i;
 }
@@ -144,10 +144,10 @@ TEST_F(BuildingDialogsTest, MoveStepTakesTheLeadingNumberAndRefusesStepsThatCann
   };
   Expect("Move step");
   for (const auto& c : cases) {
-    beditor.move_step = 1.5f;
+    State().move_step = 1.5f;
     Steps({[&] { Type(MOVE_STEP_ID_STEP, c.typed); }, [&] { Click(EDITOR_ID_OK); }});
-    run_move_step_dialog(owner);
-    EXPECT_FLOAT_EQ(beditor.move_step, c.step) << c.typed;
+    run_move_step_dialog(editor, owner);
+    EXPECT_FLOAT_EQ(State().move_step, c.step) << c.typed;
   }
 }
 
@@ -156,9 +156,9 @@ TEST_F(BuildingDialogsTest, MoveStepTakesTheLeadingNumberAndRefusesStepsThatCann
 TEST_F(BuildingDialogsTest, LinkShowsBothLinksAndOkStoresThemClamped) {
   t_building_block* a = AddBlock(0.0f);
   t_building_block* b = AddBlock(2.0f);
-  link_blocks(&beditor.edited_building, a, a->index, b, b->index, 0.3f, 0.7f);  // a->b 0.7, b->a 0.3
-  select_block(a);
-  select_block(b);
+  link_blocks(&State().edited_building, a, a->index, b, b->index, 0.3f, 0.7f);  // a->b 0.7, b->a 0.3
+  select_block(State(), a);
+  select_block(State(), b);
   Expect("Link inflexibility");
   std::vector<std::string> texts;
   std::vector<bool> enabled;
@@ -172,7 +172,7 @@ TEST_F(BuildingDialogsTest, LinkShowsBothLinksAndOkStoresThemClamped) {
            Type(LINK_ID_SECOND_VALUE, "-2");
          },
          [&] { Click(EDITOR_ID_OK); }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_EQ(texts, (std::vector<std::string>{"0.7", "0.3", "0 with 1", "0", "1", "1", "0"}));
   EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, true, true, false, true}));
   ASSERT_NE(LinkTo(a, 1), nullptr);
@@ -182,12 +182,12 @@ TEST_F(BuildingDialogsTest, LinkShowsBothLinksAndOkStoresThemClamped) {
   EXPECT_EQ(Dialog(), nullptr);
 
   // Selected the other way round, the fields swap: the first selected block's link comes first.
-  clear_block_selection();
-  select_block(b);
-  select_block(a);
+  clear_block_selection(State());
+  select_block(State(), b);
+  select_block(State(), a);
   texts.clear();
   Steps({[&] { texts = {Text(LINK_ID_FIRST_VALUE), Text(LINK_ID_SECOND_VALUE), Text(LINK_ID_PAIR)}; }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_EQ(texts, (std::vector<std::string>{"0.0", "1.0", "1 with 0"}));
 }
 
@@ -195,8 +195,8 @@ TEST_F(BuildingDialogsTest, LinkOkStoresNothingWithoutBothLinksOrWithAnAbsentFie
   t_building_block* a = AddBlock(0.0f);
   t_building_block* b = AddBlock(2.0f);
   append_block_link(a, b->index, 0.7f);  // one way only
-  select_block(a);
-  select_block(b);
+  select_block(State(), a);
+  select_block(State(), b);
   Expect("Link inflexibility");
   std::string second;
   bool ok_enabled = false;
@@ -207,7 +207,7 @@ TEST_F(BuildingDialogsTest, LinkOkStoresNothingWithoutBothLinksOrWithAnAbsentFie
            Type(LINK_ID_SECOND_VALUE, "0.4");
          },
          [&] { Click(EDITOR_ID_OK); }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_EQ(second, LINK_ABSENT);
   EXPECT_TRUE(ok_enabled);
   EXPECT_FLOAT_EQ(LinkTo(a, 1)->inflexibility, 0.7f);
@@ -216,7 +216,7 @@ TEST_F(BuildingDialogsTest, LinkOkStoresNothingWithoutBothLinksOrWithAnAbsentFie
   // Both links, but a field left "absent": nothing is stored.
   append_block_link(b, a->index, 0.3f);
   Steps({[&] { Type(LINK_ID_SECOND_VALUE, LINK_ABSENT); }, [&] { Click(EDITOR_ID_OK); }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_FLOAT_EQ(LinkTo(a, 1)->inflexibility, 0.7f);
   EXPECT_FLOAT_EQ(LinkTo(b, 0)->inflexibility, 0.3f);
 }
@@ -225,8 +225,8 @@ TEST_F(BuildingDialogsTest, LinkOnUnlinkedBlocksTakesTheFieldsAsTyped) {
   AddBlock(-2.0f);
   t_building_block* a = AddBlock(0.0f);
   t_building_block* b = AddBlock(2.0f);
-  select_block(a);
-  select_block(b);
+  select_block(State(), a);
+  select_block(State(), b);
   Expect("Link inflexibility");
   std::vector<std::string> texts;
   std::vector<bool> enabled;
@@ -239,7 +239,7 @@ TEST_F(BuildingDialogsTest, LinkOnUnlinkedBlocksTakesTheFieldsAsTyped) {
            Answer(plat::IDYES);
          },
          [&] { Click(LINK_ID_LINK); }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_EQ(texts, (std::vector<std::string>{"absent", "absent", "1 with 2"}));
   EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false, false, true, true, true, true}));
   EXPECT_TRUE(Shown("message_box: Linking blocks: Are you sure?"));
@@ -255,11 +255,11 @@ TEST_F(BuildingDialogsTest, LinkOnUnlinkedBlocksTakesTheFieldsAsTyped) {
 TEST_F(BuildingDialogsTest, LinkAnsweredNoOrAlreadyLinkedBackAddsNothing) {
   t_building_block* a = AddBlock(0.0f);
   t_building_block* b = AddBlock(2.0f);
-  select_block(a);
-  select_block(b);
+  select_block(State(), a);
+  select_block(State(), b);
   Expect("Link inflexibility");
   Steps({[&] { Answer(plat::IDNO); }, [&] { Click(LINK_ID_LINK); }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_EQ(LinkCount(a) + LinkCount(b), 0u);
   EXPECT_EQ(Dialog(), nullptr);
 
@@ -270,7 +270,7 @@ TEST_F(BuildingDialogsTest, LinkAnsweredNoOrAlreadyLinkedBackAddsNothing) {
            Answer(plat::IDYES);
          },
          [&] { Click(LINK_ID_LINK); }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_EQ(LinkCount(a), 0u);
   EXPECT_EQ(LinkCount(b), 1u);
 }
@@ -278,8 +278,8 @@ TEST_F(BuildingDialogsTest, LinkAnsweredNoOrAlreadyLinkedBackAddsNothing) {
 TEST_F(BuildingDialogsTest, LinkNumbersTheBlocksByIndexAndTakesTheFieldsUnclamped) {
   std::vector<t_building_block*> blocks;
   for (int i = 0; i < 16; ++i) blocks.push_back(AddBlock(static_cast<float>(i)));
-  select_block(blocks[12]);
-  select_block(blocks[3]);
+  select_block(State(), blocks[12]);
+  select_block(State(), blocks[3]);
   Expect("Link inflexibility");
   std::string pair;
   Steps({[&] {
@@ -289,7 +289,7 @@ TEST_F(BuildingDialogsTest, LinkNumbersTheBlocksByIndexAndTakesTheFieldsUnclampe
            Answer(plat::IDYES);
          },
          [&] { Click(LINK_ID_LINK); }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_EQ(pair, "12 with 3");
   EXPECT_FLOAT_EQ(LinkTo(blocks[3], 12)->inflexibility, 1.5f);
   EXPECT_FLOAT_EQ(LinkTo(blocks[12], 3)->inflexibility, -2.0f);
@@ -299,14 +299,14 @@ TEST_F(BuildingDialogsTest, UnlinkRemovesEveryLinkBetweenTheTwo) {
   t_building_block* a = AddBlock(0.0f);
   t_building_block* b = AddBlock(2.0f);
   t_building_block* c = AddBlock(4.0f);
-  link_blocks(&beditor.edited_building, a, 0, b, 1, 0.5f, 0.5f);
+  link_blocks(&State().edited_building, a, 0, b, 1, 0.5f, 0.5f);
   append_block_link(a, 1, 0.9f);  // a second link of a to b
-  link_blocks(&beditor.edited_building, a, 0, c, 2, 0.4f, 0.6f);
-  select_block(a);
-  select_block(b);
+  link_blocks(&State().edited_building, a, 0, c, 2, 0.4f, 0.6f);
+  select_block(State(), a);
+  select_block(State(), b);
   Expect("Link inflexibility");
   Steps({[&] { Click(LINK_ID_UNLINK); }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_EQ(LinkTo(a, 1), nullptr);
   EXPECT_EQ(LinkTo(b, 0), nullptr);
   EXPECT_EQ(a->neighbour_count, 1u);
@@ -320,9 +320,9 @@ TEST_F(BuildingDialogsTest, UnlinkRemovesEveryLinkBetweenTheTwo) {
 TEST_F(BuildingDialogsTest, LinkPresetsFillTheFieldsAndFocusTheFirst) {
   t_building_block* a = AddBlock(0.0f);
   t_building_block* b = AddBlock(2.0f);
-  link_blocks(&beditor.edited_building, a, 0, b, 1, 0.5f, 0.5f);
-  select_block(a);
-  select_block(b);
+  link_blocks(&State().edited_building, a, 0, b, 1, 0.5f, 0.5f);
+  select_block(State(), a);
+  select_block(State(), b);
   Expect("Link inflexibility");
   struct {
     uint32_t id;
@@ -342,7 +342,7 @@ TEST_F(BuildingDialogsTest, LinkPresetsFillTheFieldsAndFocusTheFirst) {
       focused.push_back(plat::get_focus() == Item(LINK_ID_FIRST_VALUE));
     }
   }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   ASSERT_EQ(seen.size(), std::size(cases));
   for (size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i], std::string(cases[i].first) + "/" + cases[i].second) << i;
@@ -355,9 +355,9 @@ TEST_F(BuildingDialogsTest, LinkPresetsFillTheFieldsAndFocusTheFirst) {
 TEST_F(BuildingDialogsTest, LinkWithABlockOutsideTheBuildingShowsAbsent) {
   t_building_block* a = AddBlock(0.0f);
   a->index = 7;
-  beditor.working_block->index = 3;
-  select_block(beditor.working_block);  // a template: not in the building
-  select_block(a);
+  State().working_block->index = 3;
+  select_block(State(), State().working_block);  // a template: not in the building
+  select_block(State(), a);
   Expect("Link inflexibility");
   std::vector<std::string> texts;
   std::vector<bool> enabled;
@@ -369,21 +369,21 @@ TEST_F(BuildingDialogsTest, LinkWithABlockOutsideTheBuildingShowsAbsent) {
            Answer(plat::IDYES);
          },
          [&] { Click(LINK_ID_LINK); }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_EQ(texts, (std::vector<std::string>{"absent", "absent", ""}));
   EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, true, true}));
   // Link still numbers the blocks by their index.
   ASSERT_NE(LinkTo(a, 3), nullptr);
   EXPECT_FLOAT_EQ(LinkTo(a, 3)->inflexibility, 0.5f);
-  ASSERT_NE(LinkTo(beditor.working_block, 7), nullptr);
-  EXPECT_FLOAT_EQ(LinkTo(beditor.working_block, 7)->inflexibility, 0.25f);
-  clear_block_links(beditor.working_block);
-  beditor.working_block->index = 0;
+  ASSERT_NE(LinkTo(State().working_block, 7), nullptr);
+  EXPECT_FLOAT_EQ(LinkTo(State().working_block, 7)->inflexibility, 0.25f);
+  clear_block_links(State().working_block);
+  State().working_block->index = 0;
 }
 
 TEST_F(BuildingDialogsTest, LinkWithoutTwoSelectedBlocksChangesNothing) {
   t_building_block* a = AddBlock(0.0f);
-  select_block(a);
+  select_block(State(), a);
   Expect("Link inflexibility");
   std::string first;
   Steps({[&] {
@@ -391,7 +391,7 @@ TEST_F(BuildingDialogsTest, LinkWithoutTwoSelectedBlocksChangesNothing) {
            Answer(plat::IDYES);
          },
          [&] { Click(LINK_ID_LINK); }});
-  run_link_dialog(owner);
+  run_link_dialog(editor, owner);
   EXPECT_EQ(first, LINK_ABSENT);
   EXPECT_EQ(LinkCount(a), 0u);
 }
@@ -401,8 +401,8 @@ TEST_F(BuildingDialogsTest, LinkWithoutTwoSelectedBlocksChangesNothing) {
 TEST_F(BuildingDialogsTest, PositionShowsFourDecimalsAndReadsEightCharacters) {
   t_building_block* block = AddBlock(1.0f);
   block->position = {1.25f, 2.0f, -0.5f};
-  update_bounds(&beditor.edited_building);
-  beditor.current_block = block;
+  update_bounds(&State().edited_building);
+  State().current_block = block;
   Expect("Block position");
   std::vector<std::string> shown;
   Steps({[&] {
@@ -412,38 +412,38 @@ TEST_F(BuildingDialogsTest, PositionShowsFourDecimalsAndReadsEightCharacters) {
            Type(BLOCK_POSITION_ID_Z, "0.5");
          },
          [&] { Click(EDITOR_ID_OK); }});
-  run_block_position_dialog(owner);
+  run_block_position_dialog(editor, owner);
   EXPECT_EQ(shown, (std::vector<std::string>{"1.2500", "2.0000", "-0.5000"}));
   EXPECT_FLOAT_EQ(block->position.x, -123.456f);
   EXPECT_FLOAT_EQ(block->position.y, 12345678.0f);
   EXPECT_FLOAT_EQ(block->position.z, 0.5f);
   // The bounds follow the block.
-  EXPECT_FLOAT_EQ(beditor.edited_building.bounds_min.x, -123.456f + block->part_min.x);
+  EXPECT_FLOAT_EQ(State().edited_building.bounds_min.x, -123.456f + block->part_min.x);
   EXPECT_EQ(Dialog(), nullptr);
 
   // The close box keeps the position.
   Steps({[&] { Type(BLOCK_POSITION_ID_X, "7"); }});
-  run_block_position_dialog(owner);
+  run_block_position_dialog(editor, owner);
   EXPECT_FLOAT_EQ(block->position.x, -123.456f);
 }
 
 TEST_F(BuildingDialogsTest, PositionOfTheWorkingBlock) {
-  beditor.working_block->position = {1.0f, 2.0f, 0.1f};
+  State().working_block->position = {1.0f, 2.0f, 0.1f};
   Expect("Block position");
   Steps({[&] { Type(BLOCK_POSITION_ID_Y, "3"); }, [&] { Click(EDITOR_ID_OK); }});
-  run_block_position_dialog(owner);
-  EXPECT_FLOAT_EQ(beditor.working_block->position.x, 1.0f);
-  EXPECT_FLOAT_EQ(beditor.working_block->position.y, 3.0f);
-  EXPECT_FLOAT_EQ(beditor.working_block->position.z, 0.1f);
+  run_block_position_dialog(editor, owner);
+  EXPECT_FLOAT_EQ(State().working_block->position.x, 1.0f);
+  EXPECT_FLOAT_EQ(State().working_block->position.y, 3.0f);
+  EXPECT_FLOAT_EQ(State().working_block->position.z, 0.1f);
 }
 
 // ---- block type ---------------------------------------------------------------------------
 
 TEST_F(BuildingDialogsTest, TypeClosedWithTheCloseBoxGivesTheCurrentBlocksType) {
-  for (float x : {0.0f, 2.0f, 4.0f}) select_block(AddBlock(x));
-  beditor.block_selection[0]->type = BLOCK_BASE;
-  beditor.current_block = beditor.block_selection[1];
-  beditor.current_block->type = BLOCK_WALL2;
+  for (float x : {0.0f, 2.0f, 4.0f}) select_block(State(), AddBlock(x));
+  State().block_selection[0]->type = BLOCK_BASE;
+  State().current_block = State().block_selection[1];
+  State().current_block->type = BLOCK_WALL2;
   Expect("Block type");
   std::vector<std::string> entries;
   int32_t selected = -1;
@@ -457,36 +457,36 @@ TEST_F(BuildingDialogsTest, TypeClosedWithTheCloseBoxGivesTheCurrentBlocksType) 
     }
     selected = static_cast<int32_t>(plat::send_message(list, plat::CB_GETCURSEL, 0, 0));
   }});
-  EXPECT_EQ(run_block_type_dialog(owner), static_cast<int32_t>(BLOCK_WALL2));
+  EXPECT_EQ(run_block_type_dialog(editor, owner), static_cast<int32_t>(BLOCK_WALL2));
   EXPECT_EQ(entries,
             (std::vector<std::string>{"ceiling", "overlap", "base", "wall1", "wall2", "wall3", "wall4", "other"}));
   EXPECT_EQ(selected, static_cast<int32_t>(BLOCK_WALL2));
-  EXPECT_EQ(beditor.type_choice, static_cast<int32_t>(BLOCK_WALL2));
+  EXPECT_EQ(State().type_choice, static_cast<int32_t>(BLOCK_WALL2));
   EXPECT_EQ(Dialog(), nullptr);
 }
 
 TEST_F(BuildingDialogsTest, TypeOkTakesTheChosenEntryOrOther) {
-  beditor.working_block->type = BLOCK_BASE;
+  State().working_block->type = BLOCK_BASE;
   Expect("Block type");
   Steps({[&] { plat::user_pick_combo(Item(BLOCK_TYPE_ID_LIST), 0); }, [&] { Click(EDITOR_ID_OK); }});
-  EXPECT_EQ(run_block_type_dialog(owner), static_cast<int32_t>(BLOCK_CEILING));
+  EXPECT_EQ(run_block_type_dialog(editor, owner), static_cast<int32_t>(BLOCK_CEILING));
 
   // No entry chosen, then OK: "other".
   Steps({[&] { plat::send_message(Item(BLOCK_TYPE_ID_LIST), plat::CB_SETCURSEL, static_cast<plat::t_wparam>(-1), 0); },
          [&] { Click(EDITOR_ID_OK); }});
-  EXPECT_EQ(run_block_type_dialog(owner), static_cast<int32_t>(BLOCK_OTHER));
+  EXPECT_EQ(run_block_type_dialog(editor, owner), static_cast<int32_t>(BLOCK_OTHER));
 
   // A type beyond the list selects no entry; the close box keeps it.
-  beditor.working_block->type = 9;
+  State().working_block->type = 9;
   int32_t selected = 0;
   Steps({[&] {
     selected = static_cast<int32_t>(plat::send_message(Item(BLOCK_TYPE_ID_LIST), plat::CB_GETCURSEL, 0, 0));
   }});
-  EXPECT_EQ(run_block_type_dialog(owner), 9);
+  EXPECT_EQ(run_block_type_dialog(editor, owner), 9);
   EXPECT_EQ(selected, -1);
-  beditor.working_block->type = BLOCK_WALL1;
+  State().working_block->type = BLOCK_WALL1;
   Steps({[&] { Click(EDITOR_ID_OK); }});
-  EXPECT_EQ(run_block_type_dialog(owner), static_cast<int32_t>(BLOCK_WALL1));
+  EXPECT_EQ(run_block_type_dialog(editor, owner), static_cast<int32_t>(BLOCK_WALL1));
 }
 
 }  // namespace

@@ -42,14 +42,14 @@ TEST_F(BuildingFileCommandsTest, LoadSetsTheTitleAndChecksWithoutTheClosingBox) 
   h_objman man("", bin);
   h_buildingseditor* editor = Start(man);
   ASSERT_NE(editor, nullptr);
-  select_block(beditor.working_block);
+  select_block(State(), State().working_block);
   AnswerFile(false, house);
   Command(editor, CMD_LOAD_BUILDING);
   EXPECT_TRUE(Shown("open_file: building.bld"));
   EXPECT_EQ(Title(), "Buildings Editor - " + house);
-  EXPECT_EQ(beditor.edited_building.block_count, 2u);
-  EXPECT_EQ(beditor.selected_count, 0);
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
+  EXPECT_EQ(State().edited_building.block_count, 2u);
+  EXPECT_EQ(State().selected_count, 0);
+  EXPECT_EQ(State().current_block, State().working_block);
   EXPECT_EQ(ShownStarting("message_box"), 0u);
 
   Command(editor, CMD_CHECK_BUILDING);
@@ -63,20 +63,20 @@ TEST_F(BuildingFileCommandsTest, ACancelledLoadChangesNothingAndAnUnreadablePath
   ASSERT_NE(editor, nullptr);
   AnswerFile(false, house);
   Command(editor, CMD_LOAD_BUILDING);
-  ASSERT_EQ(beditor.edited_building.block_count, 2u);
-  const t_building_block* first = beditor.edited_building.blocks;
-  select_block(beditor.edited_building.blocks);
+  ASSERT_EQ(State().edited_building.block_count, 2u);
+  const t_building_block* first = State().edited_building.blocks;
+  select_block(State(), State().edited_building.blocks);
   AnswerFile(false, "");
   Command(editor, CMD_LOAD_BUILDING);
-  EXPECT_EQ(beditor.edited_building.blocks, first);
-  EXPECT_EQ(beditor.selected_count, 1);
+  EXPECT_EQ(State().edited_building.blocks, first);
+  EXPECT_EQ(State().selected_count, 1);
   EXPECT_EQ(Title(), "Buildings Editor - " + house);
 
   const std::string missing = folder + "/missing.bld";
   AnswerFile(false, missing);
   Command(editor, CMD_LOAD_BUILDING);
-  EXPECT_EQ(beditor.edited_building.blocks, first);
-  EXPECT_EQ(beditor.selected_count, 1);
+  EXPECT_EQ(State().edited_building.blocks, first);
+  EXPECT_EQ(State().selected_count, 1);
   EXPECT_EQ(Title(), "Buildings Editor - " + missing);
   EXPECT_EQ(ShownStarting("message_box"), 0u);
 
@@ -87,8 +87,8 @@ TEST_F(BuildingFileCommandsTest, ACancelledLoadChangesNothingAndAnUnreadablePath
   test_support::write_file(refused, bytes);
   AnswerFile(false, refused);
   Command(editor, CMD_LOAD_BUILDING);
-  EXPECT_EQ(beditor.edited_building.blocks, first);
-  EXPECT_EQ(beditor.edited_building.block_count, 2u);
+  EXPECT_EQ(State().edited_building.blocks, first);
+  EXPECT_EQ(State().edited_building.block_count, 2u);
   EXPECT_TRUE(Shown("message_box: Loading.: An error occured while loading building."));
   EXPECT_EQ(Title(), "Buildings Editor - " + refused);
   Window(editor, plat::WM_CLOSE);
@@ -104,16 +104,16 @@ TEST_F(BuildingFileCommandsTest, SaveOffersTheBldNameAndWritesTheRecentredBuildi
 
   AnswerFile(false, house);
   Command(editor, CMD_LOAD_BUILDING);
-  beditor.file_name = "building.bld";
-  beditor.current_block = beditor.edited_building.blocks;
+  State().file_name = "building.bld";
+  State().current_block = State().edited_building.blocks;
   const std::string saved = folder + "/saved.bld";
   AnswerFile(true, saved);
   Command(editor, CMD_SAVE_BUILDING);
   EXPECT_TRUE(Shown("save_file: building.bld"));
   EXPECT_TRUE(Shown("message_box: Save: The building was saved."));
   EXPECT_FALSE(Shown("message_box: Check building: Checking is over"));
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
-  const std::string expected = building_bytes(&beditor.edited_building);
+  EXPECT_EQ(State().current_block, State().working_block);
+  const std::string expected = building_bytes(&State().edited_building);
   EXPECT_EQ(test_support::read_file(saved), expected);
   // Re-centred on x: the blocks at x 2 and 4 are saved around x 0.
   t_building back;
@@ -129,7 +129,7 @@ TEST_F(BuildingFileCommandsTest, SaveOffersTheBldNameAndWritesTheRecentredBuildi
   EXPECT_FALSE(std::filesystem::exists(saved));
 
   // After the destruction test save and export are refused; the check still runs.
-  beditor.destroyed = true;
+  State().destroyed = true;
   MarkShown();
   Command(editor, CMD_SAVE_BUILDING);
   Command(editor, CMD_EXPORT_BUILDING);
@@ -151,7 +151,7 @@ TEST_F(BuildingFileCommandsTest, ABuildingCutShortIsSaidSoAndSavedUnderAnotherNa
   test_support::write_file(cut, bytes);
   AnswerFile(false, cut);
   Command(editor, CMD_LOAD_BUILDING);
-  EXPECT_EQ(beditor.edited_building.block_count, 1u);
+  EXPECT_EQ(State().edited_building.block_count, 1u);
   EXPECT_TRUE(Shown("message_box: Loading.: " + cut +
                     " was not read whole: a block names a part the blocks mesh lacks, and the blocks from it on are "
                     "left out.\nSave the building under another name."));
@@ -205,13 +205,13 @@ TEST_F(BuildingFileCommandsTest, SaveAndExportOfferThePickerOnlyWhereTheBuilding
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.loaded && !beditor.edited_building.blocks) {
+    if (c.loaded && !State().edited_building.blocks) {
       AnswerFile(false, house);
       Command(editor, CMD_LOAD_BUILDING);
-      ASSERT_EQ(beditor.edited_building.block_count, 2u);
+      ASSERT_EQ(State().edited_building.block_count, 2u);
     }
-    beditor.destroyed = c.destroyed;
-    beditor.preview_mode = c.preview;
+    State().destroyed = c.destroyed;
+    State().preview_mode = c.preview;
     // A picker that is offered is cancelled.
     for (size_t i = 0; i < c.pickers; ++i) AnswerFile(true, "");
     MarkShown();
@@ -219,8 +219,8 @@ TEST_F(BuildingFileCommandsTest, SaveAndExportOfferThePickerOnlyWhereTheBuilding
     Command(editor, CMD_EXPORT_BUILDING);
     EXPECT_EQ(ShownStarting("save_file"), c.pickers);
     EXPECT_EQ(ShownStarting("message_box: Error: Unable to save building after manual destruction."), c.refusals);
-    beditor.destroyed = false;
-    beditor.preview_mode = false;
+    State().destroyed = false;
+    State().preview_mode = false;
   }
   Window(editor, plat::WM_CLOSE);
 }
@@ -231,26 +231,26 @@ TEST_F(BuildingFileCommandsTest, ExportOffersTheTxtNameAndImportLeadsTheNextSave
   ASSERT_NE(editor, nullptr);
   AnswerFile(false, house);
   Command(editor, CMD_LOAD_BUILDING);
-  beditor.file_name = "building.bld";
+  State().file_name = "building.bld";
   const std::string text = folder + "/house.txt";
   AnswerFile(true, text);
   Command(editor, CMD_EXPORT_BUILDING);
   EXPECT_TRUE(Shown("save_file: building.txt"));
-  EXPECT_EQ(test_support::read_file(text), building_text(&beditor.edited_building));
+  EXPECT_EQ(test_support::read_file(text), building_text(&State().edited_building));
 
   // Import into an editor with another building: the text's blocks replace it.
   AnswerFile(false, folder + "/missing.txt");
   Command(editor, CMD_IMPORT_BUILDING);
-  EXPECT_EQ(beditor.edited_building.block_count, 2u);
+  EXPECT_EQ(State().edited_building.block_count, 2u);
   EXPECT_TRUE(Shown("open_file: building.txt"));
-  beditor.destroyed = true;
-  select_block(beditor.edited_building.blocks);
+  State().destroyed = true;
+  select_block(State(), State().edited_building.blocks);
   AnswerFile(false, text);
   Command(editor, CMD_IMPORT_BUILDING);
-  EXPECT_EQ(beditor.edited_building.block_count, 2u);
-  EXPECT_EQ(beditor.selected_count, 0);
-  EXPECT_FALSE(beditor.destroyed);
-  EXPECT_EQ(beditor.file_name, text);
+  EXPECT_EQ(State().edited_building.block_count, 2u);
+  EXPECT_EQ(State().selected_count, 0);
+  EXPECT_FALSE(State().destroyed);
+  EXPECT_EQ(State().file_name, text);
   EXPECT_FALSE(Shown("message_box: Check building: Checking is over"));
   AnswerFile(true, "");
   Command(editor, CMD_SAVE_BUILDING);
@@ -262,8 +262,8 @@ TEST_F(BuildingFileCommandsTest, ExportOffersTheTxtNameAndImportLeadsTheNextSave
   AnswerFile(false, other);
   Command(editor, CMD_IMPORT_BUILDING);
   EXPECT_TRUE(Shown("message_box: Import Error: Wrong file type"));
-  EXPECT_EQ(beditor.edited_building.blocks, nullptr);
-  EXPECT_EQ(beditor.edited_building.block_count, 0u);
+  EXPECT_EQ(State().edited_building.blocks, nullptr);
+  EXPECT_EQ(State().edited_building.block_count, 0u);
   Window(editor, plat::WM_CLOSE);
 }
 

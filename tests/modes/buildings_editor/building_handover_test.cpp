@@ -38,8 +38,8 @@ TEST_F(BuildingsEditorHandOverTest, AHandedOverBuildingIsShownNotEdited) {
     h_objman man("", bin);
     h_buildingseditor* editor = StartEditor(man);
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(beditor.preview_mode);
-    EXPECT_FALSE(beditor.mesh_viewer_mode);
+    EXPECT_TRUE(State().preview_mode);
+    EXPECT_FALSE(State().mesh_viewer_mode);
     EXPECT_EQ(plat::get_window_text(window->Handle()),
               "Buildings Editor - " + path + " [preview from Missions Editor]");
     plat::t_menu menu = plat::get_menu(window->Handle());
@@ -48,7 +48,7 @@ TEST_F(BuildingsEditorHandOverTest, AHandedOverBuildingIsShownNotEdited) {
       EXPECT_TRUE(plat::get_menu_state(menu, id, 0) & plat::MF_GRAYED) << id;
     for (uint32_t id : {CMD_LOAD_BUILDING, CMD_IMPORT_BUILDING, CMD_CHECK_BUILDING})
       EXPECT_FALSE(plat::get_menu_state(menu, id, 0) & plat::MF_GRAYED) << id;
-    ASSERT_EQ(beditor.edited_building.block_count, 1u);
+    ASSERT_EQ(State().edited_building.block_count, 1u);
     with_block[0] = FramePixel(Device(editor), 160, 115);
     with_block[1] = FramePixel(Device(editor), 0, 0);
     Window(editor, plat::WM_CLOSE);
@@ -58,7 +58,7 @@ TEST_F(BuildingsEditorHandOverTest, AHandedOverBuildingIsShownNotEdited) {
   h_objman man("", bin);
   h_buildingseditor* editor = StartEditor(man);
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(beditor.edited_building.block_count, 0u);
+  EXPECT_EQ(State().edited_building.block_count, 0u);
   EXPECT_NE(FramePixel(Device(editor), 160, 115), with_block[0]);
   EXPECT_EQ(FramePixel(Device(editor), 0, 0), with_block[1]);
   // Save does nothing in the preview.
@@ -73,13 +73,13 @@ TEST_F(BuildingsEditorHandOverTest, TheHandedOverRotationTurnsTheBuilding) {
   h_objman man("", bin);
   h_buildingseditor* editor = StartEditor(man);
   ASSERT_NE(editor, nullptr);
-  const t_building_block* block = beditor.edited_building.blocks;
+  const t_building_block* block = State().edited_building.blocks;
   ASSERT_NE(block, nullptr);
   EXPECT_NEAR(block->position.x, 0.000796f, 1e-6f);
   EXPECT_NEAR(block->position.y, 0.0f, 1e-6f);
   EXPECT_NEAR(block->position.z, -0.9999997f, 1e-6f);
   EXPECT_FLOAT_EQ(block->yaw, 1.57f);
-  EXPECT_FALSE(beditor.destroyed);
+  EXPECT_FALSE(State().destroyed);
   Window(editor, plat::WM_CLOSE);
 }
 
@@ -93,15 +93,15 @@ TEST_F(BuildingsEditorHandOverTest, AHandedOverObjectIsShownInTheMeshViewer) {
   h_buildingseditor* editor = StartEditor(man, &first);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(first, 0);
-  EXPECT_TRUE(beditor.mesh_viewer_mode);
-  EXPECT_TRUE(beditor.preview_mode);
-  EXPECT_EQ(beditor.edited_building.block_count, 0u);
+  EXPECT_TRUE(State().mesh_viewer_mode);
+  EXPECT_TRUE(State().preview_mode);
+  EXPECT_EQ(State().edited_building.block_count, 0u);
   EXPECT_EQ(plat::get_window_text(window->Handle()), "Mesh Viewer - stank.x [preview from Missions Editor]");
   EXPECT_EQ(plat::get_menu(window->Handle()), nullptr);
   t_matrix expected;
   matrix_rotation_yaw_pitch_roll(&expected, 0.0f, 0.5235988f, 0.0f);
   for (int i = 0; i < 16; ++i)
-    EXPECT_NEAR(beditor.object_rotation.m[i / 4][i % 4], expected.m[i / 4][i % 4], 1e-6f) << i;
+    EXPECT_NEAR(State().object_rotation.m[i / 4][i % 4], expected.m[i / 4][i % 4], 1e-6f) << i;
   EXPECT_EQ(editor->Message(MSG_FRAME, nullptr), 0);
   EXPECT_EQ((FramePixel(Device(editor), 0, 0) & 0x00FFFFFFu), 0x000040u);
   EXPECT_EQ(editor_test::t_counting_window::closes, 0);
@@ -117,7 +117,7 @@ TEST_F(BuildingsEditorHandOverTest, AnObjectWithoutTheMapObjectPictureCannotBeVi
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(Shown("message_box: Error: Unable to view this object!"));
   EXPECT_EQ(editor_test::t_counting_window::closes, 1);
-  EXPECT_FALSE(beditor.mesh_viewer_mode);
+  EXPECT_FALSE(State().mesh_viewer_mode);
   Window(editor, plat::WM_CLOSE);
 }
 
@@ -126,8 +126,8 @@ TEST_F(BuildingsEditorHandOverTest, AnEmptyObjectStartsFreeEditing) {
   h_objman man("", bin);
   h_buildingseditor* editor = StartEditor(man);
   ASSERT_NE(editor, nullptr);
-  EXPECT_FALSE(beditor.preview_mode);
-  EXPECT_FALSE(beditor.mesh_viewer_mode);
+  EXPECT_FALSE(State().preview_mode);
+  EXPECT_FALSE(State().mesh_viewer_mode);
   EXPECT_NE(plat::get_menu(window->Handle()), nullptr);
   Window(editor, plat::WM_CLOSE);
 }

@@ -31,9 +31,9 @@ class BuildingInputTest : public BuildingsEditorWorldTest {
     man = std::make_unique<h_objman>("", bin);
     editor = StartEditor(*man);
     ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(beditor.template_count, 8);
-    ASSERT_EQ(beditor.move_step, 1.5f);
-    ASSERT_EQ(beditor.snap_moves, SNAP_MOVES_ON);
+    ASSERT_EQ(State().template_count, 8);
+    ASSERT_EQ(State().move_step, 1.5f);
+    ASSERT_EQ(State().snap_moves, SNAP_MOVES_ON);
     MarkShown();
   }
   void TearDown() override {
@@ -67,10 +67,10 @@ class BuildingInputTest : public BuildingsEditorWorldTest {
     plat::push_ui_answer(a);
   }
 
-  static t_building& Building() { return beditor.edited_building; }
+  t_building& Building() { return State().edited_building; }
   // Appends a copy of template `part` at the position to the building; its number is its place.
-  static t_building_block* Put(uint32_t part, t_vec3 position, uint32_t type = BLOCK_CEILING) {
-    t_building_block source = *beditor.block_templates.at(part);
+  t_building_block* Put(uint32_t part, t_vec3 position, uint32_t type = BLOCK_CEILING) {
+    t_building_block source = *State().block_templates.at(part);
     source.position = position;
     source.type = type;
     source.links = nullptr;
@@ -79,11 +79,11 @@ class BuildingInputTest : public BuildingsEditorWorldTest {
     block->index = block_position(&Building(), block);
     return block;
   }
-  static void Link(uint32_t a, uint32_t b, float inflexibility = 0.5f) {
+  void Link(uint32_t a, uint32_t b, float inflexibility = 0.5f) {
     link_blocks(&Building(), find_block(&Building(), a), a, find_block(&Building(), b), b, inflexibility,
                 inflexibility);
   }
-  static std::vector<uint32_t> Numbers() {
+  std::vector<uint32_t> Numbers() {
     std::vector<uint32_t> out;
     for (const t_building_block* b = Building().blocks; b; b = b->next) out.push_back(b->index);
     return out;
@@ -94,12 +94,12 @@ class BuildingInputTest : public BuildingsEditorWorldTest {
     for (const t_block_link* l = block->links; l; l = l->next) out.emplace_back(l->neighbour, l->inflexibility);
     return out;
   }
-  static std::vector<t_building_block*> Selection() {
-    return std::vector<t_building_block*>(beditor.block_selection, beditor.block_selection + beditor.selected_count);
+  std::vector<t_building_block*> Selection() {
+    return std::vector<t_building_block*>(State().block_selection, State().block_selection + State().selected_count);
   }
-  static void MakeCurrent(t_building_block* block) {
-    clear_block_selection();
-    beditor.current_block = block;
+  void MakeCurrent(t_building_block* block) {
+    clear_block_selection(State());
+    State().current_block = block;
   }
 
   t_vec3 CameraPosition() {

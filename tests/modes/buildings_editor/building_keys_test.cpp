@@ -16,13 +16,13 @@ namespace {
 class BuildingKeysTest : public BuildingInputTest {};
 
 TEST_F(BuildingKeysTest, TemplatesAndSpaceMakeABuildingThatSavesAndReloadsTheSame) {
-  beditor.block_templates[4]->yaw = 1.0f;
-  beditor.block_templates[4]->roll = 0.5f;
+  State().block_templates[4]->yaw = 1.0f;
+  State().block_templates[4]->roll = 0.5f;
   Keys(BKEY_CLOSE_BRACKET, 4);
-  ASSERT_EQ(beditor.current_template, 4);
-  t_building_block* working = beditor.working_block;
-  EXPECT_EQ(working, beditor.block_templates[4]);
-  EXPECT_EQ(beditor.current_block, working);
+  ASSERT_EQ(State().current_template, 4);
+  t_building_block* working = State().working_block;
+  EXPECT_EQ(working, State().block_templates[4]);
+  EXPECT_EQ(State().current_block, working);
   EXPECT_EQ(working->position, t_vec3(1.0f, 2.0f, 0.1f));
   EXPECT_EQ(working->yaw, 0.0f);
   EXPECT_EQ(working->pitch, 0.0f);
@@ -35,7 +35,7 @@ TEST_F(BuildingKeysTest, TemplatesAndSpaceMakeABuildingThatSavesAndReloadsTheSam
     EXPECT_FLOAT_EQ(b->position.x, x);
     EXPECT_EQ(block_part_number(b), 4);
   }
-  EXPECT_EQ(beditor.current_block, working);
+  EXPECT_EQ(State().current_block, working);
 
   const std::string folder = test_support::make_temp_dir("made");
   const std::string first = folder + "/first.bld", second = folder + "/second.bld";
@@ -66,11 +66,11 @@ TEST_F(BuildingKeysTest, TemplatesAndSpaceMakeABuildingThatSavesAndReloadsTheSam
 
 TEST_F(BuildingKeysTest, TemplateKeysStopAtBothEnds) {
   Key(BKEY_OPEN_BRACKET);
-  EXPECT_EQ(beditor.current_template, 0);
-  EXPECT_EQ(beditor.working_block, beditor.block_templates[0]);
+  EXPECT_EQ(State().current_template, 0);
+  EXPECT_EQ(State().working_block, State().block_templates[0]);
   Keys(BKEY_CLOSE_BRACKET, 10);
-  EXPECT_EQ(beditor.current_template, 7);
-  EXPECT_EQ(beditor.working_block, beditor.block_templates[7]);
+  EXPECT_EQ(State().current_template, 7);
+  EXPECT_EQ(State().working_block, State().block_templates[7]);
 }
 
 struct t_move_case {
@@ -105,14 +105,14 @@ TEST_F(BuildingKeysTest, MovesSnapToTheStepOrGoFreelyByTwentyThirtyFifths) {
   for (const t_move_case& c : cases) {
     SCOPED_TRACE(c.name);
     building_clear(&Building());
-    beditor.needs_snapping = false;
+    State().needs_snapping = false;
     t_building_block* block = Put(4, c.start);
     MakeCurrent(block);
     if (c.free_right_first) {
-      beditor.snap_moves = 0;
+      State().snap_moves = 0;
       Key(plat::VK_RIGHT);
     }
-    beditor.snap_moves = c.snap ? SNAP_MOVES_ON : 0;
+    State().snap_moves = c.snap ? SNAP_MOVES_ON : 0;
     update_bounds(&Building());
     const t_vec3 low = Building().bounds_min, high = Building().bounds_max;
     Key(c.key);
@@ -131,11 +131,11 @@ TEST_F(BuildingKeysTest, OnlyTheFirstBlockMovedAfterFreeMovesIsSnapped) {
   t_building_block* a = Put(4, {0, 0, 0});
   t_building_block* b = Put(4, {0, 0, 0});
   MakeCurrent(a);
-  beditor.snap_moves = 0;
+  State().snap_moves = 0;
   Key(plat::VK_RIGHT);
-  beditor.snap_moves = SNAP_MOVES_ON;
-  select_block(a);
-  select_block(b);
+  State().snap_moves = SNAP_MOVES_ON;
+  select_block(State(), a);
+  select_block(State(), b);
   // The last selected block is moved first: b is snapped from 0 and a keeps its free offset.
   Key(plat::VK_RIGHT);
   EXPECT_FLOAT_EQ(b->position.x, 1.5f);
@@ -180,8 +180,8 @@ TEST_F(BuildingKeysTest, AngleKeysTurnEverySelectedBlockAndUpdateTheBounds) {
   t_building_block* a = Put(4, {0, 0, 0});
   t_building_block* b = Put(4, {5, 0, 0});
   MakeCurrent(a);
-  select_block(a);
-  select_block(b);
+  select_block(State(), a);
+  select_block(State(), b);
   update_bounds(&Building());
   Key('1');
   EXPECT_EQ(a->yaw, 1.5707964f);
@@ -225,14 +225,14 @@ TEST_F(BuildingKeysTest, InsertAndDeleteStepTheTextureCellTextureAndMirroringWit
     SCOPED_TRACE(c.name);
     MakeCurrent(block);
     block->mirror_flags = 0;
-    beditor.current_texture = c.texture;
-    beditor.current_cell = c.cell;
+    State().current_texture = c.texture;
+    State().current_cell = c.cell;
     if (c.held)
       KeyWith(c.held, c.key);
     else
       Key(c.key);
-    EXPECT_EQ(beditor.current_texture, c.expected_texture);
-    EXPECT_EQ(beditor.current_cell, c.expected_cell);
+    EXPECT_EQ(State().current_texture, c.expected_texture);
+    EXPECT_EQ(State().current_cell, c.expected_cell);
     EXPECT_EQ(block->mirror_flags, c.expected_mirror);
   }
 }
@@ -241,10 +241,10 @@ TEST_F(BuildingKeysTest, CtrlAppliesTheTextureCellToTheTargets) {
   t_building_block* a = Put(4, {0, 0, 0});
   t_building_block* b = Put(4, {2, 0, 0});
   a->mirror_flags = b->mirror_flags = BLOCK_MIRROR_U | BLOCK_MIRROR_V;
-  select_block(a);
-  select_block(b);
-  beditor.current_texture = 2;
-  beditor.current_cell = 9;
+  select_block(State(), a);
+  select_block(State(), b);
+  State().current_texture = 2;
+  State().current_cell = 9;
   Key(plat::VK_CONTROL);
   for (const t_building_block* block : {a, b}) {
     EXPECT_EQ(block->texture, 2u);
@@ -257,10 +257,10 @@ TEST_F(BuildingKeysTest, CtrlAppliesTheTextureCellToTheTargets) {
 
 TEST_F(BuildingKeysTest, GridStepGrowsByHalvesAndShrinksDownToAHalf) {
   Key(BKEY_EQUALS);
-  EXPECT_EQ(beditor.grid_step, 1.5f);
+  EXPECT_EQ(State().grid_step, 1.5f);
   for (float expected : {1.0f, 0.5f, 0.5f}) {
     Key(BKEY_MINUS);
-    EXPECT_EQ(beditor.grid_step, expected);
+    EXPECT_EQ(State().grid_step, expected);
   }
 }
 
@@ -304,11 +304,11 @@ TEST_F(BuildingKeysTest, SwitchKeysToggleTheirFlags) {
     uint32_t key;
     bool* flag;
   };
-  for (const t_switch& s : {t_switch{plat::VK_TAB, &beditor.rotation_mode}, t_switch{'A', &beditor.show_axes},
-                            t_switch{'B', &beditor.show_bounding_boxes}, t_switch{'D', &beditor.show_detail},
-                            t_switch{'G', &beditor.show_grid}, t_switch{'H', &beditor.show_help},
-                            t_switch{'M', &beditor.moving_mode}, t_switch{'O', &beditor.show_local_axes},
-                            t_switch{'T', &beditor.show_text}, t_switch{'V', &beditor.show_links}}) {
+  for (const t_switch& s : {t_switch{plat::VK_TAB, &State().rotation_mode}, t_switch{'A', &State().show_axes},
+                            t_switch{'B', &State().show_bounding_boxes}, t_switch{'D', &State().show_detail},
+                            t_switch{'G', &State().show_grid}, t_switch{'H', &State().show_help},
+                            t_switch{'M', &State().moving_mode}, t_switch{'O', &State().show_local_axes},
+                            t_switch{'T', &State().show_text}, t_switch{'V', &State().show_links}}) {
     const bool before = *s.flag;
     Key(s.key);
     EXPECT_NE(*s.flag, before) << char(s.key);
@@ -331,15 +331,15 @@ TEST_F(BuildingKeysTest, FiveZAndXDoNothingAndBDoesNothingInTheMeshViewer) {
   MakeCurrent(block);
   auto snapshot = [&] {
     const t_building_view_state& v = editor->View();
-    return t_key_snapshot{{beditor.show_axes, beditor.show_local_axes, beditor.show_grid, beditor.show_detail,
-                           beditor.show_text, beditor.show_help, beditor.show_links, beditor.show_bounding_boxes,
-                           beditor.rotation_mode, beditor.moving_mode},
+    return t_key_snapshot{{State().show_axes, State().show_local_axes, State().show_grid, State().show_detail,
+                           State().show_text, State().show_help, State().show_links, State().show_bounding_boxes,
+                           State().rotation_mode, State().moving_mode},
                           v.fill_mode,
-                          beditor.current_texture,
-                          beditor.current_cell,
-                          beditor.selected_count,
+                          State().current_texture,
+                          State().current_cell,
+                          State().selected_count,
                           v.scale,
-                          beditor.grid_step,
+                          State().grid_step,
                           block->yaw,
                           v.view_angles,
                           block->position};
@@ -350,10 +350,10 @@ TEST_F(BuildingKeysTest, FiveZAndXDoNothingAndBDoesNothingInTheMeshViewer) {
     EXPECT_TRUE(snapshot() == before) << char(key);
   }
   EXPECT_EQ(Building().block_count, 1u);
-  beditor.mesh_viewer_mode = true;
+  State().mesh_viewer_mode = true;
   Key('B');
   EXPECT_TRUE(snapshot() == before);
-  beditor.mesh_viewer_mode = false;
+  State().mesh_viewer_mode = false;
   EXPECT_EQ(ShownStarting("message_box"), 0u);
 }
 
@@ -361,31 +361,31 @@ TEST_F(BuildingKeysTest, EscapeAsksAndOnlyYesRequestsTheExit) {
   Answer(plat::IDNO);
   Key(plat::VK_ESCAPE);
   EXPECT_TRUE(Shown("message_box: Exit: Are you sure?"));
-  EXPECT_FALSE(beditor.exit_requested);
+  EXPECT_FALSE(State().exit_requested);
   Answer(plat::IDYES);
   Key(plat::VK_ESCAPE);
-  EXPECT_TRUE(beditor.exit_requested);
-  beditor.exit_requested = false;
+  EXPECT_TRUE(State().exit_requested);
+  State().exit_requested = false;
 }
 
 TEST_F(BuildingKeysTest, TypeKeyClosedGivesTheCurrentBlocksTypeToEverySelectedBlock) {
   t_building_block* a = Put(4, {0, 0, 0}, BLOCK_BASE);
   t_building_block* b = Put(4, {2, 0, 0}, BLOCK_CEILING);
   t_building_block* c = Put(4, {4, 0, 0}, BLOCK_WALL2);
-  select_block(a);
-  select_block(b);
-  select_block(c);
-  beditor.current_block = c;
+  select_block(State(), a);
+  select_block(State(), b);
+  select_block(State(), c);
+  State().current_block = c;
   Key('Y');
   for (const t_building_block* block : {a, b, c}) EXPECT_EQ(block->type, uint32_t(BLOCK_WALL2));
 
   // Not in the preview.
-  beditor.preview_mode = true;
+  State().preview_mode = true;
   c->type = BLOCK_BASE;
   a->type = BLOCK_CEILING;
   Key('Y');
   EXPECT_EQ(a->type, uint32_t(BLOCK_CEILING));
-  beditor.preview_mode = false;
+  State().preview_mode = false;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class BuildingMouseTest : public BuildingInputTest {
   void SetUp() override {
     BuildingInputTest::SetUp();
     // The working block away from the ray.
-    beditor.working_block->position = t_vec3(30, 0, 0);
+    State().working_block->position = t_vec3(30, 0, 0);
   }
   float Distance(const t_building_block* block) {
     plat::set_cursor_pos(PICK_CURSOR_X, PICK_CURSOR_Y);
@@ -57,48 +57,48 @@ TEST_F(BuildingMouseTest, TheRayMeetsBlocksAtTheirNearFaceAndTheNearerIsPicked) 
   EXPECT_NEAR(2.0f - 0.0481125f * 24.9f, 0.802f, 1e-3);
 
   Click();
-  EXPECT_EQ(beditor.current_block, near);
-  EXPECT_EQ(beditor.current_index, 1);
-  EXPECT_EQ(beditor.status_word, "(from building)");
-  EXPECT_FALSE(beditor.dragging);  // released after the click
+  EXPECT_EQ(State().current_block, near);
+  EXPECT_EQ(State().current_index, 1);
+  EXPECT_EQ(State().status_word, "(from building)");
+  EXPECT_FALSE(State().dragging);  // released after the click
 
   // Lifted above the ray, the near block lets the far one be hit.
   near->position.y = 3;
   Click();
-  EXPECT_EQ(beditor.current_block, far);
-  EXPECT_EQ(beditor.current_index, 0);
+  EXPECT_EQ(State().current_block, far);
+  EXPECT_EQ(State().current_index, 0);
 }
 
 TEST_F(BuildingMouseTest, OfTwoBlocksAtTheSamePlaceTheEarlierInTheListWins) {
   t_building_block* first = Put(4, {0, 0, 0});
   Put(4, {0, 0, 0});
-  beditor.current_index = 5;
+  State().current_index = 5;
   Click();
-  EXPECT_EQ(beditor.current_block, first);
-  EXPECT_EQ(beditor.current_index, 0);
+  EXPECT_EQ(State().current_block, first);
+  EXPECT_EQ(State().current_index, 0);
 }
 
 TEST_F(BuildingMouseTest, AClickOnNothingChangesNeitherTheCurrentBlockNorItsIndex) {
   t_building_block* block = Put(4, {10, 0, 0});
   MakeCurrent(block);
-  beditor.current_index = 3;
-  beditor.status_word = "(working)";
+  State().current_index = 3;
+  State().status_word = "(working)";
   Click();
-  EXPECT_EQ(beditor.current_block, block);
-  EXPECT_EQ(beditor.current_index, 3);
-  EXPECT_EQ(beditor.status_word, "(working)");
+  EXPECT_EQ(State().current_block, block);
+  EXPECT_EQ(State().current_index, 3);
+  EXPECT_EQ(State().status_word, "(working)");
 }
 
 TEST_F(BuildingMouseTest, ShiftClicksSelectAndAClickOnTheWorkingBlockClearsTheSelection) {
   t_building_block* a = Put(4, {0, 0, 0});
   t_building_block* b = Put(4, {10, 0, 0});
   Click();
-  ASSERT_EQ(beditor.current_block, a);
-  EXPECT_EQ(beditor.selected_count, 0);
+  ASSERT_EQ(State().current_block, a);
+  EXPECT_EQ(State().selected_count, 0);
   a->position.x = 10;
   b->position.x = 0;
   ShiftClick();
-  EXPECT_EQ(beditor.current_block, b);
+  EXPECT_EQ(State().current_block, b);
   EXPECT_EQ(Selection(), (std::vector<t_building_block*>{a, b}));
 
   // Shift on empty space keeps the current block, already selected.
@@ -108,17 +108,17 @@ TEST_F(BuildingMouseTest, ShiftClicksSelectAndAClickOnTheWorkingBlockClearsTheSe
 
   // A plain click clears it.
   Click();
-  EXPECT_EQ(beditor.selected_count, 0);
+  EXPECT_EQ(State().selected_count, 0);
 
   // The working block is met first, and clears the selection even with Shift held.
-  select_block(a);
-  select_block(b);
+  select_block(State(), a);
+  select_block(State(), b);
   a->position.x = 0;
-  beditor.working_block->position = t_vec3(0.9f, 0, -5);  // its part spans x -1 .. -0.8
+  State().working_block->position = t_vec3(0.9f, 0, -5);  // its part spans x -1 .. -0.8
   ShiftClick();
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
-  EXPECT_EQ(beditor.status_word, "(working)");
-  EXPECT_EQ(beditor.selected_count, 0);
+  EXPECT_EQ(State().current_block, State().working_block);
+  EXPECT_EQ(State().status_word, "(working)");
+  EXPECT_EQ(State().selected_count, 0);
 }
 
 TEST_F(BuildingMouseTest, WithoutTheCaptureNothingIsHit) {
@@ -130,14 +130,14 @@ TEST_F(BuildingMouseTest, WithoutTheCaptureNothingIsHit) {
   plat::set_cursor_pos(PICK_CURSOR_X, PICK_CURSOR_Y);
   Window(editor, plat::WM_LBUTTONDOWN);
   EXPECT_EQ(plat::get_capture(), window->Handle());
-  EXPECT_EQ(beditor.current_block, block);
-  EXPECT_TRUE(beditor.dragging);
-  MakeCurrent(beditor.working_block);
+  EXPECT_EQ(State().current_block, block);
+  EXPECT_TRUE(State().dragging);
+  MakeCurrent(State().working_block);
   Window(editor, plat::WM_LBUTTONDOWN);
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
+  EXPECT_EQ(State().current_block, State().working_block);
   Window(editor, plat::WM_LBUTTONUP);
   EXPECT_EQ(plat::get_capture(), nullptr);
-  EXPECT_FALSE(beditor.dragging);
+  EXPECT_FALSE(State().dragging);
 }
 
 TEST_F(BuildingMouseTest, TheTimerMovesTheCameraWithTheRightButtonAndTurnsTheViewInRotationMode) {
@@ -160,10 +160,10 @@ TEST_F(BuildingMouseTest, TheTimerMovesTheCameraWithTheRightButtonAndTurnsTheVie
 TEST_F(BuildingMouseTest, TheTimerDragsTheTargetsOnlyInMovingMode) {
   ActivateMouse();
   t_building_block* block = Put(4, {0, 0, 0});
-  beditor.snap_moves = 0;
+  State().snap_moves = 0;
   plat::set_cursor_pos(PICK_CURSOR_X, PICK_CURSOR_Y);
   Window(editor, plat::WM_LBUTTONDOWN);
-  ASSERT_TRUE(beditor.dragging);
+  ASSERT_TRUE(State().dragging);
   plat::user_mouse_move(35, 0);
   Window(editor, plat::WM_TIMER, EDITOR_MOUSE_TIMER);
   EXPECT_EQ(block->position.x, 0.0f);

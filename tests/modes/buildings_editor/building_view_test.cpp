@@ -38,16 +38,16 @@ TEST_F(BuildingsEditorWorldTest, StartUpMakesATemplatePerBlockPartAndTheFirstFra
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(first, 1);
   EXPECT_FALSE(editor->StartPending());
-  ASSERT_EQ(beditor.template_count, 8);
-  ASSERT_EQ(beditor.block_templates.size(), 8u);
-  const t_building_block* block04 = beditor.block_templates[4];
+  ASSERT_EQ(State().template_count, 8);
+  ASSERT_EQ(State().block_templates.size(), 8u);
+  const t_building_block* block04 = State().block_templates[4];
   EXPECT_FLOAT_EQ(block04->position.x, 1.0f);
   EXPECT_FLOAT_EQ(block04->position.y, 2.0f);
   EXPECT_FLOAT_EQ(block04->position.z, 0.1f);
   EXPECT_FLOAT_EQ(block04->tu, 0.625f);
-  EXPECT_EQ(beditor.working_block, beditor.block_templates[0]);
-  EXPECT_EQ(beditor.current_block, beditor.working_block);
-  EXPECT_EQ(beditor.edited_building.texture_count, 1u);
+  EXPECT_EQ(State().working_block, State().block_templates[0]);
+  EXPECT_EQ(State().current_block, State().working_block);
+  EXPECT_EQ(State().edited_building.texture_count, 1u);
   EXPECT_NE(editor_mouse, nullptr);
   for (int32_t i = 0; i < 5; ++i) EXPECT_NE(editor->View().block_textures[i], 0) << i;
   EXPECT_NE(editor->View().effect, 0u);
@@ -77,7 +77,7 @@ TEST_F(BuildingsEditorWorldTest, GridLinesFollowTheGridStep) {
     size_t lines;
   } cases[] = {{1.0f, 62}, {0.5f, 122}};
   for (const auto& c : cases) {
-    beditor.grid_step = c.step;
+    State().grid_step = c.step;
     device->clear_log();
     EXPECT_EQ(editor->Message(MSG_FRAME, nullptr), 1);
     EXPECT_EQ(CountDeviceLines(device, "draw_primitive(2, 2, 1)"), c.lines) << c.step;
@@ -88,7 +88,7 @@ TEST_F(BuildingsEditorWorldTest, GridLinesFollowTheGridStep) {
 }
 
 TEST(BuildingPaletteTest, TheStripsEndAtTheCurrentTemplateAndCell) {
-  const int32_t count = beditor.template_count, current = beditor.current_template, cell = beditor.current_cell;
+  t_buildings_editor_state state;
   const struct {
     int32_t templates, current_template, current_cell;
     int32_t first_template, shown, first_cell;
@@ -96,10 +96,10 @@ TEST(BuildingPaletteTest, TheStripsEndAtTheCurrentTemplateAndCell) {
       {20, 15, 10, 4, 12, 3}, {20, 11, 7, 0, 12, 0}, {20, 12, 8, 1, 12, 1}, {8, 7, 63, 0, 8, 56}, {0, 0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    beditor.template_count = c.templates;
-    beditor.current_template = c.current_template;
-    beditor.current_cell = c.current_cell;
-    const t_palette_layout layout = building_palette_layout();
+    state.template_count = c.templates;
+    state.current_template = c.current_template;
+    state.current_cell = c.current_cell;
+    const t_palette_layout layout = building_palette_layout(state);
     ASSERT_EQ(layout.templates.size(), static_cast<size_t>(c.shown)) << c.current_template;
     for (int32_t k = 0; k < c.shown; ++k) {
       EXPECT_EQ(layout.templates[static_cast<size_t>(k)].index, c.first_template + k);
@@ -111,16 +111,13 @@ TEST(BuildingPaletteTest, TheStripsEndAtTheCurrentTemplateAndCell) {
       EXPECT_FLOAT_EQ(layout.cells[static_cast<size_t>(k)].at, 18.0f - 5.8f * static_cast<float>(k));
     }
   }
-  beditor.template_count = count;
-  beditor.current_template = current;
-  beditor.current_cell = cell;
 }
 
 TEST_F(BuildingsEditorWorldTest, OverlayShowsTheCurrentBlockAndTheModes) {
   h_objman man("", bin);
   h_buildingseditor* editor = StartEditor(man);
   ASSERT_NE(editor, nullptr);
-  beditor.working_block->type = 9;
+  State().working_block->type = 9;
   std::string text = building_view_text(editor);
   EXPECT_NE(text.find("\nblock type: \nblock angles"), std::string::npos) << text;
   const struct {
@@ -129,7 +126,7 @@ TEST_F(BuildingsEditorWorldTest, OverlayShowsTheCurrentBlockAndTheModes) {
   } types[] = {{0, "ceiling"},      {1, "overlap"},      {2, "base"},         {3, "wall, type 1"},
                {4, "wall, type 2"}, {5, "wall, type 3"}, {6, "wall, type 4"}, {7, "other"}};
   for (const auto& t : types) {
-    beditor.working_block->type = t.type;
+    State().working_block->type = t.type;
     EXPECT_NE(building_view_text(editor).find(std::string("\nblock type: ") + t.name + "\nblock angles"),
               std::string::npos)
         << t.type;
@@ -142,9 +139,9 @@ TEST_F(BuildingsEditorWorldTest, OverlayShowsTheCurrentBlockAndTheModes) {
     editor->View().fill_mode = f.fill_mode;
     EXPECT_NE(building_view_text(editor).find(std::string("fill mode:") + f.name + "\n"), std::string::npos);
   }
-  beditor.snap_moves = 0;
-  beditor.rotation_mode = beditor.moving_mode = true;
-  beditor.show_help = true;
+  State().snap_moves = 0;
+  State().rotation_mode = State().moving_mode = true;
+  State().show_help = true;
   text = building_view_text(editor);
   EXPECT_EQ(text.find("move step"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 24), "\n\nrotating...\n\nmoving...");
@@ -156,7 +153,7 @@ TEST_F(BuildingsEditorWorldTest, OverlayShowsTheCurrentBlockAndTheModes) {
   font->set_begin_answer(1);
   EXPECT_EQ(editor->Message(MSG_FRAME, nullptr), 1);
   EXPECT_TRUE(font->drawn().empty());
-  beditor.rotation_mode = beditor.moving_mode = false;
+  State().rotation_mode = State().moving_mode = false;
   Window(editor, plat::WM_CLOSE);
 }
 
@@ -169,7 +166,7 @@ TEST_F(BuildingsEditorWorldTest, AMeshWithoutBlocksClosesTheWindow) {
   EXPECT_EQ(first, 1);
   EXPECT_TRUE(Shown("message_box: Error: Information about blocks is absent in the X file.\nPress OK to quit."));
   EXPECT_EQ(editor_test::t_counting_window::closes, 1);
-  EXPECT_EQ(beditor.template_count, 0);
+  EXPECT_EQ(State().template_count, 0);
   EXPECT_FALSE(editor->StartPending());
   EXPECT_EQ(editor->Message(MSG_FRAME, nullptr), 1);
   EXPECT_EQ(editor_test::t_counting_window::closes, 1);
@@ -185,7 +182,7 @@ TEST_F(BuildingsEditorWorldTest, ClosingWritesTheSettingsAndEmptiesTheHandOver) 
   ASSERT_NE(editor_mouse, nullptr);
   EXPECT_EQ(Window(editor, plat::WM_CLOSE), 0);
   EXPECT_EQ(editor_mouse, nullptr);
-  EXPECT_EQ(beditor.edited_building.blocks, nullptr);
+  EXPECT_EQ(State().edited_building.blocks, nullptr);
   const std::pair<const char*, const char*> written[] = {{"Building", ""},
                                                          {"Object", ""},
                                                          {"Show bounding boxes", "1"},
@@ -214,7 +211,7 @@ TEST_F(BuildingsEditorWorldTest, StoredViewValuesAreReadBackAndLongOnesAreNot) {
   EXPECT_FLOAT_EQ(editor->View().scale, 2.5f);
   EXPECT_FLOAT_EQ(editor->View().view_angles.y, 0.25f);
   EXPECT_FLOAT_EQ(editor->View().view_angles.x, 0.0f);
-  EXPECT_FALSE(beditor.show_bounding_boxes);
+  EXPECT_FALSE(State().show_bounding_boxes);
   t_vec3 camera;
   editor->Camera()->get_position(&camera, 0);
   EXPECT_FLOAT_EQ(camera.x, 3.0f);
@@ -223,11 +220,11 @@ TEST_F(BuildingsEditorWorldTest, StoredViewValuesAreReadBackAndLongOnesAreNot) {
   // "Show bounding boxes" is read only as one character.
   Window(editor, plat::WM_CLOSE);
   Hand("Show bounding boxes", "00");
-  beditor.show_bounding_boxes = true;
+  State().show_bounding_boxes = true;
   h_objman again("", bin);
   ASSERT_NE(StartEditor(again), nullptr);
-  EXPECT_TRUE(beditor.show_bounding_boxes);
-  Window(buildings_editor, plat::WM_CLOSE);
+  EXPECT_TRUE(State().show_bounding_boxes);
+  Window(editor, plat::WM_CLOSE);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(BuildingsEditorTest, DefaultsAndPriority) {
   EXPECT_EQ(priority.word[0], 600u);
   editor->View().fill_mode = 1;
   editor->View().scale = 3.0f;
-  beditor.rotation_mode = beditor.moving_mode = true;
+  editor->State().rotation_mode = editor->State().moving_mode = true;
   EXPECT_EQ(editor->Message(MSG_DEFAULTS, nullptr), 0);
   std::vector<std::string> links = BUILDINGS_EDITOR_LINKS;
   links[0] = "i_renderman:r2";
@@ -71,8 +71,8 @@ TEST(BuildingsEditorTest, DefaultsAndPriority) {
   EXPECT_EQ(SavedBytes(editor), BuildingsEditorStream(links, 5, "detail", "blocks", "blocks", 500));
   EXPECT_EQ(editor->View().fill_mode, 3);
   EXPECT_EQ(editor->View().scale, 1.0f);
-  EXPECT_FALSE(beditor.rotation_mode);
-  EXPECT_FALSE(beditor.moving_mode);
+  EXPECT_FALSE(editor->State().rotation_mode);
+  EXPECT_FALSE(editor->State().moving_mode);
   priority = t_msg_data::One(0);
   editor->Message(MSG_GET_PRIORITY, &priority);
   EXPECT_EQ(priority.word[0], 500u);
@@ -132,7 +132,7 @@ TEST_F(BuildingsEditorWorldTest, FirstTickStartsTheRenderProgramBeforeTheDeviceI
   EXPECT_EQ(editor->Message(MSG_DEVICE_LOST, nullptr), 0);
   EXPECT_EQ(editor->Message(MSG_TICK, &tick), 1);
   EXPECT_EQ(editor_test::t_counting_window::closes, 0);
-  beditor.exit_requested = true;
+  State().exit_requested = true;
   editor->Message(MSG_TICK, &tick);
   editor->Message(MSG_TICK, &tick);
   EXPECT_EQ(editor_test::t_counting_window::closes, 2);  // the request stays
@@ -157,6 +157,41 @@ TEST_F(BuildingsEditorWorldTest, WindowSetUpAttachesMenu148AndStartsThePhysicsPr
        {uint32_t{plat::WM_ACTIVATE}, uint32_t{plat::WM_KEYDOWN}, uint32_t{plat::WM_COMMAND}, uint32_t{plat::WM_TIMER},
         uint32_t{plat::WM_LBUTTONDOWN}, uint32_t{plat::WM_LBUTTONUP}, uint32_t{plat::WM_MOUSEWHEEL}, 0x7777u})
     EXPECT_EQ(Window(editor, message, 1), 0) << message;
+}
+
+// Each editor object holds its own editing state: a second editor starts from the start values,
+// and deleting it frees its own blocks and leaves the first editor's building and templates alone.
+TEST_F(BuildingsEditorWorldTest, EachEditorKeepsItsOwnStateAndDeletingAnotherLeavesItAlone) {
+  h_objman man("", bin);
+  h_buildingseditor* editor = StartEditor(man);
+  ASSERT_NE(editor, nullptr);
+  t_buildings_editor_state& state = editor->State();
+  ASSERT_EQ(state.template_count, 8);
+  state.move_step = 0.5f;
+  state.show_grid = false;
+  editor_test::t_counting_window* first_window = window;
+  {
+    h_objman other("", bin);
+    auto* second = dynamic_cast<h_buildingseditor*>(MakeWorld(other));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(&second->State(), &state);
+    EXPECT_EQ(second->State().move_step, 1.5f);
+    EXPECT_TRUE(second->State().show_grid);
+    EXPECT_EQ(second->State().template_count, 0);
+    second->State().exit_requested = true;
+  }
+  window = first_window;
+  EXPECT_EQ(state.template_count, 8);
+  ASSERT_EQ(state.block_templates.size(), 8u);
+  EXPECT_EQ(state.working_block, state.block_templates.front());
+  EXPECT_EQ(state.move_step, 0.5f);
+  EXPECT_FALSE(state.show_grid);
+  EXPECT_FALSE(state.exit_requested);
+  const int32_t closes = editor_test::t_counting_window::closes;
+  t_msg_data tick = t_msg_data::Float(0.025f);
+  editor->Message(MSG_TICK, &tick);
+  EXPECT_EQ(editor_test::t_counting_window::closes, closes);
+  Window(editor, plat::WM_CLOSE);
 }
 
 TEST_F(BuildingsEditorWorldTest, WithoutTheProgramsNothingIsStartedAndACriticalTargetIsNeeded) {
