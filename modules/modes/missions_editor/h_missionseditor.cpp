@@ -82,19 +82,13 @@ h_missionseditor::h_missionseditor(t_create_ctx* ctx)
 }
 
 h_missionseditor::~h_missionseditor() {
-  t_missions_editor_state& state = m_state;
   // A run that ends without the window's close message still gives the mouse and the buffers back.
   editor_mouse_release();
   release_map_image(this);
   map_view_release_buffers(m_view_buffers);
   m_sound_preview.unload();
-  if (missions_editor == this) {
-    // The window and its menu go with the editor: a dialog opened later must not take a
-    // destroyed window as its parent.
-    missions_editor = nullptr;
-    state.editor_window = nullptr;
-    state.editor_menu = nullptr;
-  }
+  // The window and its menu go with the editor's state: a dialog opened later finds no editor.
+  if (missions_editor == this) missions_editor = nullptr;
 }
 
 void h_missionseditor::SetDefaults() {
@@ -178,7 +172,6 @@ int32_t h_missionseditor::OnTick(t_msg*) {
 int32_t h_missionseditor::OnFrame(t_msg*) { return map_view_draw(this); }
 
 void h_missionseditor::ReportFailures(const std::vector<std::string>& failures) {
-  t_missions_editor_state& state = m_state;
   if (failures.empty()) return;
   std::string text;
   for (const std::string& failure : failures) {
@@ -186,7 +179,7 @@ void h_missionseditor::ReportFailures(const std::vector<std::string>& failures) 
     if (!text.empty()) text += '\n';
     text += failure;
   }
-  plat::message_box(state.editor_window, text, "Error", plat::MB_ICONERROR);
+  plat::message_box(m_state.editor_window, text, "Error", plat::MB_ICONERROR);
 }
 
 void h_missionseditor::LoadStartupResources() {
@@ -221,14 +214,13 @@ int32_t h_missionseditor::OnGetPriority(t_msg* msg) {
 }
 
 void h_missionseditor::SetUpWindow(plat::t_window window) {
-  t_missions_editor_state& state = m_state;
   plat::t_instance module = nullptr;
   if (m_resman && m_resman->find_resource(MENU_ID, plat::RT_MENU, &module) == 0) {
     m_menu = plat::load_menu(module, MENU_ID);
     if (m_menu) plat::set_menu(window, m_menu);
   }
-  state.editor_menu = m_menu;
-  state.editor_window = window;
+  m_state.editor_menu = m_menu;
+  m_state.editor_window = window;
   if (m_physic_program) {
     const std::string group = PHYSICS_PROGRAM_GROUP;
     m_physic_program->set_group(&group, 0);
@@ -237,20 +229,18 @@ void h_missionseditor::SetUpWindow(plat::t_window window) {
 }
 
 void h_missionseditor::OnActivate(uintptr_t wparam) {
-  t_missions_editor_state& state = m_state;
   plat::release_capture();
   m_add_mode = ADD_NONE;
-  state.selected_kind = SK_NONE;
+  m_state.selected_kind = SK_NONE;
   editor_mouse_acquire(static_cast<int32_t>(wparam & 0xFFFFu));
 }
 
 void h_missionseditor::OnClose(plat::t_window window) {
-  t_missions_editor_state& state = m_state;
   release_map_image(this);
   plat::kill_timer(window, EDITOR_MOUSE_TIMER);
   editor_mouse_release();
-  clear_whole_map(state, true);
-  clear_selection(state);
+  clear_whole_map(m_state, true);
+  clear_selection(m_state);
 }
 
 std::string h_missionseditor::unique_name(const std::string& name) {
