@@ -13,6 +13,7 @@
 #include "missions_editor/ai_script_model.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/missions_editor_state.h"
 
 namespace {
 
@@ -24,11 +25,13 @@ constexpr int COMMANDERS = 24;
 struct t_fixture {
   std::string path;
   size_t bytes = 0;
+  // The map model and AI script the parser fills.
+  t_missions_editor_state editor_state;
 
   t_fixture() {
     const std::string folder = bench::ScratchFolder("aiscript");
     path = folder + "/script.pd";
-    free_whole_map(true);
+    free_whole_map(editor_state, true);
     const char* LINES[] = {
         "ot_movemod, dummy, 12.50, 0.0, -40.25, 100.0, speed1",
         "ot_addtrigger, tr, trigger_place, ts_passive, ts_active, i_ze9:ze9, 100.00, 0.0, 200.00, 50.0",
@@ -40,7 +43,7 @@ struct t_fixture {
     for (int c = 0; c < COMMANDERS; ++c) {
       auto* a = new t_ai_object_node{};
       copy_field(a->Name, sizeof a->Name, "i_aicommander:c" + std::to_string(c));
-      append_record(whole_map.ai_objects, a);
+      append_record(editor_state.whole_map.ai_objects, a);
     }
     std::string text = "#include \"defs.pd\"\r\n\r\n//orders\r\n{_orders;\r\n";
     for (int i = 0; i < ORDERS; ++i)
@@ -68,11 +71,11 @@ void BM_AiScriptParse(benchmark::State& state) {
   t_fixture& fx = Fixture();
   for (auto _ : state) {
     state.PauseTiming();
-    free_ai_orders();
+    free_ai_orders(fx.editor_state);
     state.ResumeTiming();
-    parse_ai_script(fx.path);
+    parse_ai_script(fx.editor_state, fx.path);
   }
-  if (whole_map.orders.count != ORDERS + 5 || ai_scripts.count != COMMANDERS)
+  if (fx.editor_state.whole_map.orders.count != ORDERS + 5 || fx.editor_state.ai_scripts.count != COMMANDERS)
     state.SkipWithError("the script was not read whole");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fx.bytes));
 }

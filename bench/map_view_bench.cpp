@@ -70,8 +70,8 @@ struct t_view_world {
     Fill();
   }
   ~t_view_world() {
-    free_whole_map(true);
-    clear_selection();
+    free_whole_map(editor->State(), true);
+    clear_selection(editor->State());
     man.reset();
   }
 
@@ -81,8 +81,8 @@ struct t_view_world {
     copy_field(mesh->name, sizeof mesh->name, "shouse.x");
     mesh->half_width = 4.0f;
     mesh->half_depth = 1.5f;
-    mapobject_catalogue = mesh;
-    t_list_appender<t_mapobject_node> objects(whole_map.mapobjects);
+    editor->State().mapobject_catalogue = mesh;
+    t_list_appender<t_mapobject_node> objects(editor->State().whole_map.mapobjects);
     for (int i = 0; i < MAP_OBJECTS; ++i) {
       auto* o = new t_mapobject_node{};
       o->Type = i % 3 == 0 ? i % 28 : i % 3 == 1 ? 28 + i % 15 : 43;
@@ -98,7 +98,7 @@ struct t_view_world {
       }
       objects.append(o);
     }
-    t_list_appender<t_technic_node> technics(whole_map.technics);
+    t_list_appender<t_technic_node> technics(editor->State().whole_map.technics);
     for (int i = 0; i < TECHNICS; ++i) {
       auto* t = new t_technic_node{};
       copy_field(t->Name, sizeof t->Name, "i_t34:t" + std::to_string(i));
@@ -108,7 +108,7 @@ struct t_view_world {
       t->Angle = static_cast<float>(i * 7 % 360);
       technics.append(t);
     }
-    t_list_appender<t_road> roads(whole_map.roads);
+    t_list_appender<t_road> roads(editor->State().whole_map.roads);
     for (int r = 0; r < ROADS; ++r) {
       auto* road = new t_road{};
       t_road_point_node** at = &road->first;
@@ -150,15 +150,17 @@ class t_direct_frame {
     m_map = editor_vertex_buffer(m_device, QUAD_FVF, MAP_QUAD);
     m_footprint = editor_vertex_buffer(m_device, QUAD_FVF, FOOTPRINT);
     m_symbol = editor_vertex_buffer(m_device, QUAD_FVF, SYMBOL);
-    for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next) m_objects.push_back(*o);
-    for (const t_technic_node* t = whole_map.technics.first; t; t = t->next) m_technics.push_back(*t);
-    for (const t_road* r = whole_map.roads.first; r; r = r->next) {
+    for (const t_mapobject_node* o = m_w.editor->State().whole_map.mapobjects.first; o; o = o->next)
+      m_objects.push_back(*o);
+    for (const t_technic_node* t = m_w.editor->State().whole_map.technics.first; t; t = t->next)
+      m_technics.push_back(*t);
+    for (const t_road* r = m_w.editor->State().whole_map.roads.first; r; r = r->next) {
       m_road_starts.push_back(m_points.size());
       for (const t_road_point_node* p = r->first; p; p = p->next) m_points.push_back(*p);
     }
     m_road_starts.push_back(m_points.size());
-    m_mesh_half_width = mapobject_catalogue->half_width;
-    m_mesh_half_depth = mapobject_catalogue->half_depth;
+    m_mesh_half_width = m_w.editor->State().mapobject_catalogue->half_width;
+    m_mesh_half_depth = m_w.editor->State().mapobject_catalogue->half_depth;
   }
   ~t_direct_frame() {
     for (plat::t_vertex_buffer* vb : {m_segment, m_grid, m_map, m_footprint, m_symbol})
@@ -166,7 +168,7 @@ class t_direct_frame {
   }
 
   void Draw() {
-    const t_view_settings& v = view_settings;
+    const t_view_settings& v = m_w.editor->State().view_settings;
     m_pan_x = v.pan_x;
     m_pan_z = v.pan_z;
     m_scale = v.map_scale;

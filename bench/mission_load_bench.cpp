@@ -101,14 +101,14 @@ void BM_EditorLoadsTheMission(benchmark::State& state) {
   t_create_ctx ctx("missionseditor", &host, nullptr, nullptr);
   auto* editor = static_cast<h_missionseditor*>(GetFactory()->Create("i_missionseditor", &ctx));
   for (auto _ : state) {
-    editor_path = Mission().path;
+    editor->State().editor_path = Mission().path;
     if (!load_mission_cache(editor, true, false)) state.SkipWithError("the editor did not load the mission");
   }
-  state.counters["technics"] = static_cast<double>(whole_map.technics.count);
-  state.counters["map objects"] = static_cast<double>(whole_map.mapobjects.count);
-  state.counters["roads"] = static_cast<double>(whole_map.roads.count);
-  state.counters["AI objects"] = static_cast<double>(whole_map.ai_objects.count);
-  free_whole_map(true);
+  state.counters["technics"] = static_cast<double>(editor->State().whole_map.technics.count);
+  state.counters["map objects"] = static_cast<double>(editor->State().whole_map.mapobjects.count);
+  state.counters["roads"] = static_cast<double>(editor->State().whole_map.roads.count);
+  state.counters["AI objects"] = static_cast<double>(editor->State().whole_map.ai_objects.count);
+  free_whole_map(editor->State(), true);
   editor->Message(MSG_DELETE, nullptr);
 }
 BENCHMARK(BM_EditorLoadsTheMission)->Unit(benchmark::kMillisecond);
@@ -136,9 +136,9 @@ void BM_EditorImportsAiRecordsAsText(benchmark::State& state) {
   t_create_ctx ctx("missionseditor", &host, nullptr, nullptr);
   auto* editor = static_cast<h_missionseditor*>(GetFactory()->Create("i_missionseditor", &ctx));
   const auto records = static_cast<int32_t>(state.range(0));
-  free_whole_map(true);
+  free_whole_map(editor->State(), true);
   {
-    t_list_appender list(whole_map.ai_objects);
+    t_list_appender list(editor->State().whole_map.ai_objects);
     for (int32_t i = 0; i < records; ++i) {
       auto* r = new t_ai_object_node{};
       copy_field(r->Name, sizeof r->Name, "i_aicommander:c" + std::to_string(i));
@@ -146,18 +146,18 @@ void BM_EditorImportsAiRecordsAsText(benchmark::State& state) {
       list.append(r);
     }
   }
-  const std::string text = format_map_objects(whole_map, nullptr);
+  const std::string text = format_map_objects(editor->State(), editor->State().whole_map, nullptr);
   for (auto _ : state) {
     // Each import starts from a mission world without the objects the last one made.
     state.PauseTiming();
     editor->MissionWorld().Broadcast(MSG_DELETE, nullptr, "all");
     editor->MissionWorld().RemoveEmptyGroups();
     state.ResumeTiming();
-    if (!import_map_objects_text(text, true)) state.SkipWithError("the text did not import");
+    if (!import_map_objects_text(editor->State(), text, true)) state.SkipWithError("the text did not import");
   }
-  state.counters["AI objects"] = static_cast<double>(whole_map.ai_objects.count);
+  state.counters["AI objects"] = static_cast<double>(editor->State().whole_map.ai_objects.count);
   state.SetItemsProcessed(state.iterations() * records);
-  free_whole_map(true);
+  free_whole_map(editor->State(), true);
   editor->Message(MSG_DELETE, nullptr);
 }
 BENCHMARK(BM_EditorImportsAiRecordsAsText)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond);

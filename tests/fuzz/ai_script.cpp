@@ -13,11 +13,18 @@
 #include "missions_editor/ai_script_model.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/missions_editor_state.h"
 
 namespace {
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
+}
+
+// The map model and AI script the reader fills, kept for the run as an editor keeps its own.
+t_missions_editor_state& State() {
+  static t_missions_editor_state state;
+  return state;
 }
 
 std::string Number(float v) {
@@ -58,12 +65,12 @@ bool Comparable(const t_ai_order& o) {
 }
 
 void Reset() {
-  free_whole_map(true);
-  ai_scripts = t_ai_scripts{};
+  free_whole_map(State(), true);
+  State().ai_scripts = t_ai_scripts{};
   for (const char* name : {"i_aicommander:c1", "i_aicommander:c2"}) {
     auto* a = new t_ai_object_node{};
     copy_field(a->Name, sizeof a->Name, name);
-    append_record(whole_map.ai_objects, a);
+    append_record(State().whole_map.ai_objects, a);
   }
 }
 
@@ -74,14 +81,14 @@ struct t_read {
 
 t_read Snapshot() {
   t_read r;
-  for (const t_ai_order* o = whole_map.orders.first; o; o = o->next) {
+  for (const t_ai_order* o = State().whole_map.orders.first; o; o = o->next) {
     std::string line = std::string(o->Label) + "|" + std::to_string(o->Type);
     for (const std::string& f : Written(*o)) line += "|" + f;
     r.orders.push_back(line);
   }
-  for (uint32_t s = 0; s < ai_scripts.count; ++s) {
+  for (uint32_t s = 0; s < State().ai_scripts.count; ++s) {
     Check(s < AI_SCRIPT_SLOTS_USED);
-    const t_ai_script& script = ai_scripts.slot[s];
+    const t_ai_script& script = State().ai_scripts.slot[s];
     Check(script.count <= AI_SCRIPT_REFERENCES);
     std::string line = script.Name;
     for (uint32_t i = 0; i < script.count; ++i) line += std::string("|") + script.order[i]->Label;
@@ -94,18 +101,18 @@ t_read Snapshot() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reset();
-  const bool read = parse_ai_script_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  const bool read = parse_ai_script_text(State(), std::string_view(reinterpret_cast<const char*>(data), size));
   bool comparable = read;
-  for (const t_ai_order* o = whole_map.orders.first; o; o = o->next) {
+  for (const t_ai_order* o = State().whole_map.orders.first; o; o = o->next) {
     Check(o->Type < OT_COUNT);
     Check(std::memchr(o->Label, 0, sizeof o->Label) && std::memchr(o->Text, 0, sizeof o->Text));
     comparable = comparable && Comparable(*o);
   }
   const t_read first = Snapshot();
-  const std::string text = format_ai_script();
+  const std::string text = format_ai_script(State());
   if (comparable) {
     Reset();
-    Check(parse_ai_script_text(text));
+    Check(parse_ai_script_text(State(), text));
     const t_read second = Snapshot();
     Check(second.orders == first.orders);
     Check(second.scripts == first.scripts);

@@ -57,6 +57,9 @@ h_missionseditor& Editor() {
   return *editor;
 }
 
+// The map model the import fills: the editor's.
+t_missions_editor_state& State() { return Editor().State(); }
+
 // A list's count is the number of its records; named records keep their terminator.
 template <class T>
 void CheckList(const t_counted_list<T>& list) {
@@ -69,15 +72,15 @@ void CheckList(const t_counted_list<T>& list) {
 }
 
 void CheckMap() {
-  CheckList(whole_map.labels);
-  CheckList(whole_map.buildings);
-  CheckList(whole_map.technics);
-  CheckList(whole_map.mapobjects);
-  CheckList(whole_map.ai_objects);
-  CheckList(whole_map.roads);
-  CheckList(whole_map.trenches);
-  CheckList(whole_map.zones);
-  CheckList(whole_map.sounds);
+  CheckList(State().whole_map.labels);
+  CheckList(State().whole_map.buildings);
+  CheckList(State().whole_map.technics);
+  CheckList(State().whole_map.mapobjects);
+  CheckList(State().whole_map.ai_objects);
+  CheckList(State().whole_map.roads);
+  CheckList(State().whole_map.trenches);
+  CheckList(State().whole_map.zones);
+  CheckList(State().whole_map.sounds);
 }
 
 }  // namespace
@@ -86,15 +89,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   h_missionseditor& editor = Editor();
   const bool replace = (data[0] & 1) != 0;
-  view_settings.shift_coords = (data[0] >> 1) & 1;
+  State().view_settings.shift_coords = (data[0] >> 1) & 1;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-  free_whole_map(true);
-  import_map_objects_text(text, replace);
+  free_whole_map(State(), true);
+  import_map_objects_text(State(), text, replace);
   CheckMap();
-  const std::string written = format_map_objects(whole_map, &editor.MissionWorld());
-  import_map_objects_text(written, true);
+  const std::string written = format_map_objects(State(), State().whole_map, &editor.MissionWorld());
+  import_map_objects_text(State(), written, true);
   CheckMap();
-  free_whole_map(true);
+  free_whole_map(State(), true);
   editor.MissionWorld().Broadcast(MSG_DELETE, nullptr, nullptr);
   // What the input logged and showed is dropped, so that it ends with what it allocated freed.
   Owner().log.clear();

@@ -195,13 +195,13 @@ void ReadRecent(const uint8_t* data, size_t size) {
 }
 
 void ReadSettings(t_world& w) {
-  read_view_settings();
+  read_view_settings(State());
   buildings_editor_start_mode(w.buildings);
   uint32_t number = 0;
   plat::settings_get_dword(MISSIONS_EDITOR_KEY, "Width", number);
   // A store that could be read is written again whole, and reads the same afterwards.
   if (plat::settings_set_string(MISSIONS_EDITOR_KEY, "Show grid", "0")) {
-    read_view_settings();
+    read_view_settings(State());
     std::string again;
     if (!plat::settings_get_string(MISSIONS_EDITOR_KEY, "Show grid", again) || again != "0") __builtin_trap();
   }

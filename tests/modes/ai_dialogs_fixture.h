@@ -40,33 +40,33 @@ class AiDialogTest : public MissionsEditorWorldTest {
     ASSERT_EQ(missions_editor, editor);
     resman = editor->Resources();
     ASSERT_NE(resman, nullptr);
-    editor_window = window->Handle();
+    State().editor_window = window->Handle();
   }
   void TearDown() override {
     ResetState();
-    editor_window = nullptr;
+    State().editor_window = nullptr;
     man.reset();
     std::filesystem::current_path(before);
     MissionsEditorWorldTest::TearDown();
   }
-  static void ResetState() {
-    free_whole_map(true);
-    clear_selection();
-    ai_scripts = t_ai_scripts{};
-    ai_scripts_changed = 0;
-    current_order = nullptr;
-    current_ai_object = nullptr;
-    selected_kind = SK_NONE;
-    selected_x = selected_z = 0.0f;
-    dialog_open = 0;
-    editor_path.clear();
-    current_cache_name.clear();
-    view_settings = t_view_settings{};
+  void ResetState() {
+    free_whole_map(State(), true);
+    clear_selection(State());
+    State().ai_scripts = t_ai_scripts{};
+    State().ai_scripts_changed = 0;
+    State().current_order = nullptr;
+    State().current_ai_object = nullptr;
+    State().selected_kind = SK_NONE;
+    State().selected_x = State().selected_z = 0.0f;
+    State().dialog_open = 0;
+    State().editor_path.clear();
+    State().current_cache_name.clear();
+    State().view_settings = t_view_settings{};
   }
 
   // ---- records --------------------------------------------------------------------------------
-  static t_ai_order* AddOrder(const char* label, uint32_t type, const char* trigger = AI_NO_TRIGGER,
-                              std::vector<const char*> slots = {}, float x = 0.0f, float z = 0.0f) {
+  t_ai_order* AddOrder(const char* label, uint32_t type, const char* trigger = AI_NO_TRIGGER,
+                       std::vector<const char*> slots = {}, float x = 0.0f, float z = 0.0f) {
     auto* o = new t_ai_order{};
     copy_field(o->Label, sizeof o->Label, label);
     o->Type = type;
@@ -74,21 +74,21 @@ class AiDialogTest : public MissionsEditorWorldTest {
     for (size_t i = 0; i < slots.size(); ++i) copy_field(o->Slot(static_cast<int32_t>(i + 1)), AI_ORDER_TEXT, slots[i]);
     o->PosX = x;
     o->PosZ = z;
-    return append_record(whole_map.orders, o);
+    return append_record(State().whole_map.orders, o);
   }
-  static t_ai_object_node* AddAiObject(const char* name, const char* boss = "", const char* link = "") {
+  t_ai_object_node* AddAiObject(const char* name, const char* boss = "", const char* link = "") {
     auto* a = new t_ai_object_node{};
     copy_field(a->Name, sizeof a->Name, name);
     copy_field(a->Boss, sizeof a->Boss, boss);
     copy_field(a->LinkName, sizeof a->LinkName, link);
-    return append_record(whole_map.ai_objects, a);
+    return append_record(State().whole_map.ai_objects, a);
   }
-  static t_technic_node* AddTechnic(const char* name, float x = 0.0f, float z = 0.0f) {
+  t_technic_node* AddTechnic(const char* name, float x = 0.0f, float z = 0.0f) {
     auto* t = new t_technic_node{};
     copy_field(t->Name, sizeof t->Name, name);
     t->PosX = x;
     t->PosZ = z;
-    return append_record(whole_map.technics, t);
+    return append_record(State().whole_map.technics, t);
   }
   // Creates the named object in the mission world too, as the map's records stand for objects.
   h_object* CreateInWorld(const std::string& name) {

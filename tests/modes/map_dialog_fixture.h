@@ -30,37 +30,37 @@ class MapDialogTest : public MissionsEditorWorldTest {
       test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, game + "/bin/" + m);
     before = std::filesystem::current_path();
     std::filesystem::current_path(game);
-    free_whole_map(true);
-    clear_selection();
-    editor_window = nullptr;
+    free_whole_map(State(), true);
+    clear_selection(State());
+    State().editor_window = nullptr;
     man = std::make_unique<h_objman>("", bin);
     editor = static_cast<h_missionseditor*>(MakeWorld(*man));
     ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
     ResetCurrent();
-    selected_kind = SK_NONE;
+    State().selected_kind = SK_NONE;
   }
   void TearDown() override {
-    free_whole_map(true);
-    clear_selection();
+    free_whole_map(State(), true);
+    clear_selection(State());
     ResetCurrent();
     if (editor) editor->SoundPreview().set_root(nullptr);
     man.reset();
     std::filesystem::current_path(before);
     MissionsEditorWorldTest::TearDown();
   }
-  static void ResetCurrent() {
-    current_label = nullptr;
-    current_building = nullptr;
-    current_technic = nullptr;
-    current_map_object = nullptr;
-    current_ai_object = nullptr;
-    current_sound = nullptr;
-    current_road = nullptr;
-    current_road_point = nullptr;
-    current_trench = nullptr;
-    current_trench_point = nullptr;
-    current_zone = nullptr;
-    current_zone_point = nullptr;
+  void ResetCurrent() {
+    State().current_label = nullptr;
+    State().current_building = nullptr;
+    State().current_technic = nullptr;
+    State().current_map_object = nullptr;
+    State().current_ai_object = nullptr;
+    State().current_sound = nullptr;
+    State().current_road = nullptr;
+    State().current_road_point = nullptr;
+    State().current_trench = nullptr;
+    State().current_trench_point = nullptr;
+    State().current_zone = nullptr;
+    State().current_zone_point = nullptr;
   }
 
   // Runs the dialog as the map opens it; the steps address its controls through Item().
@@ -70,7 +70,7 @@ class MapDialogTest : public MissionsEditorWorldTest {
     plat::set_user_steps(std::move(steps));
     ASSERT_EQ(run_map_dialog(dialog, template_id), 0);
     open = nullptr;
-    EXPECT_EQ(dialog_open, 0);
+    EXPECT_EQ(State().dialog_open, 0);
   }
   plat::t_window Item(uint32_t id) const { return open->GetItem(id); }
   std::string Text(uint32_t id) const { return plat::get_window_text(Item(id)); }

@@ -115,8 +115,13 @@ class MissionsEditorWorldTest : public dialog_test::UiFixture {
     return editor->Message(MSG_WINDOW, &msg);
   }
 
+  // The map model and editing state the test works on: the running editor's, else the fixture's
+  // own record (for the model's routines run without an editor).
+  t_missions_editor_state& State() { return missions_editor ? missions_editor->State() : m_state; }
+
   std::string bin;
   t_counting_window* window = nullptr;
+  t_missions_editor_state m_state;
 };
 
 }  // namespace editor_test

@@ -23,9 +23,9 @@ struct t_members {
   float x = 0.0f, z = 0.0f;
   uint32_t n = 0;
 };
-t_members Members(const t_ai_object_node* boss) {
+t_members Members(t_missions_editor_state& state, const t_ai_object_node* boss) {
   t_members m;
-  for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next) {
+  for (const t_ai_object_node* a = state.whole_map.ai_objects.first; a; a = a->next) {
     if (a == boss || Text(a->Boss, sizeof a->Boss) != NameOf(*boss)) continue;
     m.x += a->PosX;
     m.z += a->PosZ;
@@ -132,37 +132,38 @@ void AppendCaptions(std::string& out, const t_ai_order& o, const t_caption_list&
 }
 
 // Removes the script slot of that name, moving the later slots down.
-void DropScript(std::string_view name) {
-  for (uint32_t s = 0; s < ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
-    if (Text(ai_scripts.slot[s].Name, AI_ORDER_TEXT) != name) continue;
-    for (uint32_t t = s; t + 1 < ai_scripts.count && t + 1 < AI_SCRIPT_SLOTS; ++t)
-      ai_scripts.slot[t] = ai_scripts.slot[t + 1];
-    ai_scripts.slot[ai_scripts.count - 1] = t_ai_script{};
-    --ai_scripts.count;
+void DropScript(t_missions_editor_state& state, std::string_view name) {
+  for (uint32_t s = 0; s < state.ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
+    if (Text(state.ai_scripts.slot[s].Name, AI_ORDER_TEXT) != name) continue;
+    for (uint32_t t = s; t + 1 < state.ai_scripts.count && t + 1 < AI_SCRIPT_SLOTS; ++t)
+      state.ai_scripts.slot[t] = state.ai_scripts.slot[t + 1];
+    state.ai_scripts.slot[state.ai_scripts.count - 1] = t_ai_script{};
+    --state.ai_scripts.count;
     return;
   }
 }
 
 }  // namespace
 
-void place_ai_objects() {
-  const float d = view_settings.map_grid != 0.0f ? view_settings.map_scale / view_settings.map_grid : 0.0f;
-  for (t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next) {
+void place_ai_objects(t_missions_editor_state& state) {
+  const float d =
+      state.view_settings.map_grid != 0.0f ? state.view_settings.map_scale / state.view_settings.map_grid : 0.0f;
+  for (t_ai_object_node* a = state.whole_map.ai_objects.first; a; a = a->next) {
     a->PosX = 0.0f;
     a->PosZ = 0.0f;
     if (IsCommander(*a)) {
-      const t_members m = Members(a);
+      const t_members m = Members(state, a);
       if (m.n == 0) continue;
       a->PosX = m.x / static_cast<float>(m.n) + d;
       a->PosZ = m.z / static_cast<float>(m.n) + d;
     } else if (IsObserver(*a)) {
-      const t_members m = Members(a);
+      const t_members m = Members(state, a);
       if (m.n == 0) continue;
       a->PosZ = m.z / static_cast<float>(m.n) + d;
       a->PosX = m.x / static_cast<float>(m.n) >= 0.0f ? 1044.0f : -1044.0f;
     } else {
       const std::string_view vehicle = Text(a->LinkName, sizeof a->LinkName);
-      for (const t_technic_node* t = whole_map.technics.first; t; t = t->next) {
+      for (const t_technic_node* t = state.whole_map.technics.first; t; t = t->next) {
         if (Text(t->Name, sizeof t->Name) != vehicle) continue;
         a->PosX = t->PosX + d;
         a->PosZ = t->PosZ + d;
@@ -172,15 +173,15 @@ void place_ai_objects() {
   }
 }
 
-void check_view_menu(plat::t_menu menu) {
+void check_view_menu(t_missions_editor_state& state, plat::t_menu menu) {
   if (!menu) return;
   for (const t_view_switch& item : VIEW_SWITCHES)
-    plat::check_menu_item(menu, item.command, view_settings.*item.member ? plat::MF_CHECKED : plat::MF_UNCHECKED);
+    plat::check_menu_item(menu, item.command, state.view_settings.*item.member ? plat::MF_CHECKED : plat::MF_UNCHECKED);
 }
 
-void show_ai_script(plat::t_window dialog, uint32_t script) {
+void show_ai_script(t_missions_editor_state& state, plat::t_window dialog, uint32_t script) {
   if (script >= AI_SCRIPT_SLOTS) return;
-  const t_ai_script& s = ai_scripts.slot[script];
+  const t_ai_script& s = state.ai_scripts.slot[script];
   plat::t_window rows = plat::get_dlg_item(dialog, AI_SCRIPT_ROWS_ID);
   plat::send_message(rows, plat::LB_RESETCONTENT, 0, 0);
   for (uint32_t i = 0; i < s.count && i < AI_SCRIPT_REFERENCES; ++i) {
@@ -190,9 +191,9 @@ void show_ai_script(plat::t_window dialog, uint32_t script) {
   SetCounter(dialog, s.count);
 }
 
-void rebuild_ai_script(plat::t_window dialog, uint32_t script) {
+void rebuild_ai_script(t_missions_editor_state& state, plat::t_window dialog, uint32_t script) {
   if (script >= AI_SCRIPT_SLOTS) return;
-  t_ai_script& s = ai_scripts.slot[script];
+  t_ai_script& s = state.ai_scripts.slot[script];
   s.count = 0;
   plat::t_window rows = plat::get_dlg_item(dialog, AI_SCRIPT_ROWS_ID);
   const auto count = static_cast<int32_t>(plat::send_message(rows, plat::LB_GETCOUNT, 0, 0));
@@ -210,42 +211,42 @@ void rebuild_ai_script(plat::t_window dialog, uint32_t script) {
     plat::send_message(rows, plat::LB_DELETESTRING, static_cast<plat::t_wparam>(i), 0);
     plat::send_message(rows, plat::LB_INSERTSTRING, static_cast<plat::t_wparam>(i),
                        reinterpret_cast<plat::t_lparam>(row.c_str()));
-    if (t_ai_order* order = find_ai_order(label)) s.order[s.count++] = order;
+    if (t_ai_order* order = find_ai_order(state, label)) s.order[s.count++] = order;
   }
   if (s.count < AI_SCRIPT_REFERENCES) s.order[s.count] = nullptr;
   SetCounter(dialog, s.count);
 }
 
-void sync_ai_scripts() {
-  for (const t_ai_object_node* a = whole_map.ai_objects.first; a && ai_scripts.count < AI_SCRIPT_SLOTS_USED;
+void sync_ai_scripts(t_missions_editor_state& state) {
+  for (const t_ai_object_node* a = state.whole_map.ai_objects.first; a && state.ai_scripts.count < AI_SCRIPT_SLOTS_USED;
        a = a->next) {
     if (!IsCommander(*a)) continue;
     bool known = false;
-    for (uint32_t s = 0; s < ai_scripts.count && !known; ++s)
-      known = Text(ai_scripts.slot[s].Name, AI_ORDER_TEXT) == NameOf(*a);
+    for (uint32_t s = 0; s < state.ai_scripts.count && !known; ++s)
+      known = Text(state.ai_scripts.slot[s].Name, AI_ORDER_TEXT) == NameOf(*a);
     if (known) continue;
-    t_ai_script& slot = ai_scripts.slot[ai_scripts.count++];
+    t_ai_script& slot = state.ai_scripts.slot[state.ai_scripts.count++];
     slot = t_ai_script{};
     copy_field(slot.Name, sizeof slot.Name, NameOf(*a));
   }
-  if (ai_scripts.count < AI_SCRIPT_SLOTS) ai_scripts.slot[ai_scripts.count].Name[0] = '\0';
+  if (state.ai_scripts.count < AI_SCRIPT_SLOTS) state.ai_scripts.slot[state.ai_scripts.count].Name[0] = '\0';
 }
 
-t_ai_object_node* drop_ai_object(t_ai_object_node* record, bool whole) {
-  if (record) DropScript(NameOf(*record));
-  return remove_ai_object(record, whole);
+t_ai_object_node* drop_ai_object(t_missions_editor_state& state, t_ai_object_node* record, bool whole) {
+  if (record) DropScript(state, NameOf(*record));
+  return remove_ai_object(state, record, whole);
 }
 
-t_ai_order* drop_ai_order(t_ai_order* order) {
-  for (uint32_t s = 0; s < ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
-    t_ai_script& script = ai_scripts.slot[s];
+t_ai_order* drop_ai_order(t_missions_editor_state& state, t_ai_order* order) {
+  for (uint32_t s = 0; s < state.ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
+    t_ai_script& script = state.ai_scripts.slot[s];
     uint32_t kept = 0;
     for (uint32_t r = 0; r < script.count && r < AI_SCRIPT_REFERENCES; ++r)
       if (script.order[r] != order) script.order[kept++] = script.order[r];
     for (uint32_t r = kept; r < script.count && r < AI_SCRIPT_REFERENCES; ++r) script.order[r] = nullptr;
     script.count = kept;
   }
-  return remove_ai_order(order);
+  return remove_ai_order(state, order);
 }
 
 std::string order_caption_text(const t_ai_order& o) {
@@ -267,16 +268,16 @@ std::string order_caption_text(const t_ai_order& o) {
   return out;
 }
 
-void order_caption(plat::t_window dialog, uint32_t control, const std::string& label) {
+void order_caption(t_missions_editor_state& state, plat::t_window dialog, uint32_t control, const std::string& label) {
   plat::t_window caption = plat::get_dlg_item(dialog, control);
   plat::set_window_text(caption, "");
-  const t_ai_order* order = find_ai_order(label);
+  const t_ai_order* order = find_ai_order(state, label);
   if (order) plat::set_window_text(caption, order_caption_text(*order));
 }
 
-t_technic_node* remove_vehicle(t_technic_node* record, bool whole) {
-  if (!record) return remove_technic(record, whole);
-  t_map_objects& set = whole ? whole_map : selection;
+t_technic_node* remove_vehicle(t_missions_editor_state& state, t_technic_node* record, bool whole) {
+  if (!record) return remove_technic(state, record, whole);
+  t_map_objects& set = whole ? state.whole_map : state.selection;
   const std::string_view vehicle = Text(record->Name, sizeof record->Name);
   for (t_ai_object_node* a = set.ai_objects.first; a; a = a->next) {
     if (Text(a->LinkName, sizeof a->LinkName) != vehicle) continue;
@@ -284,9 +285,9 @@ t_technic_node* remove_vehicle(t_technic_node* record, bool whole) {
       h_objman& world = missions_editor->MissionWorld();
       h_object* object = nullptr;
       if (world.FindObject(NameOf(*a), &object) == 0 && object && world.RemoveObject(object, GROUP_ALL) == 0)
-        drop_ai_object(a, whole);
+        drop_ai_object(state, a, whole);
     }
     break;
   }
-  return remove_technic(record, whole);
+  return remove_technic(state, record, whole);
 }

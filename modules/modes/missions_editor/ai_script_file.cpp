@@ -7,6 +7,7 @@
 #include "kernel.h"
 #include "missions_editor/ai_script_model.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/missions_editor_state.h"
 #include "ui_dialogs.h"
 
 namespace {
@@ -57,12 +58,12 @@ void AppendOrder(std::string& out, const t_ai_order& o) {
 
 }  // namespace
 
-std::string format_ai_script() {
+std::string format_ai_script(t_missions_editor_state& state) {
   std::string out = HEAD;
-  for (const t_ai_order* o = whole_map.orders.first; o; o = o->next) AppendOrder(out, *o);
+  for (const t_ai_order* o = state.whole_map.orders.first; o; o = o->next) AppendOrder(out, *o);
   out += ORDERS_END;
-  for (size_t s = 0; s < ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
-    const t_ai_script& script = ai_scripts.slot[s];
+  for (size_t s = 0; s < state.ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
+    const t_ai_script& script = state.ai_scripts.slot[s];
     if (script.count == 0) continue;
     out += "\r\n{";
     out += script.Name;
@@ -79,29 +80,31 @@ std::string format_ai_script() {
   return out;
 }
 
-void save_ai_script() {
-  if (ai_scripts_changed == 0) return;
-  if (!(whole_map.ai_objects.count > 0 && whole_map.orders.count > 0) && ai_scripts_changed != 2) return;
-  if (plat::message_box(editor_window, "AI scripts changed.\nSave changes?", "AI Script", plat::MB_YESNO) !=
+void save_ai_script(t_missions_editor_state& state) {
+  if (state.ai_scripts_changed == 0) return;
+  if (!(state.whole_map.ai_objects.count > 0 && state.whole_map.orders.count > 0) && state.ai_scripts_changed != 2)
+    return;
+  if (plat::message_box(state.editor_window, "AI scripts changed.\nSave changes?", "AI Script", plat::MB_YESNO) !=
       plat::IDYES)
     return;
-  const std::string kept = current_cache_name;
+  const std::string kept = state.current_cache_name;
   std::string proposal = "script.pd";
-  for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next)
+  for (const t_ai_object_node* a = state.whole_map.ai_objects.first; a; a = a->next)
     if (a->Script[0]) proposal.assign(a->Script, strnlen(a->Script, sizeof a->Script));
-  editor_path = proposal;
-  if (!pick_file("scripts (*.pd)\0*.pd\0", "Saving script file...", false, false)) {
-    current_cache_name = kept;
+  state.editor_path = proposal;
+  if (!pick_file(state, "scripts (*.pd)\0*.pd\0", "Saving script file...", false, false)) {
+    state.current_cache_name = kept;
     return;
   }
-  const std::string bytes = format_ai_script();
+  const std::string bytes = format_ai_script(state);
   errno = 0;
-  if (!plat::write_file_replacing(editor_path, bytes.data(), bytes.size())) {
+  if (!plat::write_file_replacing(state.editor_path, bytes.data(), bytes.size())) {
     const int error = errno;
-    current_cache_name = kept;
-    if (error) plat::message_box(editor_window, std::strerror(error), "Unable to save script file", plat::MB_ICONERROR);
+    state.current_cache_name = kept;
+    if (error)
+      plat::message_box(state.editor_window, std::strerror(error), "Unable to save script file", plat::MB_ICONERROR);
     return;
   }
-  ai_scripts_changed = 0;
-  current_cache_name = kept;
+  state.ai_scripts_changed = 0;
+  state.current_cache_name = kept;
 }

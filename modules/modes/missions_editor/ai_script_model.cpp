@@ -5,9 +5,7 @@
 #include <iterator>
 
 #include "missions_editor/map_objects.h"
-
-t_ai_scripts ai_scripts;
-int32_t ai_scripts_changed = 0;
+#include "missions_editor/missions_editor_state.h"
 
 int32_t t_word_list::find(std::string_view word) const {
   for (size_t i = 0; i < count; ++i)
@@ -158,8 +156,8 @@ t_field_layout trigger_layout(std::string_view trigger) {
   return index < 0 ? EMPTY : TRIGGER_LAYOUTS[index];
 }
 
-t_ai_order* find_ai_order(std::string_view label) {
-  for (t_ai_order* o = whole_map.orders.first; o; o = o->next)
+t_ai_order* find_ai_order(t_missions_editor_state& state, std::string_view label) {
+  for (t_ai_order* o = state.whole_map.orders.first; o; o = o->next)
     if (label == o->Label) return o;
   return nullptr;
 }

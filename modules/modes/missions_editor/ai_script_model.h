@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+struct t_missions_editor_state;
+
 inline constexpr size_t AI_ORDER_TEXT = 32;         // bytes of a label, trigger or argument
 inline constexpr size_t AI_ORDER_ARGUMENTS = 19;    // argument slots 1 to 19
 inline constexpr size_t AI_ORDER_FREE_TEXT = 1024;  // bytes of the free text
@@ -45,11 +47,6 @@ struct t_ai_scripts {
   t_ai_script slot[AI_SCRIPT_SLOTS];
   uint32_t count = 0;
 };
-
-extern t_ai_scripts ai_scripts;
-// 0 when the script is saved or freshly loaded, 1 once the order dialogs were opened, 2 after an
-// order was removed.
-extern int32_t ai_scripts_changed;
 
 // ---- the words of the script file ----------------------------------------------------------
 enum : uint32_t {
@@ -154,7 +151,7 @@ t_field_layout trigger_layout(std::string_view trigger);
 
 // ---- the order list --------------------------------------------------------------------------
 // The first order of the list whose label equals the text, or null.
-t_ai_order* find_ai_order(std::string_view label);
+t_ai_order* find_ai_order(t_missions_editor_state& state, std::string_view label);
 // Fills a zeroed order with the default order of that index (0 "fw" to 4 "defeat").
 void make_default_order(size_t index, t_ai_order* out);
 

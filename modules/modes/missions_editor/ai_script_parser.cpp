@@ -28,8 +28,8 @@ void Report(const std::string& reason) {
   if (missions_editor) missions_editor->Log("AI script: " + reason);
 }
 
-void ShowError(const char* text, const char* caption) {
-  plat::message_box(editor_window, text, caption, plat::MB_ICONERROR);
+void ShowError(t_missions_editor_state& state, const char* text, const char* caption) {
+  plat::message_box(state.editor_window, text, caption, plat::MB_ICONERROR);
 }
 
 bool IsSeparator(char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' ' || c == ',' || c == '='; }
@@ -118,24 +118,25 @@ void FillOrder(t_ai_order& o, const std::string_view* fields, size_t count) {
 // Appends orders at the tail of the order list without walking it each time.
 class t_order_appender {
  public:
-  t_order_appender() {
-    for (t_ai_order* o = whole_map.orders.first; o; o = o->next) m_tail = o;
+  explicit t_order_appender(t_counted_list<t_ai_order>& orders) : m_orders(orders) {
+    for (t_ai_order* o = orders.first; o; o = o->next) m_tail = o;
   }
   void Append(t_ai_order* order) {
     order->next = nullptr;
-    (m_tail ? m_tail->next : whole_map.orders.first) = order;
+    (m_tail ? m_tail->next : m_orders.first) = order;
     m_tail = order;
-    ++whole_map.orders.count;
+    ++m_orders.count;
   }
 
  private:
+  t_counted_list<t_ai_order>& m_orders;
   t_ai_order* m_tail = nullptr;
 };
 
 // The order block; false when the text ends inside it.
-bool ReadOrders(t_reader& in) {
+bool ReadOrders(t_missions_editor_state& state, t_reader& in) {
   std::string_view fields[FIELDS];
-  t_order_appender orders;
+  t_order_appender orders(state.whole_map.orders);
   for (;;) {
     in.SkipSeparators();
     if (in.At() == '}') return true;
@@ -154,7 +155,7 @@ bool ReadOrders(t_reader& in) {
       in.SkipSeparators();
       const std::string_view token = in.Token();
       if (in.Pos() == before) {
-        ShowError("Script file parsing error!", "Error");
+        ShowError(state, "Script file parsing error!", "Error");
         ended = true;
         break;
       }
@@ -171,7 +172,7 @@ bool ReadOrders(t_reader& in) {
     if (count > 0) Store(order->Trigger, sizeof order->Trigger, fields[0], "a trigger");
     FillOrder(*order, fields, count < FIELDS ? count : FIELDS);
     orders.Append(order);
-    current_order = order;
+    state.current_order = order;
     for (size_t i = 0; i < FIELDS; ++i) fields[i] = {};
     if (ended || !in.PastSemicolon()) return false;
   }
@@ -180,9 +181,9 @@ bool ReadOrders(t_reader& in) {
 // The first order of each label, as find_ai_order answers, made once for the AI blocks.
 class t_label_index {
  public:
-  t_ai_order* Find(std::string_view label) {
+  t_ai_order* Find(t_missions_editor_state& state, std::string_view label) {
     if (!m_made) {
-      for (t_ai_order* o = whole_map.orders.first; o; o = o->next)
+      for (t_ai_order* o = state.whole_map.orders.first; o; o = o->next)
         m_first.emplace(std::string_view(o->Label, strnlen(o->Label, sizeof o->Label)), o);
       m_made = true;
     }
@@ -196,9 +197,9 @@ class t_label_index {
 };
 
 // The AI blocks of the commanders the map holds.
-void ReadScripts(t_reader& in) {
+void ReadScripts(t_missions_editor_state& state, t_reader& in) {
   static constexpr std::string_view COMMANDER = "i_aicommander:";
-  ai_scripts.count = 0;
+  state.ai_scripts.count = 0;
   t_label_index labels;
   for (;;) {
     const size_t at = in.Find(COMMANDER);
@@ -206,14 +207,14 @@ void ReadScripts(t_reader& in) {
     in.Seek(at);
     const std::string_view name = in.Token();
     const t_ai_object_node* commander = nullptr;
-    for (const t_ai_object_node* a = whole_map.ai_objects.first; a && !commander; a = a->next)
+    for (const t_ai_object_node* a = state.whole_map.ai_objects.first; a && !commander; a = a->next)
       if (name == std::string_view(a->Name, strnlen(a->Name, sizeof a->Name))) commander = a;
     if (!commander) continue;
-    if (ai_scripts.count >= AI_SCRIPT_SLOTS_USED) {
+    if (state.ai_scripts.count >= AI_SCRIPT_SLOTS_USED) {
       Report("AI blocks after the twenty-fourth are passed over");
       continue;
     }
-    t_ai_script& script = ai_scripts.slot[ai_scripts.count];
+    t_ai_script& script = state.ai_scripts.slot[state.ai_scripts.count];
     script = t_ai_script{};
     copy_field(script.Name, sizeof script.Name, std::string_view(commander->Name, strnlen(commander->Name, 32)));
     in.Seek(in.Pos() + 1);
@@ -223,7 +224,7 @@ void ReadScripts(t_reader& in) {
       in.SkipComments();
       const std::string_view label = in.Token();
       in.Seek(in.Pos() + 1);
-      t_ai_order* order = labels.Find(label);
+      t_ai_order* order = labels.Find(state, label);
       if (!order) continue;
       if (script.count < AI_SCRIPT_REFERENCES) {
         script.order[script.count++] = order;
@@ -233,18 +234,18 @@ void ReadScripts(t_reader& in) {
       }
     }
     if (script.count > AI_SCRIPT_REFERENCES) script.count = AI_SCRIPT_REFERENCES;
-    if (script.count > 0) ++ai_scripts.count;
+    if (script.count > 0) ++state.ai_scripts.count;
   }
 }
 
 // Appends the default orders whose labels the list lacks.
-void AddDefaults() {
+void AddDefaults(t_missions_editor_state& state) {
   bool present[5] = {};
-  for (const t_ai_order* o = whole_map.orders.first; o; o = o->next) {
+  for (const t_ai_order* o = state.whole_map.orders.first; o; o = o->next) {
     const int32_t d = AI_DEFAULT_LABELS.find(o->Label);
     if (d >= 0) present[d] = true;
   }
-  t_order_appender orders;
+  t_order_appender orders(state.whole_map.orders);
   for (size_t d = 0; d < AI_DEFAULT_LABELS.count; ++d) {
     if (present[d]) continue;
     auto* order = new t_ai_order{};
@@ -255,35 +256,35 @@ void AddDefaults() {
 
 }  // namespace
 
-bool parse_ai_script_text(std::string_view text) {
+bool parse_ai_script_text(t_missions_editor_state& state, std::string_view text) {
   t_reader in(text);
   const size_t orders = text.find("_orders;");
   if (orders != std::string_view::npos) {
     // The character after "_orders;" is passed over unread.
     in.Seek(orders + 9);
-    if (!ReadOrders(in)) {
-      ai_scripts.count = 0;
-      ShowError("Unable to parse script file.", "Error");
+    if (!ReadOrders(state, in)) {
+      state.ai_scripts.count = 0;
+      ShowError(state, "Unable to parse script file.", "Error");
       return false;
     }
-    ReadScripts(in);
+    ReadScripts(state, in);
   }
-  AddDefaults();
+  AddDefaults(state);
   return true;
 }
 
-bool parse_ai_script(const std::string& path) {
+bool parse_ai_script(t_missions_editor_state& state, const std::string& path) {
   std::string text;
   if (!plat::read_file(path, text, MAX_SCRIPT_BYTES)) {
     std::string problem = plat::read_problem(path);
     if (problem.empty()) problem = "the file is larger than " + std::to_string(MAX_SCRIPT_BYTES) + " bytes";
     Report(path + ": " + problem);
-    ShowError(problem.c_str(), "Unable to parse script file");
+    ShowError(state, problem.c_str(), "Unable to parse script file");
     return false;
   }
   if (text.empty()) {
-    ShowError("Unable to parse script file.", "Error");
+    ShowError(state, "Unable to parse script file.", "Error");
     return false;
   }
-  return parse_ai_script_text(text);
+  return parse_ai_script_text(state, text);
 }

@@ -34,8 +34,8 @@ constexpr char IMAGE_FILTER[] = "map image\0*.bmp\0";
 
 using t_action = void (*)(h_missionseditor*);
 
-bool Confirmed(const char* caption) {
-  return plat::message_box(editor_window, "Are you sure?", caption, plat::MB_YESNO) == plat::IDYES;
+bool Confirmed(t_missions_editor_state& state, const char* caption) {
+  return plat::message_box(state.editor_window, "Are you sure?", caption, plat::MB_YESNO) == plat::IDYES;
 }
 
 template <t_add_mode MODE>
@@ -45,20 +45,22 @@ void AddMode(h_missionseditor* editor) {
 
 // A view switch of VIEW_SWITCHES flips; its menu item is checked when it was off.
 template <size_t SWITCH>
-void Toggle(h_missionseditor*) {
+void Toggle(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   const t_view_switch& s = VIEW_SWITCHES[SWITCH];
-  const int32_t old = view_settings.*s.member;
-  view_settings.*s.member = old ^ 1;
-  if (editor_menu) plat::check_menu_item(editor_menu, s.command, old != 1 ? plat::MF_CHECKED : plat::MF_UNCHECKED);
+  const int32_t old = state.view_settings.*s.member;
+  state.view_settings.*s.member = old ^ 1;
+  if (state.editor_menu)
+    plat::check_menu_item(state.editor_menu, s.command, old != 1 ? plat::MF_CHECKED : plat::MF_UNCHECKED);
 }
 
-template <void (*FREE)()>
-void DeleteAll(h_missionseditor*) {
-  if (Confirmed("Delete all")) FREE();
+template <void (*FREE)(t_missions_editor_state&)>
+void DeleteAll(h_missionseditor* editor) {
+  if (Confirmed(editor->State(), "Delete all")) FREE(editor->State());
 }
-template <void (*FREE)(bool)>
-void DeleteAllKeepCatalogue(h_missionseditor*) {
-  if (Confirmed("Delete all")) FREE(false);
+template <void (*FREE)(t_missions_editor_state&, bool)>
+void DeleteAllKeepCatalogue(h_missionseditor* editor) {
+  if (Confirmed(editor->State(), "Delete all")) FREE(editor->State(), false);
 }
 
 // The named object removed from the mission world; false when it is missing or stays.
@@ -70,31 +72,34 @@ bool RemoveFromWorld(h_missionseditor* editor, const char* field) {
 }
 
 void DeleteAllTechnics(h_missionseditor* editor) {
-  if (!Confirmed("Delete all")) return;
-  while (t_technic_node* t = whole_map.technics.first) {
+  t_missions_editor_state& state = editor->State();
+  if (!Confirmed(state, "Delete all")) return;
+  while (t_technic_node* t = state.whole_map.technics.first) {
     if (!RemoveFromWorld(editor, t->Name)) break;
-    remove_vehicle(t, true);
+    remove_vehicle(state, t, true);
   }
 }
 
 // Stops at the first AI object the world keeps; the count stays the records left.
 void DeleteAllAiObjects(h_missionseditor* editor) {
-  if (!Confirmed("Delete all")) return;
-  while (t_ai_object_node* a = whole_map.ai_objects.first) {
+  t_missions_editor_state& state = editor->State();
+  if (!Confirmed(state, "Delete all")) return;
+  while (t_ai_object_node* a = state.whole_map.ai_objects.first) {
     if (!RemoveFromWorld(editor, a->Name)) {
       editor->Log("Unable to delete AI-object");
       break;
     }
-    drop_ai_object(a, true);
+    drop_ai_object(state, a, true);
   }
-  current_ai_object = nullptr;
+  state.current_ai_object = nullptr;
 }
 
-void DeleteAllOrders(h_missionseditor*) {
-  if (!Confirmed("Delete all")) return;
-  while (whole_map.orders.first) drop_ai_order(whole_map.orders.first);
-  whole_map.orders.count = 0;
-  current_order = nullptr;
+void DeleteAllOrders(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
+  if (!Confirmed(state, "Delete all")) return;
+  while (state.whole_map.orders.first) drop_ai_order(state, state.whole_map.orders.first);
+  state.whole_map.orders.count = 0;
+  state.current_order = nullptr;
 }
 
 void LoadCache(h_missionseditor* editor) { load_mission_cache(editor, false, false); }
@@ -103,68 +108,75 @@ void SaveCache(h_missionseditor* editor) { save_mission_cache(editor); }
 
 // The mission world and the whole map emptied; the selection, the cache name and the title stay.
 void NewMission(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   h_objman& world = editor->MissionWorld();
   world.Broadcast(MSG_DELETE, nullptr, nullptr);
   world.RemoveEmptyGroups();
-  clear_whole_map(false);
+  clear_whole_map(state, false);
 }
 
 // Starts the host on the saved cache of the current name, in the game's "cache" folder.
 void RunLevel(h_missionseditor* editor) {
-  if (current_cache_name.empty()) return;
-  if (!Confirmed("Run level")) return;
-  const size_t separator = current_cache_name.find_last_of("\\/");
+  t_missions_editor_state& state = editor->State();
+  if (state.current_cache_name.empty()) return;
+  if (!Confirmed(state, "Run level")) return;
+  const size_t separator = state.current_cache_name.find_last_of("\\/");
   if (separator == std::string::npos) return;
   std::string parameters = "i_startmode:startmode, bin,-p:cache\\";
-  parameters.append(current_cache_name, separator + 1);
+  parameters.append(state.current_cache_name, separator + 1);
   const std::string verb = "open";
-  editor->MissionWorld().Execute("bin\\core.exe", 0, &parameters, editor_window, nullptr, &verb, 3);
+  editor->MissionWorld().Execute("bin\\core.exe", 0, &parameters, state.editor_window, nullptr, &verb, 3);
 }
 
-void ExportWholeMap(h_missionseditor*) {
-  save_ai_script();
-  editor_path = path_with_extension(current_cache_name, ".txt");
-  if (pick_file(EXPORT_FILTER, "Exporting cache...", false, false)) export_map_objects(true);
+void ExportWholeMap(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
+  save_ai_script(state);
+  state.editor_path = path_with_extension(state.current_cache_name, ".txt");
+  if (pick_file(state, EXPORT_FILTER, "Exporting cache...", false, false)) export_map_objects(state, true);
 }
 
-void ExportSelection(h_missionseditor*) {
-  editor_path = "exported selection.txt";
-  if (pick_file(EXPORT_FILTER, "Exporting cache...", false, false)) export_map_objects(false);
+void ExportSelection(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
+  state.editor_path = "exported selection.txt";
+  if (pick_file(state, EXPORT_FILTER, "Exporting cache...", false, false)) export_map_objects(state, false);
 }
 
-void ImportReplacing(h_missionseditor*) { import_map_objects(true); }
-void ImportAdding(h_missionseditor*) { import_map_objects(false); }
+void ImportReplacing(h_missionseditor* editor) { import_map_objects(editor->State(), true); }
+void ImportAdding(h_missionseditor* editor) { import_map_objects(editor->State(), false); }
 
 // A .bmp chosen by the user becomes the image under the map and "Last map image".
 void LoadMapImage(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   plat::t_open_file_name& ofn = editor_file_dialog;
-  ofn.owner = editor_window;
+  ofn.owner = state.editor_window;
   ofn.filter.assign(IMAGE_FILTER, IMAGE_FILTER + sizeof IMAGE_FILTER);
   ofn.file = "*.bmp";
   ofn.file_max = 260;
   if (!plat::get_open_file_name(ofn)) return;
-  editor_path = ofn.file;
+  state.editor_path = ofn.file;
   release_map_image(editor);
   i_renderman* renderer = editor->Renderer();
   plat::t_device* device = renderer ? renderer->add_group(nullptr, nullptr) : nullptr;
   plat::t_texture*& image = editor->MapView().image;
   if (!device || plat::create_texture_from_file(device, ofn.file, &image) != plat::GFX_OK) {
     image = nullptr;
-    plat::message_box(editor_window, "Unable to load selected image.", "Error loading map image", plat::MB_ICONERROR);
+    plat::message_box(state.editor_window, "Unable to load selected image.", "Error loading map image",
+                      plat::MB_ICONERROR);
     return;
   }
   if (!plat::settings_create_key(MISSIONS_EDITOR_KEY))
-    plat::message_box(editor_window, "Could not create the registry key.", "Registry", plat::MB_ICONERROR);
+    plat::message_box(state.editor_window, "Could not create the registry key.", "Registry", plat::MB_ICONERROR);
   else if (!plat::settings_set_string(MISSIONS_EDITOR_KEY, "Last map image", ofn.file))
-    plat::message_box(editor_window, "Could not set value of the registry key.", "Registry", plat::MB_ICONERROR);
+    plat::message_box(state.editor_window, "Could not set value of the registry key.", "Registry", plat::MB_ICONERROR);
 }
 
 // The world object's own property dialog, when the mission world holds it.
 template <const char* NAME>
 void EditWorldObject(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   h_object* object = nullptr;
   if (editor->MissionWorld().FindObject(NAME, &object) != 0 || !object) return;
-  t_msg_data edit(reinterpret_cast<uintptr_t>(editor->Resources()), reinterpret_cast<uintptr_t>(editor_window));
+  t_msg_data edit(reinterpret_cast<uintptr_t>(editor->Resources()), reinterpret_cast<uintptr_t>(state.editor_window));
   object->Message(MSG_EDIT, &edit);
 }
 constexpr char ENVIRONMENT[] = "i_env:env";
@@ -172,27 +184,32 @@ constexpr char LANDGEN[] = "i_landgen:landgen";
 constexpr char ERROSGEN[] = "i_errosgen:errosgen";
 
 // A new AI object.
-void NewAiObject(h_missionseditor*) {
-  current_ai_object = nullptr;
-  h_ai_object_dialog::Open(editor_window);
+void NewAiObject(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
+  state.current_ai_object = nullptr;
+  h_ai_object_dialog::Open(state.editor_window);
 }
 
-void FindAiObject(h_missionseditor*) {
-  if (whole_map.ai_objects.count > 0) h_find_ai_object_dialog::Open();
+void FindAiObject(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
+  if (state.whole_map.ai_objects.count > 0) h_find_ai_object_dialog::Open();
 }
 
-void FindOrder(h_missionseditor*) {
-  if (whole_map.orders.count > 0) h_find_order_dialog::Open();
+void FindOrder(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
+  if (state.whole_map.orders.count > 0) h_find_order_dialog::Open();
 }
 
 // The order lists of the commanders' scripts, from the first.
-void OrderLists(h_missionseditor*) {
-  if (ai_scripts.count > 0 && whole_map.orders.count > 0) h_order_list_dialog::Open(0, editor_window);
+void OrderLists(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
+  if (state.ai_scripts.count > 0 && state.whole_map.orders.count > 0) h_order_list_dialog::Open(0, state.editor_window);
 }
 
-void SaveAiScripts(h_missionseditor*) {
-  ai_scripts_changed = 1;
-  save_ai_script();
+void SaveAiScripts(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
+  state.ai_scripts_changed = 1;
+  save_ai_script(state);
 }
 
 struct t_command {

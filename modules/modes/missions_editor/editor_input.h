@@ -11,6 +11,7 @@
 #include "t_missions_editor_commands.h"
 
 class h_missionseditor;
+struct t_view_settings;
 
 // The input state beside the selection of map_objects.h and the hover state of map_view.h.
 struct t_editor_input {
@@ -30,9 +31,9 @@ struct t_editor_input {
 void editor_input_reset(h_missionseditor* editor);
 
 // ---- keys and view (editor_keys.cpp) ----
-// The pan step of the arrow keys and the right-button drag: 1 (10 with Ctrl), doubled above scale
-// 128, times 5 above 256, doubled again above 512.
-float editor_key_step();
+// The pan step of the arrow keys and the right-button drag at the view's map scale: 1 (10 with
+// Ctrl), doubled above scale 128, times 5 above 256, doubled again above 512.
+float editor_key_step(const t_view_settings& view);
 // Sets the map scale and the editor's view matrix that shows it.
 void editor_set_map_scale(h_missionseditor* editor, float scale);
 void editor_key_down(h_missionseditor* editor, uint32_t vkey);

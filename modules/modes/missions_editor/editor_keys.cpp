@@ -20,16 +20,19 @@ float ZoomStep() {
 }
 
 void ZoomIn(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   const float step = ZoomStep();
-  const float scale = view_settings.map_scale;
+  const float scale = state.view_settings.map_scale;
   if (step + 1.0f < scale && scale > 2.0f) editor_set_map_scale(editor, scale - step);
 }
 
-void ZoomOut(h_missionseditor* editor) { editor_set_map_scale(editor, view_settings.map_scale + ZoomStep()); }
+void ZoomOut(h_missionseditor* editor) {
+  editor_set_map_scale(editor, editor->State().view_settings.map_scale + ZoomStep());
+}
 
 // The lettered grid of 205 m squares on or off; the numbered grid's step is kept meanwhile.
-void ToggleGridMode(t_map_view_state& view) {
-  t_view_settings& v = view_settings;
+void ToggleGridMode(t_missions_editor_state& state, t_map_view_state& view) {
+  t_view_settings& v = state.view_settings;
   if (!v.grid_mode) {
     view.numbered_grid_step = v.map_grid;
     v.map_grid = 205.0f;
@@ -42,7 +45,8 @@ void ToggleGridMode(t_map_view_state& view) {
 
 // The whole-map view: the whole level at scale 1900 with a coarse grid, or back to the local view.
 void ToggleWholeMap(h_missionseditor* editor) {
-  t_view_settings& v = view_settings;
+  t_missions_editor_state& state = editor->State();
+  t_view_settings& v = state.view_settings;
   t_map_view_state& view = editor->MapView();
   t_editor_input& in = editor->Input();
   if (v.map_grid == 50.0f || v.map_scale == 1900.0f) {
@@ -61,18 +65,18 @@ void ToggleWholeMap(h_missionseditor* editor) {
   editor_set_map_scale(editor, 1900.0f);
 }
 
-void Centre(const t_editor_input& in) {
+void Centre(t_missions_editor_state& state, const t_editor_input& in) {
   if (in.group_selection) {
-    view_settings.pan_x = -in.reference_x;
-    view_settings.pan_z = -in.reference_z;
+    state.view_settings.pan_x = -in.reference_x;
+    state.view_settings.pan_z = -in.reference_z;
   } else {
-    view_settings.pan_x = -selected_x;
-    view_settings.pan_z = -selected_z;
+    state.view_settings.pan_x = -state.selected_x;
+    state.view_settings.pan_z = -state.selected_z;
   }
 }
 
-void GridStep(bool more) {
-  t_view_settings& v = view_settings;
+void GridStep(t_missions_editor_state& state, bool more) {
+  t_view_settings& v = state.view_settings;
   if (v.grid_mode) return;
   const float amount = Held(plat::VK_CONTROL) ? 10.0f : 1.0f;
   if (more)
@@ -113,9 +117,9 @@ constexpr t_key_command KEY_COMMANDS[] = {
 
 void editor_input_reset(h_missionseditor* editor) { editor->Input() = t_editor_input{}; }
 
-float editor_key_step() {
+float editor_key_step(const t_view_settings& view) {
   float step = Held(plat::VK_CONTROL) ? 10.0f : 1.0f;
-  const float scale = view_settings.map_scale;
+  const float scale = view.map_scale;
   if (scale > 128.0f) step *= 2.0f;
   if (scale > 256.0f) step *= 5.0f;
   if (scale > 512.0f) step *= 2.0f;
@@ -123,7 +127,8 @@ float editor_key_step() {
 }
 
 void editor_set_map_scale(h_missionseditor* editor, float scale) {
-  view_settings.map_scale = scale;
+  t_missions_editor_state& state = editor->State();
+  state.view_settings.map_scale = scale;
   matrix_translation(&editor->MapView().matrices.view, 0.0f, 0.0f, scale);
 }
 
@@ -135,35 +140,36 @@ void editor_wheel(h_missionseditor* editor, uintptr_t wparam) {
 }
 
 void editor_key_down(h_missionseditor* editor, uint32_t vkey) {
+  t_missions_editor_state& state = editor->State();
   for (const t_key_command& k : KEY_COMMANDS) {
     if (k.vkey != vkey) continue;
     editor_command(editor, k.command);
     return;
   }
-  t_view_settings& v = view_settings;
+  t_view_settings& v = state.view_settings;
   t_map_view_state& view = editor->MapView();
   switch (vkey) {
     case plat::VK_ESCAPE:
-      if (plat::message_box(editor_window, "Are you sure?", "Exit", plat::MB_YESNO) == plat::IDYES)
+      if (plat::message_box(state.editor_window, "Are you sure?", "Exit", plat::MB_YESNO) == plat::IDYES)
         editor->RequestExit();
       break;
-    case plat::VK_LEFT: v.pan_x += editor_key_step(); break;
-    case plat::VK_RIGHT: v.pan_x -= editor_key_step(); break;
-    case plat::VK_UP: v.pan_z -= editor_key_step(); break;
-    case plat::VK_DOWN: v.pan_z += editor_key_step(); break;
+    case plat::VK_LEFT: v.pan_x += editor_key_step(v); break;
+    case plat::VK_RIGHT: v.pan_x -= editor_key_step(v); break;
+    case plat::VK_UP: v.pan_z -= editor_key_step(v); break;
+    case plat::VK_DOWN: v.pan_z += editor_key_step(v); break;
     case plat::VK_SPACE: editor_paste(editor); break;
     case plat::VK_INSERT: editor_insert_point(editor); break;
     case plat::VK_DELETE: editor_delete(editor); break;
-    case 'C': Centre(editor->Input()); break;
+    case 'C': Centre(state, editor->Input()); break;
     case 'E': view.show_map = !view.show_map; break;
     case 'H': view.show_help = !view.show_help; break;
-    case 'I': ToggleGridMode(view); break;
+    case 'I': ToggleGridMode(state, view); break;
     case 'T': view.show_text = !view.show_text; break;
     case 'W': ToggleWholeMap(editor); break;
     case plat::VK_ADD: ZoomIn(editor); break;
     case plat::VK_SUBTRACT: ZoomOut(editor); break;
-    case plat::VK_OEM_PLUS: GridStep(true); break;
-    case plat::VK_OEM_MINUS: GridStep(false); break;
+    case plat::VK_OEM_PLUS: GridStep(state, true); break;
+    case plat::VK_OEM_MINUS: GridStep(state, false); break;
     default: break;
   }
 }

@@ -41,7 +41,9 @@ enum : uint32_t {
 };
 
 bool Held(uint32_t vkey) { return (plat::get_key_state(vkey) & 0x8000) != 0; }
-bool HoldsCapture() { return editor_window && plat::get_capture() == editor_window; }
+bool HoldsCapture(const t_missions_editor_state& state) {
+  return state.editor_window && plat::get_capture() == state.editor_window;
+}
 
 template <class N>
 N* Copy(const N& record) {
@@ -77,18 +79,18 @@ struct t_band {
   }
 };
 
-void RubberBand(t_editor_input& in) {
+void RubberBand(t_missions_editor_state& state, t_editor_input& in) {
   in.group_selection = 0;
-  clear_selection();
+  clear_selection(state);
   t_band band{static_cast<float>(std::min(in.press_x, in.band_x)), static_cast<float>(std::min(in.press_z, in.band_z)),
               static_cast<float>(std::max(in.press_x, in.band_x)), static_cast<float>(std::max(in.press_z, in.band_z))};
-  if (view_settings.show_objects) {
-    band.Take(whole_map.sounds, selection.sounds);
-    band.Take(whole_map.mapobjects, selection.mapobjects);
+  if (state.view_settings.show_objects) {
+    band.Take(state.whole_map.sounds, state.selection.sounds);
+    band.Take(state.whole_map.mapobjects, state.selection.mapobjects);
   }
-  if (view_settings.show_buildings) band.Take(whole_map.buildings, selection.buildings);
-  band.Take(whole_map.technics, selection.technics);
-  band.Take(whole_map.labels, selection.labels);
+  if (state.view_settings.show_buildings) band.Take(state.whole_map.buildings, state.selection.buildings);
+  band.Take(state.whole_map.technics, state.selection.technics);
+  band.Take(state.whole_map.labels, state.selection.labels);
   if (band.count == 0) return;
   in.reference_x = band.sum_x / static_cast<float>(band.count);
   in.reference_z = band.sum_z / static_cast<float>(band.count);
@@ -125,8 +127,8 @@ void MoveLinePoint(L* line, P* point, float x, float z) {
   }
 }
 
-void MoveHandle(bool start, float x, float z) {
-  t_mapobject_node* o = current_map_object;
+void MoveHandle(t_missions_editor_state& state, bool start, float x, float z) {
+  t_mapobject_node* o = state.current_map_object;
   if (!o) return;
   const float dx = x - o->PosX;
   const float dz = z - o->PosZ;
@@ -144,45 +146,46 @@ void MoveTo(N* record, float x, float z) {
 }
 
 void Drag(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   t_editor_input& in = editor->Input();
   float x = editor->MapView().cursor_x;
   float z = editor->MapView().cursor_z;
-  const float grid = view_settings.map_grid;
-  if (view_settings.stepped_move && grid < 5.0f && grid != 3.0f && grid > 0.0f) {
+  const float grid = state.view_settings.map_grid;
+  if (state.view_settings.stepped_move && grid < 5.0f && grid != 3.0f && grid > 0.0f) {
     x = std::trunc(x / grid) * grid;
     z = std::trunc(z / grid) * grid;
   }
-  selected_x = x;
-  selected_z = z;
+  state.selected_x = x;
+  state.selected_z = z;
   if (in.group_selection) {
     const float dx = x - in.reference_x;
     const float dz = z - in.reference_z;
-    MoveGroup(selection.sounds, whole_map.sounds, dx, dz);
-    MoveGroup(selection.mapobjects, whole_map.mapobjects, dx, dz);
-    MoveGroup(selection.buildings, whole_map.buildings, dx, dz);
-    MoveGroup(selection.labels, whole_map.labels, dx, dz);
-    MoveGroup(selection.technics, whole_map.technics, dx, dz);
-    MoveGroup(selection.ai_objects, whole_map.ai_objects, dx, dz);
+    MoveGroup(state.selection.sounds, state.whole_map.sounds, dx, dz);
+    MoveGroup(state.selection.mapobjects, state.whole_map.mapobjects, dx, dz);
+    MoveGroup(state.selection.buildings, state.whole_map.buildings, dx, dz);
+    MoveGroup(state.selection.labels, state.whole_map.labels, dx, dz);
+    MoveGroup(state.selection.technics, state.whole_map.technics, dx, dz);
+    MoveGroup(state.selection.ai_objects, state.whole_map.ai_objects, dx, dz);
     in.reference_x = x;
     in.reference_z = z;
     return;
   }
-  switch (selected_kind) {
-    case SK_LABEL: MoveTo(current_label, x, z); break;
-    case SK_BUILDING: MoveTo(current_building, x, z); break;
-    case SK_TECHNIC: MoveTo(current_technic, x, z); break;
-    case SK_MAP_OBJECT: MoveTo(current_map_object, x, z); break;
-    case SK_SOUND: MoveTo(current_sound, x, z); break;
+  switch (state.selected_kind) {
+    case SK_LABEL: MoveTo(state.current_label, x, z); break;
+    case SK_BUILDING: MoveTo(state.current_building, x, z); break;
+    case SK_TECHNIC: MoveTo(state.current_technic, x, z); break;
+    case SK_MAP_OBJECT: MoveTo(state.current_map_object, x, z); break;
+    case SK_SOUND: MoveTo(state.current_sound, x, z); break;
     case SK_MAP_OBJECT_START:
-    case SK_MAP_OBJECT_END: MoveHandle(selected_kind == SK_MAP_OBJECT_START, x, z); break;
-    case SK_ROAD_POINT: MoveLinePoint(current_road, current_road_point, x, z); break;
-    case SK_TRENCH_POINT: MoveLinePoint(current_trench, current_trench_point, x, z); break;
-    case SK_ZONE_POINT: MoveLinePoint(current_zone, current_zone_point, x, z); break;
+    case SK_MAP_OBJECT_END: MoveHandle(state, state.selected_kind == SK_MAP_OBJECT_START, x, z); break;
+    case SK_ROAD_POINT: MoveLinePoint(state.current_road, state.current_road_point, x, z); break;
+    case SK_TRENCH_POINT: MoveLinePoint(state.current_trench, state.current_trench_point, x, z); break;
+    case SK_ZONE_POINT: MoveLinePoint(state.current_zone, state.current_zone_point, x, z); break;
     case SK_ORDER:
-      if (current_order) {
-        current_order->PosX = x;
-        current_order->PosZ = z;
-        ai_scripts_changed = 1;
+      if (state.current_order) {
+        state.current_order->PosX = x;
+        state.current_order->PosZ = z;
+        state.ai_scripts_changed = 1;
       }
       break;
     default: break;
@@ -191,11 +194,12 @@ void Drag(h_missionseditor* editor) {
 
 // Ends whatever the press started.
 void EndPress(h_missionseditor* editor) {
-  clear_selection();
+  t_missions_editor_state& state = editor->State();
+  clear_selection(state);
   plat::release_capture();
   editor->Input().button_up = 1;
   editor->SetAddMode(ADD_NONE);
-  selected_kind = SK_NONE;
+  state.selected_kind = SK_NONE;
   editor->Input().group_selection = 0;
 }
 
@@ -236,12 +240,13 @@ bool RemoveWorldObject(h_missionseditor* editor, const char* field) {
 // Removes the whole-map record at each selected copy's point with the copy, up to the first copy
 // that has none.
 template <class N>
-void DeleteMatching(t_counted_list<N>& copies, t_counted_list<N>& records, N* (*remove)(N*, bool)) {
+void DeleteMatching(t_missions_editor_state& state, t_counted_list<N>& copies, t_counted_list<N>& records,
+                    N* (*remove)(t_missions_editor_state&, N*, bool)) {
   while (N* c = copies.first) {
     N* r = AtPoint(records, c->PosX, c->PosZ);
     if (!r) return;
-    remove(r, true);
-    remove(c, false);
+    remove(state, r, true);
+    remove(state, c, false);
   }
 }
 
@@ -249,57 +254,65 @@ void DeleteMatching(t_counted_list<N>& copies, t_counted_list<N>& records, N* (*
 // object ends the kind.
 template <class N>
 void DeleteNamed(h_missionseditor* editor, t_counted_list<N>& copies, t_counted_list<N>& records,
-                 N* (*remove_record)(N*, bool), N* (*remove_copy)(N*, bool)) {
+                 N* (*remove_record)(t_missions_editor_state&, N*, bool),
+                 N* (*remove_copy)(t_missions_editor_state&, N*, bool)) {
   while (N* c = copies.first) {
     N* r = AtPoint(records, c->PosX, c->PosZ);
     if (!r || !RemoveWorldObject(editor, r->Name)) return;
-    remove_record(r, true);
-    remove_copy(c, false);
+    remove_record(editor->State(), r, true);
+    remove_copy(editor->State(), c, false);
   }
 }
 
 template <class L, class P>
-void DeletePoint(L* line, P* point, P* (*remove_point)(L*, P*), L* (*remove_line)(L*, bool)) {
+void DeletePoint(t_missions_editor_state& state, L* line, P* point,
+                 P* (*remove_point)(t_missions_editor_state&, L*, P*),
+                 L* (*remove_line)(t_missions_editor_state&, L*, bool)) {
   if (!line || !point) return;
-  remove_point(line, point);
-  if (line->count == 0) remove_line(line, true);
+  remove_point(state, line, point);
+  if (line->count == 0) remove_line(state, line, true);
 }
 
 void DeleteSelected(h_missionseditor* editor) {
-  switch (selected_kind) {
+  t_missions_editor_state& state = editor->State();
+  switch (state.selected_kind) {
     case SK_LABEL:
-      if (current_label) remove_label(current_label, true);
+      if (state.current_label) remove_label(state, state.current_label, true);
       break;
     case SK_BUILDING:
-      if (current_building) remove_building(current_building, true);
+      if (state.current_building) remove_building(state, state.current_building, true);
       break;
     case SK_MAP_OBJECT:
-      if (current_map_object) remove_map_object(current_map_object, true);
+      if (state.current_map_object) remove_map_object(state, state.current_map_object, true);
       break;
     case SK_SOUND:
-      if (current_sound) remove_sound(current_sound, true);
+      if (state.current_sound) remove_sound(state, state.current_sound, true);
       break;
     case SK_TECHNIC:
-      if (!current_technic) break;
-      if (RemoveWorldObject(editor, current_technic->Name))
-        remove_vehicle(current_technic, true);
+      if (!state.current_technic) break;
+      if (RemoveWorldObject(editor, state.current_technic->Name))
+        remove_vehicle(state, state.current_technic, true);
       else if (editor)
         editor->Log("Error! Unable to delete object");
       break;
     case SK_AI_OBJECT:
-      if (!current_ai_object) break;
-      if (RemoveWorldObject(editor, current_ai_object->Name))
-        drop_ai_object(current_ai_object, true);
+      if (!state.current_ai_object) break;
+      if (RemoveWorldObject(editor, state.current_ai_object->Name))
+        drop_ai_object(state, state.current_ai_object, true);
       else if (editor)
         editor->Log("Error! Unable to delete object");
       break;
-    case SK_ROAD_POINT: DeletePoint(current_road, current_road_point, &road_remove_point, &remove_road); break;
-    case SK_TRENCH_POINT:
-      DeletePoint(current_trench, current_trench_point, &trench_remove_point, &remove_trench);
+    case SK_ROAD_POINT:
+      DeletePoint(state, state.current_road, state.current_road_point, &road_remove_point, &remove_road);
       break;
-    case SK_ZONE_POINT: DeletePoint(current_zone, current_zone_point, &zone_remove_point, &remove_zone); break;
+    case SK_TRENCH_POINT:
+      DeletePoint(state, state.current_trench, state.current_trench_point, &trench_remove_point, &remove_trench);
+      break;
+    case SK_ZONE_POINT:
+      DeletePoint(state, state.current_zone, state.current_zone_point, &zone_remove_point, &remove_zone);
+      break;
     case SK_ORDER:
-      if (current_order) drop_ai_order(current_order);
+      if (state.current_order) drop_ai_order(state, state.current_order);
       break;
     default: break;
   }
@@ -308,7 +321,7 @@ void DeleteSelected(h_missionseditor* editor) {
 // Q after P: the midpoint to P's successor; past the last point one grid step on in x and z for a
 // lone point, else P's step from the point before repeated.
 template <class L, class P>
-void InsertAfter(L* line, P* point) {
+void InsertAfter(t_missions_editor_state& state, L* line, P* point) {
   if (!line || !point) return;
   P* before = nullptr;
   for (P* p = line->first; p && p != point; p = p->next) before = p;
@@ -317,8 +330,8 @@ void InsertAfter(L* line, P* point) {
     added->PosX = (point->PosX + after->PosX) * 0.5f;
     added->PosZ = (point->PosZ + after->PosZ) * 0.5f;
   } else if (!before) {
-    added->PosX = point->PosX + view_settings.map_grid;
-    added->PosZ = point->PosZ + view_settings.map_grid;
+    added->PosX = point->PosX + state.view_settings.map_grid;
+    added->PosZ = point->PosZ + state.view_settings.map_grid;
   } else {
     added->PosX = 2.0f * point->PosX - before->PosX;
     added->PosZ = 2.0f * point->PosZ - before->PosZ;
@@ -353,10 +366,10 @@ bool PointUnder(const t_counted_list<L>& lines, const t_cursor_box& box, L*& lin
   return false;
 }
 
-uint32_t Selected(int32_t kind, float x, float z, uint32_t dialog) {
-  selected_kind = kind;
-  selected_x = x;
-  selected_z = z;
+uint32_t Selected(t_missions_editor_state& state, int32_t kind, float x, float z, uint32_t dialog) {
+  state.selected_kind = kind;
+  state.selected_x = x;
+  state.selected_z = z;
   return dialog;
 }
 
@@ -368,7 +381,7 @@ void RunRecordDialog(uint32_t template_id, float x, float z) {
 
 // The property dialog of the template over its kind's current record (none: a new record at the
 // map point).
-void OpenRecordDialog(uint32_t template_id, float x, float z) {
+void OpenRecordDialog(t_missions_editor_state& state, uint32_t template_id, float x, float z) {
   switch (template_id) {
     case TPL_LABEL: return RunRecordDialog<h_label_dialog>(template_id, x, z);
     case TPL_BUILDING: return RunRecordDialog<h_building_dialog>(template_id, x, z);
@@ -378,33 +391,33 @@ void OpenRecordDialog(uint32_t template_id, float x, float z) {
     case TPL_TRENCH_POINT: return RunRecordDialog<h_trench_dialog>(template_id, x, z);
     case TPL_ZONE_POINT: return RunRecordDialog<h_zone_dialog>(template_id, x, z);
     case TPL_SOUND: return RunRecordDialog<h_sound_dialog>(template_id, x, z);
-    case TPL_AI_OBJECT: return h_ai_object_dialog::Open(editor_window);
+    case TPL_AI_OBJECT: return h_ai_object_dialog::Open(state.editor_window);
     case TPL_ORDER: return h_ai_order_dialog::Open(x, z);
     default: return;
   }
 }
 
 // The dialog template of an add mode, its kind's current record cleared for a new one; 0 for none.
-uint32_t NewRecordTemplate(t_add_mode mode) {
+uint32_t NewRecordTemplate(t_missions_editor_state& state, t_add_mode mode) {
   switch (mode) {
-    case ADD_LABEL: current_label = nullptr; return TPL_LABEL;
-    case ADD_BUILDING: current_building = nullptr; return TPL_BUILDING;
-    case ADD_TECHNIC: current_technic = nullptr; return TPL_TECHNIC;
-    case ADD_MAP_OBJECT: current_map_object = nullptr; return TPL_MAP_OBJECT;
+    case ADD_LABEL: state.current_label = nullptr; return TPL_LABEL;
+    case ADD_BUILDING: state.current_building = nullptr; return TPL_BUILDING;
+    case ADD_TECHNIC: state.current_technic = nullptr; return TPL_TECHNIC;
+    case ADD_MAP_OBJECT: state.current_map_object = nullptr; return TPL_MAP_OBJECT;
     case ADD_ROAD_POINT:
-      current_road = nullptr;
-      current_road_point = nullptr;
+      state.current_road = nullptr;
+      state.current_road_point = nullptr;
       return TPL_ROAD_POINT;
     case ADD_TRENCH_POINT:
-      current_trench = nullptr;
-      current_trench_point = nullptr;
+      state.current_trench = nullptr;
+      state.current_trench_point = nullptr;
       return TPL_TRENCH_POINT;
     case ADD_ZONE_POINT:
-      current_zone = nullptr;
-      current_zone_point = nullptr;
+      state.current_zone = nullptr;
+      state.current_zone_point = nullptr;
       return TPL_ZONE_POINT;
-    case ADD_SOUND: current_sound = nullptr; return TPL_SOUND;
-    case ADD_ORDER: current_order = nullptr; return TPL_ORDER;
+    case ADD_SOUND: state.current_sound = nullptr; return TPL_SOUND;
+    case ADD_ORDER: state.current_order = nullptr; return TPL_ORDER;
     default: return 0;
   }
 }
@@ -418,7 +431,8 @@ bool RunsAiScript(const t_ai_object& a) {
 }  // namespace
 
 void editor_left_down(h_missionseditor* editor) {
-  if (editor_window) plat::set_capture(editor_window);
+  t_missions_editor_state& state = editor->State();
+  if (state.editor_window) plat::set_capture(state.editor_window);
   t_editor_input& in = editor->Input();
   const t_map_view_state& view = editor->MapView();
   if (in.button_up) {
@@ -426,16 +440,17 @@ void editor_left_down(h_missionseditor* editor) {
     in.press_z = in.band_z = static_cast<int32_t>(view.cursor_z);
   }
   in.button_up = 0;
-  if (!HoldsCapture()) clear_selection();
-  selected_kind = SK_NONE;
+  if (!HoldsCapture(state)) clear_selection(state);
+  state.selected_kind = SK_NONE;
   const t_add_mode mode = editor->AddMode();
   if (mode == ADD_NONE) {
     map_hover_pick(editor, true);
     return;
   }
   // The add mode's dialog places a new record at the cursor; the press leaves nothing pressed.
-  if (const uint32_t template_id = NewRecordTemplate(mode)) OpenRecordDialog(template_id, view.cursor_x, view.cursor_z);
-  clear_selection();
+  if (const uint32_t template_id = NewRecordTemplate(state, mode))
+    OpenRecordDialog(state, template_id, view.cursor_x, view.cursor_z);
+  clear_selection(state);
   in.button_up = 1;
 }
 
@@ -446,113 +461,123 @@ void editor_left_up(h_missionseditor* editor) {
 }
 
 uint32_t editor_right_click_pick(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   editor->SetAddMode(ADD_NONE);
-  selected_kind = SK_NONE;
-  const t_cursor_box box{editor->MapView().cursor_x, editor->MapView().cursor_z, view_settings.map_scale * 0.01f};
-  if (t_label_node* r = Under(whole_map.labels, box)) {
-    current_label = r;
-    return Selected(SK_LABEL, r->PosX, r->PosZ, TPL_LABEL);
+  state.selected_kind = SK_NONE;
+  const t_cursor_box box{editor->MapView().cursor_x, editor->MapView().cursor_z, state.view_settings.map_scale * 0.01f};
+  if (t_label_node* r = Under(state.whole_map.labels, box)) {
+    state.current_label = r;
+    return Selected(state, SK_LABEL, r->PosX, r->PosZ, TPL_LABEL);
   }
-  if (t_building_node* r = Under(whole_map.buildings, box)) {
-    current_building = r;
-    return Selected(SK_BUILDING, r->PosX, r->PosZ, TPL_BUILDING);
+  if (t_building_node* r = Under(state.whole_map.buildings, box)) {
+    state.current_building = r;
+    return Selected(state, SK_BUILDING, r->PosX, r->PosZ, TPL_BUILDING);
   }
-  if (t_technic_node* r = Under(whole_map.technics, box)) {
-    current_technic = r;
-    return Selected(SK_TECHNIC, r->PosX, r->PosZ, TPL_TECHNIC);
+  if (t_technic_node* r = Under(state.whole_map.technics, box)) {
+    state.current_technic = r;
+    return Selected(state, SK_TECHNIC, r->PosX, r->PosZ, TPL_TECHNIC);
   }
-  if (t_mapobject_node* r = Under(whole_map.mapobjects, box)) {
-    current_map_object = r;
-    return Selected(SK_MAP_OBJECT, r->PosX, r->PosZ, TPL_MAP_OBJECT);
+  if (t_mapobject_node* r = Under(state.whole_map.mapobjects, box)) {
+    state.current_map_object = r;
+    return Selected(state, SK_MAP_OBJECT, r->PosX, r->PosZ, TPL_MAP_OBJECT);
   }
-  for (t_ai_object_node* r = whole_map.ai_objects.first; r; r = r->next) {
+  for (t_ai_object_node* r = state.whole_map.ai_objects.first; r; r = r->next) {
     if (!RunsAiScript(*r) || !box.Holds(r->PosX, r->PosZ)) continue;
-    current_ai_object = r;
-    return Selected(SK_AI_OBJECT, r->PosX, r->PosZ, TPL_AI_OBJECT);
+    state.current_ai_object = r;
+    return Selected(state, SK_AI_OBJECT, r->PosX, r->PosZ, TPL_AI_OBJECT);
   }
-  if (PointUnder(whole_map.roads, box, current_road, current_road_point))
-    return Selected(SK_ROAD_POINT, current_road_point->PosX, current_road_point->PosZ, TPL_ROAD_POINT);
-  if (PointUnder(whole_map.zones, box, current_zone, current_zone_point))
-    return Selected(SK_ZONE_POINT, current_zone_point->PosX, current_zone_point->PosZ, TPL_ZONE_POINT);
-  if (PointUnder(whole_map.trenches, box, current_trench, current_trench_point))
-    return Selected(SK_TRENCH_POINT, current_trench_point->PosX, current_trench_point->PosZ, TPL_TRENCH_POINT);
-  if (t_sound_node* r = Under(whole_map.sounds, box)) {
-    current_sound = r;
-    return Selected(SK_SOUND, r->PosX, r->PosZ, TPL_SOUND);
+  if (PointUnder(state.whole_map.roads, box, state.current_road, state.current_road_point))
+    return Selected(state, SK_ROAD_POINT, state.current_road_point->PosX, state.current_road_point->PosZ,
+                    TPL_ROAD_POINT);
+  if (PointUnder(state.whole_map.zones, box, state.current_zone, state.current_zone_point))
+    return Selected(state, SK_ZONE_POINT, state.current_zone_point->PosX, state.current_zone_point->PosZ,
+                    TPL_ZONE_POINT);
+  if (PointUnder(state.whole_map.trenches, box, state.current_trench, state.current_trench_point))
+    return Selected(state, SK_TRENCH_POINT, state.current_trench_point->PosX, state.current_trench_point->PosZ,
+                    TPL_TRENCH_POINT);
+  if (t_sound_node* r = Under(state.whole_map.sounds, box)) {
+    state.current_sound = r;
+    return Selected(state, SK_SOUND, r->PosX, r->PosZ, TPL_SOUND);
   }
-  for (t_ai_order* o = whole_map.orders.first; o; o = o->next) {
+  for (t_ai_order* o = state.whole_map.orders.first; o; o = o->next) {
     if (!ai_order_has_point(*o) || !box.Holds(o->PosX, o->PosZ)) continue;
-    current_order = o;
-    return Selected(SK_ORDER, o->PosX, o->PosZ, TPL_ORDER);
+    state.current_order = o;
+    return Selected(state, SK_ORDER, o->PosX, o->PosZ, TPL_ORDER);
   }
   return 0;
 }
 
 // The property dialog of what the right press picked.
 void editor_right_down(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   if (const uint32_t template_id = editor_right_click_pick(editor))
-    OpenRecordDialog(template_id, selected_x, selected_z);
+    OpenRecordDialog(state, template_id, state.selected_x, state.selected_z);
 }
 
 void editor_timer(h_missionseditor* editor) {
-  place_ai_objects();
+  t_missions_editor_state& state = editor->State();
+  place_ai_objects(state);
   if (!editor_mouse_read()) return;
   t_editor_input& in = editor->Input();
   t_map_view_state& view = editor->MapView();
   in.band_x = static_cast<int32_t>(view.cursor_x);
   in.band_z = static_cast<int32_t>(view.cursor_z);
-  if (!in.button_up && selected_kind == SK_NONE && !dialog_open) RubberBand(in);
+  if (!in.button_up && state.selected_kind == SK_NONE && !state.dialog_open) RubberBand(state, in);
   view.hover.caption.clear();
-  if (!HoldsCapture()) map_hover_pick(editor, false);
+  if (!HoldsCapture(state)) map_hover_pick(editor, false);
   const bool started = !editor->StartupPending();
   if (started && (editor_mouse_state.buttons[1] & 0x80)) {
-    const float step = editor_key_step();
-    view_settings.pan_x += static_cast<float>(editor_mouse_state.x) / 20.0f * step;
-    view_settings.pan_z -= static_cast<float>(editor_mouse_state.y) / 20.0f * step;
+    const float step = editor_key_step(state.view_settings);
+    state.view_settings.pan_x += static_cast<float>(editor_mouse_state.x) / 20.0f * step;
+    state.view_settings.pan_z -= static_cast<float>(editor_mouse_state.y) / 20.0f * step;
   }
   if (started && (editor_mouse_state.buttons[0] & 0x80) && !view.hover.nothing) Drag(editor);
 }
 
 void editor_menu_select(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   t_editor_input& in = editor->Input();
   in.press_x = in.press_z = 0;
   in.band_x = in.band_z = 0;
-  selected_kind = SK_NONE;
+  state.selected_kind = SK_NONE;
 }
 
 void editor_paste(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   const float dx = editor->MapView().cursor_x - editor->Input().reference_x;
   const float dz = editor->MapView().cursor_z - editor->Input().reference_z;
-  PasteList(selection.sounds, whole_map.sounds, dx, dz);
-  PasteList(selection.mapobjects, whole_map.mapobjects, dx, dz);
-  PasteList(selection.buildings, whole_map.buildings, dx, dz);
-  PasteList(selection.labels, whole_map.labels, dx, dz);
-  PasteNamed(editor, selection.technics, whole_map.technics, dx, dz);
-  PasteNamed(editor, selection.ai_objects, whole_map.ai_objects, dx, dz);
+  PasteList(state.selection.sounds, state.whole_map.sounds, dx, dz);
+  PasteList(state.selection.mapobjects, state.whole_map.mapobjects, dx, dz);
+  PasteList(state.selection.buildings, state.whole_map.buildings, dx, dz);
+  PasteList(state.selection.labels, state.whole_map.labels, dx, dz);
+  PasteNamed(editor, state.selection.technics, state.whole_map.technics, dx, dz);
+  PasteNamed(editor, state.selection.ai_objects, state.whole_map.ai_objects, dx, dz);
   EndPress(editor);
 }
 
 void editor_insert_point(h_missionseditor* editor) {
-  switch (selected_kind) {
-    case SK_ROAD_POINT: InsertAfter(current_road, current_road_point); break;
-    case SK_TRENCH_POINT: InsertAfter(current_trench, current_trench_point); break;
-    case SK_ZONE_POINT: InsertAfter(current_zone, current_zone_point); break;
+  t_missions_editor_state& state = editor->State();
+  switch (state.selected_kind) {
+    case SK_ROAD_POINT: InsertAfter(state, state.current_road, state.current_road_point); break;
+    case SK_TRENCH_POINT: InsertAfter(state, state.current_trench, state.current_trench_point); break;
+    case SK_ZONE_POINT: InsertAfter(state, state.current_zone, state.current_zone_point); break;
     default: break;
   }
   editor_paste(editor);
 }
 
 void editor_delete(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   try {
-    DeleteMatching(selection.sounds, whole_map.sounds, &remove_sound);
-    DeleteMatching(selection.mapobjects, whole_map.mapobjects, &remove_map_object);
-    DeleteMatching(selection.labels, whole_map.labels, &remove_label);
-    DeleteMatching(selection.buildings, whole_map.buildings, &remove_building);
-    DeleteNamed(editor, selection.technics, whole_map.technics, &remove_vehicle, &remove_technic);
-    DeleteNamed(editor, selection.ai_objects, whole_map.ai_objects, &drop_ai_object, &remove_ai_object);
+    DeleteMatching(state, state.selection.sounds, state.whole_map.sounds, &remove_sound);
+    DeleteMatching(state, state.selection.mapobjects, state.whole_map.mapobjects, &remove_map_object);
+    DeleteMatching(state, state.selection.labels, state.whole_map.labels, &remove_label);
+    DeleteMatching(state, state.selection.buildings, state.whole_map.buildings, &remove_building);
+    DeleteNamed(editor, state.selection.technics, state.whole_map.technics, &remove_vehicle, &remove_technic);
+    DeleteNamed(editor, state.selection.ai_objects, state.whole_map.ai_objects, &drop_ai_object, &remove_ai_object);
     DeleteSelected(editor);
   } catch (...) {
-    plat::message_box(editor_window, "An error occured while deleting operation.", "Error", plat::MB_ICONERROR);
+    plat::message_box(state.editor_window, "An error occured while deleting operation.", "Error", plat::MB_ICONERROR);
   }
   EndPress(editor);
 }

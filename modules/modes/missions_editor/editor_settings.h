@@ -26,8 +26,6 @@ struct t_view_settings {
   float pan_z = 0.0f;
 };
 
-extern t_view_settings view_settings;
-
 // The view switches of the menu: each command flips its switch and sets its item's check mark;
 // the start-up sets the marks from the settings in this order.
 struct t_view_switch {

@@ -65,39 +65,40 @@ float Float(const std::string& text) { return static_cast<float>(std::atof(text.
 float Positive(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
 
 void ResetEditingState(h_missionseditor* editor) {
+  t_missions_editor_state& state = editor->State();
   editor->SetAddMode(ADD_NONE);
-  selected_kind = SK_NONE;
-  selected_x = selected_z = 0.0f;
-  dialog_open = 0;
-  current_label = nullptr;
-  current_building = nullptr;
-  current_technic = nullptr;
-  current_map_object = nullptr;
-  current_ai_object = nullptr;
-  current_sound = nullptr;
-  current_order = nullptr;
-  current_road = nullptr;
-  current_road_point = nullptr;
-  current_trench = nullptr;
-  current_trench_point = nullptr;
-  current_zone = nullptr;
-  current_zone_point = nullptr;
-  ai_scripts_changed = 0;
-  ai_scripts = t_ai_scripts{};
+  state.selected_kind = SK_NONE;
+  state.selected_x = state.selected_z = 0.0f;
+  state.dialog_open = 0;
+  state.current_label = nullptr;
+  state.current_building = nullptr;
+  state.current_technic = nullptr;
+  state.current_map_object = nullptr;
+  state.current_ai_object = nullptr;
+  state.current_sound = nullptr;
+  state.current_order = nullptr;
+  state.current_road = nullptr;
+  state.current_road_point = nullptr;
+  state.current_trench = nullptr;
+  state.current_trench_point = nullptr;
+  state.current_zone = nullptr;
+  state.current_zone_point = nullptr;
+  state.ai_scripts_changed = 0;
+  state.ai_scripts = t_ai_scripts{};
   editor_input_reset(editor);
 }
 
-void FreeLists(bool with_catalogues) {
-  free_labels();
-  free_buildings(with_catalogues);
-  free_technics();
-  free_map_objects(with_catalogues);
-  free_ai_objects();
-  free_roads();
-  free_trenches();
-  free_zones();
-  free_sounds(with_catalogues);
-  free_ai_orders();
+void FreeLists(t_missions_editor_state& state, bool with_catalogues) {
+  free_labels(state);
+  free_buildings(state, with_catalogues);
+  free_technics(state);
+  free_map_objects(state, with_catalogues);
+  free_ai_objects(state);
+  free_roads(state);
+  free_trenches(state);
+  free_zones(state);
+  free_sounds(state, with_catalogues);
+  free_ai_orders(state);
 }
 
 // Where the start-up lists the buildings, the mesh objects and the sounds.
@@ -113,35 +114,35 @@ void EmptyBuildingsEditorValues() {
 
 }  // namespace
 
-void read_view_settings() {
-  view_settings = t_view_settings{};
+void read_view_settings(t_missions_editor_state& state) {
+  state.view_settings = t_view_settings{};
   if (!plat::settings_key_exists(MISSIONS_EDITOR_KEY)) return;
   std::string text;
   for (const t_int_setting& s : INTS) {
     if (!Get(s.name, text) || (s.one_character && text.size() > 1)) continue;
-    view_settings.*s.member = std::atoi(text.c_str());
+    state.view_settings.*s.member = std::atoi(text.c_str());
   }
   if (Get("Map scale", text)) {
     const float scale = Positive(Float(text));
-    view_settings.map_scale = scale == 0.0f ? 1900.0f : scale;
+    state.view_settings.map_scale = scale == 0.0f ? 1900.0f : scale;
   }
   if (Get("Map grid", text)) {
     const float grid = Positive(Float(text));
-    view_settings.map_grid = grid == 0.0f ? 50.0f : grid;
+    state.view_settings.map_grid = grid == 0.0f ? 50.0f : grid;
   }
-  if (Get("Pos X", text)) view_settings.pan_x = Float(text);
-  if (Get("Pos Y", text)) view_settings.pan_z = Float(text);
+  if (Get("Pos X", text)) state.view_settings.pan_x = Float(text);
+  if (Get("Pos Y", text)) state.view_settings.pan_z = Float(text);
 }
 
 // One change of the store: the seventeen view values and the buildings editor's emptied ones.
-void write_view_settings() {
+void write_view_settings(t_missions_editor_state& state) {
   std::vector<plat::t_setting_string> values;
   values.reserve(std::size(INTS) + std::size(FLOATS) + 2);
   for (const t_int_setting& s : INTS)
-    values.push_back({MISSIONS_EDITOR_KEY, s.name, std::to_string(view_settings.*s.member)});
+    values.push_back({MISSIONS_EDITOR_KEY, s.name, std::to_string(state.view_settings.*s.member)});
   for (const t_float_setting& s : FLOATS) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(view_settings.*s.member));
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(state.view_settings.*s.member));
     values.push_back({MISSIONS_EDITOR_KEY, s.name, text});
   }
   values.push_back({BUILDINGS_EDITOR_KEY, "Building", ""});
@@ -177,6 +178,7 @@ void measure_building_catalogue(t_folder_entry* catalogue, const std::string& fo
 }
 
 int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device) {
+  t_missions_editor_state& state = editor->State();
   i_window* window = editor->Window();
   if (window) window->set_title("loading...");
   editor->Log("log started:\n*******\n");
@@ -184,39 +186,40 @@ int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device
   t_map_view_state& view = editor->MapView();
   matrix_identity(&view.matrices.world);
 
-  FreeLists(true);
-  clear_selection();
+  FreeLists(state, true);
+  clear_selection(state);
   ResetEditingState(editor);
   release_map_image(editor);
 
   // The settings start the view; the whole-map toggle's local view starts at its defaults.
-  read_view_settings();
+  read_view_settings(state);
   view.local_scale = 250.0f;
   view.local_grid = 25.0f;
   std::string image;
   if (plat::settings_get_string(MISSIONS_EDITOR_KEY, "Last map image", image) && !image.empty()) {
-    editor_path = image;
+    state.editor_path = image;
     if (device && plat::create_texture_from_file(device, image, &view.image) != plat::GFX_OK) view.image = nullptr;
   }
   EmptyBuildingsEditorValues();
-  check_view_menu(editor_menu);
+  check_view_menu(state, state.editor_menu);
 
-  matrix_translation(&view.matrices.view, 0.0f, 0.0f, view_settings.map_scale);
+  matrix_translation(&view.matrices.view, 0.0f, 0.0f, state.view_settings.map_scale);
   matrix_perspective_fov_lh(&view.matrices.projection, 1.0471976f, 1.3333334f, 1.0f, 10000.0f);
 
   editor->LoadStartupResources();
   map_view_create_buffers(editor->ViewBuffers(), device);
 
-  building_catalogue = folder_file_list("*.bld", STARTUP_BUILDINGS_FOLDER, nullptr);
-  measure_building_catalogue(building_catalogue, STARTUP_BUILDINGS_FOLDER, editor->Meshes(), editor->BuildingsMesh());
-  mapobject_catalogue = folder_file_list("*.x", STARTUP_MAPOBJECTS_FOLDER, editor->Meshes());
-  sound_catalogue = folder_file_list("*.wav", STARTUP_SOUNDS_FOLDER, nullptr);
+  state.building_catalogue = folder_file_list("*.bld", STARTUP_BUILDINGS_FOLDER, nullptr);
+  measure_building_catalogue(state.building_catalogue, STARTUP_BUILDINGS_FOLDER, editor->Meshes(),
+                             editor->BuildingsMesh());
+  state.mapobject_catalogue = folder_file_list("*.x", STARTUP_MAPOBJECTS_FOLDER, editor->Meshes());
+  state.sound_catalogue = folder_file_list("*.wav", STARTUP_SOUNDS_FOLDER, nullptr);
 
   // The last mission is reopened unless Shift is held.
   std::string last;
   if (!(plat::get_async_key_state(plat::VK_SHIFT) & 0x8000) &&
       plat::settings_get_string(MISSIONS_EDITOR_KEY, LAST_CACHE_SETTING, last) && !last.empty()) {
-    editor_path = last;
+    state.editor_path = last;
     load_mission_cache(editor, true, false);
   }
 
@@ -225,32 +228,37 @@ int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device
   editor->SoundPreview().load(main_window, editor);
 
   if (window) window->set_title("Missions Editor");
-  if (!current_cache_name.empty() && main_window)
-    plat::set_window_text(main_window, plat::get_window_text(main_window) + " - " + current_cache_name);
+  if (!state.current_cache_name.empty() && main_window)
+    plat::set_window_text(main_window, plat::get_window_text(main_window) + " - " + state.current_cache_name);
   return 0;
 }
 
-void free_whole_map(bool file_lists) {
-  FreeLists(file_lists);
-  ai_scripts.count = 0;
-  sync_ai_scripts();
-  ai_scripts_changed = 0;
+t_missions_editor_state::~t_missions_editor_state() {
+  free_whole_map(*this, true);
+  clear_selection(*this);
 }
 
-void clear_whole_map(bool file_lists) {
-  free_whole_map(file_lists);
-  write_view_settings();
+void free_whole_map(t_missions_editor_state& state, bool file_lists) {
+  FreeLists(state, file_lists);
+  state.ai_scripts.count = 0;
+  sync_ai_scripts(state);
+  state.ai_scripts_changed = 0;
+}
+
+void clear_whole_map(t_missions_editor_state& state, bool file_lists) {
+  free_whole_map(state, file_lists);
+  write_view_settings(state);
 }
 
 // The selection holds copies: it is emptied record by record.
-void clear_selection() {
-  while (selection.labels.first) remove_label(selection.labels.first, false);
-  while (selection.buildings.first) remove_building(selection.buildings.first, false);
-  while (selection.technics.first) remove_technic(selection.technics.first, false);
-  while (selection.mapobjects.first) remove_map_object(selection.mapobjects.first, false);
-  while (selection.ai_objects.first) remove_ai_object(selection.ai_objects.first, false);
-  while (selection.roads.first) remove_road(selection.roads.first, false);
-  while (selection.trenches.first) remove_trench(selection.trenches.first, false);
-  while (selection.zones.first) remove_zone(selection.zones.first, false);
-  while (selection.sounds.first) remove_sound(selection.sounds.first, false);
+void clear_selection(t_missions_editor_state& state) {
+  while (state.selection.labels.first) remove_label(state, state.selection.labels.first, false);
+  while (state.selection.buildings.first) remove_building(state, state.selection.buildings.first, false);
+  while (state.selection.technics.first) remove_technic(state, state.selection.technics.first, false);
+  while (state.selection.mapobjects.first) remove_map_object(state, state.selection.mapobjects.first, false);
+  while (state.selection.ai_objects.first) remove_ai_object(state, state.selection.ai_objects.first, false);
+  while (state.selection.roads.first) remove_road(state, state.selection.roads.first, false);
+  while (state.selection.trenches.first) remove_trench(state, state.selection.trenches.first, false);
+  while (state.selection.zones.first) remove_zone(state, state.selection.zones.first, false);
+  while (state.selection.sounds.first) remove_sound(state, state.selection.sounds.first, false);
 }

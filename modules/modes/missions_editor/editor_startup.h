@@ -11,6 +11,7 @@
 class h_missionseditor;
 class i_meshman;
 struct t_folder_entry;
+struct t_missions_editor_state;
 namespace plat {
 class t_device;
 class t_texture;
@@ -21,9 +22,9 @@ inline constexpr const char* MISSIONS_EDITOR_KEY = "SOFTWARE\\Ferrum\\MissionsEd
 inline constexpr const char* BUILDINGS_EDITOR_KEY = "SOFTWARE\\Ferrum\\BuildingsEditor";
 
 // The defaults, then what the settings store holds.
-void read_view_settings();
+void read_view_settings(t_missions_editor_state& state);
 // Writes the seventeen view settings, then empties the buildings editor's hand-over values.
-void write_view_settings();
+void write_view_settings(t_missions_editor_state& state);
 // The first frame drawn with a ready device: settings, matrices, the buildings mesh and the
 // editor texture, the catalogues, the mouse, the sound preview library and the title. 0.
 int32_t missions_editor_startup(h_missionseditor* editor, plat::t_device* device);

@@ -87,13 +87,8 @@ h_missionseditor::~h_missionseditor() {
   release_map_image(this);
   map_view_release_buffers(m_view_buffers);
   m_sound_preview.unload();
-  if (missions_editor == this) {
-    // The window and its menu go with the editor: a dialog opened later must not take a
-    // destroyed window as its parent.
-    missions_editor = nullptr;
-    editor_window = nullptr;
-    editor_menu = nullptr;
-  }
+  // The window and its menu go with the editor's state: a dialog opened later finds no editor.
+  if (missions_editor == this) missions_editor = nullptr;
 }
 
 void h_missionseditor::SetDefaults() {
@@ -184,7 +179,7 @@ void h_missionseditor::ReportFailures(const std::vector<std::string>& failures) 
     if (!text.empty()) text += '\n';
     text += failure;
   }
-  plat::message_box(editor_window, text, "Error", plat::MB_ICONERROR);
+  plat::message_box(m_state.editor_window, text, "Error", plat::MB_ICONERROR);
 }
 
 void h_missionseditor::LoadStartupResources() {
@@ -224,8 +219,8 @@ void h_missionseditor::SetUpWindow(plat::t_window window) {
     m_menu = plat::load_menu(module, MENU_ID);
     if (m_menu) plat::set_menu(window, m_menu);
   }
-  editor_menu = m_menu;
-  editor_window = window;
+  m_state.editor_menu = m_menu;
+  m_state.editor_window = window;
   if (m_physic_program) {
     const std::string group = PHYSICS_PROGRAM_GROUP;
     m_physic_program->set_group(&group, 0);
@@ -236,7 +231,7 @@ void h_missionseditor::SetUpWindow(plat::t_window window) {
 void h_missionseditor::OnActivate(uintptr_t wparam) {
   plat::release_capture();
   m_add_mode = ADD_NONE;
-  selected_kind = SK_NONE;
+  m_state.selected_kind = SK_NONE;
   editor_mouse_acquire(static_cast<int32_t>(wparam & 0xFFFFu));
 }
 
@@ -244,8 +239,8 @@ void h_missionseditor::OnClose(plat::t_window window) {
   release_map_image(this);
   plat::kill_timer(window, EDITOR_MOUSE_TIMER);
   editor_mouse_release();
-  clear_whole_map(true);
-  clear_selection();
+  clear_whole_map(m_state, true);
+  clear_selection(m_state);
 }
 
 std::string h_missionseditor::unique_name(const std::string& name) {

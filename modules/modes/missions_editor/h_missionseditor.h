@@ -11,6 +11,7 @@
 #include "h_objman.h"
 #include "missions_editor/editor_input.h"
 #include "missions_editor/map_view.h"
+#include "missions_editor/missions_editor_state.h"
 #include "missions_editor/sound_preview.h"
 #include "ui_types.h"
 
@@ -103,6 +104,9 @@ class h_missionseditor final : public h_object {
   void RequestExit() { m_exit_request = true; }
 
   t_dialog_memory& DialogMemory() { return m_dialog_memory; }
+  // The map model, the editing state, the view settings and the window and files the editor
+  // works with.
+  t_missions_editor_state& State() { return m_state; }
   // The map view's matrices, image, cursor, hover and shown parts.
   t_map_view_state& MapView() { return m_map_view; }
   // The state of the mouse presses, the rubber band and the whole-map toggle.
@@ -194,16 +198,10 @@ class h_missionseditor final : public h_object {
   t_editor_input m_input;
   t_map_view_buffers m_view_buffers;
   t_sound_preview m_sound_preview;
+  t_missions_editor_state m_state;
 
   h_objman m_world;
 };
 
 // The one editor of the process (null when none exists).
 extern h_missionseditor* missions_editor;
-
-// Frees every list of whole_map (and the catalogues when file_lists is set) and empties the AI
-// script table; clear_whole_map then writes the view settings.
-void free_whole_map(bool file_lists);
-void clear_whole_map(bool file_lists);
-// Empties the selection record by record.
-void clear_selection();

@@ -6,44 +6,16 @@
 
 #include "h_objman.h"
 #include "large_buffer.h"
+#include "missions_editor/missions_editor_state.h"
 #include "ui_dialogs.h"
 #include "ui_window.h"
-
-t_map_objects whole_map;
-t_map_objects selection;
-t_folder_entry* building_catalogue = nullptr;
-t_folder_entry* mapobject_catalogue = nullptr;
-t_folder_entry* sound_catalogue = nullptr;
-
-t_label_node* current_label = nullptr;
-t_building_node* current_building = nullptr;
-t_technic_node* current_technic = nullptr;
-t_mapobject_node* current_map_object = nullptr;
-t_ai_object_node* current_ai_object = nullptr;
-t_sound_node* current_sound = nullptr;
-t_ai_order* current_order = nullptr;
-t_road* current_road = nullptr;
-t_road_point_node* current_road_point = nullptr;
-t_trench* current_trench = nullptr;
-t_trench_point_node* current_trench_point = nullptr;
-t_zone* current_zone = nullptr;
-t_zone_point_node* current_zone_point = nullptr;
-int32_t selected_kind = SK_NONE;
-float selected_x = 0.0f;
-float selected_z = 0.0f;
-int32_t dialog_open = 0;
-
-plat::t_window editor_window = nullptr;
-plat::t_menu editor_menu = nullptr;
-std::string editor_path;
-std::string current_cache_name;
 
 void* map_record_alloc(size_t bytes) { return plat::small_alloc(bytes); }
 void map_record_free(void* p, size_t bytes) noexcept { plat::small_free(p, bytes); }
 
 namespace {
 
-t_map_objects& Set(bool whole) { return whole ? whole_map : selection; }
+t_map_objects& Set(t_missions_editor_state& state, bool whole) { return whole ? state.whole_map : state.selection; }
 
 // Unlinks the record from the list without freeing it. True when it was there; *before receives
 // what the removal answers.
@@ -115,8 +87,9 @@ void FreeAll(t_counted_list<T>& list, T*& current) {
 
 // Removes the first road, ground work or zone (with its points) until none is left.
 template <class T>
-void FreeWithPoints(t_counted_list<T>& list, T* (*remove)(T*, bool)) {
-  while (list.first) remove(list.first, true);
+void FreeWithPoints(t_missions_editor_state& state, t_counted_list<T>& list,
+                    T* (*remove)(t_missions_editor_state&, T*, bool)) {
+  while (list.first) remove(state, list.first, true);
   list.count = 0;
 }
 
@@ -127,72 +100,72 @@ void FreeCatalogue(t_folder_entry*& catalogue) {
 
 }  // namespace
 
-t_label_node* remove_label(t_label_node* record, bool whole) {
-  return RemoveRecord(Set(whole).labels, record, current_label);
+t_label_node* remove_label(t_missions_editor_state& state, t_label_node* record, bool whole) {
+  return RemoveRecord(Set(state, whole).labels, record, state.current_label);
 }
-t_building_node* remove_building(t_building_node* record, bool whole) {
-  return RemoveRecord(Set(whole).buildings, record, current_building);
+t_building_node* remove_building(t_missions_editor_state& state, t_building_node* record, bool whole) {
+  return RemoveRecord(Set(state, whole).buildings, record, state.current_building);
 }
-t_technic_node* remove_technic(t_technic_node* record, bool whole) {
-  return RemoveRecord(Set(whole).technics, record, current_technic);
+t_technic_node* remove_technic(t_missions_editor_state& state, t_technic_node* record, bool whole) {
+  return RemoveRecord(Set(state, whole).technics, record, state.current_technic);
 }
-t_mapobject_node* remove_map_object(t_mapobject_node* record, bool whole) {
-  return RemoveRecord(Set(whole).mapobjects, record, current_map_object);
+t_mapobject_node* remove_map_object(t_missions_editor_state& state, t_mapobject_node* record, bool whole) {
+  return RemoveRecord(Set(state, whole).mapobjects, record, state.current_map_object);
 }
-t_ai_object_node* remove_ai_object(t_ai_object_node* record, bool whole) {
-  return RemoveRecord(Set(whole).ai_objects, record, current_ai_object);
+t_ai_object_node* remove_ai_object(t_missions_editor_state& state, t_ai_object_node* record, bool whole) {
+  return RemoveRecord(Set(state, whole).ai_objects, record, state.current_ai_object);
 }
-t_sound_node* remove_sound(t_sound_node* record, bool whole) {
-  return RemoveRecord(Set(whole).sounds, record, current_sound);
+t_sound_node* remove_sound(t_missions_editor_state& state, t_sound_node* record, bool whole) {
+  return RemoveRecord(Set(state, whole).sounds, record, state.current_sound);
 }
-t_road* remove_road(t_road* record, bool whole) {
-  return RemoveWithPoints(Set(whole).roads, record, current_road, current_road_point);
+t_road* remove_road(t_missions_editor_state& state, t_road* record, bool whole) {
+  return RemoveWithPoints(Set(state, whole).roads, record, state.current_road, state.current_road_point);
 }
-t_trench* remove_trench(t_trench* record, bool whole) {
-  return RemoveWithPoints(Set(whole).trenches, record, current_trench, current_trench_point);
+t_trench* remove_trench(t_missions_editor_state& state, t_trench* record, bool whole) {
+  return RemoveWithPoints(Set(state, whole).trenches, record, state.current_trench, state.current_trench_point);
 }
-t_zone* remove_zone(t_zone* record, bool whole) {
-  return RemoveWithPoints(Set(whole).zones, record, current_zone, current_zone_point);
+t_zone* remove_zone(t_missions_editor_state& state, t_zone* record, bool whole) {
+  return RemoveWithPoints(Set(state, whole).zones, record, state.current_zone, state.current_zone_point);
 }
-t_road_point_node* road_remove_point(t_road* record, t_road_point_node* point) {
-  return RemovePoint(record, point, current_road_point);
+t_road_point_node* road_remove_point(t_missions_editor_state& state, t_road* record, t_road_point_node* point) {
+  return RemovePoint(record, point, state.current_road_point);
 }
-t_trench_point_node* trench_remove_point(t_trench* record, t_trench_point_node* point) {
-  return RemovePoint(record, point, current_trench_point);
+t_trench_point_node* trench_remove_point(t_missions_editor_state& state, t_trench* record, t_trench_point_node* point) {
+  return RemovePoint(record, point, state.current_trench_point);
 }
-t_zone_point_node* zone_remove_point(t_zone* record, t_zone_point_node* point) {
-  return RemovePoint(record, point, current_zone_point);
+t_zone_point_node* zone_remove_point(t_missions_editor_state& state, t_zone* record, t_zone_point_node* point) {
+  return RemovePoint(record, point, state.current_zone_point);
 }
 
-t_ai_order* remove_ai_order(t_ai_order* order) {
-  t_ai_order* before = RemoveRecord(whole_map.orders, order, current_order);
-  ai_scripts_changed = 2;
+t_ai_order* remove_ai_order(t_missions_editor_state& state, t_ai_order* order) {
+  t_ai_order* before = RemoveRecord(state.whole_map.orders, order, state.current_order);
+  state.ai_scripts_changed = 2;
   return before;
 }
 
-void free_labels() { FreeAll(whole_map.labels, current_label); }
-void free_technics() { FreeAll(whole_map.technics, current_technic); }
-void free_ai_objects() { FreeAll(whole_map.ai_objects, current_ai_object); }
+void free_labels(t_missions_editor_state& state) { FreeAll(state.whole_map.labels, state.current_label); }
+void free_technics(t_missions_editor_state& state) { FreeAll(state.whole_map.technics, state.current_technic); }
+void free_ai_objects(t_missions_editor_state& state) { FreeAll(state.whole_map.ai_objects, state.current_ai_object); }
 
-void free_roads() { FreeWithPoints(whole_map.roads, remove_road); }
-void free_trenches() { FreeWithPoints(whole_map.trenches, remove_trench); }
-void free_zones() { FreeWithPoints(whole_map.zones, remove_zone); }
-void free_ai_orders() {
-  while (whole_map.orders.first) remove_ai_order(whole_map.orders.first);
-  whole_map.orders.count = 0;
+void free_roads(t_missions_editor_state& state) { FreeWithPoints(state, state.whole_map.roads, remove_road); }
+void free_trenches(t_missions_editor_state& state) { FreeWithPoints(state, state.whole_map.trenches, remove_trench); }
+void free_zones(t_missions_editor_state& state) { FreeWithPoints(state, state.whole_map.zones, remove_zone); }
+void free_ai_orders(t_missions_editor_state& state) {
+  while (state.whole_map.orders.first) remove_ai_order(state, state.whole_map.orders.first);
+  state.whole_map.orders.count = 0;
 }
 
-void free_buildings(bool with_catalogue) {
-  FreeAll(whole_map.buildings, current_building);
-  if (with_catalogue) FreeCatalogue(building_catalogue);
+void free_buildings(t_missions_editor_state& state, bool with_catalogue) {
+  FreeAll(state.whole_map.buildings, state.current_building);
+  if (with_catalogue) FreeCatalogue(state.building_catalogue);
 }
-void free_map_objects(bool with_catalogue) {
-  FreeAll(whole_map.mapobjects, current_map_object);
-  if (with_catalogue) FreeCatalogue(mapobject_catalogue);
+void free_map_objects(t_missions_editor_state& state, bool with_catalogue) {
+  FreeAll(state.whole_map.mapobjects, state.current_map_object);
+  if (with_catalogue) FreeCatalogue(state.mapobject_catalogue);
 }
-void free_sounds(bool with_catalogue) {
-  FreeAll(whole_map.sounds, current_sound);
-  if (with_catalogue) FreeCatalogue(sound_catalogue);
+void free_sounds(t_missions_editor_state& state, bool with_catalogue) {
+  FreeAll(state.whole_map.sounds, state.current_sound);
+  if (with_catalogue) FreeCatalogue(state.sound_catalogue);
 }
 
 int32_t classify_map_object(const t_map_object* record, float h) {
@@ -221,9 +194,9 @@ std::string caption_with_path(const std::string& caption, const std::string& pat
   return title + " - " + path;
 }
 
-bool pick_file(const char* filter, const char*, bool show_in_caption, bool open) {
+bool pick_file(t_missions_editor_state& state, const char* filter, const char*, bool show_in_caption, bool open) {
   plat::t_open_file_name& ofn = editor_file_dialog;
-  ofn.owner = editor_window;
+  ofn.owner = state.editor_window;
   ofn.filter.clear();
   // The filter block runs to its double NUL.
   if (filter) {
@@ -231,23 +204,23 @@ bool pick_file(const char* filter, const char*, bool show_in_caption, bool open)
     while (*p) p += std::strlen(p) + 1;
     ofn.filter.assign(filter, p + 1);
   }
-  ofn.file = editor_path;
+  ofn.file = state.editor_path;
   ofn.file_max = 260;
   const bool chosen = open ? plat::get_open_file_name(ofn) : plat::get_save_file_name(ofn);
   if (!chosen) return false;
-  editor_path = ofn.file;
-  current_cache_name = ofn.file;
-  if (show_in_caption && editor_window)
-    plat::set_window_text(editor_window, caption_with_path(plat::get_window_text(editor_window), ofn.file));
+  state.editor_path = ofn.file;
+  state.current_cache_name = ofn.file;
+  if (show_in_caption && state.editor_window)
+    plat::set_window_text(state.editor_window, caption_with_path(plat::get_window_text(state.editor_window), ofn.file));
   return true;
 }
 
-void load_flora_objects(h_objman& world, const char* name, bool bushes) {
+void load_flora_objects(t_missions_editor_state& state, h_objman& world, const char* name, bool bushes) {
   h_object* object = nullptr;
   if (world.FindObject(name, &object) != 0 || !object) return;
   t_msg_flora msg;
   if (object->Message(MSG_GET_EDIT, &msg) != 0 || !msg.first) return;
-  t_list_appender mapobjects(whole_map.mapobjects);
+  t_list_appender mapobjects(state.whole_map.mapobjects);
   for (uintptr_t i = 0; i < msg.count; ++i) {
     auto* record = new t_mapobject_node();
     static_cast<t_map_object&>(*record) = msg.first[i];

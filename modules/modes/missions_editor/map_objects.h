@@ -1,8 +1,8 @@
 // The map-object model of the missions editor: the records placed on a mission's map, kept in
-// counted singly linked lists, ten of them in a set; the two sets whole_map (the mission) and
-// selection (copies of what is selected); their removals and freeing; the name tables of the
-// numeric kinds; the flora classification; the file picker; and the editing state the dialogs,
-// the map view and the commands share. One editor runs per process: the state is module-wide.
+// counted singly linked lists, ten of them in a set; their removals and freeing from the two sets
+// of an editor's state (missions_editor_state.h: whole_map, the mission, and selection, copies of
+// what is selected); the name tables of the numeric kinds; the flora classification; and the file
+// picker.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include "ui_types.h"
 
 class h_objman;
+struct t_missions_editor_state;
 
 // The memory of the lists' records and features: the process's pool of small blocks, which keeps
 // a freed block for the next one of its size, so that a mission loaded after a clear takes its ten
@@ -76,15 +77,6 @@ struct t_map_objects {
   t_counted_list<t_ai_order> orders;  // whole_map only
 };
 
-extern t_map_objects whole_map;
-extern t_map_objects selection;
-
-// The catalogues: the buildings (data/buildings/*.bld), the mesh objects (data/meshes/mapobjs/*.x)
-// and the sounds (data/sounds/*.wav); an index is the entry's position from 0.
-extern t_folder_entry* building_catalogue;
-extern t_folder_entry* mapobject_catalogue;
-extern t_folder_entry* sound_catalogue;
-
 // The ranges of a map object's Type: trees from 0, bushes from FIRST_BUSH_TYPE, the mesh objects
 // of mapobject_catalogue from FIRST_MESH_TYPE (catalogue entry Type - FIRST_MESH_TYPE). The values
 // are those the mission's files and caches hold.
@@ -110,64 +102,37 @@ enum : int32_t {
   SK_ORDER = 12,
 };
 
-// The editing state: the record each dialog shows (null: a new one), what is selected on the
-// map, and whether a property dialog runs.
-extern t_label_node* current_label;
-extern t_building_node* current_building;
-extern t_technic_node* current_technic;
-extern t_mapobject_node* current_map_object;
-extern t_ai_object_node* current_ai_object;
-extern t_sound_node* current_sound;
-extern t_ai_order* current_order;
-extern t_road* current_road;
-extern t_road_point_node* current_road_point;
-extern t_trench* current_trench;
-extern t_trench_point_node* current_trench_point;
-extern t_zone* current_zone;
-extern t_zone_point_node* current_zone_point;
-extern int32_t selected_kind;
-extern float selected_x;
-extern float selected_z;
-extern int32_t dialog_open;
-
-// The editor's window and menu, which its dialogs and message boxes use; the path buffer of the
-// last file picker and the current cache name.
-extern plat::t_window editor_window;
-extern plat::t_menu editor_menu;
-extern std::string editor_path;
-extern std::string current_cache_name;
-
 // Single removals. Each unlinks and frees the record and answers the record that preceded it,
 // or the new first record when it was the first (null once the list is empty). A record that is
 // not in the list changes nothing (the answer is then the list's first record). "whole" picks
 // whole_map, else selection. A removal clears every current-record pointer that named what it
 // freed.
-t_label_node* remove_label(t_label_node* record, bool whole);
-t_building_node* remove_building(t_building_node* record, bool whole);
-t_technic_node* remove_technic(t_technic_node* record, bool whole);
-t_mapobject_node* remove_map_object(t_mapobject_node* record, bool whole);
-t_ai_object_node* remove_ai_object(t_ai_object_node* record, bool whole);
-t_sound_node* remove_sound(t_sound_node* record, bool whole);
-t_road* remove_road(t_road* record, bool whole);
-t_trench* remove_trench(t_trench* record, bool whole);
-t_zone* remove_zone(t_zone* record, bool whole);
-t_road_point_node* road_remove_point(t_road* record, t_road_point_node* point);
-t_trench_point_node* trench_remove_point(t_trench* record, t_trench_point_node* point);
-t_zone_point_node* zone_remove_point(t_zone* record, t_zone_point_node* point);
+t_label_node* remove_label(t_missions_editor_state& state, t_label_node* record, bool whole);
+t_building_node* remove_building(t_missions_editor_state& state, t_building_node* record, bool whole);
+t_technic_node* remove_technic(t_missions_editor_state& state, t_technic_node* record, bool whole);
+t_mapobject_node* remove_map_object(t_missions_editor_state& state, t_mapobject_node* record, bool whole);
+t_ai_object_node* remove_ai_object(t_missions_editor_state& state, t_ai_object_node* record, bool whole);
+t_sound_node* remove_sound(t_missions_editor_state& state, t_sound_node* record, bool whole);
+t_road* remove_road(t_missions_editor_state& state, t_road* record, bool whole);
+t_trench* remove_trench(t_missions_editor_state& state, t_trench* record, bool whole);
+t_zone* remove_zone(t_missions_editor_state& state, t_zone* record, bool whole);
+t_road_point_node* road_remove_point(t_missions_editor_state& state, t_road* record, t_road_point_node* point);
+t_trench_point_node* trench_remove_point(t_missions_editor_state& state, t_trench* record, t_trench_point_node* point);
+t_zone_point_node* zone_remove_point(t_missions_editor_state& state, t_zone* record, t_zone_point_node* point);
 // Removes an order of whole_map and marks the AI script changed (2).
-t_ai_order* remove_ai_order(t_ai_order* order);
+t_ai_order* remove_ai_order(t_missions_editor_state& state, t_ai_order* order);
 
 // Freeing the lists of whole_map; with_catalogue also frees the list's catalogue.
-void free_labels();
-void free_technics();
-void free_ai_objects();
-void free_roads();
-void free_trenches();
-void free_zones();
-void free_ai_orders();
-void free_buildings(bool with_catalogue);
-void free_map_objects(bool with_catalogue);
-void free_sounds(bool with_catalogue);
+void free_labels(t_missions_editor_state& state);
+void free_technics(t_missions_editor_state& state);
+void free_ai_objects(t_missions_editor_state& state);
+void free_roads(t_missions_editor_state& state);
+void free_trenches(t_missions_editor_state& state);
+void free_zones(t_missions_editor_state& state);
+void free_ai_orders(t_missions_editor_state& state);
+void free_buildings(t_missions_editor_state& state, bool with_catalogue);
+void free_map_objects(t_missions_editor_state& state, bool with_catalogue);
+void free_sounds(t_missions_editor_state& state, bool with_catalogue);
 
 // Adding: the record (filled, its link null) goes after the last record of the list.
 template <class T>
@@ -209,7 +174,7 @@ int32_t classify_map_object(const t_map_object* record, float h);
 // (the words at 48 and 52 exchanged back; bush kinds shifted by FIRST_BUSH_TYPE into the bush types). The
 // flora object stays in the world: it holds more than its entries, and the save hands it its
 // entries again.
-void load_flora_objects(h_objman& world, const char* name, bool bushes);
+void load_flora_objects(t_missions_editor_state& state, h_objman& world, const char* name, bool bushes);
 
 // The name tables of the numeric kinds. flora_name falls back to "", the others to null.
 const char* flora_name(int32_t type);
@@ -232,6 +197,6 @@ void copy_field(char* field, size_t size, std::string_view text);
 // by a further NUL) and the title over editor_path. On a choice the path becomes the current
 // cache name and, with show_in_caption, the window's caption becomes its title part, " - " and
 // the path. False when cancelled.
-bool pick_file(const char* filter, const char* title, bool show_in_caption, bool open);
+bool pick_file(t_missions_editor_state& state, const char* filter, const char* title, bool show_in_caption, bool open);
 // The caption pick_file makes of an old caption and a chosen path.
 std::string caption_with_path(const std::string& caption, const std::string& path);

@@ -67,9 +67,10 @@ const t_folder_entry* CatalogueEntry(const t_folder_entry* first, uint32_t index
 }
 
 // The name of a map object's type: the tree and bush table up to 42, a mesh file above.
-std::string TypeName(int32_t type) {
+std::string TypeName(t_missions_editor_state& state, int32_t type) {
   if (type <= 42) return flora_name(type);
-  const t_folder_entry* entry = CatalogueEntry(mapobject_catalogue, static_cast<uint32_t>(type - FIRST_MESH_TYPE));
+  const t_folder_entry* entry =
+      CatalogueEntry(state.mapobject_catalogue, static_cast<uint32_t>(type - FIRST_MESH_TYPE));
   return entry ? std::string(field_text(entry->name, sizeof entry->name)) : std::string();
 }
 
@@ -114,7 +115,7 @@ void WorldSections(t_writer& w, h_objman& world) {
 
 }  // namespace
 
-std::string format_map_objects(t_map_objects& set, h_objman* world) {
+std::string format_map_objects(t_missions_editor_state& state, t_map_objects& set, h_objman* world) {
   std::string out;
   t_writer w(out);
   w.put("Exported map objects\n----------------\n\nLabels:%u\n-----\n", set.labels.count);
@@ -123,7 +124,7 @@ std::string format_map_objects(t_map_objects& set, h_objman* world) {
   Head(w, "Buildings", set.buildings);
   for (t_building_node* r = set.buildings.first; r; r = r->next) {
     // A building whose number names no catalogue file is left out; the count keeps it.
-    const t_folder_entry* entry = CatalogueEntry(building_catalogue, static_cast<uint32_t>(r->building));
+    const t_folder_entry* entry = CatalogueEntry(state.building_catalogue, static_cast<uint32_t>(r->building));
     if (!entry) continue;
     copy_field(r->Name, sizeof r->Name, field_text(entry->name, sizeof entry->name));
     map_text::building_fields(w, *r);
@@ -141,7 +142,7 @@ std::string format_map_objects(t_map_objects& set, h_objman* world) {
   Head(w, "MapObjects", set.mapobjects);
   for (t_mapobject_node* r = set.mapobjects.first; r; r = r->next) {
     char name[MAP_NAME_TEXT] = {};
-    copy_field(name, sizeof name, TypeName(r->Type));
+    copy_field(name, sizeof name, TypeName(state, r->Type));
     map_text::map_object_fields(w, *r, name, sizeof name);
   }
 
@@ -153,17 +154,17 @@ std::string format_map_objects(t_map_objects& set, h_objman* world) {
   return out;
 }
 
-bool export_map_objects(bool whole) {
+bool export_map_objects(t_missions_editor_state& state, bool whole) {
   h_objman* world = whole && missions_editor ? &missions_editor->MissionWorld() : nullptr;
-  const std::string text = format_map_objects(whole ? whole_map : selection, world);
+  const std::string text = format_map_objects(state, whole ? state.whole_map : state.selection, world);
   // Written beside the file and renamed over it: a failed export leaves the old file whole.
   errno = 0;
-  if (!plat::write_file_replacing(editor_path, text.data(), text.size())) {
+  if (!plat::write_file_replacing(state.editor_path, text.data(), text.size())) {
     const int error = errno;
-    plat::message_box(editor_window, error ? std::strerror(error) : "the file cannot be replaced",
+    plat::message_box(state.editor_window, error ? std::strerror(error) : "the file cannot be replaced",
                       "Unable to export cache", plat::MB_ICONERROR);
     return false;
   }
-  ai_scripts_changed = 0;
+  state.ai_scripts_changed = 0;
   return true;
 }

@@ -198,8 +198,8 @@ const char* SectionEnd(const char* body, const char* end) {
 
 class t_import {
  public:
-  t_import(std::string_view text, h_missionseditor* editor)
-      : m_begin(text.data()), m_end(text.data() + text.size()), m_editor(editor) {}
+  t_import(t_missions_editor_state& state, std::string_view text, h_missionseditor* editor)
+      : m_state(state), m_begin(text.data()), m_end(text.data() + text.size()), m_editor(editor) {}
 
   bool Run() {
     // The head and the label count.
@@ -211,16 +211,17 @@ class t_import {
       head.lit("\n-----\n");
       if (!head.ok()) labels = 0;
       m_at = m_begin;
-      t_list_appender list(whole_map.labels);
+      t_list_appender list(m_state.whole_map.labels);
       Records(labels, head.ok() ? head.at() : m_begin, [&](const char* at) { Label(at, list); });
     }
-    if (!Section("Buildings", whole_map.buildings, &t_import::Building)) return false;
-    if (!Section("Technics", whole_map.technics, &t_import::Technic)) return false;
-    if (!Section("AI", whole_map.ai_objects, &t_import::AiObject)) return false;
-    if (!Section("MapObjects", whole_map.mapobjects, &t_import::MapObject)) return false;
-    if (!PointSection("Roads", whole_map.roads, false, &map_text::road_point_fields<t_reader>)) return false;
-    if (!PointSection("Trenches", whole_map.trenches, true, &map_text::trench_point_fields<t_reader>)) return false;
-    if (!PointSection("Zones", whole_map.zones, true, &map_text::zone_point_fields<t_reader>)) return false;
+    if (!Section("Buildings", m_state.whole_map.buildings, &t_import::Building)) return false;
+    if (!Section("Technics", m_state.whole_map.technics, &t_import::Technic)) return false;
+    if (!Section("AI", m_state.whole_map.ai_objects, &t_import::AiObject)) return false;
+    if (!Section("MapObjects", m_state.whole_map.mapobjects, &t_import::MapObject)) return false;
+    if (!PointSection("Roads", m_state.whole_map.roads, false, &map_text::road_point_fields<t_reader>)) return false;
+    if (!PointSection("Trenches", m_state.whole_map.trenches, true, &map_text::trench_point_fields<t_reader>))
+      return false;
+    if (!PointSection("Zones", m_state.whole_map.zones, true, &map_text::zone_point_fields<t_reader>)) return false;
     {
       t_msg_landgen_edit landgen;
       WorldSection("Landgen\n", "i_landgen:landgen", landgen, &map_text::landgen_fields<t_reader>);
@@ -229,7 +230,7 @@ class t_import {
       t_msg_env env;
       WorldSection("Environment\n", "i_env:env", env, &map_text::environment_fields<t_reader>);
     }
-    if (FindLine(m_begin, m_at, m_end, "Sounds:")) Section("Sounds", whole_map.sounds, &t_import::Sound);
+    if (FindLine(m_begin, m_at, m_end, "Sounds:")) Section("Sounds", m_state.whole_map.sounds, &t_import::Sound);
     return true;
   }
 
@@ -339,7 +340,7 @@ class t_import {
   }
 
   void Shift(float& x, float& z) const {
-    if (!view_settings.shift_coords) return;
+    if (!m_state.view_settings.shift_coords) return;
     x += 5.0f;
     z += 5.0f;
   }
@@ -374,7 +375,7 @@ class t_import {
     map_text::building_fields(reader, *r);
     Shift(r->PosX, r->PosZ);
     r->Angle = SnappedAngle(r->Angle);
-    const t_folder_entry* entry = Named(building_catalogue, field_text(r->Name, sizeof r->Name));
+    const t_folder_entry* entry = Named(m_state.building_catalogue, field_text(r->Name, sizeof r->Name));
     r->building = entry ? static_cast<int32_t>(entry->index) : 0;
     list.append(r);
   }
@@ -424,7 +425,7 @@ class t_import {
     map_text::map_object_fields(reader, *r, name, sizeof name);
     Shift(r->PosX, r->PosZ);
     if (r->Type > 42) {
-      if (const t_folder_entry* entry = Named(mapobject_catalogue, field_text(name, sizeof name)))
+      if (const t_folder_entry* entry = Named(m_state.mapobject_catalogue, field_text(name, sizeof name)))
         r->Type = static_cast<int32_t>(entry->index) + FIRST_MESH_TYPE;
     }
     list.append(r);
@@ -440,6 +441,7 @@ class t_import {
     list.append(r);
   }
 
+  t_missions_editor_state& m_state;
   const char* m_begin;
   const char* m_end;
   const char* m_at = nullptr;
@@ -478,30 +480,30 @@ bool ReadWhole(const std::string& path, std::string& out) {
 
 }  // namespace
 
-bool import_map_objects_text(std::string_view text, bool replace) {
-  if (replace) clear_whole_map(false);
-  clear_selection();
+bool import_map_objects_text(t_missions_editor_state& state, std::string_view text, bool replace) {
+  if (replace) clear_whole_map(state, false);
+  clear_selection(state);
   // The text is scanned as one NUL-ended string.
   const std::string buffer(text);
-  t_import import(std::string_view(buffer.c_str(), buffer.size()), missions_editor);
+  t_import import(state, std::string_view(buffer.c_str(), buffer.size()), missions_editor);
   const bool ok = import.Run();
-  if (!ok) plat::message_box(editor_window, "Unable to import level.", "Error", plat::MB_ICONERROR);
+  if (!ok) plat::message_box(state.editor_window, "Unable to import level.", "Error", plat::MB_ICONERROR);
   if (ok && !import.Script().empty()) {
-    ai_scripts.count = 0;
-    parse_ai_script(import.Script());
-    sync_ai_scripts();
+    state.ai_scripts.count = 0;
+    parse_ai_script(state, import.Script());
+    sync_ai_scripts(state);
   }
-  ai_scripts_changed = 0;
+  state.ai_scripts_changed = 0;
   return ok;
 }
 
-bool import_map_objects(bool replace) {
-  editor_path = "exported.txt";
-  if (!pick_file(FILTER, "Importing cache...", true, true)) return false;
+bool import_map_objects(t_missions_editor_state& state, bool replace) {
+  state.editor_path = "exported.txt";
+  if (!pick_file(state, FILTER, "Importing cache...", true, true)) return false;
   std::string text;
-  if (!ReadWhole(editor_path, text)) {
-    plat::message_box(editor_window, std::strerror(errno), "Unable to import level", plat::MB_ICONERROR);
+  if (!ReadWhole(state.editor_path, text)) {
+    plat::message_box(state.editor_window, std::strerror(errno), "Unable to import level", plat::MB_ICONERROR);
     return false;
   }
-  return import_map_objects_text(text, replace);
+  return import_map_objects_text(state, text, replace);
 }

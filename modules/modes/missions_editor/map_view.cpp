@@ -42,10 +42,11 @@ bool HasPoints(const t_map_object& o) { return (o.Flag & 0xFFFFu) != 0; }
 // The drawing of one frame: the device and the view's values.
 class t_frame {
  public:
-  t_frame(plat::t_device* device, t_map_view_state& view, const t_map_view_buffers& buffers, i_texman* textures,
-          int32_t texture, t_add_mode add_mode)
-      : d(device), m_view(view), m_buffers(buffers), m_textures(textures), m_texture(texture), m_add_mode(add_mode) {
-    const t_view_settings& v = view_settings;
+  t_frame(t_missions_editor_state& state, plat::t_device* device, t_map_view_state& view,
+          const t_map_view_buffers& buffers, i_texman* textures, int32_t texture, t_add_mode add_mode)
+      : d(device), m_state(state), m_view(view), m_buffers(buffers), m_textures(textures), m_texture(texture),
+        m_add_mode(add_mode) {
+    const t_view_settings& v = m_state.view_settings;
     pan_x = v.pan_x;
     pan_z = v.pan_z;
     scale = v.map_scale;
@@ -136,6 +137,7 @@ class t_frame {
   void Lines();
   void Footprints();
   void Symbols();
+  t_missions_editor_state& m_state;
   t_map_view_state& m_view;
   const t_map_view_buffers& m_buffers;
   i_texman* m_textures;
@@ -162,14 +164,14 @@ void t_frame::Grid() {
   d->set_fvf(LINE_FVF);
   d->set_texture_stage_state(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
-  if (!view_settings.show_grid || !m_buffers.grid) return;
+  if (!m_state.view_settings.show_grid || !m_buffers.grid) return;
   d->set_stream_source(0, m_buffers.grid, 0, LINE_STRIDE);
   const t_matrix& base = m_view.matrices.world;
   editor_draw_grid_line(d, -HALF_MAP, 0.0f, base, 1);
   editor_draw_grid_line(d, HALF_MAP, 0.0f, base, 1);
   editor_draw_grid_line(d, 0.0f, -HALF_MAP, base, 0);
   editor_draw_grid_line(d, 0.0f, HALF_MAP, base, 0);
-  const float step = view_settings.map_grid;
+  const float step = m_state.view_settings.map_grid;
   if (!(step > 0.0f)) return;  // a step that is no positive number draws no stepped line
   for (float v = -HALF_MAP; v <= HALF_MAP; v += step) {
     editor_draw_grid_line(d, v, 0.0f, base, 1);
@@ -178,106 +180,107 @@ void t_frame::Grid() {
 }
 
 void t_frame::Lines() {
-  const t_view_settings& v = view_settings;
+  const t_view_settings& v = m_state.view_settings;
   d->set_render_state(plat::RS_Z_ENABLE, 0);
   d->set_render_state(plat::RS_Z_WRITE, 0);
   if (!m_buffers.segment) return;
   d->set_stream_source(0, m_buffers.segment, 0, LINE_STRIDE);
   if (v.show_objects)
-    for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next)
+    for (const t_mapobject_node* o = m_state.whole_map.mapobjects.first; o; o = o->next)
       if (HasPoints(*o))
         Segment(o->PosX + o->StartPointX, o->PosZ + o->StartPointZ, o->PosX + o->EndPointX, o->PosZ + o->EndPointZ);
   if (v.show_ai) {
-    for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next) {
+    for (const t_ai_object_node* a = m_state.whole_map.ai_objects.first; a; a = a->next) {
       const std::string_view link = NameOf(a->LinkName, sizeof a->LinkName);
-      for (const t_technic_node* t = whole_map.technics.first; t; t = t->next)
+      for (const t_technic_node* t = m_state.whole_map.technics.first; t; t = t->next)
         if (NameOf(t->Name, sizeof t->Name) == link) {
           Segment(a->PosX, a->PosZ, t->PosX, t->PosZ);
           break;
         }
       const std::string_view boss = NameOf(a->Boss, sizeof a->Boss);
-      for (const t_ai_object_node* b = whole_map.ai_objects.first; b; b = b->next)
+      for (const t_ai_object_node* b = m_state.whole_map.ai_objects.first; b; b = b->next)
         if (b != a && NameOf(b->Name, sizeof b->Name) == boss) {
           Segment(a->PosX, a->PosZ, b->PosX, b->PosZ);
           break;
         }
     }
   }
-  if (selected_kind == SK_AI_OBJECT && current_ai_object && StartsWith(current_ai_object->Name, "i_aicommander") &&
-      ai_scripts.count > 0) {
-    const std::string_view name = NameOf(current_ai_object->Name, MAP_NAME_TEXT);
-    for (uint32_t s = 0; s < ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
-      const t_ai_script& script = ai_scripts.slot[s];
+  if (m_state.selected_kind == SK_AI_OBJECT && m_state.current_ai_object &&
+      StartsWith(m_state.current_ai_object->Name, "i_aicommander") && m_state.ai_scripts.count > 0) {
+    const std::string_view name = NameOf(m_state.current_ai_object->Name, MAP_NAME_TEXT);
+    for (uint32_t s = 0; s < m_state.ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
+      const t_ai_script& script = m_state.ai_scripts.slot[s];
       if (NameOf(script.Name, AI_ORDER_TEXT) != name) continue;
       for (uint32_t r = 0; r < script.count && r < AI_SCRIPT_REFERENCES; ++r)
         if (script.order[r] && script.order[r]->Type == OT_MOVEMOD)
-          Segment(current_ai_object->PosX, current_ai_object->PosZ, script.order[r]->PosX, script.order[r]->PosZ);
+          Segment(m_state.current_ai_object->PosX, m_state.current_ai_object->PosZ, script.order[r]->PosX,
+                  script.order[r]->PosZ);
       break;
     }
   }
   if (v.show_roads)
-    for (const t_road* road = whole_map.roads.first; road; road = road->next)
+    for (const t_road* road = m_state.whole_map.roads.first; road; road = road->next)
       for (const t_road_point_node* p = road->first; p && p->next; p = p->next)
         Edges(p->PosX, p->PosZ, p->Width, p->next->PosX, p->next->PosZ, p->next->Width);
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TFACTOR);
   if (v.show_trenches) {
     d->set_render_state(plat::RS_TEXTURE_FACTOR, 0x00FF00FFu);
-    for (const t_trench* trench = whole_map.trenches.first; trench; trench = trench->next)
+    for (const t_trench* trench = m_state.whole_map.trenches.first; trench; trench = trench->next)
       for (const t_trench_point_node* p = trench->first; p && p->next; p = p->next)
         Edges(p->PosX, p->PosZ, p->Width, p->next->PosX, p->next->PosZ, p->next->Width);
   }
   if (v.show_zones) {
     d->set_render_state(plat::RS_TEXTURE_FACTOR, 0x00F0FF0Fu);
-    for (const t_zone* zone = whole_map.zones.first; zone; zone = zone->next)
+    for (const t_zone* zone = m_state.whole_map.zones.first; zone; zone = zone->next)
       for (const t_zone_point_node* p = zone->first; p; p = p->next) {
         const t_zone_point_node* q = p->next ? p->next : zone->first;
         Segment(p->PosX, p->PosZ, q->PosX, q->PosZ);
       }
   }
   d->set_render_state(plat::RS_TEXTURE_FACTOR, 0x000000FFu);
-  auto sound = [](uint32_t n) -> const t_sound_node* {
-    const t_sound_node* s = whole_map.sounds.first;
+  auto sound = [this](uint32_t n) -> const t_sound_node* {
+    const t_sound_node* s = m_state.whole_map.sounds.first;
     for (uint32_t i = 1; s && i < n; ++i) s = s->next;
     return s;
   };
-  for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next)
+  for (const t_mapobject_node* o = m_state.whole_map.mapobjects.first; o; o = o->next)
     if (const uint32_t n = o->Orientation >> 16)
       if (const t_sound_node* s = sound(n)) Segment(o->PosX, o->PosZ, s->PosX, s->PosZ);
-  for (const t_building_node* b = whole_map.buildings.first; b; b = b->next)
+  for (const t_building_node* b = m_state.whole_map.buildings.first; b; b = b->next)
     if (const uint32_t n = b->Material >> 16)
       if (const t_sound_node* s = sound(n)) Segment(b->PosX, b->PosZ, s->PosX, s->PosZ);
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
   if (v.show_buildings)
-    for (const t_building_node* b = whole_map.buildings.first; b; b = b->next)
+    for (const t_building_node* b = m_state.whole_map.buildings.first; b; b = b->next)
       Rectangle(b->PosX, b->PosZ, b->SizeX, b->SizeZ, b->Angle);
   if (v.show_objects)
-    for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next) {
+    for (const t_mapobject_node* o = m_state.whole_map.mapobjects.first; o; o = o->next) {
       if (o->Type < FIRST_MESH_TYPE || HasPoints(*o)) continue;
-      const t_folder_entry* e = mapobject_catalogue;
+      const t_folder_entry* e = m_state.mapobject_catalogue;
       for (int32_t i = 0; e && i < o->Type - FIRST_MESH_TYPE; ++i) e = e->next;
       if (e) Rectangle(o->PosX, o->PosZ, e->half_width, e->half_depth, o->AngleY);
     }
 }
 
 void t_frame::Footprints() {
-  const t_view_settings& v = view_settings;
+  const t_view_settings& v = m_state.view_settings;
   if (!m_buffers.footprint) return;
   d->set_stream_source(0, m_buffers.footprint, 0, QUAD_STRIDE);
   d->set_render_state(plat::RS_Z_ENABLE, 0);
   d->set_render_state(plat::RS_Z_WRITE, 0);
   d->set_render_state(plat::RS_ALPHA_BLEND, 1);
   if (v.show_buildings)
-    for (const t_building_node* b = whole_map.buildings.first; b; b = b->next) {
+    for (const t_building_node* b = m_state.whole_map.buildings.first; b; b = b->next) {
       const bool turned = b->Angle == 1.5707964f || b->Angle == 4.712389f;
       Footprint(0, 1, b->PosX, b->PosZ, turned ? b->SizeZ : b->SizeX, turned ? b->SizeX : b->SizeZ);
     }
   if (v.show_plant_zones && v.show_objects)
-    for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next)
+    for (const t_mapobject_node* o = m_state.whole_map.mapobjects.first; o; o = o->next)
       if (!HasPoints(*o)) Footprint(1, 1, o->PosX, o->PosZ, o->Radius, o->Radius);
   if (v.show_plant_zones) {
-    for (const t_sound_node* s = whole_map.sounds.first; s; s = s->next)
+    for (const t_sound_node* s = m_state.whole_map.sounds.first; s; s = s->next)
       if (s->Radius > 0.0f) Footprint(5, 0, s->PosX, s->PosZ, s->Radius, s->Radius);
-    for (const t_ai_order* o = whole_map.orders.first; o; o = o->next) {
+    for (const t_ai_order* o = m_state.whole_map.orders.first; o; o = o->next) {
       const float r = ai_order_radius(*o);
       if (r > 0.0f) Footprint(6, 0, o->PosX, o->PosZ, r, r);
     }
@@ -286,7 +289,7 @@ void t_frame::Footprints() {
 }
 
 void t_frame::Symbols() {
-  const t_view_settings& v = view_settings;
+  const t_view_settings& v = m_state.view_settings;
   const t_matrix identity;
   d->set_transform(plat::TS_VIEW, &identity.m[0][0]);
   if (!m_buffers.symbol) return;
@@ -294,7 +297,7 @@ void t_frame::Symbols() {
   d->set_render_state(plat::RS_Z_ENABLE, 1);
   d->set_render_state(plat::RS_Z_WRITE, 1);
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG2, plat::TA_TFACTOR);
-  if (!dialog_open) {
+  if (!m_state.dialog_open) {
     int32_t column = 0, row = 0;
     switch (m_add_mode) {
       case ADD_NONE:
@@ -344,21 +347,22 @@ void t_frame::Symbols() {
     }
     Symbol(column, row, m_view.cursor_x, m_view.cursor_z);
   }
-  for (const t_label_node* l = whole_map.labels.first; l; l = l->next) TintedSymbol(0, 2, l->PosX, l->PosZ, l->Color);
+  for (const t_label_node* l = m_state.whole_map.labels.first; l; l = l->next)
+    TintedSymbol(0, 2, l->PosX, l->PosZ, l->Color);
   if (v.show_buildings)
-    for (const t_building_node* b = whole_map.buildings.first; b; b = b->next) Symbol(3, 2, b->PosX, b->PosZ);
+    for (const t_building_node* b = m_state.whole_map.buildings.first; b; b = b->next) Symbol(3, 2, b->PosX, b->PosZ);
   if (v.show_objects)
-    for (const t_mapobject_node* o = whole_map.mapobjects.first; o; o = o->next) {
+    for (const t_mapobject_node* o = m_state.whole_map.mapobjects.first; o; o = o->next) {
       Symbol(o->Type < FIRST_BUSH_TYPE ? 4 : o->Type < FIRST_MESH_TYPE ? 5 : 6, 2, o->PosX, o->PosZ);
       if (HasPoints(*o) && v.show_points) {
         Symbol(5, 1, o->PosX + o->StartPointX, o->PosZ + o->StartPointZ);
         Symbol(4, 1, o->PosX + o->EndPointX, o->PosZ + o->EndPointZ);
       }
     }
-  for (const t_technic_node* t = whole_map.technics.first; t; t = t->next)
+  for (const t_technic_node* t = m_state.whole_map.technics.first; t; t = t->next)
     Symbol(t->Type, 3, t->PosX, t->PosZ, -t->Angle * 3.141593f / 180.0f);
   if (v.show_ai)
-    for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next) {
+    for (const t_ai_object_node* a = m_state.whole_map.ai_objects.first; a; a = a->next) {
       if (StartsWith(a->Name, "i_aicommon") || StartsWith(a->Name, "i_tactics")) continue;
       uint32_t color = 0x00700070u;
       if (StartsWith(a->Name, "i_aicommander"))
@@ -368,32 +372,32 @@ void t_frame::Symbols() {
       TintedSymbol(6, 3, a->PosX, a->PosZ, color);
     }
   if (v.show_roads && v.show_points)
-    for (const t_road* road = whole_map.roads.first; road; road = road->next)
+    for (const t_road* road = m_state.whole_map.roads.first; road; road = road->next)
       for (const t_road_point_node* p = road->first; p; p = p->next) Symbol(4, 1, p->PosX, p->PosZ);
   if (v.show_trenches && v.show_points)
-    for (const t_trench* trench = whole_map.trenches.first; trench; trench = trench->next)
+    for (const t_trench* trench = m_state.whole_map.trenches.first; trench; trench = trench->next)
       for (const t_trench_point_node* p = trench->first; p; p = p->next) Symbol(6, 1, p->PosX, p->PosZ);
   if (v.show_zones && v.show_points)
-    for (const t_zone* zone = whole_map.zones.first; zone; zone = zone->next)
+    for (const t_zone* zone = m_state.whole_map.zones.first; zone; zone = zone->next)
       for (const t_zone_point_node* p = zone->first; p; p = p->next) {
         if (p == zone->first)
           TintedSymbol(7, 1, p->PosX, p->PosZ, 0x008FF800u);
         else
           Symbol(7, 1, p->PosX, p->PosZ);
       }
-  for (const t_sound_node* s = whole_map.sounds.first; s; s = s->next) Symbol(2, 1, s->PosX, s->PosZ);
-  for (const t_ai_order* o = whole_map.orders.first; o; o = o->next)
+  for (const t_sound_node* s = m_state.whole_map.sounds.first; s; s = s->next) Symbol(2, 1, s->PosX, s->PosZ);
+  for (const t_ai_order* o = m_state.whole_map.orders.first; o; o = o->next)
     if (ai_order_has_point(*o)) Symbol(2, 2, o->PosX, o->PosZ);
   d->set_render_state(plat::RS_ALPHA_BLEND, 1);
   d->set_render_state(plat::RS_SRC_BLEND, plat::BLEND_ONE);
   d->set_render_state(plat::RS_DEST_BLEND, plat::BLEND_ONE);
-  if (selected_kind != SK_NONE) Symbol(3, 0, selected_x, selected_z);
-  for (const t_mapobject_node* o = selection.mapobjects.first; o; o = o->next) Symbol(4, 0, o->PosX, o->PosZ);
-  for (const t_building_node* b = selection.buildings.first; b; b = b->next) Symbol(4, 0, b->PosX, b->PosZ);
-  for (const t_technic_node* t = selection.technics.first; t; t = t->next) Symbol(4, 0, t->PosX, t->PosZ);
-  for (const t_label_node* l = selection.labels.first; l; l = l->next) Symbol(4, 0, l->PosX, l->PosZ);
-  for (const t_sound_node* s = selection.sounds.first; s; s = s->next) Symbol(4, 0, s->PosX, s->PosZ);
-  for (const t_ai_object_node* a = selection.ai_objects.first; a; a = a->next) Symbol(4, 0, a->PosX, a->PosZ);
+  if (m_state.selected_kind != SK_NONE) Symbol(3, 0, m_state.selected_x, m_state.selected_z);
+  for (const t_mapobject_node* o = m_state.selection.mapobjects.first; o; o = o->next) Symbol(4, 0, o->PosX, o->PosZ);
+  for (const t_building_node* b = m_state.selection.buildings.first; b; b = b->next) Symbol(4, 0, b->PosX, b->PosZ);
+  for (const t_technic_node* t = m_state.selection.technics.first; t; t = t->next) Symbol(4, 0, t->PosX, t->PosZ);
+  for (const t_label_node* l = m_state.selection.labels.first; l; l = l->next) Symbol(4, 0, l->PosX, l->PosZ);
+  for (const t_sound_node* s = m_state.selection.sounds.first; s; s = s->next) Symbol(4, 0, s->PosX, s->PosZ);
+  for (const t_ai_object_node* a = m_state.selection.ai_objects.first; a; a = a->next) Symbol(4, 0, a->PosX, a->PosZ);
 }
 
 void t_frame::Draw() {
@@ -469,12 +473,13 @@ t_vec3 map_edge_offset(float angle, float width) {
 }
 
 void map_cursor_from_client(h_missionseditor* editor, int32_t cx, int32_t cy, int32_t width, int32_t height) {
+  t_missions_editor_state& state = editor->State();
   if (width <= 0 || height <= 0) return;
   const float ndc_x = 2.0f * static_cast<float>(cx) / static_cast<float>(width) - 1.0f;
   const float ndc_y = 1.0f - 2.0f * static_cast<float>(cy) / static_cast<float>(height);
   t_map_view_state& view = editor->MapView();
-  view.cursor_x = ndc_x / 0.65f * view_settings.map_scale * 0.5f - view_settings.pan_x;
-  view.cursor_z = ndc_y / 0.87f * view_settings.map_scale * 0.5f - view_settings.pan_z;
+  view.cursor_x = ndc_x / 0.65f * state.view_settings.map_scale * 0.5f - state.view_settings.pan_x;
+  view.cursor_z = ndc_y / 0.87f * state.view_settings.map_scale * 0.5f - state.view_settings.pan_z;
 }
 
 void map_cursor_update(h_missionseditor* editor) {
@@ -494,8 +499,8 @@ int32_t map_view_draw(h_missionseditor* editor) {
   if (editor->StartupPending()) missions_editor_startup(editor, device);
   if (!device) return 1;
   renderer->clear(plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, 0, 1.0f, 0);
-  t_frame frame(device, editor->MapView(), editor->ViewBuffers(), editor->Textures(), editor->EditorTexture(),
-                editor->AddMode());
+  t_frame frame(editor->State(), device, editor->MapView(), editor->ViewBuffers(), editor->Textures(),
+                editor->EditorTexture(), editor->AddMode());
   map_cursor_update(editor);
   frame.Draw();
   plat::t_surface_desc target;

@@ -71,10 +71,10 @@ T* NewNode(const void* bytes, size_t size) {
   return node;
 }
 
-void LoadTechnics(h_objman& world) {
+void LoadTechnics(t_missions_editor_state& state, h_objman& world) {
   t_strings names;
   world.ListObjects(names, "tech");
-  t_list_appender technics(whole_map.technics);
+  t_list_appender technics(state.whole_map.technics);
   for (const std::string& name : names) {
     t_unit_placement placement;
     if (!GetEdit(world, name.c_str(), &placement)) continue;
@@ -89,12 +89,12 @@ void LoadTechnics(h_objman& world) {
   }
 }
 
-void LoadBuildings(h_objman& world) {
+void LoadBuildings(t_missions_editor_state& state, h_objman& world) {
   t_msg_data msg(0, 0);
   if (!GetEdit(world, "i_buildingseff:buildingseff", &msg) || !msg.word[1]) return;
   const auto* entries = reinterpret_cast<const t_building_entry*>(msg.word[1]);
-  const t_load_catalogue_index catalogue = t_load_catalogue_index::files(building_catalogue);
-  t_list_appender buildings(whole_map.buildings);
+  const t_load_catalogue_index catalogue = t_load_catalogue_index::files(state.building_catalogue);
+  t_list_appender buildings(state.whole_map.buildings);
   for (uintptr_t i = 0; i < msg.word[0]; ++i) {
     const t_building_entry& e = entries[i];
     auto* record = new t_building_node();
@@ -108,7 +108,7 @@ void LoadBuildings(h_objman& world) {
     const t_folder_entry* entry = catalogue.find(e.Name, sizeof e.Name);
     if (!entry) {
       record->building = 0;
-      entry = building_catalogue;
+      entry = state.building_catalogue;
     } else {
       record->building = static_cast<int32_t>(entry->index);
     }
@@ -145,13 +145,14 @@ void LoadPointRecords(h_objman& world, const char* name, t_counted_list<R>& list
 }
 
 void LoadAiObjects(h_missionseditor* editor, h_objman& world, std::vector<std::string>& failures) {
+  t_missions_editor_state& state = editor->State();
   t_strings names;
   world.ListObjects(names, "ai");
   bool script_read = false;
   // The technics' names, gathered when the first link is checked.
   std::unordered_set<std::string_view> technic_names;
   bool technics_named = false;
-  t_list_appender ai_objects(whole_map.ai_objects);
+  t_list_appender ai_objects(state.whole_map.ai_objects);
   for (const std::string& name : names) {
     t_msg_ai_object msg;
     if (!GetEdit(world, name.c_str(), &msg)) continue;
@@ -160,7 +161,7 @@ void LoadAiObjects(h_missionseditor* editor, h_objman& world, std::vector<std::s
     const std::string_view script = field_text(got.Script, sizeof got.Script);
     if (!script_read && !script.empty()) {
       script_read = true;
-      parse_ai_script(std::string(script));
+      parse_ai_script(state, std::string(script));
     }
     if (name.starts_with("i_aiexecutor") && field_text(got.Boss, sizeof got.Boss).empty())
       editor->Log(name + " has no commander defined!");
@@ -168,8 +169,8 @@ void LoadAiObjects(h_missionseditor* editor, h_objman& world, std::vector<std::s
     if (!link.empty()) {
       if (!technics_named) {
         technics_named = true;
-        technic_names.reserve(whole_map.technics.count);
-        for (const t_technic_node* t = whole_map.technics.first; t; t = t->next)
+        technic_names.reserve(state.whole_map.technics.count);
+        for (const t_technic_node* t = state.whole_map.technics.first; t; t = t->next)
           technic_names.insert(field_text(t->Name, sizeof t->Name));
       }
       if (!technic_names.contains(link)) {
@@ -185,18 +186,18 @@ void LoadAiObjects(h_missionseditor* editor, h_objman& world, std::vector<std::s
   }
 }
 
-void LoadMapObjects(h_objman& world) {
+void LoadMapObjects(t_missions_editor_state& state, h_objman& world) {
   h_object* object = nullptr;
   if (world.FindObject("i_objeff:objeff", &object) != 0 || !object) return;
   t_msg_objeff msg;
   // An effect that refuses to answer keeps its objects: it stays in the world.
   if (object->Message(MSG_GET_EDIT, &msg) != 0) return;
   if (msg.first) {
-    const t_load_catalogue_index meshes = t_load_catalogue_index::meshes(mapobject_catalogue);
+    const t_load_catalogue_index meshes = t_load_catalogue_index::meshes(state.mapobject_catalogue);
     // Every record's name field takes the common name: laid out once.
     char common_name[sizeof(t_map_object::Texture)];
     copy_field(common_name, sizeof common_name, msg.common_name);
-    t_list_appender mapobjects(whole_map.mapobjects);
+    t_list_appender mapobjects(state.whole_map.mapobjects);
     for (uintptr_t i = 0; i < msg.count; ++i) {
       const t_map_object& got = msg.first[i];
       auto* record = NewNode<t_mapobject_node>(&got, sizeof got);
@@ -210,18 +211,18 @@ void LoadMapObjects(h_objman& world) {
   world.RemoveObject(object, nullptr);
 }
 
-void LoadLabels(h_objman& world) {
+void LoadLabels(t_missions_editor_state& state, h_objman& world) {
   t_msg_mapeff msg;
   if (!GetEdit(world, "i_mapeff:mapeff", &msg) || !msg.first) return;
-  t_list_appender labels(whole_map.labels);
+  t_list_appender labels(state.whole_map.labels);
   for (uintptr_t i = 0; i < msg.count; ++i) labels.append(NewNode<t_label_node>(&msg.first[i], sizeof(t_map_label)));
 }
 
-void LoadSounds(h_objman& world) {
+void LoadSounds(t_missions_editor_state& state, h_objman& world) {
   t_msg_data msg(0, 0);
   if (!GetEdit(world, "i_audioman:audioman", &msg) || !msg.word[1]) return;
   const auto* patterns = reinterpret_cast<const t_sound_pattern*>(msg.word[1]);
-  t_list_appender sounds(whole_map.sounds);
+  t_list_appender sounds(state.whole_map.sounds);
   for (uintptr_t i = 0; i < msg.word[0]; ++i) {
     auto* record = new t_sound_node();
     static_cast<t_sound_pattern&>(*record) = patterns[i];
@@ -232,55 +233,58 @@ void LoadSounds(h_objman& world) {
 
 }  // namespace
 
-void store_last_cache(const std::string& path) {
+void store_last_cache(t_missions_editor_state& state, const std::string& path) {
   if (!plat::settings_set_string(MISSIONS_EDITOR_KEY, LAST_CACHE_SETTING, path))
-    plat::message_box(editor_window, "Could not set value of the registry key.", "Registry", plat::MB_ICONERROR);
+    plat::message_box(state.editor_window, "Could not set value of the registry key.", "Registry", plat::MB_ICONERROR);
 }
 
 bool load_mission_cache(h_missionseditor* editor, bool path_given, bool merge) {
+  t_missions_editor_state& state = editor->State();
   if (!path_given) {
-    editor_path = "mission.ca";
-    if (!pick_file(MISSION_CACHE_FILTER, "Loading program from cache...", true, true)) return false;
+    state.editor_path = "mission.ca";
+    if (!pick_file(state, MISSION_CACHE_FILTER, "Loading program from cache...", true, true)) return false;
   }
-  current_cache_name = editor_path;
+  state.current_cache_name = state.editor_path;
   h_objman& world = editor->MissionWorld();
   world.Broadcast(MSG_DELETE, nullptr, nullptr);
   world.RemoveEmptyGroups();
-  if (!merge) clear_whole_map(false);
-  clear_selection();
+  if (!merge) clear_whole_map(state, false);
+  clear_selection(state);
 
-  bool loaded = world.LoadCache(editor_path, nullptr, false, nullptr) == 0;
+  bool loaded = world.LoadCache(state.editor_path, nullptr, false, nullptr) == 0;
   if (!loaded) {
     std::string text = "Unable to load cache file";
-    if (!current_cache_name.empty()) text += " - " + current_cache_name;
-    plat::message_box(editor_window, text, "Loading Error", plat::MB_ICONERROR);
-    editor_path.clear();
-    current_cache_name.clear();
+    if (!state.current_cache_name.empty()) text += " - " + state.current_cache_name;
+    plat::message_box(state.editor_window, text, "Loading Error", plat::MB_ICONERROR);
+    state.editor_path.clear();
+    state.current_cache_name.clear();
   } else {
-    LoadTechnics(world);
-    LoadBuildings(world);
-    load_flora_objects(world, "i_floraeff:main", false);
-    load_flora_objects(world, "i_floraeff:second", false);
-    load_flora_objects(world, "i_floraeff:bushes", true);
-    LoadPointRecords<t_road, t_road_point>(world, "i_roadgen:roadgen", whole_map.roads);
+    LoadTechnics(state, world);
+    LoadBuildings(state, world);
+    load_flora_objects(state, world, "i_floraeff:main", false);
+    load_flora_objects(state, world, "i_floraeff:second", false);
+    load_flora_objects(state, world, "i_floraeff:bushes", true);
+    LoadPointRecords<t_road, t_road_point>(world, "i_roadgen:roadgen", state.whole_map.roads);
     std::vector<std::string> failures;
     LoadAiObjects(editor, world, failures);
     editor->ReportFailures(failures);
-    sync_ai_scripts();
-    LoadMapObjects(world);
-    LoadPointRecords<t_zone, t_zone_point>(world, "i_zonegen:zonegen", whole_map.zones);
-    LoadPointRecords<t_trench, t_trench_point>(world, "i_trenchgen:trenchgen", whole_map.trenches);
-    LoadLabels(world);
-    LoadSounds(world);
-    ai_scripts_changed = 0;
-    editor->Log("loaded " + current_cache_name + ": labels " + std::to_string(whole_map.labels.count) + ", buildings " +
-                std::to_string(whole_map.buildings.count) + ", technics " + std::to_string(whole_map.technics.count) +
-                ", map objects " + std::to_string(whole_map.mapobjects.count) + ", AI objects " +
-                std::to_string(whole_map.ai_objects.count) + ", roads " + std::to_string(whole_map.roads.count) +
-                ", trenches " + std::to_string(whole_map.trenches.count) + ", zones " +
-                std::to_string(whole_map.zones.count) + ", sounds " + std::to_string(whole_map.sounds.count));
+    sync_ai_scripts(state);
+    LoadMapObjects(state, world);
+    LoadPointRecords<t_zone, t_zone_point>(world, "i_zonegen:zonegen", state.whole_map.zones);
+    LoadPointRecords<t_trench, t_trench_point>(world, "i_trenchgen:trenchgen", state.whole_map.trenches);
+    LoadLabels(state, world);
+    LoadSounds(state, world);
+    state.ai_scripts_changed = 0;
+    editor->Log(
+        "loaded " + state.current_cache_name + ": labels " + std::to_string(state.whole_map.labels.count) +
+        ", buildings " + std::to_string(state.whole_map.buildings.count) + ", technics " +
+        std::to_string(state.whole_map.technics.count) + ", map objects " +
+        std::to_string(state.whole_map.mapobjects.count) + ", AI objects " +
+        std::to_string(state.whole_map.ai_objects.count) + ", roads " + std::to_string(state.whole_map.roads.count) +
+        ", trenches " + std::to_string(state.whole_map.trenches.count) + ", zones " +
+        std::to_string(state.whole_map.zones.count) + ", sounds " + std::to_string(state.whole_map.sounds.count));
   }
-  store_last_cache(editor_path);
+  store_last_cache(state, state.editor_path);
   return loaded;
 }
 

@@ -10,6 +10,7 @@
 
 class h_missionseditor;
 class h_objman;
+struct t_missions_editor_state;
 
 // The file pickers' filter and the settings value of the last cache.
 inline constexpr char MISSION_CACHE_FILTER[] = "caches (.ca)\0*.ca\0";
@@ -36,4 +37,4 @@ std::string proposed_cache_path(const std::string& name);
 std::string path_with_extension(const std::string& name, const char* extension);
 
 // Stores the path as "Last cache"; a failing store is shown in a box.
-void store_last_cache(const std::string& path);
+void store_last_cache(t_missions_editor_state& state, const std::string& path);

@@ -56,18 +56,19 @@ t_map_object Exchanged(const t_map_object& record) {
 
 // The mesh name of a mesh object's catalogue entry: its file name without the leading 's' and
 // the trailing ".x".
-const t_folder_entry* MeshEntry(int32_t type) {
-  for (const t_folder_entry* e = mapobject_catalogue; e; e = e->next)
+const t_folder_entry* MeshEntry(t_missions_editor_state& state, int32_t type) {
+  for (const t_folder_entry* e = state.mapobject_catalogue; e; e = e->next)
     if (static_cast<int64_t>(e->index) == static_cast<int64_t>(type) - FIRST_MESH_TYPE) return e;
   return nullptr;
 }
 
 void SaveMapObjects(h_missionseditor* editor, t_failures& failures) {
+  t_missions_editor_state& state = editor->State();
   std::vector<t_map_object> entries;
   std::string common_name;
-  for (const t_mapobject_node* r = whole_map.mapobjects.first; r; r = r->next) {
+  for (const t_mapobject_node* r = state.whole_map.mapobjects.first; r; r = r->next) {
     if (r->Type < FIRST_MESH_TYPE) continue;
-    const t_folder_entry* entry = MeshEntry(r->Type);
+    const t_folder_entry* entry = MeshEntry(state, r->Type);
     const std::string_view file = entry ? field_text(entry->name, sizeof entry->name) : std::string_view();
     if (file.size() < 3) {
       failures.push_back("unable to find the mesh of map object " + std::to_string(r->Type));
@@ -90,7 +91,8 @@ void SaveMapObjects(h_missionseditor* editor, t_failures& failures) {
 }
 
 void SaveTechnics(h_missionseditor* editor, t_failures& failures) {
-  for (const t_technic_node* r = whole_map.technics.first; r; r = r->next) {
+  t_missions_editor_state& state = editor->State();
+  for (const t_technic_node* r = state.whole_map.technics.first; r; r = r->next) {
     const std::string name(field_text(r->Name, sizeof r->Name));
     h_object* object = Find(editor->MissionWorld(), name);
     if (!object) {
@@ -103,11 +105,12 @@ void SaveTechnics(h_missionseditor* editor, t_failures& failures) {
 }
 
 void SaveBuildings(h_missionseditor* editor, t_failures& failures) {
+  t_missions_editor_state& state = editor->State();
   std::vector<t_building_entry> entries;
-  for (const t_building_node* r = whole_map.buildings.first; r; r = r->next) {
+  for (const t_building_node* r = state.whole_map.buildings.first; r; r = r->next) {
     t_building_entry e{};
     bool listed = false;
-    for (const t_folder_entry* c = building_catalogue; c && !listed; c = c->next)
+    for (const t_folder_entry* c = state.building_catalogue; c && !listed; c = c->next)
       listed = static_cast<int64_t>(c->index) == r->building;
     e.building = listed ? static_cast<uint32_t>(r->building) : 0;
     e.PosX = r->PosX;
@@ -141,6 +144,7 @@ const t_flora_params FLORA_PARAMS[3] = {
 };
 
 void SaveFlora(h_missionseditor* editor, t_failures& failures) {
+  t_missions_editor_state& state = editor->State();
   const float extent = LevelExtent(editor);
   // Classes 0 main, 2 second, 1 bushes, in the order main, second, bushes.
   struct t_kind {
@@ -154,7 +158,7 @@ void SaveFlora(h_missionseditor* editor, t_failures& failures) {
   bool sent = false;
   for (const t_kind& kind : kinds) {
     std::vector<t_map_object> entries;
-    for (const t_mapobject_node* r = whole_map.mapobjects.first; r; r = r->next) {
+    for (const t_mapobject_node* r = state.whole_map.mapobjects.first; r; r = r->next) {
       if (classify_map_object(r, extent) != kind.klass) continue;
       t_map_object out = Exchanged(*r);
       if (kind.klass == 1) out.Type -= FIRST_BUSH_TYPE;
@@ -212,7 +216,8 @@ void SavePoints(h_missionseditor* editor, t_failures& failures, const t_counted_
 }
 
 void SaveAiObjects(h_missionseditor* editor, t_failures& failures) {
-  for (const t_ai_object_node* r = whole_map.ai_objects.first; r; r = r->next) {
+  t_missions_editor_state& state = editor->State();
+  for (const t_ai_object_node* r = state.whole_map.ai_objects.first; r; r = r->next) {
     const std::string name(field_text(r->Name, sizeof r->Name));
     h_object* object = Find(editor->MissionWorld(), name);
     if (!object) {
@@ -238,8 +243,9 @@ std::string MapImagePath(h_objman& world) {
 }
 
 void SaveLabels(h_missionseditor* editor, t_failures& failures) {
+  t_missions_editor_state& state = editor->State();
   std::vector<t_map_label> labels;
-  for (const t_label_node* r = whole_map.labels.first; r; r = r->next) {
+  for (const t_label_node* r = state.whole_map.labels.first; r; r = r->next) {
     labels.push_back(*r);
     labels.back().link = 0;
   }
@@ -252,8 +258,9 @@ void SaveLabels(h_missionseditor* editor, t_failures& failures) {
 }
 
 void SaveSounds(h_missionseditor* editor, t_failures& failures) {
+  t_missions_editor_state& state = editor->State();
   std::vector<t_sound_pattern> patterns;
-  for (const t_sound_node* r = whole_map.sounds.first; r; r = r->next) {
+  for (const t_sound_node* r = state.whole_map.sounds.first; r; r = r->next) {
     patterns.push_back(*r);
     patterns.back().reserved = 0;
   }
@@ -265,17 +272,18 @@ void SaveSounds(h_missionseditor* editor, t_failures& failures) {
 }  // namespace
 
 bool write_mission_cache(h_missionseditor* editor, const std::string& path, std::vector<std::string>& failures) {
+  t_missions_editor_state& state = editor->State();
   SaveMapObjects(editor, failures);
   SaveTechnics(editor, failures);
   SaveBuildings(editor, failures);
   SaveFlora(editor, failures);
-  SavePoints<t_road, t_road_point>(editor, failures, whole_map.roads, "i_roadgen:roadgen", "i_roadgen",
+  SavePoints<t_road, t_road_point>(editor, failures, state.whole_map.roads, "i_roadgen:roadgen", "i_roadgen",
                                    "unable to add object 'i_roadgen'", true);
   SaveAiObjects(editor, failures);
-  SavePoints<t_zone, t_zone_point>(editor, failures, whole_map.zones, "i_zonegen:zonegen", "i_zonegen",
+  SavePoints<t_zone, t_zone_point>(editor, failures, state.whole_map.zones, "i_zonegen:zonegen", "i_zonegen",
                                    "unable to add object 'i_zonegen'", false);
-  SavePoints<t_trench, t_trench_point>(editor, failures, whole_map.trenches, "i_trenchgen:trenchgen", "i_trenchgen",
-                                       "unable to add 'i_trenchgen'", false);
+  SavePoints<t_trench, t_trench_point>(editor, failures, state.whole_map.trenches, "i_trenchgen:trenchgen",
+                                       "i_trenchgen", "unable to add 'i_trenchgen'", false);
   SaveLabels(editor, failures);
   SaveSounds(editor, failures);
 
@@ -283,17 +291,18 @@ bool write_mission_cache(h_missionseditor* editor, const std::string& path, std:
     failures.push_back("Error! unable to save cache");
     return false;
   }
-  ai_scripts_changed = 0;
+  state.ai_scripts_changed = 0;
   return true;
 }
 
 bool save_mission_cache(h_missionseditor* editor) {
-  save_ai_script();
-  editor_path = proposed_cache_path(current_cache_name);
-  if (!pick_file(MISSION_CACHE_FILTER, "Saving program to cache...", true, false)) return false;
+  t_missions_editor_state& state = editor->State();
+  save_ai_script(state);
+  state.editor_path = proposed_cache_path(state.current_cache_name);
+  if (!pick_file(state, MISSION_CACHE_FILTER, "Saving program to cache...", true, false)) return false;
   std::vector<std::string> failures;
-  const bool written = write_mission_cache(editor, editor_path, failures);
+  const bool written = write_mission_cache(editor, state.editor_path, failures);
   editor->ReportFailures(failures);
-  if (written) store_last_cache(editor_path);
+  if (written) store_last_cache(state, state.editor_path);
   return written;
 }

@@ -14,6 +14,7 @@
 #include "missions_editor/ai_script_file.h"
 #include "missions_editor/ai_script_model.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/missions_editor_state.h"
 #include "temp_dir.h"
 
 namespace {
@@ -71,16 +72,15 @@ TEST(AiScriptIncludesTest, ShippedIncludesAreMadeByTheRecipe) {
 
 TEST(AiScriptIncludesTest, ScriptTheEditorWritesReadsWithThem) {
   const std::string folder = test_support::make_temp_dir("scripts");
+  t_missions_editor_state state;
   for (const char* name : {"defs.pd", "vars.pd"}) test_support::copy_file(SHIPPED + name, folder + "/" + name);
-  for (size_t d = 0; d < 5; ++d) make_default_order(d, append_record(whole_map.orders, new t_ai_order{}));
-  ai_scripts = t_ai_scripts{};
-  ai_scripts.count = 1;
-  copy_field(ai_scripts.slot[0].Name, AI_ORDER_TEXT, "i_aicommander:c1");
-  ai_scripts.slot[0].order[0] = find_ai_order("fw");
-  ai_scripts.slot[0].count = 1;
-  test_support::write_file(folder + "/script.pd", format_ai_script());
-  free_ai_orders();
-  ai_scripts = t_ai_scripts{};
+  for (size_t d = 0; d < 5; ++d) make_default_order(d, append_record(state.whole_map.orders, new t_ai_order{}));
+  state.ai_scripts = t_ai_scripts{};
+  state.ai_scripts.count = 1;
+  copy_field(state.ai_scripts.slot[0].Name, AI_ORDER_TEXT, "i_aicommander:c1");
+  state.ai_scripts.slot[0].order[0] = find_ai_order(state, "fw");
+  state.ai_scripts.slot[0].count = 1;
+  test_support::write_file(folder + "/script.pd", format_ai_script(state));
 
   h_pdfile pd;
   EXPECT_GT(pd.Load(folder + "/script.pd"), 0);

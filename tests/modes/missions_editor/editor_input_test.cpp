@@ -46,14 +46,14 @@ class EditorInputTest : public MissionsEditorWorldTest {
     menu = plat::load_menu_text("menu\npopup \"View\"\n  item " + std::to_string(CMD_SHOW_GRID) +
                                 " \"Show grid\" checked\n  item " + std::to_string(CMD_SHOW_OBJECTS) +
                                 " \"Show objects\" checked\nend\n");
-    editor_menu = menu;
+    State().editor_menu = menu;
     plat::set_active_window(window->Handle());
   }
   void TearDown() override {
     editor_mouse_release();
     plat::reset_mouse();
     Reset();
-    editor_menu = nullptr;
+    State().editor_menu = nullptr;
     if (menu) plat::destroy_menu(menu);
     core::SetLogSink(nullptr);
     man.reset();
@@ -61,9 +61,9 @@ class EditorInputTest : public MissionsEditorWorldTest {
     MissionsEditorWorldTest::TearDown();
   }
   void Reset() {
-    free_whole_map(true);
-    clear_selection();
-    view_settings = t_view_settings{};
+    free_whole_map(State(), true);
+    clear_selection(State());
+    State().view_settings = t_view_settings{};
     if (editor) {
       editor_input_reset(editor);
       t_map_view_state& view = editor->MapView();
@@ -72,9 +72,9 @@ class EditorInputTest : public MissionsEditorWorldTest {
       view.numbered_grid_step = 50.0f;
       view.cursor_x = view.cursor_z = 0.0f;
     }
-    selected_kind = SK_NONE;
-    dialog_open = 0;
-    current_cache_name.clear();
+    State().selected_kind = SK_NONE;
+    State().dialog_open = 0;
+    State().current_cache_name.clear();
     for (uint32_t key : {plat::VK_CONTROL, plat::VK_SHIFT}) plat::set_key_down(key, false);
   }
 
@@ -93,8 +93,8 @@ class EditorInputTest : public MissionsEditorWorldTest {
     View().cursor_z = z;
     Window(editor, plat::WM_LBUTTONDOWN);
   }
-  static t_label_node* Label(float x, float z) {
-    auto* r = append_record(whole_map.labels, new t_label_node{});
+  t_label_node* Label(float x, float z) {
+    auto* r = append_record(State().whole_map.labels, new t_label_node{});
     r->PosX = x;
     r->PosZ = z;
     return r;
@@ -102,7 +102,7 @@ class EditorInputTest : public MissionsEditorWorldTest {
   t_technic_node* Technic(const char* name, float x, float z) {
     std::string made = name;
     EXPECT_TRUE(editor->create_object(made));
-    auto* r = append_record(whole_map.technics, new t_technic_node{});
+    auto* r = append_record(State().whole_map.technics, new t_technic_node{});
     copy_field(r->Name, sizeof r->Name, made);
     r->PosX = x;
     r->PosZ = z;
@@ -111,7 +111,7 @@ class EditorInputTest : public MissionsEditorWorldTest {
   t_ai_object_node* Executor(const char* name, const char* vehicle) {
     std::string made = name;
     EXPECT_TRUE(editor->create_object(made));
-    auto* r = append_record(whole_map.ai_objects, new t_ai_object_node{});
+    auto* r = append_record(State().whole_map.ai_objects, new t_ai_object_node{});
     copy_field(r->Name, sizeof r->Name, made);
     copy_field(r->LinkName, sizeof r->LinkName, vehicle);
     return r;
@@ -151,21 +151,21 @@ TEST_F(EditorInputTest, KeyStepFollowsTheScaleAndCtrl) {
   };
   for (const t_case c : {t_case{100, false, 1}, t_case{250, false, 2}, t_case{300, false, 10}, t_case{600, false, 20},
                          t_case{1900, true, 200}, t_case{128, true, 10}}) {
-    view_settings.map_scale = c.scale;
+    State().view_settings.map_scale = c.scale;
     plat::set_key_down(plat::VK_CONTROL, c.ctrl);
-    EXPECT_FLOAT_EQ(editor_key_step(), c.step) << c.scale;
+    EXPECT_FLOAT_EQ(editor_key_step(State().view_settings), c.step) << c.scale;
   }
   plat::set_key_down(plat::VK_CONTROL, false);
-  view_settings.map_scale = 250.0f;
+  State().view_settings.map_scale = 250.0f;
   Key(plat::VK_LEFT);
-  EXPECT_FLOAT_EQ(view_settings.pan_x, 2.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.pan_x, 2.0f);
   Key(plat::VK_RIGHT);
   Key(plat::VK_RIGHT);
-  EXPECT_FLOAT_EQ(view_settings.pan_x, -2.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.pan_x, -2.0f);
   Key(plat::VK_UP);
-  EXPECT_FLOAT_EQ(view_settings.pan_z, -2.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.pan_z, -2.0f);
   Key(plat::VK_DOWN);
-  EXPECT_FLOAT_EQ(view_settings.pan_z, 0.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.pan_z, 0.0f);
 }
 
 TEST_F(EditorInputTest, ZoomKeysAndWheel) {
@@ -180,50 +180,50 @@ TEST_F(EditorInputTest, ZoomKeysAndWheel) {
                          t_case{5, plat::VK_SHIFT, plat::VK_ADD, 0, 5}, t_case{2, 0, plat::VK_ADD, 0, 2},
                          t_case{250, plat::VK_SHIFT, plat::VK_SUBTRACT, 0, 350}, t_case{250, 0, 0, 0xFF880000u, 249},
                          t_case{250, 0, 0, 0x00780000u, 251}}) {
-    view_settings.map_scale = c.scale;
+    State().view_settings.map_scale = c.scale;
     if (c.modifier) plat::set_key_down(c.modifier, true);
     if (c.vkey)
       Key(c.vkey);
     else
       Window(editor, plat::WM_MOUSEWHEEL, c.wheel);
     if (c.modifier) plat::set_key_down(c.modifier, false);
-    EXPECT_FLOAT_EQ(view_settings.map_scale, c.after) << c.scale << " " << c.vkey;
+    EXPECT_FLOAT_EQ(State().view_settings.map_scale, c.after) << c.scale << " " << c.vkey;
   }
 }
 
 TEST_F(EditorInputTest, WholeMapViewAndLetteredGrid) {
-  ASSERT_FLOAT_EQ(view_settings.map_grid, 50.0f);
-  view_settings.pan_x = 7.0f;
+  ASSERT_FLOAT_EQ(State().view_settings.map_grid, 50.0f);
+  State().view_settings.pan_x = 7.0f;
   Key('W');  // grid 50: back to the local view
-  EXPECT_FLOAT_EQ(view_settings.map_grid, 25.0f);
-  EXPECT_FLOAT_EQ(view_settings.map_scale, 250.0f);
-  view_settings.pan_x = 7.0f;
+  EXPECT_FLOAT_EQ(State().view_settings.map_grid, 25.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.map_scale, 250.0f);
+  State().view_settings.pan_x = 7.0f;
   Key('W');
-  EXPECT_FLOAT_EQ(view_settings.map_grid, 50.0f);
-  EXPECT_FLOAT_EQ(view_settings.map_scale, 1900.0f);
-  EXPECT_FLOAT_EQ(view_settings.pan_x, 0.0f);
-  EXPECT_FLOAT_EQ(view_settings.pan_z, 0.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.map_grid, 50.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.map_scale, 1900.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.pan_x, 0.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.pan_z, 0.0f);
   Key('W');
-  EXPECT_FLOAT_EQ(view_settings.map_grid, 25.0f);
-  EXPECT_FLOAT_EQ(view_settings.map_scale, 250.0f);
-  EXPECT_FLOAT_EQ(view_settings.pan_x, 7.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.map_grid, 25.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.map_scale, 250.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.pan_x, 7.0f);
 
-  view_settings.map_grid = 50.0f;
+  State().view_settings.map_grid = 50.0f;
   Key('I');
-  EXPECT_FLOAT_EQ(view_settings.map_grid, 205.0f);
-  EXPECT_EQ(view_settings.grid_mode, 1);
+  EXPECT_FLOAT_EQ(State().view_settings.map_grid, 205.0f);
+  EXPECT_EQ(State().view_settings.grid_mode, 1);
   Key(plat::VK_OEM_PLUS);  // no grid steps on the lettered grid
-  EXPECT_FLOAT_EQ(view_settings.map_grid, 205.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.map_grid, 205.0f);
   Key('I');
-  EXPECT_FLOAT_EQ(view_settings.map_grid, 50.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.map_grid, 50.0f);
   Key(plat::VK_OEM_PLUS);
-  EXPECT_FLOAT_EQ(view_settings.map_grid, 51.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.map_grid, 51.0f);
   plat::set_key_down(plat::VK_CONTROL, true);
   Key(plat::VK_OEM_MINUS);
-  EXPECT_FLOAT_EQ(view_settings.map_grid, 41.0f);
-  view_settings.map_grid = 10.0f;
+  EXPECT_FLOAT_EQ(State().view_settings.map_grid, 41.0f);
+  State().view_settings.map_grid = 10.0f;
   Key(plat::VK_OEM_MINUS);  // not larger than the amount: kept
-  EXPECT_FLOAT_EQ(view_settings.map_grid, 10.0f);
+  EXPECT_FLOAT_EQ(State().view_settings.map_grid, 10.0f);
 }
 
 TEST_F(EditorInputTest, ToggleKeysAndAddModeKeys) {
@@ -248,20 +248,20 @@ TEST_F(EditorInputTest, ToggleKeysAndAddModeKeys) {
     EXPECT_EQ(editor->AddMode(), c.mode) << c.vkey;
   }
   Key('G');
-  EXPECT_EQ(view_settings.show_grid, 0);
+  EXPECT_EQ(State().view_settings.show_grid, 0);
   Key('G');
-  EXPECT_EQ(view_settings.show_grid, 1);
+  EXPECT_EQ(State().view_settings.show_grid, 1);
 }
 
 TEST_F(EditorInputTest, SteppedMoveSnapsToSmallGridsButThree) {
   StartMouse();
-  view_settings.stepped_move = 1;
+  State().view_settings.stepped_move = 1;
   for (const float grid : {2.0f, 3.0f}) {
-    free_whole_map(false);
+    free_whole_map(State(), false);
     t_label_node* label = Label(10.0f, 10.0f);
-    view_settings.map_grid = grid;
+    State().view_settings.map_grid = grid;
     PressAt(10.0f, 10.0f);
-    ASSERT_EQ(selected_kind, SK_LABEL);
+    ASSERT_EQ(State().selected_kind, SK_LABEL);
     map_cursor_from_client(editor, 768, 192, 1024, 768);
     EXPECT_NEAR(View().cursor_x, 96.15f, 0.01f);
     EXPECT_NEAR(View().cursor_z, 71.84f, 0.01f);
@@ -283,22 +283,22 @@ TEST_F(EditorInputTest, RubberBandSelectsWhatLiesInsideItsIntegerCorners) {
   StartMouse();
   Label(10.0f, 10.0f);
   Label(10.5f, 5.0f);
-  auto* m = append_record(whole_map.mapobjects, new t_mapobject_node{});
+  auto* m = append_record(State().whole_map.mapobjects, new t_mapobject_node{});
   m->PosX = m->PosZ = 5.0f;
   PressAt(0.7f, 0.2f);
-  EXPECT_EQ(selected_kind, SK_NONE);
+  EXPECT_EQ(State().selected_kind, SK_NONE);
   View().cursor_x = View().cursor_z = 10.9f;
   Tick();
-  ASSERT_EQ(selection.labels.count, 1u);
-  EXPECT_FLOAT_EQ(selection.labels.first->PosX, 10.0f);
-  EXPECT_EQ(selection.mapobjects.count, 1u);
+  ASSERT_EQ(State().selection.labels.count, 1u);
+  EXPECT_FLOAT_EQ(State().selection.labels.first->PosX, 10.0f);
+  EXPECT_EQ(State().selection.mapobjects.count, 1u);
   EXPECT_EQ(editor->Input().group_selection, 1);
   EXPECT_FLOAT_EQ(editor->Input().reference_x, 7.5f);
 
-  view_settings.show_objects = 0;
+  State().view_settings.show_objects = 0;
   Tick();
-  EXPECT_EQ(selection.labels.count, 1u);
-  EXPECT_EQ(selection.mapobjects.count, 0u);
+  EXPECT_EQ(State().selection.labels.count, 1u);
+  EXPECT_EQ(State().selection.mapobjects.count, 0u);
   Window(editor, plat::WM_LBUTTONUP);
   EXPECT_EQ(editor->Input().button_up, 1);
   EXPECT_TRUE(View().hover.nothing);
@@ -307,18 +307,18 @@ TEST_F(EditorInputTest, RubberBandSelectsWhatLiesInsideItsIntegerCorners) {
   View().cursor_x = 110.0f;
   View().cursor_z = 10.0f;
   Key(plat::VK_SPACE);
-  ASSERT_EQ(whole_map.labels.count, 3u);
-  EXPECT_FLOAT_EQ(whole_map.labels.first->next->next->PosX, 110.0f);
-  EXPECT_EQ(selection.labels.count, 0u);
+  ASSERT_EQ(State().whole_map.labels.count, 3u);
+  EXPECT_FLOAT_EQ(State().whole_map.labels.first->next->next->PosX, 110.0f);
+  EXPECT_EQ(State().selection.labels.count, 0u);
 }
 
 TEST_F(EditorInputTest, DragsMoveZonesWithShiftAndKeepHandlesCentred) {
   StartMouse();
-  auto* zone = append_record(whole_map.zones, new t_zone{});
+  auto* zone = append_record(State().whole_map.zones, new t_zone{});
   AddPoint(*zone, 0.0f, 0.0f);
   AddPoint(*zone, 20.0f, 0.0f);
   PressAt(20.0f, 0.0f);
-  ASSERT_EQ(selected_kind, SK_ZONE_POINT);
+  ASSERT_EQ(State().selected_kind, SK_ZONE_POINT);
   plat::set_key_down(plat::VK_SHIFT, true);
   plat::user_mouse_button(0, true);
   View().cursor_x = 25.0f;
@@ -331,14 +331,14 @@ TEST_F(EditorInputTest, DragsMoveZonesWithShiftAndKeepHandlesCentred) {
   plat::user_mouse_button(0, false);
   Window(editor, plat::WM_LBUTTONUP);
 
-  auto* m = append_record(whole_map.mapobjects, new t_mapobject_node{});
+  auto* m = append_record(State().whole_map.mapobjects, new t_mapobject_node{});
   m->PosX = 100.0f;
   m->PosZ = 100.0f;
   m->Flag = 1;  // placed by its points
   m->StartPointX = 5.0f;
   m->EndPointX = -5.0f;
   PressAt(105.0f, 100.0f);
-  ASSERT_EQ(selected_kind, SK_MAP_OBJECT_START);
+  ASSERT_EQ(State().selected_kind, SK_MAP_OBJECT_START);
   plat::user_mouse_button(0, true);
   View().cursor_x = 103.0f;
   View().cursor_z = 104.0f;
@@ -350,10 +350,10 @@ TEST_F(EditorInputTest, DragsMoveZonesWithShiftAndKeepHandlesCentred) {
 }
 
 TEST_F(EditorInputTest, InsertAddsAPointAfterTheSelectedOne) {
-  auto* road = append_record(whole_map.roads, new t_road{});
+  auto* road = append_record(State().whole_map.roads, new t_road{});
   AddPoint(*road, 100.0f, 200.0f);
   PressAt(100.0f, 200.0f);
-  ASSERT_EQ(selected_kind, SK_ROAD_POINT);
+  ASSERT_EQ(State().selected_kind, SK_ROAD_POINT);
   Key(plat::VK_INSERT);
   ASSERT_EQ(road->count, 2u);
   EXPECT_FLOAT_EQ(road->first->next->PosX, 150.0f);
@@ -361,13 +361,13 @@ TEST_F(EditorInputTest, InsertAddsAPointAfterTheSelectedOne) {
   EXPECT_EQ(editor->Input().button_up, 1);
 
   // Between two points: the midpoint; after the last of several: the last step again.
-  current_road = road;
-  current_road_point = road->first;
-  selected_kind = SK_ROAD_POINT;
+  State().current_road = road;
+  State().current_road_point = road->first;
+  State().selected_kind = SK_ROAD_POINT;
   Key(plat::VK_INSERT);
   EXPECT_FLOAT_EQ(road->first->next->PosX, 125.0f);
-  current_road_point = road->first->next->next;
-  selected_kind = SK_ROAD_POINT;
+  State().current_road_point = road->first->next->next;
+  State().selected_kind = SK_ROAD_POINT;
   Key(plat::VK_INSERT);
   ASSERT_EQ(road->count, 4u);
   EXPECT_FLOAT_EQ(road->first->next->next->next->PosX, 175.0f);
@@ -377,33 +377,33 @@ TEST_F(EditorInputTest, PasteAndDeleteOfTechnicsGoThroughTheMissionWorld) {
   t_technic_node* tank = Technic("i_text:tank", 50.0f, 50.0f);
   Executor("i_aiexecutor:crew", "i_text:tank");
   editor->SetNameCounter(3);
-  append_record(selection.technics, new t_technic_node(*tank));
+  append_record(State().selection.technics, new t_technic_node(*tank));
   editor->Input().reference_x = editor->Input().reference_z = 50.0f;
   View().cursor_x = 60.0f;
   View().cursor_z = 50.0f;
   Key(plat::VK_SPACE);
-  ASSERT_EQ(whole_map.technics.count, 2u);
-  EXPECT_STREQ(whole_map.technics.first->next->Name, "i_text:tank_3");
-  EXPECT_FLOAT_EQ(whole_map.technics.first->next->PosX, 60.0f);
+  ASSERT_EQ(State().whole_map.technics.count, 2u);
+  EXPECT_STREQ(State().whole_map.technics.first->next->Name, "i_text:tank_3");
+  EXPECT_FLOAT_EQ(State().whole_map.technics.first->next->PosX, 60.0f);
   EXPECT_TRUE(InWorld("i_text:tank_3"));
 
   // Delete of the selected tank: its object and its executor go.
   PressAt(50.0f, 50.0f);
-  ASSERT_EQ(selected_kind, SK_TECHNIC);
+  ASSERT_EQ(State().selected_kind, SK_TECHNIC);
   Window(editor, plat::WM_LBUTTONUP);
   Key(plat::VK_DELETE);
-  EXPECT_EQ(whole_map.technics.count, 1u);
+  EXPECT_EQ(State().whole_map.technics.count, 1u);
   EXPECT_FALSE(InWorld("i_text:tank"));
   EXPECT_FALSE(InWorld("i_aiexecutor:crew"));
-  EXPECT_EQ(whole_map.ai_objects.count, 0u);
+  EXPECT_EQ(State().whole_map.ai_objects.count, 0u);
 
   // A technic whose object is gone stays, and the log says so.
-  t_technic_node* orphan = whole_map.technics.first;
+  t_technic_node* orphan = State().whole_map.technics.first;
   copy_field(orphan->Name, sizeof orphan->Name, "i_text:gone");
-  current_technic = orphan;
-  selected_kind = SK_TECHNIC;
+  State().current_technic = orphan;
+  State().selected_kind = SK_TECHNIC;
   Key(plat::VK_DELETE);
-  EXPECT_EQ(whole_map.technics.count, 1u);
+  EXPECT_EQ(State().whole_map.technics.count, 1u);
   bool logged = false;
   for (const std::string& line : log) logged |= line.find("Error! Unable to delete object") != std::string::npos;
   EXPECT_TRUE(logged);
@@ -412,40 +412,40 @@ TEST_F(EditorInputTest, PasteAndDeleteOfTechnicsGoThroughTheMissionWorld) {
 TEST_F(EditorInputTest, DeleteRemovesSelectedCopiesAndTheirRecords) {
   Label(1.0f, 1.0f);
   Label(2.0f, 2.0f);
-  auto* road = append_record(whole_map.roads, new t_road{});
+  auto* road = append_record(State().whole_map.roads, new t_road{});
   t_road_point_node* only = AddPoint(*road, 30.0f, 30.0f);
-  append_record(selection.labels, new t_label_node(*whole_map.labels.first))->next = nullptr;
-  current_road = road;
-  current_road_point = only;
-  selected_kind = SK_ROAD_POINT;
+  append_record(State().selection.labels, new t_label_node(*State().whole_map.labels.first))->next = nullptr;
+  State().current_road = road;
+  State().current_road_point = only;
+  State().selected_kind = SK_ROAD_POINT;
   Key(plat::VK_DELETE);
-  EXPECT_EQ(whole_map.labels.count, 1u);
-  EXPECT_FLOAT_EQ(whole_map.labels.first->PosX, 2.0f);
-  EXPECT_EQ(whole_map.roads.count, 0u);  // its last point gone
-  EXPECT_EQ(selection.labels.count, 0u);
-  EXPECT_EQ(selected_kind, SK_NONE);
+  EXPECT_EQ(State().whole_map.labels.count, 1u);
+  EXPECT_FLOAT_EQ(State().whole_map.labels.first->PosX, 2.0f);
+  EXPECT_EQ(State().whole_map.roads.count, 0u);  // its last point gone
+  EXPECT_EQ(State().selection.labels.count, 0u);
+  EXPECT_EQ(State().selected_kind, SK_NONE);
 }
 
 TEST_F(EditorInputTest, RightClickPicksInItsOrder) {
   Label(10.0f, 10.0f);
-  auto* b = append_record(whole_map.buildings, new t_building_node{});
+  auto* b = append_record(State().whole_map.buildings, new t_building_node{});
   b->PosX = b->PosZ = 10.0f;
   View().cursor_x = View().cursor_z = 11.0f;
   EXPECT_EQ(editor_right_click_pick(editor), 211u);
-  EXPECT_EQ(selected_kind, SK_LABEL);
-  EXPECT_FLOAT_EQ(selected_x, 10.0f);
+  EXPECT_EQ(State().selected_kind, SK_LABEL);
+  EXPECT_FLOAT_EQ(State().selected_x, 10.0f);
 
-  free_whole_map(false);
+  free_whole_map(State(), false);
   auto* order = new t_ai_order{};
   order->Type = OT_WAIT;
   order->PosX = order->PosZ = 11.0f;
-  append_record(whole_map.orders, order);
+  append_record(State().whole_map.orders, order);
   editor->SetAddMode(ADD_TECHNIC);
   EXPECT_EQ(editor_right_click_pick(editor), 0u);
   EXPECT_EQ(editor->AddMode(), ADD_NONE);
   order->Type = OT_MOVEMOD;
   EXPECT_EQ(editor_right_click_pick(editor), 294u);
-  EXPECT_EQ(current_order, order);
+  EXPECT_EQ(State().current_order, order);
   // The pick box is the scale's hundredth on either side, bounds included.
   View().cursor_x = 11.0f + 2.5f;
   EXPECT_EQ(editor_right_click_pick(editor), 294u);
@@ -468,14 +468,14 @@ TEST_F(EditorInputTest, EscapeAndYesCloseTheWindowOnTheNextTick) {
 
 TEST_F(EditorInputTest, ViewSwitchesFlipWithTheirCheckMarksAndWholeIdsOnly) {
   Command(CMD_SHOW_GRID);
-  EXPECT_EQ(view_settings.show_grid, 0);
+  EXPECT_EQ(State().view_settings.show_grid, 0);
   EXPECT_EQ(plat::get_menu_state(menu, CMD_SHOW_GRID, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
   Command(CMD_SHOW_GRID);
-  EXPECT_EQ(view_settings.show_grid, 1);
+  EXPECT_EQ(State().view_settings.show_grid, 1);
   EXPECT_NE(plat::get_menu_state(menu, CMD_SHOW_GRID, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
   // A notification code in the high word: no command.
   Command(0x00010000u | CMD_SHOW_GRID);
-  EXPECT_EQ(view_settings.show_grid, 1);
+  EXPECT_EQ(State().view_settings.show_grid, 1);
   EXPECT_NE(plat::get_menu_state(menu, CMD_SHOW_GRID, plat::MF_BYCOMMAND) & plat::MF_CHECKED, 0u);
 
   struct t_case {
@@ -491,9 +491,9 @@ TEST_F(EditorInputTest, ViewSwitchesFlipWithTheirCheckMarksAndWholeIdsOnly) {
         t_case{CMD_SHOW_PLANT_ZONES, &t_view_settings::show_plant_zones},
         t_case{CMD_SHOW_BUILDINGS, &t_view_settings::show_buildings},
         t_case{CMD_SHOW_TRENCHES, &t_view_settings::show_trenches}}) {
-    const int32_t old = view_settings.*c.member;
+    const int32_t old = State().view_settings.*c.member;
     Command(c.id);
-    EXPECT_EQ(view_settings.*c.member, old ^ 1) << c.id;
+    EXPECT_EQ(State().view_settings.*c.member, old ^ 1) << c.id;
   }
   // Add modes.
   for (const auto& [id, mode] : std::vector<std::pair<uint32_t, t_add_mode>>{{CMD_ADD_LABEL, ADD_LABEL},
@@ -519,32 +519,32 @@ TEST_F(EditorInputTest, DeleteAllAsksAndStopsAtAMissingTechnic) {
   Label(1.0f, 1.0f);
   Answer(plat::IDNO);
   Command(CMD_DELETE_LABELS);
-  EXPECT_EQ(whole_map.labels.count, 1u);
+  EXPECT_EQ(State().whole_map.labels.count, 1u);
   Answer(plat::IDYES);
   Command(CMD_DELETE_LABELS);
-  EXPECT_EQ(whole_map.labels.count, 0u);
+  EXPECT_EQ(State().whole_map.labels.count, 0u);
 
   Technic("i_text:one", 0, 0);
   Executor("i_aiexecutor:one_crew", "i_text:one");
-  auto* missing = append_record(whole_map.technics, new t_technic_node{});
+  auto* missing = append_record(State().whole_map.technics, new t_technic_node{});
   copy_field(missing->Name, sizeof missing->Name, "i_text:missing");
   Technic("i_text:three", 0, 0);
   Answer(plat::IDYES);
   Command(CMD_DELETE_TECHNICS);
-  ASSERT_EQ(whole_map.technics.count, 2u);
-  EXPECT_STREQ(whole_map.technics.first->Name, "i_text:missing");
+  ASSERT_EQ(State().whole_map.technics.count, 2u);
+  EXPECT_STREQ(State().whole_map.technics.first->Name, "i_text:missing");
   EXPECT_FALSE(InWorld("i_text:one"));
   EXPECT_FALSE(InWorld("i_aiexecutor:one_crew"));
   EXPECT_TRUE(InWorld("i_text:three"));
 
   // AI objects: the first the world keeps stops the loop; the count stays the records left.
   Executor("i_aiexecutor:a", "");
-  auto* kept = append_record(whole_map.ai_objects, new t_ai_object_node{});
+  auto* kept = append_record(State().whole_map.ai_objects, new t_ai_object_node{});
   copy_field(kept->Name, sizeof kept->Name, "i_aiexecutor:nowhere");
   Answer(plat::IDYES);
   Command(CMD_DELETE_AI_OBJECTS);
-  EXPECT_EQ(whole_map.ai_objects.count, 1u);
-  EXPECT_EQ(current_ai_object, nullptr);
+  EXPECT_EQ(State().whole_map.ai_objects.count, 1u);
+  EXPECT_EQ(State().current_ai_object, nullptr);
   bool logged = false;
   for (const std::string& line : log) logged |= line.find("Unable to delete AI-object") != std::string::npos;
   EXPECT_TRUE(logged);
@@ -553,15 +553,15 @@ TEST_F(EditorInputTest, DeleteAllAsksAndStopsAtAMissingTechnic) {
 TEST_F(EditorInputTest, NewMissionKeepsTheSelectionAndTheTitle) {
   Technic("i_text:tank", 0, 0);
   Label(1.0f, 1.0f);
-  append_record(selection.labels, new t_label_node{});
-  current_cache_name = "cache/old.ca";
+  append_record(State().selection.labels, new t_label_node{});
+  State().current_cache_name = "cache/old.ca";
   plat::set_window_text(window->Handle(), "Missions Editor - cache/old.ca");
   Command(CMD_NEW_MISSION);
-  EXPECT_EQ(whole_map.labels.count, 0u);
-  EXPECT_EQ(whole_map.technics.count, 0u);
+  EXPECT_EQ(State().whole_map.labels.count, 0u);
+  EXPECT_EQ(State().whole_map.technics.count, 0u);
   EXPECT_FALSE(InWorld("i_text:tank"));
-  EXPECT_EQ(selection.labels.count, 1u);
-  EXPECT_EQ(current_cache_name, "cache/old.ca");
+  EXPECT_EQ(State().selection.labels.count, 1u);
+  EXPECT_EQ(State().current_cache_name, "cache/old.ca");
   EXPECT_EQ(plat::get_window_text(window->Handle()), "Missions Editor - cache/old.ca");
 }
 
@@ -571,12 +571,12 @@ TEST_F(EditorInputTest, RunLevelStartsTheHostOnTheSavedCache) {
   std::filesystem::permissions(game + "/bin/core", std::filesystem::perms::owner_all);
   Command(CMD_RUN_LEVEL);  // no cache name: nothing asked
   EXPECT_TRUE(plat::ui_shown_log().empty());
-  current_cache_name = "mission";
+  State().current_cache_name = "mission";
   Answer(plat::IDYES);
   Command(CMD_RUN_LEVEL);  // asked, then nothing: no separator
   EXPECT_EQ(plat::ui_shown_log().size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(out));
-  current_cache_name = "cache/mission.ca";
+  State().current_cache_name = "cache/mission.ca";
   Answer(plat::IDYES);
   Command(CMD_RUN_LEVEL);
   for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i)
@@ -686,7 +686,7 @@ TEST_F(EditorInputTest, AiCommandsAndPicksOpenTheAiDialogs) {
   // A right click on an order without a map point opens nothing; on one with a point, its dialog.
   auto* order = new t_ai_order{};
   order->Type = OT_WAIT;
-  append_record(whole_map.orders, order);
+  append_record(State().whole_map.orders, order);
   plat::set_user_steps({[&] { ++opened; }});
   Window(editor, plat::WM_RBUTTONDOWN);
   EXPECT_EQ(opened, 1);
@@ -694,7 +694,7 @@ TEST_F(EditorInputTest, AiCommandsAndPicksOpenTheAiDialogs) {
   order->Type = OT_MOVEMOD;
   Window(editor, plat::WM_RBUTTONDOWN);
   EXPECT_EQ(opened, 2);
-  EXPECT_EQ(current_order, order);
+  EXPECT_EQ(State().current_order, order);
 }
 
 }  // namespace
@@ -711,15 +711,15 @@ TEST_F(EditorInputTest, PressesOpenTheRecordDialogs) {
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(editor->Input().button_up, 1);
   // A right press on a label over a building opens the label's dialog.
-  free_whole_map(false);
+  free_whole_map(State(), false);
   t_label_node* label = Label(10.0f, 10.0f);
-  auto* b = append_record(whole_map.buildings, new t_building_node{});
+  auto* b = append_record(State().whole_map.buildings, new t_building_node{});
   b->PosX = b->PosZ = 10.0f;
   plat::set_user_steps({[&] { ++opened; }});
   Window(editor, plat::WM_RBUTTONDOWN);
   EXPECT_EQ(opened, 2);
-  EXPECT_EQ(current_label, label);
-  EXPECT_EQ(selected_kind, SK_LABEL);
+  EXPECT_EQ(State().current_label, label);
+  EXPECT_EQ(State().selected_kind, SK_LABEL);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "dialog_fixture.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
+#include "missions_editor/missions_editor_state.h"
 #include "ui_user.h"
 #include "ui_window.h"
 
@@ -15,19 +16,22 @@ namespace {
 
 class MapObjectsTest : public ::testing::Test {
  protected:
+  // The map model and editing state the test works on.
+  t_missions_editor_state& State() { return m_state; }
+  t_missions_editor_state m_state;
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    free_whole_map(true);
-    clear_selection();
+  void Reset() {
+    free_whole_map(State(), true);
+    clear_selection(State());
   }
 
-  static t_label_node* Label(bool whole, const char* text) {
+  t_label_node* Label(bool whole, const char* text) {
     auto* l = new t_label_node{};
     copy_field(l->Text, sizeof l->Text, text);
-    return append_record((whole ? whole_map : selection).labels, l);
+    return append_record((whole ? State().whole_map : State().selection).labels, l);
   }
-  static t_road* Road(int points) {
+  t_road* Road(int points) {
     auto* road = new t_road{};
     for (int i = 0; i < points; ++i) {
       t_counted_list<t_road_point_node> list{road->count, road->first};
@@ -35,86 +39,86 @@ class MapObjectsTest : public ::testing::Test {
       road->count = list.count;
       road->first = list.first;
     }
-    return append_record(whole_map.roads, road);
+    return append_record(State().whole_map.roads, road);
   }
 };
 
 TEST_F(MapObjectsTest, RemovalAnswersThePreviousRecordOrTheNewFirst) {
   t_label_node* only = Label(true, "only");
-  EXPECT_EQ(remove_label(only, true), nullptr);
-  EXPECT_EQ(whole_map.labels.count, 0u);
-  EXPECT_EQ(whole_map.labels.first, nullptr);
+  EXPECT_EQ(remove_label(State(), only, true), nullptr);
+  EXPECT_EQ(State().whole_map.labels.count, 0u);
+  EXPECT_EQ(State().whole_map.labels.first, nullptr);
 
   t_label_node* a = Label(true, "a");
   t_label_node* b = Label(true, "b");
   t_label_node* c = Label(true, "c");
-  EXPECT_EQ(remove_label(c, true), b);
+  EXPECT_EQ(remove_label(State(), c, true), b);
   EXPECT_EQ(b->next, nullptr);
-  EXPECT_EQ(remove_label(a, true), b);  // the first: the answer is the new first
-  EXPECT_EQ(whole_map.labels.first, b);
-  EXPECT_EQ(whole_map.labels.count, 1u);
+  EXPECT_EQ(remove_label(State(), a, true), b);  // the first: the answer is the new first
+  EXPECT_EQ(State().whole_map.labels.first, b);
+  EXPECT_EQ(State().whole_map.labels.count, 1u);
 
   // A record of the other set is not in this list: nothing changes.
   t_label_node* stranger = Label(false, "s");
-  EXPECT_EQ(remove_label(stranger, true), b);
-  EXPECT_EQ(whole_map.labels.count, 1u);
-  EXPECT_EQ(selection.labels.count, 1u);
+  EXPECT_EQ(remove_label(State(), stranger, true), b);
+  EXPECT_EQ(State().whole_map.labels.count, 1u);
+  EXPECT_EQ(State().selection.labels.count, 1u);
   EXPECT_STREQ(stranger->Text, "s");
-  EXPECT_EQ(remove_label(stranger, false), nullptr);
-  EXPECT_EQ(remove_label(nullptr, true), b);
+  EXPECT_EQ(remove_label(State(), stranger, false), nullptr);
+  EXPECT_EQ(remove_label(State(), nullptr, true), b);
 }
 
 TEST_F(MapObjectsTest, RemovalsForgetTheCurrentRecordsTheyFree) {
   t_road* road = Road(3);
   t_road_point_node* last = road->first->next->next;
-  current_road = road;
-  current_road_point = last;
-  EXPECT_EQ(road_remove_point(road, last), road->first->next);
+  State().current_road = road;
+  State().current_road_point = last;
+  EXPECT_EQ(road_remove_point(State(), road, last), road->first->next);
   EXPECT_EQ(road->count, 2u);
-  EXPECT_EQ(current_road_point, nullptr);
-  current_road_point = road->first;
+  EXPECT_EQ(State().current_road_point, nullptr);
+  State().current_road_point = road->first;
   t_road_point_node* second = road->first->next;
-  EXPECT_EQ(road_remove_point(road, road->first), second);
-  EXPECT_EQ(current_road_point, nullptr);
-  EXPECT_EQ(road_remove_point(road, road->first), nullptr);  // the road has no point left
+  EXPECT_EQ(road_remove_point(State(), road, road->first), second);
+  EXPECT_EQ(State().current_road_point, nullptr);
+  EXPECT_EQ(road_remove_point(State(), road, road->first), nullptr);  // the road has no point left
   EXPECT_EQ(road->count, 0u);
-  EXPECT_EQ(current_road, road);  // the road itself stays until the dialog removes it
-  EXPECT_EQ(remove_road(road, true), nullptr);
-  EXPECT_EQ(current_road, nullptr);
-  EXPECT_EQ(whole_map.roads.count, 0u);
+  EXPECT_EQ(State().current_road, road);  // the road itself stays until the dialog removes it
+  EXPECT_EQ(remove_road(State(), road, true), nullptr);
+  EXPECT_EQ(State().current_road, nullptr);
+  EXPECT_EQ(State().whole_map.roads.count, 0u);
 
   t_road* kept = Road(1);
   t_road* gone = Road(2);
-  current_road_point = gone->first->next;
-  EXPECT_EQ(remove_road(gone, true), kept);
-  EXPECT_EQ(current_road_point, nullptr);
+  State().current_road_point = gone->first->next;
+  EXPECT_EQ(remove_road(State(), gone, true), kept);
+  EXPECT_EQ(State().current_road_point, nullptr);
 
-  auto* order = append_record(whole_map.orders, new t_ai_order{});
-  current_order = order;
-  ai_scripts_changed = 0;
-  EXPECT_EQ(remove_ai_order(order), nullptr);
-  EXPECT_EQ(current_order, nullptr);
-  EXPECT_EQ(ai_scripts_changed, 2);
+  auto* order = append_record(State().whole_map.orders, new t_ai_order{});
+  State().current_order = order;
+  State().ai_scripts_changed = 0;
+  EXPECT_EQ(remove_ai_order(State(), order), nullptr);
+  EXPECT_EQ(State().current_order, nullptr);
+  EXPECT_EQ(State().ai_scripts_changed, 2);
 }
 
 TEST_F(MapObjectsTest, FreeingKeepsOrDropsTheCatalogue) {
-  building_catalogue = new t_folder_entry{};
-  append_record(whole_map.buildings, new t_building_node{});
-  append_record(whole_map.buildings, new t_building_node{});
-  free_buildings(false);
-  EXPECT_EQ(whole_map.buildings.count, 0u);
-  EXPECT_EQ(whole_map.buildings.first, nullptr);
-  EXPECT_NE(building_catalogue, nullptr);
-  append_record(whole_map.buildings, new t_building_node{});
-  free_buildings(true);
-  EXPECT_EQ(whole_map.buildings.count, 0u);
-  EXPECT_EQ(building_catalogue, nullptr);
+  State().building_catalogue = new t_folder_entry{};
+  append_record(State().whole_map.buildings, new t_building_node{});
+  append_record(State().whole_map.buildings, new t_building_node{});
+  free_buildings(State(), false);
+  EXPECT_EQ(State().whole_map.buildings.count, 0u);
+  EXPECT_EQ(State().whole_map.buildings.first, nullptr);
+  EXPECT_NE(State().building_catalogue, nullptr);
+  append_record(State().whole_map.buildings, new t_building_node{});
+  free_buildings(State(), true);
+  EXPECT_EQ(State().whole_map.buildings.count, 0u);
+  EXPECT_EQ(State().building_catalogue, nullptr);
 
   Road(2);
   Road(1);
-  free_roads();
-  EXPECT_EQ(whole_map.roads.count, 0u);
-  EXPECT_EQ(whole_map.roads.first, nullptr);
+  free_roads(State());
+  EXPECT_EQ(State().whole_map.roads.count, 0u);
+  EXPECT_EQ(State().whole_map.roads.first, nullptr);
 }
 
 TEST_F(MapObjectsTest, FloraClassification) {
@@ -158,8 +162,11 @@ TEST_F(MapObjectsTest, NameTablesAndTheirFallbacks) {
 
 class PickFileTest : public dialog_test::UiFixture {
  protected:
+  // The map model and editing state the test works on.
+  t_missions_editor_state& State() { return m_state; }
+  t_missions_editor_state m_state;
   void TearDown() override {
-    editor_window = nullptr;
+    State().editor_window = nullptr;
     UiFixture::TearDown();
   }
 };
@@ -167,25 +174,25 @@ class PickFileTest : public dialog_test::UiFixture {
 TEST_F(PickFileTest, ChosenPathBecomesTheCacheNameAndTheCaption) {
   EXPECT_EQ(caption_with_path("Missions Editor - a.ca", "b.ca"), "Missions Editor - b.ca");
   EXPECT_EQ(caption_with_path("Missions Editor", "b.ca"), "Missions Editor - b.ca");
-  editor_window = dialog_test::make_app_window();
-  plat::set_window_text(editor_window, "Missions Editor - a.ca");
-  editor_path = "proposed.ca";
+  State().editor_window = dialog_test::make_app_window();
+  plat::set_window_text(State().editor_window, "Missions Editor - a.ca");
+  State().editor_path = "proposed.ca";
   plat::t_ui_answer save;
   save.kind = plat::t_ui_answer::SAVE_FILE;
   save.ok = true;
   save.path = "levels/m1.ca";
   plat::push_ui_answer(save);
-  ASSERT_TRUE(pick_file("caches (.ca)\0*.ca\0", "Save", true, false));
-  EXPECT_EQ(current_cache_name, "levels/m1.ca");
-  EXPECT_EQ(plat::get_window_text(editor_window), "Missions Editor - levels/m1.ca");
+  ASSERT_TRUE(pick_file(State(), "caches (.ca)\0*.ca\0", "Save", true, false));
+  EXPECT_EQ(State().current_cache_name, "levels/m1.ca");
+  EXPECT_EQ(plat::get_window_text(State().editor_window), "Missions Editor - levels/m1.ca");
   ASSERT_EQ(editor_file_dialog.filter.size(), std::strlen("caches (.ca)") + std::strlen("*.ca") + 3);
   // Cancelled: nothing changes.
   plat::t_ui_answer cancel;
   cancel.kind = plat::t_ui_answer::OPEN_FILE;
   plat::push_ui_answer(cancel);
-  EXPECT_FALSE(pick_file("caches (.ca)\0*.ca\0", "Load", true, true));
-  EXPECT_EQ(current_cache_name, "levels/m1.ca");
-  EXPECT_EQ(plat::get_window_text(editor_window), "Missions Editor - levels/m1.ca");
+  EXPECT_FALSE(pick_file(State(), "caches (.ca)\0*.ca\0", "Load", true, true));
+  EXPECT_EQ(State().current_cache_name, "levels/m1.ca");
+  EXPECT_EQ(plat::get_window_text(State().editor_window), "Missions Editor - levels/m1.ca");
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ class MapViewTest : public MissionsEditorWorldTest {
     View().hover = t_hover_state{};
   }
   void TearDown() override {
-    free_whole_map(true);
-    clear_selection();
+    free_whole_map(State(), true);
+    clear_selection(State());
     man.reset();
     MissionsEditorWorldTest::TearDown();
   }
@@ -77,7 +77,7 @@ class MapViewTest : public MissionsEditorWorldTest {
     l->PosX = x;
     l->PosZ = z;
     l->Color = color;
-    return append_record(whole_map.labels, l);
+    return append_record(State().whole_map.labels, l);
   }
 
   std::unique_ptr<h_objman> man;
@@ -93,9 +93,9 @@ TEST_F(MapViewTest, EmptyMapDrawsItsQuadTheGridAndTheCursor) {
   EXPECT_EQ(d.all, 88);
   EXPECT_EQ(d.lines, 86);  // four borders and 41 lines each way, at -1024 ... 976
   EXPECT_EQ(d.strips, 2);  // the map quad and the cursor symbol
-  view_settings.map_grid = 205.0f;
+  State().view_settings.map_grid = 205.0f;
   EXPECT_EQ(Frame().lines, 24);
-  view_settings.show_grid = 0;
+  State().view_settings.show_grid = 0;
   EXPECT_EQ(Frame().lines, 0);
   // No text when the font cannot draw now.
   font->set_begin_answer(1);
@@ -123,7 +123,7 @@ TEST_F(MapViewTest, StatusTextLabelsAndTheHoverCaption) {
   View().cursor_x = 100.0f;
   View().cursor_z = 50.0f;
   map_hover_pick(Editor(), false);
-  EXPECT_EQ(selected_kind, SK_LABEL);
+  EXPECT_EQ(State().selected_kind, SK_LABEL);
   EXPECT_EQ(View().hover.caption, "Label (100.00,50.00)");
   Frame();
   const std::vector<t_font_text> drawn = NotAxis();
@@ -145,9 +145,9 @@ TEST_F(MapViewTest, StatusTextLabelsAndTheHoverCaption) {
 // The whole map in view (scale 1900): the squares' row numbers and letters, or the grid's numbers
 // every 100 m (the step doubled above scale 695) along both edges and 1024 at the right end and top.
 TEST_F(MapViewTest, AxisLabelsNameTheSquaresOrTheGridsNumbers) {
-  view_settings.map_scale = 1900.0f;
-  matrix_translation(&View().matrices.view, 0.0f, 0.0f, view_settings.map_scale);
-  view_settings.grid_mode = 1;
+  State().view_settings.map_scale = 1900.0f;
+  matrix_translation(&View().matrices.view, 0.0f, 0.0f, State().view_settings.map_scale);
+  State().view_settings.grid_mode = 1;
   Frame();
   std::vector<std::string> texts;
   for (const t_font_text& t : Axis()) texts.push_back(t.text);
@@ -160,7 +160,7 @@ TEST_F(MapViewTest, AxisLabelsNameTheSquaresOrTheGridsNumbers) {
   EXPECT_EQ(squares[10].y, squares[19].y);
   EXPECT_LT(squares[10].x, squares[19].x);
 
-  view_settings.grid_mode = 0;
+  State().view_settings.grid_mode = 0;
   Frame();
   const std::vector<t_font_text> numbers = Axis();
   ASSERT_EQ(numbers.size(), 2u * 21u + 2u);
@@ -170,39 +170,39 @@ TEST_F(MapViewTest, AxisLabelsNameTheSquaresOrTheGridsNumbers) {
   EXPECT_EQ(numbers[42].text, "1024");
   EXPECT_EQ(numbers[43].text, "1024");
   // Nothing is labelled with a grid step that would never end the row.
-  view_settings.map_grid = -5.0f;
+  State().view_settings.map_grid = -5.0f;
   Frame();
   EXPECT_TRUE(Axis().empty());
-  view_settings.map_grid = 50.0f;
+  State().view_settings.map_grid = 50.0f;
 }
 
 TEST_F(MapViewTest, HoverPickTakesTheFirstListAndAnInclusiveBox) {
-  auto* building = append_record(whole_map.buildings, new t_building_node{});
+  auto* building = append_record(State().whole_map.buildings, new t_building_node{});
   building->PosX = 1.0f;
   Label("gate", 0.0f, 0.0f);
   View().cursor_x = 0.5f;
   View().cursor_z = 0.0f;
   map_hover_pick(Editor(), false);
-  EXPECT_EQ(selected_kind, SK_LABEL);
+  EXPECT_EQ(State().selected_kind, SK_LABEL);
   // The pick box is map scale x 0.01 = 2.5 m either way, both bounds inclusive.
-  free_labels();
+  free_labels(State());
   Label("far", 10.0f, 0.0f);
   for (const auto& [x, kind] : {std::pair{7.5f, int32_t{SK_LABEL}}, {7.49f, int32_t{SK_NONE}}}) {
     View().cursor_x = x;
     map_hover_pick(Editor(), false);
-    EXPECT_EQ(selected_kind, kind) << x;
+    EXPECT_EQ(State().selected_kind, kind) << x;
   }
   EXPECT_EQ(View().hover.previous_kind, SK_LABEL);
   // The building alone: its file name from the catalogue (none here) and its place.
   View().cursor_x = 1.0f;
   map_hover_pick(Editor(), false);
-  EXPECT_EQ(selected_kind, SK_BUILDING);
-  EXPECT_EQ(current_building, building);
+  EXPECT_EQ(State().selected_kind, SK_BUILDING);
+  EXPECT_EQ(State().current_building, building);
   EXPECT_EQ(View().hover.caption, " (1.00,0.00)");
 }
 
 TEST_F(MapViewTest, TechnicSymbolTakesTheColumnOfItsCategory) {
-  auto* t = append_record(whole_map.technics, new t_technic_node{});
+  auto* t = append_record(State().whole_map.technics, new t_technic_node{});
   copy_field(t->Name, sizeof t->Name, "i_brdm:b");
   t->Type = 1;
   t->PosX = 300.0f;
@@ -245,8 +245,8 @@ TEST(MapEdgeOffsetTest, HalfTheWidthTurnedByTheSegmentsDirection) {
 }
 
 TEST_F(MapViewTest, RoadEdgesRunThroughThePointsShiftedByTheirOffsets) {
-  auto road = [](std::initializer_list<t_vec3> points) {  // x, z and width
-    auto* r = append_record(whole_map.roads, new t_road{});
+  auto road = [this](std::initializer_list<t_vec3> points) {  // x, z and width
+    auto* r = append_record(State().whole_map.roads, new t_road{});
     t_road_point_node** at = &r->first;
     for (const t_vec3& p : points) {
       auto* node = new t_road_point_node{};
@@ -258,24 +258,24 @@ TEST_F(MapViewTest, RoadEdgesRunThroughThePointsShiftedByTheirOffsets) {
       ++r->count;
     }
   };
-  view_settings.show_grid = 0;
-  view_settings.show_points = 0;
-  dialog_open = 1;  // no cursor symbol: the last world matrix is the last edge's
+  State().view_settings.show_grid = 0;
+  State().view_settings.show_points = 0;
+  State().dialog_open = 1;  // no cursor symbol: the last world matrix is the last edge's
   road({{0, 0, 4}, {10, 0, 8}});
   road({{50, 50, 6}});  // one point: nothing
   const t_draws d = Frame();
-  dialog_open = 0;
+  State().dialog_open = 0;
   EXPECT_EQ(d.lines, 2);
   // Along +x the offsets point to -z: the second edge is the one shifted by plus them.
   plat::t_device* device = renderer->add_group(nullptr, nullptr);
   t_matrix world;
   ASSERT_EQ(device->get_transform(plat::TS_WORLD, &world.m[0][0]), plat::GFX_OK);
-  const t_matrix expected =
-      editor_segment_matrix(0.0f, -2.0f, 10.0f, -4.0f, View().matrices.world, view_settings.pan_x, view_settings.pan_z);
+  const t_matrix expected = editor_segment_matrix(0.0f, -2.0f, 10.0f, -4.0f, View().matrices.world,
+                                                  State().view_settings.pan_x, State().view_settings.pan_z);
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(world.m[i / 4][i % 4], expected.m[i / 4][i % 4], 1e-4f) << i;
-  view_settings.show_roads = 0;
+  State().view_settings.show_roads = 0;
   EXPECT_EQ(Frame().lines, 0);
-  view_settings.show_roads = 1;
+  State().view_settings.show_roads = 1;
 }
 
 }  // namespace

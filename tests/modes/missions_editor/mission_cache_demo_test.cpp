@@ -62,17 +62,18 @@ class MissionCacheDemoTest : public MissionsEditorWorldTest {
     // The mission world loads the modules of the game folder's "bin".
     std::filesystem::current_path(game);
     core::SetLogSink([this](std::string_view line) { log.emplace_back(line); });
-    free_whole_map(true);
-    // The catalogue of the game's building files, as the editor's start-up lists it.
-    building_catalogue = folder_file_list("*.bld", "data/buildings", nullptr);
-    current_cache_name.clear();
   }
   void TearDown() override {
-    free_whole_map(true);
-    clear_selection();
     core::SetLogSink(nullptr);
     std::filesystem::current_path(before);
     MissionsEditorWorldTest::TearDown();
+  }
+  // The editor in the world, with the catalogue of the game's building files as its start-up
+  // lists it.
+  h_missionseditor* OpenEditor(h_objman& man) {
+    auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
+    editor->State().building_catalogue = folder_file_list("*.bld", "data/buildings", nullptr);
+    return editor;
   }
   size_t Logged(const std::string& text) const {
     size_t n = 0;
@@ -87,8 +88,8 @@ class MissionCacheDemoTest : public MissionsEditorWorldTest {
 
 TEST_F(MissionCacheDemoTest, LoadListsEveryUnitAndExecutorAndKeepsTheFlora) {
   h_objman man("", bin);
-  auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
-  editor_path = DEMO_CACHE;
+  auto* editor = OpenEditor(man);
+  State().editor_path = DEMO_CACHE;
   ASSERT_TRUE(load_mission_cache(editor, true, false));
 
   h_objman& world = editor->MissionWorld();
@@ -97,13 +98,13 @@ TEST_F(MissionCacheDemoTest, LoadListsEveryUnitAndExecutorAndKeepsTheFlora) {
   world.ListObjects(executors, "ai");
   ASSERT_FALSE(tech.empty());
   ASSERT_FALSE(executors.empty());
-  ASSERT_EQ(whole_map.technics.count, tech.size());
+  ASSERT_EQ(State().whole_map.technics.count, tech.size());
   size_t i = 0;
-  for (const t_technic_node* t = whole_map.technics.first; t; t = t->next, ++i) {
+  for (const t_technic_node* t = State().whole_map.technics.first; t; t = t->next, ++i) {
     EXPECT_EQ(field_text(t->Name, sizeof t->Name), tech[i]);
     EXPECT_EQ(t->Type, unit_category(t->Name)) << tech[i];
   }
-  EXPECT_EQ(whole_map.ai_objects.count, executors.size());
+  EXPECT_EQ(State().whole_map.ai_objects.count, executors.size());
   size_t without_boss = 0;
   for (const std::string& name : executors) {
     if (!name.starts_with("i_aiexecutor")) continue;
@@ -120,8 +121,8 @@ TEST_F(MissionCacheDemoTest, LoadListsEveryUnitAndExecutorAndKeepsTheFlora) {
 
 TEST_F(MissionCacheDemoTest, SavedUnchangedKeepsEveryRecordAndAddsTheMapEffect) {
   h_objman man("", bin);
-  auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
-  editor_path = DEMO_CACHE;
+  auto* editor = OpenEditor(man);
+  State().editor_path = DEMO_CACHE;
   ASSERT_TRUE(load_mission_cache(editor, true, false));
   const std::string saved = game + "/mission.ca";
   plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, saved, {}});
@@ -143,13 +144,13 @@ TEST_F(MissionCacheDemoTest, SavedUnchangedKeepsEveryRecordAndAddsTheMapEffect) 
 
 TEST_F(MissionCacheDemoTest, WholeMapExportCarriesTheLevelFolder) {
   h_objman man("", bin);
-  auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
-  editor_path = DEMO_CACHE;
+  auto* editor = OpenEditor(man);
+  State().editor_path = DEMO_CACHE;
   ASSERT_TRUE(load_mission_cache(editor, true, false));
-  const std::string text = format_map_objects(whole_map, &editor->MissionWorld());
+  const std::string text = format_map_objects(State(), State().whole_map, &editor->MissionWorld());
   EXPECT_NE(text.find("\nEnvironment\n-----\n"), std::string::npos);
   EXPECT_NE(text.find("level_dir=levels\\level01\n"), std::string::npos);
-  EXPECT_NE(text.find("Technics:" + std::to_string(whole_map.technics.count) + "\n"), std::string::npos);
+  EXPECT_NE(text.find("Technics:" + std::to_string(State().whole_map.technics.count) + "\n"), std::string::npos);
 }
 
 }  // namespace

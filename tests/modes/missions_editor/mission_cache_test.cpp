@@ -51,12 +51,12 @@ class MissionCacheTest : public MissionsEditorWorldTest {
     MissionsEditorWorldTest::SetUp();
     folder = test_support::make_temp_dir("missions");
     core::SetLogSink([this](std::string_view line) { log.emplace_back(line); });
-    free_whole_map(true);
-    current_cache_name.clear();
+    free_whole_map(State(), true);
+    State().current_cache_name.clear();
   }
   void TearDown() override {
-    free_whole_map(true);
-    clear_selection();
+    free_whole_map(State(), true);
+    clear_selection(State());
     core::SetLogSink(nullptr);
     MissionsEditorWorldTest::TearDown();
   }
@@ -86,16 +86,16 @@ TEST_F(MissionCacheTest, CancelledPickersAndUnloadableCachesChangeWhatTheyShould
   auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
   auto* kept = new t_technic_node();
   copy_field(kept->Name, sizeof kept->Name, "i_tank:t");
-  append_record(whole_map.technics, kept);
-  const std::string name = current_cache_name = folder + "/kept.ca";
+  append_record(State().whole_map.technics, kept);
+  const std::string name = State().current_cache_name = folder + "/kept.ca";
   ASSERT_TRUE(plat::settings_set_string(MISSIONS_EDITOR_KEY, LAST_CACHE_SETTING, name));
 
   // Cancelled pickers: nothing changes.
   EXPECT_FALSE(load_mission_cache(editor, false, false));
   EXPECT_TRUE(Shown("open_file: mission.ca"));
   EXPECT_FALSE(save_mission_cache(editor));
-  EXPECT_EQ(whole_map.technics.count, 1u);
-  EXPECT_EQ(current_cache_name, name);
+  EXPECT_EQ(State().whole_map.technics.count, 1u);
+  EXPECT_EQ(State().current_cache_name, name);
   EXPECT_EQ(LastCache(), name);
 
   // A file that is no cache: the box, an empty map and an empty "Last cache".
@@ -104,8 +104,8 @@ TEST_F(MissionCacheTest, CancelledPickersAndUnloadableCachesChangeWhatTheyShould
   plat::push_ui_answer({plat::t_ui_answer::OPEN_FILE, true, 0, 0, bad, {}});
   EXPECT_FALSE(load_mission_cache(editor, false, false));
   EXPECT_TRUE(Shown("message_box: Loading Error: Unable to load cache file - " + bad));
-  EXPECT_EQ(whole_map.technics.count, 0u);
-  EXPECT_EQ(current_cache_name, "");
+  EXPECT_EQ(State().whole_map.technics.count, 0u);
+  EXPECT_EQ(State().current_cache_name, "");
   EXPECT_EQ(LastCache(), "");
   t_strings left;
   editor->MissionWorld().ListObjects(left, nullptr);
@@ -118,10 +118,10 @@ TEST_F(MissionCacheTest, SaveReportsMissingObjectsOnceAndGoesOn) {
   for (const char* name : {"i_ze9:x", "i_ze9:y"}) {
     auto* ghost = new t_technic_node();
     copy_field(ghost->Name, sizeof ghost->Name, name);
-    append_record(whole_map.technics, ghost);
+    append_record(State().whole_map.technics, ghost);
   }
 
-  current_cache_name = folder + "/units.v2";
+  State().current_cache_name = folder + "/units.v2";
   plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/out.ca", {}});
   ASSERT_TRUE(save_mission_cache(editor));
   EXPECT_TRUE(Shown("save_file: " + folder + "/units.ca"));
@@ -166,11 +166,11 @@ TEST_F(MissionCacheTest, RoadPointsGoOutGroupedByTypeWithTheirRoadsOrdinalAndCou
   auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
   auto* sink = new t_point_sink(&editor->MissionWorld(), "i_roadgen:roadgen");
   editor->MissionWorld().AddToGroup(sink, nullptr);
-  current_cache_name = folder + "/roads";
+  State().current_cache_name = folder + "/roads";
 
   for (const t_road_case& c : ROAD_CASES) {
     SCOPED_TRACE(c.name);
-    free_roads();
+    free_roads(State());
     float base = 100.0f;
     for (const std::vector<int32_t>& types : c.roads) {
       auto* r = new t_road();
@@ -183,7 +183,7 @@ TEST_F(MissionCacheTest, RoadPointsGoOutGroupedByTypeWithTheirRoadsOrdinalAndCou
         tail = &(*tail)->next;
         ++r->count;
       }
-      append_record(whole_map.roads, r);
+      append_record(State().whole_map.roads, r);
       base += 100.0f;
     }
     plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/roads.ca", {}});
@@ -199,7 +199,7 @@ TEST_F(MissionCacheTest, RoadPointsGoOutGroupedByTypeWithTheirRoadsOrdinalAndCou
   }
 
   // Without roads the generator leaves the world.
-  free_roads();
+  free_roads(State());
   plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/roads.ca", {}});
   save_mission_cache(editor);
   h_object* left = nullptr;
@@ -218,11 +218,6 @@ TEST_F(MissionCacheTest, LoadTakesTypesAndSizesFromTheCataloguesByName) {
     e->half_depth = d;
     return e;
   };
-  mapobject_catalogue = entry("sbarn.x", 0, 0, 0);
-  mapobject_catalogue->next = entry("shouse.x", 1, 0, 0);
-  mapobject_catalogue->next->next = entry("tower.x", 2, 0, 0);
-  building_catalogue = entry("a.bld", 0, 1.0f, 2.0f);
-  building_catalogue->next = entry("b.bld", 1, 3.0f, 4.0f);
 
   const std::string path = folder + "/named.ca";
   {
@@ -263,19 +258,24 @@ TEST_F(MissionCacheTest, LoadTakesTypesAndSizesFromTheCataloguesByName) {
   test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", "bin/outside.so");
   h_objman man("", bin);
   auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
-  editor_path = path;
+  State().mapobject_catalogue = entry("sbarn.x", 0, 0, 0);
+  State().mapobject_catalogue->next = entry("shouse.x", 1, 0, 0);
+  State().mapobject_catalogue->next->next = entry("tower.x", 2, 0, 0);
+  State().building_catalogue = entry("a.bld", 0, 1.0f, 2.0f);
+  State().building_catalogue->next = entry("b.bld", 1, 3.0f, 4.0f);
+  State().editor_path = path;
   ASSERT_TRUE(load_mission_cache(editor, true, false));
 
   const int32_t types[] = {FIRST_MESH_TYPE + 1, FIRST_MESH_TYPE, 0, 0, 0};
-  ASSERT_EQ(whole_map.mapobjects.count, std::size(types));
-  const t_mapobject_node* m = whole_map.mapobjects.first;
+  ASSERT_EQ(State().whole_map.mapobjects.count, std::size(types));
+  const t_mapobject_node* m = State().whole_map.mapobjects.first;
   for (size_t i = 0; i < std::size(types); ++i, m = m->next) {
     EXPECT_EQ(m->Type, types[i]) << i;
     EXPECT_STREQ(m->Texture, "houses") << i;
   }
 
-  ASSERT_EQ(whole_map.buildings.count, 2u);
-  const t_building_node* b = whole_map.buildings.first;
+  ASSERT_EQ(State().whole_map.buildings.count, 2u);
+  const t_building_node* b = State().whole_map.buildings.first;
   EXPECT_EQ(b->building, 1);
   EXPECT_STREQ(b->Name, "b.bld");
   EXPECT_FLOAT_EQ(b->SizeX, 3.0f);
@@ -287,7 +287,7 @@ TEST_F(MissionCacheTest, LoadTakesTypesAndSizesFromTheCataloguesByName) {
   EXPECT_FLOAT_EQ(b->SizeZ, 2.0f);
 
   // The executors whose unit is missing are left out, logged, and shown together in one box.
-  EXPECT_EQ(whole_map.ai_objects.count, 0u);
+  EXPECT_EQ(State().whole_map.ai_objects.count, 0u);
   auto missing = [](const std::string& executor) {
     return "Error! Unable to find 'i_tank:nowhere' that's used by '" + executor +
            "'\nRun internal editor to delete this executor!";

@@ -68,21 +68,22 @@ void LayOutDemoGame(const std::string& game) {
 struct t_listed {
   size_t labels = 0, technics = 0, ai_objects = 0, orders = 0;
 };
-t_listed Listed() {
-  return {whole_map.labels.count, whole_map.technics.count, whole_map.ai_objects.count, whole_map.orders.count};
+t_listed Listed(t_missions_editor_state& state) {
+  return {state.whole_map.labels.count, state.whole_map.technics.count, state.whole_map.ai_objects.count,
+          state.whole_map.orders.count};
 }
 
-const t_ai_object_node* AiObject(const std::string& name) {
-  for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next)
+const t_ai_object_node* AiObject(t_missions_editor_state& state, const std::string& name) {
+  for (const t_ai_object_node* a = state.whole_map.ai_objects.first; a; a = a->next)
     if (name == a->Name) return a;
   return nullptr;
 }
 
 // The orders of a commander's script, by their labels.
-std::vector<std::string> ScriptOrders(const std::string& commander) {
+std::vector<std::string> ScriptOrders(t_missions_editor_state& state, const std::string& commander) {
   std::vector<std::string> out;
-  for (size_t s = 0; s < ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
-    const t_ai_script& script = ai_scripts.slot[s];
+  for (size_t s = 0; s < state.ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
+    const t_ai_script& script = state.ai_scripts.slot[s];
     if (commander != script.Name) continue;
     for (size_t r = 0; r < script.count && r < AI_SCRIPT_REFERENCES; ++r)
       if (script.order[r]) out.emplace_back(script.order[r]->Label);
@@ -116,27 +117,27 @@ class MissionRecipeTest : public MissionsEditorWorldTest {
     plat::reset_mouse();
     Reset();
     // The window and the menu the editor set up go with this test's world.
-    editor_window = nullptr;
-    editor_menu = nullptr;
+    State().editor_window = nullptr;
+    State().editor_menu = nullptr;
     core::SetLogSink(nullptr);
     man.reset();
     std::filesystem::current_path(before);
     MissionsEditorWorldTest::TearDown();
   }
-  static void Reset() {
-    free_whole_map(true);
-    clear_selection();
-    ai_scripts = t_ai_scripts{};
-    ai_scripts_changed = 0;
-    current_order = nullptr;
-    current_ai_object = nullptr;
-    current_label = nullptr;
-    current_technic = nullptr;
-    selected_kind = SK_NONE;
-    dialog_open = 0;
-    current_cache_name.clear();
-    editor_path.clear();
-    view_settings = t_view_settings{};
+  void Reset() {
+    free_whole_map(State(), true);
+    clear_selection(State());
+    State().ai_scripts = t_ai_scripts{};
+    State().ai_scripts_changed = 0;
+    State().current_order = nullptr;
+    State().current_ai_object = nullptr;
+    State().current_label = nullptr;
+    State().current_technic = nullptr;
+    State().selected_kind = SK_NONE;
+    State().dialog_open = 0;
+    State().current_cache_name.clear();
+    State().editor_path.clear();
+    State().view_settings = t_view_settings{};
   }
 
   // ---- the user at the editor's window ---------------------------------------------------------
@@ -200,8 +201,8 @@ class MissionRecipeTest : public MissionsEditorWorldTest {
     // Load cache: the demo level.
     AnswerFile(plat::t_ui_answer::OPEN_FILE, "world.ca");
     Command(CMD_LOAD_CACHE);
-    ASSERT_EQ(current_cache_name, "world.ca");
-    ASSERT_GT(whole_map.technics.count, 0u);
+    ASSERT_EQ(State().current_cache_name, "world.ca");
+    ASSERT_GT(State().whole_map.technics.count, 0u);
 
     // F5 and a click: the label "ford" in green.
     Key(plat::VK_F5);
@@ -236,7 +237,7 @@ class MissionRecipeTest : public MissionsEditorWorldTest {
     ASSERT_EQ(plat::pending_user_steps(), 0u);
 
     // A right click on the ze9's executor: the commander becomes its boss.
-    const t_ai_object_node* executor = AiObject(MISSION_EXECUTOR);
+    const t_ai_object_node* executor = AiObject(State(), MISSION_EXECUTOR);
     ASSERT_NE(executor, nullptr);
     editor->MapView().cursor_x = executor->PosX;
     editor->MapView().cursor_z = executor->PosZ;
@@ -264,7 +265,7 @@ class MissionRecipeTest : public MissionsEditorWorldTest {
     Command(CMD_ORDER_LISTS);
     ASSERT_TRUE(script_listed);
     ASSERT_TRUE(order_listed);
-    ASSERT_EQ(ScriptOrders(MISSION_COMMANDER), std::vector<std::string>{MISSION_ORDER});
+    ASSERT_EQ(ScriptOrders(State(), MISSION_COMMANDER), std::vector<std::string>{MISSION_ORDER});
 
     // Save cache: yes to saving the changed script under the observer's file, then the
     // mission's program cache.
@@ -272,7 +273,7 @@ class MissionRecipeTest : public MissionsEditorWorldTest {
     AnswerFile(plat::t_ui_answer::SAVE_FILE, MISSION_SCRIPT);
     AnswerFile(plat::t_ui_answer::SAVE_FILE, "cache/mission.ca");
     Command(CMD_SAVE_CACHE);
-    ASSERT_EQ(current_cache_name, "cache/mission.ca");
+    ASSERT_EQ(State().current_cache_name, "cache/mission.ca");
 
     // Esc and Yes: the window closes on the next tick.
     Answer(plat::IDYES);
@@ -315,45 +316,45 @@ TEST_F(MissionRecipeTest, ShippedMissionIsMadeByTheRecipe) {
 }
 
 TEST_F(MissionRecipeTest, ReopenedMissionListsWhatWasPlaced) {
-  editor_path = "world.ca";
+  State().editor_path = "world.ca";
   ASSERT_TRUE(load_mission_cache(editor, true, false));
-  const t_listed level = Listed();
+  const t_listed level = Listed(State());
 
   test_support::copy_file(SHIPPED_CACHE, game + "/cache/mission.ca");
   test_support::copy_file(SHIPPED_SCRIPT, game + "/" + MISSION_SCRIPT);
   AnswerFile(plat::t_ui_answer::OPEN_FILE, "cache/mission.ca");
   Command(CMD_LOAD_CACHE);
-  const t_listed mission = Listed();
+  const t_listed mission = Listed(State());
   EXPECT_EQ(mission.labels, level.labels + 1);
   EXPECT_EQ(mission.technics, level.technics + 1);
   EXPECT_EQ(mission.ai_objects, level.ai_objects + 3);
-  ASSERT_NE(whole_map.labels.first, nullptr);
-  EXPECT_STREQ(whole_map.labels.first->Text, "ford");
-  EXPECT_EQ(whole_map.labels.first->Color, 0xFF00FF00u);
+  ASSERT_NE(State().whole_map.labels.first, nullptr);
+  EXPECT_STREQ(State().whole_map.labels.first->Text, "ford");
+  EXPECT_EQ(State().whole_map.labels.first->Color, 0xFF00FF00u);
 
   bool vehicle = false;
-  for (const t_technic_node* t = whole_map.technics.first; t; t = t->next)
+  for (const t_technic_node* t = State().whole_map.technics.first; t; t = t->next)
     vehicle |= std::string(t->Name) == MISSION_VEHICLE;
   EXPECT_TRUE(vehicle);
-  const t_ai_object_node* executor = AiObject(MISSION_EXECUTOR);
+  const t_ai_object_node* executor = AiObject(State(), MISSION_EXECUTOR);
   ASSERT_NE(executor, nullptr);
   EXPECT_STREQ(executor->LinkName, MISSION_VEHICLE);
   EXPECT_STREQ(executor->Boss, MISSION_COMMANDER);
   EXPECT_EQ(Logged(std::string(MISSION_EXECUTOR) + " has no commander defined!"), 0u);
-  ASSERT_NE(AiObject(MISSION_COMMANDER), nullptr);
-  EXPECT_EQ(AiObject(MISSION_COMMANDER)->Side, 1);
+  ASSERT_NE(AiObject(State(), MISSION_COMMANDER), nullptr);
+  EXPECT_EQ(AiObject(State(), MISSION_COMMANDER)->Side, 1);
   const t_ai_object_node* observer = nullptr;
-  for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next)
+  for (const t_ai_object_node* a = State().whole_map.ai_objects.first; a; a = a->next)
     if (std::string(a->Script) == MISSION_SCRIPT) observer = a;
   ASSERT_NE(observer, nullptr);
   EXPECT_EQ(std::string(observer->Name).rfind("i_aiobserver:", 0), 0u) << observer->Name;
 
   // The observer's script came back with the mission: the order first (the reader adds the
   // default orders after it), in the commander's script.
-  ASSERT_GT(whole_map.orders.count, 0u);
-  EXPECT_STREQ(whole_map.orders.first->Label, MISSION_ORDER);
-  EXPECT_EQ(whole_map.orders.first->Type, static_cast<uint32_t>(OT_MOVEMOD));
-  EXPECT_EQ(ScriptOrders(MISSION_COMMANDER), std::vector<std::string>{MISSION_ORDER});
+  ASSERT_GT(State().whole_map.orders.count, 0u);
+  EXPECT_STREQ(State().whole_map.orders.first->Label, MISSION_ORDER);
+  EXPECT_EQ(State().whole_map.orders.first->Type, static_cast<uint32_t>(OT_MOVEMOD));
+  EXPECT_EQ(ScriptOrders(State(), MISSION_COMMANDER), std::vector<std::string>{MISSION_ORDER});
 }
 
 // The host runs the shipped mission: its window closed by a scripted user after a few frames (the

@@ -155,8 +155,8 @@ TEST_F(MissionsEditorWorldTest, WindowSetUpAttachesTheMenuAndStartsThePhysicsPro
   EXPECT_EQ(Window(editor, WINDOW_MSG_READY), 0);
   plat::t_menu menu = plat::get_menu(window->Handle());
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(editor_menu, menu);
-  EXPECT_EQ(editor_window, window->Handle());
+  EXPECT_EQ(State().editor_menu, menu);
+  EXPECT_EQ(State().editor_window, window->Handle());
   for (uint32_t id : {CMD_ADD_LABEL, CMD_SAVE_CACHE, CMD_SHOW_GRID, CMD_SHIFT_COORDS, CMD_ORDER_LISTS})
     EXPECT_FALSE(plat::get_menu_string(menu, id, 0).empty()) << id;
   auto* physic = Get<i_program>(man, "i_program:physic");
@@ -166,8 +166,8 @@ TEST_F(MissionsEditorWorldTest, WindowSetUpAttachesTheMenuAndStartsThePhysicsPro
   for (uint32_t message : {uint32_t{plat::WM_ACTIVATE}, uint32_t{plat::WM_KEYDOWN}, uint32_t{plat::WM_COMMAND},
                            uint32_t{plat::WM_TIMER}, 0x7777u})
     EXPECT_EQ(Window(editor, message, 1), 0) << message;
-  editor_window = nullptr;
-  editor_menu = nullptr;
+  State().editor_window = nullptr;
+  State().editor_menu = nullptr;
 }
 
 TEST_F(MissionsEditorWorldTest, AfterAnExitRequestEveryTickClosesTheWindow) {
@@ -188,15 +188,15 @@ TEST_F(MissionsEditorWorldTest, ClosingFreesBothSets) {
   h_objman man("", bin);
   h_object* editor = MakeWorld(man);
   ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
-  append_record(whole_map.labels, new t_label_node{});
-  current_label = append_record(whole_map.labels, new t_label_node{});
-  append_record(selection.technics, new t_technic_node{});
-  append_record(whole_map.orders, new t_ai_order{});
+  append_record(State().whole_map.labels, new t_label_node{});
+  State().current_label = append_record(State().whole_map.labels, new t_label_node{});
+  append_record(State().selection.technics, new t_technic_node{});
+  append_record(State().whole_map.orders, new t_ai_order{});
   EXPECT_EQ(Window(editor, plat::WM_CLOSE), 0);
-  EXPECT_EQ(whole_map.labels.count, 0u);
-  EXPECT_EQ(whole_map.orders.count, 0u);
-  EXPECT_EQ(selection.technics.count, 0u);
-  EXPECT_EQ(current_label, nullptr);
+  EXPECT_EQ(State().whole_map.labels.count, 0u);
+  EXPECT_EQ(State().whole_map.orders.count, 0u);
+  EXPECT_EQ(State().selection.technics.count, 0u);
+  EXPECT_EQ(State().current_label, nullptr);
 }
 
 TEST_F(MissionsEditorWorldTest, FirstReadyFrameStartsUpWithTheDefaults) {
@@ -204,17 +204,17 @@ TEST_F(MissionsEditorWorldTest, FirstReadyFrameStartsUpWithTheDefaults) {
   h_object* editor = MakeWorld(man);
   auto* me = dynamic_cast<h_missionseditor*>(editor);
   ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
-  view_settings.show_grid = 0;
+  State().view_settings.show_grid = 0;
   EXPECT_EQ(editor->Message(MSG_FRAME, nullptr), 1);
   EXPECT_TRUE(me->StartupPending());  // the device is not ready yet
   editor->Message(MSG_DEVICE_RESET, nullptr);
   EXPECT_EQ(editor->Message(MSG_FRAME, nullptr), 1);
   EXPECT_FALSE(me->StartupPending());
-  EXPECT_EQ(view_settings.show_grid, 1);
-  EXPECT_EQ(view_settings.map_scale, 250.0f);
-  EXPECT_EQ(view_settings.map_grid, 50.0f);
-  EXPECT_EQ(view_settings.pan_x, 0.0f);
-  EXPECT_EQ(view_settings.grid_mode, 0);
+  EXPECT_EQ(State().view_settings.show_grid, 1);
+  EXPECT_EQ(State().view_settings.map_scale, 250.0f);
+  EXPECT_EQ(State().view_settings.map_grid, 50.0f);
+  EXPECT_EQ(State().view_settings.pan_x, 0.0f);
+  EXPECT_EQ(State().view_settings.grid_mode, 0);
   EXPECT_EQ(me->MapView().image, nullptr);
   EXPECT_NE(me->BuildingsMesh(), 0);
   EXPECT_EQ(window->title, "Missions Editor");
@@ -244,20 +244,20 @@ TEST_F(MissionsEditorWorldTest, StoredSettingsAreReadAndClosingWritesThemAll) {
   ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
   editor->Message(MSG_DEVICE_RESET, nullptr);
   editor->Message(MSG_FRAME, nullptr);
-  EXPECT_EQ(view_settings.map_scale, 1900.0f);
+  EXPECT_EQ(State().view_settings.map_scale, 1900.0f);
   EXPECT_EQ(static_cast<h_missionseditor*>(editor)->MapView().local_scale, 250.0f);
-  EXPECT_EQ(view_settings.map_grid, 50.0f);  // a step that is no positive number counts as none
-  EXPECT_EQ(view_settings.show_grid, 0);
-  EXPECT_EQ(view_settings.show_ai, 1);  // "10" is too long
-  EXPECT_EQ(view_settings.pan_x, 3.5f);
-  EXPECT_EQ(view_settings.grid_mode, 1);
-  EXPECT_EQ(view_settings.stepped_move, 1);
+  EXPECT_EQ(State().view_settings.map_grid, 50.0f);  // a step that is no positive number counts as none
+  EXPECT_EQ(State().view_settings.show_grid, 0);
+  EXPECT_EQ(State().view_settings.show_ai, 1);  // "10" is too long
+  EXPECT_EQ(State().view_settings.pan_x, 3.5f);
+  EXPECT_EQ(State().view_settings.grid_mode, 1);
+  EXPECT_EQ(State().view_settings.stepped_move, 1);
   std::string value;
   ASSERT_TRUE(plat::settings_get_string(BUILDINGS_EDITOR_KEY, "Building", value));
   EXPECT_EQ(value, "");
 
-  view_settings.pan_x = 12.345f;
-  view_settings.map_scale = 300.0f;
+  State().view_settings.pan_x = 12.345f;
+  State().view_settings.map_scale = 300.0f;
   Window(editor, plat::WM_CLOSE);
   const std::pair<const char*, const char*> written[] = {
       {"Show ai", "1"},           {"Show buildings", "1"},   {"Show grid", "0"},    {"Show zones", "1"},
@@ -314,20 +314,20 @@ TEST_F(MissionsEditorWorldTest, StartUpListsAndMeasuresTheDataFolders) {
     ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
     editor->Message(MSG_DEVICE_RESET, nullptr);
     editor->Message(MSG_FRAME, nullptr);
-    ASSERT_NE(mapobject_catalogue, nullptr);
-    ASSERT_NE(mapobject_catalogue->next, nullptr);
-    EXPECT_STREQ(mapobject_catalogue->next->name, "shouse.x");
-    EXPECT_FLOAT_EQ(mapobject_catalogue->next->half_width, 4.0f);
-    EXPECT_FLOAT_EQ(mapobject_catalogue->next->half_depth, 1.5f);
-    EXPECT_EQ(mapobject_catalogue->half_width, 0.0f);
-    ASSERT_NE(sound_catalogue, nullptr);
-    EXPECT_STREQ(sound_catalogue->name, "wind.wav");
+    ASSERT_NE(State().mapobject_catalogue, nullptr);
+    ASSERT_NE(State().mapobject_catalogue->next, nullptr);
+    EXPECT_STREQ(State().mapobject_catalogue->next->name, "shouse.x");
+    EXPECT_FLOAT_EQ(State().mapobject_catalogue->next->half_width, 4.0f);
+    EXPECT_FLOAT_EQ(State().mapobject_catalogue->next->half_depth, 1.5f);
+    EXPECT_EQ(State().mapobject_catalogue->half_width, 0.0f);
+    ASSERT_NE(State().sound_catalogue, nullptr);
+    EXPECT_STREQ(State().sound_catalogue->name, "wind.wav");
     struct t_measured {
       const char* name;
       float half_width, half_depth;
     };
     const t_measured measured[] = {{"hall.bld", 2.25f, 1.25f}, {"shed.bld", 3.0f, 1.0f}, {"tower.bld", 0.0f, 0.0f}};
-    const t_folder_entry* entry = building_catalogue;
+    const t_folder_entry* entry = State().building_catalogue;
     for (const t_measured& m : measured) {
       ASSERT_NE(entry, nullptr) << m.name;
       EXPECT_STREQ(entry->name, m.name);
@@ -340,7 +340,7 @@ TEST_F(MissionsEditorWorldTest, StartUpListsAndMeasuresTheDataFolders) {
     EXPECT_TRUE(buildings_loaded().empty());
     EXPECT_EQ(buildings_part_count(), 0u);
     Window(editor, plat::WM_CLOSE);
-    EXPECT_EQ(mapobject_catalogue, nullptr);
+    EXPECT_EQ(State().mapobject_catalogue, nullptr);
   }
 }
 

@@ -77,8 +77,9 @@ const t_dialog_handler h_ai_object_dialog::HANDLERS[] = {
 };
 
 h_ai_object_dialog::h_ai_object_dialog() : h_editor_dialog(HANDLERS, std::size(HANDLERS)) {
-  view_settings.show_ai = 1;
-  check_view_menu(editor_menu);
+  t_missions_editor_state& state = missions_editor->State();
+  state.view_settings.show_ai = 1;
+  check_view_menu(state, state.editor_menu);
 }
 
 void h_ai_object_dialog::Open(t_window parent) {
@@ -94,21 +95,22 @@ void h_ai_object_dialog::EnableForType(int32_t type, bool with_script) const {
 }
 
 int32_t h_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   h_ai_object_dialog* dialog = self(d);
   dialog->FillCombo(AI_OBJECT_ID_SIDE, List(SIDES, std::size(SIDES)), -1);
   dialog->FillCombo(AI_OBJECT_ID_TYPE, List(TYPES, std::size(TYPES)), -1);
   t_strings technics;
-  for (const t_technic_node* t = whole_map.technics.first; t; t = t->next)
+  for (const t_technic_node* t = state.whole_map.technics.first; t; t = t->next)
     technics.emplace_back(field_text(t->Name, sizeof t->Name));
   dialog->FillCombo(AI_OBJECT_ID_TECHNIC, technics, -1);
   t_strings bosses{""};
-  for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next)
-    if (a != current_ai_object) bosses.emplace_back(NameOf(*a));
+  for (const t_ai_object_node* a = state.whole_map.ai_objects.first; a; a = a->next)
+    if (a != state.current_ai_object) bosses.emplace_back(NameOf(*a));
   dialog->FillCombo(AI_OBJECT_ID_BOSS, bosses, -1);
   dialog->ShowItem(AI_OBJECT_ID_NOTE, false);
   dialog->ShowItem(AI_OBJECT_ID_AI_SCRIPT, false);
 
-  const t_ai_object_node* a = current_ai_object;
+  const t_ai_object_node* a = state.current_ai_object;
   if (!a) {
     for (uint32_t id :
          {AI_OBJECT_ID_LOAD_SCRIPT, AI_OBJECT_ID_LEADERSHIP, AI_OBJECT_ID_EDIT_SCRIPT, AI_OBJECT_ID_TECHNIC})
@@ -131,7 +133,7 @@ int32_t h_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   dialog->SetNumber(AI_OBJECT_ID_MORALE, a->Morale);
   const int32_t type = TypeOfName(NameOf(*a));
   dialog->SelectCombo(AI_OBJECT_ID_TYPE, type);
-  if (type == AI_TYPE_COMMANDER && whole_map.orders.count > 0) {
+  if (type == AI_TYPE_COMMANDER && state.whole_map.orders.count > 0) {
     dialog->ShowItem(AI_OBJECT_ID_NOTE, true);
     dialog->ShowItem(AI_OBJECT_ID_AI_SCRIPT, true);
   }
@@ -148,7 +150,8 @@ int32_t h_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
 }
 
 int32_t h_ai_object_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) {
-  dialog_open = 0;
+  t_missions_editor_state& state = missions_editor->State();
+  state.dialog_open = 0;
   return 1;
 }
 
@@ -167,19 +170,20 @@ int32_t h_ai_object_dialog::OnType(h_dialog* d, t_window, t_wparam wparam, t_lpa
 }
 
 int32_t h_ai_object_dialog::OnOk(h_dialog* d, t_window window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   h_ai_object_dialog* dialog = self(d);
   std::string name = dialog->GetText(AI_OBJECT_ID_NAME);
   if (name.size() > MAP_NAME_TEXT - 1) name.resize(MAP_NAME_TEXT - 1);
-  if (!current_ai_object) {
+  if (!state.current_ai_object) {
     // The world picks a free name when this one is taken; a record follows only a created object.
     if (!missions_editor || !missions_editor->create_object(name)) {
       message_box(window, name + "\n\nUnable to add this object.", "Error", MB_OK | MB_ICONERROR);
       return 1;
     }
-    current_ai_object = append_record(whole_map.ai_objects, new t_ai_object_node{});
+    state.current_ai_object = append_record(state.whole_map.ai_objects, new t_ai_object_node{});
   }
-  t_ai_object_node& a = *current_ai_object;
+  t_ai_object_node& a = *state.current_ai_object;
   copy_field(a.Name, sizeof a.Name, name);
   a.Side = std::max(dialog->ComboChoice(AI_OBJECT_ID_SIDE), 0);
   copy_field(a.Boss, sizeof a.Boss, dialog->GetText(AI_OBJECT_ID_BOSS));
@@ -191,26 +195,27 @@ int32_t h_ai_object_dialog::OnOk(h_dialog* d, t_window window, t_wparam wparam, 
   const int32_t type = TypeOfName(NameOf(a));
   if (type == AI_TYPE_OBSERVER) copy_field(a.Script, sizeof a.Script, dialog->GetText(AI_OBJECT_ID_SCRIPT));
   if (type == AI_TYPE_EXECUTOR) copy_field(a.LinkName, sizeof a.LinkName, dialog->GetText(AI_OBJECT_ID_TECHNIC));
-  place_ai_objects();
-  sync_ai_scripts();
-  selected_kind = SK_AI_OBJECT;
-  selected_x = a.PosX;
-  selected_z = a.PosZ;
+  place_ai_objects(state);
+  sync_ai_scripts(state);
+  state.selected_kind = SK_AI_OBJECT;
+  state.selected_x = a.PosX;
+  state.selected_z = a.PosZ;
   dialog->Close();
   return 1;
 }
 
 int32_t h_ai_object_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
-  if (current_ai_object && missions_editor) {
+  if (state.current_ai_object && missions_editor) {
     h_objman& world = missions_editor->MissionWorld();
     h_object* object = nullptr;
-    if (world.FindObject(NameOf(*current_ai_object), &object) == 0 && object) {
+    if (world.FindObject(NameOf(*state.current_ai_object), &object) == 0 && object) {
       if (world.RemoveObject(object, GROUP_ALL) != 0) {
         world.Log("Error! Unable to delete object", missions_editor, 0);
       } else {
-        drop_ai_object(current_ai_object, true);
-        selected_kind = SK_NONE;
+        drop_ai_object(state, state.current_ai_object, true);
+        state.selected_kind = SK_NONE;
       }
     }
   }
@@ -219,23 +224,24 @@ int32_t h_ai_object_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_l
 }
 
 int32_t h_ai_object_dialog::OnLoadScript(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   // The picker would make the script the current cache: the cache name stays as it was.
-  const std::string cache = current_cache_name;
-  editor_path = "*.pd";
-  const bool chosen = pick_file("scripts (*.pd)\0*.pd\0", "Loading script file...", false, true);
-  current_cache_name = cache;
+  const std::string cache = state.current_cache_name;
+  state.editor_path = "*.pd";
+  const bool chosen = pick_file(state, "scripts (*.pd)\0*.pd\0", "Loading script file...", false, true);
+  state.current_cache_name = cache;
   if (!chosen) return 1;
-  const std::string path = editor_path;
+  const std::string path = state.editor_path;
   const size_t data = DataFolderStart(path);
   if (data == std::string::npos) return 1;
   self(d)->SetText(AI_OBJECT_ID_SCRIPT, path.substr(data));
-  while (whole_map.orders.first) drop_ai_order(whole_map.orders.first);
-  whole_map.orders.count = 0;
-  current_order = nullptr;
-  ai_scripts.count = 0;
-  parse_ai_script(path);
-  sync_ai_scripts();
+  while (state.whole_map.orders.first) drop_ai_order(state, state.whole_map.orders.first);
+  state.whole_map.orders.count = 0;
+  state.current_order = nullptr;
+  state.ai_scripts.count = 0;
+  parse_ai_script(state, path);
+  sync_ai_scripts(state);
   return 1;
 }
 
@@ -248,10 +254,11 @@ int32_t h_ai_object_dialog::OnEditScript(h_dialog* d, t_window window, t_wparam 
 }
 
 int32_t h_ai_object_dialog::OnAiScript(h_dialog* d, t_window window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
-  if (whole_map.orders.count == 0 || !current_ai_object) return 1;
-  for (uint32_t s = 0; s < ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
-    if (field_text(ai_scripts.slot[s].Name, AI_ORDER_TEXT) != NameOf(*current_ai_object)) continue;
+  if (state.whole_map.orders.count == 0 || !state.current_ai_object) return 1;
+  for (uint32_t s = 0; s < state.ai_scripts.count && s < AI_SCRIPT_SLOTS; ++s) {
+    if (field_text(state.ai_scripts.slot[s].Name, AI_ORDER_TEXT) != NameOf(*state.current_ai_object)) continue;
     h_order_list_dialog::Open(s, window);
     self(d)->Close();
     break;

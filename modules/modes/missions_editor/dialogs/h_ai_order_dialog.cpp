@@ -39,18 +39,21 @@ h_ai_order_dialog::h_ai_order_dialog(float x, float z)
     : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_x(x), m_z(z) {}
 
 void h_ai_order_dialog::Open(float x, float z) {
+  t_missions_editor_state& state = missions_editor->State();
   h_ai_order_dialog dialog(x, z);
-  run_editor_dialog(dialog, AI_ORDER_TEMPLATE, editor_window);
+  run_editor_dialog(dialog, AI_ORDER_TEMPLATE, state.editor_window);
 }
 
 int32_t h_ai_order_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   fill_order_dialog(window, self(d)->m_x, self(d)->m_z);
-  ai_scripts_changed = 1;
+  state.ai_scripts_changed = 1;
   return 1;
 }
 
 int32_t h_ai_order_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) {
-  dialog_open = 0;
+  t_missions_editor_state& state = missions_editor->State();
+  state.dialog_open = 0;
   return 1;
 }
 
@@ -63,11 +66,12 @@ int32_t h_ai_order_dialog::OnChoice(h_dialog* d, t_window window, t_wparam wpara
 }
 
 int32_t h_ai_order_dialog::OnGo(h_dialog* d, t_window window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   const std::string label = self(d)->GetText(ORDER_ID_PICK);
-  for (t_ai_order* o = whole_map.orders.first; o; o = o->next) {
-    if (o == current_order || field_text(o->Label, sizeof o->Label) != label) continue;
-    current_order = o;
+  for (t_ai_order* o = state.whole_map.orders.first; o; o = o->next) {
+    if (o == state.current_order || field_text(o->Label, sizeof o->Label) != label) continue;
+    state.current_order = o;
     fill_order_dialog(window, self(d)->m_x, self(d)->m_z);
     break;
   }
@@ -82,20 +86,22 @@ int32_t h_ai_order_dialog::OnOk(h_dialog* d, t_window window, t_wparam wparam, t
 }
 
 int32_t h_ai_order_dialog::OnStoreAndNew(h_dialog* d, t_window window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   h_ai_order_dialog* dialog = self(d);
   store_order_dialog(window);
-  dialog->m_x = current_order->PosX;
-  dialog->m_z = current_order->PosZ;
-  current_order = nullptr;
+  dialog->m_x = state.current_order->PosX;
+  dialog->m_z = state.current_order->PosZ;
+  state.current_order = nullptr;
   fill_order_dialog(window, dialog->m_x, dialog->m_z);
   return 1;
 }
 
 int32_t h_ai_order_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
-  if (current_order) current_order = drop_ai_order(current_order);
-  selected_kind = SK_NONE;
+  if (state.current_order) state.current_order = drop_ai_order(state, state.current_order);
+  state.selected_kind = SK_NONE;
   self(d)->Close();
   return 1;
 }

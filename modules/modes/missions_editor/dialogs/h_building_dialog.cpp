@@ -22,7 +22,8 @@ constexpr const char* EDITOR_ANGLES[4] = {"0.0f", "1.57", "3.14", "4.71"};
 
 // The catalogue entry at the position of a list choice.
 const t_folder_entry* entry_at(int32_t position) {
-  const t_folder_entry* e = building_catalogue;
+  t_missions_editor_state& state = missions_editor->State();
+  const t_folder_entry* e = state.building_catalogue;
   for (int32_t i = 0; e && i < position; ++i) e = e->next;
   return position < 0 ? nullptr : e;
 }
@@ -39,7 +40,7 @@ const t_dialog_handler h_building_dialog::HANDLERS[] = {
 
 h_building_dialog::h_building_dialog(float x, float z)
     : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_x(x), m_z(z) {
-  show_view_option(view_settings.show_buildings);
+  show_view_option(missions_editor->State().view_settings.show_buildings);
 }
 
 int32_t h_building_dialog::rotation_choice(float angle) {
@@ -53,13 +54,14 @@ int32_t h_building_dialog::rotation_choice(float angle) {
 float h_building_dialog::rotation_angle(int32_t choice) { return ANGLES[std::clamp(choice, 0, 3)]; }
 
 int32_t h_building_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   h_building_dialog* b = self(d);
   b->FillCombo(BUILDING_ID_MATERIAL, name_list(&material_name, 3), 0);
   b->FillCombo(BUILDING_ID_SOUND, sound_link_names(), 0);
   b->ShowItem(EDITOR_ID_DELETE, false);
   b->FillCombo(BUILDING_ID_ROTATION, {"0 degrees", "90 degrees", "180 degrees", "270 degrees"}, 0);
-  b->FillCombo(BUILDING_ID_FILE, catalogue_names(building_catalogue), 0);
-  if (const t_building_node* c = current_building) {
+  b->FillCombo(BUILDING_ID_FILE, catalogue_names(state.building_catalogue), 0);
+  if (const t_building_node* c = state.current_building) {
     b->ShowItem(EDITOR_ID_DELETE, true);
     b->SelectCombo(BUILDING_ID_ROTATION, rotation_choice(c->Angle));
     b->SelectCombo(BUILDING_ID_FILE, c->building);
@@ -67,34 +69,35 @@ int32_t h_building_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     b->ShowPosition(c->PosX, c->PosZ);
     b->SelectCombo(BUILDING_ID_MATERIAL, static_cast<int32_t>(c->Material & 0xFFFFu));
     b->SelectCombo(BUILDING_ID_SOUND, static_cast<int32_t>(c->Material >> 16));
-    b->SetNumber(BUILDING_ID_NUMBER, record_number<t_building_node>(whole_map.buildings, c), "%.0f");
+    b->SetNumber(BUILDING_ID_NUMBER, record_number<t_building_node>(state.whole_map.buildings, c), "%.0f");
   } else {
     b->SetText(BUILDING_ID_OFFSET, "0.0");
     b->ShowPosition(b->m_x, b->m_z);
     // A new building starts with the material the last building dialog stored.
     b->SelectCombo(BUILDING_ID_MATERIAL, missions_editor ? missions_editor->DialogMemory().building_material : 0);
-    b->SetNumber(BUILDING_ID_NUMBER, whole_map.buildings.count, "%.0f");
+    b->SetNumber(BUILDING_ID_NUMBER, state.whole_map.buildings.count, "%.0f");
   }
   return 1;
 }
 
 int32_t h_building_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   h_building_dialog* b = self(d);
   const float angle = rotation_angle(b->ComboChoice(BUILDING_ID_ROTATION));
   const t_folder_entry* entry = entry_at(b->ComboChoice(BUILDING_ID_FILE));
   // Without a catalogue entry a new building is not stored and an existing one keeps its file.
-  if (!current_building && !entry) {
+  if (!state.current_building && !entry) {
     b->Close();
     return 1;
   }
-  if (!current_building) {
+  if (!state.current_building) {
     auto* record = new t_building_node{};
-    append_record(whole_map.buildings, record);
-    current_building = record;
-    selected_kind = SK_BUILDING;
+    append_record(state.whole_map.buildings, record);
+    state.current_building = record;
+    state.selected_kind = SK_BUILDING;
   }
-  t_building_node* c = current_building;
+  t_building_node* c = state.current_building;
   if (entry) {
     c->building = static_cast<int32_t>(entry->index);
     c->SizeX = entry->half_width;
@@ -108,25 +111,27 @@ int32_t h_building_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam
   if (missions_editor) missions_editor->DialogMemory().building_material = material;
   const uint32_t sound = static_cast<uint32_t>(std::max(0, b->ComboChoice(BUILDING_ID_SOUND)));
   c->Material = static_cast<uint32_t>(material) + (sound << 16);
-  selected_x = c->PosX;
-  selected_z = c->PosZ;
+  state.selected_x = c->PosX;
+  state.selected_z = c->PosZ;
   b->Close();
   return 1;
 }
 
 int32_t h_building_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
-  if (current_building) remove_building(current_building, true);
-  current_building = nullptr;
-  selected_kind = SK_NONE;
+  if (state.current_building) remove_building(state, state.current_building, true);
+  state.current_building = nullptr;
+  state.selected_kind = SK_NONE;
   self(d)->Close();
   return 1;
 }
 
 int32_t h_building_dialog::OnEditor(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   h_building_dialog* b = self(d);
-  const t_folder_entry* entry = catalogue_entry(building_catalogue, b->ComboChoice(BUILDING_ID_FILE));
+  const t_folder_entry* entry = catalogue_entry(state.building_catalogue, b->ComboChoice(BUILDING_ID_FILE));
   const int32_t rotation = std::clamp(b->ComboChoice(BUILDING_ID_ROTATION), 0, 3);
   std::error_code error;
   const std::string folder = std::filesystem::current_path(error).string();

@@ -23,11 +23,11 @@ enum : uint32_t {
 
 template <class P>
 struct t_feature_kind {
-  t_counted_list<t_point_record<P>>* list;  // in whole_map
-  t_point_record<P>** feature;              // the current feature
-  P** point;                                // its current point
-  P* (*remove_point)(t_point_record<P>*, P*);
-  t_point_record<P>* (*remove_feature)(t_point_record<P>*, bool);
+  t_counted_list<t_point_record<P>> t_map_objects::*list;  // in whole_map
+  t_point_record<P>* t_missions_editor_state::*feature;    // the current feature
+  P* t_missions_editor_state::*point;                      // its current point
+  P* (*remove_point)(t_missions_editor_state&, t_point_record<P>*, P*);
+  t_point_record<P>* (*remove_feature)(t_missions_editor_state&, t_point_record<P>*, bool);
   int32_t selected;  // selected_kind of a point of this kind
   uint32_t append_id;
   uint32_t insert_id;
@@ -43,12 +43,18 @@ class h_feature_dialog : public h_editor_dialog {
                    float z)
       : h_editor_dialog(table, count), m_kind(kind), m_store(store), m_x(x), m_z(z) {}
 
+  // The running editor's state, and this kind's list, current feature and current point in it.
+  static t_missions_editor_state& State() { return missions_editor->State(); }
+  t_counted_list<t_point_record<P>>& List() const { return State().whole_map.*m_kind.list; }
+  t_point_record<P>*& Feature() const { return State().*m_kind.feature; }
+  P*& Point() const { return State().*m_kind.point; }
+
   // The buttons and position of opening: with a current point its position, the new-feature
   // button hidden and the insert button hidden after the last point; without one the dialog's
   // position and only the new-feature button to store with.
   void OpenFeature() const {
-    P* point = *m_kind.point;
-    t_point_record<P>* feature = *m_kind.feature;
+    P* point = Point();
+    t_point_record<P>* feature = Feature();
     if (point) {
       ShowItem(FEATURE_ID_NEW, false);
       ShowPosition(point->PosX, point->PosZ);
@@ -64,7 +70,7 @@ class h_feature_dialog : public h_editor_dialog {
   static int32_t OnOk(h_dialog* d, plat::t_window, plat::t_wparam wparam, plat::t_lparam) {
     if (!Clicked(wparam)) return 0;
     auto* f = static_cast<h_feature_dialog*>(d);
-    if (P* point = *f->m_kind.point) {
+    if (P* point = f->Point()) {
       f->ReadPosition(point->PosX, point->PosZ);
       f->StoreInto(point);
     }
@@ -77,9 +83,9 @@ class h_feature_dialog : public h_editor_dialog {
     auto* f = static_cast<h_feature_dialog*>(d);
     float x = 0.0f, z = 0.0f;
     f->ReadPosition(x, z);
-    t_point_record<P>* feature = feature_start(*f->m_kind.list, x, z);
-    *f->m_kind.feature = feature;
-    selected_kind = f->m_kind.selected;
+    t_point_record<P>* feature = feature_start(f->List(), x, z);
+    f->Feature() = feature;
+    State().selected_kind = f->m_kind.selected;
     f->StoreInto(feature->first);
     f->Close();
     return 1;
@@ -88,7 +94,8 @@ class h_feature_dialog : public h_editor_dialog {
   static int32_t OnAppend(h_dialog* d, plat::t_window, plat::t_wparam wparam, plat::t_lparam) {
     if (!Clicked(wparam)) return 0;
     auto* f = static_cast<h_feature_dialog*>(d);
-    if (t_point_record<P>* feature = *f->m_kind.feature) f->StoreInto(feature_append(*feature, view_settings.map_grid));
+    if (t_point_record<P>* feature = f->Feature())
+      f->StoreInto(feature_append(*feature, State().view_settings.map_grid));
     f->Close();
     return 1;
   }
@@ -96,7 +103,7 @@ class h_feature_dialog : public h_editor_dialog {
   static int32_t OnInsert(h_dialog* d, plat::t_window, plat::t_wparam wparam, plat::t_lparam) {
     if (!Clicked(wparam)) return 0;
     auto* f = static_cast<h_feature_dialog*>(d);
-    if (t_point_record<P>* feature = *f->m_kind.feature) f->StoreInto(feature_insert(*feature, *f->m_kind.point));
+    if (t_point_record<P>* feature = f->Feature()) f->StoreInto(feature_insert(*feature, f->Point()));
     f->Close();
     return 1;
   }
@@ -104,8 +111,8 @@ class h_feature_dialog : public h_editor_dialog {
   static int32_t OnCopy(h_dialog* d, plat::t_window, plat::t_wparam wparam, plat::t_lparam) {
     if (!Clicked(wparam)) return 0;
     auto* f = static_cast<h_feature_dialog*>(d);
-    t_point_record<P>* feature = *f->m_kind.feature;
-    if (!*f->m_kind.point || !feature) return 1;
+    t_point_record<P>* feature = f->Feature();
+    if (!f->Point() || !feature) return 1;
     for (P* point = feature->first; point; point = point->next) f->m_store(*f, *point);
     return 1;
   }
@@ -113,12 +120,12 @@ class h_feature_dialog : public h_editor_dialog {
   static int32_t OnDeletePoint(h_dialog* d, plat::t_window, plat::t_wparam wparam, plat::t_lparam) {
     if (!Clicked(wparam)) return 0;
     auto* f = static_cast<h_feature_dialog*>(d);
-    t_point_record<P>* feature = *f->m_kind.feature;
-    if (feature && *f->m_kind.point) {
-      f->m_kind.remove_point(feature, *f->m_kind.point);
-      if (feature->count == 0) f->m_kind.remove_feature(feature, true);
+    t_point_record<P>* feature = f->Feature();
+    if (feature && f->Point()) {
+      f->m_kind.remove_point(State(), feature, f->Point());
+      if (feature->count == 0) f->m_kind.remove_feature(State(), feature, true);
     }
-    selected_kind = SK_NONE;
+    State().selected_kind = SK_NONE;
     f->Close();
     return 1;
   }
@@ -126,7 +133,7 @@ class h_feature_dialog : public h_editor_dialog {
   static int32_t OnDeleteFeature(h_dialog* d, plat::t_window, plat::t_wparam wparam, plat::t_lparam) {
     if (!Clicked(wparam)) return 0;
     auto* f = static_cast<h_feature_dialog*>(d);
-    if (t_point_record<P>* feature = *f->m_kind.feature) *f->m_kind.feature = f->m_kind.remove_feature(feature, true);
+    if (t_point_record<P>* feature = f->Feature()) f->Feature() = f->m_kind.remove_feature(State(), feature, true);
     f->Close();
     return 1;
   }
@@ -135,9 +142,9 @@ class h_feature_dialog : public h_editor_dialog {
   // Makes the point current, selects its position and stores the dialog into it.
   void StoreInto(P* point) {
     if (!point) return;
-    *m_kind.point = point;
-    selected_x = point->PosX;
-    selected_z = point->PosZ;
+    Point() = point;
+    State().selected_x = point->PosX;
+    State().selected_z = point->PosZ;
     m_store(*this, *point);
   }
 

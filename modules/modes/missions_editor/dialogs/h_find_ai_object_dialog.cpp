@@ -25,34 +25,38 @@ const t_dialog_handler h_find_ai_object_dialog::HANDLERS[] = {
 h_find_ai_object_dialog::h_find_ai_object_dialog() : h_editor_dialog(HANDLERS, std::size(HANDLERS)) {}
 
 void h_find_ai_object_dialog::Open() {
+  t_missions_editor_state& state = missions_editor->State();
   h_find_ai_object_dialog dialog;
-  run_editor_dialog(dialog, FIND_AI_OBJECT_TEMPLATE, editor_window);
+  run_editor_dialog(dialog, FIND_AI_OBJECT_TEMPLATE, state.editor_window);
 }
 
 int32_t h_find_ai_object_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   t_strings names;
-  for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next)
+  for (const t_ai_object_node* a = state.whole_map.ai_objects.first; a; a = a->next)
     names.emplace_back(field_text(a->Name, sizeof a->Name));
   self(d)->FillCombo(FIND_AI_OBJECT_ID_NAME, names, -1);
-  if (current_ai_object)
+  if (state.current_ai_object)
     self(d)->SetText(FIND_AI_OBJECT_ID_NAME,
-                     std::string(field_text(current_ai_object->Name, sizeof current_ai_object->Name)));
+                     std::string(field_text(state.current_ai_object->Name, sizeof state.current_ai_object->Name)));
   return 1;
 }
 
 int32_t h_find_ai_object_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) {
-  dialog_open = 0;
+  t_missions_editor_state& state = missions_editor->State();
+  state.dialog_open = 0;
   return 1;
 }
 
 int32_t h_find_ai_object_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   const std::string name = self(d)->GetText(FIND_AI_OBJECT_ID_NAME);
-  t_ai_object_node* found = whole_map.ai_objects.first;
+  t_ai_object_node* found = state.whole_map.ai_objects.first;
   while (found && field_text(found->Name, sizeof found->Name) != name) found = found->next;
   if (!found) return 1;
-  current_ai_object = found;
-  h_ai_object_dialog::Open(editor_window);
+  state.current_ai_object = found;
+  h_ai_object_dialog::Open(state.editor_window);
   self(d)->Close();
   return 1;
 }

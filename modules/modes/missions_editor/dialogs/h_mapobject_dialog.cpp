@@ -48,7 +48,7 @@ const t_dialog_handler h_mapobject_dialog::HANDLERS[] = {
 
 h_mapobject_dialog::h_mapobject_dialog(float x, float z)
     : h_editor_dialog(HANDLERS, std::size(HANDLERS)), m_x(x), m_z(z) {
-  show_view_option(view_settings.show_objects);
+  show_view_option(missions_editor->State().view_settings.show_objects);
 }
 
 void h_mapobject_dialog::EnableAll(const uint32_t* ids, size_t count, bool enable) const {
@@ -60,15 +60,16 @@ void h_mapobject_dialog::ShowFloraTechnique() const {
 }
 
 int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   h_mapobject_dialog* m = self(d);
   m->ShowItem(EDITOR_ID_DELETE, false);
   m->FillCombo(MAPOBJECT_ID_FLORA, name_list(&flora_name, 42), 0);
   m->FillCombo(MAPOBJECT_ID_MATERIAL, name_list(&material_name, 13), 0);
   m->FillCombo(MAPOBJECT_ID_DESTRUCTION, {"disappear", "fall", "flatten", "dig in", "indestructible"}, 0);
-  m->FillCombo(MAPOBJECT_ID_MESH, catalogue_names(mapobject_catalogue), 0);
+  m->FillCombo(MAPOBJECT_ID_MESH, catalogue_names(state.mapobject_catalogue), 0);
   m->FillCombo(MAPOBJECT_ID_SOUND, sound_link_names(), 0);
   m->FillCombo(MAPOBJECT_ID_PLACEMENT, {"Radius", "Points"}, 0);
-  const t_mapobject_node* c = current_map_object;
+  const t_mapobject_node* c = state.current_map_object;
   if (!c) {
     m->SetChecked(MAPOBJECT_ID_OPTION_1, true);
     m->EnableAll(OPTIONS, std::size(OPTIONS), false);
@@ -164,9 +165,10 @@ int32_t h_mapobject_dialog::OnPlacement(h_dialog* d, t_window, t_wparam wparam, 
 }
 
 int32_t h_mapobject_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   h_mapobject_dialog* m = self(d);
-  if (!current_map_object) {
+  if (!state.current_map_object) {
     auto* record = new t_mapobject_node{};
     record->PosX = m->m_x;
     record->PosZ = m->m_z;
@@ -174,11 +176,11 @@ int32_t h_mapobject_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lpara
     record->StartPointZ = -1.0f;
     record->EndPointX = 1.0f;
     record->EndPointZ = 1.0f;
-    append_record(whole_map.mapobjects, record);
-    current_map_object = record;
-    selected_kind = SK_MAP_OBJECT;
+    append_record(state.whole_map.mapobjects, record);
+    state.current_map_object = record;
+    state.selected_kind = SK_MAP_OBJECT;
   }
-  t_mapobject_node* c = current_map_object;
+  t_mapobject_node* c = state.current_map_object;
   m->ReadPosition(c->PosX, c->PosZ);
   c->Width = m->ReadNumber(MAPOBJECT_ID_WIDTH);
   c->Height = m->ReadNumber(MAPOBJECT_ID_HEIGHT);
@@ -201,25 +203,27 @@ int32_t h_mapobject_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lpara
   c->AngleZ = degrees_to_radians(m->ReadNumber(MAPOBJECT_ID_ANGLE_Z));
   c->Orientation = (m->IsChecked(MAPOBJECT_ID_ORIENTATION) ? 1u : 0u) +
                    (static_cast<uint32_t>(std::max(0, m->ComboChoice(MAPOBJECT_ID_SOUND))) << 16);
-  selected_x = c->PosX;
-  selected_z = c->PosZ;
+  state.selected_x = c->PosX;
+  state.selected_z = c->PosZ;
   m->Close();
   return 1;
 }
 
 int32_t h_mapobject_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
-  if (current_map_object) remove_map_object(current_map_object, true);
-  current_map_object = nullptr;
-  selected_kind = SK_NONE;
+  if (state.current_map_object) remove_map_object(state, state.current_map_object, true);
+  state.current_map_object = nullptr;
+  state.selected_kind = SK_NONE;
   self(d)->Close();
   return 1;
 }
 
 int32_t h_mapobject_dialog::OnView(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   h_mapobject_dialog* m = self(d);
-  const t_folder_entry* entry = catalogue_entry(mapobject_catalogue, m->ComboChoice(MAPOBJECT_ID_MESH));
+  const t_folder_entry* entry = catalogue_entry(state.mapobject_catalogue, m->ComboChoice(MAPOBJECT_ID_MESH));
   const t_handover_value values[] = {
       {"Object", entry ? folder_entry_mesh_name(entry->name) : std::string()},
       {"Rotation angle X", m->GetText(MAPOBJECT_ID_ANGLE_X)},

@@ -9,9 +9,14 @@ using namespace plat;
 
 namespace {
 
-const t_feature_kind<t_road_point_node> ROADS = {&whole_map.roads,   &current_road, &current_road_point,
-                                                 &road_remove_point, &remove_road,  SK_ROAD_POINT,
-                                                 ROAD_ID_APPEND,     ROAD_ID_INSERT};
+const t_feature_kind<t_road_point_node> ROADS = {&t_map_objects::roads,
+                                                 &t_missions_editor_state::current_road,
+                                                 &t_missions_editor_state::current_road_point,
+                                                 &road_remove_point,
+                                                 &remove_road,
+                                                 SK_ROAD_POINT,
+                                                 ROAD_ID_APPEND,
+                                                 ROAD_ID_INSERT};
 
 constexpr uint32_t SWITCHES[] = {ROAD_ID_PLANE_GROUND, ROAD_ID_POSTS, ROAD_ID_TRAFFIC_SIGNS, ROAD_ID_GUTTERS};
 
@@ -31,13 +36,14 @@ const t_dialog_handler h_road_dialog::HANDLERS[] = {
 
 h_road_dialog::h_road_dialog(float x, float z)
     : h_feature_dialog(HANDLERS, std::size(HANDLERS), ROADS, &h_road_dialog::Store, x, z) {
-  show_view_option(view_settings.show_roads);
+  show_view_option(State().view_settings.show_roads);
 }
 
 int32_t h_road_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   auto* r = static_cast<h_road_dialog*>(d);
   r->FillCombo(ROAD_ID_TYPE, name_list(&road_type_name, 4), 0);
-  if (const t_road_point_node* p = current_road_point) {
+  if (const t_road_point_node* p = state.current_road_point) {
     r->SelectCombo(ROAD_ID_TYPE, p->Type);
     r->SetNumber(ROAD_ID_WIDTH, p->Width);
     r->SetNumber(ROAD_ID_SLOPE, radians_to_degrees(p->Slope));

@@ -75,6 +75,7 @@ void h_script_text_dialog::ShowTab(int32_t tab) {
 }
 
 int32_t h_script_text_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   h_script_text_dialog* dialog = self(d);
   dialog->m_tabs = t_script_tabs{};
   const t_window edit = dialog->GetItem(SCRIPT_TEXT_ID_TEXT);
@@ -85,7 +86,7 @@ int32_t h_script_text_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_l
     AddTab(dialog->m_tabs, tabs, dialog->m_path, std::move(text));
     dialog->m_tabs.has_script = true;
   } else {
-    message_box(editor_window, problem, "Unable to load script file", MB_OK | MB_ICONERROR);
+    message_box(state.editor_window, problem, "Unable to load script file", MB_OK | MB_ICONERROR);
   }
   const std::pair<const char*, const char*> included[] = {{SCRIPT_VARS_FILE, "vars.pd"}, {SCRIPT_DEFS_FILE, "defs.pd"}};
   for (const auto& [path, name] : included) {
@@ -100,7 +101,8 @@ int32_t h_script_text_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_l
 }
 
 int32_t h_script_text_dialog::OnClose(h_dialog* d, t_window, t_wparam, t_lparam) {
-  dialog_open = 0;
+  t_missions_editor_state& state = missions_editor->State();
+  state.dialog_open = 0;
   self(d)->m_tabs = t_script_tabs{};
   return 1;
 }
@@ -132,18 +134,19 @@ int32_t h_script_text_dialog::OnReload(h_dialog* d, t_window window, t_wparam wp
 }
 
 int32_t h_script_text_dialog::OnSaveAs(h_dialog* d, t_window window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   h_script_text_dialog* dialog = self(d);
   // The picker would make the script the current cache: the cache name stays as it was.
-  const std::string cache = current_cache_name;
-  editor_path = dialog->m_path;
-  const bool chosen = pick_file("scripts (*.pd)\0*.pd\0", "Saving program to cache...", false, false);
-  current_cache_name = cache;
+  const std::string cache = state.current_cache_name;
+  state.editor_path = dialog->m_path;
+  const bool chosen = pick_file(state, "scripts (*.pd)\0*.pd\0", "Saving program to cache...", false, false);
+  state.current_cache_name = cache;
   if (!chosen) return 1;
   dialog->m_tabs.text[dialog->m_tabs.shown] = dialog->GetText(SCRIPT_TEXT_ID_TEXT);
   const std::string& bytes = dialog->m_tabs.text[0];
   errno = 0;
-  if (!write_file_replacing(editor_path, bytes.data(), bytes.size())) {
+  if (!write_file_replacing(state.editor_path, bytes.data(), bytes.size())) {
     const std::string reason = errno ? std::strerror(errno) : "The file could not be written.";
     message_box(window, reason, "Unable to save script file", MB_OK | MB_ICONERROR);
   }

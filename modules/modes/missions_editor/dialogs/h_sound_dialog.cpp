@@ -60,12 +60,13 @@ void h_sound_dialog::ShowMinutes(uint32_t minutes_id, uint32_t seconds_id, doubl
 }
 
 int32_t h_sound_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   h_sound_dialog* s = self(d);
-  s->FillCombo(SOUND_ID_FILE, catalogue_names(sound_catalogue), 0);
+  s->FillCombo(SOUND_ID_FILE, catalogue_names(state.sound_catalogue), 0);
   s->FillCombo(SOUND_ID_ENVIRONMENT, environment_names(), 0);
   s->EnableItem(SOUND_ID_STOP, false);
   if (!sound_preview_root()) s->EnableItem(SOUND_ID_PLAY, false);
-  if (const t_sound_node* c = current_sound) {
+  if (const t_sound_node* c = state.current_sound) {
     s->ShowPosition(c->PosX, c->PosZ);
     s->SetText(SOUND_ID_FILE, std::string(field_text(c->SoundName, sizeof c->SoundName)));
     s->SelectCombo(SOUND_ID_ENVIRONMENT, static_cast<int32_t>(c->EAXEnvironment));
@@ -82,7 +83,7 @@ int32_t h_sound_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     s->SetChecked(SOUND_ID_ABSOLUTE, c->AbsolutePosition != 0);
     s->SetChecked(SOUND_ID_3D, c->Sound3D != 0);
     s->SetChecked(SOUND_ID_LOOPED, c->Looped != 0);
-    s->SetNumber(SOUND_ID_NUMBER, record_number<t_sound_node>(whole_map.sounds, c), "%.0f");
+    s->SetNumber(SOUND_ID_NUMBER, record_number<t_sound_node>(state.whole_map.sounds, c), "%.0f");
   } else {
     s->SetChecked(SOUND_ID_ABSOLUTE, true);
     s->ShowItem(EDITOR_ID_DELETE, false);
@@ -97,14 +98,15 @@ int32_t h_sound_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     s->SetText(SOUND_ID_LIFE_MINUTES, "1.0");
     s->SetText(SOUND_ID_LIFE_SECONDS, "0.0");
     s->SetText(SOUND_ID_VARIANCE, "1.0");
-    s->SetNumber(SOUND_ID_NUMBER, whole_map.sounds.count, "%.0f");
+    s->SetNumber(SOUND_ID_NUMBER, state.whole_map.sounds.count, "%.0f");
   }
   if (sound_eax_state == SOUND_EAX_MISSING) s->SetText(SOUND_ID_EAX, EAX_MISSING_TEXT);
   return 1;
 }
 
 int32_t h_sound_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) {
-  dialog_open = 0;
+  t_missions_editor_state& state = missions_editor->State();
+  state.dialog_open = 0;
   if (t_sound_root* root = sound_preview_root()) root->stop_all(1);
   return 1;
 }
@@ -119,16 +121,17 @@ int32_t h_sound_dialog::OnRadius(h_dialog* d, t_window, t_wparam wparam, t_lpara
 }
 
 int32_t h_sound_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   h_sound_dialog* s = self(d);
-  if (!current_sound) {
+  if (!state.current_sound) {
     auto* record = new t_sound_node{};
     record->PosX = s->m_x;
     record->PosZ = s->m_z;
-    append_record(whole_map.sounds, record);
-    current_sound = record;
+    append_record(state.whole_map.sounds, record);
+    state.current_sound = record;
   }
-  t_sound_node* c = current_sound;
+  t_sound_node* c = state.current_sound;
   std::fill(std::begin(c->SoundName), std::end(c->SoundName), '\0');
   copy_field(c->SoundName, sizeof c->SoundName, dialog_text_limited(s->GetText(SOUND_ID_FILE), SOUND_NAME_LIMIT));
   s->ReadPosition(c->PosX, c->PosZ);
@@ -146,34 +149,36 @@ int32_t h_sound_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
   c->AbsolutePosition = s->IsChecked(SOUND_ID_ABSOLUTE) ? 1 : 0;
   c->Sound3D = s->IsChecked(SOUND_ID_3D) ? 1 : 0;
   c->Looped = s->IsChecked(SOUND_ID_LOOPED) ? 1 : 0;
-  selected_x = c->PosX;
-  selected_z = c->PosZ;
-  selected_kind = SK_SOUND;
+  state.selected_x = c->PosX;
+  state.selected_z = c->PosZ;
+  state.selected_kind = SK_SOUND;
   s->Close();
   return 1;
 }
 
 int32_t h_sound_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
-  if (current_sound) remove_sound(current_sound, true);
-  current_sound = nullptr;
-  selected_kind = SK_NONE;
+  if (state.current_sound) remove_sound(state, state.current_sound, true);
+  state.current_sound = nullptr;
+  state.selected_kind = SK_NONE;
   self(d)->Close();
   return 1;
 }
 
 int32_t h_sound_dialog::OnToFront(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
-  t_sound_node* c = current_sound;
-  if (!c || whole_map.sounds.first == c) return 1;
-  for (t_sound_node* s = whole_map.sounds.first; s; s = s->next) {
+  t_sound_node* c = state.current_sound;
+  if (!c || state.whole_map.sounds.first == c) return 1;
+  for (t_sound_node* s = state.whole_map.sounds.first; s; s = s->next) {
     if (s->next != c) continue;
     s->next = c->next;
-    c->next = whole_map.sounds.first;
-    whole_map.sounds.first = c;
+    c->next = state.whole_map.sounds.first;
+    state.whole_map.sounds.first = c;
     break;
   }
-  self(d)->SetNumber(SOUND_ID_NUMBER, record_number<t_sound_node>(whole_map.sounds, c), "%.0f");
+  self(d)->SetNumber(SOUND_ID_NUMBER, record_number<t_sound_node>(state.whole_map.sounds, c), "%.0f");
   return 1;
 }
 

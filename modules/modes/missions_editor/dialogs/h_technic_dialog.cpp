@@ -56,13 +56,15 @@ std::string instance_part(const std::string& name) {
 
 // The AI object of whole_map whose LinkName is the name.
 t_ai_object_node* executor_of(std::string_view vehicle) {
-  for (t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next)
+  t_missions_editor_state& state = missions_editor->State();
+  for (t_ai_object_node* a = state.whole_map.ai_objects.first; a; a = a->next)
     if (field_text(a->LinkName, sizeof a->LinkName) == vehicle) return a;
   return nullptr;
 }
 
 void refused(const std::string& name) {
-  message_box(editor_window, name + "\n\nUnable to add this object.", "Error", MB_OK | MB_ICONERROR);
+  t_missions_editor_state& state = missions_editor->State();
+  message_box(state.editor_window, name + "\n\nUnable to add this object.", "Error", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -97,19 +99,20 @@ float h_technic_dialog::direction_angle(t_point cursor, t_point centre) {
 }
 
 int32_t h_technic_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   h_technic_dialog* t = self(d);
   set_timer(window, TECHNIC_PICTURE_TIMER, TECHNIC_PICTURE_PERIOD_MS);
   t->ShowItem(EDITOR_ID_DELETE, false);
   t->ShowItem(TECHNIC_ID_PROPERTIES, false);
-  if (current_technic) {
-    const std::string name(field_text(current_technic->Name, sizeof current_technic->Name));
+  if (state.current_technic) {
+    const std::string name(field_text(state.current_technic->Name, sizeof state.current_technic->Name));
     t->SetText(TECHNIC_ID_NAME, name);
     t->EnableItem(TECHNIC_ID_NAME, false);
     t->ShowItem(EDITOR_ID_DELETE, true);
     t->ShowItem(TECHNIC_ID_PROPERTIES, true);
-    t->SetNumber(TECHNIC_ID_HEADING, current_technic->Angle);
-    t->SetNumber(TECHNIC_ID_HEIGHT, current_technic->Height);
-    t->ShowPosition(current_technic->PosX, current_technic->PosZ);
+    t->SetNumber(TECHNIC_ID_HEADING, state.current_technic->Angle);
+    t->SetNumber(TECHNIC_ID_HEIGHT, state.current_technic->Height);
+    t->ShowPosition(state.current_technic->PosX, state.current_technic->PosZ);
     if (const t_ai_object_node* executor = executor_of(name)) {
       t->SetText(TECHNIC_ID_CREW, std::string(field_text(executor->Name, sizeof executor->Name)));
       for (uint32_t id : {TECHNIC_ID_EXECUTOR, TECHNIC_ID_CREW, TECHNIC_ID_NAME_TO_CREW}) t->EnableItem(id, false);
@@ -129,9 +132,10 @@ int32_t h_technic_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lpara
 }
 
 int32_t h_technic_dialog::OnClose(h_dialog* d, t_window window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   kill_timer(window, TECHNIC_PICTURE_TIMER);
   (void)d;
-  dialog_open = 0;
+  state.dialog_open = 0;
   return 1;
 }
 
@@ -180,8 +184,9 @@ int32_t h_technic_dialog::OnNameToCrew(h_dialog* d, t_window, t_wparam wparam, t
 }
 
 bool h_technic_dialog::AddExecutor() {
-  if (!current_technic || !IsChecked(TECHNIC_ID_EXECUTOR)) return true;
-  const std::string vehicle(field_text(current_technic->Name, sizeof current_technic->Name));
+  t_missions_editor_state& state = missions_editor->State();
+  if (!state.current_technic || !IsChecked(TECHNIC_ID_EXECUTOR)) return true;
+  const std::string vehicle(field_text(state.current_technic->Name, sizeof state.current_technic->Name));
   if (executor_of(vehicle)) return true;
   std::string crew = dialog_text_limited(GetText(TECHNIC_ID_CREW), 30);
   if (crew.empty()) crew = vehicle.find(':') == std::string::npos ? "aiexecutor" : instance_part(vehicle);
@@ -197,52 +202,54 @@ bool h_technic_dialog::AddExecutor() {
   executor->Experience = 0.5f;
   executor->Morale = 0.5f;
   executor->Side = 0;
-  append_record(whole_map.ai_objects, executor);
-  current_ai_object = executor;
-  place_ai_objects();
+  append_record(state.whole_map.ai_objects, executor);
+  state.current_ai_object = executor;
+  place_ai_objects(state);
   return true;
 }
 
 int32_t h_technic_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
   h_technic_dialog* t = self(d);
   const float heading = t->ReadNumber(TECHNIC_ID_HEADING);
   std::string name = t->GetText(TECHNIC_ID_NAME);
-  if (!current_technic) {
+  if (!state.current_technic) {
     if (!missions_editor || !missions_editor->create_object(name)) {
       refused(name);
       return 1;
     }
     auto* technic = new t_technic_node{};
-    append_record(whole_map.technics, technic);
-    current_technic = technic;
-    selected_kind = SK_TECHNIC;
+    append_record(state.whole_map.technics, technic);
+    state.current_technic = technic;
+    state.selected_kind = SK_TECHNIC;
   }
-  copy_field(current_technic->Name, sizeof current_technic->Name, name);
-  current_technic->Type = unit_category(current_technic->Name);
-  t->ReadPosition(current_technic->PosX, current_technic->PosZ);
-  current_technic->Angle = heading;
-  current_technic->Height = t->ReadNumber(TECHNIC_ID_HEIGHT);
-  selected_x = current_technic->PosX;
-  selected_z = current_technic->PosZ;
+  copy_field(state.current_technic->Name, sizeof state.current_technic->Name, name);
+  state.current_technic->Type = unit_category(state.current_technic->Name);
+  t->ReadPosition(state.current_technic->PosX, state.current_technic->PosZ);
+  state.current_technic->Angle = heading;
+  state.current_technic->Height = t->ReadNumber(TECHNIC_ID_HEIGHT);
+  state.selected_x = state.current_technic->PosX;
+  state.selected_z = state.current_technic->PosZ;
   if (!t->AddExecutor()) return 1;
   t->Close();
   return 1;
 }
 
 int32_t h_technic_dialog::OnDelete(h_dialog* d, t_window, t_wparam wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   if (!Clicked(wparam)) return 0;
-  if (current_technic && missions_editor) {
+  if (state.current_technic && missions_editor) {
     h_objman& world = missions_editor->MissionWorld();
     h_object* unit = nullptr;
-    const std::string name(field_text(current_technic->Name, sizeof current_technic->Name));
+    const std::string name(field_text(state.current_technic->Name, sizeof state.current_technic->Name));
     if (world.FindObject(name, &unit) == 0 && unit) {
       if (world.RemoveObject(unit, GROUP_ALL) != 0) {
         world.Log("Error! Unable to delete object", nullptr, 0);
       } else {
-        remove_vehicle(current_technic, true);
-        current_technic = nullptr;
-        selected_kind = SK_NONE;
+        remove_vehicle(state, state.current_technic, true);
+        state.current_technic = nullptr;
+        state.selected_kind = SK_NONE;
       }
     }
   }

@@ -10,9 +10,14 @@ using namespace plat;
 
 namespace {
 
-const t_feature_kind<t_trench_point_node> TRENCHES = {&whole_map.trenches,  &current_trench, &current_trench_point,
-                                                      &trench_remove_point, &remove_trench,  SK_TRENCH_POINT,
-                                                      TRENCH_ID_APPEND,     TRENCH_ID_INSERT};
+const t_feature_kind<t_trench_point_node> TRENCHES = {&t_map_objects::trenches,
+                                                      &t_missions_editor_state::current_trench,
+                                                      &t_missions_editor_state::current_trench_point,
+                                                      &trench_remove_point,
+                                                      &remove_trench,
+                                                      SK_TRENCH_POINT,
+                                                      TRENCH_ID_APPEND,
+                                                      TRENCH_ID_INSERT};
 
 }  // namespace
 
@@ -36,7 +41,7 @@ const t_dialog_handler h_trench_dialog::HANDLERS[] = {
 
 h_trench_dialog::h_trench_dialog(float x, float z)
     : h_feature_dialog(HANDLERS, std::size(HANDLERS), TRENCHES, &h_trench_dialog::Store, x, z) {
-  show_view_option(view_settings.show_trenches);
+  show_view_option(State().view_settings.show_trenches);
 }
 
 void h_trench_dialog::EnableTankTrench(bool enable) const {
@@ -45,10 +50,11 @@ void h_trench_dialog::EnableTankTrench(bool enable) const {
 }
 
 int32_t h_trench_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   auto* t = static_cast<h_trench_dialog*>(d);
   t->FillCombo(TRENCH_ID_KIND, name_list(&ground_work_name, 5), 0);
   t->FillCombo(TRENCH_ID_SOIL, soil_names(), 0);
-  if (const t_trench_point_node* p = current_trench_point) {
+  if (const t_trench_point_node* p = state.current_trench_point) {
     t->SelectCombo(TRENCH_ID_KIND, p->Type);
     t->SelectCombo(TRENCH_ID_SOIL, p->Material);
     t->SetNumber(TRENCH_ID_WIDTH, p->Width);

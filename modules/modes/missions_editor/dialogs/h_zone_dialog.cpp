@@ -13,9 +13,14 @@ using namespace plat;
 
 namespace {
 
-const t_feature_kind<t_zone_point_node> ZONES = {&whole_map.zones,   &current_zone, &current_zone_point,
-                                                 &zone_remove_point, &remove_zone,  SK_ZONE_POINT,
-                                                 ZONE_ID_APPEND,     ZONE_ID_INSERT};
+const t_feature_kind<t_zone_point_node> ZONES = {&t_map_objects::zones,
+                                                 &t_missions_editor_state::current_zone,
+                                                 &t_missions_editor_state::current_zone_point,
+                                                 &zone_remove_point,
+                                                 &remove_zone,
+                                                 SK_ZONE_POINT,
+                                                 ZONE_ID_APPEND,
+                                                 ZONE_ID_INSERT};
 
 struct t_group {
   uint32_t bit;
@@ -69,7 +74,7 @@ const t_dialog_handler h_zone_dialog::HANDLERS[] = {
 
 h_zone_dialog::h_zone_dialog(float x, float z)
     : h_feature_dialog(HANDLERS, std::size(HANDLERS), ZONES, &h_zone_dialog::Store, x, z) {
-  show_view_option(view_settings.show_zones);
+  show_view_option(State().view_settings.show_zones);
 }
 
 uint32_t h_zone_dialog::parse_color(const std::string& text) {
@@ -91,12 +96,13 @@ void h_zone_dialog::EnableGroups() const {
 }
 
 int32_t h_zone_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
+  t_missions_editor_state& state = missions_editor->State();
   auto* z = static_cast<h_zone_dialog*>(d);
   z->FillCombo(ZONE_ID_SOIL, soil_names(), 0);
   z->FillCombo(ZONE_ID_BLUR_KIND, {"average", "radius"}, 0);
   for (uint32_t id : {ZONE_ID_HEIGHT_MODE_1, ZONE_ID_COLOR_MODE_0, ZONE_ID_OPTION_0, ZONE_ID_PLANE})
     z->SetChecked(id, true);
-  if (const t_zone_point_node* p = current_zone_point) {
+  if (const t_zone_point_node* p = state.current_zone_point) {
     z->SetNumber(ZONE_ID_HEIGHT, p->Height);
     z->SetNumber(ZONE_ID_TILLAGE_HEIGHT, p->TillageHeight);
     z->SelectCombo(ZONE_ID_SOIL, p->MaterialType);

@@ -10,15 +10,17 @@
 #include "ui_dialogs.h"
 
 int32_t run_map_dialog(h_editor_dialog& dialog, uint32_t template_id) {
-  dialog_open = 1;
+  t_missions_editor_state& state = missions_editor->State();
+  state.dialog_open = 1;
   const int32_t result =
-      dialog.Run(template_id, missions_editor ? missions_editor->Resources() : nullptr, editor_window, 0);
-  dialog_open = 0;
+      dialog.Run(template_id, missions_editor ? missions_editor->Resources() : nullptr, state.editor_window, 0);
+  state.dialog_open = 0;
   return result;
 }
 
 int32_t close_map_dialog(h_dialog*, plat::t_window, plat::t_wparam, plat::t_lparam) {
-  dialog_open = 0;
+  t_missions_editor_state& state = missions_editor->State();
+  state.dialog_open = 0;
   return 1;
 }
 
@@ -34,14 +36,16 @@ const t_folder_entry* catalogue_entry(const t_folder_entry* first, int32_t index
 }
 
 void show_view_option(int32_t& option) {
+  t_missions_editor_state& state = missions_editor->State();
   option = 1;
-  check_view_menu(editor_menu);
+  check_view_menu(state, state.editor_menu);
 }
 
 t_strings sound_link_names() {
+  t_missions_editor_state& state = missions_editor->State();
   t_strings names{"no sound"};
   int32_t number = 0;
-  for (const t_sound_node* s = whole_map.sounds.first; s; s = s->next, ++number)
+  for (const t_sound_node* s = state.whole_map.sounds.first; s; s = s->next, ++number)
     names.push_back(std::to_string(number) + " " + std::string(field_text(s->SoundName, sizeof s->SoundName)));
   return names;
 }

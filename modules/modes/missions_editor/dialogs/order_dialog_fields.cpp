@@ -187,16 +187,18 @@ void FillList(t_window dialog, uint32_t id, const t_strings& lines, const std::s
 }
 
 t_strings Commanders() {
+  t_missions_editor_state& state = missions_editor->State();
   t_strings out;
-  for (const t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next)
+  for (const t_ai_object_node* a = state.whole_map.ai_objects.first; a; a = a->next)
     if (field_starts_with(a->Name, sizeof a->Name, "i_aicommander"))
       out.emplace_back(field_text(a->Name, sizeof a->Name));
   return out;
 }
 
 t_strings Vehicles() {
+  t_missions_editor_state& state = missions_editor->State();
   t_strings out;
-  for (const t_technic_node* t = whole_map.technics.first; t; t = t->next)
+  for (const t_technic_node* t = state.whole_map.technics.first; t; t = t->next)
     out.emplace_back(field_text(t->Name, sizeof t->Name));
   return out;
 }
@@ -209,10 +211,11 @@ t_strings WithDummy(const t_strings& names) {
 
 // "n:name" per building of the map whose catalogue entry exists; n counts every building.
 t_strings Buildings() {
+  t_missions_editor_state& state = missions_editor->State();
   t_strings out;
   int32_t position = 0;
-  for (const t_building_node* b = whole_map.buildings.first; b; b = b->next, ++position) {
-    const t_folder_entry* entry = building_catalogue;
+  for (const t_building_node* b = state.whole_map.buildings.first; b; b = b->next, ++position) {
+    const t_folder_entry* entry = state.building_catalogue;
     while (entry && static_cast<int32_t>(entry->index) != b->building) entry = entry->next;
     if (!entry) continue;
     out.push_back(std::to_string(position) + ":" + std::string(field_text(entry->name, sizeof entry->name)));
@@ -221,7 +224,8 @@ t_strings Buildings() {
 }
 
 bool LabelTakenByAnother(const std::string& label, const t_ai_order* self) {
-  for (const t_ai_order* o = whole_map.orders.first; o; o = o->next)
+  t_missions_editor_state& state = missions_editor->State();
+  for (const t_ai_order* o = state.whole_map.orders.first; o; o = o->next)
     if (o != self && field_text(o->Label, sizeof o->Label) == label) return true;
   return false;
 }
@@ -277,6 +281,7 @@ void enable_order_controls(t_window dialog, uint32_t type, int32_t modifier, int
 }
 
 void fill_order_dialog(t_window dialog, float x, float z) {
+  t_missions_editor_state& state = missions_editor->State();
   const t_strings commanders = Commanders();
   const t_strings vehicles = Vehicles();
   const t_strings states = Words(AI_TRIGGER_STATES);
@@ -312,20 +317,20 @@ void fill_order_dialog(t_window dialog, float x, float z) {
   SetText(dialog, ORDER_ID_RADIUS, "100.0");
   SetText(dialog, ORDER_ID_SPEED, "speed1");
 
-  const bool picker = whole_map.orders.count > 0 && current_order;
+  const bool picker = state.whole_map.orders.count > 0 && state.current_order;
   if (picker) {
     t_strings labels;
-    for (const t_ai_order* o = whole_map.orders.first; o; o = o->next)
+    for (const t_ai_order* o = state.whole_map.orders.first; o; o = o->next)
       labels.emplace_back(field_text(o->Label, sizeof o->Label));
-    const std::string current(field_text(current_order->Label, sizeof current_order->Label));
+    const std::string current(field_text(state.current_order->Label, sizeof state.current_order->Label));
     FillList(dialog, ORDER_ID_PICK, labels, current);
     SetText(dialog, ORDER_ID_PICK, current);
   }
   show_window(Item(dialog, ORDER_ID_PICK), picker ? SW_SHOW : SW_HIDE);
   show_window(Item(dialog, ORDER_ID_GO), picker ? SW_SHOW : SW_HIDE);
 
-  if (current_order) {
-    ShowOrder(dialog, *current_order);
+  if (state.current_order) {
+    ShowOrder(dialog, *state.current_order);
   } else {
     SetText(dialog, ORDER_ID_COLOR, "0xff000000");
     SetText(dialog, ORDER_ID_TEXT, "");
@@ -333,12 +338,13 @@ void fill_order_dialog(t_window dialog, float x, float z) {
     SetText(dialog, ORDER_ID_X, Number(x));
     SetText(dialog, ORDER_ID_Z, Number(z));
   }
-  SetText(dialog, ORDER_ID_COUNT, "objects: " + std::to_string(whole_map.orders.count));
+  SetText(dialog, ORDER_ID_COUNT, "objects: " + std::to_string(state.whole_map.orders.count));
 }
 
 void store_order_dialog(t_window dialog) {
-  if (!current_order) current_order = append_record(whole_map.orders, new t_ai_order{});
-  t_ai_order& order = *current_order;
+  t_missions_editor_state& state = missions_editor->State();
+  if (!state.current_order) state.current_order = append_record(state.whole_map.orders, new t_ai_order{});
+  t_ai_order& order = *state.current_order;
   order.PosX = ReadNumber(dialog, ORDER_ID_X);
   order.PosZ = ReadNumber(dialog, ORDER_ID_Z);
 
@@ -355,7 +361,7 @@ void store_order_dialog(t_window dialog) {
     copy_field(order.Slot(s.slot), AI_ORDER_TEXT, ReadText(dialog, s.control, FIELD_LIMIT));
   copy_field(order.Text, sizeof order.Text, ReadText(dialog, ORDER_ID_TEXT, TEXT_LIMIT));
 
-  selected_x = order.PosX;
-  selected_z = order.PosZ;
-  selected_kind = SK_ORDER;
+  state.selected_x = order.PosX;
+  state.selected_z = order.PosZ;
+  state.selected_kind = SK_ORDER;
 }

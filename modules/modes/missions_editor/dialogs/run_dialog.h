@@ -9,6 +9,7 @@
 #include "missions_editor/map_objects.h"
 
 inline void run_editor_dialog(h_editor_dialog& dialog, uint32_t template_id, plat::t_window parent) {
-  dialog_open = 1;
+  t_missions_editor_state& state = missions_editor->State();
+  state.dialog_open = 1;
   dialog.Run(template_id, missions_editor ? missions_editor->Resources() : nullptr, parent, 0);
 }

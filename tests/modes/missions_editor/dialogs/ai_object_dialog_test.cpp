@@ -25,27 +25,27 @@ class AiObjectDialogTest : public AiDialogTest {
     AiDialogTest::TearDown();
   }
   static plat::t_window Object() { return Dialog("AI object"); }
-  static t_ai_object_node* Record(const std::string& name) {
-    for (t_ai_object_node* a = whole_map.ai_objects.first; a; a = a->next)
+  t_ai_object_node* Record(const std::string& name) {
+    for (t_ai_object_node* a = State().whole_map.ai_objects.first; a; a = a->next)
       if (name == a->Name) return a;
     return nullptr;
   }
-  static bool HasScript(const std::string& name) {
-    for (uint32_t s = 0; s < ai_scripts.count; ++s)
-      if (name == ai_scripts.slot[s].Name) return true;
+  bool HasScript(const std::string& name) {
+    for (uint32_t s = 0; s < State().ai_scripts.count; ++s)
+      if (name == State().ai_scripts.slot[s].Name) return true;
     return false;
   }
   // A script file of two orders and a commander's block, as the editor writes it.
-  static std::string ScriptText() {
+  std::string ScriptText() {
     AddOrder("n1", OT_MOVEMOD, AI_NO_TRIGGER, {"0.0", "50.0", "speed1"}, 10.0f, 20.0f);
     AddOrder("n2", OT_WAIT);
-    ai_scripts.count = 1;
-    copy_field(ai_scripts.slot[0].Name, AI_ORDER_TEXT, "i_aicommander:c1");
-    ai_scripts.slot[0].order[0] = whole_map.orders.first;
-    ai_scripts.slot[0].count = 1;
-    const std::string text = format_ai_script();
-    free_ai_orders();
-    ai_scripts = t_ai_scripts{};
+    State().ai_scripts.count = 1;
+    copy_field(State().ai_scripts.slot[0].Name, AI_ORDER_TEXT, "i_aicommander:c1");
+    State().ai_scripts.slot[0].order[0] = State().whole_map.orders.first;
+    State().ai_scripts.slot[0].count = 1;
+    const std::string text = format_ai_script(State());
+    free_ai_orders(State());
+    State().ai_scripts = t_ai_scripts{};
     return text;
   }
   std::vector<std::string> log;
@@ -68,13 +68,13 @@ TEST_F(AiObjectDialogTest, NewObjectStartsAsACommander) {
       seen.push_back(Visible(d, id) ? "shown" : "hidden");
     seen.push_back(std::to_string(Lines(d, AI_OBJECT_ID_BOSS).size()));
   }});
-  view_settings.show_ai = 0;
-  h_ai_object_dialog::Open(editor_window);
-  EXPECT_EQ(view_settings.show_ai, 1);
+  State().view_settings.show_ai = 0;
+  h_ai_object_dialog::Open(State().editor_window);
+  EXPECT_EQ(State().view_settings.show_ai, 1);
   EXPECT_EQ(seen, (std::vector<std::string>{"i_aicommander:aicommander", "aicommander", "neutral", "0.5", "0.5", "0.5",
                                             "i_t34:t1", "", "disabled", "disabled", "disabled", "disabled", "hidden",
                                             "hidden", "hidden", "hidden", "2"}));
-  EXPECT_EQ(whole_map.ai_objects.count, 1u);  // closed without OK
+  EXPECT_EQ(State().whole_map.ai_objects.count, 1u);  // closed without OK
 }
 
 TEST_F(AiObjectDialogTest, NewCommanderUnderATakenNameGetsAFreeOne) {
@@ -84,7 +84,7 @@ TEST_F(AiObjectDialogTest, NewCommanderUnderATakenNameGetsAFreeOne) {
       [] { Pick(Object(), AI_OBJECT_ID_SIDE, 2); },
       [] { Click(Object(), EDITOR_ID_OK); },
   });
-  h_ai_object_dialog::Open(editor_window);
+  h_ai_object_dialog::Open(State().editor_window);
   t_ai_object_node* made = Record("i_aicommander:aicommander_3");
   ASSERT_NE(made, nullptr);
   EXPECT_NE(InWorld("i_aicommander:aicommander_3"), nullptr);
@@ -92,9 +92,9 @@ TEST_F(AiObjectDialogTest, NewCommanderUnderATakenNameGetsAFreeOne) {
   EXPECT_FLOAT_EQ(made->Experience, 0.5f);
   EXPECT_STREQ(made->LinkName, "");
   EXPECT_TRUE(HasScript("i_aicommander:aicommander_3"));
-  EXPECT_EQ(current_ai_object, made);
-  EXPECT_EQ(selected_kind, SK_AI_OBJECT);
-  EXPECT_EQ(dialog_open, 0);
+  EXPECT_EQ(State().current_ai_object, made);
+  EXPECT_EQ(State().selected_kind, SK_AI_OBJECT);
+  EXPECT_EQ(State().dialog_open, 0);
 }
 
 TEST_F(AiObjectDialogTest, NewExecutorTakesItsVehicleAndIsPlacedBesideIt) {
@@ -113,7 +113,7 @@ TEST_F(AiObjectDialogTest, NewExecutorTakesItsVehicleAndIsPlacedBesideIt) {
       [] { Pick(Object(), AI_OBJECT_ID_BOSS, 1); },
       [] { Click(Object(), EDITOR_ID_OK); },
   });
-  h_ai_object_dialog::Open(editor_window);
+  h_ai_object_dialog::Open(State().editor_window);
   EXPECT_EQ(seen, (std::vector<std::string>{"i_aiexecutor:aiexecutor", "enabled", "enabled", "disabled", "disabled"}));
   t_ai_object_node* executor = Record("i_aiexecutor:aiexecutor");
   ASSERT_NE(executor, nullptr);
@@ -122,12 +122,12 @@ TEST_F(AiObjectDialogTest, NewExecutorTakesItsVehicleAndIsPlacedBesideIt) {
   // Beside its vehicle by the map's scale over its grid (5 with the defaults), not at (0, 0).
   EXPECT_FLOAT_EQ(executor->PosX, -45.0f);
   EXPECT_FLOAT_EQ(executor->PosZ, 15.0f);
-  EXPECT_FLOAT_EQ(selected_x, -45.0f);
+  EXPECT_FLOAT_EQ(State().selected_x, -45.0f);
   // Its commander was placed first, beside where its member stood before it was placed.
   EXPECT_FLOAT_EQ(Record("i_aicommander:c1")->PosX, 5.0f);
   // Every commander has a script slot; the executor has none.
   EXPECT_TRUE(HasScript("i_aicommander:c1"));
-  EXPECT_EQ(ai_scripts.count, 1u);
+  EXPECT_EQ(State().ai_scripts.count, 1u);
 }
 
 TEST_F(AiObjectDialogTest, ChoosingAnObserverOffersItsScript) {
@@ -149,7 +149,7 @@ TEST_F(AiObjectDialogTest, ChoosingAnObserverOffersItsScript) {
         seen.push_back(Enabled(Object(), AI_OBJECT_ID_LOAD_SCRIPT) ? "enabled" : "disabled");
       },
   });
-  h_ai_object_dialog::Open(editor_window);
+  h_ai_object_dialog::Open(State().editor_window);
   EXPECT_EQ(seen, (std::vector<std::string>{"i_aiobserver:aiobserver", "", "enabled", "enabled", "disabled", "disabled",
                                             "disabled", "i_aicommander:aicommander", "disabled"}));
 }
@@ -161,7 +161,7 @@ TEST_F(AiObjectDialogTest, ExistingObjectShowsItsRecordAndKeepsItsName) {
   c1->Experience = 0.25f;
   c1->Morale = 0.75f;
   AddOrder("o1", OT_WAIT);
-  current_ai_object = c1;
+  State().current_ai_object = c1;
   std::vector<std::string> seen;
   plat::set_user_steps({
       [&] {
@@ -178,11 +178,11 @@ TEST_F(AiObjectDialogTest, ExistingObjectShowsItsRecordAndKeepsItsName) {
       },
       [] { Click(Object(), EDITOR_ID_OK); },
   });
-  h_ai_object_dialog::Open(editor_window);
+  h_ai_object_dialog::Open(State().editor_window);
   EXPECT_EQ(seen, (std::vector<std::string>{"i_aicommander:c1", "aicommander", "allied", "0.25", "0.75", "disabled",
                                             "disabled", "disabled", "disabled", "enabled", "disabled", "shown", "shown",
                                             "shown"}));
-  EXPECT_EQ(whole_map.ai_objects.count, 1u);
+  EXPECT_EQ(State().whole_map.ai_objects.count, 1u);
   EXPECT_FLOAT_EQ(c1->Morale, 0.9f);
   EXPECT_STREQ(c1->Name, "i_aicommander:c1");
 }
@@ -194,10 +194,10 @@ TEST_F(AiObjectDialogTest, RefusedCreationKeepsTheDialogOpenAndAddsNothing) {
       [] { Click(Object(), EDITOR_ID_OK); },
       [&] { seen.push_back(Object() ? "open" : "closed"); },
   });
-  h_ai_object_dialog::Open(editor_window);
+  h_ai_object_dialog::Open(State().editor_window);
   EXPECT_EQ(seen, (std::vector<std::string>{"open"}));
   EXPECT_TRUE(Shown("Error: i_nothing:n1\n\nUnable to add this object."));
-  EXPECT_EQ(whole_map.ai_objects.count, 0u);
+  EXPECT_EQ(State().whole_map.ai_objects.count, 0u);
 }
 
 TEST_F(AiObjectDialogTest, LoadScriptReplacesTheOrdersFromAPathInTheDataFolder) {
@@ -205,10 +205,10 @@ TEST_F(AiObjectDialogTest, LoadScriptReplacesTheOrdersFromAPathInTheDataFolder) 
   AddAiObject("i_aicommander:c1");
   AddAiObject("i_aicommander:c2");
   AddOrder("old", OT_WAIT);
-  current_order = whole_map.orders.first;
-  ai_scripts.count = 1;
-  copy_field(ai_scripts.slot[0].Name, AI_ORDER_TEXT, "i_aicommander:c2");
-  current_cache_name = "mission.ca";
+  State().current_order = State().whole_map.orders.first;
+  State().ai_scripts.count = 1;
+  copy_field(State().ai_scripts.slot[0].Name, AI_ORDER_TEXT, "i_aicommander:c2");
+  State().current_cache_name = "mission.ca";
   AnswerOpen("other/m.pd");
   AnswerOpen(game + "/data/scripts/m.pd");
   std::vector<std::string> seen;
@@ -218,25 +218,25 @@ TEST_F(AiObjectDialogTest, LoadScriptReplacesTheOrdersFromAPathInTheDataFolder) 
       [&] {
         // Outside "data": nothing changes.
         seen.push_back(Text(Object(), AI_OBJECT_ID_SCRIPT));
-        seen.push_back(std::to_string(whole_map.orders.count));
+        seen.push_back(std::to_string(State().whole_map.orders.count));
       },
       [] { Click(Object(), AI_OBJECT_ID_LOAD_SCRIPT); },
       [&] { seen.push_back(Text(Object(), AI_OBJECT_ID_SCRIPT)); },
       [] { Click(Object(), EDITOR_ID_OK); },
   });
-  h_ai_object_dialog::Open(editor_window);
+  h_ai_object_dialog::Open(State().editor_window);
   EXPECT_EQ(seen, (std::vector<std::string>{"", "1", "data/scripts/m.pd"}));
-  EXPECT_EQ(find_ai_order("old"), nullptr);
-  EXPECT_NE(find_ai_order("n1"), nullptr);
-  EXPECT_NE(find_ai_order("fw"), nullptr);        // the default orders a read adds
-  EXPECT_EQ(current_order, find_ai_order("n2"));  // the reader's last order
+  EXPECT_EQ(find_ai_order(State(), "old"), nullptr);
+  EXPECT_NE(find_ai_order(State(), "n1"), nullptr);
+  EXPECT_NE(find_ai_order(State(), "fw"), nullptr);                // the default orders a read adds
+  EXPECT_EQ(State().current_order, find_ai_order(State(), "n2"));  // the reader's last order
   // The file's block first, then every other commander.
-  ASSERT_EQ(ai_scripts.count, 2u);
-  EXPECT_STREQ(ai_scripts.slot[0].Name, "i_aicommander:c1");
-  EXPECT_EQ(ai_scripts.slot[0].count, 1u);
-  EXPECT_EQ(ai_scripts.slot[0].order[0], find_ai_order("n1"));
-  EXPECT_STREQ(ai_scripts.slot[1].Name, "i_aicommander:c2");
-  EXPECT_EQ(current_cache_name, "mission.ca");
+  ASSERT_EQ(State().ai_scripts.count, 2u);
+  EXPECT_STREQ(State().ai_scripts.slot[0].Name, "i_aicommander:c1");
+  EXPECT_EQ(State().ai_scripts.slot[0].count, 1u);
+  EXPECT_EQ(State().ai_scripts.slot[0].order[0], find_ai_order(State(), "n1"));
+  EXPECT_STREQ(State().ai_scripts.slot[1].Name, "i_aicommander:c2");
+  EXPECT_EQ(State().current_cache_name, "mission.ca");
   t_ai_object_node* observer = Record("i_aiobserver:aiobserver");
   ASSERT_NE(observer, nullptr);
   EXPECT_STREQ(observer->Script, "data/scripts/m.pd");
@@ -244,9 +244,9 @@ TEST_F(AiObjectDialogTest, LoadScriptReplacesTheOrdersFromAPathInTheDataFolder) 
 
 TEST_F(AiObjectDialogTest, AiScriptButtonOpensTheCommandersOrderListThenCloses) {
   AddAiObject("i_aicommander:c2");
-  current_ai_object = AddAiObject("i_aicommander:c1");
+  State().current_ai_object = AddAiObject("i_aicommander:c1");
   AddOrder("o1", OT_WAIT);
-  sync_ai_scripts();  // c1 has the second slot
+  sync_ai_scripts(State());  // c1 has the second slot
   std::vector<std::string> seen;
   plat::set_user_steps({
       [] { Click(Object(), AI_OBJECT_ID_AI_SCRIPT); },
@@ -257,40 +257,40 @@ TEST_F(AiObjectDialogTest, AiScriptButtonOpensTheCommandersOrderListThenCloses) 
       [] { Click(Dialog("Order lists"), EDITOR_ID_OK); },
       [&] { seen.push_back("the AI object dialog waited"); },
   });
-  h_ai_object_dialog::Open(editor_window);
+  h_ai_object_dialog::Open(State().editor_window);
   // The AI object dialog closed itself when the list returned, without waiting for the user.
   EXPECT_EQ(plat::pending_user_steps(), 1u);
   EXPECT_EQ(seen, (std::vector<std::string>{"list open", "i_aicommander:c1"}));
   EXPECT_EQ(Object(), nullptr);
-  EXPECT_EQ(dialog_open, 0);
+  EXPECT_EQ(State().dialog_open, 0);
 }
 
 TEST_F(AiObjectDialogTest, DeleteRemovesTheObjectTheRecordAndItsScript) {
   CreateInWorld("i_aicommander:c1");
   t_ai_object_node* c1 = AddAiObject("i_aicommander:c1");
   AddAiObject("i_aicommander:c2");
-  sync_ai_scripts();
-  current_ai_object = c1;
-  selected_kind = SK_AI_OBJECT;
+  sync_ai_scripts(State());
+  State().current_ai_object = c1;
+  State().selected_kind = SK_AI_OBJECT;
   plat::set_user_steps({[] { Click(Object(), EDITOR_ID_DELETE); }});
-  h_ai_object_dialog::Open(editor_window);
+  h_ai_object_dialog::Open(State().editor_window);
   EXPECT_EQ(InWorld("i_aicommander:c1"), nullptr);
   EXPECT_EQ(Record("i_aicommander:c1"), nullptr);
-  EXPECT_EQ(current_ai_object, nullptr);
-  ASSERT_EQ(ai_scripts.count, 1u);
-  EXPECT_STREQ(ai_scripts.slot[0].Name, "i_aicommander:c2");
-  EXPECT_EQ(selected_kind, SK_NONE);
-  EXPECT_EQ(dialog_open, 0);
+  EXPECT_EQ(State().current_ai_object, nullptr);
+  ASSERT_EQ(State().ai_scripts.count, 1u);
+  EXPECT_STREQ(State().ai_scripts.slot[0].Name, "i_aicommander:c2");
+  EXPECT_EQ(State().selected_kind, SK_NONE);
+  EXPECT_EQ(State().dialog_open, 0);
 }
 
 TEST_F(AiObjectDialogTest, DeleteOfAnObjectTheWorldDoesNotHoldKeepsTheRecord) {
   t_ai_object_node* c1 = AddAiObject("i_aicommander:c1");
-  current_ai_object = c1;
-  selected_kind = SK_AI_OBJECT;
+  State().current_ai_object = c1;
+  State().selected_kind = SK_AI_OBJECT;
   plat::set_user_steps({[] { Click(Object(), EDITOR_ID_DELETE); }});
-  h_ai_object_dialog::Open(editor_window);
+  h_ai_object_dialog::Open(State().editor_window);
   EXPECT_EQ(Record("i_aicommander:c1"), c1);
-  EXPECT_EQ(selected_kind, SK_AI_OBJECT);
+  EXPECT_EQ(State().selected_kind, SK_AI_OBJECT);
   EXPECT_EQ(Object(), nullptr);
 }
 

@@ -20,30 +20,30 @@ TEST_F(AiOrderDialogTest, OkStoresTheNewOrderAndCloses) {
   bool open_in_step = false;
   plat::set_user_steps({
       [&] {
-        open_in_step = dialog_open == 1;
+        open_in_step = State().dialog_open == 1;
         SetText(Order(), ORDER_ID_LABEL, "m1");
       },
       [] { Click(Order(), EDITOR_ID_OK); },
   });
   h_ai_order_dialog::Open(12.5f, -3.0f);
   EXPECT_TRUE(open_in_step);
-  EXPECT_EQ(dialog_open, 0);
-  EXPECT_EQ(ai_scripts_changed, 1);
+  EXPECT_EQ(State().dialog_open, 0);
+  EXPECT_EQ(State().ai_scripts_changed, 1);
   EXPECT_EQ(Order(), nullptr);
-  ASSERT_EQ(whole_map.orders.count, 1u);
-  const t_ai_order* order = whole_map.orders.first;
+  ASSERT_EQ(State().whole_map.orders.count, 1u);
+  const t_ai_order* order = State().whole_map.orders.first;
   EXPECT_STREQ(order->Label, "m1");
   EXPECT_FLOAT_EQ(order->PosX, 12.5f);
   EXPECT_FLOAT_EQ(order->PosZ, -3.0f);
-  EXPECT_EQ(current_order, order);
-  EXPECT_EQ(selected_kind, SK_ORDER);
+  EXPECT_EQ(State().current_order, order);
+  EXPECT_EQ(State().selected_kind, SK_ORDER);
 }
 
 TEST_F(AiOrderDialogTest, ClosingWithoutOkStoresNothing) {
   plat::set_user_steps({[] { SetText(Order(), ORDER_ID_LABEL, "m1"); }});
   h_ai_order_dialog::Open(1.0f, 2.0f);
-  EXPECT_EQ(whole_map.orders.count, 0u);
-  EXPECT_EQ(dialog_open, 0);
+  EXPECT_EQ(State().whole_map.orders.count, 0u);
+  EXPECT_EQ(State().dialog_open, 0);
 }
 
 TEST_F(AiOrderDialogTest, StoreAndNewStaysOpenOnANewOrderAtTheStoredPoint) {
@@ -59,15 +59,15 @@ TEST_F(AiOrderDialogTest, StoreAndNewStaysOpenOnANewOrderAtTheStoredPoint) {
         ASSERT_NE(Order(), nullptr);
         for (uint32_t id : {ORDER_ID_LABEL, ORDER_ID_X, ORDER_ID_Z, ORDER_ID_COUNT}) seen.push_back(Text(Order(), id));
         seen.push_back(Visible(Order(), ORDER_ID_DELETE) ? "delete shown" : "delete hidden");
-        seen.push_back(current_order ? "current" : "none");
+        seen.push_back(State().current_order ? "current" : "none");
         SetText(Order(), ORDER_ID_LABEL, "b");
         Click(Order(), EDITOR_ID_OK);
       },
   });
   h_ai_order_dialog::Open(0.0f, 0.0f);
   EXPECT_EQ(seen, (std::vector<std::string>{"command", "5.00", "6.00", "objects: 1", "delete hidden", "none"}));
-  ASSERT_EQ(whole_map.orders.count, 2u);
-  const t_ai_order* second = whole_map.orders.first->next;
+  ASSERT_EQ(State().whole_map.orders.count, 2u);
+  const t_ai_order* second = State().whole_map.orders.first->next;
   EXPECT_STREQ(second->Label, "b");
   EXPECT_FLOAT_EQ(second->PosX, 5.0f);
   EXPECT_FLOAT_EQ(second->PosZ, 6.0f);
@@ -76,7 +76,7 @@ TEST_F(AiOrderDialogTest, StoreAndNewStaysOpenOnANewOrderAtTheStoredPoint) {
 TEST_F(AiOrderDialogTest, GoShowsAnotherOrderByItsLabel) {
   t_ai_order* a = AddOrder("a", OT_GOTO, AI_NO_TRIGGER, {"3"});
   t_ai_order* b = AddOrder("b", OT_MOVEMOD, AI_NO_TRIGGER, {"1.5", "20.0", "speed2"}, 30.0f, 40.0f);
-  current_order = a;
+  State().current_order = a;
   std::vector<std::string> seen;
   plat::set_user_steps({
       [] { SetText(Order(), ORDER_ID_PICK, "nothing"); },
@@ -91,33 +91,33 @@ TEST_F(AiOrderDialogTest, GoShowsAnotherOrderByItsLabel) {
   });
   h_ai_order_dialog::Open(0.0f, 0.0f);
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "30.00", "speed2", "ot_movemod"}));
-  EXPECT_EQ(current_order, b);
+  EXPECT_EQ(State().current_order, b);
 }
 
 TEST_F(AiOrderDialogTest, DeleteDropsTheOrderFromEveryScript) {
   t_ai_order* a = AddOrder("a", OT_WAIT);
   t_ai_order* b = AddOrder("b", OT_WAIT);
-  ai_scripts.count = 2;
-  copy_field(ai_scripts.slot[0].Name, AI_ORDER_TEXT, "i_aicommander:c1");
-  copy_field(ai_scripts.slot[1].Name, AI_ORDER_TEXT, "i_aicommander:c2");
-  ai_scripts.slot[0].order[0] = b;
-  ai_scripts.slot[0].order[1] = a;
-  ai_scripts.slot[0].count = 2;
-  ai_scripts.slot[1].order[0] = b;
-  ai_scripts.slot[1].count = 1;
-  current_order = b;
-  selected_kind = SK_ORDER;
+  State().ai_scripts.count = 2;
+  copy_field(State().ai_scripts.slot[0].Name, AI_ORDER_TEXT, "i_aicommander:c1");
+  copy_field(State().ai_scripts.slot[1].Name, AI_ORDER_TEXT, "i_aicommander:c2");
+  State().ai_scripts.slot[0].order[0] = b;
+  State().ai_scripts.slot[0].order[1] = a;
+  State().ai_scripts.slot[0].count = 2;
+  State().ai_scripts.slot[1].order[0] = b;
+  State().ai_scripts.slot[1].count = 1;
+  State().current_order = b;
+  State().selected_kind = SK_ORDER;
   plat::set_user_steps({[] { Click(Order(), EDITOR_ID_DELETE); }});
   h_ai_order_dialog::Open(0.0f, 0.0f);
-  EXPECT_EQ(whole_map.orders.count, 1u);
-  EXPECT_EQ(whole_map.orders.first, a);
-  EXPECT_EQ(ai_scripts.slot[0].count, 1u);
-  EXPECT_EQ(ai_scripts.slot[0].order[0], a);
-  EXPECT_EQ(ai_scripts.slot[1].count, 0u);
-  EXPECT_EQ(current_order, a);  // what the removal answers
-  EXPECT_EQ(selected_kind, SK_NONE);
-  EXPECT_EQ(ai_scripts_changed, 2);
-  EXPECT_EQ(dialog_open, 0);
+  EXPECT_EQ(State().whole_map.orders.count, 1u);
+  EXPECT_EQ(State().whole_map.orders.first, a);
+  EXPECT_EQ(State().ai_scripts.slot[0].count, 1u);
+  EXPECT_EQ(State().ai_scripts.slot[0].order[0], a);
+  EXPECT_EQ(State().ai_scripts.slot[1].count, 0u);
+  EXPECT_EQ(State().current_order, a);  // what the removal answers
+  EXPECT_EQ(State().selected_kind, SK_NONE);
+  EXPECT_EQ(State().ai_scripts_changed, 2);
+  EXPECT_EQ(State().dialog_open, 0);
 }
 
 TEST_F(AiOrderDialogTest, ChoicesEnableTheirControls) {
@@ -166,8 +166,8 @@ TEST_F(AiOrderDialogTest, ColourChooserWritesAnOpaqueNumber) {
   });
   h_ai_order_dialog::Open(0.0f, 0.0f);
   EXPECT_EQ(seen, (std::vector<std::string>{"0xff112233", "0xff112233"}));
-  ASSERT_EQ(whole_map.orders.count, 1u);
-  EXPECT_STREQ(whole_map.orders.first->Slot(2), "0xff112233");
+  ASSERT_EQ(State().whole_map.orders.count, 1u);
+  EXPECT_STREQ(State().whole_map.orders.first->Slot(2), "0xff112233");
 }
 
 }  // namespace

@@ -33,48 +33,48 @@ TEST_F(MapDialogTest, NewRoadStoresItsSlopeInRadians) {
          Click(FEATURE_ID_NEW);
        }});
   EXPECT_FALSE(ok_shown);
-  ASSERT_EQ(whole_map.roads.count, 1u);
-  const t_road_point_node* p = whole_map.roads.first->first;
+  ASSERT_EQ(State().whole_map.roads.count, 1u);
+  const t_road_point_node* p = State().whole_map.roads.first->first;
   EXPECT_FLOAT_EQ(p->Slope, 0.26179942f);
   EXPECT_FLOAT_EQ(p->PosX, 3.0f);
-  EXPECT_EQ(current_road_point, p);
-  EXPECT_EQ(selected_kind, SK_ROAD_POINT);
+  EXPECT_EQ(State().current_road_point, p);
+  EXPECT_EQ(State().selected_kind, SK_ROAD_POINT);
 }
 
 TEST_F(MapDialogTest, AppendingContinuesByTheGridThenAlongTheLastSegment) {
-  view_settings.map_grid = 50.0f;
-  current_road = AddFeature(whole_map.roads, {{100.0f, 200.0f}});
-  current_road_point = current_road->first;
+  State().view_settings.map_grid = 50.0f;
+  State().current_road = AddFeature(State().whole_map.roads, {{100.0f, 200.0f}});
+  State().current_road_point = State().current_road->first;
   for (const auto& want : {std::pair{150.0f, 250.0f}, std::pair{200.0f, 300.0f}}) {
     h_road_dialog dialog(0.0f, 0.0f);
     Open(dialog, ROAD_DIALOG_TEMPLATE, {[&] { Click(ROAD_ID_APPEND); }});
-    ASSERT_NE(current_road_point, nullptr);
-    EXPECT_FLOAT_EQ(current_road_point->PosX, want.first);
-    EXPECT_FLOAT_EQ(current_road_point->PosZ, want.second);
+    ASSERT_NE(State().current_road_point, nullptr);
+    EXPECT_FLOAT_EQ(State().current_road_point->PosX, want.first);
+    EXPECT_FLOAT_EQ(State().current_road_point->PosZ, want.second);
   }
-  EXPECT_EQ(current_road->count, 3u);
+  EXPECT_EQ(State().current_road->count, 3u);
 }
 
 TEST_F(MapDialogTest, InsertingPutsAPointHalfwayToTheNext) {
-  current_road = AddFeature(whole_map.roads, {{0.0f, 0.0f}, {10.0f, 20.0f}});
-  current_road_point = current_road->first;
+  State().current_road = AddFeature(State().whole_map.roads, {{0.0f, 0.0f}, {10.0f, 20.0f}});
+  State().current_road_point = State().current_road->first;
   h_road_dialog dialog(0.0f, 0.0f);
   Open(dialog, ROAD_DIALOG_TEMPLATE, {[&] { Click(ROAD_ID_INSERT); }});
-  ASSERT_EQ(current_road->count, 3u);
-  const t_road_point_node* second = current_road->first->next;
+  ASSERT_EQ(State().current_road->count, 3u);
+  const t_road_point_node* second = State().current_road->first->next;
   EXPECT_FLOAT_EQ(second->PosX, 5.0f);
   EXPECT_FLOAT_EQ(second->PosZ, 10.0f);
 }
 
 TEST_F(MapDialogTest, DeletingTheOnlyPointOfAZoneRemovesTheZone) {
-  AddFeature(whole_map.zones, {{1.0f, 1.0f}});
-  current_zone = AddFeature(whole_map.zones, {{5.0f, 5.0f}});
-  current_zone_point = current_zone->first;
-  selected_kind = SK_ZONE_POINT;
+  AddFeature(State().whole_map.zones, {{1.0f, 1.0f}});
+  State().current_zone = AddFeature(State().whole_map.zones, {{5.0f, 5.0f}});
+  State().current_zone_point = State().current_zone->first;
+  State().selected_kind = SK_ZONE_POINT;
   h_zone_dialog dialog(0.0f, 0.0f);
   Open(dialog, ZONE_DIALOG_TEMPLATE, {[&] { Click(EDITOR_ID_DELETE); }});
-  EXPECT_EQ(whole_map.zones.count, 1u);
-  EXPECT_EQ(selected_kind, SK_NONE);
+  EXPECT_EQ(State().whole_map.zones.count, 1u);
+  EXPECT_EQ(State().selected_kind, SK_NONE);
 }
 
 TEST_F(MapDialogTest, ZoneColoursAreReadDecimalOrHexadecimal) {
@@ -84,9 +84,9 @@ TEST_F(MapDialogTest, ZoneColoursAreReadDecimalOrHexadecimal) {
   } cases[] = {{"255", 255u}, {"0xff00ff00", 0xFF00FF00u}, {"", 0u}, {"x", 0u}, {"0x", 0u}, {"99999999999", 0u}};
   for (const auto& c : cases) EXPECT_EQ(h_zone_dialog::parse_color(c.text), c.value) << c.text;
 
-  current_zone = AddFeature(whole_map.zones, {{0.0f, 0.0f}});
-  current_zone_point = current_zone->first;
-  current_zone_point->bPlaneZone = 1;
+  State().current_zone = AddFeature(State().whole_map.zones, {{0.0f, 0.0f}});
+  State().current_zone_point = State().current_zone->first;
+  State().current_zone_point->bPlaneZone = 1;
   h_zone_dialog dialog(0.0f, 0.0f);
   bool height_enabled = true;
   Open(dialog, ZONE_DIALOG_TEMPLATE, {[&] {
@@ -97,7 +97,7 @@ TEST_F(MapDialogTest, ZoneColoursAreReadDecimalOrHexadecimal) {
          Click(EDITOR_ID_OK);
        }});
   EXPECT_FALSE(height_enabled);
-  const t_zone_point_node* p = current_zone->first;
+  const t_zone_point_node* p = State().current_zone->first;
   EXPECT_EQ(p->ColorUpper, 255u);
   EXPECT_EQ(p->ColorLower, 0xFF00FF00u);
   EXPECT_EQ(p->Colors, 1);
@@ -107,9 +107,9 @@ TEST_F(MapDialogTest, ZoneColoursAreReadDecimalOrHexadecimal) {
 }
 
 TEST_F(MapDialogTest, ZoneColourButtonShowsTheChosenColour) {
-  current_zone = AddFeature(whole_map.zones, {{0.0f, 0.0f}});
-  current_zone_point = current_zone->first;
-  current_zone_point->Colors = 1;
+  State().current_zone = AddFeature(State().whole_map.zones, {{0.0f, 0.0f}});
+  State().current_zone_point = State().current_zone->first;
+  State().current_zone_point->Colors = 1;
   h_zone_dialog dialog(0.0f, 0.0f);
   std::string upper;
   Open(dialog, ZONE_DIALOG_TEMPLATE, {[&] {
@@ -122,9 +122,9 @@ TEST_F(MapDialogTest, ZoneColourButtonShowsTheChosenColour) {
 }
 
 TEST_F(MapDialogTest, ZoneColourButtonsKeepACustomColourSetEach) {
-  current_zone = AddFeature(whole_map.zones, {{0.0f, 0.0f}});
-  current_zone_point = current_zone->first;
-  current_zone_point->Colors = 1;
+  State().current_zone = AddFeature(State().whole_map.zones, {{0.0f, 0.0f}});
+  State().current_zone_point = State().current_zone->first;
+  State().current_zone_point->Colors = 1;
   h_zone_dialog dialog(0.0f, 0.0f);
   Open(dialog, ZONE_DIALOG_TEMPLATE, {[&] {
          AnswerCustomColor(3, 0x111111);
@@ -158,8 +158,8 @@ TEST_F(MapDialogTest, NewGroundWorkShowsItsDefaultsUntilTankTrench) {
 }
 
 TEST_F(MapDialogTest, CopyToEveryPointChangesKindsAndWidthsNotPositions) {
-  current_trench = AddFeature(whole_map.trenches, {{0.0f, 0.0f}, {10.0f, 0.0f}, {20.0f, 5.0f}});
-  current_trench_point = current_trench->first->next;
+  State().current_trench = AddFeature(State().whole_map.trenches, {{0.0f, 0.0f}, {10.0f, 0.0f}, {20.0f, 5.0f}});
+  State().current_trench_point = State().current_trench->first->next;
   h_trench_dialog dialog(0.0f, 0.0f);
   bool still_open = false;
   Open(dialog, TRENCH_DIALOG_TEMPLATE,
@@ -172,12 +172,12 @@ TEST_F(MapDialogTest, CopyToEveryPointChangesKindsAndWidthsNotPositions) {
   EXPECT_TRUE(still_open);
   const float xs[] = {0.0f, 10.0f, 20.0f};
   int i = 0;
-  for (const t_trench_point_node* p = current_trench->first; p; p = p->next, ++i) {
+  for (const t_trench_point_node* p = State().current_trench->first; p; p = p->next, ++i) {
     EXPECT_EQ(p->Type, 3);
     EXPECT_FLOAT_EQ(p->Width, 7.5f);
     EXPECT_FLOAT_EQ(p->PosX, xs[i]);
   }
-  EXPECT_EQ(current_trench_point, current_trench->first->next);
+  EXPECT_EQ(State().current_trench_point, State().current_trench->first->next);
 }
 
 }  // namespace

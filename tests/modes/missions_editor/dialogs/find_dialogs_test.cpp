@@ -18,7 +18,7 @@ using FindDialogsTest = AiDialogTest;
 TEST_F(FindDialogsTest, FindOrderDescribesTheTypedLabelOnItsTimer) {
   t_ai_order* m1 = AddOrder("m1", OT_MOVEMOD, AI_NO_TRIGGER, {"0.0", "100.0", "speed1"}, 3.0f, 4.0f);
   AddOrder("g1", OT_GOTO, AI_NO_TRIGGER, {"2"});
-  current_order = m1;
+  State().current_order = m1;
   std::vector<std::string> seen;
   plat::set_user_steps({
       [&] {
@@ -40,9 +40,9 @@ TEST_F(FindDialogsTest, FindOrderDescribesTheTypedLabelOnItsTimer) {
   });
   h_find_order_dialog::Open();
   const std::string m1_caption = order_caption_text(*m1);
-  const std::string g1_caption = order_caption_text(*whole_map.orders.first->next);
+  const std::string g1_caption = order_caption_text(*State().whole_map.orders.first->next);
   EXPECT_EQ(seen, (std::vector<std::string>{"m1", m1_caption, g1_caption, ""}));
-  EXPECT_EQ(dialog_open, 0);
+  EXPECT_EQ(State().dialog_open, 0);
 }
 
 TEST_F(FindDialogsTest, FoundOrderOpensItsDialogAtItsOwnPoint) {
@@ -55,7 +55,7 @@ TEST_F(FindDialogsTest, FoundOrderOpensItsDialogAtItsOwnPoint) {
       [&] {
         // Nothing matched: the dialog stays and nothing is current.
         seen.push_back(Dialog("Find AI order") ? "find open" : "find closed");
-        seen.push_back(current_order ? current_order->Label : "none");
+        seen.push_back(State().current_order ? State().current_order->Label : "none");
         SetText(Dialog("Find AI order"), FIND_ORDER_ID_LABEL, "m2");
       },
       [] { Click(Dialog("Find AI order"), EDITOR_ID_OK); },
@@ -65,21 +65,21 @@ TEST_F(FindDialogsTest, FoundOrderOpensItsDialogAtItsOwnPoint) {
         seen.push_back(Text(order, ORDER_ID_LABEL));
         seen.push_back(Text(order, ORDER_ID_X));
         seen.push_back(Text(order, ORDER_ID_Z));
-        seen.push_back(dialog_open ? "dialog_open" : "not open");
+        seen.push_back(State().dialog_open ? "dialog_open" : "not open");
       },
   });
   h_find_order_dialog::Open();
   EXPECT_EQ(seen, (std::vector<std::string>{"find open", "none", "order open", "m2", "-7.25", "8.50", "dialog_open"}));
-  EXPECT_EQ(current_order, m2);
+  EXPECT_EQ(State().current_order, m2);
   EXPECT_EQ(Dialog("Find AI order"), nullptr);
   EXPECT_EQ(Dialog("AI order"), nullptr);
-  EXPECT_EQ(dialog_open, 0);
+  EXPECT_EQ(State().dialog_open, 0);
 }
 
 TEST_F(FindDialogsTest, FoundAiObjectOpensItsDialog) {
   AddAiObject("i_aicommander:c1");
   t_ai_object_node* e1 = AddAiObject("i_aiexecutor:e1", "i_aicommander:c1", "i_t34:t1");
-  current_ai_object = e1;
+  State().current_ai_object = e1;
   std::vector<std::string> seen;
   plat::set_user_steps({
       [&] {
@@ -103,9 +103,9 @@ TEST_F(FindDialogsTest, FoundAiObjectOpensItsDialog) {
   h_find_ai_object_dialog::Open();
   EXPECT_EQ(seen, (std::vector<std::string>{"i_aiexecutor:e1", "2", "object closed", "object open", "i_aicommander:c1",
                                             "name disabled"}));
-  EXPECT_STREQ(current_ai_object->Name, "i_aicommander:c1");
+  EXPECT_STREQ(State().current_ai_object->Name, "i_aicommander:c1");
   EXPECT_EQ(Dialog("Find AI object"), nullptr);
-  EXPECT_EQ(dialog_open, 0);
+  EXPECT_EQ(State().dialog_open, 0);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ TEST_F(MapDialogTest, LabelOkWithoutTextStaysOpenAndChangesNothing) {
   bool open_after_ok = false;
   Open(dialog, LABEL_DIALOG_TEMPLATE, {[&] { Click(EDITOR_ID_OK); }, StillOpen(open_after_ok)});
   EXPECT_TRUE(open_after_ok);
-  EXPECT_EQ(whole_map.labels.count, 0u);
-  EXPECT_EQ(selected_kind, SK_NONE);
+  EXPECT_EQ(State().whole_map.labels.count, 0u);
+  EXPECT_EQ(State().selected_kind, SK_NONE);
 }
 
 TEST_F(MapDialogTest, LabelStoresTheChosenColourOpaqueAndItsPlace) {
@@ -49,17 +49,17 @@ TEST_F(MapDialogTest, LabelStoresTheChosenColourOpaqueAndItsPlace) {
         },
         [&] { Click(EDITOR_ID_OK); }});
   EXPECT_FALSE(delete_shown);
-  ASSERT_EQ(whole_map.labels.count, 1u);
-  const t_label_node* label = whole_map.labels.first;
+  ASSERT_EQ(State().whole_map.labels.count, 1u);
+  const t_label_node* label = State().whole_map.labels.first;
   EXPECT_STREQ(label->Text, "Bridge");
   EXPECT_EQ(label->Color, 0xFF123456u);
   EXPECT_FLOAT_EQ(label->PosX, 10.0f);
   EXPECT_FLOAT_EQ(label->PosZ, 20.0f);
-  EXPECT_EQ(selected_kind, SK_LABEL);
-  EXPECT_FLOAT_EQ(selected_x, 10.0f);
+  EXPECT_EQ(State().selected_kind, SK_LABEL);
+  EXPECT_FLOAT_EQ(State().selected_x, 10.0f);
 
   // Opened on it: the text and place are shown; a new text replaces the old.
-  current_label = whole_map.labels.first;
+  State().current_label = State().whole_map.labels.first;
   h_label_dialog again(0.0f, 0.0f);
   std::string shown, place;
   Open(again, LABEL_DIALOG_TEMPLATE, {[&] {
@@ -70,20 +70,20 @@ TEST_F(MapDialogTest, LabelStoresTheChosenColourOpaqueAndItsPlace) {
        }});
   EXPECT_EQ(shown, "Bridge");
   EXPECT_EQ(place, "x:10.00, z:20.00");
-  EXPECT_STREQ(whole_map.labels.first->Text, "Ford");
-  EXPECT_EQ(whole_map.labels.first->Color, 0xFF123456u);
+  EXPECT_STREQ(State().whole_map.labels.first->Text, "Ford");
+  EXPECT_EQ(State().whole_map.labels.first->Color, 0xFF123456u);
 }
 
 TEST_F(MapDialogTest, LabelDeleteRemovesItAndClearsTheSelection) {
   auto* label = new t_label_node{};
   copy_field(label->Text, sizeof label->Text, "Hill");
-  append_record(whole_map.labels, label);
-  current_label = label;
-  selected_kind = SK_LABEL;
+  append_record(State().whole_map.labels, label);
+  State().current_label = label;
+  State().selected_kind = SK_LABEL;
   h_label_dialog dialog(0.0f, 0.0f);
   Open(dialog, LABEL_DIALOG_TEMPLATE, {[&] { Click(EDITOR_ID_DELETE); }});
-  EXPECT_EQ(whole_map.labels.count, 0u);
-  EXPECT_EQ(selected_kind, SK_NONE);
+  EXPECT_EQ(State().whole_map.labels.count, 0u);
+  EXPECT_EQ(State().selected_kind, SK_NONE);
 }
 
 // A catalogue of three building files, as the start-up lists it.
@@ -91,7 +91,7 @@ class BuildingDialogTest : public MapDialogTest {
  protected:
   void SetUp() override {
     MapDialogTest::SetUp();
-    t_folder_entry** at = &building_catalogue;
+    t_folder_entry** at = &State().building_catalogue;
     const char* names[] = {"barn.bld", "house.bld", "tower.bld"};
     for (uint32_t i = 0; i < 3; ++i) {
       auto* e = new t_folder_entry{};
@@ -107,7 +107,7 @@ class BuildingDialogTest : public MapDialogTest {
     auto* b = new t_building_node{};
     b->Angle = angle;
     b->building = 1;
-    return append_record(whole_map.buildings, b);
+    return append_record(State().whole_map.buildings, b);
   }
 };
 
@@ -124,7 +124,7 @@ TEST_F(BuildingDialogTest, RotationIsChosenByTheExactBitsOfTheAngle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    current_building = AddBuilding(std::bit_cast<float>(c.bits));
+    State().current_building = AddBuilding(std::bit_cast<float>(c.bits));
     h_building_dialog dialog(0.0f, 0.0f);
     std::string shown;
     Open(dialog, BUILDING_DIALOG_TEMPLATE, {[&] {
@@ -132,17 +132,17 @@ TEST_F(BuildingDialogTest, RotationIsChosenByTheExactBitsOfTheAngle) {
            Click(EDITOR_ID_OK);
          }});
     EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(std::bit_cast<uint32_t>(current_building->Angle), std::bit_cast<uint32_t>(c.stored));
-    EXPECT_FLOAT_EQ(current_building->SizeX, 3.0f);  // the chosen file's half-width
+    EXPECT_EQ(std::bit_cast<uint32_t>(State().current_building->Angle), std::bit_cast<uint32_t>(c.stored));
+    EXPECT_FLOAT_EQ(State().current_building->SizeX, 3.0f);  // the chosen file's half-width
   }
 }
 
 TEST_F(BuildingDialogTest, NewBuildingShowsItsNumberAndStoresMaterialAndSound) {
   for (int i = 0; i < 3; ++i) AddBuilding(0.0f);
-  for (int i = 0; i < 3; ++i) append_record(whole_map.sounds, new t_sound_node{});
-  view_settings.show_buildings = 0;
+  for (int i = 0; i < 3; ++i) append_record(State().whole_map.sounds, new t_sound_node{});
+  State().view_settings.show_buildings = 0;
   h_building_dialog dialog(5.0f, 6.0f);
-  EXPECT_EQ(view_settings.show_buildings, 1);
+  EXPECT_EQ(State().view_settings.show_buildings, 1);
   std::string number;
   Open(dialog, BUILDING_DIALOG_TEMPLATE,
        {[&] {
@@ -151,24 +151,24 @@ TEST_F(BuildingDialogTest, NewBuildingShowsItsNumberAndStoresMaterialAndSound) {
         },
         [&] { Pick(BUILDING_ID_SOUND, 3); }, [&] { Pick(BUILDING_ID_FILE, 2); }, [&] { Click(EDITOR_ID_OK); }});
   EXPECT_EQ(number, "3");
-  ASSERT_EQ(whole_map.buildings.count, 4u);
-  const t_building_node* made = current_building;
+  ASSERT_EQ(State().whole_map.buildings.count, 4u);
+  const t_building_node* made = State().current_building;
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->Material, 0x00030002u);
   EXPECT_EQ(made->building, 2);
   EXPECT_FLOAT_EQ(made->SizeX, 4.0f);
   EXPECT_FLOAT_EQ(made->SizeZ, 5.0f);
   EXPECT_FLOAT_EQ(made->PosX, 5.0f);
-  EXPECT_EQ(selected_kind, SK_BUILDING);
+  EXPECT_EQ(State().selected_kind, SK_BUILDING);
   EXPECT_EQ(editor->DialogMemory().building_material, 2);
 }
 
 TEST_F(BuildingDialogTest, WithoutCatalogueANewBuildingIsNotStored) {
-  free_folder_list(building_catalogue);
-  building_catalogue = nullptr;
+  free_folder_list(State().building_catalogue);
+  State().building_catalogue = nullptr;
   h_building_dialog dialog(0.0f, 0.0f);
   Open(dialog, BUILDING_DIALOG_TEMPLATE, {[&] { Click(EDITOR_ID_OK); }});
-  EXPECT_EQ(whole_map.buildings.count, 0u);
+  EXPECT_EQ(State().whole_map.buildings.count, 0u);
 }
 
 TEST_F(BuildingDialogTest, EditorButtonHandsOverTheFileAndAngleAndStartsTheHost) {
@@ -177,7 +177,7 @@ TEST_F(BuildingDialogTest, EditorButtonHandsOverTheFileAndAngleAndStartsTheHost)
   test_support::write_file(
       "bin/core", "#!/bin/sh\nprintf '%s\\n' \"$@\" > out/started.tmp && mv out/started.tmp out/started.txt\n");
   std::filesystem::permissions("bin/core", std::filesystem::perms::owner_all);
-  current_building = AddBuilding(1.5707964f);
+  State().current_building = AddBuilding(1.5707964f);
   h_building_dialog dialog(0.0f, 0.0f);
   bool still_open = false;
   Open(dialog, BUILDING_DIALOG_TEMPLATE, {[&] { Click(BUILDING_ID_EDITOR); }, StillOpen(still_open)});

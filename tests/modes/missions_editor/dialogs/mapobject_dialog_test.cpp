@@ -12,7 +12,7 @@ class MapObjectDialogTest : public MapDialogTest {
  protected:
   void SetUp() override {
     MapDialogTest::SetUp();
-    t_folder_entry** at = &mapobject_catalogue;
+    t_folder_entry** at = &State().mapobject_catalogue;
     const char* names[] = {"sbarrel.x", "scrate.x", "shouse.x"};
     for (uint32_t i = 0; i < 3; ++i) {
       auto* e = new t_folder_entry{};
@@ -33,8 +33,8 @@ TEST_F(MapObjectDialogTest, FloraChoiceGivesItsTypeAndTechnique) {
           Click(MAPOBJECT_ID_OPTION_2);
         },
         [&] { Pick(MAPOBJECT_ID_PLACEMENT, 1); }, [&] { Click(EDITOR_ID_OK); }});
-  ASSERT_EQ(whole_map.mapobjects.count, 1u);
-  const t_mapobject_node* m = whole_map.mapobjects.first;
+  ASSERT_EQ(State().whole_map.mapobjects.count, 1u);
+  const t_mapobject_node* m = State().whole_map.mapobjects.first;
   EXPECT_EQ(m->Type, 30);
   EXPECT_STREQ(m->Texture, "bushes");
   EXPECT_FLOAT_EQ(m->Density, 1.0f);
@@ -43,10 +43,10 @@ TEST_F(MapObjectDialogTest, FloraChoiceGivesItsTypeAndTechnique) {
   EXPECT_FLOAT_EQ(m->StartPointZ, -1.0f);
   EXPECT_FLOAT_EQ(m->EndPointX, 1.0f);
   EXPECT_FLOAT_EQ(m->EndPointZ, 1.0f);
-  EXPECT_EQ(selected_kind, SK_MAP_OBJECT);
+  EXPECT_EQ(State().selected_kind, SK_MAP_OBJECT);
 
   // Opened again: "Points" disables the radius field.
-  current_map_object = whole_map.mapobjects.first;
+  State().current_map_object = State().whole_map.mapobjects.first;
   h_mapobject_dialog again(0.0f, 0.0f);
   bool radius_enabled = true, second = false;
   Open(again, MAPOBJECT_DIALOG_TEMPLATE, {[&] {
@@ -58,8 +58,8 @@ TEST_F(MapObjectDialogTest, FloraChoiceGivesItsTypeAndTechnique) {
 }
 
 TEST_F(MapObjectDialogTest, MeshChoiceStoresTypeTechniqueAnglesAndOrientation) {
-  append_record(whole_map.sounds, new t_sound_node{});
-  append_record(whole_map.sounds, new t_sound_node{});
+  append_record(State().whole_map.sounds, new t_sound_node{});
+  append_record(State().whole_map.sounds, new t_sound_node{});
   h_mapobject_dialog dialog(1.0f, 2.0f);
   Open(dialog, MAPOBJECT_DIALOG_TEMPLATE,
        {[&] { Pick(MAPOBJECT_ID_MESH, 2); }, [&] { Pick(MAPOBJECT_ID_SOUND, 2); },
@@ -70,8 +70,8 @@ TEST_F(MapObjectDialogTest, MeshChoiceStoresTypeTechniqueAnglesAndOrientation) {
           Type(MAPOBJECT_ID_ANGLE_Z, "-45");
           Click(EDITOR_ID_OK);
         }});
-  ASSERT_EQ(whole_map.mapobjects.count, 1u);
-  const t_mapobject_node* m = whole_map.mapobjects.first;
+  ASSERT_EQ(State().whole_map.mapobjects.count, 1u);
+  const t_mapobject_node* m = State().whole_map.mapobjects.first;
   EXPECT_EQ(m->Type, 45);
   EXPECT_STREQ(m->Texture, "mapobjs_7");
   EXPECT_FLOAT_EQ(m->AngleX, 90.0f * 3.141593f / 180.0f);

@@ -100,11 +100,11 @@ TEST_F(OrderDialogFieldsTest, BuildingLinesCountBuildingsWithoutACatalogueEntry)
   first->next = new t_folder_entry{};
   copy_field(first->next->name, sizeof first->next->name, "tower.bld");
   first->next->index = 1;
-  building_catalogue = first;
+  State().building_catalogue = first;
   for (int32_t b : {1, 7, 0}) {
     auto* record = new t_building_node{};
     record->building = b;
-    append_record(whole_map.buildings, record);
+    append_record(State().whole_map.buildings, record);
   }
   plat::t_window d = Open();
   fill_order_dialog(d, 0.0f, 0.0f);
@@ -163,13 +163,13 @@ TEST_F(OrderDialogFieldsTest, EnabledControlsAreThoseOfTheSlotsTheOrderWrites) {
     cases.push_back({OT_ADDTRIGGER, trigger});
 
   for (const t_case& c : cases) {
-    free_ai_orders();
+    free_ai_orders(State());
     t_ai_order* order = AddOrder("o", c.type);
     for (int32_t n = 1; n <= static_cast<int32_t>(AI_ORDER_ARGUMENTS); ++n)
       copy_field(order->Slot(n), AI_ORDER_TEXT, SlotText(n));
     if (c.trigger >= 0) copy_field(order->Slot(1), AI_ORDER_TEXT, AI_TRIGGER_WORDS[static_cast<size_t>(c.trigger)]);
     copy_field(order->Text, sizeof order->Text, "text");
-    current_order = order;
+    State().current_order = order;
     plat::t_window d = Open();
     fill_order_dialog(d, 0.0f, 0.0f);
 
@@ -205,7 +205,7 @@ TEST_F(OrderDialogFieldsTest, EnabledControlsAreThoseOfTheSlotsTheOrderWrites) {
 
 TEST_F(OrderDialogFieldsTest, ModifierOrderOffersThatModifiersValues) {
   t_ai_order* order = AddOrder("f", OT_SETMOD, AI_NO_TRIGGER, {"mod_formation", "modfor_column"}, 4.0f, 5.0f);
-  current_order = order;
+  State().current_order = order;
   plat::t_window d = Open();
   fill_order_dialog(d, 0.0f, 0.0f);
   EXPECT_EQ(Lines(d, ORDER_ID_MOD_VALUE),
@@ -224,7 +224,7 @@ TEST_F(OrderDialogFieldsTest, ModifierOrderOffersThatModifiersValues) {
 
 TEST_F(OrderDialogFieldsTest, ExistingTriggerOrderKeepsTheDefaultsOfItsEmptySlots) {
   t_ai_order* order = AddOrder("t", OT_ADDTRIGGER, "tr1", {"trigger_place", "ts_passive", "ts_win", "i_t34:t1"});
-  current_order = order;
+  State().current_order = order;
   plat::t_window d = Open();
   fill_order_dialog(d, 0.0f, 0.0f);
   EXPECT_EQ(Text(d, ORDER_ID_TRIGGER_TYPE), "trigger_place");
@@ -246,9 +246,9 @@ TEST_F(OrderDialogFieldsTest, StoringANewOrderAppendsItUnderAUniqueLabel) {
   SetText(d, ORDER_ID_LABEL, "fw");
   SetText(d, ORDER_ID_X, "12.5 metres");
   store_order_dialog(d);
-  ASSERT_EQ(whole_map.orders.count, 2u);
-  t_ai_order* stored = whole_map.orders.first->next;
-  EXPECT_EQ(current_order, stored);
+  ASSERT_EQ(State().whole_map.orders.count, 2u);
+  t_ai_order* stored = State().whole_map.orders.first->next;
+  EXPECT_EQ(State().current_order, stored);
   EXPECT_STREQ(stored->Label, "fw_4");
   EXPECT_EQ(editor->NameCounter(), 5u);
   EXPECT_EQ(stored->Type, OT_MOVEMOD);
@@ -259,9 +259,9 @@ TEST_F(OrderDialogFieldsTest, StoringANewOrderAppendsItUnderAUniqueLabel) {
   EXPECT_STREQ(stored->Slot(4), "");
   EXPECT_FLOAT_EQ(stored->PosX, 12.5f);
   EXPECT_FLOAT_EQ(stored->PosZ, 8.0f);
-  EXPECT_EQ(selected_kind, SK_ORDER);
-  EXPECT_FLOAT_EQ(selected_x, 12.5f);
-  EXPECT_FLOAT_EQ(selected_z, 8.0f);
+  EXPECT_EQ(State().selected_kind, SK_ORDER);
+  EXPECT_FLOAT_EQ(State().selected_x, 12.5f);
+  EXPECT_FLOAT_EQ(State().selected_z, 8.0f);
 
   // Stored again under its own label: nothing to make unique.
   fill_order_dialog(d, 0.0f, 0.0f);
@@ -276,15 +276,15 @@ TEST_F(OrderDialogFieldsTest, StoredLabelsFitTheirField) {
   fill_order_dialog(d, 0.0f, 0.0f);
   SetText(d, ORDER_ID_LABEL, std::string(35, 'a'));
   store_order_dialog(d);
-  EXPECT_EQ(std::string(whole_map.orders.first->Label), std::string(30, 'a'));
+  EXPECT_EQ(std::string(State().whole_map.orders.first->Label), std::string(30, 'a'));
 
   // A taken label of 30 characters made unique still fits 31 with its number whole.
-  current_order = nullptr;
+  State().current_order = nullptr;
   editor->SetNameCounter(12);
   fill_order_dialog(d, 0.0f, 0.0f);
   SetText(d, ORDER_ID_LABEL, std::string(30, 'a'));
   store_order_dialog(d);
-  const std::string made = whole_map.orders.first->next->Label;
+  const std::string made = State().whole_map.orders.first->next->Label;
   EXPECT_EQ(made.size(), 31u);
   EXPECT_EQ(made.substr(made.size() - 3), "_12");
   plat::destroy_window(d);
@@ -294,7 +294,7 @@ TEST_F(OrderDialogFieldsTest, TriggerOrderStoresAllNineteenSlots) {
   t_ai_order* order = AddOrder("t", OT_ADDTRIGGER, "tr1", {"trigger_dead", "ts_passive", "ts_win"});
   for (int32_t n = 4; n <= 19; ++n) copy_field(order->Slot(n), AI_ORDER_TEXT, "old");
   copy_field(order->Text, sizeof order->Text, "kept?");
-  current_order = order;
+  State().current_order = order;
   plat::t_window d = Open();
   fill_order_dialog(d, 0.0f, 0.0f);
   for (uint32_t id : {ORDER_ID_RADIUS, ORDER_ID_VALUE2, ORDER_ID_TRIGGER1}) SetText(d, id, "");
@@ -307,13 +307,13 @@ TEST_F(OrderDialogFieldsTest, TriggerOrderStoresAllNineteenSlots) {
   EXPECT_STREQ(order->Slot(19), "");  // 1202
   for (int32_t n : {4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18}) EXPECT_STREQ(order->Slot(n), "old") << n;
   EXPECT_EQ(std::string(order->Text), std::string(1022, 'x'));
-  EXPECT_EQ(whole_map.orders.count, 1u);
+  EXPECT_EQ(State().whole_map.orders.count, 1u);
   plat::destroy_window(d);
 }
 
 TEST_F(OrderDialogFieldsTest, OtherOrdersKeepTheSlotsTheyDoNotUse) {
   t_ai_order* order = AddOrder("g", OT_GOTO, AI_NO_TRIGGER, {"3", "unused", "unused"});
-  current_order = order;
+  State().current_order = order;
   plat::t_window d = Open();
   fill_order_dialog(d, 0.0f, 0.0f);
   EXPECT_EQ(Text(d, ORDER_ID_LINE), "3");

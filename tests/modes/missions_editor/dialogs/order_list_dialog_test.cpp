@@ -17,19 +17,19 @@ class OrderListDialogTest : public AiDialogTest {
     o1 = AddOrder("o1", OT_WAIT);
     o2 = AddOrder("o2", OT_GOTO, AI_NO_TRIGGER, {"4"}, 1.0f, 2.0f);
     o3 = AddOrder("o3", OT_STOP);
-    ai_scripts.count = 2;
-    copy_field(ai_scripts.slot[0].Name, AI_ORDER_TEXT, "i_aicommander:c1");
-    copy_field(ai_scripts.slot[1].Name, AI_ORDER_TEXT, "i_aicommander:c2");
-    ai_scripts.slot[0].order[0] = o1;
-    ai_scripts.slot[0].order[1] = o2;
-    ai_scripts.slot[0].order[2] = o3;
-    ai_scripts.slot[0].count = 3;
-    ai_scripts.slot[1].order[0] = o3;
-    ai_scripts.slot[1].count = 1;
+    State().ai_scripts.count = 2;
+    copy_field(State().ai_scripts.slot[0].Name, AI_ORDER_TEXT, "i_aicommander:c1");
+    copy_field(State().ai_scripts.slot[1].Name, AI_ORDER_TEXT, "i_aicommander:c2");
+    State().ai_scripts.slot[0].order[0] = o1;
+    State().ai_scripts.slot[0].order[1] = o2;
+    State().ai_scripts.slot[0].order[2] = o3;
+    State().ai_scripts.slot[0].count = 3;
+    State().ai_scripts.slot[1].order[0] = o3;
+    State().ai_scripts.slot[1].count = 1;
   }
   static plat::t_window List() { return Dialog("Order lists"); }
-  static std::vector<t_ai_order*> References(uint32_t slot) {
-    const t_ai_script& s = ai_scripts.slot[slot];
+  std::vector<t_ai_order*> References(uint32_t slot) {
+    const t_ai_script& s = State().ai_scripts.slot[slot];
     return std::vector<t_ai_order*>(s.order, s.order + s.count);
   }
   t_ai_order* o1 = nullptr;
@@ -47,14 +47,14 @@ TEST_F(OrderListDialogTest, OpensOnItsScriptWithEveryOrderBeside) {
     seen.push_back({std::to_string(Selection(List(), ORDER_LIST_ID_ROWS)),
                     std::to_string(Selection(List(), ORDER_LIST_ID_ORDERS)), Text(List(), 1186)});
   }});
-  h_order_list_dialog::Open(1, editor_window);
+  h_order_list_dialog::Open(1, State().editor_window);
   EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"i_aicommander:c1", "i_aicommander:c2"},
                                                          {"i_aicommander:c2"},
                                                          {"000: o3"},
                                                          {"o1", "o2", "o3"},
                                                          {"0", "0", "commands: 1"}}));
-  EXPECT_EQ(ai_scripts_changed, 1);
-  EXPECT_EQ(dialog_open, 0);
+  EXPECT_EQ(State().ai_scripts_changed, 1);
+  EXPECT_EQ(State().dialog_open, 0);
 }
 
 TEST_F(OrderListDialogTest, AddAppendsTheChosenOrder) {
@@ -64,7 +64,7 @@ TEST_F(OrderListDialogTest, AddAppendsTheChosenOrder) {
       [] { Click(List(), ORDER_LIST_ID_ADD); },
       [&] { rows = Lines(List(), ORDER_LIST_ID_ROWS); },
   });
-  h_order_list_dialog::Open(0, editor_window);
+  h_order_list_dialog::Open(0, State().editor_window);
   EXPECT_EQ(rows, (std::vector<std::string>{"000: o1", "001: o2", "002: o3", "003: o2"}));
   EXPECT_EQ(References(0), (std::vector<t_ai_order*>{o1, o2, o3, o2}));
 }
@@ -82,7 +82,7 @@ TEST_F(OrderListDialogTest, RemoveDeletesTheChosenRowAndRenumbers) {
         selected = Selection(List(), ORDER_LIST_ID_ROWS);
       },
   });
-  h_order_list_dialog::Open(0, editor_window);
+  h_order_list_dialog::Open(0, State().editor_window);
   EXPECT_EQ(rows, (std::vector<std::string>{"000: o2", "001: o3"}));
   EXPECT_EQ(counter, "commands: 2");
   EXPECT_EQ(selected, 0);
@@ -108,7 +108,7 @@ TEST_F(OrderListDialogTest, MovesStayInsideTheScript) {
       [] { Click(List(), ORDER_LIST_ID_UP); },
       note,
   });
-  h_order_list_dialog::Open(0, editor_window);
+  h_order_list_dialog::Open(0, State().editor_window);
   EXPECT_EQ(after, (std::vector<std::vector<t_ai_order*>>{{o1, o2, o3}, {o1, o2, o3}, {o2, o1, o3}, {o1, o2, o3}}));
   EXPECT_EQ(selected, (std::vector<int32_t>{0, 2, 1, 0}));
 }
@@ -123,7 +123,7 @@ TEST_F(OrderListDialogTest, ChosenRowsAndOrdersAreDescribed) {
       [] { Pick(List(), ORDER_LIST_ID_SCRIPT, 1); },
       [&] { seen.push_back(Lines(List(), ORDER_LIST_ID_ROWS).front()); },
   });
-  h_order_list_dialog::Open(0, editor_window);
+  h_order_list_dialog::Open(0, State().editor_window);
   EXPECT_EQ(seen, (std::vector<std::string>{order_caption_text(*o2), order_caption_text(*o3), "000: o3"}));
 }
 

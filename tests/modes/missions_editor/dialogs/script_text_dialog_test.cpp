@@ -36,7 +36,7 @@ class ScriptTextDialogTest : public AiDialogTest {
     return out;
   }
   // The shown text and the tab's state.
-  static std::vector<std::string> State() {
+  static std::vector<std::string> TabState() {
     plat::t_window d = TextDialog();
     const bool read_only =
         (plat::get_window_long(Item(d, SCRIPT_TEXT_ID_TEXT), plat::GWL_STYLE) & plat::ES_READONLY) != 0;
@@ -51,38 +51,38 @@ TEST_F(ScriptTextDialogTest, MissingScriptOpensOnTheIncludedFilesReadOnly) {
   plat::set_user_steps({
       [&] {
         seen.push_back(TabNames());
-        seen.push_back(State());
+        seen.push_back(TabState());
       },
       [] { plat::user_select_tab(Tabs(), 1); },
-      [&] { seen.push_back(State()); },
+      [&] { seen.push_back(TabState()); },
   });
-  h_script_text_dialog::Open("data/scripts/none.pd", editor_window);
+  h_script_text_dialog::Open("data/scripts/none.pd", State().editor_window);
   EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{
                       {"vars.pd", "defs.pd"},
                       {"vars text", "read-only", "read only", "no reload", "no save as"},
                       {"defs text", "read-only", "read only", "no reload", "no save as"}}));
   EXPECT_TRUE(Shown("Unable to load script file"));
-  EXPECT_EQ(dialog_open, 0);
+  EXPECT_EQ(State().dialog_open, 0);
 }
 
 TEST_F(ScriptTextDialogTest, EditedScriptIsKeptAcrossTabsAndSavedAs) {
   test_support::write_file(game + "/data/scripts/m.pd", "script text");
-  current_cache_name = "mission.ca";
+  State().current_cache_name = "mission.ca";
   AnswerSave(game + "/data/scripts/copy.pd");
   std::vector<std::vector<std::string>> seen;
   plat::set_user_steps({
       [&] {
         seen.push_back(TabNames());
-        seen.push_back(State());
+        seen.push_back(TabState());
         SetText(TextDialog(), SCRIPT_TEXT_ID_TEXT, "edited");
       },
       [] { plat::user_select_tab(Tabs(), 2); },
-      [&] { seen.push_back(State()); },
+      [&] { seen.push_back(TabState()); },
       [] { plat::user_select_tab(Tabs(), 0); },
-      [&] { seen.push_back(State()); },
+      [&] { seen.push_back(TabState()); },
       [] { Click(TextDialog(), SCRIPT_TEXT_ID_SAVE_AS); },
   });
-  h_script_text_dialog::Open("data/scripts/m.pd", editor_window);
+  h_script_text_dialog::Open("data/scripts/m.pd", State().editor_window);
   EXPECT_EQ(seen,
             (std::vector<std::vector<std::string>>{{"data/scripts/m.pd", "vars.pd", "defs.pd"},
                                                    {"script text", "writable", "", "reload", "save as"},
@@ -90,7 +90,7 @@ TEST_F(ScriptTextDialogTest, EditedScriptIsKeptAcrossTabsAndSavedAs) {
                                                    {"edited", "writable", "", "reload", "save as"}}));
   EXPECT_EQ(test_support::read_file(game + "/data/scripts/copy.pd"), "edited");
   EXPECT_EQ(test_support::read_file(game + "/data/scripts/m.pd"), "script text");
-  EXPECT_EQ(current_cache_name, "mission.ca");
+  EXPECT_EQ(State().current_cache_name, "mission.ca");
 }
 
 TEST_F(ScriptTextDialogTest, ReloadReadsTheScriptAgain) {
@@ -101,7 +101,7 @@ TEST_F(ScriptTextDialogTest, ReloadReadsTheScriptAgain) {
       [] { Click(TextDialog(), SCRIPT_TEXT_ID_RELOAD); },
       [&] { shown = Text(TextDialog(), SCRIPT_TEXT_ID_TEXT); },
   });
-  h_script_text_dialog::Open("data/scripts/m.pd", editor_window);
+  h_script_text_dialog::Open("data/scripts/m.pd", State().editor_window);
   EXPECT_EQ(shown, "second");
 }
 
@@ -109,7 +109,7 @@ TEST_F(ScriptTextDialogTest, ObserverOpensItsScriptTextFromItsDialog) {
   test_support::write_file(game + "/data/scripts/m.pd", "script text");
   t_ai_object_node* observer = AddAiObject("i_aiobserver:o1");
   copy_field(observer->Script, sizeof observer->Script, "data/scripts/m.pd");
-  current_ai_object = observer;
+  State().current_ai_object = observer;
   std::vector<std::string> seen;
   plat::set_user_steps({
       [] { Click(Dialog("AI object"), AI_OBJECT_ID_EDIT_SCRIPT); },
@@ -124,7 +124,7 @@ TEST_F(ScriptTextDialogTest, ObserverOpensItsScriptTextFromItsDialog) {
       [] { Click(Dialog("AI object"), AI_OBJECT_ID_EDIT_SCRIPT); },
       [&] { seen.push_back(TextDialog() ? "text dialog" : "no text dialog"); },
   });
-  h_ai_object_dialog::Open(editor_window);
+  h_ai_object_dialog::Open(State().editor_window);
   EXPECT_EQ(seen, (std::vector<std::string>{"script text", "object open", "no text dialog"}));
 }
 

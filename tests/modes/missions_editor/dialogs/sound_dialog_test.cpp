@@ -21,7 +21,7 @@ class SoundDialogTest : public MapDialogTest {
   t_sound_node* AddSound(const char* name) {
     auto* s = new t_sound_node{};
     copy_field(s->SoundName, sizeof s->SoundName, name);
-    return append_record(whole_map.sounds, s);
+    return append_record(State().whole_map.sounds, s);
   }
   t_fake_root root;
 };
@@ -45,8 +45,8 @@ TEST_F(SoundDialogTest, NewSourceIsStoredWithItsClampsAndTimes) {
   EXPECT_FALSE(play_enabled);  // no sound library
   EXPECT_FALSE(radius_enabled);
   EXPECT_EQ(number, "0");
-  ASSERT_EQ(whole_map.sounds.count, 1u);
-  const t_sound_node* s = whole_map.sounds.first;
+  ASSERT_EQ(State().whole_map.sounds.count, 1u);
+  const t_sound_node* s = State().whole_map.sounds.first;
   EXPECT_STREQ(s->SoundName, "birds.wav");
   EXPECT_FLOAT_EQ(s->Radius, 0.0f);
   EXPECT_FLOAT_EQ(s->Volume, 1.0f);
@@ -57,13 +57,13 @@ TEST_F(SoundDialogTest, NewSourceIsStoredWithItsClampsAndTimes) {
   EXPECT_FLOAT_EQ(s->MaxDistance, 1000.0f);
   EXPECT_EQ(s->AbsolutePosition, 1u);
   EXPECT_FLOAT_EQ(s->PosX, 7.0f);
-  EXPECT_EQ(selected_kind, SK_SOUND);
+  EXPECT_EQ(State().selected_kind, SK_SOUND);
 }
 
 TEST_F(SoundDialogTest, MovingTheThirdSourceToTheFrontMakesItNumberZero) {
   AddSound("a.wav");
   AddSound("b.wav");
-  current_sound = AddSound("c.wav");
+  State().current_sound = AddSound("c.wav");
   h_sound_dialog dialog(0.0f, 0.0f);
   std::string before, after;
   Open(dialog, SOUND_DIALOG_TEMPLATE, {[&] {
@@ -73,9 +73,9 @@ TEST_F(SoundDialogTest, MovingTheThirdSourceToTheFrontMakesItNumberZero) {
        }});
   EXPECT_EQ(before, "2");
   EXPECT_EQ(after, "0");
-  EXPECT_STREQ(whole_map.sounds.first->SoundName, "c.wav");
-  EXPECT_STREQ(whole_map.sounds.first->next->SoundName, "a.wav");
-  EXPECT_EQ(whole_map.sounds.count, 3u);
+  EXPECT_STREQ(State().whole_map.sounds.first->SoundName, "c.wav");
+  EXPECT_STREQ(State().whole_map.sounds.first->next->SoundName, "a.wav");
+  EXPECT_EQ(State().whole_map.sounds.count, 3u);
 }
 
 TEST_F(SoundDialogTest, PreviewTakesTheDurationAndPlaysThe3dSoundOnce) {

@@ -52,14 +52,14 @@ TEST_F(MapDialogTest, NewUnitWithExecutorCreatesBothAndPlacesTheExecutor) {
   EXPECT_EQ(editor->MissionWorld().FindObject("i_ze9:ze9", &tank), 0);
   EXPECT_EQ(editor->MissionWorld().FindObject("i_aiexecutor:crew1", &crew), 0);
   EXPECT_TRUE(tank && crew);
-  ASSERT_EQ(whole_map.technics.count, 1u);
-  const t_technic_node* t = whole_map.technics.first;
+  ASSERT_EQ(State().whole_map.technics.count, 1u);
+  const t_technic_node* t = State().whole_map.technics.first;
   EXPECT_STREQ(t->Name, "i_ze9:ze9");
   EXPECT_EQ(t->Type, 0);
   EXPECT_FLOAT_EQ(t->PosX, 100.0f);
-  EXPECT_EQ(selected_kind, SK_TECHNIC);
-  ASSERT_EQ(whole_map.ai_objects.count, 1u);
-  const t_ai_object_node* a = whole_map.ai_objects.first;
+  EXPECT_EQ(State().selected_kind, SK_TECHNIC);
+  ASSERT_EQ(State().whole_map.ai_objects.count, 1u);
+  const t_ai_object_node* a = State().whole_map.ai_objects.first;
   EXPECT_STREQ(a->Name, "i_aiexecutor:crew1");
   EXPECT_STREQ(a->LinkName, "i_ze9:ze9");
   EXPECT_FLOAT_EQ(a->Leadership, 0.5f);
@@ -68,17 +68,17 @@ TEST_F(MapDialogTest, NewUnitWithExecutorCreatesBothAndPlacesTheExecutor) {
   EXPECT_EQ(a->Side, 0);
   EXPECT_FLOAT_EQ(a->PosX, 105.0f);
   EXPECT_FLOAT_EQ(a->PosZ, 205.0f);
-  EXPECT_EQ(current_ai_object, a);
+  EXPECT_EQ(State().current_ai_object, a);
 
   // A second tank of the same name gets a free one; an existing executor is not made again.
-  current_technic = nullptr;
+  State().current_technic = nullptr;
   h_technic_dialog second(0.0f, 0.0f);
   Open(second, TECHNIC_DIALOG_TEMPLATE, {[&] { Click(EDITOR_ID_OK); }});
-  ASSERT_EQ(whole_map.technics.count, 2u);
-  const std::string name = whole_map.technics.first->next->Name;
+  ASSERT_EQ(State().whole_map.technics.count, 2u);
+  const std::string name = State().whole_map.technics.first->next->Name;
   EXPECT_EQ(name.rfind("i_ze9:ze9_", 0), 0u) << name;
 
-  current_technic = whole_map.technics.first;
+  State().current_technic = State().whole_map.technics.first;
   h_technic_dialog existing(0.0f, 0.0f);
   bool crew_enabled = true;
   std::string crew_shown;
@@ -90,7 +90,7 @@ TEST_F(MapDialogTest, NewUnitWithExecutorCreatesBothAndPlacesTheExecutor) {
        }});
   EXPECT_FALSE(crew_enabled);
   EXPECT_EQ(crew_shown, "i_aiexecutor:crew1");
-  EXPECT_EQ(whole_map.ai_objects.count, 1u);
+  EXPECT_EQ(State().whole_map.ai_objects.count, 1u);
 }
 
 TEST_F(MapDialogTest, NameNoModuleOffersIsRefusedAndNothingIsAppended) {
@@ -104,7 +104,7 @@ TEST_F(MapDialogTest, NameNoModuleOffersIsRefusedAndNothingIsAppended) {
         StillOpen(still_open)});
   EXPECT_TRUE(still_open);
   EXPECT_TRUE(ShownBox("message_box: Error: i_nosuch:x\n\nUnable to add this object."));
-  EXPECT_EQ(whole_map.technics.count, 0u);
+  EXPECT_EQ(State().whole_map.technics.count, 0u);
 }
 
 TEST_F(MapDialogTest, PropertiesButtonOpensTheUnitsOwnDialog) {
@@ -112,14 +112,14 @@ TEST_F(MapDialogTest, PropertiesButtonOpensTheUnitsOwnDialog) {
   ASSERT_TRUE(editor->create_object(name));
   auto* t = new t_technic_node{};
   copy_field(t->Name, sizeof t->Name, name);
-  current_technic = append_record(whole_map.technics, t);
+  State().current_technic = append_record(State().whole_map.technics, t);
   h_technic_dialog dialog(0.0f, 0.0f);
   bool properties_open = false;
   Open(dialog, TECHNIC_DIALOG_TEMPLATE,
        {[&] { Click(TECHNIC_ID_PROPERTIES); },
         [&] { properties_open = plat::find_window(plat::UI_CLASS_DIALOG, "Properties") != nullptr; }});
   EXPECT_TRUE(properties_open);
-  EXPECT_EQ(whole_map.technics.count, 1u);
+  EXPECT_EQ(State().whole_map.technics.count, 1u);
 }
 
 TEST_F(MapDialogTest, DeleteRemovesTheUnitFromTheWorldAndTheMap) {
@@ -127,14 +127,14 @@ TEST_F(MapDialogTest, DeleteRemovesTheUnitFromTheWorldAndTheMap) {
   ASSERT_TRUE(editor->create_object(name));
   auto* t = new t_technic_node{};
   copy_field(t->Name, sizeof t->Name, name);
-  current_technic = append_record(whole_map.technics, t);
-  selected_kind = SK_TECHNIC;
+  State().current_technic = append_record(State().whole_map.technics, t);
+  State().selected_kind = SK_TECHNIC;
   h_technic_dialog dialog(0.0f, 0.0f);
   Open(dialog, TECHNIC_DIALOG_TEMPLATE, {[&] { Click(EDITOR_ID_DELETE); }});
   h_object* unit = nullptr;
   EXPECT_NE(editor->MissionWorld().FindObject(name, &unit), 0);
-  EXPECT_EQ(whole_map.technics.count, 0u);
-  EXPECT_EQ(selected_kind, SK_NONE);
+  EXPECT_EQ(State().whole_map.technics.count, 0u);
+  EXPECT_EQ(State().selected_kind, SK_NONE);
 }
 
 }  // namespace

@@ -1,3 +1,0 @@
-#include "missions_editor/editor_settings.h"
-
-t_view_settings view_settings;
