@@ -57,6 +57,12 @@ void h_editmode_dialog::WriteRecent() const {
   plat::write_file_replacing(RECENT_FILE, text.data(), text.size());
 }
 
+int32_t h_editmode_dialog::SetMenu(uint32_t menu_id) {
+  const int32_t drawn = h_modal_dialog::SetMenu(menu_id);
+  BuildRecentMenu();
+  return drawn;
+}
+
 void h_editmode_dialog::BuildRecentMenu() {
   plat::t_menu popup = plat::get_sub_menu(plat::get_menu(m_window), 0);
   if (!popup) return;

@@ -49,6 +49,10 @@ class h_editmode_dialog : public h_modal_dialog {
  public:
   h_editmode_dialog();
 
+  // Attaches the menu and puts the recent levels in it: the window starts before its menu is
+  // attached, so the list read at window start reaches the menu only here.
+  int32_t SetMenu(uint32_t menu_id) override;
+
   // The level's object manager; set before the window runs.
   void SetObjman(h_objman* objman) { m_objman = objman; }
 

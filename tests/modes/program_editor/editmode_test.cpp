@@ -537,6 +537,14 @@ TEST_F(EditmodeTest, RecentLevelsKeepOrderLimitAndSurviveARestart) {
   NewEditor();
   Run({[&] {
     EXPECT_EQ(Dlg().Recent(), expected);
+    // The menu a person opens holds them, in order, with their ids.
+    const t_menu popup = get_sub_menu(get_menu(Window()), 0);
+    ASSERT_NE(popup, nullptr);
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const int32_t position = EDITMODE_RECENT_POSITION + static_cast<int32_t>(i);
+      EXPECT_EQ(get_menu_string(popup, static_cast<uint32_t>(position), MF_BYPOSITION), expected[i]);
+      EXPECT_EQ(get_menu_item_id(popup, position), EM_MENU_RECENT_FIRST + i);
+    }
     Cmd(EM_MENU_RECENT_FIRST + 2);
     Cmd(EM_MENU_RECENT_FIRST);
     EXPECT_EQ(Members("all"), t_strings{"i_random:r"});
