@@ -2,9 +2,9 @@
 // drawn from their pixel (x, y) on, a line of 16 pixels for each '\n', a cell of 8 pixels for
 // each byte, with the glyphs of cp1251_glyphs.h in the colour last set (its alpha blends the
 // text over the picture); bytes without a glyph take their cell and draw nothing. The glyphs
-// live in one texture of the renderer's device (16 x 16 cells, one for each byte value), made on
-// first use. Drawing needs the world's renderer "i_renderman:renderman" with a ready device;
-// without one, begin still answers 0 and the texts are only kept.
+// live in one texture of the renderer's device (16 x 16 cells, one for each byte value, made on
+// first use: t_glyph_atlas.h). Drawing needs the world's renderer "i_renderman:renderman" with a
+// ready device; without one, begin still answers 0 and the texts are only kept.
 //
 // The font keeps what it was asked to draw (text, place and colour) for tests; begin answers 0
 // unless a test has set another answer.
@@ -17,6 +17,7 @@
 #include "i_objman.h"
 #include "i_renderman.h"
 #include "i_sysfont.h"
+#include "t_glyph_atlas.h"
 #include "ui/t_state_block.h"
 
 namespace {
@@ -25,15 +26,8 @@ namespace {
 constexpr size_t MAX_KEPT = 4096;
 
 constexpr uint32_t ATLAS_CELLS = 16;  // cells a side: 256, one for each byte
-constexpr uint32_t ATLAS_WIDTH = ATLAS_CELLS * FONT_CELL_WIDTH;
-constexpr uint32_t ATLAS_HEIGHT = ATLAS_CELLS * FONT_CELL_HEIGHT;
 
-struct t_glyph_vertex {
-  float x, y, z, rhw;
-  uint32_t color;
-  float u, v;
-};
-constexpr uint32_t GLYPH_FVF = plat::FVF_XYZRHW | plat::FVF_DIFFUSE | plat::FVF_TEX1;
+const uint8_t* ByteGlyph(uint32_t byte) { return outside::cp1251_glyph(static_cast<uint8_t>(byte)); }
 
 class h_sysfont final : public i_sysfont {
  public:
@@ -43,8 +37,6 @@ class h_sysfont final : public i_sysfont {
 
   ~h_sysfont() override {
     if (m_drawing) m_states.restore(m_drawing);
-    if (m_atlas) m_atlas->release();
-    if (m_atlas_device) m_atlas_device->release();
   }
 
   void set_color(uint32_t color) override { m_color = color; }
@@ -54,28 +46,16 @@ class h_sysfont final : public i_sysfont {
     if (m_drawing) return 0;  // already between begin and end
     i_renderman* renderer = Renderer();
     plat::t_device* d = renderer && renderer->is_device_ready() ? renderer->add_group(nullptr, nullptr) : nullptr;
-    if (!d || !Atlas(d)) return 0;
+    plat::t_texture* atlas = d ? m_atlas.texture(d) : nullptr;
+    if (!atlas) return 0;
     m_renderer = renderer;
     m_drawing = d;
-    // Screen-space text over whatever the frame holds: no depth, no alpha test, solid, the glyph's
-    // coverage times the colour blended by its alpha.
-    m_states.render(d, plat::RS_Z_ENABLE, 0);
+    // The editors leave depth writes, the alpha test or wireframe on after their own drawing: text
+    // wants none of them.
     m_states.render(d, plat::RS_Z_WRITE, 0);
     m_states.render(d, plat::RS_ALPHA_TEST, 0);
     m_states.render(d, plat::RS_FILL_MODE, plat::FILL_SOLID);
-    m_states.render(d, plat::RS_LIGHTING, 0);
-    m_states.blend(d);
-    m_states.stage(d, 0, plat::TSS_COLOR_OP, plat::TOP_MODULATE);
-    m_states.stage(d, 0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
-    m_states.stage(d, 0, plat::TSS_COLOR_ARG2, plat::TA_DIFFUSE);
-    m_states.stage(d, 0, plat::TSS_ALPHA_OP, plat::TOP_MODULATE);
-    m_states.stage(d, 0, plat::TSS_ALPHA_ARG1, plat::TA_TEXTURE);
-    m_states.stage(d, 0, plat::TSS_ALPHA_ARG2, plat::TA_DIFFUSE);
-    m_states.stage(d, 0, plat::TSS_TEXCOORD_INDEX, 0);
-    m_states.stage(d, 0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_DISABLE);
-    m_states.stage(d, 1, plat::TSS_COLOR_OP, plat::TOP_DISABLE);
-    m_states.stage(d, 1, plat::TSS_ALPHA_OP, plat::TOP_DISABLE);
-    d->set_texture(0, m_atlas);
+    outside::set_glyph_states(d, atlas, m_states);
     return 0;
   }
 
@@ -106,36 +86,6 @@ class h_sysfont final : public i_sysfont {
     return dynamic_cast<i_renderman*>(o);
   }
 
-  // The glyph texture on this device, made on first use (managed: it outlives a lost device).
-  bool Atlas(plat::t_device* d) {
-    if (m_atlas && m_atlas_device == d) return true;
-    if (m_atlas) m_atlas->release(), m_atlas = nullptr;
-    if (m_atlas_device) m_atlas_device->release(), m_atlas_device = nullptr;
-    plat::t_texture* t = nullptr;
-    if (d->create_texture(ATLAS_WIDTH, ATLAS_HEIGHT, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &t) != plat::GFX_OK)
-      return false;
-    plat::t_locked_rect locked;
-    if (t->lock_rect(0, &locked, nullptr, 0) != plat::GFX_OK) {
-      t->release();
-      return false;
-    }
-    for (uint32_t y = 0; y < ATLAS_HEIGHT; ++y) {
-      auto* row =
-          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);
-      for (uint32_t x = 0; x < ATLAS_WIDTH; ++x) {
-        const uint32_t byte = (y / FONT_CELL_HEIGHT) * ATLAS_CELLS + x / FONT_CELL_WIDTH;
-        const uint8_t* glyph = outside::cp1251_glyph(static_cast<uint8_t>(byte));
-        const bool on = glyph && (glyph[y % FONT_CELL_HEIGHT] & (0x80u >> (x % FONT_CELL_WIDTH)));
-        row[x] = on ? 0xFFFFFFFFu : 0x00FFFFFFu;
-      }
-    }
-    t->unlock_rect(0);
-    m_atlas = t;
-    m_atlas_device = d;
-    d->add_ref();
-    return true;
-  }
-
   // The text's glyphs as one list of triangles.
   void Draw(const char* text, int32_t x, int32_t y) {
     m_vertices.clear();
@@ -147,21 +97,13 @@ class h_sysfont final : public i_sysfont {
         top += FONT_CELL_HEIGHT;
         continue;
       }
-      const float x0 = left, x1 = left + FONT_CELL_WIDTH, y1 = top + FONT_CELL_HEIGHT;
-      left = x1;
-      if (!outside::cp1251_glyph(byte)) continue;
-      const float u0 = static_cast<float>((byte % ATLAS_CELLS) * FONT_CELL_WIDTH) / ATLAS_WIDTH;
-      const float v0 = static_cast<float>((byte / ATLAS_CELLS) * FONT_CELL_HEIGHT) / ATLAS_HEIGHT;
-      const float u1 = u0 + static_cast<float>(FONT_CELL_WIDTH) / ATLAS_WIDTH;
-      const float v1 = v0 + static_cast<float>(FONT_CELL_HEIGHT) / ATLAS_HEIGHT;
-      const t_glyph_vertex a{x0, top, 0, 1, m_color, u0, v0}, b{x1, top, 0, 1, m_color, u1, v0};
-      const t_glyph_vertex c2{x0, y1, 0, 1, m_color, u0, v1}, d{x1, y1, 0, 1, m_color, u1, v1};
-      m_vertices.insert(m_vertices.end(), {a, b, c2, b, d, c2});
+      m_atlas.add_quad(byte, left, top, FONT_CELL_WIDTH, FONT_CELL_HEIGHT, m_color, m_vertices);
+      left += FONT_CELL_WIDTH;
     }
     if (m_vertices.empty()) return;
-    m_drawing->set_fvf(GLYPH_FVF);
+    m_drawing->set_fvf(outside::GLYPH_FVF);
     m_renderer->draw_primitive_up(plat::PT_TRIANGLE_LIST, static_cast<uint32_t>(m_vertices.size() / 3),
-                                  m_vertices.data(), sizeof(t_glyph_vertex), this);
+                                  m_vertices.data(), sizeof(outside::t_glyph_vertex), this);
   }
 
   uint32_t m_color = 0xFFFFFFFFu;
@@ -169,10 +111,9 @@ class h_sysfont final : public i_sysfont {
   std::vector<t_font_text> m_drawn;
   i_renderman* m_renderer = nullptr;  // between begin and end
   plat::t_device* m_drawing = nullptr;
-  plat::t_texture* m_atlas = nullptr;
-  plat::t_device* m_atlas_device = nullptr;  // the device the atlas belongs to (a reference kept)
+  outside::t_glyph_atlas m_atlas{0, ATLAS_CELLS* ATLAS_CELLS, ATLAS_CELLS, ByteGlyph};
   outside::t_state_block m_states;
-  std::vector<t_glyph_vertex> m_vertices;  // kept from text to text
+  std::vector<outside::t_glyph_vertex> m_vertices;  // kept from text to text
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_sysfont(ctx); }
