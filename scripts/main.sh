@@ -108,6 +108,30 @@ wrote() {
   if [ -e "$1" ]; then echo "  wrote $1 ($(stat -c %s "$1") bytes)"; else echo "  did not write $1"; fi
 }
 
+# What an editor's view shows (scripts/views.awk): its text, as the pixels of a box that differ
+# between its picture and the one taken with the text turned off; its unit symbols, as
+# the pixels of each kind's own colours of the symbol texture.
+bmpsize() { echo "$(od -An -tu4 -j18 -N4 "$1" | tr -d ' ') $(od -An -tu4 -j22 -N4 "$1" | tr -d ' ')"; }
+viewtext() {
+  [ -s "$1" ] && [ -s "$2" ] || { echo "  $1: no picture"; return 1; }
+  local size result status=0
+  size=($(bmpsize "$1"))
+  result=$(awk -v mode=text -v w="${size[0]}" -v h="${size[1]}" -v x0="$3" -v y0="$4" -v x1="$5" -v y1="$6" -v least=300 \
+    -f "$root/scripts/views.awk" <(od -An -v -tu1 -j54 "$1") <(od -An -v -tu1 -j54 "$2")) || status=$?
+  echo "  $1: $result"
+  return $status
+}
+viewsymbols() {
+  [ -s "$1" ] && [ -s "$2" ] || { echo "  $2: no picture"; return 1; }
+  local atlas picture result status=0
+  atlas=($(bmpsize "$1"))
+  picture=($(bmpsize "$2"))
+  result=$(awk -v mode=symbols -v sw="${atlas[0]}" -v sh="${atlas[1]}" -v w="${picture[0]}" -v h="${picture[1]}" -v least=6 \
+    -f "$root/scripts/views.awk" <(od -An -v -tu1 -j54 "$1") <(od -An -v -tu1 -j54 "$2")) || status=$?
+  echo "  $2: $result"
+  return $status
+}
+
 cache=levels/level01/levpack.cd
 size=$(awk -F'[ =;]+' '/map_size/ { print $3 }' env.pd)
 sum() { if [ -f "$1" ]; then md5sum <"$1"; else echo none; fi; }
@@ -328,12 +352,22 @@ mkdir -p cache
 cp "$root/data/demo/cache/missionseditor.ca" cache/
 printf '[SOFTWARE\\Ferrum\\MissionsEditor]\n"Last cache"="world.ca"\n"Last map image"="out/radiosity.bmp"\n' \
   >> config/ferrum/settings.reg
-rm -f out/missionseditor.bmp
-CORE_LOG="$PWD/editor.log" run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" || failed=1
+# The map's symbols (the symbol texture "me"); a scripted user turns the text off (T) for a
+# picture of the map alone and on again, so that the last frame shows both.
+cp "$root/data/demo/me.bmp" .
+printf '%s\n' '[cache/missionseditor.ca]' 'wait 40' 'key 84' 'wait 3' 'picture out/missionseditor_plain.bmp' 'key 84' \
+  > editor.script
+rm -f out/missionseditor.bmp out/missionseditor_plain.bmp
+CORE_USER_SCRIPT="$PWD/editor.script" CORE_LOG="$PWD/editor.log" run "i_startmode:startmode, bin,-p:cache/missionseditor.ca" ||
+  failed=1
 grep -h "loaded world.ca" editor.log | sed 's/^/  /' || true
 wrote out/missionseditor.bmp
+wrote out/missionseditor_plain.bmp
 check "the editor loaded the demo level as its mission" grep -q "loaded world.ca" editor.log
 check "the editor's renderer framed it and wrote its last frame" test -s out/missionseditor.bmp
+check "the map view's status text shows (help, scale, grid step, coordinates from pixel 50, 30)" \
+  viewtext out/missionseditor.bmp out/missionseditor_plain.bmp 50 30 370 94
+check "the map tells two kinds of unit apart by their symbols" viewsymbols me.bmp out/missionseditor.bmp
 echo "== 7. the encyclopedia world: the screen takes the input, I shows the first unit's texts (a"
 echo "   picture), N the next unit's (a picture)"
 cp "$root/data/demo/cache/encycla.ca" cache/
@@ -475,12 +509,18 @@ awk '/^\[/ { skip = ($0 == "[SOFTWARE\\Ferrum\\BuildingsEditor]") } !skip' confi
 mv settings.tmp config/ferrum/settings.reg
 printf '[SOFTWARE\\Ferrum\\BuildingsEditor]\n"Building"="data/buildings/box01.bld"\n"Rotation angle Y"="1.57"\n' \
   >> config/ferrum/settings.reg
-rm -f out/buildingseditor.bmp
-run "i_startmode:startmode, bin,-p:cache/buildingseditor.ca" || failed=1
+# A scripted user turns the text off (T) for a picture of the building alone and on again.
+printf '%s\n' '[cache/buildingseditor.ca]' 'wait 40' 'key 84' 'wait 3' 'picture out/buildingseditor_plain.bmp' 'key 84' \
+  > builder.script
+rm -f out/buildingseditor.bmp out/buildingseditor_plain.bmp
+CORE_USER_SCRIPT="$PWD/builder.script" run "i_startmode:startmode, bin,-p:cache/buildingseditor.ca" || failed=1
 if [ -s out/buildingseditor.bmp ]; then
   echo "  picture: $(od -An -tu4 -j18 -N4 out/buildingseditor.bmp | tr -d ' ') x $(od -An -tu4 -j22 -N4 out/buildingseditor.bmp | tr -d ' ') pixels"
 fi
 wrote out/buildingseditor.bmp
+wrote out/buildingseditor_plain.bmp
+check "the building view's text shows (title, help key, fill mode, camera from pixel 10, 10)" \
+  viewtext out/buildingseditor.bmp out/buildingseditor_plain.bmp 10 10 250 106
 handed=$(grep -A20 -F '[SOFTWARE\Ferrum\BuildingsEditor]' config/ferrum/settings.reg | grep -m1 '^"Building"=' || true)
 echo "  hand-over after the run: ${handed:-none}"
 check "the editor's renderer framed the building and wrote its last frame" test -s out/buildingseditor.bmp
@@ -737,8 +777,8 @@ rm -f sound.wav
 check "sound.wav is the battle's mix (the first run's), not a later run's" test "$(sum sound.wav)" = "$battle_sound"
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
-echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
-echo "  out/buildingseditor.bmp  the buildings editor's view of the handed-over building (a picture)"
+echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map with its symbols and text (pictures)"
+echo "  out/buildingseditor.bmp  the buildings editor's view of the handed-over building with its text (a picture)"
 echo "  out/encyc_1.bmp, out/encyc_2.bmp  the encyclopedia's first and second unit (pictures)"
 echo "  out/window_*.png  the program editor, the script-block editor and the configurator as shown on a desktop (pictures)"
 echo "  out/heights.bmp, out/materials.bmp  the ground's heights (black lowest, white highest) and its colours, one pixel a metre"

@@ -11,21 +11,15 @@
 #include "h_factory.h"
 #include "i_fastfont.h"
 #include "i_renderman.h"
+#include "render/t_glyph_atlas.h"
 #include "t_field_list.h"
 #include "t_state_block.h"
 
 namespace {
 
 constexpr uint32_t ATLAS_COLUMNS = 16;
-constexpr uint32_t ATLAS_WIDTH = ATLAS_COLUMNS * FONT_CELL_WIDTH;
-constexpr uint32_t ATLAS_HEIGHT = (outside::FONT_GLYPH_COUNT + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * FONT_CELL_HEIGHT;
 
-struct t_glyph_vertex {
-  float x, y, z, rhw;
-  uint32_t color;
-  float u, v;
-};
-constexpr uint32_t GLYPH_FVF = plat::FVF_XYZRHW | plat::FVF_DIFFUSE | plat::FVF_TEX1;
+const uint8_t* FastGlyph(uint32_t code) { return outside::FONT_GLYPHS[code - outside::FONT_FIRST_CHAR]; }
 
 // The lines of a text, split at '\n'.
 std::vector<std::string> Lines(const std::string& text) {
@@ -76,11 +70,6 @@ class h_fastfont final : public i_fastfont {
     AddLinks(links, std::size(links));
   }
 
-  ~h_fastfont() override {
-    if (m_atlas) m_atlas->release();
-    if (m_atlas_device) m_atlas_device->release();
-  }
-
   int32_t set_color(uint32_t color) override {
     m_color = color;
     return 0;
@@ -88,21 +77,10 @@ class h_fastfont final : public i_fastfont {
 
   int32_t begin() override {
     plat::t_device* d = Device();
-    if (!d || !Atlas(d)) return 1;
+    plat::t_texture* atlas = d ? m_atlas.texture(d) : nullptr;
+    if (!atlas) return 1;
     m_drawing = d;
-    m_states.render(d, plat::RS_Z_ENABLE, 0);
-    m_states.blend(d);
-    m_states.stage(d, 0, plat::TSS_COLOR_OP, plat::TOP_MODULATE);
-    m_states.stage(d, 0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
-    m_states.stage(d, 0, plat::TSS_COLOR_ARG2, plat::TA_DIFFUSE);
-    m_states.stage(d, 0, plat::TSS_ALPHA_OP, plat::TOP_MODULATE);
-    m_states.stage(d, 0, plat::TSS_ALPHA_ARG1, plat::TA_TEXTURE);
-    m_states.stage(d, 0, plat::TSS_ALPHA_ARG2, plat::TA_DIFFUSE);
-    m_states.stage(d, 0, plat::TSS_TEXCOORD_INDEX, 0);
-    m_states.stage(d, 0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_DISABLE);
-    m_states.stage(d, 1, plat::TSS_COLOR_OP, plat::TOP_DISABLE);
-    m_states.stage(d, 1, plat::TSS_ALPHA_OP, plat::TOP_DISABLE);
-    d->set_texture(0, m_atlas);
+    outside::set_glyph_states(d, atlas, m_states);
     return 0;
   }
 
@@ -164,60 +142,21 @@ class h_fastfont final : public i_fastfont {
     return m_renderman->add_group(nullptr, nullptr);
   }
 
-  // The glyph texture on this device, made on first use (managed: it outlives a lost device).
-  bool Atlas(plat::t_device* d) {
-    if (m_atlas && m_atlas_device == d) return true;
-    if (m_atlas) m_atlas->release(), m_atlas = nullptr;
-    if (m_atlas_device) m_atlas_device->release(), m_atlas_device = nullptr;
-    plat::t_texture* t = nullptr;
-    if (d->create_texture(ATLAS_WIDTH, ATLAS_HEIGHT, 1, 0, plat::FMT_A8R8G8B8, plat::POOL_MANAGED, &t) != plat::GFX_OK)
-      return false;
-    plat::t_locked_rect locked;
-    if (t->lock_rect(0, &locked, nullptr, 0) != plat::GFX_OK) {
-      t->release();
-      return false;
-    }
-    for (uint32_t y = 0; y < ATLAS_HEIGHT; ++y) {
-      auto* row =
-          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);
-      for (uint32_t x = 0; x < ATLAS_WIDTH; ++x) {
-        const uint32_t glyph = (y / FONT_CELL_HEIGHT) * ATLAS_COLUMNS + x / FONT_CELL_WIDTH;
-        const bool on = glyph < outside::FONT_GLYPH_COUNT &&
-                        (outside::FONT_GLYPHS[glyph][y % FONT_CELL_HEIGHT] & (0x80u >> (x % FONT_CELL_WIDTH)));
-        row[x] = on ? 0xFFFFFFFFu : 0x00FFFFFFu;
-      }
-    }
-    t->unlock_rect(0);
-    m_atlas = t;
-    m_atlas_device = d;
-    d->add_ref();
-    return true;
-  }
-
   // One line from (x, top); with a clip rectangle, characters crossing its edges are skipped.
   void DrawLine(float x, float top, const std::string& line, float sx, float sy, const int32_t* clip) {
     const float cw = FONT_CELL_WIDTH * sx, ch = FONT_CELL_HEIGHT * sy;
     if (clip && (top < static_cast<float>(clip[1]) || top + ch > static_cast<float>(clip[3]))) return;
-    std::vector<t_glyph_vertex> v;
+    std::vector<outside::t_glyph_vertex> v;
     v.reserve(line.size() * 6);
     for (size_t i = 0; i < line.size(); ++i) {
       const float x0 = x + cw * static_cast<float>(i), x1 = x0 + cw;
-      const uint32_t c = static_cast<uint8_t>(line[i]);
-      if (c < outside::FONT_FIRST_CHAR || c - outside::FONT_FIRST_CHAR >= outside::FONT_GLYPH_COUNT) continue;
       if (clip && (x0 < static_cast<float>(clip[0]) || x1 > static_cast<float>(clip[2]))) continue;
-      const uint32_t glyph = c - outside::FONT_FIRST_CHAR;
-      const float u0 = static_cast<float>((glyph % ATLAS_COLUMNS) * FONT_CELL_WIDTH) / ATLAS_WIDTH;
-      const float v0 = static_cast<float>((glyph / ATLAS_COLUMNS) * FONT_CELL_HEIGHT) / ATLAS_HEIGHT;
-      const float u1 = u0 + static_cast<float>(FONT_CELL_WIDTH) / ATLAS_WIDTH;
-      const float v1 = v0 + static_cast<float>(FONT_CELL_HEIGHT) / ATLAS_HEIGHT;
-      const t_glyph_vertex a{x0, top, 0, 1, m_color, u0, v0}, b{x1, top, 0, 1, m_color, u1, v0};
-      const t_glyph_vertex c2{x0, top + ch, 0, 1, m_color, u0, v1}, d{x1, top + ch, 0, 1, m_color, u1, v1};
-      v.insert(v.end(), {a, b, c2, b, d, c2});
+      m_atlas.add_quad(static_cast<uint8_t>(line[i]), x0, top, cw, ch, m_color, v);
     }
     if (v.empty()) return;
-    m_drawing->set_fvf(GLYPH_FVF);
+    m_drawing->set_fvf(outside::GLYPH_FVF);
     m_renderman->draw_primitive_up(plat::PT_TRIANGLE_LIST, static_cast<uint32_t>(v.size() / 3), v.data(),
-                                   sizeof(t_glyph_vertex), this);
+                                   sizeof(outside::t_glyph_vertex), this);
   }
 
   void DescribeFields(t_field_list& f) override { f.links({&m_renderman_name}); }
@@ -225,9 +164,8 @@ class h_fastfont final : public i_fastfont {
   std::string m_renderman_name = "i_renderman:renderman";
   i_renderman* m_renderman = nullptr;
   uint32_t m_color = 0xFFFFFFFF;
-  plat::t_texture* m_atlas = nullptr;
-  plat::t_device* m_atlas_device = nullptr;  // the device the atlas belongs to (a reference kept)
-  plat::t_device* m_drawing = nullptr;       // between begin and end
+  outside::t_glyph_atlas m_atlas{outside::FONT_FIRST_CHAR, outside::FONT_GLYPH_COUNT, ATLAS_COLUMNS, FastGlyph};
+  plat::t_device* m_drawing = nullptr;  // between begin and end
   outside::t_state_block m_states;
 };
 
