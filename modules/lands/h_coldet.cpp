@@ -26,6 +26,7 @@
 #include "t_coldet_contacts.h"
 #include "t_coldet_queries.h"
 #include "t_field_list.h"
+#include "t_probe_grid.h"
 #include "t_state_buffer.h"
 
 namespace {
@@ -33,6 +34,11 @@ namespace {
 constexpr int32_t DEFAULT_PRIORITY = 5000;
 constexpr int32_t DEFAULT_SKIP_TICKS = 3;
 constexpr int32_t MAX_INT = 0x7fffffff;
+// How far a participant's shot sphere is grown for the segment tests' buckets: the travel of two
+// seconds at its speed in the tick that made them and a few metres more, far more than a unit
+// moves in the one tick it takes until they are made again.
+constexpr float PROBE_SECONDS = 2.0f;
+constexpr float PROBE_SLACK = 4.0f;
 
 uint32_t FloatBits(float f) {
   uint32_t bits;
@@ -76,6 +82,7 @@ class h_coldet final : public i_coldet {
     if (group) m_group = *group;
     m_participants.clear();
     m_bounds_kept = false;
+    m_probes.clear();
     if (!m_owner) return 0;
     m_removals_seen = m_owner->RemovalCount();
     t_strings names;
@@ -167,8 +174,9 @@ class h_coldet final : public i_coldet {
 
   // The segment and area queries over the service's links, participants and clouds.
   t_coldet_queries Queries() {
-    return {m_landman, m_matman,     m_crossman, m_clipman, m_buildings,   m_env,       &m_participants,
-            &m_clouds, m_skip_ticks, &m_shooter, &m_weapon, m_bounds_kept, &m_looked_at};
+    return {m_landman,  m_matman,     m_crossman, m_clipman, m_buildings,   m_env,
+            &m_participants, &m_clouds, m_skip_ticks, &m_shooter, &m_weapon, m_bounds_kept,
+            &m_looked_at, &m_probes, &m_near};
   }
 
   // The participants' model links as they are now, looked at again when the list was made anew
@@ -181,6 +189,7 @@ class h_coldet final : public i_coldet {
       return;
     }
     if (m_bounds_kept && count == m_bounds_count) return;
+    m_probes.clear();  // made over the old list
     m_looked_at.clear();
     for (size_t i = 0; i < m_participants.size(); ++i) {
       t_member& m = m_participants[i];
@@ -225,6 +234,7 @@ class h_coldet final : public i_coldet {
     const float dt = data ? data->GetFloat(0) : 0.0f;
     if (m_skip_ticks > 0) {
       --m_skip_ticks;
+      m_probes.clear();
       return 1;
     }
     DropRemoved();
@@ -240,6 +250,7 @@ class h_coldet final : public i_coldet {
       }
     }
     AgeClouds(dt);
+    PlaceProbes(dt);
     return touching == 0 ? 1 : 0;
   }
 
@@ -315,6 +326,32 @@ class h_coldet final : public i_coldet {
     }
   }
 
+  // The buckets of the segment tests until the next tick: every participant a segment without a
+  // shooter may meet, its shot sphere grown by two seconds of its travel (at least a few metres).
+  // Without the tick's pass there are no speeds to grow them by, and no buckets.
+  void PlaceProbes(float dt) {
+    KeepBounds();
+    if (m_mode == 1 || !m_bounds_kept || !m_contacts.described(m_participants.size()) || !(dt >= 0)) {
+      m_probes.clear();
+      return;
+    }
+    m_probes.build(m_looked_at, [this](uint32_t index, t_probe_grid::t_sphere* out) {
+      const t_member& m = m_participants[index];
+      float radius = 0;
+      int32_t known = 1;
+      if (m.kept == t_member::KEPT_MODEL) {
+        known = read_shot_sphere(m.bounds, &out->centre, &radius);
+      } else if (!m.sourced) {
+        known = m.unit->shot_bounds(&out->centre, &radius);
+      }
+      // A unit that gives no bounds, or none now, is looked at by every segment.
+      if (known != 0 || radius < 0) return false;
+      out->radius = radius + PROBE_SLACK + PROBE_SECONDS * m_contacts.speed(index);
+      return true;
+    });
+    m_near.reserve(m_looked_at.size());
+  }
+
   // ---- data --------------------------------------------------------------------------------
 
   int32_t m_priority = DEFAULT_PRIORITY;  // stored, saved and edited only
@@ -365,6 +402,8 @@ class h_coldet final : public i_coldet {
   uint64_t m_bounds_count = 0;
   std::vector<uint32_t> m_looked_at;
   t_coldet_contacts m_contacts;  // the contact tests and what the tick's pass keeps between ticks
+  t_probe_grid m_probes;         // the buckets of the segment tests without a shooter
+  std::vector<uint32_t> m_near;  // the participants near one such segment
 };
 
 h_object* CreateColdet(t_create_ctx* ctx) { return new h_coldet(ctx); }
