@@ -174,9 +174,8 @@ class h_coldet final : public i_coldet {
 
   // The segment and area queries over the service's links, participants and clouds.
   t_coldet_queries Queries() {
-    return {m_landman,  m_matman,     m_crossman, m_clipman, m_buildings,   m_env,
-            &m_participants, &m_clouds, m_skip_ticks, &m_shooter, &m_weapon, m_bounds_kept,
-            &m_looked_at, &m_probes, &m_near};
+    return {m_landman,    m_matman,   m_crossman, m_clipman,     m_buildings,  m_env,     &m_participants, &m_clouds,
+            m_skip_ticks, &m_shooter, &m_weapon,  m_bounds_kept, &m_looked_at, &m_probes, &m_near};
   }
 
   // The participants' model links as they are now, looked at again when the list was made anew
