@@ -83,6 +83,7 @@ class h_coldet final : public i_coldet {
     m_participants.clear();
     m_bounds_kept = false;
     m_probes.clear();
+    m_probes_due = false;
     if (!m_owner) return 0;
     m_removals_seen = m_owner->RemovalCount();
     t_strings names;
@@ -105,6 +106,7 @@ class h_coldet final : public i_coldet {
   int32_t trace_segment(const t_segment* segment, t_colhit* out, h_unit* excluded, int32_t fine,
                         int32_t objects) override {
     KeepBounds();
+    if (m_probes_due && fine == 0) PlaceProbes();
     return Queries().trace_segment(segment, out, excluded, fine, objects);
   }
   int32_t apply_explosion(const t_sphere* sphere, float speed, uint32_t, const float* powers, h_unit* shooter,
@@ -234,6 +236,7 @@ class h_coldet final : public i_coldet {
     if (m_skip_ticks > 0) {
       --m_skip_ticks;
       m_probes.clear();
+      m_probes_due = false;
       return 1;
     }
     DropRemoved();
@@ -249,7 +252,10 @@ class h_coldet final : public i_coldet {
       }
     }
     AgeClouds(dt);
-    PlaceProbes(dt);
+    // The segment tests' buckets are made anew when the first segment test after the pass asks
+    // for them: a tick without one pays nothing for them.
+    m_probes.clear();
+    m_probes_due = m_mode != 1 && dt >= 0;
     return touching == 0 ? 1 : 0;
   }
 
@@ -326,11 +332,14 @@ class h_coldet final : public i_coldet {
   }
 
   // The buckets of the segment tests until the next tick: every participant a segment without a
-  // shooter may meet, its shot sphere grown by two seconds of its travel (at least a few metres).
-  // Without the tick's pass there are no speeds to grow them by, and no buckets.
-  void PlaceProbes(float dt) {
+  // shooter may meet, its shot sphere grown by two seconds of its travel (at least a few metres),
+  // made once after the tick's pass (without it there are no speeds to grow them by, and no
+  // buckets). Each unit has moved by one tick at most since the pass or moves by one until the
+  // next.
+  void PlaceProbes() {
+    m_probes_due = false;
     KeepBounds();
-    if (m_mode == 1 || !m_bounds_kept || !m_contacts.described(m_participants.size()) || !(dt >= 0)) {
+    if (!m_bounds_kept || !m_contacts.described(m_participants.size())) {
       m_probes.clear();
       return;
     }
@@ -402,6 +411,7 @@ class h_coldet final : public i_coldet {
   std::vector<uint32_t> m_looked_at;
   t_coldet_contacts m_contacts;  // the contact tests and what the tick's pass keeps between ticks
   t_probe_grid m_probes;         // the buckets of the segment tests without a shooter
+  bool m_probes_due = false;     // a pass ran since they were made: made again when next asked
   std::vector<uint32_t> m_near;  // the participants near one such segment
 };
 
