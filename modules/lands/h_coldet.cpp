@@ -357,7 +357,7 @@ class h_coldet final : public i_coldet {
       out->radius = radius + PROBE_SLACK + PROBE_SECONDS * m_contacts.speed(index);
       return true;
     });
-    m_near.reserve(m_looked_at.size());
+    m_near.reserve(m_probes.most_candidates());
   }
 
   // ---- data --------------------------------------------------------------------------------

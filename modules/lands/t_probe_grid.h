@@ -47,6 +47,8 @@ class t_probe_grid {
   // The participants, in list order, that the segment may meet: false when the grid does not
   // hold or the segment spans more cells than it is worth (every participant is then looked at).
   bool candidates(const t_segment& segment, std::vector<uint32_t>* out) const;
+  // The most participants candidates() gathers before it drops the repeats.
+  size_t most_candidates() const { return m_members.size() + m_always.size(); }
 
  private:
   struct t_placed {
