@@ -7,9 +7,13 @@
 // soldiers' capsules as they stand after the run.
 //
 // After the runs the program prints a table per kind of unit: milliseconds per frame and per
-// collision tick, Bullet's pass, and the local exponent of the frame's cost between neighbouring
-// sizes (log of the cost ratio over log of the size ratio). Compare the CPU columns on a machine
-// shared with other work.
+// collision tick, Bullet's pass and the tick's ratio to it, and the local exponent of the frame's
+// cost between neighbouring sizes (log of the cost ratio over log of the size ratio); then the
+// goals: the collision tick against Bullet's pass at 100, 300 and 1,000 tanks (and the floor of
+// the calls it must make of every participant, BM_TanksFloor), the frame's
+// exponent from 100 to 1,000 tanks, the chase cameras' probes, and a battle of 1,000 tanks and
+// 2,000 soldiers with the share of its frame a job per core could take. Compare the CPU columns
+// on a machine shared with other work.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,6 +29,8 @@
 #include "bench_cpu_time.h"
 #include "bench_scratch.h"
 #include "bench_terrain.h"
+#include "i_buildingseff.h"
+#include "i_floraman.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <btBulletCollisionCommon.h>
@@ -55,6 +61,7 @@ struct t_figures {
   double bullet_ms = -1;
   double pairs = 0;
   double probes_ms = -1;  // the tanks' chase-camera lines traced once, as a frame traces them
+  double floor_ms = -1;   // the calls the collision tick makes of every participant, alone
 };
 std::map<std::pair<std::string, int>, t_figures>& Table() {
   static std::map<std::pair<std::string, int>, t_figures> table;
@@ -222,6 +229,106 @@ BENCHMARK(BM_SoldiersFrame)
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 
+// The floor of the collision tick: the calls it makes of every participant on every tick whatever
+// the pairs (its description, each part's box, each part against the buildings and, for vehicles,
+// through the flora), made alone over the same participants after each untimed frame. The contact
+// reactions of the pairs near enough come on top.
+void BM_TanksFloor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::unique_ptr<t_battle_world> w = NewWorld();
+  if (!w->error.empty()) {
+    state.SkipWithError(w->error.c_str());
+    return;
+  }
+  const std::vector<std::pair<float, float>> places = Places(n, TANK_SPACING);
+  for (int i = 0; i < n; ++i) {
+    if (!w->Tank(bench::FleetName("t", 0, i), places[i].first, places[i].second, (i % 2) ? 3.14159f : 0.0f)) {
+      state.SkipWithError("the unit is not created");
+      return;
+    }
+  }
+  w->Join();
+  for (int k = 0; k < TANK_WARM_UP; ++k) w->Tick();
+  t_strings names;
+  w->man->ListObjects(names, "tech");
+  std::vector<h_unit*> units;
+  for (const std::string& name : names)
+    if (auto* u = w->Find<h_unit>(name)) units.push_back(u);
+  auto* buildings = w->Find<i_buildingseff>("i_buildingseff:buildingseff");
+  auto* flora = w->Find<i_floraman>("i_floraman:floraman");
+  double floor = 0;
+  int touched = 0;
+  for (auto _ : state) {
+    w->Tick();
+    const double c0 = CpuSeconds();
+    for (h_unit* u : units) {
+      t_colhit self;
+      u->describe_body(&self);
+      t_colhit q = self;
+      for (uint32_t j = 0; j < self.part_count; ++j) {
+        t_node_box box{};
+        u->get_part_node_info(static_cast<int32_t>(j), &box);
+        q.node1 = self.parts ? self.parts[j] : 0;
+        t_colhit r;
+        if (buildings) touched += buildings->contact(&q, &r) == 0;
+        if (flora && !u->is_infantry()) touched += flora->affect_shape(&box, &self.velocity, self.mass, u, 0) == 0;
+      }
+    }
+    floor += CpuSeconds() - c0;
+  }
+  const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  Table()[{"floor", n}].floor_ms = floor * 1e3 / frames;
+  state.counters["floor_ms"] = floor * 1e3 / frames;
+  state.counters["touched"] = touched / frames;
+}
+BENCHMARK(BM_TanksFloor)->Arg(100)->Arg(300)->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A battle of both: 1,000 tanks as above and 2,000 soldiers on their own grid among them, every
+// soldier sent 900 m ahead. The frame's units' ticks (each unit's own step) and its collision tick
+// are timed apart: the units' ticks are what a job per core could share out.
+void BM_BattleFrame(benchmark::State& state) {
+  const int tanks = static_cast<int>(state.range(0)), soldiers = static_cast<int>(state.range(1));
+  std::unique_ptr<t_battle_world> w = NewWorld();
+  if (!w->error.empty()) {
+    state.SkipWithError(w->error.c_str());
+    return;
+  }
+  const std::vector<std::pair<float, float>> at = Places(tanks, TANK_SPACING);
+  for (int i = 0; i < tanks; ++i) {
+    if (!w->Tank(bench::FleetName("t", 0, i), at[i].first, at[i].second, (i % 2) ? 3.14159f : 0.0f)) {
+      state.SkipWithError("the unit is not created");
+      return;
+    }
+  }
+  const std::vector<std::pair<float, float>> on = Places(soldiers, SOLDIER_SPACING);
+  for (int i = 0; i < soldiers; ++i) {
+    const float x = on[i].first + 2.5f, z = on[i].second + 2.5f;
+    if (!w->Soldier(bench::FleetName("s", 0, i), x, z, x, z + 900.0f)) {
+      state.SkipWithError("the unit is not created");
+      return;
+    }
+  }
+  w->Join();
+  for (int k = 0; k < TANK_WARM_UP; ++k) w->Tick();
+  double units = 0, collision = 0;
+  for (auto _ : state) {
+    const double c0 = CpuSeconds();
+    w->StepUnits();
+    const double c1 = CpuSeconds();
+    t_msg_data tick = t_msg_data::Float(t_battle_world::DT);
+    benchmark::DoNotOptimize(w->coldet->Message(MSG_TICK, &tick));
+    units += c1 - c0;
+    collision += CpuSeconds() - c1;
+  }
+  const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  t_figures& f = Table()[{"battle", tanks}];
+  f.frame_ms = (units + collision) * 1e3 / frames;
+  f.collision_ms = collision * 1e3 / frames;
+  state.counters["units_ms"] = units * 1e3 / frames;
+  state.counters["collision_ms"] = f.collision_ms;
+}
+BENCHMARK(BM_BattleFrame)->Args({1000, 2000})->Iterations(20)->Unit(benchmark::kMillisecond);
+
 #if defined(CORE_BENCH_BULLET)
 // Bullet's discrete collision pass (broadphase and narrowphase) over the shapes the run above left.
 void BulletPass(benchmark::State& state, const std::string& kind) {
@@ -258,20 +365,21 @@ BENCHMARK(BM_BulletSoldiersPass)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)
 
 // The closing table: per kind and size, the CPU milliseconds of a frame, of the collision tick
 // and of Bullet's pass, and the local exponent of the frame's cost from the size before; for
-// tanks also the frame's segment tests and the exponent of the frame's cost without them.
+// tanks also the frame's segment tests and the exponent of the frame's cost without them. Then
+// the goals.
 void PrintTable() {
   for (const char* kind : {"tanks", "soldiers"}) {
-    std::printf("\n%s: units, frame ms, collision ms, Bullet pass ms, exponent from the size before", kind);
+    std::printf("\n%s: units, frame ms, collision ms, Bullet pass ms, x Bullet, exponent from the size before", kind);
     std::printf(kind == std::string("tanks") ? ", probes ms, exponent without them\n" : "\n");
     double last_ms = 0, last_rest = 0;
     int last_n = 0;
     for (const auto& [key, f] : Table()) {
       if (key.first != kind || f.frame_ms <= 0) continue;
       std::printf("%6d %10.3f %10.3f ", key.second, f.frame_ms, f.collision_ms);
-      if (f.bullet_ms >= 0) {
-        std::printf("%10.3f", f.bullet_ms);
+      if (f.bullet_ms > 0) {
+        std::printf("%10.3f %6.1f", f.bullet_ms, f.collision_ms / f.bullet_ms);
       } else {
-        std::printf("%10s", "-");
+        std::printf("%10s %6s", "-", "-");
       }
       const double size_ratio = last_n > 0 ? std::log(double(key.second) / last_n) : 0.0;
       if (last_n > 0 && last_ms > 0) {
@@ -287,6 +395,40 @@ void PrintTable() {
       last_rest = rest;
       last_n = key.second;
     }
+  }
+  // The goals, from the figures above.
+  std::printf("\ngoals:\n");
+  for (int n : {100, 300, 1000}) {
+    const auto it = Table().find({"tanks", n});
+    if (it == Table().end() || it->second.frame_ms <= 0 || it->second.bullet_ms <= 0) continue;
+    std::printf("  collision tick at %4d tanks: %7.3f ms, Bullet's pass %7.3f ms: %4.1fx (goal at most 2x)", n,
+                it->second.collision_ms, it->second.bullet_ms, it->second.collision_ms / it->second.bullet_ms);
+    const auto floor = Table().find({"floor", n});
+    if (floor != Table().end() && floor->second.floor_ms >= 0)
+      std::printf("; its floor %.3f ms (%.1fx)", floor->second.floor_ms, floor->second.floor_ms / it->second.bullet_ms);
+    std::printf("\n");
+  }
+  const auto small = Table().find({"tanks", 100}), large = Table().find({"tanks", 1000});
+  if (small != Table().end() && large != Table().end() && small->second.frame_ms > 0 && large->second.frame_ms > 0)
+    std::printf("  frame at 100 tanks %.3f ms, at 1000 tanks %.3f ms: exponent %.2f (goal at most 1.15)\n",
+                small->second.frame_ms, large->second.frame_ms,
+                std::log(large->second.frame_ms / small->second.frame_ms) / std::log(10.0));
+  for (int n : {100, 1000}) {
+    const auto it = Table().find({"tanks", n});
+    if (it != Table().end() && it->second.probes_ms >= 0)
+      std::printf("  chase-camera probes at %4d tanks: %.3f ms a frame, %.2f us a probe\n", n, it->second.probes_ms,
+                  it->second.probes_ms * 1e3 / n);
+  }
+  const auto battle = Table().find({"battle", 1000});
+  if (battle != Table().end() && battle->second.frame_ms > 0) {
+    const t_figures& f = battle->second;
+    const double units = f.frame_ms - f.collision_ms;
+    std::printf(
+        "  1000 tanks and 2000 soldiers: %.3f ms of CPU a frame; the units' own ticks %.3f ms (%.0f%%, independent\n"
+        "  per unit but for the segment tests that read other units), the collision tick %.3f ms (%.0f%%, in list\n"
+        "  order: a contact changes both units); a job per core could take the units' %.0f%%\n",
+        f.frame_ms, units, 100.0 * units / f.frame_ms, f.collision_ms, 100.0 * f.collision_ms / f.frame_ms,
+        100.0 * units / f.frame_ms);
   }
   std::fflush(stdout);
 }

@@ -26,6 +26,7 @@
 #include "t_coldet_contacts.h"
 #include "t_coldet_queries.h"
 #include "t_field_list.h"
+#include "t_probe_grid.h"
 #include "t_state_buffer.h"
 
 namespace {
@@ -33,6 +34,11 @@ namespace {
 constexpr int32_t DEFAULT_PRIORITY = 5000;
 constexpr int32_t DEFAULT_SKIP_TICKS = 3;
 constexpr int32_t MAX_INT = 0x7fffffff;
+// How far a participant's shot sphere is grown for the segment tests' buckets: the travel of two
+// seconds at its speed in the tick that made them and a few metres more, far more than a unit
+// moves in the one tick it takes until they are made again.
+constexpr float PROBE_SECONDS = 2.0f;
+constexpr float PROBE_SLACK = 4.0f;
 
 uint32_t FloatBits(float f) {
   uint32_t bits;
@@ -76,6 +82,8 @@ class h_coldet final : public i_coldet {
     if (group) m_group = *group;
     m_participants.clear();
     m_bounds_kept = false;
+    m_probes.clear();
+    m_probes_due = false;
     if (!m_owner) return 0;
     m_removals_seen = m_owner->RemovalCount();
     t_strings names;
@@ -98,6 +106,7 @@ class h_coldet final : public i_coldet {
   int32_t trace_segment(const t_segment* segment, t_colhit* out, h_unit* excluded, int32_t fine,
                         int32_t objects) override {
     KeepBounds();
+    if (m_probes_due && fine == 0) PlaceProbes();
     return Queries().trace_segment(segment, out, excluded, fine, objects);
   }
   int32_t apply_explosion(const t_sphere* sphere, float speed, uint32_t, const float* powers, h_unit* shooter,
@@ -167,8 +176,8 @@ class h_coldet final : public i_coldet {
 
   // The segment and area queries over the service's links, participants and clouds.
   t_coldet_queries Queries() {
-    return {m_landman, m_matman,     m_crossman, m_clipman, m_buildings,   m_env,       &m_participants,
-            &m_clouds, m_skip_ticks, &m_shooter, &m_weapon, m_bounds_kept, &m_looked_at};
+    return {m_landman,    m_matman,   m_crossman, m_clipman,     m_buildings,  m_env,     &m_participants, &m_clouds,
+            m_skip_ticks, &m_shooter, &m_weapon,  m_bounds_kept, &m_looked_at, &m_probes, &m_near};
   }
 
   // The participants' model links as they are now, looked at again when the list was made anew
@@ -181,6 +190,7 @@ class h_coldet final : public i_coldet {
       return;
     }
     if (m_bounds_kept && count == m_bounds_count) return;
+    m_probes.clear();  // made over the old list
     m_looked_at.clear();
     for (size_t i = 0; i < m_participants.size(); ++i) {
       t_member& m = m_participants[i];
@@ -225,6 +235,8 @@ class h_coldet final : public i_coldet {
     const float dt = data ? data->GetFloat(0) : 0.0f;
     if (m_skip_ticks > 0) {
       --m_skip_ticks;
+      m_probes.clear();
+      m_probes_due = false;
       return 1;
     }
     DropRemoved();
@@ -240,6 +252,10 @@ class h_coldet final : public i_coldet {
       }
     }
     AgeClouds(dt);
+    // The segment tests' buckets are made anew when the first segment test after the pass asks
+    // for them: a tick without one pays nothing for them.
+    m_probes.clear();
+    m_probes_due = m_mode != 1 && dt >= 0;
     return touching == 0 ? 1 : 0;
   }
 
@@ -315,6 +331,35 @@ class h_coldet final : public i_coldet {
     }
   }
 
+  // The buckets of the segment tests until the next tick: every participant a segment without a
+  // shooter may meet, its shot sphere grown by two seconds of its travel (at least a few metres),
+  // made once after the tick's pass (without it there are no speeds to grow them by, and no
+  // buckets). Each unit has moved by one tick at most since the pass or moves by one until the
+  // next.
+  void PlaceProbes() {
+    m_probes_due = false;
+    KeepBounds();
+    if (!m_bounds_kept || !m_contacts.described(m_participants.size())) {
+      m_probes.clear();
+      return;
+    }
+    m_probes.build(m_looked_at, [this](uint32_t index, t_probe_grid::t_sphere* out) {
+      const t_member& m = m_participants[index];
+      float radius = 0;
+      int32_t known = 1;
+      if (m.kept == t_member::KEPT_MODEL) {
+        known = read_shot_sphere(m.bounds, &out->centre, &radius);
+      } else if (!m.sourced) {
+        known = m.unit->shot_bounds(&out->centre, &radius);
+      }
+      // A unit that gives no bounds, or none now, is looked at by every segment.
+      if (known != 0 || radius < 0) return false;
+      out->radius = radius + PROBE_SLACK + PROBE_SECONDS * m_contacts.speed(index);
+      return true;
+    });
+    m_near.reserve(m_probes.most_candidates());
+  }
+
   // ---- data --------------------------------------------------------------------------------
 
   int32_t m_priority = DEFAULT_PRIORITY;  // stored, saved and edited only
@@ -365,6 +410,9 @@ class h_coldet final : public i_coldet {
   uint64_t m_bounds_count = 0;
   std::vector<uint32_t> m_looked_at;
   t_coldet_contacts m_contacts;  // the contact tests and what the tick's pass keeps between ticks
+  t_probe_grid m_probes;         // the buckets of the segment tests without a shooter
+  bool m_probes_due = false;     // a pass ran since they were made: made again when next asked
+  std::vector<uint32_t> m_near;  // the participants near one such segment
 };
 
 h_object* CreateColdet(t_create_ctx* ctx) { return new h_coldet(ctx); }

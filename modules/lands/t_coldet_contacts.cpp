@@ -23,9 +23,17 @@ constexpr float REACT_SECONDS = 2.0f;
 // matters.
 constexpr float SLACK_FACTOR = 1.001f;
 constexpr float SLACK = 0.01f;
+// Two participants whose spheres around their parts are farther apart than this have no pair of
+// part boxes within the slack above of each other: a box lies within its participant's sphere by
+// its own extent, so the boxes' distance is at least the spheres' gap plus their two extents.
+// The extra 0.1 % and 1 cm cover the slack and the rounding of both tests.
+constexpr float PARTS_APART_FACTOR = SLACK_FACTOR + 0.001f;
+constexpr float PARTS_APART_SLACK = 2.0f * SLACK;
 // A sphere that spans more grid cells than this is not put into the grid: its participant is
 // tested against every later one.
 constexpr int64_t MAX_CELLS_ACROSS = 32;
+// A grid of up to this many cells more than four per participant is kept as a dense array.
+constexpr int64_t DENSE_CELLS = 4096;
 
 // The node's forward axis: the third row of its world matrix.
 t_vec3 Forward(const t_node_box& box) { return box.matrix.row(2); }
@@ -260,26 +268,29 @@ void t_coldet_contacts::Describe(t_entry& e) {
   const uint32_t n = e.self.part_count;
   e.boxes.resize(n);
   e.found.resize(n);
+  e.extents.resize(n);
   int32_t centre = -1;
   for (uint32_t j = 0; j < n; ++j) {
     e.boxes[j] = t_node_box{};
     e.found[j] = e.unit->get_part_node_info(static_cast<int32_t>(j), &e.boxes[j]) == 0 ? 1 : 0;
+    e.extents[j] = Extent(e.boxes[j]);
     if (centre < 0 && e.found[j] && e.self.parts && e.self.parts[j] != 0) centre = static_cast<int32_t>(j);
   }
   e.radius = -1.0f;
+  e.parts_radius = INFINITY;
   if (centre < 0) return;  // no part takes part in a pair
   e.centre = e.boxes[static_cast<size_t>(centre)].position;
   float r = 0;
   for (uint32_t j = 0; j < n; ++j)
-    if (e.found[j] && e.self.parts[j] != 0)
-      r = std::max(r, (e.boxes[j].position - e.centre).length() + Extent(e.boxes[j]));
+    if (e.found[j] && e.self.parts[j] != 0) r = std::max(r, (e.boxes[j].position - e.centre).length() + e.extents[j]);
+  e.parts_radius = r;
   const float travel = REACT_SECONDS * e.self.velocity.length();
   r = std::max(r, travel);
   if (centre == 0 && !e.unit->is_infantry()) {
     const t_node_box& first = e.boxes[0];
     float stretch = 0;
     for (int i = 0; i < 3; ++i) stretch += first.matrix.row(i).length() * AHEAD_STRETCH[i];
-    r = std::max(r, Extent(first) + stretch + AHEAD_MOVE);
+    r = std::max(r, e.extents[0] + stretch + AHEAD_MOVE);
     r = std::max(r, REACT_HALVES * first.half_extents.length() + travel);
   }
   const bool finite =
@@ -357,19 +368,83 @@ void t_coldet_contacts::FindPairs() {
   m_x0 = x0;
   m_z0 = z0;
   auto cell_of = [this](float v, float origin) { return static_cast<int64_t>(std::floor((v - origin) / m_cell)); };
+  // Each gridded sphere's cells; the grid's extent in cells.
+  m_ranges.assign(m_entries.size(), t_cell_range{});
+  // The dense grid's corner and extent in cells: those of the gridded spheres (a sphere too wide
+  // for the grid may still have moved the origin far off).
+  int64_t left = INT64_MAX, top = INT64_MAX, right = -1, bottom = -1;
   for (size_t k = 0; k < m_entries.size(); ++k) {
     t_entry& e = m_entries[k];
     if (e.radius < 0 || !std::isfinite(e.radius)) continue;
-    const int64_t ax = cell_of(e.centre.x - e.radius, m_x0), bx = cell_of(e.centre.x + e.radius, m_x0);
-    const int64_t az = cell_of(e.centre.z - e.radius, m_z0), bz = cell_of(e.centre.z + e.radius, m_z0);
-    if (bx - ax >= MAX_CELLS_ACROSS || bz - az >= MAX_CELLS_ACROSS) {
+    t_cell_range& c = m_ranges[k];
+    c.ax = cell_of(e.centre.x - e.radius, m_x0), c.bx = cell_of(e.centre.x + e.radius, m_x0);
+    c.az = cell_of(e.centre.z - e.radius, m_z0), c.bz = cell_of(e.centre.z + e.radius, m_z0);
+    if (c.bx - c.ax >= MAX_CELLS_ACROSS || c.bz - c.az >= MAX_CELLS_ACROSS) {
       Widen(k);
       continue;
     }
     e.gridded = e.radius;
-    for (int64_t z = az; z <= bz; ++z)
-      for (int64_t x = ax; x <= bx; ++x)
-        m_cells.push_back({static_cast<uint64_t>(z) << 32 | static_cast<uint32_t>(x), static_cast<uint32_t>(k)});
+    c.gridded = true;
+    left = std::min(left, c.ax);
+    top = std::min(top, c.az);
+    right = std::max(right, c.bx);
+    bottom = std::max(bottom, c.bz);
+  }
+  const int64_t width = right - left + 1, height = bottom - top + 1;
+  // A pair is taken in the one cell where the overlap of the two squares starts.
+  auto key_of = [](int64_t x, int64_t z) { return static_cast<uint64_t>(z) << 32 | static_cast<uint32_t>(x); };
+  auto pair_in = [&](size_t p, size_t q, uint64_t cell) {
+    const t_entry& a = m_entries[p];
+    const t_entry& b = m_entries[q];
+    const float reach = a.radius + b.radius;
+    if ((a.centre - b.centre).length_sq() > reach * reach) return;
+    const int64_t ox = cell_of(std::max(a.centre.x - a.radius, b.centre.x - b.radius), m_x0);
+    const int64_t oz = cell_of(std::max(a.centre.z - a.radius, b.centre.z - b.radius), m_z0);
+    if (key_of(ox, oz) != cell) return;
+    m_pairs.push_back(static_cast<uint64_t>(p) << 32 | q);
+  };
+  if (right >= 0 && width <= DENSE_CELLS && height <= DENSE_CELLS &&
+      width * height <= static_cast<int64_t>(4 * m_entries.size()) + DENSE_CELLS) {
+    // Most grids are dense: the spheres are counted into their cells, listed cell by cell in
+    // participant order, and each participant's later partners are found in its own cells.
+    m_cell_starts.assign(static_cast<size_t>(width * height) + 1, 0);
+    for (const t_cell_range& c : m_ranges) {
+      if (!c.gridded) continue;
+      for (int64_t z = c.az; z <= c.bz; ++z)
+        for (int64_t x = c.ax; x <= c.bx; ++x) ++m_cell_starts[static_cast<size_t>((z - top) * width + x - left) + 1];
+    }
+    for (size_t c = 1; c < m_cell_starts.size(); ++c) m_cell_starts[c] += m_cell_starts[c - 1];
+    m_cell_entries.resize(m_cell_starts.back());
+    m_cell_fill.assign(m_cell_starts.begin(), m_cell_starts.end() - 1);
+    for (size_t k = 0; k < m_ranges.size(); ++k) {
+      const t_cell_range& c = m_ranges[k];
+      if (!c.gridded) continue;
+      for (int64_t z = c.az; z <= c.bz; ++z)
+        for (int64_t x = c.ax; x <= c.bx; ++x)
+          m_cell_entries[m_cell_fill[static_cast<size_t>((z - top) * width + x - left)]++] = static_cast<uint32_t>(k);
+    }
+    for (size_t p = 0; p < m_ranges.size(); ++p) {
+      const t_cell_range& c = m_ranges[p];
+      if (!c.gridded) continue;
+      const size_t first = m_pairs.size();
+      for (int64_t z = c.az; z <= c.bz; ++z)
+        for (int64_t x = c.ax; x <= c.bx; ++x) {
+          const size_t cell = static_cast<size_t>((z - top) * width + x - left);
+          const auto begin = m_cell_entries.begin() + m_cell_starts[cell];
+          const auto end = m_cell_entries.begin() + m_cell_starts[cell + 1];
+          const uint64_t key = key_of(x, z);
+          for (auto q = std::upper_bound(begin, end, static_cast<uint32_t>(p)); q != end; ++q) pair_in(p, *q, key);
+        }
+      std::sort(m_pairs.begin() + static_cast<std::ptrdiff_t>(first), m_pairs.end());
+    }
+    return;
+  }
+  // A sparse grid: the memberships sorted by cell.
+  for (size_t k = 0; k < m_ranges.size(); ++k) {
+    const t_cell_range& c = m_ranges[k];
+    if (!c.gridded) continue;
+    for (int64_t z = c.az; z <= c.bz; ++z)
+      for (int64_t x = c.ax; x <= c.bx; ++x) m_cells.push_back({key_of(x, z), static_cast<uint32_t>(k)});
   }
   std::sort(m_cells.begin(), m_cells.end(), [](const t_cell_member& a, const t_cell_member& b) {
     return a.cell != b.cell ? a.cell < b.cell : a.entry < b.entry;
@@ -377,20 +452,8 @@ void t_coldet_contacts::FindPairs() {
   for (size_t start = 0; start < m_cells.size();) {
     size_t end = start + 1;
     while (end < m_cells.size() && m_cells[end].cell == m_cells[start].cell) ++end;
-    const uint64_t cell = m_cells[start].cell;
-    for (size_t p = start; p < end; ++p) {
-      const t_entry& a = m_entries[m_cells[p].entry];
-      for (size_t q = p + 1; q < end; ++q) {
-        const t_entry& b = m_entries[m_cells[q].entry];
-        const float reach = a.radius + b.radius;
-        if ((a.centre - b.centre).length_sq() > reach * reach) continue;
-        // Taken in the one cell where the overlap of the two squares starts.
-        const int64_t ox = cell_of(std::max(a.centre.x - a.radius, b.centre.x - b.radius), m_x0);
-        const int64_t oz = cell_of(std::max(a.centre.z - a.radius, b.centre.z - b.radius), m_z0);
-        if ((static_cast<uint64_t>(oz) << 32 | static_cast<uint32_t>(ox)) != cell) continue;
-        m_pairs.push_back(static_cast<uint64_t>(m_cells[p].entry) << 32 | m_cells[q].entry);
-      }
-    }
+    for (size_t p = start; p < end; ++p)
+      for (size_t q = p + 1; q < end; ++q) pair_in(m_cells[p].entry, m_cells[q].entry, m_cells[start].cell);
     start = end;
   }
   std::sort(m_pairs.begin(), m_pairs.end());
@@ -430,32 +493,80 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
   for (uint32_t k : m_turn) {
     t_entry& o = Fresh(k);
     if (o.unit == object || o.radius < 0) continue;  // no part of it can take part
-    t_colhit r = o.self;
-    count += PartPairs(
-        m_links.crossman, query, object, o.unit, r,
-        [&](uint32_t j, t_node_box* box) {
-          t_entry& self = Fresh(index);
-          if (!query.parts || query.parts[j] == 0) return false;
-          if (j >= self.boxes.size()) return PartBox(object, query, j, box);
-          *box = self.boxes[j];
-          return self.found[j] != 0;
-        },
-        [&](uint32_t i, t_node_box* box) {
-          t_entry& other = Fresh(k);
-          if (!r.parts || r.parts[i] == 0) return false;
-          if (i >= other.boxes.size()) return PartBox(other.unit, r, i, box);
-          *box = other.boxes[i];
-          return other.found[i] != 0;
-        },
-        // Boxes whose spheres are apart do not touch: the shape test would find an axis between.
-        [](const t_node_box& a, const t_node_box& b) {
-          const float reach = (Extent(a) + Extent(b)) * SLACK_FACTOR + SLACK;
-          return (a.position - b.position).length_sq() > reach * reach;
-        },
-        [&] {
-          Touched(index);
-          Touched(k);
-        });
+    t_entry& self = Fresh(index);
+    // Most pairs the grid gives are near enough for a contact reaction but too far apart for any
+    // of their parts to touch: when the spheres around their parts alone (grown past the slack
+    // of the box test below) are apart, every pair of parts would be found apart, and only the
+    // reaction of the first parts is left. The same records, boxes and calls as the whole pass.
+    if (query.part_count == self.boxes.size() && query.parts == self.self.parts) {
+      const float reach = (self.parts_radius + o.parts_radius) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
+      if ((self.centre - o.centre).length_sq() > reach * reach) {
+        if (o.self.part_count > 0 && o.self.parts && o.self.parts[0] != 0 && o.found[0] && query.part_count > 0 &&
+            query.parts && query.parts[0] != 0 && self.found[0])
+          React(m_links.crossman, object, o.unit, self.boxes[0], o.boxes[0], query.velocity, o.self.velocity);
+        continue;
+      }
+    }
+    count += NearPair(index, k, query);
+  }
+  return count;
+}
+
+// One pair whose parts may touch, part by part as PartPairs tests it, with the boxes and their
+// extents as the pass keeps them (a contact makes both participants stale: their boxes are then
+// taken again before the next part is looked at).
+int32_t t_coldet_contacts::NearPair(size_t index, size_t k, const t_colhit& query) {
+  h_unit* object = m_entries[index].unit;
+  h_unit* other = m_entries[k].unit;
+  t_colhit r = m_entries[k].self;
+  int32_t count = 0;
+  for (uint32_t i = 0; i < r.part_count; ++i) {
+    const t_entry* o = &Fresh(k);
+    if (!r.parts || r.parts[i] == 0) continue;
+    t_node_box bq;
+    float eq;
+    if (i >= o->boxes.size()) {
+      if (!PartBox(other, r, i, &bq)) continue;
+      eq = Extent(bq);
+    } else {
+      if (!o->found[i]) continue;
+      bq = o->boxes[i];
+      eq = o->extents[i];
+    }
+    for (uint32_t j = 0; j < query.part_count; ++j) {
+      const t_entry& self = Fresh(index);
+      if (!query.parts || query.parts[j] == 0) continue;
+      const t_node_box* bo;
+      t_node_box fetched;
+      float eo;
+      if (j >= self.boxes.size()) {
+        if (!PartBox(object, query, j, &fetched)) continue;
+        bo = &fetched;
+        eo = Extent(fetched);
+      } else {
+        if (!self.found[j]) continue;
+        bo = &self.boxes[j];
+        eo = self.extents[j];
+      }
+      if (i == 0 && j == 0) React(m_links.crossman, object, other, *bo, bq, query.velocity, r.velocity);
+      // Boxes whose spheres are apart do not touch: the shape test would find an axis between.
+      const float reach = (eq + eo) * SLACK_FACTOR + SLACK;
+      if ((bq.position - bo->position).length_sq() > reach * reach) continue;
+      t_vec3 first_out, second, third;
+      if (!m_links.crossman || m_links.crossman->shape_contact(&bq, bo, &first_out, &second, &third) != 0) continue;
+      r.node1 = query.parts[j];
+      r.node2 = r.parts[i];
+      r.object_a = object;
+      r.object_b = other;
+      r.point = first_out;
+      r.vector1 = second;
+      r.vector2 = third;
+      r.user = query.user;
+      if (query.on_contact) query.on_contact(object, other, &r);
+      Touched(index);
+      Touched(k);
+      ++count;
+    }
   }
   return count;
 }

@@ -18,6 +18,7 @@
 // later participant from then on.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,11 @@ class t_coldet_contacts {
   // description with the tick's time: 1 when nothing was touched, else 0.
   int32_t place_free(size_t index, const t_colhit& query);
 
+  // Whether the last begin described n participants (the list the service holds now, when it has
+  // not changed since), and the speed of the index-th as it was described last.
+  bool described(size_t n) const { return m_entries.size() == n; }
+  float speed(size_t index) const { return m_entries[index].self.velocity.length(); }
+
   // The pairs of the last begin whose part boxes were tested (for the benchmarks' figures).
   size_t candidate_pairs() const { return m_pairs.size(); }
 
@@ -65,11 +71,18 @@ class t_coldet_contacts {
     t_colhit self;                  // its description
     std::vector<t_node_box> boxes;  // each part's box as the node query left it
     std::vector<uint8_t> found;     // 1 where the node query answered 0
+    std::vector<float> extents;     // how far each box reaches from its centre
     t_vec3 centre;                  // of the bounding sphere: the first part found
     float radius = -1.0f;           // the grown sphere; below 0: no part found
+    float parts_radius = INFINITY;  // of the sphere around the centre over the found parts alone
     float gridded = -1.0f;          // the radius the grid holds (below 0: not in the grid)
     bool stale = false;             // a contact changed it since it was described
     bool wide = false;              // tested against every later participant
+  };
+  // The cells a participant's sphere covers (when gridded), from the grid's corner.
+  struct t_cell_range {
+    int64_t ax = 0, bx = -1, az = 0, bz = -1;
+    bool gridded = false;
   };
   struct t_cell_member {
     uint64_t cell;
@@ -84,18 +97,24 @@ class t_coldet_contacts {
   void Touched(size_t index);
   // The pair test with the cached descriptions and boxes.
   int32_t PairTest(size_t index, const t_colhit& query);
+  // The part pairs of the index-th participant and the k-th, when their parts may touch.
+  int32_t NearPair(size_t index, size_t k, const t_colhit& query);
   int32_t BuildingTest(size_t index, const t_colhit& query);
   int32_t FloraTest(size_t index, const t_colhit& query);
 
   t_coldet_contacts_links m_links;
   std::vector<t_entry> m_entries;
-  std::vector<t_cell_member> m_cells;  // grid memberships, sorted by cell
-  std::vector<uint64_t> m_pairs;       // (lower index << 32 | higher index), sorted
-  size_t m_next_pair = 0;              // the first pair of the participant whose turn is next
-  std::vector<uint32_t> m_wide;        // the participants tested against every later one
-  std::vector<uint32_t> m_turn;        // the other participants of one turn, in list order
-  std::vector<uint32_t> m_stale;       // the participants a contact changed since the last turn
-  std::vector<float> m_sizes;          // the spheres' radii while the grid's cell is chosen
-  float m_cell = 1.0f;                 // the grid's cell size, metres
-  float m_x0 = 0.0f, m_z0 = 0.0f;      // the grid's origin
+  std::vector<t_cell_member> m_cells;    // grid memberships, sorted by cell (a sparse grid)
+  std::vector<t_cell_range> m_ranges;    // per participant, its cells
+  std::vector<uint32_t> m_cell_starts;   // a dense grid: per cell the first of its memberships
+  std::vector<uint32_t> m_cell_entries;  // the participants, cell by cell in list order
+  std::vector<uint32_t> m_cell_fill;     // per cell the next free place while they are filled in
+  std::vector<uint64_t> m_pairs;         // (lower index << 32 | higher index), sorted
+  size_t m_next_pair = 0;                // the first pair of the participant whose turn is next
+  std::vector<uint32_t> m_wide;          // the participants tested against every later one
+  std::vector<uint32_t> m_turn;          // the other participants of one turn, in list order
+  std::vector<uint32_t> m_stale;         // the participants a contact changed since the last turn
+  std::vector<float> m_sizes;            // the spheres' radii while the grid's cell is chosen
+  float m_cell = 1.0f;                   // the grid's cell size, metres
+  float m_x0 = 0.0f, m_z0 = 0.0f;        // the grid's origin
 };

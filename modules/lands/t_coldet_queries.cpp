@@ -12,6 +12,7 @@
 #include "i_env.h"
 #include "i_landman.h"
 #include "i_matman.h"
+#include "t_probe_grid.h"
 
 namespace {
 
@@ -139,12 +140,15 @@ bool t_coldet_queries::NearestUnit(const t_segment& w, h_unit* excluded, bool fi
   // With the model links kept, only the participants that have one (or give no source) are
   // looked at; the others could not be met.
   const bool kept = bounded && bounds_kept && looked_at;
+  // Of those, only the ones whose buckets the segment reaches, where the grid holds.
+  const std::vector<uint32_t>* listed = looked_at;
+  if (kept && grid && near && grid->candidates(w, near)) listed = near;
   const std::vector<t_coldet_member>& members = *participants;
-  const size_t count = kept ? looked_at->size() : members.size();
+  const size_t count = kept ? listed->size() : members.size();
   bool any = false;
   for (size_t k = 0; k < count; ++k) {
-    if (kept) PrefetchSphere(members, *looked_at, k);
-    const t_coldet_member& member = members[kept ? (*looked_at)[k] : k];
+    if (kept) PrefetchSphere(members, *listed, k);
+    const t_coldet_member& member = members[kept ? (*listed)[k] : k];
     h_unit* unit = member.unit;
     if (!unit || unit == excluded) continue;
     if (bounded && KeepsOff(w, member, kept)) continue;

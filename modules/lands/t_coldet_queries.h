@@ -19,6 +19,7 @@ class i_crossman;
 class i_env;
 class i_landman;
 class i_matman;
+class t_probe_grid;
 
 // A participant of the collision service: the unit and the name it was listed under, and where
 // the unit keeps its shot bounds when it hands that over (see of()). A segment test then reads
@@ -64,6 +65,10 @@ struct t_coldet_queries {
   // meet: every participant but those kept without a model.
   bool bounds_kept = false;
   const std::vector<uint32_t>* looked_at = nullptr;
+  // With the model links kept, the buckets that tell which of those a segment may meet, and the
+  // list the participants near a segment are gathered into.
+  const t_probe_grid* grid = nullptr;
+  std::vector<uint32_t>* near = nullptr;
 
   int32_t trace_shot(const t_segment* segment, t_colhit* out, h_unit* shooter_unit, const t_weapon_data* weapon_data);
   int32_t trace_segment(const t_segment* segment, t_colhit* out, h_unit* excluded, int32_t fine, int32_t objects);

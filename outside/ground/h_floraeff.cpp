@@ -381,6 +381,9 @@ class h_floraeff final : public i_floraeff {
   // The plant's base moved by whole map sizes to the copy nearest to (x, z): the ground wraps.
   t_vec3 Near(t_vec3 base, float x, float z) const {
     if (m_size <= 0.0f || !std::isfinite(x) || !std::isfinite(z)) return base;
+    // Within a quarter of the map of the point the plant is its own nearest copy: the shift below
+    // would be 0 (without its two divisions, which a unit's box pays for every plant around it).
+    if (std::fabs(x - base.x) < 0.25f * m_size && std::fabs(z - base.z) < 0.25f * m_size) return base;
     base.x += m_size * std::round((x - base.x) / m_size);
     base.z += m_size * std::round((z - base.z) / m_size);
     return base;

@@ -85,6 +85,9 @@ class h_human : public h_unit {
   int32_t hit(const t_hit* hit) override;
   int32_t get_part_node_info(int32_t index, t_node_box* out) override;
   int32_t test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) override;
+  // The sphere around the box test_shot tries, with the shot margin, alive or not (a segment
+  // outside it never meets the soldier).
+  int32_t shot_bounds(t_vec3* centre, float* radius) override;
   t_vec3* get_aim_vector() override { return m_aim_vector; }
   t_node_box* refresh_modules(int32_t* count) override;
   t_sight_record* select_node(int32_t kind, int32_t index) override { return get_named_node(kind, index); }
@@ -351,6 +354,8 @@ class h_human : public h_unit {
   void run_physics(float dt);
   void place_mesh();
   t_vec3 box_centre() const;
+  // The box a shot is tested against: 0.6 x 2 x 0.6 m standing on the body's position.
+  t_node_box shot_box() const;
   float half_height() const { return m_extents[1]; }
   t_seat* ridden_seat();
   bool sound_off() const;

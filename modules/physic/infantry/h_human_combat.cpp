@@ -15,6 +15,7 @@
 #include "i_shellphys.h"
 #include "i_statistic.h"
 #include "i_weapons.h"
+#include "shot_bounds.h"
 #include "t_effect_req.h"
 
 namespace {
@@ -35,13 +36,30 @@ t_flame_entry Flame(const t_vec3& at, const t_vec3& vector, uint32_t e, float f,
 
 }  // namespace
 
-int32_t h_human::test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) {
-  if (!segment || shooter == this || m_status.word[STATUS_LIFE] == 2 || !m_alive) return 1;
-  int32_t result = 1;
+t_node_box h_human::shot_box() const {
   t_node_box box;
   box.position = m_body.position + t_vec3(0, 1.0f, 0);
   box.half_extents = {0.3f, 1.0f, 0.3f};
   box.matrix = m_body.world_matrix();
+  return box;
+}
+
+int32_t h_human::shot_bounds(t_vec3* centre, float* radius) {
+  if (!centre || !radius) return 1;
+  const t_node_box box = shot_box();
+  // The box reaches no farther from its centre than its half extents along its axes.
+  float reach = 0;
+  for (int i = 0; i < 3; ++i) reach += box.matrix.row(i).length() * std::fabs(box.half_extents[i]);
+  if (!std::isfinite(reach) || !vec3_finite(box.position)) return 1;
+  *centre = box.position;
+  *radius = shot_margin(reach);
+  return 0;
+}
+
+int32_t h_human::test_shot(const t_segment* segment, t_colhit* out, h_unit* shooter, const t_weapon_data* weapon) {
+  if (!segment || shooter == this || m_status.word[STATUS_LIFE] == 2 || !m_alive) return 1;
+  int32_t result = 1;
+  const t_node_box box = shot_box();
   t_vec3 point;
   float distance = 2048.0f;
   if (m_crossman && m_crossman->intersect(segment, &box, &point, &distance, 0) == 0) {

@@ -8,6 +8,7 @@
 #include "i_objman.h"
 #include "log.h"
 #include "saved_bytes.h"
+#include "segment_distance.h"
 #include "t_state_buffer.h"
 
 using namespace human_test;
@@ -414,6 +415,40 @@ TEST(HumanCombat, PassingFire) {
   const t_segment through{p + t_vec3(-5, 1, 0), p + t_vec3(5, 1, 0)};
   EXPECT_EQ(s->test_shot(&through, &out, enemy, nullptr), 0);
   EXPECT_EQ(s->test_shot(&through, &out, s, nullptr), 1);
+}
+
+// A segment that meets the soldier passes within his shot bounds, whichever way he faces and
+// whichever way it runs: segments through and past his box, grazing its edges and corners.
+TEST(HumanCombat, EverySegmentThatMeetsTheSoldierTouchesHisShotBounds) {
+  t_human_world w;
+  h_human* s = w.Ready();
+  int hits = 0, near_misses = 0;
+  for (float yaw : {0.0f, 0.7f, 2.1f}) {
+    matrix_rotation_yaw_pitch_roll(&s->m_body.rotation, yaw, 0.0f, 0.0f);
+    t_vec3 centre;
+    float radius = 0;
+    ASSERT_EQ(s->shot_bounds(&centre, &radius), 0);
+    const t_vec3 p = s->m_body.position;
+    for (int k = 0; k < 400; ++k) {
+      // Lines across the box at heights from the feet to above the head, offset sideways by up
+      // to 0.6 m, in every direction.
+      const float a = 0.37f * static_cast<float>(k), off = 0.003f * static_cast<float>(k % 200) - 0.3f;
+      const float y = 0.006f * static_cast<float>(k % 370) - 0.05f;
+      const t_vec3 dir(std::cos(a), 0.2f * std::sin(3.0f * a), std::sin(a));
+      const t_vec3 side(-dir.z, 0, dir.x);
+      const t_vec3 mid = p + t_vec3(0, y, 0) + side * off;
+      const t_segment seg{mid - dir * 4.0f, mid + dir * 4.0f};
+      t_colhit out;
+      if (s->test_shot(&seg, &out, nullptr, nullptr) == 0) {
+        ++hits;
+        EXPECT_LE(segment_distance2(seg.from, seg.to, centre), radius * radius) << yaw << ", " << k;
+      } else if (segment_distance2(seg.from, seg.to, centre) <= radius * radius) {
+        ++near_misses;
+      }
+    }
+  }
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(near_misses, 10);  // the bounds hold the box, not the box alone
 }
 
 TEST(HumanCombat, BloodMarksOnceAndNeverInAClosedSeat) {
