@@ -15,6 +15,7 @@
 
 #include "effects/effect_particles.h"
 #include "i_buildingseff.h"
+#include "i_clipman.h"
 #include "i_explgen.h"
 #include "i_flamegen.h"
 #include "i_timer.h"
@@ -86,7 +87,42 @@ const t_ammo_data HE = HighExplosive();
 
 void Spawn(const t_services& s, const t_effect_req& head) { ASSERT_EQ(s.explgen->spawn(&head), 0); }
 
+// A clip map of 2 m cells that marks whatever it is asked to.
+class t_open_clipman final : public i_clipman {
+ public:
+  explicit t_open_clipman(i_objman* man) : i_clipman(man, "i_clipman:clipman", OF_CACHED) {}
+  uint8_t* get_clip_map(int32_t* size) override {
+    if (size) *size = 0;
+    return nullptr;
+  }
+  int32_t get_cells(const t_vec3*, uint8_t*, int32_t) override { return 0; }
+  int32_t any_set_in_rects(const t_clip_rect*, int32_t) override { return 0; }
+  int32_t fill_rect(const t_clip_rect*, int32_t) override { return 0; }
+  int32_t snap_to_cells(t_vec3*, int32_t) override { return 2; }
+  int32_t enum_cells(const t_clip_rect*, t_clip_callback, void*, int32_t, int32_t) override { return 1; }
+  int32_t stamp_cells(const t_vec3*, int32_t, int32_t count) override { return count; }
+  int32_t trace_segment(t_flora_query*) override { return 1; }
+};
+
+// A flora kind of `count` plants `height` tall scattered over the terrain (32 m across), placed
+// on its generation step as a level's kinds are.
+void Plants(const t_services& s, uint32_t count, float height) {
+  h_object* found = nullptr;
+  if (s.man->FindObject("i_clipman:clipman", &found) != 0) s.man->AddToGroup(new t_open_clipman(s.man), nullptr);
+  if (s.man->FindObject("i_generprior:generprior", &found) != 0) {
+    ASSERT_NE(test_support::create_here(*s.man, "i_generprior", "generprior"), nullptr);
+  }
+  t_stream_builder b({"i_landman:landman", "i_clipman:clipman", "i_generprior:generprior"});
+  b.String("flora").Dword(0x51).Dword(count).Float(0.3f).Float(height).Float(1.0f).Dword(1).Dword(3600);
+  h_object* kind = test_support::create_here(*s.man, "i_floraeff", "kind" + std::to_string(count), b.Bytes());
+  ASSERT_NE(kind, nullptr);
+  kind->Message(MSG_LINK, nullptr);
+  kind->Message(MSG_ENABLE, nullptr);
+}
+
 const t_effect_case CASES[] = {
+    {"trees", [](const t_services& s) { Plants(s, 6, 8.0f); }, 0.0f, t_vec3(-20, -1, -20), t_vec3(20, 11, 20), 300},
+    {"bushes", [](const t_services& s) { Plants(s, 12, 1.5f); }, 0.0f, t_vec3(-18, -1, -18), t_vec3(18, 2, 18), 50},
     {"building", [](const t_services& s) { ASSERT_NE(Building(s), nullptr); }, 0.0f, t_vec3(-5, -0.5f, -5),
      t_vec3(5, 6.5f, 5), 500},
     {"heap of a destroyed building",
@@ -168,8 +204,9 @@ class EffectDrawingTest : public SceneTest, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    // Ground 32 m across about the spot: plants are scattered over all of it.
     Terrain(
-        256, [](float, float) { return 0.0f; }, GREEN);
+        32, [](float, float) { return 0.0f; }, GREEN);
     ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
     timer = dynamic_cast<i_timer*>(Make("i_timer", "timer"));
     services.explgen = dynamic_cast<i_explgen*>(Make("i_explgen", "explgen"));
