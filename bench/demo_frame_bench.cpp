@@ -288,8 +288,8 @@ struct t_demo_frame {
     // Buildings on both sides of the tanks' way, in the view.
     const std::vector<physic_fakes::t_battle_building> buildings = {
         {-24, -20, t_vec3(6, 5, 5), 0.3f}, {26, 10, t_vec3(8, 6, 6), 0.0f}, {-14, 30, t_vec3(10, 4, 6), 0.5f}};
-    world = std::make_unique<t_battle_world>(bench::ScratchFolder("bin"), bench::ScratchFolder("level"), true,
-                                             buildings);
+    world =
+        std::make_unique<t_battle_world>(bench::ScratchFolder("bin"), bench::ScratchFolder("level"), true, buildings);
     if (!world->error.empty()) {
       error = world->error;
       return;
@@ -370,8 +370,8 @@ struct t_demo_frame {
     explgen->spawn(&smoke.head);
     t_vec3 ground = w.tanks[3]->hull.position + t_vec3(-7.0f, 0, 2.0f);
     w.land->get_heights(&ground, 1);
-    const t_flame_entry fire{t_effect_puff(ground, t_vec3(1.5f, 4.0f, 1.5f), 0, 10.0f, 3.0f, 1, 0.8f, 1), 30.0f, 0,
-                             3, 4.0f, 0, 0};
+    const t_flame_entry fire{
+        t_effect_puff(ground, t_vec3(1.5f, 4.0f, 1.5f), 0, 10.0f, 3.0f, 1, 0.8f, 1), 30.0f, 0, 3, 4.0f, 0, 0};
     flamegen->start(&fire, 1);
     timer->tick(0.05f);
     renderer->Message(MSG_FRAME, nullptr);  // every member told of the device
