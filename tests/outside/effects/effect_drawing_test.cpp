@@ -18,6 +18,7 @@
 #include "i_clipman.h"
 #include "i_explgen.h"
 #include "i_flamegen.h"
+#include "i_headlighteff.h"
 #include "i_timer.h"
 #include "i_tracerseff.h"
 #include "i_trackeff.h"
@@ -36,6 +37,7 @@ struct t_services {
   i_flamegen* flamegen = nullptr;
   i_tracerseff* tracers = nullptr;
   i_trackeff* tracks = nullptr;
+  i_headlighteff* lights = nullptr;
   h_objman* man = nullptr;
   std::string folder;
 };
@@ -190,6 +192,16 @@ const t_effect_case CASES[] = {
        ASSERT_NE(s.tracers->add_tracer(&handle, &t), nullptr);
      },
      0.0f, t_vec3(-9, 2, -1), t_vec3(9, 4, 1), 150},
+    {"headlight's lamp and beam",
+     [](const t_services& s) {
+       t_matrix lamp;
+       matrix_translation(&lamp, 0, 1.5f, 0);
+       const std::string name = "i_t55:t55";
+       const int32_t light = s.lights->create(&name, 0xFF202015u, 3.0f, 25.0f, &lamp, &lamp);
+       ASSERT_GT(light, 0);
+       ASSERT_EQ(s.lights->switch_light(light, 1), 0);
+     },
+     0.0f, t_vec3(-9, 0, -1), t_vec3(9, 3, 26), 50},
     {"track mark",
      [](const t_services& s) {
        t_matrix turn;
@@ -213,7 +225,9 @@ class EffectDrawingTest : public SceneTest, public ::testing::WithParamInterface
     services.flamegen = dynamic_cast<i_flamegen*>(Make("i_flamegen", "flamegen"));
     services.tracers = dynamic_cast<i_tracerseff*>(Make("i_tracerseff", "tracerseff"));
     services.tracks = dynamic_cast<i_trackeff*>(Make("i_trackeff", "trackeff"));
-    ASSERT_TRUE(timer && services.explgen && services.flamegen && services.tracers && services.tracks);
+    services.lights = dynamic_cast<i_headlighteff*>(Make("i_headlighteff", "headlighteff"));
+    ASSERT_TRUE(timer && services.explgen && services.flamegen && services.tracers && services.tracks &&
+                services.lights);
     services.man = man.get();
     services.folder = folder;
     Look(t_vec3(0.0f, 9.0f, -24.0f), t_vec3(0.0f, 3.0f, 0.0f));
