@@ -201,7 +201,7 @@ void AddFireSprites(const t_fire_look& fire, const t_scene_view& view, float now
     const float half = 0.25f * length * flicker * strength;
     const t_vec3 c = at + t_vec3(std::cos(a) * across * 0.5f, half, std::sin(a) * across * 0.5f);
     const uint32_t alpha = static_cast<uint32_t>(220.0f * strength);
-    AddFacingQuad(*flames, view, c, half, (alpha << 24) | (i & 1 ? FLAME : FIRE_GLOW));
+    AddSoftSprite(*flames, view, c, half, (alpha << 24) | (i & 1 ? FLAME : FIRE_GLOW));
   }
   // Smoke above: puffs that rise through the height and widen, each starting again at the top.
   for (uint32_t i = 0; i < 4; ++i) {
@@ -209,7 +209,7 @@ void AddFireSprites(const t_fire_look& fire, const t_scene_view& view, float now
     const float half = (0.4f + phase) * (0.5f * length + across);
     const t_vec3 c = at + t_vec3(0, 0.5f * length + phase * (height + 6.0f), 0);
     const uint32_t alpha = static_cast<uint32_t>(170.0f * strength * (1.0f - phase));
-    AddFacingQuad(*smoke, view, c, half, (alpha << 24) | BURNING_SMOKE);
+    AddSoftSprite(*smoke, view, c, half, (alpha << 24) | BURNING_SMOKE);
   }
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint32_t LAMP_COLOUR = 0xF0FFF4D8u;
-constexpr float LAMP_SIZE = 0.25f;  // half width, metres
+constexpr float LAMP_SIZE = 0.35f;  // half width, metres
 constexpr float BEAM_MOST = 30.0f;  // metres
 // The beam's light at the lamp: the light's colour made four times brighter, added at this alpha.
 constexpr uint32_t BEAM_ALPHA = 0x90u;
@@ -87,7 +87,7 @@ class h_headlighteff final : public i_headlighteff {
       ahead.normalize();
       const float reach = std::isfinite(light.far_range) ? std::clamp(light.far_range, 0.0f, BEAM_MOST) : 0.0f;
       if (!view.sees_sphere(at + ahead * (0.5f * reach), 0.5f * reach + 1.0f)) continue;
-      outside::AddFacingQuad(m_vertices, view, at, LAMP_SIZE, LAMP_COLOUR);
+      outside::AddSoftSprite(m_vertices, view, at, LAMP_SIZE, LAMP_COLOUR);
       if (!(reach > 0)) continue;
       // Across the beam and the line of sight, so the fan shows its width from any side.
       t_vec3 across = vec3_cross(ahead, at - view.eye);

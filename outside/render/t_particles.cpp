@@ -66,7 +66,7 @@ void t_particles::draw(plat::t_device* device, const t_scene_view& view, float n
     const float half = p.size0 + (p.size1 - p.size0) * k;
     if (!(half > 0) || !view.sees_sphere(centre, half * 1.5f)) continue;
     // Added light scales its colour rather than its alpha: the device adds source times alpha.
-    AddFacingQuad(m_vertices[p.blend], view, centre, half, (a << 24) | (p.colour & 0xFFFFFFu));
+    AddSoftSprite(m_vertices[p.blend], view, centre, half, (a << 24) | (p.colour & 0xFFFFFFu));
   }
   if (!m_vertices[PARTICLE_GROUND].empty()) {
     ApplySceneStates(device, view, true);
@@ -79,14 +79,21 @@ void t_particles::draw(plat::t_device* device, const t_scene_view& view, float n
   if (!m_vertices[PARTICLE_ADD].empty()) DrawAdded(device, view, m_vertices[PARTICLE_ADD]);
 }
 
-void AddFacingQuad(std::vector<t_scene_vertex>& out, const t_scene_view& view, const t_vec3& c, float half,
+void AddSoftSprite(std::vector<t_scene_vertex>& out, const t_scene_view& view, const t_vec3& c, float half,
                    uint32_t colour) {
-  // The camera's right and up axes in the world: the view's first two columns.
+  // The octagon's corners at unit distance along the camera's right and up axes.
+  static constexpr float RIM[8][2] = {{1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
+                                      {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
   const t_vec3 r = t_vec3(view.view._11, view.view._21, view.view._31) * half;
   const t_vec3 u = t_vec3(view.view._12, view.view._22, view.view._32) * half;
-  auto v = [&](const t_vec3& p) { return t_scene_vertex{p.x, p.y, p.z, colour}; };
-  const t_vec3 a = c - r - u, b = c + r - u, d = c + r + u, e = c - r + u;
-  out.insert(out.end(), {v(a), v(b), v(d), v(a), v(d), v(e)});
+  const uint32_t rim = colour & 0x00FFFFFFu;
+  const t_scene_vertex centre{c.x, c.y, c.z, colour};
+  for (int i = 0; i < 8; ++i) {
+    const float* a = RIM[i];
+    const float* b = RIM[(i + 1) % 8];
+    const t_vec3 p = c + r * a[0] + u * a[1], q = c + r * b[0] + u * b[1];
+    out.insert(out.end(), {centre, t_scene_vertex{p.x, p.y, p.z, rim}, t_scene_vertex{q.x, q.y, q.z, rim}});
+  }
 }
 
 void AddRibbon(std::vector<t_scene_vertex>& out, const t_scene_view& view, const t_vec3& a, const t_vec3& b,

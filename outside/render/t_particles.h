@@ -78,8 +78,9 @@ class t_particles {
   std::vector<t_scene_vertex> m_vertices[3];
 };
 
-// Appends a quad facing the camera (two triangles) of the half size about the centre.
-void AddFacingQuad(std::vector<t_scene_vertex>& out, const t_scene_view& view, const t_vec3& centre, float half,
+// Appends a soft round sprite facing the camera: an octagon of the half size about the centre,
+// the colour's alpha at the centre fading to nothing at the rim (smoke, dust, flames, flashes).
+void AddSoftSprite(std::vector<t_scene_vertex>& out, const t_scene_view& view, const t_vec3& centre, float half,
                    uint32_t colour);
 // Appends a quad facing the camera along the segment from a to b, of the half width.
 void AddRibbon(std::vector<t_scene_vertex>& out, const t_scene_view& view, const t_vec3& a, const t_vec3& b,
