@@ -1,14 +1,17 @@
-// One frame of a battle on the demo level as the player sees it: the demo's terrain (data/demo/
-// env.pd, 1024 x 1024 one-metre cells, generated as battle_world.h does) with a few tanks under
-// way (their dust trails behind them) and two tracers, seen from the player's tank through the
-// chase camera the demo's AI executor places (12 m behind, 6 m above), drawn at 1024 x 768 by
-// the renderer and the world's effects through the headless device. The material fake gives no
+// One frame of a battle on the demo level as the player sees it, with every effect on: the demo's
+// terrain (data/demo/env.pd, 1024 x 1024 one-metre cells, generated as battle_world.h does) with
+// its three flora kinds, three buildings, a few tanks under way (their dust trails and track marks
+// behind them), two tracers of a 100 mm gun with their glow, a burst a second old (its smoke
+// column rising) and one just now (its flash and fireball), a muzzle flash with its smoke and a
+// fire burning on the ground, seen from the player's tank through the chase camera the demo's AI
+// executor places (12 m behind, 6 m above), drawn at 1024 x 768 by the renderer and the world's
+// effects through the headless device. The material fake gives no
 // colour map, so the terrain effect shades the ground by the sun (the same vertex-coloured
 // triangles); the battle world keeps the water out of the way, so no water sheet is drawn.
 //
 // - DemoFrame/Renderer: the whole frame as the renderer draws it (the clear, the terrain's mesh
-//   built around the camera, the models' boxes, the dust, the tracers, and the device drawing
-//   them).
+//   built around the camera, the models' boxes, the buildings, the plants, the marks, the dust,
+//   the explosions, fire and smoke, the tracers, and the device drawing them).
 // - DemoFrame/Device: the device alone drawing the frame's draws, recorded as the renderer sent
 //   them (gfx_watch_draws): their vertices, transforms and states, on a fresh device.
 // - DemoFrame/Llvmpipe: where Mesa is installed, its software renderer on one thread
@@ -39,8 +42,12 @@
 #include "bench_scratch.h"
 #include "gfx.h"
 #include "i_camera.h"
+#include "i_explgen.h"
+#include "i_flamegen.h"
 #include "i_renderman.h"
+#include "i_timer.h"
 #include "i_tracerseff.h"
+#include "i_weapons.h"
 #include "world_objects.h"
 
 namespace {
@@ -278,8 +285,11 @@ struct t_demo_frame {
   std::string error;
 
   t_demo_frame() {
-    world = std::make_unique<t_battle_world>(bench::ScratchFolder("bin"), bench::ScratchFolder("level"), false,
-                                             std::vector<physic_fakes::t_battle_building>{});
+    // Buildings on both sides of the tanks' way, in the view.
+    const std::vector<physic_fakes::t_battle_building> buildings = {
+        {-24, -20, t_vec3(6, 5, 5), 0.3f}, {26, 10, t_vec3(8, 6, 6), 0.0f}, {-14, 30, t_vec3(10, 4, 6), 0.5f}};
+    world =
+        std::make_unique<t_battle_world>(bench::ScratchFolder("bin"), bench::ScratchFolder("level"), true, buildings);
     if (!world->error.empty()) {
       error = world->error;
       return;
@@ -295,8 +305,10 @@ struct t_demo_frame {
       return;
     }
     // The effects made before the renderer find it now and join its groups.
-    for (const char* name : {"i_renderman:renderman", "i_landeff:landeff", "i_tracerseff:tracerseff",
-                             "i_modelseff:modelseff", "i_pileff:pileff"})
+    for (const char* name :
+         {"i_renderman:renderman", "i_landeff:landeff", "i_tracerseff:tracerseff", "i_modelseff:modelseff",
+          "i_pileff:pileff", "i_explgen:explgen", "i_flamegen:flamegen", "i_trackeff:trackeff",
+          "i_buildingseff:buildingseff", "i_floraeff:main", "i_floraeff:second", "i_floraeff:bushes"})
       if (h_object* o = w.Find<h_object>(name)) o->Message(MSG_LINK, nullptr);
     // The player's tank, and four more ahead of it in the view, all heading +z.
     const float places[][2] = {{0, -60}, {-9, -38}, {8, -30}, {-2, -12}, {16, 5}};
@@ -322,9 +334,46 @@ struct t_demo_frame {
       shot.tail = w.tanks[0]->hull.position + t_vec3(0, 2.2f, 4.0f);
       shot.head = shot.tail + (w.tanks[target]->hull.position - shot.tail) * 0.4f;
       shot.colour_a = shot.colour_b = 0xFFFFEE40u;
+      shot.width = 1.2f;  // a 100 mm gun's
       uint32_t handle = 0;
       tracers->add_tracer(&handle, &shot);
     }
+    // The explosions, the muzzle flash and its smoke, and the fire, at the effects' clock: one
+    // burst a second before the frame, the rest now.
+    auto* explgen = w.Find<i_explgen>("i_explgen:explgen");
+    auto* flamegen = w.Find<i_flamegen>("i_flamegen:flamegen");
+    auto* timer = w.Find<i_timer>("i_timer:timer");
+    if (!explgen || !flamegen || !timer) {
+      error = "the effect services or the timer are not created";
+      return;
+    }
+    static t_weapon_data cannon;
+    cannon.calibre = 0.1f;
+    static t_ammo_data high_explosive;
+    high_explosive.charge_coef = 0.1f;
+    high_explosive.mass = 15.0f;
+    auto burst_near = [&](size_t target, float side) {
+      t_vec3 at = w.tanks[target]->hull.position + t_vec3(side, 0, 3.0f);
+      w.land->get_heights(&at, 1);
+      const t_effect_explosion burst(&cannon, &high_explosive, at, t_vec3(0, 0, 1), 300.0f, 1, t_vec3(0, 1, 0));
+      explgen->spawn(&burst.head);
+    };
+    renderer->Message(MSG_FRAME, nullptr);
+    burst_near(4, 6.0f);
+    timer->tick(1.0f);
+    renderer->Message(MSG_FRAME, nullptr);
+    burst_near(2, -5.0f);
+    const t_vec3 muzzle = w.tanks[0]->hull.position + t_vec3(0, 2.2f, 4.5f);
+    const t_effect_muzzle flash(muzzle, t_vec3(0, 0, 900.0f), &cannon, t_vec3());
+    explgen->spawn(&flash.head);
+    const t_effect_gun_smoke smoke(muzzle, t_vec3(0, 0, 1), 1.0f, 0, 0);
+    explgen->spawn(&smoke.head);
+    t_vec3 ground = w.tanks[3]->hull.position + t_vec3(-7.0f, 0, 2.0f);
+    w.land->get_heights(&ground, 1);
+    const t_flame_entry fire{
+        t_effect_puff(ground, t_vec3(1.5f, 4.0f, 1.5f), 0, 10.0f, 3.0f, 1, 0.8f, 1), 30.0f, 0, 3, 4.0f, 0, 0};
+    flamegen->start(&fire, 1);
+    timer->tick(0.05f);
     renderer->Message(MSG_FRAME, nullptr);  // every member told of the device
     plat::gfx_watch_draws(&RecordDraw, &recording);
     renderer->Message(MSG_FRAME, nullptr);

@@ -4,13 +4,21 @@
 // the older half is dropped, and the buffers of dropped requests hold the next ones. The first
 // request makes the buffers of a full list at once, so that a world that spawns effects allocates
 // nothing for them afterwards, however slowly its list fills.
+//
+// Every request of a known type is also shown (effect_particles.h): its particles are born at the
+// world's time (the timer's, "i_timer:timer") and drawn in the effects' render group every frame
+// until they fade. The renderer, the camera and the timer are found by their fixed names, so the
+// record stays as it is: none is critical, and a world without them draws nothing.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
 
+#include "effects/effect_particles.h"
 #include "h_factory.h"
 #include "i_explgen.h"
+#include "i_timer.h"
+#include "render/t_scene_member.h"
 
 namespace {
 
@@ -18,6 +26,7 @@ namespace {
 constexpr size_t MAX_KEPT = 4096;
 // Room each kept buffer gets at once: every record of a known type fits.
 constexpr size_t RECORD_ROOM = 128;
+constexpr const char* TIMER_NAME = "i_timer:timer";
 static_assert(sizeof(t_effect_explosion) <= RECORD_ROOM && sizeof(t_effect_muzzle) <= RECORD_ROOM &&
               sizeof(t_effect_puff) <= RECORD_ROOM && sizeof(t_effect_gun_smoke) <= RECORD_ROOM &&
               sizeof(t_effect_dust) <= RECORD_ROOM && sizeof(t_effect_wheel_dust) <= RECORD_ROOM &&
@@ -40,6 +49,11 @@ class h_explgen final : public i_explgen {
  public:
   explicit h_explgen(t_create_ctx* ctx) : i_explgen(ctx->objman, "i_explgen:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
+    static const t_handler_entry table[] = {
+        {MSG_LINK, Handler(&h_explgen::OnLink), 0},
+        {MSG_FRAME, Handler(&h_explgen::OnFrame), 0},
+    };
+    AddHandlers(table, std::size(table));
   }
 
   int32_t spawn(const t_effect_req* request) override {
@@ -55,6 +69,7 @@ class h_explgen final : public i_explgen {
     m_spare.pop_back();
     buffer.assign(bytes, bytes + size);
     m_spawned.push_back(std::move(buffer));
+    outside::AddRequestParticles(request, m_clock.now(), ++m_seed, &m_particles);
     return 0;
   }
 
@@ -62,6 +77,26 @@ class h_explgen final : public i_explgen {
   uint32_t refused() override { return m_refused; }
 
  private:
+  int32_t OnLink(t_msg*) {
+    m_scene.join_by_name(this, m_owner, RENDER_GROUP_EFFECTS);
+    return 0;
+  }
+
+  int32_t OnFrame(t_msg*) {
+    const float now = m_clock.frame(Timer());
+    m_particles.expire(now);
+    outside::t_scene_view view;
+    if (m_particles.size() == 0 || !m_scene.begin_frame_by_name(m_owner, &view)) return 0;
+    m_particles.draw(m_scene.device(), view, now);
+    return 0;
+  }
+
+  // The world's timer, found by its name at every frame (the record keeps no link to it).
+  i_timer* Timer() {
+    h_object* found = nullptr;
+    return m_owner && m_owner->FindObject(TIMER_NAME, &found) == 0 ? dynamic_cast<i_timer*>(found) : nullptr;
+  }
+
   // The lists' room and a spare buffer for every request a full list keeps: the spares and the
   // kept requests together are MAX_KEPT buffers from then on.
   void MakeBuffers() {
@@ -81,6 +116,11 @@ class h_explgen final : public i_explgen {
   std::vector<std::vector<uint8_t>> m_spawned;
   std::vector<std::vector<uint8_t>> m_spare;  // buffers of dropped requests, for the next ones
   uint32_t m_refused = 0;
+
+  outside::t_scene_member m_scene;
+  outside::t_effect_clock m_clock;
+  outside::t_particles m_particles;
+  uint32_t m_seed = 0;
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_explgen(ctx); }

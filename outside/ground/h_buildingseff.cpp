@@ -10,6 +10,11 @@
 // MSG_GET_EDIT and MSG_SET_EDIT exchange the entries as a count and an array.
 //
 // A block is named by the word (entry position + 1) x 65536 + its block number.
+//
+// The buildings are drawn in the models' render group every frame, from their render buffers
+// (building_drawing.h), built again whenever a block falls, and each fallen block leaves a heap of
+// rubble where it stood. The renderer and the camera are found by their fixed names, so the
+// record stays as it is; neither is critical.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "building_drawing.h"
 #include "building_model.h"
+#include "gfx.h"
 #include "h_factory.h"
 #include "i_buildingseff.h"
 #include "i_crossman.h"
@@ -25,6 +32,8 @@
 #include "i_landman.h"
 #include "i_meshman.h"
 #include "node_box_distance.h"
+#include "render/t_particles.h"
+#include "render/t_scene_member.h"
 #include "t_field_list.h"
 #include "t_map_records.h"
 #include "t_msg.h"
@@ -33,6 +42,8 @@ namespace {
 
 constexpr uint32_t MAX_ENTRIES = 4096;
 constexpr uint32_t ENTRY_BYTES = sizeof(t_building_entry);
+// The colour of a heap of fallen blocks.
+constexpr uint32_t RUBBLE_COLOUR = 0xFF7A7064u;
 
 struct t_block_box {
   t_node_box box;
@@ -99,6 +110,8 @@ class h_buildingseff final : public i_buildingseff {
     static const t_handler_entry table[] = {
         {MSG_GET_EDIT, Handler(&h_buildingseff::OnGetEdit), 0},
         {MSG_SET_EDIT, Handler(&h_buildingseff::OnSetEdit), 0},
+        {MSG_LINK, Handler(&h_buildingseff::OnLink), 0},
+        {MSG_FRAME, Handler(&h_buildingseff::OnFrame), 0},
     };
     AddHandlers(table, std::size(table));
     const t_link links[] = {Link(m_crossman_name, &m_crossman, 0), Link(m_meshman_name, &m_meshman, 0),
@@ -260,6 +273,7 @@ class h_buildingseff final : public i_buildingseff {
     m_entries.assign(entries, entries + data->word[0]);
     for (t_building_entry& e : m_entries) e.Name[sizeof e.Name - 1] = 0;
     m_placed.clear();
+    m_rubble.clear();
     m_ready = false;
     ++m_revision;
     return 0;
@@ -285,6 +299,44 @@ class h_buildingseff final : public i_buildingseff {
   void WriteEntries(t_bin_writer& out) const {
     out.write_u32(static_cast<uint32_t>(m_entries.size()));
     for (const t_building_entry& e : m_entries) out.write_bytes(&e, ENTRY_BYTES);
+  }
+
+  int32_t OnLink(t_msg*) {
+    m_scene.join_by_name(this, m_owner, RENDER_GROUP_MODELS);
+    return 0;
+  }
+
+  // The standing blocks of the buildings in view. Their triangles are made again when a block
+  // has fallen or the buildings were placed anew.
+  int32_t OnFrame(t_msg*) {
+    outside::t_scene_view view;
+    if (!m_scene.begin_frame_by_name(m_owner, &view)) return 0;
+    Load();
+    if (m_placed.empty() && m_rubble.empty()) return 0;
+    if (m_drawn_revision != m_revision) {
+      m_drawn_revision = m_revision;
+      const t_vec3 to_sun = outside::ToSun(m_env);
+      m_triangles.resize(m_placed.size());
+      for (size_t i = 0; i < m_placed.size(); ++i) {
+        t_placed& placed = *m_placed[i];
+        m_triangles[i].clear();
+        // The buffers are built again: blocks may have fallen since they were made.
+        building_release_buffers(&placed.model);
+        outside::AddBuildingTriangles(&placed.model, placed.world, m_scene.device(), to_sun, &m_triangles[i]);
+      }
+    }
+    m_vertices.clear();
+    for (size_t i = 0; i < m_placed.size(); ++i)
+      if (!m_triangles[i].empty() && view.sees_box(m_placed[i]->lo, m_placed[i]->hi))
+        m_vertices.insert(m_vertices.end(), m_triangles[i].begin(), m_triangles[i].end());
+    const t_vec3 to_sun = outside::ToSun(m_env);
+    for (const t_rubble& r : m_rubble)
+      if (view.sees_sphere(r.centre, r.axes[0].length() + r.axes[2].length()))
+        outside::AddShadedBox(m_vertices, r.centre, r.axes, RUBBLE_COLOUR, to_sun);
+    if (m_vertices.empty()) return 0;
+    outside::ApplySceneStates(m_scene.device(), view, false);
+    outside::DrawScene(m_scene.device(), plat::PT_TRIANGLE_LIST, m_vertices);
+    return 0;
   }
 
   // Binds the block model and loads every entry's file, on first use.
@@ -376,10 +428,38 @@ class h_buildingseff final : public i_buildingseff {
     if (!any) return;
     size_t lost = 0;
     for (uint32_t n : before)
-      if (!find_block(&placed.model, n)) ++lost;
+      if (!find_block(&placed.model, n)) {
+        ++lost;
+        AddRubble(placed, n);
+      }
     Log("buildings: " + placed.file + " lost " + std::to_string(lost) + " blocks");
     MakeBoxes(placed, static_cast<uint32_t>(EntryOf(placed)));
     ++m_revision;
+  }
+
+  // A heap of the fallen block's stuff on the ground under where it stood: as wide as the block,
+  // a quarter of its height (at most 1.5 m), drawn with the buildings.
+  void AddRubble(const t_placed& placed, uint32_t number) {
+    for (const t_block_box& b : placed.boxes) {
+      if ((b.word & 0xFFFF) != (number & 0xFFFF)) continue;
+      t_vec3 ground(b.box.position.x, 0, b.box.position.z);
+      if (m_landman) m_landman->get_heights(&ground, 1);
+      if (!std::isfinite(ground.y)) ground.y = b.lo.y;
+      const float half_height = std::clamp(0.25f * b.box.half_extents.y, 0.1f, 1.5f);
+      t_rubble r;
+      r.centre = t_vec3(b.box.position.x, std::max(ground.y, b.lo.y) + half_height, b.box.position.z);
+      r.axes[0] = b.box.matrix.row(0).normalized() * (0.8f * b.box.half_extents.x + 0.3f);
+      r.axes[1] = t_vec3(0, half_height, 0);
+      r.axes[2] = b.box.matrix.row(2).normalized() * (0.8f * b.box.half_extents.z + 0.3f);
+      // Flatten the heap's axes onto the ground: a fallen block lies, whatever it leant at.
+      for (int k : {0, 2}) {
+        const float l = r.axes[k].length();
+        r.axes[k].y = 0;
+        r.axes[k] = r.axes[k].normalized() * l;
+      }
+      m_rubble.push_back(r);
+      return;
+    }
   }
 
   size_t EntryOf(const t_placed& placed) const {
@@ -404,6 +484,16 @@ class h_buildingseff final : public i_buildingseff {
   uint32_t m_revision = 1;  // raised whenever a block falls or the buildings are placed anew
   bool m_ready = false;     // the entries' files are loaded
   bool m_loaded = false;    // the block model is bound
+
+  outside::t_scene_member m_scene;
+  uint32_t m_drawn_revision = 0;                                  // the revision the triangles were made at
+  std::vector<std::vector<outside::t_scene_vertex>> m_triangles;  // per placed building
+  std::vector<outside::t_scene_vertex> m_vertices;
+  struct t_rubble {
+    t_vec3 centre;
+    t_vec3 axes[3];
+  };
+  std::vector<t_rubble> m_rubble;  // heaps of fallen blocks
 };
 
 h_object* Create(t_create_ctx* ctx) { return new h_buildingseff(ctx); }

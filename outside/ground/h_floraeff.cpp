@@ -7,6 +7,12 @@
 // The kind joins its group ("flora") when it is created, so that the flora manager finds it on
 // MSG_LINK whatever order the world's objects are linked in. What has fallen is not saved.
 //
+// Standing plants are drawn in the models' render group (flora_drawing.h): trees taller than
+// TREE_HEIGHT, bushes below it, in the leaves' colour of the kind's number (1 main trees,
+// 2 second-layer trees, 3 bushes), thinned with the distance. The renderer, the camera and the
+// environment (its sun) are found by their fixed names, so the record stays as it is; none is
+// critical.
+//
 // For the missions editor the kind keeps the map-object entries and the kind's parameters that
 // MSG_SET_EDIT hands it (at the end of its creation record: a count, the 112-byte entries, then
 // the parameters) and gives them back on MSG_GET_EDIT. Each entry's plants are scattered beside
@@ -20,13 +26,17 @@
 #include <vector>
 
 #include "edit_arrays.h"
+#include "flora_drawing.h"
+#include "gfx.h"
 #include "h_factory.h"
 #include "h_prop_dialog.h"
 #include "i_clipman.h"
+#include "i_env.h"
 #include "i_floraeff.h"
 #include "i_generprior.h"
 #include "i_landman.h"
 #include "i_objman.h"
+#include "render/t_scene_member.h"
 #include "t_field_list.h"
 #include "t_map_records.h"
 
@@ -43,6 +53,8 @@ float Unit(uint32_t seed, uint32_t n) {
 
 // The most plants a kind places: the count is a parameter that a level file carries.
 constexpr uint32_t MAX_PLANTS = 1u << 20;
+// The environment whose sun lights the plants.
+constexpr const char* ENV_NAME = "i_env:env";
 // The most keys (clip-map cells) whose bucket starts a kind keeps in a table.
 constexpr uint64_t MAX_START_KEYS = 1u << 22;
 
@@ -56,6 +68,7 @@ class h_floraeff final : public i_floraeff {
         {MSG_EDIT, Handler(&h_floraeff::OnEdit), 0},        {MSG_DEFAULTS, Handler(&h_floraeff::OnDefaults), 0},
         {MSG_LINK, Handler(&h_floraeff::OnLink), 0},        {MSG_ENABLE, Handler(&h_floraeff::OnEnable), 0},
         {MSG_GET_EDIT, Handler(&h_floraeff::OnGetEdit), 0}, {MSG_SET_EDIT, Handler(&h_floraeff::OnSetEdit), 0},
+        {MSG_FRAME, Handler(&h_floraeff::OnFrame), 0},
     };
     AddHandlers(table, std::size(table));
     const t_link links[] = {
@@ -287,6 +300,43 @@ class h_floraeff final : public i_floraeff {
 
   int32_t OnLink(t_msg*) {
     if (m_generprior) m_generprior->add(&GetName(), m_priority);
+    m_scene.join_by_name(this, m_owner, RENDER_GROUP_MODELS);
+    return 0;
+  }
+
+  int32_t OnFrame(t_msg*) {
+    outside::t_scene_view view;
+    if (m_plants.empty() || !m_scene.begin_frame_by_name(m_owner, &view)) return 0;
+    h_object* env = nullptr;
+    if (m_owner) m_owner->FindObject(ENV_NAME, &env);
+    const t_vec3 to_sun = outside::ToSun(dynamic_cast<i_env*>(env));
+    // Leaves face every way: the crowns take the sun's height as their light.
+    const float light = 0.6f + 0.4f * std::clamp(to_sun.y, 0.0f, 1.0f);
+    static const uint32_t LEAVES[4] = {0xFF3A6A2Cu, 0xFF2C5424u, 0xFF44762Eu, 0xFF567C34u};
+    const uint32_t crown = outside::ShadeColour(LEAVES[std::clamp<int32_t>(m_params.kind, 0, 3)], light);
+    const uint32_t trunk = outside::ShadeColour(0xFF5A4430u, light);
+    m_vertices.clear();
+    for (uint32_t n = 0; n < m_plants.size(); ++n) {
+      const t_plant& p = m_plants[n];
+      if (p.fallen) continue;
+      const float dx = p.base.x - view.eye.x, dz = p.base.z - view.eye.z;
+      if (!outside::PlantDrawnAt(n, std::sqrt(dx * dx + dz * dz))) continue;
+      const float reach = 0.6f * m_height + 0.3f * m_height + 2.0f * p.radius;
+      if (!view.sees_sphere(p.base + t_vec3(0, 0.6f * m_height, 0), reach)) continue;
+      outside::t_plant_look look;
+      look.base = p.base;
+      look.radius = p.radius;
+      // Plants of one kind differ a little in height and each stands turned its own way.
+      const uint32_t h = n * 2654435761u;
+      look.height = m_height * (0.8f + 0.4f * static_cast<float>(h & 0xFF) / 255.0f);
+      look.yaw = static_cast<float>(h >> 8) * (6.2831853f / 16777216.0f);
+      look.crown = crown;
+      look.trunk = trunk;
+      outside::AddPlant(m_vertices, look);
+    }
+    if (m_vertices.empty()) return 0;
+    outside::ApplySceneStates(m_scene.device(), view, false);
+    outside::DrawScene(m_scene.device(), plat::PT_TRIANGLE_LIST, m_vertices);
     return 0;
   }
 
@@ -415,6 +465,8 @@ class h_floraeff final : public i_floraeff {
   i_landman* m_landman = nullptr;
   i_clipman* m_clipman = nullptr;
   i_generprior* m_generprior = nullptr;
+  outside::t_scene_member m_scene;
+  std::vector<outside::t_scene_vertex> m_vertices;
   std::string m_group = "flora";        // "Group": the flora manager's directory
   uint32_t m_seed = 0;                  // "Seed"
   int32_t m_count = 1000;               // "Plants"

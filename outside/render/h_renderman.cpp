@@ -1,13 +1,13 @@
 // The renderer "i_renderman:renderman": it owns the device (an image in memory of its parameters'
 // size) and draws the render groups on every frame of the window, and the group
 // named after it (what AddToOwnerGroup joins: cameras, notes, overlays, screens), members with a
-// higher MSG_GET_PRIORITY first and by name among equals. Each member of a
-// group receives MSG_DEVICE_RESET before its first MSG_FRAME; a test can lose and reset the
-// device. The last frame is kept, and written as a bitmap to "Snapshot" when the renderer goes;
+// higher MSG_GET_PRIORITY first; among equals, the members of the world's own groups in the
+// groups' order, then by name. Each member of a group receives MSG_DEVICE_RESET before its first MSG_FRAME; a test can
+// lose and reset the device. The last frame is kept, and written as a bitmap to "Snapshot" when the renderer goes;
 // where the game window is on the desktop, each finished frame is presented there.
 //
-// The world's own render groups (terrain, models, effects) are drawn first and in that order,
-// then the others in the order they were added.
+// The world's own render groups (terrain, models, effects) are drawn first and in that order
+// (among members of equal priority), then the others.
 //
 // The device has the record's size, or the display mode of the player's configuration file in the
 // data folder of the world's environment (world/game_config.h); the record keeps its own.
@@ -242,7 +242,10 @@ class h_renderman final : public i_renderman {
     d->clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, m_color, 1.0f, 0);
     if (!m_owner) return 0;
     // The frame keeps its own reference: a member may draw a nested frame.
-    const std::shared_ptr<const std::vector<outside::t_member>> members = m_members.Current(m_owner, DrawnGroups());
+    const std::vector<std::string> groups = DrawnGroups();
+    m_members.set_ordered_groups(static_cast<size_t>(
+        std::count_if(groups.begin(), groups.end(), [](const std::string& g) { return GroupRank(g) < 3; })));
+    const std::shared_ptr<const std::vector<outside::t_member>> members = m_members.Current(m_owner, groups);
     const bool kept = m_members.Kept();
     const uint64_t removals = m_owner->RemovalCount();
     // A member removed earlier in this frame is skipped; checked once something left the world.

@@ -1,6 +1,6 @@
 // A member of the renderer's groups that draws part of the world: it links the renderer and the
-// camera by name (saved with the owner's links; neither is critical: a world without them draws
-// nothing), joins its render
+// camera by name (saved with the owner's links, or found by name where the owner's record has no
+// room for them; neither is critical: a world without them draws nothing), joins its render
 // group when linked, and gives each frame its view.
 #pragma once
 
@@ -38,10 +38,29 @@ class t_scene_member {
     return m_renderer && m_renderer->is_device_ready() && MakeSceneView(m_camera, m_device, view);
   }
 
+  // The same for an owner that keeps these links out of its saved record (a service whose record
+  // is fixed): the renderer and the camera are found by their names when it joins and again at
+  // every frame, so that one leaving the world is never used.
+  void join_by_name(h_object* self, i_objman* man, const char* group) {
+    find(man);
+    join(self, man, group);
+  }
+  bool begin_frame_by_name(i_objman* man, t_scene_view* view) {
+    find(man);
+    return begin_frame(view);
+  }
+
   plat::t_device* device() const { return m_device; }
   i_renderman* renderer() const { return m_renderer; }
 
  private:
+  void find(i_objman* man) {
+    h_object* found = nullptr;
+    m_renderer = man && man->FindObject(m_renderer_name, &found) == 0 ? dynamic_cast<i_renderman*>(found) : nullptr;
+    found = nullptr;
+    m_camera = man && man->FindObject(m_camera_name, &found) == 0 ? dynamic_cast<i_camera*>(found) : nullptr;
+  }
+
   std::string m_renderer_name = "i_renderman:renderman";
   std::string m_camera_name = "i_camera:camera";
   i_renderman* m_renderer = nullptr;

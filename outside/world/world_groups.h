@@ -19,19 +19,24 @@ struct t_member {
 };
 
 // The members of the named groups, in group order and within a group in the manager's order;
-// an object in several of them is listed once.
-inline std::vector<t_member> GroupMembers(i_objman* man, const std::vector<std::string>& groups) {
+// an object in several of them is listed once. With group_of, the number of the group each
+// member is listed under.
+inline std::vector<t_member> GroupMembers(i_objman* man, const std::vector<std::string>& groups,
+                                          std::vector<size_t>* group_of = nullptr) {
   std::vector<t_member> out;
+  if (group_of) group_of->clear();
   if (!man) return out;
   std::unordered_set<h_object*> seen;
   t_strings names;
-  for (const std::string& g : groups) {
+  for (size_t g = 0; g < groups.size(); ++g) {
     names.clear();
-    man->ListObjects(names, g.c_str());
+    man->ListObjects(names, groups[g].c_str());
     for (std::string& n : names) {
       h_object* o = nullptr;
       if (man->FindObject(n, &o) != 0 || !o) continue;
-      if (seen.insert(o).second) out.push_back(t_member{std::move(n), o});
+      if (!seen.insert(o).second) continue;
+      out.push_back(t_member{std::move(n), o});
+      if (group_of) group_of->push_back(g);
     }
   }
   return out;
@@ -55,6 +60,15 @@ class t_member_list {
   // name among equals; they are asked when the list is made.
   explicit t_member_list(bool by_priority = false, bool ties_by_name = false)
       : m_by_priority(by_priority), m_ties_by_name(ties_by_name) {}
+
+  // Among members of equal priority, those of the first `count` groups asked for come first, in
+  // the groups' order, before the members of the later groups (a renderer draws the world's own
+  // groups in their order: the terrain, which clears the target, before what lies over it). 0,
+  // the default, ranks no group. A new count makes the list again.
+  void set_ordered_groups(size_t count) {
+    if (count != m_ordered_groups) m_list.reset();
+    m_ordered_groups = count;
+  }
 
   template <class F>
   void ForEach(i_objman* man, const std::vector<std::string>& groups, F&& fn) {
@@ -83,8 +97,9 @@ class t_member_list {
       m_stamps.push_back(man->GroupStamp(g.c_str()));
       if (m_stamps.back() == i_objman::NO_STAMP) m_kept = false;
     }
-    auto list = std::make_shared<std::vector<t_member>>(GroupMembers(man, groups));
-    if (m_by_priority) SortByPriority(*list, m_ties_by_name);
+    std::vector<size_t> group_of;
+    auto list = std::make_shared<std::vector<t_member>>(GroupMembers(man, groups, &group_of));
+    if (m_by_priority) SortByPriority(*list, group_of);
     m_list = std::move(list);
     return m_list;
   }
@@ -94,7 +109,7 @@ class t_member_list {
   bool Kept() const { return m_kept; }
 
  private:
-  static void SortByPriority(std::vector<t_member>& members, bool ties_by_name) {
+  void SortByPriority(std::vector<t_member>& members, const std::vector<size_t>& group_of) const {
     std::vector<std::pair<int32_t, size_t>> order;
     order.reserve(members.size());
     for (size_t i = 0; i < members.size(); ++i) {
@@ -103,9 +118,11 @@ class t_member_list {
       if (members[i].object->Message(MSG_GET_PRIORITY, &ask) == 0) priority = static_cast<int32_t>(ask.word[0]);
       order.emplace_back(priority, i);
     }
+    auto rank = [&](size_t i) { return std::min(group_of[i], m_ordered_groups); };
     std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
       if (a.first != b.first) return a.first > b.first;
-      return ties_by_name && members[a.second].name < members[b.second].name;
+      if (rank(a.second) != rank(b.second)) return rank(a.second) < rank(b.second);
+      return m_ties_by_name && members[a.second].name < members[b.second].name;
     });
     std::vector<t_member> sorted;
     sorted.reserve(members.size());
@@ -115,6 +132,7 @@ class t_member_list {
 
   bool m_by_priority;
   bool m_ties_by_name;
+  size_t m_ordered_groups = 0;
   bool m_kept = false;  // the manager keeps stamps: the list may be kept
   std::vector<std::string> m_groups;
   std::vector<uint64_t> m_stamps;

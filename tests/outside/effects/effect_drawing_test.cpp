@@ -1,0 +1,327 @@
+// Each effect the world's services are asked for is drawn where it happens and nowhere else: one
+// table of cases, each drawn alone over a flat terrain and compared, pixel by pixel, with the
+// frame without it. Something changes inside the screen box of the place the effect may reach,
+// nothing outside it. A second check follows the effects in time: an explosion's flash is gone
+// within a second while its smoke stays, and everything has faded when its life is over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "box_buildings.h"
+
+#include "effects/effect_particles.h"
+#include "i_buildingseff.h"
+#include "i_clipman.h"
+#include "i_explgen.h"
+#include "i_flamegen.h"
+#include "i_headlighteff.h"
+#include "i_timer.h"
+#include "i_tracerseff.h"
+#include "i_trackeff.h"
+#include "i_weapons.h"
+#include "render/t_scene_view.h"
+#include "scene_fixture.h"
+
+namespace effect_drawing {
+
+constexpr uint32_t GREEN = 0xFF30A030u;
+const t_vec3 SPOT(0.0f, 0.0f, 0.0f);
+
+// The services an effect may be asked of.
+struct t_services {
+  i_explgen* explgen = nullptr;
+  i_flamegen* flamegen = nullptr;
+  i_tracerseff* tracers = nullptr;
+  i_trackeff* tracks = nullptr;
+  i_headlighteff* lights = nullptr;
+  h_objman* man = nullptr;
+  std::string folder;
+};
+
+// A building of one 8 x 6 x 5 m block standing on the spot, made through the buildings service
+// as a level holds it, and linked into the drawn world.
+i_buildingseff* Building(const t_services& s) {
+  const std::string models = s.folder + "/models", files = s.folder + "/buildings";
+  std::filesystem::create_directories(models);
+  std::filesystem::create_directories(files);
+  const std::vector<t_building_entry> entries =
+      test_support::WriteBoxBuildings(models, files, {{0.0f, 0.0f, 0.0f, t_vec3(4, 3, 2.5f), 0.3f}});
+  h_object* meshman =
+      test_support::create_here(*s.man, "i_meshman", "blocks", t_stream_builder().String(models).Bytes());
+  t_stream_builder stream({"i_crossman:crossman", "i_meshman:blocks", "i_landman:landman", "i_env:env"});
+  stream.Float(0.5f).String(files).String("blocks").Dword(uint32_t(entries.size()));
+  std::string bytes = stream.Bytes();
+  for (const t_building_entry& e : entries) bytes.append(reinterpret_cast<const char*>(&e), sizeof e);
+  h_object* building = test_support::create_here(*s.man, "i_buildingseff", "buildingseff", bytes);
+  EXPECT_TRUE(meshman && building);
+  if (!meshman || !building) return nullptr;
+  meshman->Message(MSG_LINK, nullptr);
+  building->Message(MSG_LINK, nullptr);
+  return dynamic_cast<i_buildingseff*>(building);
+}
+
+struct t_effect_case {
+  const char* name;
+  // Asks for the effect at the spot.
+  std::function<void(const t_services&)> ask;
+  float age;                    // seconds of world time between the request and the frame
+  t_vec3 reach_min, reach_max;  // the box the effect may cover (metres)
+  size_t least;                 // pixels at least that change
+};
+
+t_weapon_data Cannon() {
+  t_weapon_data w;
+  w.calibre = 0.1f;
+  return w;
+}
+t_ammo_data HighExplosive() {
+  t_ammo_data a;
+  a.charge_coef = 0.1f;
+  a.mass = 15.0f;
+  return a;
+}
+const t_weapon_data CANNON = Cannon();
+const t_ammo_data HE = HighExplosive();
+
+void Spawn(const t_services& s, const t_effect_req& head) { ASSERT_EQ(s.explgen->spawn(&head), 0); }
+
+// A clip map of 2 m cells that marks whatever it is asked to.
+class t_open_clipman final : public i_clipman {
+ public:
+  explicit t_open_clipman(i_objman* man) : i_clipman(man, "i_clipman:clipman", OF_CACHED) {}
+  uint8_t* get_clip_map(int32_t* size) override {
+    if (size) *size = 0;
+    return nullptr;
+  }
+  int32_t get_cells(const t_vec3*, uint8_t*, int32_t) override { return 0; }
+  int32_t any_set_in_rects(const t_clip_rect*, int32_t) override { return 0; }
+  int32_t fill_rect(const t_clip_rect*, int32_t) override { return 0; }
+  int32_t snap_to_cells(t_vec3*, int32_t) override { return 2; }
+  int32_t enum_cells(const t_clip_rect*, t_clip_callback, void*, int32_t, int32_t) override { return 1; }
+  int32_t stamp_cells(const t_vec3*, int32_t, int32_t count) override { return count; }
+  int32_t trace_segment(t_flora_query*) override { return 1; }
+};
+
+// A flora kind of `count` plants `height` tall scattered over the terrain (32 m across), placed
+// on its generation step as a level's kinds are.
+void Plants(const t_services& s, uint32_t count, float height) {
+  h_object* found = nullptr;
+  if (s.man->FindObject("i_clipman:clipman", &found) != 0) s.man->AddToGroup(new t_open_clipman(s.man), nullptr);
+  if (s.man->FindObject("i_generprior:generprior", &found) != 0) {
+    ASSERT_NE(test_support::create_here(*s.man, "i_generprior", "generprior"), nullptr);
+  }
+  t_stream_builder b({"i_landman:landman", "i_clipman:clipman", "i_generprior:generprior"});
+  b.String("flora").Dword(0x51).Dword(count).Float(0.3f).Float(height).Float(1.0f).Dword(1).Dword(3600);
+  h_object* kind = test_support::create_here(*s.man, "i_floraeff", "kind" + std::to_string(count), b.Bytes());
+  ASSERT_NE(kind, nullptr);
+  kind->Message(MSG_LINK, nullptr);
+  kind->Message(MSG_ENABLE, nullptr);
+}
+
+const t_effect_case CASES[] = {
+    {"trees", [](const t_services& s) { Plants(s, 6, 8.0f); }, 0.0f, t_vec3(-20, -1, -20), t_vec3(20, 11, 20), 300},
+    {"bushes", [](const t_services& s) { Plants(s, 12, 1.5f); }, 0.0f, t_vec3(-18, -1, -18), t_vec3(18, 2, 18), 50},
+    {"building", [](const t_services& s) { ASSERT_NE(Building(s), nullptr); }, 0.0f, t_vec3(-5, -0.5f, -5),
+     t_vec3(5, 6.5f, 5), 500},
+    {"heap of a destroyed building",
+     [](const t_services& s) {
+       i_buildingseff* building = Building(s);
+       ASSERT_NE(building, nullptr);
+       std::vector<t_node_box> standing;
+       ASSERT_EQ(building->list_blocks(&standing), 0);
+       ASSERT_EQ(standing.size(), 1u);
+       const t_vec3 centre(0, 3, 0);
+       ASSERT_EQ(building->explode(&centre, 20.0f, 1.0f), 0);
+       ASSERT_EQ(building->list_blocks(&standing), 0);
+       ASSERT_TRUE(standing.empty());
+     },
+     0.0f, t_vec3(-5, -0.5f, -5), t_vec3(5, 2.0f, 5), 150},
+    {"explosion's flash and fireball",
+     [](const t_services& s) {
+       Spawn(s, t_effect_explosion(&CANNON, &HE, SPOT, t_vec3(0, 0, 1), 300.0f, 1, t_vec3(0, 1, 0)).head);
+     },
+     0.1f, t_vec3(-10, -1, -10), t_vec3(10, 14, 10), 800},
+    {"explosion's smoke column",
+     [](const t_services& s) {
+       Spawn(s, t_effect_explosion(&CANNON, &HE, SPOT, t_vec3(0, 0, 1), 300.0f, 1, t_vec3(0, 1, 0)).head);
+     },
+     2.0f, t_vec3(-12, -1, -12), t_vec3(12, 26, 12), 1000},
+    {"muzzle flash",
+     [](const t_services& s) { Spawn(s, t_effect_muzzle(t_vec3(0, 2, 0), t_vec3(800, 0, 0), &CANNON, t_vec3()).head); },
+     0.02f, t_vec3(-2, 0, -2), t_vec3(5, 4, 2), 20},
+    {"gun smoke",
+     [](const t_services& s) { Spawn(s, t_effect_gun_smoke(t_vec3(0, 2, 0), t_vec3(1, 0, 0), 1.0f, 0, 0).head); }, 0.5f,
+     t_vec3(-6, -3, -6), t_vec3(8, 8, 6), 60},
+    {"rocket's smoke trail",
+     [](const t_services& s) {
+       for (int i = 0; i < 5; ++i)
+         Spawn(s, t_effect_puff(t_vec3(float(i) - 2.0f, 3, 0), t_vec3(-3, 0, 0), 14, 6.0f, 0.6f, 1, 0.9f, 1).head);
+     },
+     0.5f, t_vec3(-8, 0, -4), t_vec3(6, 8, 4), 30},
+    {"dust behind a vehicle",
+     [](const t_services& s) { Spawn(s, t_effect_dust(t_vec3(0, 0.5f, 0), t_vec3(0, 1, 0), 1, 1.0f).head); }, 0.5f,
+     t_vec3(-8, -3, -8), t_vec3(8, 8, 8), 80},
+    {"dust off a wheel",
+     [](const t_services& s) { Spawn(s, t_effect_wheel_dust(t_vec3(0, 0.3f, 0), t_vec3(0, 2, 0), 0, 1).head); }, 0.5f,
+     t_vec3(-6, -3, -6), t_vec3(6, 8, 6), 60},
+    {"wheel mark on the ground", [](const t_services& s) { Spawn(s, t_effect_mark(SPOT, 0xC0302010u, 0.8f).head); },
+     0.5f, t_vec3(-1, -0.5f, -1), t_vec3(1, 0.5f, 1), 8},
+    {"earth thrown off a track",
+     [](const t_services& s) { Spawn(s, t_effect_debris(t_vec3(0, 0.5f, 0), t_vec3(0, 0, 1), 3, 1.0f).head); }, 0.2f,
+     t_vec3(-2, -1, -1), t_vec3(2, 4, 5), 1},
+    {"burning ground",
+     [](const t_services& s) {
+       const t_flame_entry fire{
+           t_effect_puff(SPOT, t_vec3(1.5f, 4.0f, 1.5f), 0, 10.0f, 3.0f, 1, 0.8f, 1), 30.0f, 0, 3, 4.0f, 0, 0};
+       ASSERT_NE(s.flamegen->start(&fire, 1), nullptr);
+     },
+     3.0f, t_vec3(-12, -1, -12), t_vec3(12, 24, 12), 600},
+    {"tracer with its glow",
+     [](const t_services& s) {
+       t_tracer_req t;
+       t.tail = t_vec3(-8, 3, 0);
+       t.head = t_vec3(8, 3, 0);
+       t.colour_a = 0xFFFFE080u;
+       t.colour_b = 0xFFFF8020u;
+       t.width = 1.2f;
+       uint32_t handle = 0;
+       ASSERT_NE(s.tracers->add_tracer(&handle, &t), nullptr);
+     },
+     0.0f, t_vec3(-9, 2, -1), t_vec3(9, 4, 1), 150},
+    {"headlight's lamp and beam",
+     [](const t_services& s) {
+       t_matrix lamp;
+       matrix_translation(&lamp, 0, 1.5f, 0);
+       const std::string name = "i_t55:t55";
+       const int32_t light = s.lights->create(&name, 0xFF202015u, 3.0f, 25.0f, &lamp, &lamp);
+       ASSERT_GT(light, 0);
+       ASSERT_EQ(s.lights->switch_light(light, 1), 0);
+     },
+     0.0f, t_vec3(-9, 0, -1), t_vec3(9, 3, 26), 50},
+    {"track mark",
+     [](const t_services& s) {
+       t_matrix turn;
+       matrix_rotation_y(&turn, 0.4f);
+       const t_vec3 half(0.4f, 0.05f, 1.0f);
+       ASSERT_EQ(s.tracks->add_mark(&SPOT, &half, &turn), 0);
+     },
+     0.0f, t_vec3(-1.5f, -0.5f, -1.5f), t_vec3(1.5f, 0.5f, 1.5f), 10},
+};
+
+class EffectDrawingTest : public SceneTest, public ::testing::WithParamInterface<t_effect_case> {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    // Ground 32 m across about the spot: plants are scattered over all of it.
+    Terrain(
+        32, [](float, float) { return 0.0f; }, GREEN);
+    ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+    timer = dynamic_cast<i_timer*>(Make("i_timer", "timer"));
+    services.explgen = dynamic_cast<i_explgen*>(Make("i_explgen", "explgen"));
+    services.flamegen = dynamic_cast<i_flamegen*>(Make("i_flamegen", "flamegen"));
+    services.tracers = dynamic_cast<i_tracerseff*>(Make("i_tracerseff", "tracerseff"));
+    services.tracks = dynamic_cast<i_trackeff*>(Make("i_trackeff", "trackeff"));
+    services.lights = dynamic_cast<i_headlighteff*>(Make("i_headlighteff", "headlighteff"));
+    ASSERT_TRUE(timer && services.explgen && services.flamegen && services.tracers && services.tracks &&
+                services.lights);
+    services.man = man.get();
+    services.folder = folder;
+    Look(t_vec3(0.0f, 9.0f, -24.0f), t_vec3(0.0f, 3.0f, 0.0f));
+  }
+
+  // The screen box of the world box, a pixel wider each way.
+  void ScreenBox(const t_vec3& lo, const t_vec3& hi, float box[4]) {
+    t_matrix v;
+    t_vec3 eye;
+    camera->get_view(&v);
+    camera->get_position(&eye, 0);
+    outside::t_scene_view view;
+    view.set(v, eye, WIDTH, HEIGHT);
+    box[0] = box[1] = 1e9f, box[2] = box[3] = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+      float x, y;
+      ASSERT_TRUE(view.project(t_vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z), &x, &y));
+      box[0] = std::min(box[0], x - 1), box[1] = std::min(box[1], y - 1);
+      box[2] = std::max(box[2], x + 1), box[3] = std::max(box[3], y + 1);
+    }
+  }
+
+  i_timer* timer = nullptr;
+  t_services services;
+};
+
+TEST_P(EffectDrawingTest, IsDrawnWhereItHappensAndNowhereElse) {
+  const t_effect_case& c = GetParam();
+  const plat::t_image bare = Frame();
+  c.ask(services);
+  if (c.age > 0) timer->tick(c.age);
+  const plat::t_image& drawn = Frame();
+  float box[4];
+  ScreenBox(c.reach_min, c.reach_max, box);
+  size_t inside = 0, outside = 0;
+  for (uint32_t y = 0; y < HEIGHT; ++y)
+    for (uint32_t x = 0; x < WIDTH; ++x) {
+      if (drawn.pixels[size_t(y) * WIDTH + x] == bare.pixels[size_t(y) * WIDTH + x]) continue;
+      const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+      (cx >= box[0] && cx <= box[2] && cy >= box[1] && cy <= box[3] ? inside : outside)++;
+    }
+  EXPECT_GE(inside, c.least) << "screen box " << box[0] << ", " << box[1] << " - " << box[2] << ", " << box[3];
+  EXPECT_EQ(outside, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectDrawingTest, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<t_effect_case>& info) {
+                           std::string name;
+                           for (const char ch : std::string(info.param.name))
+                             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                           return name;
+                         });
+
+TEST_F(SceneTest, AnExplosionsFlashGoesFirstItsSmokeStaysAndAllOfItFades) {
+  Terrain(
+      256, [](float, float) { return 0.0f; }, GREEN);
+  ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+  auto* timer = dynamic_cast<i_timer*>(Make("i_timer", "timer"));
+  auto* explgen = dynamic_cast<i_explgen*>(Make("i_explgen", "explgen"));
+  ASSERT_TRUE(timer && explgen);
+  Look(t_vec3(0.0f, 9.0f, -24.0f), t_vec3(0.0f, 3.0f, 0.0f));
+  const plat::t_image bare = Frame();
+  const t_effect_explosion burst(&CANNON, &HE, SPOT, t_vec3(0, 0, 1), 300.0f, 1, t_vec3(0, 1, 0));
+  ASSERT_EQ(explgen->spawn(&burst.head), 0);
+  // The brightest pixel of a frame: the flash outshines everything after it.
+  auto brightest = [](const plat::t_image& image) {
+    uint32_t most = 0;
+    for (const uint32_t p : image.pixels) most = std::max(most, ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF));
+    return most;
+  };
+  auto changed = [&](const plat::t_image& image) {
+    size_t n = 0;
+    for (size_t i = 0; i < image.pixels.size(); ++i) n += image.pixels[i] != bare.pixels[i];
+    return n;
+  };
+  timer->tick(0.02f);
+  const plat::t_image flash = Frame();
+  timer->tick(2.0f);
+  const plat::t_image smoke = Frame();
+  timer->tick(30.0f);
+  const plat::t_image after = Frame();
+  EXPECT_GE(brightest(flash), 700u);
+  EXPECT_LT(brightest(smoke), brightest(flash));
+  EXPECT_GT(changed(smoke), 1000u);
+  EXPECT_EQ(changed(after), 0u);
+  // A bigger shell makes a bigger burst.
+  t_weapon_data rifle;
+  rifle.calibre = 0.0076f;
+  t_weapon_data howitzer;
+  howitzer.calibre = 0.152f;
+  EXPECT_LT(outside::ExplosionRadius(t_effect_explosion(&rifle, nullptr, SPOT, SPOT, 0, 0, SPOT)),
+            outside::ExplosionRadius(burst));
+  EXPECT_LT(outside::ExplosionRadius(burst),
+            outside::ExplosionRadius(t_effect_explosion(&howitzer, &HE, SPOT, SPOT, 0, 0, SPOT)));
+}
+
+}  // namespace effect_drawing
