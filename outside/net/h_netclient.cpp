@@ -80,9 +80,18 @@ class h_netclient final : public i_netclient {
   int32_t is_replica() override { return m_server == 0 && m_players > 0 ? 1 : 0; }
 
   void post_command(uint32_t seat, int32_t channel, const t_unit_value& value) override {
-    // The queue leaves whole at the next tick; one seat a packet, so a seat change sends first.
-    if (!m_commands.empty() && seat != m_command_seat) SendCommands();
-    if (m_commands.size() >= MAX_QUEUED_COMMANDS) SendCommands();
+    // The queue leaves whole at the next tick, one seat a packet. Before the host is joined it
+    // waits (the seat's taking comes first and must reach the host), up to its bound.
+    if (!m_commands.empty() && seat != m_command_seat) {
+      if (m_stage == t_stage::JOINED)
+        SendCommands();
+      else
+        m_commands.clear();
+    }
+    if (m_commands.size() >= MAX_QUEUED_COMMANDS) {
+      if (m_stage != t_stage::JOINED) return;
+      SendCommands();
+    }
     m_command_seat = seat;
     m_commands.push_back(t_game_command{channel, value});
   }
@@ -327,16 +336,14 @@ class h_netclient final : public i_netclient {
   }
 
   void SendCommands() {
-    if (m_commands.empty()) return;
-    i_netclientmenu* session = m_stage == t_stage::JOINED ? Session() : nullptr;
-    if (session) {
-      m_packet.clear();
-      outside::WriteGameCommands(m_packet, m_command_seat, m_commands);
-      session->send(&m_host, &GetName(), m_packet.data(), static_cast<uint32_t>(m_packet.size()), NETSEND_GUARANTEED,
-                    0.0f, nullptr);
-      m_bytes += m_packet.size();
-    }
-    // Commands given before the host was joined are not kept: the host's vehicle did not wait.
+    if (m_commands.empty() || m_stage != t_stage::JOINED) return;
+    i_netclientmenu* session = Session();
+    if (!session) return;
+    m_packet.clear();
+    outside::WriteGameCommands(m_packet, m_command_seat, m_commands);
+    session->send(&m_host, &GetName(), m_packet.data(), static_cast<uint32_t>(m_packet.size()), NETSEND_GUARANTEED,
+                  0.0f, nullptr);
+    m_bytes += m_packet.size();
     m_commands.clear();
   }
 

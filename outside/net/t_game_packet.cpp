@@ -157,7 +157,8 @@ bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::str
     t_game_state::t_block block;
     if (!in.varint(block.size) || !in.varint(block.coded_size))
       return Fail(error, "cut short at record " + std::to_string(i));
-    if (block.size > GAME_MAX_RECORD) return Fail(error, "record " + std::to_string(i) + " of " + std::to_string(block.size) + " bytes");
+    if (block.size > GAME_MAX_RECORD)
+      return Fail(error, "record " + std::to_string(i) + " of " + std::to_string(block.size) + " bytes");
     total += block.size;
     if (total > GAME_MAX_STATE) return Fail(error, "records of more than " + std::to_string(GAME_MAX_STATE) + " bytes");
     if (!(block.coded = in.bytes(block.coded_size))) return Fail(error, "cut short in record " + std::to_string(i));

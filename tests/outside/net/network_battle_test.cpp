@@ -118,6 +118,13 @@ class NetworkBattleTest : public ::testing::Test {
 };
 
 TEST_F(NetworkBattleTest, ThePlayersWorldFollowsTheHostAndHisSeatsCommandsDriveTheHostsTank) {
+  // The player takes his seat at his world's first tick, before the host is joined: the command
+  // waits and reaches the host once he has joined.
+  t_unit_value v;
+  v.set_bool(true);
+  player.net->post_command(1, CH_USER_DRIVER, v);
+  ASSERT_TRUE(TickUntil([&] { return !host.tank_b->calls_of("command").empty(); }));
+  EXPECT_EQ(HostCommands(), (std::vector<std::vector<double>>{{CH_USER_DRIVER, 1}}));
   // The player's world follows: its tank_a goes where the host's goes.
   ASSERT_TRUE(TickUntil([&] { return player.At(player.tank_a).x > 2.0f && Agree(); }));
   EXPECT_EQ(player.net->is_replica(), 1);
@@ -127,7 +134,6 @@ TEST_F(NetworkBattleTest, ThePlayersWorldFollowsTheHostAndHisSeatsCommandsDriveT
 
   // The driver's commands reach the host's tank_b, in order.
   HostCommands();
-  t_unit_value v;
   v.set_float(1.0f);
   player.net->post_command(1, CH_THROTTLE, v);
   v.set_bool(false);
