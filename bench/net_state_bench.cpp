@@ -60,7 +60,8 @@ bool MakeSide(t_side& side, const char* name, uint32_t mode) {
     if (!w.Soldier("soldier" + std::to_string(i), x, z, x - 60.0f, z + 40.0f)) return false;
   }
   w.Join();
-  for (const char* service : {"i_landman:landman", "i_floraman:floraman", "i_coldet:coldet"}) side.roster.push_back(service);
+  for (const char* service : {"i_landman:landman", "i_floraman:floraman", "i_coldet:coldet"})
+    side.roster.push_back(service);
   for (h_tracked* t : w.tanks) side.roster.push_back(t->GetName());
   for (h_human* s : w.soldiers) side.roster.push_back(s->GetName());
   for (const std::string& name : side.roster)
@@ -117,7 +118,8 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
   }
   double worst = 0;
   for (size_t i = 0; i < host.world->tanks.size(); ++i)
-    worst = std::max<double>(worst, (host.world->tanks[i]->hull.position - player.world->tanks[i]->hull.position).length());
+    worst =
+        std::max<double>(worst, (host.world->tanks[i]->hull.position - player.world->tanks[i]->hull.position).length());
   for (size_t i = 0; i < host.world->soldiers.size(); ++i) {
     t_vec3 a, b;
     host.world->soldiers[i]->get_position(&a);
@@ -152,10 +154,11 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
   state.counters["player_ms_per_packet"] = take_cpu * 1e3 / packets;
   state.counters["refused"] = static_cast<double>(refused);
   state.counters["largest_difference_m"] = worst;
-  std::printf("%d players, %d vehicles, %d soldiers: %.0f bytes/s to each player (raw records %.0f bytes/s), host %.3f ms "
-              "a network tick, largest difference %.4f m, %zu packets refused\n",
-              players, TANKS, SOLDIERS, per_player, raw / packets * PACKETS_PER_SECOND, pack_cpu * 1e3 / packets,
-              worst, refused);
+  std::printf(
+      "%d players, %d vehicles, %d soldiers: %.0f bytes/s to each player (raw records %.0f bytes/s), host %.3f ms "
+      "a network tick, largest difference %.4f m, %zu packets refused\n",
+      players, TANKS, SOLDIERS, per_player, raw / packets * PACKETS_PER_SECOND, pack_cpu * 1e3 / packets, worst,
+      refused);
 }
 BENCHMARK(BM_NetStatePerPlayer)->Arg(2)->Arg(4)->Arg(8)->Iterations(100)->Unit(benchmark::kMillisecond);
 
