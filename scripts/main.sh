@@ -575,11 +575,12 @@ printf "%b\n" "[cache\\\\menu.ca]" "wait 3" "move 295 380" "$click" "move 600 24
   "move 500 552" "$click" "until run.log Create player ${net_pc}_beta" "wait 2" "picture out/lobby.bmp" "move 500 552" \
   "$click" "until ../beta/run.log load_techn()" "move 470 134" "$click" "until run.log _alpha_host takes the commander" \
   "until run.log _beta takes the gunner" "wait 2" "picture out/game.bmp" "until ../beta/out/game.bmp" "move 500 545" \
-  "$click" "[cache\\\\net.ca]" "wait 40" "picture out/net.bmp" "close" > net/alpha/user.script
+  "$click" "[cache\\\\net.ca]" "until run.log net: ${net_pc}_beta joined" "wait 400" "picture out/net.bmp" "close" \
+  > net/alpha/user.script
 printf "%b\n" "[cache\\\\menu.ca]" "wait 3" "move 295 380" "$click" "move 600 319" "$click" "until run.log Enum host" \
   "wait 2" "picture out/join.bmp" "move 500 552" "$click" "until run.log load_techn()" "wait 1" "move 470 209" "$click" \
   "until run.log _beta takes the gunner" "until run.log _alpha_host takes the commander" "wait 2" "picture out/game.bmp" \
-  "[cache\\\\net.ca]" "wait 40" "picture out/net.bmp" "close" > net/beta/user.script
+  "[cache\\\\net.ca]" "until run.log net: joined" "wait 400" "picture out/net.bmp" "close" > net/beta/user.script
 net_start=$(date +%s%N)
 for side in alpha beta; do
   (cd "net/$side" && XDG_RUNTIME_DIR="$PWD/run" XDG_CONFIG_HOME="$PWD/config" CORE_USER_SCRIPT="$PWD/user.script" \
@@ -639,6 +640,21 @@ netseats() {
   done
 }
 check "alpha's net.ca is the server's, beta's names beta among 2 players, both seat alpha and beta where they clicked" netseats
+# The battle over the network: the units' places that alpha sent and beta took at the same network
+# ticks (both log them every 5 s of the host's game time), and what alpha sent each second.
+netdiff() {
+  awk '/net: tick [0-9]+ unit / { t = $0; sub(/.*net: tick /, "", t); n = t; sub(/ .*/, "", n)
+         u = t; sub(/^[0-9]+ unit /, "", u); sub(/ .*/, "", u)
+         split(substr(t, index(t, " at (") + 5), p, /[(), ]+/)
+         if (FILENAME ~ /alpha/) { x[n, u] = p[1]; y[n, u] = p[2]; z[n, u] = p[3] }
+         else if ((n, u) in x) { d = sqrt((p[1] - x[n, u])^2 + (p[2] - y[n, u])^2 + (p[3] - z[n, u])^2); k++; if (d > m) m = d } }
+       END { if (k == 0) print "none"; else printf "%.4f m over %d unit places\n", m, k }' net/alpha/run.log net/beta/run.log
+}
+net_diff=$(netdiff)
+net_rate_line=$(grep -h 'bytes/s to each player' net/alpha/run.log | tail -1 | sed 's/.*net: tick [0-9]* at \([0-9.]*\) s: [0-9]* packets, \([0-9]*\) bytes.*/\2 bytes\/s to beta (at \1 s)/')
+echo "  network battle: largest difference of a unit's place between alpha and beta: $net_diff; alpha sent ${net_rate_line:-nothing}"
+check "beta's world followed alpha's: the units' places agree within 0.5 m" \
+  sh -c 'case "$0" in none) exit 1 ;; esac; awk "BEGIN { exit !($(echo "$0" | cut -d" " -f1) < 0.5) }"' "$net_diff"
 echo "== 15. run the mission made in the missions editor (cache/mission.ca: the demo level with a label, a ze9"
 echo "   and its executor, a commander and an observer that reads data/scripts/mission.pd), closed at 2 s"
 cp "$root/data/demo/cache/mission.ca" cache/

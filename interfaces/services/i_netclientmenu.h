@@ -48,4 +48,7 @@ class i_netclientmenu : public h_object {
   // Joins a host found by the enumeration; 0 on success.
   virtual int32_t connect(std::string host, std::string player) = 0;
   virtual std::string get_own_name() = 0;
+  // Host: when the list is not empty, only players of these names may join from now on (a game
+  // under way refuses a newcomer's connect). Our addition after the menu's operations.
+  virtual void accept_only(const std::list<std::string>* /*players*/) {}
 };

@@ -11,6 +11,7 @@
 #include "i_env.h"
 #include "i_fastfont.h"
 #include "i_message.h"
+#include "i_netclient.h"
 #include "i_renderman.h"
 #include "i_text.h"
 #include "t_menu_records.h"
@@ -26,15 +27,23 @@ namespace {
 constexpr const char* PROFILE_SERVICE = "i_cfguser:player_profile";
 constexpr size_t MESSAGES_SHOWN = 3;
 constexpr float MESSAGES_SECONDS = 5.0f;
+constexpr const char* NETCLIENT = "i_netclient:netclient";
 constexpr const char* SEAT_NAMES[] = {"common", "driver", "gunner", "commander", "aamg"};
 
 }  // namespace
 
-// The vehicle's channels, as the bindings send and read them.
+// The vehicle's channels, as the bindings send and read them. In a world that follows a network
+// game's host the commands go to the host, for the seat the player holds; the answers are those
+// of the vehicle here, which shows the host's.
 class t_player::t_port final : public t_player_unit {
  public:
-  explicit t_port(h_unit& unit) : m_unit(unit) {}
+  t_port(h_unit& unit, i_netclient* host, const t_player_bindings& bindings)
+      : m_unit(unit), m_host(host), m_bindings(bindings) {}
   void command(int32_t channel, const t_unit_value& value) override {
+    if (m_host) {
+      m_host->post_command(m_bindings.seat(), channel, value);
+      return;
+    }
     t_unit_value v = value;
     m_unit.command(channel, &v, 0);
   }
@@ -46,6 +55,8 @@ class t_player::t_port final : public t_player_unit {
 
  private:
   h_unit& m_unit;
+  i_netclient* m_host;
+  const t_player_bindings& m_bindings;
 };
 
 h_object* t_player::Find(const std::string& name) const {
@@ -65,6 +76,11 @@ bool t_player::link(i_objman* world, h_object* self, const std::string& user_obj
   m_seat = record.seat;
   m_profile = record.prefix.empty() ? "user_" : record.prefix;
   return true;
+}
+
+i_netclient* t_player::Host() const {
+  auto* net = dynamic_cast<i_netclient*>(Find(NETCLIENT));
+  return net && net->is_replica() ? net : nullptr;
 }
 
 h_unit* t_player::vehicle() { return m_vehicle.empty() ? nullptr : dynamic_cast<h_unit*>(Find(m_vehicle)); }
@@ -91,14 +107,14 @@ void t_player::LoadBindings() {
 bool t_player::key(uint32_t code, bool pressed) {
   h_unit* unit = vehicle();
   if (!unit || !m_started) return false;
-  t_port port(*unit);
+  t_port port(*unit, Host(), m_bindings);
   return m_bindings.key(code, pressed, port);
 }
 
 void t_player::axis(uint32_t axis, float motion) {
   h_unit* unit = vehicle();
   if (!unit || !m_started) return;
-  t_port port(*unit);
+  t_port port(*unit, Host(), m_bindings);
   m_bindings.axis(axis, motion, port);
 }
 
@@ -106,11 +122,13 @@ void t_player::tick(float dt, bool input_free) {
   h_unit* unit = vehicle();
   if (!unit) return;
   m_clock += dt;
-  t_port port(*unit);
+  t_port port(*unit, Host(), m_bindings);
   if (!m_started) {
     m_started = true;
     LoadBindings();
     m_bindings.take_seat(SeatFromName(m_seat), port);
+    // A network game's player keeps the seat the lobby gave him: the host takes no other.
+    m_bindings.lock_seat(Find(NETCLIENT) != nullptr);
   }
   if (input_free) {
     m_bindings.tick(dt, port);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "h_unit.h"
+#include "i_netclient.h"
 #include "i_objman.h"
 #include "t_player_bindings.h"
 
@@ -39,6 +40,8 @@ class t_player {
  private:
   class t_port;
   h_object* Find(const std::string& name) const;
+  // The network object when this world follows a host, else null.
+  i_netclient* Host() const;
   void LoadBindings();
   void PlaceCamera();
   void Report(h_unit& unit);

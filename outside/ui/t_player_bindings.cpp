@@ -2,6 +2,7 @@
 #include "t_player_bindings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "t_unit_channel.h"
@@ -23,6 +24,7 @@ enum t_kind : uint32_t {
   ACT_MODE,    // value: the weapon mode the channel selects
   ACT_ENGINE,  // starts a standing engine (the starter held until it runs), stops a running one
   ACT_CHASE,   // switches between the chase camera and the seat's sight
+  ACT_SHIFT,   // switches the driver's own gear changes (below) on and off
 };
 
 enum : uint32_t {
@@ -35,6 +37,14 @@ enum : uint32_t {
 
 // Engine gears of the gear channel, and the lever of the inner track in a driven turn.
 constexpr int32_t GEAR_REVERSE = 0, GEAR_FIRST = 2;
+// The driver's gear changes while he drives ahead: up a gear once the engine turns at
+// SHIFT_UP_ROTATION (rad/s), down one below SHIFT_DOWN_ROTATION, at most once each
+// SHIFT_SECONDS. Every tracked type's engine turns between 600..900 and 4500..5500: the driver
+// changes up near the middle of the range, where the next gear still pulls, as a driver who
+// wants to get going does; the chassis's own automatic gearbox waits for the top of the range
+// and a second between changes, and a 44-tonne tank then needs 4 s for its first 3 m.
+constexpr float START_SPEED = 1.0f;  // m/s: below it the driver starts off in first gear
+constexpr float SHIFT_UP_ROTATION = 2200.0f, SHIFT_DOWN_ROTATION = 1200.0f, SHIFT_SECONDS = 0.3f;
 constexpr float TURN_LEVER = 0.3f;
 constexpr uint32_t ZOOM_STEPS_MAX = 3;  // zoom 8
 
@@ -72,7 +82,7 @@ const t_player_action ACTIONS[] = {
     {SEAT_DRIVER, "brake", ACT_DRIVE, 0, DRIVE_BRAKE},
     {SEAT_DRIVER, "gear_up", ACT_GEAR, CH_GEAR, 1},
     {SEAT_DRIVER, "gear_down", ACT_GEAR, CH_GEAR, -1},
-    {SEAT_DRIVER, "auto_gearbox", ACT_TOGGLE, CH_AUTO_GEARBOX, 0},
+    {SEAT_DRIVER, "auto_gearbox", ACT_SHIFT, 0, 0},
     {SEAT_GUNNER, "fire", ACT_HOLD, CH_MAIN_TRIGGER, 0},
     {SEAT_GUNNER, "coax_fire", ACT_HOLD, CH_COAX_TRIGGER, 0},
     {SEAT_GUNNER, "aim_x", ACT_AIM, CH_GUNNER_TRAVERSE, 0},
@@ -170,6 +180,26 @@ uint32_t SeatText(uint32_t seat) {
   }
 }
 
+bool SeatSendsChannel(uint32_t seat, int32_t channel) {
+  for (const t_player_action& row : ACTIONS)
+    if ((row.seat == seat || row.seat == SEAT_COMMON) && row.channel == channel && row.kind != ACT_SEAT &&
+        row.kind != ACT_CHASE && row.kind != ACT_DRIVE)
+      return true;
+  switch (seat) {
+    case PLAYER_DRIVER:
+      for (int32_t c : {CH_USER_DRIVER, CH_AUTO_GEARBOX, CH_GEAR, CH_BRAKE, CH_THROTTLE, CH_LEFT_DRIVE, CH_RIGHT_DRIVE})
+        if (c == channel) return true;
+      return false;
+    case PLAYER_GUNNER:
+      for (int32_t c : {CH_USER_GUNNER, CH_FIRE_CONTROL, CH_MAIN_TRIGGER, CH_COAX_TRIGGER})
+        if (c == channel) return true;
+      return false;
+    case PLAYER_COMMANDER: return channel == CH_USER_COMMANDER;
+    case PLAYER_AAMG: return channel == CH_STATION2_TRIGGER;
+    default: return false;
+  }
+}
+
 float t_player_bindings::zoom() const {
   return static_cast<float>(1u << (m_seat < SEAT_COUNT ? m_zoom_steps[m_seat] : 0u));
 }
@@ -236,7 +266,11 @@ void t_player_bindings::Enter(t_player_unit& unit) {
   switch (m_seat) {
     case PLAYER_DRIVER:
       unit.command(CH_USER_DRIVER, Bool(true));
-      set_toggle(CH_AUTO_GEARBOX, true);
+      // The chassis's gearbox would refuse the driver's gear requests while it is automatic:
+      // the driver changes gears himself (tick), or with the gear keys.
+      unit.command(CH_AUTO_GEARBOX, Bool(false));
+      m_auto_shift = true;
+      m_shift_clock = 0.0f;
       m_starting = true;
       m_parked = true;
       Drive(unit);
@@ -296,6 +330,7 @@ bool t_player_bindings::Act(const t_player_action& a, bool on, t_player_unit& un
   const size_t row = static_cast<size_t>(&a - ACTIONS);
   switch (a.kind) {
     case ACT_SEAT: {
+      if (m_seat_locked) return false;
       // A seat taken by its key is seen through its own sight.
       m_chase = false;
       const uint32_t before = m_seat;
@@ -316,10 +351,17 @@ bool t_player_bindings::Act(const t_player_action& a, bool on, t_player_unit& un
       break;
     }
     case ACT_GEAR: {
+      // A gear key takes the gears into the driver's hands until the gear-change key gives them
+      // back (the engaged gear is read as it is: the chassis's gearbox is not automatic here).
+      m_auto_shift = false;
       const int32_t gear = unit.query(CH_GEAR).as_int() + static_cast<int32_t>(a.value);
       unit.command(CH_GEAR, Int(std::max(gear, 0)));
       break;
     }
+    case ACT_SHIFT:
+      m_auto_shift = !m_auto_shift;
+      m_shift_clock = 0.0f;
+      break;
     case ACT_RATE: m_rates[row] = on ? a.value : 0.0f; break;
     case ACT_AIM: break;  // axes only
     case ACT_ZOOM: {
@@ -369,11 +411,32 @@ void t_player_bindings::Drive(t_player_unit& unit) {
   } else if (turn < 0) {
     left = TURN_LEVER;
   }
-  unit.command(CH_GEAR, Int(ahead < 0 ? GEAR_REVERSE : GEAR_FIRST));
+  // Ahead keeps a forward gear that is engaged (a turn key does not drop it to first); from
+  // reverse, neutral or standing it starts in first.
+  const int32_t engaged = unit.query(CH_GEAR).as_int();
+  const bool standing = std::fabs(unit.query(CH_FORWARD_SPEED).as_float()) < START_SPEED;
+  int32_t gear = ahead < 0 ? GEAR_REVERSE : GEAR_FIRST;
+  if (ahead > 0 && engaged >= GEAR_FIRST && !standing) gear = engaged;
+  unit.command(CH_GEAR, Int(gear));
   unit.command(CH_BRAKE, Float(0.0f));
   unit.command(CH_THROTTLE, Float(1.0f));
   unit.command(CH_LEFT_DRIVE, Float(left));
   unit.command(CH_RIGHT_DRIVE, Float(right));
+}
+
+// The driver's gear change of this tick, if one is due: up while the engine turns fast in a
+// forward gear below the top one, down while it labours above first gear.
+void t_player_bindings::Shift(float dt, t_player_unit& unit) {
+  m_shift_clock += dt;
+  if (m_shift_clock < SHIFT_SECONDS || !unit.query(CH_ENGINE).as_bool()) return;
+  const int32_t gear = unit.query(CH_GEAR).as_int();
+  const float rotation = unit.query(CH_ENGINE_SPEED).as_float();
+  int32_t next = gear;
+  if (gear >= GEAR_FIRST && gear < unit.query(CH_TOP_GEAR).as_int() && rotation >= SHIFT_UP_ROTATION) next = gear + 1;
+  if (gear > GEAR_FIRST && rotation < SHIFT_DOWN_ROTATION) next = gear - 1;
+  if (next == gear) return;
+  unit.command(CH_GEAR, Int(next));
+  m_shift_clock = 0.0f;
 }
 
 void t_player_bindings::axis(uint32_t axis, float motion, t_player_unit& unit) {
@@ -391,6 +454,8 @@ void t_player_bindings::tick(float dt, t_player_unit& unit) {
     for (size_t i = 0; i < ACTION_COUNT; ++i)
       if (m_rates[i] != 0.0f) unit.command(ACTIONS[i].channel, Float(m_rates[i] * dt));
   const bool moving = m_seat == PLAYER_DRIVER && (m_drive & ~DRIVE_BRAKE) != 0;
+  const bool ahead = moving && (m_drive & (DRIVE_FORWARD | DRIVE_BACKWARD | DRIVE_BRAKE)) == DRIVE_FORWARD;
+  if (ahead && m_auto_shift) Shift(dt, unit);
   if (!m_starting && !moving) return;
   if (unit.query(CH_ENGINE).as_bool()) {
     m_starting = false;

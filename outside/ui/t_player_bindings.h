@@ -50,6 +50,11 @@ uint32_t SeatFromName(const std::string& name);
 // The text number of a seat's name (the key-bindings screen's tab texts).
 uint32_t SeatText(uint32_t seat);
 
+// Whether a player in the seat sends the channel: the channels of the seat's actions and of the
+// common keys, and those the seat's taking and leaving send. A network game's host takes from a
+// player only the commands of the seat he holds.
+bool SeatSendsChannel(uint32_t seat, int32_t channel);
+
 class t_player_bindings {
  public:
   void set_controls(const t_controls& controls) { m_controls = controls; }
@@ -58,6 +63,9 @@ class t_player_bindings {
   // Hands the seat the player leaves back to the crew and takes the new one.
   void take_seat(uint32_t seat, t_player_unit& unit);
   uint32_t seat() const { return m_seat; }
+  // Keeps the player in the seat he has (a network game's player crews the seat the lobby gave
+  // him): the seat keys are taken and do nothing.
+  void lock_seat(bool locked) { m_seat_locked = locked; }
 
   // A key or mouse button (its virtual-key code) went down or up. True when a binding took it.
   bool key(uint32_t code, bool pressed, t_player_unit& unit);
@@ -80,6 +88,7 @@ class t_player_bindings {
   static const t_player_action* Find(uint32_t seat, const std::string& base);
   bool Act(const t_player_action& a, bool on, t_player_unit& unit);
   void Drive(t_player_unit& unit);
+  void Shift(float dt, t_player_unit& unit);
   void Leave(t_player_unit& unit);
   void Enter(t_player_unit& unit);
   bool ModifiersMatch(const t_key_binding& b) const;
@@ -90,6 +99,9 @@ class t_player_bindings {
   bool m_starting = false;
   bool m_parked = false;  // braked since the driver's seat was taken, until a driving key
   bool m_chase = true;
+  bool m_seat_locked = false;
+  bool m_auto_shift = true;    // the driver changes gears as he drives ahead (Shift)
+  float m_shift_clock = 0.0f;  // seconds since the last gear change
   uint32_t m_zoom_steps[SEAT_COUNT] = {};
   uint32_t m_modifiers = 0;         // KEYBIND_* bits of the modifier keys held
   std::vector<uint32_t> m_toggled;  // actions switched on, by row index

@@ -192,6 +192,9 @@ class t_net_session {
   // Host: the rule every joining client's name must pass (null: any name not reserved or taken).
   // It is called on the I/O thread and must look at nothing but the name.
   void set_name_rule(t_net_name_rule rule);
+  // Host: when the list is not empty, only clients of these names may join (a game under way
+  // takes back the players it was started with and no one else). An empty list lifts it.
+  void accept_only(std::vector<std::string> names);
   // Looks for hosts at the address: count rounds of queries (-1: until cancelled or closed),
   // interval_ms apart (0: 500 ms). Answers arrive as ENUM_RESPONSE events; the end of the
   // enumeration as ASYNC_COMPLETE with the handle. NET_PENDING when started.

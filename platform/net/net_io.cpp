@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -313,6 +314,7 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
 
 bool t_net_session::t_impl::name_refused(const std::string& name) const {
   if (name.empty() || (name_rule && !name_rule(name))) return true;
+  if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), name) == accepted.end()) return true;
   for (const std::string& r : reserved)
     if (r == name) return true;
   for (const auto& [id, taken] : players)

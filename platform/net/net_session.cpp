@@ -219,6 +219,11 @@ void t_net_session::set_name_rule(t_net_name_rule rule) {
   m_impl->name_rule = rule;
 }
 
+void t_net_session::accept_only(std::vector<std::string> names) {
+  std::lock_guard<std::mutex> lock(m_impl->mu);
+  m_impl->accepted = std::move(names);
+}
+
 int32_t t_net_session::enumerate(const std::string& address, int32_t count, uint32_t interval_ms, uint32_t* handle) {
   std::string host_part;
   int32_t port = -1;

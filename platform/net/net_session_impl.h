@@ -77,6 +77,7 @@ struct t_net_session::t_impl {
   std::map<uint32_t, std::string> players;
   std::vector<std::string> reserved;               // host: names no client may take
   t_net_name_rule name_rule = nullptr;             // host: what a client's name must pass
+  std::vector<std::string> accepted;               // host: when not empty, the only names taken
   t_net_clock::time_point accept_resumes;          // host: no accept before (out of descriptors)
   std::vector<std::unique_ptr<t_net_conn>> conns;  // host: its clients; client: the host
 

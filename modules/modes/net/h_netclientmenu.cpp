@@ -310,6 +310,12 @@ void h_netclientmenu::list_hosts(std::list<std::string>* out) {
 
 std::string h_netclientmenu::get_own_name() { return m_server ? m_host_name : m_client_name; }
 
+void h_netclientmenu::accept_only(const std::list<std::string>* players) {
+  m_accepted.clear();
+  if (players) m_accepted.assign(players->begin(), players->end());
+  if (m_session) m_session->accept_only(m_accepted);
+}
+
 // ---- the session ------------------------------------------------------------------------------
 
 std::string h_netclientmenu::PortSuffix() const {
@@ -339,6 +345,7 @@ void h_netclientmenu::init_network() {
       // stand as his user object's instance name.
       m_session->reserve_name(ALL_PLAYERS);
       m_session->set_name_rule(plain_player_name);
+      m_session->accept_only(m_accepted);
       std::string url;
       int32_t hosted = plat::NET_FAILED;
       {

@@ -48,6 +48,7 @@ class h_netclientmenu final : public i_netclientmenu {
   int32_t start_enum(std::string name) override;
   int32_t connect(std::string host, std::string player) override;
   std::string get_own_name() override;
+  void accept_only(const std::list<std::string>* players) override;
 
   // The retry interval, in milliseconds, of the last enumeration started.
   uint32_t last_enum_interval() const { return m_last_interval; }
@@ -110,6 +111,7 @@ class h_netclientmenu final : public i_netclientmenu {
   std::unique_ptr<plat::t_net_session> m_session;
   // Sessions closed while one of their deliveries runs: freed once it has returned.
   std::vector<std::unique_ptr<plat::t_net_session>> m_retired;
+  std::vector<std::string> m_accepted;  // accept_only's names, kept for the next hosting
   int m_delivering = 0;
   std::string m_host_address;
   std::string m_device_address;

@@ -55,7 +55,8 @@ std::string MakeMenuFolder(const std::string& player) {
 }
 
 // The free game's level, "level01.ca" of the missions: two vehicles "tank_a" and "tank_b" (test
-// units, in the group "tech"), the user and his input, and a window of 40 frames that pictures.
+// units, in the group "tech"), the user and his input, and a window of up to 2000 frames that
+// pictures (the scripted users close it).
 void WriteTwoVehicleLevel(const std::string& bin, const std::string& path) {
   h_objman level("", bin);
   for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_user:user"})
@@ -63,7 +64,7 @@ void WriteTwoVehicleLevel(const std::string& bin, const std::string& path) {
   ASSERT_NE(CreateWith(level, "i_env:env", t_stream_builder({"i_timer:timer"}).String("")), nullptr);
   ASSERT_NE(CreateWith(level, "i_keybinp:keybinp", t_stream_builder({"i_window:window"}).Dword(0)), nullptr);
   ASSERT_NE(CreateWith(level, "i_renderman:renderman", RendererStream(320, 240)), nullptr);
-  t_stream_builder window = WindowStream(0.025f, 40, 0.0f, false);
+  t_stream_builder window = WindowStream(0.025f, 2000, 0.0f, false);
   window.Dword(320).Dword(240);
   ASSERT_NE(CreateWith(level, "i_window:window", window), nullptr);
   for (const char* spec : {"i_testunit:tank_a", "i_testunit:tank_b"}) {
@@ -111,19 +112,20 @@ std::string HostScript(const std::string& pc, const std::string& player_game) {
          "/run.log load_techn()\nmove 470 134\n" + CLICK + "until run.log lobby: " + pc +
          "_alpha_host takes the commander's seat of tank_a\nuntil run.log lobby: " + pc +
          "_beta takes the gunner's seat of tank_b\nwait 2\npicture out/game.bmp\nuntil " + player_game +
-         "/out/game.bmp\nmove 500 545\n" + CLICK + "[cache\\net.ca]\nwait 2\npicture out/net.bmp\nclose\n";
+         "/out/game.bmp\nmove 500 545\n" + CLICK + "[cache\\net.ca]\nuntil run.log net: " + pc +
+         "_beta joined\nwait 440\npicture out/net.bmp\nclose\n";
 }
 
 // The player's user: Network, "Join a game"; once a host is listed, a picture of the list and
 // Join; once the vehicle list is built, B's gunner; once both seats are seen, a picture of the
-// game screen; then he waits for the host's start.
+// game screen; then he waits for the host's start, joins the host's game and follows it 11 s.
 std::string PlayerScript(const std::string& pc) {
   return std::string("[cache\\menu.ca]\nwait 3\nmove 295 380\n") + CLICK + "move 600 319\n" + CLICK +
          "until run.log Enum host\nwait 2\npicture out/join.bmp\nmove 500 552\n" + CLICK +
          "until run.log load_techn()\nwait 1\nmove 470 209\n" + CLICK + "until run.log lobby: " + pc +
          "_beta takes the gunner's seat of tank_b\nuntil run.log lobby: " + pc +
          "_alpha_host takes the commander's seat of tank_a\nwait 2\npicture out/game.bmp\n"
-         "[cache\\net.ca]\nwait 2\npicture out/net.bmp\nclose\n";
+         "[cache\\net.ca]\nuntil run.log net: joined\nwait 440\npicture out/net.bmp\nclose\n";
 }
 
 struct t_side {
@@ -209,6 +211,23 @@ TEST(MenuTwoHostsTest, AHostAndAPlayerSetUpSeatAndStartAGameOverTheLoopback) {
     EXPECT_EQ(player_user.vehicle, "i_testunit:tank_b");
     EXPECT_EQ(player_user.seat, "gunner");
   }
+
+  // The started games were one battle: the player joined the host's game, and at the network
+  // ticks both logged (every 5 s of the host's game time) each unit stood in the player's world
+  // where it stood in the host's, as strong and as crewed; nothing was dropped.
+  const std::string host_game = test_support::read_file(host.game + "/run.log");
+  const std::string player_game = test_support::read_file(player.game + "/run.log");
+  EXPECT_NE(player_game.find("net: joined " + host_name), std::string::npos) << player_game;
+  EXPECT_NE(host_game.find("bytes/s to each player"), std::string::npos) << host_game;
+  size_t agreed = 0;
+  for (size_t at = host_game.find("net: tick "); at != std::string::npos; at = host_game.find("net: tick ", at + 1)) {
+    const std::string line = host_game.substr(at, host_game.find('\n', at) - at);
+    if (line.find(" unit ") == std::string::npos) continue;
+    if (player_game.find(line) != std::string::npos) ++agreed;
+  }
+  EXPECT_GE(agreed, 2u) << host_game << player_game;  // both vehicles at one tick at least
+  for (const std::string* log : {&host_game, &player_game})
+    EXPECT_EQ(log->find("net: dropped"), std::string::npos) << *log;
 }
 
 // The host cannot write its net cache (a folder stands where "cache/net.ca" goes) and its user

@@ -80,11 +80,11 @@ class PlayerInputTest : public ::testing::Test {
 
 TEST_F(PlayerInputTest, TheProfilesKeysDriveTheUserObjectsVehicleFromItsSeat) {
   // The first tick reads the profile and takes the user object's seat: the driver's, with the
-  // automatic gearbox, braked, the starter held (the test unit answers no channel: its engine
-  // never runs).
+  // chassis's gearbox not automatic (the driver changes gears himself), braked, the starter
+  // held (the test unit answers no channel: its engine never runs).
   Tick();
   EXPECT_EQ(Commands(), (std::vector<std::vector<double>>{{CH_USER_DRIVER, 1},
-                                                          {CH_AUTO_GEARBOX, 1},
+                                                          {CH_AUTO_GEARBOX, 0},
                                                           {CH_THROTTLE, 0},
                                                           {CH_BRAKE, 1},
                                                           {CH_LEFT_DRIVE, 1},

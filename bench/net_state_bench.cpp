@@ -1,0 +1,167 @@
+// A network battle's state traffic: 20 player's tanks driving in columns and 40 soldiers walking
+// on the demo level's ground (battle_world.h), the source of the battle (object mode 2), packed
+// ten times a second into state packets as the host's network object sends them (each record
+// coded against the one before it, the names and whole records every 2 s), and unpacked into a
+// second world of the same units that follows (mode 1).
+//
+// For 2 to 8 players: the bytes per second each player receives, the same records as raw bytes
+// (what sending every record whole would cost), the host's CPU per network tick (packing and
+// coding; the packet goes to each player as the same bytes), the host's upload for all players,
+// and a player's CPU to take a packet. The goal is at most 32 kB/s per player. After the run the
+// largest distance between a unit in the two worlds is printed: the follower shows the source.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle_world.h"
+#include "bench_cpu_time.h"
+#include "bench_scratch.h"
+#include "net/t_game_packet.h"
+#include "net/t_state_receiver.h"
+#include "net/t_state_sender.h"
+
+namespace {
+
+using bench::CpuSeconds;
+using physic_fakes::t_battle_world;
+
+constexpr int TANKS = 20;
+constexpr int SOLDIERS = 40;
+constexpr int TICKS_PER_PACKET = 4;  // physics ticks of 0.025 s: ten packets a second
+constexpr int PACKETS_PER_SECOND = 10;
+constexpr uint32_t ROSTER_EVERY = 20;
+constexpr int WARM_UP = 40;
+
+struct t_side {
+  std::unique_ptr<t_battle_world> world;
+  std::vector<std::string> roster;
+};
+
+// A world of the same units at the same places; false when it cannot be made.
+bool MakeSide(t_side& side, const char* name, uint32_t mode) {
+  side.world = std::make_unique<t_battle_world>(bench::ScratchFolder(std::string(name) + "_bin"),
+                                                bench::ScratchFolder(std::string(name) + "_level"), false,
+                                                std::vector<physic_fakes::t_battle_building>{});
+  t_battle_world& w = *side.world;
+  if (!w.error.empty()) return false;
+  for (int i = 0; i < TANKS; ++i) {
+    const float x = static_cast<float>(i % 2) * 12.0f - 6.0f, z = static_cast<float>(i / 2) * 20.0f - 100.0f;
+    if (!w.Tank("tank" + std::to_string(i), x, z, (i % 2) ? 3.14159f : 0.0f, 1.0f, i % 4 == 0 ? 0.6f : 1.0f))
+      return false;
+  }
+  for (int i = 0; i < SOLDIERS; ++i) {
+    const float x = 40.0f + static_cast<float>(i % 8) * 5.0f, z = static_cast<float>(i / 8) * 5.0f - 10.0f;
+    if (!w.Soldier("soldier" + std::to_string(i), x, z, x - 60.0f, z + 40.0f)) return false;
+  }
+  w.Join();
+  for (const char* service : {"i_landman:landman", "i_floraman:floraman", "i_coldet:coldet"})
+    side.roster.push_back(service);
+  for (h_tracked* t : w.tanks) side.roster.push_back(t->GetName());
+  for (h_human* s : w.soldiers) side.roster.push_back(s->GetName());
+  for (const std::string& name : side.roster)
+    if (h_object* o = w.Find<h_object>(name)) {
+      t_msg_data m = t_msg_data::One(mode);
+      o->Message(MSG_SET_MODE, &m);
+    }
+  return true;
+}
+
+void BM_NetStatePerPlayer(benchmark::State& state) {
+  const int players = static_cast<int>(state.range(0));
+  t_side host, player;
+  if (!MakeSide(host, "host", 2) || !MakeSide(player, "player", 1)) {
+    state.SkipWithError("the battle worlds are not made");
+    return;
+  }
+  for (int k = 0; k < WARM_UP; ++k) {
+    host.world->Tick();
+    player.world->Tick();
+  }
+  outside::t_state_sender sender;
+  outside::t_state_receiver receiver;
+  std::vector<h_object*> objects;
+  for (const std::string& name : host.roster) objects.push_back(host.world->Find<h_object>(name));
+  auto find = [&](const std::string& name) { return player.world->Find<h_object>(name); };
+  uint32_t sequence = 0;
+  double pack_cpu = 0, take_cpu = 0, bytes = 0, raw = 0;
+  size_t refused = 0;
+  std::vector<uint8_t> packet;
+  for (auto _ : state) {
+    for (int k = 0; k < TICKS_PER_PACKET; ++k) {
+      host.world->Tick();
+      player.world->Tick();
+    }
+    packet.clear();
+    const double c0 = CpuSeconds();
+    raw += static_cast<double>(sender.pack(objects, sequence % ROSTER_EVERY == 0 ? &host.roster : nullptr, sequence,
+                                           0.1f * static_cast<float>(sequence), packet));
+    const double c1 = CpuSeconds();
+    // Each player's copy of the packet, as the session queues it for his connection.
+    for (int p = 1; p < players; ++p) {
+      std::vector<uint8_t> copy(packet);
+      benchmark::DoNotOptimize(copy.data());
+    }
+    pack_cpu += CpuSeconds() - c0;
+    bytes += static_cast<double>(packet.size());
+    const double c2 = CpuSeconds();
+    std::string why;
+    if (!receiver.take(packet.data(), packet.size(), find, &why)) ++refused;
+    take_cpu += CpuSeconds() - c2;
+    benchmark::DoNotOptimize(c1);
+    ++sequence;
+  }
+  double worst = 0;
+  for (size_t i = 0; i < host.world->tanks.size(); ++i)
+    worst =
+        std::max<double>(worst, (host.world->tanks[i]->hull.position - player.world->tanks[i]->hull.position).length());
+  for (size_t i = 0; i < host.world->soldiers.size(); ++i) {
+    t_vec3 a, b;
+    host.world->soldiers[i]->get_position(&a);
+    player.world->soldiers[i]->get_position(&b);
+    worst = std::max<double>(worst, (a - b).length());
+  }
+  // What one more packet holds, by kind of object: the records' bytes and their coded bytes
+  // (after the comparison: the host runs ahead of the player here).
+  {
+    std::vector<uint8_t> probe;
+    for (int k = 0; k < TICKS_PER_PACKET; ++k) host.world->Tick();
+    outside::t_game_state parsed;
+    sender.pack(objects, nullptr, sequence, 0.0f, probe);
+    std::string why;
+    if (outside::ReadGameState(probe.data(), probe.size(), parsed, &why)) {
+      std::map<std::string, std::pair<size_t, size_t>> kinds;
+      for (size_t i = 0; i < parsed.blocks.size(); ++i) {
+        const std::string kind = host.roster[i].substr(0, host.roster[i].find(':'));
+        kinds[kind].first += parsed.blocks[i].size;
+        kinds[kind].second += parsed.blocks[i].coded_size;
+      }
+      for (const auto& [kind, sizes] : kinds)
+        std::printf("  %s: records %zu bytes, coded %zu bytes a packet\n", kind.c_str(), sizes.first, sizes.second);
+    }
+  }
+  const double packets = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  const double per_player = bytes / packets * PACKETS_PER_SECOND;
+  state.counters["bytes_per_s_per_player"] = per_player;
+  state.counters["raw_bytes_per_s"] = raw / packets * PACKETS_PER_SECOND;
+  state.counters["host_upload_bytes_per_s"] = per_player * (players - 1);
+  state.counters["host_ms_per_net_tick"] = pack_cpu * 1e3 / packets;
+  state.counters["player_ms_per_packet"] = take_cpu * 1e3 / packets;
+  state.counters["refused"] = static_cast<double>(refused);
+  state.counters["largest_difference_m"] = worst;
+  std::printf(
+      "%d players, %d vehicles, %d soldiers: %.0f bytes/s to each player (raw records %.0f bytes/s), host %.3f ms "
+      "a network tick, largest difference %.4f m, %zu packets refused\n",
+      players, TANKS, SOLDIERS, per_player, raw / packets * PACKETS_PER_SECOND, pack_cpu * 1e3 / packets, worst,
+      refused);
+}
+BENCHMARK(BM_NetStatePerPlayer)->Arg(2)->Arg(4)->Arg(8)->Iterations(100)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

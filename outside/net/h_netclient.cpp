@@ -1,0 +1,504 @@
+// The network object "i_netclient:netclient" of a network game's world: which computer's cache
+// it is (the host's or a player's), the session's host, the player and the number of players,
+// as the host's main menu writes them through t_msg_netclient. It runs the network battle:
+//
+// - On the host's computer (server 1) it hosts the game's session under the host's session name,
+//   sets every unit and world service to the source mode (2), and every network tick packs their
+//   state records (MSG_PACK_STATE) and sends them to all players as one state packet
+//   (t_game_packet.h). A player's command packet is applied to the host's unit when the
+//   command's seat is the one that player's user object holds; anything else from a player is
+//   dropped with a log line. A player who leaves gives his seat back to the crew.
+// - On a player's computer (server 0) it finds the host's session and joins it under the player's
+//   name, sets the same objects to the follower mode (1), unpacks each state packet of the host
+//   into them in the packet's order, and sends the player's commands (post_command) to the host.
+//
+// The session is the menu's network session service, made in this world by name
+// ("i_netclientmenu:netgame"); its events reach this object on the world's thread.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "h_factory.h"
+#include "h_unit.h"
+#include "i_netclient.h"
+#include "i_netclientmenu.h"
+#include "i_objman.h"
+#include "i_physprior.h"
+#include "net.h"
+#include "t_field_list.h"
+#include "t_game_packet.h"
+#include "t_menu_records.h"
+#include "t_state_receiver.h"
+#include "t_state_sender.h"
+#include "ui/t_player_bindings.h"
+
+namespace {
+
+using outside::t_game_command;
+
+constexpr const char* SESSION = "i_netclientmenu:netgame";
+constexpr const char* PHYSPRIOR = "i_physprior:physprior";
+constexpr const char* GROUP = "netgame";
+// The world services whose changes travel (craters, ground paint, felled plants, shells), before
+// the units of the group "tech" (vehicles and soldiers).
+constexpr const char* SERVICES[] = {"i_landman:landman", "i_matman:matman", "i_floraman:floraman", "i_coldet:coldet",
+                                    "i_shellphys:shellphys"};
+constexpr const char* UNITS_GROUP = "tech";
+
+constexpr uint32_t MODE_SOURCE = 2;
+constexpr uint32_t MODE_FOLLOWER = 1;
+// The network tick: ten state packets a second; a packet that names the objects (and codes
+// against nothing) every two seconds, so that a player who missed one is back in step by then.
+constexpr float NET_TICK = 0.1f;
+constexpr uint32_t ROSTER_EVERY = 20;
+// A state packet not handed to a player's connection within this time is dropped for him: a
+// player who falls behind misses packets and catches up at the next roster, he does not hold
+// the host up.
+constexpr float SEND_TIMEOUT = 1.0f;
+constexpr float RETRY_SECONDS = 1.0f;
+constexpr float REPORT_EVERY = 5.0f;  // seconds of the host's game time between the units' lines
+constexpr size_t MAX_QUEUED_COMMANDS = outside::GAME_MAX_COMMANDS;
+
+class h_netclient final : public i_netclient {
+ public:
+  explicit h_netclient(t_create_ctx* ctx) : i_netclient(ctx->objman, "i_netclient:" + ctx->instance, OF_CACHED) {
+    LoadFields(ctx);
+    static const t_handler_entry table[] = {
+        {MSG_GET_EDIT, Handler(&h_netclient::OnGetEdit), 0},
+        {MSG_SET_EDIT, Handler(&h_netclient::OnSetEdit), 0},
+        {MSG_LINK, Handler(&h_netclient::OnLink), 0},
+        {MSG_TICK, Handler(&h_netclient::OnTick), 0},
+        {MSG_NET_PACKET, Handler(&h_netclient::OnNetPacket), 0},
+    };
+    AddHandlers(table, std::size(table));
+  }
+
+  int32_t is_replica() override { return m_server == 0 && m_players > 0 ? 1 : 0; }
+
+  void post_command(uint32_t seat, int32_t channel, const t_unit_value& value) override {
+    // The queue leaves whole at the next tick, one seat a packet. Before the host is joined it
+    // waits (the seat's taking comes first and must reach the host), up to its bound.
+    if (!m_commands.empty() && seat != m_command_seat) {
+      if (m_stage == t_stage::JOINED)
+        SendCommands();
+      else
+        m_commands.clear();
+    }
+    if (m_commands.size() >= MAX_QUEUED_COMMANDS) {
+      if (m_stage != t_stage::JOINED) return;
+      SendCommands();
+    }
+    m_command_seat = seat;
+    m_commands.push_back(t_game_command{channel, value});
+  }
+
+ protected:
+  void DescribeFields(t_field_list& f) override {
+    f.str("net cache", m_net_cache, 260)
+        .u32("server", m_server)
+        .u32("active", m_active)
+        .str("host", m_host, 260)
+        .str("player", m_player, 260)
+        .u32("players", m_players);
+  }
+
+ private:
+  enum class t_stage { IDLE, HOSTING, LOOKING, JOINED };
+
+  int32_t OnGetEdit(t_msg* msg) {
+    auto* record = AsRecord<t_msg_netclient>(msg);
+    if (!record) return 1;
+    record->net_cache = m_net_cache;
+    record->server = m_server;
+    record->active = m_active;
+    record->host_name = m_host;
+    record->player = m_player;
+    record->players = m_players;
+    return 0;
+  }
+
+  int32_t OnSetEdit(t_msg* msg) {
+    auto* record = AsRecord<t_msg_netclient>(msg);
+    if (!record) return 1;
+    m_net_cache = record->net_cache;
+    m_server = record->server;
+    m_active = record->active;
+    m_host = record->host_name;
+    m_player = record->player;
+    m_players = record->players;
+    return 0;
+  }
+
+  // Joins the physics scheduler's ticks under a group of its own.
+  int32_t OnLink(t_msg*) {
+    h_object* found = Find(PHYSPRIOR);
+    if (auto* physprior = dynamic_cast<i_physprior*>(found)) {
+      const std::string group = GROUP;
+      physprior->add_group(&group);
+      if (m_owner) m_owner->AddToGroup(this, GROUP);
+    }
+    return 0;
+  }
+
+  // ---- the tick -------------------------------------------------------------------------------
+
+  int32_t OnTick(t_msg* msg) {
+    t_msg_data* data = AsData(msg, 1);
+    if (!data) return 1;
+    const float dt = data->GetFloat(0);
+    if (!(dt >= 0.0f) || !std::isfinite(dt) || m_players == 0 || m_host.empty()) return 0;
+    m_clock += dt;
+    if (!m_started) Start();
+    if (i_netclientmenu* session = Session()) {
+      t_msg_data tick = t_msg_data::Float(dt);
+      session->Message(MSG_TICK, &tick);  // its events, our packets among them, arrive now
+    }
+    if (m_server)
+      HostTick(dt);
+    else
+      PlayerTick();
+    return 0;
+  }
+
+  void Start() {
+    m_started = true;
+    m_stage = t_stage::IDLE;
+    Roster(m_roster);
+    for (const std::string& name : m_roster) SetMode(name);
+    Log(std::string("net: ") + (m_server ? "host" : "player") + " " + m_player + " of " + std::to_string(m_players) +
+        " players, host " + m_host + ": " + std::to_string(m_roster.size()) + " objects " +
+        (m_server ? "are the battle's source" : "follow the host"));
+  }
+
+  void SetMode(const std::string& name) {
+    if (h_object* object = Find(name)) {
+      t_msg_data mode = t_msg_data::One(m_server ? MODE_SOURCE : MODE_FOLLOWER);
+      object->Message(MSG_SET_MODE, &mode);
+    }
+  }
+
+  // The objects whose state travels, in packing order: the services there are, then the units.
+  void Roster(std::vector<std::string>& out) {
+    out.clear();
+    for (const char* name : SERVICES)
+      if (Find(name)) out.emplace_back(name);
+    if (!m_owner) return;
+    t_strings units;
+    m_owner->ListObjects(units, UNITS_GROUP);
+    std::sort(units.begin(), units.end());
+    for (const std::string& name : units)
+      if (name.size() <= 255 && dynamic_cast<h_unit*>(Find(name))) out.push_back(name);
+  }
+
+  // The session service of this world, made at the first need.
+  i_netclientmenu* Session() {
+    if (auto* session = dynamic_cast<i_netclientmenu*>(Find(SESSION))) return session;
+    if (!m_owner || m_session_failed) return nullptr;
+    t_msg_create create(SESSION, nullptr, nullptr, 0);
+    if (m_owner->Message(MSG_CREATE, &create) != 0 || !dynamic_cast<i_netclientmenu*>(create.created)) {
+      m_session_failed = true;
+      Log("net: no network session service in this world: the game runs alone");
+      return nullptr;
+    }
+    return dynamic_cast<i_netclientmenu*>(create.created);
+  }
+
+  // The name the session service adds the computer's name to (and, for the host, "_host").
+  static std::string ShortName(std::string name, bool host) {
+    const std::string computer = plat::computer_name() + "_";
+    if (name.compare(0, computer.size(), computer) == 0) name.erase(0, computer.size());
+    if (host && name.size() > 5 && name.compare(name.size() - 5, 5, "_host") == 0) name.erase(name.size() - 5);
+    return name;
+  }
+
+  // ---- host -----------------------------------------------------------------------------------
+
+  void HostTick(float dt) {
+    i_netclientmenu* session = Session();
+    if (!session) return;
+    if (m_stage == t_stage::IDLE) {
+      if (m_clock < m_retry_at) return;
+      // The players the game was started with, and no one else: a join into the running game
+      // is refused (the joining menu says it cannot connect).
+      std::list<std::string> players{m_host};
+      t_strings objects;
+      if (m_owner) m_owner->ListObjects(objects, nullptr);
+      for (const std::string& name : objects)
+        if (name.compare(0, 7, "i_user:") == 0 && name != "i_user:user") players.push_back(name.substr(7));
+      session->accept_only(&players);
+      std::string name;
+      if (session->make_host(ShortName(m_host, true), &name) != 0) {
+        m_retry_at = m_clock + RETRY_SECONDS;
+        Log("net: hosting failed, trying again");
+        return;
+      }
+      m_stage = t_stage::HOSTING;
+      Log("net: hosting " + name);
+    }
+    WatchPlayers(*session);
+    m_net_clock += dt;
+    if (m_net_clock + 1e-4f < NET_TICK) return;
+    m_net_clock = std::max(0.0f, m_net_clock - NET_TICK);
+    SendState(*session);
+  }
+
+  // A player who leaves gives his seat back to the crew; one who comes gets the names at once.
+  void WatchPlayers(i_netclientmenu& session) {
+    std::list<std::string> now;
+    session.list_players(&now);
+    for (const std::string& gone : m_players_seen)
+      if (std::find(now.begin(), now.end(), gone) == now.end()) ReleaseSeat(gone);
+    for (const std::string& come : now)
+      if (std::find(m_players_seen.begin(), m_players_seen.end(), come) == m_players_seen.end()) {
+        m_send_roster = true;
+        if (come != m_host) Log("net: " + come + " joined");
+      }
+    m_players_seen.assign(now.begin(), now.end());
+  }
+
+  void ReleaseSeat(const std::string& player) {
+    h_unit* unit = nullptr;
+    uint32_t seat = 0;
+    if (!SeatOf(player, &unit, &seat)) {
+      Log("net: " + player + " left");
+      return;
+    }
+    const int32_t channel = seat == outside::PLAYER_DRIVER      ? CH_USER_DRIVER
+                            : seat == outside::PLAYER_GUNNER    ? CH_USER_GUNNER
+                            : seat == outside::PLAYER_COMMANDER ? CH_USER_COMMANDER
+                                                                : 0;
+    if (channel) {
+      t_unit_value off;
+      off.set_bool(false);
+      unit->command(channel, &off, 0);
+    }
+    Log("net: " + player + " left: his seat goes back to the crew");
+  }
+
+  void SendState(i_netclientmenu& session) {
+    std::vector<std::string> roster;
+    Roster(roster);
+    const bool roster_changed = roster != m_roster;
+    if (roster_changed) {
+      for (const std::string& name : roster)
+        if (std::find(m_roster.begin(), m_roster.end(), name) == m_roster.end()) SetMode(name);
+      m_roster = roster;
+    }
+    const bool with_roster = roster_changed || m_send_roster || m_sequence % ROSTER_EVERY == 0;
+    m_send_roster = false;
+    std::vector<h_object*> objects;
+    for (const std::string& name : m_roster) objects.push_back(Find(name));
+    m_packet.clear();
+    std::string too_long;
+    m_raw_bytes += m_sender.pack(objects, with_roster ? &m_roster : nullptr, m_sequence, m_clock, m_packet, &too_long);
+    if (!too_long.empty()) Log("net: the record of " + too_long + " is too long to send");
+    session.send(nullptr, &GetName(), m_packet.data(), static_cast<uint32_t>(m_packet.size()),
+                 NETSEND_GUARANTEED | NETSEND_NOLOOPBACK, SEND_TIMEOUT, nullptr);
+    m_bytes += m_packet.size();
+    ++m_packets;
+    if (m_clock + 1e-4f >= m_next_report) Report(m_sequence, m_clock);
+    ++m_sequence;
+  }
+
+  // ---- player ---------------------------------------------------------------------------------
+
+  void PlayerTick() {
+    i_netclientmenu* session = Session();
+    if (!session) return;
+    if (m_stage == t_stage::IDLE) {
+      if (m_clock < m_retry_at) return;
+      if (session->start_enum(ShortName(m_player, false)) != 0) {
+        m_retry_at = m_clock + RETRY_SECONDS;
+        return;
+      }
+      m_stage = t_stage::LOOKING;
+      Log("net: looking for " + m_host);
+    }
+    if (m_stage == t_stage::LOOKING) {
+      std::list<std::string> hosts;
+      session->list_hosts(&hosts);
+      if (std::find(hosts.begin(), hosts.end(), m_host) == hosts.end()) return;
+      if (session->connect(m_host, ShortName(m_player, false)) != 0) {
+        Log("net: joining " + m_host + " failed, trying again");
+        session->uninit();
+        m_stage = t_stage::IDLE;
+        m_retry_at = m_clock + RETRY_SECONDS;
+        return;
+      }
+      m_stage = t_stage::JOINED;
+      Log("net: joined " + m_host);
+    }
+    SendCommands();
+  }
+
+  void SendCommands() {
+    if (m_commands.empty() || m_stage != t_stage::JOINED) return;
+    i_netclientmenu* session = Session();
+    if (!session) return;
+    m_packet.clear();
+    outside::WriteGameCommands(m_packet, m_command_seat, m_commands);
+    session->send(&m_host, &GetName(), m_packet.data(), static_cast<uint32_t>(m_packet.size()), NETSEND_GUARANTEED,
+                  0.0f, nullptr);
+    m_bytes += m_packet.size();
+    m_commands.clear();
+  }
+
+  // ---- packets --------------------------------------------------------------------------------
+
+  int32_t OnNetPacket(t_msg* msg) {
+    auto* packet = AsRecord<t_msg_net_packet>(msg);
+    if (!packet || (!packet->data && packet->data_size)) return 1;
+    const uint8_t kind = outside::GamePacketKind(packet->data, packet->data_size);
+    const std::string from = packet->sender_name.empty() ? "an unnamed player" : packet->sender_name;
+    if (kind == outside::GAME_STATE) {
+      if (m_server || !packet->from_host)
+        Drop(from, "a state packet from a player who is not the host");
+      else
+        TakeState(packet->data, packet->data_size);
+    } else if (kind == outside::GAME_COMMANDS) {
+      if (!m_server)
+        Drop(from, "commands reach only the host");
+      else
+        TakeCommands(from, packet->data, packet->data_size);
+    } else {
+      Drop(from, "not a game packet");
+    }
+    return 0;
+  }
+
+  void Drop(const std::string& from, const std::string& why) { Log("net: dropped a packet from " + from + ": " + why); }
+
+  void TakeState(const uint8_t* data, size_t size) {
+    std::string why;
+    const bool was_in_step = m_receiver.in_step();
+    const bool taken = m_receiver.take(
+        data, size, [this](const std::string& name) { return Find(name); }, &why,
+        [](h_object* object) {
+          t_msg_data mode = t_msg_data::One(MODE_FOLLOWER);
+          if (object) object->Message(MSG_SET_MODE, &mode);
+        });
+    if (!taken) {
+      // One line for a run of packets that wait for the next names.
+      if (was_in_step || why.find("waiting") == std::string::npos) Drop(m_host, why);
+      return;
+    }
+    m_roster = m_receiver.roster();
+    m_bytes += size;
+    ++m_packets;
+    if (m_receiver.time() + 1e-4f >= m_next_report) Report(m_receiver.sequence(), m_receiver.time());
+  }
+
+  // The player's user object in this world: his vehicle and seat.
+  bool SeatOf(const std::string& player, h_unit** unit, uint32_t* seat) {
+    h_object* user = Find("i_user:" + player);
+    t_msg_user record;
+    if (!user || user->Message(MSG_GET_EDIT, &record) != 0 || record.vehicle.empty() || record.seat.empty())
+      return false;
+    *unit = dynamic_cast<h_unit*>(Find(record.vehicle));
+    *seat = outside::SeatFromName(record.seat);
+    return *unit != nullptr;
+  }
+
+  void TakeCommands(const std::string& from, const uint8_t* data, size_t size) {
+    outside::t_game_commands commands;
+    std::string why;
+    if (!outside::ReadGameCommands(data, size, commands, &why)) {
+      Drop(from, "commands " + why);
+      return;
+    }
+    h_unit* unit = nullptr;
+    uint32_t seat = 0;
+    if (!SeatOf(from, &unit, &seat)) {
+      Drop(from, "commands from a player who holds no seat");
+      return;
+    }
+    if (commands.seat != seat) {
+      Drop(from,
+           "commands for seat " + std::to_string(commands.seat) + ", the player holds seat " + std::to_string(seat));
+      return;
+    }
+    for (const t_game_command& c : commands.commands)
+      if (!outside::SeatSendsChannel(seat, c.channel)) {
+        Drop(from, "channel " + std::to_string(c.channel) + " is not his seat's");
+        return;
+      }
+    for (const t_game_command& c : commands.commands) {
+      t_unit_value v = c.value;
+      unit->command(c.channel, &v, 0);
+    }
+  }
+
+  // ---- reports --------------------------------------------------------------------------------
+
+  // Each unit's place, strength and live crew at the host's game time, on both sides (so two
+  // logs can be laid side by side), and what the network carried.
+  void Report(uint32_t sequence, float time) {
+    while (m_next_report <= time + 1e-4f) m_next_report += REPORT_EVERY;
+    char line[256];
+    const double seconds = std::max(static_cast<double>(m_clock), 1e-3);
+    if (m_server)
+      std::snprintf(
+          line, sizeof line,
+          "net: tick %u at %.2f s: %zu packets, %.0f bytes/s to each player (the records whole: %.0f bytes/s)",
+          sequence, static_cast<double>(time), m_packets, static_cast<double>(m_bytes) / seconds,
+          static_cast<double>(m_raw_bytes) / seconds);
+    else
+      std::snprintf(line, sizeof line, "net: tick %u at %.2f s: %zu packets, %.0f bytes/s from the host", sequence,
+                    static_cast<double>(time), m_packets, static_cast<double>(m_bytes) / seconds);
+    Log(line);
+    for (const std::string& name : m_roster) {
+      auto* unit = dynamic_cast<h_unit*>(Find(name));
+      if (!unit) continue;
+      t_vec3 at;
+      unit->get_position(&at);
+      std::snprintf(line, sizeof line, "net: tick %u unit %s at (%.3f, %.3f, %.3f) strength %.4f crew %d", sequence,
+                    name.c_str(), static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
+                    static_cast<double>(unit->get_strength()), unit->is_alive());
+      Log(line);
+    }
+  }
+
+  h_object* Find(const std::string& name) const {
+    h_object* found = nullptr;
+    return m_owner && m_owner->FindObject(name, &found) == 0 ? found : nullptr;
+  }
+
+  std::string m_net_cache;
+  uint32_t m_server = 0;
+  uint32_t m_active = 0;
+  std::string m_host;
+  std::string m_player;
+  uint32_t m_players = 0;
+
+  bool m_started = false;
+  bool m_session_failed = false;
+  t_stage m_stage = t_stage::IDLE;
+  float m_clock = 0;
+  float m_retry_at = 0;
+  float m_net_clock = 0;
+  float m_next_report = REPORT_EVERY;
+  std::vector<std::string> m_roster;
+  std::vector<std::string> m_players_seen;
+  std::vector<uint8_t> m_packet;
+  // Host: the state's coder and the sequence of the next state packet.
+  outside::t_state_sender m_sender;
+  uint32_t m_sequence = 0;
+  bool m_send_roster = true;
+  // Player: the state's decoder.
+  outside::t_state_receiver m_receiver;
+  std::vector<t_game_command> m_commands;
+  uint32_t m_command_seat = 0;
+  size_t m_bytes = 0;
+  size_t m_raw_bytes = 0;
+  size_t m_packets = 0;
+};
+
+h_object* CreateNetclient(t_create_ctx* ctx) { return new h_netclient(ctx); }
+
+}  // namespace
+
+REGISTER_CLASS("i_netclient", CreateNetclient);

@@ -1,0 +1,75 @@
+// The payloads a network game's object "i_netclient:netclient" sends to its peers' objects of the
+// same name, inside the session service's object packets. Little-endian, no padding:
+//
+//   u32 magic GAME_PACKET_MAGIC, u8 kind, then by kind:
+//   GAME_STATE (host -> clients), one a network tick:
+//     u32 sequence (one more each tick), f32 the host's game time, u8 flags (bit 0: roster),
+//     u16 object count n;
+//     with a roster: n times { u8 length, the object's full name };
+//     n times { varint record size, varint coded size, the coded record (t_state_delta.h) }.
+//     A record is the object's MSG_PACK_STATE record, coded against the one the same object had
+//     in the previous state packet; a packet with a roster codes against nothing (zeros) and
+//     names the objects, in the order the records follow, for the packets after it.
+//   GAME_COMMANDS (client -> host): u8 seat, u16 count, count times { i32 channel, u32 value[4],
+//     u32 type } (the t_unit_value of the channel).
+//
+// Varints are unsigned LEB128 of at most five bytes. Everything read is bounded by the limits
+// below; a payload that breaks a rule is refused whole, with the reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "t_unit_records.h"
+
+namespace outside {
+
+inline constexpr uint32_t GAME_PACKET_MAGIC = 0x31474E46;  // "FNG1"
+inline constexpr uint8_t GAME_STATE = 1;
+inline constexpr uint8_t GAME_COMMANDS = 2;
+inline constexpr uint8_t GAME_STATE_ROSTER = 1;
+
+inline constexpr size_t GAME_MAX_OBJECTS = 4096;
+inline constexpr size_t GAME_MAX_RECORD = 256u << 10;  // one object's record
+inline constexpr size_t GAME_MAX_STATE = 8u << 20;     // the records of one packet together
+inline constexpr size_t GAME_MAX_COMMANDS = 256;
+
+struct t_game_command {
+  int32_t channel = 0;
+  t_unit_value value;
+};
+
+// A parsed state packet; the coded blocks point into the payload it was read from.
+struct t_game_state {
+  struct t_block {
+    const uint8_t* coded = nullptr;
+    size_t coded_size = 0;
+    size_t size = 0;
+  };
+  uint32_t sequence = 0;
+  float time = 0;
+  bool roster = false;
+  std::vector<std::string> names;  // with a roster
+  std::vector<t_block> blocks;
+};
+
+struct t_game_commands {
+  uint32_t seat = 0;
+  std::vector<t_game_command> commands;
+};
+
+// The kind of a payload (GAME_STATE, GAME_COMMANDS), or 0 when it is not a game packet.
+uint8_t GamePacketKind(const uint8_t* data, size_t size);
+
+// Writers. The state's records are already coded; `names` is empty without a roster.
+void WriteGameState(std::vector<uint8_t>& out, uint32_t sequence, float time, const std::vector<std::string>& names,
+                    const std::vector<std::vector<uint8_t>>& coded, const std::vector<size_t>& sizes);
+void WriteGameCommands(std::vector<uint8_t>& out, uint32_t seat, const std::vector<t_game_command>& commands);
+
+// Readers: true when the payload is whole and within the limits; false with *error set.
+bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::string* error);
+bool ReadGameCommands(const uint8_t* data, size_t size, t_game_commands& out, std::string* error);
+
+}  // namespace outside

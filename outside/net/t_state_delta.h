@@ -1,0 +1,31 @@
+// The byte coder of a network game's state packets: an object's new state record is sent as its
+// difference from the record the receiver already holds (the XOR of the two, the older one taken
+// as zeros past its end), coded in groups of eight bytes:
+//
+//   mask byte m, then the bytes of the group whose bit in m is set (bit i: byte i), in order;
+//   a mask of 0 is followed by one more byte k: k further all-zero groups follow (0..255).
+//
+// A record that did not change costs two bytes for every 2048 of its length; a float that moved a
+// little costs the two or three low bytes that changed. The last group of a record may be short:
+// only the bits of bytes inside the record may be set.
+//
+// Decoding is outside input: a coded block that runs past its end, sets a bit past the record's
+// length or leaves bytes over is refused whole, and nothing is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace outside {
+
+// Appends the coded difference of `now` from `before` to `out`.
+void EncodeStateDelta(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, std::vector<uint8_t>& out);
+
+// Decodes a block of `coded_size` bytes into a record of `size` bytes, XORed onto `before`
+// (zeros past its end). True with `now` set on success; false, `now` untouched, when the block
+// does not decode to exactly `size` bytes.
+bool DecodeStateDelta(const std::vector<uint8_t>& before, const uint8_t* coded, size_t coded_size, size_t size,
+                      std::vector<uint8_t>& now);
+
+}  // namespace outside

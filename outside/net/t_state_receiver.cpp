@@ -1,0 +1,62 @@
+// A player's side of a network game's state.
+#include "t_state_receiver.h"
+
+#include "t_game_packet.h"
+#include "t_state_buffer.h"
+#include "t_state_delta.h"
+
+namespace outside {
+
+bool t_state_receiver::take(const uint8_t* data, size_t size, const t_find& find, std::string* why,
+                            const std::function<void(h_object*)>& named) {
+  auto fail = [&](const std::string& text) {
+    if (why) *why = text;
+    return false;
+  };
+  t_game_state state;
+  std::string error;
+  if (!ReadGameState(data, size, state, &error)) return fail("state packet " + error);
+  const std::string which = "state packet " + std::to_string(state.sequence);
+  if (state.roster) {
+    for (const std::string& name : state.names)
+      if (!find(name)) {
+        m_in_step = false;
+        return fail(which + " names " + name + ", unknown here");
+      }
+  } else if (!m_in_step || state.sequence != m_sequence + 1 || state.blocks.size() != m_roster.size()) {
+    const bool was = m_in_step;
+    m_in_step = false;
+    return fail(which + (was ? " out of step after " + std::to_string(m_sequence) : std::string(" before the names")) +
+                ": waiting for the next names");
+  }
+  // Every record is decoded before any is taken: a packet is taken whole or not at all.
+  static const std::vector<uint8_t> nothing;
+  std::vector<std::vector<uint8_t>> records(state.blocks.size());
+  for (size_t i = 0; i < state.blocks.size(); ++i) {
+    const t_game_state::t_block& block = state.blocks[i];
+    const std::vector<uint8_t>& before = state.roster ? nothing : m_received[i];
+    if (!DecodeStateDelta(before, block.coded, block.coded_size, block.size, records[i])) {
+      m_in_step = false;
+      return fail(which + ": record " + std::to_string(i) + " does not decode");
+    }
+  }
+  if (state.roster) {
+    m_roster = std::move(state.names);
+    if (named)
+      for (const std::string& name : m_roster) named(find(name));
+  }
+  m_received = records;
+  for (size_t i = 0; i < records.size(); ++i) {
+    h_object* object = find(m_roster[i]);
+    if (!object) continue;  // gone here since the names came
+    t_state_buffer buffer(std::move(records[i]));
+    t_msg_data unpack = t_msg_data::One(reinterpret_cast<uintptr_t>(&buffer));
+    object->Message(MSG_UNPACK_STATE, &unpack);
+  }
+  m_sequence = state.sequence;
+  m_time = state.time;
+  m_in_step = true;
+  return true;
+}
+
+}  // namespace outside

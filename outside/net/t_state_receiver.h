@@ -1,0 +1,42 @@
+// A player's side of a network game's state: each state packet of the host is checked whole,
+// decoded against the records of the packet before it and unpacked into the objects it names
+// (MSG_UNPACK_STATE), in the packet's order. Packets follow each other by their sequence; after
+// a packet that was lost or refused, the ones that code against it are refused too, until the
+// next packet that names the objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "h_object.h"
+
+namespace outside {
+
+class t_state_receiver {
+ public:
+  // Finds an object of this world by its full name (null when there is none).
+  using t_find = std::function<h_object*(const std::string&)>;
+
+  // Takes a state packet's payload. True when it was unpacked; false with *why set when it was
+  // dropped (nothing of it was unpacked then). `named` is called for each object of a packet that
+  // names them, before anything is unpacked (a follower's mode is set there).
+  bool take(const uint8_t* data, size_t size, const t_find& find, std::string* why,
+            const std::function<void(h_object*)>& named = nullptr);
+
+  const std::vector<std::string>& roster() const { return m_roster; }
+  uint32_t sequence() const { return m_sequence; }
+  float time() const { return m_time; }
+  bool in_step() const { return m_in_step; }
+
+ private:
+  std::vector<std::string> m_roster;
+  std::vector<std::vector<uint8_t>> m_received;  // the records of the last packet, by roster place
+  uint32_t m_sequence = 0;
+  float m_time = 0;
+  bool m_in_step = false;
+};
+
+}  // namespace outside

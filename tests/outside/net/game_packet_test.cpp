@@ -1,0 +1,176 @@
+// A network game's state and command packets: the delta coder gives back the record it was given
+// from any older one, costs little for records that barely changed, and refuses coded blocks that
+// run short, run over or write past the record; the packet readers take back what the writers
+// wrote and refuse every payload cut short or stretched.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/t_game_packet.h"
+#include "net/t_state_delta.h"
+
+namespace game_packet_test {
+namespace {
+
+using outside::DecodeStateDelta;
+using outside::EncodeStateDelta;
+
+std::vector<uint8_t> Floats(std::initializer_list<float> values) {
+  std::vector<uint8_t> out(values.size() * 4);
+  size_t at = 0;
+  for (float f : values) {
+    std::memcpy(out.data() + at, &f, 4);
+    at += 4;
+  }
+  return out;
+}
+
+std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
+  std::vector<uint8_t> out(n);
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    out[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  return out;
+}
+
+TEST(StateDeltaTest, EveryRecordComesBackFromEveryOlderOne) {
+  const std::vector<uint8_t> empty;
+  const std::vector<uint8_t> moved_before = Floats({10.0f, 2.0f, -3.5f, 0.0f, 1.0f});
+  const std::vector<uint8_t> moved_after = Floats({10.01f, 2.0f, -3.49f, 0.0f, 1.0f});
+  struct t_case {
+    const char* what;
+    std::vector<uint8_t> before, now;
+  };
+  const t_case cases[] = {
+      {"nothing from nothing", empty, empty},
+      {"a record from nothing", empty, Pattern(340, 1)},
+      {"an unchanged record", Pattern(340, 2), Pattern(340, 2)},
+      {"a moved record", moved_before, moved_after},
+      {"a longer record (an event added)", Pattern(100, 3), Pattern(157, 3)},
+      {"a shorter record (the event gone)", Pattern(157, 4), Pattern(100, 4)},
+      {"a record over 2048 unchanged groups", std::vector<uint8_t>(20000, 7), std::vector<uint8_t>(20000, 7)},
+      {"a record whose last group is short", Pattern(13, 5), Pattern(13, 6)},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> coded;
+    EncodeStateDelta(c.before, c.now, coded);
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(DecodeStateDelta(c.before, coded.data(), coded.size(), c.now.size(), back));
+    EXPECT_EQ(back, c.now);
+  }
+}
+
+TEST(StateDeltaTest, UnchangedAndSlightlyMovedRecordsCostLittle) {
+  std::vector<uint8_t> coded;
+  const std::vector<uint8_t> same = Pattern(340, 9);
+  EncodeStateDelta(same, same, coded);
+  EXPECT_EQ(coded.size(), 2u);  // one empty group and a run of the other 42
+  coded.clear();
+  EncodeStateDelta(Floats({100.0f, 5.0f, 100.0f}), Floats({100.001f, 5.0f, 100.002f}), coded);
+  EXPECT_LT(coded.size(), 12u);
+}
+
+TEST(StateDeltaTest, BrokenBlocksAreRefusedAndChangeNothing) {
+  const std::vector<uint8_t> before = Pattern(16, 1), now = Pattern(16, 2);
+  std::vector<uint8_t> coded;
+  EncodeStateDelta(before, now, coded);
+  std::vector<uint8_t> out = {42};
+  struct t_case {
+    const char* what;
+    std::vector<uint8_t> block;
+    size_t size;
+  };
+  std::vector<uint8_t> extra = coded;
+  extra.push_back(0);
+  const t_case cases[] = {
+      {"cut short", std::vector<uint8_t>(coded.begin(), coded.end() - 1), 16},
+      {"bytes over", extra, 16},
+      {"a record longer than the block tells", coded, 24},
+      {"a zero run past the record", {0, 5}, 16},
+      {"a mask bit past the record's end", {0x80, 1}, 7},
+      {"a zero mask without its run", {0}, 8},
+      {"nothing for a record that has bytes", {}, 8},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(DecodeStateDelta(before, c.block.data(), c.block.size(), c.size, out));
+    EXPECT_EQ(out, std::vector<uint8_t>{42});
+  }
+}
+
+TEST(GamePacketTest, StatePacketsComeBackAndBrokenOnesAreRefused) {
+  const std::vector<std::string> names = {"i_landman:landman", "i_ze9:tank"};
+  std::vector<std::vector<uint8_t>> coded(2);
+  EncodeStateDelta({}, Pattern(40, 1), coded[0]);
+  EncodeStateDelta({}, Pattern(340, 2), coded[1]);
+  std::vector<uint8_t> packet;
+  outside::WriteGameState(packet, 77, 12.5f, names, coded, {40, 340});
+  EXPECT_EQ(outside::GamePacketKind(packet.data(), packet.size()), outside::GAME_STATE);
+
+  outside::t_game_state state;
+  std::string why;
+  ASSERT_TRUE(outside::ReadGameState(packet.data(), packet.size(), state, &why)) << why;
+  EXPECT_EQ(state.sequence, 77u);
+  EXPECT_EQ(state.time, 12.5f);
+  EXPECT_TRUE(state.roster);
+  EXPECT_EQ(state.names, names);
+  ASSERT_EQ(state.blocks.size(), 2u);
+  std::vector<uint8_t> record;
+  ASSERT_TRUE(DecodeStateDelta({}, state.blocks[1].coded, state.blocks[1].coded_size, state.blocks[1].size, record));
+  EXPECT_EQ(record, Pattern(340, 2));
+
+  // Every cut of the packet, and the packet with a byte more, is refused with a reason.
+  for (size_t n = 0; n < packet.size(); ++n) {
+    why.clear();
+    EXPECT_FALSE(outside::ReadGameState(packet.data(), n, state, &why)) << n;
+    EXPECT_FALSE(why.empty());
+  }
+  std::vector<uint8_t> longer = packet;
+  longer.push_back(0);
+  EXPECT_FALSE(outside::ReadGameState(longer.data(), longer.size(), state, &why));
+
+  // Counts and sizes beyond the limits are refused before anything is read for them.
+  std::vector<uint8_t> many = packet;
+  const uint16_t objects = static_cast<uint16_t>(outside::GAME_MAX_OBJECTS + 1);
+  std::memcpy(many.data() + 14, &objects, 2);
+  EXPECT_FALSE(outside::ReadGameState(many.data(), many.size(), state, &why));
+  EXPECT_NE(why.find("objects"), std::string::npos);
+  std::vector<uint8_t> huge;
+  outside::WriteGameState(huge, 1, 0.0f, {}, {{0, 255}}, {outside::GAME_MAX_RECORD + 1});
+  EXPECT_FALSE(outside::ReadGameState(huge.data(), huge.size(), state, &why));
+  // A command packet is not a state packet, and neither is a stranger's payload.
+  std::vector<uint8_t> commands;
+  outside::WriteGameCommands(commands, 1, {});
+  EXPECT_FALSE(outside::ReadGameState(commands.data(), commands.size(), state, &why));
+  const uint8_t stranger[] = "LOBBY message";
+  EXPECT_EQ(outside::GamePacketKind(stranger, sizeof stranger), 0);
+}
+
+TEST(GamePacketTest, CommandPacketsComeBackAndBrokenOnesAreRefused) {
+  std::vector<outside::t_game_command> sent(2);
+  sent[0].channel = 14;
+  sent[0].value.set_float(1.0f);
+  sent[1].channel = 92;
+  sent[1].value.set_bool(true);
+  std::vector<uint8_t> packet;
+  outside::WriteGameCommands(packet, 1, sent);
+  outside::t_game_commands got;
+  std::string why;
+  ASSERT_TRUE(outside::ReadGameCommands(packet.data(), packet.size(), got, &why)) << why;
+  EXPECT_EQ(got.seat, 1u);
+  ASSERT_EQ(got.commands.size(), 2u);
+  EXPECT_EQ(got.commands[0].channel, 14);
+  EXPECT_EQ(got.commands[0].value.as_float(), 1.0f);
+  EXPECT_EQ(got.commands[1].value.type, sent[1].value.type);
+  for (size_t n = 0; n < packet.size(); ++n) EXPECT_FALSE(outside::ReadGameCommands(packet.data(), n, got, &why)) << n;
+  std::vector<uint8_t> too_many;
+  outside::WriteGameCommands(too_many, 1, std::vector<outside::t_game_command>(outside::GAME_MAX_COMMANDS + 1));
+  EXPECT_FALSE(outside::ReadGameCommands(too_many.data(), too_many.size(), got, &why));
+}
+
+}  // namespace
+}  // namespace game_packet_test
