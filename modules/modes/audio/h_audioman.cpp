@@ -211,6 +211,8 @@ plat::t_sound_root* h_audioman::get_device() {
 void h_audioman::ShutDown() {
   audio::t_audio_binding& b = audio::Binding();
   if (!b.holders.count(this)) return;
+  // The last holder says what the world made heard before the library goes.
+  if (b.holders.size() == 1 && b.root) Log(std::string("played: ") + b.root->played_files());
   audio::LetGo(this);
   m_patterns.clear();
   m_pauses.clear();
