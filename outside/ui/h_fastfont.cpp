@@ -1,4 +1,5 @@
-// The fast font, headless: the built-in 8 x 16 glyphs in one texture of the renderer's device
+// The fast font, headless: the built-in 8 x 16 glyphs (ASCII and Cyrillic, the text's bytes read
+// in code page 1251) in one texture of the renderer's device
 // (16 glyphs a row), drawn as screen-space quads, texture alpha times the colour, blended over
 // the target. A glyph cell of scale (sx, sy) is 8 sx by 16 sy pixels; characters without a
 // glyph take their cell and draw nothing.
@@ -18,7 +19,7 @@ namespace {
 
 constexpr uint32_t ATLAS_COLUMNS = 16;
 constexpr uint32_t ATLAS_WIDTH = ATLAS_COLUMNS * FONT_CELL_WIDTH;
-constexpr uint32_t ATLAS_HEIGHT = (outside::FONT_GLYPH_COUNT + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * FONT_CELL_HEIGHT;
+constexpr uint32_t ATLAS_HEIGHT = (outside::FONT_ALL_GLYPHS + ATLAS_COLUMNS - 1) / ATLAS_COLUMNS * FONT_CELL_HEIGHT;
 
 struct t_glyph_vertex {
   float x, y, z, rhw;
@@ -182,8 +183,8 @@ class h_fastfont final : public i_fastfont {
           reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch);
       for (uint32_t x = 0; x < ATLAS_WIDTH; ++x) {
         const uint32_t glyph = (y / FONT_CELL_HEIGHT) * ATLAS_COLUMNS + x / FONT_CELL_WIDTH;
-        const bool on = glyph < outside::FONT_GLYPH_COUNT &&
-                        (outside::FONT_GLYPHS[glyph][y % FONT_CELL_HEIGHT] & (0x80u >> (x % FONT_CELL_WIDTH)));
+        const uint8_t* rows = outside::font_glyph_rows(glyph);
+        const bool on = rows && (rows[y % FONT_CELL_HEIGHT] & (0x80u >> (x % FONT_CELL_WIDTH)));
         row[x] = on ? 0xFFFFFFFFu : 0x00FFFFFFu;
       }
     }
@@ -202,10 +203,10 @@ class h_fastfont final : public i_fastfont {
     v.reserve(line.size() * 6);
     for (size_t i = 0; i < line.size(); ++i) {
       const float x0 = x + cw * static_cast<float>(i), x1 = x0 + cw;
-      const uint32_t c = static_cast<uint8_t>(line[i]);
-      if (c < outside::FONT_FIRST_CHAR || c - outside::FONT_FIRST_CHAR >= outside::FONT_GLYPH_COUNT) continue;
+      const int32_t index = outside::font_glyph_index(static_cast<uint8_t>(line[i]));
+      if (index < 0) continue;
       if (clip && (x0 < static_cast<float>(clip[0]) || x1 > static_cast<float>(clip[2]))) continue;
-      const uint32_t glyph = c - outside::FONT_FIRST_CHAR;
+      const uint32_t glyph = static_cast<uint32_t>(index);
       const float u0 = static_cast<float>((glyph % ATLAS_COLUMNS) * FONT_CELL_WIDTH) / ATLAS_WIDTH;
       const float v0 = static_cast<float>((glyph / ATLAS_COLUMNS) * FONT_CELL_HEIGHT) / ATLAS_HEIGHT;
       const float u1 = u0 + static_cast<float>(FONT_CELL_WIDTH) / ATLAS_WIDTH;
