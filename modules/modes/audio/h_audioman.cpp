@@ -205,6 +205,9 @@ plat::t_sound_root* h_audioman::get_device() {
   b.notify_handle = 0;
   b.root->register_notify(&b.notify_handle);
   b.holders.insert(this);
+  // Units load their sounds as they link, before the first tick loads the vocabulary: a new root
+  // starts in the sound folder, so that their files are found there and not in the current one.
+  Folder("");
   return b.root;
 }
 
