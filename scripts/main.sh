@@ -118,6 +118,7 @@ heard_kinds() {
               else if (f ~ /^(Shell|Bullet|Crash|Metal|ExplTech|Proj)/) k = "impacts"
               else if (f ~ /^(Move|Fight|Win|Failed|Briefing|Menu)/) k = "music"
               else if (f ~ /^(Person|Die)/) k = "soldiers"
+              else if (f ~ /^(AdjCan|Rot|Antifire|GPO|Carbeep)/) k = "turrets, sights, extinguishers and horns"
               files[k] = files[k] " " f; voices[k] += $2 }
     END { for (k in files) printf "%s:%s (%d voices)\n", k, files[k], voices[k] }' | sort
 }
@@ -768,7 +769,7 @@ rm -f sound.wav
 check "sound.wav is the battle's mix (the first run's), not a later run's" test "$(sum sound.wav)" = "$battle_sound"
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
-echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map (pictures)"
+echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's shading, the battle's last frame, the editor's map (pictures)"
 echo "  out/buildingseditor.bmp  the buildings editor's view of the handed-over building (a picture)"
 echo "  out/encyc_1.bmp, out/encyc_2.bmp  the encyclopedia's first and second unit (pictures)"
 echo "  out/window_*.png  the program editor, the script-block editor and the configurator as shown on a desktop (pictures)"
