@@ -4,7 +4,8 @@
 # and the pictures of the dialogs) and the video libraries the movie player decodes with always;
 # "tests" adds the test libraries and the X server and X test library the desktop's tests drive,
 # "bench" the benchmark library, and the physics library and Mesa's software renderer the
-# benchmarks compare with; any other argument is a package name.
+# benchmarks compare with; "sounds" what scripts/make_sounds.py makes the demo's sounds with
+# (Python and the speech synthesiser); any other argument is a package name.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libsdl2-dev qt6-base-dev pkg-config libavformat-dev libavcodec-dev libswscale-dev
   libswresample-dev libavutil-dev)
@@ -12,6 +13,7 @@ for a in "$@"; do
   case "$a" in
     tests) pkgs+=(libgtest-dev libgmock-dev xvfb libxtst-dev) ;;
     bench) pkgs+=(libbenchmark-dev libbullet-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri) ;;
+    sounds) pkgs+=(python3 espeak-ng) ;;
     *) pkgs+=("$a") ;;
   esac
 done

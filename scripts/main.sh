@@ -131,6 +131,35 @@ viewsymbols() {
   echo "  $2: $result"
   return $status
 }
+# What a run made heard: the audio manager logs, when the world closes, how many voices each sound
+# file started; the files are told by kind (the names scripts/make_sounds.py gives them).
+heard_kinds() {
+  grep -hom1 'played: .*' "$1" | sed 's/^played: //' | tr ',' '\n' | awk '
+    NF == 2 { f = $1; k = "other"
+              if (f ~ /^(Dis|Careng|Turbine|Chopper|Eng|Track|move_tank|Transm)/) k = "engines and tracks"
+              else if (f ~ /_fire|_load/) k = "guns"
+              else if (f ~ /^(Shell|Bullet|Crash|Metal|ExplTech|Proj)/) k = "impacts"
+              else if (f ~ /^(Move|Fight|Win|Failed|Briefing|Menu)/) k = "music"
+              else if (f ~ /^(Person|Die)/) k = "soldiers"
+              else if (f ~ /^(AdjCan|Rot|Antifire|GPO|Carbeep)/) k = "turrets, sights, extinguishers and horns"
+              files[k] = files[k] " " f; voices[k] += $2 }
+    END { for (k in files) printf "%s:%s (%d voices)\n", k, files[k], voices[k] }' | sort
+}
+heard() {
+  if grep -q 'played: ' "$1"; then
+    heard_kinds "$1" | sed 's/^/  heard: /'
+  else
+    echo "  heard: nothing"
+  fi
+}
+# True when the run's mix held engines, guns and impacts beside the music.
+heard_battle() {
+  local kinds
+  kinds=$(heard_kinds "$1" | cut -d: -f1 | tr '\n' '|')
+  for k in "engines and tracks" guns impacts music; do
+    case "|$kinds" in *"|$k|"*) ;; *) return 1 ;; esac
+  done
+}
 
 cache=levels/level01/levpack.cd
 size=$(awk -F'[ =;]+' '/map_size/ { print $3 }' env.pd)
@@ -275,6 +304,8 @@ wrote out/materials.bmp
 wrote snapshot.bmp
 echo "  frame pictures, one every 2 s: $(ls out/frame_*.bmp 2>/dev/null | tr '\n' ' ')"
 sound
+heard run1.log
+check "the battle's mix holds engines, guns and impacts beside the music" heard_battle run1.log
 # Every later run mixes into the same sink: the battle's mix is set aside here and is the job's
 # sound.wav again at its end.
 battle_sound=$(sum sound.wav)
@@ -793,12 +824,12 @@ rm -f sound.wav
 check "sound.wav is the battle's mix (the first run's), not a later run's" test "$(sum sound.wav)" = "$battle_sound"
 echo "build.txt: $(head -1 build.txt)"
 echo "the demo ran in $root/$game; open next, in that folder:"
-echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's lighting, the battle's last frame, the editor's map with its symbols and text (pictures)"
+echo "  out/radiosity.bmp, snapshot.bmp, out/missionseditor.bmp  the ground's shading, the battle's last frame, the editor's map with its symbols and text (pictures)"
 echo "  out/buildingseditor.bmp  the buildings editor's view of the handed-over building with its text (a picture)"
 echo "  out/encyc_1.bmp, out/encyc_2.bmp  the encyclopedia's first and second unit (pictures)"
 echo "  out/window_*.png  the program editor, the script-block editor and the configurator as shown on a desktop (pictures)"
 echo "  out/heights.bmp, out/materials.bmp  the ground's heights (black lowest, white highest) and its colours, one pixel a metre"
-echo "  sound.wav  the music mixed during the battle (aplay sound.wav)"
+echo "  sound.wav  the battle as heard: its engines, guns, impacts and music (aplay sound.wav)"
 echo "  out/player_driver.bmp, out/player_gunner.bmp, out/player_dashboard.bmp  the player's seats and dashboard (pictures)"
 echo "  run1.log   what the objects logged in the first run (the fire reports' \"fire activity\" is the enemy fire"
 echo "             passing near a vehicle, not its own shots)"

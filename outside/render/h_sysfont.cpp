@@ -1,6 +1,6 @@
 // The system font "i_sysfont:sysfont": the editors' screen text. Texts are code page 1251 bytes,
 // drawn from their pixel (x, y) on, a line of 16 pixels for each '\n', a cell of 8 pixels for
-// each byte, with the glyphs of cp1251_glyphs.h in the colour last set (its alpha blends the
+// each byte, with the fast font's glyphs (ui/font_glyphs.h) in the colour last set (its alpha blends the
 // text over the picture); bytes without a glyph take their cell and draw nothing. The glyphs
 // live in one texture of the renderer's device (16 x 16 cells, one for each byte value, made on
 // first use: t_glyph_atlas.h). Drawing needs the world's renderer "i_renderman:renderman" with a
@@ -10,7 +10,6 @@
 // unless a test has set another answer.
 #include <vector>
 
-#include "cp1251_glyphs.h"
 #include "gfx.h"
 #include "h_factory.h"
 #include "i_fastfont.h"
@@ -18,6 +17,7 @@
 #include "i_renderman.h"
 #include "i_sysfont.h"
 #include "t_glyph_atlas.h"
+#include "ui/font_glyphs.h"
 #include "ui/t_state_block.h"
 
 namespace {
@@ -27,7 +27,7 @@ constexpr size_t MAX_KEPT = 4096;
 
 constexpr uint32_t ATLAS_CELLS = 16;  // cells a side: 256, one for each byte
 
-const uint8_t* ByteGlyph(uint32_t byte) { return outside::cp1251_glyph(static_cast<uint8_t>(byte)); }
+const uint8_t* ByteGlyph(uint32_t byte) { return outside::font_byte_glyph(static_cast<uint8_t>(byte)); }
 
 class h_sysfont final : public i_sysfont {
  public:

@@ -162,7 +162,9 @@ t_voice& t_sound_library::Start(t_named_sound& sound, const std::string& key, t_
   if (sound.clips.empty()) return m_spare = t_voice{};
   v.sound = &sound;
   v.key = key;
-  v.clip = sound.clips[sound.next % sound.clips.size()];
+  const size_t file = sound.next % sound.clips.size();
+  v.clip = sound.clips[file];
+  if (file < sound.files.size()) ++m_played[sound.files[file]];
   sound.next = (sound.next + 1) % sound.clips.size();
   v.stream = stream;
   v.loop = loop;
@@ -174,6 +176,15 @@ void t_sound_library::StopVoices(const t_named_sound* sound) {
   for (t_voice& v : m_voices)
     if (v.sound == sound) v.done = true;
   std::erase_if(m_voices, [](const t_voice& v) { return v.done; });
+}
+
+const char* t_sound_library::played_files() {
+  m_played_text.clear();
+  for (const auto& [file, count] : m_played) {
+    if (!m_played_text.empty()) m_played_text += ", ";
+    m_played_text += file + " " + std::to_string(count);
+  }
+  return m_played_text.c_str();
 }
 
 // ---- music and speech ------------------------------------------------------------------------

@@ -115,6 +115,7 @@ class t_sound_library final : public t_sound_root {
   int32_t unload_sound(const char* file) override;
   int32_t set_reverb(const t_eax_preset* preset) override;
   int32_t stop_all(int32_t) override;
+  const char* played_files() override;
   // The last reverb taken (it is not mixed).
   const t_eax_preset& Reverb() const { return m_reverb; }
 
@@ -158,7 +159,9 @@ class t_sound_library final : public t_sound_root {
   std::vector<t_voice> m_voices;
   std::map<std::string, t_loaded_sound> m_loaded;  // load_sound's files, by exact name
   t_eax_preset m_reverb;
-  t_voice m_spare;  // what Start hands back for a sound without files (never mixed)
+  t_voice m_spare;                           // what Start hands back for a sound without files (never mixed)
+  std::map<std::string, uint32_t> m_played;  // voices started, by the file they played
+  std::string m_played_text;                 // what played_files last answered
 
   float m_master = 100, m_effects = 100, m_music_volume = 100, m_speech_volume = 100;
   t_sound_point m_listener, m_front{0, 0, 1}, m_top{0, 1, 0};

@@ -139,6 +139,12 @@ class t_sound_root {
   // Stops every effect voice (music and speech play on).
   virtual int32_t stop_all(int32_t at_once) = 0;
 
+  // ---- what was heard ----
+  // The files that voices started from since the root was made, each with the number of voices
+  // it started: "name count" pairs in the order of the names, joined by ", " ("" when none).
+  // The text is the root's and stays valid until the next call.
+  virtual const char* played_files() = 0;
+
  protected:
   // The root is destroyed by release, never through this interface.
   ~t_sound_root() = default;

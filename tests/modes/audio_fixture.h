@@ -170,6 +170,7 @@ class t_fake_root final : public plat::t_sound_root {
   int32_t unload_sound(const char* f) override { return Rec("unload_sound", f); }
   int32_t set_reverb(const plat::t_eax_preset* p) override { return Rec("set_reverb", p ? p->environment : 0u); }
   int32_t stop_all(int32_t at_once) override { return Rec("stop_all", at_once); }
+  const char* played_files() override { return ""; }
 
  private:
   static std::string Hex(uint32_t v) {

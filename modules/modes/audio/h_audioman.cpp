@@ -205,12 +205,17 @@ plat::t_sound_root* h_audioman::get_device() {
   b.notify_handle = 0;
   b.root->register_notify(&b.notify_handle);
   b.holders.insert(this);
+  // Units load their sounds as they link, before the first tick loads the vocabulary: a new root
+  // starts in the sound folder, so that their files are found there and not in the current one.
+  Folder("");
   return b.root;
 }
 
 void h_audioman::ShutDown() {
   audio::t_audio_binding& b = audio::Binding();
   if (!b.holders.count(this)) return;
+  // The last holder says what the world made heard before the library goes.
+  if (b.holders.size() == 1 && b.root) Log(std::string("played: ") + b.root->played_files());
   audio::LetGo(this);
   m_patterns.clear();
   m_pauses.clear();

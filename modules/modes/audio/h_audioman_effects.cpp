@@ -30,8 +30,10 @@ t_sound_key h_audioman::load_sound(const std::string* name, uint32_t flags, int3
     // The library names a second sound of a file after the file and the load number.
     const std::string chosen = root->find_sound(file.c_str(), 0) == 0 ? file : candidate;
     if (!root->create_sound(file.c_str(), static_cast<int32_t>(n), 0, create, plat::t_sound_reserved{}, k.min_distance,
-                            k.max_distance))
+                            k.max_distance)) {
+      LogFailure("load_sound: ");
       return nullptr;
+    }
     key = Enter(chosen);
   } catch (...) {
     Log("load_sound: the library failed");

@@ -85,6 +85,25 @@ TEST_F(RealLibraryTest, SpokenToneAdvancesTheQueueThroughTheWindow) {
   EXPECT_EQ(audio::Binding().pending, 0);
 }
 
+// Units load their sounds as they link, before the audio manager's first tick has loaded its
+// vocabulary: the library starts in the sound folder, so their files are found there.
+TEST_F(RealLibraryTest, ASoundLoadedBeforeTheFirstTickIsFoundInTheSoundFolder) {
+  test_support::write_file(folder + "/engine.wav", plat::make_tone_wav(50, 0.2, 8000, 8));
+  t_audio_stream s;
+  s.sound_dir = folder + "/";
+  const std::string bytes = s.Bytes();
+  Make(&bytes);
+  const std::string name = "engine";
+  const t_sound_key key = audio_->load_sound(&name, LOAD_3D, 0);
+  ASSERT_NE(key, nullptr);
+  Tick();
+  audio_->Message(MSG_ENABLE, nullptr);
+  Tick();
+  const t_vec3 at(0, 0, 0);
+  EXPECT_EQ(audio_->play_sound(key, &at, nullptr, 0, 1.0f), 0);
+  EXPECT_STREQ(audio::Binding().root->played_files(), "engine.wav 1");
+}
+
 // A world of the environment, timer, camera, window and audio manager, saved as a cache.
 class AudioHostTest : public HostTest {
  protected:

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "i_landeff.h"
 #include "i_meshtech.h"
@@ -23,23 +26,29 @@ class SceneDrawingTest : public SceneTest {
   // A box model placed with its base at the point, registered as the named owner's.
   void Box(const t_vec3& at) {
     Models("box", BOX_MODEL);
+    Place("box", at, "i_tank:owner");
+  }
+
+  // A model of the model service placed with its root at the point, registered as the owner's
+  // (an object of that name made here).
+  void Place(const std::string& mesh, const t_vec3& at, const std::string& owner_name) {
     meshtech = Find<i_meshtech>(*man, "i_meshtech:meshtech");
-    auto* models = dynamic_cast<i_modelseff*>(Make("i_modelseff", "modelseff"));
+    ASSERT_NE(meshtech, nullptr);
+    auto* models = Find<i_modelseff>(*man, "i_modelseff:modelseff");
+    if (!models) models = dynamic_cast<i_modelseff*>(Make("i_modelseff", "modelseff"));
     ASSERT_NE(models, nullptr);
-    const std::string mesh = "box";
     instance = meshtech->create_instance(&mesh, 4, 3);
-    ASSERT_NE(instance, 0u);
+    ASSERT_NE(instance, 0u) << mesh;
     t_matrix place;
     matrix_translation(&place, at.x, at.y, at.z);
     ASSERT_EQ(meshtech->set_node_matrix(instance, meshtech->get_root_node(instance), &place, nullptr, 1), 0);
-    owner = new test_support::t_named(man.get(), "i_tank:owner");
+    owner = new test_support::t_named(man.get(), owner_name);
     man->AddToGroup(owner, nullptr);
     t_model_record record;
     record.instance = instance;
     record.mesh = mesh;
     record.owner = owner;
-    const std::string name = owner->GetName();
-    ASSERT_EQ(models->add(&name, &record), 0);
+    ASSERT_EQ(models->add(&owner_name, &record), 0);
   }
 
   outside::t_scene_view View() {
@@ -154,6 +163,36 @@ TEST_F(SceneDrawingTest, ATracerDrawsALineThroughItsEndsProjections) {
   // A removed tracer is drawn no more.
   ASSERT_EQ(tracers->remove_tracer(handle), 0);
   EXPECT_EQ(CountOf(Frame(), 0xFFFFEE40u), 0u);
+}
+
+// Every vehicle type's model ships in the game folder's models/: each of the sixteen, placed on
+// the ground under a camera looking down, covers the ground around where it stands.
+TEST_F(SceneDrawingTest, EveryShippedVehicleModelIsDrawnWhereItStands) {
+  const char* meshes[] = {"ze9", "t55",  "t34",   "mtlb", "leo1", "shera", "shturm", "su100",
+                          "btm", "brdm", "iveco", "kraz", "def",  "2a45m", "b11",    "mi8"};
+  Terrain(
+      256, [](float, float) { return 0.0f; }, GREEN);
+  ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+  t_stream_builder shipped;
+  shipped.String(CORE_SOURCE_DIR "/data/demo/models");
+  ASSERT_NE(test_support::create_here(*man, "i_meshtech", "meshtech", shipped.Bytes()), nullptr);
+  // A grid of 4 x 4 places 24 m apart, seen from 80 m above its middle.
+  std::vector<t_vec3> places;
+  for (size_t i = 0; i < std::size(meshes); ++i) {
+    places.emplace_back(-36.0f + 24.0f * float(i % 4), 0.0f, -36.0f + 24.0f * float(i / 4));
+    Place(meshes[i], places.back(), std::string("i_tank:") + meshes[i]);
+  }
+  Look(t_vec3(0.0f, 80.0f, 0.1f), t_vec3(0.0f, 0.0f, 0.0f));
+  const plat::t_image& frame = Frame();
+  const outside::t_scene_view view = View();
+  for (size_t i = 0; i < places.size(); ++i) {
+    float x, y;
+    ASSERT_TRUE(view.project(places[i], &x, &y)) << meshes[i];
+    size_t covered = 0;
+    for (int32_t dy = -4; dy <= 4; ++dy)
+      for (int32_t dx = -4; dx <= 4; ++dx) covered += frame.at(int32_t(x) + dx, int32_t(y) + dy) != GREEN;
+    EXPECT_GT(covered, 4u) << meshes[i] << " at (" << x << ", " << y << ")";
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "t_input_event.h"
 #include "t_math.h"
 #include "temp_dir.h"
+#include "ui/font_glyphs.h"
 #include "ui_screen.h"
 #include "world_fixture.h"
 
@@ -73,6 +74,35 @@ TEST_F(UiStandinTest, FontMeasuresTheLongestLineOfCellsAndOneLinesHeight) {
   }
   // Without a device the font does not begin.
   EXPECT_EQ(font->begin(), 1);
+}
+
+// The font reads a text's bytes in code page 1251: ASCII and the Cyrillic letters have glyphs,
+// the other characters take their cell and draw nothing.
+TEST(FontGlyphsTest, TextBytesFindTheirGlyphsInCodePage1251) {
+  struct t_case {
+    uint8_t byte;
+    int32_t glyph;
+  };
+  const t_case cases[] = {
+      {' ', 0},    {'A', 33},   {'~', 94},  {0xA8, 95}, {0xB8, 96}, {0xC0, 97}, {0xDF, 128},
+      {0xE0, 129}, {0xFF, 160}, {0x1F, -1}, {0x7F, -1}, {0x80, -1}, {0xB9, -1}, {0x98, -1},
+  };
+  for (const t_case& c : cases) EXPECT_EQ(outside::font_glyph_index(c.byte), c.glyph) << int(c.byte);
+  EXPECT_EQ(outside::font_glyph_rows(outside::FONT_ALL_GLYPHS), nullptr);
+  // Every Cyrillic letter draws something; "А" has the shape of the Latin "A", "Я" another.
+  for (uint32_t g = outside::FONT_GLYPH_COUNT; g < outside::FONT_ALL_GLYPHS; ++g) {
+    const uint8_t* rows = outside::font_glyph_rows(g);
+    ASSERT_NE(rows, nullptr);
+    bool lit = false;
+    for (int r = 0; r < 16; ++r) lit |= rows[r] != 0;
+    EXPECT_TRUE(lit) << "glyph " << g;
+  }
+  EXPECT_EQ(std::memcmp(outside::font_glyph_rows(outside::font_glyph_index(0xC0)),
+                        outside::font_glyph_rows(outside::font_glyph_index('A')), 16),
+            0);
+  EXPECT_NE(std::memcmp(outside::font_glyph_rows(outside::font_glyph_index(0xDF)),
+                        outside::font_glyph_rows(outside::font_glyph_index(0xC0)), 16),
+            0);
 }
 
 TEST_F(UiStandinTest, EffectParametersSetTheDeviceMatricesBetweenBeginAndEnd) {

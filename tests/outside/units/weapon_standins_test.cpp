@@ -2,6 +2,9 @@
 // the shape service, the statistics recorder and the model service's fine ray test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "i_crossman.h"
@@ -85,6 +88,49 @@ TEST(WeaponStandInsTest, TheShippedTableHoldsTheDemoWeapons) {
   // The missile carrier's weapon has its control missile, ammunition kind 3.
   const std::string missile = "9M114";
   EXPECT_NE(weapons->get_entry(&missile, 3), nullptr);
+}
+
+// Every weapon of the shipped table that fires names its sound ("-", none, reads as empty), and
+// every ammunition entry its five impact sounds (terrain, unit, building, water, soldier); each is a file the game
+// folder's sound folder ships (scripts/make_sounds.py makes them).
+TEST(WeaponStandInsTest, TheShippedTablesSoundsAreNamedAndShip) {
+  h_objman man("", MakeWorldBin());
+  const std::string table = CORE_SOURCE_DIR "/data/demo/weapons.tbl";
+  CreateWith(man, "i_weapons:weapons", t_stream_builder().String(table));
+  auto* weapons = Find<i_weapons>(man, "i_weapons:weapons");
+  ASSERT_NE(weapons, nullptr);
+  auto ships = [](const std::string& sound) {
+    return std::filesystem::is_regular_file(CORE_SOURCE_DIR "/data/demo/sounds/" + sound + ".wav");
+  };
+  std::istringstream lines(test_support::read_file(table));
+  std::string line;
+  size_t entries = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string keyword, name;
+    if (!(words >> keyword >> name) || keyword != "weapon") continue;
+    SCOPED_TRACE(name);
+    const t_weapon_data* weapon = weapons->find(&name);
+    ASSERT_NE(weapon, nullptr);
+    // The destruction classes (DET_*) are blasts, not weapons a crew fires.
+    if (name.rfind("DET_", 0) != 0) {
+      EXPECT_FALSE(weapon->firing_sound.empty());
+      EXPECT_TRUE(ships(weapon->firing_sound)) << weapon->firing_sound;
+    }
+    if (!weapon->loading_sound.empty()) {
+      EXPECT_TRUE(ships(weapon->loading_sound)) << weapon->loading_sound;
+    }
+    for (int32_t kind = 0; kind < 5; ++kind) {
+      const t_ammo_data* ammo = weapons->get_entry(&name, kind);
+      if (!ammo) continue;
+      ++entries;
+      for (const std::string& sound : ammo->sounds) {
+        EXPECT_FALSE(sound.empty()) << "kind " << kind;
+        EXPECT_TRUE(ships(sound)) << sound;
+      }
+    }
+  }
+  EXPECT_GE(entries, 30u);
 }
 
 // Without its table no weapon fires: a table that cannot be read or used is named on standard

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "all_models.h"
 #include "fire_world.h"
 #include "saved_bytes.h"
+#include "shipped_sounds.h"
 #include "temp_dir.h"
 #include "tracked_world.h"
 #include "vehicle/t_type_sheet.h"
@@ -48,7 +48,7 @@ const t_type_case TYPES[] = {
 constexpr size_t LINK_BYTES = 620;
 constexpr size_t ENGINE_POWER = LINK_BYTES + 72;  // "Engine power": the 19th word after the links
 
-using physic_test::AllModels;
+using physic_test::SHIPPED_MODELS;
 
 TEST(TrackedTypesTest, NewVehiclesSaveTheirRecordAndReloadToTheSameBytes) {
   t_tracked_world w;
@@ -121,7 +121,7 @@ h_tracked* Found(t_tracked_world& w, const std::string& name) {
 }
 
 TEST(TrackedTypesTest, PartTablesBindTheirModels) {
-  t_tracked_world w(AllModels());
+  t_tracked_world w(SHIPPED_MODELS);
   for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     h_tracked* v = w.Tank(std::string(c.name).substr(2), nullptr, c.name);
@@ -215,7 +215,7 @@ TEST(TrackedTypesWorldTest, EachTypeDrivesFiresAndTakesAHit) {
   constexpr float DT = 0.025f;
   for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
-    fire_world::t_fire_world w(AllModels());
+    fire_world::t_fire_world w(SHIPPED_MODELS);
     ASSERT_NE(w.Create("i_tactics", "tactics", tracked_test::TacticsStream({})), nullptr);
     h_tracked* v = w.Tank("v", 0, 0, c.name);
     ASSERT_NE(v, nullptr);
@@ -254,6 +254,13 @@ TEST(TrackedTypesWorldTest, EachTypeDrivesFiresAndTakesAHit) {
     burst.set_word(5, 3);
     EXPECT_EQ(v->command(112, &burst, 0), 0);
     EXPECT_TRUE(run(20.0f, [&] { return v->m_stations[0].shots_fired >= 1; }));
+    // The shot is heard, and every sound the vehicle, its weapons and its shells asked for ships
+    // with the game.
+    auto* audio = w.Find<shell_fakes::t_logging_audioman>("i_audioman:audioman");
+    ASSERT_NE(audio, nullptr);
+    physic_test::ExpectLoadedSoundsShip(*audio);
+    ASSERT_NE(v->m_stations[0].weapon, nullptr);
+    EXPECT_TRUE(physic_test::Played(*audio, v->m_stations[0].weapon->firing_sound));
 
     const t_vec3 at = v->hull.position;
     const t_hit hit(HIT_PIERCING, at + t_vec3(0, 1.0f, 10.0f), at + t_vec3(0, 0.5f, 0), t_vec3(), 200.0f, nullptr,

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "all_models.h"
 #include "fire_world.h"
 #include "saved_bytes.h"
+#include "shipped_sounds.h"
 #include "temp_dir.h"
 #include "tracked_world.h"
 #include "vehicle/t_type_sheet.h"
@@ -49,7 +49,7 @@ const t_type_case TYPES[] = {
 constexpr size_t LINK_BYTES = 620;
 constexpr size_t ENGINE_POWER = LINK_BYTES + 84;  // "Engine power": the 22nd word after the links
 
-using physic_test::AllModels;
+using physic_test::SHIPPED_MODELS;
 
 h_wheeled* Make(t_tracked_world& w, const t_type_case& c, const std::string& instance,
                 const std::string* bytes = nullptr) {
@@ -114,7 +114,7 @@ TEST(WheeledTypesTest, SetupsWriteTheChassisValuesAndDefaultsRestoreThem) {
 }
 
 TEST(WheeledTypesTest, PartTablesBindTheirModels) {
-  t_tracked_world w(AllModels());
+  t_tracked_world w(SHIPPED_MODELS);
   for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
     h_wheeled* v = Make(w, c, "v");
@@ -166,7 +166,7 @@ TEST(WheeledTypesWorldTest, EachTypeIsCrewedDrivesAndFires) {
   constexpr float DT = 0.025f;
   for (const t_type_case& c : TYPES) {
     SCOPED_TRACE(c.name);
-    fire_world::t_fire_world w(AllModels());
+    fire_world::t_fire_world w(SHIPPED_MODELS);
     ASSERT_NE(w.Create("i_tactics", "tactics", tracked_test::TacticsStream({})), nullptr);
     h_wheeled* v = w.Vehicle<h_wheeled>("v", 0, 0, c.name);
     ASSERT_NE(v, nullptr);
@@ -212,6 +212,13 @@ TEST(WheeledTypesWorldTest, EachTypeIsCrewedDrivesAndFires) {
     burst.set_word(5, 3);
     EXPECT_EQ(v->command(CH_BURST, &burst, 0), 0);
     EXPECT_TRUE(run(20.0f, [&] { return v->m_stations[0].shots_fired >= 1; }));
+    // The shot is heard, and every sound the vehicle, its weapons and its shells asked for ships
+    // with the game.
+    auto* audio = w.Find<shell_fakes::t_logging_audioman>("i_audioman:audioman");
+    ASSERT_NE(audio, nullptr);
+    physic_test::ExpectLoadedSoundsShip(*audio);
+    ASSERT_NE(v->m_stations[0].weapon, nullptr);
+    EXPECT_TRUE(physic_test::Played(*audio, v->m_stations[0].weapon->firing_sound));
   }
 }
 

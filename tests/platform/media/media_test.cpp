@@ -180,6 +180,21 @@ TEST_F(SoundLibraryTest, GroupPlaysItsFilesInTurnAndPatternsIgnoreCase) {
   EXPECT_STREQ(lib->get_voice_info(1)->name, "Crash1.WAV");
 }
 
+// What was heard, by file: every voice started counts once for the file it plays, a group's
+// voices for each of its files in turn, music too; a refused play counts nothing.
+TEST_F(SoundLibraryTest, PlayedFilesCountTheVoicesEachFileStarted) {
+  Open();
+  EXPECT_STREQ(lib->played_files(), "");
+  ASSERT_EQ(lib->create_sound("tone.wav", 0, 0, 0x80, {}, 1, 100), 1);
+  ASSERT_EQ(lib->create_group("crash?.wav", 1, 0, 0x80, {}, 1, 100), 1);
+  ASSERT_EQ(lib->load_music("tone.wav", 1), 1);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(lib->play_group("crash?.wav", 0, 0, 0), 1);
+  ASSERT_EQ(lib->play("tone.wav", 0, 0, 0), 1);
+  ASSERT_EQ(lib->play_music("tone.wav", 0), 1);
+  EXPECT_EQ(lib->play("absent.wav", 0, 0, 0), 0);
+  EXPECT_STREQ(lib->played_files(), "Crash1.WAV 2, crash2.wav 1, tone.wav 2");
+}
+
 TEST_F(SoundLibraryTest, SecondSoundOfAFileIsNamedWithItsNumber) {
   Open();
   ASSERT_EQ(lib->create_sound("tone.wav", 0, 0, 0x80, {}, 1, 100), 1);
