@@ -83,6 +83,23 @@ std::string MakeWindowWorld() {
 
 #ifdef CORE_HAVE_XTEST
 
+// Whether a child has ended, its exit status (as wait_process gives it) then in status.
+bool Ended(pid_t pid, int& status) {
+  int st = 0;
+  if (waitpid(pid, &st, WNOHANG) != pid) return false;
+  status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return true;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // An X server of the test's own: Xvfb picks a free display number and tells it through a pipe.
 class t_xvfb {
  public:
@@ -131,21 +148,69 @@ class t_xvfb {
   Display* display() const { return m_display; }
   const std::string& name() const { return m_name; }
 
-  // The first viewable top-level window and its place on the screen, or 0.
-  Window ShownWindow(int* x = nullptr, int* y = nullptr) const {
+  // What a test asks of a shown window; every viewable window passes an empty test.
+  using t_window_test = std::function<bool(Window, const XWindowAttributes&)>;
+
+  // The first viewable top-level window that passes the test, with its attributes (its place on
+  // the screen in x and y), or 0. A window found viewable may be gone by the next request (the
+  // window system may replace a window it made while it sets up): a window counts once its
+  // attributes read back too.
+  Window ShownWindow(const t_window_test& wanted = {}, XWindowAttributes* attributes = nullptr) const {
     Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
     if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable &&
+          (!wanted || wanted(children[i], a))) {
         found = children[i];
-        if (x) *x = a.x;
-        if (y) *y = a.y;
+        if (attributes) *attributes = a;
       }
     }
     if (children) XFree(children);
     return found;
+  }
+
+  // Waits until a window that passes the test is shown, the host has ended or the time is up:
+  // the window, or 0.
+  Window WaitForShownWindow(pid_t host, const t_window_test& wanted = {}, XWindowAttributes* attributes = nullptr,
+                            int timeout_ms = 30000) const {
+    Window shown = 0;
+    WaitFor(
+        [&] {
+          shown = ShownWindow(wanted, attributes);
+          return shown != 0 || !Running(host);
+        },
+        timeout_ms);
+    return shown;
+  }
+
+  // The window's title (as the toolkit sets it, in UTF-8), or empty.
+  std::string Title(Window w) const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
+    if (XGetWindowProperty(m_display, w, name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &left, &data) ==
+            Success &&
+        data) {
+      title.assign(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+    }
+    if (title.empty()) {
+      char* plain = nullptr;
+      if (XFetchName(m_display, w, &plain) && plain) {
+        title = plain;
+        XFree(plain);
+      }
+    }
+    return title;
+  }
+  // A test that passes the window of that title.
+  t_window_test Titled(const std::string& title) const {
+    return [this, title](Window w, const XWindowAttributes&) { return Title(w) == title; };
   }
 
   // The root window's pixels (0xRRGGBB) in a rectangle.
@@ -232,23 +297,6 @@ struct t_display_env {
   std::vector<std::pair<std::string, std::pair<std::string, bool>>> m_saved;
 };
 
-// Whether a child has ended, its exit status (as wait_process gives it) then in status.
-bool Ended(pid_t pid, int& status) {
-  int st = 0;
-  if (waitpid(pid, &st, WNOHANG) != pid) return false;
-  status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return true;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 class WindowOnDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -271,19 +319,10 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
     t_display_env env(m_xvfb->name(), false);
     host = StartHost({"i_startmode:startmode, bin,-p:window.ca"}, m_game, m_game + "/err.txt");
   }
-  int x = 0, y = 0;
-  Window shown = 0;
-  // A window found viewable may be gone by the next request (the window system may replace a
-  // window it made while it sets up): a window counts once its attributes read back too.
   XWindowAttributes a{};
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        shown = m_xvfb->ShownWindow(&x, &y);
-        if (shown != 0 && !XGetWindowAttributes(m_xvfb->display(), shown, &a)) shown = 0;
-        return shown != 0 || !Running(host);
-      },
-      30000));
+  const Window shown = m_xvfb->WaitForShownWindow(host, {}, &a);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
+  const int x = a.x, y = a.y;
   EXPECT_EQ(a.width, WINDOW_WIDTH);
   EXPECT_EQ(a.height, WINDOW_HEIGHT);
 
@@ -389,17 +428,13 @@ TEST_F(WindowOnDesktop, TheWindowTakesTheConfiguredModeAndFullScreenFillsTheScre
       t_display_env env(m_xvfb->name(), false);
       host = StartHost({"i_startmode:startmode, bin,-p:window.ca"}, m_game, m_game + "/err.txt");
     }
-    int x = 0, y = 0;
-    Window shown = 0;
     XWindowAttributes a{};
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          shown = m_xvfb->ShownWindow(&x, &y);
-          if (shown != 0 && !XGetWindowAttributes(m_xvfb->display(), shown, &a)) shown = 0;
-          return (shown != 0 && a.width == c.width && a.height == c.height) || !Running(host);
-        },
-        30000))
-        << "shown " << shown << " at " << x << "," << y << " " << a.width << " x " << a.height << "\n"
+    Window shown = m_xvfb->WaitForShownWindow(
+        host, [&](Window, const XWindowAttributes& at) { return at.width == c.width && at.height == c.height; }, &a);
+    // A window of another size is said, and closed all the same.
+    if (!shown) shown = m_xvfb->ShownWindow({}, &a);
+    EXPECT_TRUE(shown != 0 && a.width == c.width && a.height == c.height)
+        << "shown " << shown << " at " << a.x << "," << a.y << " " << a.width << " x " << a.height << "\n"
         << test_support::read_file(m_game + "/err.txt");
     EXPECT_EQ(a.width, c.width);
     EXPECT_EQ(a.height, c.height);
@@ -449,20 +484,13 @@ TEST_F(WindowOnDesktop, TheProgramEditorWaitsForThePersonUntilTheyCloseIt) {
     t_display_env env(m_xvfb->name(), false);
     host = StartHost({}, m_game, m_game + "/err.txt");
   }
-  Window shown = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        shown = m_xvfb->ShownWindow();
-        return shown != 0 || !Running(host);
-      },
-      30000));
+  Window shown = m_xvfb->WaitForShownWindow(host);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
   // Its controls are drawn once the toolkit has laid them out.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  shown = m_xvfb->ShownWindow();
-  ASSERT_NE(shown, 0u);
   XWindowAttributes a{};
-  ASSERT_TRUE(XGetWindowAttributes(m_xvfb->display(), shown, &a));
+  shown = m_xvfb->ShownWindow({}, &a);
+  ASSERT_NE(shown, 0u);
   // The editor's template is 640 x 460 pixels; its menu bar sits above that.
   EXPECT_EQ(a.width, 640);
   EXPECT_GT(a.height, 460);
@@ -525,17 +553,16 @@ TEST_F(WindowOnDesktop, ThePlayersKeysThroughTheXServerDriveTheTank) {
     env.Set("CORE_LOG", log);
     host = StartHost({"i_startmode:startmode, bin,-p:world.ca"}, game, game + "/err.txt");
   }
-  Window shown = 0;
-  int x = 0, y = 0;
+  XWindowAttributes a{};
   // The level generates its ground before its first frame: a sanitized host takes a while.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        shown = m_xvfb->ShownWindow(&x, &y);
-        return (shown != 0 && test_support::read_file(log).find("player: t=") != std::string::npos) || !Running(host);
+  const Window shown = m_xvfb->WaitForShownWindow(
+      host,
+      [&](Window, const XWindowAttributes&) {
+        return test_support::read_file(log).find("player: t=") != std::string::npos;
       },
-      600000));
+      &a, 600000);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(game + "/err.txt");
-  m_xvfb->MoveTo(x + 10, y + 10);
+  m_xvfb->MoveTo(a.x + 10, a.y + 10);
   m_xvfb->Focus(shown);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   m_xvfb->Key(XK_F1);
@@ -587,17 +614,12 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
     t_display_env env(m_xvfb->name(), false);
     host = StartHost({"i_startmode:startmode, bin,-p:cache/config.ca"}, game, game + "/err.txt");
   }
-  Window shown = 0;
-  int x = 0, y = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        shown = m_xvfb->ShownWindow(&x, &y);
-        return shown != 0 || !Running(host);
-      },
-      30000));
+  Window shown = m_xvfb->WaitForShownWindow(host);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(game + "/err.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  shown = m_xvfb->ShownWindow(&x, &y);
+  XWindowAttributes a{};
+  shown = m_xvfb->ShownWindow({}, &a);
+  const int x = a.x, y = a.y;
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_configurator.bmp"));
   // The grid's second row (Resolution) at the middle of its Value column: the in-place list comes
   // over the cell; a second click opens it, Down takes the next size, Return picks it.
