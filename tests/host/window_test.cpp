@@ -28,6 +28,7 @@
 #include "gfx_picture.h"
 #include "h_objman.h"
 #include "host_fixture.h"
+#include "i_env.h"
 #include "settings.h"
 #include "ui_screen.h"
 #include "world_objects.h"
@@ -242,6 +243,15 @@ class t_xvfb {
   }
   void MoveTo(int x, int y) {
     XTestFakeMotionEvent(m_display, -1, x, y, 0);
+    XFlush(m_display);
+  }
+  // Types letters, digits and points, a key each.
+  void Type(const std::string& text) {
+    for (char c : text) Key(c == '.' ? XK_period : static_cast<KeySym>(static_cast<unsigned char>(c)));
+  }
+  // A button held down or let go alone.
+  void ButtonState(unsigned button, bool down) {
+    XTestFakeButtonEvent(m_display, button, down ? True : False, 0);
     XFlush(m_display);
   }
   // Gives the window the keyboard, as a window manager does with the window clicked.
@@ -642,6 +652,158 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
   ASSERT_NE(at, std::string::npos) << config;
   const std::string line = config.substr(at, config.find('\n', at) - at);
   EXPECT_NE(line.find("1280, 1024"), std::string::npos) << line;
+}
+
+// The environment object's seed as a program cache holds it; -1 when the cache or the object
+// does not load.
+int32_t SavedSeed(const std::string& bin, const std::string& cache) {
+  h_objman man("", bin);
+  if (man.LoadCache(cache, nullptr, false, nullptr) != 0) return -1;
+  h_object* found = nullptr;
+  if (man.FindObject("i_env:env", &found) != 0 || !found) return -1;
+  t_msg_env edit;
+  return found->Message(MSG_GET_EDIT, &edit) == 0 ? edit.seed : -1;
+}
+
+// The program editor as a person uses it, on a real X server: the host on an empty command line
+// shows the editor; Level, Open... asks for a file and the person types "world.ca" into the
+// picker; a click on the environment object in the objects list and on Parameters opens its
+// property editor, which Esc closes unchanged; opened again, a click on the seed's value opens
+// the in-place editor, the person types 4242 and Enter, and Enter again presses OK; Level,
+// Save... proposes the file, Enter and Y replace it. The cache on disk holds the new seed. A
+// screenshot of each step goes to the build's pictures folder.
+TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChangesAValueAndSaves) {
+  const std::string bin = m_game + "/bin", cache = m_game + "/world.ca";
+  {
+    h_objman man("", bin);
+    ASSERT_NE(test_support::create(man, "i_env:env"), nullptr);
+    ASSERT_EQ(man.SaveCache(cache, "i_env:env", nullptr), 0);
+  }
+  const int32_t seed_before = SavedSeed(bin, cache);
+  ASSERT_GE(seed_before, 0);
+  ASSERT_NE(seed_before, 4242);
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({}, m_game, m_game + "/err.txt");
+  }
+  const auto err = [&] { return test_support::read_file(m_game + "/err.txt"); };
+  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  XWindowAttributes editor{};
+  const Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Program editor"), &editor);
+  ASSERT_NE(main, 0u) << "no editor was shown: " << err();
+  pause(1500);
+  // The client area (the template's 640 x 460) lies under the menu bar.
+  const int bar = editor.height - 460, left = editor.x, top = editor.y + bar;
+  ASSERT_GT(bar, 0);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_1_empty.bmp"));
+
+  // A popup of the menu bar's Level menu, its row'th enabled item taken with the arrow keys.
+  const auto level_menu = [&](int row) {
+    m_xvfb->MoveTo(editor.x + 20, editor.y + bar / 2);
+    m_xvfb->Click(1);
+    pause(700);
+    for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
+    m_xvfb->Key(XK_Return);
+  };
+  const auto shown = [&](Window w) {
+    return m_xvfb->ShownWindow([&](Window s, const XWindowAttributes&) { return s == w; }) != 0;
+  };
+  // The picker of that title: the person types into its file name field (where it opens with
+  // the keyboard) and presses Enter; the picker, or 0.
+  const auto answer_picker = [&](const std::string& title, const std::string& typed, const std::string& shot) {
+    XWindowAttributes at{};
+    const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 60000);
+    if (!picker) return picker;
+    pause(1000);
+    m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
+    m_xvfb->Focus(picker);
+    pause(300);
+    m_xvfb->Type(typed);
+    pause(500);
+    EXPECT_TRUE(WriteScreenshot(*m_xvfb, picker, shot));
+    m_xvfb->Key(XK_Return);
+    pause(1500);
+    return picker;
+  };
+
+  // Level, Open... (the second item: the empty level's Add and Save are greyed). The first Enter
+  // may only take the name's completion: Enter again while the picker stays.
+  level_menu(2);
+  const Window open = answer_picker("Open", "world.ca", "desktop_program_editor_2_open.bmp");
+  ASSERT_NE(open, 0u) << "no picker: " << err();
+  for (int i = 0; i < 2 && shown(open); ++i) {
+    m_xvfb->Focus(open);
+    m_xvfb->Key(XK_Return);
+    pause(1500);
+  }
+  EXPECT_FALSE(shown(open)) << "the picker took no file";
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_3_opened.bmp"));
+
+  // The objects list's first row (the one object), then Parameters.
+  const auto open_properties = [&](XWindowAttributes& at) {
+    m_xvfb->MoveTo(left + 216 + 40, top + 36 + 9);
+    m_xvfb->Click(1);
+    pause(500);
+    m_xvfb->MoveTo(left + 424 + 50, top + 72 + 12);
+    m_xvfb->Click(1);
+    return m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Properties"), &at, 60000);
+  };
+  const auto gone = [&](Window w) { return WaitFor([&] { return !shown(w); }, 30000); };
+  XWindowAttributes props{};
+  Window dialog = open_properties(props);
+  ASSERT_NE(dialog, 0u) << "no property editor: " << err();
+  pause(1000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_4_properties.bmp"));
+  // Esc: the dialog's close, nothing stored.
+  m_xvfb->MoveTo(props.x + 100, props.y + 300);
+  m_xvfb->Focus(dialog);
+  pause(300);
+  m_xvfb->Key(XK_Escape);
+  ASSERT_TRUE(gone(dialog)) << "Esc did not close the property editor";
+
+  dialog = open_properties(props);
+  ASSERT_NE(dialog, 0u) << "no property editor the second time: " << err();
+  pause(1000);
+  // The seed's row (13) in the Value column: the list view lies at (8, 8), its header 20 pixels
+  // high, its rows 16; the Value column starts past Num and Description (5 % and 37 % of 464).
+  m_xvfb->MoveTo(props.x + 8 + 23 + 171 + 30, props.y + 8 + 20 + 13 * 16 + 9);
+  m_xvfb->Click(1);
+  pause(1000);
+  m_xvfb->Type("4242");
+  pause(500);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_5_typed.bmp"));
+  m_xvfb->Key(XK_Return);
+  pause(1000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_6_value.bmp"));
+  // Enter presses the default button, OK.
+  m_xvfb->MoveTo(props.x + 100, props.y + 300);
+  m_xvfb->Focus(dialog);
+  pause(300);
+  m_xvfb->Key(XK_Return);
+  ASSERT_TRUE(gone(dialog)) << "Enter did not press OK";
+
+  // Level, Save... (the fourth item now), the picker's proposed file, and Yes to replace it.
+  level_menu(4);
+  const Window save = answer_picker("Save", "", "desktop_program_editor_7_save.bmp");
+  ASSERT_NE(save, 0u) << "no picker: " << err();
+  XWindowAttributes box{};
+  const Window replace = m_xvfb->WaitForShownWindow(
+      host, [&](Window w, const XWindowAttributes&) { return w != save && m_xvfb->Title(w) == "Save"; }, &box, 10000);
+  ASSERT_NE(replace, 0u) << "the picker asked nothing about the file it replaces";
+  {
+    m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
+    m_xvfb->Focus(replace);
+    pause(300);
+    m_xvfb->Key(XK_y);
+  }
+  EXPECT_TRUE(WaitFor([&] { return SavedSeed(bin, cache) == 4242 || !Running(host); }, 60000))
+      << "the cache holds seed " << SavedSeed(bin, cache) << "\n"
+      << err();
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_8_saved.bmp"));
+  m_xvfb->Close(main);
+  EXPECT_EQ(WaitHost(host, 120000), 0) << err();
+  EXPECT_EQ(SavedSeed(bin, cache), 4242);
 }
 
 #else
