@@ -19,7 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -804,6 +806,99 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   m_xvfb->Close(main);
   EXPECT_EQ(WaitHost(host, 120000), 0) << err();
   EXPECT_EQ(SavedSeed(bin, cache), 4242);
+}
+
+// How many pixels of each colour a rectangle of the screen holds, leaving out the square right
+// and below a point, where the menu draws its cursor (12 pixels).
+std::map<uint32_t, int> Colours(const t_xvfb& x, int left, int top, int width, int height, int skip_x, int skip_y) {
+  std::map<uint32_t, int> out;
+  const std::vector<uint32_t> shot = x.Screenshot(left, top, width, height);
+  for (size_t i = 0; i < shot.size(); ++i) {
+    const int px = left + static_cast<int>(i) % width, py = top + static_cast<int>(i) / width;
+    if (px >= skip_x - 2 && px <= skip_x + 14 && py >= skip_y - 2 && py <= skip_y + 14) continue;
+    ++out[shot[i]];
+  }
+  return out;
+}
+
+// The colours of after, of three pixels or more, that before lacks.
+std::set<uint32_t> NewColours(const std::map<uint32_t, int>& before, const std::map<uint32_t, int>& after) {
+  std::set<uint32_t> out;
+  for (const auto& [colour, count] : after)
+    if (count >= 3 && !before.count(colour)) out.insert(colour);
+  return out;
+}
+
+// The main menu on a real X server: the main page's item under the real pointer takes the
+// highlight colour, and gives it to the next item when the pointer moves there (the menu reads
+// the pointer on the WM_SETCURSOR that comes before every move); a screenshot of each step goes
+// to the build's pictures folder.
+TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointer) {
+  const std::string game = MakeDemoGame();
+  // The menu's text colours (the environment's colours 39 and 40), which the demo's settings
+  // leave white alike: a grey-green text and a bright green highlight.
+  std::string env = test_support::read_file(game + "/env.pd");
+  ASSERT_NE(env.find("map_size"), std::string::npos);
+  env.insert(env.find("map_size"), "color_39 = 4285636708;\n  color_40 = 4281532200;\n  ");
+  test_support::write_file(game + "/env.pd", env);
+  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/ferrum";
+  std::filesystem::create_directories(settings);
+  test_support::write_file(settings + "/settings.reg",
+                           "[SOFTWARE\\Ferrum]\n\"SoundSink\"=\"" + game + "/sound.wav\"\n");
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({"i_startmode:startmode, bin,-p:cache/menu.ca"}, game, game + "/err.txt");
+  }
+  const auto err = [&] { return test_support::read_file(game + "/err.txt"); };
+  XWindowAttributes a{};
+  Window shown = m_xvfb->WaitForShownWindow(host, {}, &a, 300000);
+  ASSERT_NE(shown, 0u) << "no menu was shown: " << err();
+  // The menu's units: 1600 x 1200 over the window. The main page's rows start 400 units down,
+  // 75 apart, their texts centred in the window's right half.
+  const double sx = a.width / 1600.0, sy = a.height / 1200.0;
+  const int left = a.x + a.width / 2, width = a.width / 2, centre = a.x + 3 * a.width / 4;
+  const auto row_top = [&](int row) { return a.y + static_cast<int>((400 + 75 * row) * sy); };
+  const int row_height = static_cast<int>(75 * sy);
+  const auto row_colours = [&](int row, int px, int py) {
+    return Colours(*m_xvfb, left, row_top(row), width, row_height, px, py);
+  };
+  // The pointer away from the rows, until the menu draws them (a text on the background).
+  const int away_x = a.x + 5, away_y = a.y + a.height - 5;
+  m_xvfb->MoveTo(away_x, away_y);
+  const bool drawn = WaitFor([&] { return row_colours(0, away_x, away_y).size() >= 2 || !Running(host); }, 120000);
+  // The window that shows the menu (the window system may have made it anew at the menu's size).
+  shown = m_xvfb->ShownWindow();
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_1_away.bmp"));
+  ASSERT_TRUE(drawn) << "the menu drew nothing at " << a.x << "," << a.y << " " << a.width << " x " << a.height << ": "
+                     << err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto away0 = row_colours(0, away_x, away_y), away1 = row_colours(1, away_x, away_y);
+  (void)sx;
+
+  // Onto the first row's text, then onto the second's: the highlight follows.
+  const auto hover = [&](int row, const char* shot) {
+    const int py = row_top(row) + 6;
+    m_xvfb->MoveTo(centre - 3, py - 2);
+    m_xvfb->MoveTo(centre, py);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, shot));
+    return std::make_pair(row_colours(0, centre, py), row_colours(1, centre, py));
+  };
+  const auto [on0_row0, on0_row1] = hover(0, "desktop_menu_2_hover_first.bmp");
+  const auto [on1_row0, on1_row1] = hover(1, "desktop_menu_3_hover_second.bmp");
+  const std::set<uint32_t> first = NewColours(away0, on0_row0), second = NewColours(away1, on1_row1);
+  EXPECT_FALSE(first.empty()) << "the first row took no new colour under the pointer";
+  std::set<uint32_t> shared;
+  for (uint32_t c : first)
+    if (second.count(c)) shared.insert(c);
+  EXPECT_FALSE(shared.empty()) << "the second row did not take the first row's highlight";
+  for (uint32_t c : shared) {
+    EXPECT_EQ(on1_row0.count(c), 0u) << std::hex << c << ": the first row kept the highlight";
+    EXPECT_EQ(on0_row1.count(c), 0u) << std::hex << c << ": the second row was highlighted too early";
+  }
+  m_xvfb->Close(m_xvfb->ShownWindow());
+  EXPECT_EQ(WaitHost(host, 120000), 0) << err();
 }
 
 #else
