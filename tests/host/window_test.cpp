@@ -831,9 +831,10 @@ std::set<uint32_t> NewColours(const std::map<uint32_t, int>& before, const std::
 
 // The main menu on a real X server: the main page's item under the real pointer takes the
 // highlight colour, and gives it to the next item when the pointer moves there (the menu reads
-// the pointer on the WM_SETCURSOR that comes before every move); a screenshot of each step goes
-// to the build's pictures folder.
-TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointer) {
+// the pointer on the WM_SETCURSOR that comes before every move); on the sound page the music
+// slider follows a real drag, and Apply writes its volume to the configuration file. A screenshot
+// of each step goes to the build's pictures folder.
+TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointerAndASliderARealDrag) {
   const std::string game = MakeDemoGame();
   // The menu's text colours (the environment's colours 39 and 40), which the demo's settings
   // leave white alike: a grey-green text and a bright green highlight.
@@ -897,6 +898,41 @@ TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointer) {
     EXPECT_EQ(on1_row0.count(c), 0u) << std::hex << c << ": the first row kept the highlight";
     EXPECT_EQ(on0_row1.count(c), 0u) << std::hex << c << ": the second row was highlighted too early";
   }
+
+  // The settings button (the polygon about (545, 697) units), then Sound (the first row): the
+  // music slider runs from 1232 to 1483 units, 250 to 268 down. A drag from a fifth of it to four
+  // fifths, and Apply (the left of the bottom pair, 1095 units down) writes the volume.
+  const auto click_at = [&](double ux, double uy) {
+    m_xvfb->MoveTo(a.x + static_cast<int>(ux * sx), a.y + static_cast<int>(uy * sy));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Held over a few frames: the menu reads the button once a frame.
+    m_xvfb->ButtonState(1, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_xvfb->ButtonState(1, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  };
+  click_at(545, 697);
+  click_at(1200, 400 + 12);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_4_sound.bmp"));
+  m_xvfb->MoveTo(a.x + static_cast<int>(1282 * sx), a.y + static_cast<int>(259 * sy));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  m_xvfb->ButtonState(1, true);
+  for (int step = 1; step <= 10; ++step) {
+    m_xvfb->MoveTo(a.x + static_cast<int>((1282 + 15.1 * step) * sx), a.y + static_cast<int>(259 * sy));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  m_xvfb->ButtonState(1, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_5_dragged.bmp"));
+  click_at(1000, 1095 + 12);
+  const auto music = [&] {
+    const std::string config = test_support::read_file(game + "/data/config.pd");
+    const size_t at = config.find("music_vol");
+    return at == std::string::npos ? -1.0f : std::strtof(config.c_str() + config.find('=', at) + 1, nullptr);
+  };
+  EXPECT_TRUE(WaitFor([&] { return std::fabs(music() - 0.8f) < 0.05f; }, 20000))
+      << "the configuration's music volume: " << music();
   m_xvfb->Close(m_xvfb->ShownWindow());
   EXPECT_EQ(WaitHost(host, 120000), 0) << err();
 }
