@@ -9,8 +9,9 @@
 namespace plat {
 
 // Geometry of the drawn-nowhere controls, so that clicks and rectangles agree.
-constexpr int32_t ROW_HEIGHT = 16;     // list box, list view and drop-down rows
-constexpr int32_t HEADER_HEIGHT = 20;  // the list view's column header
+constexpr int32_t ROW_HEIGHT = 16;       // list box, list view and drop-down rows
+constexpr int32_t HEADER_HEIGHT = 20;    // the list view's column header
+constexpr int32_t CHECK_BOX_WIDTH = 16;  // a list view's check box, at the left of its first column
 
 template <class T>
 T* state_of(t_window w) {

@@ -198,6 +198,10 @@ enum : uint32_t {
   LVIF_STATE = 0x0008,
   LVIS_FOCUSED = 0x0001,
   LVIS_SELECTED = 0x0002,
+  // The state image: with check boxes, 1 unchecked and 2 checked.
+  LVIS_STATEIMAGEMASK = 0xF000,
+  LVIS_UNCHECKED = 0x1000,
+  LVIS_CHECKED = 0x2000,
   LVNI_ALL = 0x0000,
   LVNI_FOCUSED = 0x0001,
   LVNI_SELECTED = 0x0002,

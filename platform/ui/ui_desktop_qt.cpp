@@ -50,6 +50,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSlider>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTreeWidget>
 #endif
@@ -71,6 +73,7 @@ void sync_desktop() {}
 bool desktop_picture(t_window, const std::string&) { return false; }
 bool desktop_widget_rect(t_window, t_rect&) { return false; }
 std::vector<std::string> desktop_menu_bar(t_window) { return {}; }
+int32_t desktop_column_width(t_window, int32_t) { return -1; }
 bool present_desktop(t_window, const uint32_t*, int32_t, int32_t) { return false; }
 void pump_desktop() {}
 bool wait_for_person(uint64_t) { return false; }
@@ -82,7 +85,8 @@ bool desktop_message_box_picture(t_window, const std::string&, const std::string
                                  std::vector<std::string>*) {
   return false;
 }
-bool desktop_file_picker_picture(const t_open_file_name&, bool, const std::string&, std::vector<std::string>*) {
+bool desktop_file_picker_picture(const t_open_file_name&, bool, const std::string&, std::vector<std::string>*,
+                                 std::string*) {
   return false;
 }
 
@@ -189,17 +193,39 @@ class t_frame final : public QWidget {
     queue_action([w] { post_message(w, WM_CLOSE, 0, 0); });
   }
   void keyPressEvent(QKeyEvent* event) override {
-    // Keys no control took (Esc, Enter in a dialog) go to the window with the focus, as the
-    // simulated user's key does.
+    // Keys no control took: Esc and Enter in a dialog are its cancel and default buttons, as the
+    // dialog manager has them; other keys go to the window with the focus, as the simulated
+    // user's key does.
     const uint32_t vkey = vkey_of_qt(event->key());
     if (!vkey) return QWidget::keyPressEvent(event);
-    queue_action([vkey] {
-      if (get_focus()) user_key(vkey);
+    const t_window w = m_window;
+    queue_action([w, vkey] {
+      if (!dialog_key(w, vkey) && get_focus()) user_key(vkey);
     });
+  }
+  // A person who moves the frame moves the window's record with it, so that what the program
+  // places from the record (popups, child dialogs) comes where the person sees the window.
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    const QPoint at = geometry().topLeft();
+    if (at == m_placed) return;
+    m_placed = at;
+    const t_window w = m_window;
+    queue_action([w, at] { move_record(w, at.x(), at.y()); });
+  }
+
+ public:
+  // The frame's place as the presenter put it: a move there is the presenter's, not the person's.
+  void placed_at(const QPoint& at) { m_placed = at; }
+  // Moves a window's record to a screen place, its size kept (nothing when it is there).
+  static void move_record(t_window w, int x, int y) {
+    if (!is_window(w) || (w->rect.left == x && w->rect.top == y)) return;
+    set_window_pos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
  private:
   t_window m_window;
+  QPoint m_placed;
 };
 
 // A window the program paints: shows the last frame presented to it, scaled to the area, and
@@ -386,6 +412,17 @@ void fill_menu(QMenu* into, QMenuBar* bar, t_menu menu, t_window window) {
 
 // ---- making widgets and what a person does with them --------------------------------------------
 
+// The rows of a list view at the records' row height.
+class t_row_delegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(ROW_HEIGHT);
+    return size;
+  }
+};
+
 // Typing: the part of the text that changed is selected in the record and typed over, as keys
 // would (WM_CHAR each; Backspace where only a deletion happened).
 void type_change(t_window w, const std::string& now) {
@@ -516,8 +553,26 @@ QWidget* make_widget(t_window w, t_kind kind, QWidget* parent) {
       t->setUniformRowHeights(true);
       t->setSelectionMode((w->style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                      : QAbstractItemView::ExtendedSelection);
-      auto cell = [w](QTreeWidgetItem* item, int column, bool twice) {
+      // The header and the rows at the records' heights: what the program lays over a cell (an
+      // in-place editor) lies over the cell the person sees.
+      t->header()->setFixedHeight(HEADER_HEIGHT);
+      t->setItemDelegate(new t_row_delegate(t));
+      // A click on a row's check box turns it over in the record (which leaves the selection
+      // alone); the click the view reports after it is that same click.
+      auto toggled = std::make_shared<int32_t>(-1);
+      QObject::connect(t, &QTreeWidget::itemChanged, [w, toggled](QTreeWidgetItem* item, int column) {
+        if (column != 0) return;
         const int32_t row = item->treeWidget()->indexOfTopLevelItem(item);
+        *toggled = row;
+        queue_action([w, row] { user_click_list_check(w, row); });
+      });
+      auto cell = [w, toggled](QTreeWidgetItem* item, int column, bool twice) {
+        const int32_t row = item->treeWidget()->indexOfTopLevelItem(item);
+        if (!twice && *toggled == row) {
+          *toggled = -1;
+          return;
+        }
+        *toggled = -1;
         queue_action([w, row, column, twice] {
           user_click_list_cell(w, row, column);
           if (!twice || !is_window(w)) return;
@@ -603,6 +658,44 @@ void sync_combo(QComboBox* c, t_window w) {
   }
 }
 
+// Whether a cell's text is a number (digits with a sign, a point and blanks around).
+bool is_number_text(const std::string& text) {
+  bool digit = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c != ' ' && c != '-' && c != '+' && c != '.')
+      return false;
+  }
+  return digit;
+}
+
+// The widths a list view's columns are shown at: the records' widths, except that a column of
+// numbers is widened to show its widest number whole (the desktop's font is wider than the one
+// the widths were made for, and a cut number reads as another one); the column after it gives
+// up that width, so that every later column lies where the records have it. A person's own
+// resizing of a column stays until the records' widths or texts change.
+void shown_column_widths(QTreeWidget* t, t_window w, std::vector<int32_t> widths, int32_t rows) {
+  const int margin = 2 * (t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1) + 2;
+  for (size_t c = 0; c + 1 < widths.size(); ++c) {
+    int need = 0;
+    bool numbers = rows > 0;
+    for (int32_t r = 0; r < rows && numbers; ++r) {
+      const std::string text = lv_text(w, r, static_cast<int32_t>(c));
+      numbers = text.empty() || is_number_text(text);
+      need = std::max(need, t->fontMetrics().horizontalAdvance(qtext(text)) + margin);
+    }
+    const int give = numbers ? std::min(need - widths[c], widths[c + 1] / 2) : 0;
+    if (give <= 0) continue;
+    widths[c] += give;
+    widths[c + 1] -= give;
+  }
+  QList<int> shown(widths.begin(), widths.end());
+  if (t->property("shown_widths").value<QList<int>>() == shown) return;
+  t->setProperty("shown_widths", QVariant::fromValue(shown));
+  for (int c = 0; c < static_cast<int>(shown.size()) && c < t->columnCount(); ++c) t->setColumnWidth(c, shown[c]);
+}
+
 void sync_list_view(QTreeWidget* t, t_window w) {
   QStringList titles;
   std::vector<int32_t> widths;
@@ -620,10 +713,11 @@ void sync_list_view(QTreeWidget* t, t_window w) {
   if (t->columnCount() != columns || t->headerItem()->text(0) != (titles.isEmpty() ? QString() : titles[0])) {
     t->setColumnCount(columns);
     t->setHeaderLabels(titles);
-    for (int c = 0; c < static_cast<int>(widths.size()); ++c) t->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+    t->setProperty("shown_widths", QVariant());
   }
   t->setHeaderHidden(titles.isEmpty());
   const auto rows = static_cast<int32_t>(send_message(w, LVM_GETITEMCOUNT, 0, 0));
+  shown_column_widths(t, w, widths, rows);
   while (t->topLevelItemCount() > rows) delete t->takeTopLevelItem(t->topLevelItemCount() - 1);
   while (t->topLevelItemCount() < rows) t->addTopLevelItem(new QTreeWidgetItem);
   const bool checks = (send_message(w, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES) != 0;
@@ -701,11 +795,10 @@ int shown_height(t_window w, t_kind kind, QWidget* widget) {
   return h;
 }
 
-void sync_content(t_window w, t_view& v) {
-  QWidget* widget = v.widget;
+void sync_content(t_window w, t_kind kind, QWidget* widget) {
   const QSignalBlocker block(widget);
   const QString text = qtext(w->text);
-  switch (v.kind) {
+  switch (kind) {
     case K_PUSH: static_cast<QPushButton*>(widget)->setText(text); break;
     case K_CHECK: {
       auto* b = static_cast<QCheckBox*>(widget);
@@ -729,6 +822,12 @@ void sync_content(t_window w, t_view& v) {
       const QString now = qtext(get_window_text(w));
       if (e->text() != now) e->setText(now);
       e->setReadOnly((w->style & ES_READONLY) != 0);
+      // A selection the code made shows (an in-place editor's whole text, typed over); one
+      // byte of the code page is one character of the widget.
+      uint32_t from = 0, to = 0;
+      send_message(w, EM_GETSEL, reinterpret_cast<t_wparam>(&from), reinterpret_cast<t_lparam>(&to));
+      if (to > from && (e->selectionStart() != static_cast<int>(from) || e->selectedText().size() != to - from))
+        e->setSelection(static_cast<int>(from), static_cast<int>(to - from));
       break;
     }
     case K_TEXT_EDIT: {
@@ -782,7 +881,7 @@ void sync_children(t_window parent, QWidget* into) {
     t_view& v = it->second;
     v.widget->setGeometry(c->rect.left, c->rect.top, c->rect.width(), shown_height(c, kind, v.widget));
     v.widget->setEnabled((c->style & WS_DISABLED) == 0);
-    sync_content(c, v);
+    sync_content(c, kind, v.widget);
     v.widget->setVisible((c->style & WS_VISIBLE) != 0);
     // Group boxes lie beneath the controls they frame.
     if (kind == K_GROUP)
@@ -822,8 +921,17 @@ void sync_top(t_window w) {
     v.kind = w->children.empty() && !is_class(w, UI_CLASS_DIALOG) ? K_CANVAS : K_CONTAINER;
     auto* frame = new t_frame(w);
     v.widget = frame;
-    v.client = v.kind == K_CANVAS ? static_cast<QWidget*>(new t_canvas(w)) : new QWidget;
-    v.client->setParent(frame);
+    // A control made as a window of its own (an in-place editor over a grid's cell) shows as its
+    // widget in a frame without a border, above the window it lies over.
+    const t_kind own = kind_of(w);
+    if (own != K_CANVAS && own != K_CONTAINER) {
+      v.kind = own;
+      v.client = make_widget(w, own, frame);
+      frame->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    } else {
+      v.client = v.kind == K_CANVAS ? static_cast<QWidget*>(new t_canvas(w)) : new QWidget;
+      v.client->setParent(frame);
+    }
     it = d.views.emplace(w, v).first;
   }
   t_view& v = it->second;
@@ -847,17 +955,27 @@ void sync_top(t_window w) {
       left = std::max(area.left(), std::min(left, area.right() + 1 - r.width()));
       top = std::max(area.top(), std::min(top, area.bottom() + 1 - (r.height() + bar)));
     }
+    static_cast<t_frame*>(v.widget.data())->placed_at(QPoint(left, top));
     v.widget->setGeometry(left, top, r.width(), r.height() + bar);
+    // A frame moved onto the desktop moves its record too: what the program places from the
+    // record (popups, child dialogs) then comes where the person sees the window.
+    if (left != r.left || top != r.top) {
+      v.rect = t_rect{left, top, left + r.width(), top + r.height()};
+      queue_action([w, left, top] { t_frame::move_record(w, left, top); });
+    }
   } else if (v.widget->height() != r.height() + bar) {
     v.widget->resize(r.width(), r.height() + bar);
   }
   if (v.menu_bar) v.menu_bar->setGeometry(0, 0, v.widget->width(), bar);
   v.client->setGeometry(0, bar, v.widget->width(), std::max(0, v.widget->height() - bar));
   v.widget->setEnabled((w->style & WS_DISABLED) == 0);
+  const bool control = v.kind != K_CANVAS && v.kind != K_CONTAINER;
+  if (control) sync_content(w, v.kind, v.client);
   sync_children(w, v.client);
   if (!v.widget->isVisible()) {
     v.widget->show();
     if (ui_state().active == w) v.widget->activateWindow();
+    if (control && get_focus() == w) v.client->setFocus();
     if (!d.pictures.empty()) {
       std::string name = w->text;
       for (char& c : name)
@@ -1037,6 +1155,14 @@ bool desktop_widget_rect(t_window control, t_rect& out) {
   return true;
 }
 
+int32_t desktop_column_width(t_window list_view, int32_t column) {
+  if (!g_desktop) return -1;
+  auto it = g_desktop->views.find(list_view);
+  if (it == g_desktop->views.end() || it->second.kind != K_LIST_VIEW) return -1;
+  auto* t = static_cast<QTreeWidget*>(it->second.top ? it->second.client.data() : it->second.widget.data());
+  return column >= 0 && column < t->columnCount() ? t->columnWidth(column) : -1;
+}
+
 std::vector<std::string> desktop_menu_bar(t_window window) {
   std::vector<std::string> out;
   if (!g_desktop) return out;
@@ -1099,12 +1225,12 @@ std::vector<t_box_button> set_up_box(QMessageBox& box, const std::string& text, 
 // A picker as it is put to the person: open or save, the caller's filters, folder and file name.
 void set_up_picker(QFileDialog& dialog, const t_open_file_name& ofn, bool save) {
   const QString primed = qpath(ofn.file);
-  const QString start = primed.isEmpty() ? QDir::currentPath() : QFileInfo(primed).absoluteFilePath();
   dialog.setWindowTitle(save ? QStringLiteral("Save") : QStringLiteral("Open"));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter(qt_filter(ofn.filter));
-  dialog.setDirectory(QFileInfo(start).absolutePath());
+  // The primed file's folder; without one, the current folder itself (not its parent).
+  dialog.setDirectory(primed.isEmpty() ? QDir::currentPath() : QFileInfo(primed).absolutePath());
   if (!primed.isEmpty()) dialog.selectFile(QFileInfo(primed).fileName());
   if (!(ofn.flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
 }
@@ -1158,7 +1284,7 @@ bool desktop_message_box_picture(t_window owner, const std::string& text, const 
 }
 
 bool desktop_file_picker_picture(const t_open_file_name& ofn, bool save, const std::string& png_path,
-                                 std::vector<std::string>* filters) {
+                                 std::vector<std::string>* filters, std::string* folder) {
   if (!g_desktop) return false;
   sync_all();
   QFileDialog dialog(owner_widget(ofn.owner));
@@ -1170,6 +1296,7 @@ bool desktop_file_picker_picture(const t_open_file_name& ofn, bool save, const s
     filters->clear();
     for (const QString& f : dialog.nameFilters()) filters->push_back(record_text(f));
   }
+  if (folder) *folder = record_path(dialog.directory().absolutePath());
   return true;
 }
 

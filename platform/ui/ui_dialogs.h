@@ -66,6 +66,15 @@ t_window create_dialog_param(t_instance instance, uint32_t template_id, t_window
 t_window create_dialog_indirect(const t_dialog_template& tmpl, t_window parent, t_window_proc dialog_proc,
                                 t_lparam param);
 
+// The dialog manager's keys, for a person at the desktop: Esc or Enter that no control of a
+// top-level dialog took. Esc presses the IDCANCEL control (WM_COMMAND IDCANCEL, BN_CLICKED) and,
+// in a dialog without one, closes the dialog as its frame's close button does (WM_CLOSE).
+// Enter presses the default button: the push button with the focus, else the default push
+// button, else the IDOK control, else sends IDOK alone. A disabled button is not pressed. A
+// dialog with a menu bar (a program's main window) takes neither key. true when the key was the
+// dialog's.
+bool dialog_key(t_window dialog, uint32_t vkey);
+
 // ---- message boxes and the common pickers ------------------------------------------------------
 // They answer from the script a test sets; without a script they answer as a user who cancels.
 enum : uint32_t {

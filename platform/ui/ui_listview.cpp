@@ -61,6 +61,19 @@ t_rect lv_cell_rect(const t_listview* lv, intptr_t row, size_t col) {
   return t_rect{left, top, left + width, top + (row < 0 ? HEADER_HEIGHT : ROW_HEIGHT)};
 }
 
+// Whether a client point of a row lies on the row's check box (with check boxes only).
+bool lv_on_check_box(const t_listview* lv, intptr_t row, t_point p) {
+  if (!(lv->ex_style & LVS_EX_CHECKBOXES) || lv->cols.empty()) return false;
+  const t_rect first = lv_cell_rect(lv, row, 0);
+  return p.x >= first.left && p.x < first.left + CHECK_BOX_WIDTH;
+}
+
+// A click on a row's check box: checked becomes unchecked and anything else checked.
+void lv_toggle_check(t_window w, t_listview* lv, size_t row) {
+  const uint32_t now = (lv->rows[row].state & LVIS_STATEIMAGEMASK) == LVIS_CHECKED ? LVIS_UNCHECKED : LVIS_CHECKED;
+  lv_set_state(w, lv, row, now, LVIS_STATEIMAGEMASK);
+}
+
 // The column whose index the sub-item names (columns keep their insertion sub-items).
 size_t lv_column_of(const t_listview* lv, int32_t sub_item) {
   for (size_t k = 0; k < lv->cols.size(); ++k)
@@ -216,8 +229,11 @@ t_lresult lv_geometry_message(const t_listview* lv, uint32_t msg, intptr_t i, t_
       // In: left holds the part (LVIR_*). The whole row, or its first column for the label.
       if (!r || !lv->valid(i)) return 0;
       t_rect first = lv_cell_rect(lv, i, 0);
-      if (r->left == LVIR_LABEL || r->left == LVIR_ICON) {
+      const int32_t part = r->left;
+      if (part == LVIR_LABEL || part == LVIR_ICON) {
         *r = first;
+        // The label starts after the check box.
+        if (part == LVIR_LABEL && (lv->ex_style & LVS_EX_CHECKBOXES)) r->left += CHECK_BOX_WIDTH;
       } else {
         t_rect last = lv_cell_rect(lv, i, lv->cols.empty() ? 0 : lv->cols.size() - 1);
         *r = t_rect{0, first.top, last.right, first.bottom};
@@ -227,15 +243,16 @@ t_lresult lv_geometry_message(const t_listview* lv, uint32_t msg, intptr_t i, t_
     case LVM_GETSUBITEMRECT: {
       // In: top holds the sub-item, left the part (LVIR_*).
       if (!r || !lv->valid(i) || r->top < 0) return 0;
-      int32_t sub = r->top;
+      const int32_t sub = r->top, part = r->left;
       size_t col = lv_column_of(lv, sub);
       if (col >= lv->cols.size()) return 0;
-      if (sub == 0 && r->left == LVIR_BOUNDS) {
+      if (sub == 0 && part == LVIR_BOUNDS) {
         t_rect last = lv_cell_rect(lv, i, lv->cols.size() - 1);
         t_rect first = lv_cell_rect(lv, i, 0);
         *r = t_rect{0, first.top, last.right, first.bottom};
       } else {
         *r = lv_cell_rect(lv, i, col);
+        if (col == 0 && part == LVIR_LABEL && (lv->ex_style & LVS_EX_CHECKBOXES)) r->left += CHECK_BOX_WIDTH;
       }
       return 1;
     }
@@ -270,6 +287,12 @@ void lv_mouse(t_window w, t_listview* lv, uint32_t msg, t_lparam lp) {
     return;
   }
   auto r32 = static_cast<int32_t>(row);
+  // A click on the check box turns the check over and leaves the selection alone.
+  if (msg == WM_LBUTTONDOWN && lv_on_check_box(lv, row, p)) {
+    lv_toggle_check(w, lv, static_cast<size_t>(row));
+    if (is_window(w)) lv_activate(w, r32, sub, p, NM_CLICK);
+    return;
+  }
   if (msg == WM_LBUTTONDOWN) {
     lv_select_only(w, lv, static_cast<size_t>(row));
     if (!is_window(w)) return;
@@ -282,7 +305,8 @@ void lv_mouse(t_window w, t_listview* lv, uint32_t msg, t_lparam lp) {
   }
 }
 
-// A key: told to the parent first; the arrows move the selection, Return activates it.
+// A key: told to the parent first; the arrows move the selection, Return activates it, Space
+// turns over the selected row's check box.
 void lv_key(t_window w, t_listview* lv, t_wparam wp) {
   t_nm_lv_keydown kd;
   kd.vkey = static_cast<uint16_t>(wp);
@@ -292,6 +316,8 @@ void lv_key(t_window w, t_listview* lv, t_wparam wp) {
   if (wp == VK_DOWN || wp == VK_UP) {
     intptr_t next = wp == VK_DOWN ? cur + 1 : std::max<intptr_t>(cur - 1, 0);
     if (lv->valid(next)) lv_select_only(w, lv, static_cast<size_t>(next));
+  } else if (wp == VK_SPACE && (lv->ex_style & LVS_EX_CHECKBOXES) && lv->valid(cur)) {
+    lv_toggle_check(w, lv, static_cast<size_t>(cur));
   } else if (wp == VK_RETURN) {
     t_nmhdr hdr;
     notify_parent(w, hdr, NM_RETURN);
@@ -338,6 +364,14 @@ t_lresult listview_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
     case WM_KEYDOWN: lv_key(w, lv, wp); return 0;
     default: return def_window_proc(w, msg, wp, lp);
   }
+}
+
+void user_click_list_check(t_window list_view, int32_t row) {
+  if (!is_window(list_view)) return;
+  t_rect r;
+  r.left = LVIR_BOUNDS;
+  if (!send_message(list_view, LVM_GETITEMRECT, static_cast<t_wparam>(row), reinterpret_cast<t_lparam>(&r))) return;
+  user_click_at(list_view, t_point{r.left + CHECK_BOX_WIDTH / 2, r.top + ROW_HEIGHT / 2});
 }
 
 void user_click_list_cell(t_window list_view, int32_t row, int32_t column) {

@@ -153,6 +153,50 @@ static t_lresult dialog_window_proc(t_window window, uint32_t message, t_wparam 
 
 void register_dialog_class() { register_class(UI_CLASS_DIALOG, &dialog_window_proc); }
 
+namespace {
+
+bool is_push_button(t_window w) {
+  const uint32_t type = w->style & BS_TYPEMASK;
+  return equal_nocase(w->class_name, UI_CLASS_BUTTON) && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+// The button Enter presses: the push button with the focus, else the default push button, else
+// the IDOK control; null when the dialog has none of them.
+t_window default_button(t_window dialog) {
+  t_window focus = get_focus();
+  if (focus && focus->parent == dialog && is_push_button(focus)) return focus;
+  for (t_window c : dialog->children)
+    if (is_push_button(c) && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return c;
+  return get_dlg_item(dialog, IDOK);
+}
+
+// WM_COMMAND of a button's click, as the button itself sends it; nothing when it is disabled.
+void press_button(t_window dialog, uint32_t id, t_window button) {
+  if (button && !is_window_enabled(button)) return;
+  send_message(dialog, WM_COMMAND, make_wparam(id, BN_CLICKED), reinterpret_cast<t_lparam>(button));
+}
+
+}  // namespace
+
+bool dialog_key(t_window dialog, uint32_t vkey) {
+  if (!is_window(dialog) || dialog->is_child() || !equal_nocase(dialog->class_name, UI_CLASS_DIALOG) ||
+      !is_window_enabled(dialog) || get_menu(dialog))
+    return false;
+  if (vkey == VK_ESCAPE) {
+    if (t_window cancel = get_dlg_item(dialog, IDCANCEL))
+      press_button(dialog, IDCANCEL, cancel);
+    else
+      send_message(dialog, WM_CLOSE, 0, 0);
+    return true;
+  }
+  if (vkey == VK_RETURN) {
+    t_window button = default_button(dialog);
+    press_button(dialog, button ? get_dlg_ctrl_id(button) : static_cast<uint32_t>(IDOK), button);
+    return true;
+  }
+  return false;
+}
+
 t_window create_dialog_indirect(const t_dialog_template& tmpl, t_window parent, t_window_proc dialog_proc,
                                 t_lparam param) {
   return create_dialog_for(module_of(__builtin_return_address(0)), tmpl, parent, dialog_proc, param);

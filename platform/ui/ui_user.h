@@ -55,8 +55,11 @@ void user_double_click_at(t_window window, t_point client);
 void user_key(uint32_t vkey);
 // Types the characters into the window with the focus (WM_CHAR each).
 void user_type(const std::string& text);
-// Clicks the cell of a list view (the client point inside the cell).
+// Clicks the cell of a list view (the client point inside the cell; in the first column, inside
+// the label, past the check box).
 void user_click_list_cell(t_window list_view, int32_t row, int32_t column);
+// Clicks the check box of a list view's row (a list view with check boxes).
+void user_click_list_check(t_window list_view, int32_t row);
 // Picks an entry of a combo box's open drop-down list (opening it first).
 void user_pick_combo(t_window combo, int32_t index);
 // Clicks a menu item of the window's menu: WM_COMMAND with the item's id when it is enabled.

@@ -19,7 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +30,7 @@
 #include "gfx_picture.h"
 #include "h_objman.h"
 #include "host_fixture.h"
+#include "i_env.h"
 #include "settings.h"
 #include "ui_screen.h"
 #include "world_objects.h"
@@ -83,6 +86,23 @@ std::string MakeWindowWorld() {
 
 #ifdef CORE_HAVE_XTEST
 
+// Whether a child has ended, its exit status (as wait_process gives it) then in status.
+bool Ended(pid_t pid, int& status) {
+  int st = 0;
+  if (waitpid(pid, &st, WNOHANG) != pid) return false;
+  status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return true;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // An X server of the test's own: Xvfb picks a free display number and tells it through a pipe.
 class t_xvfb {
  public:
@@ -131,21 +151,69 @@ class t_xvfb {
   Display* display() const { return m_display; }
   const std::string& name() const { return m_name; }
 
-  // The first viewable top-level window and its place on the screen, or 0.
-  Window ShownWindow(int* x = nullptr, int* y = nullptr) const {
+  // What a test asks of a shown window; every viewable window passes an empty test.
+  using t_window_test = std::function<bool(Window, const XWindowAttributes&)>;
+
+  // The first viewable top-level window that passes the test, with its attributes (its place on
+  // the screen in x and y), or 0. A window found viewable may be gone by the next request (the
+  // window system may replace a window it made while it sets up): a window counts once its
+  // attributes read back too.
+  Window ShownWindow(const t_window_test& wanted = {}, XWindowAttributes* attributes = nullptr) const {
     Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
     if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable &&
+          (!wanted || wanted(children[i], a))) {
         found = children[i];
-        if (x) *x = a.x;
-        if (y) *y = a.y;
+        if (attributes) *attributes = a;
       }
     }
     if (children) XFree(children);
     return found;
+  }
+
+  // Waits until a window that passes the test is shown, the host has ended or the time is up:
+  // the window, or 0.
+  Window WaitForShownWindow(pid_t host, const t_window_test& wanted = {}, XWindowAttributes* attributes = nullptr,
+                            int timeout_ms = 30000) const {
+    Window shown = 0;
+    WaitFor(
+        [&] {
+          shown = ShownWindow(wanted, attributes);
+          return shown != 0 || !Running(host);
+        },
+        timeout_ms);
+    return shown;
+  }
+
+  // The window's title (as the toolkit sets it, in UTF-8), or empty.
+  std::string Title(Window w) const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
+    if (XGetWindowProperty(m_display, w, name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &left, &data) ==
+            Success &&
+        data) {
+      title.assign(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+    }
+    if (title.empty()) {
+      char* plain = nullptr;
+      if (XFetchName(m_display, w, &plain) && plain) {
+        title = plain;
+        XFree(plain);
+      }
+    }
+    return title;
+  }
+  // A test that passes the window of that title.
+  t_window_test Titled(const std::string& title) const {
+    return [this, title](Window w, const XWindowAttributes&) { return Title(w) == title; };
   }
 
   // The root window's pixels (0xRRGGBB) in a rectangle.
@@ -177,6 +245,15 @@ class t_xvfb {
   }
   void MoveTo(int x, int y) {
     XTestFakeMotionEvent(m_display, -1, x, y, 0);
+    XFlush(m_display);
+  }
+  // Types letters, digits and points, a key each.
+  void Type(const std::string& text) {
+    for (char c : text) Key(c == '.' ? XK_period : static_cast<KeySym>(static_cast<unsigned char>(c)));
+  }
+  // A button held down or let go alone.
+  void ButtonState(unsigned button, bool down) {
+    XTestFakeButtonEvent(m_display, button, down ? True : False, 0);
     XFlush(m_display);
   }
   // Gives the window the keyboard, as a window manager does with the window clicked.
@@ -232,23 +309,6 @@ struct t_display_env {
   std::vector<std::pair<std::string, std::pair<std::string, bool>>> m_saved;
 };
 
-// Whether a child has ended, its exit status (as wait_process gives it) then in status.
-bool Ended(pid_t pid, int& status) {
-  int st = 0;
-  if (waitpid(pid, &st, WNOHANG) != pid) return false;
-  status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return true;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 class WindowOnDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -271,19 +331,10 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
     t_display_env env(m_xvfb->name(), false);
     host = StartHost({"i_startmode:startmode, bin,-p:window.ca"}, m_game, m_game + "/err.txt");
   }
-  int x = 0, y = 0;
-  Window shown = 0;
-  // A window found viewable may be gone by the next request (the window system may replace a
-  // window it made while it sets up): a window counts once its attributes read back too.
   XWindowAttributes a{};
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        shown = m_xvfb->ShownWindow(&x, &y);
-        if (shown != 0 && !XGetWindowAttributes(m_xvfb->display(), shown, &a)) shown = 0;
-        return shown != 0 || !Running(host);
-      },
-      30000));
+  const Window shown = m_xvfb->WaitForShownWindow(host, {}, &a);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
+  const int x = a.x, y = a.y;
   EXPECT_EQ(a.width, WINDOW_WIDTH);
   EXPECT_EQ(a.height, WINDOW_HEIGHT);
 
@@ -389,17 +440,13 @@ TEST_F(WindowOnDesktop, TheWindowTakesTheConfiguredModeAndFullScreenFillsTheScre
       t_display_env env(m_xvfb->name(), false);
       host = StartHost({"i_startmode:startmode, bin,-p:window.ca"}, m_game, m_game + "/err.txt");
     }
-    int x = 0, y = 0;
-    Window shown = 0;
     XWindowAttributes a{};
-    EXPECT_TRUE(WaitFor(
-        [&] {
-          shown = m_xvfb->ShownWindow(&x, &y);
-          if (shown != 0 && !XGetWindowAttributes(m_xvfb->display(), shown, &a)) shown = 0;
-          return (shown != 0 && a.width == c.width && a.height == c.height) || !Running(host);
-        },
-        30000))
-        << "shown " << shown << " at " << x << "," << y << " " << a.width << " x " << a.height << "\n"
+    Window shown = m_xvfb->WaitForShownWindow(
+        host, [&](Window, const XWindowAttributes& at) { return at.width == c.width && at.height == c.height; }, &a);
+    // A window of another size is said, and closed all the same.
+    if (!shown) shown = m_xvfb->ShownWindow({}, &a);
+    EXPECT_TRUE(shown != 0 && a.width == c.width && a.height == c.height)
+        << "shown " << shown << " at " << a.x << "," << a.y << " " << a.width << " x " << a.height << "\n"
         << test_support::read_file(m_game + "/err.txt");
     EXPECT_EQ(a.width, c.width);
     EXPECT_EQ(a.height, c.height);
@@ -449,20 +496,13 @@ TEST_F(WindowOnDesktop, TheProgramEditorWaitsForThePersonUntilTheyCloseIt) {
     t_display_env env(m_xvfb->name(), false);
     host = StartHost({}, m_game, m_game + "/err.txt");
   }
-  Window shown = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        shown = m_xvfb->ShownWindow();
-        return shown != 0 || !Running(host);
-      },
-      30000));
+  Window shown = m_xvfb->WaitForShownWindow(host);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
   // Its controls are drawn once the toolkit has laid them out.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  shown = m_xvfb->ShownWindow();
-  ASSERT_NE(shown, 0u);
   XWindowAttributes a{};
-  ASSERT_TRUE(XGetWindowAttributes(m_xvfb->display(), shown, &a));
+  shown = m_xvfb->ShownWindow({}, &a);
+  ASSERT_NE(shown, 0u);
   // The editor's template is 640 x 460 pixels; its menu bar sits above that.
   EXPECT_EQ(a.width, 640);
   EXPECT_GT(a.height, 460);
@@ -525,17 +565,16 @@ TEST_F(WindowOnDesktop, ThePlayersKeysThroughTheXServerDriveTheTank) {
     env.Set("CORE_LOG", log);
     host = StartHost({"i_startmode:startmode, bin,-p:world.ca"}, game, game + "/err.txt");
   }
-  Window shown = 0;
-  int x = 0, y = 0;
+  XWindowAttributes a{};
   // The level generates its ground before its first frame: a sanitized host takes a while.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        shown = m_xvfb->ShownWindow(&x, &y);
-        return (shown != 0 && test_support::read_file(log).find("player: t=") != std::string::npos) || !Running(host);
+  const Window shown = m_xvfb->WaitForShownWindow(
+      host,
+      [&](Window, const XWindowAttributes&) {
+        return test_support::read_file(log).find("player: t=") != std::string::npos;
       },
-      600000));
+      &a, 600000);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(game + "/err.txt");
-  m_xvfb->MoveTo(x + 10, y + 10);
+  m_xvfb->MoveTo(a.x + 10, a.y + 10);
   m_xvfb->Focus(shown);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   m_xvfb->Key(XK_F1);
@@ -587,17 +626,12 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
     t_display_env env(m_xvfb->name(), false);
     host = StartHost({"i_startmode:startmode, bin,-p:cache/config.ca"}, game, game + "/err.txt");
   }
-  Window shown = 0;
-  int x = 0, y = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        shown = m_xvfb->ShownWindow(&x, &y);
-        return shown != 0 || !Running(host);
-      },
-      30000));
+  Window shown = m_xvfb->WaitForShownWindow(host);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(game + "/err.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  shown = m_xvfb->ShownWindow(&x, &y);
+  XWindowAttributes a{};
+  shown = m_xvfb->ShownWindow({}, &a);
+  const int x = a.x, y = a.y;
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_configurator.bmp"));
   // The grid's second row (Resolution) at the middle of its Value column: the in-place list comes
   // over the cell; a second click opens it, Down takes the next size, Return picks it.
@@ -620,6 +654,287 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
   ASSERT_NE(at, std::string::npos) << config;
   const std::string line = config.substr(at, config.find('\n', at) - at);
   EXPECT_NE(line.find("1280, 1024"), std::string::npos) << line;
+}
+
+// The environment object's seed as a program cache holds it; -1 when the cache or the object
+// does not load.
+int32_t SavedSeed(const std::string& bin, const std::string& cache) {
+  h_objman man("", bin);
+  if (man.LoadCache(cache, nullptr, false, nullptr) != 0) return -1;
+  h_object* found = nullptr;
+  if (man.FindObject("i_env:env", &found) != 0 || !found) return -1;
+  t_msg_env edit;
+  return found->Message(MSG_GET_EDIT, &edit) == 0 ? edit.seed : -1;
+}
+
+// The program editor as a person uses it, on a real X server: the host on an empty command line
+// shows the editor; Level, Open... asks for a file and the person types "world.ca" into the
+// picker; a click on the environment object in the objects list and on Parameters opens its
+// property editor, which Esc closes unchanged; opened again, a click on the seed's value opens
+// the in-place editor, the person types 4242 and Enter, and Enter again presses OK; Level,
+// Save... proposes the file, Enter and Y replace it. The cache on disk holds the new seed. A
+// screenshot of each step goes to the build's pictures folder.
+TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChangesAValueAndSaves) {
+  const std::string bin = m_game + "/bin", cache = m_game + "/world.ca";
+  {
+    h_objman man("", bin);
+    ASSERT_NE(test_support::create(man, "i_env:env"), nullptr);
+    ASSERT_EQ(man.SaveCache(cache, "i_env:env", nullptr), 0);
+  }
+  const int32_t seed_before = SavedSeed(bin, cache);
+  ASSERT_GE(seed_before, 0);
+  ASSERT_NE(seed_before, 4242);
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({}, m_game, m_game + "/err.txt");
+  }
+  const auto err = [&] { return test_support::read_file(m_game + "/err.txt"); };
+  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  XWindowAttributes editor{};
+  const Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Program editor"), &editor);
+  ASSERT_NE(main, 0u) << "no editor was shown: " << err();
+  pause(1500);
+  // The client area (the template's 640 x 460) lies under the menu bar.
+  const int bar = editor.height - 460, left = editor.x, top = editor.y + bar;
+  ASSERT_GT(bar, 0);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_1_empty.bmp"));
+
+  // A popup of the menu bar's Level menu, its row'th enabled item taken with the arrow keys.
+  const auto level_menu = [&](int row) {
+    m_xvfb->MoveTo(editor.x + 20, editor.y + bar / 2);
+    m_xvfb->Click(1);
+    pause(700);
+    for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
+    m_xvfb->Key(XK_Return);
+  };
+  const auto shown = [&](Window w) {
+    return m_xvfb->ShownWindow([&](Window s, const XWindowAttributes&) { return s == w; }) != 0;
+  };
+  // The picker of that title: the person types into its file name field (where it opens with
+  // the keyboard) and presses Enter; the picker, or 0.
+  const auto answer_picker = [&](const std::string& title, const std::string& typed, const std::string& shot) {
+    XWindowAttributes at{};
+    const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 60000);
+    if (!picker) return picker;
+    pause(1000);
+    m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
+    m_xvfb->Focus(picker);
+    pause(300);
+    m_xvfb->Type(typed);
+    pause(500);
+    EXPECT_TRUE(WriteScreenshot(*m_xvfb, picker, shot));
+    m_xvfb->Key(XK_Return);
+    pause(1500);
+    return picker;
+  };
+
+  // Level, Open... (the second item: the empty level's Add and Save are greyed). The first Enter
+  // may only take the name's completion: Enter again while the picker stays.
+  level_menu(2);
+  const Window open = answer_picker("Open", "world.ca", "desktop_program_editor_2_open.bmp");
+  ASSERT_NE(open, 0u) << "no picker: " << err();
+  for (int i = 0; i < 2 && shown(open); ++i) {
+    m_xvfb->Focus(open);
+    m_xvfb->Key(XK_Return);
+    pause(1500);
+  }
+  EXPECT_FALSE(shown(open)) << "the picker took no file";
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_3_opened.bmp"));
+
+  // The objects list's first row (the one object), then Parameters.
+  const auto open_properties = [&](XWindowAttributes& at) {
+    m_xvfb->MoveTo(left + 216 + 40, top + 36 + 9);
+    m_xvfb->Click(1);
+    pause(500);
+    m_xvfb->MoveTo(left + 424 + 50, top + 72 + 12);
+    m_xvfb->Click(1);
+    return m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Properties"), &at, 60000);
+  };
+  const auto gone = [&](Window w) { return WaitFor([&] { return !shown(w); }, 30000); };
+  XWindowAttributes props{};
+  Window dialog = open_properties(props);
+  ASSERT_NE(dialog, 0u) << "no property editor: " << err();
+  pause(1000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_4_properties.bmp"));
+  // Esc: the dialog's close, nothing stored.
+  m_xvfb->MoveTo(props.x + 100, props.y + 300);
+  m_xvfb->Focus(dialog);
+  pause(300);
+  m_xvfb->Key(XK_Escape);
+  ASSERT_TRUE(gone(dialog)) << "Esc did not close the property editor";
+
+  dialog = open_properties(props);
+  ASSERT_NE(dialog, 0u) << "no property editor the second time: " << err();
+  pause(1000);
+  // The seed's row (13) in the Value column: the list view lies at (8, 8), its header 20 pixels
+  // high, its rows 16; the Value column starts past Num and Description (5 % and 37 % of 464).
+  m_xvfb->MoveTo(props.x + 8 + 23 + 171 + 30, props.y + 8 + 20 + 13 * 16 + 9);
+  m_xvfb->Click(1);
+  pause(1000);
+  m_xvfb->Type("4242");
+  pause(500);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_5_typed.bmp"));
+  m_xvfb->Key(XK_Return);
+  pause(1000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_6_value.bmp"));
+  // Enter presses the default button, OK.
+  m_xvfb->MoveTo(props.x + 100, props.y + 300);
+  m_xvfb->Focus(dialog);
+  pause(300);
+  m_xvfb->Key(XK_Return);
+  ASSERT_TRUE(gone(dialog)) << "Enter did not press OK";
+
+  // Level, Save... (the fourth item now), the picker's proposed file, and Yes to replace it.
+  level_menu(4);
+  const Window save = answer_picker("Save", "", "desktop_program_editor_7_save.bmp");
+  ASSERT_NE(save, 0u) << "no picker: " << err();
+  XWindowAttributes box{};
+  const Window replace = m_xvfb->WaitForShownWindow(
+      host, [&](Window w, const XWindowAttributes&) { return w != save && m_xvfb->Title(w) == "Save"; }, &box, 10000);
+  ASSERT_NE(replace, 0u) << "the picker asked nothing about the file it replaces";
+  {
+    m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
+    m_xvfb->Focus(replace);
+    pause(300);
+    m_xvfb->Key(XK_y);
+  }
+  EXPECT_TRUE(WaitFor([&] { return SavedSeed(bin, cache) == 4242 || !Running(host); }, 60000))
+      << "the cache holds seed " << SavedSeed(bin, cache) << "\n"
+      << err();
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_8_saved.bmp"));
+  m_xvfb->Close(main);
+  EXPECT_EQ(WaitHost(host, 120000), 0) << err();
+  EXPECT_EQ(SavedSeed(bin, cache), 4242);
+}
+
+// How many pixels of each colour a rectangle of the screen holds, leaving out the square right
+// and below a point, where the menu draws its cursor (12 pixels).
+std::map<uint32_t, int> Colours(const t_xvfb& x, int left, int top, int width, int height, int skip_x, int skip_y) {
+  std::map<uint32_t, int> out;
+  const std::vector<uint32_t> shot = x.Screenshot(left, top, width, height);
+  for (size_t i = 0; i < shot.size(); ++i) {
+    const int px = left + static_cast<int>(i) % width, py = top + static_cast<int>(i) / width;
+    if (px >= skip_x - 2 && px <= skip_x + 14 && py >= skip_y - 2 && py <= skip_y + 14) continue;
+    ++out[shot[i]];
+  }
+  return out;
+}
+
+// The colours of after, of three pixels or more, that before lacks.
+std::set<uint32_t> NewColours(const std::map<uint32_t, int>& before, const std::map<uint32_t, int>& after) {
+  std::set<uint32_t> out;
+  for (const auto& [colour, count] : after)
+    if (count >= 3 && !before.count(colour)) out.insert(colour);
+  return out;
+}
+
+// The main menu on a real X server: the main page's item under the real pointer takes the
+// highlight colour, and gives it to the next item when the pointer moves there (the menu reads
+// the pointer on the WM_SETCURSOR that comes before every move); on the sound page the music
+// slider follows a real drag, and Apply writes its volume to the configuration file. A screenshot
+// of each step goes to the build's pictures folder.
+TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointerAndASliderARealDrag) {
+  const std::string game = MakeDemoGame();
+  // The menu's text colours (the environment's colours 39 and 40), which the demo's settings
+  // leave white alike: a grey-green text and a bright green highlight.
+  std::string env = test_support::read_file(game + "/env.pd");
+  ASSERT_NE(env.find("map_size"), std::string::npos);
+  env.insert(env.find("map_size"), "color_39 = 4285636708;\n  color_40 = 4281532200;\n  ");
+  test_support::write_file(game + "/env.pd", env);
+  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/ferrum";
+  std::filesystem::create_directories(settings);
+  test_support::write_file(settings + "/settings.reg",
+                           "[SOFTWARE\\Ferrum]\n\"SoundSink\"=\"" + game + "/sound.wav\"\n");
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({"i_startmode:startmode, bin,-p:cache/menu.ca"}, game, game + "/err.txt");
+  }
+  const auto err = [&] { return test_support::read_file(game + "/err.txt"); };
+  XWindowAttributes a{};
+  Window shown = m_xvfb->WaitForShownWindow(host, {}, &a, 300000);
+  ASSERT_NE(shown, 0u) << "no menu was shown: " << err();
+  // The menu's units: 1600 x 1200 over the window. The main page's rows start 400 units down,
+  // 75 apart, their texts centred in the window's right half.
+  const double sx = a.width / 1600.0, sy = a.height / 1200.0;
+  const int left = a.x + a.width / 2, width = a.width / 2, centre = a.x + 3 * a.width / 4;
+  const auto row_top = [&](int row) { return a.y + static_cast<int>((400 + 75 * row) * sy); };
+  const int row_height = static_cast<int>(75 * sy);
+  const auto row_colours = [&](int row, int px, int py) {
+    return Colours(*m_xvfb, left, row_top(row), width, row_height, px, py);
+  };
+  // The pointer away from the rows, until the menu draws them (a text on the background).
+  const int away_x = a.x + 5, away_y = a.y + a.height - 5;
+  m_xvfb->MoveTo(away_x, away_y);
+  const bool drawn = WaitFor([&] { return row_colours(0, away_x, away_y).size() >= 2 || !Running(host); }, 120000);
+  // The window that shows the menu (the window system may have made it anew at the menu's size).
+  shown = m_xvfb->ShownWindow();
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_1_away.bmp"));
+  ASSERT_TRUE(drawn) << "the menu drew nothing at " << a.x << "," << a.y << " " << a.width << " x " << a.height << ": "
+                     << err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto away0 = row_colours(0, away_x, away_y), away1 = row_colours(1, away_x, away_y);
+  (void)sx;
+
+  // Onto the first row's text, then onto the second's: the highlight follows.
+  const auto hover = [&](int row, const char* shot) {
+    const int py = row_top(row) + 6;
+    m_xvfb->MoveTo(centre - 3, py - 2);
+    m_xvfb->MoveTo(centre, py);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, shot));
+    return std::make_pair(row_colours(0, centre, py), row_colours(1, centre, py));
+  };
+  const auto [on0_row0, on0_row1] = hover(0, "desktop_menu_2_hover_first.bmp");
+  const auto [on1_row0, on1_row1] = hover(1, "desktop_menu_3_hover_second.bmp");
+  const std::set<uint32_t> first = NewColours(away0, on0_row0), second = NewColours(away1, on1_row1);
+  EXPECT_FALSE(first.empty()) << "the first row took no new colour under the pointer";
+  std::set<uint32_t> shared;
+  for (uint32_t c : first)
+    if (second.count(c)) shared.insert(c);
+  EXPECT_FALSE(shared.empty()) << "the second row did not take the first row's highlight";
+  for (uint32_t c : shared) {
+    EXPECT_EQ(on1_row0.count(c), 0u) << std::hex << c << ": the first row kept the highlight";
+    EXPECT_EQ(on0_row1.count(c), 0u) << std::hex << c << ": the second row was highlighted too early";
+  }
+
+  // The settings button (the polygon about (545, 697) units), then Sound (the first row): the
+  // music slider runs from 1232 to 1483 units, 250 to 268 down. A drag from a fifth of it to four
+  // fifths, and Apply (the left of the bottom pair, 1095 units down) writes the volume.
+  const auto click_at = [&](double ux, double uy) {
+    m_xvfb->MoveTo(a.x + static_cast<int>(ux * sx), a.y + static_cast<int>(uy * sy));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Held over a few frames: the menu reads the button once a frame.
+    m_xvfb->ButtonState(1, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_xvfb->ButtonState(1, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  };
+  click_at(545, 697);
+  click_at(1200, 400 + 12);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_4_sound.bmp"));
+  m_xvfb->MoveTo(a.x + static_cast<int>(1282 * sx), a.y + static_cast<int>(259 * sy));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  m_xvfb->ButtonState(1, true);
+  for (int step = 1; step <= 10; ++step) {
+    m_xvfb->MoveTo(a.x + static_cast<int>((1282 + 15.1 * step) * sx), a.y + static_cast<int>(259 * sy));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  m_xvfb->ButtonState(1, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_5_dragged.bmp"));
+  click_at(1000, 1095 + 12);
+  const auto music = [&] {
+    const std::string config = test_support::read_file(game + "/data/config.pd");
+    const size_t at = config.find("music_vol");
+    return at == std::string::npos ? -1.0f : std::strtof(config.c_str() + config.find('=', at) + 1, nullptr);
+  };
+  EXPECT_TRUE(WaitFor([&] { return std::fabs(music() - 0.8f) < 0.05f; }, 20000))
+      << "the configuration's music volume: " << music();
+  m_xvfb->Close(m_xvfb->ShownWindow());
+  EXPECT_EQ(WaitHost(host, 120000), 0) << err();
 }
 
 #else

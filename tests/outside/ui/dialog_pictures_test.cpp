@@ -143,6 +143,37 @@ TEST_F(DialogPictures, AWindowGivenAMenuShowsItsMenuBarAboveItsClientArea) {
   plat::destroy_window(dialog);
 }
 
+// A dialog whose record lies past the desktop's screen (the offscreen platform's is 800 pixels
+// wide, and 600 or 800 high by the toolkit's version) is moved onto it, and its record follows: what the program places
+// from the record (a popup, a child dialog) then comes over the window the person sees.
+TEST_F(DialogPictures, ADialogMovedOntoASmallScreenTellsItsRecordWhereItWent) {
+  plat::t_dialog_template tmpl;
+  ASSERT_TRUE(plat::parse_dialog_template("dialog 700 900 240 100 0x90C80000 \"Far\"\n", tmpl));
+  plat::t_window dialog = plat::create_dialog_indirect(tmpl, nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  plat::show_window(dialog, plat::SW_SHOWNORMAL);
+  plat::t_message msg;
+  plat::peek_message(msg, nullptr, plat::PM_NOREMOVE);
+  plat::peek_message(msg, nullptr, plat::PM_NOREMOVE);
+  plat::t_rect r;
+  ASSERT_TRUE(plat::get_window_rect(dialog, r));
+  EXPECT_EQ(r.left, 800 - 240);
+  EXPECT_TRUE(r.top >= 600 - 100 && r.bottom <= 800) << r.top;
+  EXPECT_EQ(r.width(), 240);
+  EXPECT_EQ(r.height(), 100);
+  // The record's place is the frame's own: the next look at the queue moves nothing again.
+  plat::peek_message(msg, nullptr, plat::PM_NOREMOVE);
+  ASSERT_TRUE(plat::get_window_rect(dialog, r));
+  EXPECT_EQ(r.left, 800 - 240);
+  plat::t_dialog_template inner;
+  ASSERT_TRUE(plat::parse_dialog_template("dialog 10 10 100 50 0x90C80000 \"Near\"\n", inner));
+  plat::t_window popup = plat::create_dialog_indirect(inner, dialog, nullptr, 0);
+  ASSERT_TRUE(plat::get_window_rect(popup, r));
+  EXPECT_EQ(r.left, 800 - 240 + 10);
+  plat::destroy_window(popup);
+  plat::destroy_window(dialog);
+}
+
 TEST_F(DialogPictures, TheWidgetsFollowTheRecordsAndAGoneWindowLeavesNoWidget) {
   plat::t_dialog_template tmpl;
   ASSERT_TRUE(plat::parse_dialog_template(R"(dialog 0 0 200 120 0x90C80000 "Mirror"
@@ -221,6 +252,16 @@ TEST_F(DialogPictures, TheOpenAndSavePickersArePicturedWithTheCallersFiltersAndF
     EXPECT_GT(std::filesystem::file_size(file), 100u);
     EXPECT_EQ(filters, (std::vector<std::string>{"Program caches (*.ca)", "All files (*.* *)"}));
   }
+  // Without a primed file the picker opens in the current folder, not in the folder above it.
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  plat::t_open_file_name unprimed;
+  unprimed.filter.assign(filter, filter + sizeof filter);
+  std::string opened;
+  EXPECT_TRUE(plat::desktop_file_picker_picture(
+      unprimed, false, std::string(CORE_PICTURES_DIR) + "/picker_unprimed.png", nullptr, &opened));
+  std::filesystem::current_path(was);
+  EXPECT_EQ(std::filesystem::path(opened), std::filesystem::canonical(folder));
 }
 
 // The property editor of the environment object, from the real resource object's template: its
@@ -257,6 +298,17 @@ TEST_F(DialogPictures, ThePropertyEditorOfARealObjectIsPicturedAndItsValueReache
            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
                << plat::get_dlg_ctrl_id(control);
          }
+         // The number column shows "  10" to "  15" whole in the desktop's font: wider than
+         // its share of the list, taken from the description column beside it; the value
+         // column stays where the records have it (the in-place editor is laid over it).
+         auto record_width = [](int32_t column) {
+           return static_cast<int32_t>(
+               plat::send_message(user::List(), plat::LVM_GETCOLUMNWIDTH, static_cast<plat::t_wparam>(column), 0));
+         };
+         EXPECT_GT(plat::desktop_column_width(user::List(), 0), record_width(0));
+         EXPECT_EQ(plat::desktop_column_width(user::List(), 0) + plat::desktop_column_width(user::List(), 1),
+                   record_width(0) + record_width(1));
+         EXPECT_EQ(plat::desktop_column_width(user::List(), 2), record_width(2));
          plat::user_click(plat::get_dlg_item(user::Dialog(), PROP_OK_ID));
        }});
   EXPECT_EQ(user::SendEdit(env, res, app), 0);

@@ -346,6 +346,122 @@ TEST_F(UiControlsTest, TreeTabAndTrackBar) {
   EXPECT_EQ(g_notes.back().code, TB_ENDTRACK);
 }
 
+// With check boxes, a click on a row's box turns its check over (the state image, told to the
+// parent) and leaves the selection alone; a click on the row's label selects it; Space turns over
+// the selected row's box.
+TEST_F(UiControlsTest, ListViewCheckBoxesToggleOnTheirClickAndSpaceWithoutSelecting) {
+  t_window lv = item(109);
+  t_lv_column col;
+  col.mask = LVCF_WIDTH;
+  col.cx = 100;
+  send_message(lv, LVM_INSERTCOLUMN, 0, reinterpret_cast<t_lparam>(&col));
+  for (int i = 0; i < 2; ++i) {
+    t_lv_item it;
+    it.item = i;
+    it.mask = LVIF_STATE;
+    it.state = LVIS_UNCHECKED;
+    it.state_mask = LVIS_STATEIMAGEMASK;
+    send_message(lv, LVM_INSERTITEM, 0, reinterpret_cast<t_lparam>(&it));
+  }
+  send_message(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+  auto check = [&](int row) { return send_message(lv, LVM_GETITEMSTATE, static_cast<t_wparam>(row), 0xF000); };
+  auto selected = [&] { return send_message(lv, LVM_GETNEXTITEM, static_cast<t_wparam>(-1), LVNI_SELECTED); };
+
+  user_click_list_check(lv, 1);
+  EXPECT_EQ(check(1), LVIS_CHECKED);
+  EXPECT_EQ(check(0), LVIS_UNCHECKED);
+  EXPECT_EQ(selected(), -1) << "the click on the box selected its row";
+  EXPECT_TRUE(noted(109, LVN_ITEMCHANGED));
+  EXPECT_TRUE(noted(109, NM_CLICK));
+  user_click_list_check(lv, 1);
+  EXPECT_EQ(check(1), LVIS_UNCHECKED);
+
+  // The label lies past the box: a click there selects, the check stays.
+  t_rect label;
+  label.top = 0;
+  label.left = LVIR_LABEL;
+  ASSERT_TRUE(send_message(lv, LVM_GETSUBITEMRECT, 0, reinterpret_cast<t_lparam>(&label)));
+  EXPECT_GE(label.left, 16);
+  user_click_list_cell(lv, 0, 0);
+  EXPECT_EQ(selected(), 0);
+  EXPECT_EQ(check(0), LVIS_UNCHECKED);
+  user_key(VK_SPACE);
+  EXPECT_EQ(check(0), LVIS_CHECKED);
+  EXPECT_EQ(selected(), 0);
+}
+
+// What a dialog records of the dialog manager's keys: its commands (id, code, control) and
+// WM_CLOSE.
+struct t_dialog_call {
+  uint32_t message, id, code;
+  t_lparam control;
+  bool operator==(const t_dialog_call&) const = default;
+};
+std::vector<t_dialog_call> g_calls;
+t_lresult calls_dialog(t_window, uint32_t msg, t_wparam wp, t_lparam lp) {
+  if (msg == WM_COMMAND || msg == WM_CLOSE)
+    g_calls.push_back({msg, msg == WM_COMMAND ? lo_word(wp) : 0u, msg == WM_COMMAND ? hi_word(wp) : 0u, lp});
+  return msg == WM_INITDIALOG ? 1 : 0;
+}
+
+// Esc and Enter that no control took, as the dialog manager has them: Esc the IDCANCEL control or,
+// without one, the close button; Enter the focused push button, else the default one, else IDOK.
+TEST(UiDialogKeysTest, EscAndEnterPressTheCancelAndTheDefaultButtons) {
+  struct t_case {
+    const char* what;
+    const char* controls;  // the template's controls
+    uint32_t focus;        // the control given the focus; 0: none
+    uint32_t vkey;
+    bool taken;
+    std::vector<t_dialog_call> calls;  // control 1 stands for the button's handle
+  };
+  const char* ok_cancel =
+      "control 1 \"BUTTON\" 0x00010000 0 0 50 20 \"OK\"\n"
+      "control 2 \"BUTTON\" 0x00010000 60 0 50 20 \"Cancel\"\n";
+  const char* own_ids =
+      "control 1044 \"BUTTON\" 0x00010001 0 0 50 20 \"OK\"\n"
+      "control 1045 \"BUTTON\" 0x00010000 60 0 50 20 \"Cancel\"\n"
+      "control 1046 \"EDIT\" 0x00010080 0 30 50 20 \"\"\n";
+  const char* disabled_default = "control 7 \"BUTTON\" 0x08010001 0 0 50 20 \"Go\"\n";
+  const t_case cases[] = {
+      {"Esc presses IDCANCEL", ok_cancel, 0, VK_ESCAPE, true, {{WM_COMMAND, 2, BN_CLICKED, 1}}},
+      {"Esc without IDCANCEL closes", own_ids, 0, VK_ESCAPE, true, {{WM_CLOSE, 0, 0, 0}}},
+      {"Enter presses the default button", own_ids, 1046, VK_RETURN, true, {{WM_COMMAND, 1044, BN_CLICKED, 1}}},
+      {"Enter presses the focused push button", own_ids, 1045, VK_RETURN, true, {{WM_COMMAND, 1045, BN_CLICKED, 1}}},
+      {"Enter presses IDOK without a default", ok_cancel, 0, VK_RETURN, true, {{WM_COMMAND, 1, BN_CLICKED, 1}}},
+      {"Enter sends IDOK alone without buttons", "", 0, VK_RETURN, true, {{WM_COMMAND, 1, BN_CLICKED, 0}}},
+      {"a disabled default is not pressed", disabled_default, 0, VK_RETURN, true, {}},
+      {"other keys are the controls'", ok_cancel, 0, VK_SPACE, false, {}},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_ui();
+    g_calls.clear();
+    t_dialog_template t;
+    ASSERT_TRUE(parse_dialog_template(std::string("dialog 0 0 200 100 0x90C80000 \"d\"\n") + c.controls, t));
+    t_window d = create_dialog_indirect(t, nullptr, &calls_dialog, 0);
+    ASSERT_TRUE(d);
+    set_focus(c.focus ? get_dlg_item(d, c.focus) : nullptr);
+    g_calls.clear();
+    EXPECT_EQ(dialog_key(d, c.vkey), c.taken);
+    std::vector<t_dialog_call> expected = c.calls;
+    for (t_dialog_call& e : expected)
+      if (e.control) e.control = reinterpret_cast<t_lparam>(get_dlg_item(d, e.id));
+    EXPECT_EQ(g_calls, expected);
+  }
+  // A program's main window (a dialog with a menu bar) takes neither key.
+  reset_ui();
+  t_dialog_template t;
+  ASSERT_TRUE(parse_dialog_template(std::string("dialog 0 0 200 100 0x90C80000 \"d\"\n") + ok_cancel, t));
+  t_window main = create_dialog_indirect(t, nullptr, &calls_dialog, 0);
+  set_menu(main, load_menu_text("menu\npopup \"File\"\nitem 40 \"Exit\"\nend\n"));
+  g_calls.clear();
+  EXPECT_FALSE(dialog_key(main, VK_ESCAPE));
+  EXPECT_FALSE(dialog_key(main, VK_RETURN));
+  EXPECT_TRUE(g_calls.empty());
+  reset_ui();
+}
+
 // A parent that destroys itself when told of a change: the control stops at once.
 t_lresult destroying_dialog(t_window w, uint32_t msg, t_wparam, t_lparam lp) {
   if (msg == WM_NOTIFY && reinterpret_cast<const t_nmhdr*>(lp)->code == LVN_ITEMCHANGED) destroy_window(w);
