@@ -798,13 +798,14 @@ awk -v target="${aim%% *}" '
     if (gunner) shots = s - shots0 }
   gunner && /hit report: .* shooter i_ze9:tank target / { hits++; if (index($0, "target i_") && index($0, ":" target)) on++ }
   END { printf "  the player drove %.1f m in 3 s, fired %d shots from the gunner'"'"'s seat, %d hits (%d on %s)\n", d, shots, hits, on, target
-        exit !(d >= 2.5) }' player2.log > player.txt || true
+        exit !(d >= 5) }' player2.log > player.txt || true
 cat player.txt
 for f in out/player_driver.bmp out/player_gunner.bmp out/player_dashboard.bmp; do wrote "$f"; done
-# The ze9 gathers speed slowly from standing (about 0.6 m/s a second): 3 s of W take it about 3 m.
-check "the player's tank moved at least 2.5 m while he held the forward key for 3 s" \
-  awk '/the player drove/ { exit !($4 + 0 >= 2.5) }' player.txt
+# The driver's keys shift up as the engine gathers speed: 3 s of W take the ze9 about 7 m.
+check "the player's tank moved at least 5 m while he held the forward key for 3 s" \
+  awk '/the player drove/ { exit !($4 + 0 >= 5) }' player.txt
 check "the player fired from the gunner's seat" awk '/the player drove/ { exit !($10 + 0 > 0) }' player.txt
+check "the player's shots hit the enemy he laid the gun on" awk '/the player drove/ { t = $0; sub(/.*hits \(/, "", t); exit !(t + 0 > 0) }' player.txt
 check "the driver's view, the gunner's sight and the dashboard were written" \
   test -s out/player_driver.bmp -a -s out/player_gunner.bmp -a -s out/player_dashboard.bmp
 echo "== 17. the windows as a person sees them on a desktop, drawn without one: the program editor, the"
