@@ -7,7 +7,7 @@
 // For 2 to 8 players: the bytes per second each player receives, the same records as raw bytes
 // (what sending every record whole would cost), the host's CPU per network tick (packing and
 // coding; the packet goes to each player as the same bytes), the host's upload for all players,
-// and a player's CPU to take a packet. The goal is at most 32 kB/s per player. After the run the
+// and a player's CPU to take a packet. The goal is at most 32,000 bytes a second per player. After the run the
 // largest distance between a unit in the two worlds is printed: the follower shows the source.
 #include <benchmark/benchmark.h>
 

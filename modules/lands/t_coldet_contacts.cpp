@@ -110,6 +110,21 @@ void React(i_crossman* crossman, h_unit* a, h_unit* b, const t_node_box& ba, con
   if (hit_b) b->contact_unit(a, flags_b);
 }
 
+// Writes a touching pair of parts (the object's part j, the other's part i) and the shape test's
+// point and vectors into r and reports it to the object's handler.
+void ReportParts(const t_colhit& query, uint32_t j, h_unit* object, h_unit* other, t_colhit& r, uint32_t i,
+                 const t_vec3& point, const t_vec3& vector1, const t_vec3& vector2) {
+  r.node1 = query.parts[j];
+  r.node2 = r.parts[i];
+  r.object_a = object;
+  r.object_b = other;
+  r.point = point;
+  r.vector1 = vector1;
+  r.vector2 = vector2;
+  r.user = query.user;
+  if (query.on_contact) query.on_contact(object, other, &r);
+}
+
 // One participant pair part by part: the object (query, its boxes from object_box) against the
 // other (r, described by the caller; its boxes from other_box). The first parts get the contact
 // reaction; every touching pair of parts is written into r and reported to the object's handler,
@@ -129,15 +144,7 @@ int32_t PartPairs(i_crossman* crossman, const t_colhit& query, h_unit* object, h
       if (apart(bq, bo)) continue;
       t_vec3 first_out, second, third;
       if (!crossman || crossman->shape_contact(&bq, &bo, &first_out, &second, &third) != 0) continue;
-      r.node1 = query.parts[j];
-      r.node2 = r.parts[i];
-      r.object_a = object;
-      r.object_b = other;
-      r.point = first_out;
-      r.vector1 = second;
-      r.vector2 = third;
-      r.user = query.user;
-      if (query.on_contact) query.on_contact(object, other, &r);
+      ReportParts(query, j, object, other, r, i, first_out, second, third);
       touched();
       ++count;
     }
@@ -554,15 +561,7 @@ int32_t t_coldet_contacts::NearPair(size_t index, size_t k, const t_colhit& quer
       if ((bq.position - bo->position).length_sq() > reach * reach) continue;
       t_vec3 first_out, second, third;
       if (!m_links.crossman || m_links.crossman->shape_contact(&bq, bo, &first_out, &second, &third) != 0) continue;
-      r.node1 = query.parts[j];
-      r.node2 = r.parts[i];
-      r.object_a = object;
-      r.object_b = other;
-      r.point = first_out;
-      r.vector1 = second;
-      r.vector2 = third;
-      r.user = query.user;
-      if (query.on_contact) query.on_contact(object, other, &r);
+      ReportParts(query, j, object, other, r, i, first_out, second, third);
       Touched(index);
       Touched(k);
       ++count;

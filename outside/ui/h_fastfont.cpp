@@ -1,7 +1,7 @@
 // The fast font, headless: the built-in 8 x 16 glyphs (ASCII and the Cyrillic letters of code
-// page 1251) in one texture of the renderer's device (16 x 16 cells, one for each byte), drawn as screen-space quads, texture alpha times the colour, blended over
-// the target. A glyph cell of scale (sx, sy) is 8 sx by 16 sy pixels; characters without a
-// glyph take their cell and draw nothing.
+// page 1251) in one texture of the renderer's device (16 x 16 cells, one for each byte), drawn as screen-space quads,
+// texture alpha times the colour, blended over the target. A glyph cell of scale (sx, sy) is 8 sx by 16 sy pixels;
+// characters without a glyph take their cell and draw nothing.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -164,7 +164,7 @@ class h_fastfont final : public i_fastfont {
   std::string m_renderman_name = "i_renderman:renderman";
   i_renderman* m_renderman = nullptr;
   uint32_t m_color = 0xFFFFFFFF;
-  outside::t_glyph_atlas m_atlas{0, ATLAS_COLUMNS * ATLAS_COLUMNS, ATLAS_COLUMNS, ByteGlyph};
+  outside::t_glyph_atlas m_atlas{0, ATLAS_COLUMNS* ATLAS_COLUMNS, ATLAS_COLUMNS, ByteGlyph};
   plat::t_device* m_drawing = nullptr;  // between begin and end
   outside::t_state_block m_states;
 };
