@@ -95,6 +95,24 @@ std::unique_ptr<t_battle_world> NewWorld() {
                                           Buildings());
 }
 
+// A world of n tanks in columns two abreast (odd ones heading the other way), not yet joined; null
+// after telling the benchmark why when the world or a tank is not made.
+std::unique_ptr<t_battle_world> NewTankWorld(benchmark::State& state, int n) {
+  std::unique_ptr<t_battle_world> w = NewWorld();
+  if (!w->error.empty()) {
+    state.SkipWithError(w->error.c_str());
+    return nullptr;
+  }
+  const std::vector<std::pair<float, float>> places = Places(n, TANK_SPACING);
+  for (int i = 0; i < n; ++i) {
+    if (!w->Tank(bench::FleetName("t", 0, i), places[i].first, places[i].second, (i % 2) ? 3.14159f : 0.0f)) {
+      state.SkipWithError("the unit is not created");
+      return nullptr;
+    }
+  }
+  return w;
+}
+
 // Times frames of the world: the whole frame, and the collision tick alone by the process's CPU
 // clock; the allocations per frame as a counter.
 void TimeFrames(benchmark::State& state, t_battle_world& w, const std::string& kind) {
@@ -172,18 +190,8 @@ BENCHMARK(BM_TanksFrame)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Iterat
 // probes is what the tanks' own work and the collision tick cost.
 void BM_TanksProbes(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  std::unique_ptr<t_battle_world> w = NewWorld();
-  if (!w->error.empty()) {
-    state.SkipWithError(w->error.c_str());
-    return;
-  }
-  const std::vector<std::pair<float, float>> places = Places(n, TANK_SPACING);
-  for (int i = 0; i < n; ++i) {
-    if (!w->Tank(bench::FleetName("t", 0, i), places[i].first, places[i].second, (i % 2) ? 3.14159f : 0.0f)) {
-      state.SkipWithError("the unit is not created");
-      return;
-    }
-  }
+  std::unique_ptr<t_battle_world> w = NewTankWorld(state, n);
+  if (!w) return;
   w->Join();
   for (int k = 0; k < TANK_WARM_UP; ++k) w->Tick();
   double probes = 0;
@@ -235,18 +243,8 @@ BENCHMARK(BM_SoldiersFrame)
 // reactions of the pairs near enough come on top.
 void BM_TanksFloor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  std::unique_ptr<t_battle_world> w = NewWorld();
-  if (!w->error.empty()) {
-    state.SkipWithError(w->error.c_str());
-    return;
-  }
-  const std::vector<std::pair<float, float>> places = Places(n, TANK_SPACING);
-  for (int i = 0; i < n; ++i) {
-    if (!w->Tank(bench::FleetName("t", 0, i), places[i].first, places[i].second, (i % 2) ? 3.14159f : 0.0f)) {
-      state.SkipWithError("the unit is not created");
-      return;
-    }
-  }
+  std::unique_ptr<t_battle_world> w = NewTankWorld(state, n);
+  if (!w) return;
   w->Join();
   for (int k = 0; k < TANK_WARM_UP; ++k) w->Tick();
   t_strings names;
@@ -288,18 +286,8 @@ BENCHMARK(BM_TanksFloor)->Arg(100)->Arg(300)->Arg(1000)->Iterations(20)->Unit(be
 // are timed apart: the units' ticks are what a job per core could share out.
 void BM_BattleFrame(benchmark::State& state) {
   const int tanks = static_cast<int>(state.range(0)), soldiers = static_cast<int>(state.range(1));
-  std::unique_ptr<t_battle_world> w = NewWorld();
-  if (!w->error.empty()) {
-    state.SkipWithError(w->error.c_str());
-    return;
-  }
-  const std::vector<std::pair<float, float>> at = Places(tanks, TANK_SPACING);
-  for (int i = 0; i < tanks; ++i) {
-    if (!w->Tank(bench::FleetName("t", 0, i), at[i].first, at[i].second, (i % 2) ? 3.14159f : 0.0f)) {
-      state.SkipWithError("the unit is not created");
-      return;
-    }
-  }
+  std::unique_ptr<t_battle_world> w = NewTankWorld(state, tanks);
+  if (!w) return;
   const std::vector<std::pair<float, float>> on = Places(soldiers, SOLDIER_SPACING);
   for (int i = 0; i < soldiers; ++i) {
     const float x = on[i].first + 2.5f, z = on[i].second + 2.5f;
