@@ -35,6 +35,7 @@
 #include "i_text.h"
 #include "menu/h_menumode.h"
 #include "missions_editor/editor_startup.h"
+#include "missions_editor/missions_editor_state.h"
 #include "notice.h"
 #include "program_editor/h_editmode_dialog.h"
 #include "scratch.h"
@@ -195,13 +196,14 @@ void ReadRecent(const uint8_t* data, size_t size) {
 }
 
 void ReadSettings(t_world& w) {
-  read_view_settings(State());
+  t_missions_editor_state state;
+  read_view_settings(state);
   buildings_editor_start_mode(w.buildings);
   uint32_t number = 0;
   plat::settings_get_dword(MISSIONS_EDITOR_KEY, "Width", number);
   // A store that could be read is written again whole, and reads the same afterwards.
   if (plat::settings_set_string(MISSIONS_EDITOR_KEY, "Show grid", "0")) {
-    read_view_settings(State());
+    read_view_settings(state);
     std::string again;
     if (!plat::settings_get_string(MISSIONS_EDITOR_KEY, "Show grid", again) || again != "0") __builtin_trap();
   }
