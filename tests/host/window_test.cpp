@@ -915,6 +915,11 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
       << err();
   pause(1500);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_4_opened.bmp"));
+  // The map shows the editor's frames (its grid, the units' symbols, the status text), not an
+  // empty area of one colour.
+  const int map_height = std::min(editor.height - bar, DisplayHeight(m_xvfb->display(), 0) - editor.y - bar);
+  const std::vector<uint32_t> map = m_xvfb->Screenshot(editor.x, editor.y + bar, editor.width, map_height);
+  EXPECT_GE(std::set<uint32_t>(map.begin(), map.end()).size(), 3u) << "the map shows no frame";
 
   // A right click at the map's centre, where the unit stands: its dialog comes on the screen.
   const int centre_x = editor.x + editor.width / 2, centre_y = editor.y + bar + (editor.height - bar) / 2;
