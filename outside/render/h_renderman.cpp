@@ -35,6 +35,7 @@
 #include "notice.h"
 #include "path_rule.h"
 #include "t_field_list.h"
+#include "ui_desktop.h"
 #include "ui_screen.h"
 #include "world/game_config.h"
 #include "world/world_groups.h"
@@ -269,8 +270,9 @@ class h_renderman final : public i_renderman {
     m_frame = d->target();
     ++m_frames;
     if (m_frame_period && !m_frame_folder.empty() && m_frames % m_frame_period == 0) WriteFramePicture();
-    // Where the game window is on the desktop, the finished frame is shown there.
-    if (m_window && plat::screen_open()) d->present(m_window->add_group(nullptr, nullptr));
+    // Where the game window is on the desktop (the game's screen, or an editor's window that the
+    // desktop presenter shows), the finished frame is shown there.
+    if (m_window && (plat::screen_open() || plat::desktop_running())) d->present(m_window->add_group(nullptr, nullptr));
     return 0;
   }
 

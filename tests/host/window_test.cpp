@@ -32,6 +32,7 @@
 #include "host_fixture.h"
 #include "i_env.h"
 #include "settings.h"
+#include "t_unit_records.h"
 #include "ui_screen.h"
 #include "world_objects.h"
 
@@ -806,6 +807,160 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   m_xvfb->Close(main);
   EXPECT_EQ(WaitHost(host, 120000), 0) << err();
   EXPECT_EQ(SavedSeed(bin, cache), 4242);
+}
+
+// The first unit of the demo mission and where it stands on the map (x, z), as the missions
+// editor lists it; false when the mission does not load or holds no unit.
+bool FirstUnit(const std::string& game, std::string& name, float& x, float& z) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  // The mission world loads the modules and data of the game folder.
+  std::filesystem::current_path(game);
+  bool found = false;
+  {
+    h_objman man("", "bin");
+    t_strings names;
+    if (man.LoadCache("world.ca", nullptr, false, nullptr) == 0) man.ListObjects(names, "tech");
+    for (const std::string& n : names) {
+      h_object* unit = nullptr;
+      t_unit_placement placement;
+      if (man.FindObject(n, &unit) != 0 || !unit || unit->Message(MSG_GET_EDIT, &placement) != 0) continue;
+      name = n;
+      x = placement.x;
+      z = placement.z;
+      found = true;
+      break;
+    }
+  }
+  std::filesystem::current_path(before);
+  return found;
+}
+
+// The missions editor as a person uses it, on a real X server, started from its own program
+// cache: its window shows the menu bar over the map; File, Load cache... asks for a file and the
+// person types the demo mission's name into the picker; a right click on a unit on the map opens
+// the unit's map-object dialog on the screen, which Esc closes; Esc on the map asks "Are you sure?"
+// and No keeps the editor running. A screenshot of each step goes to the build's pictures folder.
+TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightClicksAUnit) {
+  const std::string game = MakeDemoGame();
+  std::string unit;
+  float unit_x = 0, unit_z = 0;
+  ASSERT_TRUE(FirstUnit(game, unit, unit_x, unit_z)) << "the demo mission holds no unit";
+  // The view centred on the unit (the map's pan is the negated point at its centre); no mission
+  // reopened at the start, so that the person picks it.
+  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/ferrum";
+  std::filesystem::create_directories(settings);
+  test_support::write_file(settings + "/settings.reg", "[SOFTWARE\\Ferrum\\MissionsEditor]\n\"Pos X\"=\"" +
+                                                           std::to_string(-unit_x) + "\"\n\"Pos Y\"=\"" +
+                                                           std::to_string(-unit_z) + "\"\n");
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({"i_startmode:startmode, bin,-p:cache/missionseditor.ca"}, game, game + "/err.txt");
+  }
+  const auto err = [&] { return test_support::read_file(game + "/err.txt"); };
+  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const auto titled_from = [&](const std::string& start) {
+    return [this, start](Window w, const XWindowAttributes&) { return m_xvfb->Title(w).starts_with(start); };
+  };
+  const auto shown = [&](Window w) {
+    return m_xvfb->ShownWindow([&](Window s, const XWindowAttributes&) { return s == w; }) != 0;
+  };
+  XWindowAttributes editor{};
+  Window main = m_xvfb->WaitForShownWindow(host, titled_from("Missions Editor"), &editor, 120000);
+  ASSERT_NE(main, 0u) << "no editor was shown: " << err();
+  pause(2000);
+  main = m_xvfb->ShownWindow(titled_from("Missions Editor"), &editor);
+  ASSERT_NE(main, 0u) << err();
+  // The menu bar runs along the window's top in one colour down to the map: its height is
+  // where the window's right edge first changes colour.
+  // (The window may reach past the screen's bottom: the screen's part is read.)
+  const int seen = std::min(editor.height, DisplayHeight(m_xvfb->display(), 0) - editor.y);
+  const std::vector<uint32_t> edge = m_xvfb->Screenshot(editor.x + editor.width - 10, editor.y, 1, seen);
+  ASSERT_EQ(edge.size(), size_t(seen));
+  int bar = 1;
+  while (bar < editor.height / 4 && edge[bar] == edge[0]) ++bar;
+  EXPECT_GE(bar, 12) << "no menu bar over the map";
+  EXPECT_LT(bar, editor.height / 4) << "the map is not shown under the menu bar";
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_1_started.bmp"));
+
+  // File, Load cache... (the second item); the picker proposes mission.ca and the person types
+  // the demo mission's name over it. The first Enter may only take the name's completion.
+  m_xvfb->MoveTo(editor.x + 15, editor.y + bar / 2);
+  m_xvfb->Click(1);
+  pause(700);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_2_file_menu.bmp"));
+  m_xvfb->Key(XK_Down);
+  m_xvfb->Key(XK_Down);
+  m_xvfb->Key(XK_Return);
+  XWindowAttributes at{};
+  const Window open = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Open"), &at, 60000);
+  ASSERT_NE(open, 0u) << "no picker: " << err();
+  pause(1000);
+  m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
+  m_xvfb->Focus(open);
+  pause(300);
+  m_xvfb->Type("world.ca");
+  pause(500);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, open, "desktop_missions_editor_3_open.bmp"));
+  for (int i = 0; i < 3 && shown(open); ++i) {
+    m_xvfb->Focus(open);
+    m_xvfb->Key(XK_Return);
+    pause(1500);
+  }
+  EXPECT_FALSE(shown(open)) << "the picker took no file";
+  // The caption names the mission once it is loaded.
+  EXPECT_TRUE(
+      WaitFor([&] { return m_xvfb->Title(main).find("world.ca") != std::string::npos || !Running(host); }, 60000))
+      << "the caption: " << m_xvfb->Title(main) << "\n"
+      << err();
+  pause(1500);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_4_opened.bmp"));
+  // The map shows the editor's frames (its grid, the units' symbols, the status text), not an
+  // empty area of one colour.
+  const int map_height = std::min(editor.height - bar, DisplayHeight(m_xvfb->display(), 0) - editor.y - bar);
+  const std::vector<uint32_t> map = m_xvfb->Screenshot(editor.x, editor.y + bar, editor.width, map_height);
+  EXPECT_GE(std::set<uint32_t>(map.begin(), map.end()).size(), 3u) << "the map shows no frame";
+
+  // A right click at the map's centre, where the unit stands: its dialog comes on the screen.
+  const int centre_x = editor.x + editor.width / 2, centre_y = editor.y + bar + (editor.height - bar) / 2;
+  m_xvfb->MoveTo(centre_x - 2, centre_y - 2);
+  pause(300);
+  m_xvfb->MoveTo(centre_x, centre_y);
+  pause(500);
+  m_xvfb->Click(3);
+  XWindowAttributes box{};
+  const Window dialog = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Vehicle and crew"), &box, 30000);
+  ASSERT_NE(dialog, 0u) << "no dialog for " << unit << " at " << unit_x << ", " << unit_z << ": " << err();
+  pause(1000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_missions_editor_5_unit_dialog.bmp"));
+  m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
+  m_xvfb->Focus(dialog);
+  pause(300);
+  m_xvfb->Key(XK_Escape);
+  ASSERT_TRUE(WaitFor([&] { return !shown(dialog); }, 30000)) << "Esc did not close the unit's dialog";
+
+  // Esc on the map: "Are you sure?"; No keeps the editor running.
+  m_xvfb->MoveTo(centre_x, centre_y);
+  m_xvfb->Focus(main);
+  pause(500);
+  m_xvfb->Key(XK_Escape);
+  const Window sure = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Exit"), &box, 30000);
+  ASSERT_NE(sure, 0u) << "Esc asked nothing: " << err();
+  pause(1000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, sure, "desktop_missions_editor_6_are_you_sure.bmp"));
+  m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
+  m_xvfb->Focus(sure);
+  pause(300);
+  m_xvfb->Key(XK_n);
+  EXPECT_TRUE(WaitFor([&] { return !shown(sure); }, 30000)) << "No did not close the question";
+  pause(3000);
+  EXPECT_TRUE(Running(host)) << "the editor ended after No: " << err();
+  EXPECT_TRUE(shown(main)) << "the editor's window went after No";
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_7_kept.bmp"));
+
+  // The person closes the window: the run ends cleanly.
+  m_xvfb->Close(main);
+  EXPECT_EQ(WaitHost(host, 120000), 0) << err();
 }
 
 // How many pixels of each colour a rectangle of the screen holds, leaving out the square right
