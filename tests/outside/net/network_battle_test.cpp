@@ -259,10 +259,23 @@ TEST_F(NetworkBattleTest, BrokenAndForeignPacketsAreDroppedAndTheBattleRunsOn) {
   outside::WriteGameState(stranger, 2, 0.0f, {"i_testunit:nobody"}, {{0, 0}}, {0});
   host_session->send(&beta, &target, stranger.data(), static_cast<uint32_t>(stranger.size()), NETSEND_GUARANTEED, 0.0f,
                      nullptr);
+  // The player's commands for his own seat, cut short, and then whole: only the whole ones reach
+  // the host's tank (the packets arrive in order, so the cut one was dropped by then).
+  t_unit_value throttle, brake;
+  throttle.set_float(1.0f);
+  brake.set_float(0.5f);
+  std::vector<uint8_t> cut_commands, commands;
+  outside::WriteGameCommands(cut_commands, outside::PLAYER_DRIVER, {{CH_THROTTLE, throttle}, {CH_BRAKE, throttle}});
+  cut_commands.resize(cut_commands.size() - 3);
+  outside::WriteGameCommands(commands, outside::PLAYER_DRIVER, {{CH_BRAKE, brake}});
+  for (const std::vector<uint8_t>* p : {&cut_commands, &commands})
+    player_session->send(&alpha, &target, p->data(), static_cast<uint32_t>(p->size()), NETSEND_GUARANTEED, 0.0f,
+                         nullptr);
   const float before = host.At(host.tank_a).x;
-  ASSERT_TRUE(TickUntil([&] { return host.At(host.tank_a).x > before + 5.0f && Agree(); }));
+  ASSERT_TRUE(TickUntil(
+      [&] { return host.At(host.tank_a).x > before + 5.0f && Agree() && !host.tank_b->calls_of("command").empty(); }));
   EXPECT_EQ(host.At(host.tank_b).x, tank_b.x);
-  EXPECT_TRUE(host.tank_b->calls_of("command").empty());
+  EXPECT_EQ(HostCommands(), (std::vector<std::vector<double>>{{CH_BRAKE, 0.5}}));
 }
 
 TEST_F(NetworkBattleTest, ANewcomerIsRefusedAndAPlayerWhoGoesGivesHisSeatBack) {
