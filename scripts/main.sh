@@ -723,6 +723,8 @@ check "the battle ran 20 s of game time on both hosts" \
   sh -c 'case "$0" in none) exit 1 ;; esac; echo "$0" | awk "{ t = \$0; sub(/.* places to /, \"\", t); exit !(t + 0 >= 20) }"' "$net_diff"
 check "beta's world followed alpha's: the units' places agree within 0.5 m" \
   sh -c 'case "$0" in none) exit 1 ;; esac; awk "BEGIN { exit !($(echo "$0" | cut -d" " -f1) < 0.5) }"' "$net_diff"
+check "every unit's strength and live crew are the same on alpha and beta at the ticks both logged" \
+  sh -c 'echo "$0" | grep -q "; 0 units differ in strength or crew;"' "$net_diff"
 check "every unit dead on alpha is dead on beta at the same ticks" \
   sh -c 'echo "$0" | awk "{ o = \$0; sub(/.* strength or crew[^;]*; /, \"\", o); split(o, w, / /); exit !(w[1] == w[5]) }"' "$net_diff"
 echo "== 15. run the mission made in the missions editor (cache/mission.ca: the demo level with a label, a ze9"
