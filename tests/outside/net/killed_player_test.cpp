@@ -19,6 +19,7 @@
 #include "net.h"
 #include "t_menu_records.h"
 
+namespace killed_player_test {
 namespace {
 
 // The game hosts run in real time, the host for 12 s.
@@ -121,3 +122,4 @@ TEST(KilledPlayerTest, TheHostRunsOnAndGivesTheSeatBackWhenThePlayersProcessIsKi
 }
 
 }  // namespace
+}  // namespace killed_player_test
