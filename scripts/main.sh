@@ -602,16 +602,23 @@ for side in alpha beta; do
 done
 cp world.ca net/alpha/cache/level01.ca
 click='down left\nwait 1\nup left\nwait 2'
+# Beta scrolls the crew list to its end (its down arrow, a line a click: the list's 44 units of 4
+# lines each, 27 in view) and takes the driver's seat of the last unit, the demo's tank.
+scroll=$(for _ in $(seq 160); do printf '%s\\n' 'down left\nwait 1\nup left\nwait 1'; done)
+scroll=${scroll%\\n}
 printf "%b\n" "[cache\\\\menu.ca]" "wait 3" "move 295 380" "$click" "move 600 244" "$click" "move 475 124" "$click" \
   "move 500 552" "$click" "until run.log Create player ${net_pc}_beta" "wait 2" "picture out/lobby.bmp" "move 500 552" \
   "$click" "until ../beta/run.log load_techn()" "move 470 134" "$click" "until run.log _alpha_host takes the commander" \
-  "until run.log _beta takes the gunner" "wait 2" "picture out/game.bmp" "until ../beta/out/game.bmp" "move 500 545" \
-  "$click" "[cache\\\\net.ca]" "until run.log net: ${net_pc}_beta joined" "wait 400" "picture out/net.bmp" "close" \
+  "until run.log _beta takes the driver" "wait 2" "picture out/game.bmp" "until ../beta/out/game.bmp" "move 500 545" \
+  "$click" "[cache\\\\net.ca]" "until run.log net: ${net_pc}_beta joined" "until ../beta/out/net.bmp" "wait 40" \
+  "picture out/net.bmp" "close" \
   > net/alpha/user.script
 printf "%b\n" "[cache\\\\menu.ca]" "wait 3" "move 295 380" "$click" "move 600 319" "$click" "until run.log Enum host" \
-  "wait 2" "picture out/join.bmp" "move 500 552" "$click" "until run.log load_techn()" "wait 1" "move 470 209" "$click" \
-  "until run.log _beta takes the gunner" "until run.log _alpha_host takes the commander" "wait 2" "picture out/game.bmp" \
-  "[cache\\\\net.ca]" "until run.log net: joined" "wait 400" "picture out/net.bmp" "close" > net/beta/user.script
+  "wait 2" "picture out/join.bmp" "move 500 552" "$click" "until run.log load_techn()" "wait 1" "move 710 509" \
+  "$scroll" "move 470 509" "$click" "until run.log _beta takes the driver" "until run.log _alpha_host takes the commander" \
+  "wait 2" "picture out/game.bmp" \
+  "[cache\\\\net.ca]" "until run.log net: joined" "until run.log net: tick" "wait 40" "key 112" "wait 40" "keydown 87" \
+  "wait 120" "keyup 87" "wait 680" "picture out/net.bmp" "close" > net/beta/user.script
 net_start=$(date +%s%N)
 for side in alpha beta; do
   (cd "net/$side" && XDG_RUNTIME_DIR="$PWD/run" XDG_CONFIG_HOME="$PWD/config" CORE_USER_SCRIPT="$PWD/user.script" \
@@ -659,7 +666,7 @@ check "both game hosts ran (their pictures were written)" test -s net/alpha/out/
 check "the lobby, the join list and both game screens were pictured" test -s net/alpha/out/lobby.bmp -a -s net/beta/out/join.bmp -a -s net/alpha/out/game.bmp -a -s net/beta/out/game.bmp
 # Whether alpha's net cache is the server's and beta's names beta among 2 players, and both seat
 # each player where he clicked: alpha, the host, in the commander's seat (his record is the
-# level's "user") and beta in the gunner's seat.
+# level's "user") and beta in the driver's seat.
 netseats() {
   local a b seats
   a=$(netcache net/alpha/cache/net.ca 2>/dev/null) b=$(netcache net/beta/cache/net.ca 2>/dev/null)
@@ -667,25 +674,59 @@ netseats() {
   case "$b" in "server 0, player ${net_pc}_beta, 2 players;"*) ;; *) return 1 ;; esac
   for seats in "$a" "$b"; do
     case "$seats" in *"seats: user: commander of i_"* | *"; user: commander of i_"*) ;; *) return 1 ;; esac
-    case "$seats" in *"${net_pc}_beta: gunner of i_"*) ;; *) return 1 ;; esac
+    case "$seats" in *"${net_pc}_beta: driver of i_"*) ;; *) return 1 ;; esac
   done
 }
 check "alpha's net.ca is the server's, beta's names beta among 2 players, both seat alpha and beta where they clicked" netseats
-# The battle over the network: the units' places that alpha sent and beta took at the same network
-# ticks (both log them every 5 s of the host's game time), and what alpha sent each second.
+# The battle over the network: the units' places, strengths and live crews that alpha sent and beta
+# took at the same network ticks (both log them every 5 s of the host's game time), and what alpha
+# sent each second. Beta's tank is the vehicle whose driver's seat beta took in the lobby.
+net_tank=$(grep -ho "lobby: ${net_pc}_beta takes the driver's seat of [A-Za-z0-9_]*" net/alpha/run.log | tail -1 | sed 's/.* of //')
+# How far beta's tank went in alpha's world between the first and the last line of its place.
+nettank() {
+  awk -v tank="$net_tank" '/net: tick [0-9]+ unit i_[a-z0-9]+:/ { u = $0; sub(/.* unit i_[a-z0-9]+:/, "", u); sub(/ .*/, "", u)
+         if (tank == "" || u != tank) next
+         split(substr($0, index($0, " at (") + 5), p, /[(), ]+/)
+         if (!seen) { seen = 1; x0 = p[1]; z0 = p[3]; t0 = $0; sub(/.*net: tick /, "", t0); sub(/ .*/, "", t0) }
+         x = p[1]; z = p[3]; t = $0; sub(/.*net: tick /, "", t); sub(/ .*/, "", t) }
+       END { if (!seen) print "none"; else printf "%.1f m (from tick %d to tick %d)\n", sqrt((x - x0)^2 + (z - z0)^2), t0, t }' net/alpha/run.log
+}
+# The largest difference of a unit's place, the units whose strength or crew differ, the last tick
+# both logged, and the units dead on alpha (crew 0 or no strength) with how many of them beta has dead.
 netdiff() {
-  awk '/net: tick [0-9]+ unit / { t = $0; sub(/.*net: tick /, "", t); n = t; sub(/ .*/, "", n)
+  awk '/net: tick [0-9]+ at [0-9.]+ s/ { t = $0; sub(/.*net: tick [0-9]+ at /, "", t); sub(/ s:.*/, "", t)
+         n = $0; sub(/.*net: tick /, "", n); sub(/ .*/, "", n); at[FILENAME ~ /alpha/, n] = t }
+       /net: tick [0-9]+ unit / { t = $0; sub(/.*net: tick /, "", t); n = t; sub(/ .*/, "", n)
          u = t; sub(/^[0-9]+ unit /, "", u); sub(/ .*/, "", u)
          split(substr(t, index(t, " at (") + 5), p, /[(), ]+/)
-         if (FILENAME ~ /alpha/) { x[n, u] = p[1]; y[n, u] = p[2]; z[n, u] = p[3] }
-         else if ((n, u) in x) { d = sqrt((p[1] - x[n, u])^2 + (p[2] - y[n, u])^2 + (p[3] - z[n, u])^2); k++; if (d > m) m = d } }
-       END { if (k == 0) print "none"; else printf "%.4f m over %d unit places\n", m, k }' net/alpha/run.log net/beta/run.log
+         s = t; sub(/.* strength /, "", s); c = s; sub(/ .*/, "", s); sub(/.* crew /, "", c)
+         dead = (c + 0 == 0 || s + 0 == 0)
+         if (FILENAME ~ /alpha/) { x[n, u] = p[1]; y[n, u] = p[2]; z[n, u] = p[3]; st[n, u] = s; cr[n, u] = c; if (dead) killed[n, u] = 1 }
+         else if ((n, u) in x) { d = sqrt((p[1] - x[n, u])^2 + (p[2] - y[n, u])^2 + (p[3] - z[n, u])^2); k++; if (d > m) m = d
+           if (s != st[n, u] || c != cr[n, u]) differ[u] = 1
+           if ((n, u) in killed) { ka[u] = 1; if (!dead) bad[u] = 1 }
+           if (n + 0 > last) { last = n + 0; time = at[1, n] } } }
+       END { if (k == 0) { print "none"; exit }
+             for (u in ka) { kills++; if (!(u in bad)) same++ }
+             for (u in differ) { other++; which = which (which == "" ? "" : ", ") u }
+             printf "%.4f m over %d unit places to %.2f s of game time; %d units differ in strength or crew%s; %d dead on alpha, %d of them dead on beta\n",
+               m, k, time, other + 0, which == "" ? "" : " (" which ")", kills + 0, same + 0 }' net/alpha/run.log net/beta/run.log
 }
+net_moved=$(nettank)
 net_diff=$(netdiff)
 net_rate_line=$(grep -h 'bytes/s to each player' net/alpha/run.log | tail -1 | sed 's/.*net: tick [0-9]* at \([0-9.]*\) s: [0-9]* packets, \([0-9]*\) bytes.*/\2 bytes\/s to beta (at \1 s)/')
+echo "  beta drove ${net_tank:-no vehicle} with 3 s of the forward key: in alpha's world it went $net_moved"
 echo "  network battle: largest difference of a unit's place between alpha and beta: $net_diff; alpha sent ${net_rate_line:-nothing}"
+check "beta's tank moved at least 5 m in alpha's world while beta held the forward key for 3 s" \
+  sh -c 'case "$0" in none) exit 1 ;; esac; awk "BEGIN { exit !($(echo "$0" | cut -d" " -f1) >= 5) }"' "$net_moved"
+check "the battle ran 20 s of game time on both hosts" \
+  sh -c 'case "$0" in none) exit 1 ;; esac; echo "$0" | awk "{ t = \$0; sub(/.* places to /, \"\", t); exit !(t + 0 >= 20) }"' "$net_diff"
 check "beta's world followed alpha's: the units' places agree within 0.5 m" \
   sh -c 'case "$0" in none) exit 1 ;; esac; awk "BEGIN { exit !($(echo "$0" | cut -d" " -f1) < 0.5) }"' "$net_diff"
+check "every unit's strength and live crew are the same on alpha and beta at the ticks both logged" \
+  sh -c 'echo "$0" | grep -q "; 0 units differ in strength or crew;"' "$net_diff"
+check "every unit dead on alpha is dead on beta at the same ticks" \
+  sh -c 'echo "$0" | awk "{ o = \$0; sub(/.* strength or crew[^;]*; /, \"\", o); split(o, w, / /); exit !(w[1] == w[5]) }"' "$net_diff"
 echo "== 15. run the mission made in the missions editor (cache/mission.ca: the demo level with a label, a ze9"
 echo "   and its executor, a commander and an observer that reads data/scripts/mission.pd), closed at 2 s"
 cp "$root/data/demo/cache/mission.ca" cache/

@@ -249,6 +249,9 @@ void h_helicopter::bind_blades() {
 
 void h_helicopter::mode1_tick(float dt) {
   sound_step(dt);
+  // The helicopter's record carries no crew count: the follower counts its crew seats'
+  // occupants, whose lives come from their own records, as the source does.
+  count_crew();
   resolve_damage_events();
   replay_sound_events();
   m_arrived = 1;

@@ -24,6 +24,9 @@ int32_t h_wheeled::tick(float dt) {
   }
   if (GetMode() == 1) {
     sound_step(dt);
+    // The wheeled record carries no crew count: the follower counts its crew seats' occupants,
+    // whose lives come from their own records, as the source does.
+    count_crew();
     resolve_damage_events();
     replay_sound_events();
     life_state(1);

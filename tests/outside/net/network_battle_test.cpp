@@ -2,8 +2,9 @@
 // net caches hold it: the host "alpha" (its own seat in tank_a) and the player "beta" (the
 // driver's seat of tank_b), each with its network object and the menu's session service. The
 // host's units are the source and the player's follow them; the player's driving reaches the
-// host's tank_b; and the faults: a packet cut short, a player's packet carrying state, commands
-// for a seat or a channel the player does not hold, a newcomer's join and a player who goes.
+// host's tank_b, his driving keys pressed and let go among them; and the faults: a packet cut
+// short, a player's packet carrying state, commands for a seat or a channel the player does not
+// hold, a newcomer's join and a player who goes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "t_menu_records.h"
 #include "t_unit_channel.h"
 #include "testunit.h"
+#include "ui/t_player_bindings.h"
 
 namespace network_battle_test {
 namespace {
@@ -151,6 +153,88 @@ TEST_F(NetworkBattleTest, ThePlayersWorldFollowsTheHostAndHisSeatsCommandsDriveT
   EXPECT_TRUE(HostCommands().empty());
 }
 
+// The player's keys as his input object hands them on in a network game: the commands go to the
+// host for the seat he holds, the queries are answered by his world's copy of the vehicle.
+class t_net_port final : public outside::t_player_unit {
+ public:
+  t_net_port(i_netclient& net, h_unit& unit, const outside::t_player_bindings& bindings)
+      : m_net(net), m_unit(unit), m_bindings(bindings) {}
+  void command(int32_t channel, const t_unit_value& value) override {
+    m_net.post_command(m_bindings.seat(), channel, value);
+  }
+  t_unit_value query(int32_t channel) override {
+    t_unit_value v;
+    m_unit.query(channel, &v, 0);
+    return v;
+  }
+
+ private:
+  i_netclient& m_net;
+  h_unit& m_unit;
+  const outside::t_player_bindings& m_bindings;
+};
+
+// The value of the last command on the channel among the host's commands, -1 without one.
+double Last(const std::vector<std::vector<double>>& commands, int32_t channel) {
+  double last = -1;
+  for (const std::vector<double>& c : commands)
+    if (c.size() >= 2 && c[0] == channel) last = c[1];
+  return last;
+}
+
+TEST_F(NetworkBattleTest, TheDriversForwardKeyPressedAndLetGoReachesTheHostsTank) {
+  outside::t_player_bindings bindings;
+  t_controls controls;
+  t_key_binding forward;
+  forward.name = "forward_1";
+  forward.kind = BIND_KEY;
+  forward.key = 'W';
+  controls.seats[SEAT_DRIVER].push_back(t_key_group{forward});
+  bindings.set_controls(controls);
+  t_net_port port(*player.net, *player.tank_b, bindings);
+  bindings.take_seat(outside::PLAYER_DRIVER, port);
+  std::vector<std::vector<double>> got;
+  ASSERT_TRUE(TickUntil([&] {
+    for (const std::vector<double>& c : HostCommands()) got.push_back(c);
+    return Last(got, CH_BRAKE) == 1;  // the seat taken: braked where he found it
+  }));
+  EXPECT_EQ(Last(got, CH_USER_DRIVER), 1);
+  EXPECT_EQ(Last(got, CH_THROTTLE), 0);
+
+  // Held across network ticks, then let go; then a tap within one network tick. Each time the
+  // host's tank ends with what the key's state asks: full throttle while held, none after.
+  struct t_step {
+    const char* what;
+    bool pressed;
+    double throttle, brake;
+  };
+  const t_step steps[] = {
+      {"pressed", true, 1, 0},
+      {"let go", false, 0, 0},
+  };
+  for (const t_step& step : steps) {
+    SCOPED_TRACE(step.what);
+    got.clear();
+    EXPECT_TRUE(bindings.key('W', step.pressed, port));
+    ASSERT_TRUE(TickUntil([&] {
+      for (const std::vector<double>& c : HostCommands()) got.push_back(c);
+      return Last(got, CH_THROTTLE) == step.throttle;
+    }));
+    EXPECT_EQ(Last(got, CH_BRAKE), step.brake);
+  }
+  got.clear();
+  EXPECT_TRUE(bindings.key('W', true, port));
+  EXPECT_TRUE(bindings.key('W', false, port));
+  ASSERT_TRUE(TickUntil([&] {
+    for (const std::vector<double>& c : HostCommands()) got.push_back(c);
+    return got.size() >= 9;  // the press's five levers and the release's four
+  }));
+  std::vector<double> throttles;
+  for (const std::vector<double>& c : got)
+    if (c[0] == static_cast<double>(CH_THROTTLE)) throttles.push_back(c[1]);
+  EXPECT_EQ(throttles, (std::vector<double>{1, 0}));
+}
+
 TEST_F(NetworkBattleTest, BrokenAndForeignPacketsAreDroppedAndTheBattleRunsOn) {
   ASSERT_TRUE(TickUntil([&] { return Agree() && player.At(player.tank_a).x > 1.0f; }));
   i_netclientmenu* host_session = host.Session();
@@ -175,10 +259,23 @@ TEST_F(NetworkBattleTest, BrokenAndForeignPacketsAreDroppedAndTheBattleRunsOn) {
   outside::WriteGameState(stranger, 2, 0.0f, {"i_testunit:nobody"}, {{0, 0}}, {0});
   host_session->send(&beta, &target, stranger.data(), static_cast<uint32_t>(stranger.size()), NETSEND_GUARANTEED, 0.0f,
                      nullptr);
+  // The player's commands for his own seat, cut short, and then whole: only the whole ones reach
+  // the host's tank (the packets arrive in order, so the cut one was dropped by then).
+  t_unit_value throttle, brake;
+  throttle.set_float(1.0f);
+  brake.set_float(0.5f);
+  std::vector<uint8_t> cut_commands, commands;
+  outside::WriteGameCommands(cut_commands, outside::PLAYER_DRIVER, {{CH_THROTTLE, throttle}, {CH_BRAKE, throttle}});
+  cut_commands.resize(cut_commands.size() - 3);
+  outside::WriteGameCommands(commands, outside::PLAYER_DRIVER, {{CH_BRAKE, brake}});
+  for (const std::vector<uint8_t>* p : {&cut_commands, &commands})
+    player_session->send(&alpha, &target, p->data(), static_cast<uint32_t>(p->size()), NETSEND_GUARANTEED, 0.0f,
+                         nullptr);
   const float before = host.At(host.tank_a).x;
-  ASSERT_TRUE(TickUntil([&] { return host.At(host.tank_a).x > before + 5.0f && Agree(); }));
+  ASSERT_TRUE(TickUntil(
+      [&] { return host.At(host.tank_a).x > before + 5.0f && Agree() && !host.tank_b->calls_of("command").empty(); }));
   EXPECT_EQ(host.At(host.tank_b).x, tank_b.x);
-  EXPECT_TRUE(host.tank_b->calls_of("command").empty());
+  EXPECT_EQ(HostCommands(), (std::vector<std::vector<double>>{{CH_BRAKE, 0.5}}));
 }
 
 TEST_F(NetworkBattleTest, ANewcomerIsRefusedAndAPlayerWhoGoesGivesHisSeatBack) {

@@ -1,0 +1,125 @@
+// A network game between two game hosts on this computer, each a process of its own started on
+// the net cache the host's menu writes for it (the level's two test units in "tech", the host's
+// user in tank_a, the player's in the driver's seat of tank_b, the network object), over one
+// loopback port. The player's process is killed in the middle of the game, with no word to the
+// host (its connection just closes): the host gives his seat back to the crew and runs its battle
+// on to its end.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../world_fixture.h"
+#include "h_objman.h"
+#include "host_fixture.h"
+#include "loopback.h"
+#include "net.h"
+#include "t_menu_records.h"
+
+namespace killed_player_test {
+namespace {
+
+// The game hosts run in real time, the host for 12 s.
+constexpr uint32_t HOST_FRAMES = 480, PLAYER_FRAMES = 2000;
+
+std::string MakeGame(const std::string& side) {
+  const std::string game = test_support::make_temp_dir(side), bin = game + "/bin";
+  for (const char* m : {"outside.so", "modes.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  test_support::copy_file(CORE_TEST_BIN_DIR "/testunit.so", bin + "/testunit.so");
+  return game;
+}
+
+void SetUser(h_objman& world, const std::string& spec, const std::string& vehicle, const std::string& seat) {
+  h_object* user = CreateWith(world, spec);
+  ASSERT_NE(user, nullptr) << spec;
+  t_msg_user record;
+  user->Message(MSG_GET_EDIT, &record);
+  record.vehicle = vehicle;
+  record.seat = seat;
+  record.prefix = "user_";
+  user->Message(MSG_SET_EDIT, &record);
+}
+
+// server: 1 on the host's computer, 0 on the player's; player: the name this computer plays under.
+void WriteNetCache(const std::string& game, uint32_t server, const std::string& host, const std::string& player,
+                   uint32_t frames) {
+  h_objman world("", game + "/bin");
+  CreateServices(world);
+  ASSERT_NE(CreateWith(world, "i_env:env", t_stream_builder({"i_timer:timer"}).String("")), nullptr);
+  ASSERT_NE(CreateWith(world, "i_window:window", WindowStream(0.025f, frames, 0.0f, true)), nullptr);
+  for (const char* spec : {"i_testunit:tank_a", "i_testunit:tank_b"}) {
+    h_object* unit = CreateWith(world, spec);
+    ASSERT_NE(unit, nullptr) << spec;
+    world.AddToGroup(unit, "tech");
+  }
+  SetUser(world, "i_user:user", "i_testunit:tank_a", "commander");
+  SetUser(world, "i_user:" + plat::computer_name() + "_beta", "i_testunit:tank_b", "driver");
+  h_object* net = CreateWith(world, "i_netclient:netclient");
+  ASSERT_NE(net, nullptr);
+  t_msg_netclient record;
+  record.net_cache = "cache\\net.ca";
+  record.server = server;
+  record.active = 1;
+  record.host_name = host;
+  record.player = player;
+  record.players = 2;
+  ASSERT_EQ(net->Message(MSG_SET_EDIT, &record), 0);
+  ASSERT_NE(CreateWith(world, "i_standserver:standserver"), nullptr);
+  ASSERT_EQ(world.SaveCache(game + "/net.ca", "i_window:window", nullptr), 0);
+}
+
+pid_t Start(const std::string& game) {
+  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  setenv("CORE_LOG", (game + "/run.log").c_str(), 1);
+  const pid_t pid = StartHost({"i_startmode:startmode, bin,-p:net.ca"}, game, game + "/err.txt");
+  unsetenv("CORE_LOG");
+  return pid;
+}
+
+TEST(KilledPlayerTest, TheHostRunsOnAndGivesTheSeatBackWhenThePlayersProcessIsKilled) {
+  const std::string pc = plat::computer_name(), host_name = pc + "_alpha_host";
+  const std::string host = MakeGame("alpha"), player = MakeGame("beta");
+  WriteNetCache(host, 1, host_name, host_name, HOST_FRAMES);
+  WriteNetCache(player, 0, host_name, pc + "_beta", PLAYER_FRAMES);
+  setenv("FERRUM_NET_LOOPBACK", "1", 1);
+  setenv("FERRUM_NET_PORT", std::to_string(test_support::free_port()).c_str(), 1);
+  setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
+  // Headless game hosts, whatever display this test has; the setting it had is put back.
+  const char* headless = std::getenv("CORE_HEADLESS");
+  const std::string was = headless ? headless : "";
+  setenv("CORE_HEADLESS", "1", 1);
+  const pid_t host_pid = Start(host), player_pid = Start(player);
+  unsetenv("FERRUM_NET_PORT");
+  if (headless)
+    setenv("CORE_HEADLESS", was.c_str(), 1);
+  else
+    unsetenv("CORE_HEADLESS");
+
+  // Killed once it has joined and taken the host's state.
+  const bool joined = WaitForText(player + "/run.log", "net: tick", 30000);
+  ::kill(player_pid, SIGKILL);
+  int status = 0;
+  ::waitpid(player_pid, &status, 0);
+  const int host_status = WaitHost(host_pid, 60000);
+  const std::string host_log = test_support::read_file(host + "/run.log");
+  ASSERT_TRUE(joined) << test_support::read_file(player + "/run.log") << host_log;
+  EXPECT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(host_status, 0) << test_support::read_file(host + "/err.txt") << host_log;
+
+  // The host saw him come and go, and ran on: its state reports go on after his leaving, up to
+  // the last frame.
+  const size_t came = host_log.find("net: " + pc + "_beta joined");
+  const size_t left = host_log.find("net: " + pc + "_beta left: his seat goes back to the crew");
+  ASSERT_NE(came, std::string::npos) << host_log;
+  ASSERT_NE(left, std::string::npos) << host_log;
+  EXPECT_LT(came, left);
+  EXPECT_NE(host_log.find("bytes/s to each player", left), std::string::npos) << host_log;
+  EXPECT_NE(host_log.find("window: " + std::to_string(HOST_FRAMES) + " frames", left), std::string::npos) << host_log;
+}
+
+}  // namespace
+}  // namespace killed_player_test

@@ -1,0 +1,226 @@
+// The demo level as a network battle between two game hosts on this computer, each a process in a
+// game folder of its own over one loopback port, started on the net cache the host's menu writes
+// for it: the host "alpha" in the commander's seat of the demo's tank, the player "beta" in its
+// driver's seat. Beta's scripted user holds the forward key for 3 s: in alpha's world the tank goes
+// at least 5 m; at every network tick both logged (each 5 s of the host's game time, 20 s and
+// more) every unit stands in beta's world within 0.5 m of its place in alpha's, as strong and as
+// crewed, and a unit dead on alpha is dead on beta.
+//
+// The demo level takes the sanitised hosts minutes: the battle runs on the optimised build's host
+// and modules (build/release, which the main job builds) and is skipped when they are not built.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "../world_fixture.h"
+#include "h_objman.h"
+#include "host_fixture.h"
+#include "loopback.h"
+#include "net.h"
+#include "t_menu_records.h"
+
+namespace two_hosts_battle_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DEMO = CORE_SOURCE_DIR "/data/demo";
+const std::string RELEASE_BIN = CORE_SOURCE_DIR "/build/release/bin";
+constexpr const char* TANK = "i_ze9:tank";
+
+// A game folder of the demo level for one player, its files linked from the demo's.
+std::string MakeGame(const std::string& side) {
+  const std::string game = test_support::make_temp_dir(side);
+  fs::create_directory_symlink(RELEASE_BIN, game + "/bin");
+  for (const auto& entry : fs::directory_iterator(DEMO)) {
+    const std::string name = entry.path().filename().string();
+    const bool wanted = name == "env.pd" || name == "weapons.tbl" || name == "models" ||
+                        name.find("_armor.bmp") != std::string::npos || name.rfind("cursor_", 0) == 0 ||
+                        name == "ingamemenu.bmp" || name == "back0.bmp" || name == "stat_back.bmp";
+    if (wanted) fs::create_symlink(entry.path(), game + "/" + name);
+  }
+  fs::create_directories(game + "/levels/level01");
+  fs::create_symlink(DEMO + "/levels/level01/level.pd", game + "/levels/level01/level.pd");
+  fs::create_directories(game + "/data");
+  for (const char* name : {"buildings", "texts.txt", "endmenu.pd", "stat.pd", "defs.pd", "vars.pd"})
+    fs::create_symlink(DEMO + "/data/" + name, game + "/data/" + name);
+  fs::create_symlink(DEMO + "/sounds", game + "/data/sounds");
+  // The player's key bindings: the new user's profile (its key names are defs.pd's).
+  test_support::copy_file(DEMO + "/data/user_temp.pd", game + "/data/user_.pd");
+  fs::create_directories(game + "/cache");
+  fs::create_directories(game + "/out");
+  return game;
+}
+
+void SetUser(h_objman& world, const std::string& spec, const std::string& seat, const std::string& player) {
+  h_object* user = Find<h_object>(world, spec);
+  if (!user) user = CreateWith(world, spec);
+  ASSERT_NE(user, nullptr) << spec;
+  t_msg_user record;
+  user->Message(MSG_GET_EDIT, &record);
+  record.vehicle = TANK;
+  record.seat = seat;
+  record.prefix = "user_";
+  record.player = player;
+  user->Message(MSG_SET_EDIT, &record);
+}
+
+// The net cache of one computer, as the host's menu writes it from the level.
+void WriteNetCache(const std::string& game, uint32_t server, const std::string& host, const std::string& player) {
+  h_objman world("", CORE_BIN_DIR);
+  ASSERT_EQ(world.LoadCache(DEMO + "/world.ca", nullptr, false, nullptr), 0);
+  const std::string beta = "i_user:" + plat::computer_name() + "_beta";
+  SetUser(world, "i_user:user", "commander", host);
+  SetUser(world, beta, "driver", plat::computer_name() + "_beta");
+  if (!server) {
+    auto* keybinp = Find<h_object>(world, "i_keybinp:keybinp");
+    ASSERT_NE(keybinp, nullptr);
+    t_msg_keybinp keys;
+    keybinp->Message(MSG_GET_EDIT, &keys);
+    keys.user_object = beta;
+    keybinp->Message(MSG_SET_EDIT, &keys);
+  }
+  h_object* net = CreateWith(world, "i_netclient:netclient");
+  ASSERT_NE(net, nullptr);
+  t_msg_netclient record;
+  record.net_cache = "cache\\net.ca";
+  record.server = server;
+  record.active = 1;
+  record.host_name = host;
+  record.player = player;
+  record.players = 2;
+  ASSERT_EQ(net->Message(MSG_SET_EDIT, &record), 0);
+  ASSERT_NE(CreateWith(world, "i_standserver:standserver"), nullptr);
+  ASSERT_EQ(world.SaveCache(game + "/cache/net.ca", "i_window:window", nullptr), 0);
+}
+
+pid_t Start(const std::string& game, const std::string& script) {
+  test_support::write_file(game + "/user.script", script);
+  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  setenv("CORE_USER_SCRIPT", (game + "/user.script").c_str(), 1);
+  setenv("CORE_LOG", (game + "/run.log").c_str(), 1);
+  const pid_t pid = test_support::start_process({RELEASE_BIN + "/core", "i_startmode:startmode, bin,-p:cache\\net.ca"},
+                                                game, "/dev/null", game + "/err.txt", game + "/err.txt");
+  unsetenv("CORE_USER_SCRIPT");
+  unsetenv("CORE_LOG");
+  return pid;
+}
+
+// A unit's report line "net: tick N unit NAME at (x, y, z) strength S crew C".
+struct t_report {
+  double x = 0, y = 0, z = 0, strength = 0;
+  int crew = 0;
+  bool dead() const { return crew == 0 || strength == 0; }
+};
+using t_reports = std::map<std::pair<int, std::string>, t_report>;
+
+// The reports of a log, and the host's game time of each tick ("net: tick N at T s: ...").
+t_reports Reports(const std::string& log, std::map<int, double>* times) {
+  t_reports out;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find("net: tick ");
+    if (at == std::string::npos) continue;
+    std::istringstream in(line.substr(at + 10));
+    int tick = 0;
+    std::string word;
+    in >> tick >> word;
+    if (word == "at" && times) {
+      double t = 0;
+      in >> t;
+      (*times)[tick] = t;
+    } else if (word == "unit") {
+      std::string name;
+      t_report r;
+      char c = 0;
+      in >> name >> word >> c >> r.x >> c >> r.y >> c >> r.z >> c >> word >> r.strength >> word >> r.crew;
+      if (in) out[{tick, name}] = r;
+    }
+  }
+  return out;
+}
+
+TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle) {
+  if (!fs::exists(RELEASE_BIN + "/core") || !fs::exists(RELEASE_BIN + "/physic.so"))
+    GTEST_SKIP() << "the optimised build (build/release, made by the main job) is not there: the demo level's "
+                    "network battle is not run";
+  const std::string pc = plat::computer_name(), host_name = pc + "_alpha_host";
+  const std::string alpha = MakeGame("alpha"), beta = MakeGame("beta");
+  WriteNetCache(alpha, 1, host_name, host_name);
+  WriteNetCache(beta, 0, host_name, pc + "_beta");
+  setenv("FERRUM_NET_LOOPBACK", "1", 1);
+  setenv("FERRUM_NET_PORT", std::to_string(test_support::free_port()).c_str(), 1);
+  setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
+  const char* headless = std::getenv("CORE_HEADLESS");
+  const std::string was = headless ? headless : "";
+  setenv("CORE_HEADLESS", "1", 1);
+  // Alpha plays 25 s of game time once beta has joined; beta holds the forward key through 3 s of
+  // alpha's game time (alpha's player reports his clock each second), and follows until alpha's
+  // world has ended.
+  const pid_t alpha_pid =
+      Start(alpha, "[cache\\net.ca]\nuntil run.log net: " + pc + "_beta joined\nwait 1000\nclose\n");
+  const pid_t beta_pid =
+      Start(beta, "[cache\\net.ca]\nuntil run.log net: joined\nuntil " + alpha +
+                      "/run.log player: t=6.0 s\nkeydown 87\nuntil " + alpha +
+                      "/run.log player: t=9.0 s\nkeyup 87\nuntil " + alpha + "/run.log window: \nwait 40\nclose\n");
+  unsetenv("FERRUM_NET_PORT");
+  if (headless)
+    setenv("CORE_HEADLESS", was.c_str(), 1);
+  else
+    unsetenv("CORE_HEADLESS");
+  const int alpha_status = WaitHost(alpha_pid, 180000), beta_status = WaitHost(beta_pid, 60000);
+  const std::string alpha_log = test_support::read_file(alpha + "/run.log");
+  const std::string beta_log = test_support::read_file(beta + "/run.log");
+  ASSERT_EQ(alpha_status, 0) << test_support::read_file(alpha + "/err.txt") << alpha_log << "\nbeta:\n" << beta_log;
+  ASSERT_EQ(beta_status, 0) << test_support::read_file(beta + "/err.txt") << beta_log;
+
+  std::map<int, double> times;
+  const t_reports on_alpha = Reports(alpha_log, &times), on_beta = Reports(beta_log, nullptr);
+  // The tank in alpha's world, from its first report to its last.
+  const t_report* first = nullptr;
+  const t_report* last = nullptr;
+  for (const auto& [key, r] : on_alpha)
+    if (key.second == TANK) {
+      if (!first) first = &r;
+      last = &r;
+    }
+  ASSERT_TRUE(first && last) << alpha_log;
+  const double moved = std::hypot(last->x - first->x, last->z - first->z);
+  EXPECT_GE(moved, 5.0);
+
+  double largest = 0, time = 0;
+  size_t compared = 0, dead = 0;
+  for (const auto& [key, a] : on_alpha) {
+    const auto b = on_beta.find(key);
+    if (b == on_beta.end()) continue;
+    ++compared;
+    time = std::max(time, times[key.first]);
+    largest = std::max(largest,
+                       std::sqrt((a.x - b->second.x) * (a.x - b->second.x) + (a.y - b->second.y) * (a.y - b->second.y) +
+                                 (a.z - b->second.z) * (a.z - b->second.z)));
+    EXPECT_EQ(a.strength, b->second.strength) << key.second << " at tick " << key.first;
+    EXPECT_EQ(a.crew, b->second.crew) << key.second << " at tick " << key.first;
+    if (a.dead()) {
+      ++dead;
+      EXPECT_TRUE(b->second.dead()) << key.second << " at tick " << key.first;
+    }
+  }
+  EXPECT_GT(compared, 0u) << alpha_log << beta_log;
+  EXPECT_GE(time, 20.0);
+  EXPECT_LT(largest, 0.5);
+  std::printf(
+      "two hosts: the tank went %.1f m in alpha's world; %zu unit places compared to %.2f s of game time, "
+      "the largest difference %.4f m, %zu dead on alpha and on beta\n",
+      moved, compared, time, largest, dead);
+}
+
+}  // namespace
+}  // namespace two_hosts_battle_test
