@@ -63,6 +63,13 @@ float Extent(const t_node_box& box) {
   return e;
 }
 
+// Whether two boxes' spheres (about their centres, out to their extents, grown by the slack) are
+// apart: then no face of one reaches the other.
+bool SpheresApart(const t_node_box& a, const t_node_box& b) {
+  const float reach = (Extent(a) + Extent(b)) * SLACK_FACTOR + SLACK;
+  return (a.position - b.position).length_sq() > reach * reach;
+}
+
 // Tells units about to run into each other on which side the other is.
 void React(i_crossman* crossman, h_unit* a, h_unit* b, const t_node_box& ba, const t_node_box& bb, const t_vec3& va,
            const t_vec3& vb) {
@@ -89,11 +96,15 @@ void React(i_crossman* crossman, h_unit* a, h_unit* b, const t_node_box& ba, con
   bool hit_a = false, hit_b = false;
   uint32_t flags_a = 0, flags_b = 0;
   const float zad = vec3_dot(za, d), zbd = vec3_dot(zb, d);
-  if (zad > -0.3f && crossman && crossman->shape_contact(&ahead_a, &bb, &point, nullptr, nullptr) == 0) {
+  // Most look-ahead boxes of the pairs within reach are far from the other's box: when their
+  // spheres are apart the shape test would find an axis between them, and is not asked.
+  if (zad > -0.3f && crossman && !SpheresApart(ahead_a, bb) &&
+      crossman->shape_contact(&ahead_a, &bb, &point, nullptr, nullptr) == 0) {
     hit_a = true;
     flags_a = zad < 0.1f ? 1 : (vec3_cross(d, za).y > 0 ? 3 : 2);
   }
-  if (zbd < 0.3f && crossman && crossman->shape_contact(&ahead_b, &ba, &point, nullptr, nullptr) == 0) {
+  if (zbd < 0.3f && crossman && !SpheresApart(ahead_b, ba) &&
+      crossman->shape_contact(&ahead_b, &ba, &point, nullptr, nullptr) == 0) {
     hit_b = true;
     flags_b = zbd > -0.1f ? 1 : (vec3_cross(d, zb).y > 0 ? 2 : 3);
   }
