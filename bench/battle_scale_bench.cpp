@@ -339,6 +339,9 @@ void BulletPass(benchmark::State& state, const std::string& kind) {
     at.setOrigin(btVector3(s.box.position.x, s.box.position.y, s.box.position.z));
     b.Add(new btCapsuleShape(radius, 2.0f * half), at);
   }
+  // The first pass makes the broadphase's tree, its pair cache and the contact manifolds; every
+  // later one finds them made, as the collision tick timed above runs after its warm-up ticks.
+  b.world.performDiscreteCollisionDetection();
   const double c0 = CpuSeconds();
   for (auto _ : state) b.world.performDiscreteCollisionDetection();
   Table()[{kind, n}].bullet_ms =

@@ -63,6 +63,13 @@ float Extent(const t_node_box& box) {
   return e;
 }
 
+// Whether two boxes' spheres (about their centres, out to their extents, grown by the slack) are
+// apart: then no face of one reaches the other.
+bool SpheresApart(const t_node_box& a, const t_node_box& b) {
+  const float reach = (Extent(a) + Extent(b)) * SLACK_FACTOR + SLACK;
+  return (a.position - b.position).length_sq() > reach * reach;
+}
+
 // Tells units about to run into each other on which side the other is.
 void React(i_crossman* crossman, h_unit* a, h_unit* b, const t_node_box& ba, const t_node_box& bb, const t_vec3& va,
            const t_vec3& vb) {
@@ -89,11 +96,15 @@ void React(i_crossman* crossman, h_unit* a, h_unit* b, const t_node_box& ba, con
   bool hit_a = false, hit_b = false;
   uint32_t flags_a = 0, flags_b = 0;
   const float zad = vec3_dot(za, d), zbd = vec3_dot(zb, d);
-  if (zad > -0.3f && crossman && crossman->shape_contact(&ahead_a, &bb, &point, nullptr, nullptr) == 0) {
+  // Most look-ahead boxes of the pairs within reach are far from the other's box: when their
+  // spheres are apart the shape test would find an axis between them, and is not asked.
+  if (zad > -0.3f && crossman && !SpheresApart(ahead_a, bb) &&
+      crossman->shape_contact(&ahead_a, &bb, &point, nullptr, nullptr) == 0) {
     hit_a = true;
     flags_a = zad < 0.1f ? 1 : (vec3_cross(d, za).y > 0 ? 3 : 2);
   }
-  if (zbd < 0.3f && crossman && crossman->shape_contact(&ahead_b, &ba, &point, nullptr, nullptr) == 0) {
+  if (zbd < 0.3f && crossman && !SpheresApart(ahead_b, ba) &&
+      crossman->shape_contact(&ahead_b, &ba, &point, nullptr, nullptr) == 0) {
     hit_b = true;
     flags_b = zbd > -0.1f ? 1 : (vec3_cross(d, zb).y > 0 ? 2 : 3);
   }
@@ -268,50 +279,59 @@ int32_t t_coldet_contacts::test_contacts(const t_coldet_contacts_links& links, t
 // Describes the participant, takes every part's box and grows its sphere: around its first part
 // found, over every part found, and out to what a contact reaction can reach (a vehicle's
 // look-ahead and its three half extents two seconds ahead, each unit's own two seconds of travel).
-void t_coldet_contacts::Describe(t_entry& e) {
+void t_coldet_contacts::Describe(size_t index) {
+  t_entry& e = m_entries[index];
+  t_sphere& sphere = m_spheres[index];
   e.stale = false;
   e.self = t_colhit();
   e.unit->describe_body(&e.self);
   const uint32_t n = e.self.part_count;
-  e.boxes.resize(n);
-  e.found.resize(n);
-  e.extents.resize(n);
+  if (n > e.part_room) {
+    // More parts than its place holds: a new place at the end (the old one is left unused).
+    e.first_part = static_cast<uint32_t>(m_parts.size());
+    e.part_room = n;
+    m_parts.resize(m_parts.size() + n);
+  }
+  t_part* parts = Parts(e);
   int32_t centre = -1;
   for (uint32_t j = 0; j < n; ++j) {
-    e.boxes[j] = t_node_box{};
-    e.found[j] = e.unit->get_part_node_info(static_cast<int32_t>(j), &e.boxes[j]) == 0 ? 1 : 0;
-    e.extents[j] = Extent(e.boxes[j]);
-    if (centre < 0 && e.found[j] && e.self.parts && e.self.parts[j] != 0) centre = static_cast<int32_t>(j);
+    t_part& p = parts[j];
+    p.box = t_node_box{};
+    p.found = e.unit->get_part_node_info(static_cast<int32_t>(j), &p.box) == 0 ? 1 : 0;
+    p.extent = Extent(p.box);
+    if (centre < 0 && p.found && e.self.parts && e.self.parts[j] != 0) centre = static_cast<int32_t>(j);
   }
-  e.radius = -1.0f;
-  e.parts_radius = INFINITY;
+  sphere.radius = -1.0f;
+  sphere.parts_radius = INFINITY;
   if (centre < 0) return;  // no part takes part in a pair
-  e.centre = e.boxes[static_cast<size_t>(centre)].position;
+  sphere.centre = parts[centre].box.position;
   float r = 0;
   for (uint32_t j = 0; j < n; ++j)
-    if (e.found[j] && e.self.parts[j] != 0) r = std::max(r, (e.boxes[j].position - e.centre).length() + e.extents[j]);
-  e.parts_radius = r;
+    if (parts[j].found && e.self.parts[j] != 0)
+      r = std::max(r, (parts[j].box.position - sphere.centre).length() + parts[j].extent);
+  sphere.parts_radius = r;
   const float travel = REACT_SECONDS * e.self.velocity.length();
   r = std::max(r, travel);
   if (centre == 0 && !e.unit->is_infantry()) {
-    const t_node_box& first = e.boxes[0];
+    const t_node_box& first = parts[0].box;
     float stretch = 0;
     for (int i = 0; i < 3; ++i) stretch += first.matrix.row(i).length() * AHEAD_STRETCH[i];
-    r = std::max(r, e.extents[0] + stretch + AHEAD_MOVE);
+    r = std::max(r, parts[0].extent + stretch + AHEAD_MOVE);
     r = std::max(r, REACT_HALVES * first.half_extents.length() + travel);
   }
-  const bool finite =
-      std::isfinite(r) && std::isfinite(e.centre.x) && std::isfinite(e.centre.y) && std::isfinite(e.centre.z);
-  e.radius = finite ? r * SLACK_FACTOR + SLACK : INFINITY;
+  const t_vec3& c = sphere.centre;
+  const bool finite = std::isfinite(r) && std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+  sphere.radius = finite ? r * SLACK_FACTOR + SLACK : INFINITY;
 }
 
 t_coldet_contacts::t_entry& t_coldet_contacts::Fresh(size_t index) {
   t_entry& e = m_entries[index];
   if (e.stale) {
-    Describe(e);
+    Describe(index);
     // A sphere that grew past the grid's (or a participant that has parts again) may now meet
     // participants the grid did not pair it with.
-    if (!e.wide && e.radius >= 0 && !(e.radius <= e.gridded)) Widen(index);
+    const t_sphere& sphere = m_spheres[index];
+    if (!e.wide && sphere.radius >= 0 && !(sphere.radius <= sphere.gridded)) Widen(index);
   }
   return e;
 }
@@ -332,6 +352,9 @@ const t_colhit& t_coldet_contacts::describe(size_t index) { return Fresh(index).
 void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::vector<t_coldet_member>& participants) {
   m_links = links;
   m_entries.resize(participants.size());
+  m_spheres.resize(participants.size());
+  // The parts are laid out anew in list order: the places of the last tick are forgotten.
+  m_parts.clear();
   m_wide.clear();
   m_stale.clear();
   // Room for what a tick lists, so that the lists grow with the participants rather than tick by
@@ -344,7 +367,8 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
     t_entry& e = m_entries[k];
     e.unit = participants[k].unit;
     e.wide = false;
-    Describe(e);
+    e.part_room = 0;
+    Describe(k);
   }
   FindPairs();
 }
@@ -360,15 +384,15 @@ void t_coldet_contacts::FindPairs() {
   std::vector<float>& sizes = m_sizes;
   sizes.clear();
   float x0 = INFINITY, z0 = INFINITY;
-  for (t_entry& e : m_entries) {
+  for (t_sphere& e : m_spheres) {
     e.gridded = -1.0f;
     if (e.radius < 0 || !std::isfinite(e.radius)) continue;
     sizes.push_back(e.radius);
     x0 = std::min(x0, e.centre.x - e.radius);
     z0 = std::min(z0, e.centre.z - e.radius);
   }
-  for (size_t k = 0; k < m_entries.size(); ++k)
-    if (std::isinf(m_entries[k].radius)) Widen(k);
+  for (size_t k = 0; k < m_spheres.size(); ++k)
+    if (std::isinf(m_spheres[k].radius)) Widen(k);
   if (sizes.empty()) return;
   std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
   m_cell = std::max(2.0f * sizes[sizes.size() / 2], 1.0f);
@@ -380,8 +404,8 @@ void t_coldet_contacts::FindPairs() {
   // The dense grid's corner and extent in cells: those of the gridded spheres (a sphere too wide
   // for the grid may still have moved the origin far off).
   int64_t left = INT64_MAX, top = INT64_MAX, right = -1, bottom = -1;
-  for (size_t k = 0; k < m_entries.size(); ++k) {
-    t_entry& e = m_entries[k];
+  for (size_t k = 0; k < m_spheres.size(); ++k) {
+    t_sphere& e = m_spheres[k];
     if (e.radius < 0 || !std::isfinite(e.radius)) continue;
     t_cell_range& c = m_ranges[k];
     c.ax = cell_of(e.centre.x - e.radius, m_x0), c.bx = cell_of(e.centre.x + e.radius, m_x0);
@@ -401,8 +425,8 @@ void t_coldet_contacts::FindPairs() {
   // A pair is taken in the one cell where the overlap of the two squares starts.
   auto key_of = [](int64_t x, int64_t z) { return static_cast<uint64_t>(z) << 32 | static_cast<uint32_t>(x); };
   auto pair_in = [&](size_t p, size_t q, uint64_t cell) {
-    const t_entry& a = m_entries[p];
-    const t_entry& b = m_entries[q];
+    const t_sphere& a = m_spheres[p];
+    const t_sphere& b = m_spheres[q];
     const float reach = a.radius + b.radius;
     if ((a.centre - b.centre).length_sq() > reach * reach) return;
     const int64_t ox = cell_of(std::max(a.centre.x - a.radius, b.centre.x - b.radius), m_x0);
@@ -499,18 +523,22 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
   int32_t count = 0;
   for (uint32_t k : m_turn) {
     t_entry& o = Fresh(k);
-    if (o.unit == object || o.radius < 0) continue;  // no part of it can take part
+    const t_sphere& os = m_spheres[k];
+    if (o.unit == object || os.radius < 0) continue;  // no part of it can take part
     t_entry& self = Fresh(index);
+    const t_sphere& ss = m_spheres[index];
     // Most pairs the grid gives are near enough for a contact reaction but too far apart for any
     // of their parts to touch: when the spheres around their parts alone (grown past the slack
     // of the box test below) are apart, every pair of parts would be found apart, and only the
     // reaction of the first parts is left. The same records, boxes and calls as the whole pass.
-    if (query.part_count == self.boxes.size() && query.parts == self.self.parts) {
-      const float reach = (self.parts_radius + o.parts_radius) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
-      if ((self.centre - o.centre).length_sq() > reach * reach) {
-        if (o.self.part_count > 0 && o.self.parts && o.self.parts[0] != 0 && o.found[0] && query.part_count > 0 &&
-            query.parts && query.parts[0] != 0 && self.found[0])
-          React(m_links.crossman, object, o.unit, self.boxes[0], o.boxes[0], query.velocity, o.self.velocity);
+    if (query.part_count == self.self.part_count && query.parts == self.self.parts) {
+      const float reach = (ss.parts_radius + os.parts_radius) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
+      if ((ss.centre - os.centre).length_sq() > reach * reach) {
+        const t_part* op = Parts(o);
+        const t_part* sp = Parts(self);
+        if (o.self.part_count > 0 && o.self.parts && o.self.parts[0] != 0 && op[0].found && query.part_count > 0 &&
+            query.parts && query.parts[0] != 0 && sp[0].found)
+          React(m_links.crossman, object, o.unit, sp[0].box, op[0].box, query.velocity, o.self.velocity);
         continue;
       }
     }
@@ -532,13 +560,14 @@ int32_t t_coldet_contacts::NearPair(size_t index, size_t k, const t_colhit& quer
     if (!r.parts || r.parts[i] == 0) continue;
     t_node_box bq;
     float eq;
-    if (i >= o->boxes.size()) {
+    if (i >= o->self.part_count) {
       if (!PartBox(other, r, i, &bq)) continue;
       eq = Extent(bq);
     } else {
-      if (!o->found[i]) continue;
-      bq = o->boxes[i];
-      eq = o->extents[i];
+      const t_part& part = Parts(*o)[i];
+      if (!part.found) continue;
+      bq = part.box;
+      eq = part.extent;
     }
     for (uint32_t j = 0; j < query.part_count; ++j) {
       const t_entry& self = Fresh(index);
@@ -546,14 +575,15 @@ int32_t t_coldet_contacts::NearPair(size_t index, size_t k, const t_colhit& quer
       const t_node_box* bo;
       t_node_box fetched;
       float eo;
-      if (j >= self.boxes.size()) {
+      if (j >= self.self.part_count) {
         if (!PartBox(object, query, j, &fetched)) continue;
         bo = &fetched;
         eo = Extent(fetched);
       } else {
-        if (!self.found[j]) continue;
-        bo = &self.boxes[j];
-        eo = self.extents[j];
+        const t_part& part = Parts(self)[j];
+        if (!part.found) continue;
+        bo = &part.box;
+        eo = part.extent;
       }
       if (i == 0 && j == 0) React(m_links.crossman, object, other, *bo, bq, query.velocity, r.velocity);
       // Boxes whose spheres are apart do not touch: the shape test would find an axis between.
@@ -575,10 +605,10 @@ int32_t t_coldet_contacts::BuildingTest(size_t index, const t_colhit& query) {
       m_links.buildings, query, m_entries[index].unit,
       [&](uint32_t j, t_node_box* box) {
         t_entry& self = Fresh(index);
-        if (j >= self.boxes.size()) {
+        if (j >= self.self.part_count) {
           self.unit->get_part_node_info(static_cast<int32_t>(j), box);
         } else {
-          *box = self.boxes[j];
+          *box = Parts(self)[j].box;
         }
       },
       [&] { Touched(index); });
@@ -587,10 +617,10 @@ int32_t t_coldet_contacts::BuildingTest(size_t index, const t_colhit& query) {
 int32_t t_coldet_contacts::FloraTest(size_t index, const t_colhit& query) {
   return Flora(m_links.floraman, query, m_entries[index].unit, [&](uint32_t j, t_node_box* box) {
     t_entry& self = Fresh(index);
-    if (j >= self.boxes.size()) {
+    if (j >= self.self.part_count) {
       self.unit->get_part_node_info(static_cast<int32_t>(j), box);
     } else {
-      *box = self.boxes[j];
+      *box = Parts(self)[j].box;
     }
   });
 }

@@ -65,19 +65,30 @@ class t_coldet_contacts {
   size_t candidate_pairs() const { return m_pairs.size(); }
 
  private:
-  // What the pass knows of one participant in this tick.
+  // What the pass knows of one participant in this tick. What the pair search reads of every
+  // participant (its sphere) and what the pair tests read of the near ones (its parts' boxes) lie
+  // in arrays of their own, so that a tick walks them in order instead of through each
+  // participant's description and heap blocks.
   struct t_entry {
     h_unit* unit = nullptr;
-    t_colhit self;                  // its description
-    std::vector<t_node_box> boxes;  // each part's box as the node query left it
-    std::vector<uint8_t> found;     // 1 where the node query answered 0
-    std::vector<float> extents;     // how far each box reaches from its centre
-    t_vec3 centre;                  // of the bounding sphere: the first part found
+    t_colhit self;            // its description; self.part_count parts from first_part on
+    uint32_t first_part = 0;  // its parts' place in m_parts
+    uint32_t part_room = 0;   // how many parts that place holds
+    bool stale = false;       // a contact changed it since it was described
+    bool wide = false;        // tested against every later participant
+  };
+  // A participant's spheres.
+  struct t_sphere {
+    t_vec3 centre;                  // the first part found
     float radius = -1.0f;           // the grown sphere; below 0: no part found
     float parts_radius = INFINITY;  // of the sphere around the centre over the found parts alone
     float gridded = -1.0f;          // the radius the grid holds (below 0: not in the grid)
-    bool stale = false;             // a contact changed it since it was described
-    bool wide = false;              // tested against every later participant
+  };
+  // One part of a participant as the node query left it.
+  struct t_part {
+    t_node_box box;
+    float extent = 0;   // how far the box reaches from its centre
+    uint8_t found = 0;  // 1 where the node query answered 0
   };
   // The cells a participant's sphere covers (when gridded), from the grid's corner.
   struct t_cell_range {
@@ -89,7 +100,8 @@ class t_coldet_contacts {
     uint32_t entry;
   };
 
-  void Describe(t_entry& e);
+  void Describe(size_t index);
+  t_part* Parts(const t_entry& e) { return m_parts.data() + e.first_part; }
   t_entry& Fresh(size_t index);
   void FindPairs();
   void Widen(size_t index);
@@ -104,6 +116,8 @@ class t_coldet_contacts {
 
   t_coldet_contacts_links m_links;
   std::vector<t_entry> m_entries;
+  std::vector<t_sphere> m_spheres;       // per participant
+  std::vector<t_part> m_parts;           // the participants' parts, participant by participant
   std::vector<t_cell_member> m_cells;    // grid memberships, sorted by cell (a sparse grid)
   std::vector<t_cell_range> m_ranges;    // per participant, its cells
   std::vector<uint32_t> m_cell_starts;   // a dense grid: per cell the first of its memberships

@@ -1,0 +1,93 @@
+// A warm frame of a battle allocates nothing: tanks with their crews and soldiers on the demo
+// ground among its flora and buildings, every unit's tick, the collision service's tick and each
+// tank's chase-camera probe through it, counted by the global operator new that this program
+// alone replaces. A frame that allocates pays the allocator's locks and scatters the units' state
+// over the heap; a vector that grows with the battle shows here as the frame that grew it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "battle_world.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::atomic<int64_t> g_allocations{0};
+
+}  // namespace
+
+// Every plain form of new and delete is replaced, so that none of them pairs with the address
+// sanitiser's own; kept out of line, so the optimiser pairs no new-expression with the free inside.
+namespace {
+
+void* Counted(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size) { return Counted(size); }
+__attribute__((noinline)) void* operator new[](std::size_t size) { return Counted(size); }
+__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+__attribute__((noinline)) void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using physic_fakes::t_battle_world;
+
+constexpr int WARM_UP = 60;  // the tanks under way, the soldiers past their reaction delay
+constexpr int FRAMES = 30;
+
+TEST(WarmFrame, ABattlesFrameAllocatesNothingOnceWarm) {
+  const std::vector<physic_fakes::t_battle_building> buildings = {
+      {20.0f, 10.0f, t_vec3(6, 5, 4), 0.3f},
+      {-25.0f, -15.0f, t_vec3(4, 8, 4), 1.1f},
+  };
+  t_battle_world w(test_support::make_temp_dir("bin"), test_support::make_temp_dir("level"), true, buildings);
+  ASSERT_EQ(w.error, "");
+  // Two columns heading at each other 10 m apart, so that pairs come within reach and touch, and
+  // soldiers walking through them.
+  for (int i = 0; i < 12; ++i) {
+    const bool north = i % 2 == 0;
+    const float x = north ? -4.0f : 4.0f;
+    const float z = (north ? -60.0f : 0.0f) + 10.0f * static_cast<float>(i / 2);
+    ASSERT_NE(w.Tank("t" + std::to_string(i), x, z, north ? 0.0f : 3.14159f), nullptr);
+  }
+  for (int i = 0; i < 16; ++i) {
+    const float z = -40.0f + 5.0f * static_cast<float>(i);
+    ASSERT_NE(w.Soldier("s" + std::to_string(i), -30.0f, z, 40.0f, z), nullptr);
+  }
+  w.Join();
+  auto frame = [&] {
+    w.Tick();
+    for (h_tracked* t : w.tanks) {
+      const t_vec3 camera = t->hull.position + t_vec3(0, 10, 10);
+      const t_segment line{camera + t_vec3(0, 100, 10), camera - t_vec3(0, 10, 1)};
+      t_colhit out;
+      w.coldet->trace_segment(&line, &out, nullptr, 0, 0);
+    }
+  };
+  for (int k = 0; k < WARM_UP; ++k) frame();
+  for (int k = 0; k < FRAMES; ++k) {
+    const int64_t before = g_allocations.load();
+    frame();
+    ASSERT_EQ(g_allocations.load() - before, 0) << "frame " << k << " after the warm-up allocated";
+  }
+}
+
+}  // namespace
