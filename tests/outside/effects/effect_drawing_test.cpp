@@ -14,11 +14,14 @@
 #include "box_buildings.h"
 
 #include "effects/effect_particles.h"
+#include "i_animeff.h"
+#include "i_animstore.h"
 #include "i_buildingseff.h"
 #include "i_clipman.h"
 #include "i_explgen.h"
 #include "i_flamegen.h"
 #include "i_headlighteff.h"
+#include "i_meshman.h"
 #include "i_timer.h"
 #include "i_tracerseff.h"
 #include "i_trackeff.h"
@@ -64,6 +67,30 @@ i_buildingseff* Building(const t_services& s) {
   return dynamic_cast<i_buildingseff*>(building);
 }
 
+// A soldier on foot standing on the spot, facing +z, through the services a soldier unit uses:
+// its mesh instance placed by the mesh service, its animation player playing the store's
+// animation of the name for `played` seconds.
+void Soldier(const t_services& s, const char* animation, float played) {
+  auto* meshman = dynamic_cast<i_meshman*>(test_support::create_here(*s.man, "i_meshman", "meshman"));
+  auto* store = dynamic_cast<i_animstore*>(test_support::create_here(*s.man, "i_animstore", "animstore"));
+  auto* players = dynamic_cast<i_animeff*>(test_support::create_here(*s.man, "i_animeff", "animeff"));
+  ASSERT_TRUE(meshman && store && players);
+  players->Message(MSG_LINK, nullptr);
+  const std::string mesh = "tankman", owner = "i_tankman:soldier", full = mesh + "_" + animation;
+  const int32_t id = meshman->load_mesh(&mesh);
+  void* instance = meshman->create_instance(id);
+  t_matrix unit, turned;
+  matrix_identity(&unit);
+  matrix_rotation_y(&turned, 3.14159265f);
+  void* player = players->create(&owner, instance, &mesh, &unit);
+  ASSERT_NE(player, nullptr);
+  ASSERT_EQ(meshman->get_bone_matrix(id, instance, &turned), 0);
+  const int32_t animation_id = store->find(&full);
+  ASSERT_GE(animation_id, 0) << full;
+  ASSERT_EQ(players->play(player, animation_id, 1), 0);
+  for (float t = 0; t < played; t += 0.025f) players->update(player, 0.025f);
+}
+
 struct t_effect_case {
   const char* name;
   // Asks for the effect at the spot.
@@ -71,6 +98,8 @@ struct t_effect_case {
   float age;                    // seconds of world time between the request and the frame
   t_vec3 reach_min, reach_max;  // the box the effect may cover (metres)
   size_t least;                 // pixels at least that change
+  // What the world holds before, in the frame without the effect too (nothing when empty).
+  std::function<void(const t_services&)> before = {};
 };
 
 t_weapon_data Cannon() {
@@ -123,6 +152,18 @@ void Plants(const t_services& s, uint32_t count, float height) {
 }
 
 const t_effect_case CASES[] = {
+    {"soldier standing", [](const t_services& s) { Soldier(s, "stand", 0.0f); }, 0.0f, t_vec3(-0.5f, -0.1f, -0.4f),
+     t_vec3(0.5f, 1.9f, 0.4f), 8},
+    {"soldier walking", [](const t_services& s) { Soldier(s, "walk", 0.3f); }, 0.0f, t_vec3(-0.5f, -0.1f, -0.8f),
+     t_vec3(0.5f, 1.9f, 0.8f), 8},
+    {"soldier crouching", [](const t_services& s) { Soldier(s, "duck", 0.0f); }, 0.0f, t_vec3(-0.5f, -0.1f, -0.9f),
+     t_vec3(0.5f, 1.45f, 0.6f), 5},
+    {"soldier prone", [](const t_services& s) { Soldier(s, "prone", 0.0f); }, 0.0f, t_vec3(-0.6f, -0.1f, -1.5f),
+     t_vec3(0.6f, 0.45f, 1.6f), 4},
+    {"soldier crawling", [](const t_services& s) { Soldier(s, "crawl", 0.4f); }, 0.0f, t_vec3(-0.9f, -0.1f, -1.6f),
+     t_vec3(0.9f, 0.45f, 1.6f), 3},
+    {"soldier fallen dead", [](const t_services& s) { Soldier(s, "dead", 2.0f); }, 0.0f, t_vec3(-1.0f, -0.1f, -1.6f),
+     t_vec3(1.0f, 0.45f, 1.5f), 4},
     {"trees", [](const t_services& s) { Plants(s, 6, 8.0f); }, 0.0f, t_vec3(-20, -1, -20), t_vec3(20, 11, 20), 300},
     {"bushes", [](const t_services& s) { Plants(s, 12, 1.5f); }, 0.0f, t_vec3(-18, -1, -18), t_vec3(18, 2, 18), 50},
     {"building", [](const t_services& s) { ASSERT_NE(Building(s), nullptr); }, 0.0f, t_vec3(-5, -0.5f, -5),
@@ -256,6 +297,7 @@ class EffectDrawingTest : public SceneTest, public ::testing::WithParamInterface
 
 TEST_P(EffectDrawingTest, IsDrawnWhereItHappensAndNowhereElse) {
   const t_effect_case& c = GetParam();
+  if (c.before) c.before(services);
   const plat::t_image bare = Frame();
   c.ask(services);
   if (c.age > 0) timer->tick(c.age);
