@@ -341,8 +341,8 @@ class h_meshtech final : public i_meshtech {
     return model;
   }
 
-  // Where a decal lies: on the face nearest to its point of the node whose box is nearest to it
-  // (the point is brought onto that face), so that it moves with the node from then on. Its
+  // Where a decal lies: on the face nearest to its point of the node whose box is nearest to it,
+  // contact points and seats left out (the point is brought onto that face), so that it moves with the node from then on. Its
   // radius is the decal's first size, at least DECAL_LEAST. A model without a node with a box
   // keeps it on the root as given, facing against the shot.
   static t_kept_mark Mark(const t_instance& inst, const t_mesh_decal& decal) {
@@ -351,8 +351,10 @@ class h_meshtech final : public i_meshtech {
     best.radius = std::isfinite(decal.size_one) ? std::max(decal.size_one, DECAL_LEAST) : DECAL_LEAST;
     best.colour = decal.colour;
     float nearest = INFINITY;
+    // Contact points and seats have boxes but no face of the model.
+    constexpr uint32_t NO_FACE = NODE_POINT | NODE_SEAT_A | NODE_SEAT_B | NODE_SEAT_C;
     for (uint32_t node = 1; node <= inst.model->nodes.size(); ++node) {
-      if (!Valid(inst, node)) continue;
+      if (!Valid(inst, node) || (inst.flags[node - 1] & NO_FACE) != 0) continue;
       const t_model_node& n = inst.model->nodes[node - 1];
       if (!(n.max.x > n.min.x && n.max.y > n.min.y && n.max.z > n.min.z)) continue;
       t_matrix inverse;

@@ -430,9 +430,12 @@ TEST(MeshtechModelTest, TheDemoLevelsModelLoads) {
 
 namespace {
 
+// A hull, its turret, and a contact point on the hull's nose whose box a shell's hole in the
+// front falls into (a point has no face: the hole stays on the hull).
 constexpr const char* HULL_AND_TURRET =
     "hull - 1  -2 0 -3  2 1 3  0 0 0  0 0 0\n"
-    "turret hull 1  -1 0 -1  1 0.8 1  0 1 0  0 0 0\n";
+    "turret hull 1  -1 0 -1  1 0.8 1  0 1 0  0 0 0\n"
+    "p_nose hull 512  -0.1 -0.1 -0.1  0.1 0.1 0.1  0.5 0.5 -3.05  0 0 0\n";
 
 TEST(MeshtechModelTest, ADecalLiesOnTheFaceNearestItsPointAndGoesWithItsNode) {
   t_model_world w(HULL_AND_TURRET);
@@ -500,7 +503,7 @@ TEST(MeshtechModelTest, APartTakenOutFliesWhereItsWorldMatrixPutsIt) {
   EXPECT_EQ(w.mesh->has_node(inst, 2), 0u);
   std::vector<uint32_t> nodes;
   w.mesh->collect_nodes(inst, 1, 0, &nodes);
-  EXPECT_EQ(nodes, (std::vector<uint32_t>{1}));
+  EXPECT_EQ(nodes, (std::vector<uint32_t>{1, 3}));
   EXPECT_EQ(w.mesh->set_node_matrix(inst, 9, &away, nullptr, 1), 1);
 }
 
