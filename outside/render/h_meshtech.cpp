@@ -342,9 +342,9 @@ class h_meshtech final : public i_meshtech {
   }
 
   // Where a decal lies: on the face nearest to its point of the node whose box is nearest to it,
-  // contact points and seats left out (the point is brought onto that face), so that it moves with the node from then on. Its
-  // radius is the decal's first size, at least DECAL_LEAST. A model without a node with a box
-  // keeps it on the root as given, facing against the shot.
+  // contact points and seats left out (the point is brought onto that face), so that it moves with the node from then
+  // on. Its radius is the decal's first size, at least DECAL_LEAST. A model without a node with a box keeps it on the
+  // root as given, facing against the shot.
   static t_kept_mark Mark(const t_instance& inst, const t_mesh_decal& decal) {
     constexpr float DECAL_LEAST = 0.04f;
     t_kept_mark best;
