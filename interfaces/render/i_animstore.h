@@ -36,4 +36,6 @@ class i_animstore : public h_object {
   virtual int32_t get_extents(int32_t key, float out[4]) = 0;
   // The muzzle point of the key in the figure's frame. 0; 1 unknown (out untouched).
   virtual int32_t get_muzzle_point(int32_t key, t_vec3* out) = 0;
+  // The key whose animation the id (of find) plays, or -1 for an id the store did not give.
+  virtual int32_t key_of(int32_t id) = 0;
 };

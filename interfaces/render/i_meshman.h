@@ -52,4 +52,7 @@ class i_meshman : public h_object {
   virtual int32_t draw_part(int32_t mesh, void* part, const t_matrix* matrix) = 0;
   // For tests: draw_part calls so far.
   virtual uint64_t draw_count() = 0;
+  // The root matrix the instance is drawn with (identity until get_bone_matrix sets one) into
+  // out: 0; 1 for an unknown instance (out untouched).
+  virtual int32_t get_instance_matrix(void* instance, t_matrix* out) = 0;
 };

@@ -54,6 +54,16 @@ struct t_hole_decal {
 static_assert(sizeof(t_hole_decal) == 40);
 using t_mesh_decal = t_hole_decal;
 
+// Where a hole decal lies now on the model: on the face of the node it was put on, carried with
+// that node since: the world point, the face's outward unit normal, the radius (metres) and the
+// colour (0xAARRGGBB).
+struct t_decal_mark {
+  t_vec3 point;
+  t_vec3 normal;
+  float radius = 0;
+  uint32_t colour = 0;
+};
+
 class i_meshtech : public h_object {
  public:
   using h_object::h_object;
@@ -65,19 +75,21 @@ class i_meshtech : public h_object {
   virtual uint32_t find_node(uint32_t instance, const std::string* name) = 0;
   // The node's world matrix (translation in the fourth row) into *out. The caller sets *out to
   // the identity first: an unknown instance or node, or a loose node never placed, leaves it as
-  // it is and returns 1; 0 when the matrix was written. The last word is 0.
+  // it is and returns 1; 0 when the matrix was written. A node taken out of its instance answers
+  // once a world matrix has been placed on it since (a part flying off). The last word is 0.
   virtual int32_t get_node_matrix(uint32_t instance, uint32_t node, t_matrix* out, int32_t flags) = 0;
   // Places the node. With flags 1 the matrix is the node's world matrix as given (the hull's
   // root node, flying parts); otherwise it turns the node about its rest pose, under its
-  // parent. The owner is the object that places it (a unit or a physics service). Returns 0,
-  // or 1 for node 0 or a null matrix.
+  // parent. The owner is the object that places it (a unit or a physics service). A node taken
+  // out of its instance takes only world matrices (flags 1): it flies on its own. Returns 0, or
+  // 1 for node 0, a null matrix or a local placement of a node taken out.
   virtual int32_t set_node_matrix(uint32_t instance, uint32_t node, const t_matrix* matrix, h_object* owner,
                                   int32_t flags) = 0;
   // The node record of get_node_world; callers read the translation of its matrix. 1 (nothing
   // written) for an unknown instance or node.
   virtual int32_t get_node_position(uint32_t instance, uint32_t node, t_node_box* out, int32_t flags) = 0;
   // The node's box corners in model space; node 0: the box of the whole model. 1 (nothing
-  // written) for an unknown instance or node.
+  // written) for an unknown instance or node, or one taken out and not placed since.
   virtual int32_t get_node_info(uint32_t instance, uint32_t node, t_node_info* out, int32_t flags) = 0;
   // The node's name into *out; 1 (nothing written) for an unknown instance or node.
   virtual int32_t get_node_name(uint32_t instance, uint32_t node, std::string* out) = 0;
@@ -106,4 +118,8 @@ class i_meshtech : public h_object {
   virtual uint64_t set_matrix_calls() { return 0; }
   // The decals add_decal took for the instance, oldest first; null where nobody keeps them.
   virtual const std::vector<t_hole_decal>* decals(uint32_t) { return nullptr; }
+  // The instance's decals as they lie now (see t_decal_mark), oldest first, into *out (cleared
+  // first); those on nodes taken out since are left out. 1 for an unknown instance or a null
+  // list, and where nobody keeps decals.
+  virtual int32_t decal_marks(uint32_t, std::vector<t_decal_mark>*) { return 1; }
 };

@@ -8,6 +8,10 @@
 // "frame <n>: <name> on pixels <x0>..<x1> x <y0>..<y1>" (the box about its projected corners,
 // within the target), which the main job reads to find the vehicles in its pictures.
 //
+// The hole decals on each whole model are drawn over its boxes where they lie now (the
+// model service carries them with the node they were put on): a dark round mark on the face,
+// solid in the middle and fading to its rim.
+//
 // Which nodes are drawn: the model files name contact points, seats, sights and crew places
 // too, which have no shape of their own: nodes flagged as points or seats and those named
 // "s_..." or "p_..." are left out, and so is a root that is not a collision part but holds the
@@ -81,6 +85,7 @@ class h_modelseff final : public i_modelseff {
     if (!m_scene.begin_frame(&view) || !m_meshtech) return 0;
     m_to_sun = outside::ToSun(m_env);
     m_vertices.clear();
+    m_decals.clear();
     const bool logging = ++m_frames % LOG_PERIOD == 0;
     for (const auto& [name, record] : m_added) {
       // The owner's pointer is used only while the world still holds it under that name.
@@ -92,10 +97,41 @@ class h_modelseff final : public i_modelseff {
       DrawModel(view, record);
       if (logging && record.owner) LogExtent(view, name);
     }
-    if (m_vertices.empty()) return 0;
-    outside::ApplySceneStates(m_scene.device(), view, false);
-    outside::DrawScene(m_scene.device(), plat::PT_TRIANGLE_LIST, m_vertices);
+    if (!m_vertices.empty()) {
+      outside::ApplySceneStates(m_scene.device(), view, false);
+      outside::DrawScene(m_scene.device(), plat::PT_TRIANGLE_LIST, m_vertices);
+    }
+    if (!m_decals.empty()) {
+      outside::ApplySceneStates(m_scene.device(), view, true);
+      outside::DrawScene(m_scene.device(), plat::PT_TRIANGLE_LIST, m_decals);
+    }
     return 0;
+  }
+
+  // The decals of the instance as round marks lying a little off their faces, so the face's own
+  // drawing does not hide them.
+  void AddDecals(const outside::t_scene_view& view, uint32_t instance) {
+    if (m_meshtech->decal_marks(instance, &m_marks) != 0) return;
+    constexpr float LIFT = 0.01f;  // metres off the face
+    constexpr int RIM = 8;
+    for (const t_decal_mark& mark : m_marks) {
+      if (!vec3_finite(mark.point) || !std::isfinite(mark.radius) || !view.sees_sphere(mark.point, mark.radius))
+        continue;
+      t_vec3 u = vec3_cross(mark.normal, std::fabs(mark.normal.y) < 0.9f ? t_vec3(0, 1, 0) : t_vec3(1, 0, 0));
+      if (u.length_sq() < 1e-12f) continue;
+      u = u.normalized() * mark.radius;
+      const t_vec3 v = vec3_cross(mark.normal, u);
+      const t_vec3 centre = mark.point + mark.normal * LIFT;
+      const uint32_t rim = mark.colour & 0x00FFFFFFu;
+      for (int k = 0; k < RIM; ++k) {
+        const float a0 = 6.2831853f * float(k) / RIM, a1 = 6.2831853f * float(k + 1) / RIM;
+        const t_vec3 p0 = centre + u * std::cos(a0) + v * std::sin(a0),
+                     p1 = centre + u * std::cos(a1) + v * std::sin(a1);
+        m_decals.insert(m_decals.end(), {outside::t_scene_vertex{centre.x, centre.y, centre.z, mark.colour},
+                                         outside::t_scene_vertex{p0.x, p0.y, p0.z, rim},
+                                         outside::t_scene_vertex{p1.x, p1.y, p1.z, rim}});
+      }
+    }
   }
 
   void DrawModel(const outside::t_scene_view& view, const t_model_record& record) {
@@ -110,6 +146,7 @@ class h_modelseff final : public i_modelseff {
     const std::vector<uint8_t>& drawn = Drawn(record.instance, root);
     for (const uint32_t node : m_nodes)
       if (node < drawn.size() && drawn[node]) DrawNode(view, record.instance, node, colour);
+    AddDecals(view, record.instance);
   }
 
   // Where the model just drawn lay on the screen, when it lay there at all.
@@ -207,6 +244,8 @@ class h_modelseff final : public i_modelseff {
   std::vector<uint32_t> m_nodes;
   std::unordered_map<uint32_t, std::vector<uint8_t>> m_drawn;
   std::vector<outside::t_scene_vertex> m_vertices;
+  std::vector<outside::t_scene_vertex> m_decals;
+  std::vector<t_decal_mark> m_marks;
   uint64_t m_frames = 0;
   std::array<float, 4> m_extent{};  // the model being drawn on the screen: x0, y0, x1, y1
 };

@@ -124,6 +124,12 @@ class h_animstore final : public i_animstore {
     return 0;
   }
 
+  int32_t key_of(int32_t id) override {
+    // find numbers a mesh's animations one after the other: id = mesh x count + key.
+    if (id < 0 || m_anims.empty() || static_cast<size_t>(id) >= m_meshes.size() * m_anims.size()) return -1;
+    return static_cast<int32_t>(static_cast<size_t>(id) % m_anims.size());
+  }
+
  protected:
   void DescribeFields(t_field_list& f) override {
     f.custom(

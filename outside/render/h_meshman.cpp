@@ -152,6 +152,13 @@ class h_meshman final : public i_meshman {
 
   uint64_t draw_count() override { return m_draws; }
 
+  int32_t get_instance_matrix(void* instance, t_matrix* out) override {
+    t_instance* known = m_instances.find(instance);
+    if (!known || !out) return 1;
+    *out = known->matrix;
+    return 0;
+  }
+
  private:
   struct t_part {
     std::string name;

@@ -8,7 +8,12 @@
 // remembers the stamp of its parent's frame it was made from, so a placement makes only the
 // placed node's subtree again, when next read. Nodes of no loaded instance keep the matrices
 // placed on them, so other services may use the service for loose nodes of their own. Every
-// set_node_matrix call is counted.
+// set_node_matrix call is counted. A node taken out of its instance (a part shot off) flies on its
+// own: the world matrices placed on it are kept as a loose node's, and it answers its matrix and
+// box from then on.
+//
+// A decal is kept on the face of the node it was put on (the face of the nearest box nearest to
+// its point) and carried with that node; decal_marks gives where each lies now.
 //
 // Creation stream (after the link names): "folder" (string, at most 260 bytes), where the model
 // files are looked for (empty: the current folder).
@@ -53,6 +58,15 @@ struct t_ray_frame {
   uint64_t stamp = 0;  // the node frame's stamp it was made for
 };
 
+// A decal kept on the face of the node it lies on: the point and the face's normal in the node's
+// frame.
+struct t_kept_mark {
+  uint32_t node = 0;
+  t_vec3 point, normal;
+  float radius = 0;
+  uint32_t colour = 0;
+};
+
 struct t_instance {
   std::shared_ptr<const t_model_file> model;
   std::vector<uint8_t> removed;  // per node: taken out of the instance
@@ -61,8 +75,9 @@ struct t_instance {
   std::vector<t_matrix> placed;  // per node: the placed matrix (see placed_kind)
   std::vector<uint8_t> placed_kind;
   std::vector<t_mesh_decal> decals;
-  uint32_t root = 0;        // the first node without parent still in the instance (0: none)
-  uint64_t placements = 1;  // counts the placements: a frame checked at the current count is current
+  std::vector<t_kept_mark> marks;  // per decal: where it lies
+  uint32_t root = 0;               // the first node without parent still in the instance (0: none)
+  uint64_t placements = 1;         // counts the placements: a frame checked at the current count is current
   mutable uint64_t next_stamp = 1;
   mutable std::vector<t_node_frame> frames;
   mutable std::vector<t_ray_frame> rays;
@@ -119,11 +134,11 @@ class h_meshtech final : public i_meshtech {
 
   int32_t get_node_matrix(uint32_t instance, uint32_t node, t_matrix* out, int32_t) override {
     if (!out) return 1;
-    if (const t_instance* inst = Instance(instance)) {
-      if (!Valid(*inst, node)) return 1;
+    if (const t_instance* inst = Instance(instance); inst && Valid(*inst, node)) {
       *out = World(*inst, node);
       return 0;
     }
+    // A node of no loaded instance, or one taken out of its instance and flying.
     auto it = m_loose.find({instance, node});
     if (it == m_loose.end()) return 1;
     *out = it->second;
@@ -134,7 +149,12 @@ class h_meshtech final : public i_meshtech {
     ++m_set_matrix_calls;
     if (node == 0 || !matrix) return 1;
     if (t_instance* inst = Instance(instance)) {
-      if (!Valid(*inst, node)) return 1;
+      if (!Valid(*inst, node)) {
+        // A part taken out of the model flies where it is put.
+        if (flags != 1 || node > inst->model->nodes.size()) return 1;
+        PlaceLoose(instance, node, *matrix);
+        return 0;
+      }
       inst->placed[node - 1] = *matrix;
       inst->placed_kind[node - 1] = flags == 1 ? PLACED_WORLD : PLACED_LOCAL;
       inst->frames[node - 1].stamp = 0;  // its subtree follows through the parent stamps
@@ -153,7 +173,7 @@ class h_meshtech final : public i_meshtech {
     const t_instance* inst = Instance(instance);
     if (!inst || !out) return 1;
     if (node != 0) {
-      if (!Valid(*inst, node)) return 1;
+      if (!Valid(*inst, node) && !(node <= inst->model->nodes.size() && m_loose.count({instance, node}))) return 1;
       const t_model_node& n = inst->model->nodes[node - 1];
       *out = {n.min, n.max};
       return 0;
@@ -248,6 +268,22 @@ class h_meshtech final : public i_meshtech {
     t_instance* inst = Instance(instance);
     if (!inst || !decal) return 1;
     inst->decals.push_back(*decal);
+    inst->marks.push_back(Mark(*inst, *decal));
+    return 0;
+  }
+
+  int32_t decal_marks(uint32_t instance, std::vector<t_decal_mark>* out) override {
+    const t_instance* inst = Instance(instance);
+    if (!inst || !out) return 1;
+    out->clear();
+    for (const t_kept_mark& m : inst->marks) {
+      if (!Valid(*inst, m.node)) continue;
+      const t_matrix& world = World(*inst, m.node);
+      t_vec3 normal = vec3_transform_normal(m.normal, world);
+      if (normal.length_sq() < 1e-12f) continue;
+      normal.normalize();
+      out->push_back(t_decal_mark{vec3_transform_coord(m.point, world), normal, m.radius, m.colour});
+    }
     return 0;
   }
   const std::vector<t_hole_decal>* decals(uint32_t instance) override {
@@ -303,6 +339,61 @@ class h_meshtech final : public i_meshtech {
     }
     m_models.emplace(mesh, model);
     return model;
+  }
+
+  // Where a decal lies: on the face nearest to its point of the node whose box is nearest to it,
+  // contact points and seats left out (the point is brought onto that face), so that it moves with the node from then
+  // on. Its radius is the decal's first size, at least DECAL_LEAST. A model without a node with a box keeps it on the
+  // root as given, facing against the shot.
+  static t_kept_mark Mark(const t_instance& inst, const t_mesh_decal& decal) {
+    constexpr float DECAL_LEAST = 0.04f;
+    t_kept_mark best;
+    best.radius = std::isfinite(decal.size_one) ? std::max(decal.size_one, DECAL_LEAST) : DECAL_LEAST;
+    best.colour = decal.colour;
+    float nearest = INFINITY;
+    // Contact points and seats have boxes but no face of the model.
+    constexpr uint32_t NO_FACE = NODE_POINT | NODE_SEAT_A | NODE_SEAT_B | NODE_SEAT_C;
+    for (uint32_t node = 1; node <= inst.model->nodes.size(); ++node) {
+      if (!Valid(inst, node) || (inst.flags[node - 1] & NO_FACE) != 0) continue;
+      const t_model_node& n = inst.model->nodes[node - 1];
+      if (!(n.max.x > n.min.x && n.max.y > n.min.y && n.max.z > n.min.z)) continue;
+      t_matrix inverse;
+      float det = 0;
+      if (!matrix_inverse(&inverse, &det, &World(inst, node)) || !(std::fabs(det) > 1e-12f)) continue;
+      const t_vec3 p = vec3_transform_coord(decal.point, inverse);
+      const t_vec3 inside(std::clamp(p.x, n.min.x, n.max.x), std::clamp(p.y, n.min.y, n.max.y),
+                          std::clamp(p.z, n.min.z, n.max.z));
+      const float away = (p - inside).length();
+      if (!(away < nearest)) continue;
+      nearest = away;
+      // The face whose plane is nearest to the point.
+      const float lo[3] = {n.min.x, n.min.y, n.min.z}, hi[3] = {n.max.x, n.max.y, n.max.z};
+      const float at[3] = {p.x, p.y, p.z};
+      int axis = 0;
+      float side = -1, gap = INFINITY;
+      for (int a = 0; a < 3; ++a)
+        for (const float s : {-1.0f, 1.0f}) {
+          const float g = std::fabs(at[a] - (s < 0 ? lo[a] : hi[a]));
+          if (g < gap) gap = g, axis = a, side = s;
+        }
+      float on[3] = {std::clamp(at[0], lo[0], hi[0]), std::clamp(at[1], lo[1], hi[1]), std::clamp(at[2], lo[2], hi[2])};
+      on[axis] = side < 0 ? lo[axis] : hi[axis];
+      float normal[3] = {0, 0, 0};
+      normal[axis] = side;
+      best.node = node;
+      best.point = t_vec3(on[0], on[1], on[2]);
+      best.normal = t_vec3(normal[0], normal[1], normal[2]);
+    }
+    if (best.node == 0 && inst.root != 0) {
+      t_matrix inverse;
+      float det = 0;
+      if (matrix_inverse(&inverse, &det, &World(inst, inst.root)) && std::fabs(det) > 1e-12f) {
+        best.node = inst.root;
+        best.point = vec3_transform_coord(decal.point, inverse);
+        best.normal = vec3_transform_normal(decal.direction * -1.0f, inverse);
+      }
+    }
+    return best;
   }
 
   // Kept out of line: the placements on instances, every vehicle's at every tick, stay short.

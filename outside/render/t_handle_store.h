@@ -32,6 +32,12 @@ class t_handle_store {
 
   size_t size() const { return m_count; }
 
+  // Calls fn with each record, oldest first.
+  template <class F>
+  void for_each(F&& fn) {
+    for (size_t i = 0; i < m_count; ++i) fn(m_blocks[i / BLOCK][i % BLOCK]);
+  }
+
  private:
   std::vector<std::unique_ptr<T[]>> m_blocks;
   size_t m_count = 0;

@@ -41,6 +41,7 @@ class t_fuzz_meshman final : public i_meshman {
   int32_t set_part(int32_t, void*, const t_matrix*) override { return 1; }
   int32_t draw_part(int32_t, void*, const t_matrix*) override { return 1; }
   uint64_t draw_count() override { return 0; }
+  int32_t get_instance_matrix(void*, t_matrix*) override { return 1; }
 
  private:
   static constexpr int PARTS = 8;

@@ -222,6 +222,10 @@ class h_menumode final : public h_object {
 
   // ---- widgets (menu_widgets.cpp) ----
   int32_t draw_menu_sprite(uint32_t index, float w, float h, float x, float y, uint32_t color);
+  // The caption of a polygon button's or a screen title's sprite drawn in the text table's
+  // words, centred on the sprite's box (reference units); nothing for other sprites or where
+  // the table has no caption.
+  void draw_sprite_caption(uint32_t index, float w, float h, float x, float y);
   int32_t draw_brief_picture(const t_mission_entry* mission, float w, float h, float x, float y);
   void update_menu_list(t_menu_list* list, bool arrows, int32_t* clicked);
   void set_menu_list_items(t_menu_list* list, std::vector<t_menu_list_item> items);

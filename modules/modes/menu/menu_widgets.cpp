@@ -49,6 +49,48 @@ std::string crew_seat_line(const std::string& seat_text, const std::string& occu
   return "  " + seat_text + "\t" + shortened;
 }
 
+namespace {
+
+// The captions of the polygon buttons' sprites (normal and highlighted) and of the screen
+// titles: the text-table number each is captioned with.
+struct t_sprite_caption {
+  uint32_t sprite;
+  uint32_t text;
+};
+constexpr t_sprite_caption SPRITE_CAPTIONS[] = {
+    {4, 9400},  {5, 9400},  {6, 9401},  {7, 9401},  {8, 9402},  {9, 9402},  {10, 9403}, {11, 9403}, {12, 9404},
+    {13, 9404}, {14, 9414}, {15, 9415}, {16, 9416}, {17, 9417}, {18, 9418}, {25, 9425}, {26, 9426}, {30, 9430},
+};
+
+constexpr float CAPTION_SCALE[3] = {1.0f, 1.0f, 1.0f};
+
+// The highlighted polygon buttons' sprites: their captions take the highlight colour.
+bool LitButton(uint32_t sprite) { return sprite >= 4 && sprite <= 13 && (sprite & 1) == 1; }
+
+}  // namespace
+
+void h_menumode::draw_sprite_caption(uint32_t index, float w, float h, float x, float y) {
+  uint32_t number = 0;
+  for (const t_sprite_caption& c : SPRITE_CAPTIONS)
+    if (c.sprite == index) number = c.text;
+  if (number == 0 || !text || !font) return;
+  // A table without the caption answers "#<number>": the sprite is then left as it is (its
+  // picture may carry the caption).
+  const std::string& caption = menu_text(number);
+  if (caption.empty() || caption[0] == '#') return;
+  if (font->begin() != 0) return;
+  int32_t rect[4] = {};
+  font->measure(rect, &caption, CAPTION_SCALE, 0, 0);
+  const int32_t tw = std::abs(rect[2] - rect[0]), th = std::abs(rect[3] - rect[1]);
+  const int32_t left = static_cast<int32_t>(x * sx), top = static_cast<int32_t>(y * sy);
+  const int32_t right = static_cast<int32_t>((x + w) * sx), bottom = static_cast<int32_t>((y + h) * sy);
+  const int32_t cx = left + (right - left - tw) / 2, cy = top + (bottom - top - th) / 2;
+  font->set_color(kind_color(index >= 14 || LitButton(index) ? 1 : 0, false));
+  const int32_t target[4] = {cx, cy, cx + tw, cy + th};
+  font->draw_in_rect(target, &caption, CAPTION_SCALE, 0);
+  font->end();
+}
+
 int32_t h_menumode::draw_menu_sprite(uint32_t index, float w, float h, float x, float y, uint32_t color) {
   if (!sprite || !texman || index >= sprites.size()) return 0;
   t_texture_desc desc;
@@ -59,6 +101,7 @@ int32_t h_menumode::draw_menu_sprite(uint32_t index, float w, float h, float x, 
   sprite->set_transform(m);
   sprite->draw(static_cast<plat::t_texture*>(texman->get_texture(sprites[index])), nullptr, nullptr, nullptr, color);
   sprite->end();
+  draw_sprite_caption(index, w, h, x, y);
   return 0;
 }
 

@@ -24,15 +24,18 @@ std::map<int, std::string> DemoTexts() {
   return texts;
 }
 
-TEST(MenuDemoTextsTest, TheCreditsPagesAndTheHostsCheckBoxesHaveTheirTexts) {
+TEST(MenuDemoTextsTest, TheCreditsPagesTheHostsCheckBoxesAndTheCaptionsHaveTheirTexts) {
   const std::map<int, std::string> texts = DemoTexts();
   struct t_range {
     const char* what;
     int first, last;
   };
   // The credits cycle through twelve pages; the sound choices, the host's two options and the
-  // network game's failure boxes.
-  const t_range ranges[] = {{"credits page", 8000, 8011}, {"check box or failure box", 7600, 7607}};
+  // network game's failure boxes; the polygon buttons' and the titles' captions.
+  const t_range ranges[] = {{"credits page", 8000, 8011},
+                            {"check box or failure box", 7600, 7607},
+                            {"polygon button's caption", 9400, 9404},
+                            {"screen title", 9414, 9418}};
   for (const t_range& r : ranges)
     for (int n = r.first; n <= r.last; ++n) {
       auto it = texts.find(n);

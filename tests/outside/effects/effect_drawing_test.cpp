@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,11 +15,16 @@
 #include "box_buildings.h"
 
 #include "effects/effect_particles.h"
+#include "i_animeff.h"
+#include "i_animstore.h"
 #include "i_buildingseff.h"
 #include "i_clipman.h"
 #include "i_explgen.h"
 #include "i_flamegen.h"
 #include "i_headlighteff.h"
+#include "i_meshman.h"
+#include "i_meshtech.h"
+#include "i_modelseff.h"
 #include "i_timer.h"
 #include "i_tracerseff.h"
 #include "i_trackeff.h"
@@ -64,6 +70,73 @@ i_buildingseff* Building(const t_services& s) {
   return dynamic_cast<i_buildingseff*>(building);
 }
 
+// A soldier on foot standing on the spot, facing +z, through the services a soldier unit uses:
+// its mesh instance placed by the mesh service, its animation player playing the store's
+// animation of the name for `played` seconds.
+void Soldier(const t_services& s, const char* animation, float played) {
+  auto* meshman = dynamic_cast<i_meshman*>(test_support::create_here(*s.man, "i_meshman", "meshman"));
+  auto* store = dynamic_cast<i_animstore*>(test_support::create_here(*s.man, "i_animstore", "animstore"));
+  auto* players = dynamic_cast<i_animeff*>(test_support::create_here(*s.man, "i_animeff", "animeff"));
+  ASSERT_TRUE(meshman && store && players);
+  players->Message(MSG_LINK, nullptr);
+  const std::string mesh = "tankman", owner = "i_tankman:soldier", full = mesh + "_" + animation;
+  const int32_t id = meshman->load_mesh(&mesh);
+  void* instance = meshman->create_instance(id);
+  t_matrix unit, turned;
+  matrix_identity(&unit);
+  matrix_rotation_y(&turned, 3.14159265f);
+  void* player = players->create(&owner, instance, &mesh, &unit);
+  ASSERT_NE(player, nullptr);
+  ASSERT_EQ(meshman->get_bone_matrix(id, instance, &turned), 0);
+  const int32_t animation_id = store->find(&full);
+  ASSERT_GE(animation_id, 0) << full;
+  ASSERT_EQ(players->play(player, animation_id, 1), 0);
+  for (float t = 0; t < played; t += 0.025f) players->update(player, 0.025f);
+}
+
+// A hull of 4 x 1.5 x 6 m standing on the spot with a hatch of 1 x 0.3 x 1 m on its roof, its
+// model registered for drawing as a vehicle's is. Its instance, or 0.
+uint32_t Hull(const t_services& s) {
+  std::ofstream(s.folder + "/hull.mdl") << "hull - 1  -2 0 -3  2 1.5 3  0 0 0  0 0 0\n"
+                                           "hatch hull 1  -0.5 0 -0.5  0.5 0.3 0.5  0 1.5 0  0 0 0\n";
+  h_object* found = nullptr;
+  if (s.man->FindObject("i_meshtech:meshtech", &found) != 0)
+    found = test_support::create_here(*s.man, "i_meshtech", "meshtech", t_stream_builder().String(s.folder).Bytes());
+  auto* meshtech = dynamic_cast<i_meshtech*>(found);
+  auto* models = dynamic_cast<i_modelseff*>(test_support::create_here(*s.man, "i_modelseff", "modelseff"));
+  EXPECT_TRUE(meshtech && models);
+  if (!meshtech || !models) return 0;
+  const std::string mesh = "hull", name = "i_t55:hull";
+  const uint32_t instance = meshtech->create_instance(&mesh, 4, 3);
+  t_model_record record;
+  record.instance = instance;
+  record.mesh = mesh;
+  EXPECT_EQ(models->add(&name, &record), 0);
+  return instance;
+}
+
+i_meshtech* Meshtech(const t_services& s) {
+  h_object* found = nullptr;
+  return s.man->FindObject("i_meshtech:meshtech", &found) == 0 ? dynamic_cast<i_meshtech*>(found) : nullptr;
+}
+
+// The hull with its hatch shot off: taken out of the model and registered on its own, as a
+// vehicle does when it loses a part.
+void HullWithoutHatch(const t_services& s) {
+  const uint32_t instance = Hull(s);
+  i_meshtech* meshtech = Meshtech(s);
+  ASSERT_TRUE(instance && meshtech);
+  ASSERT_EQ(meshtech->set_node_flags(instance, 2, NODE_REMOVE), 0);
+  h_object* found = nullptr;
+  ASSERT_EQ(s.man->FindObject("i_modelseff:modelseff", &found), 0);
+  t_model_record record;
+  record.instance = instance;
+  record.node = 2;
+  record.mesh = "hull";
+  const std::string name = "i_t55:hull";
+  ASSERT_EQ(dynamic_cast<i_modelseff*>(found)->add(&name, &record), 0);
+}
+
 struct t_effect_case {
   const char* name;
   // Asks for the effect at the spot.
@@ -71,6 +144,8 @@ struct t_effect_case {
   float age;                    // seconds of world time between the request and the frame
   t_vec3 reach_min, reach_max;  // the box the effect may cover (metres)
   size_t least;                 // pixels at least that change
+  // What the world holds before, in the frame without the effect too (nothing when empty).
+  std::function<void(const t_services&)> before = {};
 };
 
 t_weapon_data Cannon() {
@@ -123,6 +198,39 @@ void Plants(const t_services& s, uint32_t count, float height) {
 }
 
 const t_effect_case CASES[] = {
+    {"hole decal on a hull's front",
+     [](const t_services& s) {
+       // A shell's hole in the hull's front (z = -3), shot from ahead.
+       t_hole_decal hole;
+       hole.point = t_vec3(-1.0f, 0.8f, -3.0f);
+       hole.direction = t_vec3(0, 0, 1);
+       hole.size_one = 0.4f;
+       hole.size_two = 0.1f;
+       ASSERT_EQ(Meshtech(s)->add_decal(1, 0, &hole), 0);
+     },
+     0.0f, t_vec3(-1.45f, 0.35f, -3.1f), t_vec3(-0.55f, 1.25f, -2.9f), 4, [](const t_services& s) { Hull(s); }},
+    {"loose part flying off a hull",
+     [](const t_services& s) {
+       // The particle service puts the hatch 3 m up and 5 m to the left, tumbled.
+       t_matrix turn, at, world;
+       matrix_rotation_yaw_pitch_roll(&turn, 0.5f, 0.8f, 0.3f);
+       matrix_translation(&at, -5.0f, 3.0f, 0.0f);
+       world = turn * at;
+       ASSERT_EQ(Meshtech(s)->set_node_matrix(1, 2, &world, nullptr, 1), 0);
+     },
+     0.0f, t_vec3(-6.0f, 2.0f, -1.0f), t_vec3(-4.0f, 4.0f, 1.0f), 10, HullWithoutHatch},
+    {"soldier standing", [](const t_services& s) { Soldier(s, "stand", 0.0f); }, 0.0f, t_vec3(-0.5f, -0.1f, -0.4f),
+     t_vec3(0.5f, 1.9f, 0.4f), 8},
+    {"soldier walking", [](const t_services& s) { Soldier(s, "walk", 0.3f); }, 0.0f, t_vec3(-0.5f, -0.1f, -0.8f),
+     t_vec3(0.5f, 1.9f, 0.8f), 8},
+    {"soldier crouching", [](const t_services& s) { Soldier(s, "duck", 0.0f); }, 0.0f, t_vec3(-0.5f, -0.1f, -0.9f),
+     t_vec3(0.5f, 1.45f, 0.6f), 5},
+    {"soldier prone", [](const t_services& s) { Soldier(s, "prone", 0.0f); }, 0.0f, t_vec3(-0.6f, -0.1f, -1.5f),
+     t_vec3(0.6f, 0.45f, 1.6f), 4},
+    {"soldier crawling", [](const t_services& s) { Soldier(s, "crawl", 0.4f); }, 0.0f, t_vec3(-0.9f, -0.1f, -1.6f),
+     t_vec3(0.9f, 0.45f, 1.6f), 3},
+    {"soldier fallen dead", [](const t_services& s) { Soldier(s, "dead", 2.0f); }, 0.0f, t_vec3(-1.0f, -0.1f, -1.6f),
+     t_vec3(1.0f, 0.45f, 1.5f), 4},
     {"trees", [](const t_services& s) { Plants(s, 6, 8.0f); }, 0.0f, t_vec3(-20, -1, -20), t_vec3(20, 11, 20), 300},
     {"bushes", [](const t_services& s) { Plants(s, 12, 1.5f); }, 0.0f, t_vec3(-18, -1, -18), t_vec3(18, 2, 18), 50},
     {"building", [](const t_services& s) { ASSERT_NE(Building(s), nullptr); }, 0.0f, t_vec3(-5, -0.5f, -5),
@@ -256,6 +364,7 @@ class EffectDrawingTest : public SceneTest, public ::testing::WithParamInterface
 
 TEST_P(EffectDrawingTest, IsDrawnWhereItHappensAndNowhereElse) {
   const t_effect_case& c = GetParam();
+  if (c.before) c.before(services);
   const plat::t_image bare = Frame();
   c.ask(services);
   if (c.age > 0) timer->tick(c.age);

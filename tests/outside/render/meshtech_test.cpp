@@ -427,3 +427,84 @@ TEST(MeshtechModelTest, TheDemoLevelsModelLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hull, its turret, and a contact point on the hull's nose whose box a shell's hole in the
+// front falls into (a point has no face: the hole stays on the hull).
+constexpr const char* HULL_AND_TURRET =
+    "hull - 1  -2 0 -3  2 1 3  0 0 0  0 0 0\n"
+    "turret hull 1  -1 0 -1  1 0.8 1  0 1 0  0 0 0\n"
+    "p_nose hull 512  -0.1 -0.1 -0.1  0.1 0.1 0.1  0.5 0.5 -3.05  0 0 0\n";
+
+TEST(MeshtechModelTest, ADecalLiesOnTheFaceNearestItsPointAndGoesWithItsNode) {
+  t_model_world w(HULL_AND_TURRET);
+  const uint32_t inst = w.Instance();
+  ASSERT_NE(inst, 0u);
+  struct t_case {
+    const char* where;
+    t_vec3 point;
+    t_vec3 on_face, normal;
+  } cases[] = {
+      {"hull's front", t_vec3(0.5f, 0.5f, -3.02f), t_vec3(0.5f, 0.5f, -3.0f), t_vec3(0, 0, -1)},
+      {"hull's right side", t_vec3(1.98f, 0.4f, 2.0f), t_vec3(2.0f, 0.4f, 2.0f), t_vec3(1, 0, 0)},
+      {"turret's left side", t_vec3(-1.01f, 1.5f, 0.2f), t_vec3(-1.0f, 1.5f, 0.2f), t_vec3(-1, 0, 0)},
+      {"turret's roof", t_vec3(0.3f, 1.85f, 0.3f), t_vec3(0.3f, 1.8f, 0.3f), t_vec3(0, 1, 0)},
+  };
+  for (const t_case& c : cases) {
+    t_hole_decal hole;
+    hole.point = c.point;
+    hole.size_one = 0.3f;
+    ASSERT_EQ(w.mesh->add_decal(inst, 0, &hole), 0);
+  }
+  std::vector<t_decal_mark> marks;
+  ASSERT_EQ(w.mesh->decal_marks(inst, &marks), 0);
+  ASSERT_EQ(marks.size(), std::size(cases));
+  for (size_t i = 0; i < marks.size(); ++i) {
+    EXPECT_LT((marks[i].point - cases[i].on_face).length(), 1e-4f) << cases[i].where;
+    EXPECT_LT((marks[i].normal - cases[i].normal).length(), 1e-4f) << cases[i].where;
+    EXPECT_FLOAT_EQ(marks[i].radius, 0.3f);
+  }
+  // The turret turns a quarter to the right: its marks go with it, the hull's stay.
+  t_matrix turn;
+  matrix_rotation_y(&turn, 1.5707963f);
+  ASSERT_EQ(w.mesh->set_node_matrix(inst, 2, &turn, nullptr, 0), 0);
+  ASSERT_EQ(w.mesh->decal_marks(inst, &marks), 0);
+  EXPECT_LT((marks[0].point - cases[0].on_face).length(), 1e-4f);
+  EXPECT_LT((marks[2].point - t_vec3(0.2f, 1.5f, 1.0f)).length(), 1e-4f);
+  EXPECT_LT((marks[2].normal - t_vec3(0, 0, 1)).length(), 1e-4f);
+  // The turret shot off takes its marks with it.
+  ASSERT_EQ(w.mesh->set_node_flags(inst, 2, NODE_REMOVE), 0);
+  ASSERT_EQ(w.mesh->decal_marks(inst, &marks), 0);
+  EXPECT_EQ(marks.size(), 2u);
+  EXPECT_EQ(w.mesh->decal_marks(inst + 1, &marks), 1);
+}
+
+TEST(MeshtechModelTest, APartTakenOutFliesWhereItsWorldMatrixPutsIt) {
+  t_model_world w(HULL_AND_TURRET);
+  const uint32_t inst = w.Instance();
+  ASSERT_EQ(w.mesh->set_node_flags(inst, 2, NODE_REMOVE), 0);
+  t_matrix m;
+  t_node_info box;
+  // Taken out and not yet placed: no matrix, no box.
+  EXPECT_EQ(w.mesh->get_node_matrix(inst, 2, &m, 0), 1);
+  EXPECT_EQ(w.mesh->get_node_info(inst, 2, &box, 0), 1);
+  t_matrix away;
+  matrix_translation(&away, 7.0f, 2.0f, -4.0f);
+  // Only a world matrix places it: a turn under its parent has no parent to turn under.
+  EXPECT_EQ(w.mesh->set_node_matrix(inst, 2, &away, nullptr, 0), 1);
+  EXPECT_EQ(w.mesh->set_node_matrix(inst, 2, &away, nullptr, 1), 0);
+  ASSERT_EQ(w.mesh->get_node_matrix(inst, 2, &m, 0), 0);
+  EXPECT_FLOAT_EQ(m._41, 7.0f);
+  EXPECT_FLOAT_EQ(m._43, -4.0f);
+  ASSERT_EQ(w.mesh->get_node_info(inst, 2, &box, 0), 0);
+  EXPECT_FLOAT_EQ(box.max.y, 0.8f);
+  // It stays out of the model.
+  EXPECT_EQ(w.mesh->has_node(inst, 2), 0u);
+  std::vector<uint32_t> nodes;
+  w.mesh->collect_nodes(inst, 1, 0, &nodes);
+  EXPECT_EQ(nodes, (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(w.mesh->set_node_matrix(inst, 9, &away, nullptr, 1), 1);
+}
+
+}  // namespace
