@@ -5,11 +5,18 @@
 // second world of the same units that follows (mode 1).
 //
 // For 2 to 8 players: the bytes per second each player receives, the same records as raw bytes
-// (what sending every record whole would cost), the host's CPU per network tick (packing and
-// coding; the packet goes to each player as the same bytes), the host's upload for all players,
-// and a player's CPU to take a packet. The goal is at most 32,000 bytes a second per player. After the run the
-// largest distance between a unit in the two worlds is printed: the follower shows the source.
+// (what sending every record whole would cost), the host's CPU per network tick (packing, coding
+// and deflating; the packet goes to each player as the same bytes), the host's upload for all
+// players, and a player's CPU to take a packet. The goal is at most 32,000 bytes a second per
+// player. After the run the largest distance between a unit in the two worlds is printed: the
+// follower shows the source.
+//
+// Beside the packets sent, the same records of every packet are coded in other ways and printed
+// as bytes a second, so that a coder is chosen by measurement: the records whole, deflated whole,
+// their XOR with the records before deflated, the delta coder alone, and the delta coder deflated
+// (what is sent). Then what one more packet holds, by kind of object.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +30,7 @@
 #include "bench_cpu_time.h"
 #include "bench_scratch.h"
 #include "net/t_game_packet.h"
+#include "net/t_state_delta.h"
 #include "net/t_state_receiver.h"
 #include "net/t_state_sender.h"
 
@@ -37,6 +45,58 @@ constexpr int TICKS_PER_PACKET = 4;  // physics ticks of 0.025 s: ten packets a 
 constexpr int PACKETS_PER_SECOND = 10;
 constexpr uint32_t ROSTER_EVERY = 20;
 constexpr int WARM_UP = 40;
+
+// The size of `body` as one raw deflate stream, as a state packet carries it.
+size_t DeflatedSize(const std::vector<uint8_t>& body) {
+  z_stream z{};
+  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(body.size())));
+  z.next_in = const_cast<Bytef*>(body.data());
+  z.avail_in = static_cast<uInt>(body.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  const size_t size = z.total_out;
+  deflateEnd(&z);
+  return size;
+}
+
+// The records of each packet coded in other ways, summed over the run.
+class t_coders {
+ public:
+  void add(const std::vector<std::vector<uint8_t>>& records) {
+    if (m_before.size() != records.size()) m_before.assign(records.size(), {});
+    std::vector<uint8_t> whole, xored, delta;
+    for (size_t i = 0; i < records.size(); ++i) {
+      const std::vector<uint8_t>& now = records[i];
+      const std::vector<uint8_t>& before = m_before[i];
+      whole.insert(whole.end(), now.begin(), now.end());
+      for (size_t at = 0; at < now.size(); ++at)
+        xored.push_back(static_cast<uint8_t>(now[at] ^ (at < before.size() ? before[at] : 0)));
+      outside::EncodeStateDelta(before, now, delta);
+    }
+    m_sums[0] += static_cast<double>(whole.size());
+    m_sums[1] += static_cast<double>(DeflatedSize(whole));
+    m_sums[2] += static_cast<double>(DeflatedSize(xored));
+    m_sums[3] += static_cast<double>(delta.size());
+    m_sums[4] += static_cast<double>(DeflatedSize(delta));
+    m_before = records;
+    ++m_packets;
+  }
+  void print(int packets_per_second) const {
+    static const char* const names[] = {
+        "the records whole", "the records whole, deflated", "XOR with the records before, deflated",
+        "the delta coder (controls, then changed bytes)", "the delta coder, deflated (sent)"};
+    for (size_t i = 0; i < 5; ++i)
+      std::printf("  coder: %-48s %9.0f bytes/s\n", names[i],
+                  m_sums[i] / std::max<double>(1, m_packets) * packets_per_second);
+  }
+
+ private:
+  std::vector<std::vector<uint8_t>> m_before;
+  double m_sums[5] = {};
+  int m_packets = 0;
+};
 
 struct t_side {
   std::unique_ptr<t_battle_world> world;
@@ -92,6 +152,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
   double pack_cpu = 0, take_cpu = 0, bytes = 0, raw = 0;
   size_t refused = 0;
   std::vector<uint8_t> packet;
+  t_coders coders;
   for (auto _ : state) {
     for (int k = 0; k < TICKS_PER_PACKET; ++k) {
       host.world->Tick();
@@ -108,6 +169,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
       benchmark::DoNotOptimize(copy.data());
     }
     pack_cpu += CpuSeconds() - c0;
+    coders.add(sender.records());
     bytes += static_cast<double>(packet.size());
     const double c2 = CpuSeconds();
     std::string why;
@@ -126,8 +188,9 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     player.world->soldiers[i]->get_position(&b);
     worst = std::max<double>(worst, (a - b).length());
   }
-  // What one more packet holds, by kind of object: the records' bytes and their coded bytes
-  // (after the comparison: the host runs ahead of the player here).
+  coders.print(PACKETS_PER_SECOND);
+  // What one more packet holds, by kind of object: the records' bytes, their coded bytes and
+  // these deflated alone (after the comparison: the host runs ahead of the player here).
   {
     std::vector<uint8_t> probe;
     for (int k = 0; k < TICKS_PER_PACKET; ++k) host.world->Tick();
@@ -135,14 +198,20 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     sender.pack(objects, nullptr, sequence, 0.0f, probe);
     std::string why;
     if (outside::ReadGameState(probe.data(), probe.size(), parsed, &why)) {
-      std::map<std::string, std::pair<size_t, size_t>> kinds;
+      struct t_kind {
+        size_t records = 0;
+        std::vector<uint8_t> coded;
+      };
+      std::map<std::string, t_kind> kinds;
       for (size_t i = 0; i < parsed.blocks.size(); ++i) {
-        const std::string kind = host.roster[i].substr(0, host.roster[i].find(':'));
-        kinds[kind].first += parsed.blocks[i].size;
-        kinds[kind].second += parsed.blocks[i].coded_size;
+        t_kind& kind = kinds[host.roster[i].substr(0, host.roster[i].find(':'))];
+        kind.records += parsed.blocks[i].size;
+        kind.coded.insert(kind.coded.end(), parsed.blocks[i].coded,
+                          parsed.blocks[i].coded + parsed.blocks[i].coded_size);
       }
-      for (const auto& [kind, sizes] : kinds)
-        std::printf("  %s: records %zu bytes, coded %zu bytes a packet\n", kind.c_str(), sizes.first, sizes.second);
+      for (const auto& [name, kind] : kinds)
+        std::printf("  %s: records %zu bytes, coded %zu bytes, deflated %zu bytes a packet\n", name.c_str(),
+                    kind.records, kind.coded.size(), kind.coded.empty() ? 0 : DeflatedSize(kind.coded));
     }
   }
   const double packets = static_cast<double>(std::max<int64_t>(1, state.iterations()));

@@ -5,9 +5,10 @@
 # "tests" adds the test libraries and the X server and X test library the desktop's tests drive,
 # "bench" the benchmark library, and the physics library and Mesa's software renderer the
 # benchmarks compare with; "sounds" what scripts/make_sounds.py makes the demo's sounds with
-# (Python and the speech synthesiser); any other argument is a package name.
+# (Python and the speech synthesiser); any other argument is a package name. zlib deflates the
+# network game's state packets.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ libsdl2-dev qt6-base-dev pkg-config libavformat-dev libavcodec-dev libswscale-dev
+pkgs=(cmake ninja-build g++ zlib1g-dev libsdl2-dev qt6-base-dev pkg-config libavformat-dev libavcodec-dev libswscale-dev
   libswresample-dev libavutil-dev)
 for a in "$@"; do
   case "$a" in

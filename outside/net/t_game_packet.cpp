@@ -1,7 +1,11 @@
 // The payloads of a network game's objects.
 #include "t_game_packet.h"
 
+#include <zlib.h>
+
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace outside {
 
@@ -79,9 +83,86 @@ class t_reader {
   size_t m_at = 0;
 };
 
+// The body as one raw deflate stream; its size is bounded by zlib's own bound.
+void Deflate(const std::vector<uint8_t>& body, std::vector<uint8_t>& out) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::bad_alloc();
+  const size_t at = out.size();
+  out.resize(at + deflateBound(&z, static_cast<uLong>(body.size())));
+  z.next_in = const_cast<Bytef*>(body.data());
+  z.avail_in = static_cast<uInt>(body.size());
+  z.next_out = out.data() + at;
+  z.avail_out = static_cast<uInt>(out.size() - at);
+  const int done = deflate(&z, Z_FINISH);
+  out.resize(at + z.total_out);
+  deflateEnd(&z);
+  // The output had room for zlib's bound, so the stream always ends here.
+  if (done != Z_STREAM_END) throw std::runtime_error("deflate stopped before the end of a state packet");
+}
+
 bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
+}
+
+// Inflates exactly `size` bytes from a raw deflate stream that must end with the input.
+bool Inflate(const uint8_t* data, size_t data_size, size_t size, std::vector<uint8_t>& body, std::string* error) {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Fail(error, "not inflated: no memory");
+  body.resize(size);
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(data_size);
+  // One byte of room past the body, so that a stream longer than it says shows.
+  uint8_t over = 0;
+  z.next_out = size ? body.data() : &over;
+  z.avail_out = static_cast<uInt>(size ? size : 1);
+  int done = inflate(&z, Z_FINISH);
+  if ((done == Z_BUF_ERROR || done == Z_OK) && size && z.avail_out == 0) {
+    z.next_out = &over;
+    z.avail_out = 1;
+    done = inflate(&z, Z_FINISH);
+  }
+  const size_t produced = z.total_out, left = z.avail_in;
+  inflateEnd(&z);
+  if (done == Z_MEM_ERROR) return Fail(error, "not inflated: no memory");
+  if (done == Z_DATA_ERROR || done == Z_NEED_DICT || done == Z_STREAM_ERROR)
+    return Fail(error, "body does not inflate");
+  if (produced > size) return Fail(error, "body inflates past its " + std::to_string(size) + " bytes");
+  if (done != Z_STREAM_END)
+    return Fail(error, "body cut short after " + std::to_string(produced) + " of " + std::to_string(size) + " bytes");
+  if (produced != size)
+    return Fail(error, "body inflates to " + std::to_string(produced) + " bytes, not " + std::to_string(size));
+  if (left != 0) return Fail(error, std::to_string(left) + " bytes past its end");
+  return true;
+}
+
+// The roster's names and the records' blocks of a state whose head is read, to the end of `in`.
+bool ReadStateBody(t_reader& in, uint32_t count, t_game_state& state, std::string* error) {
+  if (state.roster) {
+    state.names.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t n = 0;
+      const uint8_t* name = nullptr;
+      if (!in.u8(n) || !(name = in.bytes(n))) return Fail(error, "cut short in its roster");
+      state.names.emplace_back(reinterpret_cast<const char*>(name), n);
+    }
+  }
+  size_t total = 0;
+  state.blocks.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    t_game_state::t_block block;
+    if (!in.varint(block.size) || !in.varint(block.coded_size))
+      return Fail(error, "cut short at record " + std::to_string(i));
+    if (block.size > GAME_MAX_RECORD)
+      return Fail(error, "record " + std::to_string(i) + " of " + std::to_string(block.size) + " bytes");
+    total += block.size;
+    if (total > GAME_MAX_STATE) return Fail(error, "records of more than " + std::to_string(GAME_MAX_STATE) + " bytes");
+    if (!(block.coded = in.bytes(block.coded_size))) return Fail(error, "cut short in record " + std::to_string(i));
+    state.blocks.push_back(block);
+  }
+  if (in.left() != 0) return Fail(error, std::to_string(in.left()) + " bytes past its end");
+  return true;
 }
 
 bool ReadHead(t_reader& in, uint8_t kind, std::string* error) {
@@ -101,23 +182,28 @@ uint8_t GamePacketKind(const uint8_t* data, size_t size) {
 }
 
 void WriteGameState(std::vector<uint8_t>& out, uint32_t sequence, float time, const std::vector<std::string>& names,
-                    const std::vector<std::vector<uint8_t>>& coded, const std::vector<size_t>& sizes) {
+                    const std::vector<std::vector<uint8_t>>& coded, const std::vector<size_t>& sizes, bool deflate) {
   PutHead(out, GAME_STATE);
   PutU32(out, sequence);
   uint32_t bits = 0;
   std::memcpy(&bits, &time, 4);
   PutU32(out, bits);
-  PutU8(out, names.empty() ? 0u : GAME_STATE_ROSTER);
+  PutU8(out, (names.empty() ? 0u : GAME_STATE_ROSTER) | (deflate ? GAME_STATE_DEFLATED : 0u));
   PutU16(out, static_cast<uint32_t>(coded.size()));
+  std::vector<uint8_t> body;
+  std::vector<uint8_t>& to = deflate ? body : out;
   for (const std::string& name : names) {
-    PutU8(out, static_cast<uint32_t>(name.size()));
-    out.insert(out.end(), name.begin(), name.end());
+    PutU8(to, static_cast<uint32_t>(name.size()));
+    to.insert(to.end(), name.begin(), name.end());
   }
   for (size_t i = 0; i < coded.size(); ++i) {
-    PutVarint(out, sizes[i]);
-    PutVarint(out, coded[i].size());
-    out.insert(out.end(), coded[i].begin(), coded[i].end());
+    PutVarint(to, sizes[i]);
+    PutVarint(to, coded[i].size());
+    to.insert(to.end(), coded[i].begin(), coded[i].end());
   }
+  if (!deflate) return;
+  PutVarint(out, body.size());
+  Deflate(body, out);
 }
 
 void WriteGameCommands(std::vector<uint8_t>& out, uint32_t seat, const std::vector<t_game_command>& commands) {
@@ -142,29 +228,18 @@ bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::str
   state.sequence = sequence;
   std::memcpy(&state.time, &time_bits, 4);
   state.roster = (flags & GAME_STATE_ROSTER) != 0;
-  if (state.roster) {
-    state.names.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      uint32_t n = 0;
-      const uint8_t* name = nullptr;
-      if (!in.u8(n) || !(name = in.bytes(n))) return Fail(error, "cut short in its roster");
-      state.names.emplace_back(reinterpret_cast<const char*>(name), n);
-    }
+  if (flags & GAME_STATE_DEFLATED) {
+    size_t body_size = 0;
+    if (!in.varint(body_size)) return Fail(error, "cut short in its head");
+    if (body_size > GAME_MAX_BODY) return Fail(error, "body of " + std::to_string(body_size) + " bytes");
+    const size_t stream = in.left();
+    if (!Inflate(in.bytes(stream), stream, body_size, state.body, error)) return false;
+    // The blocks point into the body, which moves with the state without moving its bytes.
+    t_reader body(state.body.data(), state.body.size());
+    if (!ReadStateBody(body, count, state, error)) return false;
+  } else if (!ReadStateBody(in, count, state, error)) {
+    return false;
   }
-  size_t total = 0;
-  state.blocks.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    t_game_state::t_block block;
-    if (!in.varint(block.size) || !in.varint(block.coded_size))
-      return Fail(error, "cut short at record " + std::to_string(i));
-    if (block.size > GAME_MAX_RECORD)
-      return Fail(error, "record " + std::to_string(i) + " of " + std::to_string(block.size) + " bytes");
-    total += block.size;
-    if (total > GAME_MAX_STATE) return Fail(error, "records of more than " + std::to_string(GAME_MAX_STATE) + " bytes");
-    if (!(block.coded = in.bytes(block.coded_size))) return Fail(error, "cut short in record " + std::to_string(i));
-    state.blocks.push_back(block);
-  }
-  if (in.left() != 0) return Fail(error, std::to_string(in.left()) + " bytes past its end");
   out = std::move(state);
   return true;
 }

@@ -3,10 +3,14 @@
 //
 //   u32 magic GAME_PACKET_MAGIC, u8 kind, then by kind:
 //   GAME_STATE (host -> clients), one a network tick:
-//     u32 sequence (one more each tick), f32 the host's game time, u8 flags (bit 0: roster),
-//     u16 object count n;
-//     with a roster: n times { u8 length, the object's full name };
-//     n times { varint record size, varint coded size, the coded record (t_state_delta.h) }.
+//     u32 sequence (one more each tick), f32 the host's game time, u8 flags (bit 0: roster,
+//     bit 1: deflated), u16 object count n, then the body:
+//       with a roster: n times { u8 length, the object's full name };
+//       n times { varint record size, varint coded size, the coded record (t_state_delta.h) }.
+//     A deflated packet carries instead a varint, the size of the body, and the body as one raw
+//     deflate stream (RFC 1951, no zlib header) that ends exactly at the payload's end. The
+//     records of a tick are alike (the same objects, the same names, the same kinds of requests
+//     logged tick after tick), so the body shrinks to a third to a half of its size.
 //     A record is the object's MSG_PACK_STATE record, coded against the one the same object had
 //     in the previous state packet; a packet with a roster codes against nothing (zeros) and
 //     names the objects, in the order the records follow, for the packets after it.
@@ -14,7 +18,8 @@
 //     u32 type } (the t_unit_value of the channel).
 //
 // Varints are unsigned LEB128 of at most five bytes. Everything read is bounded by the limits
-// below; a payload that breaks a rule is refused whole, with the reason.
+// below (a deflated body is inflated only up to the size it gives, itself bounded); a payload that
+// breaks a rule is refused whole, with the reason.
 #pragma once
 
 #include <cstddef>
@@ -26,22 +31,28 @@
 
 namespace outside {
 
-inline constexpr uint32_t GAME_PACKET_MAGIC = 0x31474E46;  // "FNG1"
+// "FNG2": the second layout (deflated bodies, the controls of a record before its bytes); a peer
+// of the first is refused as a stranger.
+inline constexpr uint32_t GAME_PACKET_MAGIC = 0x32474E46;
 inline constexpr uint8_t GAME_STATE = 1;
 inline constexpr uint8_t GAME_COMMANDS = 2;
 inline constexpr uint8_t GAME_STATE_ROSTER = 1;
+inline constexpr uint8_t GAME_STATE_DEFLATED = 2;
 
 inline constexpr size_t GAME_MAX_OBJECTS = 4096;
 inline constexpr size_t GAME_MAX_RECORD = 256u << 10;  // one object's record
 inline constexpr size_t GAME_MAX_STATE = 8u << 20;     // the records of one packet together
 inline constexpr size_t GAME_MAX_COMMANDS = 256;
+// The body of a state packet: the records, their two varints and the roster's names.
+inline constexpr size_t GAME_MAX_BODY = GAME_MAX_STATE + GAME_MAX_OBJECTS * (10 + 256);
 
 struct t_game_command {
   int32_t channel = 0;
   t_unit_value value;
 };
 
-// A parsed state packet; the coded blocks point into the payload it was read from.
+// A parsed state packet; the coded blocks point into the payload it was read from, or into the
+// packet's own inflated body when it came deflated.
 struct t_game_state {
   struct t_block {
     const uint8_t* coded = nullptr;
@@ -53,6 +64,7 @@ struct t_game_state {
   bool roster = false;
   std::vector<std::string> names;  // with a roster
   std::vector<t_block> blocks;
+  std::vector<uint8_t> body;  // the inflated body of a deflated packet
 };
 
 struct t_game_commands {
@@ -63,9 +75,11 @@ struct t_game_commands {
 // The kind of a payload (GAME_STATE, GAME_COMMANDS), or 0 when it is not a game packet.
 uint8_t GamePacketKind(const uint8_t* data, size_t size);
 
-// Writers. The state's records are already coded; `names` is empty without a roster.
+// Writers. The state's records are already coded; `names` is empty without a roster. A state
+// packet's body is deflated unless `deflate` is false.
 void WriteGameState(std::vector<uint8_t>& out, uint32_t sequence, float time, const std::vector<std::string>& names,
-                    const std::vector<std::vector<uint8_t>>& coded, const std::vector<size_t>& sizes);
+                    const std::vector<std::vector<uint8_t>>& coded, const std::vector<size_t>& sizes,
+                    bool deflate = true);
 void WriteGameCommands(std::vector<uint8_t>& out, uint32_t seat, const std::vector<t_game_command>& commands);
 
 // Readers: true when the payload is whole and within the limits; false with *error set.

@@ -1,9 +1,14 @@
 // The byte coder of a network game's state packets: an object's new state record is sent as its
 // difference from the record the receiver already holds (the XOR of the two, the older one taken
-// as zeros past its end), coded in groups of eight bytes:
+// as zeros past its end), coded in groups of eight bytes. First the controls of every group, in
+// order:
 //
-//   mask byte m, then the bytes of the group whose bit in m is set (bit i: byte i), in order;
-//   a mask of 0 is followed by one more byte k: k further all-zero groups follow (0..255).
+//   a mask byte m, bit i set when byte i of the group changed;
+//   a mask of 0 is followed by one more byte k: k further all-zero groups follow (0..255);
+//
+// then the changed bytes (the XOR of the two records there), in the order of the records' bytes.
+// The controls of alike records repeat one another and the changed bytes follow them as one run,
+// so a deflated packet (t_game_packet.h) shrinks further than with the two interleaved.
 //
 // A record that did not change costs two bytes for every 2048 of its length; a float that moved a
 // little costs the two or three low bytes that changed. The last group of a record may be short:

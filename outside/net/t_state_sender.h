@@ -22,6 +22,9 @@ class t_state_sender {
   size_t pack(const std::vector<h_object*>& objects, const std::vector<std::string>* names, uint32_t sequence,
               float time, std::vector<uint8_t>& out, std::string* too_long = nullptr);
 
+  // The records of the last packet, by roster place, as the objects packed them.
+  const std::vector<std::vector<uint8_t>>& records() const { return m_sent; }
+
  private:
   std::vector<std::vector<uint8_t>> m_sent;  // the records of the last packet, by roster place
 };

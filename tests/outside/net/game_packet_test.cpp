@@ -1,8 +1,10 @@
 // A network game's state and command packets: the delta coder gives back the record it was given
 // from any older one, costs little for records that barely changed, and refuses coded blocks that
 // run short, run over or write past the record; the packet readers take back what the writers
-// wrote and refuse every payload cut short or stretched.
+// wrote, deflated or not, and refuse every payload cut short or stretched, and every deflated
+// body that is not what its packet says.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -72,6 +74,36 @@ TEST(StateDeltaTest, UnchangedAndSlightlyMovedRecordsCostLittle) {
   coded.clear();
   EncodeStateDelta(Floats({100.0f, 5.0f, 100.0f}), Floats({100.001f, 5.0f, 100.002f}), coded);
   EXPECT_LT(coded.size(), 12u);
+}
+
+TEST(StateDeltaTest, TheControlsOfEveryGroupComeBeforeTheChangedBytes) {
+  struct t_case {
+    const char* what;
+    size_t size;
+    std::vector<std::pair<size_t, uint8_t>> changes;  // byte, XOR with the older record
+    std::vector<uint8_t> coded;
+  };
+  const t_case cases[] = {
+      {"two changed groups", 16, {{1, 0xAA}, {9, 0xBB}}, {0x02, 0x02, 0xAA, 0xBB}},
+      {"a change after a run of unchanged groups", 24, {{20, 0xCC}}, {0x00, 0x01, 0x10, 0xCC}},
+      {"an unchanged group between two changed ones",
+       24,
+       {{0, 0x11}, {23, 0x22}},
+       {0x01, 0x00, 0x00, 0x80, 0x11, 0x22}},
+      {"a short last group", 11, {{8, 0x01}, {10, 0x02}}, {0x00, 0x00, 0x05, 0x01, 0x02}},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> before = Pattern(c.size, 3);
+    std::vector<uint8_t> now = before;
+    for (const auto& [at, bits] : c.changes) now[at] ^= bits;
+    std::vector<uint8_t> coded;
+    EncodeStateDelta(before, now, coded);
+    EXPECT_EQ(coded, c.coded);
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(DecodeStateDelta(before, c.coded.data(), c.coded.size(), c.size, back));
+    EXPECT_EQ(back, now);
+  }
 }
 
 TEST(StateDeltaTest, BrokenBlocksAreRefusedAndChangeNothing) {
@@ -170,6 +202,137 @@ TEST(GamePacketTest, CommandPacketsComeBackAndBrokenOnesAreRefused) {
   std::vector<uint8_t> too_many;
   outside::WriteGameCommands(too_many, 1, std::vector<outside::t_game_command>(outside::GAME_MAX_COMMANDS + 1));
   EXPECT_FALSE(outside::ReadGameCommands(too_many.data(), too_many.size(), got, &why));
+}
+
+// The head of a state packet: magic, kind, sequence, time, flags, count.
+constexpr size_t STATE_HEAD = 16;
+constexpr size_t FLAGS_AT = 13;
+
+// A raw deflate stream of `body`, as a state packet carries it.
+std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& body) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(body.size())));
+  z.next_in = const_cast<Bytef*>(body.data());
+  z.avail_in = static_cast<uInt>(body.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A deflated state packet made by hand from a plain one: its head with the deflated flag, the
+// body size it tells and the stream it carries.
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& plain, size_t told, const std::vector<uint8_t>& stream) {
+  std::vector<uint8_t> out(plain.begin(), plain.begin() + STATE_HEAD);
+  out[FLAGS_AT] |= outside::GAME_STATE_DEFLATED;
+  for (size_t v = told;; v >>= 7) {
+    out.push_back(static_cast<uint8_t>((v & 0x7F) | (v >= 0x80 ? 0x80 : 0)));
+    if (v < 0x80) break;
+  }
+  out.insert(out.end(), stream.begin(), stream.end());
+  return out;
+}
+
+// A tick of twenty tanks' plant requests: the same names and sizes, a few bytes moving.
+std::vector<std::vector<uint8_t>> AlikeRecords(std::vector<size_t>& sizes) {
+  std::vector<std::vector<uint8_t>> coded(20);
+  sizes.assign(20, 0);
+  for (size_t i = 0; i < coded.size(); ++i) {
+    std::vector<uint8_t> record;
+    for (int part = 0; part < 5; ++part) {
+      const std::vector<uint8_t> box = Floats({1.0f, 2.0f, 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                                               10.0f + static_cast<float>(i), 0.0f, 3.0f * static_cast<float>(part)});
+      record.insert(record.end(), box.begin(), box.end());
+      const std::string name = "i_ze9:tank" + std::to_string(i);
+      record.insert(record.end(), name.begin(), name.end());
+    }
+    EncodeStateDelta({}, record, coded[i]);
+    sizes[i] = record.size();
+  }
+  return coded;
+}
+
+TEST(GamePacketTest, DeflatedAndPlainStatePacketsReadTheSameAndAlikeRecordsShrink) {
+  std::vector<size_t> sizes;
+  const std::vector<std::vector<uint8_t>> coded = AlikeRecords(sizes);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < coded.size(); ++i) names.push_back("i_ze9:tank" + std::to_string(i));
+  std::vector<uint8_t> plain, deflated;
+  outside::WriteGameState(plain, 5, 1.5f, names, coded, sizes, false);
+  outside::WriteGameState(deflated, 5, 1.5f, names, coded, sizes);
+  EXPECT_LT(deflated.size() * 4, plain.size());
+
+  outside::t_game_state a, b;
+  std::string why;
+  ASSERT_TRUE(outside::ReadGameState(plain.data(), plain.size(), a, &why)) << why;
+  ASSERT_TRUE(outside::ReadGameState(deflated.data(), deflated.size(), b, &why)) << why;
+  EXPECT_EQ(b.sequence, 5u);
+  EXPECT_EQ(b.names, names);
+  ASSERT_EQ(a.blocks.size(), b.blocks.size());
+  for (size_t i = 0; i < a.blocks.size(); ++i) {
+    EXPECT_EQ(a.blocks[i].size, b.blocks[i].size);
+    EXPECT_EQ(std::vector<uint8_t>(a.blocks[i].coded, a.blocks[i].coded + a.blocks[i].coded_size),
+              std::vector<uint8_t>(b.blocks[i].coded, b.blocks[i].coded + b.blocks[i].coded_size));
+  }
+  // The blocks of a deflated packet point into the state's own body, which moves with it.
+  outside::t_game_state moved = std::move(b);
+  std::vector<uint8_t> record;
+  ASSERT_TRUE(DecodeStateDelta({}, moved.blocks[3].coded, moved.blocks[3].coded_size, moved.blocks[3].size, record));
+  EXPECT_EQ(record.size(), sizes[3]);
+}
+
+TEST(GamePacketTest, DeflatedBodiesThatAreNotWhatThePacketTellsAreRefused) {
+  std::vector<std::vector<uint8_t>> coded(2);
+  EncodeStateDelta({}, Pattern(40, 1), coded[0]);
+  EncodeStateDelta({}, Pattern(340, 2), coded[1]);
+  std::vector<uint8_t> plain;
+  outside::WriteGameState(plain, 3, 0.0f, {"i_landman:landman", "i_ze9:tank"}, coded, {40, 340}, false);
+  const std::vector<uint8_t> body(plain.begin() + STATE_HEAD, plain.end());
+  const std::vector<uint8_t> stream = RawDeflate(body);
+  std::vector<uint8_t> trailing = stream;
+  trailing.push_back(0);
+  std::vector<uint8_t> broken_body(body.begin(), body.end() - 3);
+  // A little stream that inflates far beyond what any packet may hold.
+  const std::vector<uint8_t> bomb = RawDeflate(std::vector<uint8_t>(outside::GAME_MAX_BODY + 1000, 0));
+  std::vector<uint8_t> garbage = stream;
+  garbage[0] ^= 0xFF;
+  garbage[1] ^= 0xFF;
+  struct t_case {
+    const char* what;
+    std::vector<uint8_t> packet;
+    const char* reason;
+  };
+  const t_case cases[] = {
+      {"the whole packet", Deflated(plain, body.size(), stream), nullptr},
+      {"a body larger than its stream", Deflated(plain, body.size() + 1, stream), "inflates to"},
+      {"a body smaller than its stream", Deflated(plain, body.size() - 1, stream), "inflates past"},
+      {"a body beyond the limit", Deflated(plain, outside::GAME_MAX_BODY + 1, stream), "body of"},
+      {"a stream that inflates beyond the limit", Deflated(plain, outside::GAME_MAX_BODY, bomb), "inflates past"},
+      {"bytes after the stream", Deflated(plain, body.size(), trailing), "past its end"},
+      {"a stream cut short", Deflated(plain, body.size(), {stream.begin(), stream.end() - 2}), "cut short"},
+      {"no stream", Deflated(plain, body.size(), {}), "cut short"},
+      {"a stream that is not deflate", Deflated(plain, body.size(), garbage), "inflate"},
+      {"a whole stream of a body cut short", Deflated(plain, broken_body.size(), RawDeflate(broken_body)),
+       "cut short in record 1"},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    outside::t_game_state state;
+    state.sequence = 99;
+    std::string why;
+    const bool read = outside::ReadGameState(c.packet.data(), c.packet.size(), state, &why);
+    if (!c.reason) {
+      EXPECT_TRUE(read) << why;
+      EXPECT_EQ(state.sequence, 3u);
+      continue;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    EXPECT_EQ(state.sequence, 99u);
+  }
 }
 
 }  // namespace
