@@ -256,8 +256,7 @@ class t_rasteriser {
       for (int i = 0; i < n; ++i) c[k] += l[i] * v[i]->c[k];
       c[k] = std::clamp(c[k] * w, 0.0f, 255.0f);
     }
-    diffuse = pack(static_cast<uint32_t>(std::lround(c[0])), static_cast<uint32_t>(std::lround(c[1])),
-                   static_cast<uint32_t>(std::lround(c[2])), static_cast<uint32_t>(std::lround(c[3])));
+    diffuse = pack(round_channel(c[0]), round_channel(c[1]), round_channel(c[2]), round_channel(c[3]));
     for (uint32_t s = 0; s < GFX_STAGES; ++s)
       for (int k = 0; k < 2; ++k) {
         float a = 0;
@@ -375,8 +374,7 @@ class t_rasteriser {
         uint32_t diffuse = v[0]->diffuse;
         if (!flat) {
           uint32_t ch[4];
-          for (int k = 0; k < 4; ++k)
-            ch[k] = static_cast<uint32_t>(std::lround(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f)));
+          for (int k = 0; k < 4; ++k) ch[k] = round_channel(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f));
           diffuse = pack(ch[0], ch[1], ch[2], ch[3]);
         }
         if (textured)
@@ -416,8 +414,7 @@ class t_rasteriser {
       if (pc) {
         const float w = plane_w(prw.at(px, pyf));
         uint32_t ch[4];
-        for (int k = 0; k < 4; ++k)
-          ch[k] = static_cast<uint32_t>(std::lround(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f)));
+        for (int k = 0; k < 4; ++k) ch[k] = round_channel(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f));
         c = pack(ch[0], ch[1], ch[2], ch[3]);
       }
       if (write_depth) depth[x] = z;
