@@ -1,5 +1,6 @@
 // Mesa's software renderer as a yardstick for the rasteriser: llvmpipe on the calling thread alone
-// (LP_NUM_THREADS=0: no rasteriser threads), without a window. A context made current with no
+// (LP_NUM_THREADS=0: no rasteriser threads) or, when asked, with its own rasteriser threads (as
+// many as it takes by default: one per core), without a window. A context made current with no
 // surface draws into a framebuffer of a colour renderbuffer and, when asked, a depth one, of the
 // given size. Only where Mesa's development files are installed (CORE_BENCH_LLVMPIPE).
 #pragma once
@@ -19,8 +20,11 @@ namespace bench {
 
 class t_llvmpipe {
  public:
-  t_llvmpipe(uint32_t width, uint32_t height, bool depth) : m_width(width), m_height(height) {
-    setenv("LP_NUM_THREADS", "0", 1);
+  t_llvmpipe(uint32_t width, uint32_t height, bool depth, bool own_threads = false) : m_width(width), m_height(height) {
+    if (own_threads)
+      unsetenv("LP_NUM_THREADS");
+    else
+      setenv("LP_NUM_THREADS", "0", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));

@@ -14,16 +14,24 @@
 //   the explosions, fire and smoke, the tracers, and the device drawing them).
 // - DemoFrame/Device: the device alone drawing the frame's draws, recorded as the renderer sent
 //   them (gfx_watch_draws): their vertices, transforms and states, on a fresh device.
-// - DemoFrame/Llvmpipe: where Mesa is installed, its software renderer on one thread
-//   (bench_llvmpipe.h) drawing the same recorded draws in the same states into a colour and
-//   depth target of the same size.
+// - DemoFrame/DeviceOneThread: the same with the rasteriser's bands off: every row drawn by the
+//   calling thread, as a renderer without threads would.
+// - DemoFrame/Llvmpipe: where Mesa is installed, its software renderer with its own rasteriser
+//   threads (bench_llvmpipe.h) drawing the same recorded draws in the same states into a colour
+//   and depth target of the same size.
+//
+// - DemoFrame/Floor: the least pixel work of the frame on one thread: as many pixels as the
+//   frame's triangles cover on screen (overdraw included), each depth-tested and written with its
+//   colour in runs along the target's rows, with no setup, interpolation, texturing or blending.
+//   A frame cannot cost less CPU than this, however many threads share it.
 //
 // Each is timed over five repetitions of 20 frames. After the runs the program prints what the
 // frame holds (draws, triangles and lines, the triangles' visible sizes in pixels: their median,
-// mean and counts by size), the medians of the three times (the process's CPU time),
-// the device's time over llvmpipe's, and how much of each picture was drawn (pixels other than
-// the clear colour), so that both are seen to draw the same frame. Compare CPU times; pin the
-// program to one core (taskset) on a machine shared with other work.
+// mean and counts by size), the medians of the times a frame (the process's CPU time on all its
+// threads, and the wall-clock time), the device's times over llvmpipe's, and how much of each
+// picture was drawn (pixels other than the clear colour), so that both are seen to draw the same
+// frame. Both renderers use every core: on a machine shared with other work the wall-clock times
+// measure the wait for a core as well.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,11 +44,14 @@
 #include <utility>
 #include <vector>
 
+#include <chrono>
+
 #include "battle_world.h"
 #include "bench_cpu_time.h"
 #include "bench_llvmpipe.h"
 #include "bench_scratch.h"
 #include "gfx.h"
+#include "gfx_raster.h"
 #include "i_camera.h"
 #include "i_explgen.h"
 #include "i_flamegen.h"
@@ -400,9 +411,15 @@ t_demo_frame& Frame() {
 
 // ---- the figures ---------------------------------------------------------------------------------
 
+// A benchmark's runs: CPU and wall-clock milliseconds a frame, one entry per run.
+struct t_times {
+  std::vector<double> cpu, wall;
+  bool empty() const { return cpu.empty(); }
+};
+
 struct t_figures {
-  std::vector<double> renderer_ms, device_ms, llvmpipe_ms;
-  std::vector<uint32_t> device_picture, llvmpipe_picture;
+  t_times renderer, device, device_one_thread, llvmpipe, floor;
+  std::vector<uint32_t> device_picture, device_one_thread_picture, llvmpipe_picture;
 };
 t_figures& Figures() {
   static t_figures figures;
@@ -415,12 +432,17 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Runs the body as the benchmark's loop and keeps its mean CPU milliseconds per iteration.
+// Runs the body as the benchmark's loop and keeps its mean CPU and wall-clock milliseconds per
+// iteration.
 template <class F>
-void Timed(benchmark::State& state, std::vector<double>* out, F&& body) {
+void Timed(benchmark::State& state, t_times* out, F&& body) {
   const double c0 = CpuSeconds();
+  const auto w0 = std::chrono::steady_clock::now();
   for (auto _ : state) body();
-  out->push_back((CpuSeconds() - c0) * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations())));
+  const double iterations = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  out->cpu.push_back((CpuSeconds() - c0) * 1e3 / iterations);
+  out->wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count() /
+                      iterations);
 }
 
 void BM_Renderer(benchmark::State& state) {
@@ -429,7 +451,7 @@ void BM_Renderer(benchmark::State& state) {
     state.SkipWithError(f.error.c_str());
     return;
   }
-  Timed(state, &Figures().renderer_ms, [&] {
+  Timed(state, &Figures().renderer, [&] {
     f.renderer->Message(MSG_FRAME, nullptr);
     benchmark::DoNotOptimize(f.renderer->get_frame());
   });
@@ -464,7 +486,9 @@ void DrawOnDevice(plat::t_device* d, const t_recording& recording) {
   }
 }
 
-void BM_Device(benchmark::State& state) {
+// The recorded draws through a fresh device, in bands over the rasteriser's threads or on the
+// calling thread alone.
+void DeviceFrames(benchmark::State& state, bool bands, t_times* times, std::vector<uint32_t>* picture) {
   t_demo_frame& f = Frame();
   if (!f.error.empty()) {
     state.SkipWithError(f.error.c_str());
@@ -479,14 +503,49 @@ void BM_Device(benchmark::State& state) {
     state.SkipWithError("no device");
     return;
   }
-  Timed(state, &Figures().device_ms, [&] {
+  plat::raster::set_bands(bands ? plat::raster::t_bands::AUTO : plat::raster::t_bands::OFF);
+  Timed(state, times, [&] {
     DrawOnDevice(device, f.recording);
     benchmark::DoNotOptimize(device->target().pixels.data());
     device->clear_log();
   });
-  Figures().device_picture = device->target().pixels;
+  plat::raster::set_bands(plat::raster::t_bands::AUTO);
+  *picture = device->target().pixels;
   device->release();
   graphics->release();
+}
+
+void BM_Device(benchmark::State& state) { DeviceFrames(state, true, &Figures().device, &Figures().device_picture); }
+void BM_DeviceOneThread(benchmark::State& state) {
+  DeviceFrames(state, false, &Figures().device_one_thread, &Figures().device_one_thread_picture);
+}
+
+void BM_Floor(benchmark::State& state) {
+  t_demo_frame& f = Frame();
+  if (!f.error.empty()) {
+    state.SkipWithError(f.error.c_str());
+    return;
+  }
+  const size_t pixels = size_t(WIDTH) * HEIGHT, fragments = static_cast<size_t>(Sizes(f.recording).total);
+  std::vector<uint32_t> colour(pixels, REPLAY_BACKGROUND);
+  std::vector<float> depth(pixels, 1.0f);
+  Timed(state, &Figures().floor, [&] {
+    std::fill(depth.begin(), depth.end(), 1.0f);
+    // Layer after layer over the target, each nearer than the last, so that every pixel passes.
+    float z = 0.999f;
+    uint32_t c = 0xFF204060u;
+    for (size_t left = fragments; left > 0; z -= 1e-3f, c += 0x010101u) {
+      const size_t n = std::min(left, pixels);
+      for (size_t i = 0; i < n; ++i)
+        if (z < depth[i]) {
+          depth[i] = z;
+          colour[i] = c;
+        }
+      left -= n;
+    }
+    benchmark::DoNotOptimize(colour.data());
+    benchmark::DoNotOptimize(depth.data());
+  });
 }
 
 #ifdef CORE_BENCH_LLVMPIPE
@@ -545,7 +604,7 @@ void BM_Llvmpipe(benchmark::State& state) {
     state.SkipWithError(f.error.c_str());
     return;
   }
-  static bench::t_llvmpipe gl(WIDTH, HEIGHT, true);
+  static bench::t_llvmpipe gl(WIDTH, HEIGHT, true, true);
   if (!gl.ready()) {
     state.SkipWithError("llvmpipe could not be set up");
     return;
@@ -556,7 +615,7 @@ void BM_Llvmpipe(benchmark::State& state) {
   glShadeModel(GL_SMOOTH);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
-  Timed(state, &Figures().llvmpipe_ms, [&] { DrawOnLlvmpipe(f.recording); });
+  Timed(state, &Figures().llvmpipe, [&] { DrawOnLlvmpipe(f.recording); });
   Figures().llvmpipe_picture = gl.pixels();
 }
 #endif
@@ -573,19 +632,31 @@ BENCHMARK(BM_Device)
     ->Name("DemoFrame/Device")
     ->Iterations(ITERATIONS)
     ->Repetitions(REPETITIONS)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DeviceOneThread)
+    ->Name("DemoFrame/DeviceOneThread")
+    ->Iterations(ITERATIONS)
+    ->Repetitions(REPETITIONS)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)
+    ->Name("DemoFrame/Floor")
+    ->Iterations(ITERATIONS)
+    ->Repetitions(REPETITIONS)
     ->Unit(benchmark::kMillisecond);
 #ifdef CORE_BENCH_LLVMPIPE
 BENCHMARK(BM_Llvmpipe)
     ->Name("DemoFrame/Llvmpipe")
     ->Iterations(ITERATIONS)
     ->Repetitions(REPETITIONS)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 #endif
 
 // What the frame holds and how the three compare.
 void PrintSummary() {
   const t_figures& g = Figures();
-  if (g.renderer_ms.empty() && g.device_ms.empty() && g.llvmpipe_ms.empty()) return;
+  if (g.renderer.empty() && g.device.empty() && g.llvmpipe.empty() && g.floor.empty()) return;
   t_demo_frame& f = Frame();
   const t_frame_sizes s = Sizes(f.recording);
   std::printf(
@@ -609,19 +680,20 @@ void PrintSummary() {
     from = SIZE_CLASSES[i];
   }
   // Each time is the median of its runs; one not measured (filtered out) is left out.
-  std::printf("  CPU ms a frame (medians of the runs):");
-  const char* sep = "";
-  for (const auto& [what, runs] :
-       {std::pair<const char*, const std::vector<double>*>{"renderer's whole frame", &g.renderer_ms},
-        {"the device's draws", &g.device_ms},
-        {"llvmpipe's", &g.llvmpipe_ms}})
-    if (!runs->empty()) {
-      std::printf("%s %s %.2f", sep, what, Median(*runs));
-      sep = ",";
-    }
-  if (!g.device_ms.empty() && !g.llvmpipe_ms.empty())
-    std::printf(": the device at %.2fx llvmpipe's speed", Median(g.llvmpipe_ms) / Median(g.device_ms));
-  std::printf("\n");
+  const std::pair<const char*, const t_times*> timed[] = {{"the renderer's whole frame", &g.renderer},
+                                                          {"the device's draws in bands", &g.device},
+                                                          {"the device's draws on one thread", &g.device_one_thread},
+                                                          {"llvmpipe's with its threads", &g.llvmpipe},
+                                                          {"the floor: the covered pixels alone", &g.floor}};
+  std::printf("  ms a frame (medians of the runs), CPU of every thread / wall clock:\n");
+  for (const auto& [what, times] : timed)
+    if (!times->empty()) std::printf("    %-36s %7.2f / %7.2f\n", what, Median(times->cpu), Median(times->wall));
+  if (!g.device.empty() && !g.llvmpipe.empty())
+    std::printf("  the device over llvmpipe: %.2fx its CPU, %.2fx its wall-clock time\n",
+                Median(g.device.cpu) / Median(g.llvmpipe.cpu), Median(g.device.wall) / Median(g.llvmpipe.wall));
+  if (!g.device_picture.empty() && !g.device_one_thread_picture.empty())
+    std::printf("  the device's frame in bands is %s the one drawn on one thread\n",
+                g.device_picture == g.device_one_thread_picture ? "bit for bit" : "NOT");
   const plat::t_image* frame = f.renderer->get_frame();
   if (!g.device_picture.empty() && frame) {
     // The replay draws what the renderer drew: every drawn pixel as in the renderer's frame.

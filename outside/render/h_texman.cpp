@@ -2,8 +2,10 @@
 //
 // Textures are loaded from image files found under "Texture folder" (the name as given, or
 // with ".pgm" or ".bmp" added): binary grey maps (P5, 8 bits) and uncompressed bitmaps of 8
-// bits (their palette indexes, one byte a texel), 24 or 32 bits (X8R8G8B8). Every texture has
-// one level. Files are outside input: a header that does not fit the file is refused.
+// bits (their palette indexes, one byte a texel), 24 bits (X8R8G8B8) or 32 bits, whose alpha is
+// kept (A8R8G8B8) where the picture has one (gfx_picture.h), so that sprites blend and symbols
+// are cut out by it. Every texture has one level. Files are outside input: a header that does not
+// fit the file is refused.
 //
 // When the world has a renderer, each texture also has a device texture (managed pool, made on
 // first use and refreshed after the texels change): get_texture hands it out and set_texture
@@ -69,7 +71,9 @@ class h_texman final : public i_texman {
       if (!plat::decode_picture(file, picture)) return 0;
       auto t = std::make_unique<t_texture>();
       t->name = name;
-      t->format = picture.format == plat::PICTURE_L8 ? TF_L8 : TF_X8R8G8B8;
+      t->format = picture.format == plat::PICTURE_L8         ? TF_L8
+                  : picture.format == plat::PICTURE_A8R8G8B8 ? TF_A8R8G8B8
+                                                             : TF_X8R8G8B8;
       t->width = picture.width;
       t->height = picture.height;
       t->texels = std::move(picture.texels);
@@ -204,7 +208,9 @@ class h_texman final : public i_texman {
       t.device_texture = nullptr;
     }
     if (!t.device_texture) {
-      const uint32_t format = t.format == TF_L8 ? plat::FMT_L8 : plat::FMT_X8R8G8B8;
+      const uint32_t format = t.format == TF_L8         ? plat::FMT_L8
+                              : t.format == TF_A8R8G8B8 ? plat::FMT_A8R8G8B8
+                                                        : plat::FMT_X8R8G8B8;
       if (d->create_texture(t.width, t.height, 1, 0, format, plat::POOL_MANAGED, &t.device_texture) != plat::GFX_OK)
         return nullptr;
       t.device = d;

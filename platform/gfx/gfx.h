@@ -476,7 +476,7 @@ struct t_image_info {
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t levels = 1;
-  uint32_t format = 0;  // of the file: FMT_L8 or FMT_X8R8G8B8
+  uint32_t format = 0;  // of the file: FMT_L8, FMT_A8R8G8B8 or FMT_X8R8G8B8
 };
 
 // A texture of the picture's size (the file is read with read_picture_file, gfx_picture.h) in the

@@ -55,6 +55,21 @@ bool decode_pgm(const std::string& file, t_picture& t) {
   return true;
 }
 
+// A 32-bit picture keeps its alpha where it varies or lies between 0 and 255 somewhere; a
+// fourth byte of 0 or 255 throughout is no alpha, and the picture is opaque.
+void keep_alpha(t_picture& t) {
+  bool zero = true, full = true;
+  for (size_t i = 3; i < t.texels.size(); i += 4) {
+    zero = zero && t.texels[i] == 0;
+    full = full && t.texels[i] == 0xff;
+  }
+  if (!zero && !full) {
+    t.format = PICTURE_A8R8G8B8;
+    return;
+  }
+  for (size_t i = 3; i < t.texels.size(); i += 4) t.texels[i] = 0xff;
+}
+
 // An uncompressed bitmap (an information header of 40 bytes or more), rows bottom-up unless
 // the height is negative.
 bool decode_bmp(const std::string& file, t_picture& t) {
@@ -83,10 +98,11 @@ bool decode_bmp(const std::string& file, t_picture& t) {
         dst[x * 4 + 0] = static_cast<uint8_t>(file[s]);
         dst[x * 4 + 1] = static_cast<uint8_t>(file[s + 1]);
         dst[x * 4 + 2] = static_cast<uint8_t>(file[s + 2]);
-        dst[x * 4 + 3] = 0xff;
+        dst[x * 4 + 3] = bits == 32 ? static_cast<uint8_t>(file[s + 3]) : 0xff;
       }
     }
   }
+  if (bits == 32) keep_alpha(t);
   return true;
 }
 

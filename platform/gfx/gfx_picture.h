@@ -1,6 +1,9 @@
 // Picture files: binary grey maps (P5, 8 bits) and uncompressed bitmaps of 8 bits (palette
-// indexes, one byte a texel), 24 or 32 bits (X8R8G8B8) are read; images are written as 32-bit
-// bitmaps. Files are outside input: a header that does not fit the file is refused.
+// indexes, one byte a texel), 24 bits (X8R8G8B8) or 32 bits are read; images are written as
+// 32-bit bitmaps with their alpha. A 32-bit bitmap's fourth byte is its alpha (A8R8G8B8) unless
+// it is 0 or 255 in every texel: such a picture is opaque (X8R8G8B8), as the many writers that
+// leave that byte 0 mean it. Files are outside input: a header that does not fit the file is
+// refused.
 #pragma once
 
 #include <cstddef>
@@ -13,13 +16,13 @@
 namespace plat {
 
 // Format values as the graphics layer has them (gfx.h).
-enum : uint32_t { PICTURE_L8 = 50, PICTURE_X8R8G8B8 = 22 };
+enum : uint32_t { PICTURE_L8 = 50, PICTURE_A8R8G8B8 = 21, PICTURE_X8R8G8B8 = 22 };
 
 struct t_picture {
   uint32_t format = PICTURE_X8R8G8B8;
   uint32_t width = 0;
   uint32_t height = 0;
-  // Rows from the top; X8R8G8B8 texels little-endian (blue, green, red, 0xFF).
+  // Rows from the top; 32-bit texels little-endian (blue, green, red, alpha: 0xFF in X8R8G8B8).
   std::vector<uint8_t> texels;
 
   uint32_t texel_bytes() const { return format == PICTURE_L8 ? 1 : 4; }

@@ -50,7 +50,9 @@ int32_t create_texture_from_file_ex(t_device* device, const std::string& path, u
     device->note("create_texture_from_file(" + path + ") refused: not a picture");
     return GFX_ERR_INVALID_DATA;
   }
-  const uint32_t file_format = picture.format == PICTURE_L8 ? FMT_L8 : FMT_X8R8G8B8;
+  const uint32_t file_format = picture.format == PICTURE_L8         ? FMT_L8
+                               : picture.format == PICTURE_A8R8G8B8 ? FMT_A8R8G8B8
+                                                                    : FMT_X8R8G8B8;
   if (info) *info = t_image_info{picture.width, picture.height, 1, file_format};
   const uint32_t w = size_from_file(width) ? picture.width : width;
   const uint32_t h = size_from_file(height) ? picture.height : height;

@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
+#include "gfx_raster_bands.h"
 #include "gfx_raster_lanes.h"
 #include "gfx_raster_ops.h"
 #include "gfx_raster_span.h"
@@ -206,8 +208,12 @@ bool depth_span(const t_plane& pz, float py, int64_t& from, int64_t& to) {
 
 class t_rasteriser {
  public:
-  t_rasteriser(const t_target& target, const t_state& state)
-      : m_image(*target.color), m_state(state), m_width(target.color->width), m_height(target.color->height) {
+  // Draws into the rows first_row..last_row of the target alone (triangles; lines and points
+  // reach every row); painter is the fast path's scratch.
+  t_rasteriser(const t_target& target, const t_state& state, t_span_painter& painter, int32_t first_row,
+               int32_t last_row)
+      : m_image(*target.color), m_state(state), m_width(target.color->width), m_height(target.color->height),
+        m_first_row(first_row), m_last_row(last_row), m_painter(painter) {
     if (target.depth && target.depth->size() == static_cast<size_t>(m_width) * m_height && state.z_enable)
       m_depth = target.depth->data();
     m_plain = g_fast_paths && plain(state);
@@ -250,8 +256,7 @@ class t_rasteriser {
       for (int i = 0; i < n; ++i) c[k] += l[i] * v[i]->c[k];
       c[k] = std::clamp(c[k] * w, 0.0f, 255.0f);
     }
-    diffuse = pack(static_cast<uint32_t>(std::lround(c[0])), static_cast<uint32_t>(std::lround(c[1])),
-                   static_cast<uint32_t>(std::lround(c[2])), static_cast<uint32_t>(std::lround(c[3])));
+    diffuse = pack(round_channel(c[0]), round_channel(c[1]), round_channel(c[2]), round_channel(c[3]));
     for (uint32_t s = 0; s < GFX_STAGES; ++s)
       for (int k = 0; k < 2; ++k) {
         float a = 0;
@@ -284,8 +289,8 @@ class t_rasteriser {
     constexpr int64_t HALF = SUBPIXELS / 2;
     const int64_t x0 = std::max<int64_t>(0, ceil_div(std::min({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
     const int64_t x1 = std::min<int64_t>(m_width - 1, floor_div(std::max({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
-    const int64_t y0 = std::max<int64_t>(0, ceil_div(std::min({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
-    const int64_t y1 = std::min<int64_t>(m_height - 1, floor_div(std::max({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
+    const int64_t y0 = std::max<int64_t>(m_first_row, ceil_div(std::min({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
+    const int64_t y1 = std::min<int64_t>(m_last_row, floor_div(std::max({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
     if (x0 > x1 || y0 > y1) return;
     t_fixed_edge fe[3];
     for (int i = 0; i < 3; ++i) {
@@ -369,8 +374,7 @@ class t_rasteriser {
         uint32_t diffuse = v[0]->diffuse;
         if (!flat) {
           uint32_t ch[4];
-          for (int k = 0; k < 4; ++k)
-            ch[k] = static_cast<uint32_t>(std::lround(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f)));
+          for (int k = 0; k < 4; ++k) ch[k] = round_channel(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f));
           diffuse = pack(ch[0], ch[1], ch[2], ch[3]);
         }
         if (textured)
@@ -410,8 +414,7 @@ class t_rasteriser {
       if (pc) {
         const float w = plane_w(prw.at(px, pyf));
         uint32_t ch[4];
-        for (int k = 0; k < 4; ++k)
-          ch[k] = static_cast<uint32_t>(std::lround(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f)));
+        for (int k = 0; k < 4; ++k) ch[k] = round_channel(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f));
         c = pack(ch[0], ch[1], ch[2], ch[3]);
       }
       if (write_depth) depth[x] = z;
@@ -483,7 +486,8 @@ class t_rasteriser {
   float* m_depth = nullptr;
   bool m_plain = false;        // the state is plain (and the fast paths are on)
   bool m_plain_lanes = false;  // and its rows go through the vector unit
-  t_span_painter m_painter;
+  int32_t m_first_row, m_last_row;
+  t_span_painter& m_painter;
 };
 
 // Interpolates two clip-space vertices (colours per channel).
@@ -557,13 +561,148 @@ bool clip_segment(t_vertex& a, t_vertex& b) {
   return true;
 }
 
+// A triangle on the screen as the bands draw it.
+struct t_screen_triangle {
+  t_screen_vertex v[3];
+};
+
+// Below this many pixels of the triangles' bounds together a draw is drawn by the caller alone:
+// waking the pool would cost more than it saves.
+constexpr uint64_t BAND_AREA = 32768;
+// Bands per thread of the pool: more bands than threads even out rows that cost more than others.
+constexpr uint32_t BANDS_PER_SLOT = 4;
+
+// A draw's triangles and bands, kept from draw to draw so that a warm frame takes no memory.
+struct t_draw_scratch {
+  std::vector<t_vertex> poly, clipped;
+  std::vector<t_screen_triangle> triangles;
+  std::vector<std::vector<uint32_t>> bins;  // for each band, the triangles reaching its rows in draw order
+  std::vector<t_span_painter> painters;     // for each slot of the pool
+  // The draw the bands run.
+  const t_target* target = nullptr;
+  const t_state* state = nullptr;
+  int32_t band_rows = 0;
+};
+
+std::atomic<t_bands> g_bands{t_bands::AUTO};
+std::mutex g_scratch_lock;
+
+t_draw_scratch& shared_scratch() {
+  static t_draw_scratch scratch;
+  return scratch;
+}
+
+// One band: its triangles clipped to its rows, with the slot's painter.
+void draw_band(void* context, uint32_t slot, uint32_t band) {
+  auto& s = *static_cast<t_draw_scratch*>(context);
+  const int32_t height = s.target->color->height;
+  const int32_t first = static_cast<int32_t>(band) * s.band_rows;
+  const int32_t last = std::min(height, first + s.band_rows) - 1;
+  t_rasteriser r(*s.target, *s.state, s.painters[slot], first, last);
+  for (uint32_t i : s.bins[band]) {
+    const t_screen_triangle& t = s.triangles[i];
+    r.triangle(t.v[0], t.v[1], t.v[2], s.state->cull);
+  }
+}
+
+// The rows a triangle's pixel centres may lie on, within the target (as the triangle's own
+// bounds are worked out); false when it reaches none or cannot be drawn.
+bool triangle_rows(const t_screen_triangle& t, int32_t height, int32_t width, int32_t& top, int32_t& bottom,
+                   uint64_t& area) {
+  int64_t sx[3], sy[3];
+  for (int i = 0; i < 3; ++i) {
+    const t_screen_vertex& v = t.v[i];
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || std::fabs(v.x) > MAX_SCREEN || std::fabs(v.y) > MAX_SCREEN)
+      return false;
+    sx[i] = snap(v.x);
+    sy[i] = snap(v.y);
+  }
+  constexpr int64_t HALF = SUBPIXELS / 2;
+  const int64_t x0 = std::max<int64_t>(0, ceil_div(std::min({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
+  const int64_t x1 = std::min<int64_t>(width - 1, floor_div(std::max({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
+  const int64_t y0 = std::max<int64_t>(0, ceil_div(std::min({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
+  const int64_t y1 = std::min<int64_t>(height - 1, floor_div(std::max({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
+  if (x0 > x1 || y0 > y1) return false;
+  top = static_cast<int32_t>(y0);
+  bottom = static_cast<int32_t>(y1);
+  area = static_cast<uint64_t>(x1 - x0 + 1) * static_cast<uint64_t>(y1 - y0 + 1);
+  return true;
+}
+
+// A list of filled triangles: clipped and projected by the caller, then drawn band by band by
+// the pool where the draw is large enough, else by the caller.
+void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t_state& state, const t_vertex* vertices,
+                 size_t count) {
+  const int32_t width = target.color->width, height = target.color->height;
+  if (s.painters.empty()) s.painters.resize(pooled ? t_band_pool::shared().slots() : 1);
+  t_rasteriser projector(target, state, s.painters[0], 0, height - 1);
+  s.triangles.clear();
+  // Each clip plane adds at most one vertex to the triangle's three.
+  std::array<t_screen_vertex, 3 + CLIP_PLANES> screen;
+  for (size_t i = 0; i + 2 < count; i += 3) {
+    const t_vertex* tri = vertices + i;
+    size_t n = 0;
+    if (inside_planes(tri[0]) && inside_planes(tri[1]) && inside_planes(tri[2])) {
+      for (int k = 0; k < 3; ++k) screen[n++] = projector.project(tri[k]);
+    } else {
+      s.poly.assign(tri, tri + 3);
+      clip_polygon(s.poly, s.clipped);
+      if (s.poly.size() < 3 || s.poly.size() > screen.size()) continue;
+      for (const t_vertex& v : s.poly) screen[n++] = projector.project(v);
+    }
+    for (size_t k = 1; k + 1 < n; ++k) s.triangles.push_back({{screen[0], screen[k], screen[k + 1]}});
+  }
+  const t_bands mode = g_bands.load(std::memory_order_relaxed);
+  uint32_t bands = 1;
+  if (pooled && mode != t_bands::OFF) {
+    const uint32_t slots = t_band_pool::shared().slots();
+    bands = std::min<uint32_t>(static_cast<uint32_t>(height), slots * BANDS_PER_SLOT);
+    if (mode == t_bands::AUTO && slots == 1) bands = 1;
+  }
+  s.target = &target;
+  s.state = &state;
+  s.band_rows = (height + static_cast<int32_t>(bands) - 1) / static_cast<int32_t>(bands);
+  bands = static_cast<uint32_t>((height + s.band_rows - 1) / s.band_rows);
+  if (s.bins.size() < bands) s.bins.resize(bands);
+  for (uint32_t b = 0; b < bands; ++b) s.bins[b].clear();
+  uint64_t area = 0;
+  for (size_t i = 0; i < s.triangles.size(); ++i) {
+    int32_t top = 0, bottom = 0;
+    uint64_t covered = 0;
+    if (!triangle_rows(s.triangles[i], height, width, top, bottom, covered)) continue;
+    area += covered;
+    for (int32_t b = top / s.band_rows; b <= bottom / s.band_rows; ++b)
+      s.bins[static_cast<size_t>(b)].push_back(static_cast<uint32_t>(i));
+  }
+  if (bands > 1 && (mode == t_bands::ALWAYS || area >= BAND_AREA)) {
+    t_band_pool::shared().run(&draw_band, &s, bands);
+    return;
+  }
+  for (uint32_t b = 0; b < bands; ++b) draw_band(&s, 0, b);
+}
+
 }  // namespace
 
 void set_fast_paths(bool on) { g_fast_paths = on; }
 
+void set_bands(t_bands mode) { g_bands = mode; }
+
 void draw(const t_target& target, const t_state& state, uint32_t type, const t_vertex* vertices, size_t count) {
   if (!target.color || target.color->width <= 0 || target.color->height <= 0) return;
-  t_rasteriser r(target, state);
+  if (type == PT_TRIANGLE_LIST && state.fill != FILL_POINT && state.fill != FILL_WIREFRAME) {
+    // One draw at a time uses the pool and the shared scratch; a draw on another thread meanwhile
+    // is drawn by its caller alone.
+    std::unique_lock<std::mutex> lock(g_scratch_lock, std::try_to_lock);
+    if (lock.owns_lock()) {
+      draw_filled(shared_scratch(), true, target, state, vertices, count);
+    } else {
+      t_draw_scratch own;
+      draw_filled(own, false, target, state, vertices, count);
+    }
+    return;
+  }
+  t_span_painter painter;
+  t_rasteriser r(target, state, painter, 0, target.color->height - 1);
   if (type == PT_POINT_LIST) {
     for (size_t i = 0; i < count; ++i) {
       t_vertex a = vertices[i];
@@ -579,8 +718,8 @@ void draw(const t_target& target, const t_state& state, uint32_t type, const t_v
     return;
   }
   if (type != PT_TRIANGLE_LIST) return;
+  // Points and wireframes of triangles.
   std::vector<t_vertex> poly, scratch;
-  // Each clip plane adds at most one vertex to the triangle's three.
   std::array<t_screen_vertex, 3 + CLIP_PLANES> screen_vertices;
   for (size_t i = 0; i + 2 < count; i += 3) {
     const t_vertex* tri = vertices + i;
@@ -594,10 +733,6 @@ void draw(const t_target& target, const t_state& state, uint32_t type, const t_v
       for (const t_vertex& v : poly) screen_vertices[n++] = r.project(v);
     }
     const t_screen_vertex* screen = screen_vertices.data();
-    if (state.fill != FILL_POINT && state.fill != FILL_WIREFRAME) {
-      for (size_t k = 1; k + 1 < n; ++k) r.triangle(screen[0], screen[k], screen[k + 1], state.cull);
-      continue;
-    }
     // Culling by the winding on the screen (y down): positive area is clockwise.
     float area = 0;
     for (size_t k = 0; k < n; ++k) {

@@ -58,6 +58,12 @@ struct t_target {
 // into lists by the device) from the vertices.
 void draw(const t_target& target, const t_state& state, uint32_t type, const t_vertex* vertices, size_t count);
 
+// How filled triangles are spread over the rasteriser's threads: in bands where a draw is large
+// enough (AUTO), always (ALWAYS, even a small one) or never (OFF: the caller draws every row).
+// Every way gives the same pixels; tests compare them.
+enum class t_bands { AUTO, OFF, ALWAYS };
+void set_bands(t_bands mode);
+
 // Turns the fast paths for the common states off (every pixel then takes the per-pixel path)
 // or back on; tests compare the two.
 void set_fast_paths(bool on);

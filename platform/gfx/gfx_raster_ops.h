@@ -16,6 +16,15 @@ inline uint32_t channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 inline uint32_t mul255(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
 
+// lround() of a channel value clamped to 0..255, without the library call: the whole part, plus
+// one where the rest (exact) is a half or more. A value that is not a number gives 0, the low
+// bits of what lround() answers for it.
+inline uint32_t round_channel(float v) {
+  if (!(v >= 0.0f)) return 0;
+  const auto whole = static_cast<uint32_t>(v);
+  return whole + (v - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
+}
+
 inline int64_t floor_to_int(float f) {
   // Within the clamp the truncation, less one below a negative fraction, is the floor.
   if (std::fabs(f) < 1e9f) {

@@ -40,6 +40,8 @@ std::map<std::string, std::string> MenuPictures() {
     return bmp(image);
   };
   const uint32_t panel = 0xFF1C2A1C, rim = 0xFF4C6A3C, lit = 0xFF3C6A2C;
+  // Sprite 35 frames the panel and the mission's brief picture: clear inside its rim.
+  const uint32_t frame_middle = 0x00000000;
   const t_picture sizes[38] = {
       {780, 626, 0xFF141E14}, {1163, 1163, 0xFF182418},
       {780, 574, 0xFF141E14}, {820, 1200, 0xFF101810},
@@ -58,7 +60,7 @@ std::map<std::string, std::string> MenuPictures() {
       {546, 53, panel},       {64, 64, panel},
       {462, 102, panel},      {64, 64, panel},
       {64, 64, panel},        {64, 64, panel},
-      {780, 420, panel},      {780, 420, 0xFF000000},
+      {780, 420, panel},      {780, 420, frame_middle},
       {41, 41, lit},          {41, 41, lit},
   };
   for (int i = 0; i < 38; ++i)

@@ -4,11 +4,11 @@
 // objects, each kind of vehicle, soldiers and AI objects). data/demo/me.bmp is made by the recipe
 // below (run this test with CORE_WRITE_DEMO=1 to write it anew).
 //
-// The texture manager keeps no alpha, so every texel is opaque: a symbol is a small picture on a
-// black ground. Black is what the markers (added to the picture) and the footprints (blended as
-// source plus destination times one minus source) leave unchanged, so they show only their
-// shapes. Labels, zone points and AI objects are tinted by the map view (label colour, side), so
-// their pictures are white.
+// A symbol is a small opaque picture on a clear ground (alpha 0, black): the map view's alpha
+// test cuts the ground away, so the map shows around each symbol. Black is also what the markers
+// (added to the picture) and the footprints (blended as source plus destination times one minus
+// source) leave unchanged, so they show only their shapes. Labels, zone points and AI objects
+// are tinted by the map view (label colour, side), so their pictures are white.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,13 +77,14 @@ class t_cell_painter {
 
 constexpr uint32_t SYMBOL_WHITE = 0xFFFFFFFFu;
 constexpr uint32_t SYMBOL_BLACK = 0xFF000000u;
+constexpr uint32_t SYMBOL_CLEAR = 0x00000000u;  // the ground around the symbols
 
 // The atlas: (column, row) cells as the map view selects them; the cells it does not use stay
-// black.
+// clear.
 plat::t_image MapSymbols() {
   plat::t_image image;
   image.width = image.height = SYMBOL_CELL * SYMBOL_CELLS;
-  image.pixels.assign(static_cast<size_t>(image.width * image.height), SYMBOL_BLACK);
+  image.pixels.assign(static_cast<size_t>(image.width * image.height), SYMBOL_CLEAR);
   auto cell = [&](int column, int row) { return t_cell_painter(image, column, row); };
   {  // (0,0) the cursor: a cross with an open centre
     t_cell_painter p = cell(0, 0);

@@ -267,4 +267,84 @@ TEST_F(RendererTest, TheTextureManagerHandsOutDeviceTexturesThatFollowItsTexels)
   EXPECT_NE(std::find(log.begin(), log.end(), "set_texture(0, tex1)"), log.end());
 }
 
+// The shipped pictures' alpha reaches the device through the texture manager: the menu's frame
+// sprite (35) shows the mission's brief picture through its middle, and a map symbol is cut out
+// by the map view's alpha test, so the map shows at its corners.
+class TextureAlphaTest : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    renderer = Renderer(RendererStream(W, H));
+    ASSERT_NE(renderer, nullptr);
+    texman = dynamic_cast<i_texman*>(CreateWith(*man, "i_texman:texman"));
+    ASSERT_NE(texman, nullptr);
+    man->Broadcast(MSG_LINK, nullptr, nullptr);
+    device = renderer->add_group(nullptr, nullptr);
+    ASSERT_NE(device, nullptr);
+    device->clear(0, nullptr, plat::CLEAR_TARGET, UNDER, 1.0f, 0);
+  }
+  // A shipped picture through the texture manager.
+  int32_t Shipped(const std::string& name) {
+    return texman->load_texture(std::string(CORE_SOURCE_DIR) + "/data/demo/" + name, 0, 1);
+  }
+  uint32_t Pixel(int32_t x, int32_t y) { return device->target().pixels[size_t(y) * W + size_t(x)] & 0xFFFFFFu; }
+
+  static constexpr int32_t W = 128, H = 96;
+  static constexpr uint32_t UNDER = 0xFF3080C0u;  // what lies under: the brief picture, the map
+  i_renderman* renderer = nullptr;
+  i_texman* texman = nullptr;
+  plat::t_device* device = nullptr;
+};
+
+TEST_F(TextureAlphaTest, TheFrameSpriteShowsThePictureUnderItsMiddleAndItsRimOverIt) {
+  const int32_t frame = Shipped("menu_35.bmp");
+  ASSERT_NE(frame, 0);
+  t_texture_desc desc;
+  ASSERT_EQ(texman->get_info(frame, &desc, 0), 0);
+  EXPECT_EQ(desc.format, TF_A8R8G8B8);
+  plat::t_sprite* sprite = nullptr;
+  ASSERT_EQ(plat::create_sprite(device, &sprite), plat::GFX_OK);
+  // Drawn over the whole target as the menu draws its sprites: scaled, alpha blended.
+  float m[16] = {};
+  m[0] = float(W) / float(desc.width), m[5] = float(H) / float(desc.height), m[10] = 1, m[15] = 1;
+  ASSERT_EQ(sprite->begin(plat::SPRITE_ALPHA_BLEND), plat::GFX_OK);
+  sprite->set_transform(m);
+  sprite->draw(static_cast<plat::t_texture*>(texman->get_texture(frame)), nullptr, nullptr, nullptr, 0xFFFFFFFFu);
+  sprite->end();
+  sprite->release();
+  EXPECT_EQ(Pixel(W / 2, H / 2), UNDER & 0xFFFFFFu) << "the middle hides the picture";
+  EXPECT_EQ(Pixel(W / 4, H / 3), UNDER & 0xFFFFFFu);
+  EXPECT_NE(Pixel(0, 0), UNDER & 0xFFFFFFu) << "the rim is not drawn";
+  EXPECT_NE(Pixel(W - 1, H / 2), UNDER & 0xFFFFFFu);
+}
+
+TEST_F(TextureAlphaTest, AMapSymbolIsCutOutByTheAlphaTestAndTheMapShowsAtItsCorners) {
+  const int32_t symbols = Shipped("me.bmp");
+  ASSERT_NE(symbols, 0);
+  ASSERT_EQ(texman->set_texture(symbols, 0), 0);
+  // The map view's symbol state: the texture's colour and alpha, alpha test GREATER 160.
+  device->set_texture_stage_state(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
+  device->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
+  device->set_texture_stage_state(0, plat::TSS_ALPHA_OP, plat::TOP_SELECT_ARG1);
+  device->set_texture_stage_state(0, plat::TSS_ALPHA_ARG1, plat::TA_TEXTURE);
+  device->set_render_state(plat::RS_LIGHTING, 0);
+  device->set_render_state(plat::RS_Z_ENABLE, 0);
+  device->set_render_state(plat::RS_CULL_MODE, plat::CULL_NONE);
+  device->set_render_state(plat::RS_ALPHA_TEST, 1);
+  device->set_render_state(plat::RS_ALPHA_REF, 160);
+  device->set_render_state(plat::RS_ALPHA_FUNC, plat::CMP_GREATER);
+  device->set_fvf(plat::FVF_XYZRHW | plat::FVF_TEX1);
+  // The tank's cell (column 0, row 3 of 8 x 8) over 64 x 64 pixels from (32, 16).
+  struct t_screen_vertex {
+    float x, y, z, rhw, u, v;
+  };
+  const float u0 = 0, u1 = 0.125f, v0 = 0.375f, v1 = 0.5f;
+  const t_screen_vertex quad[6] = {{32, 16, 0.5f, 1, u0, v0}, {96, 16, 0.5f, 1, u1, v0}, {32, 80, 0.5f, 1, u0, v1},
+                                   {32, 80, 0.5f, 1, u0, v1}, {96, 16, 0.5f, 1, u1, v0}, {96, 80, 0.5f, 1, u1, v1}};
+  ASSERT_EQ(device->draw_primitive_up(plat::PT_TRIANGLE_LIST, 2, quad, sizeof(t_screen_vertex)), plat::GFX_OK);
+  for (const auto& [x, y] : {std::pair{33, 17}, {94, 17}, {33, 78}, {94, 78}})
+    EXPECT_EQ(Pixel(x, y), UNDER & 0xFFFFFFu) << "corner (" << x << ", " << y << ") hides the map";
+  EXPECT_NE(Pixel(64, 56), UNDER & 0xFFFFFFu) << "the tank is not drawn";
+}
+
 }  // namespace

@@ -193,6 +193,47 @@ TEST(GfxPictureTest, ABitmapWrittenReadsBack) {
   EXPECT_FALSE(write_bmp_file("no/such/folder/out.bmp", im));
 }
 
+// A 32-bit bitmap's fourth byte: alpha where it says something, else no alpha (opaque), as the
+// writers that leave it 0 or 255 mean it; a texture made from the file takes the same format.
+TEST_F(GfxFixture, A32BitPictureKeepsItsAlphaWhereItHasOne) {
+  struct t_case {
+    const char* what;
+    std::vector<uint32_t> pixels;  // 2 x 1, 0xAARRGGBB
+    uint32_t format, texture_format;
+    std::vector<uint32_t> read;  // the texels as read
+  } cases[] = {
+      {"clear and opaque", {0x00102030, 0xFF405060}, PICTURE_A8R8G8B8, FMT_A8R8G8B8, {0x00102030, 0xFF405060}},
+      {"half", {0x80102030, 0x80405060}, PICTURE_A8R8G8B8, FMT_A8R8G8B8, {0x80102030, 0x80405060}},
+      {"every byte 0: no alpha", {0x00102030, 0x00405060}, PICTURE_X8R8G8B8, FMT_X8R8G8B8, {0xFF102030, 0xFF405060}},
+      {"every byte 255", {0xFF102030, 0xFF405060}, PICTURE_X8R8G8B8, FMT_X8R8G8B8, {0xFF102030, 0xFF405060}},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t_image image(2, 1);
+    image.pixels = c.pixels;
+    t_picture p;
+    ASSERT_TRUE(decode_picture(encode_bmp(image), p));
+    EXPECT_EQ(p.format, c.format);
+    for (size_t i = 0; i < 2; ++i) {
+      uint32_t v;
+      std::memcpy(&v, &p.texels[4 * i], 4);
+      EXPECT_EQ(v, c.read[i]);
+    }
+    ASSERT_TRUE(write_bmp_file("alpha.bmp", image));
+    t_texture* tex = nullptr;
+    ASSERT_EQ(create_texture_from_file(device, "alpha.bmp", &tex), GFX_OK);
+    Own(tex);
+    t_surface_desc desc;
+    ASSERT_EQ(tex->get_level_desc(0, &desc), GFX_OK);
+    EXPECT_EQ(desc.format, c.texture_format);
+  }
+  // A 24-bit bitmap has no alpha.
+  t_picture p;
+  ASSERT_TRUE(decode_picture(Bmp24(1, 1, {0x123456}), p));
+  EXPECT_EQ(p.format, uint32_t(PICTURE_X8R8G8B8));
+  EXPECT_EQ(p.texels[3], 0xFF);
+}
+
 struct t_mesh_vertex {
   float x, y, z, nx, ny, nz;
   uint32_t color;

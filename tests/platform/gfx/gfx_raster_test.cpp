@@ -3,11 +3,13 @@
 // pictures must be equal pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "gfx.h"
 #include "gfx_raster.h"
+#include "gfx_raster_ops.h"
 
 namespace {
 
@@ -326,6 +328,35 @@ TEST_F(RasterFastPath, GivesThePixelsAndDepthsOfThePerPixelPathForVertexColours)
         }
   // Only the depth test that never passes leaves every picture alone.
   EXPECT_GE(drawn, compared * 7 / 9);
+}
+
+}  // namespace
+
+namespace {
+
+// The channel rounding of the per-pixel path against lround() itself: every float within 64
+// steps of each half k + 0.5 and of each whole k in 0..255 (where adding a half would round up
+// wrongly), the ends, tiny values and a value that is not a number.
+TEST(RasterChannelRounding, RoundsEveryChannelValueAsLroundDoes) {
+  std::vector<float> values = {0.0f, -0.0f, 1e-30f, 1e-45f, 0.49999997f, 0.5f, 254.5f, 255.0f, std::nanf("")};
+  for (int k = 0; k <= 255; ++k)
+    for (float centre : {static_cast<float>(k), static_cast<float>(k) + 0.5f}) {
+      float below = centre, above = centre;
+      for (int step = 0; step < 64; ++step) {
+        below = std::nextafter(below, 0.0f);
+        above = std::nextafter(above, 256.0f);
+        values.push_back(below);
+        if (above <= 255.0f) values.push_back(above);
+      }
+      values.push_back(centre);
+    }
+  size_t differ = 0;
+  for (float v : values) {
+    const uint32_t want = static_cast<uint32_t>(std::lround(v));
+    if (raster::round_channel(v) != want && differ++ < 5)
+      ADD_FAILURE() << std::hexfloat << v << ": " << raster::round_channel(v) << ", lround " << want;
+  }
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace
