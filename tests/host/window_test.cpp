@@ -32,6 +32,7 @@
 #include "host_fixture.h"
 #include "i_env.h"
 #include "settings.h"
+#include "t_map_records.h"
 #include "t_unit_records.h"
 #include "ui_screen.h"
 #include "world_objects.h"
@@ -248,9 +249,19 @@ class t_xvfb {
     XTestFakeMotionEvent(m_display, -1, x, y, 0);
     XFlush(m_display);
   }
-  // Types letters, digits and points, a key each.
+  // Types small letters, digits, points, slashes, colons and underscores (the last two with Shift
+  // held, as on a US keyboard), a key each.
   void Type(const std::string& text) {
-    for (char c : text) Key(c == '.' ? XK_period : static_cast<KeySym>(static_cast<unsigned char>(c)));
+    for (char c : text) {
+      const bool shifted = c == ':' || c == '_';
+      if (shifted) KeyState(XK_Shift_L, true);
+      Key(c == '.'   ? XK_period
+          : c == '/' ? XK_slash
+          : c == ':' ? XK_semicolon
+          : c == '_' ? XK_minus
+                     : static_cast<KeySym>(static_cast<unsigned char>(c)));
+      if (shifted) KeyState(XK_Shift_L, false);
+    }
   }
   // A button held down or let go alone.
   void ButtonState(unsigned button, bool down) {
@@ -260,6 +271,11 @@ class t_xvfb {
   // Gives the window the keyboard, as a window manager does with the window clicked.
   void Focus(Window w) {
     XSetInputFocus(m_display, w, RevertToParent, CurrentTime);
+    XFlush(m_display);
+  }
+  // Resizes a top-level window, as a person dragging its border through a window manager does.
+  void Resize(Window w, int width, int height) {
+    XResizeWindow(m_display, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(m_display);
   }
   // Asks the window to close, as a window manager's close button does.
@@ -961,6 +977,69 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   // The person closes the window: the run ends cleanly.
   m_xvfb->Close(main);
   EXPECT_EQ(WaitHost(host, 120000), 0) << err();
+}
+
+// The height of the menu bar along the top of an editor's window: where the window's right edge
+// first changes colour going down (the window may reach past the screen's bottom: the screen's
+// part is read).
+int MenuBarHeight(const t_xvfb& x, const XWindowAttributes& window) {
+  const int seen = std::min(window.height, DisplayHeight(x.display(), 0) - window.y);
+  const std::vector<uint32_t> edge = x.Screenshot(window.x + window.width - 10, window.y, 1, seen);
+  int bar = 1;
+  while (bar < seen / 4 && edge[bar] == edge[0]) ++bar;
+  return bar;
+}
+
+// The missions editor's map follows its window: after the person makes the window larger, the
+// renderer draws at the new client area's size (through the device loss and reset the editor
+// handles), so its last frame, which it writes when the run ends, has the window's new size less
+// the menu bar, and the map under the bar shows a frame rather than an empty area.
+TEST_F(WindowOnDesktop, TheMissionsEditorsMapIsDrawnAtTheSizeThePersonGivesItsWindow) {
+  const std::string game = MakeDemoGame();
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({"i_startmode:startmode, bin,-p:cache/missionseditor.ca"}, game, game + "/err.txt");
+  }
+  const auto err = [&] { return test_support::read_file(game + "/err.txt"); };
+  const auto editor_window = [this](Window w, const XWindowAttributes&) {
+    return m_xvfb->Title(w).starts_with("Missions Editor");
+  };
+  XWindowAttributes before{};
+  Window main = m_xvfb->WaitForShownWindow(host, editor_window, &before, 120000);
+  ASSERT_NE(main, 0u) << "no editor was shown: " << err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  main = m_xvfb->ShownWindow(editor_window, &before);
+  ASSERT_NE(main, 0u) << err();
+  const int bar = MenuBarHeight(*m_xvfb, before);
+  ASSERT_GE(bar, 12) << "no menu bar over the map";
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_size_1_before.bmp"));
+
+  // Made 800 pixels wide and 560 high (its top left kept on the screen's 1024 x 768).
+  const int width = 800, height = 560;
+  ASSERT_NE(before.width, width);
+  m_xvfb->Resize(main, width, height);
+  XWindowAttributes after{};
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return XGetWindowAttributes(m_xvfb->display(), main, &after) && after.width == width && after.height == height;
+      },
+      20000))
+      << "the window is " << after.width << " x " << after.height;
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_size_2_after.bmp"));
+  const int seen = std::min(height - bar, DisplayHeight(m_xvfb->display(), 0) - after.y - bar);
+  const std::vector<uint32_t> map = m_xvfb->Screenshot(after.x, after.y + bar, width, seen);
+  EXPECT_GE(std::set<uint32_t>(map.begin(), map.end()).size(), 3u) << "the resized map shows no frame";
+
+  m_xvfb->Close(main);
+  ASSERT_EQ(WaitHost(host, 120000), 0) << err();
+  plat::t_picture frame;
+  ASSERT_TRUE(plat::read_picture_file(game + "/out/missionseditor.bmp", frame)) << "the renderer wrote no last frame";
+  // The client area is the window less its menu bar (whose last row may match the map's colour
+  // on the screen, so its measured height may be one short).
+  EXPECT_EQ(frame.width, uint32_t(width));
+  EXPECT_NEAR(double(frame.height), double(height - bar), 1.0);
 }
 
 // How many pixels of each colour a rectangle of the screen holds, leaving out the square right
