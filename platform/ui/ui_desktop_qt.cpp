@@ -217,12 +217,18 @@ class t_frame final : public QWidget {
 
   // A person who resizes the frame resizes the window's client area with it (the frame less the
   // menu bar), so that a window the program paints is drawn at the size it is shown.
+  // The window system reports the sizes the presenter asked for one by one, some after the
+  // presenter has asked for the next: a size it asked for (that one, or a later one) is the
+  // presenter's, however late it comes, and only another size is the person's.
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
-    if (event->size() == m_sized) return;
-    m_sized = event->size();
+    const auto asked = std::find(m_asked.begin(), m_asked.end(), event->size());
+    if (asked != m_asked.end()) {
+      m_asked.erase(m_asked.begin(), asked + 1);
+      return;
+    }
     const t_window w = m_window;
-    const int width = m_sized.width(), height = std::max(0, m_sized.height() - m_bar);
+    const int width = event->size().width(), height = std::max(0, event->size().height() - m_bar);
     queue_action([w, width, height] {
       if (!is_window(w) || (w->rect.width() == width && w->rect.height() == height)) return;
       set_window_pos(w, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -232,10 +238,11 @@ class t_frame final : public QWidget {
  public:
   // The frame's place as the presenter put it: a move there is the presenter's, not the person's.
   void placed_at(const QPoint& at) { m_placed = at; }
-  // The frame's size as the presenter made it, with the height of its menu bar: a resize to it is
-  // the presenter's, not the person's.
+  // A size the presenter gives the frame, with the height of its menu bar: a resize to it is the
+  // presenter's, not the person's. The last few asked for are kept until they are reported.
   void sized_to(const QSize& size, int bar) {
-    m_sized = size;
+    if (m_asked.size() >= 8) m_asked.erase(m_asked.begin());
+    m_asked.push_back(size);
     m_bar = bar;
   }
   // Moves a window's record to a screen place, its size kept (nothing when it is there).
@@ -247,7 +254,7 @@ class t_frame final : public QWidget {
  private:
   t_window m_window;
   QPoint m_placed;
-  QSize m_sized;
+  std::vector<QSize> m_asked;  // sizes the presenter asked for, not yet reported
   int m_bar = 0;
 };
 

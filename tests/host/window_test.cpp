@@ -1124,7 +1124,8 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
     main = m_xvfb->WaitForShownWindow(host, editor_window, &editor, 120000);
     if (!main) return;
     pause(2000);
-    main = m_xvfb->ShownWindow(editor_window, &editor);
+    // The window system may have made the window anew while it set up.
+    main = m_xvfb->WaitForShownWindow(host, editor_window, &editor, 60000);
     if (!main) return;
     bar = MenuBarHeight(*m_xvfb, editor);
     // The editor has started once its map shows a frame (the grid and the texts).
@@ -1233,7 +1234,7 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   };
 
   start(false);
-  ASSERT_NE(main, 0u) << "no editor was shown: " << err();
+  ASSERT_NE(main, 0u) << "no editor was shown (the host " << (Running(host) ? "runs" : "ended") << "): " << err();
   ASSERT_GE(bar, 12) << "no menu bar over the map";
 
   // File, Load cache...: the demo level.
