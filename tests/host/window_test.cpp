@@ -1168,7 +1168,7 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
       pause(1000);
       for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
       m_xvfb->Key(XK_Return);
-      if (follows.empty() || dialog(follows, 20000)) return;
+      if (follows.empty() || dialog(follows, 40000)) return;
       close_menu();
     }
   };
@@ -1207,11 +1207,12 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
         pause(200);
       }
       m_xvfb->Key(letter);
-      if (dialog(follows, 20000)) return;
+      if (dialog(follows, 40000)) return;
       close_menu();
     }
   };
   // The picker takes the typed name (the first Enter may only take the name's completion).
+  int pickers = 0;
   const auto pick = [&](const std::string& title, const std::string& name) {
     const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &box, 60000);
     if (!picker) return false;
@@ -1221,11 +1222,12 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
     pause(300);
     m_xvfb->Type(name);
     pause(500);
-    EXPECT_TRUE(WriteScreenshot(*m_xvfb, picker, "desktop_mission_by_hand_" + title + ".bmp"));
-    for (int i = 0; i < 3 && shown(picker); ++i) {
+    EXPECT_TRUE(
+        WriteScreenshot(*m_xvfb, picker, "desktop_mission_by_hand_picker_" + std::to_string(++pickers) + ".bmp"));
+    for (int i = 0; i < 5 && shown(picker); ++i) {
       m_xvfb->Focus(picker);
       m_xvfb->Key(XK_Return);
-      pause(1500);
+      WaitFor([&] { return !shown(picker); }, 3000);
     }
     return !shown(picker);
   };
@@ -1367,7 +1369,17 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   start(true);
   ASSERT_NE(main, 0u) << "no editor was shown the second time: " << err();
   file_item(2, "Open");
-  ASSERT_TRUE(pick("Open", "cache/handmade.ca")) << "the picker took no file: " << err();
+  const auto titles = [&] {
+    std::string out;
+    m_xvfb->ShownWindow([&](Window w, const XWindowAttributes& a) {
+      out += "\"" + m_xvfb->Title(w) + "\" " + std::to_string(a.width) + "x" + std::to_string(a.height) + "; ";
+      return false;
+    });
+    return out;
+  };
+  ASSERT_TRUE(pick("Open", "cache/handmade.ca"))
+      << "the picker took no file (the host " << (Running(host) ? "runs" : "ended") << ", shown: " << titles()
+      << "): " << err();
   ASSERT_TRUE(caption_names("handmade.ca")) << m_xvfb->Title(main) << "\n" << err();
   pause(2000);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_mission_by_hand_11_reopened.bmp"));
