@@ -4,7 +4,9 @@
 // higher MSG_GET_PRIORITY first; among equals, the members of the world's own groups in the
 // groups' order, then by name. Each member of a group receives MSG_DEVICE_RESET before its first MSG_FRAME; a test can
 // lose and reset the device. The last frame is kept, and written as a bitmap to "Snapshot" when the renderer goes;
-// where the game window is on the desktop, each finished frame is presented there.
+// where the game window is on the desktop, each finished frame is presented there. An editor's
+// window on the desktop is drawn at the size of its client area, which follows the person's
+// resizing through a device loss and reset.
 //
 // The world's own render groups (terrain, models, effects) are drawn first and in that order
 // (among members of equal priority), then the others.
@@ -37,6 +39,7 @@
 #include "t_field_list.h"
 #include "ui_desktop.h"
 #include "ui_screen.h"
+#include "ui_window.h"
 #include "world/game_config.h"
 #include "world/world_groups.h"
 
@@ -240,6 +243,7 @@ class h_renderman final : public i_renderman {
   int32_t OnFrame(t_msg*) {
     plat::t_device* d = Device();
     if (!d || m_lost) return 0;
+    FollowWindow();
     d->clear(0, nullptr, plat::CLEAR_TARGET | plat::CLEAR_ZBUFFER | plat::CLEAR_STENCIL, m_color, 1.0f, 0);
     if (!m_owner) return 0;
     // The frame keeps its own reference: a member may draw a nested frame.
@@ -274,6 +278,23 @@ class h_renderman final : public i_renderman {
     // desktop presenter shows), the finished frame is shown there.
     if (m_window && (plat::screen_open() || plat::desktop_running())) d->present(m_window->add_group(nullptr, nullptr));
     return 0;
+  }
+
+  // An editor's window that the desktop presenter shows is drawn at the size of its client area:
+  // once the person has resized it, the device is lost and reset at the new size (the members
+  // learn it as a device loss and, on this frame, a device reset), so the frame fits the window
+  // pixel for pixel instead of being scaled. The game's own screen keeps the configured mode.
+  void FollowWindow() {
+    if (!m_window || m_lost || plat::screen_open() || !plat::desktop_running()) return;
+    plat::t_rect client;
+    if (!plat::get_client_rect(m_window->add_group(nullptr, nullptr), client)) return;
+    const int32_t width = client.width(), height = client.height();
+    if (width < 1 || height < 1 || width > int32_t(MAX_SIDE) || height > int32_t(MAX_SIDE)) return;
+    if (uint32_t(width) == Width() && uint32_t(height) == Height()) return;
+    lose_device();
+    m_shown_width = uint32_t(width);
+    m_shown_height = uint32_t(height);
+    reset_device();
   }
 
   // The frame as frame_NNNNN.bmp in the folder of the frame pictures; a picture that cannot be

@@ -28,8 +28,9 @@ control 1045 "BUTTON" 0x00010000 472 408 76 24 "Cancel"
 control 1046 "BUTTON" 0x00010000 556 408 76 24 "Autodetect"
 )";
 
-// The missions editor's menu: every command of the editor, by its name. The twelve view
-// switches are check items: the editor sets their marks from its settings.
+// The missions editor's menu: every command of the editor, by its name, with the key that runs it
+// too where there is one. The twelve view switches are check items: the editor sets their marks
+// from its settings.
 constexpr t_menu_row MISSIONS_EDITOR_MENU_ROWS[] = {
     {MENU_POPUP, 0, "&File"},
     {MENU_ITEM, CMD_NEW_MISSION, "&New mission"},
@@ -73,16 +74,16 @@ constexpr t_menu_row MISSIONS_EDITOR_MENU_ROWS[] = {
     {MENU_POPUP, 0, "&View"},
     {MENU_ITEM, CMD_SHOW_GRID, "Show &grid (G)"},
     {MENU_ITEM, CMD_SHOW_COORDS, "Show &coords"},
-    {MENU_ITEM, CMD_SHOW_POINTS, "Show &points"},
-    {MENU_ITEM, CMD_SHOW_ZONES, "Show &zones"},
-    {MENU_ITEM, CMD_SHOW_PLANT_ZONES, "Show p&lant zones"},
-    {MENU_ITEM, CMD_SHOW_ROADS, "Show &roads"},
-    {MENU_ITEM, CMD_SHOW_TRENCHES, "Show &trenches"},
-    {MENU_ITEM, CMD_SHOW_BUILDINGS, "Show &buildings"},
-    {MENU_ITEM, CMD_SHOW_OBJECTS, "Show &objects"},
-    {MENU_ITEM, CMD_SHOW_AI, "Show &AI"},
+    {MENU_ITEM, CMD_SHOW_POINTS, "Show &points (X)"},
+    {MENU_ITEM, CMD_SHOW_ZONES, "Show &zones (N)"},
+    {MENU_ITEM, CMD_SHOW_PLANT_ZONES, "Show p&lant zones (Z)"},
+    {MENU_ITEM, CMD_SHOW_ROADS, "Show &roads (R)"},
+    {MENU_ITEM, CMD_SHOW_TRENCHES, "Show &trenches (J)"},
+    {MENU_ITEM, CMD_SHOW_BUILDINGS, "Show &buildings (B)"},
+    {MENU_ITEM, CMD_SHOW_OBJECTS, "Show &objects (O)"},
+    {MENU_ITEM, CMD_SHOW_AI, "Show &AI (A)"},
     {MENU_SEPARATOR, 0, ""},
-    {MENU_ITEM, CMD_STEPPED_MOVE, "&Stepped move"},
+    {MENU_ITEM, CMD_STEPPED_MOVE, "&Stepped move (S)"},
     {MENU_ITEM, CMD_SHIFT_COORDS, "S&hift coordinates"},
     {MENU_END, 0, ""},
     {MENU_POPUP, 0, "&World"},

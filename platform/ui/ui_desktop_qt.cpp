@@ -32,6 +32,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -179,8 +180,8 @@ struct t_presenter;
 t_presenter* g_desktop = nullptr;
 void queue_action(std::function<void()> action);
 
-// A top-level window's frame: closing it asks the window to close (the records decide), and
-// resizing it resizes the window's client area.
+// A top-level window's frame: closing it asks the window to close (the records decide), moving
+// it moves the window's record, and resizing it resizes the window's client area.
 class t_frame final : public QWidget {
  public:
   explicit t_frame(t_window window) : m_window(window) {}
@@ -214,9 +215,36 @@ class t_frame final : public QWidget {
     queue_action([w, at] { move_record(w, at.x(), at.y()); });
   }
 
+  // A person who resizes the frame resizes the window's client area with it (the frame less the
+  // menu bar), so that a window the program paints is drawn at the size it is shown.
+  // The window system reports the sizes the presenter asked for one by one, some after the
+  // presenter has asked for the next: a size it asked for (that one, or a later one) is the
+  // presenter's, however late it comes, and only another size is the person's.
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const auto asked = std::find(m_asked.begin(), m_asked.end(), event->size());
+    if (asked != m_asked.end()) {
+      m_asked.erase(m_asked.begin(), asked + 1);
+      return;
+    }
+    const t_window w = m_window;
+    const int width = event->size().width(), height = std::max(0, event->size().height() - m_bar);
+    queue_action([w, width, height] {
+      if (!is_window(w) || (w->rect.width() == width && w->rect.height() == height)) return;
+      set_window_pos(w, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+  }
+
  public:
   // The frame's place as the presenter put it: a move there is the presenter's, not the person's.
   void placed_at(const QPoint& at) { m_placed = at; }
+  // A size the presenter gives the frame, with the height of its menu bar: a resize to it is the
+  // presenter's, not the person's. The last few asked for are kept until they are reported.
+  void sized_to(const QSize& size, int bar) {
+    if (m_asked.size() >= 8) m_asked.erase(m_asked.begin());
+    m_asked.push_back(size);
+    m_bar = bar;
+  }
   // Moves a window's record to a screen place, its size kept (nothing when it is there).
   static void move_record(t_window w, int x, int y) {
     if (!is_window(w) || (w->rect.left == x && w->rect.top == y)) return;
@@ -226,6 +254,8 @@ class t_frame final : public QWidget {
  private:
   t_window m_window;
   QPoint m_placed;
+  std::vector<QSize> m_asked;  // sizes the presenter asked for, not yet reported
+  int m_bar = 0;
 };
 
 // A window the program paints: shows the last frame presented to it, scaled to the area, and
@@ -956,6 +986,7 @@ void sync_top(t_window w) {
       top = std::max(area.top(), std::min(top, area.bottom() + 1 - (r.height() + bar)));
     }
     static_cast<t_frame*>(v.widget.data())->placed_at(QPoint(left, top));
+    static_cast<t_frame*>(v.widget.data())->sized_to(QSize(r.width(), r.height() + bar), bar);
     v.widget->setGeometry(left, top, r.width(), r.height() + bar);
     // A frame moved onto the desktop moves its record too: what the program places from the
     // record (popups, child dialogs) then comes where the person sees the window.
@@ -964,6 +995,7 @@ void sync_top(t_window w) {
       queue_action([w, left, top] { t_frame::move_record(w, left, top); });
     }
   } else if (v.widget->height() != r.height() + bar) {
+    static_cast<t_frame*>(v.widget.data())->sized_to(QSize(r.width(), r.height() + bar), bar);
     v.widget->resize(r.width(), r.height() + bar);
   }
   if (v.menu_bar) v.menu_bar->setGeometry(0, 0, v.widget->width(), bar);

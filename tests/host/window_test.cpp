@@ -32,6 +32,7 @@
 #include "host_fixture.h"
 #include "i_env.h"
 #include "settings.h"
+#include "t_map_records.h"
 #include "t_unit_records.h"
 #include "ui_screen.h"
 #include "world_objects.h"
@@ -248,9 +249,19 @@ class t_xvfb {
     XTestFakeMotionEvent(m_display, -1, x, y, 0);
     XFlush(m_display);
   }
-  // Types letters, digits and points, a key each.
+  // Types small letters, digits, points, slashes, colons and underscores (the last two with Shift
+  // held, as on a US keyboard), a key each.
   void Type(const std::string& text) {
-    for (char c : text) Key(c == '.' ? XK_period : static_cast<KeySym>(static_cast<unsigned char>(c)));
+    for (char c : text) {
+      const bool shifted = c == ':' || c == '_';
+      if (shifted) KeyState(XK_Shift_L, true);
+      Key(c == '.'   ? XK_period
+          : c == '/' ? XK_slash
+          : c == ':' ? XK_semicolon
+          : c == '_' ? XK_minus
+                     : static_cast<KeySym>(static_cast<unsigned char>(c)));
+      if (shifted) KeyState(XK_Shift_L, false);
+    }
   }
   // A button held down or let go alone.
   void ButtonState(unsigned button, bool down) {
@@ -260,6 +271,11 @@ class t_xvfb {
   // Gives the window the keyboard, as a window manager does with the window clicked.
   void Focus(Window w) {
     XSetInputFocus(m_display, w, RevertToParent, CurrentTime);
+    XFlush(m_display);
+  }
+  // Resizes a top-level window, as a person dragging its border through a window manager does.
+  void Resize(Window w, int width, int height) {
+    XResizeWindow(m_display, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(m_display);
   }
   // Asks the window to close, as a window manager's close button does.
@@ -961,6 +977,473 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   // The person closes the window: the run ends cleanly.
   m_xvfb->Close(main);
   EXPECT_EQ(WaitHost(host, 120000), 0) << err();
+}
+
+// The height of the menu bar along the top of an editor's window: where the window's right edge
+// first changes colour going down (the window may reach past the screen's bottom: the screen's
+// part is read).
+int MenuBarHeight(const t_xvfb& x, const XWindowAttributes& window) {
+  const int seen = std::min(window.height, DisplayHeight(x.display(), 0) - window.y);
+  const std::vector<uint32_t> edge = x.Screenshot(window.x + window.width - 10, window.y, 1, seen);
+  int bar = 1;
+  while (bar < seen / 4 && edge[bar] == edge[0]) ++bar;
+  return bar;
+}
+
+// The missions editor's map follows its window: after the person makes the window larger, the
+// renderer draws at the new client area's size (through the device loss and reset the editor
+// handles), so its last frame, which it writes when the run ends, has the window's new size less
+// the menu bar, and the map under the bar shows a frame rather than an empty area.
+TEST_F(WindowOnDesktop, TheMissionsEditorsMapIsDrawnAtTheSizeThePersonGivesItsWindow) {
+  const std::string game = MakeDemoGame();
+  pid_t host = -1;
+  {
+    t_display_env env(m_xvfb->name(), false);
+    host = StartHost({"i_startmode:startmode, bin,-p:cache/missionseditor.ca"}, game, game + "/err.txt");
+  }
+  const auto err = [&] { return test_support::read_file(game + "/err.txt"); };
+  const auto editor_window = [this](Window w, const XWindowAttributes&) {
+    return m_xvfb->Title(w).starts_with("Missions Editor");
+  };
+  XWindowAttributes before{};
+  Window main = m_xvfb->WaitForShownWindow(host, editor_window, &before, 120000);
+  ASSERT_NE(main, 0u) << "no editor was shown: " << err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  main = m_xvfb->ShownWindow(editor_window, &before);
+  ASSERT_NE(main, 0u) << err();
+  const int bar = MenuBarHeight(*m_xvfb, before);
+  ASSERT_GE(bar, 12) << "no menu bar over the map";
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_size_1_before.bmp"));
+
+  // Made 800 pixels wide and 560 high (its top left kept on the screen's 1024 x 768).
+  const int width = 800, height = 560;
+  ASSERT_NE(before.width, width);
+  m_xvfb->Resize(main, width, height);
+  XWindowAttributes after{};
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return XGetWindowAttributes(m_xvfb->display(), main, &after) && after.width == width && after.height == height;
+      },
+      20000))
+      << "the window is " << after.width << " x " << after.height;
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_size_2_after.bmp"));
+  const int seen = std::min(height - bar, DisplayHeight(m_xvfb->display(), 0) - after.y - bar);
+  const std::vector<uint32_t> map = m_xvfb->Screenshot(after.x, after.y + bar, width, seen);
+  EXPECT_GE(std::set<uint32_t>(map.begin(), map.end()).size(), 3u) << "the resized map shows no frame";
+
+  m_xvfb->Close(main);
+  ASSERT_EQ(WaitHost(host, 120000), 0) << err();
+  plat::t_picture frame;
+  ASSERT_TRUE(plat::read_picture_file(game + "/out/missionseditor.bmp", frame)) << "the renderer wrote no last frame";
+  // The client area is the window less its menu bar (whose last row may match the map's colour
+  // on the screen, so its measured height may be one short).
+  EXPECT_EQ(frame.width, uint32_t(width));
+  EXPECT_NEAR(double(frame.height), double(height - bar), 1.0);
+}
+
+// What a mission cache holds as the missions editor saved it: its labels, and the named unit's
+// and executor's records; false when the cache does not load.
+struct t_saved_mission {
+  std::vector<t_map_label> labels;
+  bool unit = false, executor = false;
+  t_unit_placement placement;
+  t_ai_object ai{};
+};
+bool ReadMission(const std::string& game, const std::string& cache, const std::string& unit,
+                 const std::string& executor, t_saved_mission& out) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(game);
+  bool loaded = false;
+  {
+    h_objman man("", "bin");
+    loaded = man.LoadCache(cache, nullptr, false, nullptr) == 0;
+    h_object* object = nullptr;
+    t_msg_mapeff labels;
+    if (loaded && man.FindObject("i_mapeff:mapeff", &object) == 0 && object &&
+        object->Message(MSG_GET_EDIT, &labels) == 0 && labels.first)
+      out.labels.assign(labels.first, labels.first + labels.count);
+    object = nullptr;
+    out.unit =
+        loaded && man.FindObject(unit, &object) == 0 && object && object->Message(MSG_GET_EDIT, &out.placement) == 0;
+    object = nullptr;
+    t_msg_ai_object ai;
+    out.executor =
+        loaded && man.FindObject(executor, &object) == 0 && object && object->Message(MSG_GET_EDIT, &ai) == 0;
+    out.ai = ai.object;
+  }
+  std::filesystem::current_path(before);
+  return loaded;
+}
+
+// A mission made by hand in the missions editor, all through the X server's keys and pointer: the
+// person opens the demo level through File, Load cache..., places a label with F5 and a click,
+// typing its text into the label dialog, and a ze9 with F4 and a click, giving it an AI executor
+// whose name they type into the vehicle dialog; adds a commander and an observer with F7, makes
+// the commander the executor's superior through AI, Find AI object..., places a move order with
+// F11 and a click and puts it into the commander's list through AI, Commanders' order lists...;
+// saves the script and the mission under names typed into the pickers, closes the editor, starts
+// it again and opens the mission through File, Load cache...: the saved cache holds the label and
+// the tank where they were placed with the executor under the commander, the script the order.
+// Then File, Run level and Yes start the mission in a new host, whose game window comes on the
+// screen once the editor is closed. Screenshots of each step go to the build's pictures folder.
+TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
+  const std::string game = MakeDemoGame();
+  // Run level starts the host the game folder holds.
+  std::filesystem::copy_file(CORE_BIN_DIR "/core", game + "/bin/core");
+  std::string unit;
+  float unit_x = 0, unit_z = 0;
+  ASSERT_TRUE(FirstUnit(game, unit, unit_x, unit_z)) << "the demo level holds no unit";
+  // The view centred on the level's first unit, where the ground is.
+  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/ferrum";
+  std::filesystem::create_directories(settings);
+  test_support::write_file(settings + "/settings.reg", "[SOFTWARE\\Ferrum\\MissionsEditor]\n\"Pos X\"=\"" +
+                                                           std::to_string(-unit_x) + "\"\n\"Pos Y\"=\"" +
+                                                           std::to_string(-unit_z) + "\"\n");
+  const auto err = [&] { return test_support::read_file(game + "/err.txt"); };
+  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  const auto editor_window = [this](Window w, const XWindowAttributes&) {
+    return m_xvfb->Title(w).starts_with("Missions Editor");
+  };
+  const auto shown = [&](Window w) {
+    return m_xvfb->ShownWindow([&](Window s, const XWindowAttributes&) { return s == w; }) != 0;
+  };
+  pid_t host = -1;
+  XWindowAttributes editor{};
+  Window main = 0;
+  int bar = 0;
+  // The second run's diagnostics (and those of the host that Run level starts, which inherits
+  // them) go to run.log.
+  const std::string log = game + "/run.log";
+  const auto start = [&](bool logged) {
+    {
+      t_display_env env(m_xvfb->name(), false);
+      if (logged) env.Set("CORE_LOG", log);
+      host = StartHost({"i_startmode:startmode, bin,-p:cache/missionseditor.ca"}, game, game + "/err.txt");
+    }
+    main = m_xvfb->WaitForShownWindow(host, editor_window, &editor, 120000);
+    if (!main) return;
+    pause(2000);
+    // The window system may have made the window anew while it set up.
+    main = m_xvfb->WaitForShownWindow(host, editor_window, &editor, 60000);
+    if (!main) return;
+    bar = MenuBarHeight(*m_xvfb, editor);
+    // The editor has started once its map shows a frame (the grid and the texts).
+    WaitFor(
+        [&] {
+          const std::vector<uint32_t> map = m_xvfb->Screenshot(editor.x, editor.y + bar, editor.width, 200);
+          return std::set<uint32_t>(map.begin(), map.end()).size() >= 3 || !Running(host);
+        },
+        60000);
+    pause(1000);
+  };
+  // A point of the map by its offset from the map's centre, in pixels.
+  const auto map_x = [&](int dx) { return editor.x + editor.width / 2 + dx; };
+  const auto map_y = [&](int dy) { return editor.y + bar + (editor.height - bar) / 2 + dy; };
+  const auto on_map = [&](int dx, int dy) {
+    m_xvfb->MoveTo(map_x(dx) - 2, map_y(dy) - 2);
+    pause(200);
+    m_xvfb->MoveTo(map_x(dx), map_y(dy));
+    m_xvfb->Focus(main);
+    pause(400);
+  };
+  // A dialog of the title, with its place; a control is clicked at its template rectangle's middle.
+  XWindowAttributes box{};
+  const auto dialog = [&](const std::string& title, int timeout_ms = 30000) {
+    return m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &box, timeout_ms);
+  };
+  // A menu left open (a window over the editor's) is closed with Esc; on the map Esc would ask to
+  // leave, so it goes only to an open menu.
+  const auto close_menu = [&] {
+    if (m_xvfb->ShownWindow([&](Window w, const XWindowAttributes&) { return w != main; })) m_xvfb->Key(XK_Escape);
+    pause(500);
+  };
+  // The item of the File menu that many rows down (separators are passed over). A busy machine
+  // may drop the keys of a menu still opening: where a window of the title should follow and does
+  // not, the menu is closed and opened again.
+  const auto file_item = [&](int row, const std::string& follows = "") {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      m_xvfb->MoveTo(editor.x + 15, editor.y + bar / 2);
+      m_xvfb->Click(1);
+      pause(1000);
+      for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
+      m_xvfb->Key(XK_Return);
+      if (follows.empty() || dialog(follows, 40000)) return;
+      close_menu();
+    }
+  };
+  const auto click_control = [&](int x, int y, int w, int h) {
+    m_xvfb->MoveTo(box.x + x + w / 2, box.y + y + h / 2);
+    pause(200);
+    m_xvfb->Click(1);
+    pause(300);
+  };
+  // A list of one choice: opened by a click, the row above or below the chosen one, Enter.
+  const auto choose = [&](int x, int y, int w, int h, KeySym step) {
+    click_control(x, y, w, h);
+    pause(500);
+    m_xvfb->Key(step);
+    pause(200);
+    m_xvfb->Key(XK_Return);
+    pause(500);
+  };
+  // An edit field (or an editable list's field) emptied and typed into.
+  const auto type_into = [&](int x, int y, int w, int h, const std::string& text) {
+    click_control(x, y, w, h);
+    m_xvfb->Key(XK_End);
+    for (int i = 0; i < 40; ++i) m_xvfb->Key(XK_BackSpace);
+    m_xvfb->Type(text);
+    pause(300);
+  };
+  // An item of a menu further right of File, by its underlined letter, and the dialog it opens
+  // (tried again as the File menu's items are).
+  const auto menu_item = [&](int menu, KeySym letter, const std::string& follows) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      m_xvfb->MoveTo(editor.x + 15, editor.y + bar / 2);
+      m_xvfb->Click(1);
+      pause(1000);
+      for (int i = 0; i < menu; ++i) {
+        m_xvfb->Key(XK_Right);
+        pause(200);
+      }
+      m_xvfb->Key(letter);
+      if (dialog(follows, 40000)) return;
+      close_menu();
+    }
+  };
+  // The picker takes the typed name (the first Enter may only take the name's completion).
+  int pickers = 0;
+  const auto pick = [&](const std::string& title, const std::string& name) {
+    const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &box, 60000);
+    if (!picker) return false;
+    pause(1000);
+    m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
+    m_xvfb->Focus(picker);
+    pause(300);
+    m_xvfb->Type(name);
+    pause(500);
+    EXPECT_TRUE(
+        WriteScreenshot(*m_xvfb, picker, "desktop_mission_by_hand_picker_" + std::to_string(++pickers) + ".bmp"));
+    for (int i = 0; i < 5 && shown(picker); ++i) {
+      m_xvfb->Focus(picker);
+      m_xvfb->Key(XK_Return);
+      WaitFor([&] { return !shown(picker); }, 3000);
+    }
+    return !shown(picker);
+  };
+  const auto caption_names = [&](const std::string& name) {
+    return WaitFor([&] { return m_xvfb->Title(main).find(name) != std::string::npos || !Running(host); }, 60000);
+  };
+
+  start(false);
+  ASSERT_NE(main, 0u) << "no editor was shown (the host " << (Running(host) ? "runs" : "ended") << "): " << err();
+  ASSERT_GE(bar, 12) << "no menu bar over the map";
+
+  // File, Load cache...: the demo level.
+  file_item(2, "Open");
+  ASSERT_TRUE(pick("Open", "world.ca")) << "the picker took no file: " << err();
+  ASSERT_TRUE(caption_names("world.ca")) << m_xvfb->Title(main) << "\n" << err();
+  pause(1500);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_mission_by_hand_1_level.bmp"));
+
+  // F5 and a click left of the centre: the label dialog, the text typed, OK.
+  on_map(-80, -40);
+  m_xvfb->Key(XK_F5);
+  pause(300);
+  m_xvfb->Click(1);
+  Window d = dialog("Label");
+  ASSERT_NE(d, 0u) << "F5 and a click opened no label dialog: " << err();
+  pause(800);
+  type_into(72, 8, 240, 24, "ford");
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_2_label.bmp"));
+  click_control(236, 104, 76, 24);
+  ASSERT_TRUE(WaitFor([&] { return !shown(d); }, 20000)) << "OK did not close the label dialog";
+
+  // F4 and a click right of the centre: the vehicle dialog; "AI executor" checked and its name
+  // typed, OK.
+  on_map(80, 0);
+  m_xvfb->Key(XK_F4);
+  pause(300);
+  m_xvfb->Click(1);
+  d = dialog("Vehicle and crew");
+  ASSERT_NE(d, 0u) << "F4 and a click opened no vehicle dialog: " << err();
+  pause(800);
+  // A check box takes a click on its box or its text.
+  click_control(8, 172, 20, 20);
+  type_into(112, 196, 160, 24, "ze9");
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_3_tank.bmp"));
+  click_control(316, 284, 76, 24);
+  ASSERT_TRUE(WaitFor([&] { return !shown(d); }, 20000)) << "OK did not close the vehicle dialog";
+  pause(1500);
+  on_map(0, 60);
+  pause(1000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_mission_by_hand_4_placed.bmp"));
+
+  // The ze9's executor takes its orders from a commander, which runs the orders an observer's
+  // script gives it. F7: a new commander, its side "allied" (one row down), OK.
+  const auto dialog_closed = [&](Window w) { return WaitFor([&] { return !shown(w); }, 20000); };
+  on_map(0, 60);
+  m_xvfb->Key(XK_F7);
+  d = dialog("AI object");
+  ASSERT_NE(d, 0u) << "F7 opened no AI object dialog: " << err();
+  pause(800);
+  choose(112, 64, 140, 24, XK_Down);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_5_commander.bmp"));
+  click_control(332, 298, 76, 24);
+  ASSERT_TRUE(dialog_closed(d)) << "OK did not close the commander's dialog";
+  // F7: a new observer (the type one row up from the commander), its script file typed, OK.
+  on_map(0, 60);
+  m_xvfb->Key(XK_F7);
+  d = dialog("AI object");
+  ASSERT_NE(d, 0u) << "F7 opened no AI object dialog: " << err();
+  pause(800);
+  choose(112, 36, 140, 24, XK_Up);
+  click_control(112, 232, 296, 24);
+  m_xvfb->Type("data/scripts/handmade.pd");
+  pause(300);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_6_observer.bmp"));
+  click_control(332, 298, 76, 24);
+  ASSERT_TRUE(dialog_closed(d)) << "OK did not close the observer's dialog";
+  // AI, Find AI object...: the executor's name typed, OK; its dialog opens, the commander typed
+  // as its superior, OK.
+  menu_item(5, XK_f, "Find AI object");
+  d = dialog("Find AI object");
+  ASSERT_NE(d, 0u) << "AI, Find AI object... opened nothing: " << err();
+  pause(800);
+  type_into(72, 8, 200, 24, "i_aiexecutor:ze9");
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_7_find.bmp"));
+  click_control(236, 56, 76, 24);
+  d = dialog("AI object");
+  ASSERT_NE(d, 0u) << "the executor's dialog did not open: " << err();
+  pause(800);
+  type_into(112, 204, 250, 24, "i_aicommander:aicommander");
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_7_executor.bmp"));
+  click_control(332, 298, 76, 24);
+  ASSERT_TRUE(dialog_closed(d)) << "OK did not close the executor's dialog";
+  // F11 and a click ahead of the tank: the order dialog, a move order labelled "advance", OK.
+  on_map(160, -80);
+  m_xvfb->Key(XK_F11);
+  pause(300);
+  m_xvfb->Click(1);
+  d = dialog("AI order");
+  ASSERT_NE(d, 0u) << "F11 and a click opened no order dialog: " << err();
+  pause(800);
+  type_into(100, 8, 160, 24, "advance");
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_8_order.bmp"));
+  click_control(724, 436, 68, 24);
+  ASSERT_TRUE(dialog_closed(d)) << "OK did not close the order dialog";
+  // AI, Commanders' order lists...: the commander's script, the order, "<< Add", OK.
+  menu_item(5, XK_c, "Order lists");
+  d = dialog("Order lists");
+  ASSERT_NE(d, 0u) << "AI, Commanders' order lists... opened nothing: " << err();
+  pause(800);
+  choose(92, 8, 240, 24, XK_Down);
+  click_control(364, 40, 268, 16);
+  click_control(256, 40, 100, 24);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_9_order_list.bmp"));
+  click_control(556, 388, 76, 24);
+  ASSERT_TRUE(dialog_closed(d)) << "OK did not close the order lists";
+  on_map(0, 60);
+  pause(1000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_mission_by_hand_10_placed.bmp"));
+
+  // File, Save cache...: yes to saving the changed script (the picker proposes the observer's
+  // file), then the mission under a name of its own in the level's cache folder.
+  file_item(4, "AI Script");
+  const Window question = dialog("AI Script");
+  ASSERT_NE(question, 0u) << "no question about the changed script: " << err();
+  pause(800);
+  m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
+  m_xvfb->Focus(question);
+  pause(300);
+  m_xvfb->Key(XK_y);
+  ASSERT_TRUE(pick("Save", "handmade.pd")) << "the script's picker took no name: " << err();
+  ASSERT_TRUE(pick("Save", "cache/handmade.ca")) << "the picker took no name: " << err();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(game + "/cache/handmade.ca"); }, 30000))
+      << "no mission was saved: " << err();
+  EXPECT_TRUE(caption_names("handmade.ca")) << m_xvfb->Title(main);
+
+  // Closed, started again, and the mission opened through File, Load cache....
+  m_xvfb->Close(main);
+  ASSERT_EQ(WaitHost(host, 120000), 0) << err();
+  start(true);
+  ASSERT_NE(main, 0u) << "no editor was shown the second time: " << err();
+  file_item(2, "Open");
+  const auto titles = [&] {
+    std::string out;
+    m_xvfb->ShownWindow([&](Window w, const XWindowAttributes& a) {
+      out += "\"" + m_xvfb->Title(w) + "\" " + std::to_string(a.width) + "x" + std::to_string(a.height) + "; ";
+      return false;
+    });
+    return out;
+  };
+  ASSERT_TRUE(pick("Open", "cache/handmade.ca"))
+      << "the picker took no file (the host " << (Running(host) ? "runs" : "ended") << ", shown: " << titles()
+      << "): " << err();
+  ASSERT_TRUE(caption_names("handmade.ca")) << m_xvfb->Title(main) << "\n" << err();
+  pause(2000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_mission_by_hand_11_reopened.bmp"));
+
+  // What the saved mission holds: the label "ford" left of the tank, the ze9 driven by its
+  // executor "ze9".
+  t_saved_mission saved;
+  ASSERT_TRUE(ReadMission(game, "cache/handmade.ca", "i_ze9:ze9", "i_aiexecutor:ze9", saved));
+  const t_map_label* ford = nullptr;
+  for (const t_map_label& l : saved.labels)
+    if (std::string(l.Text) == "ford") ford = &l;
+  ASSERT_NE(ford, nullptr) << "the saved mission has no label \"ford\" among its " << saved.labels.size();
+  ASSERT_TRUE(saved.unit) << "the saved mission has no ze9";
+  ASSERT_TRUE(saved.executor) << "the saved mission has no executor \"ze9\"";
+  EXPECT_STREQ(saved.ai.LinkName, "i_ze9:ze9");
+  EXPECT_STREQ(saved.ai.Boss, "i_aicommander:aicommander");
+  // The observer's script holds the move order "advance" in the commander's list.
+  const std::string script = test_support::read_file(game + "/data/scripts/handmade.pd");
+  EXPECT_NE(script.find("advance"), std::string::npos) << script;
+  EXPECT_NE(script.find("i_aicommander:aicommander"), std::string::npos) << script;
+  // Placed left of and above the centre, and right of it: the label west and north of the tank.
+  EXPECT_LT(ford->PosX, saved.placement.x);
+  EXPECT_NEAR(saved.placement.x, unit_x, 200.0f);
+  EXPECT_NEAR(saved.placement.z, unit_z, 200.0f);
+
+  // File, Run level and Yes: a new host is started on the mission; it waits for the editor's run
+  // to end (one host at a time), so the person closes the editor and the game window comes.
+  file_item(5, "Run level");
+  const Window sure = dialog("Run level");
+  ASSERT_NE(sure, 0u) << "Run level asked nothing: " << err();
+  pause(800);
+  m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
+  m_xvfb->Focus(sure);
+  pause(300);
+  m_xvfb->Key(XK_y);
+  EXPECT_TRUE(WaitFor([&] { return !shown(sure); }, 30000)) << "Yes did not close the question";
+  pause(2000);
+  EXPECT_TRUE(Running(host)) << "the editor ended with the run: " << err();
+  m_xvfb->Close(main);
+  EXPECT_EQ(WaitHost(host, 120000), 0) << err();
+  Window game_window = 0;
+  XWindowAttributes at{};
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        game_window = m_xvfb->ShownWindow({}, &at);
+        return game_window != 0;
+      },
+      240000))
+      << "no mission was run";
+  if (!game_window) return;
+  // The executor hands the commander's move order to its tank.
+  const auto ordered = [&] {
+    std::istringstream lines(test_support::read_file(log));
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.find("ze9") != std::string::npos && line.find("set_move_to") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(ordered, 180000)) << "the ze9 was given no move: " << test_support::read_file(log);
+  pause(3000);
+  game_window = m_xvfb->ShownWindow({}, &at);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, game_window, "desktop_mission_by_hand_12_running.bmp"));
+  m_xvfb->Close(game_window);
+  EXPECT_TRUE(WaitFor([&] { return m_xvfb->ShownWindow() == 0; }, 120000)) << "the mission's window stayed";
 }
 
 // How many pixels of each colour a rectangle of the screen holds, leaving out the square right

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -513,6 +514,125 @@ TEST_F(EditorInputTest, ViewSwitchesFlipWithTheirCheckMarksAndWholeIdsOnly) {
                        uintptr_t{CMD_ORDER_LISTS}, uintptr_t{LAST_MISSIONS_EDITOR_COMMAND + 1}, uintptr_t{0}})
     Command(id);
   EXPECT_TRUE(plat::ui_shown_log().empty());
+}
+
+// Every command of the editor is on the menu the window shows a person (the shipped menu of the
+// resource object, as the window set-up attached it), enabled, exactly once, and no item runs
+// anything else; where a key runs the command too, the item names that key, and the key does
+// what the item does.
+TEST_F(EditorInputTest, EveryCommandIsOnTheShippedMenuAndItsKeyDoesTheSame) {
+  using t_switch = int32_t t_view_settings::*;
+  struct t_row {
+    uint32_t id;
+    uint32_t vkey;    // 0: no key
+    const char* key;  // the key as the item names it
+    t_add_mode mode;  // the add mode the command sets, or ADD_NONE
+    t_switch view;    // the view switch the command flips, or null
+  };
+  const t_row rows[] = {
+      {CMD_ADD_LABEL, plat::VK_F5, "F5", ADD_LABEL, nullptr},
+      {CMD_DELETE_LABELS, 0, "", ADD_NONE, nullptr},
+      {CMD_ADD_BUILDING, plat::VK_F3, "F3", ADD_BUILDING, nullptr},
+      {CMD_DELETE_BUILDINGS, 0, "", ADD_NONE, nullptr},
+      {CMD_ADD_TECHNIC, plat::VK_F4, "F4", ADD_TECHNIC, nullptr},
+      {CMD_DELETE_TECHNICS, 0, "", ADD_NONE, nullptr},
+      {CMD_ADD_MAP_OBJECT, plat::VK_F6, "F6", ADD_MAP_OBJECT, nullptr},
+      {CMD_DELETE_MAP_OBJECTS, 0, "", ADD_NONE, nullptr},
+      {CMD_LOAD_MAP_IMAGE, 0, "", ADD_NONE, nullptr},
+      {CMD_LOAD_CACHE, 0, "", ADD_NONE, nullptr},
+      {CMD_SAVE_CACHE, 0, "", ADD_NONE, nullptr},
+      {CMD_SHOW_ZONES, 'N', "N", ADD_NONE, &t_view_settings::show_zones},
+      {CMD_ADD_ROAD_POINT, plat::VK_F1, "F1", ADD_ROAD_POINT, nullptr},
+      {CMD_STEPPED_MOVE, 'S', "S", ADD_NONE, &t_view_settings::stepped_move},
+      {CMD_DELETE_ROADS, 0, "", ADD_NONE, nullptr},
+      {CMD_SHOW_POINTS, 'X', "X", ADD_NONE, &t_view_settings::show_points},
+      {CMD_MERGE_CACHE, 0, "", ADD_NONE, nullptr},
+      {CMD_NEW_MISSION, 0, "", ADD_NONE, nullptr},
+      {CMD_SHOW_COORDS, 0, "", ADD_NONE, &t_view_settings::show_coords},
+      {CMD_SHOW_GRID, 'G', "G", ADD_NONE, &t_view_settings::show_grid},
+      {CMD_ADD_TRENCH_POINT, plat::VK_F2, "F2", ADD_TRENCH_POINT, nullptr},
+      {CMD_DELETE_TRENCHES, 0, "", ADD_NONE, nullptr},
+      {CMD_NEW_AI_OBJECT, plat::VK_F7, "F7", ADD_NONE, nullptr},
+      {CMD_DELETE_AI_OBJECTS, 0, "", ADD_NONE, nullptr},
+      {CMD_SHOW_AI, 'A', "A", ADD_NONE, &t_view_settings::show_ai},
+      {CMD_IMPORT_REPLACING, 0, "", ADD_NONE, nullptr},
+      {CMD_EXPORT_MAP, 0, "", ADD_NONE, nullptr},
+      {CMD_SHOW_ROADS, 'R', "R", ADD_NONE, &t_view_settings::show_roads},
+      {CMD_RUN_LEVEL, 0, "", ADD_NONE, nullptr},
+      {CMD_SHOW_OBJECTS, 'O', "O", ADD_NONE, &t_view_settings::show_objects},
+      {CMD_EXPORT_SELECTION, 0, "", ADD_NONE, nullptr},
+      {CMD_IMPORT_ADDING, 0, "", ADD_NONE, nullptr},
+      {CMD_SHIFT_COORDS, 0, "", ADD_NONE, &t_view_settings::shift_coords},
+      {CMD_DELETE_ZONES, 0, "", ADD_NONE, nullptr},
+      {CMD_ADD_ZONE_POINT, plat::VK_F8, "F8", ADD_ZONE_POINT, nullptr},
+      {CMD_SHOW_PLANT_ZONES, 'Z', "Z", ADD_NONE, &t_view_settings::show_plant_zones},
+      {CMD_SHOW_BUILDINGS, 'B', "B", ADD_NONE, &t_view_settings::show_buildings},
+      {CMD_FIND_AI_OBJECT, 0, "", ADD_NONE, nullptr},
+      {CMD_SHOW_TRENCHES, 'J', "J", ADD_NONE, &t_view_settings::show_trenches},
+      {CMD_EDIT_ENVIRONMENT, 0, "", ADD_NONE, nullptr},
+      {CMD_EDIT_LANDGEN, 0, "", ADD_NONE, nullptr},
+      {CMD_EDIT_ERROSGEN, 0, "", ADD_NONE, nullptr},
+      {CMD_ADD_SOUND, plat::VK_F9, "F9", ADD_SOUND, nullptr},
+      {CMD_DELETE_SOUNDS, 0, "", ADD_NONE, nullptr},
+      {CMD_SAVE_AI_SCRIPTS, 0, "", ADD_NONE, nullptr},
+      {CMD_ADD_ORDER, plat::VK_F11, "F11", ADD_ORDER, nullptr},
+      {CMD_DELETE_ORDERS, 0, "", ADD_NONE, nullptr},
+      {CMD_FIND_ORDER, 0, "", ADD_NONE, nullptr},
+      {CMD_ORDER_LISTS, 0, "", ADD_NONE, nullptr},
+  };
+  ASSERT_EQ(std::size(rows), 49u);
+
+  // The items of the shipped menu, by id, with how often each comes: the linked editor's window
+  // set-up attaches the resource object's menu.
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  Window(editor, WINDOW_MSG_READY);
+  const plat::t_menu shipped = plat::get_menu(window->Handle());
+  ASSERT_NE(shipped, nullptr) << "the window set-up attached no menu";
+  std::map<uint32_t, int> items;
+  for (int32_t p = 0; p < plat::get_menu_item_count(shipped); ++p) {
+    const plat::t_menu popup = plat::get_sub_menu(shipped, p);
+    for (int32_t i = 0; popup && i < plat::get_menu_item_count(popup); ++i) {
+      const uint32_t id = plat::get_menu_item_id(popup, i);
+      if (id != 0 && id != plat::MENU_NOT_FOUND) ++items[id];
+    }
+  }
+  std::map<uint32_t, int> wanted;
+  for (const t_row& r : rows) wanted[r.id] = 1;
+  EXPECT_EQ(items, wanted) << "the menu's items are not the editor's commands, each once";
+
+  for (const t_row& r : rows) {
+    SCOPED_TRACE(r.id);
+    const std::string text = plat::get_menu_string(shipped, r.id, plat::MF_BYCOMMAND);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(plat::get_menu_state(shipped, r.id, plat::MF_BYCOMMAND) & (plat::MF_GRAYED | plat::MF_DISABLED), 0u);
+    if (!r.vkey) continue;
+    EXPECT_NE(text.find(std::string("(") + r.key + ")"), std::string::npos) << text;
+    // The item and its key, each from the same start: the same add mode or the same switch flipped.
+    if (r.mode != ADD_NONE) {
+      editor->SetAddMode(ADD_NONE);
+      Command(r.id);
+      EXPECT_EQ(editor->AddMode(), r.mode);
+      editor->SetAddMode(ADD_NONE);
+      Key(r.vkey);
+      EXPECT_EQ(editor->AddMode(), r.mode);
+    } else if (r.view) {
+      const int32_t old = State().view_settings.*r.view;
+      Command(r.id);
+      EXPECT_EQ(State().view_settings.*r.view, old ^ 1);
+      Key(r.vkey);
+      EXPECT_EQ(State().view_settings.*r.view, old);
+    } else {
+      // F7: the new AI object's dialog, as the item opens it.
+      ASSERT_EQ(r.id, uint32_t{CMD_NEW_AI_OBJECT});
+      int opened = 0;
+      plat::set_user_steps({[&] { ++opened; }});
+      Command(r.id);
+      EXPECT_EQ(opened, 1);
+      plat::set_user_steps({[&] { ++opened; }});
+      Key(r.vkey);
+      EXPECT_EQ(opened, 2);
+    }
+  }
 }
 
 TEST_F(EditorInputTest, DeleteAllAsksAndStopsAtAMissingTechnic) {
