@@ -1,6 +1,6 @@
 // One frame of a battle on the demo level as the player sees it, with every effect on: the demo's
 // terrain (data/demo/env.pd, 1024 x 1024 one-metre cells, generated as battle_world.h does) with
-// its three flora kinds, three buildings, a few tanks under way (their dust trails and track marks
+// its three flora kinds, three buildings, a few tanks under way (their belts, dust and track marks
 // behind them), two tracers of a 100 mm gun with their glow, a burst a second old (its smoke
 // column rising) and one just now (its flash and fireball), a muzzle flash with its smoke and a
 // fire burning on the ground, seen from the player's tank through the chase camera the demo's AI

@@ -426,7 +426,7 @@ cat > stat.script <<'SCRIPT'
 wait 80
 key 27
 wait 25
-move 160 168
+move 512 538
 wait 2
 down left
 wait 2

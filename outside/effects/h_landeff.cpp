@@ -1,11 +1,14 @@
 // The terrain effect stand-in "i_landeff:landeff": every frame it clears the target to the sky's
 // colour, sends the terrain around the camera (t_land_mesh: rings of cells doubling outwards,
-// only those in view) with each vertex in the colour of its cell in the material object's
-// colour map (shaded by the sun where there is none), and lays the water over whatever lies
-// below the environment's water level as a translucent sheet.
+// only those in view) in the colours of the material object: its colour texture laid over the
+// whole map, one texel to its share of a cell, so that the craters, burns and tracks painted
+// into it show at the texture's resolution; without the texture each vertex takes the colour of
+// its cell in the colour map (shaded by the sun where there is none). It lays the water over
+// whatever lies below the environment's water level as a translucent sheet.
 //
 // Links (none is critical): the terrain, the material object, the environment, the
-// renderer and the camera. Fields: "Sky colour" (0xAARRGGBB).
+// renderer and the camera; the texture manager is found by its name ("i_texman:texman"), so the
+// saved record stays as it is. Fields: "Sky colour" (0xAARRGGBB).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "i_landeff.h"
 #include "i_landman.h"
 #include "i_matman.h"
+#include "i_texman.h"
 #include "render/t_scene_member.h"
 #include "t_field_list.h"
 
@@ -28,6 +32,13 @@ constexpr uint32_t WATER_COLOUR = 0x9030588Cu;
 // and the margin covers that in between.
 constexpr uint64_t BOUNDS_PERIOD = 64;
 constexpr float BOUNDS_MARGIN = 4.0f;
+
+// A vertex of the textured ground: a world position, a colour and the texture's coordinates.
+struct t_textured_vertex {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
 
 class h_landeff final : public i_landeff {
  public:
@@ -50,6 +61,9 @@ class h_landeff final : public i_landeff {
  private:
   int32_t OnLink(t_msg*) {
     m_scene.join(this, m_owner, RENDER_GROUP_LAND);
+    h_object* found = nullptr;
+    m_texman =
+        m_owner && m_owner->FindObject("i_texman:texman", &found) == 0 ? dynamic_cast<i_texman*>(found) : nullptr;
     return 0;
   }
 
@@ -71,7 +85,11 @@ class h_landeff final : public i_landeff {
     m_last.cells = stats.cells;
     m_last.levels = stats.levels;
     outside::ApplySceneStates(device, view, false);
-    outside::DrawScene(device, plat::PT_TRIANGLE_LIST, m_vertices);
+    if (grid.textured) {
+      DrawTextured(device, grid);
+    } else {
+      outside::DrawScene(device, plat::PT_TRIANGLE_LIST, m_vertices);
+    }
     DrawWater(device, view, grid);
     return 0;
   }
@@ -94,7 +112,8 @@ class h_landeff final : public i_landeff {
     }
     grid->min_height = m_low;
     grid->max_height = m_high;
-    if (m_matman) {
+    grid->textured = m_matman && m_texman && m_matman->get_color_texture() != 0;
+    if (m_matman && !grid->textured) {
       int32_t colour_size = 0;
       m_matman->get_material_map(&colour_size);
       const uint32_t* colours = m_matman->get_color_map();
@@ -106,7 +125,31 @@ class h_landeff final : public i_landeff {
     return true;
   }
 
-  // Toward the sun, from the environment's sun angles (a fixed sun without it).
+  // The mesh under the material object's colour texture: the map's whole side (the terrain's
+  // cells) spans the texture once, and the sampler repeats it as the ground repeats. Each texel
+  // is taken whole (no filtering), and the texture's colours stand as they are: they are lit.
+  void DrawTextured(plat::t_device* device, const outside::t_land_grid& grid) {
+    const float half = static_cast<float>(grid.size / 2), scale = 1.0f / static_cast<float>(grid.size);
+    m_textured.resize(m_vertices.size());
+    for (size_t i = 0; i < m_vertices.size(); ++i) {
+      const outside::t_scene_vertex& p = m_vertices[i];
+      m_textured[i] = {p.x, p.y, p.z, p.colour, (p.x + half) * scale, (p.z + half) * scale};
+    }
+    device->set_fvf(plat::FVF_XYZ | plat::FVF_DIFFUSE | plat::FVF_TEX1);
+    if (m_texman->set_texture(m_matman->get_color_texture(), 0) != 0) return;
+    device->set_texture_stage_state(0, plat::TSS_COLOR_OP, plat::TOP_SELECT_ARG1);
+    device->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_TEXTURE);
+    device->set_texture_stage_state(0, plat::TSS_ALPHA_OP, plat::TOP_SELECT_ARG1);
+    device->set_texture_stage_state(0, plat::TSS_ALPHA_ARG1, plat::TA_DIFFUSE);
+    // Whole triangles, well below the device's limit on one call.
+    const size_t chunk = 3u << 20;
+    for (size_t at = 0; at + 3 <= m_textured.size(); at += chunk) {
+      const size_t n = std::min(chunk, m_textured.size() - at) / 3;
+      device->draw_primitive_up(plat::PT_TRIANGLE_LIST, static_cast<uint32_t>(n), m_textured.data() + at,
+                                sizeof(t_textured_vertex));
+    }
+    m_texman->set_texture(0, 0);
+  }
 
   // The water: a square sheet about the camera as far as the view reaches, in pieces small
   // enough to clip well, where some ground lies below the water level.
@@ -142,10 +185,12 @@ class h_landeff final : public i_landeff {
   i_landman* m_landman = nullptr;
   i_matman* m_matman = nullptr;
   i_env* m_env = nullptr;
+  i_texman* m_texman = nullptr;
   outside::t_scene_member m_scene;
   uint32_t m_sky = DEFAULT_SKY;  // "Sky colour"
 
   std::vector<outside::t_scene_vertex> m_vertices;
+  std::vector<t_textured_vertex> m_textured;
   t_land_frame_stats m_last;
   const uint16_t* m_bounds_of = nullptr;
   uint64_t m_bounds_at = 0;

@@ -1,9 +1,11 @@
-// The trail service stand-in: it keeps each trail's name and style and counts its updates (the
-// handles are 1 + the trail's index), and draws the dust each trail raised: the points its last
-// updates left (at least half a metre apart, the newest few), each a small translucent quad
-// facing the camera, fading with its age.
+// The trail service stand-in: one trail per caterpillar track (the handles are 1 + the trail's
+// index). Each update hands it the belt's polyline in the hull's coordinates with the hull's
+// world matrix; the trail keeps the points in world coordinates, so that the pieces a broken belt
+// dropped stay where they lie. Every frame it draws each belt as a ribbon of its width along the
+// polyline, cut into links of alternating shade whose pattern starts at the belt's texture
+// offset: as the track runs, the offset changes and the links move along the belt.
 #include <algorithm>
-#include <array>
+#include <cmath>
 #include <vector>
 
 #include "gfx.h"
@@ -14,38 +16,12 @@
 
 namespace {
 
-constexpr size_t DUST_POINTS = 24;             // kept per trail
-constexpr float DUST_SPACING = 0.5f;           // metres between two kept points
-constexpr uint32_t DUST_COLOUR = 0x00B09A78u;  // without alpha
-
-struct t_dust {
-  t_vec3 point;
-  float amount;
-};
-
-// The newest DUST_POINTS points of one trail in a fixed ring, oldest first: a trail that raises
-// dust at every tick allocates nothing.
-class t_dust_ring {
- public:
-  bool empty() const { return m_count == 0; }
-  size_t size() const { return m_count; }
-  const t_dust& operator[](size_t i) const { return m_points[(m_first + i) % DUST_POINTS]; }
-  const t_dust& back() const { return (*this)[m_count - 1]; }
-  // Adds the point as the newest; when the ring is full the oldest goes.
-  void push(const t_dust& d) {
-    m_points[(m_first + m_count) % DUST_POINTS] = d;
-    if (m_count < DUST_POINTS) {
-      ++m_count;
-    } else {
-      m_first = (m_first + 1) % DUST_POINTS;
-    }
-  }
-
- private:
-  std::array<t_dust, DUST_POINTS> m_points{};
-  size_t m_first = 0;
-  size_t m_count = 0;
-};
+// Metres of belt per link. The offset wraps at 10 m, a whole number of link pairs, so the
+// pattern does not jump when it wraps.
+constexpr float LINK_LENGTH = 0.125f;
+constexpr uint32_t LINK_COLOURS[2] = {0xFF4E4A42u, 0xFF2C2A26u};
+// Belt widths the drawing keeps to (metres), whatever the style says.
+constexpr float MIN_WIDTH = 0.1f, MAX_WIDTH = 3.0f;
 
 class h_pileff final : public i_pileff {
  public:
@@ -66,21 +42,24 @@ class h_pileff final : public i_pileff {
     trail.name = *name;
     trail.style = *style;
     m_trails.push_back(trail);
-    m_dust.emplace_back();
     return m_trails.size();
   }
 
-  int32_t update_trail(uintptr_t handle, const t_vec3* point, const t_vec3*, float amount) override {
-    if (handle < 1 || handle > m_trails.size()) return 1;
+  int32_t update_trail(uintptr_t handle, const t_track_segment* contour, int32_t count, const t_matrix* world,
+                       float offset) override {
+    if (handle < 1 || handle > m_trails.size() || !world || (count > 0 && !contour)) return 1;
     t_trail& trail = m_trails[handle - 1];
     ++trail.updates;
-    if (point) {
-      trail.last_point = *point;
-      t_dust_ring& dust = m_dust[handle - 1];
-      if (amount > 0 && (dust.empty() || (dust.back().point - *point).length() >= DUST_SPACING))
-        dust.push({*point, amount});
+    trail.offset = offset;
+    // The storage of the last belt is reused: a belt of the same length allocates nothing.
+    trail.belt.resize(static_cast<size_t>(std::max(count, 0)));
+    for (size_t i = 0; i < trail.belt.size(); ++i) {
+      t_track_segment s = contour[i];
+      s.point = vec3_transform_coord(s.point, *world);
+      s.direction = vec3_transform_normal(s.direction, *world);
+      s.lateral = vec3_transform_normal(s.lateral, *world);
+      trail.belt[i] = s;
     }
-    trail.last_amount = amount;
     return 0;
   }
 
@@ -97,32 +76,56 @@ class h_pileff final : public i_pileff {
   int32_t OnFrame(t_msg*) {
     outside::t_scene_view view;
     if (m_trails.empty() || !m_scene.begin_frame(&view)) return 0;
-    // The camera's right and up axes in the world (the view's first two columns).
-    const t_vec3 right(view.view._11, view.view._21, view.view._31), up(view.view._12, view.view._22, view.view._32);
     m_vertices.clear();
-    for (size_t t = 0; t < m_trails.size(); ++t) {
-      const t_dust_ring& dust = m_dust[t];
-      const float size = std::clamp(m_trails[t].style.width, 0.3f, 3.0f) * 0.5f;
-      for (size_t i = 0; i < dust.size(); ++i) {
-        const float age = static_cast<float>(dust.size() - i) / static_cast<float>(DUST_POINTS);
-        const float alpha = std::clamp(dust[i].amount, 0.0f, 1.0f) * (1.0f - age) * 160.0f;
-        const uint32_t colour = DUST_COLOUR | (static_cast<uint32_t>(alpha) << 24);
-        const float s = size * (1.0f + age);
-        const t_vec3 c = dust[i].point + up * s;
-        const t_vec3 r = right * s, u = up * s;
-        auto v = [&](const t_vec3& p) { return outside::t_scene_vertex{p.x, p.y, p.z, colour}; };
-        const t_vec3 a = c - r - u, b = c + r - u, d = c + r + u, e = c - r + u;
-        m_vertices.insert(m_vertices.end(), {v(a), v(b), v(d), v(a), v(d), v(e)});
-      }
-    }
+    for (const t_trail& trail : m_trails)
+      if (Seen(trail, view)) AddBelt(trail);
     if (m_vertices.empty()) return 0;
-    outside::ApplySceneStates(m_scene.device(), view, true);
+    outside::ApplySceneStates(m_scene.device(), view, false);
     outside::DrawScene(m_scene.device(), plat::PT_TRIANGLE_LIST, m_vertices);
     return 0;
   }
 
+  // Whether the view may see some of the belt: the sphere about its points' middle.
+  static bool Seen(const t_trail& trail, const outside::t_scene_view& view) {
+    if (trail.belt.size() < 2) return false;
+    t_vec3 lo = trail.belt.front().point, hi = lo;
+    for (const t_track_segment& s : trail.belt) {
+      lo = t_vec3(std::min(lo.x, s.point.x), std::min(lo.y, s.point.y), std::min(lo.z, s.point.z));
+      hi = t_vec3(std::max(hi.x, s.point.x), std::max(hi.y, s.point.y), std::max(hi.z, s.point.z));
+    }
+    const float half = std::clamp(trail.style.width, MIN_WIDTH, MAX_WIDTH) * 0.5f;
+    return view.sees_box(lo - t_vec3(half, half, half), hi + t_vec3(half, half, half));
+  }
+
+  // The ribbon of one belt: each run between two points cut where a link ends, each link a quad
+  // across the belt in its shade, lit from above by the way the belt faces there.
+  void AddBelt(const t_trail& trail) {
+    const float half = std::clamp(trail.style.width, MIN_WIDTH, MAX_WIDTH) * 0.5f;
+    float along = trail.offset;  // the pattern's position at the start of the current run
+    for (size_t i = 0; i + 1 < trail.belt.size(); ++i) {
+      const t_track_segment &a = trail.belt[i], &b = trail.belt[i + 1];
+      const float length = (b.point - a.point).length();
+      if (!(length > 0) || !std::isfinite(length)) continue;
+      const float light = 0.6f + 0.4f * std::clamp(a.direction.y, 0.0f, 1.0f);
+      const t_vec3 across = a.lateral * half;
+      for (float t0 = 0; t0 < length;) {
+        const float link = std::floor((along + t0) / LINK_LENGTH);
+        // The link's end, at least a little further on so that rounding never stalls the walk.
+        const float t1 = std::min(length, std::max((link + 1.0f) * LINK_LENGTH - along, t0 + LINK_LENGTH * 0.01f));
+        const int64_t parity = static_cast<int64_t>(link) & 1;
+        const uint32_t colour = outside::ShadeColour(LINK_COLOURS[parity], light);
+        const t_vec3 p = a.point + (b.point - a.point) * (t0 / length);
+        const t_vec3 q = a.point + (b.point - a.point) * (t1 / length);
+        auto v = [&](const t_vec3& x) { return outside::t_scene_vertex{x.x, x.y, x.z, colour}; };
+        const t_vec3 c0 = p - across, c1 = p + across, c2 = q + across, c3 = q - across;
+        m_vertices.insert(m_vertices.end(), {v(c0), v(c1), v(c2), v(c0), v(c2), v(c3)});
+        t0 = t1;
+      }
+      along += length;
+    }
+  }
+
   std::vector<t_trail> m_trails;
-  std::vector<t_dust_ring> m_dust;  // per trail
   outside::t_scene_member m_scene;
   std::vector<outside::t_scene_vertex> m_vertices;
 };

@@ -33,6 +33,7 @@ class t_land_reader {
 
  private:
   uint32_t colour(int64_t x, int64_t z, int64_t step) const {
+    if (m_grid.textured) return 0xFFFFFFFFu;
     if (m_grid.colours && m_grid.colour_size) {
       const int64_t i = (x + m_colour_half) & m_colour_mask, j = (z + m_colour_half) & m_colour_mask;
       return m_grid.colours[static_cast<size_t>(j) * m_grid.colour_size + static_cast<size_t>(i)] | 0xFF000000u;

@@ -15,7 +15,8 @@ namespace outside {
 
 // The terrain as the mesh reads it: the height grid (cells per side a power of two, the ground
 // repeating with that period; grid point (i, j) lies at world (i - size / 2, j - size / 2)) and
-// a colour per cell (its own size, a power of two; null where there is none).
+// a colour per cell (its own size, a power of two; null where there is none). A textured grid
+// takes its colours from a texture laid over it: its vertices are white.
 struct t_land_grid {
   const uint16_t* heights = nullptr;
   uint32_t size = 0;
@@ -24,6 +25,7 @@ struct t_land_grid {
   const uint32_t* colours = nullptr;
   uint32_t colour_size = 0;
   uint32_t fallback_colour = 0xFF5C7A3Cu;  // where there is no colour map, shaded by the sun
+  bool textured = false;
 };
 
 struct t_land_mesh_options {

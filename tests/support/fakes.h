@@ -100,7 +100,7 @@ class t_fake_matman final : public i_matman {
   int32_t get_materials(const t_vec3*, uint8_t*, int32_t) override { return 0; }
   int32_t copy_material(int32_t, t_material*) override { return 1; }
   int32_t set_material_disc(const t_vec3*, float, int32_t, int32_t) override { return 0; }
-  int32_t get_color_texture() override { return 0; }
+  int32_t get_color_texture() override { return color_texture; }
   int32_t paint_disc(const t_vec3*, float, int32_t, uint32_t) override { return 0; }
   int32_t paint_cell(const t_vec3*, uint32_t, float) override { return 0; }
   uint32_t* get_color_map() override { return colors.empty() ? nullptr : colors.data(); }
@@ -113,5 +113,6 @@ class t_fake_matman final : public i_matman {
   std::vector<uint8_t> field;
   int32_t field_size = 0;
   std::vector<uint32_t> colors;  // a colour per field cell, or none
+  int32_t color_texture = 0;     // the colour texture's handle at the texture manager, or none
   int material_calls = 0;
 };

@@ -274,13 +274,12 @@ void h_tracked::update_trails() {
   const t_matrix world = hull.world_matrix();
   const std::pair<h_track*, uintptr_t> tracks[2] = {{&left_track, left_trail}, {&right_track, right_trail}};
   for (const auto& [track, handle] : tracks) {
-    // A trail takes the belt's first point and its point count, not the polyline itself.
-    t_track_segment first;
-    const int32_t count = track->contour_head(&world, &first);
-    if (count <= 0) continue;
-    const t_vec3 end = vec3_transform_coord(first.point, world);
-    const t_vec3 dir = vec3_transform_normal(first.direction, world);
-    m_pileff->update_trail(handle, &end, &dir, static_cast<float>(count));
+    // The whole belt, rebuilt in place every tick: a broken belt drops its pieces as it unrolls.
+    int32_t count = 0;
+    float offset = 0;
+    const t_track_segment* contour = track->build_contour(sprung_wheel_count / 2, &world, &count, &offset);
+    if (!contour || count <= 0) continue;
+    m_pileff->update_trail(handle, contour, count, &world, offset);
   }
 }
 

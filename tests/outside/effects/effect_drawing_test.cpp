@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "i_meshman.h"
 #include "i_meshtech.h"
 #include "i_modelseff.h"
+#include "i_pileff.h"
 #include "i_timer.h"
 #include "i_tracerseff.h"
 #include "i_trackeff.h"
@@ -44,6 +46,7 @@ struct t_services {
   i_tracerseff* tracers = nullptr;
   i_trackeff* tracks = nullptr;
   i_headlighteff* lights = nullptr;
+  i_pileff* belts = nullptr;
   h_objman* man = nullptr;
   std::string folder;
 };
@@ -161,6 +164,34 @@ t_ammo_data HighExplosive() {
 }
 const t_weapon_data CANNON = Cannon();
 const t_ammo_data HE = HighExplosive();
+
+// A belt 0.6 m wide on a trail of its own: the points (x = 0, the belt across x) in the frame of
+// a hull standing at the origin, with the texture offset.
+void Belt(const t_services& s, const std::vector<t_vec3>& points, float offset) {
+  const std::string name = "i_t55:t55_left";
+  const t_trail_style style{0.6f, 0.06f, 2, 0.1f};
+  const uintptr_t trail = s.belts->create_trail(&name, &style);
+  ASSERT_NE(trail, 0u);
+  std::vector<t_track_segment> belt(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    belt[i].point = points[i];
+    belt[i].direction = t_vec3(0, points[i].y > 0.3f ? 1.0f : -1.0f, 0);
+  }
+  t_matrix world;
+  matrix_identity(&world);
+  ASSERT_EQ(s.belts->update_trail(trail, belt.data(), int32_t(belt.size()), &world, offset), 0);
+}
+
+// The loop of an intact belt 5 m long and 0.6 m high about the spot, closed on its first point.
+std::vector<t_vec3> BeltLoop() {
+  std::vector<t_vec3> points;
+  for (int i = 0; i <= 40; ++i) {
+    const float a = float(i) / 40.0f * 6.2831853f;
+    points.emplace_back(0.0f, 0.35f + 0.3f * std::sin(a), 2.5f * std::cos(a));
+  }
+  points.back() = points.front();
+  return points;
+}
 
 void Spawn(const t_services& s, const t_effect_req& head) { ASSERT_EQ(s.explgen->spawn(&head), 0); }
 
@@ -310,6 +341,15 @@ const t_effect_case CASES[] = {
        ASSERT_EQ(s.lights->switch_light(light, 1), 0);
      },
      0.0f, t_vec3(-9, 0, -1), t_vec3(9, 3, 26), 50},
+    {"track belt", [](const t_services& s) { Belt(s, BeltLoop(), 0.0f); }, 0.0f, t_vec3(-0.5f, -0.2f, -3),
+     t_vec3(0.5f, 0.9f, 3), 12},
+    {"broken belt lying on the ground",
+     [](const t_services& s) {
+       std::vector<t_vec3> points;
+       for (int i = 0; i <= 12; ++i) points.emplace_back(0.0f, 0.04f, float(i) * 0.5f - 3.0f);
+       Belt(s, points, 0.0f);
+     },
+     0.0f, t_vec3(-0.5f, -0.2f, -3.5f), t_vec3(0.5f, 0.3f, 3.5f), 12},
     {"track mark",
      [](const t_services& s) {
        t_matrix turn;
@@ -334,8 +374,9 @@ class EffectDrawingTest : public SceneTest, public ::testing::WithParamInterface
     services.tracers = dynamic_cast<i_tracerseff*>(Make("i_tracerseff", "tracerseff"));
     services.tracks = dynamic_cast<i_trackeff*>(Make("i_trackeff", "trackeff"));
     services.lights = dynamic_cast<i_headlighteff*>(Make("i_headlighteff", "headlighteff"));
+    services.belts = dynamic_cast<i_pileff*>(Make("i_pileff", "pileff"));
     ASSERT_TRUE(timer && services.explgen && services.flamegen && services.tracers && services.tracks &&
-                services.lights);
+                services.lights && services.belts);
     services.man = man.get();
     services.folder = folder;
     Look(t_vec3(0.0f, 9.0f, -24.0f), t_vec3(0.0f, 3.0f, 0.0f));
@@ -389,6 +430,32 @@ INSTANTIATE_TEST_SUITE_P(Effects, EffectDrawingTest, ::testing::ValuesIn(CASES),
                              if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
                            return name;
                          });
+
+// The links of a belt move with its texture offset: half a link's length further on, the belt's
+// pixels change shade; the rest of the frame stays.
+class BeltDrawingTest : public EffectDrawingTest {};
+
+TEST_F(BeltDrawingTest, ItsLinksMoveWithItsOffset) {
+  Look(t_vec3(0.0f, 2.5f, -5.0f), t_vec3(0.0f, 0.35f, 0.0f));  // close, along the belt
+  Belt(services, BeltLoop(), 0.0f);
+  const plat::t_image still = Frame();
+  const std::vector<t_trail> trails = services.belts->trails();
+  ASSERT_EQ(trails.size(), 1u);
+  std::vector<t_track_segment> belt = trails[0].belt;
+  t_matrix world;
+  matrix_identity(&world);
+  ASSERT_EQ(services.belts->update_trail(1, belt.data(), int32_t(belt.size()), &world, 0.0625f), 0);
+  const plat::t_image& moved = Frame();
+  size_t changed = 0;
+  for (size_t i = 0; i < moved.pixels.size(); ++i) changed += moved.pixels[i] != still.pixels[i];
+  EXPECT_GE(changed, 100u);
+  // A bad handle, a missing world or a missing polyline leaves the belt as it was.
+  EXPECT_EQ(services.belts->update_trail(2, belt.data(), int32_t(belt.size()), &world, 0), 1);
+  EXPECT_EQ(services.belts->update_trail(1, belt.data(), int32_t(belt.size()), nullptr, 0), 1);
+  EXPECT_EQ(services.belts->update_trail(1, nullptr, 3, &world, 0), 1);
+  EXPECT_EQ(services.belts->trails()[0].belt.size(), belt.size());
+  EXPECT_EQ(services.belts->trails()[0].offset, 0.0625f);
+}
 
 TEST_F(SceneTest, AnExplosionsFlashGoesFirstItsSmokeStaysAndAllOfItFades) {
   Terrain(

@@ -12,6 +12,7 @@
 #include "i_landeff.h"
 #include "i_meshtech.h"
 #include "i_modelseff.h"
+#include "i_texman.h"
 #include "i_tracerseff.h"
 #include "render/t_scene_view.h"
 #include "scene_fixture.h"
@@ -102,6 +103,59 @@ TEST_F(SceneDrawingTest, AFlatTerrainFromAboveFillsTheFrameWithItsColourAndABoxC
     }
   EXPECT_EQ(wrong, 0u) << "box projected to (" << x0 << ", " << y0 << ") - (" << x1 << ", " << y1 << ")";
   EXPECT_GT(x1 - x0, 10.0f);
+}
+
+// The ground takes its colours from the material object's colour texture, laid once over the
+// map, texel by texel: a texture twice as fine as the map shows a single painted texel as a
+// patch of half a cell, where it lies, however the colour map under it is coloured.
+TEST_F(SceneDrawingTest, TheGroundShowsTheColourTextureAtItsOwnResolution) {
+  constexpr uint32_t BROWN = 0xFF806040u, RED = 0xFFE02010u, SIDE = 64;
+  Terrain(
+      32, [](float, float) { return 0.0f; }, GREEN);
+  t_stream_builder fields;
+  fields.String(folder).Dword(SIDE);
+  auto* texman = dynamic_cast<i_texman*>(test_support::create_here(*man, "i_texman", "texman", fields.Bytes()));
+  ASSERT_NE(texman, nullptr);
+  const int32_t texture = texman->create_texture("i_matman:matman_errcolor", 101, 0, -1);
+  ASSERT_NE(texture, 0);
+  std::vector<uint32_t> texels(size_t(SIDE) * SIDE, BROWN);
+  const t_tex_rect all{0, 0, int32_t(SIDE), int32_t(SIDE)};
+  ASSERT_EQ(texman->update(texture, &all, texels.data(), TF_X8R8G8B8, SIDE * 4, 0, nullptr, 0, -1), 0);
+  Find<t_fake_matman>(*man, "i_matman:matman")->color_texture = texture;
+  ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+  Look(t_vec3(0.25f, 6.0f, 0.25f), t_vec3(0.25f, 0.0f, 0.25f));
+  const plat::t_image bare = Frame();
+  EXPECT_EQ(CountOf(bare, BROWN), size_t(WIDTH) * HEIGHT);
+
+  // Texel (32, 32) covers the world from (0, 0) to (0.5, 0.5): the map's 32 cells span 64 texels.
+  const uint32_t red = RED;
+  const t_tex_rect one{0, 0, 1, 1}, at{32, 32, 33, 33};
+  ASSERT_EQ(texman->update(texture, &one, &red, TF_X8R8G8B8, 4, 0, &at, 0, -1), 0);
+  ASSERT_EQ(texman->commit(texture, 0, -1), 0);
+  const plat::t_image& painted = Frame();
+  const outside::t_scene_view view = View();
+  float x0, y0, x1, y1;
+  ASSERT_TRUE(view.project(t_vec3(0, 0, 0), &x0, &y0));
+  ASSERT_TRUE(view.project(t_vec3(0.5f, 0, 0.5f), &x1, &y1));
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  size_t inside = 0, wrong = 0;
+  for (uint32_t y = 0; y < HEIGHT; ++y)
+    for (uint32_t x = 0; x < WIDTH; ++x) {
+      const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+      const uint32_t p = painted.pixels[size_t(y) * WIDTH + x];
+      if (p == BROWN) continue;
+      if (p == RED && cx > x0 - 1 && cx < x1 + 1 && cy > y0 - 1 && cy < y1 + 1) {
+        ++inside;
+      } else {
+        ++wrong;
+      }
+    }
+  EXPECT_EQ(wrong, 0u);
+  // The patch is about half a metre on a side, some 8 pixels from this height.
+  EXPECT_GE(inside, size_t((x1 - x0 - 2) * (y1 - y0 - 2)));
+  EXPECT_LT(inside, size_t((x1 - x0 + 2) * (y1 - y0 + 2)));
+  EXPECT_GT(x1 - x0, 6.0f);
 }
 
 TEST_F(SceneDrawingTest, AHillHidesAModelBehindItUntilTheCameraRisesAboveIt) {

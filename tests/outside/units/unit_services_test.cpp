@@ -71,11 +71,18 @@ TEST(UnitServicesTest, RecordersKeepWhatTheyAreGiven) {
   const t_trail_style style{0.5f, 0.8f, 1, 0.1f};
   const uintptr_t l = pileff->create_trail(&left, &style), r = pileff->create_trail(&right, &style);
   EXPECT_NE(l, r);
-  const t_vec3 p(1, 0, 2), d(0, 0, 1);
-  EXPECT_EQ(pileff->update_trail(r, &p, &d, 0.5f), 0);
-  EXPECT_EQ(pileff->update_trail(0, &p, &d, 0.5f), 1);
+  const t_vec3 p(1, 0, 2);
+  t_track_segment belt[3];
+  belt[0].point = p;
+  belt[1].point = p + t_vec3(0, 0, 1);
+  belt[2].point = p;
+  EXPECT_EQ(pileff->update_trail(r, belt, 3, &at, 0.5f), 0);
+  EXPECT_EQ(pileff->update_trail(0, belt, 3, &at, 0.5f), 1);
   EXPECT_EQ(pileff->trails()[1].updates, 1u);
   EXPECT_EQ(pileff->trails()[0].updates, 0u);
+  // The belt is kept in world coordinates: moved by the hull's matrix.
+  ASSERT_EQ(pileff->trails()[1].belt.size(), 3u);
+  EXPECT_EQ(pileff->trails()[1].belt[1].point, t_vec3(2, 2, 6));
 
   auto* marks = Find<i_trackeff>(man, "i_trackeff:trackeff");
   const t_vec3 half(0.4f, 0, 0.3f);

@@ -568,10 +568,13 @@ std::map<std::string, std::string> MenuPictures() {
   return out;
 }
 
+// The size of the battle's frames and of the game window.
+constexpr uint32_t PICTURE_WIDTH = 1024, PICTURE_HEIGHT = 768;
+
 // The world: the outside services (with those vehicles link and the models folder), the
 // environment, the terrain with its texture manager and height generator, the clip map, the flora
 // manager with three flora kinds (trees, a second layer of smaller trees, bushes), the headless
-// renderer (320 x 240, its last frame written to "snapshot.bmp" and every 80th frame, 2 s, to
+// renderer (PICTURE_WIDTH x PICTURE_HEIGHT, its last frame written to "snapshot.bmp" and every 80th frame, 2 s, to
 // "out") with the terrain effect, the camera and the audio manager, the battle of seven vehicles
 // and the helicopter,
 // the in-game menu, and the window that runs its frames of 25 ms (the battle's BATTLE_FRAMES).
@@ -594,7 +597,9 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = BATTLE_F
   ASSERT_NE(CreateWith(man, "i_floraeff:second", FloraKind(0x52, 3000, 0.25f, 8.0f, 1.0f, 2, SECOND_TREES)), nullptr);
   ASSERT_NE(CreateWith(man, "i_floraeff:bushes", FloraKind(0x53, 6000, 0.6f, 1.5f, 0.6f, 3, BUSHES)), nullptr);
   AddGroundServices(man, bin);
-  ASSERT_NE(CreateWith(man, "i_renderman:renderman", RendererStream(320, 240, 0, "snapshot.bmp", "out", 80)), nullptr);
+  ASSERT_NE(CreateWith(man, "i_renderman:renderman",
+                       RendererStream(PICTURE_WIDTH, PICTURE_HEIGHT, 0, "snapshot.bmp", "out", 80)),
+            nullptr);
   ASSERT_NE(CreateWith(man, "i_landeff:landeff"), nullptr);
   // The camera the listener follows, and the audio manager that plays the movement music.
   ASSERT_NE(CreateWith(man, "i_camera:camera"), nullptr);
@@ -638,7 +643,7 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = BATTLE_F
   AddInGameMenu(man);
   // The game window has the renderer's size, so that mouse pixels are target pixels.
   t_stream_builder window = WindowStream(0.025f, frames, 0, false);
-  window.Dword(320).Dword(240);
+  window.Dword(PICTURE_WIDTH).Dword(PICTURE_HEIGHT);
   ASSERT_NE(CreateWith(man, "i_window:window", window), nullptr);
 }
 
@@ -865,7 +870,7 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   std::filesystem::create_directories(game + "/out");
   ASSERT_EQ(Run({"i_startmode:startmode, bin,-p:world.ca"}), 0) << test_support::read_file(Err());
   // The renderer's last frame.
-  EXPECT_EQ(Read("snapshot.bmp").size(), 54u + 320u * 240u * 4u);
+  EXPECT_EQ(Read("snapshot.bmp").size(), 54u + size_t(PICTURE_WIDTH) * PICTURE_HEIGHT * 4u);
 
   h_archive pack;
   ASSERT_EQ(pack.Open(game + "/levels/level01/levpack.cd"), 0);

@@ -3,11 +3,13 @@
 // channels on flat ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
 #include <tuple>
 
+#include "physic_test_util.h"
 #include "saved_bytes.h"
 #include "tracked_world.h"
 
@@ -279,6 +281,57 @@ TEST(TrackedDrivingTest, OppositeLeversPivotTheTank) {
   RunFor(t, 5.0f);
   EXPECT_GT(std::fabs(angle_diff(Query(t, CH_HEADING).as_float(), heading)), 0.3f);
   EXPECT_LT((t->hull.position - at).length(), 4.0f);
+}
+
+// The trail service gets each belt whole: the closed loop around the wheels of its side, and
+// once the belt breaks, the open belt running on over the pieces it dropped on the ground.
+TEST(TrackedDrivingTest, TheTrailsGetTheWholeBeltAndABrokenBeltLiesWhereItDropped) {
+  t_tracked_world w;
+  h_tracked* t = w.Ready();
+  w.Board(t);
+  StartDriving(t);
+  RunFor(t, 3.0f);
+  const std::vector<t_trail> trails = w.pileff->trails();
+  ASSERT_EQ(trails.size(), 2u);
+  t_matrix to_hull;
+  const t_matrix world = t->hull.world_matrix();
+  matrix_inverse(&to_hull, nullptr, &world);
+  const h_track* sides[2] = {&t->left_track, &t->right_track};
+  for (size_t side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    const std::vector<t_track_segment>& belt = trails[side].belt;
+    ASSERT_EQ(belt.size(), sides[side]->contour.size());
+    ASSERT_GT(belt.size(), 20u);
+    EXPECT_TRUE(VecNear(belt.front().point, belt.back().point, 1e-4f));  // closed
+    // In the hull's frame the belt runs in the plane of its side's wheels, around all of them.
+    float front = -1e9f, rear = 1e9f, wheels_front = -1e9f, wheels_rear = 1e9f;
+    for (const t_track_wheel& wheel : sides[side]->wheels) {
+      wheels_front = std::max(wheels_front, wheel.mount.z);
+      wheels_rear = std::min(wheels_rear, wheel.mount.z);
+    }
+    const float plane = sides[side]->wheels.front().mount.x;
+    for (const t_track_segment& s : belt) {
+      const t_vec3 p = vec3_transform_coord(s.point, to_hull);
+      EXPECT_NEAR(p.x, plane, 0.01f);
+      front = std::max(front, p.z);
+      rear = std::min(rear, p.z);
+    }
+    EXPECT_GT(front, wheels_front);
+    EXPECT_LT(rear, wheels_rear);
+  }
+
+  t->left_track.break_track(3);
+  RunFor(t, 4.0f);
+  const std::vector<t_track_segment>& pieces = t->left_track.loose_pieces;
+  ASSERT_FALSE(pieces.empty());
+  const std::vector<t_track_segment> belt = w.pileff->trails()[0].belt;
+  ASSERT_GE(belt.size(), 2u);
+  EXPECT_FALSE(VecNear(belt.front().point, belt.back().point, 1e-3f));  // open
+  // The belt ends on a piece it dropped, where that piece lies in the world.
+  bool on_a_piece = false;
+  for (const t_track_segment& piece : pieces) on_a_piece |= VecNear(belt.back().point, piece.point, 1e-3f);
+  EXPECT_TRUE(on_a_piece);
+  EXPECT_EQ(w.pileff->trails()[1].belt.size(), t->right_track.contour.size());
 }
 
 // ---- the AI executor stand-in ----

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mechanics/core/h_rigid_body.h"
+#include "t_track_segment.h"
 
 struct h_road_wheel;
 struct h_tracked_hull;
@@ -21,15 +22,6 @@ struct t_track_wheel {
   // The wheel's suspension force of this step is in its suspension_vector: sum_loads made it and
   // nothing it reads has changed since. The friction pass takes it from there once.
   uint8_t force_ready = 0;
-};
-
-// One point of the belt polyline, or one belt piece dropped on the ground.
-struct t_track_segment {
-  t_vec3 point;
-  t_vec3 direction;
-  t_vec3 lateral{1, 0, 0};
-  float fall_speed = 0;
-  int32_t wheel_index = 0;
 };
 
 struct h_track : h_rigid_body {

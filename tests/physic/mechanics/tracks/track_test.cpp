@@ -86,7 +86,7 @@ TEST(TrackTest, OpenChainTurnsBackBeforeItsLastWheel) {
   EXPECT_EQ(b.arcs(count - 1), (std::vector<int32_t>{1, 2, 3, 4, 3, 2, 1, 0, 5, 0}));
 }
 
-// The trails take only the head of the belt: its first point and its count must be those of the
+// The head of the belt, counted without building it: its first point and its count must be those of the
 // full polyline, for closed and open chains, a sprocket, sprung wheels and a broken belt.
 TEST(TrackTest, ContourHeadMatchesTheFullPolyline) {
   const struct {
