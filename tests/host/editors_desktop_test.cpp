@@ -185,51 +185,61 @@ class EditorsOnDesktop : public DesktopTest {
 // building of the catalogue to the buildings editor, which shows it as a preview. Then, in the
 // buildings editor started afresh, they add three blocks with Space (moving the working block
 // with Right between them), turn the second (key 1: a quarter turn) and texture the third
-// (Delete takes the next texture cell, Ctrl applies it), and save it through File, Save
+// (Ctrl applies the chosen texture and cell, here the first of each), and save it through File, Save
 // building... and the picker. Reopened through File, Load building..., the building comes back
 // as placed: saved again, its file holds the same bytes.
-// Not run yet: on the test's display the missions editor's window is not found again after its
-// start (its caption changes or it goes), so the hand-over is not reached.
-TEST_F(EditorsOnDesktop, DISABLED_APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt) {
+TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt) {
   // The missions editor, F3 (add building) and a press on the map: the building dialog.
   pid_t host = Start({"i_startmode:startmode, bin,-p:cache/missionseditor.ca"});
   XWindowAttributes missions{};
   Window main = m_xvfb->WaitForShownWindow(host, TitledFrom("Missions Editor"), &missions, 120000);
   ASSERT_NE(main, 0u) << "no missions editor was shown: " << Err();
   Pause(2000);
-  main = m_xvfb->ShownWindow(TitledFrom("Missions Editor"), &missions);
+  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Missions Editor"), &missions, 30000);
   ASSERT_NE(main, 0u) << Err();
   const int missions_bar = MenuBar(missions);
   const int centre_x = missions.x + missions.width / 2, centre_y = missions.y + (missions.height + missions_bar) / 2;
-  m_xvfb->MoveTo(centre_x, centre_y);
-  m_xvfb->Focus(main);
-  Pause(500);
-  m_xvfb->Key(XK_F3);
-  Pause(500);
-  ClickAt(centre_x, centre_y);
+  // A busy machine may take the first key before the editor is ready: the person tries again.
   XWindowAttributes box{};
-  const Window dialog = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Building"), &box, 30000);
+  Window dialog = 0;
+  for (int attempt = 0; attempt < 3 && !dialog && Running(host); ++attempt) {
+    m_xvfb->MoveTo(centre_x, centre_y);
+    m_xvfb->Focus(main);
+    Pause(500);
+    m_xvfb->Key(XK_F3);
+    Pause(500);
+    ClickAt(centre_x, centre_y);
+    dialog = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Building"), &box, 20000);
+  }
   ASSERT_NE(dialog, 0u) << "no building dialog: " << Err();
   Pause(1000);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_buildings_editor_1_building_dialog.bmp"));
-  // "Buildings editor" (1110) at (8, 264), 120 x 24: a new host shows the building handed over.
+  // "Buildings editor" (1110) at (8, 264), 120 x 24: a new host shows the building handed over
+  // as a preview (that host is the missions editor's child, not the test's).
   ClickAt(box.x + 8 + 60, box.y + 264 + 12);
   XWindowAttributes preview_at{};
-  const Window preview = m_xvfb->WaitForShownWindow(
-      host,
-      [&](Window w, const XWindowAttributes&) {
-        return m_xvfb->Title(w).find("[preview from Missions Editor]") != std::string::npos;
+  Window preview = 0;
+  WaitFor(
+      [&] {
+        preview = m_xvfb->ShownWindow(
+            [&](Window w, const XWindowAttributes&) {
+              return m_xvfb->Title(w).find("[preview from Missions Editor]") != std::string::npos;
+            },
+            &preview_at);
+        return preview != 0 || !Running(host);
       },
-      &preview_at, 180000);
+      180000);
   ASSERT_NE(preview, 0u) << "no preview came: " << Err();
-  EXPECT_NE(m_xvfb->Title(preview).find("data/buildings/"), std::string::npos) << m_xvfb->Title(preview);
+  EXPECT_NE(m_xvfb->Title(preview).find("data/buildings/box00.bld"), std::string::npos) << m_xvfb->Title(preview);
   Pause(2500);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, preview, "desktop_buildings_editor_2_preview.bmp"));
   // Its view shows the building: more than the background's colour.
   {
     const int bar = MenuBar(preview_at);
-    const std::vector<uint32_t> view =
-        m_xvfb->Screenshot(preview_at.x, preview_at.y + bar, preview_at.width, preview_at.height - bar);
+    // The part of the view on the screen.
+    const int width = std::min(preview_at.width, DisplayWidth(m_xvfb->display(), 0) - preview_at.x);
+    const int height = std::min(preview_at.height, DisplayHeight(m_xvfb->display(), 0) - preview_at.y) - bar;
+    const std::vector<uint32_t> view = m_xvfb->Screenshot(preview_at.x, preview_at.y + bar, width, height);
     EXPECT_GE(std::set<uint32_t>(view.begin(), view.end()).size(), 3u) << "the preview shows no frame";
   }
   m_xvfb->Close(preview);
@@ -247,7 +257,7 @@ TEST_F(EditorsOnDesktop, DISABLED_APersonHandsABuildingOverThenBuildsOneSavesAnd
   main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 120000);
   ASSERT_NE(main, 0u) << "no buildings editor was shown: " << Err();
   Pause(2500);
-  main = m_xvfb->ShownWindow(TitledFrom("Buildings Editor"), &editor);
+  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 30000);
   ASSERT_NE(main, 0u) << Err();
   EXPECT_EQ(m_xvfb->Title(main).find("preview"), std::string::npos) << m_xvfb->Title(main);
   const int bar = MenuBar(editor);
@@ -259,7 +269,6 @@ TEST_F(EditorsOnDesktop, DISABLED_APersonHandsABuildingOverThenBuildsOneSavesAnd
   m_xvfb->Key(XK_space);
   m_xvfb->Key(XK_0);
   m_xvfb->Key(XK_Right);
-  m_xvfb->Key(XK_Delete);
   m_xvfb->KeyState(XK_Control_L, true);
   Pause(100);
   m_xvfb->KeyState(XK_Control_L, false);
@@ -286,14 +295,22 @@ TEST_F(EditorsOnDesktop, DISABLED_APersonHandsABuildingOverThenBuildsOneSavesAnd
   for (const t_saved_block& b : blocks) {
     xs.push_back(b.x);
     if (std::fabs(b.yaw - 1.5707964f) < 1e-5f) ++turned;
-    // Texture cell 1: u in the atlas's second column, v in its first row.
-    if (b.tu > 0.125f && b.tu < 0.25f && b.tv < 0.125f) ++textured;
+    // Textured with cell 0 of texture 0 (the template's own coordinates lie elsewhere).
+    if (b.texture == 0 && b.tu < 0.125f && b.tv < 0.125f) ++textured;
   }
   std::sort(xs.begin(), xs.end());
   EXPECT_NEAR(xs[1] - xs[0], 1.5f, 1e-4f);
   EXPECT_NEAR(xs[2] - xs[1], 1.5f, 1e-4f);
-  EXPECT_EQ(turned, 1);
-  EXPECT_EQ(textured, 1);
+  const auto listed = [&] {
+    std::string out;
+    for (const t_saved_block& b : blocks)
+      out += "x " + std::to_string(b.x) + " yaw " + std::to_string(b.yaw) + " tu " + std::to_string(b.tu) + " tv " +
+             std::to_string(b.tv) + " mirror " + std::to_string(b.mirror) + " texture " + std::to_string(b.texture) +
+             "\n";
+    return out;
+  };
+  EXPECT_EQ(turned, 1) << listed();
+  EXPECT_EQ(textured, 1) << listed();
 
   // Reopened: File, Load building... (the first item) takes the file; saved again under another
   // name, the building gives the same bytes.
@@ -301,7 +318,7 @@ TEST_F(EditorsOnDesktop, DISABLED_APersonHandsABuildingOverThenBuildsOneSavesAnd
   main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 120000);
   ASSERT_NE(main, 0u) << "no buildings editor was shown again: " << Err();
   Pause(2500);
-  main = m_xvfb->ShownWindow(TitledFrom("Buildings Editor"), &editor);
+  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 30000);
   ASSERT_NE(main, 0u) << Err();
   MenuItem(editor, bar, 15, 1);
   ASSERT_NE(AnswerPicker(host, "Open", "made.bld", "desktop_buildings_editor_6_load.bmp"), 0u)
