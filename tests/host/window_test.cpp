@@ -598,7 +598,8 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   Window main = m_xvfb->WaitForShownWindow(host, titled_from("Missions Editor"), &editor, 120000);
   ASSERT_NE(main, 0u) << "no editor was shown: " << err();
   pause(2000);
-  main = m_xvfb->ShownWindow(titled_from("Missions Editor"), &editor);
+  // The window system may replace the window it made while the editor sets up: the one shown now.
+  main = m_xvfb->WaitForShownWindow(host, titled_from("Missions Editor"), &editor, 30000);
   ASSERT_NE(main, 0u) << err();
   // The menu bar runs along the window's top in one colour down to the map: its height is
   // where the window's right edge first changes colour.
