@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_fixture.h"
 #include "gfx_picture.h"
 #include "h_objman.h"
 #include "host_fixture.h"
@@ -46,19 +47,9 @@
 
 namespace {
 
-constexpr int32_t WINDOW_WIDTH = 320, WINDOW_HEIGHT = 136;
+using namespace desktop_test;
 
-// The Xvfb program on the search path, or empty.
-std::string FindXvfb() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string file = (dir.empty() ? "." : dir) + "/Xvfb";
-    if (access(file.c_str(), X_OK) == 0) return file;
-  }
-  return "";
-}
+constexpr int32_t WINDOW_WIDTH = 320, WINDOW_HEIGHT = 136;
 
 // A game folder whose world is the test screen at the window's size, with the input probe and no
 // frame limit: it runs until its window is closed (or 30 s of game time have passed).
@@ -88,257 +79,14 @@ std::string MakeWindowWorld() {
 
 #ifdef CORE_HAVE_XTEST
 
-// Whether a child has ended, its exit status (as wait_process gives it) then in status.
-bool Ended(pid_t pid, int& status) {
-  int st = 0;
-  if (waitpid(pid, &st, WNOHANG) != pid) return false;
-  status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return true;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// An X server of the test's own: Xvfb picks a free display number and tells it through a pipe.
-class t_xvfb {
- public:
-  explicit t_xvfb(const std::string& program) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    m_pid = fork();
-    if (m_pid == 0) {
-      close(fds[0]);
-      // The server goes with the test, and keeps its talk out of the test's output.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int quiet = open("/dev/null", O_RDWR);
-      for (int fd : {0, 1, 2}) dup2(quiet, fd);
-      const std::string fd = std::to_string(fds[1]);
-      // The screen the window system takes the desktop to be (1024 x 768): a popup placed in
-      // screen pixels then lies where the records say.
-      execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-            "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < deadline && poll(&p, 1, 100) >= 0) {
-      if (!(p.revents & (POLLIN | POLLHUP))) continue;
-      char c = 0;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number.push_back(c);
-    }
-    close(fds[0]);
-    if (!number.empty()) m_name = ":" + number;
-    if (!m_name.empty()) m_display = XOpenDisplay(m_name.c_str());
-    // A window may go between two requests about it: its errors are answers, not the end.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  }
-  ~t_xvfb() {
-    if (m_display) XCloseDisplay(m_display);
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      int status = 0;
-      waitpid(m_pid, &status, 0);
-    }
-  }
-
-  Display* display() const { return m_display; }
-  const std::string& name() const { return m_name; }
-
-  // What a test asks of a shown window; every viewable window passes an empty test.
-  using t_window_test = std::function<bool(Window, const XWindowAttributes&)>;
-
-  // The first viewable top-level window that passes the test, with its attributes (its place on
-  // the screen in x and y), or 0. A window found viewable may be gone by the next request (the
-  // window system may replace a window it made while it sets up): a window counts once its
-  // attributes read back too.
-  Window ShownWindow(const t_window_test& wanted = {}, XWindowAttributes* attributes = nullptr) const {
-    Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr, found = 0;
-    unsigned count = 0;
-    if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable &&
-          (!wanted || wanted(children[i], a))) {
-        found = children[i];
-        if (attributes) *attributes = a;
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
-
-  // Waits until a window that passes the test is shown, the host has ended or the time is up:
-  // the window, or 0.
-  Window WaitForShownWindow(pid_t host, const t_window_test& wanted = {}, XWindowAttributes* attributes = nullptr,
-                            int timeout_ms = 30000) const {
-    Window shown = 0;
-    WaitFor(
-        [&] {
-          shown = ShownWindow(wanted, attributes);
-          return shown != 0 || !Running(host);
-        },
-        timeout_ms);
-    return shown;
-  }
-
-  // The window's title (as the toolkit sets it, in UTF-8), or empty.
-  std::string Title(Window w) const {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    std::string title;
-    const Atom name = XInternAtom(m_display, "_NET_WM_NAME", False);
-    if (XGetWindowProperty(m_display, w, name, 0, 1024, False, AnyPropertyType, &type, &format, &count, &left, &data) ==
-            Success &&
-        data) {
-      title.assign(reinterpret_cast<const char*>(data), count);
-      XFree(data);
-    }
-    if (title.empty()) {
-      char* plain = nullptr;
-      if (XFetchName(m_display, w, &plain) && plain) {
-        title = plain;
-        XFree(plain);
-      }
-    }
-    return title;
-  }
-  // A test that passes the window of that title.
-  t_window_test Titled(const std::string& title) const {
-    return [this, title](Window w, const XWindowAttributes&) { return Title(w) == title; };
-  }
-
-  // The root window's pixels (0xRRGGBB) in a rectangle.
-  std::vector<uint32_t> Screenshot(int x, int y, int w, int h) const {
-    std::vector<uint32_t> out;
-    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), x, y, w, h, AllPlanes, ZPixmap);
-    if (!image) return out;
-    for (int row = 0; row < h; ++row)
-      for (int col = 0; col < w; ++col) out.push_back(static_cast<uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFF);
-    XDestroyImage(image);
-    return out;
-  }
-
-  void Key(KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(m_display, sym);
-    XTestFakeKeyEvent(m_display, code, True, 0);
-    XTestFakeKeyEvent(m_display, code, False, 0);
-    XFlush(m_display);
-  }
-  // A key held down or let go alone.
-  void KeyState(KeySym sym, bool down) {
-    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down ? True : False, 0);
-    XFlush(m_display);
-  }
-  void Click(unsigned button) {
-    XTestFakeButtonEvent(m_display, button, True, 0);
-    XTestFakeButtonEvent(m_display, button, False, 0);
-    XFlush(m_display);
-  }
-  void MoveTo(int x, int y) {
-    XTestFakeMotionEvent(m_display, -1, x, y, 0);
-    XFlush(m_display);
-  }
-  // Types small letters, digits, points, slashes, colons and underscores (the last two with Shift
-  // held, as on a US keyboard), a key each.
-  void Type(const std::string& text) {
-    for (char c : text) {
-      const bool shifted = c == ':' || c == '_';
-      if (shifted) KeyState(XK_Shift_L, true);
-      Key(c == '.'   ? XK_period
-          : c == '/' ? XK_slash
-          : c == ':' ? XK_semicolon
-          : c == '_' ? XK_minus
-                     : static_cast<KeySym>(static_cast<unsigned char>(c)));
-      if (shifted) KeyState(XK_Shift_L, false);
-    }
-  }
-  // A button held down or let go alone.
-  void ButtonState(unsigned button, bool down) {
-    XTestFakeButtonEvent(m_display, button, down ? True : False, 0);
-    XFlush(m_display);
-  }
-  // Gives the window the keyboard, as a window manager does with the window clicked.
-  void Focus(Window w) {
-    XSetInputFocus(m_display, w, RevertToParent, CurrentTime);
-    XFlush(m_display);
-  }
-  // Resizes a top-level window, as a person dragging its border through a window manager does.
-  void Resize(Window w, int width, int height) {
-    XResizeWindow(m_display, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XFlush(m_display);
-  }
-  // Asks the window to close, as a window manager's close button does.
-  void Close(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_display, w, False, NoEventMask, &e);
-    XFlush(m_display);
-  }
-
- private:
-  pid_t m_pid = -1;
-  std::string m_name;
-  Display* m_display = nullptr;
-};
-
-// The environment of a host on the test's display: a window wanted, the sound device a dummy,
-// frames shown by SDL's software renderer. A host on the test's display is not checked for leaks:
-// the session bus library SDL opens keeps blocks until the process ends, some of them behind stacks
-// that cannot be unwound, and with a display named the leak checker's own tracer may crash at the
-// exit even of a host that stays headless (the host's own code is checked by every host test
-// without a display).
-struct t_display_env {
-  t_display_env(const std::string& display, bool headless) {
-    Set("DISPLAY", display);
-    Set("CORE_HEADLESS", headless ? "1" : "0");
-    Set("SDL_AUDIODRIVER", "dummy");
-    Set("SDL_RENDER_DRIVER", "software");
-    Set("ASAN_OPTIONS", "detect_leaks=0");
-  }
-  ~t_display_env() {
-    for (const auto& [name, value] : m_saved)
-      if (value.second)
-        setenv(name.c_str(), value.first.c_str(), 1);
-      else
-        unsetenv(name.c_str());
-  }
-  void Set(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    m_saved.emplace_back(name, std::make_pair(std::string(old ? old : ""), old != nullptr));
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  std::vector<std::pair<std::string, std::pair<std::string, bool>>> m_saved;
-};
-
-class WindowOnDesktop : public ::testing::Test {
+class WindowOnDesktop : public DesktopTest {
  protected:
   void SetUp() override {
-    const std::string program = FindXvfb();
-    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the game window is not tested";
-    m_xvfb = std::make_unique<t_xvfb>(program);
-    ASSERT_NE(m_xvfb->display(), nullptr) << "Xvfb did not start or its display does not open";
-    setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+    DesktopTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     m_game = MakeWindowWorld();
   }
 
-  std::unique_ptr<t_xvfb> m_xvfb;
   std::string m_game;
 };
 
@@ -488,22 +236,6 @@ TEST_F(WindowOnDesktop, TheWindowTakesTheConfiguredModeAndFullScreenFillsTheScre
   }
 }
 
-// A top-level window's picture from the display, written to the build's pictures folder.
-bool WriteScreenshot(const t_xvfb& x, Window w, const std::string& name) {
-  XWindowAttributes a{};
-  if (!XGetWindowAttributes(x.display(), w, &a)) return false;
-  // The part of the window on the screen.
-  const int width = std::min(a.width, DisplayWidth(x.display(), 0) - a.x);
-  const int height = std::min(a.height, DisplayHeight(x.display(), 0) - a.y);
-  if (a.x < 0 || a.y < 0 || width <= 0 || height <= 0) return false;
-  const std::vector<uint32_t> shot = x.Screenshot(a.x, a.y, width, height);
-  if (shot.size() != size_t(width) * size_t(height)) return false;
-  plat::t_image image(width, height);
-  for (size_t i = 0; i < shot.size(); ++i) image.pixels[i] = 0xFF000000u | shot[i];
-  std::filesystem::create_directories(CORE_PICTURES_DIR);
-  return plat::write_bmp_file(std::string(CORE_PICTURES_DIR) + "/" + name, image);
-}
-
 // The program editor (the host on an empty command line) is a dialog on the desktop that waits
 // for the person, where headless the scripted user closes it at once; the person closing its
 // window ends the run.
@@ -529,24 +261,6 @@ TEST_F(WindowOnDesktop, TheProgramEditorWaitsForThePersonUntilTheyCloseIt) {
   const int status = WaitHost(host, 120000);
   EXPECT_EQ(status, 0) << test_support::read_file(m_game + "/err.txt");
   EXPECT_EQ(m_xvfb->ShownWindow(), 0u);
-}
-
-// The demo level's game folder, with the profile a new user gets (its default keys) as the
-// current user's and every module the battle needs (the sound library in bin/lib too).
-std::string MakeDemoGame() {
-  const std::string game = test_support::make_temp_dir("demo"), bin = game + "/bin";
-  const std::string demo = CORE_SOURCE_DIR "/data/demo";
-  for (const char* m : {"modes.so", "outside.so", "lands.so", "physic.so", "lib/Dorarid.so", "lib/libplatform_ui.so"})
-    test_support::copy_file(std::string(CORE_BIN_DIR "/") + m, bin + "/" + m);
-  std::filesystem::copy(demo, game,
-                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::copy(demo + "/sounds", game + "/data/sounds",
-                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-  test_support::copy_file(demo + "/data/user_temp.pd", game + "/data/user_.pd");
-  for (const char* f : {"defs.pd", "vars.pd"})
-    test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/demo/data/") + f, game + "/data/" + f);
-  std::filesystem::create_directories(game + "/out");
-  return game;
 }
 
 // Where the player's tank was at the first and the last of the input object's lines that report
@@ -885,16 +599,23 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   Window main = m_xvfb->WaitForShownWindow(host, titled_from("Missions Editor"), &editor, 120000);
   ASSERT_NE(main, 0u) << "no editor was shown: " << err();
   pause(2000);
-  main = m_xvfb->ShownWindow(titled_from("Missions Editor"), &editor);
+  // The window system may replace the window it made while the editor sets up: the one shown now.
+  main = m_xvfb->WaitForShownWindow(host, titled_from("Missions Editor"), &editor, 30000);
   ASSERT_NE(main, 0u) << err();
   // The menu bar runs along the window's top in one colour down to the map: its height is
-  // where the window's right edge first changes colour.
+  // where the window's right edge first changes colour. The map's first frame may come late on a
+  // loaded machine: the bar is measured until the map shows under it.
   // (The window may reach past the screen's bottom: the screen's part is read.)
-  const int seen = std::min(editor.height, DisplayHeight(m_xvfb->display(), 0) - editor.y);
-  const std::vector<uint32_t> edge = m_xvfb->Screenshot(editor.x + editor.width - 10, editor.y, 1, seen);
-  ASSERT_EQ(edge.size(), size_t(seen));
   int bar = 1;
-  while (bar < editor.height / 4 && edge[bar] == edge[0]) ++bar;
+  WaitFor(
+      [&] {
+        const int seen = std::min(editor.height, DisplayHeight(m_xvfb->display(), 0) - editor.y);
+        const std::vector<uint32_t> edge = m_xvfb->Screenshot(editor.x + editor.width - 10, editor.y, 1, seen);
+        bar = 1;
+        while (bar < editor.height / 4 && bar < static_cast<int>(edge.size()) && edge[bar] == edge[0]) ++bar;
+        return bar >= 12 && bar < editor.height / 4;
+      },
+      60000);
   EXPECT_GE(bar, 12) << "no menu bar over the map";
   EXPECT_LT(bar, editor.height / 4) << "the map is not shown under the menu bar";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_1_started.bmp"));
@@ -934,8 +655,15 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   // The map shows the editor's frames (its grid, the units' symbols, the status text), not an
   // empty area of one colour.
   const int map_height = std::min(editor.height - bar, DisplayHeight(m_xvfb->display(), 0) - editor.y - bar);
-  const std::vector<uint32_t> map = m_xvfb->Screenshot(editor.x, editor.y + bar, editor.width, map_height);
-  EXPECT_GE(std::set<uint32_t>(map.begin(), map.end()).size(), 3u) << "the map shows no frame";
+  size_t colours = 0;
+  WaitFor(
+      [&] {
+        const std::vector<uint32_t> map = m_xvfb->Screenshot(editor.x, editor.y + bar, editor.width, map_height);
+        colours = std::set<uint32_t>(map.begin(), map.end()).size();
+        return colours >= 3;
+      },
+      30000);
+  EXPECT_GE(colours, 3u) << "the map shows no frame";
 
   // A right click at the map's centre, where the unit stands: its dialog comes on the screen.
   const int centre_x = editor.x + editor.width / 2, centre_y = editor.y + bar + (editor.height - bar) / 2;

@@ -81,6 +81,9 @@ void start_buildings_editor(bool have_entry, const char* missing_text, const t_h
   if (!missions_editor) return;
   const std::string parameters = "i_startmode:startmode, bin,-p:cache\\buildingseditor.ca";
   const std::string verb = "open";
-  missions_editor->MissionWorld().Execute("bin\\core.exe", 0, &parameters, nullptr, nullptr, &verb,
-                                          plat::SW_SHOWNORMAL);
+  // The new host shares this host's start-up lock (the host's own object manager lends it): it
+  // runs now, while the missions editor that handed the building over still runs, rather than
+  // after it, when the editor has emptied the hand-over again.
+  missions_editor->GetOwner()->Execute("bin\\core.exe", EXEC_LEND_STARTUP_LOCK, &parameters, nullptr, nullptr, &verb,
+                                       plat::SW_SHOWNORMAL);
 }

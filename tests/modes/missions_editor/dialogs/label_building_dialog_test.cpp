@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "missions_editor/dialogs/h_building_dialog.h"
 #include "missions_editor/dialogs/h_label_dialog.h"
 #include "settings.h"
+#include "startup_lock.h"
 
 namespace {
 
@@ -172,10 +174,29 @@ TEST_F(BuildingDialogTest, WithoutCatalogueANewBuildingIsNotStored) {
 }
 
 TEST_F(BuildingDialogTest, EditorButtonHandsOverTheFileAndAngleAndStartsTheHost) {
-  // A host of the test's own that writes down what it was started with.
+  // A host of the test's own that writes down what it was started with, and whether it was lent
+  // the start-up lock that this host holds: it must not wait for the missions editor to end.
   std::filesystem::create_directories("out");
-  test_support::write_file(
-      "bin/core", "#!/bin/sh\nprintf '%s\\n' \"$@\" > out/started.tmp && mv out/started.tmp out/started.txt\n");
+  test_support::write_file("bin/core",
+                           "#!/bin/sh\nprintf '%s\\n' \"$@\" \"${CORE_STARTUP_LOCK:+lent}\" > out/started.tmp && "
+                           "mv out/started.tmp out/started.txt\n");
+  // The lock's file in a runtime folder of the test's own; afterwards the lock is nobody's to
+  // lend and the folder is the user's again.
+  struct t_restore {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = runtime ? runtime : "";
+    ~t_restore() {
+      plat::t_startup_lock::set_lendable(nullptr);
+      if (runtime)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+      else
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+  } restore;
+  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  plat::t_startup_lock lock("handover_test_lock");
+  ASSERT_TRUE(lock.try_acquire());
+  plat::t_startup_lock::set_lendable(&lock);
   std::filesystem::permissions("bin/core", std::filesystem::perms::owner_all);
   State().current_building = AddBuilding(1.5707964f);
   h_building_dialog dialog(0.0f, 0.0f);
@@ -189,7 +210,8 @@ TEST_F(BuildingDialogTest, EditorButtonHandsOverTheFileAndAngleAndStartsTheHost)
   EXPECT_EQ(angle, "1.57");
   for (int i = 0; i < 100 && !std::filesystem::exists("out/started.txt"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(test_support::read_file("out/started.txt"), "i_startmode:startmode, bin,-p:cache\\buildingseditor.ca\n");
+  EXPECT_EQ(test_support::read_file("out/started.txt"),
+            "i_startmode:startmode, bin,-p:cache\\buildingseditor.ca\nlent\n");
 }
 
 }  // namespace

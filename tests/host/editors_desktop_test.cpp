@@ -1,0 +1,531 @@
+// The buildings, script-block and program editors as a person uses them on a desktop: an X server
+// of the test's own, the pointer and keys through it, the files the person saved read back. A
+// screenshot of each step goes to the build's pictures folder. Skipped with a message where Xvfb
+// or the X test libraries are missing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "desktop_fixture.h"
+#include "h_objman.h"
+#include "host_fixture.h"
+#include "world_objects.h"
+
+namespace {
+
+using namespace desktop_test;
+
+#ifdef CORE_HAVE_XTEST
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Types a text as a person does on a US keyboard: Shift for capitals and the shifted signs,
+// Return for a line break.
+void Write(t_xvfb& x, const std::string& text) {
+  struct t_sign {
+    char c;
+    KeySym key;
+    bool shift;
+  };
+  static constexpr t_sign SIGNS[] = {{' ', XK_space, false},  {'=', XK_equal, false}, {';', XK_semicolon, false},
+                                     {'.', XK_period, false}, {',', XK_comma, false}, {'-', XK_minus, false},
+                                     {'_', XK_minus, true},   {'(', XK_9, true},      {')', XK_0, true},
+                                     {'\n', XK_Return, false}};
+  for (char c : text) {
+    KeySym key = static_cast<KeySym>(static_cast<unsigned char>(c));
+    bool shift = false;
+    if (c >= 'A' && c <= 'Z') {
+      key = static_cast<KeySym>(c - 'A' + 'a');
+      shift = true;
+    }
+    for (const t_sign& s : SIGNS)
+      if (s.c == c) {
+        key = s.key;
+        shift = s.shift;
+      }
+    if (shift) x.KeyState(XK_Shift_L, true);
+    x.Key(key);
+    if (shift) x.KeyState(XK_Shift_L, false);
+  }
+}
+
+// One block of a .bld file as the editor wrote it.
+struct t_saved_block {
+  uint32_t part = 0;
+  float tu = 0, tv = 0, yaw = 0, pitch = 0, roll = 0, x = 0, y = 0, z = 0;
+  uint32_t mirror = 0, texture = 0, type = 0, links = 0;
+};
+
+// The blocks of a .bld file: texture count, block count, then each block's 52 bytes and its
+// links. Empty when the file is short of what its counts promise.
+std::vector<t_saved_block> ReadBld(const std::string& bytes) {
+  std::vector<t_saved_block> blocks;
+  size_t at = 0;
+  const auto u32 = [&](uint32_t& v) {
+    if (at + 4 > bytes.size()) return false;
+    std::memcpy(&v, bytes.data() + at, 4);
+    at += 4;
+    return true;
+  };
+  const auto f32 = [&](float& v) {
+    uint32_t bits = 0;
+    if (!u32(bits)) return false;
+    std::memcpy(&v, &bits, 4);
+    return true;
+  };
+  uint32_t textures = 0, count = 0;
+  if (!u32(textures) || !u32(count)) return {};
+  for (uint32_t i = 0; i < count; ++i) {
+    t_saved_block b;
+    if (!u32(b.part) || !f32(b.tu) || !f32(b.tv) || !f32(b.yaw) || !f32(b.pitch) || !f32(b.roll) || !f32(b.x) ||
+        !f32(b.y) || !f32(b.z) || !u32(b.mirror) || !u32(b.texture) || !u32(b.type) || !u32(b.links))
+      return {};
+    if (at + 8ull * b.links > bytes.size()) return {};
+    at += 8ull * b.links;
+    blocks.push_back(b);
+  }
+  return blocks;
+}
+
+class EditorsOnDesktop : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    m_game = MakeDemoGame();
+    // A hand-over starts bin/core of the game folder.
+    std::filesystem::copy_file(HOST, m_game + "/bin/core", std::filesystem::copy_options::overwrite_existing);
+  }
+
+  pid_t Start(const std::vector<std::string>& args) {
+    t_display_env env(m_xvfb->name(), false);
+    return StartHost(args, m_game, m_game + "/err.txt");
+  }
+  std::string Err() const { return test_support::read_file(m_game + "/err.txt"); }
+  t_xvfb::t_window_test TitledFrom(const std::string& start) const {
+    return [this, start](Window w, const XWindowAttributes&) { return m_xvfb->Title(w).starts_with(start); };
+  }
+  bool Shown(Window w) const {
+    return m_xvfb->ShownWindow([&](Window s, const XWindowAttributes&) { return s == w; }) != 0;
+  }
+  bool Gone(Window w, int timeout_ms = 30000) const {
+    return WaitFor([&] { return !Shown(w); }, timeout_ms);
+  }
+  // Moves the pointer to a point and clicks there with the left button.
+  void ClickAt(int x, int y) {
+    m_xvfb->MoveTo(x, y);
+    Pause(150);
+    m_xvfb->Click(1);
+    Pause(400);
+  }
+  // Gives a window the keyboard with the pointer over it.
+  void FocusAt(Window w, const XWindowAttributes& a) {
+    m_xvfb->MoveTo(a.x + a.width / 2, a.y + a.height / 2);
+    m_xvfb->Focus(w);
+    Pause(300);
+  }
+  // The height of a window's menu bar: where its right edge first changes colour.
+  int MenuBar(const XWindowAttributes& a) const {
+    const int seen = std::min(a.height, DisplayHeight(m_xvfb->display(), 0) - a.y);
+    const std::vector<uint32_t> edge = m_xvfb->Screenshot(a.x + a.width - 6, a.y, 1, seen);
+    int bar = 1;
+    while (bar < seen / 4 && edge[static_cast<size_t>(bar)] == edge[0]) ++bar;
+    return bar;
+  }
+  // The picker of that title: the person types a name into its file field and presses Enter (the
+  // first Enter may only complete the name); the picker, or 0 when none came.
+  Window AnswerPicker(pid_t host, const std::string& title, const std::string& typed, const std::string& shot) {
+    XWindowAttributes at{};
+    const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 60000);
+    if (!picker) return picker;
+    Pause(1000);
+    FocusAt(picker, at);
+    m_xvfb->Type(typed);
+    Pause(500);
+    EXPECT_TRUE(WriteScreenshot(*m_xvfb, picker, shot));
+    for (int i = 0; i < 3 && Shown(picker); ++i) {
+      m_xvfb->Focus(picker);
+      m_xvfb->Key(XK_Return);
+      Pause(1500);
+    }
+    EXPECT_FALSE(Shown(picker)) << "the picker took no file";
+    return picker;
+  }
+  // The message box of that title that is not the window other (a picker of the same title):
+  // the person reads it and presses Enter (OK). False when none came.
+  bool AcknowledgeBox(pid_t host, const std::string& title, Window other, const std::string& shot) {
+    XWindowAttributes at{};
+    const Window box = m_xvfb->WaitForShownWindow(
+        host, [&](Window w, const XWindowAttributes&) { return w != other && m_xvfb->Title(w) == title; }, &at, 30000);
+    if (!box) return false;
+    Pause(700);
+    EXPECT_TRUE(WriteScreenshot(*m_xvfb, box, shot));
+    FocusAt(box, at);
+    m_xvfb->Key(XK_Return);
+    return Gone(box);
+  }
+  // The menu bar's popup under x, its row'th enabled item taken with the arrow keys.
+  void MenuItem(const XWindowAttributes& a, int bar, int x, int row) {
+    ClickAt(a.x + x, a.y + bar / 2);
+    Pause(300);
+    for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
+    m_xvfb->Key(XK_Return);
+  }
+
+  std::string m_game;
+};
+
+// A building by hand: in the missions editor's building dialog the person hands the first
+// building of the catalogue to the buildings editor, which shows it as a preview. Then, in the
+// buildings editor started afresh, they add three blocks with Space (moving the working block
+// with Right between them), turn the second (key 1: a quarter turn) and texture the third
+// (Ctrl applies the chosen texture and cell, here the first of each), and save it through File, Save
+// building... and the picker. Reopened through File, Load building..., the building comes back
+// as placed: saved again, its file holds the same bytes.
+TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt) {
+  // The missions editor, F3 (add building) and a press on the map: the building dialog.
+  pid_t host = Start({"i_startmode:startmode, bin,-p:cache/missionseditor.ca"});
+  XWindowAttributes missions{};
+  Window main = m_xvfb->WaitForShownWindow(host, TitledFrom("Missions Editor"), &missions, 120000);
+  ASSERT_NE(main, 0u) << "no missions editor was shown: " << Err();
+  Pause(2000);
+  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Missions Editor"), &missions, 30000);
+  ASSERT_NE(main, 0u) << Err();
+  const int missions_bar = MenuBar(missions);
+  const int centre_x = missions.x + missions.width / 2, centre_y = missions.y + (missions.height + missions_bar) / 2;
+  // A busy machine may take the first key before the editor is ready: the person tries again.
+  XWindowAttributes box{};
+  Window dialog = 0;
+  for (int attempt = 0; attempt < 3 && !dialog && Running(host); ++attempt) {
+    m_xvfb->MoveTo(centre_x, centre_y);
+    m_xvfb->Focus(main);
+    Pause(500);
+    m_xvfb->Key(XK_F3);
+    Pause(500);
+    ClickAt(centre_x, centre_y);
+    dialog = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Building"), &box, 20000);
+  }
+  ASSERT_NE(dialog, 0u) << "no building dialog: " << Err();
+  Pause(1000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_buildings_editor_1_building_dialog.bmp"));
+  // "Buildings editor" (1110) at (8, 264), 120 x 24: a new host shows the building handed over
+  // as a preview (that host is the missions editor's child, not the test's).
+  ClickAt(box.x + 8 + 60, box.y + 264 + 12);
+  XWindowAttributes preview_at{};
+  Window preview = 0;
+  WaitFor(
+      [&] {
+        preview = m_xvfb->ShownWindow(
+            [&](Window w, const XWindowAttributes&) {
+              return m_xvfb->Title(w).find("[preview from Missions Editor]") != std::string::npos;
+            },
+            &preview_at);
+        return preview != 0 || !Running(host);
+      },
+      180000);
+  ASSERT_NE(preview, 0u) << "no preview came: " << Err();
+  EXPECT_NE(m_xvfb->Title(preview).find("data/buildings/box00.bld"), std::string::npos) << m_xvfb->Title(preview);
+  Pause(2500);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, preview, "desktop_buildings_editor_2_preview.bmp"));
+  // Its view shows the building: more than the background's colour.
+  {
+    const int bar = MenuBar(preview_at);
+    // The part of the view on the screen.
+    const int width = std::min(preview_at.width, DisplayWidth(m_xvfb->display(), 0) - preview_at.x);
+    const int height = std::min(preview_at.height, DisplayHeight(m_xvfb->display(), 0) - preview_at.y) - bar;
+    const std::vector<uint32_t> view = m_xvfb->Screenshot(preview_at.x, preview_at.y + bar, width, height);
+    EXPECT_GE(std::set<uint32_t>(view.begin(), view.end()).size(), 3u) << "the preview shows no frame";
+  }
+  m_xvfb->Close(preview);
+  ASSERT_TRUE(Gone(preview, 120000)) << "the preview did not close";
+  // The dialog stays open: Esc closes it; the person closes the missions editor.
+  FocusAt(dialog, box);
+  m_xvfb->Key(XK_Escape);
+  ASSERT_TRUE(Gone(dialog)) << "Esc did not close the building dialog";
+  m_xvfb->Close(main);
+  ASSERT_EQ(WaitHost(host, 120000), 0) << Err();
+
+  // The buildings editor on its own: the preview emptied the hand-over, so it edits freely.
+  host = Start({"i_startmode:startmode, bin,-p:cache/buildingseditor.ca"});
+  XWindowAttributes editor{};
+  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 120000);
+  ASSERT_NE(main, 0u) << "no buildings editor was shown: " << Err();
+  Pause(2500);
+  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 30000);
+  ASSERT_NE(main, 0u) << Err();
+  EXPECT_EQ(m_xvfb->Title(main).find("preview"), std::string::npos) << m_xvfb->Title(main);
+  const int bar = MenuBar(editor);
+  EXPECT_GE(bar, 12) << "no menu bar over the view";
+  FocusAt(main, editor);
+  m_xvfb->Key(XK_space);
+  m_xvfb->Key(XK_Right);
+  m_xvfb->Key(XK_1);
+  m_xvfb->Key(XK_space);
+  m_xvfb->Key(XK_0);
+  m_xvfb->Key(XK_Right);
+  m_xvfb->KeyState(XK_Control_L, true);
+  Pause(100);
+  m_xvfb->KeyState(XK_Control_L, false);
+  m_xvfb->Key(XK_space);
+  m_xvfb->Key(XK_Right);
+  Pause(1500);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_buildings_editor_3_three_blocks.bmp"));
+  // File, Save building... (the second item).
+  MenuItem(editor, bar, 15, 2);
+  Window picker = AnswerPicker(host, "Save", "made.bld", "desktop_buildings_editor_4_save.bmp");
+  ASSERT_NE(picker, 0u) << "no picker: " << Err();
+  EXPECT_TRUE(AcknowledgeBox(host, "Save", picker, "desktop_buildings_editor_5_saved.bmp")) << Err();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/made.bld"); }, 30000)) << Err();
+  m_xvfb->Close(main);
+  ASSERT_EQ(WaitHost(host, 120000), 0) << Err();
+
+  const std::string made = test_support::read_file(m_game + "/made.bld");
+  const std::vector<t_saved_block> blocks = ReadBld(made);
+  ASSERT_EQ(blocks.size(), 3u) << made.size() << " bytes";
+  // In the order the save sorts them (by texture): each block 1.5 (the move step) right of the
+  // one before it, whatever their order in the file.
+  std::vector<float> xs;
+  int turned = 0, textured = 0;
+  for (const t_saved_block& b : blocks) {
+    xs.push_back(b.x);
+    if (std::fabs(b.yaw - 1.5707964f) < 1e-5f) ++turned;
+    // Textured with cell 0 of texture 0 (the template's own coordinates lie elsewhere).
+    if (b.texture == 0 && b.tu < 0.125f && b.tv < 0.125f) ++textured;
+  }
+  std::sort(xs.begin(), xs.end());
+  EXPECT_NEAR(xs[1] - xs[0], 1.5f, 1e-4f);
+  EXPECT_NEAR(xs[2] - xs[1], 1.5f, 1e-4f);
+  const auto listed = [&] {
+    std::string out;
+    for (const t_saved_block& b : blocks)
+      out += "x " + std::to_string(b.x) + " yaw " + std::to_string(b.yaw) + " tu " + std::to_string(b.tu) + " tv " +
+             std::to_string(b.tv) + " mirror " + std::to_string(b.mirror) + " texture " + std::to_string(b.texture) +
+             "\n";
+    return out;
+  };
+  EXPECT_EQ(turned, 1) << listed();
+  EXPECT_EQ(textured, 1) << listed();
+
+  // Reopened: File, Load building... (the first item) takes the file; saved again under another
+  // name, the building gives the same bytes.
+  host = Start({"i_startmode:startmode, bin,-p:cache/buildingseditor.ca"});
+  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 120000);
+  ASSERT_NE(main, 0u) << "no buildings editor was shown again: " << Err();
+  Pause(2500);
+  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 30000);
+  ASSERT_NE(main, 0u) << Err();
+  MenuItem(editor, bar, 15, 1);
+  ASSERT_NE(AnswerPicker(host, "Open", "made.bld", "desktop_buildings_editor_6_load.bmp"), 0u)
+      << "no picker: " << Err();
+  EXPECT_TRUE(WaitFor([&] { return m_xvfb->Title(main).ends_with("made.bld") || !Running(host); }, 30000))
+      << m_xvfb->Title(main);
+  Pause(1500);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_buildings_editor_7_reopened.bmp"));
+  MenuItem(editor, bar, 15, 2);
+  picker = AnswerPicker(host, "Save", "again.bld", "desktop_buildings_editor_8_save_again.bmp");
+  ASSERT_NE(picker, 0u) << "no picker: " << Err();
+  EXPECT_TRUE(AcknowledgeBox(host, "Save", picker, "desktop_buildings_editor_9_saved_again.bmp")) << Err();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/again.bld"); }, 30000)) << Err();
+  m_xvfb->Close(main);
+  EXPECT_EQ(WaitHost(host, 120000), 0) << Err();
+  EXPECT_EQ(test_support::read_file(m_game + "/again.bld"), made);
+}
+
+// A script block by hand: in the script-block editor the person makes a new library block whose
+// statement takes a number of seconds (the block dialog's Insert writes the placeholder), saves it
+// into the library, adds an item of it to the script, fills the item's number in the filling
+// dialog's grid and saves the script through the picker. The library on disk holds the block,
+// the script the filled statement.
+TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScript) {
+  // A library of one block: the new block becomes the list's second row.
+  const std::string library = m_game + "/data/scripts/scrblock.sb";
+  const std::string before = "#BLOCK Stop\r\nOT_STOP;\r\n";
+  test_support::write_file(library, before);
+  const pid_t host = Start({"i_script:script, bin"});
+  XWindowAttributes main_at{};
+  const Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Script editor"), &main_at, 120000);
+  ASSERT_NE(main, 0u) << "no script-block editor was shown: " << Err();
+  Pause(1500);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_script_editor_1_library.bmp"));
+
+  // New block (403 at 524, 148): the block dialog starts with "#BLOCK ".
+  ClickAt(main_at.x + 524 + 54, main_at.y + 148 + 12);
+  XWindowAttributes block_at{};
+  const Window block = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Block"), &block_at, 30000);
+  ASSERT_NE(block, 0u) << "no block dialog: " << Err();
+  Pause(1000);
+  const int bx = block_at.x, by = block_at.y;
+  ClickAt(bx + 200, by + 360);  // the text's end
+  m_xvfb->Key(XK_End);
+  Write(*m_xvfb, "Wait a while\nOT_WAIT =");
+  // The placeholder: label (490), minimum (435), maximum (436), Number is set; Insert (433).
+  ClickAt(bx + 396 + 78, by + 8 + 12);
+  Write(*m_xvfb, "seconds");
+  ClickAt(bx + 396 + 38, by + 40 + 12);
+  Write(*m_xvfb, "1");
+  ClickAt(bx + 476 + 38, by + 40 + 12);
+  Write(*m_xvfb, "60");
+  ClickAt(bx + 396 + 78, by + 256 + 12);
+  ClickAt(bx + 200, by + 360);
+  m_xvfb->KeyState(XK_Control_L, true);
+  m_xvfb->Key(XK_End);
+  m_xvfb->KeyState(XK_Control_L, false);
+  Write(*m_xvfb, ";");
+  Pause(500);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, block, "desktop_script_editor_2_block.bmp"));
+  // Save (429).
+  ClickAt(bx + 396 + 38, by + 336 + 12);
+  ASSERT_TRUE(Gone(block)) << "Save did not close the block dialog";
+  const std::string after = test_support::read_file(library);
+  EXPECT_TRUE(after.starts_with(before)) << after;
+  // The block comes last: its header line, then its statement.
+  const size_t header = after.find("#BLOCK Wait a while\r");
+  EXPECT_NE(header, std::string::npos) << after;
+  EXPECT_TRUE(after.ends_with("OT_WAIT =%n(1-60)[seconds];\r\n")) << after;
+
+  // The new block, the list's second row; then Add item (422).
+  ClickAt(main_at.x + 8 + 60, main_at.y + 8 + 26);
+  ClickAt(main_at.x + 524 + 54, main_at.y + 8 + 12);
+  // The item's node, the tree's first row; Fill item (426).
+  ClickAt(main_at.x + 236 + 40, main_at.y + 8 + 9);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_script_editor_3_item.bmp"));
+  ClickAt(main_at.x + 524 + 54, main_at.y + 92 + 12);
+  XWindowAttributes fill_at{};
+  const Window fill = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Fill"), &fill_at, 30000);
+  ASSERT_NE(fill, 0u) << "no filling dialog: " << Err();
+  Pause(1000);
+  // The grid at (8, 8): a 20-pixel header, 16-pixel rows, two equal columns of 464. One click on
+  // the first row opens its value's editor; 25 and Enter; OK (451).
+  ClickAt(fill_at.x + 8 + 232 + 60, fill_at.y + 8 + 20 + 8);
+  Pause(500);
+  m_xvfb->Type("25");
+  m_xvfb->Key(XK_Return);
+  Pause(700);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, fill, "desktop_script_editor_4_filled.bmp"));
+  ClickAt(fill_at.x + 312 + 38, fill_at.y + 280 + 12);
+  ASSERT_TRUE(Gone(fill)) << "OK did not close the filling dialog";
+
+  // Save script (400) through the picker, then Exit (412).
+  ClickAt(main_at.x + 524 + 54, main_at.y + 260 + 12);
+  ASSERT_NE(AnswerPicker(host, "Save", "wait.pd", "desktop_script_editor_5_save.bmp"), 0u) << "no picker: " << Err();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/wait.pd"); }, 30000)) << Err();
+  ClickAt(main_at.x + 524 + 54, main_at.y + 344 + 12);
+  EXPECT_EQ(WaitHost(host, 120000), 0) << Err();
+  EXPECT_EQ(test_support::read_file(m_game + "/wait.pd"),
+            "#include \"defs.pd\"\r\n//Wait a while\r\n{\r\n\t\r\n\tOT_WAIT =25;\r\n\t\r\n}\r\n\r\n");
+  EXPECT_NE(test_support::read_file(library).find("OT_WAIT =%n(1-60)[seconds];"), std::string::npos);
+}
+
+// The program editor's recent levels after a restart: the person opens world.ca and saves it (a
+// recent level), closes the editor and starts it again. Its Level menu now holds one row more
+// than before, and that row, taken with the keys, opens the level: the object's Parameters
+// open its property editor.
+TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAndOpensTheLevel) {
+  // A level of one object (the environment) in the game folder.
+  const std::string level = m_game + "/level.ca";
+  {
+    h_objman man("", m_game + "/bin");
+    ASSERT_NE(test_support::create(man, "i_env:env"), nullptr);
+    ASSERT_EQ(man.SaveCache(level, "i_env:env", nullptr), 0);
+  }
+  // The popup the Level menu opens: a new window on the screen; its height.
+  const auto level_popup = [&](const XWindowAttributes& a, int bar, Window main, const std::string& shot) {
+    std::set<Window> before;
+    m_xvfb->ShownWindow([&](Window w, const XWindowAttributes&) {
+      before.insert(w);
+      return false;
+    });
+    ClickAt(a.x + 20, a.y + bar / 2);
+    XWindowAttributes p{};
+    const Window popup = m_xvfb->ShownWindow([&](Window w, const XWindowAttributes&) { return !before.count(w); }, &p);
+    EXPECT_NE(popup, 0u) << "the Level menu showed no popup";
+    EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, shot));
+    if (popup) {
+      EXPECT_TRUE(WriteScreenshot(*m_xvfb, popup, "popup_" + shot));
+    }
+    return popup ? p.height : 0;
+  };
+
+  pid_t host = Start({});
+  XWindowAttributes editor{};
+  Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Program editor"), &editor, 120000);
+  ASSERT_NE(main, 0u) << "no editor was shown: " << Err();
+  Pause(1500);
+  const int bar = editor.height - 460;
+  ASSERT_GT(bar, 0);
+  // Level, Open... (the second enabled item) and the level; Level, Save... (now the fourth),
+  // the proposed file and Yes to replace it.
+  const int empty_height = level_popup(editor, bar, main, "desktop_program_editor_recent_1_menu.bmp");
+  for (int i = 0; i < 2; ++i) m_xvfb->Key(XK_Down);
+  m_xvfb->Key(XK_Return);
+  ASSERT_NE(AnswerPicker(host, "Open", "level.ca", "desktop_program_editor_recent_2_open.bmp"), 0u) << Err();
+  MenuItem(editor, bar, 20, 4);
+  XWindowAttributes at{};
+  const Window save = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Save"), &at, 60000);
+  ASSERT_NE(save, 0u) << "no picker: " << Err();
+  Pause(1000);
+  FocusAt(save, at);
+  m_xvfb->Key(XK_Return);
+  XWindowAttributes box{};
+  const Window replace = m_xvfb->WaitForShownWindow(
+      host, [&](Window w, const XWindowAttributes&) { return w != save && m_xvfb->Title(w) == "Save"; }, &box, 10000);
+  ASSERT_NE(replace, 0u) << "the picker asked nothing about the file it replaces";
+  FocusAt(replace, box);
+  m_xvfb->Key(XK_y);
+  ASSERT_TRUE(WaitFor(
+      [&] { return test_support::read_file(m_game + "/out/recent.txt").find("level.ca") != std::string::npos; }, 30000))
+      << Err();
+  m_xvfb->Close(main);
+  ASSERT_EQ(WaitHost(host, 120000), 0) << Err();
+
+  // After the restart the Level menu holds the recent level: one row more.
+  host = Start({});
+  main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Program editor"), &editor, 120000);
+  ASSERT_NE(main, 0u) << "no editor was shown after the restart: " << Err();
+  Pause(1500);
+  const int recent_height = level_popup(editor, bar, main, "desktop_program_editor_recent_3_menu.bmp");
+  EXPECT_GT(recent_height, empty_height) << "the Level menu holds no recent level";
+  // From the popup's bottom: Exit, then the recent level above it.
+  for (int i = 0; i < 2; ++i) m_xvfb->Key(XK_Up);
+  m_xvfb->Key(XK_Return);
+  Pause(2000);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_recent_4_opened.bmp"));
+  // The objects list's first row (the environment), then Parameters: its property editor.
+  ClickAt(editor.x + 216 + 40, editor.y + bar + 36 + 9);
+  ClickAt(editor.x + 424 + 50, editor.y + bar + 72 + 12);
+  XWindowAttributes props{};
+  const Window dialog = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Properties"), &props, 60000);
+  ASSERT_NE(dialog, 0u) << "the recent level did not open: " << Err();
+  Pause(1000);
+  FocusAt(dialog, props);
+  m_xvfb->Key(XK_Escape);
+  ASSERT_TRUE(Gone(dialog));
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_recent_5_closing.bmp"));
+  m_xvfb->Close(main);
+  // A question on closing (the level unchanged asks none): No.
+  XWindowAttributes asked_at{};
+  const Window asked = m_xvfb->WaitForShownWindow(
+      host, [&](Window w, const XWindowAttributes&) { return w != main; }, &asked_at, 5000);
+  if (asked) {
+    EXPECT_TRUE(WriteScreenshot(*m_xvfb, asked, "desktop_program_editor_recent_6_asked.bmp"));
+    FocusAt(asked, asked_at);
+    m_xvfb->Key(XK_n);
+  }
+  EXPECT_EQ(WaitHost(host, 120000), 0) << Err();
+}
+
+#else
+
+TEST(EditorsOnDesktop, NeedsTheXTestLibraries) {
+  GTEST_SKIP() << "built without the X test libraries (Debian libxtst-dev): the editors' desktop is not tested";
+}
+
+#endif
+
+}  // namespace
