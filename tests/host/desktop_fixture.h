@@ -137,6 +137,11 @@ class t_xvfb {
     return found;
   }
 
+  // Whether that window is shown now.
+  bool Shown(Window w) const {
+    return ShownWindow([w](Window s, const XWindowAttributes&) { return s == w; }) != 0;
+  }
+
   // Waits until a window that passes the test is shown, the host has ended or the time is up:
   // the window, or 0.
   Window WaitForShownWindow(pid_t host, const t_window_test& wanted = {}, XWindowAttributes* attributes = nullptr,

@@ -439,9 +439,6 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
     m_xvfb->Key(XK_Return);
   };
-  const auto shown = [&](Window w) {
-    return m_xvfb->ShownWindow([&](Window s, const XWindowAttributes&) { return s == w; }) != 0;
-  };
   // The picker of that title: the person types into its file name field (where it opens with
   // the keyboard) and presses Enter; the picker, or 0.
   const auto answer_picker = [&](const std::string& title, const std::string& typed, const std::string& shot) {
@@ -465,12 +462,12 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   level_menu(2);
   const Window open = answer_picker("Open", "world.ca", "desktop_program_editor_2_open.bmp");
   ASSERT_NE(open, 0u) << "no picker: " << err();
-  for (int i = 0; i < 2 && shown(open); ++i) {
+  for (int i = 0; i < 2 && m_xvfb->Shown(open); ++i) {
     m_xvfb->Focus(open);
     m_xvfb->Key(XK_Return);
     pause(1500);
   }
-  EXPECT_FALSE(shown(open)) << "the picker took no file";
+  EXPECT_FALSE(m_xvfb->Shown(open)) << "the picker took no file";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_3_opened.bmp"));
 
   // The objects list's first row (the one object), then Parameters.
@@ -482,7 +479,7 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     m_xvfb->Click(1);
     return m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Properties"), &at, 60000);
   };
-  const auto gone = [&](Window w) { return WaitFor([&] { return !shown(w); }, 30000); };
+  const auto gone = [&](Window w) { return WaitFor([&] { return !m_xvfb->Shown(w); }, 30000); };
   XWindowAttributes props{};
   Window dialog = open_properties(props);
   ASSERT_NE(dialog, 0u) << "no property editor: " << err();
@@ -565,6 +562,19 @@ bool FirstUnit(const std::string& game, std::string& name, float& x, float& z) {
   return found;
 }
 
+// The missions editor's view centred on the demo mission's first unit (the map's pan is the
+// negated point at its centre), in the settings the editor starts with; false when the mission
+// holds no unit.
+bool CentreMissionsEditorOnFirstUnit(const std::string& game, std::string& unit, float& x, float& z) {
+  if (!FirstUnit(game, unit, x, z)) return false;
+  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/ferrum";
+  std::filesystem::create_directories(settings);
+  test_support::write_file(settings + "/settings.reg", "[SOFTWARE\\Ferrum\\MissionsEditor]\n\"Pos X\"=\"" +
+                                                           std::to_string(-x) + "\"\n\"Pos Y\"=\"" +
+                                                           std::to_string(-z) + "\"\n");
+  return true;
+}
+
 // The missions editor as a person uses it, on a real X server, started from its own program
 // cache: its window shows the menu bar over the map; File, Load cache... asks for a file and the
 // person types the demo mission's name into the picker; a right click on a unit on the map opens
@@ -574,14 +584,8 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   const std::string game = MakeDemoGame();
   std::string unit;
   float unit_x = 0, unit_z = 0;
-  ASSERT_TRUE(FirstUnit(game, unit, unit_x, unit_z)) << "the demo mission holds no unit";
-  // The view centred on the unit (the map's pan is the negated point at its centre); no mission
-  // reopened at the start, so that the person picks it.
-  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/ferrum";
-  std::filesystem::create_directories(settings);
-  test_support::write_file(settings + "/settings.reg", "[SOFTWARE\\Ferrum\\MissionsEditor]\n\"Pos X\"=\"" +
-                                                           std::to_string(-unit_x) + "\"\n\"Pos Y\"=\"" +
-                                                           std::to_string(-unit_z) + "\"\n");
+  // The view centred on the unit; no mission reopened at the start, so that the person picks it.
+  ASSERT_TRUE(CentreMissionsEditorOnFirstUnit(game, unit, unit_x, unit_z)) << "the demo mission holds no unit";
   pid_t host = -1;
   {
     t_display_env env(m_xvfb->name(), false);
@@ -591,9 +595,6 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const auto titled_from = [&](const std::string& start) {
     return [this, start](Window w, const XWindowAttributes&) { return m_xvfb->Title(w).starts_with(start); };
-  };
-  const auto shown = [&](Window w) {
-    return m_xvfb->ShownWindow([&](Window s, const XWindowAttributes&) { return s == w; }) != 0;
   };
   XWindowAttributes editor{};
   Window main = m_xvfb->WaitForShownWindow(host, titled_from("Missions Editor"), &editor, 120000);
@@ -639,12 +640,12 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   m_xvfb->Type("world.ca");
   pause(500);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, open, "desktop_missions_editor_3_open.bmp"));
-  for (int i = 0; i < 3 && shown(open); ++i) {
+  for (int i = 0; i < 3 && m_xvfb->Shown(open); ++i) {
     m_xvfb->Focus(open);
     m_xvfb->Key(XK_Return);
     pause(1500);
   }
-  EXPECT_FALSE(shown(open)) << "the picker took no file";
+  EXPECT_FALSE(m_xvfb->Shown(open)) << "the picker took no file";
   // The caption names the mission once it is loaded.
   EXPECT_TRUE(
       WaitFor([&] { return m_xvfb->Title(main).find("world.ca") != std::string::npos || !Running(host); }, 60000))
@@ -681,7 +682,7 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   m_xvfb->Focus(dialog);
   pause(300);
   m_xvfb->Key(XK_Escape);
-  ASSERT_TRUE(WaitFor([&] { return !shown(dialog); }, 30000)) << "Esc did not close the unit's dialog";
+  ASSERT_TRUE(WaitFor([&] { return !m_xvfb->Shown(dialog); }, 30000)) << "Esc did not close the unit's dialog";
 
   // Esc on the map: "Are you sure?"; No keeps the editor running.
   m_xvfb->MoveTo(centre_x, centre_y);
@@ -696,10 +697,10 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   m_xvfb->Focus(sure);
   pause(300);
   m_xvfb->Key(XK_n);
-  EXPECT_TRUE(WaitFor([&] { return !shown(sure); }, 30000)) << "No did not close the question";
+  EXPECT_TRUE(WaitFor([&] { return !m_xvfb->Shown(sure); }, 30000)) << "No did not close the question";
   pause(3000);
   EXPECT_TRUE(Running(host)) << "the editor ended after No: " << err();
-  EXPECT_TRUE(shown(main)) << "the editor's window went after No";
+  EXPECT_TRUE(m_xvfb->Shown(main)) << "the editor's window went after No";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_7_kept.bmp"));
 
   // The person closes the window: the run ends cleanly.
@@ -821,20 +822,12 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   std::filesystem::copy_file(CORE_BIN_DIR "/core", game + "/bin/core");
   std::string unit;
   float unit_x = 0, unit_z = 0;
-  ASSERT_TRUE(FirstUnit(game, unit, unit_x, unit_z)) << "the demo level holds no unit";
   // The view centred on the level's first unit, where the ground is.
-  const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/ferrum";
-  std::filesystem::create_directories(settings);
-  test_support::write_file(settings + "/settings.reg", "[SOFTWARE\\Ferrum\\MissionsEditor]\n\"Pos X\"=\"" +
-                                                           std::to_string(-unit_x) + "\"\n\"Pos Y\"=\"" +
-                                                           std::to_string(-unit_z) + "\"\n");
+  ASSERT_TRUE(CentreMissionsEditorOnFirstUnit(game, unit, unit_x, unit_z)) << "the demo level holds no unit";
   const auto err = [&] { return test_support::read_file(game + "/err.txt"); };
   const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const auto editor_window = [this](Window w, const XWindowAttributes&) {
     return m_xvfb->Title(w).starts_with("Missions Editor");
-  };
-  const auto shown = [&](Window w) {
-    return m_xvfb->ShownWindow([&](Window s, const XWindowAttributes&) { return s == w; }) != 0;
   };
   pid_t host = -1;
   XWindowAttributes editor{};
@@ -952,12 +945,12 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
     pause(500);
     EXPECT_TRUE(
         WriteScreenshot(*m_xvfb, picker, "desktop_mission_by_hand_picker_" + std::to_string(++pickers) + ".bmp"));
-    for (int i = 0; i < 5 && shown(picker); ++i) {
+    for (int i = 0; i < 5 && m_xvfb->Shown(picker); ++i) {
       m_xvfb->Focus(picker);
       m_xvfb->Key(XK_Return);
-      WaitFor([&] { return !shown(picker); }, 3000);
+      WaitFor([&] { return !m_xvfb->Shown(picker); }, 3000);
     }
-    return !shown(picker);
+    return !m_xvfb->Shown(picker);
   };
   const auto caption_names = [&](const std::string& name) {
     return WaitFor([&] { return m_xvfb->Title(main).find(name) != std::string::npos || !Running(host); }, 60000);
@@ -985,7 +978,7 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   type_into(72, 8, 240, 24, "ford");
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_2_label.bmp"));
   click_control(236, 104, 76, 24);
-  ASSERT_TRUE(WaitFor([&] { return !shown(d); }, 20000)) << "OK did not close the label dialog";
+  ASSERT_TRUE(WaitFor([&] { return !m_xvfb->Shown(d); }, 20000)) << "OK did not close the label dialog";
 
   // F4 and a click right of the centre: the vehicle dialog; "AI executor" checked and its name
   // typed, OK.
@@ -1001,7 +994,7 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   type_into(112, 196, 160, 24, "ze9");
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_3_tank.bmp"));
   click_control(316, 284, 76, 24);
-  ASSERT_TRUE(WaitFor([&] { return !shown(d); }, 20000)) << "OK did not close the vehicle dialog";
+  ASSERT_TRUE(WaitFor([&] { return !m_xvfb->Shown(d); }, 20000)) << "OK did not close the vehicle dialog";
   pause(1500);
   on_map(0, 60);
   pause(1000);
@@ -1009,7 +1002,7 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
 
   // The ze9's executor takes its orders from a commander, which runs the orders an observer's
   // script gives it. F7: a new commander, its side "allied" (one row down), OK.
-  const auto dialog_closed = [&](Window w) { return WaitFor([&] { return !shown(w); }, 20000); };
+  const auto dialog_closed = [&](Window w) { return WaitFor([&] { return !m_xvfb->Shown(w); }, 20000); };
   on_map(0, 60);
   m_xvfb->Key(XK_F7);
   d = dialog("AI object");
@@ -1143,7 +1136,7 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   m_xvfb->Focus(sure);
   pause(300);
   m_xvfb->Key(XK_y);
-  EXPECT_TRUE(WaitFor([&] { return !shown(sure); }, 30000)) << "Yes did not close the question";
+  EXPECT_TRUE(WaitFor([&] { return !m_xvfb->Shown(sure); }, 30000)) << "Yes did not close the question";
   pause(2000);
   EXPECT_TRUE(Running(host)) << "the editor ended with the run: " << err();
   m_xvfb->Close(main);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../net_cache_fixture.h"
 #include "../world_fixture.h"
 #include "h_objman.h"
 #include "host_fixture.h"
@@ -58,18 +59,7 @@ void WriteNetCache(const std::string& game, uint32_t server, const std::string& 
   }
   SetUser(world, "i_user:user", "i_testunit:tank_a", "commander");
   SetUser(world, "i_user:" + plat::computer_name() + "_beta", "i_testunit:tank_b", "driver");
-  h_object* net = CreateWith(world, "i_netclient:netclient");
-  ASSERT_NE(net, nullptr);
-  t_msg_netclient record;
-  record.net_cache = "cache\\net.ca";
-  record.server = server;
-  record.active = 1;
-  record.host_name = host;
-  record.player = player;
-  record.players = 2;
-  ASSERT_EQ(net->Message(MSG_SET_EDIT, &record), 0);
-  ASSERT_NE(CreateWith(world, "i_standserver:standserver"), nullptr);
-  ASSERT_EQ(world.SaveCache(game + "/net.ca", "i_window:window", nullptr), 0);
+  SaveNetCache(world, game + "/net.ca", server, host, player);
 }
 
 pid_t Start(const std::string& game) {

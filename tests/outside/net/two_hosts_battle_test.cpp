@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "../net_cache_fixture.h"
 #include "../world_fixture.h"
 #include "h_objman.h"
 #include "host_fixture.h"
@@ -87,18 +88,7 @@ void WriteNetCache(const std::string& game, uint32_t server, const std::string& 
     keys.user_object = beta;
     keybinp->Message(MSG_SET_EDIT, &keys);
   }
-  h_object* net = CreateWith(world, "i_netclient:netclient");
-  ASSERT_NE(net, nullptr);
-  t_msg_netclient record;
-  record.net_cache = "cache\\net.ca";
-  record.server = server;
-  record.active = 1;
-  record.host_name = host;
-  record.player = player;
-  record.players = 2;
-  ASSERT_EQ(net->Message(MSG_SET_EDIT, &record), 0);
-  ASSERT_NE(CreateWith(world, "i_standserver:standserver"), nullptr);
-  ASSERT_EQ(world.SaveCache(game + "/cache/net.ca", "i_window:window", nullptr), 0);
+  SaveNetCache(world, game + "/cache/net.ca", server, host, player);
 }
 
 pid_t Start(const std::string& game, const std::string& script) {
