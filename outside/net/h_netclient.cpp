@@ -60,7 +60,7 @@ constexpr uint32_t ROSTER_EVERY = 20;
 // the host up.
 constexpr float SEND_TIMEOUT = 1.0f;
 constexpr float RETRY_SECONDS = 1.0f;
-constexpr int32_t CREW_PLACES = 4;  // a vehicle's first seats are its crew's
+constexpr int32_t CREW_PLACES = 4;    // a vehicle's first seats are its crew's
 constexpr float REPORT_EVERY = 5.0f;  // seconds of the host's game time between the units' lines
 constexpr size_t MAX_QUEUED_COMMANDS = outside::GAME_MAX_COMMANDS;
 
