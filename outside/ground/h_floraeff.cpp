@@ -83,12 +83,13 @@ class h_floraeff final : public i_floraeff {
     if (!sphere) return 0;
     const t_vec3 c = sphere->centre;
     const float radius = sphere->radius;
-    for (t_plant& p : m_plants) {
+    for (uint32_t n = 0; n < m_plants.size(); ++n) {
+      const t_plant& p = m_plants[n];
       if (p.fallen) continue;
       const t_vec3 base = Near(p.base, c.x, c.z);
       const float dx = base.x - c.x, dz = base.z - c.z;
       const float reach = radius + p.radius;
-      if (dx * dx + dz * dz <= reach * reach && c.y >= base.y - radius && c.y <= base.y + m_height + radius) Fell(p);
+      if (dx * dx + dz * dz <= reach * reach && c.y >= base.y - radius && c.y <= base.y + m_height + radius) Fell(n);
     }
     return 0;
   }
@@ -101,19 +102,22 @@ class h_floraeff final : public i_floraeff {
                             {box->matrix.m[1][0], box->matrix.m[1][1], box->matrix.m[1][2]},
                             {box->matrix.m[2][0], box->matrix.m[2][1], box->matrix.m[2][2]}};
     int32_t touched = 0;
-    auto test = [&](t_plant& p) {
-      if (p.fallen) return;
+    // The plants near the box are read from their buckets' standing copies alone: the plant
+    // records are written only when one falls.
+    auto test = [&](uint32_t slot) {
+      const t_standing& p = m_standing[slot];
+      if (!(p.radius > 0.0f)) return;  // fallen
       const t_vec3 base = Near(p.base, box->position.x, box->position.z);
       const t_vec3 o = base + t_vec3(0.0f, m_height * 0.5f, 0.0f) - box->position;
       if (o.x * o.x + o.z * o.z > (bound + p.radius) * (bound + p.radius)) return;
       if (std::fabs(vec3_dot(o, axis[0])) <= h.x + p.radius && std::fabs(vec3_dot(o, axis[2])) <= h.z + p.radius &&
           std::fabs(vec3_dot(o, axis[1])) <= h.y + m_height * 0.5f) {
-        Fell(p);
+        Fell(m_buckets[slot].plant);
         ++touched;
       }
     };
-    if (!ForPlantsAround(box->position, bound + m_widest, [&](uint32_t n) { test(m_plants[n]); }))
-      for (t_plant& p : m_plants) test(p);
+    if (!ForSlotsAround(box->position, bound + m_widest, test))
+      for (uint32_t slot = 0; slot < m_standing.size(); ++slot) test(slot);
     return touched ? 0 : 1;
   }
 
@@ -127,8 +131,8 @@ class h_floraeff final : public i_floraeff {
       for (int64_t i = -1; i <= 1; ++i) {
         const auto range = Bucket(Key(bx + i, bz + j));
         for (auto it = range.first; it != range.second; ++it) {
-          const t_plant& p = m_plants[it->plant];
-          if (p.fallen) continue;
+          const t_standing& p = m_standing[static_cast<size_t>(it - m_buckets.begin())];
+          if (!(p.radius > 0.0f)) continue;  // fallen
           t_vec3 point;
           if (!Crosses(Near(p.base, float(query->cell_x), float(query->cell_z)), p.radius, from, d, &point)) continue;
           const float dist = (point - from).length();
@@ -187,6 +191,14 @@ class h_floraeff final : public i_floraeff {
   struct t_bucket {
     uint32_t key;
     uint32_t plant;
+  };
+  // What a unit's box reads of a plant, in the buckets' order: its base and radius while it
+  // stands, a radius of 0 once it has fallen. Made when the plants are placed and changed only
+  // when one falls, so that the boxes of a tick walk 16-byte records bucket by bucket instead of
+  // looking each plant up by its index.
+  struct t_standing {
+    t_vec3 base;
+    float radius;
   };
 
   // The entries and the parameters; a record made before them has neither, and saves none until
@@ -345,6 +357,8 @@ class h_floraeff final : public i_floraeff {
     m_plants.clear();
     m_buckets.clear();
     m_starts.clear();
+    m_standing.clear();
+    m_slots.clear();
     int32_t size = 0;
     if (!m_landman || !m_clipman || !m_landman->get_height_map(&size) || size <= 0) return 0;
     const int32_t cell = m_clipman->snap_to_cells(nullptr, 0);
@@ -378,21 +392,33 @@ class h_floraeff final : public i_floraeff {
       for (const t_bucket& b : m_buckets) ++m_starts[b.key + 1];
       for (size_t k = 1; k < m_starts.size(); ++k) m_starts[k] += m_starts[k - 1];
     }
+    m_standing.resize(count);
+    m_slots.resize(count);
+    for (uint32_t slot = 0; slot < count; ++slot) {
+      const t_plant& p = m_plants[m_buckets[slot].plant];
+      m_standing[slot] = {p.base, p.radius};
+      m_slots[m_buckets[slot].plant] = slot;
+    }
     const int32_t marked = m_clipman->stamp_cells(points.data(), m_clip_value, static_cast<int32_t>(count));
     Log("flora: " + std::to_string(count) + " plants placed, " + std::to_string(marked) + " clip cells marked");
     return 0;
   }
 
-  void Fell(t_plant& p) { p.fallen = true; }
+  void Fell(uint32_t plant) {
+    m_plants[plant].fallen = true;
+    m_standing[m_slots[plant]].radius = 0.0f;
+  }
 
-  // Visits (visit(plant index)) the plants whose bases (or their copies across the wrapping edges)
-  // may lie within reach of the point horizontally, from the buckets that the square of that reach
-  // overlaps, each plant once, bucket by bucket: a box's test of a plant depends on that plant
-  // alone, so the order makes no difference, and nothing is gathered. False, before any visit,
-  // when the buckets cannot answer (no plants placed, a grid that does not wrap with the ground, a
-  // point that is not finite or a reach as wide as the map): then every plant is to be looked at.
+  // Visits (visit(slot), the plant's place in m_buckets and m_standing) the plants whose bases (or
+  // their copies across the wrapping edges) may lie within reach of the point horizontally, from
+  // the buckets that the square of that reach overlaps, each plant once, bucket by bucket: a box's
+  // test of a plant depends on that plant alone, so the order makes no difference, and nothing is
+  // gathered. The buckets of one row that do not wrap lie side by side: their slots are one run.
+  // False, before any visit, when the buckets cannot answer (no plants placed, a grid that does
+  // not wrap with the ground, a point that is not finite or a reach as wide as the map): then
+  // every plant is to be looked at.
   template <class F>
-  bool ForPlantsAround(const t_vec3& point, float reach, F&& visit) {
+  bool ForSlotsAround(const t_vec3& point, float reach, F&& visit) {
     if (m_cells == 0 || (m_cells & (m_cells - 1)) != 0 || static_cast<float>(m_cells) * m_cell != m_size) return false;
     // A metre more on each side: bases are bucketed by their rounded coordinates.
     const float r = reach + 1.0f;
@@ -404,11 +430,19 @@ class h_floraeff final : public i_floraeff {
     // Each bucket once: a square as wide as the map would meet some of them twice.
     const int64_t cells = static_cast<int64_t>(m_cells);
     if (x1 - x0 >= cells || z1 - z0 >= cells) return false;
-    for (int64_t z = z0; z <= z1; ++z)
+    const int64_t mask = cells - 1;
+    const auto first = m_buckets.begin();
+    for (int64_t z = z0; z <= z1; ++z) {
+      if (!m_starts.empty() && (x0 & mask) <= (x1 & mask)) {
+        const uint32_t end = m_starts[Key(x1, z) + 1];
+        for (uint32_t slot = m_starts[Key(x0, z)]; slot < end; ++slot) visit(slot);
+        continue;
+      }
       for (int64_t x = x0; x <= x1; ++x) {
         const auto range = Bucket(Key(x, z));
-        for (auto it = range.first; it != range.second; ++it) visit(it->plant);
+        for (auto it = range.first; it != range.second; ++it) visit(static_cast<uint32_t>(it - first));
       }
+    }
     return true;
   }
 
@@ -479,11 +513,13 @@ class h_floraeff final : public i_floraeff {
   t_flora_params m_params;              // the kind's parameters as the editor gave them
   bool m_edited = false;                // entries and parameters were read or given
   std::vector<t_plant> m_plants;
-  std::vector<t_bucket> m_buckets;  // sorted by key
-  std::vector<uint32_t> m_starts;   // the first bucket of each key and the end; empty on large maps
-  float m_size = 0.0f;              // terrain cells per side
-  int64_t m_cell = 1;               // clip-map cell size
-  uint32_t m_cells = 0;             // clip-map cells per side; 0 before the plants are placed
+  std::vector<t_bucket> m_buckets;     // sorted by key
+  std::vector<uint32_t> m_starts;      // the first bucket of each key and the end; empty on large maps
+  std::vector<t_standing> m_standing;  // per bucket entry, what a box reads of its plant
+  std::vector<uint32_t> m_slots;       // per plant, its place in m_buckets and m_standing
+  float m_size = 0.0f;                 // terrain cells per side
+  int64_t m_cell = 1;                  // clip-map cell size
+  uint32_t m_cells = 0;                // clip-map cells per side; 0 before the plants are placed
   float m_base_top = std::numeric_limits<float>::lowest();  // the highest base of a placed plant
   float m_widest = 0.0f;                                    // the widest placed plant's radius
 };
