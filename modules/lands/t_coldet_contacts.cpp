@@ -280,11 +280,20 @@ int32_t t_coldet_contacts::test_contacts(const t_coldet_contacts_links& links, t
 // found, over every part found, and out to what a contact reaction can reach (a vehicle's
 // look-ahead and its three half extents two seconds ahead, each unit's own two seconds of travel).
 void t_coldet_contacts::Describe(size_t index) {
+  DescribeBody(index);
+  TakeParts(index);
+}
+
+void t_coldet_contacts::DescribeBody(size_t index) {
   t_entry& e = m_entries[index];
-  t_sphere& sphere = m_spheres[index];
   e.stale = false;
   e.self = t_colhit();
   e.unit->describe_body(&e.self);
+}
+
+void t_coldet_contacts::TakeParts(size_t index) {
+  t_entry& e = m_entries[index];
+  t_sphere& sphere = m_spheres[index];
   const uint32_t n = e.self.part_count;
   if (n > e.part_room) {
     // More parts than its place holds: a new place at the end (the old one is left unused).
@@ -363,17 +372,19 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
   m_wide.reserve(participants.size());
   m_stale.reserve(participants.size());
   m_turn.reserve(2 * participants.size());
+  // The units lie apart on the heap and a large battle's do not stay in the caches from tick to
+  // tick: their descriptions are taken first, in a loop short enough for the processor to fetch
+  // several units at once (and the one two turns on is asked for early), then their parts.
   for (size_t k = 0; k < participants.size(); ++k) {
-    // The units lie apart on the heap and a large battle's do not stay in the caches from tick to
-    // tick: the one described two turns on is fetched while this one is.
     if (k + 2 < participants.size()) __builtin_prefetch(participants[k + 2].unit);
     t_entry& e = m_entries[k];
     e.unit = participants[k].unit;
     e.infantry = e.unit->is_infantry();
     e.wide = false;
     e.part_room = 0;
-    Describe(k);
+    DescribeBody(k);
   }
+  for (size_t k = 0; k < participants.size(); ++k) TakeParts(k);
   FindPairs();
 }
 

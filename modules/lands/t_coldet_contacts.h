@@ -102,7 +102,11 @@ class t_coldet_contacts {
     uint32_t entry;
   };
 
+  // Describe is DescribeBody (the unit's description) then TakeParts (its parts' boxes and its
+  // spheres).
   void Describe(size_t index);
+  void DescribeBody(size_t index);
+  void TakeParts(size_t index);
   t_part* Parts(const t_entry& e) { return m_parts.data() + e.first_part; }
   t_entry& Fresh(size_t index);
   void FindPairs();
