@@ -20,6 +20,7 @@
 // rectangle of a "Points" entry's start and end points about its position. A kind made without a
 // creation record has only its entries' plants.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -414,12 +415,14 @@ class h_floraeff final : public i_floraeff {
            static_cast<uint64_t>(m_cells >> m_tile_shift) * (m_cells >> m_tile_shift) > std::max<uint64_t>(count, 1))
       ++m_tile_shift;
     const uint32_t tiles = tiled ? m_cells >> m_tile_shift : 1;
+    m_tile_bits = -1;
+    if (m_cell > 0 && (m_cell & (m_cell - 1)) == 0)
+      m_tile_bits = std::countr_zero(static_cast<uint64_t>(m_cell)) + m_tile_shift;
     m_tile_starts.assign(static_cast<size_t>(tiles) * tiles + 1, 0);
     std::vector<uint32_t> keys(count, 0);
     for (uint32_t n = 0; n < count; ++n) {
       const t_vec3& b = m_plants[n].base;
-      if (tiled)
-        keys[n] = TileKey(FloorDiv(RoundToInt(b.x)) >> m_tile_shift, FloorDiv(RoundToInt(b.z)) >> m_tile_shift);
+      if (tiled) keys[n] = TileKey(TileOf(RoundToInt(b.x)), TileOf(RoundToInt(b.z)));
       ++m_tile_starts[keys[n] + 1];
     }
     for (size_t k = 1; k < m_tile_starts.size(); ++k) m_tile_starts[k] += m_tile_starts[k - 1];
@@ -435,6 +438,10 @@ class h_floraeff final : public i_floraeff {
     }
     if (!tiled) m_tile_starts.clear();
   }
+
+  // The tile of a whole coordinate: a shift where the clip map's cells are a power of two metres
+  // (as the clip map makes them), which a unit's box asks four times per kind.
+  int64_t TileOf(int64_t v) const { return m_tile_bits >= 0 ? v >> m_tile_bits : FloorDiv(v) >> m_tile_shift; }
 
   uint32_t TileKey(int64_t tx, int64_t tz) const {
     const int64_t tiles = static_cast<int64_t>(m_cells >> m_tile_shift);
@@ -460,10 +467,10 @@ class h_floraeff final : public i_floraeff {
     // A metre more on each side: bases are tiled by their rounded coordinates.
     const float r = reach + 1.0f;
     if (!(std::fabs(point.x) < 1e9f && std::fabs(point.z) < 1e9f && r < m_size)) return false;
-    const int64_t x0 = FloorDiv(static_cast<int64_t>(std::floor(point.x - r))) >> m_tile_shift;
-    const int64_t x1 = FloorDiv(static_cast<int64_t>(std::ceil(point.x + r))) >> m_tile_shift;
-    const int64_t z0 = FloorDiv(static_cast<int64_t>(std::floor(point.z - r))) >> m_tile_shift;
-    const int64_t z1 = FloorDiv(static_cast<int64_t>(std::ceil(point.z + r))) >> m_tile_shift;
+    const int64_t x0 = TileOf(static_cast<int64_t>(std::floor(point.x - r)));
+    const int64_t x1 = TileOf(static_cast<int64_t>(std::ceil(point.x + r)));
+    const int64_t z0 = TileOf(static_cast<int64_t>(std::floor(point.z - r)));
+    const int64_t z1 = TileOf(static_cast<int64_t>(std::ceil(point.z + r)));
     // Each tile once: a square as wide as the map would meet some of them twice.
     const int64_t tiles = static_cast<int64_t>(m_cells >> m_tile_shift);
     if (x1 - x0 >= tiles || z1 - z0 >= tiles) return false;
@@ -557,6 +564,7 @@ class h_floraeff final : public i_floraeff {
   std::vector<uint32_t> m_slots;            // per plant, its place in m_standing
   std::vector<uint32_t> m_tile_starts;      // the first place of each tile and the end; empty: no tiles
   int32_t m_tile_shift = 0;                 // a tile is 2^m_tile_shift clip-map cells a side
+  int32_t m_tile_bits = -1;                 // a tile is 2^m_tile_bits metres a side; -1: not a power of two
   float m_size = 0.0f;                      // terrain cells per side
   int64_t m_cell = 1;                       // clip-map cell size
   uint32_t m_cells = 0;                     // clip-map cells per side; 0 before the plants are placed
