@@ -70,14 +70,13 @@ bool SpheresApart(const t_node_box& a, const t_node_box& b) {
   return (a.position - b.position).length_sq() > reach * reach;
 }
 
-// Tells units about to run into each other on which side the other is.
-void React(i_crossman* crossman, h_unit* a, h_unit* b, const t_node_box& ba, const t_node_box& bb, const t_vec3& va,
-           const t_vec3& vb) {
+// Tells units about to run into each other on which side the other is; a_infantry and b_infantry
+// say whether each is a soldier.
+void React(i_crossman* crossman, h_unit* a, bool a_infantry, h_unit* b, bool b_infantry, const t_node_box& ba,
+           const t_node_box& bb, const t_vec3& va, const t_vec3& vb) {
   const t_vec3 d = (bb.position - ba.position).normalized();
   const float e = ((bb.position + vb * REACT_SECONDS) - (ba.position + va * REACT_SECONDS)).length();
   const t_vec3 za = Forward(ba), zb = Forward(bb);
-  const bool a_infantry = a->is_infantry();
-  const bool b_infantry = b->is_infantry();
   if (a_infantry) {
     if (b_infantry) return;
     if (REACT_HALVES * bb.half_extents.length() > e) a->contact_unit(b, vec3_cross(vb, d).y >= 0 ? 2 : 3);
@@ -151,7 +150,8 @@ int32_t PartPairs(i_crossman* crossman, const t_colhit& query, h_unit* object, h
     for (uint32_t j = 0; j < query.part_count; ++j) {
       t_node_box bo;
       if (!object_box(j, &bo)) continue;
-      if (i == 0 && j == 0) React(crossman, object, other, bo, bq, query.velocity, r.velocity);
+      if (i == 0 && j == 0)
+        React(crossman, object, object->is_infantry(), other, other->is_infantry(), bo, bq, query.velocity, r.velocity);
       if (apart(bq, bo)) continue;
       t_vec3 first_out, second, third;
       if (!crossman || crossman->shape_contact(&bq, &bo, &first_out, &second, &third) != 0) continue;
@@ -280,11 +280,20 @@ int32_t t_coldet_contacts::test_contacts(const t_coldet_contacts_links& links, t
 // found, over every part found, and out to what a contact reaction can reach (a vehicle's
 // look-ahead and its three half extents two seconds ahead, each unit's own two seconds of travel).
 void t_coldet_contacts::Describe(size_t index) {
+  DescribeBody(index);
+  TakeParts(index);
+}
+
+void t_coldet_contacts::DescribeBody(size_t index) {
   t_entry& e = m_entries[index];
-  t_sphere& sphere = m_spheres[index];
   e.stale = false;
   e.self = t_colhit();
   e.unit->describe_body(&e.self);
+}
+
+void t_coldet_contacts::TakeParts(size_t index) {
+  t_entry& e = m_entries[index];
+  t_sphere& sphere = m_spheres[index];
   const uint32_t n = e.self.part_count;
   if (n > e.part_room) {
     // More parts than its place holds: a new place at the end (the old one is left unused).
@@ -298,8 +307,9 @@ void t_coldet_contacts::Describe(size_t index) {
     t_part& p = parts[j];
     p.box = t_node_box{};
     p.found = e.unit->get_part_node_info(static_cast<int32_t>(j), &p.box) == 0 ? 1 : 0;
+    p.active = p.found && e.self.parts && e.self.parts[j] != 0 ? 1 : 0;
     p.extent = Extent(p.box);
-    if (centre < 0 && p.found && e.self.parts && e.self.parts[j] != 0) centre = static_cast<int32_t>(j);
+    if (centre < 0 && p.active) centre = static_cast<int32_t>(j);
   }
   sphere.radius = -1.0f;
   sphere.parts_radius = INFINITY;
@@ -307,8 +317,7 @@ void t_coldet_contacts::Describe(size_t index) {
   sphere.centre = parts[centre].box.position;
   float r = 0;
   for (uint32_t j = 0; j < n; ++j)
-    if (parts[j].found && e.self.parts[j] != 0)
-      r = std::max(r, (parts[j].box.position - sphere.centre).length() + parts[j].extent);
+    if (parts[j].active) r = std::max(r, (parts[j].box.position - sphere.centre).length() + parts[j].extent);
   sphere.parts_radius = r;
   const float travel = REACT_SECONDS * e.self.velocity.length();
   r = std::max(r, travel);
@@ -363,13 +372,19 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
   m_wide.reserve(participants.size());
   m_stale.reserve(participants.size());
   m_turn.reserve(2 * participants.size());
+  // The units lie apart on the heap and a large battle's do not stay in the caches from tick to
+  // tick: their descriptions are taken first, in a loop short enough for the processor to fetch
+  // several units at once (and the one two turns on is asked for early), then their parts.
   for (size_t k = 0; k < participants.size(); ++k) {
+    if (k + 2 < participants.size()) __builtin_prefetch(participants[k + 2].unit);
     t_entry& e = m_entries[k];
     e.unit = participants[k].unit;
+    e.infantry = e.unit->is_infantry();
     e.wide = false;
     e.part_room = 0;
-    Describe(k);
+    DescribeBody(k);
   }
+  for (size_t k = 0; k < participants.size(); ++k) TakeParts(k);
   FindPairs();
 }
 
@@ -493,7 +508,7 @@ void t_coldet_contacts::FindPairs() {
 int32_t t_coldet_contacts::place_free(size_t index, const t_colhit& query) {
   const int32_t n = PairTest(index, query);
   const int32_t b = BuildingTest(index, query);
-  if (m_entries[index].unit->is_infantry()) return n + b == 0 ? 1 : 0;
+  if (m_entries[index].infantry) return n + b == 0 ? 1 : 0;
   const int32_t f = FloraTest(index, query);
   return n + b + f == 0 ? 1 : 0;
 }
@@ -536,9 +551,9 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
       if ((ss.centre - os.centre).length_sq() > reach * reach) {
         const t_part* op = Parts(o);
         const t_part* sp = Parts(self);
-        if (o.self.part_count > 0 && o.self.parts && o.self.parts[0] != 0 && op[0].found && query.part_count > 0 &&
-            query.parts && query.parts[0] != 0 && sp[0].found)
-          React(m_links.crossman, object, o.unit, sp[0].box, op[0].box, query.velocity, o.self.velocity);
+        if (o.self.part_count > 0 && op[0].active && query.part_count > 0 && sp[0].active)
+          React(m_links.crossman, object, self.infantry, o.unit, o.infantry, sp[0].box, op[0].box, query.velocity,
+                o.self.velocity);
         continue;
       }
     }
@@ -585,7 +600,8 @@ int32_t t_coldet_contacts::NearPair(size_t index, size_t k, const t_colhit& quer
         bo = &part.box;
         eo = part.extent;
       }
-      if (i == 0 && j == 0) React(m_links.crossman, object, other, *bo, bq, query.velocity, r.velocity);
+      if (i == 0 && j == 0)
+        React(m_links.crossman, object, self.infantry, other, o->infantry, *bo, bq, query.velocity, r.velocity);
       // Boxes whose spheres are apart do not touch: the shape test would find an axis between.
       const float reach = (eq + eo) * SLACK_FACTOR + SLACK;
       if ((bq.position - bo->position).length_sq() > reach * reach) continue;

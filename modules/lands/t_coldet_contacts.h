@@ -74,6 +74,7 @@ class t_coldet_contacts {
     t_colhit self;            // its description; self.part_count parts from first_part on
     uint32_t first_part = 0;  // its parts' place in m_parts
     uint32_t part_room = 0;   // how many parts that place holds
+    bool infantry = false;    // a soldier (a unit's kind does not change)
     bool stale = false;       // a contact changed it since it was described
     bool wide = false;        // tested against every later participant
   };
@@ -87,8 +88,9 @@ class t_coldet_contacts {
   // One part of a participant as the node query left it.
   struct t_part {
     t_node_box box;
-    float extent = 0;   // how far the box reaches from its centre
-    uint8_t found = 0;  // 1 where the node query answered 0
+    float extent = 0;    // how far the box reaches from its centre
+    uint8_t found = 0;   // 1 where the node query answered 0
+    uint8_t active = 0;  // 1 where found and its entry in the description's parts is not 0
   };
   // The cells a participant's sphere covers (when gridded), from the grid's corner.
   struct t_cell_range {
@@ -100,7 +102,11 @@ class t_coldet_contacts {
     uint32_t entry;
   };
 
+  // Describe is DescribeBody (the unit's description) then TakeParts (its parts' boxes and its
+  // spheres).
   void Describe(size_t index);
+  void DescribeBody(size_t index);
+  void TakeParts(size_t index);
   t_part* Parts(const t_entry& e) { return m_parts.data() + e.first_part; }
   t_entry& Fresh(size_t index);
   void FindPairs();

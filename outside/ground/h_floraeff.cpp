@@ -20,6 +20,7 @@
 // rectangle of a "Points" entry's start and end points about its position. A kind made without a
 // creation record has only its entries' plants.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -83,12 +84,13 @@ class h_floraeff final : public i_floraeff {
     if (!sphere) return 0;
     const t_vec3 c = sphere->centre;
     const float radius = sphere->radius;
-    for (t_plant& p : m_plants) {
+    for (uint32_t n = 0; n < m_plants.size(); ++n) {
+      const t_plant& p = m_plants[n];
       if (p.fallen) continue;
       const t_vec3 base = Near(p.base, c.x, c.z);
       const float dx = base.x - c.x, dz = base.z - c.z;
       const float reach = radius + p.radius;
-      if (dx * dx + dz * dz <= reach * reach && c.y >= base.y - radius && c.y <= base.y + m_height + radius) Fell(p);
+      if (dx * dx + dz * dz <= reach * reach && c.y >= base.y - radius && c.y <= base.y + m_height + radius) Fell(n);
     }
     return 0;
   }
@@ -101,19 +103,22 @@ class h_floraeff final : public i_floraeff {
                             {box->matrix.m[1][0], box->matrix.m[1][1], box->matrix.m[1][2]},
                             {box->matrix.m[2][0], box->matrix.m[2][1], box->matrix.m[2][2]}};
     int32_t touched = 0;
-    auto test = [&](t_plant& p) {
-      if (p.fallen) return;
+    // The plants near the box are read from their buckets' standing copies alone: the plant
+    // records are written only when one falls.
+    auto test = [&](uint32_t slot) {
+      const t_standing& p = m_standing[slot];
+      if (!(p.radius > 0.0f)) return;  // fallen
       const t_vec3 base = Near(p.base, box->position.x, box->position.z);
       const t_vec3 o = base + t_vec3(0.0f, m_height * 0.5f, 0.0f) - box->position;
       if (o.x * o.x + o.z * o.z > (bound + p.radius) * (bound + p.radius)) return;
       if (std::fabs(vec3_dot(o, axis[0])) <= h.x + p.radius && std::fabs(vec3_dot(o, axis[2])) <= h.z + p.radius &&
           std::fabs(vec3_dot(o, axis[1])) <= h.y + m_height * 0.5f) {
-        Fell(p);
+        Fell(m_standing_plants[slot]);
         ++touched;
       }
     };
-    if (!ForPlantsAround(box->position, bound + m_widest, [&](uint32_t n) { test(m_plants[n]); }))
-      for (t_plant& p : m_plants) test(p);
+    if (!ForSlotsAround(box->position, bound + m_widest, test))
+      for (uint32_t slot = 0; slot < m_standing.size(); ++slot) test(slot);
     return touched ? 0 : 1;
   }
 
@@ -187,6 +192,15 @@ class h_floraeff final : public i_floraeff {
   struct t_bucket {
     uint32_t key;
     uint32_t plant;
+  };
+  // What a unit's box reads of a plant: its base and radius while it stands, a radius of 0 once it
+  // has fallen. Kept in tiles of the clip map's cells (of a power of two of them a side, as many
+  // tiles as plants or fewer), tile by tile: made when the plants are placed and changed only when
+  // one falls, so that the boxes of a tick walk a few runs of 16-byte records through a table that
+  // stays in the caches, instead of the clip map's per-cell table and each plant by its index.
+  struct t_standing {
+    t_vec3 base;
+    float radius;
   };
 
   // The entries and the parameters; a record made before them has neither, and saves none until
@@ -345,6 +359,11 @@ class h_floraeff final : public i_floraeff {
     m_plants.clear();
     m_buckets.clear();
     m_starts.clear();
+    m_standing.clear();
+    m_standing_plants.clear();
+    m_slots.clear();
+    m_tile_starts.clear();
+    m_tile_shift = 0;
     int32_t size = 0;
     if (!m_landman || !m_clipman || !m_landman->get_height_map(&size) || size <= 0) return 0;
     const int32_t cell = m_clipman->snap_to_cells(nullptr, 0);
@@ -378,37 +397,96 @@ class h_floraeff final : public i_floraeff {
       for (const t_bucket& b : m_buckets) ++m_starts[b.key + 1];
       for (size_t k = 1; k < m_starts.size(); ++k) m_starts[k] += m_starts[k - 1];
     }
+    Tile();
     const int32_t marked = m_clipman->stamp_cells(points.data(), m_clip_value, static_cast<int32_t>(count));
     Log("flora: " + std::to_string(count) + " plants placed, " + std::to_string(marked) + " clip cells marked");
     return 0;
   }
 
-  void Fell(t_plant& p) { p.fallen = true; }
+  // The tiles: the fewest clip-map cells a side (a power of two) that leave no more tiles than
+  // plants, and the standing records tile by tile, each tile's in placing order.
+  void Tile() {
+    const uint64_t count = m_plants.size();
+    // Without a grid that wraps with the ground the records are one run in placing order, which
+    // the boxes look at whole.
+    const bool tiled = m_cells != 0 && (m_cells & (m_cells - 1)) == 0;
+    m_tile_shift = 0;
+    while (tiled && (m_cells >> m_tile_shift) > 1 &&
+           static_cast<uint64_t>(m_cells >> m_tile_shift) * (m_cells >> m_tile_shift) > std::max<uint64_t>(count, 1))
+      ++m_tile_shift;
+    const uint32_t tiles = tiled ? m_cells >> m_tile_shift : 1;
+    m_tile_bits = -1;
+    if (m_cell > 0 && (m_cell & (m_cell - 1)) == 0)
+      m_tile_bits = std::countr_zero(static_cast<uint64_t>(m_cell)) + m_tile_shift;
+    m_tile_starts.assign(static_cast<size_t>(tiles) * tiles + 1, 0);
+    std::vector<uint32_t> keys(count, 0);
+    for (uint32_t n = 0; n < count; ++n) {
+      const t_vec3& b = m_plants[n].base;
+      if (tiled) keys[n] = TileKey(TileOf(RoundToInt(b.x)), TileOf(RoundToInt(b.z)));
+      ++m_tile_starts[keys[n] + 1];
+    }
+    for (size_t k = 1; k < m_tile_starts.size(); ++k) m_tile_starts[k] += m_tile_starts[k - 1];
+    std::vector<uint32_t> fill(m_tile_starts.begin(), m_tile_starts.end() - 1);
+    m_standing.resize(count);
+    m_standing_plants.resize(count);
+    m_slots.resize(count);
+    for (uint32_t n = 0; n < count; ++n) {
+      const uint32_t slot = fill[keys[n]]++;
+      m_standing[slot] = {m_plants[n].base, m_plants[n].radius};
+      m_standing_plants[slot] = n;
+      m_slots[n] = slot;
+    }
+    if (!tiled) m_tile_starts.clear();
+  }
 
-  // Visits (visit(plant index)) the plants whose bases (or their copies across the wrapping edges)
-  // may lie within reach of the point horizontally, from the buckets that the square of that reach
-  // overlaps, each plant once, bucket by bucket: a box's test of a plant depends on that plant
-  // alone, so the order makes no difference, and nothing is gathered. False, before any visit,
-  // when the buckets cannot answer (no plants placed, a grid that does not wrap with the ground, a
-  // point that is not finite or a reach as wide as the map): then every plant is to be looked at.
+  // The tile of a whole coordinate: a shift where the clip map's cells are a power of two metres
+  // (as the clip map makes them), which a unit's box asks four times per kind.
+  int64_t TileOf(int64_t v) const { return m_tile_bits >= 0 ? v >> m_tile_bits : FloorDiv(v) >> m_tile_shift; }
+
+  uint32_t TileKey(int64_t tx, int64_t tz) const {
+    const int64_t tiles = static_cast<int64_t>(m_cells >> m_tile_shift);
+    return static_cast<uint32_t>((tz & (tiles - 1)) * tiles + (tx & (tiles - 1)));
+  }
+
+  void Fell(uint32_t plant) {
+    m_plants[plant].fallen = true;
+    m_standing[m_slots[plant]].radius = 0.0f;
+  }
+
+  // Visits (visit(slot), the plant's place in m_standing) the plants whose bases (or their copies
+  // across the wrapping edges) may lie within reach of the point horizontally, from the tiles that
+  // the square of that reach overlaps, each plant once, tile by tile: a box's test of a plant
+  // depends on that plant alone, so the order makes no difference, and nothing is gathered. The
+  // tiles of one row lie side by side: their slots are one run, or two where the row wraps.
+  // False, before any visit, when the tiles cannot answer (no plants placed, a grid that does not
+  // wrap with the ground, a point that is not finite or a reach as wide as the map): then every
+  // plant is to be looked at.
   template <class F>
-  bool ForPlantsAround(const t_vec3& point, float reach, F&& visit) {
-    if (m_cells == 0 || (m_cells & (m_cells - 1)) != 0 || static_cast<float>(m_cells) * m_cell != m_size) return false;
-    // A metre more on each side: bases are bucketed by their rounded coordinates.
+  bool ForSlotsAround(const t_vec3& point, float reach, F&& visit) {
+    if (m_tile_starts.empty() || static_cast<float>(m_cells) * m_cell != m_size) return false;
+    // A metre more on each side: bases are tiled by their rounded coordinates.
     const float r = reach + 1.0f;
     if (!(std::fabs(point.x) < 1e9f && std::fabs(point.z) < 1e9f && r < m_size)) return false;
-    const int64_t x0 = FloorDiv(static_cast<int64_t>(std::floor(point.x - r)));
-    const int64_t x1 = FloorDiv(static_cast<int64_t>(std::ceil(point.x + r)));
-    const int64_t z0 = FloorDiv(static_cast<int64_t>(std::floor(point.z - r)));
-    const int64_t z1 = FloorDiv(static_cast<int64_t>(std::ceil(point.z + r)));
-    // Each bucket once: a square as wide as the map would meet some of them twice.
-    const int64_t cells = static_cast<int64_t>(m_cells);
-    if (x1 - x0 >= cells || z1 - z0 >= cells) return false;
-    for (int64_t z = z0; z <= z1; ++z)
-      for (int64_t x = x0; x <= x1; ++x) {
-        const auto range = Bucket(Key(x, z));
-        for (auto it = range.first; it != range.second; ++it) visit(it->plant);
+    const int64_t x0 = TileOf(static_cast<int64_t>(std::floor(point.x - r)));
+    const int64_t x1 = TileOf(static_cast<int64_t>(std::ceil(point.x + r)));
+    const int64_t z0 = TileOf(static_cast<int64_t>(std::floor(point.z - r)));
+    const int64_t z1 = TileOf(static_cast<int64_t>(std::ceil(point.z + r)));
+    // Each tile once: a square as wide as the map would meet some of them twice.
+    const int64_t tiles = static_cast<int64_t>(m_cells >> m_tile_shift);
+    if (x1 - x0 >= tiles || z1 - z0 >= tiles) return false;
+    auto run = [&](uint32_t first, uint32_t last) {
+      const uint32_t end = m_tile_starts[last + 1];
+      for (uint32_t slot = m_tile_starts[first]; slot < end; ++slot) visit(slot);
+    };
+    for (int64_t z = z0; z <= z1; ++z) {
+      const uint32_t a = TileKey(x0, z), b = TileKey(x1, z);
+      if (a <= b) {
+        run(a, b);
+      } else {
+        run(TileKey(0, z), b);
+        run(a, TileKey(tiles - 1, z));
       }
+    }
     return true;
   }
 
@@ -479,11 +557,17 @@ class h_floraeff final : public i_floraeff {
   t_flora_params m_params;              // the kind's parameters as the editor gave them
   bool m_edited = false;                // entries and parameters were read or given
   std::vector<t_plant> m_plants;
-  std::vector<t_bucket> m_buckets;  // sorted by key
-  std::vector<uint32_t> m_starts;   // the first bucket of each key and the end; empty on large maps
-  float m_size = 0.0f;              // terrain cells per side
-  int64_t m_cell = 1;               // clip-map cell size
-  uint32_t m_cells = 0;             // clip-map cells per side; 0 before the plants are placed
+  std::vector<t_bucket> m_buckets;          // sorted by key
+  std::vector<uint32_t> m_starts;           // the first bucket of each key and the end; empty on large maps
+  std::vector<t_standing> m_standing;       // what a box reads of each plant, tile by tile
+  std::vector<uint32_t> m_standing_plants;  // per place in m_standing, its plant
+  std::vector<uint32_t> m_slots;            // per plant, its place in m_standing
+  std::vector<uint32_t> m_tile_starts;      // the first place of each tile and the end; empty: no tiles
+  int32_t m_tile_shift = 0;                 // a tile is 2^m_tile_shift clip-map cells a side
+  int32_t m_tile_bits = -1;                 // a tile is 2^m_tile_bits metres a side; -1: not a power of two
+  float m_size = 0.0f;                      // terrain cells per side
+  int64_t m_cell = 1;                       // clip-map cell size
+  uint32_t m_cells = 0;                     // clip-map cells per side; 0 before the plants are placed
   float m_base_top = std::numeric_limits<float>::lowest();  // the highest base of a placed plant
   float m_widest = 0.0f;                                    // the widest placed plant's radius
 };
