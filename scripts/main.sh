@@ -131,12 +131,25 @@ viewsymbols() {
   echo "  $2: $result"
   return $status
 }
+# The files of the speech folder (the crew's phrases, as scripts/make_sounds.py names them).
+speech_files='/^(Comm_|comm_|GotYou|TargetHit|Driver_|WeAreBurning|azimuth_|range_|target_|gun_targeting|Selector|TPURadio)/'
+# What the crew said in a run: the crew and player messages the units sent (by id) and the phrases
+# the sound library spoke, from every world of the log (each logs its "played:" line when it closes).
+crew_said() {
+  local messages phrases
+  messages=$(grep -ho 'message: 2 [0-9]*' "$1" | awk '
+    { if (!($3 in n)) order[++k] = $3; n[$3]++ } END { for (i = 1; i <= k; i++) { printf "%s%d x%d", sep, order[i], n[order[i]]; sep = ", " } }')
+  phrases=$(grep -ho 'played: .*' "$1" | sed 's/^played: //' | tr ',' '\n' | awk '
+    NF == 2 && $1 ~ '"$speech_files"' { n[$1] += $2 } END { for (f in n) { printf "%s%s %d", sep, f, n[f]; sep = ", " } }')
+  echo "  the crew's messages (id x times): ${messages:-none}; phrases spoken: ${phrases:-none}"
+}
 # What a run made heard: the audio manager logs, when the world closes, how many voices each sound
 # file started; the files are told by kind (the names scripts/make_sounds.py gives them).
 heard_kinds() {
   grep -hom1 'played: .*' "$1" | sed 's/^played: //' | tr ',' '\n' | awk '
     NF == 2 { f = $1; k = "other"
-              if (f ~ /^(Dis|Careng|Turbine|Chopper|Eng|Track|move_tank|Transm)/) k = "engines and tracks"
+              if (f ~ '"$speech_files"') k = "crew speech"
+              else if (f ~ /^(Dis|Careng|Turbine|Chopper|Eng|Track|move_tank|Transm)/) k = "engines and tracks"
               else if (f ~ /_fire|_load/) k = "guns"
               else if (f ~ /^(Shell|Bullet|Crash|Metal|ExplTech|Proj)/) k = "impacts"
               else if (f ~ /^(Move|Fight|Win|Failed|Briefing|Menu)/) k = "music"
@@ -841,12 +854,17 @@ awk -v target="${aim%% *}" '
   END { printf "  the player drove %.1f m in 3 s, fired %d shots from the gunner'"'"'s seat, %d hits (%d on %s)\n", d, shots, hits, on, target
         exit !(d >= 5) }' player2.log > player.txt || true
 cat player.txt
+crew_said player2.log | tee speech.txt
 for f in out/player_driver.bmp out/player_gunner.bmp out/player_dashboard.bmp; do wrote "$f"; done
 # The driver's keys shift up as the engine gathers speed: 3 s of W take the ze9 about 7 m.
 check "the player's tank moved at least 5 m while he held the forward key for 3 s" \
   awk '/the player drove/ { exit !($4 + 0 >= 5) }' player.txt
 check "the player fired from the gunner's seat" awk '/the player drove/ { exit !($10 + 0 > 0) }' player.txt
 check "the player's shots hit the enemy he laid the gun on" awk '/the player drove/ { t = $0; sub(/.*hits \(/, "", t); exit !(t + 0 > 0) }' player.txt
+# The player's hits and the enemy's hits on his tank reach his crew as messages; the crew speaks
+# them one at a time through the audio manager's speech queue.
+check "the units sent the player's crew messages and the crew spoke at least one of them" \
+  awk '/phrases spoken/ { exit !($0 !~ /times\): none;/ && $0 !~ /phrases spoken: none$/) }' speech.txt
 check "the driver's view, the gunner's sight and the dashboard were written" \
   test -s out/player_driver.bmp -a -s out/player_gunner.bmp -a -s out/player_dashboard.bmp
 echo "== 17. the windows as a person sees them on a desktop, drawn without one: the program editor, the"

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "i_headlighteff.h"
 #include "i_meshtech.h"
@@ -14,6 +17,7 @@
 #include "i_sights.h"
 #include "i_tactics.h"
 #include "i_trackeff.h"
+#include "quiet_audioman.h"
 #include "world_fixture.h"
 
 namespace {
@@ -109,6 +113,64 @@ TEST(UnitServicesTest, RecordersKeepWhatTheyAreGiven) {
   EXPECT_EQ(tactics->report_pit(&p, &p, 0, 0), 0);
   ASSERT_EQ(tactics->pits().size(), 1u);
   EXPECT_EQ(tactics->pits()[0].to.z, 2.0f);
+}
+
+// An audio manager that keeps the crew speech it is asked for, and refuses it when told to.
+class t_speech_recorder final : public test_support::t_quiet_audioman {
+ public:
+  using t_quiet_audioman::t_quiet_audioman;
+  int32_t play_speech(int32_t phrase, int32_t variant) override {
+    spoken.push_back({phrase, variant});
+    return refuse ? 1 : 0;
+  }
+  std::vector<std::pair<int32_t, int32_t>> spoken;
+  bool refuse = false;
+};
+
+TEST(UnitServicesTest, TheCrewSaysAPhraseForEachMessageItKnows) {
+  h_objman man("", MakeWorldBin());
+  auto* message = dynamic_cast<i_message*>(CreateWith(man, "i_message:message"));
+  ASSERT_NE(message, nullptr);
+  // Without an audio manager the message is still taken and kept.
+  const t_message_req kill{2, 19};
+  EXPECT_EQ(message->send(&kill, 1), 0);
+  EXPECT_EQ(message->sent().size(), 1u);
+
+  auto* audio = new t_speech_recorder(&man);
+  ASSERT_EQ(man.AddToGroup(audio, nullptr), 0);
+  struct t_case {
+    t_message_req message;
+    int32_t phrase;  // the audio manager's speech phrase, -1: nothing said
+  };
+  const t_case cases[] = {
+      {{2, 19}, 19},                 // a kill: "Got you!"
+      {{2, 20}, 20},                 // a hit: "Target hit!"
+      {{2, 24}, 24},                 // the crew's vehicle hit: "Blast them!"
+      {{2, 25}, 25},                 // "Curse it!"
+      {{2, 26}, 26},                 // the armour held: "Damn!"
+      {{2, 34}, 88},                 // hatches open
+      {{2, 35}, 89},                 // hatches closed
+      {{2, 37}, 7},                  // too fast: "Slow down!"
+      {{2, 21}, -1},                 // an id the crew has no phrase for
+      {{2, 0}, -1},  {{1, 19}, -1},  // another kind of message
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.message.id);
+    audio->spoken.clear();
+    EXPECT_EQ(message->send(&c.message, 1), 0);
+    if (c.phrase < 0) {
+      EXPECT_TRUE(audio->spoken.empty());
+    } else {
+      // The demo's spoken files carry the variant character '1'.
+      EXPECT_EQ(audio->spoken, (std::vector<std::pair<int32_t, int32_t>>{{c.phrase, '1'}}));
+    }
+  }
+  EXPECT_EQ(message->sent().size(), 1u + std::size(cases));
+  // A phrase the audio manager refuses leaves the message sent.
+  audio->refuse = true;
+  EXPECT_EQ(message->send(&kill, 1), 0);
+  EXPECT_EQ(message->sent().back().id, 19u);
+  EXPECT_EQ(message->send(nullptr, 1), 1);
 }
 
 TEST(UnitServicesTest, RainTakesItsKindAndAmountFromTheRecord) {
