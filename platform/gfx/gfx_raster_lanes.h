@@ -1,8 +1,9 @@
 // The rasteriser's vector kernels (not a public header): the texture stages, the alpha test and
 // the blend of a run of pixels with 8-bit integer maths, and the vertex-colour rows with their
-// depth test (plain, or shaded, alpha tested and blended), giving what the per-pixel operations of gfx_raster_ops.h
-// give, pixel for pixel. The vector forms serve where the processor has the unit (AVX2 on x86-64, chosen at run time);
-// elsewhere the same calls run those operations (the block calls: the callers' own paths).
+// depth test (plain, or shaded, alpha tested and blended), giving what the per-pixel operations
+// of gfx_raster_ops.h give, pixel for pixel. The vector forms serve where the processor has the
+// unit (AVX2 on x86-64, chosen at run time); elsewhere the same calls run those operations (the
+// block and row calls: the callers' own paths).
 #pragma once
 
 #include <cstddef>
