@@ -407,15 +407,8 @@ class t_rasteriser {
     uint32_t* colour = m_image.pixels.data() + row;
     float* depth = m_depth ? m_depth + row : nullptr;
     if (m_plain_lanes) {
-      t_plain_planes planes;
-      planes.z = &pz;
-      planes.rw = &prw;
-      planes.colour = pc;
-      planes.diffuse = diffuse;
-      planes.z_func = m_state.z_func;
-      planes.z_write = m_state.z_write;
-      plain_row_lanes(planes, pyf, colour, depth, static_cast<size_t>(from), static_cast<size_t>(to),
-                      static_cast<size_t>(m_width));
+      plain_row_lanes(row_planes(pz, prw, pc, diffuse), pyf, colour, depth, static_cast<size_t>(from),
+                      static_cast<size_t>(to), static_cast<size_t>(m_width));
       return;
     }
     const bool write_depth = depth && m_state.z_write;
@@ -436,10 +429,9 @@ class t_rasteriser {
     }
   }
 
-  // A row of an untextured state's triangle in blocks of eight lanes: what pixel() gives for each.
-  void shaded_row(int64_t y, int64_t from, int64_t to, float pyf, const t_plane& pz, const t_plane& prw,
-                  const t_plane* pc, uint32_t diffuse) {
-    const size_t row = static_cast<size_t>(y) * m_width;
+  // What the vector unit's rows take of a triangle: its planes (pc null: every pixel takes
+  // diffuse) and the state's depth test.
+  t_plain_planes row_planes(const t_plane& pz, const t_plane& prw, const t_plane* pc, uint32_t diffuse) const {
     t_plain_planes planes;
     planes.z = &pz;
     planes.rw = &prw;
@@ -447,8 +439,16 @@ class t_rasteriser {
     planes.diffuse = diffuse;
     planes.z_func = m_state.z_func;
     planes.z_write = m_state.z_write;
-    shaded_row_lanes(planes, m_state, pyf, m_image.pixels.data() + row, m_depth ? m_depth + row : nullptr,
-                     static_cast<size_t>(from), static_cast<size_t>(to), static_cast<size_t>(m_width));
+    return planes;
+  }
+
+  // A row of an untextured state's triangle in blocks of eight lanes: what pixel() gives for each.
+  void shaded_row(int64_t y, int64_t from, int64_t to, float pyf, const t_plane& pz, const t_plane& prw,
+                  const t_plane* pc, uint32_t diffuse) {
+    const size_t row = static_cast<size_t>(y) * m_width;
+    shaded_row_lanes(row_planes(pz, prw, pc, diffuse), m_state, pyf, m_image.pixels.data() + row,
+                     m_depth ? m_depth + row : nullptr, static_cast<size_t>(from), static_cast<size_t>(to),
+                     static_cast<size_t>(m_width));
   }
 
   // A line from a up to (not including) b: one pixel per step along the major axis, at the

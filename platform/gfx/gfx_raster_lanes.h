@@ -47,8 +47,8 @@ void shade_block_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, 
 
 struct t_plane;
 
-// What plain_row_lanes() needs of a triangle whose state writes its vertex colours as they are
-// (no texture, no alpha test, no blend): its planes and the depth test.
+// What plain_row_lanes() and shaded_row_lanes() need of a triangle's row: its planes and the
+// depth test.
 struct t_plain_planes {
   const t_plane* z = nullptr;
   const t_plane* rw = nullptr;
@@ -65,7 +65,7 @@ struct t_plain_planes {
 void plain_row_lanes(const t_plain_planes& planes, float py, uint32_t* colour, float* depth, size_t from, size_t to,
                      size_t room);
 
-// plain_row_lanes() for a state whose stages read no texture (a stage with one reads white)
+// plain_row_lanes() for a state whose stages read no texture (one without a texture reads white)
 // under any alpha test and blend: each pixel that passes the depth test is shaded from its
 // vertex colour, alpha tested, and its depth written and its colour blended where it passed, as
 // the per-pixel operations give them. Serves where block_lanes() does.
