@@ -218,6 +218,16 @@ class t_rasteriser {
       m_depth = target.depth->data();
     m_plain = g_fast_paths && plain(state);
     m_plain_lanes = m_plain && block_lanes();
+    m_shaded_lanes = g_fast_paths && !m_plain && untextured(state) && block_lanes();
+  }
+
+  // Whether the state's pixels come from the vertex colours alone: filled, and no stage that
+  // runs reads a texture (the effects' blended sprites, tracers and marks).
+  static bool untextured(const t_state& s) {
+    if (s.fill != FILL_SOLID) return false;
+    for (uint32_t i = 0; i < active_stages(s); ++i)
+      if (s.stages[i].texture && wants_texture(s.stages[i])) return false;
+    return true;
   }
 
   // Whether the state writes each pixel's vertex colour as it is: the stages pass the diffuse
@@ -366,6 +376,10 @@ class t_rasteriser {
         plain_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, v[0]->diffuse);
         continue;
       }
+      if (m_shaded_lanes) {
+        shaded_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, v[0]->diffuse);
+        continue;
+      }
       for (int64_t x = from; x <= to; ++x) {
         const float px = static_cast<float>(x) + 0.5f;
         const float z = pz.at(px, pyf);
@@ -393,15 +407,8 @@ class t_rasteriser {
     uint32_t* colour = m_image.pixels.data() + row;
     float* depth = m_depth ? m_depth + row : nullptr;
     if (m_plain_lanes) {
-      t_plain_planes planes;
-      planes.z = &pz;
-      planes.rw = &prw;
-      planes.colour = pc;
-      planes.diffuse = diffuse;
-      planes.z_func = m_state.z_func;
-      planes.z_write = m_state.z_write;
-      plain_row_lanes(planes, pyf, colour, depth, static_cast<size_t>(from), static_cast<size_t>(to),
-                      static_cast<size_t>(m_width));
+      plain_row_lanes(row_planes(pz, prw, pc, diffuse), pyf, colour, depth, static_cast<size_t>(from),
+                      static_cast<size_t>(to), static_cast<size_t>(m_width));
       return;
     }
     const bool write_depth = depth && m_state.z_write;
@@ -420,6 +427,28 @@ class t_rasteriser {
       if (write_depth) depth[x] = z;
       colour[x] = c;
     }
+  }
+
+  // What the vector unit's rows take of a triangle: its planes (pc null: every pixel takes
+  // diffuse) and the state's depth test.
+  t_plain_planes row_planes(const t_plane& pz, const t_plane& prw, const t_plane* pc, uint32_t diffuse) const {
+    t_plain_planes planes;
+    planes.z = &pz;
+    planes.rw = &prw;
+    planes.colour = pc;
+    planes.diffuse = diffuse;
+    planes.z_func = m_state.z_func;
+    planes.z_write = m_state.z_write;
+    return planes;
+  }
+
+  // A row of an untextured state's triangle in blocks of eight lanes: what pixel() gives for each.
+  void shaded_row(int64_t y, int64_t from, int64_t to, float pyf, const t_plane& pz, const t_plane& prw,
+                  const t_plane* pc, uint32_t diffuse) {
+    const size_t row = static_cast<size_t>(y) * m_width;
+    shaded_row_lanes(row_planes(pz, prw, pc, diffuse), m_state, pyf, m_image.pixels.data() + row,
+                     m_depth ? m_depth + row : nullptr, static_cast<size_t>(from), static_cast<size_t>(to),
+                     static_cast<size_t>(m_width));
   }
 
   // A line from a up to (not including) b: one pixel per step along the major axis, at the
@@ -484,8 +513,9 @@ class t_rasteriser {
   const t_state& m_state;
   int32_t m_width, m_height;
   float* m_depth = nullptr;
-  bool m_plain = false;        // the state is plain (and the fast paths are on)
-  bool m_plain_lanes = false;  // and its rows go through the vector unit
+  bool m_plain = false;         // the state is plain (and the fast paths are on)
+  bool m_plain_lanes = false;   // and its rows go through the vector unit
+  bool m_shaded_lanes = false;  // an untextured state that is not plain, its rows through the vector unit
   int32_t m_first_row, m_last_row;
   t_span_painter& m_painter;
 };

@@ -537,9 +537,49 @@ LANES_FN __m256 plain_depth_pass(__m256 z, __m256 d) {
   }
 }
 
-template <uint32_t FUNC, bool SMOOTH, bool WRITE>
-__attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, float py, uint32_t* colour, float* depth,
-                                                  size_t from, size_t to, size_t room) {
+// factor() of gfx_raster_ops.h on the 16-bit channels of four pixels.
+LANES_FN __m256i factor16(uint32_t mode, __m256i s, __m256i d) {
+  switch (mode) {
+    case BLEND_ZERO: return _mm256_setzero_si256();
+    case BLEND_SRC_COLOR: return s;
+    case BLEND_INV_SRC_COLOR: return inverse(s);
+    case BLEND_SRC_ALPHA: return alpha_of(s);
+    case BLEND_INV_SRC_ALPHA: return inverse(alpha_of(s));
+    case BLEND_DEST_ALPHA: return alpha_of(d);
+    case BLEND_INV_DEST_ALPHA: return inverse(alpha_of(d));
+    case BLEND_DEST_COLOR: return d;
+    case BLEND_INV_DEST_COLOR: return inverse(d);
+    default: return splat16(255);
+  }
+}
+
+// Any factors on four pixels' 16-bit channels, as t_factor_blend gives them.
+LANES_FN __m256i factor_blend16(const t_state& st, __m256i s, __m256i d) {
+  const __m256i ws = factor16(st.src_blend, s, d), wd = factor16(st.dest_blend, s, d);
+  const __m256i sum =
+      _mm256_adds_epu16(_mm256_add_epi16(_mm256_mullo_epi16(s, ws), splat16(127)), _mm256_mullo_epi16(d, wd));
+  return _mm256_min_epu16(splat16(255), div255(sum));
+}
+
+// blend() of gfx_raster_ops.h on eight pixels in registers: the usual alpha blend and any other
+// factors as write() gives them.
+LANES_FN __m256i blend8(const t_state& st, bool alpha_blend, __m256i s, __m256i d) {
+  if (!st.blend) return s;
+  const __m256i sl = low16(s), sh = high16(s), dl = low16(d), dh = high16(d);
+  if (alpha_blend) {
+    const t_alpha_blend mix;
+    return _mm256_packus_epi16(mix.f(0, sl, dl, 0), mix.f(0, sh, dh, 1));
+  }
+  return _mm256_packus_epi16(factor_blend16(st, sl, dl), factor_blend16(st, sh, dh));
+}
+
+// The vertex-colour rows in blocks of eight. Without a state (plain) each pixel that passes the
+// depth test takes its colour; with one (SHADE) the colour goes through the state's stages
+// (which read no texture: white), the alpha test and the blend as pixel() takes it: depth
+// test, shading, alpha test, then the depth write and the blend of the pixels that passed.
+template <uint32_t FUNC, bool SMOOTH, bool WRITE, bool SHADE>
+__attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, const t_state* st, float py,
+                                                  uint32_t* colour, float* depth, size_t from, size_t to, size_t room) {
   const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const size_t end = to + 1;
   const __m256i first = _mm256_set1_epi32(static_cast<int>(from)), last = _mm256_set1_epi32(static_cast<int>(end));
@@ -548,6 +588,17 @@ __attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, float
   const t_row_plane pz(*p.z, py), prw(SMOOTH ? *p.rw : none, py);
   const t_row_plane pa(SMOOTH ? p.colour[0] : none, py), pr(SMOOTH ? p.colour[1] : none, py);
   const t_row_plane pg(SMOOTH ? p.colour[2] : none, py), pb(SMOOTH ? p.colour[3] : none, py);
+  // What the shading needs, taken once a row.
+  const __m256i white[GFX_STAGES] = {_mm256_set1_epi32(-1), _mm256_set1_epi32(-1)};
+  uint32_t stages = 0;
+  bool alpha_test = false, alpha_blend = false;
+  __m256i reference = _mm256_setzero_si256();
+  if constexpr (SHADE) {
+    stages = active_stages(*st);
+    alpha_test = st->alpha_test;
+    alpha_blend = st->blend && st->src_blend == BLEND_SRC_ALPHA && st->dest_blend == BLEND_INV_SRC_ALPHA;
+    reference = alpha_reference(*st);
+  }
   for (size_t b = from / 8 * 8; b < end; b += 8) {
     const __m256i at = _mm256_add_epi32(index, _mm256_set1_epi32(static_cast<int>(b)));
     const __m256 px = _mm256_add_ps(_mm256_cvtepi32_ps(at), _mm256_set1_ps(0.5f));
@@ -575,11 +626,21 @@ __attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, float
       c = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
                           _mm256_or_si256(_mm256_slli_epi32(g, 8), bl));
     }
+    int* const target = reinterpret_cast<int*>(colour + b);
+    __m256i under = _mm256_setzero_si256();
+    if (SHADE || whole) under = whole ? load8(colour + b) : _mm256_maskload_epi32(target, lanes);
+    if constexpr (SHADE) {
+      c = source8(*st, stages, c, white);
+      if (alpha_test) {
+        lanes = _mm256_and_si256(lanes, alpha_mask(st->alpha_func, reference, c));
+        if (_mm256_testz_si256(lanes, lanes)) continue;
+      }
+      c = blend8(*st, alpha_blend, c, under);
+    }
     // A block inside the row is read and stored whole (the next triangle reads it whole); the
     // row's last block under the lanes' mask.
-    int* const target = reinterpret_cast<int*>(colour + b);
     if (whole)
-      store8(colour + b, _mm256_blendv_epi8(load8(colour + b), c, lanes));
+      store8(colour + b, _mm256_blendv_epi8(under, c, lanes));
     else
       _mm256_maskstore_epi32(target, lanes, c);
     if (FUNC != 0 && WRITE) {
@@ -591,28 +652,31 @@ __attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, float
   }
 }
 
-template <uint32_t FUNC>
-__attribute__((target("avx2"))) void plain_blocks_of(const t_plain_planes& p, float py, uint32_t* colour, float* depth,
-                                                     size_t from, size_t to, size_t room) {
+template <uint32_t FUNC, bool SHADE>
+__attribute__((target("avx2"))) void plain_blocks_of(const t_plain_planes& p, const t_state* st, float py,
+                                                     uint32_t* colour, float* depth, size_t from, size_t to,
+                                                     size_t room) {
   if (p.colour)
-    return p.z_write ? plain_blocks<FUNC, true, true>(p, py, colour, depth, from, to, room)
-                     : plain_blocks<FUNC, true, false>(p, py, colour, depth, from, to, room);
-  p.z_write ? plain_blocks<FUNC, false, true>(p, py, colour, depth, from, to, room)
-            : plain_blocks<FUNC, false, false>(p, py, colour, depth, from, to, room);
+    return p.z_write ? plain_blocks<FUNC, true, true, SHADE>(p, st, py, colour, depth, from, to, room)
+                     : plain_blocks<FUNC, true, false, SHADE>(p, st, py, colour, depth, from, to, room);
+  p.z_write ? plain_blocks<FUNC, false, true, SHADE>(p, st, py, colour, depth, from, to, room)
+            : plain_blocks<FUNC, false, false, SHADE>(p, st, py, colour, depth, from, to, room);
 }
 
-__attribute__((target("avx2"))) void plain_row_vector(const t_plain_planes& p, float py, uint32_t* colour, float* depth,
-                                                      size_t from, size_t to, size_t room) {
-  if (!depth) return plain_blocks_of<0>(p, py, colour, depth, from, to, room);
+template <bool SHADE>
+__attribute__((target("avx2"))) void plain_row_vector(const t_plain_planes& p, const t_state* st, float py,
+                                                      uint32_t* colour, float* depth, size_t from, size_t to,
+                                                      size_t room) {
+  if (!depth) return plain_blocks_of<0, SHADE>(p, st, py, colour, depth, from, to, room);
   switch (p.z_func) {
     case CMP_NEVER: return;
-    case CMP_LESS: return plain_blocks_of<CMP_LESS>(p, py, colour, depth, from, to, room);
-    case CMP_EQUAL: return plain_blocks_of<CMP_EQUAL>(p, py, colour, depth, from, to, room);
-    case CMP_LESS_EQUAL: return plain_blocks_of<CMP_LESS_EQUAL>(p, py, colour, depth, from, to, room);
-    case CMP_GREATER: return plain_blocks_of<CMP_GREATER>(p, py, colour, depth, from, to, room);
-    case CMP_NOT_EQUAL: return plain_blocks_of<CMP_NOT_EQUAL>(p, py, colour, depth, from, to, room);
-    case CMP_GREATER_EQUAL: return plain_blocks_of<CMP_GREATER_EQUAL>(p, py, colour, depth, from, to, room);
-    default: return plain_blocks_of<CMP_ALWAYS>(p, py, colour, depth, from, to, room);
+    case CMP_LESS: return plain_blocks_of<CMP_LESS, SHADE>(p, st, py, colour, depth, from, to, room);
+    case CMP_EQUAL: return plain_blocks_of<CMP_EQUAL, SHADE>(p, st, py, colour, depth, from, to, room);
+    case CMP_LESS_EQUAL: return plain_blocks_of<CMP_LESS_EQUAL, SHADE>(p, st, py, colour, depth, from, to, room);
+    case CMP_GREATER: return plain_blocks_of<CMP_GREATER, SHADE>(p, st, py, colour, depth, from, to, room);
+    case CMP_NOT_EQUAL: return plain_blocks_of<CMP_NOT_EQUAL, SHADE>(p, st, py, colour, depth, from, to, room);
+    case CMP_GREATER_EQUAL: return plain_blocks_of<CMP_GREATER_EQUAL, SHADE>(p, st, py, colour, depth, from, to, room);
+    default: return plain_blocks_of<CMP_ALWAYS, SHADE>(p, st, py, colour, depth, from, to, room);
   }
 }
 
@@ -669,9 +733,18 @@ void shade_block_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, 
 void plain_row_lanes(const t_plain_planes& planes, float py, uint32_t* colour, float* depth, size_t from, size_t to,
                      size_t room) {
 #if RASTER_LANES
-  if (has_vector_unit()) plain_row_vector(planes, py, colour, depth, from, to, room);
+  if (has_vector_unit()) plain_row_vector<false>(planes, nullptr, py, colour, depth, from, to, room);
 #else
   (void)planes, (void)py, (void)colour, (void)depth, (void)from, (void)to, (void)room;
+#endif
+}
+
+void shaded_row_lanes(const t_plain_planes& planes, const t_state& state, float py, uint32_t* colour, float* depth,
+                      size_t from, size_t to, size_t room) {
+#if RASTER_LANES
+  if (has_vector_unit()) plain_row_vector<true>(planes, &state, py, colour, depth, from, to, room);
+#else
+  (void)planes, (void)state, (void)py, (void)colour, (void)depth, (void)from, (void)to, (void)room;
 #endif
 }
 

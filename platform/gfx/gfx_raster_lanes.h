@@ -1,8 +1,9 @@
 // The rasteriser's vector kernels (not a public header): the texture stages, the alpha test and
 // the blend of a run of pixels with 8-bit integer maths, and the vertex-colour rows with their
-// depth test, giving what the per-pixel operations of gfx_raster_ops.h give, pixel for pixel.
-// The vector forms serve where the processor has the unit (AVX2 on x86-64, chosen at run time);
-// elsewhere the same calls run those operations (the block calls: the callers' own paths).
+// depth test (plain, or shaded, alpha tested and blended), giving what the per-pixel operations
+// of gfx_raster_ops.h give, pixel for pixel. The vector forms serve where the processor has the
+// unit (AVX2 on x86-64, chosen at run time); elsewhere the same calls run those operations (the
+// block and row calls: the callers' own paths).
 #pragma once
 
 #include <cstddef>
@@ -46,8 +47,8 @@ void shade_block_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, 
 
 struct t_plane;
 
-// What plain_row_lanes() needs of a triangle whose state writes its vertex colours as they are
-// (no texture, no alpha test, no blend): its planes and the depth test.
+// What plain_row_lanes() and shaded_row_lanes() need of a triangle's row: its planes and the
+// depth test.
 struct t_plain_planes {
   const t_plane* z = nullptr;
   const t_plane* rw = nullptr;
@@ -63,6 +64,13 @@ struct t_plain_planes {
 // have room pixels. Serves where block_lanes() does.
 void plain_row_lanes(const t_plain_planes& planes, float py, uint32_t* colour, float* depth, size_t from, size_t to,
                      size_t room);
+
+// plain_row_lanes() for a state whose stages read no texture (one without a texture reads white)
+// under any alpha test and blend: each pixel that passes the depth test is shaded from its
+// vertex colour, alpha tested, and its depth written and its colour blended where it passed, as
+// the per-pixel operations give them. Serves where block_lanes() does.
+void shaded_row_lanes(const t_plain_planes& planes, const t_state& state, float py, uint32_t* colour, float* depth,
+                      size_t from, size_t to, size_t room);
 
 // Reads n 32-bit texels at the byte offsets from row, each ORed with or_mask.
 void gather_lanes(const uint8_t* row, const int32_t* offsets, size_t n, uint32_t or_mask, uint32_t* out);

@@ -330,6 +330,101 @@ TEST_F(RasterFastPath, GivesThePixelsAndDepthsOfThePerPixelPathForVertexColours)
   EXPECT_GE(drawn, compared * 7 / 9);
 }
 
+// Draws the scene twice (the second time in other colours at the same depths) into a hashed
+// background and depth buffer (none where func is 0) with the fast paths on and off; the
+// pictures and depths must be equal value for value. Gives whether the picture changed.
+bool expect_same_as_per_pixel(const t_state& s, const t_scene& scene, int32_t width, int32_t height, uint32_t func) {
+  std::vector<t_vertex> again = scene.triangles;
+  for (t_vertex& v : again) v.diffuse ^= 0x5A3C0FF0;
+  const size_t n = static_cast<size_t>(width) * height;
+  std::vector<float> depth(n);
+  for (size_t i = 0; i < n; ++i) depth[i] = static_cast<float>(hash(static_cast<uint32_t>(i) + 7) % 1001) / 1000;
+  std::vector<float> depth_fast = depth, depth_slow = depth;
+  t_image fast(width, height);
+  for (size_t i = 0; i < fast.pixels.size(); ++i) fast.pixels[i] = hash(static_cast<uint32_t>(i) + 99);
+  t_image slow = fast;
+  const t_image untouched = fast;
+  for (const std::vector<t_vertex>* pass : {&scene.triangles, static_cast<const std::vector<t_vertex>*>(&again)}) {
+    raster::draw({&fast, func ? &depth_fast : nullptr}, s, PT_TRIANGLE_LIST, pass->data(), pass->size());
+    raster::set_fast_paths(false);
+    raster::draw({&slow, func ? &depth_slow : nullptr}, s, PT_TRIANGLE_LIST, pass->data(), pass->size());
+    raster::set_fast_paths(true);
+  }
+  size_t differ = 0, first = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (fast.pixels[i] != slow.pixels[i] && differ++ == 0) first = i;
+  EXPECT_EQ(differ, 0u) << "first at (" << first % width << ", " << first / width << "): fast " << std::hex
+                        << fast.pixels[first] << ", per pixel " << slow.pixels[first];
+  EXPECT_EQ(depth_fast, depth_slow);
+  return fast.pixels != untouched.pixels;
+}
+
+// The blended vertex-colour states of the effects (drawn in blocks of eight: depth test, the
+// stages on the vertex colours, alpha test, depth write and blend in the lanes) against the
+// per-pixel path: the alpha blend, the additive blend, a blend with an alpha test, an alpha
+// test alone and stages that combine the colour with the texture factor (a texture that no
+// stage reads changes nothing), under every depth function, with and without the depth write
+// and without a depth buffer, on targets whose rows end inside a block; then every pair of
+// blend factors under one depth test.
+TEST_F(RasterFastPath, GivesThePixelsAndDepthsOfThePerPixelPathForBlendedVertexColours) {
+  const t_state none = stage0(base(), TOP_DISABLE, 0, 0, TOP_DISABLE, 0, 0);
+  std::vector<t_case> states;
+  states.push_back({"alpha blend", none});
+  t_state additive = stage0(base(), TOP_MODULATE, TA_DIFFUSE, TA_TFACTOR, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT);
+  additive.src_blend = additive.dest_blend = BLEND_ONE;
+  states.push_back({"additive, coloured by the factor", additive});
+  t_state tested = stage0(base(), TOP_ADD_SIGNED, TA_DIFFUSE, TA_TEXTURE, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT);
+  tested.stages[0].texture = nullptr;  // reads white
+  tested.alpha_test = true;
+  tested.alpha_func = CMP_GREATER;
+  tested.alpha_ref = 0x60;
+  states.push_back({"alpha tested and blended", tested});
+  t_state opaque_tested = none;
+  opaque_tested.blend = false;
+  opaque_tested.alpha_test = true;
+  opaque_tested.alpha_func = CMP_LESS_EQUAL;
+  opaque_tested.alpha_ref = 0xA0;
+  states.push_back({"alpha tested, not blended", opaque_tested});
+  t_state unread = stage0(base(), TOP_MODULATE_2X, TA_DIFFUSE, TA_TFACTOR, TOP_SUBTRACT, TA_DIFFUSE, TA_TFACTOR);
+  unread.stages[1] = {TOP_ADD, TA_CURRENT, TA_DIFFUSE, TOP_DISABLE, 0, 0, nullptr, false};
+  unread.src_blend = BLEND_DEST_COLOR;
+  unread.dest_blend = BLEND_SRC_COLOR;
+  states.push_back({"two stages, a texture unread, modulating blend", unread});
+  struct t_size {
+    int32_t width, height;
+  };
+  const t_size sizes[] = {{W - 3, H - 1}, {13, 7}};
+  const std::vector<t_scene> colour = colour_scenes();
+  size_t drawn = 0, compared = 0;
+  for (const t_case& c : states)
+    for (const t_size& size : sizes)
+      for (const t_scene& scene : colour)
+        for (uint32_t func = 0; func <= CMP_ALWAYS; ++func)  // 0: no depth buffer
+          for (bool write : {false, true}) {
+            SCOPED_TRACE(c.name + ", " + scene.name + ", " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height) + ", depth function " + std::to_string(func) +
+                         (write ? ", writing" : ""));
+            t_state s = c.state;
+            s.z_enable = func != 0;
+            s.z_func = func;
+            s.z_write = write;
+            drawn += expect_same_as_per_pixel(s, scene, size.width, size.height, func);
+            ++compared;
+          }
+  // Only the depth test that never passes leaves every picture alone.
+  EXPECT_GE(drawn, compared * 7 / 9);
+  for (uint32_t src = BLEND_ZERO; src <= BLEND_INV_DEST_COLOR; ++src)
+    for (uint32_t dest = BLEND_ZERO; dest <= BLEND_INV_DEST_COLOR; ++dest) {
+      SCOPED_TRACE("blend " + std::to_string(src) + "/" + std::to_string(dest));
+      t_state s = none;
+      s.src_blend = src;
+      s.dest_blend = dest;
+      s.z_enable = true;
+      s.z_func = CMP_LESS_EQUAL;
+      for (const t_scene& scene : colour) expect_same_as_per_pixel(s, scene, W - 3, H, CMP_LESS_EQUAL);
+    }
+}
+
 }  // namespace
 
 namespace {
