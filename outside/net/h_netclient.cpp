@@ -383,10 +383,21 @@ class h_netclient final : public i_netclient {
           if (object) object->Message(MSG_SET_MODE, &mode);
         });
     if (!taken) {
-      // One line for a run of packets that wait for the next names.
-      if (was_in_step || why.find("waiting") == std::string::npos) Drop(m_host, why);
+      // One line for a run of packets that wait for the next names. Those that come before the
+      // first names are no fault (the host sends the names at the tick after it sees the player
+      // join), but the player says that he waits, so a log shows where a follower stands.
+      const bool waiting = why.find("waiting") != std::string::npos;
+      if (was_in_step || !waiting)
+        Drop(m_host, why);
+      else if (!m_told_waiting)
+        Log("net: " + why);
+      m_told_waiting = waiting;
       return;
     }
+    if (!was_in_step)
+      Log("net: in step with the host from state packet " + std::to_string(m_receiver.sequence()) + ", " +
+          std::to_string(m_receiver.roster().size()) + " objects named");
+    m_told_waiting = false;
     m_roster = m_receiver.roster();
     m_bytes += size;
     ++m_packets;
@@ -503,8 +514,9 @@ class h_netclient final : public i_netclient {
   outside::t_state_sender m_sender;
   uint32_t m_sequence = 0;
   bool m_send_roster = true;
-  // Player: the state's decoder.
+  // Player: the state's decoder, and whether the run of packets waiting for the names is told.
   outside::t_state_receiver m_receiver;
+  bool m_told_waiting = false;
   std::vector<t_game_command> m_commands;
   uint32_t m_command_seat = 0;
   size_t m_bytes = 0;

@@ -55,8 +55,10 @@ std::string MakeMenuFolder(const std::string& player) {
 }
 
 // The free game's level, "level01.ca" of the missions: two vehicles "tank_a" and "tank_b" (test
-// units, in the group "tech"), the user and his input, and a window of up to 2000 frames that
-// pictures (the scripted users close it).
+// units, in the group "tech"), the user and his input, and a window that pictures. The scripted
+// users close it; its limit of 12000 frames (300 s of game time, its frames not kept to the
+// clock) only ends a run whose other side never comes, and is far beyond what a loaded machine
+// needs to start the other side's world.
 void WriteTwoVehicleLevel(const std::string& bin, const std::string& path) {
   h_objman level("", bin);
   for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_user:user"})
@@ -64,7 +66,7 @@ void WriteTwoVehicleLevel(const std::string& bin, const std::string& path) {
   ASSERT_NE(CreateWith(level, "i_env:env", t_stream_builder({"i_timer:timer"}).String("")), nullptr);
   ASSERT_NE(CreateWith(level, "i_keybinp:keybinp", t_stream_builder({"i_window:window"}).Dword(0)), nullptr);
   ASSERT_NE(CreateWith(level, "i_renderman:renderman", RendererStream(320, 240)), nullptr);
-  t_stream_builder window = WindowStream(0.025f, 2000, 0.0f, false);
+  t_stream_builder window = WindowStream(0.025f, 12000, 0.0f, false);
   window.Dword(320).Dword(240);
   ASSERT_NE(CreateWith(level, "i_window:window", window), nullptr);
   for (const char* spec : {"i_testunit:tank_a", "i_testunit:tank_b"}) {
@@ -104,7 +106,10 @@ const char* const CLICK = "down left\nwait 1\nup left\nwait 2\n";
 // The host's user: Network, free game, the level, Start (the session and the lobby); once the
 // player has joined, a picture of the lobby and Start (the set-up goes to the player); once the
 // player has his vehicle list, A's commander; once both seats are seen, a picture of the game
-// screen and, after the player's picture, Start.
+// screen and, after the player's picture, Start. In the game, once the player has joined and
+// logged his first network tick (he is in step), 11 s of the host's game time: two more ticks
+// (every 5 s) that both log. The two games' frames are not kept to the clock and run at whatever
+// speed their machine gives each, so the host's game time is counted by the host alone.
 std::string HostScript(const std::string& pc, const std::string& player_game) {
   return std::string("[cache\\menu.ca]\nwait 3\nmove 295 380\n") + CLICK + "move 600 244\n" + CLICK + "move 475 124\n" +
          CLICK + "move 500 552\n" + CLICK + "until run.log Create player " + pc +
@@ -113,19 +118,21 @@ std::string HostScript(const std::string& pc, const std::string& player_game) {
          "_alpha_host takes the commander's seat of tank_a\nuntil run.log lobby: " + pc +
          "_beta takes the gunner's seat of tank_b\nwait 2\npicture out/game.bmp\nuntil " + player_game +
          "/out/game.bmp\nmove 500 545\n" + CLICK + "[cache\\net.ca]\nuntil run.log net: " + pc +
-         "_beta joined\nwait 440\npicture out/net.bmp\nclose\n";
+         "_beta joined\nuntil " + player_game + "/run.log net: tick \nwait 440\npicture out/net.bmp\nclose\n";
 }
 
 // The player's user: Network, "Join a game"; once a host is listed, a picture of the list and
 // Join; once the vehicle list is built, B's gunner; once both seats are seen, a picture of the
-// game screen; then he waits for the host's start, joins the host's game and follows it 11 s.
+// game screen; then he waits for the host's start, joins the host's game and follows it until
+// the host has left (every state packet the host sent before is taken by then).
 std::string PlayerScript(const std::string& pc) {
   return std::string("[cache\\menu.ca]\nwait 3\nmove 295 380\n") + CLICK + "move 600 319\n" + CLICK +
          "until run.log Enum host\nwait 2\npicture out/join.bmp\nmove 500 552\n" + CLICK +
          "until run.log load_techn()\nwait 1\nmove 470 209\n" + CLICK + "until run.log lobby: " + pc +
          "_beta takes the gunner's seat of tank_b\nuntil run.log lobby: " + pc +
          "_alpha_host takes the commander's seat of tank_a\nwait 2\npicture out/game.bmp\n"
-         "[cache\\net.ca]\nuntil run.log net: joined\nwait 440\npicture out/net.bmp\nclose\n";
+         "[cache\\net.ca]\nuntil run.log net: joined\nuntil run.log i_netclientmenu:netgame: Destroy player " +
+         pc + "_alpha_host\npicture out/net.bmp\nclose\n";
 }
 
 struct t_side {
@@ -218,6 +225,7 @@ TEST(MenuTwoHostsTest, AHostAndAPlayerSetUpSeatAndStartAGameOverTheLoopback) {
   const std::string host_game = test_support::read_file(host.game + "/run.log");
   const std::string player_game = test_support::read_file(player.game + "/run.log");
   EXPECT_NE(player_game.find("net: joined " + host_name), std::string::npos) << player_game;
+  EXPECT_NE(player_game.find("net: in step with the host from state packet "), std::string::npos) << player_game;
   EXPECT_NE(host_game.find("bytes/s to each player"), std::string::npos) << host_game;
   size_t agreed = 0;
   for (size_t at = host_game.find("net: tick "); at != std::string::npos; at = host_game.find("net: tick ", at + 1)) {
