@@ -24,10 +24,10 @@ namespace {
 
 // How the type's gun is laid and fired.
 enum class t_fire_order {
-  none,        // unarmed: no station carries a weapon
-  turret,      // the fire order carries the point (word 6)
-  aim_first,   // an aim order with the point (word 11), then the fire order
-  rocket_run,  // the helicopter's attack run with the rocket pods
+  NONE,        // unarmed: no station carries a weapon
+  TURRET,      // the fire order carries the point (word 6)
+  AIM_FIRST,   // an aim order with the point (word 11), then the fire order
+  ROCKET_RUN,  // the helicopter's attack run with the rocket pods
 };
 
 struct t_type_case {
@@ -38,14 +38,14 @@ struct t_type_case {
 };
 
 const t_type_case TYPES[] = {
-    {"i_ze9", t_fire_order::turret, 0, 0},    {"i_t34", t_fire_order::turret, 0, 0},
-    {"i_t55", t_fire_order::turret, 0, 0},    {"i_leo", t_fire_order::turret, 0, 0},
-    {"i_shera", t_fire_order::turret, 0, 0},  {"i_su100", t_fire_order::turret, 0, 0},
-    {"i_shturm", t_fire_order::turret, 0, 3}, {"i_mtlb", t_fire_order::turret, 0, 0},
-    {"i_btm", t_fire_order::turret, 0, 0},    {"i_2a45m", t_fire_order::aim_first, 0, 0},
-    {"i_b11", t_fire_order::aim_first, 0, 1}, {"i_brdm", t_fire_order::aim_first, 0, 0},
-    {"i_benz", t_fire_order::none, 0, 0},     {"i_def", t_fire_order::none, 0, 0},
-    {"i_iveco", t_fire_order::none, 0, 0},    {"i_mi8", t_fire_order::rocket_run, 6, 2},
+    {"i_ze9", t_fire_order::TURRET, 0, 0},    {"i_t34", t_fire_order::TURRET, 0, 0},
+    {"i_t55", t_fire_order::TURRET, 0, 0},    {"i_leo", t_fire_order::TURRET, 0, 0},
+    {"i_shera", t_fire_order::TURRET, 0, 0},  {"i_su100", t_fire_order::TURRET, 0, 0},
+    {"i_shturm", t_fire_order::TURRET, 0, 3}, {"i_mtlb", t_fire_order::TURRET, 0, 0},
+    {"i_btm", t_fire_order::TURRET, 0, 0},    {"i_2a45m", t_fire_order::AIM_FIRST, 0, 0},
+    {"i_b11", t_fire_order::AIM_FIRST, 0, 1}, {"i_brdm", t_fire_order::AIM_FIRST, 0, 0},
+    {"i_benz", t_fire_order::NONE, 0, 0},     {"i_def", t_fire_order::NONE, 0, 0},
+    {"i_iveco", t_fire_order::NONE, 0, 0},    {"i_mi8", t_fire_order::ROCKET_RUN, 6, 2},
 };
 
 constexpr float DT = 0.025f;
@@ -103,7 +103,7 @@ void ExpectDrawn(t_type_world& w) {
 // Lays the gun on a point 150 m ahead and fires a burst; the station's first shot.
 void ExpectFires(t_type_world& w, const t_type_case& c) {
   h_chassis* v = w.v;
-  if (c.order == t_fire_order::none) {
+  if (c.order == t_fire_order::NONE) {
     for (const t_weapon_station& s : v->m_stations) EXPECT_EQ(s.weapon, nullptr);
     return;
   }
@@ -116,8 +116,8 @@ void ExpectFires(t_type_world& w, const t_type_case& c) {
   t_vec3 forward = vec3_transform_normal(t_vec3(0, 0, 1), hull.matrix);
   forward.y = 0;
   forward = forward.normalized();
-  const t_vec3 point = at + forward * 150.0f + t_vec3(0, c.order == t_fire_order::rocket_run ? -20.0f : 1.0f, 0);
-  if (c.order == t_fire_order::aim_first) {
+  const t_vec3 point = at + forward * 150.0f + t_vec3(0, c.order == t_fire_order::ROCKET_RUN ? -20.0f : 1.0f, 0);
+  if (c.order == t_fire_order::AIM_FIRST) {
     t_unit_record aim;
     aim.set_word(0, 2);
     aim.set_vector_at(11, point);
@@ -125,11 +125,11 @@ void ExpectFires(t_type_world& w, const t_type_case& c) {
   }
   t_unit_record fire;
   fire.set_word(0, static_cast<uint32_t>(c.station));
-  if (c.order != t_fire_order::aim_first) fire.set_vector_at(6, point);
+  if (c.order != t_fire_order::AIM_FIRST) fire.set_vector_at(6, point);
   fire.set_word(10, static_cast<uint32_t>(c.kind));
   fire.set_word(15, 1);
   EXPECT_EQ(v->command(CH_AI_FIRE, &fire, 0), 0);
-  if (c.order != t_fire_order::rocket_run) w.Run(1.0f, [] { return false; });
+  if (c.order != t_fire_order::ROCKET_RUN) w.Run(1.0f, [] { return false; });
   t_unit_record burst;
   burst.set_word(0, static_cast<uint32_t>(c.station));
   burst.set_word(5, 3);
