@@ -51,8 +51,12 @@ class h_pileff final : public i_pileff {
     t_trail& trail = m_trails[handle - 1];
     ++trail.updates;
     trail.offset = offset;
-    // The storage of the last belt is reused: a belt of the same length allocates nothing.
-    trail.belt.resize(static_cast<size_t>(std::max(count, 0)));
+    // The storage of the last belt is reused. A running belt's point count moves by a few points
+    // from tick to tick: a belt that outgrows its room takes twice its points, so that it grows
+    // once, at its first update, and not now and then as the wheels ride up and down.
+    const size_t n = static_cast<size_t>(std::max(count, 0));
+    if (n > trail.belt.capacity()) trail.belt.reserve(2 * n);
+    trail.belt.resize(n);
     for (size_t i = 0; i < trail.belt.size(); ++i) {
       t_track_segment s = contour[i];
       s.point = vec3_transform_coord(s.point, *world);

@@ -5,6 +5,7 @@
 // over the heap; a vector that grows with the battle shows here as the frame that grew it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "battle_world.h"
+#include "i_pileff.h"
 #include "temp_dir.h"
 
 namespace {
@@ -88,6 +90,42 @@ TEST(WarmFrame, ABattlesFrameAllocatesNothingOnceWarm) {
     frame();
     ASSERT_EQ(g_allocations.load() - before, 0) << "frame " << k << " after the warm-up allocated";
   }
+}
+
+// A running belt's point count moves by a few points as the road wheels ride up and down (an
+// arc gains a point as its turn crosses a step, an inside corner comes and goes), at any tick of
+// a long battle: neither the track's polyline nor the trail's copy of it grows then. The wheels
+// are set by hand to heights a rough ground gives, after the belt's first updates.
+TEST(WarmFrame, ABeltThatGainsPointsAllocatesNothing) {
+  t_battle_world w(test_support::make_temp_dir("bin"), test_support::make_temp_dir("level"), false, {});
+  ASSERT_EQ(w.error, "");
+  h_tracked* t = w.Tank("t", 0, 0, 0);
+  ASSERT_NE(t, nullptr);
+  w.Join();
+  for (int k = 0; k < 5; ++k) w.Tick();
+  auto* trails = w.Find<i_pileff>("i_pileff:pileff");
+  ASSERT_NE(trails, nullptr);
+  h_track& track = t->left_track;
+  const t_matrix world = t->hull.world_matrix();
+  int32_t first = 0;
+  float offset = 0;
+  ASSERT_NE(track.build_contour(0, &world, &first, &offset), nullptr);
+  // Every other wheel dropped (a positive travel) or raised by these many metres, within its
+  // travel: the belt of 29 points comes to 34, past the room a list grown point by point keeps.
+  const float heights[] = {0.05f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f, -0.4f, -0.5f};
+  int32_t most = first;
+  for (float h : heights) {
+    for (size_t i = 0; i < track.wheels.size(); ++i) track.wheels[i].wheel->travel = i % 2 ? h : 0.0f;
+    const int64_t before = g_allocations.load();
+    int32_t count = 0;
+    const t_track_segment* contour = track.build_contour(0, &world, &count, &offset);
+    ASSERT_NE(contour, nullptr);
+    ASSERT_EQ(trails->update_trail(t->left_trail, contour, count, &world, offset), 0);
+    EXPECT_EQ(g_allocations.load() - before, 0) << "a belt of " << count << " points after one of " << first;
+    most = std::max(most, count);
+  }
+  // The heights did make the belt longer than its first polyline.
+  EXPECT_GT(most, first + 2);
 }
 
 }  // namespace

@@ -429,6 +429,13 @@ t_track_segment* h_track::build_contour(int32_t, const t_matrix* world, int32_t*
   const int32_t n = static_cast<int32_t>(wheels.size());
   if (n < 3) return nullptr;
   walk_chain(true);
+  // A closed belt turns once round its wheels: its arcs come to about 2 pi / ARC_STEP points, one
+  // more each for their first points, and the closing point. The point count moves by a few as
+  // the wheels ride up and down (an arc gains a point as its turn crosses a step, an inside corner
+  // comes and goes): room for twice the round is taken with the first polyline, so that no
+  // running tick grows the list.
+  const size_t room = 2 * (static_cast<size_t>(std::ceil(2 * PI_F / ARC_STEP)) + m_arcs.size() + 1);
+  if (contour.capacity() < room) contour.reserve(room);
   for (const t_arc& arc : m_arcs) add_arc(arc);
   *count = static_cast<int32_t>(contour.size());
 
