@@ -10,10 +10,10 @@
 // collision tick, Bullet's pass and the tick's ratio to it, and the local exponent of the frame's
 // cost between neighbouring sizes (log of the cost ratio over log of the size ratio); then the
 // goals: the collision tick against Bullet's pass at 100, 300 and 1,000 tanks (and the floor of
-// the calls it must make of every participant, BM_TanksFloor), the frame's
-// exponent from 100 to 1,000 tanks, the chase cameras' probes, and a battle of 1,000 tanks and
-// 2,000 soldiers with the share of its frame a job per core could take. Compare the CPU columns
-// on a machine shared with other work.
+// the calls it must make of every participant, BM_TanksFloor), the frame's exponent from 100 to
+// 1,000 tanks, the allocations of a warm frame at 100, 300 and 1,000 tanks, the chase cameras'
+// probes, and a battle of 1,000 tanks and 2,000 soldiers with the share of its frame a job per
+// core could take. Compare the CPU columns on a machine shared with other work.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -60,8 +60,9 @@ struct t_figures {
   double collision_ms = 0;
   double bullet_ms = -1;
   double pairs = 0;
-  double probes_ms = -1;  // the tanks' chase-camera lines traced once, as a frame traces them
-  double floor_ms = -1;   // the calls the collision tick makes of every participant, alone
+  double probes_ms = -1;    // the tanks' chase-camera lines traced once, as a frame traces them
+  double floor_ms = -1;     // the calls the collision tick makes of every participant, alone
+  double allocations = -1;  // per warm frame
 };
 std::map<std::pair<std::string, int>, t_figures>& Table() {
   static std::map<std::pair<std::string, int>, t_figures> table;
@@ -130,6 +131,7 @@ void TimeFrames(benchmark::State& state, t_battle_world& w, const std::string& k
   state.counters["collision_ms"] = collision * 1e3 / frames;
   t_figures& f = Table()[{kind, n}];
   f.collision_ms = collision * 1e3 / frames;
+  f.allocations = allocations;
   // Every part box (tanks) or capsule (soldiers) as it stands, for Bullet's pass.
   std::vector<t_shape>& shapes = Shapes()[{kind, n}];
   shapes.clear();
@@ -404,6 +406,11 @@ void PrintTable() {
     std::printf("  frame at 100 tanks %.3f ms, at 1000 tanks %.3f ms: exponent %.2f (goal at most 1.15)\n",
                 small->second.frame_ms, large->second.frame_ms,
                 std::log(large->second.frame_ms / small->second.frame_ms) / std::log(10.0));
+  for (int n : {100, 300, 1000}) {
+    const auto it = Table().find({"tanks", n});
+    if (it != Table().end() && it->second.allocations >= 0)
+      std::printf("  warm frame at %4d tanks: %.2f allocations (goal 0)\n", n, it->second.allocations);
+  }
   for (int n : {100, 1000}) {
     const auto it = Table().find({"tanks", n});
     if (it != Table().end() && it->second.probes_ms >= 0)
