@@ -633,9 +633,11 @@ bool clip_segment(t_vertex& a, t_vertex& b) {
   return true;
 }
 
-// Below this many pixels of the triangles' bounds together a draw is drawn by the caller alone:
-// waking the pool would cost more than it saves.
-constexpr uint64_t BAND_AREA = 32768;
+// A draw runs on one thread for every this many pixels of its triangles' bounds together (the
+// caller's counted): below twice this the caller draws it alone. A thread of the pool given a
+// smaller share costs more CPU (its wake, its sleep, the rows it shares with the caller's cache)
+// than it saves; in the demo frame this takes only its two largest draws into bands.
+constexpr uint64_t AREA_PER_THREAD = uint64_t{1} << 20;
 // Bands per thread of the pool: more bands than threads even out rows that cost more than others.
 constexpr uint32_t BANDS_PER_SLOT = 4;
 
@@ -679,6 +681,7 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
   s.triangles.clear();
   // Each clip plane adds at most one vertex to the triangle's three.
   std::array<t_screen_vertex, 3 + CLIP_PLANES> screen;
+  uint64_t area = 0;
   for (size_t i = 0; i + 2 < count; i += 3) {
     const t_vertex* tri = vertices + i;
     size_t n = 0;
@@ -692,15 +695,21 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
     }
     for (size_t k = 1; k + 1 < n; ++k) {
       t_triangle_setup t;
-      if (set_up(screen[0], screen[k], screen[k + 1], state, width, height, t)) s.triangles.push_back(t);
+      if (!set_up(screen[0], screen[k], screen[k + 1], state, width, height, t)) continue;
+      area += static_cast<uint64_t>(t.x1 - t.x0 + 1) * static_cast<uint64_t>(t.y1 - t.y0 + 1);
+      s.triangles.push_back(t);
     }
   }
+  // The threads the draw runs on, the caller's included: all of the pool's where the bands are
+  // always taken, else as many as its size asks.
   const t_bands mode = g_bands.load(std::memory_order_relaxed);
-  uint32_t bands = 1;
+  uint32_t threads = 1, bands = 1;
   if (pooled && mode != t_bands::OFF) {
     const uint32_t slots = t_band_pool::shared().slots();
-    bands = std::min<uint32_t>(static_cast<uint32_t>(height), slots * BANDS_PER_SLOT);
-    if (mode == t_bands::AUTO && slots == 1) bands = 1;
+    threads =
+        mode == t_bands::ALWAYS ? slots : static_cast<uint32_t>(std::clamp<uint64_t>(area / AREA_PER_THREAD, 1, slots));
+    if (mode == t_bands::ALWAYS || threads > 1)
+      bands = std::min<uint32_t>(static_cast<uint32_t>(height), threads * BANDS_PER_SLOT);
   }
   s.target = &target;
   s.state = &state;
@@ -708,18 +717,12 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
   bands = static_cast<uint32_t>((height + s.band_rows - 1) / s.band_rows);
   if (s.bins.size() < bands) s.bins.resize(bands);
   for (uint32_t b = 0; b < bands; ++b) s.bins[b].clear();
-  uint64_t area = 0;
   for (size_t i = 0; i < s.triangles.size(); ++i) {
     const t_triangle_setup& t = s.triangles[i];
-    area += static_cast<uint64_t>(t.x1 - t.x0 + 1) * static_cast<uint64_t>(t.y1 - t.y0 + 1);
     for (int32_t b = t.y0 / s.band_rows; b <= t.y1 / s.band_rows; ++b)
       s.bins[static_cast<size_t>(b)].push_back(static_cast<uint32_t>(i));
   }
-  if (bands > 1 && (mode == t_bands::ALWAYS || area >= BAND_AREA)) {
-    t_band_pool::shared().run(&draw_band, &s, bands);
-    return;
-  }
-  for (uint32_t b = 0; b < bands; ++b) draw_band(&s, 0, b);
+  t_band_pool::shared().run(&draw_band, &s, bands, threads - 1);
 }
 
 }  // namespace

@@ -186,28 +186,34 @@ TEST_F(RasterBands, DrawEachStateAsOneThreadDoes) {
   }
 }
 
-// Many runs back to back (each a generation of its own, as the draws of a frame are): every
-// band of each run is run once, on a slot the pool has, and the run returns only when all are.
-TEST(RasterBandPool, RunsEveryBandOfEveryRunOnce) {
+// Many runs back to back (each a generation of its own, as the draws of a frame are), each
+// waking none, some or all of the pool's threads: every band of each run is run once, on the
+// caller or a thread the run woke (never one still awake from an earlier, wider run), and the
+// run returns only when all are.
+TEST(RasterBandPool, RunsEveryBandOfEveryRunOnceOnTheThreadsItWakes) {
   raster::t_band_pool& pool = raster::t_band_pool::shared();
   ASSERT_GE(pool.slots(), 1u);
   struct t_tally {
     std::atomic<uint32_t> runs[64];
     std::atomic<uint32_t> bad_slot{0};
-    uint32_t slots = 0;
+    uint32_t last_slot = 0;
   } tally;
+  const uint32_t all = pool.slots() - 1;
   for (uint32_t bands : {1u, 2u, 7u, 64u})
     for (int round = 0; round < 200; ++round) {
+      // Wide and narrow runs in turn, so that threads of a wide run may still be about.
+      const uint32_t helpers = round % 4 == 0 ? all : round % 4 == 1 ? 0u : round % 4 == 2 ? 1u : 3u;
       for (auto& r : tally.runs) r.store(0);
-      tally.slots = pool.slots();
+      tally.last_slot = std::min(helpers, all);
       pool.run(
           [](void* context, uint32_t slot, uint32_t band) {
             auto* t = static_cast<t_tally*>(context);
-            if (slot >= t->slots) t->bad_slot.fetch_add(1);
+            if (slot > t->last_slot) t->bad_slot.fetch_add(1);
             t->runs[band].fetch_add(1);
           },
-          &tally, bands);
-      for (uint32_t b = 0; b < 64; ++b) ASSERT_EQ(tally.runs[b].load(), b < bands ? 1u : 0u) << bands << " bands";
+          &tally, bands, helpers);
+      for (uint32_t b = 0; b < 64; ++b)
+        ASSERT_EQ(tally.runs[b].load(), b < bands ? 1u : 0u) << bands << " bands, " << helpers << " helpers";
     }
   EXPECT_EQ(tally.bad_slot.load(), 0u);
 }
