@@ -722,6 +722,10 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
     for (int32_t b = t.y0 / s.band_rows; b <= t.y1 / s.band_rows; ++b)
       s.bins[static_cast<size_t>(b)].push_back(static_cast<uint32_t>(i));
   }
+  if (bands == 1) {
+    draw_band(&s, 0, 0);
+    return;
+  }
   t_band_pool::shared().run(&draw_band, &s, bands, threads - 1);
 }
 

@@ -155,7 +155,7 @@ TEST_F(RasterBands, DrawTheFrameBitForBitAsOneThreadDoes) {
     SCOPED_TRACE(fast ? "fast paths" : "per-pixel path");
     const t_banded_picture one = draw_frame(t_bands::OFF, fast);
     for (t_bands mode : {t_bands::ALWAYS, t_bands::AUTO}) {
-      SCOPED_TRACE(mode == t_bands::ALWAYS ? "every draw in bands" : "large draws in bands");
+      SCOPED_TRACE(mode == t_bands::ALWAYS ? "every draw in bands" : "the bands the draws' sizes ask");
       const t_banded_picture banded = draw_frame(mode, fast);
       size_t differ = 0, first = 0;
       for (size_t i = 0; i < one.colour.pixels.size(); ++i)
@@ -184,6 +184,53 @@ TEST_F(RasterBands, DrawEachStateAsOneThreadDoes) {
     EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
     EXPECT_TRUE(depths[0] == depths[1]);
   }
+}
+
+// Draws large enough that the pool takes them on some of its threads (one per million pixels of
+// the triangles' bounds), not all: the picture is still the one the caller alone draws. The small
+// target of the frame above never reaches that size.
+TEST(RasterBandsBySize, DrawLargeDrawsOnSomeThreadsAsOneThreadDoes) {
+  constexpr int32_t w = 640, h = 480;
+  // Quads over the whole target with hashed vertex colours and slanted depths, count of them.
+  auto quads = [&](uint32_t seed, int count) {
+    std::vector<t_vertex> out;
+    for (int i = 0; i < count; ++i) {
+      const uint32_t c = band_hash(seed + uint32_t(i));
+      const float z0 = band_unit(c) * 0.8f + 0.1f, z1 = band_unit(c >> 8) * 0.8f + 0.1f;
+      auto at = [&](float x, float y, float z, uint32_t k) {
+        return t_vertex{2 * x / w - 1, 1 - 2 * y / h, z, 1, band_hash(c + k) | 0x40000000u, {{0, 0}, {0, 0}}};
+      };
+      const float inset = float(i % 5) * 7.5f;
+      const t_vertex a = at(inset, inset, z0, 1), b = at(w - inset, inset, z1, 2), d = at(inset, h - inset, z1, 3),
+                     e = at(w - inset, h - inset, z0, 4);
+      out.insert(out.end(), {a, b, d, d, b, e});
+    }
+    return out;
+  };
+  t_state opaque;
+  opaque.cull = CULL_NONE;
+  opaque.stages[0] = {TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT, nullptr, false};
+  t_state blended = opaque;
+  blended.z_write = false;
+  blended.blend = true;
+  blended.src_blend = BLEND_SRC_ALPHA;
+  blended.dest_blend = BLEND_INV_SRC_ALPHA;
+  // About 2.5 and 7 million pixels of bounds: two threads and most of the pool.
+  const std::vector<t_vertex> few = quads(11, 4), many = quads(12, 12);
+  t_image pictures[2] = {t_image(w, h), t_image(w, h)};
+  std::vector<float> depths[2] = {std::vector<float>(size_t(w) * h, 1.0f), std::vector<float>(size_t(w) * h, 1.0f)};
+  const t_bands modes[2] = {t_bands::OFF, t_bands::AUTO};
+  for (int k = 0; k < 2; ++k) {
+    raster::set_bands(modes[k]);
+    for (const t_state* state : {&opaque, &blended})
+      for (const std::vector<t_vertex>* v : {&few, &many})
+        raster::draw({&pictures[k], &depths[k]}, *state, PT_TRIANGLE_LIST, v->data(), v->size());
+  }
+  raster::set_bands(t_bands::AUTO);
+  size_t differ = 0;
+  for (size_t i = 0; i < pictures[0].pixels.size(); ++i) differ += pictures[0].pixels[i] != pictures[1].pixels[i];
+  EXPECT_EQ(differ, 0u);
+  EXPECT_TRUE(depths[0] == depths[1]);
 }
 
 // Many runs back to back (each a generation of its own, as the draws of a frame are), each
