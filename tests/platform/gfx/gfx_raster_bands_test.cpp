@@ -190,7 +190,7 @@ TEST_F(RasterBands, DrawEachStateAsOneThreadDoes) {
 // the triangles' bounds), not all: the picture is still the one the caller alone draws. The small
 // target of the frame above never reaches that size.
 TEST(RasterBandsBySize, DrawLargeDrawsOnSomeThreadsAsOneThreadDoes) {
-  constexpr int32_t w = 640, h = 480;
+  constexpr int32_t WIDE = 640, HIGH = 480;
   // Quads over the whole target with hashed vertex colours and slanted depths, count of them.
   auto quads = [&](uint32_t seed, int count) {
     std::vector<t_vertex> out;
@@ -198,11 +198,11 @@ TEST(RasterBandsBySize, DrawLargeDrawsOnSomeThreadsAsOneThreadDoes) {
       const uint32_t c = band_hash(seed + uint32_t(i));
       const float z0 = band_unit(c) * 0.8f + 0.1f, z1 = band_unit(c >> 8) * 0.8f + 0.1f;
       auto at = [&](float x, float y, float z, uint32_t k) {
-        return t_vertex{2 * x / w - 1, 1 - 2 * y / h, z, 1, band_hash(c + k) | 0x40000000u, {{0, 0}, {0, 0}}};
+        return t_vertex{2 * x / WIDE - 1, 1 - 2 * y / HIGH, z, 1, band_hash(c + k) | 0x40000000u, {{0, 0}, {0, 0}}};
       };
       const float inset = float(i % 5) * 7.5f;
-      const t_vertex a = at(inset, inset, z0, 1), b = at(w - inset, inset, z1, 2), d = at(inset, h - inset, z1, 3),
-                     e = at(w - inset, h - inset, z0, 4);
+      const t_vertex a = at(inset, inset, z0, 1), b = at(WIDE - inset, inset, z1, 2),
+                     d = at(inset, HIGH - inset, z1, 3), e = at(WIDE - inset, HIGH - inset, z0, 4);
       out.insert(out.end(), {a, b, d, d, b, e});
     }
     return out;
@@ -217,8 +217,9 @@ TEST(RasterBandsBySize, DrawLargeDrawsOnSomeThreadsAsOneThreadDoes) {
   blended.dest_blend = BLEND_INV_SRC_ALPHA;
   // About 2.5 and 7 million pixels of bounds: two threads and most of the pool.
   const std::vector<t_vertex> few = quads(11, 4), many = quads(12, 12);
-  t_image pictures[2] = {t_image(w, h), t_image(w, h)};
-  std::vector<float> depths[2] = {std::vector<float>(size_t(w) * h, 1.0f), std::vector<float>(size_t(w) * h, 1.0f)};
+  t_image pictures[2] = {t_image(WIDE, HIGH), t_image(WIDE, HIGH)};
+  std::vector<float> depths[2] = {std::vector<float>(size_t(WIDE) * HIGH, 1.0f),
+                                  std::vector<float>(size_t(WIDE) * HIGH, 1.0f)};
   const t_bands modes[2] = {t_bands::OFF, t_bands::AUTO};
   for (int k = 0; k < 2; ++k) {
     raster::set_bands(modes[k]);
