@@ -206,6 +206,96 @@ bool depth_span(const t_plane& pz, float py, int64_t& from, int64_t& to) {
   return narrow(from, to, up, -rest / pz.gx, above_zero) && narrow(from, to, !up, (1.0f - rest) / pz.gx, below_one);
 }
 
+// A triangle set up for drawing: its snapped vertices (clockwise), the columns and rows of the
+// target its pixel centres may lie on, and its attribute planes. A draw sets each triangle up
+// once; every band its rows cross reads it and walks only its own rows.
+struct t_triangle_setup {
+  int32_t sx[3], sy[3];  // in sixteenths of a pixel (within MAX_SCREEN: they fit)
+  int32_t x0, x1, y0, y1;
+  t_plane pz, prw;
+  t_plane pc[4];               // a, r, g, b over w; set where the triangle is not of one colour
+  t_plane puv[GFX_STAGES][2];  // over w; set for the stages that have a texture
+  uint32_t diffuse;            // the first vertex's colour
+  bool flat;                   // every vertex of one colour: no colour planes
+  bool depth_spans;            // the depth plane is monotonic along a row: one span per row
+};
+
+// Sets the triangle up for a target of width x height, culled by its winding on the snapped
+// positions (y down: a positive area is clockwise) where cull asks. False when it is culled or
+// covers no pixel centre of the target.
+bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_vertex& c, const t_state& state,
+            int32_t width, int32_t height, t_triangle_setup& t) {
+  const t_screen_vertex* v[3] = {&a, &b, &c};
+  int64_t sx[3], sy[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > MAX_SCREEN ||
+        std::fabs(v[i]->y) > MAX_SCREEN)
+      return false;
+    sx[i] = snap(v[i]->x);
+    sy[i] = snap(v[i]->y);
+  }
+  int64_t area2 = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
+  if (area2 == 0 || (state.cull == CULL_CCW && area2 < 0) || (state.cull == CULL_CW && area2 > 0)) return false;
+  if (area2 < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(sx[1], sx[2]);
+    std::swap(sy[1], sy[2]);
+    area2 = -area2;
+  }
+  // The rows and columns whose pixel centres lie within the triangle's bounds.
+  constexpr int64_t HALF = SUBPIXELS / 2;
+  const int64_t x0 = std::max<int64_t>(0, ceil_div(std::min({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
+  const int64_t x1 = std::min<int64_t>(width - 1, floor_div(std::max({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
+  const int64_t y0 = std::max<int64_t>(0, ceil_div(std::min({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
+  const int64_t y1 = std::min<int64_t>(height - 1, floor_div(std::max({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
+  if (x0 > x1 || y0 > y1) return false;
+  for (int i = 0; i < 3; ++i) {
+    t.sx[i] = static_cast<int32_t>(sx[i]);
+    t.sy[i] = static_cast<int32_t>(sy[i]);
+  }
+  t.x0 = static_cast<int32_t>(x0);
+  t.x1 = static_cast<int32_t>(x1);
+  t.y0 = static_cast<int32_t>(y0);
+  t.y1 = static_cast<int32_t>(y1);
+  // Every attribute is a plane over the screen, made from the snapped positions. The weight
+  // of vertex 0 is edge 1's value, of vertex 1 edge 2's, of vertex 2 edge 0's (over the area);
+  // edge i runs from vertex i to the next.
+  constexpr float PIXEL = 1.0f / SUBPIXELS;
+  float ex[3], ey[3], edx[3], edy[3];
+  for (int i = 0; i < 3; ++i) {
+    const int q = (i + 1) % 3;
+    ex[i] = static_cast<float>(sx[i]) * PIXEL;
+    ey[i] = static_cast<float>(sy[i]) * PIXEL;
+    edx[i] = static_cast<float>(sx[q] - sx[i]) * PIXEL;
+    edy[i] = static_cast<float>(sy[q] - sy[i]) * PIXEL;
+  }
+  const float inv = static_cast<float>(static_cast<double>(SUBPIXELS * SUBPIXELS) / static_cast<double>(area2));
+  auto plane = [&](float a0, float a1, float a2) {
+    const int w[3] = {1, 2, 0};
+    const float vals[3] = {a0, a1, a2};
+    t_plane p{0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+      const int k = w[i];
+      p.gx += vals[i] * -edy[k] * inv;
+      p.gy += vals[i] * edx[k] * inv;
+      p.base += vals[i] * (edy[k] * ex[k] - edx[k] * ey[k]) * inv;
+    }
+    return p;
+  };
+  t.pz = plane(v[0]->z, v[1]->z, v[2]->z);
+  t.prw = plane(v[0]->rw, v[1]->rw, v[2]->rw);
+  // A triangle of one colour needs no colour interpolation.
+  t.diffuse = v[0]->diffuse;
+  t.flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
+  for (int k = 0; k < 4; ++k) t.pc[k] = t.flat ? t_plane{0, 0, 0} : plane(v[0]->c[k], v[1]->c[k], v[2]->c[k]);
+  // Only a stage with a texture reads its coordinates.
+  for (uint32_t s = 0; s < GFX_STAGES; ++s)
+    for (int k = 0; k < 2; ++k)
+      t.puv[s][k] = state.stages[s].texture ? plane(v[0]->uv[s][k], v[1]->uv[s][k], v[2]->uv[s][k]) : t_plane{0, 0, 0};
+  t.depth_spans = depth_exact(t.pz);
+  return true;
+}
+
 class t_rasteriser {
  public:
   // Draws into the rows first_row..last_row of the target alone (triangles; lines and points
@@ -275,83 +365,35 @@ class t_rasteriser {
       }
   }
 
-  // A triangle, culled by its winding on the snapped positions (y down: a positive area is
-  // clockwise) where cull asks.
-  void triangle(const t_screen_vertex& a, const t_screen_vertex& b0, const t_screen_vertex& c0, uint32_t cull) {
-    const t_screen_vertex* v[3] = {&a, &b0, &c0};
-    int64_t sx[3], sy[3];
-    for (int i = 0; i < 3; ++i) {
-      if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > MAX_SCREEN ||
-          std::fabs(v[i]->y) > MAX_SCREEN)
-        return;
-      sx[i] = snap(v[i]->x);
-      sy[i] = snap(v[i]->y);
-    }
-    int64_t area2 = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
-    if (area2 == 0 || (cull == CULL_CCW && area2 < 0) || (cull == CULL_CW && area2 > 0)) return;
-    if (area2 < 0) {
-      std::swap(v[1], v[2]);
-      std::swap(sx[1], sx[2]);
-      std::swap(sy[1], sy[2]);
-      area2 = -area2;
-    }
-    // The rows and columns whose pixel centres lie within the triangle's bounds.
-    constexpr int64_t HALF = SUBPIXELS / 2;
-    const int64_t x0 = std::max<int64_t>(0, ceil_div(std::min({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
-    const int64_t x1 = std::min<int64_t>(m_width - 1, floor_div(std::max({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
-    const int64_t y0 = std::max<int64_t>(m_first_row, ceil_div(std::min({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
-    const int64_t y1 = std::min<int64_t>(m_last_row, floor_div(std::max({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
-    if (x0 > x1 || y0 > y1) return;
+  // The rows of a set-up triangle that lie within this rasteriser's rows.
+  void triangle(const t_triangle_setup& t) {
+    const int64_t x0 = t.x0, x1 = t.x1;
+    const int64_t y0 = std::max(t.y0, m_first_row), y1 = std::min(t.y1, m_last_row);
+    if (y0 > y1) return;
     t_fixed_edge fe[3];
     for (int i = 0; i < 3; ++i) {
       const int p = i, q = (i + 1) % 3;
-      fe[i] = {sx[p], sy[p], sx[q] - sx[p], sy[q] - sy[p], false};
+      fe[i] = {t.sx[p], t.sy[p], int64_t{t.sx[q]} - t.sx[p], int64_t{t.sy[q]} - t.sy[p], false};
       fe[i].top_left = (fe[i].dy == 0 && fe[i].dx > 0) || fe[i].dy < 0;
     }
-    // Every attribute is a plane over the screen, made from the snapped positions. The weight
-    // of vertex 0 is edge 1's value, of vertex 1 edge 2's, of vertex 2 edge 0's (over the area).
-    constexpr float PIXEL = 1.0f / SUBPIXELS;
-    float ex[3], ey[3], edx[3], edy[3];
-    for (int i = 0; i < 3; ++i) {
-      ex[i] = static_cast<float>(fe[i].ax) * PIXEL;
-      ey[i] = static_cast<float>(fe[i].ay) * PIXEL;
-      edx[i] = static_cast<float>(fe[i].dx) * PIXEL;
-      edy[i] = static_cast<float>(fe[i].dy) * PIXEL;
-    }
-    const float inv = static_cast<float>(static_cast<double>(SUBPIXELS * SUBPIXELS) / static_cast<double>(area2));
-    auto plane = [&](float a0, float a1, float a2) {
-      const int w[3] = {1, 2, 0};
-      const float vals[3] = {a0, a1, a2};
-      t_plane p{0, 0, 0};
-      for (int i = 0; i < 3; ++i) {
-        const int k = w[i];
-        p.gx += vals[i] * -edy[k] * inv;
-        p.gy += vals[i] * edx[k] * inv;
-        p.base += vals[i] * (edy[k] * ex[k] - edx[k] * ey[k]) * inv;
-      }
-      return p;
-    };
-    const t_plane pz = plane(v[0]->z, v[1]->z, v[2]->z), prw = plane(v[0]->rw, v[1]->rw, v[2]->rw);
-    // A triangle of one colour needs no colour interpolation.
-    const bool flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
+    constexpr int64_t HALF = SUBPIXELS / 2;
+    const t_plane& pz = t.pz;
+    const t_plane& prw = t.prw;
+    const t_plane* pc = t.pc;
+    const auto& puv = t.puv;
+    const bool flat = t.flat;
+    const uint32_t diffuse0 = t.diffuse;
     const bool textured = m_state.stages[0].texture || m_state.stages[1].texture;
-    t_plane pc[4] = {}, puv[GFX_STAGES][2] = {};
-    if (!flat)
-      for (int k = 0; k < 4; ++k) pc[k] = plane(v[0]->c[k], v[1]->c[k], v[2]->c[k]);
-    // Only a stage with a texture reads its coordinates.
-    for (uint32_t s = 0; s < GFX_STAGES; ++s)
-      if (m_state.stages[s].texture)
-        for (int k = 0; k < 2; ++k) puv[s][k] = plane(v[0]->uv[s][k], v[1]->uv[s][k], v[2]->uv[s][k]);
     // Where the depth stays in range each row's pixels are one span; the fast path paints the
     // spans of the common states.
-    const bool depth_spans = depth_exact(pz);
+    const bool depth_spans = t.depth_spans;
     t_span_painter* painter = nullptr;
     if (g_fast_paths && depth_spans && t_span_painter::takes(m_state, m_depth != nullptr, flat)) {
       t_triangle_planes planes;
       planes.rw = prw;
       for (uint32_t s = 0; s < GFX_STAGES; ++s)
         for (int k = 0; k < 2; ++k) planes.uv[s][k] = puv[s][k];
-      planes.diffuse = v[0]->diffuse;
+      planes.diffuse = diffuse0;
       m_painter.begin(m_image, m_state, planes, static_cast<int32_t>(x0), static_cast<int32_t>(x1),
                       static_cast<int32_t>(y0), static_cast<int32_t>(y1));
       painter = &m_painter;
@@ -373,11 +415,11 @@ class t_rasteriser {
         continue;
       }
       if (m_plain) {
-        plain_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, v[0]->diffuse);
+        plain_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, diffuse0);
         continue;
       }
       if (m_shaded_lanes) {
-        shaded_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, v[0]->diffuse);
+        shaded_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, diffuse0);
         continue;
       }
       for (int64_t x = from; x <= to; ++x) {
@@ -385,7 +427,7 @@ class t_rasteriser {
         const float z = pz.at(px, pyf);
         if (!depth_in_range(z)) continue;
         const float w = plane_w(prw.at(px, pyf));
-        uint32_t diffuse = v[0]->diffuse;
+        uint32_t diffuse = diffuse0;
         if (!flat) {
           uint32_t ch[4];
           for (int k = 0; k < 4; ++k) ch[k] = round_channel(std::clamp(pc[k].at(px, pyf) * w, 0.0f, 255.0f));
@@ -591,21 +633,18 @@ bool clip_segment(t_vertex& a, t_vertex& b) {
   return true;
 }
 
-// A triangle on the screen as the bands draw it.
-struct t_screen_triangle {
-  t_screen_vertex v[3];
-};
-
-// Below this many pixels of the triangles' bounds together a draw is drawn by the caller alone:
-// waking the pool would cost more than it saves.
-constexpr uint64_t BAND_AREA = 32768;
+// A draw runs on one thread for every this many pixels of its triangles' bounds together (the
+// caller's counted): below twice this the caller draws it alone. A thread of the pool given a
+// smaller share costs more CPU (its wake, its sleep, the rows it shares with the caller's cache)
+// than it saves; in the demo frame this takes only its two largest draws into bands.
+constexpr uint64_t AREA_PER_THREAD = uint64_t{1} << 20;
 // Bands per thread of the pool: more bands than threads even out rows that cost more than others.
 constexpr uint32_t BANDS_PER_SLOT = 4;
 
 // A draw's triangles and bands, kept from draw to draw so that a warm frame takes no memory.
 struct t_draw_scratch {
   std::vector<t_vertex> poly, clipped;
-  std::vector<t_screen_triangle> triangles;
+  std::vector<t_triangle_setup> triangles;  // set up once, read by every band they reach
   std::vector<std::vector<uint32_t>> bins;  // for each band, the triangles reaching its rows in draw order
   std::vector<t_span_painter> painters;     // for each slot of the pool
   // The draw the bands run.
@@ -629,34 +668,7 @@ void draw_band(void* context, uint32_t slot, uint32_t band) {
   const int32_t first = static_cast<int32_t>(band) * s.band_rows;
   const int32_t last = std::min(height, first + s.band_rows) - 1;
   t_rasteriser r(*s.target, *s.state, s.painters[slot], first, last);
-  for (uint32_t i : s.bins[band]) {
-    const t_screen_triangle& t = s.triangles[i];
-    r.triangle(t.v[0], t.v[1], t.v[2], s.state->cull);
-  }
-}
-
-// The rows a triangle's pixel centres may lie on, within the target (as the triangle's own
-// bounds are worked out); false when it reaches none or cannot be drawn.
-bool triangle_rows(const t_screen_triangle& t, int32_t height, int32_t width, int32_t& top, int32_t& bottom,
-                   uint64_t& area) {
-  int64_t sx[3], sy[3];
-  for (int i = 0; i < 3; ++i) {
-    const t_screen_vertex& v = t.v[i];
-    if (!std::isfinite(v.x) || !std::isfinite(v.y) || std::fabs(v.x) > MAX_SCREEN || std::fabs(v.y) > MAX_SCREEN)
-      return false;
-    sx[i] = snap(v.x);
-    sy[i] = snap(v.y);
-  }
-  constexpr int64_t HALF = SUBPIXELS / 2;
-  const int64_t x0 = std::max<int64_t>(0, ceil_div(std::min({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
-  const int64_t x1 = std::min<int64_t>(width - 1, floor_div(std::max({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
-  const int64_t y0 = std::max<int64_t>(0, ceil_div(std::min({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
-  const int64_t y1 = std::min<int64_t>(height - 1, floor_div(std::max({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
-  if (x0 > x1 || y0 > y1) return false;
-  top = static_cast<int32_t>(y0);
-  bottom = static_cast<int32_t>(y1);
-  area = static_cast<uint64_t>(x1 - x0 + 1) * static_cast<uint64_t>(y1 - y0 + 1);
-  return true;
+  for (uint32_t i : s.bins[band]) r.triangle(s.triangles[i]);
 }
 
 // A list of filled triangles: clipped and projected by the caller, then drawn band by band by
@@ -669,6 +681,7 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
   s.triangles.clear();
   // Each clip plane adds at most one vertex to the triangle's three.
   std::array<t_screen_vertex, 3 + CLIP_PLANES> screen;
+  uint64_t area = 0;
   for (size_t i = 0; i + 2 < count; i += 3) {
     const t_vertex* tri = vertices + i;
     size_t n = 0;
@@ -680,14 +693,23 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
       if (s.poly.size() < 3 || s.poly.size() > screen.size()) continue;
       for (const t_vertex& v : s.poly) screen[n++] = projector.project(v);
     }
-    for (size_t k = 1; k + 1 < n; ++k) s.triangles.push_back({{screen[0], screen[k], screen[k + 1]}});
+    for (size_t k = 1; k + 1 < n; ++k) {
+      t_triangle_setup t;
+      if (!set_up(screen[0], screen[k], screen[k + 1], state, width, height, t)) continue;
+      area += static_cast<uint64_t>(t.x1 - t.x0 + 1) * static_cast<uint64_t>(t.y1 - t.y0 + 1);
+      s.triangles.push_back(t);
+    }
   }
+  // The threads the draw runs on, the caller's included: all of the pool's where the bands are
+  // always taken, else as many as its size asks.
   const t_bands mode = g_bands.load(std::memory_order_relaxed);
-  uint32_t bands = 1;
+  uint32_t threads = 1, bands = 1;
   if (pooled && mode != t_bands::OFF) {
     const uint32_t slots = t_band_pool::shared().slots();
-    bands = std::min<uint32_t>(static_cast<uint32_t>(height), slots * BANDS_PER_SLOT);
-    if (mode == t_bands::AUTO && slots == 1) bands = 1;
+    threads =
+        mode == t_bands::ALWAYS ? slots : static_cast<uint32_t>(std::clamp<uint64_t>(area / AREA_PER_THREAD, 1, slots));
+    if (mode == t_bands::ALWAYS || threads > 1)
+      bands = std::min<uint32_t>(static_cast<uint32_t>(height), threads * BANDS_PER_SLOT);
   }
   s.target = &target;
   s.state = &state;
@@ -695,20 +717,16 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
   bands = static_cast<uint32_t>((height + s.band_rows - 1) / s.band_rows);
   if (s.bins.size() < bands) s.bins.resize(bands);
   for (uint32_t b = 0; b < bands; ++b) s.bins[b].clear();
-  uint64_t area = 0;
   for (size_t i = 0; i < s.triangles.size(); ++i) {
-    int32_t top = 0, bottom = 0;
-    uint64_t covered = 0;
-    if (!triangle_rows(s.triangles[i], height, width, top, bottom, covered)) continue;
-    area += covered;
-    for (int32_t b = top / s.band_rows; b <= bottom / s.band_rows; ++b)
+    const t_triangle_setup& t = s.triangles[i];
+    for (int32_t b = t.y0 / s.band_rows; b <= t.y1 / s.band_rows; ++b)
       s.bins[static_cast<size_t>(b)].push_back(static_cast<uint32_t>(i));
   }
-  if (bands > 1 && (mode == t_bands::ALWAYS || area >= BAND_AREA)) {
-    t_band_pool::shared().run(&draw_band, &s, bands);
+  if (bands == 1) {
+    draw_band(&s, 0, 0);
     return;
   }
-  for (uint32_t b = 0; b < bands; ++b) draw_band(&s, 0, b);
+  t_band_pool::shared().run(&draw_band, &s, bands, threads - 1);
 }
 
 }  // namespace

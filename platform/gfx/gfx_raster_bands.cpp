@@ -22,14 +22,17 @@ t_band_pool& t_band_pool::shared() {
 t_band_pool::t_band_pool() : m_pid(static_cast<int>(getpid())) {
   const uint32_t cores = std::max(1u, std::thread::hardware_concurrency());
   m_slots = std::min(cores, MAX_SLOTS);
+  m_wakes = std::make_unique<t_wake[]>(m_slots);
   m_threads.reserve(m_slots - 1);
   for (uint32_t slot = 1; slot < m_slots; ++slot) m_threads.emplace_back([this, slot] { work(slot); });
 }
 
 t_band_pool::~t_band_pool() {
   m_stop.store(true, std::memory_order_release);
-  m_wake.fetch_add(1, std::memory_order_release);
-  m_wake.notify_all();
+  for (uint32_t slot = 1; slot < m_slots; ++slot) {
+    m_wakes[slot].generation.fetch_add(1, std::memory_order_release);
+    m_wakes[slot].generation.notify_one();
+  }
   for (std::thread& t : m_threads)
     if (t.joinable()) t.join();
 }
@@ -50,18 +53,20 @@ void t_band_pool::take_bands(uint32_t generation, uint32_t slot) {
 }
 
 void t_band_pool::work(uint32_t slot) {
+  std::atomic<uint32_t>& wake = m_wakes[slot].generation;
   uint32_t seen = 0;
   for (;;) {
-    m_wake.wait(seen, std::memory_order_acquire);
-    seen = m_wake.load(std::memory_order_acquire);
+    wake.wait(seen, std::memory_order_acquire);
+    seen = wake.load(std::memory_order_acquire);
     if (m_stop.load(std::memory_order_acquire)) return;
     take_bands(seen, slot);
   }
 }
 
-void t_band_pool::run(t_job job, void* context, uint32_t bands) {
+void t_band_pool::run(t_job job, void* context, uint32_t bands, uint32_t helpers) {
   if (bands == 0) return;
-  if (m_threads.empty() || bands == 1 || forked()) {
+  helpers = std::min({helpers, m_slots - 1, bands - 1});
+  if (helpers == 0 || forked()) {
     for (uint32_t band = 0; band < bands; ++band) job(context, 0, band);
     return;
   }
@@ -71,8 +76,10 @@ void t_band_pool::run(t_job job, void* context, uint32_t bands) {
   m_done.store(0, std::memory_order_relaxed);
   ++m_generation;
   m_left.store(static_cast<uint64_t>(m_generation) << 32 | bands, std::memory_order_release);
-  m_wake.store(m_generation, std::memory_order_release);
-  m_wake.notify_all();
+  for (uint32_t slot = 1; slot <= helpers; ++slot) {
+    m_wakes[slot].generation.store(m_generation, std::memory_order_release);
+    m_wakes[slot].generation.notify_one();
+  }
   take_bands(m_generation, 0);
   for (uint32_t done = m_done.load(std::memory_order_acquire); done != bands;
        done = m_done.load(std::memory_order_acquire))

@@ -1,7 +1,9 @@
 // The rasteriser's threads (not a public header): a fixed pool, one thread for each core but the
 // caller's, started on first use and kept for the life of the process. A draw splits the target
-// into horizontal bands and runs one job per band; the caller takes bands too. A band is drawn by
-// one thread from its start to its end, so each pixel is written by one thread, in draw order.
+// into horizontal bands and runs one job per band; the caller takes bands too, and wakes only as
+// many of the pool's threads as the draw asks (waking a sleeping thread costs the kernel's time on
+// both sides, more than a small draw's bands save). A band is drawn by one thread from its start
+// to its end, so each pixel is written by one thread, in draw order.
 //
 // Threads: run() is called by one thread at a time (the rasteriser holds its own lock around it);
 // the jobs of one run() may run at once on every thread of the pool. Nothing is allocated by a
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -28,9 +31,9 @@ class t_band_pool {
   // The threads that take part in a run, the caller's included: slots 0 .. slots() - 1.
   uint32_t slots() const { return m_slots; }
 
-  // Runs job(context, slot, band) once for every band 0 .. bands - 1 and returns when all are
-  // done.
-  void run(t_job job, void* context, uint32_t bands);
+  // Runs job(context, slot, band) once for every band 0 .. bands - 1 on the caller and up to
+  // helpers of the pool's threads (at most slots() - 1 take part) and returns when all are done.
+  void run(t_job job, void* context, uint32_t bands, uint32_t helpers);
 
   t_band_pool(const t_band_pool&) = delete;
   t_band_pool& operator=(const t_band_pool&) = delete;
@@ -54,7 +57,12 @@ class t_band_pool {
   void* m_context = nullptr;
   std::atomic<uint64_t> m_left{0};
   std::atomic<uint32_t> m_done{0};
-  std::atomic<uint32_t> m_wake{0};  // the generation of the last run; the threads wait on it
+  // For each slot, the generation of the last run that woke its thread; the thread waits on it
+  // (a line of its own, so that waking one thread does not disturb the others).
+  struct alignas(64) t_wake {
+    std::atomic<uint32_t> generation{0};
+  };
+  std::unique_ptr<t_wake[]> m_wakes;
   uint32_t m_generation = 0;
   uint32_t m_bands = 0;
   std::atomic<bool> m_stop{false};

@@ -155,7 +155,7 @@ TEST_F(RasterBands, DrawTheFrameBitForBitAsOneThreadDoes) {
     SCOPED_TRACE(fast ? "fast paths" : "per-pixel path");
     const t_banded_picture one = draw_frame(t_bands::OFF, fast);
     for (t_bands mode : {t_bands::ALWAYS, t_bands::AUTO}) {
-      SCOPED_TRACE(mode == t_bands::ALWAYS ? "every draw in bands" : "large draws in bands");
+      SCOPED_TRACE(mode == t_bands::ALWAYS ? "every draw in bands" : "the bands the draws' sizes ask");
       const t_banded_picture banded = draw_frame(mode, fast);
       size_t differ = 0, first = 0;
       for (size_t i = 0; i < one.colour.pixels.size(); ++i)
@@ -186,28 +186,82 @@ TEST_F(RasterBands, DrawEachStateAsOneThreadDoes) {
   }
 }
 
-// Many runs back to back (each a generation of its own, as the draws of a frame are): every
-// band of each run is run once, on a slot the pool has, and the run returns only when all are.
-TEST(RasterBandPool, RunsEveryBandOfEveryRunOnce) {
+// Draws large enough that the pool takes them on some of its threads (one per million pixels of
+// the triangles' bounds), not all: the picture is still the one the caller alone draws. The small
+// target of the frame above never reaches that size.
+TEST(RasterBandsBySize, DrawLargeDrawsOnSomeThreadsAsOneThreadDoes) {
+  constexpr int32_t WIDE = 640, HIGH = 480;
+  // Quads over the whole target with hashed vertex colours and slanted depths, count of them.
+  auto quads = [&](uint32_t seed, int count) {
+    std::vector<t_vertex> out;
+    for (int i = 0; i < count; ++i) {
+      const uint32_t c = band_hash(seed + uint32_t(i));
+      const float z0 = band_unit(c) * 0.8f + 0.1f, z1 = band_unit(c >> 8) * 0.8f + 0.1f;
+      auto at = [&](float x, float y, float z, uint32_t k) {
+        return t_vertex{2 * x / WIDE - 1, 1 - 2 * y / HIGH, z, 1, band_hash(c + k) | 0x40000000u, {{0, 0}, {0, 0}}};
+      };
+      const float inset = float(i % 5) * 7.5f;
+      const t_vertex a = at(inset, inset, z0, 1), b = at(WIDE - inset, inset, z1, 2),
+                     d = at(inset, HIGH - inset, z1, 3), e = at(WIDE - inset, HIGH - inset, z0, 4);
+      out.insert(out.end(), {a, b, d, d, b, e});
+    }
+    return out;
+  };
+  t_state opaque;
+  opaque.cull = CULL_NONE;
+  opaque.stages[0] = {TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT, nullptr, false};
+  t_state blended = opaque;
+  blended.z_write = false;
+  blended.blend = true;
+  blended.src_blend = BLEND_SRC_ALPHA;
+  blended.dest_blend = BLEND_INV_SRC_ALPHA;
+  // About 2.5 and 7 million pixels of bounds: two threads and most of the pool.
+  const std::vector<t_vertex> few = quads(11, 4), many = quads(12, 12);
+  t_image pictures[2] = {t_image(WIDE, HIGH), t_image(WIDE, HIGH)};
+  std::vector<float> depths[2] = {std::vector<float>(size_t(WIDE) * HIGH, 1.0f),
+                                  std::vector<float>(size_t(WIDE) * HIGH, 1.0f)};
+  const t_bands modes[2] = {t_bands::OFF, t_bands::AUTO};
+  for (int k = 0; k < 2; ++k) {
+    raster::set_bands(modes[k]);
+    for (const t_state* state : {&opaque, &blended})
+      for (const std::vector<t_vertex>* v : {&few, &many})
+        raster::draw({&pictures[k], &depths[k]}, *state, PT_TRIANGLE_LIST, v->data(), v->size());
+  }
+  raster::set_bands(t_bands::AUTO);
+  size_t differ = 0;
+  for (size_t i = 0; i < pictures[0].pixels.size(); ++i) differ += pictures[0].pixels[i] != pictures[1].pixels[i];
+  EXPECT_EQ(differ, 0u);
+  EXPECT_TRUE(depths[0] == depths[1]);
+}
+
+// Many runs back to back (each a generation of its own, as the draws of a frame are), each
+// waking none, some or all of the pool's threads: every band of each run is run once, on the
+// caller or a thread the run woke (never one still awake from an earlier, wider run), and the
+// run returns only when all are.
+TEST(RasterBandPool, RunsEveryBandOfEveryRunOnceOnTheThreadsItWakes) {
   raster::t_band_pool& pool = raster::t_band_pool::shared();
   ASSERT_GE(pool.slots(), 1u);
   struct t_tally {
     std::atomic<uint32_t> runs[64];
     std::atomic<uint32_t> bad_slot{0};
-    uint32_t slots = 0;
+    uint32_t last_slot = 0;
   } tally;
+  const uint32_t all = pool.slots() - 1;
   for (uint32_t bands : {1u, 2u, 7u, 64u})
     for (int round = 0; round < 200; ++round) {
+      // Wide and narrow runs in turn, so that threads of a wide run may still be about.
+      const uint32_t helpers = round % 4 == 0 ? all : round % 4 == 1 ? 0u : round % 4 == 2 ? 1u : 3u;
       for (auto& r : tally.runs) r.store(0);
-      tally.slots = pool.slots();
+      tally.last_slot = std::min(helpers, all);
       pool.run(
           [](void* context, uint32_t slot, uint32_t band) {
             auto* t = static_cast<t_tally*>(context);
-            if (slot >= t->slots) t->bad_slot.fetch_add(1);
+            if (slot > t->last_slot) t->bad_slot.fetch_add(1);
             t->runs[band].fetch_add(1);
           },
-          &tally, bands);
-      for (uint32_t b = 0; b < 64; ++b) ASSERT_EQ(tally.runs[b].load(), b < bands ? 1u : 0u) << bands << " bands";
+          &tally, bands, helpers);
+      for (uint32_t b = 0; b < 64; ++b)
+        ASSERT_EQ(tally.runs[b].load(), b < bands ? 1u : 0u) << bands << " bands, " << helpers << " helpers";
     }
   EXPECT_EQ(tally.bad_slot.load(), 0u);
 }
