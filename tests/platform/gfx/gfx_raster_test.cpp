@@ -276,60 +276,6 @@ std::vector<t_scene> colour_scenes() {
   return s;
 }
 
-// The vertex-colour state (drawn in blocks of eight with the depth test in the lanes) against
-// the per-pixel path: every depth function, with and without the depth write and without a
-// depth buffer, on targets whose rows end inside a block. Each scene is drawn twice (the second
-// time in other colours, at the same depths, so the equal tests pass somewhere); pixels and
-// depths must be equal, value for value.
-TEST_F(RasterFastPath, GivesThePixelsAndDepthsOfThePerPixelPathForVertexColours) {
-  t_state selected = stage0(base(), TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT);
-  selected.blend = false;
-  t_state disabled = stage0(base(), TOP_DISABLE, 0, 0, TOP_DISABLE, 0, 0);
-  disabled.blend = false;
-  struct t_size {
-    int32_t width, height;
-  };
-  const t_size sizes[] = {{W, H}, {W - 3, H - 1}, {13, 7}};
-  size_t drawn = 0, compared = 0;
-  for (const t_size& size : sizes)
-    for (const t_scene& scene : colour_scenes())
-      for (uint32_t func = 0; func <= CMP_ALWAYS; ++func)  // 0: no depth buffer
-        for (bool write : {false, true}) {
-          SCOPED_TRACE(scene.name + ", " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-                       ", depth function " + std::to_string(func) + (write ? ", writing" : ""));
-          t_state s = func % 2 ? selected : disabled;
-          s.z_enable = func != 0;
-          s.z_func = func;
-          s.z_write = write;
-          std::vector<t_vertex> again = scene.triangles;
-          for (t_vertex& v : again) v.diffuse ^= 0x5A3C0FF0;
-          const size_t n = static_cast<size_t>(size.width) * size.height;
-          std::vector<float> depth(n);
-          for (size_t i = 0; i < n; ++i)
-            depth[i] = static_cast<float>(hash(static_cast<uint32_t>(i) + 7) % 1001) / 1000;
-          std::vector<float> depth_fast = depth, depth_slow = depth;
-          t_image fast = background(size.width, size.height), slow = fast;
-          const t_image untouched = fast;
-          for (const std::vector<t_vertex>* pass :
-               {&scene.triangles, static_cast<const std::vector<t_vertex>*>(&again)}) {
-            raster::draw({&fast, func ? &depth_fast : nullptr}, s, PT_TRIANGLE_LIST, pass->data(), pass->size());
-            raster::set_fast_paths(false);
-            raster::draw({&slow, func ? &depth_slow : nullptr}, s, PT_TRIANGLE_LIST, pass->data(), pass->size());
-            raster::set_fast_paths(true);
-          }
-          size_t differ = 0, first = 0;
-          for (size_t i = 0; i < n; ++i)
-            if (fast.pixels[i] != slow.pixels[i] && differ++ == 0) first = i;
-          EXPECT_EQ(differ, 0u) << "first at (" << first % size.width << ", " << first / size.width << "): fast "
-                                << std::hex << fast.pixels[first] << ", per pixel " << slow.pixels[first];
-          EXPECT_EQ(depth_fast, depth_slow);
-          drawn += fast.pixels != untouched.pixels;
-          ++compared;
-        }
-  // Only the depth test that never passes leaves every picture alone.
-  EXPECT_GE(drawn, compared * 7 / 9);
-}
-
 // Draws the scene twice (the second time in other colours at the same depths) into a hashed
 // background and depth buffer (none where func is 0) with the fast paths on and off; the
 // pictures and depths must be equal value for value. Gives whether the picture changed.
@@ -357,6 +303,38 @@ bool expect_same_as_per_pixel(const t_state& s, const t_scene& scene, int32_t wi
                         << fast.pixels[first] << ", per pixel " << slow.pixels[first];
   EXPECT_EQ(depth_fast, depth_slow);
   return fast.pixels != untouched.pixels;
+}
+
+// The vertex-colour state (drawn in blocks of eight with the depth test in the lanes) against
+// the per-pixel path: every depth function, with and without the depth write and without a
+// depth buffer, on targets whose rows end inside a block. Each scene is drawn twice (the second
+// time in other colours, at the same depths, so the equal tests pass somewhere); pixels and
+// depths must be equal, value for value.
+TEST_F(RasterFastPath, GivesThePixelsAndDepthsOfThePerPixelPathForVertexColours) {
+  t_state selected = stage0(base(), TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT);
+  selected.blend = false;
+  t_state disabled = stage0(base(), TOP_DISABLE, 0, 0, TOP_DISABLE, 0, 0);
+  disabled.blend = false;
+  struct t_size {
+    int32_t width, height;
+  };
+  const t_size sizes[] = {{W, H}, {W - 3, H - 1}, {13, 7}};
+  size_t drawn = 0, compared = 0;
+  for (const t_size& size : sizes)
+    for (const t_scene& scene : colour_scenes())
+      for (uint32_t func = 0; func <= CMP_ALWAYS; ++func)  // 0: no depth buffer
+        for (bool write : {false, true}) {
+          SCOPED_TRACE(scene.name + ", " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                       ", depth function " + std::to_string(func) + (write ? ", writing" : ""));
+          t_state s = func % 2 ? selected : disabled;
+          s.z_enable = func != 0;
+          s.z_func = func;
+          s.z_write = write;
+          drawn += expect_same_as_per_pixel(s, scene, size.width, size.height, func);
+          ++compared;
+        }
+  // Only the depth test that never passes leaves every picture alone.
+  EXPECT_GE(drawn, compared * 7 / 9);
 }
 
 // The blended vertex-colour states of the effects (drawn in blocks of eight: depth test, the
