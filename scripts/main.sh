@@ -39,7 +39,9 @@ cd "$game"
 export XDG_RUNTIME_DIR="$PWD/run" XDG_CONFIG_HOME="$PWD/config"
 # The job checks what unpaced headless runs write: no game window, even on a desktop.
 export CORE_HEADLESS=1
-mkdir -p run config
+# The runtime folder is the user's alone (0700), as the desktop's libraries require.
+mkdir -p config
+mkdir -p run && chmod 700 run
 # The sound library mixes into a .wav file named by the setting "SoundSink" (empty: no output).
 mkdir -p config/ferrum data
 cp -r "$root/data/demo/sounds" data/sounds
@@ -604,6 +606,7 @@ net_port=$(( 20000 + $$ % 20000 ))
 rm -rf net
 for side in alpha beta; do
   mkdir -p "net/$side/cache" "net/$side/out" "net/$side/run" "net/$side/config" "net/$side/levels"
+  chmod 700 "net/$side/run"
   for f in bin world.ca env.pd weapons.tbl models *_armor.bmp ingamemenu.bmp cursor_*.bmp back0.bmp stat_back.bmp menu_*.bmp; do
     ln -s "$PWD/$f" "net/$side/$f"
   done

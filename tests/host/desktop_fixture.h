@@ -156,6 +156,47 @@ class t_xvfb {
     return shown;
   }
 
+  // The height of the menu bar a shown window carries, or 0 when it shows none (yet): the bar
+  // runs along the window's top in one colour, 12 rows or more, and ends before a quarter of the
+  // window's height. Read from the window itself, so a window that is gone shows none.
+  int MenuBar(Window w) const {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(m_display, w, &a) || a.map_state != IsViewable || a.width <= 10) return 0;
+    // The window's part on the screen: the window system reads no more.
+    const int seen = std::min(a.height, DisplayHeight(m_display, 0) - a.y);
+    const int right = std::min(a.width, DisplayWidth(m_display, 0) - a.x) - 10;
+    if (seen < 48 || right < 0 || a.x < 0 || a.y < 0) return 0;
+    XImage* image = XGetImage(m_display, w, right, 0, 1, static_cast<unsigned>(seen), AllPlanes, ZPixmap);
+    if (!image) return 0;
+    const unsigned long top = XGetPixel(image, 0, 0);
+    int bar = 1;
+    while (bar < seen / 4 && XGetPixel(image, 0, bar) == top) ++bar;
+    XDestroyImage(image);
+    return bar >= 12 && bar < seen / 4 ? bar : 0;
+  }
+
+  // Waits until a window that passes the test is shown with its menu bar, the host has ended or
+  // the time is up: the window (0 when none), its attributes and its bar's height. A window with a
+  // menu bar may first come up as a plain window the window system replaces when the program
+  // gives it the bar, later the busier the machine is; the window with the bar is the one the
+  // person works in.
+  Window WaitForMenuWindow(pid_t host, const t_window_test& wanted, XWindowAttributes* attributes, int* bar,
+                           int timeout_ms = 120000) const {
+    Window shown = 0;
+    int height = 0;
+    WaitFor(
+        [&] {
+          shown = ShownWindow(
+              [&](Window w, const XWindowAttributes& a) { return (!wanted || wanted(w, a)) && MenuBar(w) > 0; },
+              attributes);
+          if (shown) height = MenuBar(shown);
+          return (shown != 0 && height > 0) || !Running(host);
+        },
+        timeout_ms);
+    if (bar) *bar = height;
+    return height > 0 ? shown : 0;
+  }
+
   // The window's title (as the toolkit sets it, in UTF-8), or empty.
   std::string Title(Window w) const {
     Atom type = 0;
@@ -336,7 +377,7 @@ class DesktopTest : public ::testing::Test {
     m_xvfb = std::make_unique<t_xvfb>(program);
     ASSERT_NE(m_xvfb->display(), nullptr) << "Xvfb did not start or its display does not open";
     setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
   }
 
   std::unique_ptr<t_xvfb> m_xvfb;

@@ -130,14 +130,6 @@ class EditorsOnDesktop : public DesktopTest {
     m_xvfb->Focus(w);
     Pause(300);
   }
-  // The height of a window's menu bar: where its right edge first changes colour.
-  int MenuBar(const XWindowAttributes& a) const {
-    const int seen = std::min(a.height, DisplayHeight(m_xvfb->display(), 0) - a.y);
-    const std::vector<uint32_t> edge = m_xvfb->Screenshot(a.x + a.width - 6, a.y, 1, seen);
-    int bar = 1;
-    while (bar < seen / 4 && edge[static_cast<size_t>(bar)] == edge[0]) ++bar;
-    return bar;
-  }
   // The picker of that title: the person types a name into its file field and presses Enter (the
   // first Enter may only complete the name); the picker, or 0 when none came.
   Window AnswerPicker(pid_t host, const std::string& title, const std::string& typed, const std::string& shot) {
@@ -191,13 +183,11 @@ class EditorsOnDesktop : public DesktopTest {
 TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt) {
   // The missions editor, F3 (add building) and a press on the map: the building dialog.
   pid_t host = Start({"i_startmode:startmode, bin,-p:cache/missionseditor.ca"});
+  // The editor's window with its menu bar (the plain window it may first come up as is replaced).
   XWindowAttributes missions{};
-  Window main = m_xvfb->WaitForShownWindow(host, TitledFrom("Missions Editor"), &missions, 120000);
-  ASSERT_NE(main, 0u) << "no missions editor was shown: " << Err();
-  Pause(2000);
-  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Missions Editor"), &missions, 30000);
-  ASSERT_NE(main, 0u) << Err();
-  const int missions_bar = MenuBar(missions);
+  int missions_bar = 0;
+  Window main = m_xvfb->WaitForMenuWindow(host, TitledFrom("Missions Editor"), &missions, &missions_bar, 180000);
+  ASSERT_NE(main, 0u) << "no missions editor was shown with its menu bar: " << Err();
   const int centre_x = missions.x + missions.width / 2, centre_y = missions.y + (missions.height + missions_bar) / 2;
   // A busy machine may take the first key before the editor is ready: the person tries again.
   XWindowAttributes box{};
@@ -218,29 +208,31 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   // as a preview (that host is the missions editor's child, not the test's).
   ClickAt(box.x + 8 + 60, box.y + 264 + 12);
   XWindowAttributes preview_at{};
-  Window preview = 0;
-  WaitFor(
-      [&] {
-        preview = m_xvfb->ShownWindow(
-            [&](Window w, const XWindowAttributes&) {
-              return m_xvfb->Title(w).find("[preview from Missions Editor]") != std::string::npos;
-            },
-            &preview_at);
-        return preview != 0 || !Running(host);
+  int preview_bar = 0;
+  const Window preview = m_xvfb->WaitForMenuWindow(
+      host,
+      [&](Window w, const XWindowAttributes&) {
+        return m_xvfb->Title(w).find("[preview from Missions Editor]") != std::string::npos;
       },
-      180000);
+      &preview_at, &preview_bar, 180000);
   ASSERT_NE(preview, 0u) << "no preview came: " << Err();
   EXPECT_NE(m_xvfb->Title(preview).find("data/buildings/box00.bld"), std::string::npos) << m_xvfb->Title(preview);
-  Pause(2500);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, preview, "desktop_buildings_editor_2_preview.bmp"));
-  // Its view shows the building: more than the background's colour.
+  // Its view shows the building: more than the background's colour (the first frame may come late).
   {
-    const int bar = MenuBar(preview_at);
     // The part of the view on the screen.
     const int width = std::min(preview_at.width, DisplayWidth(m_xvfb->display(), 0) - preview_at.x);
-    const int height = std::min(preview_at.height, DisplayHeight(m_xvfb->display(), 0) - preview_at.y) - bar;
-    const std::vector<uint32_t> view = m_xvfb->Screenshot(preview_at.x, preview_at.y + bar, width, height);
-    EXPECT_GE(std::set<uint32_t>(view.begin(), view.end()).size(), 3u) << "the preview shows no frame";
+    const int height = std::min(preview_at.height, DisplayHeight(m_xvfb->display(), 0) - preview_at.y) - preview_bar;
+    size_t colours = 0;
+    WaitFor(
+        [&] {
+          const std::vector<uint32_t> view =
+              m_xvfb->Screenshot(preview_at.x, preview_at.y + preview_bar, width, height);
+          colours = std::set<uint32_t>(view.begin(), view.end()).size();
+          return colours >= 3;
+        },
+        60000);
+    EXPECT_GE(colours, 3u) << "the preview shows no frame";
   }
   m_xvfb->Close(preview);
   ASSERT_TRUE(Gone(preview, 120000)) << "the preview did not close";
@@ -254,14 +246,10 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   // The buildings editor on its own: the preview emptied the hand-over, so it edits freely.
   host = Start({"i_startmode:startmode, bin,-p:cache/buildingseditor.ca"});
   XWindowAttributes editor{};
-  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 120000);
-  ASSERT_NE(main, 0u) << "no buildings editor was shown: " << Err();
-  Pause(2500);
-  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 30000);
-  ASSERT_NE(main, 0u) << Err();
+  int bar = 0;
+  main = m_xvfb->WaitForMenuWindow(host, TitledFrom("Buildings Editor"), &editor, &bar, 180000);
+  ASSERT_NE(main, 0u) << "no buildings editor was shown with its menu bar over the view: " << Err();
   EXPECT_EQ(m_xvfb->Title(main).find("preview"), std::string::npos) << m_xvfb->Title(main);
-  const int bar = MenuBar(editor);
-  EXPECT_GE(bar, 12) << "no menu bar over the view";
   FocusAt(main, editor);
   m_xvfb->Key(XK_space);
   m_xvfb->Key(XK_Right);
@@ -315,11 +303,8 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   // Reopened: File, Load building... (the first item) takes the file; saved again under another
   // name, the building gives the same bytes.
   host = Start({"i_startmode:startmode, bin,-p:cache/buildingseditor.ca"});
-  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 120000);
+  main = m_xvfb->WaitForMenuWindow(host, TitledFrom("Buildings Editor"), &editor, &bar, 180000);
   ASSERT_NE(main, 0u) << "no buildings editor was shown again: " << Err();
-  Pause(2500);
-  main = m_xvfb->WaitForShownWindow(host, TitledFrom("Buildings Editor"), &editor, 30000);
-  ASSERT_NE(main, 0u) << Err();
   MenuItem(editor, bar, 15, 1);
   ASSERT_NE(AnswerPicker(host, "Open", "made.bld", "desktop_buildings_editor_6_load.bmp"), 0u)
       << "no picker: " << Err();

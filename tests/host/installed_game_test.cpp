@@ -32,7 +32,7 @@ class InstalledGame : public ::testing::Test {
     root = test_support::make_temp_dir("installed");
     prefix = root + "/prefix";
     game = root + "/game";
-    setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
     setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
     setenv("CORE_HEADLESS", "1", 1);
   }

@@ -596,29 +596,12 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   const auto titled_from = [&](const std::string& start) {
     return [this, start](Window w, const XWindowAttributes&) { return m_xvfb->Title(w).starts_with(start); };
   };
+  // The editor's window with its menu bar (the plain window it may first come up as is replaced).
   XWindowAttributes editor{};
-  Window main = m_xvfb->WaitForShownWindow(host, titled_from("Missions Editor"), &editor, 120000);
-  ASSERT_NE(main, 0u) << "no editor was shown: " << err();
-  pause(2000);
-  // The window system may replace the window it made while the editor sets up: the one shown now.
-  main = m_xvfb->WaitForShownWindow(host, titled_from("Missions Editor"), &editor, 30000);
-  ASSERT_NE(main, 0u) << err();
-  // The menu bar runs along the window's top in one colour down to the map: its height is
-  // where the window's right edge first changes colour. The map's first frame may come late on a
-  // loaded machine: the bar is measured until the map shows under it.
-  // (The window may reach past the screen's bottom: the screen's part is read.)
-  int bar = 1;
-  WaitFor(
-      [&] {
-        const int seen = std::min(editor.height, DisplayHeight(m_xvfb->display(), 0) - editor.y);
-        const std::vector<uint32_t> edge = m_xvfb->Screenshot(editor.x + editor.width - 10, editor.y, 1, seen);
-        bar = 1;
-        while (bar < editor.height / 4 && bar < static_cast<int>(edge.size()) && edge[bar] == edge[0]) ++bar;
-        return bar >= 12 && bar < editor.height / 4;
-      },
-      60000);
+  int bar = 0;
+  const Window main = m_xvfb->WaitForMenuWindow(host, titled_from("Missions Editor"), &editor, &bar, 180000);
+  ASSERT_NE(main, 0u) << "no editor was shown with its menu bar: " << err();
   EXPECT_GE(bar, 12) << "no menu bar over the map";
-  EXPECT_LT(bar, editor.height / 4) << "the map is not shown under the menu bar";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_1_started.bmp"));
 
   // File, Load cache... (the second item); the picker proposes mission.ca and the person types
@@ -708,17 +691,6 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   EXPECT_EQ(WaitHost(host, 120000), 0) << err();
 }
 
-// The height of the menu bar along the top of an editor's window: where the window's right edge
-// first changes colour going down (the window may reach past the screen's bottom: the screen's
-// part is read).
-int MenuBarHeight(const t_xvfb& x, const XWindowAttributes& window) {
-  const int seen = std::min(window.height, DisplayHeight(x.display(), 0) - window.y);
-  const std::vector<uint32_t> edge = x.Screenshot(window.x + window.width - 10, window.y, 1, seen);
-  int bar = 1;
-  while (bar < seen / 4 && edge[bar] == edge[0]) ++bar;
-  return bar;
-}
-
 // The missions editor's map follows its window: after the person makes the window larger, the
 // renderer draws at the new client area's size (through the device loss and reset the editor
 // handles), so its last frame, which it writes when the run ends, has the window's new size less
@@ -735,13 +707,9 @@ TEST_F(WindowOnDesktop, TheMissionsEditorsMapIsDrawnAtTheSizeThePersonGivesItsWi
     return m_xvfb->Title(w).starts_with("Missions Editor");
   };
   XWindowAttributes before{};
-  Window main = m_xvfb->WaitForShownWindow(host, editor_window, &before, 120000);
-  ASSERT_NE(main, 0u) << "no editor was shown: " << err();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-  main = m_xvfb->ShownWindow(editor_window, &before);
-  ASSERT_NE(main, 0u) << err();
-  const int bar = MenuBarHeight(*m_xvfb, before);
-  ASSERT_GE(bar, 12) << "no menu bar over the map";
+  int bar = 0;
+  const Window main = m_xvfb->WaitForMenuWindow(host, editor_window, &before, &bar, 180000);
+  ASSERT_NE(main, 0u) << "no editor was shown with its menu bar over the map: " << err();
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_size_1_before.bmp"));
 
   // Made 800 pixels wide and 560 high (its top left kept on the screen's 1024 x 768).
@@ -842,13 +810,9 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
       if (logged) env.Set("CORE_LOG", log);
       host = StartHost({"i_startmode:startmode, bin,-p:cache/missionseditor.ca"}, game, game + "/err.txt");
     }
-    main = m_xvfb->WaitForShownWindow(host, editor_window, &editor, 120000);
+    // The editor's window with its menu bar (the plain window it may first come up as is replaced).
+    main = m_xvfb->WaitForMenuWindow(host, editor_window, &editor, &bar, 180000);
     if (!main) return;
-    pause(2000);
-    // The window system may have made the window anew while it set up.
-    main = m_xvfb->WaitForShownWindow(host, editor_window, &editor, 60000);
-    if (!main) return;
-    bar = MenuBarHeight(*m_xvfb, editor);
     // The editor has started once its map shows a frame (the grid and the texts).
     WaitFor(
         [&] {

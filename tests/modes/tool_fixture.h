@@ -34,7 +34,7 @@ class ToolTest : public ::testing::Test {
   void SetUp() override {
     game = test_support::make_temp_dir("game");
     test_support::copy_file(CORE_BIN_DIR "/modes.so", game + "/bin/modes.so");
-    setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
     setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
   }
 

@@ -58,7 +58,7 @@ class HostTest : public ::testing::Test {
     bin = game + "/bin";
     test_support::copy_file(CORE_BIN_DIR "/modes.so", bin + "/modes.so");
     test_support::copy_file(CORE_TEST_BIN_DIR "/testmod.so", bin + "/testmod.so");
-    setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
     config = test_support::make_temp_dir("config");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   }

@@ -41,6 +41,12 @@ std::string make_temp_dir(const std::string& hint) {
   return dir.string();
 }
 
+std::string make_runtime_dir() {
+  const std::string dir = make_temp_dir("runtime");
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  return dir;
+}
+
 std::string make_relative_temp_dir(const std::string& hint) {
   return fs::relative(make_temp_dir(hint), fs::current_path()).string();
 }

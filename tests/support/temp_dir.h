@@ -11,6 +11,11 @@ void set_run_root(const std::string& root);
 // A fresh empty folder below the run's temporary root; removed with the root at exit.
 std::string make_temp_dir(const std::string& hint = "t");
 
+// A fresh empty folder for the user's runtime files ($XDG_RUNTIME_DIR) below the run's temporary
+// root, closed to other users (mode 0700) as the desktop's libraries require of that folder: they
+// refuse one others may read and fall back to a folder shared by every process of the user.
+std::string make_runtime_dir();
+
 // A fresh empty folder as make_temp_dir makes it, named relative to the current folder (the game
 // folder of a world run in the test), for fields that must stay inside the game folder.
 std::string make_relative_temp_dir(const std::string& hint = "t");

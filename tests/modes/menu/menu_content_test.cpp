@@ -267,7 +267,7 @@ const char* SCRIPT =
 
 TEST(MenuContentTest, AScriptedUserMakesAliceAndStartsTheLevel) {
   setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
   const std::string game = MenuGame();
   test_support::write_file(game + "/user.script", SCRIPT);
   setenv("CORE_USER_SCRIPT", (game + "/user.script").c_str(), 1);

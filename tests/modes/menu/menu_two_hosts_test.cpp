@@ -142,7 +142,7 @@ struct t_side {
 
 // Starts a menu host in its folder with its own lock, settings, log and user.
 void StartMenu(t_side* side, const std::string& script) {
-  side->runtime = test_support::make_temp_dir("runtime");
+  side->runtime = test_support::make_runtime_dir();
   setenv("XDG_RUNTIME_DIR", side->runtime.c_str(), 1);
   setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
   test_support::write_file(side->game + "/user.script", script);

@@ -44,9 +44,9 @@ TEST(NetProcess, ClientPacketReachesTheHostsProbe) {
   const std::string host_game = MakeWorld("host"), client_game = MakeWorld("client");
   const std::vector<std::string> args{"i_startmode:startmode, bin,-p:world.ca"};
   // Each host has its own start-up lock, so that both run at once.
-  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
   const pid_t host = StartHost(args, host_game, host_game + "/err.txt");
-  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
   const pid_t client = StartHost(args, client_game, client_game + "/err.txt");
   const int client_status = WaitHost(client, 60000), host_status = WaitHost(host, 60000);
   unsetenv("FERRUM_NET_PORT");

@@ -40,7 +40,7 @@ std::string MakeWorld() {
 
 TEST(TestScreenHost, APictureOfItsFrameMatchesTheGoldenOne) {
   setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
   const std::string game = MakeWorld();
   setenv("CORE_USER_SCRIPT", (game + "/user.script").c_str(), 1);
   const pid_t host = StartHost({"i_startmode:startmode, bin,-p:test.ca"}, game, game + "/err.txt");

@@ -63,7 +63,7 @@ void WriteNetCache(const std::string& game, uint32_t server, const std::string& 
 }
 
 pid_t Start(const std::string& game) {
-  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
   setenv("CORE_LOG", (game + "/run.log").c_str(), 1);
   const pid_t pid = StartHost({"i_startmode:startmode, bin,-p:net.ca"}, game, game + "/err.txt");
   unsetenv("CORE_LOG");

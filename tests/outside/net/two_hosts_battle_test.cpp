@@ -93,7 +93,7 @@ void WriteNetCache(const std::string& game, uint32_t server, const std::string& 
 
 pid_t Start(const std::string& game, const std::string& script) {
   test_support::write_file(game + "/user.script", script);
-  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
   setenv("CORE_USER_SCRIPT", (game + "/user.script").c_str(), 1);
   setenv("CORE_LOG", (game + "/run.log").c_str(), 1);
   const pid_t pid = test_support::start_process({RELEASE_BIN + "/core", "i_startmode:startmode, bin,-p:cache\\net.ca"},

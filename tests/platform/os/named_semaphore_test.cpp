@@ -17,7 +17,7 @@ using plat::t_named_semaphore;
 
 class NamedSemaphoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1); }
+  void SetUp() override { setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1); }
 };
 
 TEST_F(NamedSemaphoreTest, OneReleaseWakesOneWait) {

@@ -193,7 +193,7 @@ TEST_F(BuildingDialogTest, EditorButtonHandsOverTheFileAndAngleAndStartsTheHost)
         unsetenv("XDG_RUNTIME_DIR");
     }
   } restore;
-  setenv("XDG_RUNTIME_DIR", test_support::make_temp_dir("runtime").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
   plat::t_startup_lock lock("handover_test_lock");
   ASSERT_TRUE(lock.try_acquire());
   plat::t_startup_lock::set_lendable(&lock);
