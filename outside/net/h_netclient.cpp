@@ -60,7 +60,6 @@ constexpr uint32_t ROSTER_EVERY = 20;
 // the host up.
 constexpr float SEND_TIMEOUT = 1.0f;
 constexpr float RETRY_SECONDS = 1.0f;
-constexpr int32_t CREW_PLACES = 4;    // a vehicle's first seats are its crew's
 constexpr float REPORT_EVERY = 5.0f;  // seconds of the host's game time between the units' lines
 constexpr size_t MAX_QUEUED_COMMANDS = outside::GAME_MAX_COMMANDS;
 
@@ -469,23 +468,9 @@ class h_netclient final : public i_netclient {
       unit->get_position(&at);
       std::snprintf(line, sizeof line, "net: tick %u unit %s at (%.3f, %.3f, %.3f) strength %.4f crew %d", sequence,
                     name.c_str(), static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
-                    static_cast<double>(unit->get_strength()), LiveCrew(*unit));
+                    static_cast<double>(unit->get_strength()), unit->is_alive());
       Log(line);
     }
-  }
-
-  // A vehicle's live crew: the living soldiers in its crew places, whose lives travel in their own
-  // records. The vehicle's own count is refreshed by its crew watch (once a second on the host),
-  // so right after a death the two worlds' cached counts may differ while their soldiers agree.
-  // A unit without seats reports whether it lives.
-  static int LiveCrew(h_unit& unit) {
-    int32_t count = 0;
-    t_seat* seats = unit.get_seats(&count);
-    if (!seats || count <= 0) return unit.is_alive();
-    int live = 0;
-    for (int32_t i = 0; i < std::min<int32_t>(count, CREW_PLACES); ++i)
-      if (seats[i].occupant && seats[i].occupant->is_alive() != 0) ++live;
-    return live;
   }
 
   h_object* Find(const std::string& name) const {
