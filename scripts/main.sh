@@ -709,8 +709,12 @@ nettank() {
 }
 # The largest difference of a unit's place, the units whose strength or crew differ, the last tick
 # both logged, and the units dead on alpha (crew 0 or no strength) with how many of them beta has dead.
+# A wheeled vehicle's or the helicopter's record carries no crew count and the soldiers' seats do not
+# travel: a player's copy counts the living soldiers in its own seats every tick, while the host
+# counts once a second and leaves out soldiers who got off, so their crews are shown, not compared.
 netdiff() {
-  awk '/net: tick [0-9]+ at [0-9.]+ s/ { t = $0; sub(/.*net: tick [0-9]+ at /, "", t); sub(/ s:.*/, "", t)
+  awk 'function counted_here(u) { return u ~ /^i_(iveco|benz|def|brdm|b11|2a45m|mi8):/ }
+       /net: tick [0-9]+ at [0-9.]+ s/ { t = $0; sub(/.*net: tick [0-9]+ at /, "", t); sub(/ s:.*/, "", t)
          n = $0; sub(/.*net: tick /, "", n); sub(/ .*/, "", n); at[FILENAME ~ /alpha/, n] = t }
        /net: tick [0-9]+ unit / { t = $0; sub(/.*net: tick /, "", t); n = t; sub(/ .*/, "", n)
          u = t; sub(/^[0-9]+ unit /, "", u); sub(/ .*/, "", u)
@@ -719,14 +723,17 @@ netdiff() {
          dead = (c + 0 == 0 || s + 0 == 0)
          if (FILENAME ~ /alpha/) { x[n, u] = p[1]; y[n, u] = p[2]; z[n, u] = p[3]; st[n, u] = s; cr[n, u] = c; if (dead) killed[n, u] = 1 }
          else if ((n, u) in x) { d = sqrt((p[1] - x[n, u])^2 + (p[2] - y[n, u])^2 + (p[3] - z[n, u])^2); k++; if (d > m) m = d
-           if (s != st[n, u] || c != cr[n, u]) differ[u] = 1
+           if (s != st[n, u] || (c != cr[n, u] && !counted_here(u))) differ[u] = 1
+           else if (c != cr[n, u]) recount[u] = 1
            if ((n, u) in killed) { ka[u] = 1; if (!dead) bad[u] = 1 }
            if (n + 0 > last) { last = n + 0; time = at[1, n] } } }
        END { if (k == 0) { print "none"; exit }
              for (u in ka) { kills++; if (!(u in bad)) same++ }
              for (u in differ) { other++; which = which (which == "" ? "" : ", ") u }
-             printf "%.4f m over %d unit places to %.2f s of game time; %d units differ in strength or crew%s; %d dead on alpha, %d of them dead on beta\n",
-               m, k, time, other + 0, which == "" ? "" : " (" which ")", kills + 0, same + 0 }' net/alpha/run.log net/beta/run.log
+             for (u in recount) their = their (their == "" ? "" : ", ") u
+             printf "%.4f m over %d unit places to %.2f s of game time; %d units differ in strength or crew%s; %d dead on alpha, %d of them dead on beta%s\n",
+               m, k, time, other + 0, which == "" ? "" : " (" which ")", kills + 0, same + 0,
+               their == "" ? "" : "; crews counted apart (no crew count in their records) on " their }' net/alpha/run.log net/beta/run.log
 }
 net_moved=$(nettank)
 net_diff=$(netdiff)
@@ -739,7 +746,7 @@ check "the battle ran 20 s of game time on both hosts" \
   sh -c 'case "$0" in none) exit 1 ;; esac; echo "$0" | awk "{ t = \$0; sub(/.* places to /, \"\", t); exit !(t + 0 >= 20) }"' "$net_diff"
 check "beta's world followed alpha's: the units' places agree within 0.5 m" \
   sh -c 'case "$0" in none) exit 1 ;; esac; awk "BEGIN { exit !($(echo "$0" | cut -d" " -f1) < 0.5) }"' "$net_diff"
-check "every unit's strength and live crew are the same on alpha and beta at the ticks both logged" \
+check "every unit's strength, and the live crew of every unit whose record carries it, are the same on alpha and beta at the ticks both logged" \
   sh -c 'echo "$0" | grep -q "; 0 units differ in strength or crew;"' "$net_diff"
 check "every unit dead on alpha is dead on beta at the same ticks" \
   sh -c 'echo "$0" | awk "{ o = \$0; sub(/.* strength or crew[^;]*; /, \"\", o); split(o, w, / /); exit !(w[1] == w[5]) }"' "$net_diff"
