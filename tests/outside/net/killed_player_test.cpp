@@ -75,19 +75,9 @@ TEST(KilledPlayerTest, TheHostRunsOnAndGivesTheSeatBackWhenThePlayersProcessIsKi
   const std::string host = MakeGame("alpha"), player = MakeGame("beta");
   WriteNetCache(host, 1, host_name, host_name, HOST_FRAMES);
   WriteNetCache(player, 0, host_name, pc + "_beta", PLAYER_FRAMES);
-  setenv("FERRUM_NET_LOOPBACK", "1", 1);
-  setenv("FERRUM_NET_PORT", std::to_string(test_support::free_port()).c_str(), 1);
-  setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
-  // Headless game hosts, whatever display this test has; the setting it had is put back.
-  const char* headless = std::getenv("CORE_HEADLESS");
-  const std::string was = headless ? headless : "";
-  setenv("CORE_HEADLESS", "1", 1);
+  t_host_pair_env env;
   const pid_t host_pid = Start(host), player_pid = Start(player);
-  unsetenv("FERRUM_NET_PORT");
-  if (headless)
-    setenv("CORE_HEADLESS", was.c_str(), 1);
-  else
-    unsetenv("CORE_HEADLESS");
+  env.release();
 
   // Killed once it has joined and taken the host's state.
   const bool joined = WaitForText(player + "/run.log", "net: tick", 30000);

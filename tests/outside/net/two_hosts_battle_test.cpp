@@ -155,12 +155,7 @@ TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle
   const std::string alpha = MakeGame("alpha"), beta = MakeGame("beta");
   WriteNetCache(alpha, 1, host_name, host_name);
   WriteNetCache(beta, 0, host_name, pc + "_beta");
-  setenv("FERRUM_NET_LOOPBACK", "1", 1);
-  setenv("FERRUM_NET_PORT", std::to_string(test_support::free_port()).c_str(), 1);
-  setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
-  const char* headless = std::getenv("CORE_HEADLESS");
-  const std::string was = headless ? headless : "";
-  setenv("CORE_HEADLESS", "1", 1);
+  t_host_pair_env env;
   // Alpha plays 25 s of game time once beta has joined; beta holds the forward key through 3 s of
   // alpha's game time (alpha's player reports his clock each second), and follows until alpha's
   // world has ended.
@@ -170,11 +165,7 @@ TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle
       Start(beta, "[cache\\net.ca]\nuntil run.log net: joined\nuntil " + alpha +
                       "/run.log player: t=6.0 s\nkeydown 87\nuntil " + alpha +
                       "/run.log player: t=9.0 s\nkeyup 87\nuntil " + alpha + "/run.log window: \nwait 40\nclose\n");
-  unsetenv("FERRUM_NET_PORT");
-  if (headless)
-    setenv("CORE_HEADLESS", was.c_str(), 1);
-  else
-    unsetenv("CORE_HEADLESS");
+  env.release();
   const int alpha_status = WaitHost(alpha_pid, 180000), beta_status = WaitHost(beta_pid, 60000);
   const std::string alpha_log = test_support::read_file(alpha + "/run.log");
   const std::string beta_log = test_support::read_file(beta + "/run.log");
