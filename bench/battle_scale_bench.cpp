@@ -6,14 +6,16 @@
 // Bullet's discrete collision pass (a btDbvtBroadphase world) over the same part boxes and
 // soldiers' capsules as they stand after the run.
 //
-// After the runs the program prints a table per kind of unit: milliseconds per frame and per
-// collision tick, Bullet's pass and the tick's ratio to it, and the local exponent of the frame's
-// cost between neighbouring sizes (log of the cost ratio over log of the size ratio); then the
-// goals: the collision tick against Bullet's pass at 100, 300 and 1,000 tanks (and the floor of
-// the calls it must make of every participant, BM_TanksFloor), the frame's exponent from 100 to
-// 1,000 tanks, the allocations of a warm frame at 100, 300 and 1,000 tanks, the chase cameras'
-// probes, and a battle of 1,000 tanks and 2,000 soldiers with the share of its frame a job per
-// core could take. Compare the CPU columns on a machine shared with other work.
+// Each size runs three passes of its frames after the warm-up and keeps the fastest, so that bursts
+// of other work on a shared machine weigh less in the table. After the runs the program prints a
+// table per kind of unit: milliseconds per frame and per collision tick, Bullet's pass and the
+// tick's ratio to it, and the local exponent of the frame's cost between neighbouring sizes (log
+// of the cost ratio over log of the size ratio); then the goals: the collision tick against
+// Bullet's pass at 100, 300 and 1,000 tanks (and the floor of the calls it must make of every
+// participant, BM_TanksFloor), the frame's exponent from 100 to 1,000 tanks, the allocations of a
+// warm frame at 100, 300 and 1,000 tanks, the chase cameras' probes, and a battle of 1,000 tanks
+// and 2,000 soldiers with the share of its frame a job per core could take. Compare the CPU
+// columns on a machine shared with other work.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -64,6 +66,15 @@ struct t_figures {
   double floor_ms = -1;     // the calls the collision tick makes of every participant, alone
   double allocations = -1;  // per warm frame
 };
+// The frame at 100 and at 1,000 tanks as BM_TanksGrowth measured them, passes taken in turn.
+struct t_growth {
+  double small_ms = -1;
+  double large_ms = -1;
+};
+t_growth& Growth() {
+  static t_growth growth;
+  return growth;
+}
 std::map<std::pair<std::string, int>, t_figures>& Table() {
   static std::map<std::pair<std::string, int>, t_figures> table;
   return table;
@@ -114,23 +125,62 @@ std::unique_ptr<t_battle_world> NewTankWorld(benchmark::State& state, int n) {
   return w;
 }
 
-// Times frames of the world: the whole frame, and the collision tick alone by the process's CPU
-// clock; the allocations per frame as a counter.
-void TimeFrames(benchmark::State& state, t_battle_world& w, const std::string& kind) {
-  double collision = 0;
-  const double allocations = bench::AllocationsPerStep(state, [&] {
+// Runs and times `frames` frames of the world by the process's CPU clock: the whole frames and
+// the collision ticks within them, in milliseconds per frame.
+struct t_pass {
+  double frame_ms = 0;
+  double collision_ms = 0;
+};
+t_pass RunPass(t_battle_world& w, int frames) {
+  t_pass p;
+  const double c0 = CpuSeconds();
+  for (int k = 0; k < frames; ++k) {
     w.StepUnits();
-    const double c0 = CpuSeconds();
+    const double c1 = CpuSeconds();
     t_msg_data tick = t_msg_data::Float(t_battle_world::DT);
     benchmark::DoNotOptimize(w.coldet->Message(MSG_TICK, &tick));
-    collision += CpuSeconds() - c0;
-  });
+    p.collision_ms += CpuSeconds() - c1;
+  }
+  p.frame_ms = (CpuSeconds() - c0) * 1e3 / frames;
+  p.collision_ms *= 1e3 / frames;
+  return p;
+}
+
+// On a machine shared with other work, a pass of frames can lose a share of its time to the other
+// work's bursts: each size runs this many passes after its warm-up and keeps the fastest.
+constexpr int PASSES = 3;
+static_assert(PASSES >= 2, "the benchmark's own loop is the last pass");
+
+// Times frames of the world: the benchmark's own loop (whose frames also count the allocations,
+// a counter) is one pass, the others run before it; the table keeps the fastest pass's frame and
+// collision tick.
+void TimeFrames(benchmark::State& state, t_battle_world& w, const std::string& kind) {
   const int n = static_cast<int>(state.range(0));
+  const int per_pass = static_cast<int>(std::max<int64_t>(1, state.max_iterations));
+  t_pass best;
+  for (int pass = 1; pass < PASSES; ++pass) {
+    const t_pass p = RunPass(w, per_pass);
+    if (pass == 1 || p.frame_ms < best.frame_ms) best = p;
+  }
+  t_pass timed;
+  const double c0 = CpuSeconds();
+  const double allocations = bench::AllocationsPerStep(state, [&] {
+    w.StepUnits();
+    const double c1 = CpuSeconds();
+    t_msg_data tick = t_msg_data::Float(t_battle_world::DT);
+    benchmark::DoNotOptimize(w.coldet->Message(MSG_TICK, &tick));
+    timed.collision_ms += CpuSeconds() - c1;
+  });
   const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  timed.frame_ms = (CpuSeconds() - c0) * 1e3 / frames;
+  timed.collision_ms *= 1e3 / frames;
+  if (timed.frame_ms < best.frame_ms) best = timed;
   state.counters["allocs_per_frame"] = allocations;
-  state.counters["collision_ms"] = collision * 1e3 / frames;
+  state.counters["collision_ms"] = timed.collision_ms;
+  state.counters["fastest_pass_ms"] = best.frame_ms;
   t_figures& f = Table()[{kind, n}];
-  f.collision_ms = collision * 1e3 / frames;
+  f.frame_ms = best.frame_ms;
+  f.collision_ms = best.collision_ms;
   f.allocations = allocations;
   // Every part box (tanks) or capsule (soldiers) as it stands, for Bullet's pass.
   std::vector<t_shape>& shapes = Shapes()[{kind, n}];
@@ -170,10 +220,7 @@ void Frames(benchmark::State& state, const char* kind, float spacing, int warm_u
   }
   w->Join();
   for (int k = 0; k < warm_up; ++k) w->Tick();
-  const double c0 = CpuSeconds();
   TimeFrames(state, *w, kind);
-  Table()[{kind, n}].frame_ms =
-      (CpuSeconds() - c0) * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -223,6 +270,31 @@ BENCHMARK(BM_TanksProbes)
     ->Arg(1000)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
+
+// The frame's growth from 100 to 1,000 tanks: both worlds made in one run and their passes of 40
+// frames taken in turn (100, 1,000, 100, ...), so that a slow stretch of a shared machine falls
+// on both sizes alike; each size keeps its fastest pass.
+constexpr int GROWTH_SMALL = 100, GROWTH_LARGE = 1000, GROWTH_FRAMES = 40;
+void BM_TanksGrowth(benchmark::State& state) {
+  std::unique_ptr<t_battle_world> small = NewTankWorld(state, GROWTH_SMALL);
+  if (!small) return;
+  std::unique_ptr<t_battle_world> large = NewTankWorld(state, GROWTH_LARGE);
+  if (!large) return;
+  for (t_battle_world* w : {small.get(), large.get()}) {
+    w->Join();
+    for (int k = 0; k < TANK_WARM_UP; ++k) w->Tick();
+  }
+  t_growth g;
+  for (auto _ : state) {
+    const double s = RunPass(*small, GROWTH_FRAMES).frame_ms, l = RunPass(*large, GROWTH_FRAMES).frame_ms;
+    g.small_ms = g.small_ms < 0 ? s : std::min(g.small_ms, s);
+    g.large_ms = g.large_ms < 0 ? l : std::min(g.large_ms, l);
+  }
+  Growth() = g;
+  state.counters["small_ms"] = g.small_ms;
+  state.counters["large_ms"] = g.large_ms;
+}
+BENCHMARK(BM_TanksGrowth)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // Every soldier sent 900 m ahead.
 void BM_SoldiersFrame(benchmark::State& state) {
@@ -406,6 +478,11 @@ void PrintTable() {
     std::printf("  frame at 100 tanks %.3f ms, at 1000 tanks %.3f ms: exponent %.2f (goal at most 1.15)\n",
                 small->second.frame_ms, large->second.frame_ms,
                 std::log(large->second.frame_ms / small->second.frame_ms) / std::log(10.0));
+  const t_growth& g = Growth();
+  if (g.small_ms > 0 && g.large_ms > 0)
+    std::printf("  the same, passes taken in turn: %.3f ms and %.3f ms, exponent %.2f (goal at most 1.15)\n",
+                g.small_ms, g.large_ms,
+                std::log(g.large_ms / g.small_ms) / std::log(double(GROWTH_LARGE) / GROWTH_SMALL));
   for (int n : {100, 300, 1000}) {
     const auto it = Table().find({"tanks", n});
     if (it != Table().end() && it->second.allocations >= 0)

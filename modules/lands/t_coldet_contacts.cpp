@@ -34,6 +34,9 @@ constexpr float PARTS_APART_SLACK = 2.0f * SLACK;
 constexpr int64_t MAX_CELLS_ACROSS = 32;
 // A grid of up to this many cells more than four per participant is kept as a dense array.
 constexpr int64_t DENSE_CELLS = 4096;
+// The pairs and the cell memberships a gridded sphere brings in a crowded battle, reserved ahead.
+constexpr size_t PAIRS_ROOM = 16;
+constexpr size_t CELLS_ROOM = 16;
 
 // The node's forward axis: the third row of its world matrix.
 t_vec3 Forward(const t_node_box& box) { return box.matrix.row(2); }
@@ -409,6 +412,10 @@ void t_coldet_contacts::FindPairs() {
   for (size_t k = 0; k < m_spheres.size(); ++k)
     if (std::isinf(m_spheres[k].radius)) Widen(k);
   if (sizes.empty()) return;
+  // Room for the pairs and the cell memberships of a battle whose units close up: they then grow
+  // in a frame only past what a crowd of that size usually makes.
+  if (m_pairs.capacity() < PAIRS_ROOM * sizes.size()) m_pairs.reserve(PAIRS_ROOM * sizes.size());
+  if (m_cell_entries.capacity() < CELLS_ROOM * sizes.size()) m_cell_entries.reserve(CELLS_ROOM * sizes.size());
   std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
   m_cell = std::max(2.0f * sizes[sizes.size() / 2], 1.0f);
   m_x0 = x0;
@@ -453,6 +460,13 @@ void t_coldet_contacts::FindPairs() {
       width * height <= static_cast<int64_t>(4 * m_entries.size()) + DENSE_CELLS) {
     // Most grids are dense: the spheres are counted into their cells, listed cell by cell in
     // participant order, and each participant's later partners are found in its own cells.
+    // The grid's extent grows cell by cell as the units spread: its lists get room for the
+    // largest dense grid at once, so that a frame does not allocate.
+    const size_t room = 4 * m_entries.size() + static_cast<size_t>(DENSE_CELLS) + 1;
+    if (m_cell_starts.capacity() < room) {
+      m_cell_starts.reserve(room);
+      m_cell_fill.reserve(room);
+    }
     m_cell_starts.assign(static_cast<size_t>(width * height) + 1, 0);
     for (const t_cell_range& c : m_ranges) {
       if (!c.gridded) continue;

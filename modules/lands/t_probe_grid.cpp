@@ -74,6 +74,13 @@ void t_probe_grid::Place() {
   m_z0 = z0;
   // Counted, then filled cell by cell in list order, so that each cell lists its members in the
   // order of the participants.
+  // Room for the most cells the grid can have at this count, so that a grid that grows as the
+  // units spread does not allocate frame after frame.
+  const size_t room = static_cast<size_t>(most) + 1;
+  if (m_starts.capacity() < room) {
+    m_starts.reserve(room);
+    m_fill.reserve(room);
+  }
   m_starts.assign(static_cast<size_t>(m_width * m_height) + 1, 0);
   auto cells = [this](const t_sphere& s, int64_t* ax, int64_t* bx, int64_t* az, int64_t* bz) {
     *ax =

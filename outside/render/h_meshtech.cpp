@@ -58,6 +58,16 @@ struct t_ray_frame {
   uint64_t stamp = 0;  // the node frame's stamp it was made for
 };
 
+// The nodes whose frames follow one node's frame through rest poses alone: the anchor (a node a
+// matrix was placed on, or a root) and the nodes below it up to the next placed ones. Their boxes
+// lie in a sphere fixed in the anchor's frame, so that the anchor's frame alone tells whether a
+// ray can reach any of them, however the instance was placed since the last ray test.
+struct t_ray_group {
+  uint32_t anchor = 0;  // node number
+  t_vec3 centre;        // in the anchor's frame
+  float radius = 0;     // in the anchor's frame; infinite when a box or pose is not finite
+};
+
 // A decal kept on the face of the node it lies on: the point and the face's normal in the node's
 // frame.
 struct t_kept_mark {
@@ -88,6 +98,12 @@ struct t_instance {
   mutable t_vec3 bound_centre;
   mutable float bound_radius = 0;
   mutable uint8_t bound_solid = 0;  // some node is solid
+  // The nodes grouped by the node their frames follow unchanged (see t_ray_group), made again
+  // when a node is first placed or one is taken out (groups_at: the shape count they were made
+  // at; 0: none).
+  uint64_t shape = 1;  // counts the changes of which nodes are placed or taken out
+  mutable uint64_t groups_at = 0;
+  mutable std::vector<t_ray_group> groups;
 };
 
 t_matrix RestPose(const t_model_node& n) {
@@ -156,6 +172,7 @@ class h_meshtech final : public i_meshtech {
         return 0;
       }
       inst->placed[node - 1] = *matrix;
+      if (inst->placed_kind[node - 1] == PLACED_NONE) ++inst->shape;
       inst->placed_kind[node - 1] = flags == 1 ? PLACED_WORLD : PLACED_LOCAL;
       inst->frames[node - 1].stamp = 0;  // its subtree follows through the parent stamps
       ++inst->placements;
@@ -225,6 +242,7 @@ class h_meshtech final : public i_meshtech {
       for (size_t i = node; i < nodes.size(); ++i)
         if (nodes[i].parent >= 0 && inst->removed[static_cast<size_t>(nodes[i].parent)]) inst->removed[i] = 1;
       inst->root = FirstRoot(*inst);
+      ++inst->shape;
       return 0;
     }
     inst->flags[node - 1] |= flags;
@@ -240,7 +258,13 @@ class h_meshtech final : public i_meshtech {
     const t_vec3 o = *origin, d = *direction;
     const float dd = vec3_dot(d, d);
     if (!(dd > 0)) return 1;
-    if (inst->bound_at == inst->placements && PassesBound(*inst, o, d, dd, length)) return 1;
+    if (inst->bound_at == inst->placements) {
+      if (PassesBound(*inst, o, d, dd, length)) return 1;
+    } else if (PassesGroups(*inst, o, d, dd, length)) {
+      // Placed since the last test: the groups' spheres turn most rays away without bringing
+      // every node's frame up to date.
+      return 1;
+    }
     const size_t count = inst->model->nodes.size();
     float best = INFINITY;
     uint32_t best_node = 0;
@@ -490,6 +514,92 @@ class h_meshtech final : public i_meshtech {
     return gap2 > reach * reach;  // false for NaN: the full pass decides
   }
 
+  // The groups of the instance's nodes, each with the sphere in its anchor's frame about the
+  // spheres of its nodes' boxes (a node's box lies within the sum of its half extents, each times
+  // the length of its axis, of its centre: as Ray measures it). The lists per node are the
+  // service's own, kept from instance to instance, so that making groups again allocates nothing
+  // once they have grown.
+  void MakeGroups(const t_instance& inst) {
+    const std::vector<t_model_node>& nodes = inst.model->nodes;
+    const size_t count = nodes.size();
+    inst.groups.clear();
+    // Per node: its group, and its rest chain up to the anchor's frame.
+    std::vector<int32_t>& group = m_group_of;
+    std::vector<t_matrix>& chain = m_chain;
+    std::vector<t_vec3>& centres = m_centres;
+    std::vector<float>& radii = m_radii;
+    group.assign(count, -1);
+    chain.resize(count);
+    centres.resize(count);
+    radii.assign(count, 0.0f);
+    for (size_t i = 0; i < count; ++i) {
+      if (inst.removed[i]) continue;
+      const int32_t parent = nodes[i].parent;
+      if (inst.placed_kind[i] != PLACED_NONE || parent < 0 || group[static_cast<size_t>(parent)] < 0) {
+        group[i] = static_cast<int32_t>(inst.groups.size());
+        inst.groups.push_back(t_ray_group{static_cast<uint32_t>(i + 1), t_vec3(), 0});
+        chain[i] = t_matrix();
+      } else {
+        group[i] = group[static_cast<size_t>(parent)];
+        matrix_multiply(&chain[i], &inst.rest[i], &chain[static_cast<size_t>(parent)]);
+      }
+    }
+    // Per group: the middle of its nodes' centres (kept in the group while it is found), then the
+    // reach from it.
+    std::vector<t_vec3>& hi = m_group_hi;
+    hi.assign(inst.groups.size(), t_vec3(-INFINITY, -INFINITY, -INFINITY));
+    for (t_ray_group& g : inst.groups) g.centre = t_vec3(INFINITY, INFINITY, INFINITY);
+    for (size_t i = 0; i < count; ++i) {
+      if (group[i] < 0) continue;
+      const t_model_node& n = nodes[i];
+      const t_vec3 half = (n.max - n.min) * 0.5f;
+      for (int k = 0; k < 3; ++k) radii[i] += std::fabs(half[k]) * chain[i].row(k).length();
+      centres[i] = vec3_transform_coord((n.min + n.max) * 0.5f, chain[i]);
+      t_vec3& l = inst.groups[static_cast<size_t>(group[i])].centre;
+      t_vec3& h = hi[static_cast<size_t>(group[i])];
+      l = t_vec3(std::min(l.x, centres[i].x), std::min(l.y, centres[i].y), std::min(l.z, centres[i].z));
+      h = t_vec3(std::max(h.x, centres[i].x), std::max(h.y, centres[i].y), std::max(h.z, centres[i].z));
+    }
+    for (size_t g = 0; g < inst.groups.size(); ++g) inst.groups[g].centre = (inst.groups[g].centre + hi[g]) * 0.5f;
+    for (size_t i = 0; i < count; ++i) {
+      if (group[i] < 0) continue;
+      t_ray_group& g = inst.groups[static_cast<size_t>(group[i])];
+      g.radius = std::max(g.radius, (centres[i] - g.centre).length() + radii[i]);
+    }
+    for (t_ray_group& g : inst.groups) {
+      const bool finite = std::isfinite(g.radius) && std::isfinite(g.centre.x) && std::isfinite(g.centre.y) &&
+                          std::isfinite(g.centre.z);
+      if (!finite) g.radius = INFINITY;
+    }
+    inst.groups_at = inst.shape;
+  }
+
+  // The most a frame stretches a length by: the root of the largest row sum of the absolute dot
+  // products of its axes (a bound on the largest eigenvalue of their products), which is the
+  // longest axis when the axes are square to each other.
+  static float Stretch(const t_matrix& w) {
+    const t_vec3 a = w.row(0), b = w.row(1), c = w.row(2);
+    const float ab = std::fabs(vec3_dot(a, b)), ac = std::fabs(vec3_dot(a, c)), bc = std::fabs(vec3_dot(b, c));
+    return std::sqrt(std::max({vec3_dot(a, a) + ab + ac, vec3_dot(b, b) + ab + bc, vec3_dot(c, c) + ac + bc}));
+  }
+
+  // True when the ray passes every group's sphere by: then it passes every node's box by. The
+  // margin covers the rounding of the frames (made in another order than the groups' chains) and
+  // of this test.
+  bool PassesGroups(const t_instance& inst, const t_vec3& o, const t_vec3& d, float dd, float length) {
+    if (inst.groups_at != inst.shape) MakeGroups(inst);
+    for (const t_ray_group& g : inst.groups) {
+      const t_matrix& w = Frame(inst, g.anchor).world;
+      const float stretch = Stretch(w);
+      const t_vec3 c = vec3_transform_coord(g.centre, w) - o;
+      const float t = std::clamp(vec3_dot(c, d) / dd, 0.0f, length);
+      const t_vec3 gap = c - d * t;
+      const float reach = g.radius * stretch * 1.001f + 0.01f + 1e-5f * (c.length() + length * std::sqrt(dd));
+      if (!(vec3_dot(gap, gap) > reach * reach)) return false;  // NaN: not passed
+    }
+    return true;
+  }
+
   static const t_ray_frame& Ray(const t_instance& inst, uint32_t node) {
     const t_node_frame& nf = Frame(inst, node);
     t_ray_frame& f = inst.rays[node - 1];
@@ -608,6 +718,12 @@ class h_meshtech final : public i_meshtech {
   std::vector<std::unique_ptr<t_instance>> m_instances;
   std::map<std::pair<uint32_t, uint32_t>, t_matrix> m_loose;
   uint64_t m_set_matrix_calls = 0;
+  // MakeGroups' lists per node and per group.
+  std::vector<int32_t> m_group_of;
+  std::vector<t_matrix> m_chain;
+  std::vector<t_vec3> m_centres;
+  std::vector<float> m_radii;
+  std::vector<t_vec3> m_group_hi;
 };
 
 h_object* CreateMeshtech(t_create_ctx* ctx) { return new h_meshtech(ctx); }

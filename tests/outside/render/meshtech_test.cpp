@@ -283,8 +283,11 @@ TEST(MeshtechModelTest, FineRaysHitTheNearestNodeBoxAndDecalsAreKept) {
 }
 
 // After a ray test the instance keeps a sphere about all its boxes and turns away rays that pass
-// it by. Rays that graze the model from every side give what a full pass over the nodes gives: the
-// second instance is placed again before each ray, so that it always makes the full pass.
+// it by; an instance placed since its last ray test turns them away by the spheres of its groups
+// of nodes (those that follow the root, those that follow the arm placed on it, stretched and
+// turned). Rays that graze the model from every side give the same answers both ways: the second
+// instance is placed again before each ray, so that it always tests its groups, and makes the
+// full pass over its nodes when a group's sphere does not turn the ray away.
 TEST(MeshtechModelTest, RaysTurnedAwayByTheInstanceBoundMissEveryNode) {
   t_model_world w;
   const uint32_t kept = w.Instance(), fresh = w.Instance();
@@ -293,7 +296,12 @@ TEST(MeshtechModelTest, RaysTurnedAwayByTheInstanceBoundMissEveryNode) {
   t_matrix turn;
   matrix_rotation_y(&turn, 0.3f);
   const t_matrix at = turn * Translated(50, 2, -30);
+  t_matrix arm_turn, arm_stretch;
+  matrix_rotation_yaw_pitch_roll(&arm_turn, 0.4f, 0.7f, 0.0f);
+  matrix_scaling(&arm_stretch, 1.6f, 1.0f, 0.8f);
+  const t_matrix arm = arm_stretch * arm_turn;
   ASSERT_EQ(w.mesh->set_node_matrix(kept, 1, &at, nullptr, 1), 0);
+  ASSERT_EQ(w.mesh->set_node_matrix(kept, 2, &arm, nullptr, 0), 0);
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   const t_vec3 centre = vec3_transform_coord(t_vec3(0, 1, 0), at);
@@ -337,6 +345,7 @@ TEST(MeshtechModelTest, RaysTurnedAwayByTheInstanceBoundMissEveryNode) {
     // A third of the rays end just short of the point they aim at.
     const float len = (from - aim).length() * (i % 3 == 0 ? 0.97f : 1.5f);
     ASSERT_EQ(w.mesh->set_node_matrix(fresh, 1, &at, nullptr, 1), 0);
+    ASSERT_EQ(w.mesh->set_node_matrix(fresh, 2, &arm, nullptr, 0), 0);
     t_mesh_ray_hit a, b;
     const int32_t ra = w.mesh->ray_test(kept, 0, &from, &dir, len, &a, 0, 0);
     const int32_t rb = w.mesh->ray_test(fresh, 0, &from, &dir, len, &b, 0, 0);
