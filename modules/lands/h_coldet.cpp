@@ -357,7 +357,10 @@ class h_coldet final : public i_coldet {
       out->radius = radius + PROBE_SLACK + PROBE_SECONDS * m_contacts.speed(index);
       return true;
     });
-    m_near.reserve(m_probes.most_candidates());
+    // The list of a segment's candidates keeps room for twice as many as the grid can give
+    // whenever it grows: the grid's memberships grow as the units speed up and spread.
+    const size_t most = m_probes.most_candidates();
+    if (most > m_near.capacity()) m_near.reserve(2 * most);
   }
 
   // ---- data --------------------------------------------------------------------------------

@@ -15,6 +15,8 @@ constexpr int64_t MAX_SEGMENT_CELLS = 64;
 }  // namespace
 
 void t_probe_grid::Place() {
+  // Every participant listed, placed or not: the most cells the grid can have follows from it.
+  const size_t listed = m_spheres.size() + m_always.size();
   m_starts.clear();
   m_members.clear();
   m_width = m_height = 0;
@@ -74,9 +76,9 @@ void t_probe_grid::Place() {
   m_z0 = z0;
   // Counted, then filled cell by cell in list order, so that each cell lists its members in the
   // order of the participants.
-  // Room for the most cells the grid can have at this count, so that a grid that grows as the
-  // units spread does not allocate frame after frame.
-  const size_t room = static_cast<size_t>(most) + 1;
+  // Room for the most cells the grid can have with every participant placed, so that a grid that
+  // grows as the units spread does not allocate frame after frame.
+  const size_t room = std::max<size_t>(64, 4 * listed) + 1;
   if (m_starts.capacity() < room) {
     m_starts.reserve(room);
     m_fill.reserve(room);
@@ -107,6 +109,9 @@ void t_probe_grid::Place() {
   m_spheres.resize(kept);
   std::sort(m_always.begin(), m_always.end());
   for (size_t c = 1; c < m_starts.size(); ++c) m_starts[c] += m_starts[c - 1];
+  // The memberships grow with the units' speeds and spread: their list keeps room for twice as
+  // many as it must hold whenever it grows.
+  if (m_starts.back() > m_members.capacity()) m_members.reserve(2 * static_cast<size_t>(m_starts.back()));
   m_members.resize(m_starts.back());
   std::vector<uint32_t>& fill = m_fill;
   fill.assign(m_starts.begin(), m_starts.end() - 1);

@@ -55,6 +55,17 @@ using physic_fakes::t_battle_world;
 constexpr int WARM_UP = 60;  // the tanks under way, the soldiers past their reaction delay
 constexpr int FRAMES = 30;
 
+// One frame: every unit's tick, the collision service's tick, then each tank's chase-camera probe.
+void Frame(t_battle_world& w) {
+  w.Tick();
+  for (h_tracked* t : w.tanks) {
+    const t_vec3 camera = t->hull.position + t_vec3(0, 10, 10);
+    const t_segment line{camera + t_vec3(0, 100, 10), camera - t_vec3(0, 10, 1)};
+    t_colhit out;
+    w.coldet->trace_segment(&line, &out, nullptr, 0, 0);
+  }
+}
+
 TEST(WarmFrame, ABattlesFrameAllocatesNothingOnceWarm) {
   const std::vector<physic_fakes::t_battle_building> buildings = {
       {20.0f, 10.0f, t_vec3(6, 5, 4), 0.3f},
@@ -75,21 +86,35 @@ TEST(WarmFrame, ABattlesFrameAllocatesNothingOnceWarm) {
     ASSERT_NE(w.Soldier("s" + std::to_string(i), -30.0f, z, 40.0f, z), nullptr);
   }
   w.Join();
-  auto frame = [&] {
-    w.Tick();
-    for (h_tracked* t : w.tanks) {
-      const t_vec3 camera = t->hull.position + t_vec3(0, 10, 10);
-      const t_segment line{camera + t_vec3(0, 100, 10), camera - t_vec3(0, 10, 1)};
-      t_colhit out;
-      w.coldet->trace_segment(&line, &out, nullptr, 0, 0);
-    }
-  };
-  for (int k = 0; k < WARM_UP; ++k) frame();
+  for (int k = 0; k < WARM_UP; ++k) Frame(w);
   for (int k = 0; k < FRAMES; ++k) {
     const int64_t before = g_allocations.load();
-    frame();
+    Frame(w);
     ASSERT_EQ(g_allocations.load() - before, 0) << "frame " << k << " after the warm-up allocated";
   }
+}
+
+// Columns that drive apart spread the collision service's grids cell by cell at every tick: the
+// grids keep room for their largest extent, so that no frame of the spreading allocates.
+TEST(WarmFrame, ColumnsDrivingApartAllocateNothing) {
+  t_battle_world w(test_support::make_temp_dir("bin"), test_support::make_temp_dir("level"), false, {});
+  ASSERT_EQ(w.error, "");
+  // Two columns side by side 30 m apart, one heading north and one south.
+  for (int i = 0; i < 10; ++i) {
+    const bool north = i % 2 == 0;
+    const float z = 12.0f * static_cast<float>(i / 2);
+    ASSERT_NE(w.Tank("t" + std::to_string(i), north ? -15.0f : 15.0f, z, north ? 0.0f : 3.14159f), nullptr);
+  }
+  w.Join();
+  for (int k = 0; k < WARM_UP; ++k) Frame(w);
+  const t_vec3 start = w.tanks[0]->hull.position;
+  for (int k = 0; k < 8 * FRAMES; ++k) {
+    const int64_t before = g_allocations.load();
+    Frame(w);
+    ASSERT_EQ(g_allocations.load() - before, 0) << "frame " << k << " of the spreading allocated";
+  }
+  // The columns did drive apart.
+  EXPECT_GT((w.tanks[0]->hull.position - start).length(), 10.0f);
 }
 
 // A running belt's point count moves by a few points as the road wheels ride up and down (an
