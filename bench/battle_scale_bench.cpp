@@ -125,6 +125,16 @@ std::unique_ptr<t_battle_world> NewTankWorld(benchmark::State& state, int n) {
   return w;
 }
 
+// One frame of the world: every unit's tick, then the collision tick, whose CPU seconds it
+// answers.
+double StepFrame(t_battle_world& w) {
+  w.StepUnits();
+  const double c0 = CpuSeconds();
+  t_msg_data tick = t_msg_data::Float(t_battle_world::DT);
+  benchmark::DoNotOptimize(w.coldet->Message(MSG_TICK, &tick));
+  return CpuSeconds() - c0;
+}
+
 // Runs and times `frames` frames of the world by the process's CPU clock: the whole frames and
 // the collision ticks within them, in milliseconds per frame.
 struct t_pass {
@@ -134,13 +144,7 @@ struct t_pass {
 t_pass RunPass(t_battle_world& w, int frames) {
   t_pass p;
   const double c0 = CpuSeconds();
-  for (int k = 0; k < frames; ++k) {
-    w.StepUnits();
-    const double c1 = CpuSeconds();
-    t_msg_data tick = t_msg_data::Float(t_battle_world::DT);
-    benchmark::DoNotOptimize(w.coldet->Message(MSG_TICK, &tick));
-    p.collision_ms += CpuSeconds() - c1;
-  }
+  for (int k = 0; k < frames; ++k) p.collision_ms += StepFrame(w);
   p.frame_ms = (CpuSeconds() - c0) * 1e3 / frames;
   p.collision_ms *= 1e3 / frames;
   return p;
@@ -164,13 +168,7 @@ void TimeFrames(benchmark::State& state, t_battle_world& w, const std::string& k
   }
   t_pass timed;
   const double c0 = CpuSeconds();
-  const double allocations = bench::AllocationsPerStep(state, [&] {
-    w.StepUnits();
-    const double c1 = CpuSeconds();
-    t_msg_data tick = t_msg_data::Float(t_battle_world::DT);
-    benchmark::DoNotOptimize(w.coldet->Message(MSG_TICK, &tick));
-    timed.collision_ms += CpuSeconds() - c1;
-  });
+  const double allocations = bench::AllocationsPerStep(state, [&] { timed.collision_ms += StepFrame(w); });
   const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
   timed.frame_ms = (CpuSeconds() - c0) * 1e3 / frames;
   timed.collision_ms *= 1e3 / frames;
@@ -375,12 +373,9 @@ void BM_BattleFrame(benchmark::State& state) {
   double units = 0, collision = 0;
   for (auto _ : state) {
     const double c0 = CpuSeconds();
-    w->StepUnits();
-    const double c1 = CpuSeconds();
-    t_msg_data tick = t_msg_data::Float(t_battle_world::DT);
-    benchmark::DoNotOptimize(w->coldet->Message(MSG_TICK, &tick));
-    units += c1 - c0;
-    collision += CpuSeconds() - c1;
+    const double tick = StepFrame(*w);
+    units += CpuSeconds() - c0 - tick;
+    collision += tick;
   }
   const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
   t_figures& f = Table()[{"battle", tanks}];

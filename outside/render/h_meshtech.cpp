@@ -544,23 +544,23 @@ class h_meshtech final : public i_meshtech {
         matrix_multiply(&chain[i], &inst.rest[i], &chain[static_cast<size_t>(parent)]);
       }
     }
-    // Per group: the middle of its nodes' centres (kept in the group while it is found), then the
-    // reach from it.
+    // Per group: the middle of its nodes' centres, then the reach from it.
+    std::vector<t_vec3>& lo = m_group_lo;
     std::vector<t_vec3>& hi = m_group_hi;
+    lo.assign(inst.groups.size(), t_vec3(INFINITY, INFINITY, INFINITY));
     hi.assign(inst.groups.size(), t_vec3(-INFINITY, -INFINITY, -INFINITY));
-    for (t_ray_group& g : inst.groups) g.centre = t_vec3(INFINITY, INFINITY, INFINITY);
     for (size_t i = 0; i < count; ++i) {
       if (group[i] < 0) continue;
       const t_model_node& n = nodes[i];
       const t_vec3 half = (n.max - n.min) * 0.5f;
       for (int k = 0; k < 3; ++k) radii[i] += std::fabs(half[k]) * chain[i].row(k).length();
       centres[i] = vec3_transform_coord((n.min + n.max) * 0.5f, chain[i]);
-      t_vec3& l = inst.groups[static_cast<size_t>(group[i])].centre;
+      t_vec3& l = lo[static_cast<size_t>(group[i])];
       t_vec3& h = hi[static_cast<size_t>(group[i])];
       l = t_vec3(std::min(l.x, centres[i].x), std::min(l.y, centres[i].y), std::min(l.z, centres[i].z));
       h = t_vec3(std::max(h.x, centres[i].x), std::max(h.y, centres[i].y), std::max(h.z, centres[i].z));
     }
-    for (size_t g = 0; g < inst.groups.size(); ++g) inst.groups[g].centre = (inst.groups[g].centre + hi[g]) * 0.5f;
+    for (size_t g = 0; g < inst.groups.size(); ++g) inst.groups[g].centre = (lo[g] + hi[g]) * 0.5f;
     for (size_t i = 0; i < count; ++i) {
       if (group[i] < 0) continue;
       t_ray_group& g = inst.groups[static_cast<size_t>(group[i])];
@@ -723,7 +723,7 @@ class h_meshtech final : public i_meshtech {
   std::vector<t_matrix> m_chain;
   std::vector<t_vec3> m_centres;
   std::vector<float> m_radii;
-  std::vector<t_vec3> m_group_hi;
+  std::vector<t_vec3> m_group_lo, m_group_hi;
 };
 
 h_object* CreateMeshtech(t_create_ctx* ctx) { return new h_meshtech(ctx); }
