@@ -4,14 +4,17 @@
 // driving in pairs of columns, and for foot soldiers walking under move-to orders, at constant
 // density (a tank every 20 m, a soldier every 5 m). Beside each size, where Bullet is installed,
 // Bullet's discrete collision pass (a btDbvtBroadphase world) over the same part boxes and
-// soldiers' capsules as they stand after the run.
+// soldiers' capsules as they stand after the run: over still boxes, warm, as a loop of passes
+// finds them, and after every box has moved by one tick's travel, as the collision tick finds its
+// units every tick (its broadphase then updates its tree and pairs), with the caches warm and
+// with them filled by other memory first, as the units' ticks leave them.
 //
 // Each size runs three passes of its frames after the warm-up and keeps the fastest, so that bursts
 // of other work on a shared machine weigh less in the table. After the runs the program prints a
 // table per kind of unit: milliseconds per frame and per collision tick, Bullet's pass and the
 // tick's ratio to it, and the local exponent of the frame's cost between neighbouring sizes (log
 // of the cost ratio over log of the size ratio); then the goals: the collision tick against
-// Bullet's pass at 100, 300 and 1,000 tanks (and the floor of the calls it must make of every
+// Bullet's passes at 100, 300 and 1,000 tanks (and the floor of the calls it must make of every
 // participant, BM_TanksFloor), the frame's exponent from 100 to 1,000 tanks, the allocations of a
 // warm frame at 100, 300 and 1,000 tanks, the chase cameras' probes, and a battle of 1,000 tanks
 // and 2,000 soldiers with the share of its frame a job per core could take. Compare the CPU
@@ -61,6 +64,8 @@ struct t_figures {
   double frame_ms = 0;
   double collision_ms = 0;
   double bullet_ms = -1;
+  double bullet_moved_ms = -1;  // Bullet's pass after every box has moved one tick
+  double bullet_cold_ms = -1;   // the same, the caches filled with other work's memory
   double pairs = 0;
   double probes_ms = -1;    // the tanks' chase-camera lines traced once, as a frame traces them
   double floor_ms = -1;     // the calls the collision tick makes of every participant, alone
@@ -387,6 +392,11 @@ void BM_BattleFrame(benchmark::State& state) {
 BENCHMARK(BM_BattleFrame)->Args({1000, 2000})->Iterations(20)->Unit(benchmark::kMillisecond);
 
 #if defined(CORE_BENCH_BULLET)
+// Bullet's pass as a frame runs it: passes timed, the memory walked between them, a tank's speed.
+constexpr int FRAME_PASSES = 20;
+constexpr size_t EVICT_BYTES = size_t{64} << 20;
+constexpr float TANK_SPEED = 5.0f;
+
 // Bullet's discrete collision pass (broadphase and narrowphase) over the shapes the run above left.
 void BulletPass(benchmark::State& state, const std::string& kind) {
   const int n = static_cast<int>(state.range(0));
@@ -416,6 +426,30 @@ void BulletPass(benchmark::State& state, const std::string& kind) {
   Table()[{kind, n}].bullet_ms =
       (CpuSeconds() - c0) * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["manifolds"] = b.dispatcher.getNumManifolds();
+  // In a frame every unit has moved since the last pass, and the units' ticks have filled the
+  // caches with their own state before the collision tick timed above runs. Each of these passes
+  // follows one tick's move of every box (back and forth along x at a tank's 5 m/s), untimed; in
+  // the second set also a walk over more memory than the caches hold.
+  std::vector<uint64_t> other_work(EVICT_BYTES / sizeof(uint64_t));
+  auto moved = [&](bool evict) {
+    double seconds = 0;
+    for (int pass = 0; pass < FRAME_PASSES; ++pass) {
+      const btScalar step = (pass % 2 ? -1.0f : 1.0f) * TANK_SPEED * t_battle_world::DT;
+      for (auto& o : b.objects) o->getWorldTransform().getOrigin() += btVector3(step, 0, 0);
+      if (evict)
+        for (size_t i = 0; i < other_work.size(); i += 8) other_work[i] += static_cast<uint64_t>(pass);
+      benchmark::DoNotOptimize(other_work.data());
+      const double t0 = CpuSeconds();
+      b.world.performDiscreteCollisionDetection();
+      seconds += CpuSeconds() - t0;
+    }
+    return seconds * 1e3 / FRAME_PASSES;
+  };
+  t_figures& f = Table()[{kind, n}];
+  f.bullet_moved_ms = moved(false);
+  f.bullet_cold_ms = moved(true);
+  state.counters["moved_ms"] = f.bullet_moved_ms;
+  state.counters["moved_cold_ms"] = f.bullet_cold_ms;
 }
 void BM_BulletTanksPass(benchmark::State& state) { BulletPass(state, "tanks"); }
 void BM_BulletSoldiersPass(benchmark::State& state) { BulletPass(state, "soldiers"); }
@@ -461,11 +495,17 @@ void PrintTable() {
   for (int n : {100, 300, 1000}) {
     const auto it = Table().find({"tanks", n});
     if (it == Table().end() || it->second.frame_ms <= 0 || it->second.bullet_ms <= 0) continue;
-    std::printf("  collision tick at %4d tanks: %7.3f ms, Bullet's pass %7.3f ms: %4.1fx (goal at most 2x)", n,
+    std::printf("  collision tick at %4d tanks: %7.3f ms, Bullet's pass over still boxes %7.3f ms: %4.1fx", n,
                 it->second.collision_ms, it->second.bullet_ms, it->second.collision_ms / it->second.bullet_ms);
     const auto floor = Table().find({"floor", n});
     if (floor != Table().end() && floor->second.floor_ms >= 0)
       std::printf("; its floor %.3f ms (%.1fx)", floor->second.floor_ms, floor->second.floor_ms / it->second.bullet_ms);
+    if (it->second.bullet_moved_ms > 0)
+      std::printf(
+          "\n    Bullet's pass after every box moved one tick %7.3f ms: %4.1fx (goal at most 2x), its caches gone"
+          " too %7.3f ms: %4.1fx",
+          it->second.bullet_moved_ms, it->second.collision_ms / it->second.bullet_moved_ms, it->second.bullet_cold_ms,
+          it->second.collision_ms / it->second.bullet_cold_ms);
     std::printf("\n");
   }
   const auto small = Table().find({"tanks", 100}), large = Table().find({"tanks", 1000});

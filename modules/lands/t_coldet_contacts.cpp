@@ -167,15 +167,16 @@ int32_t PartPairs(i_crossman* crossman, const t_colhit& query, h_unit* object, h
 }
 
 // Each part's box against the buildings: a contact is reported with the point halfway between
-// the part and the building. part_box(j, &box) gives the box as the node query leaves it.
+// the part and the building. part_box(j, &scratch) gives the box as the node query leaves it (one
+// it made in scratch, or one the pass keeps).
 template <class t_part_box, class t_touched>
 int32_t Buildings(i_buildingseff* buildings, const t_colhit& query, h_unit* object, t_part_box&& part_box,
                   t_touched&& touched) {
   int32_t count = 0;
   t_colhit q = query;
+  t_node_box scratch;
   for (uint32_t j = 0; j < query.part_count; ++j) {
-    t_node_box box{};
-    part_box(j, &box);
+    const t_node_box& box = part_box(j, &scratch);
     q.node1 = query.parts ? query.parts[j] : 0;
     t_colhit r;
     if (!buildings || buildings->contact(&q, &r) != 0) continue;
@@ -193,9 +194,9 @@ int32_t Buildings(i_buildingseff* buildings, const t_colhit& query, h_unit* obje
 template <class t_part_box>
 int32_t Flora(i_floraman* floraman, const t_colhit& query, h_unit* object, t_part_box&& part_box) {
   int32_t count = 0;
+  t_node_box scratch;
   for (uint32_t j = 0; j < query.part_count; ++j) {
-    t_node_box box{};
-    part_box(j, &box);
+    const t_node_box& box = part_box(j, &scratch);
     if (floraman && floraman->affect_shape(&box, &query.velocity, query.mass, object, 0) == 0) ++count;
   }
   return count;
@@ -208,8 +209,10 @@ int32_t Flora(i_floraman* floraman, const t_colhit& query, h_unit* object, t_par
 int32_t t_coldet_contacts::is_place_free(const t_coldet_contacts_links& links,
                                          const std::vector<t_coldet_member>& participants, const t_colhit& query,
                                          h_unit* object, int32_t first) {
-  auto live = [object](uint32_t j, t_node_box* box) {
-    return object->get_part_node_info(static_cast<int32_t>(j), box) == 0;
+  auto live = [object](uint32_t j, t_node_box* scratch) -> const t_node_box& {
+    *scratch = t_node_box{};
+    object->get_part_node_info(static_cast<int32_t>(j), scratch);
+    return *scratch;
   };
   auto nothing = [] {};
   int32_t n = 0;
@@ -315,21 +318,29 @@ void t_coldet_contacts::TakeParts(size_t index) {
     if (centre < 0 && p.active) centre = static_cast<int32_t>(j);
   }
   sphere.radius = -1.0f;
-  sphere.parts_radius = INFINITY;
+  sphere.reach = t_reach{};
   if (centre < 0) return;  // no part takes part in a pair
   sphere.centre = parts[centre].box.position;
   float r = 0;
   for (uint32_t j = 0; j < n; ++j)
     if (parts[j].active) r = std::max(r, (parts[j].box.position - sphere.centre).length() + parts[j].extent);
-  sphere.parts_radius = r;
+  t_reach& reach = sphere.reach;
+  reach.parts = r;
   const float travel = REACT_SECONDS * e.self.velocity.length();
   r = std::max(r, travel);
-  if (centre == 0 && !e.unit->is_infantry()) {
+  // Only the first parts of two participants get the contact reaction: the centre is then the
+  // first part's. A soldier reacts to a vehicle within its three half extents two seconds ahead;
+  // a vehicle to one whose first part its look-ahead box reaches.
+  if (centre == 0 && e.infantry) reach.foot = travel;
+  if (centre == 0 && !e.infantry) {
     const t_node_box& first = parts[0].box;
     float stretch = 0;
     for (int i = 0; i < 3; ++i) stretch += first.matrix.row(i).length() * AHEAD_STRETCH[i];
-    r = std::max(r, parts[0].extent + stretch + AHEAD_MOVE);
-    r = std::max(r, REACT_HALVES * first.half_extents.length() + travel);
+    reach.ahead = parts[0].extent + stretch + AHEAD_MOVE;
+    reach.first = parts[0].extent;
+    reach.halves = REACT_HALVES * first.half_extents.length() + travel;
+    r = std::max(r, reach.ahead);
+    r = std::max(r, reach.halves);
   }
   const t_vec3& c = sphere.centre;
   const bool finite = std::isfinite(r) && std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
@@ -340,12 +351,44 @@ t_coldet_contacts::t_entry& t_coldet_contacts::Fresh(size_t index) {
   t_entry& e = m_entries[index];
   if (e.stale) {
     Describe(index);
-    // A sphere that grew past the grid's (or a participant that has parts again) may now meet
-    // participants the grid did not pair it with.
+    // A sphere or a reach that grew past the grid's (or a participant that has parts again) may
+    // now meet participants the grid did not pair it with.
     const t_sphere& sphere = m_spheres[index];
-    if (!e.wide && sphere.radius >= 0 && !(sphere.radius <= sphere.gridded)) Widen(index);
+    if (!e.wide && sphere.radius >= 0 && (!(sphere.radius <= sphere.gridded) || Outgrew(sphere.reach, sphere.held)))
+      Widen(index);
   }
   return e;
+}
+
+// A pair is near when the spheres around their parts are within the slack of the pair test
+// (PairTest's own sum, so that the two decide alike), or a contact reaction may act: a vehicle's
+// look-ahead box (at most its first part's extent and stretch, moved up to AHEAD_MOVE) reaching the
+// other vehicle's first part, or a soldier and a vehicle within the vehicle's three half extents
+// once each has travelled two seconds. Each reach is an upper bound; the slack covers rounding.
+bool t_coldet_contacts::Near(const t_sphere& a, const t_sphere& b) {
+  const float d2 = (a.centre - b.centre).length_sq();
+  const float parts = (a.reach.parts + b.reach.parts) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
+  if (!(d2 > parts * parts)) return true;
+  const float terms[4] = {a.reach.ahead + b.reach.first, b.reach.ahead + a.reach.first, a.reach.halves + b.reach.foot,
+                          b.reach.halves + a.reach.foot};
+  float react = -INFINITY;
+  for (float t : terms) {
+    // A term that is not a number (a unit's speed that is not) bounds nothing: the pair is near
+    // when the grown spheres overlap.
+    if (std::isnan(t)) {
+      const float grown = a.radius + b.radius;
+      return !(d2 > grown * grown);
+    }
+    react = std::max(react, t);
+  }
+  if (react < 0) return false;  // no reaction between the two
+  const float reach = (react * SLACK_FACTOR + SLACK) * SLACK_FACTOR + SLACK;
+  return !(d2 > reach * reach);
+}
+
+bool t_coldet_contacts::Outgrew(const t_reach& now, const t_reach& held) {
+  return !(now.parts <= held.parts) || !(now.ahead <= held.ahead) || !(now.first <= held.first) ||
+         !(now.halves <= held.halves) || !(now.foot <= held.foot);
 }
 
 void t_coldet_contacts::Widen(size_t index) {
@@ -437,6 +480,7 @@ void t_coldet_contacts::FindPairs() {
       continue;
     }
     e.gridded = e.radius;
+    e.held = e.reach;
     c.gridded = true;
     left = std::min(left, c.ax);
     top = std::min(top, c.az);
@@ -444,16 +488,13 @@ void t_coldet_contacts::FindPairs() {
     bottom = std::max(bottom, c.bz);
   }
   const int64_t width = right - left + 1, height = bottom - top + 1;
-  // A pair is taken in the one cell where the overlap of the two squares starts.
-  auto key_of = [](int64_t x, int64_t z) { return static_cast<uint64_t>(z) << 32 | static_cast<uint32_t>(x); };
-  auto pair_in = [&](size_t p, size_t q, uint64_t cell) {
-    const t_sphere& a = m_spheres[p];
-    const t_sphere& b = m_spheres[q];
-    const float reach = a.radius + b.radius;
-    if ((a.centre - b.centre).length_sq() > reach * reach) return;
-    const int64_t ox = cell_of(std::max(a.centre.x - a.radius, b.centre.x - b.radius), m_x0);
-    const int64_t oz = cell_of(std::max(a.centre.z - a.radius, b.centre.z - b.radius), m_z0);
-    if (key_of(ox, oz) != cell) return;
+  // A pair is taken in the one cell where the overlap of the two squares starts: the larger of
+  // their lower corners on each axis (a cell number grows with the coordinate).
+  auto pair_in = [&](size_t p, size_t q, int64_t x, int64_t z) {
+    const t_cell_range& a = m_ranges[p];
+    const t_cell_range& b = m_ranges[q];
+    if (std::max(a.ax, b.ax) != x || std::max(a.az, b.az) != z) return;
+    if (!Near(m_spheres[p], m_spheres[q])) return;
     m_pairs.push_back(static_cast<uint64_t>(p) << 32 | q);
   };
   if (right >= 0 && width <= DENSE_CELLS && height <= DENSE_CELLS &&
@@ -492,8 +533,7 @@ void t_coldet_contacts::FindPairs() {
           const size_t cell = static_cast<size_t>((z - top) * width + x - left);
           const auto begin = m_cell_entries.begin() + m_cell_starts[cell];
           const auto end = m_cell_entries.begin() + m_cell_starts[cell + 1];
-          const uint64_t key = key_of(x, z);
-          for (auto q = std::upper_bound(begin, end, static_cast<uint32_t>(p)); q != end; ++q) pair_in(p, *q, key);
+          for (auto q = std::upper_bound(begin, end, static_cast<uint32_t>(p)); q != end; ++q) pair_in(p, *q, x, z);
         }
       std::sort(m_pairs.begin() + static_cast<std::ptrdiff_t>(first), m_pairs.end());
     }
@@ -504,16 +544,18 @@ void t_coldet_contacts::FindPairs() {
     const t_cell_range& c = m_ranges[k];
     if (!c.gridded) continue;
     for (int64_t z = c.az; z <= c.bz; ++z)
-      for (int64_t x = c.ax; x <= c.bx; ++x) m_cells.push_back({key_of(x, z), static_cast<uint32_t>(k)});
+      for (int64_t x = c.ax; x <= c.bx; ++x) m_cells.push_back({x, z, static_cast<uint32_t>(k)});
   }
   std::sort(m_cells.begin(), m_cells.end(), [](const t_cell_member& a, const t_cell_member& b) {
-    return a.cell != b.cell ? a.cell < b.cell : a.entry < b.entry;
+    if (a.z != b.z) return a.z < b.z;
+    return a.x != b.x ? a.x < b.x : a.entry < b.entry;
   });
   for (size_t start = 0; start < m_cells.size();) {
+    const t_cell_member& cell = m_cells[start];
     size_t end = start + 1;
-    while (end < m_cells.size() && m_cells[end].cell == m_cells[start].cell) ++end;
+    while (end < m_cells.size() && m_cells[end].x == cell.x && m_cells[end].z == cell.z) ++end;
     for (size_t p = start; p < end; ++p)
-      for (size_t q = p + 1; q < end; ++q) pair_in(m_cells[p].entry, m_cells[q].entry, m_cells[start].cell);
+      for (size_t q = p + 1; q < end; ++q) pair_in(m_cells[p].entry, m_cells[q].entry, cell.x, cell.z);
     start = end;
   }
   std::sort(m_pairs.begin(), m_pairs.end());
@@ -561,7 +603,7 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
     // of the box test below) are apart, every pair of parts would be found apart, and only the
     // reaction of the first parts is left. The same records, boxes and calls as the whole pass.
     if (query.part_count == self.self.part_count && query.parts == self.self.parts) {
-      const float reach = (ss.parts_radius + os.parts_radius) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
+      const float reach = (ss.reach.parts + os.reach.parts) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
       if ((ss.centre - os.centre).length_sq() > reach * reach) {
         const t_part* op = Parts(o);
         const t_part* sp = Parts(self);
@@ -584,12 +626,14 @@ int32_t t_coldet_contacts::NearPair(size_t index, size_t k, const t_colhit& quer
   h_unit* other = m_entries[k].unit;
   t_colhit r = m_entries[k].self;
   int32_t count = 0;
+  // The boxes as the pass keeps them are copied, not made: a box made is a matrix set to identity.
+  t_node_box bq, fetched;
   for (uint32_t i = 0; i < r.part_count; ++i) {
     const t_entry* o = &Fresh(k);
     if (!r.parts || r.parts[i] == 0) continue;
-    t_node_box bq;
     float eq;
     if (i >= o->self.part_count) {
+      bq = t_node_box{};
       if (!PartBox(other, r, i, &bq)) continue;
       eq = Extent(bq);
     } else {
@@ -598,13 +642,24 @@ int32_t t_coldet_contacts::NearPair(size_t index, size_t k, const t_colhit& quer
       bq = part.box;
       eq = part.extent;
     }
+    // A box farther from this participant's parts' sphere than its extent and the sphere's radius
+    // (with the slack below) is apart from every part in it; past the first row, which holds the
+    // contact reaction, its row is left.
+    if (i > 0) {
+      const t_entry& self = Fresh(index);
+      if (query.part_count == self.self.part_count && query.parts == self.self.parts) {
+        const t_sphere& ss = m_spheres[index];
+        const float reach = (eq + ss.reach.parts) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
+        if ((bq.position - ss.centre).length_sq() > reach * reach) continue;
+      }
+    }
     for (uint32_t j = 0; j < query.part_count; ++j) {
       const t_entry& self = Fresh(index);
       if (!query.parts || query.parts[j] == 0) continue;
       const t_node_box* bo;
-      t_node_box fetched;
       float eo;
       if (j >= self.self.part_count) {
+        fetched = t_node_box{};
         if (!PartBox(object, query, j, &fetched)) continue;
         bo = &fetched;
         eo = Extent(fetched);
@@ -633,24 +688,19 @@ int32_t t_coldet_contacts::NearPair(size_t index, size_t k, const t_colhit& quer
 int32_t t_coldet_contacts::BuildingTest(size_t index, const t_colhit& query) {
   return Buildings(
       m_links.buildings, query, m_entries[index].unit,
-      [&](uint32_t j, t_node_box* box) {
-        t_entry& self = Fresh(index);
-        if (j >= self.self.part_count) {
-          self.unit->get_part_node_info(static_cast<int32_t>(j), box);
-        } else {
-          *box = Parts(self)[j].box;
-        }
-      },
+      [&](uint32_t j, t_node_box* scratch) -> const t_node_box& { return PartBoxKept(index, j, scratch); },
       [&] { Touched(index); });
 }
 
 int32_t t_coldet_contacts::FloraTest(size_t index, const t_colhit& query) {
-  return Flora(m_links.floraman, query, m_entries[index].unit, [&](uint32_t j, t_node_box* box) {
-    t_entry& self = Fresh(index);
-    if (j >= self.self.part_count) {
-      self.unit->get_part_node_info(static_cast<int32_t>(j), box);
-    } else {
-      *box = Parts(self)[j].box;
-    }
-  });
+  return Flora(m_links.floraman, query, m_entries[index].unit,
+               [&](uint32_t j, t_node_box* scratch) -> const t_node_box& { return PartBoxKept(index, j, scratch); });
+}
+
+const t_node_box& t_coldet_contacts::PartBoxKept(size_t index, uint32_t j, t_node_box* scratch) {
+  t_entry& self = Fresh(index);
+  if (j < self.self.part_count) return Parts(self)[j].box;
+  *scratch = t_node_box{};
+  self.unit->get_part_node_info(static_cast<int32_t>(j), scratch);
+  return *scratch;
 }

@@ -7,15 +7,16 @@
 //   index on is described and its parts fetched, pair by pair.
 // - the tick's pass (begin, then place_free for each participant in list order): each
 //   participant is described and its part boxes fetched once per tick, and a pair is visited only
-//   when the two participants' bounding spheres, grown by the farthest reach a contact or a
-//   contact reaction can act over, overlap. The candidate pairs come from a uniform grid over the
-//   spheres and are visited in the same order as the plain way, with the same records, so every
-//   call a unit receives is the same, in the same order, bit for bit.
+//   when the two are near: their parts within reach of each other, or within what a contact
+//   reaction between them can reach. The candidate pairs come from a uniform grid over spheres
+//   grown by the farthest reach of each participant and are visited in the same order as the
+//   plain way, with the same records, so every call a unit receives is the same, in the same
+//   order, bit for bit.
 //
 // A contact handler changes the two units it is given (impulses move their velocities, a crushed
 // soldier loses his part): the pass takes both units' descriptions and boxes again before it uses
-// them next, and a unit whose sphere grew past the one the grid holds is tested against every
-// later participant from then on.
+// them next, and a unit whose sphere or reach grew past the one the grid's pairs were found with
+// is tested against every later participant from then on.
 #pragma once
 
 #include <cmath>
@@ -78,12 +79,23 @@ class t_coldet_contacts {
     bool stale = false;       // a contact changed it since it was described
     bool wide = false;        // tested against every later participant
   };
+  // How far from its centre a participant's share of a pair's work reaches, term by term (Near
+  // adds the two participants' terms). -INFINITY: the term has no part in any pair (a unit whose
+  // first part does not take part gets no contact reaction).
+  struct t_reach {
+    float parts = INFINITY;    // of the sphere around the centre over the found parts alone
+    float ahead = -INFINITY;   // a vehicle's look-ahead box, out to its farthest corner
+    float first = -INFINITY;   // a vehicle's first part, out to its farthest corner
+    float halves = -INFINITY;  // a vehicle's three half extents and its two seconds of travel
+    float foot = -INFINITY;    // a soldier's two seconds of travel
+  };
   // A participant's spheres.
   struct t_sphere {
-    t_vec3 centre;                  // the first part found
-    float radius = -1.0f;           // the grown sphere; below 0: no part found
-    float parts_radius = INFINITY;  // of the sphere around the centre over the found parts alone
-    float gridded = -1.0f;          // the radius the grid holds (below 0: not in the grid)
+    t_vec3 centre;         // the first part found
+    float radius = -1.0f;  // the grown sphere; below 0: no part found
+    t_reach reach;
+    float gridded = -1.0f;  // the radius the grid holds (below 0: not in the grid)
+    t_reach held;           // the reach the grid's pairs were found with
   };
   // One part of a participant as the node query left it.
   struct t_part {
@@ -98,7 +110,7 @@ class t_coldet_contacts {
     bool gridded = false;
   };
   struct t_cell_member {
-    uint64_t cell;
+    int64_t x, z;  // the cell
     uint32_t entry;
   };
 
@@ -110,6 +122,11 @@ class t_coldet_contacts {
   t_part* Parts(const t_entry& e) { return m_parts.data() + e.first_part; }
   t_entry& Fresh(size_t index);
   void FindPairs();
+  // Whether a pair of gridded participants is near enough for any of its work: its parts' spheres
+  // within the slack of the pair test, or a contact reaction's reach.
+  static bool Near(const t_sphere& a, const t_sphere& b);
+  // Whether the reach grew past the one the grid's pairs were found with, term by term.
+  static bool Outgrew(const t_reach& now, const t_reach& held);
   void Widen(size_t index);
   // A contact changed the participant: it is described again before it is used next.
   void Touched(size_t index);
@@ -117,6 +134,10 @@ class t_coldet_contacts {
   int32_t PairTest(size_t index, const t_colhit& query);
   // The part pairs of the index-th participant and the k-th, when their parts may touch.
   int32_t NearPair(size_t index, size_t k, const t_colhit& query);
+  // The j-th part's box of the index-th participant as the pass keeps it, or, past the parts it
+  // keeps, as the node query leaves one made in scratch. Valid until the participant is next
+  // described.
+  const t_node_box& PartBoxKept(size_t index, uint32_t j, t_node_box* scratch);
   int32_t BuildingTest(size_t index, const t_colhit& query);
   int32_t FloraTest(size_t index, const t_colhit& query);
 

@@ -190,6 +190,40 @@ TEST(Coldet, StandingVehicleLooksThreeMetresAhead) {
   }
 }
 
+// The tick's pass looks only at pairs near enough for a contact reaction: at the farthest a
+// reaction reaches, it must still come. A vehicle (half extents 1.5, 1, 3) at 5 m/s looks 10 m
+// ahead with its box stretched 10 m: its front reaches 23 m, a standing vehicle's back (3 m behind
+// its centre) 26 m. A soldier walking at 3 m/s and a vehicle coming at 5 m/s react while they are
+// within three half extents (10.5 m) of each other two seconds on: 16 m of travel, 26.5 m now.
+TEST(Coldet, ReactionsComeAtTheFarthestTheyReach) {
+  struct t_case {
+    const char* what;
+    bool a_soldier, b_soldier;
+    float b_z, a_speed, b_speed;
+    size_t told_a, told_b;
+  };
+  const t_case cases[] = {
+      {"look-ahead within reach", false, false, 25.9f, 5, 0, 1, 0},
+      {"look-ahead beyond", false, false, 26.1f, 5, 0, 0, 0},
+      {"soldier, then vehicle, within reach", true, false, 26.4f, 3, -5, 1, 0},
+      {"soldier, then vehicle, beyond", true, false, 26.6f, 3, -5, 0, 0},
+      {"vehicle, then soldier, within reach", false, true, 26.4f, 5, -3, 0, 1},
+      {"vehicle, then soldier, beyond", false, true, 26.6f, 5, -3, 0, 0},
+  };
+  for (const t_case& c : cases) {
+    t_col_world w;
+    auto* a = w.Unit("u1", t_vec3(0, 0, 0), 0, c.a_soldier);
+    auto* b = w.Unit("u2", t_vec3(0, 0, c.b_z), c.b_speed < 0 ? 3.14159265f : 0.0f, c.b_soldier);
+    a->set_motion(t_vec3(0, 0, c.a_speed), t_vec3());
+    b->set_motion(t_vec3(0, 0, c.b_speed), t_vec3());
+    w.Start();
+    Clear({a, b});
+    w.Tick(0.1f);
+    EXPECT_EQ(a->calls_of("contact_unit").size(), c.told_a) << c.what;
+    EXPECT_EQ(b->calls_of("contact_unit").size(), c.told_b) << c.what;
+  }
+}
+
 TEST(Coldet, InfantryGetsNoReactionFromInfantryAndTouchesNoFlora) {
   t_col_world w;
   auto* a = w.Unit("u1", t_vec3(0, 0, 0), 0, true);
