@@ -66,10 +66,9 @@ struct t_figures {
   double bullet_ms = -1;
   double bullet_moved_ms = -1;  // Bullet's pass after every box has moved one tick
   double bullet_cold_ms = -1;   // the same, the caches filled with other work's memory
-  double pairs = 0;
-  double probes_ms = -1;    // the tanks' chase-camera lines traced once, as a frame traces them
-  double floor_ms = -1;     // the calls the collision tick makes of every participant, alone
-  double allocations = -1;  // per warm frame
+  double probes_ms = -1;        // the tanks' chase-camera lines traced once, as a frame traces them
+  double floor_ms = -1;         // the calls the collision tick makes of every participant, alone
+  double allocations = -1;      // per warm frame
 };
 // The frame at 100 and at 1,000 tanks as BM_TanksGrowth measured them, passes taken in turn.
 struct t_growth {

@@ -360,15 +360,19 @@ t_coldet_contacts::t_entry& t_coldet_contacts::Fresh(size_t index) {
   return e;
 }
 
-// A pair is near when the spheres around their parts are within the slack of the pair test
-// (PairTest's own sum, so that the two decide alike), or a contact reaction may act: a vehicle's
+// A pair is near when the spheres around their parts are not apart (the test PairTest makes, so
+// that the two decide alike), or a contact reaction may act: a vehicle's
 // look-ahead box (at most its first part's extent and stretch, moved up to AHEAD_MOVE) reaching the
 // other vehicle's first part, or a soldier and a vehicle within the vehicle's three half extents
 // once each has travelled two seconds. Each reach is an upper bound; the slack covers rounding.
+bool t_coldet_contacts::PartsApart(const t_sphere& a, const t_sphere& b) {
+  const float reach = (a.reach.parts + b.reach.parts) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
+  return (a.centre - b.centre).length_sq() > reach * reach;
+}
+
 bool t_coldet_contacts::Near(const t_sphere& a, const t_sphere& b) {
+  if (!PartsApart(a, b)) return true;
   const float d2 = (a.centre - b.centre).length_sq();
-  const float parts = (a.reach.parts + b.reach.parts) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
-  if (!(d2 > parts * parts)) return true;
   const float terms[4] = {a.reach.ahead + b.reach.first, b.reach.ahead + a.reach.first, a.reach.halves + b.reach.foot,
                           b.reach.halves + a.reach.foot};
   float react = -INFINITY;
@@ -603,8 +607,7 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
     // of the box test below) are apart, every pair of parts would be found apart, and only the
     // reaction of the first parts is left. The same records, boxes and calls as the whole pass.
     if (query.part_count == self.self.part_count && query.parts == self.self.parts) {
-      const float reach = (ss.reach.parts + os.reach.parts) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
-      if ((ss.centre - os.centre).length_sq() > reach * reach) {
+      if (PartsApart(ss, os)) {
         const t_part* op = Parts(o);
         const t_part* sp = Parts(self);
         if (o.self.part_count > 0 && op[0].active && query.part_count > 0 && sp[0].active)

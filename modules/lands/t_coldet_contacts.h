@@ -125,6 +125,9 @@ class t_coldet_contacts {
   // Whether a pair of gridded participants is near enough for any of its work: its parts' spheres
   // within the slack of the pair test, or a contact reaction's reach.
   static bool Near(const t_sphere& a, const t_sphere& b);
+  // Whether the spheres around the two participants' parts alone are apart, past the slack of the
+  // box test: then no two of their parts' boxes touch.
+  static bool PartsApart(const t_sphere& a, const t_sphere& b);
   // Whether the reach grew past the one the grid's pairs were found with, term by term.
   static bool Outgrew(const t_reach& now, const t_reach& held);
   void Widen(size_t index);

@@ -74,8 +74,6 @@ void t_probe_grid::Place() {
   }
   m_x0 = x0;
   m_z0 = z0;
-  // Counted, then filled cell by cell in list order, so that each cell lists its members in the
-  // order of the participants.
   // Room for the most cells the grid can have with every participant placed, so that a grid that
   // grows as the units spread does not allocate frame after frame.
   const size_t room = std::max<size_t>(64, 4 * listed) + 1;
@@ -83,6 +81,8 @@ void t_probe_grid::Place() {
     m_starts.reserve(room);
     m_fill.reserve(room);
   }
+  // Counted, then filled cell by cell in list order, so that each cell lists its members in the
+  // order of the participants.
   m_starts.assign(static_cast<size_t>(m_width * m_height) + 1, 0);
   auto cells = [this](const t_sphere& s, int64_t* ax, int64_t* bx, int64_t* az, int64_t* bz) {
     *ax =

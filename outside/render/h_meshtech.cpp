@@ -506,12 +506,18 @@ class h_meshtech final : public i_meshtech {
   // nodes' own sphere tests.
   static bool PassesBound(const t_instance& inst, const t_vec3& o, const t_vec3& d, float dd, float length) {
     if (!inst.bound_solid) return true;
-    const t_vec3 c = inst.bound_centre - o;
+    return PassesSphere(inst.bound_centre, inst.bound_radius, o, d, dd, length);
+  }
+
+  // The ray (o + d t, t from 0 to length; dd = |d|^2) passes the sphere by farther than its radius
+  // with the margin above; false for NaN, so that the full pass decides.
+  static bool PassesSphere(const t_vec3& centre, float radius, const t_vec3& o, const t_vec3& d, float dd,
+                           float length) {
+    const t_vec3 c = centre - o;
     const float t = std::clamp(vec3_dot(c, d) / dd, 0.0f, length);
     const t_vec3 gap = c - d * t;
-    const float reach = inst.bound_radius * 1.001f + 0.01f + 1e-5f * (c.length() + length * std::sqrt(dd));
-    const float gap2 = vec3_dot(gap, gap);
-    return gap2 > reach * reach;  // false for NaN: the full pass decides
+    const float reach = radius * 1.001f + 0.01f + 1e-5f * (c.length() + length * std::sqrt(dd));
+    return vec3_dot(gap, gap) > reach * reach;
   }
 
   // The groups of the instance's nodes, each with the sphere in its anchor's frame about the
@@ -590,12 +596,7 @@ class h_meshtech final : public i_meshtech {
     if (inst.groups_at != inst.shape) MakeGroups(inst);
     for (const t_ray_group& g : inst.groups) {
       const t_matrix& w = Frame(inst, g.anchor).world;
-      const float stretch = Stretch(w);
-      const t_vec3 c = vec3_transform_coord(g.centre, w) - o;
-      const float t = std::clamp(vec3_dot(c, d) / dd, 0.0f, length);
-      const t_vec3 gap = c - d * t;
-      const float reach = g.radius * stretch * 1.001f + 0.01f + 1e-5f * (c.length() + length * std::sqrt(dd));
-      if (!(vec3_dot(gap, gap) > reach * reach)) return false;  // NaN: not passed
+      if (!PassesSphere(vec3_transform_coord(g.centre, w), g.radius * Stretch(w), o, d, dd, length)) return false;
     }
     return true;
   }
