@@ -68,6 +68,12 @@ struct t_ray_group {
   float radius = 0;     // in the anchor's frame; infinite when a box or pose is not finite
 };
 
+// A group's sphere in the world: its centre and radius placed by the anchor's frame.
+struct t_group_sphere {
+  t_vec3 centre;
+  float radius = 0;
+};
+
 // A decal kept on the face of the node it lies on: the point and the face's normal in the node's
 // frame.
 struct t_kept_mark {
@@ -77,12 +83,22 @@ struct t_kept_mark {
   uint32_t colour = 0;
 };
 
+// A model loaded once for every instance of it: the file and its nodes' rest poses.
+struct t_loaded_model {
+  std::shared_ptr<const t_model_file> file;
+  std::shared_ptr<const std::vector<t_matrix>> rest;
+};
+
 struct t_instance {
   std::shared_ptr<const t_model_file> model;
   std::vector<uint8_t> removed;  // per node: taken out of the instance
   std::vector<uint32_t> flags;   // per node: the model's flags and those set since
-  std::vector<t_matrix> rest;    // per node: the rest pose
-  std::vector<t_matrix> placed;  // per node: the placed matrix (see placed_kind)
+  // Per node: the rest pose, the same for every instance of the model (rest_poses holds them).
+  const t_matrix* rest = nullptr;
+  std::shared_ptr<const std::vector<t_matrix>> rest_poses;
+  // Per node: the placed matrix (see placed_kind); one placed on the node's own axes is kept
+  // times the rest pose, as its frame takes it.
+  std::vector<t_matrix> placed;
   std::vector<uint8_t> placed_kind;
   std::vector<t_mesh_decal> decals;
   std::vector<t_kept_mark> marks;  // per decal: where it lies
@@ -93,11 +109,15 @@ struct t_instance {
   mutable std::vector<t_ray_frame> rays;
   // A sphere about the spheres of every solid node, made by the first ray test after a placement
   // (bound_at: the placement count it was made at; 0: none). A ray that passes it by passes every
-  // node by. Taking nodes out only shrinks what it holds.
+  // node by. Taking nodes out only shrinks what it holds. A ray test that the groups turned away
+  // leaves a looser one, about the groups' spheres: the other rays until the next placement
+  // (a vehicle is placed once a step, and its neighbours' rays test it in between) read one
+  // sphere instead of every group's frame.
   mutable uint64_t bound_at = 0;
   mutable t_vec3 bound_centre;
   mutable float bound_radius = 0;
   mutable uint8_t bound_solid = 0;  // some node is solid
+  mutable uint8_t bound_loose = 0;  // made about the groups' spheres
   // The nodes grouped by the node their frames follow unchanged (see t_ray_group), made again
   // when a node is first placed or one is taken out (groups_at: the shape count they were made
   // at; 0: none).
@@ -121,16 +141,15 @@ class h_meshtech final : public i_meshtech {
 
   uint32_t create_instance(const std::string* mesh, int32_t, int32_t) override {
     if (!mesh || mesh->empty()) return 0;
-    std::shared_ptr<const t_model_file> model = Load(*mesh);
-    if (!model) return 0;
+    const t_loaded_model* loaded = Load(*mesh);
+    if (!loaded) return 0;
     t_instance inst;
-    inst.model = model;
-    const size_t count = model->nodes.size();
+    inst.model = loaded->file;
+    inst.rest_poses = loaded->rest;
+    inst.rest = loaded->rest->data();
+    const size_t count = inst.model->nodes.size();
     inst.removed.assign(count, 0);
-    for (const t_model_node& n : model->nodes) {
-      inst.flags.push_back(n.flags);
-      inst.rest.push_back(RestPose(n));
-    }
+    for (const t_model_node& n : inst.model->nodes) inst.flags.push_back(n.flags);
     inst.placed.assign(count, t_matrix());
     inst.placed_kind.assign(count, PLACED_NONE);
     inst.frames.assign(count, t_node_frame{});
@@ -171,7 +190,10 @@ class h_meshtech final : public i_meshtech {
         PlaceLoose(instance, node, *matrix);
         return 0;
       }
-      inst->placed[node - 1] = *matrix;
+      if (flags == 1)
+        inst->placed[node - 1] = *matrix;
+      else
+        matrix_multiply(&inst->placed[node - 1], matrix, &inst->rest[node - 1]);
       if (inst->placed_kind[node - 1] == PLACED_NONE) ++inst->shape;
       inst->placed_kind[node - 1] = flags == 1 ? PLACED_WORLD : PLACED_LOCAL;
       inst->frames[node - 1].stamp = 0;  // its subtree follows through the parent stamps
@@ -260,6 +282,9 @@ class h_meshtech final : public i_meshtech {
     if (!(dd > 0)) return 1;
     if (inst->bound_at == inst->placements) {
       if (PassesBound(*inst, o, d, dd, length)) return 1;
+      // The groups' frames are current: their spheres still turn away most of what the loose
+      // bound let through.
+      if (inst->bound_loose && PassesGroups(*inst, o, d, dd, length)) return 1;
     } else if (PassesGroups(*inst, o, d, dd, length)) {
       // Placed since the last test: the groups' spheres turn most rays away without bringing
       // every node's frame up to date.
@@ -282,7 +307,7 @@ class h_meshtech final : public i_meshtech {
         best_node = static_cast<uint32_t>(i + 1);
       }
     }
-    if (inst->bound_at != inst->placements) MakeBound(*inst);
+    if (inst->bound_at != inst->placements || inst->bound_loose) MakeBound(*inst);
     if (best_node == 0) return 1;
     HitRecord(*inst, best_node, o, d, length, *hit);
     return 0;
@@ -338,9 +363,9 @@ class h_meshtech final : public i_meshtech {
   void DescribeFields(t_field_list& f) override { f.str("folder", m_folder, 260); }
 
  private:
-  std::shared_ptr<const t_model_file> Load(const std::string& mesh) {
+  const t_loaded_model* Load(const std::string& mesh) {
     auto it = m_models.find(mesh);
-    if (it != m_models.end()) return it->second;
+    if (it != m_models.end()) return &it->second;
     // Mesh names come from program caches: a name that could leave the folder is refused.
     if (mesh.find("..") != std::string::npos || mesh.find('/') != std::string::npos ||
         mesh.find('\\') != std::string::npos)
@@ -361,8 +386,10 @@ class h_meshtech final : public i_meshtech {
       if (m_refused.insert(file).second) core::Notice("the model " + file + " cannot be used (" + error + ")");
       return nullptr;
     }
-    m_models.emplace(mesh, model);
-    return model;
+    auto rest = std::make_shared<std::vector<t_matrix>>();
+    rest->reserve(model->nodes.size());
+    for (const t_model_node& n : model->nodes) rest->push_back(RestPose(n));
+    return &m_models.emplace(mesh, t_loaded_model{model, std::move(rest)}).first->second;
   }
 
   // Where a decal lies: on the face nearest to its point of the node whose box is nearest to it,
@@ -452,18 +479,13 @@ class h_meshtech final : public i_meshtech {
     const int32_t parent = inst.model->nodes[i].parent;
     if (kind == PLACED_WORLD || parent < 0) {
       if (f.stamp == 0) {
-        f.world = kind == PLACED_WORLD   ? inst.placed[i]
-                  : kind == PLACED_LOCAL ? inst.placed[i] * inst.rest[i]
-                                         : inst.rest[i];
+        f.world = kind == PLACED_NONE ? inst.rest[i] : inst.placed[i];
         f.stamp = inst.next_stamp++;
       }
     } else {
       const t_node_frame& p = Frame(inst, static_cast<uint32_t>(parent + 1));
       if (f.stamp == 0 || f.parent_stamp != p.stamp) {
-        if (kind == PLACED_LOCAL)
-          f.world = inst.placed[i] * inst.rest[i] * p.world;
-        else
-          matrix_multiply(&f.world, &inst.rest[i], &p.world);
+        matrix_multiply(&f.world, kind == PLACED_LOCAL ? &inst.placed[i] : &inst.rest[i], &p.world);
         f.parent_stamp = p.stamp;
         f.stamp = inst.next_stamp++;
       }
@@ -478,6 +500,7 @@ class h_meshtech final : public i_meshtech {
     t_vec3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
     const size_t count = inst.rays.size();
     inst.bound_solid = 0;
+    inst.bound_loose = 0;
     for (size_t i = 0; i < count; ++i) {
       const t_ray_frame& f = inst.rays[i];
       if (inst.removed[i] || !f.solid) continue;
@@ -592,13 +615,45 @@ class h_meshtech final : public i_meshtech {
   // True when the ray passes every group's sphere by: then it passes every node's box by. The
   // margin covers the rounding of the frames (made in another order than the groups' chains) and
   // of this test.
+  // A ray that passes every group by leaves the instance a loose bound about the groups' spheres
+  // when it has none.
   bool PassesGroups(const t_instance& inst, const t_vec3& o, const t_vec3& d, float dd, float length) {
     if (inst.groups_at != inst.shape) MakeGroups(inst);
+    std::vector<t_group_sphere>& spheres = m_group_spheres;
+    spheres.clear();
     for (const t_ray_group& g : inst.groups) {
       const t_matrix& w = Frame(inst, g.anchor).world;
-      if (!PassesSphere(vec3_transform_coord(g.centre, w), g.radius * Stretch(w), o, d, dd, length)) return false;
+      const t_group_sphere sphere{vec3_transform_coord(g.centre, w), g.radius * Stretch(w)};
+      if (!PassesSphere(sphere.centre, sphere.radius, o, d, dd, length)) return false;
+      spheres.push_back(sphere);
     }
+    if (inst.bound_at != inst.placements) MakeLooseBound(inst, spheres);
     return true;
+  }
+
+  // The bound about the groups' spheres in the world. A ray that passes it by with its margin
+  // (0.1 % of the radius and more) passes each group's sphere by with the group's margin: the
+  // distance to a group's centre is at least the distance to the bound's centre less the gap
+  // between the two, and the radius holds that gap. The radius is widened a little further for
+  // its own rounding. A bound that is not finite is not kept.
+  static void MakeLooseBound(const t_instance& inst, const std::vector<t_group_sphere>& spheres) {
+    t_vec3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+    for (const t_group_sphere& g : spheres) {
+      lo = t_vec3(std::min(lo.x, g.centre.x), std::min(lo.y, g.centre.y), std::min(lo.z, g.centre.z));
+      hi = t_vec3(std::max(hi.x, g.centre.x), std::max(hi.y, g.centre.y), std::max(hi.z, g.centre.z));
+    }
+    const t_vec3 centre = (lo + hi) * 0.5f;
+    float radius = 0;
+    for (const t_group_sphere& g : spheres) radius = std::max(radius, (g.centre - centre).length() + g.radius);
+    radius = radius * 1.00001f + 1e-4f;
+    inst.bound_solid = spheres.empty() ? 0 : 1;
+    if (inst.bound_solid &&
+        !(std::isfinite(radius) && std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z)))
+      return;
+    inst.bound_centre = centre;
+    inst.bound_radius = radius;
+    inst.bound_loose = 1;
+    inst.bound_at = inst.placements;
   }
 
   static const t_ray_frame& Ray(const t_instance& inst, uint32_t node) {
@@ -713,7 +768,7 @@ class h_meshtech final : public i_meshtech {
   }
 
   std::string m_folder;  // "folder": where the model files are
-  std::map<std::string, std::shared_ptr<const t_model_file>> m_models;
+  std::map<std::string, t_loaded_model> m_models;
   std::set<std::string> m_refused;  // model files the user was told about
   // Instance id - 1. Each instance stays where it was made: decals() hands out its list.
   std::vector<std::unique_ptr<t_instance>> m_instances;
@@ -725,6 +780,8 @@ class h_meshtech final : public i_meshtech {
   std::vector<t_vec3> m_centres;
   std::vector<float> m_radii;
   std::vector<t_vec3> m_group_lo, m_group_hi;
+  // PassesGroups' spheres of the groups in the world.
+  std::vector<t_group_sphere> m_group_spheres;
 };
 
 h_object* CreateMeshtech(t_create_ctx* ctx) { return new h_meshtech(ctx); }

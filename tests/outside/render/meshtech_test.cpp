@@ -287,12 +287,15 @@ TEST(MeshtechModelTest, FineRaysHitTheNearestNodeBoxAndDecalsAreKept) {
 // of nodes (those that follow the root, those that follow the arm placed on it, stretched and
 // turned). Rays that graze the model from every side give the same answers both ways: the second
 // instance is placed again before each ray, so that it always tests its groups, and makes the
-// full pass over its nodes when a group's sphere does not turn the ray away.
+// full pass over its nodes when a group's sphere does not turn the ray away. A third instance,
+// placed again before each ray too, is first passed by a far ray that its groups turn away: the
+// ray after it meets the looser bound that ray leaves, and is answered the same.
 TEST(MeshtechModelTest, RaysTurnedAwayByTheInstanceBoundMissEveryNode) {
   t_model_world w;
-  const uint32_t kept = w.Instance(), fresh = w.Instance();
+  const uint32_t kept = w.Instance(), fresh = w.Instance(), loose = w.Instance();
   ASSERT_NE(kept, 0u);
   ASSERT_NE(fresh, 0u);
+  ASSERT_NE(loose, 0u);
   t_matrix turn;
   matrix_rotation_y(&turn, 0.3f);
   const t_matrix at = turn * Translated(50, 2, -30);
@@ -346,10 +349,16 @@ TEST(MeshtechModelTest, RaysTurnedAwayByTheInstanceBoundMissEveryNode) {
     const float len = (from - aim).length() * (i % 3 == 0 ? 0.97f : 1.5f);
     ASSERT_EQ(w.mesh->set_node_matrix(fresh, 1, &at, nullptr, 1), 0);
     ASSERT_EQ(w.mesh->set_node_matrix(fresh, 2, &arm, nullptr, 0), 0);
-    t_mesh_ray_hit a, b;
+    ASSERT_EQ(w.mesh->set_node_matrix(loose, 1, &at, nullptr, 1), 0);
+    ASSERT_EQ(w.mesh->set_node_matrix(loose, 2, &arm, nullptr, 0), 0);
+    const t_vec3 far_from = centre + t_vec3(0, 60, 0), far_dir(1, 0, 0);
+    t_mesh_ray_hit a, b, c;
+    ASSERT_EQ(w.mesh->ray_test(loose, 0, &far_from, &far_dir, 30.0f, &c, 0, 0), 1);
     const int32_t ra = w.mesh->ray_test(kept, 0, &from, &dir, len, &a, 0, 0);
     const int32_t rb = w.mesh->ray_test(fresh, 0, &from, &dir, len, &b, 0, 0);
+    const int32_t rc = w.mesh->ray_test(loose, 0, &from, &dir, len, &c, 0, 0);
     ASSERT_EQ(ra, rb) << "ray " << i;
+    ASSERT_EQ(ra, rc) << "ray " << i;
     if (ra != 0) {
       ++misses;
       continue;
@@ -357,6 +366,8 @@ TEST(MeshtechModelTest, RaysTurnedAwayByTheInstanceBoundMissEveryNode) {
     ++hits;
     EXPECT_EQ(a.node, b.node);
     EXPECT_EQ(a.distance, b.distance);
+    EXPECT_EQ(a.node, c.node);
+    EXPECT_EQ(a.distance, c.distance);
   }
   EXPECT_GT(hits, 100);
   EXPECT_GT(misses, 1000);
