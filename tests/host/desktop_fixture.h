@@ -156,6 +156,14 @@ class t_xvfb {
     return shown;
   }
 
+  // Waits until a popup is shown (a menu opened from a menu bar: a window the window manager does
+  // not frame), the host has ended or the time is up: the popup, or 0. A busy machine opens a menu
+  // later than a person's click; keys sent before it shows go to the window under it.
+  Window WaitForPopup(pid_t host, int timeout_ms = 30000) const {
+    return WaitForShownWindow(
+        host, [](Window, const XWindowAttributes& a) { return a.override_redirect != 0; }, nullptr, timeout_ms);
+  }
+
   // The height of the menu bar a shown window carries, or 0 when it shows none (yet): the bar
   // runs along the window's top in one colour, 12 rows or more, and ends before a quarter of the
   // window's height. Read from the window itself, so a window that is gone shows none.

@@ -435,7 +435,8 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   const auto level_menu = [&](int row) {
     m_xvfb->MoveTo(editor.x + 20, editor.y + bar / 2);
     m_xvfb->Click(1);
-    pause(700);
+    EXPECT_NE(m_xvfb->WaitForPopup(host), 0u) << "the Level menu did not open";
+    pause(300);
     for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
     m_xvfb->Key(XK_Return);
   };
@@ -608,7 +609,8 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   // the demo mission's name over it. The first Enter may only take the name's completion.
   m_xvfb->MoveTo(editor.x + 15, editor.y + bar / 2);
   m_xvfb->Click(1);
-  pause(700);
+  EXPECT_NE(m_xvfb->WaitForPopup(host), 0u) << "the File menu did not open";
+  pause(300);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_2_file_menu.bmp"));
   m_xvfb->Key(XK_Down);
   m_xvfb->Key(XK_Down);
