@@ -68,8 +68,8 @@ struct t_ray_group {
   float radius = 0;     // in the anchor's frame; infinite when a box or pose is not finite
 };
 
-// A group's sphere in the world: its centre and radius placed by the anchor's frame.
-struct t_group_sphere {
+// A sphere in the world: a node's about its box, or a group's placed by its anchor's frame.
+struct t_world_sphere {
   t_vec3 centre;
   float radius = 0;
 };
@@ -93,9 +93,8 @@ struct t_instance {
   std::shared_ptr<const t_model_file> model;
   std::vector<uint8_t> removed;  // per node: taken out of the instance
   std::vector<uint32_t> flags;   // per node: the model's flags and those set since
-  // Per node: the rest pose, the same for every instance of the model (rest_poses holds them).
-  const t_matrix* rest = nullptr;
-  std::shared_ptr<const std::vector<t_matrix>> rest_poses;
+  // Per node: the rest pose, the same for every instance of the model.
+  std::shared_ptr<const std::vector<t_matrix>> rest;
   // Per node: the placed matrix (see placed_kind); one placed on the node's own axes is kept
   // times the rest pose, as its frame takes it.
   std::vector<t_matrix> placed;
@@ -145,8 +144,7 @@ class h_meshtech final : public i_meshtech {
     if (!loaded) return 0;
     t_instance inst;
     inst.model = loaded->file;
-    inst.rest_poses = loaded->rest;
-    inst.rest = loaded->rest->data();
+    inst.rest = loaded->rest;
     const size_t count = inst.model->nodes.size();
     inst.removed.assign(count, 0);
     for (const t_model_node& n : inst.model->nodes) inst.flags.push_back(n.flags);
@@ -193,7 +191,7 @@ class h_meshtech final : public i_meshtech {
       if (flags == 1)
         inst->placed[node - 1] = *matrix;
       else
-        matrix_multiply(&inst->placed[node - 1], matrix, &inst->rest[node - 1]);
+        matrix_multiply(&inst->placed[node - 1], matrix, &(*inst->rest)[node - 1]);
       if (inst->placed_kind[node - 1] == PLACED_NONE) ++inst->shape;
       inst->placed_kind[node - 1] = flags == 1 ? PLACED_WORLD : PLACED_LOCAL;
       inst->frames[node - 1].stamp = 0;  // its subtree follows through the parent stamps
@@ -479,13 +477,13 @@ class h_meshtech final : public i_meshtech {
     const int32_t parent = inst.model->nodes[i].parent;
     if (kind == PLACED_WORLD || parent < 0) {
       if (f.stamp == 0) {
-        f.world = kind == PLACED_NONE ? inst.rest[i] : inst.placed[i];
+        f.world = kind == PLACED_NONE ? (*inst.rest)[i] : inst.placed[i];
         f.stamp = inst.next_stamp++;
       }
     } else {
       const t_node_frame& p = Frame(inst, static_cast<uint32_t>(parent + 1));
       if (f.stamp == 0 || f.parent_stamp != p.stamp) {
-        matrix_multiply(&f.world, kind == PLACED_LOCAL ? &inst.placed[i] : &inst.rest[i], &p.world);
+        matrix_multiply(&f.world, kind == PLACED_LOCAL ? &inst.placed[i] : &(*inst.rest)[i], &p.world);
         f.parent_stamp = p.stamp;
         f.stamp = inst.next_stamp++;
       }
@@ -494,31 +492,21 @@ class h_meshtech final : public i_meshtech {
     return f;
   }
 
-  // The node's box in the world as the ray test reads it, for the node's current frame.
-  // The instance's bound from the ray frames of its nodes, all current after a ray test's pass.
-  static void MakeBound(const t_instance& inst) {
-    t_vec3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
-    const size_t count = inst.rays.size();
-    inst.bound_solid = 0;
+  // The instance's bound from the ray frames of its solid nodes, all current after a ray test's
+  // pass.
+  void MakeBound(const t_instance& inst) {
+    std::vector<t_world_sphere>& spheres = m_spheres;
+    spheres.clear();
+    for (size_t i = 0; i < inst.rays.size(); ++i) {
+      const t_ray_frame& f = inst.rays[i];
+      if (!inst.removed[i] && f.solid) spheres.push_back({f.centre, f.radius});
+    }
+    inst.bound_solid = spheres.empty() ? 0 : 1;
     inst.bound_loose = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const t_ray_frame& f = inst.rays[i];
-      if (inst.removed[i] || !f.solid) continue;
-      inst.bound_solid = 1;
-      lo = t_vec3(std::min(lo.x, f.centre.x), std::min(lo.y, f.centre.y), std::min(lo.z, f.centre.z));
-      hi = t_vec3(std::max(hi.x, f.centre.x), std::max(hi.y, f.centre.y), std::max(hi.z, f.centre.z));
-    }
-    inst.bound_centre = (lo + hi) * 0.5f;
-    float radius = 0;
-    for (size_t i = 0; i < count; ++i) {
-      const t_ray_frame& f = inst.rays[i];
-      if (inst.removed[i] || !f.solid) continue;
-      radius = std::max(radius, (f.centre - inst.bound_centre).length() + f.radius);
-    }
-    inst.bound_radius = radius;
+    Enclose(spheres, &inst.bound_centre, &inst.bound_radius);
     // Not finite: no bound to trust; the next ray test makes it again.
-    inst.bound_at = std::isfinite(radius) && std::isfinite(inst.bound_centre.x) && std::isfinite(inst.bound_centre.y) &&
-                            std::isfinite(inst.bound_centre.z)
+    inst.bound_at = std::isfinite(inst.bound_radius) && std::isfinite(inst.bound_centre.x) &&
+                            std::isfinite(inst.bound_centre.y) && std::isfinite(inst.bound_centre.z)
                         ? inst.placements
                         : 0;
     if (!inst.bound_solid) inst.bound_at = inst.placements;
@@ -570,7 +558,7 @@ class h_meshtech final : public i_meshtech {
         chain[i] = t_matrix();
       } else {
         group[i] = group[static_cast<size_t>(parent)];
-        matrix_multiply(&chain[i], &inst.rest[i], &chain[static_cast<size_t>(parent)]);
+        matrix_multiply(&chain[i], &(*inst.rest)[i], &chain[static_cast<size_t>(parent)]);
       }
     }
     // Per group: the middle of its nodes' centres, then the reach from it.
@@ -612,18 +600,30 @@ class h_meshtech final : public i_meshtech {
     return std::sqrt(std::max({vec3_dot(a, a) + ab + ac, vec3_dot(b, b) + ab + bc, vec3_dot(c, c) + ac + bc}));
   }
 
+  // The middle of the spheres' centres (the middle of the span they cover on each axis) and the
+  // radius about it that holds every sphere.
+  static void Enclose(const std::vector<t_world_sphere>& spheres, t_vec3* centre, float* radius) {
+    t_vec3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+    for (const t_world_sphere& g : spheres) {
+      lo = t_vec3(std::min(lo.x, g.centre.x), std::min(lo.y, g.centre.y), std::min(lo.z, g.centre.z));
+      hi = t_vec3(std::max(hi.x, g.centre.x), std::max(hi.y, g.centre.y), std::max(hi.z, g.centre.z));
+    }
+    *centre = (lo + hi) * 0.5f;
+    *radius = 0;
+    for (const t_world_sphere& g : spheres) *radius = std::max(*radius, (g.centre - *centre).length() + g.radius);
+  }
+
   // True when the ray passes every group's sphere by: then it passes every node's box by. The
   // margin covers the rounding of the frames (made in another order than the groups' chains) and
-  // of this test.
-  // A ray that passes every group by leaves the instance a loose bound about the groups' spheres
-  // when it has none.
+  // of this test. A ray that passes every group by leaves the instance a loose bound about the
+  // groups' spheres when it has none.
   bool PassesGroups(const t_instance& inst, const t_vec3& o, const t_vec3& d, float dd, float length) {
     if (inst.groups_at != inst.shape) MakeGroups(inst);
-    std::vector<t_group_sphere>& spheres = m_group_spheres;
+    std::vector<t_world_sphere>& spheres = m_spheres;
     spheres.clear();
     for (const t_ray_group& g : inst.groups) {
       const t_matrix& w = Frame(inst, g.anchor).world;
-      const t_group_sphere sphere{vec3_transform_coord(g.centre, w), g.radius * Stretch(w)};
+      const t_world_sphere sphere{vec3_transform_coord(g.centre, w), g.radius * Stretch(w)};
       if (!PassesSphere(sphere.centre, sphere.radius, o, d, dd, length)) return false;
       spheres.push_back(sphere);
     }
@@ -636,26 +636,22 @@ class h_meshtech final : public i_meshtech {
   // distance to a group's centre is at least the distance to the bound's centre less the gap
   // between the two, and the radius holds that gap. The radius is widened a little further for
   // its own rounding. A bound that is not finite is not kept.
-  static void MakeLooseBound(const t_instance& inst, const std::vector<t_group_sphere>& spheres) {
-    t_vec3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
-    for (const t_group_sphere& g : spheres) {
-      lo = t_vec3(std::min(lo.x, g.centre.x), std::min(lo.y, g.centre.y), std::min(lo.z, g.centre.z));
-      hi = t_vec3(std::max(hi.x, g.centre.x), std::max(hi.y, g.centre.y), std::max(hi.z, g.centre.z));
-    }
-    const t_vec3 centre = (lo + hi) * 0.5f;
+  static void MakeLooseBound(const t_instance& inst, const std::vector<t_world_sphere>& spheres) {
+    t_vec3 centre;
     float radius = 0;
-    for (const t_group_sphere& g : spheres) radius = std::max(radius, (g.centre - centre).length() + g.radius);
+    Enclose(spheres, &centre, &radius);
     radius = radius * 1.00001f + 1e-4f;
-    inst.bound_solid = spheres.empty() ? 0 : 1;
-    if (inst.bound_solid &&
+    if (!spheres.empty() &&
         !(std::isfinite(radius) && std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z)))
       return;
+    inst.bound_solid = spheres.empty() ? 0 : 1;
     inst.bound_centre = centre;
     inst.bound_radius = radius;
     inst.bound_loose = 1;
     inst.bound_at = inst.placements;
   }
 
+  // The node's box in the world as the ray test reads it, for the node's current frame.
   static const t_ray_frame& Ray(const t_instance& inst, uint32_t node) {
     const t_node_frame& nf = Frame(inst, node);
     t_ray_frame& f = inst.rays[node - 1];
@@ -780,8 +776,8 @@ class h_meshtech final : public i_meshtech {
   std::vector<t_vec3> m_centres;
   std::vector<float> m_radii;
   std::vector<t_vec3> m_group_lo, m_group_hi;
-  // PassesGroups' spheres of the groups in the world.
-  std::vector<t_group_sphere> m_group_spheres;
+  // The spheres a bound is made about: PassesGroups' groups, MakeBound's solid nodes.
+  std::vector<t_world_sphere> m_spheres;
 };
 
 h_object* CreateMeshtech(t_create_ctx* ctx) { return new h_meshtech(ctx); }
