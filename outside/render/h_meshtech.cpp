@@ -29,6 +29,7 @@
 #include "i_meshtech.h"
 #include "kernel.h"
 #include "notice.h"
+#include "prefetch.h"
 #include "t_field_list.h"
 #include "t_model_file.h"
 
@@ -187,6 +188,12 @@ class h_meshtech final : public i_meshtech {
         if (flags != 1 || node > inst->model->nodes.size()) return 1;
         PlaceLoose(instance, node, *matrix);
         return 0;
+      }
+      // A vehicle places its root first in each step, then its wheels and mounts, and reads their
+      // frames: its instance's lists are asked for together as it starts.
+      if (node == inst->root) {
+        prefetch_lines(inst->placed);
+        prefetch_lines(inst->frames);
       }
       if (flags == 1)
         inst->placed[node - 1] = *matrix;

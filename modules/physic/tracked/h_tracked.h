@@ -68,6 +68,8 @@ class h_tracked : public h_chassis {
   void sway_driver_head(float dt);
   void animate_bogies();
   void bind_road_wheels();
+  // Asks for the state the tick reads ahead of it, at once (prefetch.h).
+  void prefetch_tick_state() const;
 
   // ---- module damage, impulses and the load-out (h_tracked_damage.cpp) ----
   // A blow J at world point P may break a track, stall the engine or damage a sight; only a

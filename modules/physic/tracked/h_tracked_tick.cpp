@@ -14,6 +14,7 @@
 #include "i_message.h"
 #include "i_pileff.h"
 #include "i_random.h"
+#include "prefetch.h"
 #include "t_effect_req.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr size_t HULL_LIST_HEADROOM = 32;
 }  // namespace
 
 int32_t h_tracked::tick(float dt) {
+  prefetch_tick_state();
   dt = begin_tick(dt);
   ++tick_count;
   if (m_gear_built) {
@@ -113,6 +115,20 @@ int32_t h_tracked::tick(float dt) {
   base_step(BASE_CREW_COUNT, dt);
   if (hull.up.y < 0) notify_crew(2);
   return 0;
+}
+
+void h_tracked::prefetch_tick_state() const {
+  // The object (its hull, tracks and mounts within it), its road wheels, the tracks' wheel lists
+  // and belts, and the hull's contact points.
+  prefetch_lines(this, sizeof(*this));
+  prefetch_lines(road_wheels);
+  for (const h_track* track : {&left_track, &right_track}) {
+    prefetch_lines(track->wheels);
+    prefetch_lines(track->contour);
+  }
+  for (const std::vector<t_vec3>* points : {&hull.body_points, &hull.ground_points, &hull.world_points,
+                                            &hull.ground_normals, &hull.gear_points, &hull.gear_normals})
+    prefetch_lines(*points);
 }
 
 void h_tracked::run_substeps(float dt, float recover_after, int32_t recover) {

@@ -31,14 +31,11 @@ struct h_rigid_body {
   t_vec3 up{0, 1, 0};
   t_vec3 right{1, 0, 0};
   t_vec3 forward{0, 0, 1};
-  float mass = 1.0f;
   t_vec3 inertia{1, 1, 1};
   t_vec3 position;
   t_vec3 prev_position;
-  t_vec3 turn;
   t_vec3 prev_turn;
   t_vec3 centre;
-  t_vec3 velocity;
   t_vec3 angular_velocity;
   t_vec3 acceleration;
   t_vec3 angular_acceleration;
@@ -55,6 +52,11 @@ struct h_rigid_body {
   int32_t in_contact = 0;
   int32_t friction_enabled = 1;
   int32_t upright_contacts = 0;
+  // Last, next to the fields of the component that embeds the body: a road wheel or a mount uses
+  // little of its body but these, and reads them with its own fields in the same cache lines.
+  float mass = 1.0f;
+  t_vec3 turn;
+  t_vec3 velocity;
 
   void add_force(const t_force& f) { forces.push_back(f); }
   void add_impulse(const t_force& f) { impulses.push_back(f); }
