@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
-// Asks for every cache line of the bytes, for writing.
+// Asks for every cache line the bytes touch, for writing: from the line of the first byte to the
+// line of the last, so that a range that starts inside a line also gets its last line.
 inline void prefetch_lines(const void* bytes, size_t size) {
-  constexpr size_t LINE = 64;
-  const char* p = static_cast<const char*>(bytes);
-  for (size_t i = 0; i < size; i += LINE) __builtin_prefetch(p + i, 1);
+  constexpr uintptr_t LINE = 64;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(bytes) & ~(LINE - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(bytes) + size;
+  for (uintptr_t line = first; line < end; line += LINE) __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
 }
 
 template <typename T>
