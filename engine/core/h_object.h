@@ -99,6 +99,12 @@ class h_object : public i_object {
   // Hands a log line to the owner's Log.
   int32_t Log(const std::string& text);
 
+  // Asks for the memory the object's next MSG_TICK reads, ahead of it: a scheduler that ticks its
+  // members in turn calls it on the next member before ticking the current one, so that in a
+  // large world whose state has left the caches the next member's arrives while this one runs.
+  // The default asks for nothing.
+  virtual void PrefetchTick() const {}
+
   const std::string& GetName() const { return m_name; }
   uint32_t GetFlags() const { return m_flags; }
   i_objman* GetOwner() const { return m_owner; }

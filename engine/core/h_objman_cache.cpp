@@ -7,6 +7,7 @@
 #include "core_result.h"
 #include "h_objman.h"
 #include "kernel.h"
+#include "large_buffer.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 
@@ -167,6 +168,8 @@ int32_t h_objman::LoadRecords(const std::string& file, std::string* run_spec, bo
   if (run) {
     m_cache_name = file;
     Broadcast(MSG_LINK, nullptr, GROUP_ALL);
+    // The world is built: a large one's objects go onto huge pages before its first frame.
+    plat::settle_heap_pages();
     if (spec_of_run.empty()) throw core::RES_FAIL;
     h_object* run_object = nullptr;
     if (FindObject(spec_of_run, &run_object) != 0 || !run_object) throw core::RES_UNAVAILABLE;

@@ -67,9 +67,12 @@ class h_physprior final : public i_physprior {
 
  private:
   // Members by priority, higher first, the manager's order among equals; the priorities are
-  // asked when the members change.
+  // asked when the members change. Each member's successor is asked for its state just before
+  // the member ticks (PrefetchTick), so that it arrives while the member runs.
   void Step() {
-    m_members.ForEach(m_owner, m_groups, [&](const outside::t_member& m) { outside::SendTick(m.object, m_step); });
+    m_members.ForEachAhead(
+        m_owner, m_groups, [&](const outside::t_member& m) { outside::SendTick(m.object, m_step); },
+        [](const outside::t_member& next) { next.object->PrefetchTick(); });
   }
 
   // A step that is not a positive finite number takes the default; one below MIN_STEP takes

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -72,13 +73,25 @@ class t_member_list {
 
   template <class F>
   void ForEach(i_objman* man, const std::vector<std::string>& groups, F&& fn) {
+    ForEachAhead(man, groups, std::forward<F>(fn), nullptr);
+  }
+
+  // ForEach that hands, just before each member goes to fn, the member after it (when that one is
+  // still in the world) to ahead: a scheduler asks for the next member's state while the current
+  // one runs. With ahead null, ForEach.
+  template <class F, class A>
+  void ForEachAhead(i_objman* man, const std::vector<std::string>& groups, F&& fn, A&& ahead) {
     if (!man) return;
     // The pass keeps its own reference: a member may start another pass of this list.
     const std::shared_ptr<const std::vector<t_member>> members = Current(man, groups);
+    const std::vector<t_member>& list = *members;
     const uint64_t removals = man->RemovalCount();
-    for (const t_member& m : *members) {
-      if ((!m_kept || man->RemovalCount() != removals) && !StillThere(man, m)) continue;
-      fn(m);
+    auto there = [&](const t_member& m) { return (m_kept && man->RemovalCount() == removals) || StillThere(man, m); };
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!there(list[i])) continue;
+      if constexpr (!std::is_null_pointer_v<std::decay_t<A>>)
+        if (i + 1 < list.size() && there(list[i + 1])) ahead(list[i + 1]);
+      fn(list[i]);
     }
   }
 

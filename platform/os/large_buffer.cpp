@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -227,5 +228,32 @@ bool read_file_large(const std::string& path, t_large_bytes& out, size_t max_siz
 }
 
 bool large_buffers_use_huge_pages() { return g_huge_granted.load(std::memory_order_relaxed); }
+
+size_t settle_heap_pages(size_t min_growth) {
+#ifndef MADV_COLLAPSE
+  constexpr int MADV_COLLAPSE = 25;  // Linux 6.1; headers older than the kernel may not name it
+#endif
+  // The end of the range the last request covered: only what the heap gained since is asked for.
+  static std::mutex lock;
+  static uintptr_t settled = 0;
+  std::lock_guard<std::mutex> guard(lock);
+  constexpr size_t MAPS_MAX_BYTES = size_t{16} << 20;
+  std::string maps;
+  if (!read_file("/proc/self/maps", maps, MAPS_MAX_BYTES)) return 0;
+  const size_t at = maps.find("[heap]");
+  if (at == std::string::npos) return 0;
+  const size_t line = maps.rfind('\n', at);
+  unsigned long start = 0, end = 0;
+  if (std::sscanf(maps.c_str() + (line == std::string::npos ? 0 : line + 1), "%lx-%lx", &start, &end) != 2) return 0;
+  // A heap that shrank since (the allocator gives its free top back) asks again for what regrew.
+  settled = std::min<uintptr_t>(settled, end);
+  const uintptr_t first = RoundUp(std::max<uintptr_t>(start, settled), HUGE_PAGE_BYTES);
+  const uintptr_t last = end & ~(HUGE_PAGE_BYTES - 1);
+  if (last <= first || last - first < min_growth) return 0;
+  // Refused (an older kernel, or no huge page to be had): the heap works the same on small pages.
+  ::madvise(reinterpret_cast<void*>(first), last - first, MADV_COLLAPSE);
+  settled = last;
+  return last - first;
+}
 
 }  // namespace plat

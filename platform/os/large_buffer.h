@@ -29,6 +29,15 @@ void large_free(void* p, size_t bytes) noexcept;
 // benchmarks and diagnostics; false before any).
 bool large_buffers_use_huge_pages();
 
+// Once a world is built: asks the kernel to move the heap's populated range onto huge pages, where
+// it collapses pages on request (Linux 6.1 on; elsewhere, or where it refuses, the heap keeps its
+// pages), when the heap has grown by at least min_growth bytes since the range last asked for. The
+// units of a large battle lie across the heap, and a frame that reads every unit's state then
+// walks a few hundred huge pages instead of tens of thousands of small ones, which the processor's
+// page tables no longer hold. Answers the bytes the request covered (0 when none was made).
+inline constexpr size_t HEAP_SETTLE_MIN_BYTES = size_t{64} << 20;
+size_t settle_heap_pages(size_t min_growth = HEAP_SETTLE_MIN_BYTES);
+
 // A standard allocator over large_alloc that leaves new elements uninitialised (a grid about to
 // be written whole is not cleared first; resize to a value or assign clears as usual).
 template <class T>

@@ -59,6 +59,8 @@ class h_tracked : public h_chassis {
   // 0 after a full tick, 1 after the set-up or a mode-1 tick. A negative or non-finite dt
   // counts as 0.
   int32_t tick(float dt) override;
+  // Asks for the state the tick reads, all at once (prefetch.h).
+  void PrefetchTick() const override;
   void set_up();
   void mode1_tick(float dt);
   void play_track_sounds(float dt);
@@ -68,8 +70,6 @@ class h_tracked : public h_chassis {
   void sway_driver_head(float dt);
   void animate_bogies();
   void bind_road_wheels();
-  // Asks for the state the tick reads ahead of it, at once (prefetch.h).
-  void prefetch_tick_state() const;
 
   // ---- module damage, impulses and the load-out (h_tracked_damage.cpp) ----
   // A blow J at world point P may break a track, stall the engine or damage a sight; only a

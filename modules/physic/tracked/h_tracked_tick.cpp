@@ -27,7 +27,6 @@ constexpr size_t HULL_LIST_HEADROOM = 32;
 }  // namespace
 
 int32_t h_tracked::tick(float dt) {
-  prefetch_tick_state();
   dt = begin_tick(dt);
   ++tick_count;
   if (m_gear_built) {
@@ -117,9 +116,10 @@ int32_t h_tracked::tick(float dt) {
   return 0;
 }
 
-void h_tracked::prefetch_tick_state() const {
+void h_tracked::PrefetchTick() const {
   // The object (its hull, tracks and mounts within it), its road wheels, the tracks' wheel lists
-  // and belts, and the hull's contact points.
+  // and belts, and the hull's contact points: asked for while the unit before it ticks, they
+  // have arrived by the time this one's tick reads them one after another.
   prefetch_lines(this, sizeof(*this));
   prefetch_lines(road_wheels);
   for (const h_track* track : {&left_track, &right_track}) {

@@ -25,6 +25,11 @@ class h_member : public h_object {
   }
   std::function<void()> on_tick;  // what the next tick does besides being noted
   int asks = 0;
+  std::vector<std::string>* ahead = nullptr;  // where a scheduler's PrefetchTick is noted, if anywhere
+
+  void PrefetchTick() const override {
+    if (ahead) ahead->push_back("ahead " + GetName());
+  }
 
  private:
   // The action runs once, from the stack: it may remove this object, after which nothing of it
@@ -160,6 +165,27 @@ TEST(MemberListTest, MembersRemovedDuringAPassAreSkipped) {
         if (Find<h_object>(w.man, n)) left.push_back(n);
       EXPECT_EQ(w.journal, left);
     }
+  }
+}
+
+// The physics scheduler asks each member's successor for its state just before the member's tick,
+// and never one that a tick earlier in the pass removed from the world.
+TEST(MemberListTest, ThePhysicsSchedulerAsksTheNextMemberAheadOfEachTick) {
+  for (bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "a removes c" : "nothing removed");
+    t_world w;
+    h_object* scheduler = CreateWith(w.man, "i_physprior:physprior");
+    ASSERT_NE(scheduler, nullptr);
+    h_member* a = w.Add("i_m:a", {"s"});
+    for (h_member* m : {a, w.Add("i_m:b", {"s"}), w.Add("i_m:c", {"s"})}) m->ahead = &w.journal;
+    h_object* c = Find<h_object>(w.man, "i_m:c");
+    if (remove) a->on_tick = [&w, c] { w.man.RemoveObject(c, nullptr); };
+    auto* p = dynamic_cast<i_physprior*>(scheduler);
+    const std::string group = "s";
+    p->add_group(&group);
+    p->advance(p->get_step());
+    EXPECT_EQ(w.journal, remove ? (t_names{"ahead i_m:b", "i_m:a", "i_m:b"})
+                                : (t_names{"ahead i_m:b", "i_m:a", "ahead i_m:c", "i_m:b", "i_m:c"}));
   }
 }
 

@@ -27,6 +27,7 @@
 #include "i_generprior.h"
 #include "i_landman.h"
 #include "infantry/h_human.h"
+#include "large_buffer.h"
 #include "streams.h"
 #include "t_bin_reader.h"
 #include "test_vehicle.h"
@@ -183,7 +184,12 @@ class t_battle_world {
   }
 
   // The collision service takes the units made so far as its participants.
-  void Join() { coldet->set_object_group(nullptr); }
+  // The units join the collision service, and the world, now built, settles its heap onto huge
+  // pages as the object manager does once a program cache is loaded.
+  void Join() {
+    coldet->set_object_group(nullptr);
+    plat::settle_heap_pages();
+  }
 
   // One physics tick: every tank, every soldier, then the collision service (its result).
   int32_t Tick() {
@@ -191,9 +197,17 @@ class t_battle_world {
     t_msg_data tick = t_msg_data::Float(DT);
     return coldet->Message(MSG_TICK, &tick);
   }
+  // The units in turn, the next one asked for its state before each tick, as the physics
+  // scheduler ticks its members.
   void StepUnits() {
-    for (h_tracked* t : tanks) t->tick(DT);
-    for (h_human* s : soldiers) s->tick(DT);
+    for (size_t i = 0; i < tanks.size(); ++i) {
+      if (i + 1 < tanks.size()) tanks[i + 1]->PrefetchTick();
+      tanks[i]->tick(DT);
+    }
+    for (size_t i = 0; i < soldiers.size(); ++i) {
+      if (i + 1 < soldiers.size()) soldiers[i + 1]->PrefetchTick();
+      soldiers[i]->tick(DT);
+    }
   }
 
   std::unique_ptr<h_objman> man;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,6 +64,24 @@ TEST(LargeBufferTest, VectorsGrowAcrossTheHeapAndMappingsKeepingTheirValues) {
   EXPECT_EQ(v[9], 7u);
   std::vector<uint16_t, plat::t_large_allocator<uint16_t>> zeros(plat::LARGE_BUFFER_MIN_BYTES, 0);
   for (size_t i = 0; i < zeros.size(); i += 4093) ASSERT_EQ(zeros[i], 0);
+}
+
+// A built world's heap goes onto huge pages: nothing is asked for below the growth given, a second
+// request covers only what the heap gained since the first, and the heap's blocks keep their
+// bytes (where the heap is not a brk heap, as under the sanitizers, nothing is asked for).
+TEST(SettleHeapTest, AsksOnlyForWhatTheHeapGainedAndBlocksKeepTheirBytes) {
+  EXPECT_EQ(plat::settle_heap_pages(SIZE_MAX), 0u);
+  constexpr size_t BLOCKS = 2048, WORDS = 512;  // 8 MiB in blocks of 4 KiB
+  std::vector<std::unique_ptr<uint64_t[]>> blocks;
+  for (size_t b = 0; b < BLOCKS; ++b) {
+    blocks.push_back(std::make_unique<uint64_t[]>(WORDS));
+    for (size_t i = 0; i < WORDS; ++i) blocks.back()[i] = b * WORDS + i;
+  }
+  const size_t first = plat::settle_heap_pages(0);
+  EXPECT_EQ(first % plat::HUGE_PAGE_BYTES, 0u);
+  EXPECT_EQ(plat::settle_heap_pages(0), 0u);
+  for (size_t b = 0; b < BLOCKS; ++b)
+    for (size_t i = 0; i < WORDS; i += 61) ASSERT_EQ(blocks[b][i], b * WORDS + i);
 }
 
 // Blocks of every size class, the largest pooled one and heap sizes around it, taken and given
