@@ -200,14 +200,14 @@ class t_battle_world {
   // The units in turn, the next one asked for its state before each tick, as the physics
   // scheduler ticks its members.
   void StepUnits() {
-    for (size_t i = 0; i < tanks.size(); ++i) {
-      if (i + 1 < tanks.size()) tanks[i + 1]->PrefetchTick();
-      tanks[i]->tick(DT);
-    }
-    for (size_t i = 0; i < soldiers.size(); ++i) {
-      if (i + 1 < soldiers.size()) soldiers[i + 1]->PrefetchTick();
-      soldiers[i]->tick(DT);
-    }
+    auto step = [](const auto& units) {
+      for (size_t i = 0; i < units.size(); ++i) {
+        if (i + 1 < units.size()) units[i + 1]->PrefetchTick();
+        units[i]->tick(DT);
+      }
+    };
+    step(tanks);
+    step(soldiers);
   }
 
   std::unique_ptr<h_objman> man;
