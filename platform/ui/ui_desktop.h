@@ -32,8 +32,9 @@ namespace plat {
 
 // ---- seams of the window system (always present) ----------------------------------------------
 // The change signal: called with the window whose record a message or a call may have changed
-// (its text, contents, checks, selection, style, visibility, geometry, menu, or its end), after
-// the change. A menu edit calls it with a null window. One listener; null removes it.
+// (its text, contents, checks, selection, style, visibility, geometry, menu), after the change,
+// and at its end, while the record is still there and marked as being destroyed. A menu edit
+// calls it with a null window. One listener; null removes it.
 using t_change_listener = std::function<void(t_window window)>;
 void set_change_listener(t_change_listener listener);
 // The top-level windows, in z order (the top last), visible or not.
@@ -88,6 +89,12 @@ int32_t desktop_column_width(t_window list_view, int32_t column);
 
 // The titles a top-level window's menu bar shows, in code page 1251; empty without a bar.
 std::vector<std::string> desktop_menu_bar(t_window window);
+// Opens the menu under the index-th title of a top-level window's bar, as a click on the title
+// does; false when there is no such menu or it did not open.
+bool desktop_open_menu(t_window window, int32_t index);
+// The items of the menu open from a top-level window's bar, in code page 1251: a checked item's
+// text after "[x] ", a greyed one's after "(grey) "; empty when none is open.
+std::vector<std::string> desktop_open_menu_items(t_window window);
 
 // A window whose client area the program paints through the graphics device: shows the frame
 // (0xAARRGGBB pixels, width * height) in the window's widget, scaled to it. false when the

@@ -74,6 +74,8 @@ void sync_desktop() {}
 bool desktop_picture(t_window, const std::string&) { return false; }
 bool desktop_widget_rect(t_window, t_rect&) { return false; }
 std::vector<std::string> desktop_menu_bar(t_window) { return {}; }
+bool desktop_open_menu(t_window, int32_t) { return false; }
+std::vector<std::string> desktop_open_menu_items(t_window) { return {}; }
 int32_t desktop_column_width(t_window, int32_t) { return -1; }
 bool present_desktop(t_window, const uint32_t*, int32_t, int32_t) { return false; }
 void pump_desktop() {}
@@ -341,9 +343,10 @@ struct t_view {
   QPointer<QWidget> widget;  // top-level windows: their frame
   QPointer<QWidget> client;  // where the children go
   QMenuBar* menu_bar = nullptr;
-  std::string menu_shape;  // the menu as last built, to rebuild it only when it changed
-  t_rect rect;             // the record's rectangle as last placed
-  uint32_t style = 0;      // the style the widget was made for
+  std::string menu_layout;  // the menu's items as last built, to rebuild the bar only when they change
+  std::string menu_states;  // their states as last shown
+  t_rect rect;              // the record's rectangle as last placed
+  uint32_t style = 0;       // the style the widget was made for
   bool top = false;
 };
 
@@ -394,20 +397,34 @@ std::string lv_text(t_window w, int32_t row, int32_t column) {
   return buffer;
 }
 
-// The menu as one text (ids, texts, states), so that a rebuild happens only when it changed.
-void menu_shape(t_menu menu, std::string& out) {
+// The menu's layout (each item's kind, id and text, and the popups' items within braces) and,
+// apart, its items' states in the same order: a change of state alone (an item checked or
+// greyed) is shown on the bar as it stands, so that a menu the person has open stays open.
+void menu_shape(t_menu menu, std::string& layout, std::string& states) {
   const int32_t n = get_menu_item_count(menu);
   for (int32_t i = 0; i < n; ++i) {
-    out += std::to_string(get_menu_state(menu, static_cast<uint32_t>(i), MF_BYPOSITION)) + ':' +
-           std::to_string(get_menu_item_id(menu, i)) + ':' +
-           get_menu_string(menu, static_cast<uint32_t>(i), MF_BYPOSITION);
-    if (t_menu sub = get_sub_menu(menu, i)) {
-      out += '{';
-      menu_shape(sub, out);
-      out += '}';
+    const uint32_t state = get_menu_state(menu, static_cast<uint32_t>(i), MF_BYPOSITION);
+    const t_menu sub = get_sub_menu(menu, i);
+    layout += sub ? 'P' : (state & MF_SEPARATOR) ? 'S' : 'I';
+    layout += std::to_string(get_menu_item_id(menu, i)) + ':' +
+              get_menu_string(menu, static_cast<uint32_t>(i), MF_BYPOSITION);
+    states += std::to_string(state) + ';';
+    if (sub) {
+      layout += '{';
+      menu_shape(sub, layout, states);
+      layout += '}';
     }
-    out += ';';
+    layout += ';';
   }
+}
+
+bool greyed(uint32_t state) { return (state & (MF_GRAYED | MF_DISABLED)) != 0; }
+
+// An item's action enabled and checked as its state says.
+void show_state(QAction* a, uint32_t state) {
+  a->setEnabled(!greyed(state));
+  a->setCheckable((state & MF_CHECKED) != 0);
+  a->setChecked((state & MF_CHECKED) != 0);
 }
 
 void fill_menu(QMenu* into, QMenuBar* bar, t_menu menu, t_window window) {
@@ -424,19 +441,36 @@ void fill_menu(QMenu* into, QMenuBar* bar, t_menu menu, t_window window) {
     }
     if (sub) {
       QMenu* m = into ? into->addMenu(text) : bar->addMenu(text);
-      m->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
+      m->setEnabled(!greyed(state));
       fill_menu(m, nullptr, sub, window);
       continue;
     }
     const uint32_t id = get_menu_item_id(menu, i);
     QAction* a = into ? into->addAction(text) : bar->addAction(text);
-    a->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
-    if (state & MF_CHECKED) {
-      a->setCheckable(true);
-      a->setChecked(true);
-    }
+    show_state(a, state);
     QObject::connect(a, &QAction::triggered,
                      [window, id] { queue_action([window, id] { user_menu_command(window, id); }); });
+  }
+}
+
+// The states of a menu built by fill_menu from the same layout: its actions are its items in
+// order, but for the separators a bar does not keep.
+void restate_menu(const QList<QAction*>& actions, bool bar, t_menu menu) {
+  qsizetype k = 0;
+  const int32_t n = get_menu_item_count(menu);
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t state = get_menu_state(menu, static_cast<uint32_t>(i), MF_BYPOSITION);
+    const t_menu sub = get_sub_menu(menu, i);
+    if (!sub && (state & MF_SEPARATOR) && bar) continue;
+    if (k >= actions.size()) return;
+    QAction* a = actions[k++];
+    if (!sub && (state & MF_SEPARATOR)) continue;
+    if (!sub) {
+      show_state(a, state);
+    } else if (QMenu* m = a->menu()) {
+      m->setEnabled(!greyed(state));
+      restate_menu(m->actions(), false, sub);
+    }
   }
 }
 
@@ -923,15 +957,21 @@ void sync_children(t_window parent, QWidget* into) {
 }
 
 void sync_menu(t_window w, t_view& v) {
-  std::string shape;
-  if (t_menu menu = get_menu(w)) menu_shape(menu, shape);
-  if (shape == v.menu_shape && (v.menu_bar != nullptr) == !shape.empty()) return;
-  v.menu_shape = shape;
+  std::string layout, states;
+  const t_menu menu = get_menu(w);
+  if (menu) menu_shape(menu, layout, states);
+  if (layout == v.menu_layout && (v.menu_bar != nullptr) == !layout.empty()) {
+    if (v.menu_bar && states != v.menu_states) restate_menu(v.menu_bar->actions(), true, menu);
+    v.menu_states = states;
+    return;
+  }
+  v.menu_layout = layout;
+  v.menu_states = states;
   delete v.menu_bar;
   v.menu_bar = nullptr;
-  if (shape.empty()) return;
+  if (layout.empty()) return;
   v.menu_bar = new QMenuBar(v.widget);
-  fill_menu(nullptr, v.menu_bar, get_menu(w), w);
+  fill_menu(nullptr, v.menu_bar, menu, w);
   v.menu_bar->show();
 }
 
@@ -1110,7 +1150,15 @@ bool start_desktop(bool person, std::string& error) {
   d->wake.setSingleShot(true);
   g_desktop = d;
   set_change_listener([](t_window w) {
-    if (!g_desktop || g_desktop->syncing) return;
+    if (!g_desktop) return;
+    // A window at its end loses its view now: a window made next may take its record's place,
+    // and must not find the view of another kind of window there.
+    if (w && is_window(w) && w->destroying) {
+      g_desktop->dirty.erase(w);
+      drop_view(w);
+      return;
+    }
+    if (g_desktop->syncing) return;
     if (w && is_window(w))
       g_desktop->dirty.insert(w);
     else
@@ -1195,13 +1243,46 @@ int32_t desktop_column_width(t_window list_view, int32_t column) {
   return column >= 0 && column < t->columnCount() ? t->columnWidth(column) : -1;
 }
 
+namespace {
+
+// The bar's menus of a top-level window, or none.
+QList<QAction*> bar_actions(t_window window) {
+  if (!g_desktop) return {};
+  auto it = g_desktop->views.find(window);
+  if (it == g_desktop->views.end() || !it->second.menu_bar) return {};
+  return it->second.menu_bar->actions();
+}
+
+}  // namespace
+
 std::vector<std::string> desktop_menu_bar(t_window window) {
   std::vector<std::string> out;
-  if (!g_desktop) return out;
-  auto it = g_desktop->views.find(window);
-  if (it == g_desktop->views.end() || !it->second.menu_bar) return out;
-  for (QAction* a : it->second.menu_bar->actions())
+  for (QAction* a : bar_actions(window))
     if (!a->isSeparator()) out.push_back(record_text(a->text()));
+  return out;
+}
+
+bool desktop_open_menu(t_window window, int32_t index) {
+  const QList<QAction*> titles = bar_actions(window);
+  if (index < 0 || index >= titles.size() || !titles[index]->menu()) return false;
+  QMenuBar* bar = g_desktop->views[window].menu_bar;
+  QMenu* m = titles[index]->menu();
+  m->popup(bar->mapToGlobal(bar->actionGeometry(titles[index]).bottomLeft()));
+  return m->isVisible();
+}
+
+std::vector<std::string> desktop_open_menu_items(t_window window) {
+  std::vector<std::string> out;
+  for (QAction* title : bar_actions(window)) {
+    QMenu* m = title->menu();
+    if (!m || !m->isVisible()) continue;
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator()) continue;
+      out.push_back(std::string(a->isChecked() ? "[x] " : "") + (a->isEnabled() ? "" : "(grey) ") +
+                    record_text(a->text()));
+    }
+    break;
+  }
   return out;
 }
 

@@ -143,6 +143,50 @@ TEST_F(DialogPictures, AWindowGivenAMenuShowsItsMenuBarAboveItsClientArea) {
   plat::destroy_window(dialog);
 }
 
+// The program checks and greys items of a menu the person has open (an editor sets its view
+// menu's checks as it starts): the menu stays open and shows the new states.
+TEST_F(DialogPictures, AnOpenMenuStaysOpenWhileTheProgramChangesItsItemsStates) {
+  plat::t_dialog_template tmpl;
+  ASSERT_TRUE(plat::parse_dialog_template("dialog 0 0 240 100 0x90C80000 \"Menu\"\n", tmpl));
+  plat::t_window dialog = plat::create_dialog_indirect(tmpl, nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  plat::show_window(dialog, plat::SW_SHOWNORMAL);
+  plat::t_menu menu = plat::load_menu_text(
+      "menu\npopup \"File\"\nitem 40 \"Open\"\nseparator\nitem 41 \"Save\"\nitem 42 \"Grid\"\nend\n"
+      "popup \"View\"\nitem 50 \"Units\"\nend\nend\n");
+  ASSERT_NE(menu, nullptr);
+  plat::set_menu(dialog, menu);
+  plat::sync_desktop();
+  ASSERT_TRUE(plat::desktop_open_menu(dialog, 0));
+  EXPECT_EQ(plat::desktop_open_menu_items(dialog), (std::vector<std::string>{"Open", "Save", "Grid"}));
+  plat::check_menu_item(menu, 42, plat::MF_CHECKED);
+  plat::enable_menu_item(menu, 41, plat::MF_GRAYED);
+  plat::sync_desktop();
+  EXPECT_EQ(plat::desktop_open_menu_items(dialog), (std::vector<std::string>{"Open", "(grey) Save", "[x] Grid"}));
+  plat::check_menu_item(menu, 42, plat::MF_UNCHECKED);
+  plat::enable_menu_item(menu, 41, plat::MF_ENABLED);
+  plat::sync_desktop();
+  EXPECT_EQ(plat::desktop_open_menu_items(dialog), (std::vector<std::string>{"Open", "Save", "Grid"}));
+  EXPECT_EQ(plat::desktop_menu_bar(dialog), (std::vector<std::string>{"File", "View"}));
+  plat::destroy_window(dialog);
+}
+
+// A window's view goes with it: a window made next may take the ended one's record's place and
+// must not be shown through the view of another kind of window (a button's, say).
+TEST_F(DialogPictures, AWindowsViewEndsWithIt) {
+  plat::t_dialog_template tmpl;
+  ASSERT_TRUE(plat::parse_dialog_template("dialog 0 0 240 100 0x90C80000 \"Menu\"\n", tmpl));
+  plat::t_window dialog = plat::create_dialog_indirect(tmpl, nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  plat::show_window(dialog, plat::SW_SHOWNORMAL);
+  plat::set_menu(dialog, plat::load_menu_text("menu\npopup \"File\"\nitem 40 \"Open\"\nend\nend\n"));
+  plat::sync_desktop();
+  ASSERT_EQ(plat::desktop_menu_bar(dialog), std::vector<std::string>{"File"});
+  plat::destroy_window(dialog);
+  // The handle is only compared, not read.
+  EXPECT_TRUE(plat::desktop_menu_bar(dialog).empty());
+}
+
 // A dialog whose record lies past the desktop's screen (the offscreen platform's is 800 pixels
 // wide, and 600 or 800 high by the toolkit's version) is moved onto it, and its record follows: what the program places
 // from the record (a popup, a child dialog) then comes over the window the person sees.
