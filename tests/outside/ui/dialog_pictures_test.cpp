@@ -119,12 +119,18 @@ std::pair<uint32_t, uint32_t> png_size(const std::string& file) {
   return {word(16), word(20)};
 }
 
-TEST_F(DialogPictures, AWindowGivenAMenuShowsItsMenuBarAboveItsClientArea) {
+// A dialog of 240 by 100 units titled "Menu", shown; null when it is not made.
+plat::t_window ShownMenuDialog() {
   plat::t_dialog_template tmpl;
-  ASSERT_TRUE(plat::parse_dialog_template("dialog 0 0 240 100 0x90C80000 \"Menu\"\n", tmpl));
+  if (!plat::parse_dialog_template("dialog 0 0 240 100 0x90C80000 \"Menu\"\n", tmpl)) return nullptr;
   plat::t_window dialog = plat::create_dialog_indirect(tmpl, nullptr, nullptr, 0);
+  if (dialog) plat::show_window(dialog, plat::SW_SHOWNORMAL);
+  return dialog;
+}
+
+TEST_F(DialogPictures, AWindowGivenAMenuShowsItsMenuBarAboveItsClientArea) {
+  plat::t_window dialog = ShownMenuDialog();
   ASSERT_NE(dialog, nullptr);
-  plat::show_window(dialog, plat::SW_SHOWNORMAL);
   const std::string file = std::string(CORE_PICTURES_DIR) + "/menu_bar.png";
   ASSERT_TRUE(plat::desktop_picture(dialog, file));
   EXPECT_EQ(png_size(file), std::make_pair(240u, 100u));
@@ -146,11 +152,8 @@ TEST_F(DialogPictures, AWindowGivenAMenuShowsItsMenuBarAboveItsClientArea) {
 // The program checks and greys items of a menu the person has open (an editor sets its view
 // menu's checks as it starts): the menu stays open and shows the new states.
 TEST_F(DialogPictures, AnOpenMenuStaysOpenWhileTheProgramChangesItsItemsStates) {
-  plat::t_dialog_template tmpl;
-  ASSERT_TRUE(plat::parse_dialog_template("dialog 0 0 240 100 0x90C80000 \"Menu\"\n", tmpl));
-  plat::t_window dialog = plat::create_dialog_indirect(tmpl, nullptr, nullptr, 0);
+  plat::t_window dialog = ShownMenuDialog();
   ASSERT_NE(dialog, nullptr);
-  plat::show_window(dialog, plat::SW_SHOWNORMAL);
   plat::t_menu menu = plat::load_menu_text(
       "menu\npopup \"File\"\nitem 40 \"Open\"\nseparator\nitem 41 \"Save\"\nitem 42 \"Grid\"\nend\n"
       "popup \"View\"\nitem 50 \"Units\"\nend\nend\n");
@@ -174,11 +177,8 @@ TEST_F(DialogPictures, AnOpenMenuStaysOpenWhileTheProgramChangesItsItemsStates) 
 // A window's view goes with it: a window made next may take the ended one's record's place and
 // must not be shown through the view of another kind of window (a button's, say).
 TEST_F(DialogPictures, AWindowsViewEndsWithIt) {
-  plat::t_dialog_template tmpl;
-  ASSERT_TRUE(plat::parse_dialog_template("dialog 0 0 240 100 0x90C80000 \"Menu\"\n", tmpl));
-  plat::t_window dialog = plat::create_dialog_indirect(tmpl, nullptr, nullptr, 0);
+  plat::t_window dialog = ShownMenuDialog();
   ASSERT_NE(dialog, nullptr);
-  plat::show_window(dialog, plat::SW_SHOWNORMAL);
   plat::set_menu(dialog, plat::load_menu_text("menu\npopup \"File\"\nitem 40 \"Open\"\nend\nend\n"));
   plat::sync_desktop();
   ASSERT_EQ(plat::desktop_menu_bar(dialog), std::vector<std::string>{"File"});
