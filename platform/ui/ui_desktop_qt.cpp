@@ -1245,12 +1245,17 @@ int32_t desktop_column_width(t_window list_view, int32_t column) {
 
 namespace {
 
+// The menu bar a top-level window shows, or null.
+QMenuBar* menu_bar_of(t_window window) {
+  if (!g_desktop) return nullptr;
+  auto it = g_desktop->views.find(window);
+  return it == g_desktop->views.end() ? nullptr : it->second.menu_bar;
+}
+
 // The bar's menus of a top-level window, or none.
 QList<QAction*> bar_actions(t_window window) {
-  if (!g_desktop) return {};
-  auto it = g_desktop->views.find(window);
-  if (it == g_desktop->views.end() || !it->second.menu_bar) return {};
-  return it->second.menu_bar->actions();
+  QMenuBar* bar = menu_bar_of(window);
+  return bar ? bar->actions() : QList<QAction*>{};
 }
 
 }  // namespace
@@ -1263,9 +1268,9 @@ std::vector<std::string> desktop_menu_bar(t_window window) {
 }
 
 bool desktop_open_menu(t_window window, int32_t index) {
-  const QList<QAction*> titles = bar_actions(window);
+  QMenuBar* bar = menu_bar_of(window);
+  const QList<QAction*> titles = bar ? bar->actions() : QList<QAction*>{};
   if (index < 0 || index >= titles.size() || !titles[index]->menu()) return false;
-  QMenuBar* bar = g_desktop->views[window].menu_bar;
   QMenu* m = titles[index]->menu();
   m->popup(bar->mapToGlobal(bar->actionGeometry(titles[index]).bottomLeft()));
   return m->isVisible();

@@ -183,9 +183,9 @@ class t_battle_world {
     return s;
   }
 
-  // The collision service takes the units made so far as its participants.
-  // The units join the collision service, and the world, now built, settles its heap onto huge
-  // pages as the object manager does once a program cache is loaded.
+  // The units made so far join the collision service as its participants, and the world, now
+  // built, settles its heap onto huge pages as the object manager does once a program cache is
+  // loaded.
   void Join() {
     coldet->set_object_group(nullptr);
     plat::settle_heap_pages();
