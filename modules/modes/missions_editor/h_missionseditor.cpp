@@ -229,7 +229,11 @@ void h_missionseditor::SetUpWindow(plat::t_window window) {
 }
 
 void h_missionseditor::OnActivate(uintptr_t wparam) {
+  // A window that comes back starts with nothing pressed, added or picked: a press or a rubber
+  // band begun before the window lost the focus never finishes in it.
   plat::release_capture();
+  m_input.button_up = 1;
+  m_input.group_selection = 0;
   m_add_mode = ADD_NONE;
   m_state.selected_kind = SK_NONE;
   editor_mouse_acquire(static_cast<int32_t>(wparam & 0xFFFFu));

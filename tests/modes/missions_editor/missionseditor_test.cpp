@@ -184,6 +184,23 @@ TEST_F(MissionsEditorWorldTest, AfterAnExitRequestEveryTickClosesTheWindow) {
   EXPECT_EQ(t_counting_window::closes, 3);
 }
 
+TEST_F(MissionsEditorWorldTest, ActivationLeavesNothingPressedAddedOrPicked) {
+  h_objman man("", bin);
+  auto* editor = static_cast<h_missionseditor*>(MakeWorld(man));
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  // A press, a rubber band's group selection, an add mode and a hovered record left over from
+  // before the window lost the focus.
+  editor->Input().button_up = 0;
+  editor->Input().group_selection = 1;
+  editor->SetAddMode(ADD_LABEL);
+  State().selected_kind = SK_LABEL;
+  EXPECT_EQ(Window(editor, plat::WM_ACTIVATE, 1), 0);
+  EXPECT_EQ(editor->Input().button_up, 1);
+  EXPECT_EQ(editor->Input().group_selection, 0);
+  EXPECT_EQ(editor->AddMode(), ADD_NONE);
+  EXPECT_EQ(State().selected_kind, SK_NONE);
+}
+
 TEST_F(MissionsEditorWorldTest, ClosingFreesBothSets) {
   h_objman man("", bin);
   h_object* editor = MakeWorld(man);
