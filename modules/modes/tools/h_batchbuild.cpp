@@ -86,6 +86,7 @@ class h_batchbuild final : public h_object {
   int32_t m_force_exit = 0;
   h_archive m_pack;
   uint32_t m_flags = 0;      // codec passes of every record the builder adds
+  bool m_new_pack = false;   // the last ARC_OPEN named a pack that is not there yet
   int32_t m_collecting = 0;  // MSG_FILE_FOUND adds the found file to the pack
   std::vector<t_bbop_work> m_works;
   // Made on the first work that needs it: a child copy in a generated world never builds one.
@@ -155,8 +156,14 @@ int32_t h_batchbuild::OnRun(t_msg*) {
   open_tool_console(m_console);
   load_works(options.work_file, options.block);
   // The host ends with a non-zero status when a work failed; each failure has its "Fail!" line.
+  // Opening a pack that is not there yet says "Fail!" too, but the pack's first record makes it:
+  // that alone fails no build.
   bool failed = false;
-  for (const t_bbop_work& work : m_works) failed = execute_work(work.op, work.argument) != 0 || failed;
+  for (const t_bbop_work& work : m_works) {
+    m_new_pack = false;
+    const int32_t result = execute_work(work.op, work.argument);
+    failed = (result != 0 && !(work.op == BBOP_ARC_OPEN && m_new_pack)) || failed;
+  }
   return failed ? 1 : 0;
 }
 
@@ -227,12 +234,8 @@ int32_t h_batchbuild::run_operation(uint32_t op, const std::string& argument) {
     case BBOP_ARC_OPEN: {
       m_pack.Close();
       const int32_t opened = m_pack.Open(argument);
-      // A pack that is not there yet keeps its name and is made by its first record: that is
-      // no failure. One that is there but cannot be read is.
-      if (opened != 0 && !plat::file_exists(argument) && !plat::folder_exists(argument)) {
-        write_line("A new pack " + argument + ": its first record makes it.");
-        return 0;
-      }
+      // A pack that is not there yet keeps its name and is made by its first record.
+      m_new_pack = opened != 0 && !plat::file_exists(argument) && !plat::folder_exists(argument);
       return opened;
     }
     case BBOP_ARC_CLOSE: return m_pack.Close();

@@ -87,6 +87,19 @@ TEST_F(BatchTest, OptionsChooseTheBlock) {
   EXPECT_EQ(test_support::read_file(Path("last_bug.txt")).substr(0, 4), "0008");
 }
 
+TEST_F(BatchTest, ANewPacksOpeningSaysFailYetItsFirstRecordMakesItAndTheBuildSucceeds) {
+  test_support::write_file(Path("data/small.txt"), "abc");
+  t_tool_run run = RunWorks("{b; 18, new.pk1; 20, data\\small.txt; 19; 9;}\n", "-b:works.pd, -pr:b");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "load_works() works.pd ( b )\n"
+            "WORK: BBOP_ARC_OPEN -> new.pk1\nFail!\n"
+            "WORK: BBOP_ARC_FADD -> data\\small.txt\nOk.\n"
+            "WORK: BBOP_ARC_CLOSE -> \nOk.\n"
+            "WORK: BBOP_FORCEEXIT -> \nOk.\n");
+  EXPECT_TRUE(fs::exists(Path("new.pk1")));
+}
+
 TEST_F(BatchTest, WorksWriteTheirLinesAndResults) {
   test_support::write_file(Path("data/small.txt"), "abc");
   test_support::write_file(Path("data/big.bin"), std::string(64, 'x'));
@@ -127,7 +140,7 @@ TEST_F(BatchTest, WorksWriteTheirLinesAndResults) {
       "WORK: BBOP_CHECK -> \ni_patchman:patchman, i_arcman:arcman, CRITICAL\nFail!\n"
       "WORK: BBOP_ADD -> i_arcman:arcman\nOk.\n"
       "WORK: BBOP_CHECK -> \nOk.\n"
-      "WORK: BBOP_ARC_OPEN -> out.pk1\nA new pack out.pk1: its first record makes it.\nOk.\n"
+      "WORK: BBOP_ARC_OPEN -> out.pk1\nFail!\n"  // a new pack: its first record makes it
       "WORK: BBOP_ARC_COMP -> 0x3\nOk.\n"
       "WORK: BBOP_ARC_FADD -> data\\big.bin, ignored\nOk.\n"
       "WORK: BBOP_ARC_FADD -> data\\small.txt\nOk.\n"
