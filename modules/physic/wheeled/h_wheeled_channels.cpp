@@ -77,9 +77,9 @@ int32_t h_wheeled::command(int32_t channel, t_unit_value* value, uint32_t) {
     case CH_AI_DRIVER:
     case CH_AI_GUNNER:
     case CH_AI_COMMANDER:
+      // The AI flags and the driver-available word follow at once, not at the next tick.
       m_crew_enabled[channel - CH_AI_DRIVER] = value->as_bool() ? 1 : 0;
-      m_ai_gunner = m_crew_present[1] && m_crew_enabled[1] && !m_crew_taken_over[1] && !m_commander_control ? 1 : 0;
-      ai_commander = m_crew_present[2] && m_crew_enabled[2] && !m_crew_taken_over[2] && !m_commander_control ? 1 : 0;
+      update_crew_flags();
       break;
     case CH_AI_FIRE: ai_fire_order(*static_cast<const t_unit_record*>(value)); break;
     case CH_BURST: burst_order(*static_cast<const t_unit_record*>(value)); break;

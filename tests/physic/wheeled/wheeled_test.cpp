@@ -16,6 +16,7 @@ namespace wheeled_test {
 namespace {
 
 using tracked_test::Command;
+using tracked_test::CommandBool;
 using tracked_test::CommandInt;
 using tracked_test::Query;
 using tracked_test::t_tracked_world;
@@ -257,6 +258,28 @@ TEST(WheeledChannelsTest, CommandsMarkTheirArrivalAndTrackedChannelsDoNothing) {
     EXPECT_EQ(v->hull.accelerator, throttle);
     EXPECT_EQ(v->m_engine.running, 0);
   }
+}
+
+TEST(WheeledChannelsTest, TheComputerCrewChannelsSetTheAiFlagsAndTheDriverWordAtOnce) {
+  t_tracked_world w;
+  t_bare_wheeled* v = Make(w);
+  for (size_t seat = 0; seat < 3; ++seat) v->m_crew_present[seat] = 1;
+  // Each channel's seat and the flag it drives; a seat taken over by the player still counts its
+  // enable byte alone, as the tick's own refresh does.
+  v->m_crew_taken_over[1] = 1;
+  for (const bool on : {false, true, false}) {
+    SCOPED_TRACE(on);
+    CommandBool(v, CH_AI_DRIVER, on);
+    EXPECT_EQ(v->hull.gear_flag, on ? 1 : 0);
+    CommandBool(v, CH_AI_GUNNER, on);
+    EXPECT_EQ(v->m_ai_gunner, on ? 1 : 0);
+    CommandBool(v, CH_AI_COMMANDER, on);
+    EXPECT_EQ(v->ai_commander, on ? 1 : 0);
+  }
+  // An absent crew member is no computer crew, whatever its enable byte.
+  v->m_crew_present[0] = 0;
+  CommandBool(v, CH_AI_DRIVER, true);
+  EXPECT_EQ(v->hull.gear_flag, 0);
 }
 
 TEST(WheeledChannelsTest, WeaponModeAndStationQueries) {
