@@ -77,12 +77,14 @@ bool desktop_widget_rect(t_window control, t_rect& out);
 // Pictures of a message box and of an open or save picker exactly as a person would be asked with
 // them (caption, text, icon and buttons; title, filters, folder and file name), shown without
 // waiting for an answer and closed again. When given, buttons gets the box's button texts,
-// filters the picker's filter list, in code page 1251, and folder the folder the picker opens in. false when the
+// filters the picker's filter list, in code page 1251, folder the folder the picker opens in and title its title
+// bar's text. false when the
 // presenter does not run or the file cannot be written.
 bool desktop_message_box_picture(t_window owner, const std::string& text, const std::string& caption, uint32_t type,
                                  const std::string& png_path, std::vector<std::string>* buttons = nullptr);
 bool desktop_file_picker_picture(const t_open_file_name& ofn, bool save, const std::string& png_path,
-                                 std::vector<std::string>* filters = nullptr, std::string* folder = nullptr);
+                                 std::vector<std::string>* filters = nullptr, std::string* folder = nullptr,
+                                 std::string* title = nullptr);
 
 // The width a list view's column is shown at; -1 when the list view has no widget.
 int32_t desktop_column_width(t_window list_view, int32_t column);

@@ -89,7 +89,7 @@ bool desktop_message_box_picture(t_window, const std::string&, const std::string
   return false;
 }
 bool desktop_file_picker_picture(const t_open_file_name&, bool, const std::string&, std::vector<std::string>*,
-                                 std::string*) {
+                                 std::string*, std::string*) {
   return false;
 }
 
@@ -1343,12 +1343,18 @@ std::vector<t_box_button> set_up_box(QMessageBox& box, const std::string& text, 
 // A picker as it is put to the person: open or save, the caller's filters, folder and file name.
 void set_up_picker(QFileDialog& dialog, const t_open_file_name& ofn, bool save) {
   const QString primed = qpath(ofn.file);
-  dialog.setWindowTitle(save ? QStringLiteral("Save") : QStringLiteral("Open"));
+  dialog.setWindowTitle(!ofn.title.empty() ? qtext(ofn.title) : save ? QStringLiteral("Save") : QStringLiteral("Open"));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter(qt_filter(ofn.filter));
-  // The primed file's folder; without one, the current folder itself (not its parent).
-  dialog.setDirectory(primed.isEmpty() ? QDir::currentPath() : QFileInfo(primed).absolutePath());
+  // The primed file's folder; a bare name opens where the last choice was made, and without
+  // either, the current folder itself (not its parent).
+  const bool bare = ofn.file.find_first_of("/\\") == std::string::npos;
+  const std::string& last = ui_state().last_picker_folder;
+  if (bare && !last.empty())
+    dialog.setDirectory(qpath(last));
+  else
+    dialog.setDirectory(primed.isEmpty() ? QDir::currentPath() : QFileInfo(primed).absolutePath());
   if (!primed.isEmpty()) dialog.selectFile(QFileInfo(primed).fileName());
   if (!(ofn.flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
 }
@@ -1402,7 +1408,7 @@ bool desktop_message_box_picture(t_window owner, const std::string& text, const 
 }
 
 bool desktop_file_picker_picture(const t_open_file_name& ofn, bool save, const std::string& png_path,
-                                 std::vector<std::string>* filters, std::string* folder) {
+                                 std::vector<std::string>* filters, std::string* folder, std::string* title) {
   if (!g_desktop) return false;
   sync_all();
   QFileDialog dialog(owner_widget(ofn.owner));
@@ -1415,6 +1421,7 @@ bool desktop_file_picker_picture(const t_open_file_name& ofn, bool save, const s
     for (const QString& f : dialog.nameFilters()) filters->push_back(record_text(f));
   }
   if (folder) *folder = record_path(dialog.directory().absolutePath());
+  if (title) *title = record_text(dialog.windowTitle());
   return true;
 }
 

@@ -128,7 +128,8 @@ enum : uint32_t {
 struct t_open_file_name {
   t_window owner = nullptr;
   std::vector<char> filter;
-  std::string file;  // in: primed; out: the chosen path
+  std::string file;   // in: primed; out: the chosen path
+  std::string title;  // the picker's title; empty: the desktop's own ("Open", "Save")
   size_t file_max = 260;
   uint32_t flags = 0;
 };

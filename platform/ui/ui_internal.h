@@ -99,6 +99,8 @@ struct t_ui_state {
   bool clipboard_open = false;
   std::string clipboard;
   std::vector<std::string> shown;
+  std::string last_picker_title;   // the title of the last file picker shown
+  std::string last_picker_folder;  // the folder of the last file chosen with a picker
   t_change_listener change_listener;
 };
 

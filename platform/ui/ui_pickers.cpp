@@ -90,6 +90,7 @@ bool browse_for_folder(t_browse_info& info, std::string& path) {
 static bool file_picker(t_open_file_name& ofn, t_ui_answer::t_kind kind, const char* what) {
   if (ofn.file_max && ofn.file.size() >= ofn.file_max) ofn.file.resize(ofn.file_max - 1);
   note_shown(std::string(what) + ": " + ofn.file);
+  ui_state().last_picker_title = ofn.title;
   t_ui_answer a;
   if (!take_answer(kind, a)) {
     bool chosen = false;
@@ -101,8 +102,13 @@ static bool file_picker(t_open_file_name& ofn, t_ui_answer::t_kind kind, const c
   if (!a.ok) return false;
   if (a.path.size() >= ofn.file_max) return false;  // the buffer is too small for the choice
   ofn.file = a.path;
+  // A later picker primed with a bare name opens where this choice was made, as a person expects.
+  const size_t slash = a.path.find_last_of("/\\");
+  if (slash != std::string::npos) ui_state().last_picker_folder = a.path.substr(0, slash == 0 ? 1 : slash);
   return true;
 }
+
+const std::string& ui_last_picker_title() { return ui_state().last_picker_title; }
 
 bool get_open_file_name(t_open_file_name& ofn) { return file_picker(ofn, t_ui_answer::OPEN_FILE, "open_file"); }
 bool get_save_file_name(t_open_file_name& ofn) { return file_picker(ofn, t_ui_answer::SAVE_FILE, "save_file"); }

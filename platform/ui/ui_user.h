@@ -44,6 +44,8 @@ void push_ui_answer(const t_ui_answer& answer);
 // oldest first; at least the newest SHOWN_LOG_KEPT lines are kept.
 inline constexpr size_t SHOWN_LOG_KEPT = 1024;
 const std::vector<std::string>& ui_shown_log();
+// The title of the last file picker shown (empty when it had none).
+const std::string& ui_last_picker_title();
 
 // The actions of a user, each by the messages Windows would deliver.
 // A left click at the centre of a window (or at a point of its client area): focus, capture,

@@ -32,9 +32,9 @@ class t_folder_keeper {
   std::filesystem::path m_folder;
 };
 
-// The file dialog on file_name: the filter's description and pattern. False when cancelled;
+// The file dialog on file_name: the filter's description and pattern, and its title. False when cancelled;
 // otherwise file_name holds the chosen path.
-bool PickFile(h_buildingseditor* editor, const char* description, const char* pattern, bool open) {
+bool PickFile(h_buildingseditor* editor, const char* description, const char* pattern, const char* title, bool open) {
   t_buildings_editor_state& state = editor->State();
   plat::t_open_file_name& ofn = editor_file_dialog;
   ofn.owner = editor->WindowHandle();
@@ -43,6 +43,7 @@ bool PickFile(h_buildingseditor* editor, const char* description, const char* pa
   ofn.filter.push_back('\0');
   ofn.file = state.file_name;
   ofn.file_max = EDITOR_FILE_NAME_MAX;
+  ofn.title = title;
   const bool chosen = open ? plat::get_open_file_name(ofn) : plat::get_save_file_name(ofn);
   if (chosen) state.file_name = ofn.file;
   return chosen;
@@ -113,7 +114,7 @@ void Save(h_buildingseditor* editor) {
   SetExtension(state, "bld");
   // A building whose file was not read whole is saved under another name only.
   if (IsUnread(state, state.file_name)) state.file_name.clear();
-  if (!PickFile(editor, "buildings files (.bld)", "*.bld", false) || RefuseUnread(state)) return;
+  if (!PickFile(editor, "buildings files (.bld)", "*.bld", "Saving building...", false) || RefuseUnread(state)) return;
   save_building(&state.edited_building, state.file_name);
 }
 
@@ -129,7 +130,7 @@ void Export(h_buildingseditor* editor) {
     return;
   }
   SetExtension(state, "txt");
-  if (!PickFile(editor, "text files (.txt)", "*.txt", false) || RefuseUnread(state)) return;
+  if (!PickFile(editor, "text files (.txt)", "*.txt", "Exporting building...", false) || RefuseUnread(state)) return;
   export_building(&state.edited_building, state.file_name);
 }
 
@@ -137,7 +138,7 @@ void Import(h_buildingseditor* editor) {
   t_buildings_editor_state& state = editor->State();
   t_folder_keeper folder;
   state.file_name = "building.txt";
-  if (!PickFile(editor, "text files (.txt)", "*.txt", true)) return;
+  if (!PickFile(editor, "text files (.txt)", "*.txt", "Importing building...", true)) return;
   std::string text;
   if (!plat::read_file(state.file_name, text, BUILDING_FILE_MAX)) return;
   ForgetSelection(state);
@@ -180,7 +181,7 @@ void load_building_file(h_buildingseditor* editor, const std::string& path) {
   t_folder_keeper folder;
   if (!path.empty()) {
     state.file_name = path;
-  } else if (!PickFile(editor, "buildings files (.bld)", "*.bld", true)) {
+  } else if (!PickFile(editor, "buildings files (.bld)", "*.bld", "Loading building...", true)) {
     return;
   }
   // The file is read and checked whole before the building is touched: a file that is refused

@@ -152,6 +152,7 @@ void LoadMapImage(h_missionseditor* editor) {
   ofn.filter.assign(IMAGE_FILTER, IMAGE_FILTER + sizeof IMAGE_FILTER);
   ofn.file = "*.bmp";
   ofn.file_max = 260;
+  ofn.title = "Load map image...";
   if (!plat::get_open_file_name(ofn)) return;
   state.editor_path = ofn.file;
   release_map_image(editor);

@@ -194,7 +194,7 @@ std::string caption_with_path(const std::string& caption, const std::string& pat
   return title + " - " + path;
 }
 
-bool pick_file(t_missions_editor_state& state, const char* filter, const char*, bool show_in_caption, bool open) {
+bool pick_file(t_missions_editor_state& state, const char* filter, const char* title, bool show_in_caption, bool open) {
   plat::t_open_file_name& ofn = editor_file_dialog;
   ofn.owner = state.editor_window;
   ofn.filter.clear();
@@ -206,6 +206,7 @@ bool pick_file(t_missions_editor_state& state, const char* filter, const char*, 
   }
   ofn.file = state.editor_path;
   ofn.file_max = 260;
+  ofn.title = title ? title : "";
   const bool chosen = open ? plat::get_open_file_name(ofn) : plat::get_save_file_name(ofn);
   if (!chosen) return false;
   state.editor_path = ofn.file;

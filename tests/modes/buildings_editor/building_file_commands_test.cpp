@@ -46,6 +46,7 @@ TEST_F(BuildingFileCommandsTest, LoadSetsTheTitleAndChecksWithoutTheClosingBox) 
   AnswerFile(false, house);
   Command(editor, CMD_LOAD_BUILDING);
   EXPECT_TRUE(Shown("open_file: building.bld"));
+  EXPECT_EQ(plat::ui_last_picker_title(), "Loading building...");
   EXPECT_EQ(Title(), "Buildings Editor - " + house);
   EXPECT_EQ(State().edited_building.block_count, 2u);
   EXPECT_EQ(State().selected_count, 0);
@@ -110,6 +111,7 @@ TEST_F(BuildingFileCommandsTest, SaveOffersTheBldNameAndWritesTheRecentredBuildi
   AnswerFile(true, saved);
   Command(editor, CMD_SAVE_BUILDING);
   EXPECT_TRUE(Shown("save_file: building.bld"));
+  EXPECT_EQ(plat::ui_last_picker_title(), "Saving building...");
   EXPECT_TRUE(Shown("message_box: Save: The building was saved."));
   EXPECT_FALSE(Shown("message_box: Check building: Checking is over"));
   EXPECT_EQ(State().current_block, State().working_block);
@@ -236,6 +238,7 @@ TEST_F(BuildingFileCommandsTest, ExportOffersTheTxtNameAndImportLeadsTheNextSave
   AnswerFile(true, text);
   Command(editor, CMD_EXPORT_BUILDING);
   EXPECT_TRUE(Shown("save_file: building.txt"));
+  EXPECT_EQ(plat::ui_last_picker_title(), "Exporting building...");
   EXPECT_EQ(test_support::read_file(text), building_text(&State().edited_building));
 
   // Import into an editor with another building: the text's blocks replace it.
@@ -243,6 +246,7 @@ TEST_F(BuildingFileCommandsTest, ExportOffersTheTxtNameAndImportLeadsTheNextSave
   Command(editor, CMD_IMPORT_BUILDING);
   EXPECT_EQ(State().edited_building.block_count, 2u);
   EXPECT_TRUE(Shown("open_file: building.txt"));
+  EXPECT_EQ(plat::ui_last_picker_title(), "Importing building...");
   State().destroyed = true;
   select_block(State(), State().edited_building.blocks);
   AnswerFile(false, text);

@@ -733,6 +733,7 @@ TEST_F(EditorInputTest, MapImageLoadsABitmapAndRefusesATruncatedOne) {
   plat::push_ui_answer({plat::t_ui_answer::OPEN_FILE, true, plat::IDOK, 0, game + "/map.bmp", {}});
   Command(CMD_LOAD_MAP_IMAGE);
   EXPECT_NE(View().image, nullptr);
+  EXPECT_EQ(plat::ui_last_picker_title(), "Load map image...");
   std::string stored;
   EXPECT_TRUE(plat::settings_get_string(MISSIONS_EDITOR_KEY, "Last map image", stored));
   EXPECT_EQ(stored, game + "/map.bmp");

@@ -93,6 +93,7 @@ TEST_F(MissionCacheTest, CancelledPickersAndUnloadableCachesChangeWhatTheyShould
   // Cancelled pickers: nothing changes.
   EXPECT_FALSE(load_mission_cache(editor, false, false));
   EXPECT_TRUE(Shown("open_file: mission.ca"));
+  EXPECT_EQ(plat::ui_last_picker_title(), "Loading program from cache...");
   EXPECT_FALSE(save_mission_cache(editor));
   EXPECT_EQ(State().whole_map.technics.count, 1u);
   EXPECT_EQ(State().current_cache_name, name);
@@ -125,6 +126,7 @@ TEST_F(MissionCacheTest, SaveReportsMissingObjectsOnceAndGoesOn) {
   plat::push_ui_answer({plat::t_ui_answer::SAVE_FILE, true, 0, 0, folder + "/out.ca", {}});
   ASSERT_TRUE(save_mission_cache(editor));
   EXPECT_TRUE(Shown("save_file: " + folder + "/units.ca"));
+  EXPECT_EQ(plat::ui_last_picker_title(), "Saving program to cache...");
   // Both failures in one box after the save, a line each, and each in the log.
   std::vector<std::string> boxes;
   for (const std::string& line : plat::ui_shown_log())

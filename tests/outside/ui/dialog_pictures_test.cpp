@@ -308,6 +308,29 @@ TEST_F(DialogPictures, TheOpenAndSavePickersArePicturedWithTheCallersFiltersAndF
   EXPECT_EQ(std::filesystem::path(opened), std::filesystem::canonical(folder));
 }
 
+TEST_F(DialogPictures, APickerShowsItsCallersTitleAndABareNameOpensWhereTheLastChoiceWasMade) {
+  const std::string folder = test_support::make_temp_dir("picker_memory");
+  std::filesystem::create_directories(folder + "/maps");
+  std::ofstream(folder + "/maps/level.bmp") << "BM";
+  const char filter[] = "map image\0*.bmp\0";
+  plat::t_open_file_name ofn;
+  ofn.filter.assign(filter, filter + sizeof filter);
+  ofn.file = "*.bmp";
+  ofn.title = "Load map image...";
+  std::string title, opened;
+  ASSERT_TRUE(plat::desktop_file_picker_picture(ofn, false, std::string(CORE_PICTURES_DIR) + "/picker_titled.png",
+                                                nullptr, nullptr, &title));
+  EXPECT_EQ(title, "Load map image...");
+  // The person picks a map in another folder; the next picker on a bare pattern opens there.
+  plat::push_ui_answer({plat::t_ui_answer::OPEN_FILE, true, plat::IDOK, 0, folder + "/maps/level.bmp", {}});
+  ASSERT_TRUE(plat::get_open_file_name(ofn));
+  EXPECT_EQ(plat::ui_last_picker_title(), "Load map image...");
+  ofn.file = "*.bmp";
+  ASSERT_TRUE(plat::desktop_file_picker_picture(ofn, false, std::string(CORE_PICTURES_DIR) + "/picker_again.png",
+                                                nullptr, &opened));
+  EXPECT_EQ(std::filesystem::path(opened), std::filesystem::canonical(folder + "/maps"));
+}
+
 // The property editor of the environment object, from the real resource object's template: its
 // picture with every parameter, and a value a person types reaches the object on OK.
 TEST_F(DialogPictures, ThePropertyEditorOfARealObjectIsPicturedAndItsValueReachesTheObject) {
