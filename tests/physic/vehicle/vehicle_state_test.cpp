@@ -3,12 +3,14 @@
 // records from a peer, and the helicopter's extra word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "log.h"
 #include "t_state_buffer.h"
 #include "test_vehicle.h"
 #include "vehicle/t_vehicle_state.h"
@@ -283,16 +285,35 @@ TEST(VehicleStateTest, APeersEventCountIsBoundedByTheBytesLeft) {
   EXPECT_EQ(reader->damage_events()[2].energy, 0.0f);
 }
 
-TEST(VehicleStateTest, ANonFinitePoseIsNotApplied) {
+// A record whose pose no source could send (a word not a number, an orientation that is not a
+// rotation, a place far off the map; the test's world has the largest map) is refused whole with a log line: the
+// follower keeps its pose and everything else, and the buffer still moves past the record.
+TEST(VehicleStateTest, ARecordWithABadPoseIsRefusedWhole) {
   auto source = BusySource();
   t_state_buffer sent;
   Pack(*source, sent);
   struct t_case {
-    size_t offset;  // the word made not a number
+    const char* name;
+    size_t offset;  // the word changed
     float value;
-  } cases[] = {{20, NAN}, {64, INFINITY}, {80, -INFINITY}, {96, NAN}};
+    bool refused;
+  } cases[] = {
+      {"an orientation word not a number", 20, NAN, true},
+      {"a place not finite", 64, INFINITY, true},
+      {"a velocity not finite", 80, -INFINITY, true},
+      {"a spin not a number", 96, NAN, true},
+      {"an orientation scaled by 10^6", 0, 1e6f, true},
+      {"an orientation sheared", 4, 0.5f, true},
+      {"a mirrored orientation", 40, -1.0f, true},
+      {"a translation in the orientation that puts it off the map", 48, 1e6f, true},
+      {"a projection in the orientation", 12, 0.5f, true},
+      {"a place a million metres off", 64, 1e6f, true},
+      {"a place 100 km below", 68, -1e5f, true},
+      {"an orientation off a rotation by a drift of 0.4%", 0, 0.881f, false},
+      {"a place just beyond the map's edge", 64, 1044.0f, false},
+  };
   for (const t_case& c : cases) {
-    SCOPED_TRACE(c.offset);
+    SCOPED_TRACE(c.name);
     std::vector<uint8_t> bytes = sent.bytes();
     std::memcpy(bytes.data() + c.offset, &c.value, 4);
     t_state_buffer received(bytes);
@@ -300,19 +321,30 @@ TEST(VehicleStateTest, ANonFinitePoseIsNotApplied) {
     follower->hull.position = t_vec3(-1, -1, -1);
     follower->hull.velocity = t_vec3(-2, -2, -2);
     follower->hull.angular_velocity = t_vec3(-3, -3, -3);
+    follower->m_engine.charge = 7.0f;
     const t_matrix before = follower->hull.rotation;
+    std::vector<std::string> lines;
+    core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
     Unpack(*follower, received);
-    const bool matrix_bad = c.offset < 64, position_bad = c.offset == 64, velocity_bad = c.offset == 80,
-               spin_bad = c.offset == 96;
-    EXPECT_EQ(std::memcmp(&follower->hull.rotation, matrix_bad ? &before : &source->hull.rotation, sizeof(t_matrix)),
-              0);
-    EXPECT_EQ(follower->hull.position.x, position_bad ? -1.0f : 10.0f);
-    EXPECT_EQ(follower->hull.velocity.x, velocity_bad ? -2.0f : 1.0f);
-    EXPECT_EQ(follower->hull.angular_velocity.x, spin_bad ? -3.0f : 0.1f);
+    core::SetLogSink({});
+    const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("state record refused") != std::string::npos;
+    });
+    EXPECT_EQ(logged, c.refused);
+    if (c.refused) {
+      EXPECT_EQ(std::memcmp(&follower->hull.rotation, &before, sizeof(t_matrix)), 0);
+      EXPECT_EQ(follower->hull.position, t_vec3(-1, -1, -1));
+      EXPECT_EQ(follower->hull.velocity, t_vec3(-2, -2, -2));
+      EXPECT_EQ(follower->hull.angular_velocity, t_vec3(-3, -3, -3));
+      EXPECT_EQ(follower->m_engine.charge, 7.0f);
+    } else {
+      // Taken as it stands, byte for byte.
+      EXPECT_EQ(std::memcmp(&follower->hull.rotation, bytes.data(), sizeof(t_matrix)), 0);
+      EXPECT_EQ(std::memcmp(&follower->hull.position, bytes.data() + 64, sizeof(t_vec3)), 0);
+      EXPECT_EQ(follower->m_engine.charge, 42.0f);
+    }
     for (float f : {follower->hull.forward.x, follower->hull.forward.y, follower->hull.forward.z})
       EXPECT_TRUE(std::isfinite(f));
-    // The rest of the record is read from where it stands.
-    EXPECT_EQ(follower->m_engine.charge, 42.0f);
     EXPECT_EQ(received.remaining(), 0u);
   }
 }
