@@ -304,7 +304,7 @@ int32_t h_human::OnUnpackState(t_msg* msg) {
   // animation key past the store's list are left out.
   if (const char* fault = peer_pose::PoseFault(state.rotation, state.position, state.velocity, state.angular_velocity,
                                                m_env ? m_env->get_params() : nullptr)) {
-    Log(std::string("state record refused: ") + fault);
+    if (m_owner) Log(std::string("state record refused: ") + fault);
     return 0;
   }
   m_body.rotation = state.rotation;

@@ -207,7 +207,7 @@ void h_tracked::read_state(t_state_buffer* buffer) {
                                            m_env ? m_env->get_params() : nullptr);
   if (!fault) fault = GearFault(road_wheels, s);
   if (fault) {
-    Log(std::string("state record refused: ") + fault);
+    if (m_owner) Log(std::string("state record refused: ") + fault);
     return;
   }
   exchange_state(s, t_way::FROM_RECORD);

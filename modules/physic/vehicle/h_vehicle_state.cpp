@@ -64,7 +64,7 @@ void h_vehicle::read_state(t_state_buffer* buffer) {
   s.read(*buffer);
   if (const char* fault = peer_pose::PoseFault(s.orientation, s.position, s.velocity, s.angular_velocity,
                                                m_env ? m_env->get_params() : nullptr)) {
-    Log(std::string("state record refused: ") + fault);
+    if (m_owner) Log(std::string("state record refused: ") + fault);
     return;
   }
   exchange_state(s, t_way::FROM_RECORD);

@@ -3,14 +3,12 @@
 // records from a peer, and the helicopter's extra word.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "log.h"
 #include "t_state_buffer.h"
 #include "test_vehicle.h"
 #include "vehicle/t_vehicle_state.h"
@@ -168,6 +166,8 @@ TEST(VehicleStateTest, FractionalFuelTravelsAsAFloat) {
   EXPECT_EQ(follower->m_engine.fuel, static_cast<double>(0.1f));
 }
 
+// A record cut after its pose reads the rest as zeros; one cut inside its orientation matrix
+// carries no rotation and is refused whole. Either way each missing field counts an underrun.
 TEST(VehicleStateTest, AShortRecordLeavesTheRestAtZeroAndCountsEachField) {
   auto source = BusySource();
   t_state_buffer sent;
@@ -175,28 +175,29 @@ TEST(VehicleStateTest, AShortRecordLeavesTheRestAtZeroAndCountsEachField) {
   struct t_case {
     size_t bytes;
     int32_t underruns;
-    int matrix_words_read;
-    bool vectors_read;
-  } cases[] = {{100, 11, 16, true}, {40, 20, 10, false}, {0, 30, 0, false}};
+    bool refused;
+  } cases[] = {{100, 11, false}, {40, 20, true}, {0, 30, true}};
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.bytes);
     t_state_buffer received = Received(sent, c.bytes);
     auto follower = ModeVehicle(0);
     follower->m_damage_events.clear();
+    follower->hull.position = t_vec3(-1, -1, -1);
+    follower->m_engine.charge = 7.0f;
+    const t_matrix before = follower->hull.rotation;
     Unpack(*follower, received);
     EXPECT_EQ(received.underruns(), c.underruns);
-    for (int i = 0; i < 16; ++i) {
-      const float expected = i < c.matrix_words_read ? (&source->hull.rotation._11)[i] : 0.0f;
-      EXPECT_EQ((&follower->hull.rotation._11)[i], expected) << i;
+    EXPECT_EQ(std::memcmp(&follower->hull.rotation, c.refused ? &before : &source->hull.rotation, sizeof(t_matrix)), 0);
+    EXPECT_EQ(follower->hull.position.y, c.refused ? -1.0f : 20.0f);
+    EXPECT_EQ(follower->m_engine.charge, c.refused ? 7.0f : 0.0f);
+    if (!c.refused) {
+      EXPECT_EQ(follower->hull.angular_velocity.z, 0.3f);
+      EXPECT_EQ(follower->m_engine.fuel, 0.0);
+      EXPECT_EQ(follower->m_settle_time, 0.0f);
+      EXPECT_EQ(follower->m_engine.starter_engaged, 0);
+      EXPECT_EQ(follower->m_integrity, 0.0f);
+      EXPECT_EQ(follower->m_damaged_state, 0u);
     }
-    EXPECT_EQ(follower->hull.position.y, c.vectors_read ? 20.0f : 0.0f);
-    EXPECT_EQ(follower->hull.angular_velocity.z, c.vectors_read ? 0.3f : 0.0f);
-    EXPECT_EQ(follower->m_engine.fuel, 0.0);
-    EXPECT_EQ(follower->m_engine.charge, 0.0f);
-    EXPECT_EQ(follower->m_settle_time, 0.0f);
-    EXPECT_EQ(follower->m_engine.starter_engaged, 0);
-    EXPECT_EQ(follower->m_integrity, 0.0f);
-    EXPECT_EQ(follower->m_damaged_state, 0u);
     EXPECT_TRUE(follower->damage_events().empty());
   }
 }
@@ -286,8 +287,9 @@ TEST(VehicleStateTest, APeersEventCountIsBoundedByTheBytesLeft) {
 }
 
 // A record whose pose no source could send (a word not a number, an orientation that is not a
-// rotation, a place far off the map; the test's world has the largest map) is refused whole with a log line: the
-// follower keeps its pose and everything else, and the buffer still moves past the record.
+// rotation, a place far off the map; the test's vehicles have no world, so the largest map) is
+// refused whole: the follower keeps its pose and everything else, and the buffer still moves
+// past the record.
 TEST(VehicleStateTest, ARecordWithABadPoseIsRefusedWhole) {
   auto source = BusySource();
   t_state_buffer sent;
@@ -323,14 +325,7 @@ TEST(VehicleStateTest, ARecordWithABadPoseIsRefusedWhole) {
     follower->hull.angular_velocity = t_vec3(-3, -3, -3);
     follower->m_engine.charge = 7.0f;
     const t_matrix before = follower->hull.rotation;
-    std::vector<std::string> lines;
-    core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
     Unpack(*follower, received);
-    core::SetLogSink({});
-    const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-      return l.find("state record refused") != std::string::npos;
-    });
-    EXPECT_EQ(logged, c.refused);
     if (c.refused) {
       EXPECT_EQ(std::memcmp(&follower->hull.rotation, &before, sizeof(t_matrix)), 0);
       EXPECT_EQ(follower->hull.position, t_vec3(-1, -1, -1));
@@ -481,7 +476,14 @@ TEST(VehicleStateTest, TheRecordKeepsItsBytes) {
 TEST(VehicleStateTest, ARecordReadAndWrittenAgainKeepsItsBytes) {
   for (const t_layout_case& c : LAYOUT_CASES) {
     SCOPED_TRACE(c.name);
-    const t_state_buffer sent = NumberedPack(c);
+    // A numbered source whose orientation is a turn (with a translation row): a follower takes
+    // only an orientation that is a rotation.
+    auto source = LayoutVehicle(c, 2, "src");
+    FillNumbered(*source);
+    matrix_rotation_y(&source->hull.rotation, 0.5f);
+    source->hull.rotation._41 = 7.0f;
+    t_state_buffer sent;
+    Pack(*source, sent);
 
     // A follower takes the record, then becomes a source and writes what it took.
     auto follower = LayoutVehicle(c, 0, "dst");
