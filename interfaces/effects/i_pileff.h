@@ -44,4 +44,6 @@ class i_pileff : public h_object {
 
   // For tests: every trail in creation order.
   virtual std::vector<t_trail> trails() = 0;
+  // For tests: the vertices the last frame drew for all the belts.
+  virtual size_t drawn_vertices() const = 0;
 };

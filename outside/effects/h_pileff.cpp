@@ -4,6 +4,11 @@
 // dropped stay where they lie. Every frame it draws each belt as a ribbon of its width along the
 // polyline, cut into links of alternating shade whose pattern starts at the belt's texture
 // offset: as the track runs, the offset changes and the links move along the belt.
+//
+// The belt comes from a vehicle that may follow a peer's records: whatever its points, a frame's
+// work on one belt is bounded. A belt keeps MAX_BELT_POINTS points at most, a run between two
+// points longer than any belt (MAX_RUN) is left out, and a belt draws MAX_BELT_LINKS links at
+// most; the rest of a longer one is not drawn.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -22,6 +27,13 @@ constexpr float LINK_LENGTH = 0.125f;
 constexpr uint32_t LINK_COLOURS[2] = {0xFF4E4A42u, 0xFF2C2A26u};
 // Belt widths the drawing keeps to (metres), whatever the style says.
 constexpr float MIN_WIDTH = 0.1f, MAX_WIDTH = 3.0f;
+// The most a belt's polyline keeps: a running belt has about a hundred points, a broken one the
+// pieces of a belt's length besides.
+constexpr size_t MAX_BELT_POINTS = 4096;
+// The longest run between two points that is drawn (metres): longer than a whole belt.
+constexpr float MAX_RUN = 64.0f;
+// The most links one belt draws in a frame: 512 m of belt, 6 vertices a link.
+constexpr int64_t MAX_BELT_LINKS = 4096;
 
 class h_pileff final : public i_pileff {
  public:
@@ -54,7 +66,7 @@ class h_pileff final : public i_pileff {
     // The storage of the last belt is reused. A running belt's point count moves by a few points
     // from tick to tick: a belt that outgrows its room takes twice its points, so that it grows
     // once, at its first update, and not now and then as the wheels ride up and down.
-    const size_t n = static_cast<size_t>(std::max(count, 0));
+    const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), MAX_BELT_POINTS);
     if (n > trail.belt.capacity()) trail.belt.reserve(2 * n);
     trail.belt.resize(n);
     for (size_t i = 0; i < trail.belt.size(); ++i) {
@@ -68,6 +80,7 @@ class h_pileff final : public i_pileff {
   }
 
   std::vector<t_trail> trails() override { return m_trails; }
+  size_t drawn_vertices() const override { return m_vertices.size(); }
 
  private:
   void DescribeFields(t_field_list& f) override { f.links({m_scene.renderer_name(), m_scene.camera_name()}); }
@@ -102,22 +115,29 @@ class h_pileff final : public i_pileff {
   }
 
   // The ribbon of one belt: each run between two points cut where a link ends, each link a quad
-  // across the belt in its shade, lit from above by the way the belt faces there.
+  // across the belt in its shade, lit from above by the way the belt faces there. The links are
+  // counted, not stepped through, so that no length stalls the walk.
   void AddBelt(const t_trail& trail) {
     const float half = std::clamp(trail.style.width, MIN_WIDTH, MAX_WIDTH) * 0.5f;
-    float along = trail.offset;  // the pattern's position at the start of the current run
-    for (size_t i = 0; i + 1 < trail.belt.size(); ++i) {
+    // The pattern's position at the start of the current run, kept within a pair of links (the
+    // shade of a link depends on its number's parity only).
+    float along = std::isfinite(trail.offset) ? std::fmod(trail.offset, 2 * LINK_LENGTH) : 0.0f;
+    int64_t links_left = MAX_BELT_LINKS;
+    for (size_t i = 0; i + 1 < trail.belt.size() && links_left > 0; ++i) {
       const t_track_segment &a = trail.belt[i], &b = trail.belt[i + 1];
       const float length = (b.point - a.point).length();
-      if (!(length > 0) || !std::isfinite(length)) continue;
+      if (!(length > 0) || !(length <= MAX_RUN)) continue;
       const float light = 0.6f + 0.4f * std::clamp(a.direction.y, 0.0f, 1.0f);
       const t_vec3 across = a.lateral * half;
-      for (float t0 = 0; t0 < length;) {
-        const float link = std::floor((along + t0) / LINK_LENGTH);
-        // The link's end, at least a little further on so that rounding never stalls the walk.
-        const float t1 = std::min(length, std::max((link + 1.0f) * LINK_LENGTH - along, t0 + LINK_LENGTH * 0.01f));
-        const int64_t parity = static_cast<int64_t>(link) & 1;
-        const uint32_t colour = outside::ShadeColour(LINK_COLOURS[parity], light);
+      // The links the run touches, the first and last perhaps in part.
+      const int64_t first = static_cast<int64_t>(std::floor(along / LINK_LENGTH));
+      const int64_t last = static_cast<int64_t>(std::ceil((along + length) / LINK_LENGTH)) - 1;
+      float t0 = 0;
+      for (int64_t link = first; link <= last && links_left > 0 && t0 < length; ++link, --links_left) {
+        const float t1 =
+            link == last ? length : std::clamp(static_cast<float>(link + 1) * LINK_LENGTH - along, t0, length);
+        if (!(t1 > t0)) continue;
+        const uint32_t colour = outside::ShadeColour(LINK_COLOURS[link & 1], light);
         const t_vec3 p = a.point + (b.point - a.point) * (t0 / length);
         const t_vec3 q = a.point + (b.point - a.point) * (t1 / length);
         auto v = [&](const t_vec3& x) { return outside::t_scene_vertex{x.x, x.y, x.z, colour}; };
@@ -125,7 +145,7 @@ class h_pileff final : public i_pileff {
         m_vertices.insert(m_vertices.end(), {v(c0), v(c1), v(c2), v(c0), v(c2), v(c3)});
         t0 = t1;
       }
-      along += length;
+      along = std::fmod(along + length, 2 * LINK_LENGTH);
     }
   }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "byte_order.h"
 #include "h_prop_dialog.h"
@@ -32,6 +33,7 @@
 #include "t_human_state.h"
 #include "t_prop_item.h"
 #include "t_state_buffer.h"
+#include "vehicle/t_peer_pose.h"
 #include "vehicle/unit_messages.h"
 
 namespace {
@@ -296,15 +298,19 @@ int32_t h_human::OnUnpackState(t_msg* msg) {
   if (!buffer || IsRecording()) return 0;
   t_human_state state;
   state.read(buffer);
-  // A peer's values are checked before they are applied: a pose that is not finite, a
-  // movement state the body does not have and an animation key past the store's list are
-  // left out; the rest of the record still applies.
-  if (state.pose_finite()) {
-    m_body.rotation = state.rotation;
-    m_body.position = state.position;
-    m_body.velocity = state.velocity;
-    m_body.angular_velocity = state.angular_velocity;
+  // A peer's values are checked before they are applied: a record whose orientation is not a
+  // rotation, whose place is off the map or whose velocities are not finite is refused whole
+  // with a log line; of a record taken, a movement state the body does not have and an
+  // animation key past the store's list are left out.
+  if (const char* fault = peer_pose::PoseFault(state.rotation, state.position, state.velocity, state.angular_velocity,
+                                               m_env ? m_env->get_params() : nullptr)) {
+    if (m_owner) Log(std::string("state record refused: ") + fault);
+    return 0;
   }
+  m_body.rotation = state.rotation;
+  m_body.position = state.position;
+  m_body.velocity = state.velocity;
+  m_body.angular_velocity = state.angular_velocity;
   const int32_t key = static_cast<int32_t>(state.animation_key);
   if (key >= 0 && static_cast<size_t>(key) < m_bound.size()) m_received_key = key;
   if (state.movement_state <= 11) m_body.state = static_cast<int32_t>(state.movement_state);

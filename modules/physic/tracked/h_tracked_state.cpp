@@ -5,15 +5,22 @@
 // tracks' distance increments and the damage events as it writes them; the follower ORs, adds or
 // appends them.
 //
-// The record comes from a peer: a pose with a non-finite component is not applied, a gear
-// outside 0..top gear keeps the follower's own, a chambered kind outside -1..4 reads as none,
-// and the obstacle name resolves only to a unit.
+// The record comes from a peer. A record whose orientation is not a rotation, whose place is off
+// the map, whose velocities are not finite, or whose road wheels and tracks would build a belt
+// no track can make (a wheel beyond its suspension's reach, a track word not finite, a belt
+// longer than any) is refused whole with a log line: everything drawn from the hull's matrix and
+// the belt follows these values. Of a record taken, a gear outside 0..top gear keeps the
+// follower's own, a chambered kind outside -1..4 reads as none, and the obstacle name resolves
+// only to a unit.
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "h_tracked.h"
 #include "i_objman.h"
 #include "t_state_buffer.h"
 #include "t_tracked_state.h"
+#include "vehicle/t_peer_pose.h"
 #include "vehicle/t_state_fields.h"
 
 namespace {
@@ -49,6 +56,28 @@ t_tracked_track_state TrackState(h_track& t) {
   return s;
 }
 
+// The longest belt a track has, metres: a belt runs round its wheels in a few tens of metres.
+constexpr float MAX_BELT_LENGTH = 256.0f;
+
+// Why the record's running gear cannot be the follower's, for the log line; null when it can.
+// A road wheel lies at its mount moved along the suspension by its travel: a travel beyond the
+// wheel's suspension range, by more than the wheel's radius, would stretch the belt.
+const char* GearFault(const std::vector<h_road_wheel>& wheels, const t_tracked_state& s) {
+  for (size_t i = 0; i < s.wheels.size() && i < wheels.size(); ++i) {
+    const h_road_wheel& w = wheels[i];
+    const float slack = std::fabs(w.radius);
+    const float lo = std::min(w.min_travel, w.max_travel) - slack, hi = std::max(w.min_travel, w.max_travel) + slack;
+    if (!(s.wheels[i].travel >= lo && s.wheels[i].travel <= hi)) return "a road wheel lies beyond its suspension";
+    if (!std::isfinite(s.wheels[i].angle)) return "a road wheel's angle is not finite";
+  }
+  for (const t_tracked_track_state& t : s.tracks) {
+    for (float f : {t.rolled_distance, t.break_distance, t.increment, t.frozen_offset})
+      if (!std::isfinite(f)) return "a track's distance is not finite";
+    if (!(std::fabs(t.belt_length) <= MAX_BELT_LENGTH)) return "a track's belt is longer than any";
+  }
+  return nullptr;
+}
+
 void TakeTrackState(h_track& t, const t_tracked_track_state& s) {
   t.rolled_distance = s.rolled_distance;
   t.contour_changed = (s.flags & t_tracked_track_state::CONTOUR) ? 1 : 0;
@@ -70,12 +99,11 @@ void TakeTrackState(h_track& t, const t_tracked_track_state& s) {
 
 // The record's fields and the members they carry, in record order: one list for both ways.
 void h_tracked::exchange_state(t_tracked_state& s, t_way way) {
-  // A pose with a non-finite component would reach the physics and the terrain lookups: the
-  // vehicle keeps what it had.
-  Checked(way, hull.rotation, s.orientation, matrix_finite);
-  Checked(way, hull.position, s.position, vec3_finite);
-  Checked(way, hull.velocity, s.velocity, vec3_finite);
-  Checked(way, hull.angular_velocity, s.angular_velocity, vec3_finite);
+  // The pose of a record from a peer is checked whole before it is taken (read_state).
+  Field(way, hull.rotation, s.orientation);
+  Field(way, hull.position, s.position);
+  Field(way, hull.velocity, s.velocity);
+  Field(way, hull.angular_velocity, s.angular_velocity);
   if (s.user_flag != 0) {
     t_tracked_user_block& u = s.user;
     Field(way, hull.accelerator, u.accelerator);
@@ -175,6 +203,13 @@ void h_tracked::read_state(t_state_buffer* buffer) {
   if (!buffer || IsRecording()) return;
   t_tracked_state s;
   s.read(*buffer, {road_wheels.size(), m_sights_of[1].size(), m_sights_of[2].size()});
+  const char* fault = peer_pose::PoseFault(s.orientation, s.position, s.velocity, s.angular_velocity,
+                                           m_env ? m_env->get_params() : nullptr);
+  if (!fault) fault = GearFault(road_wheels, s);
+  if (fault) {
+    if (m_owner) Log(std::string("state record refused: ") + fault);
+    return;
+  }
   exchange_state(s, t_way::FROM_RECORD);
   state_age = 0;
   hull.forward = vec3_transform_normal(t_vec3(0, 0, 1), hull.rotation);

@@ -2,9 +2,14 @@
 // write_state and read_state (the helicopter adds one word through its hook; the tracked chassis
 // has a record of its own). One list, exchange_state, names the members each field carries, for
 // both ways.
+//
+// A record from a peer whose orientation is not a rotation, whose place is off the map or whose
+// velocities are not finite is refused whole with a log line (t_peer_pose.h).
 #include <cmath>
+#include <string>
 
 #include "h_vehicle.h"
+#include "t_peer_pose.h"
 #include "t_state_buffer.h"
 #include "t_state_fields.h"
 #include "t_vehicle_state.h"
@@ -12,12 +17,11 @@
 // The record's fields and the members they carry, in record order: one list for both ways.
 void h_vehicle::exchange_state(t_vehicle_state& s, t_way way) {
   h_rigid_body* hull = hull_body();
-  // A pose with a non-finite component would reach the physics and the terrain lookups: the
-  // vehicle keeps what it had.
-  Checked(way, hull->rotation, s.orientation, matrix_finite);
-  Checked(way, hull->position, s.position, vec3_finite);
-  Checked(way, hull->velocity, s.velocity, vec3_finite);
-  Checked(way, hull->angular_velocity, s.angular_velocity, vec3_finite);
+  // The pose of a record from a peer is checked whole before it is taken (read_state).
+  Field(way, hull->rotation, s.orientation);
+  Field(way, hull->position, s.position);
+  Field(way, hull->velocity, s.velocity);
+  Field(way, hull->angular_velocity, s.angular_velocity);
   Field(way, m_engine.fuel, s.fuel);  // the engine keeps a double; it travels as a float
   Field(way, m_engine.temperature, s.temperature);
   Field(way, m_engine.omega, s.rotation);
@@ -58,6 +62,11 @@ void h_vehicle::read_state(t_state_buffer* buffer) {
   float unused = 0;
   s.has_extra_word = get_state_extra_word(&unused);
   s.read(*buffer);
+  if (const char* fault = peer_pose::PoseFault(s.orientation, s.position, s.velocity, s.angular_velocity,
+                                               m_env ? m_env->get_params() : nullptr)) {
+    if (m_owner) Log(std::string("state record refused: ") + fault);
+    return;
+  }
   exchange_state(s, t_way::FROM_RECORD);
 
   h_rigid_body* hull = hull_body();

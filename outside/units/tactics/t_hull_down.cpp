@@ -51,13 +51,34 @@ bool t_hull_down_search::is_hull_down(const t_route_grid::t_height_fn& heights, 
 bool t_hull_down_search::find(const t_route_grid::t_height_fn& heights, const t_vec3& centre, float radius,
                               const t_threat& threat, const t_route_grid* grid, t_vec3* out) {
   m_tested = 0;
-  if (!out || !(radius >= 0)) return false;
+  m_looked = 0;
+  if (!out || !(radius >= 0) || !std::isfinite(centre.x) || !std::isfinite(centre.z)) return false;
   const float step = std::max(m_params.step, 0.25f);
+  // With a grid, only the rings that reach its square can hold a free cell: from the square's
+  // nearest point to its farthest corner.
+  float first_ring = 0, last_ring = radius;
+  if (grid && !grid->empty()) {
+    const float half = 0.5f * grid->cell();
+    const t_vec3 lo = grid->centre(0, 0) - t_vec3(half, 0, half);
+    const t_vec3 hi = grid->centre(grid->side() - 1, grid->side() - 1) + t_vec3(half, 0, half);
+    const float near_x = std::max({lo.x - centre.x, centre.x - hi.x, 0.0f});
+    const float near_z = std::max({lo.z - centre.z, centre.z - hi.z, 0.0f});
+    const float far_x = std::max(std::fabs(centre.x - lo.x), std::fabs(centre.x - hi.x));
+    const float far_z = std::max(std::fabs(centre.z - lo.z), std::fabs(centre.z - hi.z));
+    first_ring = std::hypot(near_x, near_z);
+    last_ring = std::min(radius, std::hypot(far_x, far_z));
+  }
   bool found = false;
-  float best = 0, last_ring = radius;
-  for (float r = 0; r <= last_ring; r += step) {
-    const int32_t around = r == 0 ? 1 : std::max(6, static_cast<int32_t>(TWO_PI * r / step));
+  float best = 0;
+  // Rings by their index, so that a ring far out still moves on by a step; every place looked at,
+  // on a free cell or not, counts against max_places, which ends a search whatever the radius.
+  const float places = static_cast<float>(m_params.max_places);
+  for (double k = std::ceil(static_cast<double>(first_ring) / step);; k += 1) {
+    const float r = static_cast<float>(k * step);
+    if (!(r <= last_ring)) break;
+    const int32_t around = r == 0 ? 1 : static_cast<int32_t>(std::clamp(TWO_PI * r / step, 6.0f, places));
     for (int32_t a = 0; a < around; ++a) {
+      if (++m_looked > m_params.max_places) return found;
       const float angle = TWO_PI * static_cast<float>(a) / static_cast<float>(around);
       const float x = centre.x + r * std::cos(angle), z = centre.z + r * std::sin(angle);
       if (grid && !grid->empty()) {
@@ -68,7 +89,7 @@ bool t_hull_down_search::find(const t_route_grid::t_height_fn& heights, const t_
       if (++m_tested > m_params.max_candidates) return found;
       float ground = 0, margin = 0;
       if (!is_hull_down(heights, x, z, threat, &ground, &margin)) continue;
-      if (!found) last_ring = std::min(radius, r + m_params.settle);
+      if (!found) last_ring = std::min(last_ring, r + m_params.settle);
       if (!found || margin > best) {
         *out = t_vec3(x, ground, z);
         best = margin;

@@ -6,8 +6,9 @@
 // is tested over the near ground, `view_reach`) or a point (its sight's height included: the
 // lines of sight slope towards it, tested up to `sight_reach`). The candidates lie on rings around the
 // vehicle, `step` metres apart, nearest first; a search tests at most `max_candidates` of them,
-// each with one batch of ground heights along its line of sight (`sample` metres apart), so its
-// cost is bounded whatever the radius asked.
+// each with one batch of ground heights along its line of sight (`sample` metres apart), and
+// looks at `max_places` places at most, free or closed; with a grid, only the rings that reach
+// the map are walked. Its cost is bounded whatever the radius and the centre asked.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@ struct t_hull_down_params {
   float settle = 6.0f;         // past the first ring with a hull-down point, rings this much further
                                // are searched too for the point with the widest margins
   uint32_t max_candidates = 1024;
+  // Places on the rings looked at, on free cells or closed ones: a search whose rings find no
+  // free cell (a vehicle walled in, or off the map) ends here.
+  uint32_t max_places = 1u << 20;
 };
 
 struct t_threat {
@@ -57,11 +61,14 @@ class t_hull_down_search {
   const t_hull_down_params& params() const { return m_params; }
   // Candidates tested by the last find.
   uint32_t tested() const { return m_tested; }
+  // Places on the rings looked at by the last find, free or not.
+  uint32_t looked() const { return m_looked; }
 
  private:
   t_hull_down_params m_params;
   std::vector<t_vec3> m_line;  // the ground samples of one line of sight, reused
   uint32_t m_tested = 0;
+  uint32_t m_looked = 0;
 };
 
 }  // namespace outside

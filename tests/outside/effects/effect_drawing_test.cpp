@@ -457,6 +457,54 @@ TEST_F(BeltDrawingTest, ItsLinksMoveWithItsOffset) {
   EXPECT_EQ(services.belts->trails()[0].offset, 0.0625f);
 }
 
+// A belt's points as a peer's record may make them: the drawing of a frame stays within the
+// belt's bound (4096 links of 6 vertices) and ends, whatever the points.
+TEST_F(BeltDrawingTest, AnyBeltDrawsABoundedRibbon) {
+  constexpr size_t MOST_VERTICES = 6 * 4096;
+  const auto scaled = [](float k) {
+    t_matrix m;
+    matrix_identity(&m);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m.m[r][c] *= k;
+    return m;
+  };
+  // Runs of 50 m, 5 km of belt in all.
+  std::vector<t_vec3> long_runs;
+  for (int i = 0; i < 100; ++i) long_runs.emplace_back(0.0f, 0.3f, 50.0f * float(i));
+  // 100,000 points a centimetre apart.
+  std::vector<t_vec3> many_points;
+  for (int i = 0; i < 100000; ++i) many_points.emplace_back(0.0f, 0.3f, 0.01f * float(i));
+  const struct {
+    const char* name;
+    std::vector<t_vec3> points;
+    t_matrix world;
+    bool drawn;
+  } cases[] = {
+      {"a belt on a hull whose matrix is scaled by 10^6", BeltLoop(), scaled(1e6f), false},
+      {"a belt on a hull whose matrix is scaled by 10", BeltLoop(), scaled(10.0f), true},
+      {"5 km of belt in 50 m runs", long_runs, scaled(1.0f), true},
+      {"100,000 points", many_points, scaled(1.0f), true},
+  };
+  Look(t_vec3(0.0f, 2.5f, -5.0f), t_vec3(0.0f, 0.35f, 0.0f));
+  const std::string name = "i_t55:t55_left";
+  const t_trail_style style{0.6f, 0.06f, 2, 0.1f};
+  const uintptr_t trail = services.belts->create_trail(&name, &style);
+  ASSERT_NE(trail, 0u);
+  for (const auto& c : cases) {
+    std::vector<t_track_segment> belt(c.points.size());
+    for (size_t i = 0; i < c.points.size(); ++i) {
+      belt[i].point = c.points[i];
+      belt[i].direction = t_vec3(0, 1, 0);
+      belt[i].lateral = t_vec3(1, 0, 0);
+    }
+    ASSERT_EQ(services.belts->update_trail(trail, belt.data(), int32_t(belt.size()), &c.world, 3.0f), 0) << c.name;
+    EXPECT_LE(services.belts->trails()[0].belt.size(), 4096u) << c.name;
+    Frame();
+    EXPECT_LE(services.belts->drawn_vertices(), MOST_VERTICES) << c.name;
+    EXPECT_EQ(services.belts->drawn_vertices() > 0, c.drawn) << c.name;
+  }
+}
+
 TEST_F(SceneTest, AnExplosionsFlashGoesFirstItsSmokeStaysAndAllOfItFades) {
   Terrain(
       256, [](float, float) { return 0.0f; }, GREEN);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -284,6 +285,38 @@ TEST(HullDownTest, APointBehindTheRidgeHidesTheHullAndNotTheTurret) {
   EXPECT_FALSE(search.find(Ground([](float, float) { return 0.0f; }), t_vec3(), 1000.0f, Toward(t_vec3(1, 0, 0)),
                            nullptr, &out));
   EXPECT_EQ(search.tested(), search.params().max_candidates + 1);
+}
+
+TEST(HullDownTest, ASearchWithNoFreeCellInReachEnds) {
+  // A 64 m map whose every cell is closed, and one with a single free cell in a corner.
+  t_route_grid closed = RandomGrid(64, 1.0f, 1);
+  t_route_grid corner = closed;
+  corner.set_bits(63, 63, 0);
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    const t_route_grid* grid;
+    t_vec3 centre;
+    float radius;
+  } cases[] = {
+      {"a closed map, a huge radius", &closed, t_vec3(), 1e9f},
+      {"a closed map, an endless radius", &closed, t_vec3(), inf},
+      {"far off the map", &closed, t_vec3(1e8f, 0, -1e8f), inf},
+      {"beyond where a float ring grows", &corner, t_vec3(5e7f, 0, 0), 1e12f},
+      {"no grid, an endless radius", nullptr, t_vec3(), inf},
+  };
+  t_hull_down_search search;
+  const auto flat = Ground([](float, float) { return 0.0f; });
+  for (const auto& c : cases) {
+    t_vec3 out;
+    EXPECT_FALSE(search.find(flat, c.centre, c.radius, Toward(t_vec3(0, 0, 1)), c.grid, &out)) << c.name;
+    EXPECT_LE(search.looked(), search.params().max_places + 1) << c.name;
+    EXPECT_LE(search.tested(), search.params().max_candidates + 1) << c.name;
+  }
+  // Behind a ridge on an open map, with a radius that reaches far past the map.
+  t_route_grid open = RandomGrid(64, 0.0f, 1);
+  t_vec3 out;
+  EXPECT_TRUE(search.find(Ground(Ridge), t_vec3(3, 0, -25), 1e9f, Toward(t_vec3(0, 0, 1)), &open, &out));
 }
 
 }  // namespace

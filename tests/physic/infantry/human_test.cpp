@@ -2,10 +2,14 @@
 // movement and orders, crew seats, combat and death, animations and sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "human_world.h"
 #include "i_objman.h"
+#include "infantry/t_human_state.h"
 #include "log.h"
 #include "saved_bytes.h"
 #include "segment_distance.h"
@@ -160,6 +164,46 @@ TEST(HumanTick, UnpackIgnoresBadPeerValues) {
   EXPECT_EQ(s->m_body.position, before);
   EXPECT_EQ(s->m_received_key, -1);
   EXPECT_NE(s->m_body.state, 12);
+}
+
+// A soldier's record whose orientation is not a rotation or whose place is far off the map is
+// refused whole with a log line; a record a soldier sends is taken as it stands.
+TEST(HumanTick, UnpackRefusesAPoseNoSoldierHas) {
+  const struct {
+    const char* name;
+    float scale;   // of the orientation
+    t_vec3 place;  // of the record
+    bool refused;
+  } cases[] = {
+      {"an orientation scaled by 10^6", 1e6f, {1, 2, 3}, true},
+      {"a place a million metres off", 1.0f, {1e6f, 2, 3}, true},
+      {"a soldier's own pose", 1.0f, {1, 2, 3}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t_human_world w;
+    h_human* s = w.Ready();
+    SetMode(s, 0);
+    const t_vec3 before = s->m_body.position;
+    t_human_state state;
+    matrix_rotation_y(&state.rotation, 0.3f);
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 3; ++k) state.rotation.m[r][k] *= c.scale;
+    state.position = c.place;
+    state.alive = 1;
+    t_state_buffer buffer;
+    state.write(&buffer);
+    std::vector<std::string> lines;
+    core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    t_msg_data msg = t_msg_data::One(reinterpret_cast<uintptr_t>(&buffer));
+    s->Message(MSG_UNPACK_STATE, &msg);
+    core::SetLogSink({});
+    const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("state record refused") != std::string::npos;
+    });
+    EXPECT_EQ(logged, c.refused);
+    EXPECT_EQ(s->m_body.position, c.refused ? before : c.place);
+  }
 }
 
 TEST(HumanInterface, Answers) {

@@ -243,7 +243,7 @@ TEST(TrackedStateTest, TheFollowersOwnRules) {
          EXPECT_EQ(f->m_stations[4].chambered_kind, -1);
          EXPECT_EQ(f->m_stations[5].chambered_kind, 4);
        }},
-      {"a pose that is not finite is not applied",
+      {"a record whose pose is not finite is refused whole",
        [](h_tracked* s, h_tracked* f) {
          s->hull.position = t_vec3(NAN, 0, 0);
          s->hull.velocity = t_vec3(0, 0, 3);
@@ -251,7 +251,7 @@ TEST(TrackedStateTest, TheFollowersOwnRules) {
        },
        [](h_tracked* f) {
          EXPECT_EQ(f->hull.position, t_vec3(1, 2, 3));
-         EXPECT_EQ(f->hull.velocity, t_vec3(0, 0, 3));
+         EXPECT_NE(f->hull.velocity, t_vec3(0, 0, 3));
        }},
   };
   for (const t_case& c : cases) {
@@ -261,6 +261,75 @@ TEST(TrackedStateTest, TheFollowersOwnRules) {
     c.prepare(w.source, w.follower);
     w.Replicate();
     c.check(w.follower);
+  }
+}
+
+// Records a hostile host may send: each is refused whole with a log line, and the follower's
+// hull, wheels and tracks stay as they were; a record a source sends is taken.
+TEST(TrackedStateTest, ARecordNoTankCouldSendIsRefused) {
+  struct t_case {
+    const char* name;
+    void (*lie)(t_tracked_state& s);
+    bool refused;
+  };
+  const t_case cases[] = {
+      {"the orientation scaled by 10^6",
+       [](t_tracked_state& s) {
+         for (int r = 0; r < 3; ++r)
+           for (int c = 0; c < 3; ++c) s.orientation.m[r][c] *= 1e6f;
+       },
+       true},
+      {"the orientation sheared", [](t_tracked_state& s) { s.orientation.m[0][1] = 0.3f; }, true},
+      {"the orientation mirrored", [](t_tracked_state& s) { s.orientation.m[2][2] = -s.orientation.m[2][2]; }, true},
+      {"the orientation all zero",
+       [](t_tracked_state& s) { s.orientation = t_matrix(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }, true},
+      {"the place a million metres off", [](t_tracked_state& s) { s.position.z = 1e6f; }, true},
+      {"a road wheel a kilometre down its suspension", [](t_tracked_state& s) { s.wheels[3].travel = 1000.0f; }, true},
+      {"a road wheel's travel not a number", [](t_tracked_state& s) { s.wheels[0].travel = NAN; }, true},
+      {"a broken belt a kilometre long",
+       [](t_tracked_state& s) {
+         s.tracks[1].flags |= t_tracked_track_state::BROKEN;
+         s.tracks[1].belt_length = 1000.0f;
+       },
+       true},
+      {"a track's distance not finite", [](t_tracked_state& s) { s.tracks[0].rolled_distance = INFINITY; }, true},
+      {"the source's own record", [](t_tracked_state&) {}, false},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t_pair_world w;
+    w.env->user_answer = 1;
+    w.source->hull.position = t_vec3(5, 1, 7);
+    t_state_buffer packed;
+    Pack(w.source, packed);
+    t_tracked_state record;
+    t_state_buffer in(packed.bytes());
+    record.read(in, {w.source->road_wheels.size(), 0, 0});
+    ASSERT_EQ(in.underruns(), 0);
+    c.lie(record);
+    t_state_buffer sent;
+    record.write(sent);
+    w.follower->hull.position = t_vec3(-4, 0, -4);
+    w.follower->road_wheels[3].travel = 0.01f;
+    w.follower->m_live_crew = 1;
+    std::vector<std::string> lines;
+    core::SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    Unpack(w.follower, sent);
+    core::SetLogSink({});
+    const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("state record refused") != std::string::npos;
+    });
+    EXPECT_EQ(logged, c.refused);
+    EXPECT_EQ(sent.remaining(), 0u);
+    if (c.refused) {
+      EXPECT_EQ(w.follower->hull.position, t_vec3(-4, 0, -4));
+      EXPECT_EQ(w.follower->road_wheels[3].travel, 0.01f);
+      EXPECT_EQ(w.follower->m_live_crew, 1);
+      EXPECT_EQ(w.follower->right_track.broken, 0);
+    } else {
+      EXPECT_EQ(w.follower->hull.position, t_vec3(5, 1, 7));
+      EXPECT_EQ(w.follower->road_wheels[3].travel, w.source->road_wheels[3].travel);
+    }
   }
 }
 
@@ -326,7 +395,7 @@ TEST(TrackedStateTest, RecordsFromAPeerThatLieOrStopShort) {
   // Counts far beyond the bytes: 18 road wheels onto 16, a million sights, and the fields after
   // them still in step.
   t_tracked_state record;
-  record.wheels.resize(18, {0.5f, 1.0f});
+  record.wheels.resize(18, {0.04f, 1.0f});  // a travel every wheel's suspension reaches
   record.gunner_sights.resize(4, {7.0f, 0.5f});
   record.obstacle = "i_ze9:source";
   t_state_buffer buffer;
@@ -336,7 +405,7 @@ TEST(TrackedStateTest, RecordsFromAPeerThatLieOrStopShort) {
   Unpack(w.follower, in);
   EXPECT_EQ(in.underruns(), 0);
   EXPECT_EQ(in.remaining(), 0u);
-  EXPECT_EQ(w.follower->road_wheels[15].travel, 0.5f);
+  EXPECT_EQ(w.follower->road_wheels[15].travel, 0.04f);
   EXPECT_EQ(w.follower->m_sights_of[1][0].zoom, 7.0f);
   EXPECT_EQ(w.follower->get_obstacle(), w.source);
 

@@ -166,6 +166,8 @@ TEST(VehicleStateTest, FractionalFuelTravelsAsAFloat) {
   EXPECT_EQ(follower->m_engine.fuel, static_cast<double>(0.1f));
 }
 
+// A record cut after its pose reads the rest as zeros; one cut inside its orientation matrix
+// carries no rotation and is refused whole. Either way each missing field counts an underrun.
 TEST(VehicleStateTest, AShortRecordLeavesTheRestAtZeroAndCountsEachField) {
   auto source = BusySource();
   t_state_buffer sent;
@@ -173,28 +175,29 @@ TEST(VehicleStateTest, AShortRecordLeavesTheRestAtZeroAndCountsEachField) {
   struct t_case {
     size_t bytes;
     int32_t underruns;
-    int matrix_words_read;
-    bool vectors_read;
-  } cases[] = {{100, 11, 16, true}, {40, 20, 10, false}, {0, 30, 0, false}};
+    bool refused;
+  } cases[] = {{100, 11, false}, {40, 20, true}, {0, 30, true}};
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.bytes);
     t_state_buffer received = Received(sent, c.bytes);
     auto follower = ModeVehicle(0);
     follower->m_damage_events.clear();
+    follower->hull.position = t_vec3(-1, -1, -1);
+    follower->m_engine.charge = 7.0f;
+    const t_matrix before = follower->hull.rotation;
     Unpack(*follower, received);
     EXPECT_EQ(received.underruns(), c.underruns);
-    for (int i = 0; i < 16; ++i) {
-      const float expected = i < c.matrix_words_read ? (&source->hull.rotation._11)[i] : 0.0f;
-      EXPECT_EQ((&follower->hull.rotation._11)[i], expected) << i;
+    EXPECT_EQ(std::memcmp(&follower->hull.rotation, c.refused ? &before : &source->hull.rotation, sizeof(t_matrix)), 0);
+    EXPECT_EQ(follower->hull.position.y, c.refused ? -1.0f : 20.0f);
+    EXPECT_EQ(follower->m_engine.charge, c.refused ? 7.0f : 0.0f);
+    if (!c.refused) {
+      EXPECT_EQ(follower->hull.angular_velocity.z, 0.3f);
+      EXPECT_EQ(follower->m_engine.fuel, 0.0);
+      EXPECT_EQ(follower->m_settle_time, 0.0f);
+      EXPECT_EQ(follower->m_engine.starter_engaged, 0);
+      EXPECT_EQ(follower->m_integrity, 0.0f);
+      EXPECT_EQ(follower->m_damaged_state, 0u);
     }
-    EXPECT_EQ(follower->hull.position.y, c.vectors_read ? 20.0f : 0.0f);
-    EXPECT_EQ(follower->hull.angular_velocity.z, c.vectors_read ? 0.3f : 0.0f);
-    EXPECT_EQ(follower->m_engine.fuel, 0.0);
-    EXPECT_EQ(follower->m_engine.charge, 0.0f);
-    EXPECT_EQ(follower->m_settle_time, 0.0f);
-    EXPECT_EQ(follower->m_engine.starter_engaged, 0);
-    EXPECT_EQ(follower->m_integrity, 0.0f);
-    EXPECT_EQ(follower->m_damaged_state, 0u);
     EXPECT_TRUE(follower->damage_events().empty());
   }
 }
@@ -283,16 +286,36 @@ TEST(VehicleStateTest, APeersEventCountIsBoundedByTheBytesLeft) {
   EXPECT_EQ(reader->damage_events()[2].energy, 0.0f);
 }
 
-TEST(VehicleStateTest, ANonFinitePoseIsNotApplied) {
+// A record whose pose no source could send (a word not a number, an orientation that is not a
+// rotation, a place far off the map; the test's vehicles have no world, so the largest map) is
+// refused whole: the follower keeps its pose and everything else, and the buffer still moves
+// past the record.
+TEST(VehicleStateTest, ARecordWithABadPoseIsRefusedWhole) {
   auto source = BusySource();
   t_state_buffer sent;
   Pack(*source, sent);
   struct t_case {
-    size_t offset;  // the word made not a number
+    const char* name;
+    size_t offset;  // the word changed
     float value;
-  } cases[] = {{20, NAN}, {64, INFINITY}, {80, -INFINITY}, {96, NAN}};
+    bool refused;
+  } cases[] = {
+      {"an orientation word not a number", 20, NAN, true},
+      {"a place not finite", 64, INFINITY, true},
+      {"a velocity not finite", 80, -INFINITY, true},
+      {"a spin not a number", 96, NAN, true},
+      {"an orientation scaled by 10^6", 0, 1e6f, true},
+      {"an orientation sheared", 4, 0.5f, true},
+      {"a mirrored orientation", 40, -1.0f, true},
+      {"a translation in the orientation that puts it off the map", 48, 1e6f, true},
+      {"a projection in the orientation", 12, 0.5f, true},
+      {"a place a million metres off", 64, 1e6f, true},
+      {"a place 100 km below", 68, -1e5f, true},
+      {"an orientation off a rotation by a drift of 0.4%", 0, 0.881f, false},
+      {"a place just beyond the map's edge", 64, 1044.0f, false},
+  };
   for (const t_case& c : cases) {
-    SCOPED_TRACE(c.offset);
+    SCOPED_TRACE(c.name);
     std::vector<uint8_t> bytes = sent.bytes();
     std::memcpy(bytes.data() + c.offset, &c.value, 4);
     t_state_buffer received(bytes);
@@ -300,19 +323,23 @@ TEST(VehicleStateTest, ANonFinitePoseIsNotApplied) {
     follower->hull.position = t_vec3(-1, -1, -1);
     follower->hull.velocity = t_vec3(-2, -2, -2);
     follower->hull.angular_velocity = t_vec3(-3, -3, -3);
+    follower->m_engine.charge = 7.0f;
     const t_matrix before = follower->hull.rotation;
     Unpack(*follower, received);
-    const bool matrix_bad = c.offset < 64, position_bad = c.offset == 64, velocity_bad = c.offset == 80,
-               spin_bad = c.offset == 96;
-    EXPECT_EQ(std::memcmp(&follower->hull.rotation, matrix_bad ? &before : &source->hull.rotation, sizeof(t_matrix)),
-              0);
-    EXPECT_EQ(follower->hull.position.x, position_bad ? -1.0f : 10.0f);
-    EXPECT_EQ(follower->hull.velocity.x, velocity_bad ? -2.0f : 1.0f);
-    EXPECT_EQ(follower->hull.angular_velocity.x, spin_bad ? -3.0f : 0.1f);
+    if (c.refused) {
+      EXPECT_EQ(std::memcmp(&follower->hull.rotation, &before, sizeof(t_matrix)), 0);
+      EXPECT_EQ(follower->hull.position, t_vec3(-1, -1, -1));
+      EXPECT_EQ(follower->hull.velocity, t_vec3(-2, -2, -2));
+      EXPECT_EQ(follower->hull.angular_velocity, t_vec3(-3, -3, -3));
+      EXPECT_EQ(follower->m_engine.charge, 7.0f);
+    } else {
+      // Taken as it stands, byte for byte.
+      EXPECT_EQ(std::memcmp(&follower->hull.rotation, bytes.data(), sizeof(t_matrix)), 0);
+      EXPECT_EQ(std::memcmp(&follower->hull.position, bytes.data() + 64, sizeof(t_vec3)), 0);
+      EXPECT_EQ(follower->m_engine.charge, 42.0f);
+    }
     for (float f : {follower->hull.forward.x, follower->hull.forward.y, follower->hull.forward.z})
       EXPECT_TRUE(std::isfinite(f));
-    // The rest of the record is read from where it stands.
-    EXPECT_EQ(follower->m_engine.charge, 42.0f);
     EXPECT_EQ(received.remaining(), 0u);
   }
 }
@@ -449,7 +476,14 @@ TEST(VehicleStateTest, TheRecordKeepsItsBytes) {
 TEST(VehicleStateTest, ARecordReadAndWrittenAgainKeepsItsBytes) {
   for (const t_layout_case& c : LAYOUT_CASES) {
     SCOPED_TRACE(c.name);
-    const t_state_buffer sent = NumberedPack(c);
+    // A numbered source whose orientation is a turn (with a translation row): a follower takes
+    // only an orientation that is a rotation.
+    auto source = LayoutVehicle(c, 2, "src");
+    FillNumbered(*source);
+    matrix_rotation_y(&source->hull.rotation, 0.5f);
+    source->hull.rotation._41 = 7.0f;
+    t_state_buffer sent;
+    Pack(*source, sent);
 
     // A follower takes the record, then becomes a source and writes what it took.
     auto follower = LayoutVehicle(c, 0, "dst");
