@@ -20,6 +20,8 @@ namespace {
 
 constexpr float ARROW = 41.0f;
 constexpr uint32_t GREY = 0xFF808080u;
+// A check box's square, in reference units.
+constexpr float CHECKBOX_SIZE = 26.0f;
 
 void Transform(float* m, float scale_x, float scale_y, float x, float y) {
   for (int i = 0; i < 16; ++i) m[i] = 0.0f;
@@ -181,7 +183,7 @@ void h_menumode::draw_menu_slider(t_menu_slider* slider) {
 bool h_menumode::update_menu_checkbox(t_menu_checkbox* box) {
   if (!box->menu) return false;
   const float x = static_cast<float>(box->x), y = static_cast<float>(box->y);
-  draw_menu_sprite(23, 26, 26, x, y, 0xFFFFFFFFu);
+  draw_menu_sprite(23, CHECKBOX_SIZE, CHECKBOX_SIZE, x, y, 0xFFFFFFFFu);
   bool over = false;
   // A disabled box's text is drawn in the disabled colour, which reports no hover; the box
   // still answers a click on it, and keeps its state.
@@ -192,6 +194,14 @@ bool h_menumode::update_menu_checkbox(t_menu_checkbox* box) {
   }
   if (box->state == 1 && draw_text_at("v", x + 5, y - 2, 3, 0)) {
     hover = 10044;
+    over = true;
+  }
+  // The box itself answers the mouse as its label does, ticked or not.
+  const int32_t left = static_cast<int32_t>(x * sx), top = static_cast<int32_t>(y * sy);
+  const int32_t right = static_cast<int32_t>((x + CHECKBOX_SIZE) * sx),
+                bottom = static_cast<int32_t>((y + CHECKBOX_SIZE) * sy);
+  if (mouse_x >= left && mouse_x < right && mouse_y >= top && mouse_y < bottom) {
+    if (!over) hover = 10044;
     over = true;
   }
   if (!over || !take_click()) return false;

@@ -265,6 +265,10 @@ class h_endmenueff final : public i_endmenueff {
 
   int32_t OnFrame(t_msg*) {
     if (!m_device_ready) return 1;
+    // The statistics screen drawn over the world is the whole screen while it holds the input:
+    // the pause page waits under it, not drawn, until the input comes back.
+    const t_env_world* world = m_env ? m_env->get_world() : nullptr;
+    if (world && world->screen_active != 0) return 0;
     m_layout.draw_page();
     return 0;
   }
