@@ -254,6 +254,7 @@ class h_menumode final : public h_object {
   bool draw_text_at(const std::string& text, float x, float y, uint32_t kind, uint32_t blend);
   // Whether the mouse is over the text drawn at a reference point (nothing is drawn).
   bool text_hit(const std::string& text, float x, float y);
+  void draw_tab_caption(const std::string& caption, float left, float width, float y, uint32_t kind);
   bool draw_text_in_rect(const std::string& text, int32_t left, int32_t top, int32_t right, int32_t bottom,
                          uint32_t align, uint32_t kind);
   void draw_text_box(const std::string& text, int32_t* rect, uint32_t kind);

@@ -131,6 +131,23 @@ bool h_menumode::draw_text_at(const std::string& line, float x, float y, uint32_
   return over;
 }
 
+// The caption centred on its tab, narrowed to the tab's width less a margin when it is wider.
+void h_menumode::draw_tab_caption(const std::string& caption, float left, float width, float y, uint32_t kind) {
+  if (!font || font->begin() != 0) return;
+  constexpr float MARGIN = 8.0f;  // reference units on each side
+  const float plain[3] = {1.0f, 1.0f, 1.0f};
+  int32_t rect[4] = {};
+  font->measure(rect, &caption, plain, 0, 0);
+  const float text_width = static_cast<float>(std::abs(rect[2] - rect[0]));
+  const float room = (width - 2.0f * MARGIN) * sx;
+  const float narrow = text_width > room && text_width > 0.0f ? room / text_width : 1.0f;
+  const float scale[3] = {narrow, 1.0f, 1.0f};
+  const float x = left * sx + (width * sx - text_width * narrow) / 2.0f;
+  font->set_color(kind_color(kind, false));
+  font->draw_text(static_cast<int32_t>(x), static_cast<int32_t>(y * sy) + rect[1], &caption, scale, 0, 0, 0);
+  font->end();
+}
+
 bool h_menumode::text_hit(const std::string& line, float x, float y) {
   if (!font || font->begin() != 0) return false;
   int32_t rect[4] = {};

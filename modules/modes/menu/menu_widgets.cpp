@@ -64,6 +64,13 @@ constexpr t_sprite_caption SPRITE_CAPTIONS[] = {
     {13, 9404}, {14, 9414}, {15, 9415}, {16, 9416}, {17, 9417}, {18, 9418}, {25, 9425}, {26, 9426}, {30, 9430},
 };
 
+// Screens that share another screen's title sprite but carry a title of their own.
+struct t_screen_caption {
+  uint32_t screen, sprite, text;
+};
+constexpr t_screen_caption SCREEN_CAPTIONS[] = {
+    {MENU_CAREER, 14, 9419}, {MENU_CAREERS, 14, 9419}, {MENU_VIDEO, 15, 9420}};
+
 constexpr float CAPTION_SCALE[3] = {1.0f, 1.0f, 1.0f};
 
 // The highlighted polygon buttons' sprites: their captions take the highlight colour.
@@ -75,6 +82,8 @@ void h_menumode::draw_sprite_caption(uint32_t index, float w, float h, float x, 
   uint32_t number = 0;
   for (const t_sprite_caption& c : SPRITE_CAPTIONS)
     if (c.sprite == index) number = c.text;
+  for (const t_screen_caption& c : SCREEN_CAPTIONS)
+    if (c.screen == screen && c.sprite == index) number = c.text;
   if (number == 0 || !text || !font) return;
   // A table without the caption answers "#<number>": the sprite is then left as it is (its
   // picture may carry the caption).
