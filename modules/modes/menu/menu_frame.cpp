@@ -36,6 +36,9 @@ constexpr t_polygon_button POLYGON_BUTTONS[5] = {
     {12, 13, 67, 152, 699, 767, {{676, 928}, {735, 734}, {763, 739}, {753, 940}}, 10045},
 };
 constexpr uint32_t POLYGON_STATES[5] = {MENU_MAIN, MENU_SETTINGS, MENU_NETWORK, MENU_CREDITS, 0};
+// Where each polygon button's caption is centred (reference units): the middle of its blade, the
+// narrow exit blade's lower part, so that no caption runs into the next.
+constexpr float POLYGON_CAPTIONS[5][2] = {{519, 618}, {545, 697}, {590, 761}, {655, 808}, {732, 880}};
 
 // Virtual-key codes whose names are texts 6000 and on, in text order.
 std::vector<uint32_t> KeyNameCodes() {
@@ -348,6 +351,7 @@ void h_menumode::draw_background() {
 }
 
 void h_menumode::draw_polygon_buttons() {
+  bool lit[5] = {};
   for (int b = 0; b < 5; ++b) {
     const t_polygon_button& button = POLYGON_BUTTONS[b];
     plat::t_point points[4];
@@ -358,6 +362,7 @@ void h_menumode::draw_polygon_buttons() {
     plat::t_region region = plat::create_polygon_region(points, 4, plat::WINDING);
     const bool over = plat::point_in_region(region, mouse_x, mouse_y);
     plat::delete_region(region);
+    lit[b] = over;
     draw_menu_sprite(over ? button.lit : button.normal, button.w, button.h, button.x, button.y, 0xFFFFFFFFu);
     if (!over) continue;
     hover = button.hover;
@@ -377,5 +382,9 @@ void h_menumode::draw_polygon_buttons() {
       play_menu_sound(4);
       if (window) window->post(WINDOW_MSG_CLOSE, 0, 0);
     }
+  }
+  for (int b = 0; b < 5; ++b) {
+    const t_polygon_button& button = POLYGON_BUTTONS[b];
+    draw_sprite_caption(lit[b] ? button.lit : button.normal, POLYGON_CAPTIONS[b][0], POLYGON_CAPTIONS[b][1]);
   }
 }

@@ -78,7 +78,9 @@ bool LitButton(uint32_t sprite) { return sprite >= 4 && sprite <= 13 && (sprite 
 
 }  // namespace
 
-void h_menumode::draw_sprite_caption(uint32_t index, float w, float h, float x, float y) {
+bool polygon_button_sprite(uint32_t index) { return index >= 4 && index <= 13; }
+
+void h_menumode::draw_sprite_caption(uint32_t index, float centre_x, float centre_y) {
   uint32_t number = 0;
   for (const t_sprite_caption& c : SPRITE_CAPTIONS)
     if (c.sprite == index) number = c.text;
@@ -93,9 +95,7 @@ void h_menumode::draw_sprite_caption(uint32_t index, float w, float h, float x, 
   int32_t rect[4] = {};
   font->measure(rect, &caption, CAPTION_SCALE, 0, 0);
   const int32_t tw = std::abs(rect[2] - rect[0]), th = std::abs(rect[3] - rect[1]);
-  const int32_t left = static_cast<int32_t>(x * sx), top = static_cast<int32_t>(y * sy);
-  const int32_t right = static_cast<int32_t>((x + w) * sx), bottom = static_cast<int32_t>((y + h) * sy);
-  const int32_t cx = left + (right - left - tw) / 2, cy = top + (bottom - top - th) / 2;
+  const int32_t cx = static_cast<int32_t>(centre_x * sx) - tw / 2, cy = static_cast<int32_t>(centre_y * sy) - th / 2;
   font->set_color(kind_color(index >= 14 || LitButton(index) ? 1 : 0, false));
   const int32_t target[4] = {cx, cy, cx + tw, cy + th};
   font->draw_in_rect(target, &caption, CAPTION_SCALE, 0);
@@ -112,7 +112,9 @@ int32_t h_menumode::draw_menu_sprite(uint32_t index, float w, float h, float x, 
   sprite->set_transform(m);
   sprite->draw(static_cast<plat::t_texture*>(texman->get_texture(sprites[index])), nullptr, nullptr, nullptr, color);
   sprite->end();
-  draw_sprite_caption(index, w, h, x, y);
+  // A polygon button's caption is drawn once every button is (draw_polygon_buttons): the blades
+  // overlap, and a later one would cover an earlier one's caption.
+  if (!polygon_button_sprite(index)) draw_sprite_caption(index, x + w / 2.0f, y + h / 2.0f);
   return 0;
 }
 
