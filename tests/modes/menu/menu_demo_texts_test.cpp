@@ -23,6 +23,8 @@ std::map<int, std::string> DemoTexts() {
     const size_t tab = line.find('\t');
     if (tab == std::string::npos || tab == 0) continue;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Name lines ("i_t34<tab>#1000") give objects their shown names, not numbered texts.
+    if (line.find_first_not_of("0123456789") < tab) continue;
     texts[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
   }
   return texts;
