@@ -70,13 +70,17 @@ struct t_env_params {
   uint32_t simple_kill_off = 0;  // a penetrating hit no longer kills a helicopter outright
 };
 
+// The world record's display bit that shows the tactical zones over the ground.
+inline constexpr uint32_t ENV_DISPLAY_ZONES = 2;
+
 // The world record (i_env::get_world): state that the world's objects share.
 struct t_env_world {
   uint32_t view_flag = 1;         // 0: sounds are damped and stopped
   h_unit* player_unit = nullptr;  // the user's unit, or null
   uint32_t screen_active = 0;     // 1 while the statistics screen holds the input
+  uint32_t menu_active = 0;       // 1 while the pause or end-of-mission menu holds the input
   uint32_t menu_cache_flag = 0;   // non-zero: the end menu's "menu" uses the settings' menu_cache
-  uint32_t display_bits = 0;      // bit 1 switched by the free camera
+  uint32_t display_bits = 0;      // bit 1 (ENV_DISPLAY_ZONES) switched by the free camera's N
   uint32_t display_toggle = 0;
   uint32_t stat_word = 0;    // the end menu's "stat" needs it non-zero
   uint32_t world_flags = 0;  // bit value 4: extra armour in this world

@@ -1,6 +1,9 @@
 // The text object: the numbered texts of texts.txt in the environment's data folder, read on
-// MSG_LINK. Each line is a number, a tab and the text; "\n" in a text is a line feed. Lines that
-// do not start with a number are skipped; a later line of a number replaces an earlier one.
+// MSG_LINK. Each line is a number, a tab and the text; "\n" in a text is a line feed. A line whose
+// key starts with a letter names an object or a class ("i_t34" or "i_t34:target") with the name a
+// player sees, which translate gives for the object's full name; its text "#<number>" stands for
+// that numbered text. Other lines are skipped; a later line of a key replaces an earlier one.
+#include <cctype>
 #include <charconv>
 #include <map>
 
@@ -42,6 +45,17 @@ class h_text final : public i_text {
       auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
       if (ec == std::errc() && end == name.data() + name.size()) return get(number);
     }
+    // An object's full name: its own shown name, else its class's.
+    auto named = m_names.find(name);
+    if (named == m_names.end()) {
+      const size_t colon = name.find(':');
+      if (colon != std::string::npos) named = m_names.find(name.substr(0, colon));
+    }
+    if (named != m_names.end()) {
+      const std::string& shown = named->second;
+      if (shown.size() > 1 && shown[0] == '#' && shown[1] != '#') return translate(shown);
+      return shown;
+    }
     m_missing = name;
     return m_missing;
   }
@@ -62,6 +76,7 @@ class h_text final : public i_text {
  private:
   int32_t OnLink(t_msg*) {
     m_texts.clear();
+    m_names.clear();
     std::string folder = m_env ? m_env->get_params()->data_folder : std::string();
     std::string path = folder.empty() ? m_file : plat::native_path(folder) + "/" + m_file;
     std::string bytes;
@@ -85,7 +100,9 @@ class h_text final : public i_text {
       if (tab == std::string_view::npos) continue;
       uint32_t number = 0;
       auto [stop, ec] = std::from_chars(line.data(), line.data() + tab, number);
-      if (ec != std::errc() || stop != line.data() + tab) continue;
+      const bool numbered = ec == std::errc() && stop == line.data() + tab;
+      const bool named = tab > 0 && std::isalpha(static_cast<unsigned char>(line[0]));
+      if (!numbered && !named) continue;
       std::string text;
       for (size_t i = tab + 1; i < line.size(); ++i) {
         if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
@@ -95,7 +112,10 @@ class h_text final : public i_text {
           text += line[i];
         }
       }
-      m_texts[number] = std::move(text);
+      if (numbered)
+        m_texts[number] = std::move(text);
+      else
+        m_names[std::string(line.substr(0, tab))] = std::move(text);
     }
   }
 
@@ -105,6 +125,7 @@ class h_text final : public i_text {
   i_env* m_env = nullptr;
   std::string m_file = "texts.txt";  // "File", in the data folder
   std::map<uint32_t, std::string> m_texts;
+  std::map<std::string, std::string> m_names;  // shown names by object or class name
   std::string m_missing;
 };
 

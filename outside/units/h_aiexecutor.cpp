@@ -50,6 +50,7 @@
 #include "i_camera.h"
 #include "i_controller.h"
 #include "i_endmenueff.h"
+#include "i_env.h"
 #include "i_keybinp.h"
 #include "i_objman.h"
 #include "i_physprior.h"
@@ -70,6 +71,8 @@ constexpr uint32_t VALUE_RECORD = 16;
 constexpr uint32_t ORDER_ENTRY_BYTES = 48;
 constexpr float CAMERA_AHEAD = -12.0f;
 constexpr float CAMERA_HEIGHT = 6.0f;
+// The environment, whose world record tells when a screen holds the view.
+constexpr const char* ENV_NAME = "i_env:env";
 
 // An order and when it is due. The unit word of a follow order is never read from a stream.
 struct t_order_entry {
@@ -223,9 +226,13 @@ class h_aiexecutor final : public i_controller {
   }
 
   // Places the world's camera at the chase camera's eye (its matrix is the eye's placement in
-  // the world; the view is its inverse).
+  // the world; the view is its inverse). Not while the statistics or encyclopedia screen holds
+  // the input: its static camera shows the unit it is about.
   void PlaceViewCamera() {
     if (!m_camera_on || !m_view_camera) return;
+    auto* env = dynamic_cast<i_env*>(FindNamed(ENV_NAME));
+    const t_env_world* world = env ? env->get_world() : nullptr;
+    if (world && world->screen_active != 0) return;
     t_matrix eye, view;
     m_vehicle->get_view_matrix(&eye, 0, 1, CAMERA_AHEAD, CAMERA_HEIGHT, 0.0f);
     if (!matrix_inverse(&view, nullptr, &eye)) return;

@@ -159,6 +159,8 @@ struct t_menu_choice {
 // program cache whose run object is the game window "i_window:window". Otherwise false, and why.
 bool runs_game_window(std::string_view cache, std::string* why);
 // The index-th string of a list, empty when out of range.
+// The polygon buttons' sprites (normal and highlighted), whose captions their page draws last.
+bool polygon_button_sprite(uint32_t index);
 std::string list_string_at(std::list<std::string> list, size_t index);
 // The crew line of a seat: two blanks, the seat text, a tab and the occupant shortened to 23.
 std::string crew_seat_line(const std::string& seat_text, const std::string& occupant);
@@ -225,7 +227,8 @@ class h_menumode final : public h_object {
   // The caption of a polygon button's or a screen title's sprite drawn in the text table's
   // words, centred on the sprite's box (reference units); nothing for other sprites or where
   // the table has no caption.
-  void draw_sprite_caption(uint32_t index, float w, float h, float x, float y);
+  // The sprite's caption from the text table, centred on the point (reference units).
+  void draw_sprite_caption(uint32_t index, float centre_x, float centre_y);
   int32_t draw_brief_picture(const t_mission_entry* mission, float w, float h, float x, float y);
   void update_menu_list(t_menu_list* list, bool arrows, int32_t* clicked);
   void set_menu_list_items(t_menu_list* list, std::vector<t_menu_list_item> items);
@@ -254,6 +257,7 @@ class h_menumode final : public h_object {
   bool draw_text_at(const std::string& text, float x, float y, uint32_t kind, uint32_t blend);
   // Whether the mouse is over the text drawn at a reference point (nothing is drawn).
   bool text_hit(const std::string& text, float x, float y);
+  void draw_tab_caption(const std::string& caption, float left, float width, float y, uint32_t kind);
   bool draw_text_in_rect(const std::string& text, int32_t left, int32_t top, int32_t right, int32_t bottom,
                          uint32_t align, uint32_t kind);
   void draw_text_box(const std::string& text, int32_t* rect, uint32_t kind);

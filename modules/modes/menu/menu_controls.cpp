@@ -82,7 +82,7 @@ bool h_menumode::update_seat_tabs(uint32_t* seat) {
     const bool selected = *seat == i + 1;
     const float x = 833.0f + 143.0f * static_cast<float>(i), h = selected ? 45.0f : 41.0f;
     draw_menu_sprite(29, 143, h, x, 129, WHITE);
-    draw_text_at(menu_text(SEAT_TABS[i]), 840.0f + 144.0f * static_cast<float>(i), 141, selected ? 1 : 3, 0);
+    draw_tab_caption(menu_text(SEAT_TABS[i]), x, 143.0f, 141.0f, selected ? 1 : 3);
     if (selected) continue;
     const bool over = mouse_x >= static_cast<int32_t>(x * sx) && mouse_x < static_cast<int32_t>((x + 143.0f) * sx) &&
                       mouse_y >= static_cast<int32_t>(129.0f * sy) && mouse_y < static_cast<int32_t>((129.0f + h) * sy);

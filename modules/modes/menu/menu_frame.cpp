@@ -36,6 +36,9 @@ constexpr t_polygon_button POLYGON_BUTTONS[5] = {
     {12, 13, 67, 152, 699, 767, {{676, 928}, {735, 734}, {763, 739}, {753, 940}}, 10045},
 };
 constexpr uint32_t POLYGON_STATES[5] = {MENU_MAIN, MENU_SETTINGS, MENU_NETWORK, MENU_CREDITS, 0};
+// Where each polygon button's caption is centred (reference units): the middle of its blade, the
+// narrow exit blade's lower part, so that no caption runs into the next.
+constexpr float POLYGON_CAPTIONS[5][2] = {{519, 618}, {545, 697}, {590, 761}, {655, 808}, {732, 880}};
 
 // Virtual-key codes whose names are texts 6000 and on, in text order.
 std::vector<uint32_t> KeyNameCodes() {
@@ -129,6 +132,23 @@ bool h_menumode::draw_text_at(const std::string& line, float x, float y, uint32_
   font->draw_text(X + rect[0], Y + rect[1], &line, UNIT_SCALE, 0, 0, 0);
   font->end();
   return over;
+}
+
+// The caption centred on its tab, narrowed to the tab's width less a margin when it is wider.
+void h_menumode::draw_tab_caption(const std::string& caption, float left, float width, float y, uint32_t kind) {
+  if (!font || font->begin() != 0) return;
+  constexpr float MARGIN = 8.0f;  // reference units on each side
+  const float plain[3] = {1.0f, 1.0f, 1.0f};
+  int32_t rect[4] = {};
+  font->measure(rect, &caption, plain, 0, 0);
+  const float text_width = static_cast<float>(std::abs(rect[2] - rect[0]));
+  const float room = (width - 2.0f * MARGIN) * sx;
+  const float narrow = text_width > room && text_width > 0.0f ? room / text_width : 1.0f;
+  const float scale[3] = {narrow, 1.0f, 1.0f};
+  const float x = left * sx + (width * sx - text_width * narrow) / 2.0f;
+  font->set_color(kind_color(kind, false));
+  font->draw_text(static_cast<int32_t>(x), static_cast<int32_t>(y * sy) + rect[1], &caption, scale, 0, 0, 0);
+  font->end();
 }
 
 bool h_menumode::text_hit(const std::string& line, float x, float y) {
@@ -331,6 +351,7 @@ void h_menumode::draw_background() {
 }
 
 void h_menumode::draw_polygon_buttons() {
+  bool lit[5] = {};
   for (int b = 0; b < 5; ++b) {
     const t_polygon_button& button = POLYGON_BUTTONS[b];
     plat::t_point points[4];
@@ -341,6 +362,7 @@ void h_menumode::draw_polygon_buttons() {
     plat::t_region region = plat::create_polygon_region(points, 4, plat::WINDING);
     const bool over = plat::point_in_region(region, mouse_x, mouse_y);
     plat::delete_region(region);
+    lit[b] = over;
     draw_menu_sprite(over ? button.lit : button.normal, button.w, button.h, button.x, button.y, 0xFFFFFFFFu);
     if (!over) continue;
     hover = button.hover;
@@ -360,5 +382,9 @@ void h_menumode::draw_polygon_buttons() {
       play_menu_sound(4);
       if (window) window->post(WINDOW_MSG_CLOSE, 0, 0);
     }
+  }
+  for (int b = 0; b < 5; ++b) {
+    const t_polygon_button& button = POLYGON_BUTTONS[b];
+    draw_sprite_caption(lit[b] ? button.lit : button.normal, POLYGON_CAPTIONS[b][0], POLYGON_CAPTIONS[b][1]);
   }
 }

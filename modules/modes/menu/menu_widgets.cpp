@@ -20,6 +20,8 @@ namespace {
 
 constexpr float ARROW = 41.0f;
 constexpr uint32_t GREY = 0xFF808080u;
+// A check box's square, in reference units.
+constexpr float CHECKBOX_SIZE = 26.0f;
 
 void Transform(float* m, float scale_x, float scale_y, float x, float y) {
   for (int i = 0; i < 16; ++i) m[i] = 0.0f;
@@ -62,6 +64,13 @@ constexpr t_sprite_caption SPRITE_CAPTIONS[] = {
     {13, 9404}, {14, 9414}, {15, 9415}, {16, 9416}, {17, 9417}, {18, 9418}, {25, 9425}, {26, 9426}, {30, 9430},
 };
 
+// Screens that share another screen's title sprite but carry a title of their own.
+struct t_screen_caption {
+  uint32_t screen, sprite, text;
+};
+constexpr t_screen_caption SCREEN_CAPTIONS[] = {
+    {MENU_CAREER, 14, 9419}, {MENU_CAREERS, 14, 9419}, {MENU_VIDEO, 15, 9420}};
+
 constexpr float CAPTION_SCALE[3] = {1.0f, 1.0f, 1.0f};
 
 // The highlighted polygon buttons' sprites: their captions take the highlight colour.
@@ -69,10 +78,14 @@ bool LitButton(uint32_t sprite) { return sprite >= 4 && sprite <= 13 && (sprite 
 
 }  // namespace
 
-void h_menumode::draw_sprite_caption(uint32_t index, float w, float h, float x, float y) {
+bool polygon_button_sprite(uint32_t index) { return index >= 4 && index <= 13; }
+
+void h_menumode::draw_sprite_caption(uint32_t index, float centre_x, float centre_y) {
   uint32_t number = 0;
   for (const t_sprite_caption& c : SPRITE_CAPTIONS)
     if (c.sprite == index) number = c.text;
+  for (const t_screen_caption& c : SCREEN_CAPTIONS)
+    if (c.screen == screen && c.sprite == index) number = c.text;
   if (number == 0 || !text || !font) return;
   // A table without the caption answers "#<number>": the sprite is then left as it is (its
   // picture may carry the caption).
@@ -82,9 +95,7 @@ void h_menumode::draw_sprite_caption(uint32_t index, float w, float h, float x, 
   int32_t rect[4] = {};
   font->measure(rect, &caption, CAPTION_SCALE, 0, 0);
   const int32_t tw = std::abs(rect[2] - rect[0]), th = std::abs(rect[3] - rect[1]);
-  const int32_t left = static_cast<int32_t>(x * sx), top = static_cast<int32_t>(y * sy);
-  const int32_t right = static_cast<int32_t>((x + w) * sx), bottom = static_cast<int32_t>((y + h) * sy);
-  const int32_t cx = left + (right - left - tw) / 2, cy = top + (bottom - top - th) / 2;
+  const int32_t cx = static_cast<int32_t>(centre_x * sx) - tw / 2, cy = static_cast<int32_t>(centre_y * sy) - th / 2;
   font->set_color(kind_color(index >= 14 || LitButton(index) ? 1 : 0, false));
   const int32_t target[4] = {cx, cy, cx + tw, cy + th};
   font->draw_in_rect(target, &caption, CAPTION_SCALE, 0);
@@ -101,7 +112,9 @@ int32_t h_menumode::draw_menu_sprite(uint32_t index, float w, float h, float x, 
   sprite->set_transform(m);
   sprite->draw(static_cast<plat::t_texture*>(texman->get_texture(sprites[index])), nullptr, nullptr, nullptr, color);
   sprite->end();
-  draw_sprite_caption(index, w, h, x, y);
+  // A polygon button's caption is drawn once every button is (draw_polygon_buttons): the blades
+  // overlap, and a later one would cover an earlier one's caption.
+  if (!polygon_button_sprite(index)) draw_sprite_caption(index, x + w / 2.0f, y + h / 2.0f);
   return 0;
 }
 
@@ -181,7 +194,7 @@ void h_menumode::draw_menu_slider(t_menu_slider* slider) {
 bool h_menumode::update_menu_checkbox(t_menu_checkbox* box) {
   if (!box->menu) return false;
   const float x = static_cast<float>(box->x), y = static_cast<float>(box->y);
-  draw_menu_sprite(23, 26, 26, x, y, 0xFFFFFFFFu);
+  draw_menu_sprite(23, CHECKBOX_SIZE, CHECKBOX_SIZE, x, y, 0xFFFFFFFFu);
   bool over = false;
   // A disabled box's text is drawn in the disabled colour, which reports no hover; the box
   // still answers a click on it, and keeps its state.
@@ -192,6 +205,14 @@ bool h_menumode::update_menu_checkbox(t_menu_checkbox* box) {
   }
   if (box->state == 1 && draw_text_at("v", x + 5, y - 2, 3, 0)) {
     hover = 10044;
+    over = true;
+  }
+  // The box itself answers the mouse as its label does, ticked or not.
+  const int32_t left = static_cast<int32_t>(x * sx), top = static_cast<int32_t>(y * sy);
+  const int32_t right = static_cast<int32_t>((x + CHECKBOX_SIZE) * sx),
+                bottom = static_cast<int32_t>((y + CHECKBOX_SIZE) * sy);
+  if (mouse_x >= left && mouse_x < right && mouse_y >= top && mouse_y < bottom) {
+    if (!over) hover = 10044;
     over = true;
   }
   if (!over || !take_click()) return false;

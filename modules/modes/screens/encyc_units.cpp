@@ -32,10 +32,33 @@ float LessTurns(float angle) { return angle - TWO_PI * std::trunc(angle / TWO_PI
 
 float SpringRate(float error, float s) { return std::copysign(std::sqrt(std::fabs(error * s)), error); }
 
+// The encyclopedia's fixed labels: the heading, the name and kind lines and the description.
+constexpr int32_t ENCYC_HEADING_TEXT = 132, ENCYC_NAME_LABEL = 121, ENCYC_KIND_LABEL = 122,
+                  ENCYC_DESCRIPTION_LABEL = 133;
+
+// A line of a class's data: its label, the class text it comes from (base + 10, 20 or 30), the
+// ";"-separated field of that text, and whether it shows when the field is empty.
+struct t_field_line {
+  int32_t label, text;
+  size_t field;
+  bool always;
+};
+constexpr t_field_line FIELD_LINES[] = {
+    {123, 10, 0, true},  {124, 10, 1, true},  {125, 10, 2, true},  {138, 10, 3, false},
+    {137, 10, 4, false}, {136, 10, 5, false}, {126, 20, 0, true},  {127, 20, 1, false},
+    {128, 20, 2, false}, {129, 30, 0, false}, {130, 30, 1, false}, {131, 30, 2, false},
+};
+
 // Rounded half away from zero.
 int32_t RoundAway(float x) { return static_cast<int32_t>(std::lround(x)); }
 
 }  // namespace
+
+std::vector<uint32_t> encyc_label_texts() {
+  std::vector<uint32_t> out = {ENCYC_HEADING_TEXT, ENCYC_NAME_LABEL, ENCYC_KIND_LABEL, ENCYC_DESCRIPTION_LABEL};
+  for (const t_field_line& f : FIELD_LINES) out.push_back(static_cast<uint32_t>(f.label));
+  return out;
+}
 
 // ---- the unit list --------------------------------------------------------------------------
 
@@ -311,7 +334,7 @@ void h_encyceff::draw_encyclopedia_text() {
   std::string labels, values, description;
   auto it = m_unit_texts.find(interface_name);
   if (it == m_unit_texts.end()) {
-    labels = T(20500) + "\n";
+    labels = T(ENCYC_UNKNOWN_LABEL) + "\n";
     values = shown + "\n";
   } else {
     const int32_t base = it->second;
@@ -327,24 +350,13 @@ void h_encyceff::draw_encyclopedia_text() {
       for (size_t i = 0; i < out.size() && NextToken(source, token, ";", " \t"); ++i) out[i] = token;
       return out;
     };
-    line(132, "", true);
-    line(121, T(base), true);
-    line(122, T(base + 1), true);
-    const std::vector<std::string> a = fields(base + 10), b = fields(base + 20), c = fields(base + 30);
-    line(123, a[0], true);
-    line(124, a[1], true);
-    line(125, a[2], true);
-    line(138, a[3], false);
-    line(137, a[4], false);
-    line(136, a[5], false);
-    line(126, b[0], true);
-    line(127, b[1], false);
-    line(128, b[2], false);
-    line(129, c[0], false);
-    line(130, c[1], false);
-    line(131, c[2], false);
+    line(ENCYC_HEADING_TEXT, "", true);
+    line(ENCYC_NAME_LABEL, T(base), true);
+    line(ENCYC_KIND_LABEL, T(base + 1), true);
+    const std::vector<std::string> data[3] = {fields(base + 10), fields(base + 20), fields(base + 30)};
+    for (const t_field_line& f : FIELD_LINES) line(f.label, data[f.text / 10 - 1][f.field], f.always);
     const std::string text = T(base + 40);
-    if (!text.empty()) description = T(133) + "\n\t" + text;
+    if (!text.empty()) description = T(ENCYC_DESCRIPTION_LABEL) + "\n\t" + text;
   }
 
   float w = 0.0f, h = 0.0f;

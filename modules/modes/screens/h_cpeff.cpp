@@ -181,7 +181,8 @@ class h_cpeff final : public t_overlay_object<i_cpeff> {
     if (!m_overlay.drawing()) return 1;
     m_overlay.look_up_effect();
     const t_env_world* world = m_overlay.env ? m_overlay.env->get_world() : nullptr;
-    if (world && world->screen_active != 0) return 0;
+    // A screen or menu over the world hides the marks: their labels would stand over its buttons.
+    if (world && (world->screen_active != 0 || world->menu_active != 0)) return 0;
     m_labels_used = 0;
     DrawMarks();
     DrawLabels();

@@ -68,6 +68,16 @@ const std::pair<const char*, int32_t> UNIT_TEXTS[] = {
 
 }  // namespace
 
+std::vector<uint32_t> encyc_text_numbers() {
+  std::vector<uint32_t> out = encyc_label_texts();
+  out.push_back(ENCYC_UNKNOWN_LABEL);
+  for (const t_info_kind& kind : INFO_KINDS) out.push_back(kind.text);
+  out.push_back(INFO_AFTER_TEXT);
+  for (const auto& entry : UNIT_TEXTS)
+    for (uint32_t offset : {0u, 1u, 10u, 20u, 30u, 40u}) out.push_back(static_cast<uint32_t>(entry.second) + offset);
+  return out;
+}
+
 uint32_t encyc_message_color(uint32_t color, float countdown) {
   if (countdown > MESSAGE_FADE) return color;
   const float alpha = static_cast<float>(color >> 24);

@@ -56,6 +56,15 @@ inline constexpr float ENCYC_ORBIT_SPEED = 0.5f;  // radians per second
 inline constexpr float ENCYC_LABEL_NEAR = 7.0f, ENCYC_LABEL_FAR = 15.0f;
 inline constexpr uint32_t ENCYC_RING_LINES = 16;
 
+// The label of a unit whose class has no texts (its display name follows it).
+inline constexpr uint32_t ENCYC_UNKNOWN_LABEL = 20500;
+
+// Every text number the encyclopedia asks the text table for: its labels, the info mode's
+// messages and each listed class's name, kind, data and description.
+std::vector<uint32_t> encyc_text_numbers();
+// The labels of the encyclopedia page alone.
+std::vector<uint32_t> encyc_label_texts();
+
 // Blends two 0xAARRGGBB colours byte by byte: trunc(a * t + b * (1 - t)); t 0 gives b, t 1 a.
 uint32_t blend_color(uint32_t a, uint32_t b, float t);
 

@@ -219,8 +219,14 @@ class h_endmenueff final : public i_endmenueff {
     return 0;
   }
 
+  // The world record's word that tells the overlays a menu stands over the world.
+  void SetMenuActive(uint32_t active) {
+    if (t_env_world* world = m_env ? m_env->get_world() : nullptr) world->menu_active = active;
+  }
+
   void Capture(i_keybinp* input) {
     m_input = input;
+    SetMenuActive(1);
     m_layout.cursor_x = m_layout.cursor_y = 0.0f;
     const std::string physic_group = PROGRAM_PHYSIC_MENU, render_group = PROGRAM_RENDER_MENU;
     if (m_physic_program) m_physic_program->set_group(&physic_group, 0);
@@ -247,6 +253,7 @@ class h_endmenueff final : public i_endmenueff {
     if (m_physic_program) m_physic_program->back();
     if (m_render_program) m_render_program->back();
     m_input = nullptr;
+    SetMenuActive(0);
     m_layout.click = 0;
     const uint32_t page = m_layout.page;
     if ((page == ENDMENU_PAUSE || page == ENDMENU_OBSERVER) && m_audioman) m_audioman->set_music_state(MUS_MISSION, 0);
@@ -265,6 +272,10 @@ class h_endmenueff final : public i_endmenueff {
 
   int32_t OnFrame(t_msg*) {
     if (!m_device_ready) return 1;
+    // The statistics screen drawn over the world is the whole screen while it holds the input:
+    // the pause page waits under it, not drawn, until the input comes back.
+    const t_env_world* world = m_env ? m_env->get_world() : nullptr;
+    if (world && world->screen_active != 0) return 0;
     m_layout.draw_page();
     return 0;
   }

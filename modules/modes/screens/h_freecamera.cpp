@@ -52,7 +52,7 @@ enum : uint32_t {
 };
 
 // The world record's display bit the 'N' key switches.
-constexpr uint32_t DISPLAY_BIT = 2;
+constexpr uint32_t DISPLAY_BIT = ENV_DISPLAY_ZONES;
 
 class h_freecamera final : public h_object {
  public:

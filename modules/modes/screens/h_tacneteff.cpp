@@ -1,7 +1,9 @@
 // The tactical overlay "i_tacneteff": the tactical service's zones outlined on the ground (one
 // metre above the terrain, never below the water level plus one), and the zones within 100 m
 // that are in view labelled with their numbers, fading from 75 m; at most the 20 nearest. The
-// zones are fetched once, on the first drawing frame.
+// zones are fetched once, on the first drawing frame, and shown only while the world record's
+// display bit ENV_DISPLAY_ZONES is set (the free camera's N switches it): they are the computer
+// commanders' planning, not what a player sees in battle.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "h_factory.h"
+#include "i_env.h"
 #include "i_tactics.h"
 #include "t_overlay.h"
 #include "utils.h"
@@ -70,6 +73,8 @@ class h_tacneteff final : public t_overlay_object<h_object> {
       m_tactics->get_zones(&m_zones);
       Log(std::string("tactical zones: ").append(std::to_string(m_zones.size())));
     }
+    const t_env_world* world = m_overlay.env ? m_overlay.env->get_world() : nullptr;
+    if (!world || (world->display_bits & ENV_DISPLAY_ZONES) == 0) return 0;
     t_matrix lift;
     matrix_translation(&lift, 0.0f, 1.0f, 0.0f);
     const t_matrix vp = lift * m_overlay.view_projection();

@@ -1,6 +1,6 @@
 // The polygon buttons and the screen titles carry captions from the text table: the caption's
 // pixels appear inside the sprite it names, and nowhere else; a table without the captions
-// leaves the sprites as they are.
+// leaves the sprites as they are. Screens that share a title sprite carry their own title.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +70,39 @@ TEST(MenuCaptionsTest, EachPolygonButtonAndTheTitleShowTheirCaptionInsideTheirSp
     }
   for (size_t b = 0; b < std::size(BOXES); ++b) EXPECT_GE(inside[b], 15u) << BOXES[b].what;
   EXPECT_EQ(outside, 0u);
+}
+
+// The title box's pixels of a screen's frame at 800 x 600.
+std::vector<uint32_t> TitleOf(uint32_t screen, const std::string& texts) {
+  plat::reset_ui();
+  t_menu_world world(texts);
+  world.Link();
+  world.menu->screen = screen;
+  world.renderer->Message(MSG_FRAME, nullptr);
+  world.renderer->Message(MSG_FRAME, nullptr);
+  const plat::t_image* frame = world.renderer->get_frame();
+  std::vector<uint32_t> title;
+  if (frame && frame->pixels.size() == 800u * 600u)
+    for (int y = 0; y <= 51; ++y)
+      for (int x = 480; x <= 711; ++x) title.push_back(frame->pixels[size_t(y) * 800 + size_t(x)]);
+  plat::reset_ui();
+  return title;
+}
+
+TEST(MenuCaptionsTest, TheCareerAndVideoScreensHaveTitlesOfTheirOwn) {
+  t_game_folder folder;
+  WritePanels();
+  const std::string texts = std::string(CAPTIONS) + "9419\tCareer\n9420\tVideo\n";
+  struct t_pair {
+    const char* what;
+    uint32_t screen, sharing;  // the screen and the one whose title sprite it shares
+  };
+  for (const t_pair& p : {t_pair{"career", MENU_CAREER, MENU_MAIN}, t_pair{"careers", MENU_CAREERS, MENU_MAIN},
+                          t_pair{"video", MENU_VIDEO, MENU_SETTINGS}}) {
+    const std::vector<uint32_t> own = TitleOf(p.screen, texts), shared = TitleOf(p.sharing, texts);
+    ASSERT_FALSE(own.empty()) << p.what;
+    EXPECT_NE(own, shared) << p.what << "'s title reads as the other screen's";
+  }
 }
 
 }  // namespace

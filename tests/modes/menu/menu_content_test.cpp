@@ -3,8 +3,10 @@
 // menu in a real host: a new user, the missions, the level, Start.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "../../outside/world_fixture.h"
@@ -39,6 +41,23 @@ std::map<std::string, std::string> MenuPictures() {
         image.pixels[static_cast<size_t>(y * pw + x)] = (x == 0 || y == 0 || x == pw - 1 || y == ph - 1) ? rim : fill;
     return bmp(image);
   };
+  // A picture of a shape: the pixels whose reference point (x, y) is inside take the fill, those
+  // inside with a neighbour outside the rim, the rest stay clear.
+  auto shape = [&](int32_t w, int32_t h, const std::function<bool(float, float)>& inside, uint32_t fill,
+                   uint32_t rim_color) {
+    const int32_t pw = std::max(1, w / 4), ph = std::max(1, h / 4);
+    auto in = [&](int32_t x, int32_t y) {
+      return x >= 0 && y >= 0 && x < pw && y < ph &&
+             inside((static_cast<float>(x) + 0.5f) * 4.0f, (static_cast<float>(y) + 0.5f) * 4.0f);
+    };
+    plat::t_image image(pw, ph);
+    for (int32_t y = 0; y < ph; ++y)
+      for (int32_t x = 0; x < pw; ++x) {
+        const bool edge = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
+        image.pixels[static_cast<size_t>(y * pw + x)] = !in(x, y) ? 0x00000000u : edge ? rim_color : fill;
+      }
+    return bmp(image);
+  };
   const uint32_t panel = 0xFF1C2A1C, rim = 0xFF4C6A3C, lit = 0xFF3C6A2C;
   // Sprite 35 frames the panel and the mission's brief picture: clear inside its rim.
   const uint32_t frame_middle = 0x00000000;
@@ -65,6 +84,57 @@ std::map<std::string, std::string> MenuPictures() {
   };
   for (int i = 0; i < 38; ++i)
     out["menu_" + std::to_string(i) + ".bmp"] = picture(sizes[i].w, sizes[i].h, sizes[i].color, rim);
+  // The turning disc (sprite 1): a wheel of six spokes, clear outside its rim, so that it turns
+  // as a wheel and not as a square.
+  out["menu_1.bmp"] = shape(
+      1163, 1163,
+      [](float x, float y) {
+        const float dx = x - 581.5f, dy = y - 581.5f, r = std::sqrt(dx * dx + dy * dy);
+        if (r > 575.0f) return false;
+        if (r > 540.0f || r < 60.0f) return true;
+        for (int k = 0; k < 6; ++k) {
+          const float a = static_cast<float>(k) * 3.14159265f / 3.0f;
+          if (std::fabs(dx * std::sin(a) - dy * std::cos(a)) < 14.0f && dx * std::cos(a) + dy * std::sin(a) > 0.0f)
+            return true;
+        }
+        return false;
+      },
+      0xFF3C6A2C, rim);
+  // The upper-left panel (sprite 2) frames the disc turning behind it: clear inside its rim.
+  out["menu_2.bmp"] = picture(780, 574, 0x00000000, rim);
+  // The polygon buttons (sprites 4 to 13, normal and lit): each its hit blade, clear around it,
+  // in its sprite's box (the menu's blade corners, in reference units).
+  struct t_blade {
+    float x, y;           // the sprite's top left
+    float corners[4][2];  // the blade
+  };
+  const t_blade blades[5] = {
+      {461, 591, {{417, 596}, {613, 590}, {616, 619}, {429, 668}}},
+      {446, 636, {{438, 708}, {628, 638}, {641, 666}, {471, 774}}},
+      {513, 697, {{490, 806}, {650, 681}, {672, 701}, {546, 857}}},
+      {587, 710, {{571, 879}, {692, 711}, {716, 724}, {642, 917}}},
+      {699, 767, {{676, 928}, {735, 734}, {763, 739}, {753, 940}}},
+  };
+  for (int b = 0; b < 5; ++b) {
+    const t_blade& blade = blades[b];
+    auto inside = [&blade](float x, float y) {
+      // Inside a convex quadrilateral: on the same side of each of its edges.
+      const float px = blade.x + x, py = blade.y + y;
+      int sign = 0;
+      for (int i = 0; i < 4; ++i) {
+        const float* a = blade.corners[i];
+        const float* c = blade.corners[(i + 1) % 4];
+        const float cross = (c[0] - a[0]) * (py - a[1]) - (c[1] - a[1]) * (px - a[0]);
+        const int side = cross > 0.0f ? 1 : -1;
+        if (sign == 0) sign = side;
+        if (side != sign) return false;
+      }
+      return true;
+    };
+    out["menu_" + std::to_string(4 + 2 * b) + ".bmp"] =
+        shape(sizes[4 + 2 * b].w, sizes[4 + 2 * b].h, inside, panel, rim);
+    out["menu_" + std::to_string(5 + 2 * b) + ".bmp"] = shape(sizes[5 + 2 * b].w, sizes[5 + 2 * b].h, inside, lit, rim);
+  }
   out["cursor_1.bmp"] = picture(48, 48, 0xFFF0C040, 0xFF202020);
   out["cursor_2.bmp"] = picture(48, 48, 0xFFC0F040, 0xFF202020);
   out["levels/level01/brief.bmp"] = picture(512, 512, 0xFF406080, 0xFF203040);

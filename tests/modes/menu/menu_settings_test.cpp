@@ -123,6 +123,27 @@ TEST_F(MenuSettingsTest, ThePortIsReadAsANumberAndBackLeavesTheFile) {
   EXPECT_EQ(menu->screen, MENU_SETTINGS);
 }
 
+TEST_F(MenuSettingsTest, ACheckBoxTicksOnAClickOnItsSquareAsOnItsLabel) {
+  Show(MENU_SOUND);
+  world.Frame();
+  menu->sound_boxes[0].state = 0;
+  // "No sound": its square from (500, 325) to (513, 338) at 800 x 600, its label to the right.
+  struct t_click {
+    const char* where;
+    int32_t x, y;
+    uint32_t state;  // the box's state after the click
+  };
+  const t_click clicks[] = {{"the square", 506, 331, 1},          {"the square again", 506, 331, 0},
+                            {"the square's corner", 500, 325, 1}, {"the label", 530, 331, 0},
+                            {"left of the square", 495, 331, 0},  {"below the square", 506, 345, 0}};
+  for (const t_click& c : clicks) {
+    world.ClickAt(c.x, c.y);
+    menu->button_down = 0;
+    world.Frame();
+    EXPECT_EQ(menu->sound_boxes[0].state, c.state) << c.where;
+  }
+}
+
 TEST_F(MenuSettingsTest, DraggedSlidersAreHeardAtOnceAndApplyWritesTheSoundSection) {
   // The sliders were made with the configuration's volumes, each sent to its channel.
   EXPECT_EQ(world.audio->volumes,

@@ -292,11 +292,14 @@ TEST_F(CpeffTest, NothingIsDrawnWhileAScreenHoldsTheInputOrBeforeTheDeviceAndEna
   ASSERT_NE(o, nullptr);
   t_cp cp = MapPoint("hill", 0, 100);
   o->add_cp(&cp, 0);
-  env->world.screen_active = 1;
-  EXPECT_EQ(o->Message(MSG_FRAME, nullptr), 0);
-  EXPECT_TRUE(renderer->draws.empty());
-  EXPECT_EQ(font->begins, 0);
-  env->world.screen_active = 0;
+  // The statistics screen, then the pause or end-of-mission menu, over the world.
+  for (uint32_t t_env_world::*word : {&t_env_world::screen_active, &t_env_world::menu_active}) {
+    env->world.*word = 1;
+    EXPECT_EQ(o->Message(MSG_FRAME, nullptr), 0);
+    EXPECT_TRUE(renderer->draws.empty());
+    EXPECT_EQ(font->begins, 0);
+    env->world.*word = 0;
+  }
   EXPECT_EQ(o->Message(MSG_FRAME, nullptr), 0);
   EXPECT_EQ(renderer->draws.size(), 1u);
   EXPECT_EQ(font->texts.size(), 2u);

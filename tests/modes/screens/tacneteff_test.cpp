@@ -1,5 +1,6 @@
 // The tactical overlay: zones fetched once, outlines never below the water level, labels fading
-// from 75 m and gone at 100 m, their text, the 20 nearest of many, and the empty list.
+// from 75 m and gone at 100 m, their text, the 20 nearest of many, the empty list, and nothing
+// shown while the world's display bit is clear.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +21,7 @@ class TacneteffTest : public ::testing::Test {
     man = std::make_unique<h_objman>("", test_support::built_bin({"outside.so"}));
     env = Add(new t_fake_env(man.get(), &store));
     env->params.water_level = -100.0f;
+    env->world.display_bits = ENV_DISPLAY_ZONES;  // the zones shown (the free camera's N)
     renderer = Add(new t_overlay_renderer(man.get(), 1024, 768));
     camera = Add(new t_overlay_camera(man.get()));
     font = Add(new t_overlay_font(man.get()));
@@ -139,6 +141,22 @@ TEST_F(TacneteffTest, CornersBelowTheWaterAreDrawnAtTheWaterLevelPlusOne) {
     EXPECT_EQ(d.floats[static_cast<size_t>(4 * i + 2)], corners[i][1]);
     EXPECT_EQ(d.words[static_cast<size_t>(4 * i + 3)], 0xff0000ffu);
   }
+}
+
+TEST_F(TacneteffTest, ZonesShowOnlyWhileTheWorldsDisplayBitIsSet) {
+  tactics->zones = {Zone(0, 50.0f, 1)};
+  env->world.display_bits = 0;
+  h_object* o = Overlay();
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->Message(MSG_FRAME, nullptr), 0);
+  EXPECT_EQ(tactics->fetches, 1);  // fetched all the same, on the first drawing frame
+  EXPECT_TRUE(renderer->draws.empty());
+  EXPECT_TRUE(font->texts.empty());
+  env->world.display_bits = ENV_DISPLAY_ZONES;
+  o->Message(MSG_FRAME, nullptr);
+  EXPECT_EQ(renderer->draws.size(), 1u);
+  EXPECT_EQ(font->texts.size(), 1u);
+  EXPECT_EQ(tactics->fetches, 1);
 }
 
 TEST_F(TacneteffTest, AnEmptyListOpensAndClosesTheFontOnceAndThereIsNoPriority) {

@@ -49,7 +49,10 @@ TEST(ControllerTest, CrewEntryGivesCommanderAndExperienceAndSavesAsItCame) {
 TEST(ControllerTest, LabelJoinsTranslatedNamesAndTheSide) {
   h_objman man("", MakeWorldBin());
   const std::string dir = test_support::make_temp_dir("texts");
-  test_support::write_file(dir + "/texts.txt", "10\tT-34\n11\tRed command\n");
+  // Numbered texts, and shown names of a class (by a number) and of one object (by its text).
+  test_support::write_file(dir + "/texts.txt",
+                           "10\tT-34\n11\tRed command\ni_t34\t#10\ni_aiexecutor\tComputer crew\n"
+                           "i_aicommander:blue\tBlue command\n");
   auto* text =
       dynamic_cast<i_text*>(CreateWith(man, "i_text:text", t_stream_builder({"i_env:env"}).String(dir + "/texts.txt")));
   ASSERT_NE(text, nullptr);
@@ -62,7 +65,9 @@ TEST(ControllerTest, LabelJoinsTranslatedNamesAndTheSide) {
   } cases[] = {
       {"#10", "#11", 0, "T-34 - Red command [0]"},
       {"#10", "", 1, "T-34 [1]"},
-      {"i_tracked:t1", "i_aicommander:blue", 7, "i_tracked:t1 - i_aicommander:blue [7]"},
+      {"i_tracked:t1", "i_aicommander:red", 7, "i_tracked:t1 - i_aicommander:red [7]"},
+      {"i_t34:target", "", 2, "T-34 [2]"},
+      {"i_aiexecutor:target", "i_aicommander:blue", 2, "Computer crew - Blue command [2]"},
   };
   for (const t_case& c : cases) {
     std::string out = "stale";
