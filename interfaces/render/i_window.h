@@ -12,6 +12,12 @@
 inline constexpr uint32_t WINDOW_MSG_CLOSE = plat::WM_CLOSE;
 // Posted to the game window once the world is set up, before the first frame.
 inline constexpr uint32_t WINDOW_MSG_READY = plat::WM_APP + 1;
+// Delivered to the groups before a close that someone asked for (the window's close box, a
+// scripted user's close, a mode's WINDOW_MSG_CLOSE): a member that answers WINDOW_KEEP_OPEN keeps
+// the window open (it asked its user, who said no), and the WM_CLOSE is not delivered. A limit's
+// close is not asked about.
+inline constexpr uint32_t WINDOW_MSG_QUERY_CLOSE = plat::WM_APP + 2;
+inline constexpr int32_t WINDOW_KEEP_OPEN = 0x4B4F;
 
 // Argument of MSG_WINDOW: one message of the game window.
 struct t_msg_window : t_msg {

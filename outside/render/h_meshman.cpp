@@ -18,6 +18,7 @@
 
 #include "gfx.h"
 #include "h_factory.h"
+#include "i_env.h"
 #include "i_meshman.h"
 #include "i_objman.h"
 #include "i_renderman.h"
@@ -25,6 +26,7 @@
 #include "t_field_list.h"
 #include "t_handle_store.h"
 #include "t_model_file.h"
+#include "t_scene_view.h"
 
 namespace {
 
@@ -141,10 +143,11 @@ class h_meshman final : public i_meshman {
     if (!p && !(instance && instance->mesh == mesh)) return 1;
     ++m_draws;
     if (plat::t_device* device = RendererDevice()) {
+      const t_vec3 to_sun = ToSunNow();
       if (p) {
-        DrawBox(device, *p, *matrix);
+        DrawBox(device, *p, *matrix, to_sun);
       } else {
-        for (const t_part& each : m->parts) DrawBox(device, each, *matrix);
+        for (const t_part& each : m->parts) DrawBox(device, each, *matrix, to_sun);
       }
     }
     return 0;
@@ -240,29 +243,49 @@ class h_meshman final : public i_meshman {
     return renderer ? renderer->add_group(nullptr, nullptr) : nullptr;
   }
 
+  // The sun of the world's environment (a fixed sun high in the sky without one).
+  t_vec3 ToSunNow() {
+    h_object* o = nullptr;
+    i_env* env = m_owner && m_owner->FindObject("i_env:env", &o) == 0 ? dynamic_cast<i_env*>(o) : nullptr;
+    return outside::ToSun(env);
+  }
+
   // Draws the part's box as a triangle list with world = the part's matrix x the matrix, in the
-  // device's current states; the world transform stays set.
-  static void DrawBox(plat::t_device* device, const t_part& part, const t_matrix& matrix) {
+  // device's current states; the world transform stays set. Each face is flat and lit by the sun
+  // as the battle's models are: its colour is white scaled by 0.4 + 0.6 x the cosine between the
+  // face's outward normal (after the part's and the given matrix) and the direction toward the
+  // sun, so that the faces of a block read apart whatever its texture.
+  static void DrawBox(plat::t_device* device, const t_part& part, const t_matrix& matrix, const t_vec3& to_sun) {
     struct t_vertex {
       float x, y, z, nx, ny, nz;
       uint32_t colour;
       float u, v;
     };
-    static const uint8_t FACES[36] = {0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5, 0, 1, 5, 0, 5, 4,
-                                      2, 6, 7, 2, 7, 3, 0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6};
-    t_vertex corners[8];
-    const t_vec3 centre = (part.min + part.max) * 0.5f;
-    for (int corner = 0; corner < 8; ++corner) {
-      const t_vec3 c((corner & 1) ? part.max.x : part.min.x, (corner & 2) ? part.max.y : part.min.y,
-                     (corner & 4) ? part.max.z : part.min.z);
-      t_vec3 n = c - centre;
-      n.normalize();
-      corners[corner] = {
-          c.x, c.y, c.z, n.x, n.y, n.z, 0xFFFFFFFFu, (corner & 1) ? 1.0f : 0.0f, (corner & 4) ? 1.0f : 0.0f};
-    }
-    t_vertex triangles[36];
-    for (int i = 0; i < 36; ++i) triangles[i] = corners[FACES[i]];
+    // Each face: its corners (bit 0 x, bit 1 y, bit 2 z at the maximum) as two triangles, and its
+    // outward normal.
+    struct t_face {
+      uint8_t c[6];
+      t_vec3 normal;
+    };
+    static const t_face FACES[6] = {
+        {{0, 4, 6, 0, 6, 2}, {-1, 0, 0}}, {{1, 3, 7, 1, 7, 5}, {1, 0, 0}},  {{0, 1, 5, 0, 5, 4}, {0, -1, 0}},
+        {{2, 6, 7, 2, 7, 3}, {0, 1, 0}},  {{0, 2, 3, 0, 3, 1}, {0, 0, -1}}, {{4, 5, 7, 4, 7, 6}, {0, 0, 1}},
+    };
     const t_matrix world = part.matrix * matrix;
+    t_vertex triangles[36];
+    int i = 0;
+    for (const t_face& face : FACES) {
+      t_vec3 n = vec3_transform_normal(face.normal, world);
+      n.normalize();
+      const float light = 0.4f + 0.6f * std::max(0.0f, vec3_dot(n, to_sun));
+      const uint32_t colour = outside::ShadeColour(0xFFFFFFFFu, light);
+      for (uint8_t corner : face.c) {
+        const t_vec3 c((corner & 1) ? part.max.x : part.min.x, (corner & 2) ? part.max.y : part.min.y,
+                       (corner & 4) ? part.max.z : part.min.z);
+        const float u = (corner & 1) ? 1.0f : 0.0f, v = (corner & 4) ? 1.0f : 0.0f;
+        triangles[i++] = {c.x, c.y, c.z, face.normal.x, face.normal.y, face.normal.z, colour, u, v};
+      }
+    }
     device->set_transform(plat::TS_WORLD, &world.m[0][0]);
     device->set_fvf(plat::FVF_XYZ | plat::FVF_NORMAL | plat::FVF_DIFFUSE | plat::FVF_TEX1);
     device->draw_primitive_up(plat::PT_TRIANGLE_LIST, 12, triangles, sizeof(t_vertex));

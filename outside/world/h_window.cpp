@@ -2,7 +2,8 @@
 // world's generation steps and then frames at a fixed step (physics ticks, timer ticks,
 // MSG_FRAME) until the window is closed (WM_CLOSE, WM_QUIT) or a limit of frames or simulated
 // seconds from its parameters is reached (a limit closes the window with WM_CLOSE, as a user
-// would). Every message of the game window reaches the window groups as MSG_WINDOW.
+// would, but without asking the groups first). Every message of the game window reaches the
+// window groups as MSG_WINDOW; any other close is first put to them as WINDOW_MSG_QUERY_CLOSE.
 //
 // Fields: the scheduler links, "step", "frame limit", "time limit", "real time", "title", then,
 // optional together (an older record ends before them), "width" and "height" of the game window
@@ -130,6 +131,7 @@ class h_window final : public i_window {
   static plat::t_lresult Proc(plat::t_window window, uint32_t message, plat::t_wparam wparam, plat::t_lparam lparam) {
     auto* self = reinterpret_cast<h_window*>(plat::get_window_long(window, plat::GWLP_USERDATA));
     if (!self) return plat::def_window_proc(window, message, wparam, lparam);
+    if (message == plat::WM_CLOSE && !self->m_forced_close && self->KeptOpen(window)) return 0;
     self->Deliver(window, message, wparam, lparam);
     if (message == plat::WM_CLOSE) {
       self->CloseWindow();
@@ -140,6 +142,16 @@ class h_window final : public i_window {
       self->m_closed = true;
     }
     return plat::def_window_proc(window, message, wparam, lparam);
+  }
+
+  // Whether a member of the groups keeps the window open when asked before a close.
+  bool KeptOpen(plat::t_window window) {
+    bool kept = false;
+    m_window_members.ForEach(m_owner, m_window_groups, [&](const outside::t_member& m) {
+      t_msg_window msg(window, WINDOW_MSG_QUERY_CLOSE, 0, 0);
+      if (!kept && m.object->Message(MSG_WINDOW, &msg) == WINDOW_KEEP_OPEN) kept = true;
+    });
+    return kept;
   }
 
   void Deliver(plat::t_window window, uint32_t message, plat::t_wparam wparam, plat::t_lparam lparam) {
@@ -178,7 +190,9 @@ class h_window final : public i_window {
       if (m_closed) break;
       if (LimitReached()) {
         // The limit closes the window as a user would: its groups receive WM_CLOSE first.
+        m_forced_close = true;
         if (m_handle) plat::send_message(m_handle, plat::WM_CLOSE, 0, 0);
+        m_forced_close = false;
         break;
       }
       const double cpu = CpuSeconds();
@@ -418,6 +432,7 @@ class h_window final : public i_window {
   double m_time = 0.0;
   bool m_running = false;
   bool m_closed = false;
+  bool m_forced_close = false;  // the limit's close, which nobody is asked about
 };
 
 h_object* CreateWindow(t_create_ctx* ctx) { return new h_window(ctx); }

@@ -1,6 +1,9 @@
 // An exclusive lock held across a read-modify-write of one file, between processes and threads:
 // a flock on the file "<path>.lock" beside it. The file itself is replaced by a rename on every
-// write, so a lock on it would follow the old file; the lock file stays and is never renamed.
+// write, so a lock on it would follow the old file; the lock file is never renamed, and it is
+// removed when the lock is let go, so that nothing is left beside the file between writes.
+// A holder removes the lock file before it lets go: one who was waiting on the removed file and
+// then gets it finds that the name now names another file (or none) and takes the lock again.
 // Readers need no lock, since a reader sees the old file or the new one.
 #pragma once
 
@@ -19,6 +22,7 @@ class t_file_lock {
   bool held() const { return m_fd >= 0; }
 
  private:
+  std::string m_lock_path;
   int m_fd = -1;
 };
 

@@ -240,7 +240,22 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   FocusAt(dialog, box);
   m_xvfb->Key(XK_Escape);
   ASSERT_TRUE(Gone(dialog)) << "Esc did not close the building dialog";
+  // The close box asks as Esc does ("Are you sure?"): No (Esc) keeps the editor, Yes (Return,
+  // the default) ends it.
   m_xvfb->Close(main);
+  {
+    XWindowAttributes at{};
+    const Window asked = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Exit"), &at, 60000);
+    ASSERT_NE(asked, 0u) << "the close box did not ask: " << Err();
+    Pause(700);
+    EXPECT_TRUE(WriteScreenshot(*m_xvfb, asked, "desktop_missions_editor_close_asks.bmp"));
+    FocusAt(asked, at);
+    m_xvfb->Key(XK_Escape);
+    ASSERT_TRUE(Gone(asked)) << "Esc did not answer the question";
+  }
+  // Still open after No: the close box asks again, and Yes ends it.
+  m_xvfb->Close(main);
+  EXPECT_TRUE(AcknowledgeBox(host, "Exit", 0, "desktop_missions_editor_close_asks_again.bmp")) << Err();
   ASSERT_EQ(WaitHost(host, 120000), 0) << Err();
 
   // The buildings editor on its own: the preview emptied the hand-over, so it edits freely.

@@ -557,6 +557,33 @@ int32_t building_view_frame(h_buildingseditor* editor) {
   return 1;
 }
 
+float building_view_fitting_scale(const t_building& building, const t_matrix& world, const t_matrix& camera_view,
+                                  float scale) {
+  if (!building.blocks) return scale;
+  // The camera's projection as every frame sets it: a vertical field of view of pi / 3, 4:3.
+  const float tan_y = std::tan(PI / 6.0f), tan_x = tan_y * 1.3333334f;
+  const t_vec3& lo = building.bounds_min;
+  const t_vec3& hi = building.bounds_max;
+  t_vec3 corners[8];
+  for (int c = 0; c < 8; ++c)
+    corners[c] =
+        vec3_transform_coord(t_vec3((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z), world);
+  const auto fits = [&](float s) {
+    const t_matrix view = Scaling(s, s, s) * camera_view;
+    for (const t_vec3& corner : corners) {
+      const t_vec3 v = vec3_transform_coord(corner, view);
+      if (v.z < 1.0f) return false;
+      if (std::fabs(v.x) > BUILDING_FRAME_FILL * v.z * tan_x || std::fabs(v.y) > BUILDING_FRAME_FILL * v.z * tan_y)
+        return false;
+    }
+    return true;
+  };
+  // Smaller by tenths of the scale until the whole building shows; never larger than it was.
+  float s = scale;
+  for (int step = 0; step < 64 && s > 0.01f && !fits(s); ++step) s *= 0.9f;
+  return std::max(s, 0.01f);
+}
+
 void building_view_release(t_building_view_buffers& buffers) {
   for (plat::t_vertex_buffer** vb : {&buffers.axes, &buffers.ground, &buffers.cell, &buffers.outline}) {
     if (*vb) (*vb)->release();

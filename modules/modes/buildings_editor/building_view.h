@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "t_math.h"
+
 class h_buildingseditor;
 struct t_buildings_editor_state;
 struct t_building_view_buffers;
+struct t_building;
 
 // One entry of a screen-space palette: a template or texture cell and where it is drawn (x of a
 // template, y of a cell).
@@ -29,6 +32,19 @@ t_palette_layout building_palette_layout(const t_buildings_editor_state& state);
 // The text of the overlay as the next frame draws it, and its drawing (nothing when the font
 // cannot draw now).
 std::string building_view_text(h_buildingseditor* editor);
+// The scale (the view's scaling before the camera's view) at or below the given one at which
+// every corner of the building's bounds, placed by the world matrix, lies in front of the camera
+// and within BUILDING_FRAME_FILL of the picture's half width and half height: a building handed
+// over for preview is framed whole rather than filling the view. The scale as given for a
+// building without blocks; never below 0.01.
+inline constexpr float BUILDING_FRAME_FILL = 0.8f;
+float building_view_fitting_scale(const t_building& building, const t_matrix& world, const t_matrix& camera_view,
+                                  float scale);
+// Draws the text at (BUILDING_TEXT_X, BUILDING_TEXT_Y) in BUILDING_TEXT_COLOUR over a black
+// outline (the text drawn first a pixel off diagonally each way in BUILDING_TEXT_OUTLINE).
 void building_view_draw_text(h_buildingseditor* editor);
+inline constexpr int32_t BUILDING_TEXT_X = 10, BUILDING_TEXT_Y = 10;
+inline constexpr uint32_t BUILDING_TEXT_COLOUR = 0xCCCCCCCCu;
+inline constexpr uint32_t BUILDING_TEXT_OUTLINE = 0xFF000000u;
 // Releases the view's vertex buffers.
 void building_view_release(t_building_view_buffers& buffers);

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "buildings_editor/building_view.h"
 #include "buildings_editor/buildings_editor_state.h"
@@ -90,7 +91,13 @@ std::string building_view_text(h_buildingseditor* editor) {
 void building_view_draw_text(h_buildingseditor* editor) {
   i_sysfont* font = editor->Font();
   if (!font || font->begin() != 0) return;
-  font->set_color(0xCCCCCCCCu);
-  font->draw_text(building_view_text(editor).c_str(), 10, 10);
+  const std::string text = building_view_text(editor);
+  // A black outline a pixel wide under the light text, so that it reads over the blocks, the
+  // grid and the sky alike.
+  font->set_color(BUILDING_TEXT_OUTLINE);
+  for (const auto& [dx, dy] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{-1, 1}, std::pair{1, 1}})
+    font->draw_text(text.c_str(), BUILDING_TEXT_X + dx, BUILDING_TEXT_Y + dy);
+  font->set_color(BUILDING_TEXT_COLOUR);
+  font->draw_text(text.c_str(), BUILDING_TEXT_X, BUILDING_TEXT_Y);
   font->end();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "buildings_editor/building_file_commands.h"
+#include "buildings_editor/building_view.h"
 #include "buildings_editor/buildings_editor_state.h"
 #include "buildings_editor/h_buildingseditor.h"
 #include "i_camera.h"
@@ -108,7 +109,7 @@ void buildings_editor_write_settings(h_buildingseditor* editor) {
       {"Building", ""},
       {"Object", ""},
       {"Show bounding boxes", state.show_bounding_boxes ? "1" : "0"},
-      {"Scale", Fixed2(view.scale)},
+      {"Scale", Fixed2(state.preview_mode ? view.stored_scale : view.scale)},
       {"Camera angle X", Fixed2(view.view_angles.x)},
       {"Camera angle Y", Fixed2(view.view_angles.y)},
       {"Camera angle Z", Fixed2(view.view_angles.z)},
@@ -130,6 +131,7 @@ void buildings_editor_start_mode(h_buildingseditor* editor) {
 
   t_building_view_state& view = editor->View();
   GetFloat("Scale", view.scale);
+  view.stored_scale = view.scale;
   GetFloat("Camera angle X", view.view_angles.x);
   GetFloat("Camera angle Y", view.view_angles.y);
   GetFloat("Camera angle Z", view.view_angles.z);
@@ -142,4 +144,14 @@ void buildings_editor_start_mode(h_buildingseditor* editor) {
   }
   std::string flag;
   if (Get("Show bounding boxes", flag, FLAG_BUFFER)) state.show_bounding_boxes = std::atoi(flag.c_str()) != 0;
+  // A building handed over for preview is framed whole from where the camera stands.
+  if (state.preview_mode && !state.mesh_viewer_mode)
+    if (i_camera* camera = editor->Camera()) {
+      t_matrix camera_view;
+      t_matrix world;
+      matrix_rotation_yaw_pitch_roll(&world, view.view_angles.y, view.view_angles.x, view.view_angles.z);
+      if (camera->get_view(&camera_view) == 0)
+        view.scale =
+            building_view_fitting_scale(state.edited_building, world * view.view_base, camera_view, view.scale);
+    }
 }

@@ -58,8 +58,11 @@ struct t_building_view_buffers {
 
 // The editor object's view values and the handles its start-up loads.
 struct t_building_view_state {
-  int32_t fill_mode = 3;   // 0 mixed, 1 point, 2 wireframe, 3 solid
-  float scale = 1.0f;      // the view's zoom
+  int32_t fill_mode = 3;  // 0 mixed, 1 point, 2 wireframe, 3 solid
+  float scale = 1.0f;     // the view's zoom
+  // The zoom the settings held when a preview framed its building at another: what is stored
+  // again on closing, so that framing one building does not change the editor's own zoom.
+  float stored_scale = 1.0f;
   t_vec3 view_angles;      // the whole building's rotation in the view (radians)
   t_matrix view_base;      // the last factor of the building's world matrix
   t_matrix projection;     // the frame's projection, kept for picking

@@ -1,6 +1,7 @@
 #include "display_modes.h"
 
 #include "gfx.h"
+#include "ui_screen.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ struct t_graphics_ref {
 
 }  // namespace
 
+std::string adapter_name(const std::string& description) {
+  if (description == plat::headless_adapter().description && plat::screen_wanted()) return DESKTOP_ADAPTER_NAME;
+  return description;
+}
+
 std::span<const t_format_name> back_buffer_formats() { return BACK_BUFFER; }
 std::span<const t_format_name> depth_formats() { return DEPTH; }
 std::span<const t_format_name> format_names() { return NAMES; }
@@ -45,7 +51,7 @@ bool enumerate_display_modes(std::vector<std::string>& adapters, std::vector<t_d
   plat::t_graphics& g = *graphics.root;
   plat::t_adapter_identifier id;
   g.get_adapter_identifier(0, 0, &id);
-  adapters.push_back(id.description);
+  adapters.push_back(adapter_name(id.description));
   modes.clear();
   for (const t_format_name& back : BACK_BUFFER) {
     const uint32_t count = g.get_adapter_mode_count(0, back.format);

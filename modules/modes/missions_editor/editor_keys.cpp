@@ -149,10 +149,7 @@ void editor_key_down(h_missionseditor* editor, uint32_t vkey) {
   t_view_settings& v = state.view_settings;
   t_map_view_state& view = editor->MapView();
   switch (vkey) {
-    case plat::VK_ESCAPE:
-      if (plat::message_box(state.editor_window, "Are you sure?", "Exit", plat::MB_YESNO) == plat::IDYES)
-        editor->RequestExit();
-      break;
+    case plat::VK_ESCAPE: editor->ConfirmExit(); break;
     case plat::VK_LEFT: v.pan_x += editor_key_step(v); break;
     case plat::VK_RIGHT: v.pan_x -= editor_key_step(v); break;
     case plat::VK_UP: v.pan_z -= editor_key_step(v); break;

@@ -193,6 +193,8 @@ int32_t h_missionseditor::OnWindow(t_msg* msg) {
   if (!w) return 0;
   switch (w->message) {
     case plat::WM_ACTIVATE: OnActivate(w->wparam); break;
+    // A close the user asked for (the close box) asks as Esc does; the limit's close does not.
+    case WINDOW_MSG_QUERY_CLOSE: return ConfirmExit() ? 0 : WINDOW_KEEP_OPEN;
     case plat::WM_CLOSE: OnClose(w->window); break;
     case WINDOW_MSG_READY: SetUpWindow(w->window); break;
     case plat::WM_COMMAND: editor_command(this, w->wparam); break;
@@ -237,6 +239,12 @@ void h_missionseditor::OnActivate(uintptr_t wparam) {
   m_add_mode = ADD_NONE;
   m_state.selected_kind = SK_NONE;
   editor_mouse_acquire(static_cast<int32_t>(wparam & 0xFFFFu));
+}
+
+bool h_missionseditor::ConfirmExit() {
+  if (m_exit_request) return true;
+  if (plat::message_box(m_state.editor_window, "Are you sure?", "Exit", plat::MB_YESNO) == plat::IDYES) RequestExit();
+  return m_exit_request;
 }
 
 void h_missionseditor::OnClose(plat::t_window window) {

@@ -102,6 +102,9 @@ class h_missionseditor final : public h_object {
   // Set once the user has confirmed leaving the editor: every tick then closes the window.
   bool ExitRequested() const { return m_exit_request; }
   void RequestExit() { m_exit_request = true; }
+  // Esc and the window's close box alike: asks "Are you sure?" (caption "Exit") unless the exit
+  // is already requested; Yes requests it. Whether the editor may close.
+  bool ConfirmExit();
 
   t_dialog_memory& DialogMemory() { return m_dialog_memory; }
   // The map model, the editing state, the view settings and the window and files the editor

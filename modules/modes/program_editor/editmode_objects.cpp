@@ -7,11 +7,20 @@
 #include "h_name_dialog.h"
 #include "h_object.h"
 #include "h_objman.h"
+#include "t_bin_writer.h"
 #include "t_msg.h"
 #include "ui_dialogs.h"
 #include "utils.h"
 
 using namespace plat;
+
+// What the object writes to a program cache: its parameters (and links) as the level keeps them.
+static std::string CachedBytes(h_object* object) {
+  t_bin_writer out;
+  t_msg_data save(reinterpret_cast<uintptr_t>(&out), 0);
+  object->Message(MSG_SAVE, &save);
+  return std::string(out.view());
+}
 
 void h_editmode_dialog::CreateObject(bool with_links) {
   if (m_class.empty()) return;
@@ -77,8 +86,11 @@ void h_editmode_dialog::ResetObject() {
 void h_editmode_dialog::EditObject() {
   h_object* object = Selected();
   if (!object) return;
+  // The property dialog answers 0 whether it closed with OK or Cancel: the level counts as changed
+  // only when what the object would write to the cache is no longer what it was.
+  const std::string before = CachedBytes(object);
   t_msg_data msg(reinterpret_cast<uintptr_t>(m_resman), reinterpret_cast<uintptr_t>(m_window), m_objman);
-  if (object->Message(MSG_EDIT, &msg) == 0) m_saved = false;
+  if (object->Message(MSG_EDIT, &msg) == 0 && CachedBytes(object) != before) m_saved = false;
 }
 
 void h_editmode_dialog::EditLinks() {

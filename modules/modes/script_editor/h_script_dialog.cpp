@@ -60,7 +60,18 @@ int32_t h_script_dialog::OnInit(h_dialog* d, t_window window, t_wparam, t_lparam
   return 1;
 }
 
-int32_t h_script_dialog::OnClose(h_dialog*, t_window, t_wparam, t_lparam) { return 1; }
+// Exit and Save and close close the dialog as they are asked to; the close box and Esc first offer
+// to save a script that changed since it was opened or saved, and Cancel (or a save that did not
+// happen) keeps the dialog open.
+int32_t h_script_dialog::OnClose(h_dialog* d, t_window, t_wparam, t_lparam) {
+  h_script_dialog* s = self(d);
+  if (s->m_closing || write_script(s->m_items) == s->m_stored) return 1;
+  const int32_t answer =
+      message_box(s->m_window, "Do you want to save the script?", "Exit", MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDNO) return 1;
+  if (answer == IDYES && s->SaveScript() == t_save::WRITTEN) return 1;
+  return 0;
+}
 
 int32_t h_script_dialog::OnTreeNotify(h_dialog* d, t_window, t_wparam code, t_lparam) {
   if (static_cast<uint32_t>(code) != TVN_SELCHANGED) return 0;
@@ -91,18 +102,24 @@ int32_t h_script_dialog::OnCommand(h_dialog* d, t_window window, t_wparam wparam
     case SCRIPT_ID_SAVE: s->SaveScript(); break;
     case SCRIPT_ID_SAVE_CLOSE:
       // A script that could not be written stays open, so that it is not lost.
-      if (s->SaveScript() != t_save::FAILED) send_message(window, WM_CLOSE, 0, 0);
+      if (s->SaveScript() != t_save::FAILED) s->CloseAsAsked(window);
       break;
     case SCRIPT_ID_PREVIEW: s->Preview(); break;
     case SCRIPT_ID_EXIT: {
       std::error_code ec;
       std::filesystem::remove(SCRIPT_PREVIEW_FILE, ec);
-      send_message(window, WM_CLOSE, 0, 0);
+      s->CloseAsAsked(window);
       break;
     }
     default: break;
   }
   return 1;
+}
+
+void h_script_dialog::CloseAsAsked(t_window window) {
+  m_closing = true;
+  send_message(window, WM_CLOSE, 0, 0);
+  m_closing = false;
 }
 
 void h_script_dialog::LoadLibrary() {
@@ -238,6 +255,7 @@ void h_script_dialog::OpenScript() {
   }
   ClearScript();
   m_items = read_script(text);
+  m_stored = write_script(m_items);
   for (size_t slot = 0; slot < m_items.size(); ++slot)
     if (!m_items[slot].name.empty()) AddNode(slot);
 }
@@ -251,6 +269,7 @@ h_script_dialog::t_save h_script_dialog::SaveScript() {
     message_box(m_window, "Unable to save the script.", "Error", MB_OK | MB_ICONERROR);
     return t_save::FAILED;
   }
+  m_stored = bytes;
   return t_save::WRITTEN;
 }
 

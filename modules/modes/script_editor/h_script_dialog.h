@@ -83,9 +83,15 @@ class h_script_dialog : public h_modal_dialog {
   // Asks for a file and writes the script there; a failed write is reported.
   t_save SaveScript();
   void Preview();
+  // Closes the dialog without the save question: the command itself says what becomes of the script.
+  void CloseAsAsked(plat::t_window window);
 
   t_script_library m_library;
   std::vector<t_script_item> m_items;
+  // The script file's bytes as last opened or saved (an empty script at the start): a script that
+  // writes other bytes has changes the close box and Esc ask about.
+  std::string m_stored = write_script({});
+  bool m_closing = false;
   h_object* m_owner = nullptr;
   i_objman* m_objman = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,11 +57,19 @@ TEST_F(BuildingsEditorWorldTest, StartUpMakesATemplatePerBlockPartAndTheFirstFra
 
   auto* font = Get<i_sysfont>(man, "i_sysfont:sysfont");
   ASSERT_NE(font, nullptr);
-  ASSERT_EQ(font->drawn().size(), 1u);
-  EXPECT_EQ(font->drawn()[0].text, BUILDINGS_FIRST_TEXT);
-  EXPECT_EQ(font->drawn()[0].x, 10);
-  EXPECT_EQ(font->drawn()[0].y, 10);
-  EXPECT_EQ(font->drawn()[0].color, 0xCCCCCCCCu);
+  // The text over its outline: four black copies a pixel off diagonally, then the text itself.
+  ASSERT_EQ(font->drawn().size(), 5u);
+  std::set<std::pair<int32_t, int32_t>> offsets;
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(font->drawn()[i].text, BUILDINGS_FIRST_TEXT);
+    EXPECT_EQ(font->drawn()[i].color, 0xFF000000u);
+    offsets.emplace(font->drawn()[i].x - 10, font->drawn()[i].y - 10);
+  }
+  EXPECT_EQ(offsets, (std::set<std::pair<int32_t, int32_t>>{{-1, -1}, {-1, 1}, {1, -1}, {1, 1}}));
+  EXPECT_EQ(font->drawn()[4].text, BUILDINGS_FIRST_TEXT);
+  EXPECT_EQ(font->drawn()[4].x, 10);
+  EXPECT_EQ(font->drawn()[4].y, 10);
+  EXPECT_EQ(font->drawn()[4].color, 0xCCCCCCCCu);
   // The working block (solid, its edges, and brightened as the current block), then the twelve
   // (here eight) templates of the strip.
   EXPECT_EQ(Get<i_meshman>(man, "i_meshman:meshman")->draw_count(), 3u + 8u);
@@ -228,3 +238,44 @@ TEST_F(BuildingsEditorWorldTest, StoredViewValuesAreReadBackAndLongOnesAreNot) {
 }
 
 }  // namespace
+
+// A building handed over for preview is framed whole: the scale shrinks until every corner of its
+// bounds lies within the picture's middle eight tenths, and a building that fits keeps the scale.
+TEST(BuildingFramingTest, TheScaleShrinksUntilTheWholeBuildingShows) {
+  struct t_case {
+    const char* what;
+    t_vec3 lo, hi;
+    float scale;
+    bool shrinks;
+  };
+  const t_case cases[] = {
+      {"small", t_vec3(-1, 0, -1), t_vec3(1, 2, 1), 1.0f, false},
+      {"wide", t_vec3(-30, 0, -10), t_vec3(30, 12, 10), 1.0f, true},
+      {"past the camera", t_vec3(-5, 0, -40), t_vec3(5, 6, 5), 1.0f, true},
+      {"small at a larger scale", t_vec3(-1, 0, -1), t_vec3(1, 2, 1), 3.0f, false},
+  };
+  t_matrix camera_view;  // the camera at (0, 2, -20), looking along +z
+  matrix_translation(&camera_view, 0.0f, -2.0f, 20.0f);
+  t_matrix world;
+  matrix_identity(&world);
+  t_building_block block;
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t_building building;
+    building.blocks = &block;
+    building.bounds_min = c.lo;
+    building.bounds_max = c.hi;
+    const float s = building_view_fitting_scale(building, world, camera_view, c.scale);
+    EXPECT_EQ(s < c.scale, c.shrinks);
+    const float tan_y = std::tan(3.14159265f / 6.0f), tan_x = tan_y * 4.0f / 3.0f;
+    for (int k = 0; k < 8; ++k) {
+      const t_vec3 p((k & 1) ? c.hi.x : c.lo.x, (k & 2) ? c.hi.y : c.lo.y, (k & 4) ? c.hi.z : c.lo.z);
+      const t_vec3 v(p.x * s, p.y * s - 2.0f, p.z * s + 20.0f);
+      EXPECT_GT(v.z, 1.0f) << k;
+      EXPECT_LE(std::fabs(v.x), 0.8f * v.z * tan_x + 1e-4f) << k;
+      EXPECT_LE(std::fabs(v.y), 0.8f * v.z * tan_y + 1e-4f) << k;
+    }
+  }
+  t_building empty;
+  EXPECT_EQ(building_view_fitting_scale(empty, world, camera_view, 2.0f), 2.0f);
+}

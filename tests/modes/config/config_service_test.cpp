@@ -7,6 +7,8 @@
 #include "config/display_modes.h"
 #include "config_fixture.h"
 #include "core_result.h"
+#include "gfx.h"
+#include "ui_screen.h"
 
 namespace {
 
@@ -361,6 +363,48 @@ TEST_F(ConfigTest, ModesAreListedByBackBufferFormatWithTheirDepthAndMultisampleS
   EXPECT_EQ(modes[2].format, plat::FMT_X1R5G5B5);
   EXPECT_TRUE(modes[2].depth_formats.empty());
   EXPECT_EQ(modes[2].multisample[2], 0u);
+}
+
+// The software device is named by where its frames go: headless it is the headless device, where
+// the game window would open on a desktop it is the desktop's; an adapter of another description
+// keeps its own.
+TEST(AdapterNameTest, TheSoftwareDeviceIsNamedByWhereItsFramesAreShown) {
+  struct t_case {
+    const char* display;
+    const char* headless;
+    const char* description;
+    std::string name;
+  };
+  const std::string software = plat::headless_adapter().description;
+  const t_case cases[] = {
+      {":7", "0", software.c_str(), DESKTOP_ADAPTER_NAME},
+      {":7", "1", software.c_str(), software},
+      {"", "0", software.c_str(), software},
+      {":7", "0", "Test adapter", "Test adapter"},
+  };
+  const std::string config = test_support::make_temp_dir("xdg");
+  const char* old_display = std::getenv("DISPLAY");
+  const char* old_wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* old_headless = std::getenv("CORE_HEADLESS");
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved[] = {old_display ? old_display : "", old_wayland ? old_wayland : "",
+                               old_headless ? old_headless : "", old_config ? old_config : ""};
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(std::string(c.display) + " " + c.headless + " " + c.description);
+    setenv("DISPLAY", c.display, 1);
+    setenv("CORE_HEADLESS", c.headless, 1);
+    EXPECT_EQ(adapter_name(c.description), plat::screen_built() ? c.name : std::string(c.description));
+  }
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "CORE_HEADLESS", "XDG_CONFIG_HOME"};
+  const char* olds[] = {old_display, old_wayland, old_headless, old_config};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    if (olds[i])
+      setenv(names[i], saved[i].c_str(), 1);
+    else
+      unsetenv(names[i]);
+  }
 }
 
 TEST(FormatTablesTest, NamesAndLists) {

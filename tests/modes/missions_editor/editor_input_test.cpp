@@ -454,6 +454,23 @@ TEST_F(EditorInputTest, RightClickPicksInItsOrder) {
   EXPECT_EQ(editor_right_click_pick(editor), 0u);
 }
 
+// The window's close box puts the close to the editor first: it asks as Esc does, No keeps the
+// window open, and an exit already confirmed (Esc and Yes) is not asked about again.
+TEST_F(EditorInputTest, TheCloseBoxAsksAsEscDoes) {
+  ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
+  const size_t shown_before = plat::ui_shown_log().size();
+  Answer(plat::IDNO);
+  EXPECT_EQ(Window(editor, WINDOW_MSG_QUERY_CLOSE), WINDOW_KEEP_OPEN);
+  EXPECT_FALSE(editor->ExitRequested());
+  Answer(plat::IDYES);
+  EXPECT_EQ(Window(editor, WINDOW_MSG_QUERY_CLOSE), 0);
+  EXPECT_TRUE(editor->ExitRequested());
+  EXPECT_EQ(Window(editor, WINDOW_MSG_QUERY_CLOSE), 0);
+  const auto& shown = plat::ui_shown_log();
+  EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()),
+            std::vector<std::string>(2, "message_box: Exit: Are you sure?"));
+}
+
 TEST_F(EditorInputTest, EscapeAndYesCloseTheWindowOnTheNextTick) {
   ASSERT_EQ(editor->Message(MSG_LINK, nullptr), 0);
   Answer(plat::IDNO);

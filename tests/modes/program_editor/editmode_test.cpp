@@ -11,6 +11,7 @@
 #include "program_editor/h_editmode.h"
 #include "program_editor/h_link_dialog.h"
 #include "program_editor/h_name_dialog.h"
+#include "prop_dialog_user.h"
 #include "saved_bytes.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
@@ -602,21 +603,42 @@ TEST_F(EditmodeTest, ErrorOfTheLevelLeavesTheEditorAfterTheReload) {
   EXPECT_EQ(Dlg().Entry(), "i_mark:throw8");
 }
 
-TEST_F(EditmodeTest, EditParametersOpensThePropertyDialog) {
-  bool saved = true;
-  std::string caption;
-  Run(Join({Create("i_floraeff", "flora"),
-            {[&] {
-               Answer(IDNO);
-               AnswerFile(true, "f.ca");
-               Cmd(EM_MENU_SAVE);
-               Cmd(EM_ID_EDIT);
-             },
-             [&] {
-               caption = get_window_text(find_window(UI_CLASS_DIALOG, "Properties"));
-               send_message(find_window(UI_CLASS_DIALOG, "Properties"), WM_COMMAND, make_wparam(1044, 0), 0);
-             },
-             [&] { saved = Dlg().IsSaved(); }}}));
-  EXPECT_EQ(caption, "Properties");
-  EXPECT_FALSE(saved);
+// The property dialog answers the same whichever way it closes: the level is unsaved only when
+// the object's parameters changed, so opening and cancelling (or OK with nothing changed) asks
+// nothing at exit.
+TEST_F(EditmodeTest, EditParametersMarksTheLevelUnsavedOnlyWhenAValueChanged) {
+  struct t_case {
+    const char* what;
+    const char* typed;  // typed into the "Plants" row; null: nothing typed
+    uint32_t button;    // OK (1044) or Cancel (1045)
+    bool saved;
+  };
+  const t_case cases[] = {
+      {"cancel", nullptr, 1045, true},
+      {"ok unchanged", nullptr, 1044, true},
+      {"typed then cancel", "7", 1045, true},
+      {"typed then ok", "7", 1044, false},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool saved = !c.saved;
+    std::string caption;
+    Run(Join({Create("i_floraeff", "flora"),
+              {[&] {
+                 Answer(IDNO);
+                 AnswerFile(true, "f.ca");
+                 Cmd(EM_MENU_SAVE);
+                 Cmd(EM_ID_EDIT);
+               },
+               [&] {
+                 caption = get_window_text(dialog_test::t_prop_dialog_user::Dialog());
+                 if (c.typed) dialog_test::t_prop_dialog_user::TypeInto(2, c.typed);
+                 send_message(dialog_test::t_prop_dialog_user::Dialog(), WM_COMMAND, make_wparam(c.button, 0), 0);
+               },
+               [&] { saved = Dlg().IsSaved(); }}}));
+    EXPECT_EQ(caption, "Properties");
+    EXPECT_EQ(saved, c.saved);
+    DropEditor();
+    NewEditor();
+  }
 }

@@ -201,6 +201,11 @@ TEST_F(ScriptEditorTest, EditBlockShowsItsStatementsOnLinesAndSaveMovesItLast) {
        }});
   EXPECT_EQ(shown, "#BLOCK A\nX;\nY;\nZ");
   EXPECT_EQ(Read(LIBRARY), "#BLOCK A\r\nX;Y;Z\r\n");
+  // The lock the saves held is gone with them: the library's folder holds the library alone.
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator("data/scripts"))
+    files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"scrblock.sb"});
 }
 
 TEST_F(ScriptEditorTest, InsertAppendsThePlaceholderOfTheChosenKind) {
@@ -369,6 +374,73 @@ TEST_F(ScriptEditorTest, PreviewWritesTheScriptAndExitDeletesIt) {
   EXPECT_EQ(preview, "#include \"defs.pd\"\r\n//Q\r\n{\r\n\t\r\n\tQ;\r\n\t\r\n}\r\n\r\n");
   EXPECT_NE(err.find("script.tmp"), std::string::npos);  // shown by the report viewer
   EXPECT_FALSE(Exists(SCRIPT_PREVIEW_FILE));
+}
+
+// Esc (and the close box, which sends the same WM_CLOSE) ends the editor at once only while the
+// script is as it was last opened or saved; a changed script is offered for saving first, and
+// Cancel, or a save whose file dialog is cancelled, keeps the editor open with the script. Exit
+// closes as it is asked to.
+TEST_F(ScriptEditorTest, EscOffersToSaveAChangedScriptAndExitDoesNot) {
+  struct t_case {
+    const char* what;
+    bool change;
+    bool exit_button;
+    std::vector<t_ui_answer> answers;
+    bool asked;
+    bool open_after;
+    bool written;
+  };
+  const auto box = [](int32_t button) {
+    t_ui_answer a;
+    a.kind = t_ui_answer::MESSAGE_BOX;
+    a.button = button;
+    return a;
+  };
+  const auto save_as = [](const char* path) {
+    t_ui_answer a;
+    a.kind = t_ui_answer::SAVE_FILE;
+    a.ok = *path != 0;
+    a.path = path;
+    return a;
+  };
+  const t_case cases[] = {
+      {"unchanged", false, false, {}, false, false, false},
+      {"changed, no", true, false, {box(IDNO)}, true, false, false},
+      {"changed, cancel", true, false, {box(IDCANCEL)}, true, true, false},
+      {"changed, yes, file dialog cancelled", true, false, {box(IDYES), save_as("")}, true, true, false},
+      {"changed, yes", true, false, {box(IDYES), save_as("esc.pd")}, true, false, true},
+      {"changed, exit button", true, true, {}, false, false, false},
+  };
+  Library("#BLOCK A\r\nX;\r\n");
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("esc.pd");
+    const size_t shown_before = ui_shown_log().size();
+    bool open_after = false;
+    Run({[&] {
+      if (c.change) AddItem("A");
+      for (const t_ui_answer& a : c.answers) push_ui_answer(a);
+      if (c.exit_button) {
+        Cmd(SCRIPT_ID_EXIT);
+      } else {
+        // Esc as the desktop hands a person's key to a dialog.
+        EXPECT_TRUE(dialog_key(Window(), VK_ESCAPE));
+      }
+      open_after = Window() != nullptr;
+      // A dialog left open is closed unchanged for the next case.
+      if (open_after) {
+        push_ui_answer(box(IDNO));
+        send_message(Window(), WM_CLOSE, 0, 0);
+      }
+    }});
+    const auto& shown = ui_shown_log();
+    const bool asked = std::find(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end(),
+                                 "message_box: Exit: Do you want to save the script?") != shown.end();
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(open_after, c.open_after);
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_EQ(std::filesystem::is_regular_file("esc.pd"), c.written);
+  }
 }
 
 TEST_F(ScriptEditorTest, RunWithoutALinkMakesTheResourceObjectOrFails) {

@@ -205,10 +205,77 @@ TEST(WorldTest, PlatformMessagesReachTheWindowGroupsAndCloseEndsTheRun) {
   // Once the queue runs dry the user closes the game window.
   plat::set_user_steps({[handle] { plat::post_message(handle, plat::WM_CLOSE, 0, 0); }});
   EXPECT_EQ(RunWorld(man), 0);
-  EXPECT_EQ(probe->journal(), (std::vector<std::string>{"p window 1024", "p window 32769", "p window 16"}));
+  // The close is put to the group first (WINDOW_MSG_QUERY_CLOSE), then delivered.
+  EXPECT_EQ(probe->journal(),
+            (std::vector<std::string>{"p window 1024", "p window 32769", "p window 32770", "p window 16"}));
   EXPECT_EQ(window->get_frames(), 0u);
   EXPECT_FALSE(plat::is_window(handle));
   EXPECT_EQ(window->add_group(nullptr, nullptr), nullptr);
+}
+
+// A member of the window's group that asks its user before a close: it keeps the window open
+// the first given number of times it is asked.
+class t_asking_member final : public h_object {
+ public:
+  t_asking_member(i_objman* man, int refusals) : h_object(man, "i_asking:asking", 0), m_refusals(refusals) {
+    static const t_handler_entry table[] = {{MSG_WINDOW, Handler(&t_asking_member::OnWindow), 0}};
+    AddHandlers(table, std::size(table));
+  }
+  int32_t OnWindow(t_msg* msg) {
+    const auto* w = AsRecord<t_msg_window>(msg);
+    if (w && w->message == WINDOW_MSG_QUERY_CLOSE) {
+      ++asked;
+      return asked <= m_refusals ? WINDOW_KEEP_OPEN : 0;
+    }
+    if (w && w->message == plat::WM_CLOSE) ++closes;
+    return 0;
+  }
+  int asked = 0, closes = 0;
+
+ private:
+  int m_refusals;
+};
+
+// A close the user asks for goes to the window's groups first: a member that keeps the window open
+// keeps the run going, and the next close it agrees to ends it. A limit's close asks nobody.
+TEST(WorldTest, AMemberThatKeepsTheWindowOpenRefusesAUsersCloseButNotALimit) {
+  struct t_case {
+    const char* what;
+    uint32_t frame_limit;
+    int refusals;
+    int closes_posted;
+    int asked, closes;
+    uint64_t frames;
+  };
+  const t_case cases[] = {
+      {"refused once, then agreed", 0, 1, 2, 2, 1, 2},
+      {"agreed at once", 0, 0, 1, 1, 1, 1},
+      {"the limit asks nobody", 3, 5, 0, 0, 1, 3},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    h_objman man("", MakeWorldBin());
+    CreateServices(man);
+    ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, c.frame_limit, 0)), nullptr);
+    auto* member = new t_asking_member(&man, c.refusals);
+    ASSERT_EQ(man.AddToGroup(member, nullptr), 0);
+    ASSERT_EQ(man.AddToGroup(member, "w"), 0);
+    auto* window = Find<i_window>(man, "i_window:window");
+    const std::string group = "w";
+    window->add_group(&group, nullptr);
+    man.Broadcast(MSG_LINK, nullptr, nullptr);
+    // Each close comes when the queue has run dry, as a click on the close box would.
+    std::vector<plat::t_user_step> steps;
+    for (int i = 0; i < c.closes_posted; ++i) steps.push_back([window] { window->post(plat::WM_CLOSE, 0, 0); });
+    plat::set_user_steps(std::move(steps));
+    EXPECT_EQ(RunWorld(man), 0);
+    EXPECT_EQ(member->asked, c.asked);
+    EXPECT_EQ(member->closes, c.closes);
+    if (c.frame_limit) {
+      EXPECT_EQ(window->get_frames(), c.frames);
+    }
+    plat::set_user_steps({});
+  }
 }
 
 TEST(WorldTest, ProgramCacheOfAWorldRunsAgainWithTheSameParameters) {
