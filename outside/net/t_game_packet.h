@@ -4,7 +4,7 @@
 //   u32 magic GAME_PACKET_MAGIC, u8 kind, then by kind:
 //   GAME_STATE (host -> clients), one a network tick:
 //     u32 sequence (one more each tick), f32 the host's game time, u8 flags (bit 0: roster,
-//     bit 1: deflated), u16 object count n, then the body:
+//     bit 1: deflated), u16 object count n, u32 check, then the body:
 //       with a roster: n times { u8 length, the object's full name };
 //       n times { varint record size, varint coded size, the coded record (t_state_delta.h) }.
 //     A deflated packet carries instead a varint, the size of the body, and the body as one raw
@@ -14,6 +14,9 @@
 //     A record is the object's MSG_PACK_STATE record, coded against the one the same object had
 //     in the previous state packet; a packet with a roster codes against nothing (zeros) and
 //     names the objects, in the order the records follow, for the packets after it.
+//     The check is the CRC-32 (zlib's) of the 16 bytes of the head before it and of the body as
+//     written (the inflated body of a deflated packet): a packet whose bytes changed on the way
+//     is refused, not taken into the objects.
 //   GAME_COMMANDS (client -> host): u8 seat, u16 count, count times { i32 channel, u32 value[4],
 //     u32 type } (the t_unit_value of the channel).
 //
@@ -31,13 +34,17 @@
 
 namespace outside {
 
-// "FNG2": the second layout (deflated bodies, the controls of a record before its bytes); a peer
-// of the first is refused as a stranger.
-inline constexpr uint32_t GAME_PACKET_MAGIC = 0x32474E46;
+// "FNG3": the third layout (the check of a state packet; "FNG2" had deflated bodies and the
+// controls of a record before its bytes); a peer of an older one is refused as a stranger.
+inline constexpr uint32_t GAME_PACKET_MAGIC = 0x33474E46;
 inline constexpr uint8_t GAME_STATE = 1;
 inline constexpr uint8_t GAME_COMMANDS = 2;
 inline constexpr uint8_t GAME_STATE_ROSTER = 1;
 inline constexpr uint8_t GAME_STATE_DEFLATED = 2;
+
+// The bytes of a state packet's head that its check covers: magic, kind, sequence, time, flags
+// and object count.
+inline constexpr size_t GAME_STATE_HEAD = 16;
 
 inline constexpr size_t GAME_MAX_OBJECTS = 4096;
 inline constexpr size_t GAME_MAX_RECORD = 256u << 10;  // one object's record
