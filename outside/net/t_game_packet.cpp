@@ -203,7 +203,7 @@ uint8_t GamePacketKind(const uint8_t* data, size_t size) {
   t_reader in(data, size);
   uint32_t magic = 0, kind = 0;
   if (!in.u32(magic) || !in.u8(kind) || magic != GAME_PACKET_MAGIC) return 0;
-  return kind == GAME_STATE || kind == GAME_COMMANDS ? static_cast<uint8_t>(kind) : 0;
+  return kind == GAME_STATE || kind == GAME_COMMANDS || kind == GAME_ASK_NAMES ? static_cast<uint8_t>(kind) : 0;
 }
 
 void WriteGameState(std::vector<uint8_t>& out, uint32_t sequence, float time, const std::vector<std::string>& names,
@@ -245,6 +245,8 @@ void WriteGameCommands(std::vector<uint8_t>& out, uint32_t seat, const std::vect
     PutU32(out, c.value.type);
   }
 }
+
+void WriteGameAskNames(std::vector<uint8_t>& out) { PutHead(out, GAME_ASK_NAMES); }
 
 bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::string* error) {
   t_reader in(data, size);
@@ -297,6 +299,13 @@ bool ReadGameCommands(const uint8_t* data, size_t size, t_game_commands& out, st
   }
   if (in.left() != 0) return Fail(error, std::to_string(in.left()) + " bytes past its end");
   out = std::move(commands);
+  return true;
+}
+
+bool ReadGameAskNames(const uint8_t* data, size_t size, std::string* error) {
+  t_reader in(data, size);
+  if (!ReadHead(in, GAME_ASK_NAMES, error)) return false;
+  if (in.left() != 0) return Fail(error, std::to_string(in.left()) + " bytes past its end");
   return true;
 }
 

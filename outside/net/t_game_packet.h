@@ -19,6 +19,8 @@
 //     is refused, not taken into the objects.
 //   GAME_COMMANDS (client -> host): u8 seat, u16 count, count times { i32 channel, u32 value[4],
 //     u32 type } (the t_unit_value of the channel).
+//   GAME_ASK_NAMES (client -> host): nothing more. A player out of step (a state packet lost or
+//     refused) asks for the names at once: the host's next state packet names the objects.
 //
 // Varints are unsigned LEB128 of at most five bytes. Everything read is bounded by the limits
 // below (a deflated body is inflated only up to the size it gives, itself bounded); a payload that
@@ -39,6 +41,7 @@ namespace outside {
 inline constexpr uint32_t GAME_PACKET_MAGIC = 0x33474E46;
 inline constexpr uint8_t GAME_STATE = 1;
 inline constexpr uint8_t GAME_COMMANDS = 2;
+inline constexpr uint8_t GAME_ASK_NAMES = 3;
 inline constexpr uint8_t GAME_STATE_ROSTER = 1;
 inline constexpr uint8_t GAME_STATE_DEFLATED = 2;
 
@@ -79,7 +82,7 @@ struct t_game_commands {
   std::vector<t_game_command> commands;
 };
 
-// The kind of a payload (GAME_STATE, GAME_COMMANDS), or 0 when it is not a game packet.
+// The kind of a payload (GAME_STATE, GAME_COMMANDS, GAME_ASK_NAMES), or 0 when it is not a game packet.
 uint8_t GamePacketKind(const uint8_t* data, size_t size);
 
 // Writers. The state's records are already coded; `names` is empty without a roster. A state
@@ -88,9 +91,11 @@ void WriteGameState(std::vector<uint8_t>& out, uint32_t sequence, float time, co
                     const std::vector<std::vector<uint8_t>>& coded, const std::vector<size_t>& sizes,
                     bool deflate = true);
 void WriteGameCommands(std::vector<uint8_t>& out, uint32_t seat, const std::vector<t_game_command>& commands);
+void WriteGameAskNames(std::vector<uint8_t>& out);
 
 // Readers: true when the payload is whole and within the limits; false with *error set.
 bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::string* error);
 bool ReadGameCommands(const uint8_t* data, size_t size, t_game_commands& out, std::string* error);
+bool ReadGameAskNames(const uint8_t* data, size_t size, std::string* error);
 
 }  // namespace outside
