@@ -26,7 +26,7 @@ bool plain_player_name(std::string_view name);
 
 // The application id and protocol version that every peer of a session shares.
 inline constexpr uint32_t NET_APP_ID = 0x4D52464Eu;  // "NFRM"
-inline constexpr uint32_t NET_APP_VERSION = 1;
+inline constexpr uint32_t NET_APP_VERSION = 2;       // 2: the join key in HELLO
 
 class h_netclientmenu final : public i_netclientmenu {
  public:
