@@ -35,7 +35,7 @@
 //     query   u32 NET_ENUM_QUERY, u32 app id, u32 version, u64 nonce, zeros up to
 //             NET_ENUM_QUERY_SIZE bytes (so that no answer is larger than its query)
 //     answer  u32 NET_ENUM_ANSWER, u32 app id, u32 version, u64 nonce (echoed), u16 TCP port,
-//             u8 n, n bytes session name (23 + n bytes)
+//             u8 n, n bytes session name, u8 flags (NET_ENUM_UNDER_WAY) (24 + n bytes)
 //   Queries go to 127.0.0.1 and to the broadcast address (only to the named host when the
 //   address has one); an answer counts only when it echoes the app id, version and nonce.
 // A frame or datagram that breaks these rules is refused: a bad frame drops its connection.
@@ -96,8 +96,10 @@ inline constexpr size_t NET_MAX_QUEUE_FRAMES = 65536;
 // What one client's sends may hold queued for the others at the host before it reads no more
 // from him (one frame past it at most, on each receiver).
 inline constexpr size_t NET_MAX_RELAY_BYTES = 16u << 20;
-// An enumeration query is padded to the largest answer: 23 bytes and the longest name.
-inline constexpr size_t NET_ENUM_QUERY_SIZE = 23 + NET_MAX_NAME;
+// An enumeration query is padded to the largest answer: 24 bytes and the longest name.
+inline constexpr size_t NET_ENUM_QUERY_SIZE = 24 + NET_MAX_NAME;
+// The answer's flag of a host that takes only some players (accept_only): a game under way.
+inline constexpr uint8_t NET_ENUM_UNDER_WAY = 1;
 inline constexpr uint16_t NET_DEFAULT_PORT = 27431;
 inline constexpr uint32_t NET_ENUM_QUERY = 0x51454E46;   // "FNEQ"
 inline constexpr uint32_t NET_ENUM_ANSWER = 0x41454E46;  // "FNEA"
@@ -117,7 +119,7 @@ enum class t_net_event_kind {
   DESTROY_PLAYER,    // player, name
   INDICATE_CONNECT,  // host: a client asks to join; name, result (NET_OK, or why it is refused)
   CONNECT_COMPLETE,  // client: result
-  ENUM_RESPONSE,     // name = session name, address = the host's URL
+  ENUM_RESPONSE,     // name = session name, address = the host's URL, under_way
   RECEIVE,           // player = sender, data
   SEND_COMPLETE,     // handle, result
   ASYNC_COMPLETE,    // an enumeration ended: handle, result
@@ -131,6 +133,7 @@ struct t_net_event {
   std::string name;
   std::string address;
   std::vector<uint8_t> data;
+  bool under_way = false;  // ENUM_RESPONSE: the host's game is under way and takes no newcomer
 };
 
 using t_net_handler = std::function<void(const t_net_event&)>;

@@ -142,7 +142,7 @@ void t_net_session::t_impl::answer_queries() {
     if (static_cast<size_t>(n) != NET_ENUM_QUERY_SIZE || LoadLe32(buffer) != NET_ENUM_QUERY ||
         LoadLe32(buffer + 4) != app_id || LoadLe32(buffer + 8) != version)
       continue;
-    uint8_t answer[ANSWER_HEAD + NET_MAX_NAME];
+    uint8_t answer[ANSWER_HEAD + NET_MAX_NAME + 1];
     StoreLe32(answer, NET_ENUM_ANSWER);
     StoreLe32(answer + 4, app_id);
     StoreLe32(answer + 8, version);
@@ -152,13 +152,15 @@ void t_net_session::t_impl::answer_queries() {
     const size_t name = std::min(session_name.size(), NET_MAX_NAME);
     answer[22] = static_cast<uint8_t>(name);
     std::memcpy(answer + ANSWER_HEAD, session_name.data(), name);
-    sendto(host_udp, answer, ANSWER_HEAD + name, 0, reinterpret_cast<sockaddr*>(&from), len);
+    // A host that takes only some players (a game under way) says so: it is no game to join.
+    answer[ANSWER_HEAD + name] = accepted.empty() ? 0 : NET_ENUM_UNDER_WAY;
+    sendto(host_udp, answer, ANSWER_HEAD + name + 1, 0, reinterpret_cast<sockaddr*>(&from), len);
   }
 }
 
 // Enumerating: answers that echo this app, version and nonce become enum_response events.
 void t_net_session::t_impl::read_answers() {
-  uint8_t buffer[ANSWER_HEAD + NET_MAX_NAME + 1];
+  uint8_t buffer[ANSWER_HEAD + NET_MAX_NAME + 2];
   for (;;) {
     sockaddr_in from{};
     socklen_t len = sizeof from;
@@ -169,12 +171,13 @@ void t_net_session::t_impl::read_answers() {
         LoadLe32(buffer + 8) != version || get64(buffer + 12) != enum_nonce)
       continue;
     const uint16_t tcp_port = static_cast<uint16_t>(buffer[20] | buffer[21] << 8);
-    if (tcp_port == 0 || size != ANSWER_HEAD + buffer[22]) continue;
+    if (tcp_port == 0 || size != ANSWER_HEAD + buffer[22] + 1) continue;
     char host[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
     t_net_event e;
     e.kind = t_net_event_kind::ENUM_RESPONSE;
     e.name.assign(reinterpret_cast<const char*>(buffer + ANSWER_HEAD), buffer[22]);
+    e.under_way = (buffer[ANSWER_HEAD + buffer[22]] & NET_ENUM_UNDER_WAY) != 0;
     e.address = net_make_url(host, tcp_port);
     queue(std::move(e));
   }

@@ -329,6 +329,12 @@ void h_netclientmenu::ask_key(const std::string& player, const std::string& key)
 
 void h_netclientmenu::bring_key(const std::string& key) { m_join_key = key; }
 
+bool h_netclientmenu::is_under_way(const std::string& host) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  auto found = m_hosts.find(host);
+  return found != m_hosts.end() && found->second.under_way;
+}
+
 // ---- the session ------------------------------------------------------------------------------
 
 std::string h_netclientmenu::PortSuffix() const {
@@ -454,7 +460,7 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
     }
     case kind::ENUM_RESPONSE:
       Log("Enum host " + printable(e.name));
-      m_hosts[e.name] = t_host_record{e.name, e.address, "tcp://"};
+      m_hosts[e.name] = t_host_record{e.name, e.address, "tcp://", e.under_way};
       break;
     case kind::INDICATE_CONNECT:
       if (e.result == plat::NET_OK)

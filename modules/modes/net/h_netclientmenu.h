@@ -51,6 +51,7 @@ class h_netclientmenu final : public i_netclientmenu {
   void accept_only(const std::list<std::string>* players) override;
   void ask_key(const std::string& player, const std::string& key) override;
   void bring_key(const std::string& key) override;
+  bool is_under_way(const std::string& host) override;
 
   // The retry interval, in milliseconds, of the last enumeration started.
   uint32_t last_enum_interval() const { return m_last_interval; }
@@ -65,6 +66,7 @@ class h_netclientmenu final : public i_netclientmenu {
     std::string name;
     std::string host_address;    // the host's URL
     std::string device_address;  // the local address to use
+    bool under_way = false;      // its game is under way
   };
   struct t_send_record {
     uint32_t handle = 0;

@@ -52,13 +52,22 @@ TEST_F(NetSession, NamesThatWouldStandForSomeoneElseAreRefusedAtJoin) {
 // A game under way takes back only its own players, each with the key of his seat: a peer under a
 // player's name without that key is refused before the player comes and after he has left, and a
 // second connection under the name of a player who is in is refused. The host is told who was
-// refused and why.
+// refused and why, and its answers to enumerations say its game is under way.
 TEST_F(NetSession, AGameUnderWayTakesItsPlayersOnlyWithTheirSeatsKeys) {
   t_peer host;
   std::string url;
   host.session.accept_only({"beta", "gamma"});
   host.session.ask_key("beta", "k-beta");
   ASSERT_EQ(host.session.host("tcp://127.0.0.1:0", "alpha", &url), NET_OK);
+  // An enumeration finds it as a game under way, not one to join.
+  {
+    t_peer finder;
+    uint32_t handle = 0;
+    ASSERT_EQ(finder.session.enumerate(url, -1, 20, &handle), NET_PENDING);
+    ASSERT_TRUE(PumpUntil({&finder}, [&] { return finder.Count(t_net_event_kind::ENUM_RESPONSE) >= 1; }));
+    EXPECT_TRUE(finder.Of(t_net_event_kind::ENUM_RESPONSE)[0].under_way);
+    finder.session.cancel_all();
+  }
   struct t_join {
     const char* what;
     std::string name, key;
@@ -314,7 +323,7 @@ TEST_F(NetSession, EnumerationAnswersAreNoLargerThanTheirQueries) {
     if (size < NET_ENUM_QUERY_SIZE) {
       EXPECT_LT(n, 0) << "a query of " << size << " bytes was answered";
     } else {
-      EXPECT_EQ(n, static_cast<ssize_t>(23 + NET_MAX_NAME));
+      EXPECT_EQ(n, static_cast<ssize_t>(24 + NET_MAX_NAME));
       EXPECT_LE(n, static_cast<ssize_t>(size));
     }
   }

@@ -41,6 +41,7 @@ TEST_F(NetSession, ThreePeersFindJoinRelayAndEndWithTheHost) {
   const t_net_event found = a.Of(t_net_event_kind::ENUM_RESPONSE).front();
   EXPECT_EQ(found.name, "server");
   EXPECT_EQ(found.address, url);
+  EXPECT_FALSE(found.under_way);
   a.session.cancel_all();
   ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(t_net_event_kind::ASYNC_COMPLETE) == 1; }));
   EXPECT_EQ(a.Of(t_net_event_kind::ASYNC_COMPLETE)[0].handle, enum_handle);
