@@ -51,4 +51,12 @@ class i_netclientmenu : public h_object {
   // Host: when the list is not empty, only players of these names may join from now on (a game
   // under way refuses a newcomer's connect). Our addition after the menu's operations.
   virtual void accept_only(const std::list<std::string>* /*players*/) {}
+  // Host: a player joining under this name must bring this key (empty: none is asked), so a seat
+  // stays with the computer the host gave its key to. Our addition.
+  virtual void ask_key(const std::string& /*player*/, const std::string& /*key*/) {}
+  // Whether a host found by the enumeration has a game under way (it takes back only its own
+  // players): the menu does not offer it. Our addition.
+  virtual bool is_under_way(const std::string& /*host*/) { return false; }
+  // Client: the key the next connect brings. Our addition.
+  virtual void bring_key(const std::string& /*key*/) {}
 };

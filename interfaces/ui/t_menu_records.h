@@ -26,7 +26,9 @@ struct t_msg_netclient : t_msg {
   uint32_t reserved1 = 0;
   std::string net_cache;  // "cache\net.ca"
   uint32_t reserved2 = 0;
-  std::string reserved3;
+  // The seats' join keys, one line "<key> <player>" each: in the host's cache every player's, in a
+  // player's cache his own. The host asks each player for his key at the join.
+  std::string keys;
   uint32_t server = 0;     // 1 in the host's own cache, 0 in a cache made for another player
   uint32_t active = 0;     // set to 1 by the menu
   uint32_t reserved4 = 0;  // set to 0 by the menu

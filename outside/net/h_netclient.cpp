@@ -61,7 +61,11 @@ constexpr uint32_t ROSTER_EVERY = 20;
 constexpr float SEND_TIMEOUT = 1.0f;
 constexpr float RETRY_SECONDS = 1.0f;
 constexpr float REPORT_EVERY = 5.0f;  // seconds of the host's game time between the units' lines
+// How often a player's request for the names is heeded (and a player asks again while none comes).
+constexpr float ASK_NAMES_EVERY = 0.3f;
 constexpr size_t MAX_QUEUED_COMMANDS = outside::GAME_MAX_COMMANDS;
+// The seats' keys of the net cache: a line of a key and a player's name for each player.
+constexpr size_t MAX_KEYS_TEXT = 64u << 10;
 
 class h_netclient final : public i_netclient {
  public:
@@ -103,7 +107,8 @@ class h_netclient final : public i_netclient {
         .u32("active", m_active)
         .str("host", m_host, 260)
         .str("player", m_player, 260)
-        .u32("players", m_players);
+        .u32("players", m_players)
+        .str("keys", m_keys, MAX_KEYS_TEXT);
   }
 
  private:
@@ -118,6 +123,7 @@ class h_netclient final : public i_netclient {
     record->host_name = m_host;
     record->player = m_player;
     record->players = m_players;
+    record->keys = m_keys;
     return 0;
   }
 
@@ -130,6 +136,7 @@ class h_netclient final : public i_netclient {
     m_host = record->host_name;
     m_player = record->player;
     m_players = record->players;
+    m_keys = record->keys;
     return 0;
   }
 
@@ -207,6 +214,19 @@ class h_netclient final : public i_netclient {
     return dynamic_cast<i_netclientmenu*>(create.created);
   }
 
+  // The key of a player's seat in the net cache's keys (empty when it holds none for him).
+  std::string KeyOf(const std::string& player) const {
+    size_t at = 0;
+    while (at < m_keys.size()) {
+      size_t end = m_keys.find('\n', at);
+      if (end == std::string::npos) end = m_keys.size();
+      const size_t space = m_keys.find(' ', at);
+      if (space < end && m_keys.compare(space + 1, end - space - 1, player) == 0) return m_keys.substr(at, space - at);
+      at = end + 1;
+    }
+    return {};
+  }
+
   // The name the session service adds the computer's name to (and, for the host, "_host").
   static std::string ShortName(std::string name, bool host) {
     const std::string computer = plat::computer_name() + "_";
@@ -230,6 +250,8 @@ class h_netclient final : public i_netclient {
       for (const std::string& name : objects)
         if (name.compare(0, 7, "i_user:") == 0 && name != "i_user:user") players.push_back(name.substr(7));
       session->accept_only(&players);
+      for (const std::string& player : players)
+        if (player != m_host) session->ask_key(player, KeyOf(player));
       std::string name;
       if (session->make_host(ShortName(m_host, true), &name) != 0) {
         m_retry_at = m_clock + RETRY_SECONDS;
@@ -322,6 +344,7 @@ class h_netclient final : public i_netclient {
       std::list<std::string> hosts;
       session->list_hosts(&hosts);
       if (std::find(hosts.begin(), hosts.end(), m_host) == hosts.end()) return;
+      session->bring_key(KeyOf(m_player));
       if (session->connect(m_host, ShortName(m_player, false)) != 0) {
         Log("net: joining " + m_host + " failed, trying again");
         session->uninit();
@@ -364,6 +387,14 @@ class h_netclient final : public i_netclient {
         Drop(from, "commands reach only the host");
       else
         TakeCommands(from, packet->data, packet->data_size);
+    } else if (kind == outside::GAME_ASK_NAMES) {
+      std::string why;
+      if (!m_server)
+        Drop(from, "only the host sends the names");
+      else if (!outside::ReadGameAskNames(packet->data, packet->data_size, &why))
+        Drop(from, "a request for the names " + why);
+      else
+        NamesAsked(from);
     } else {
       Drop(from, "not a game packet");
     }
@@ -371,6 +402,34 @@ class h_netclient final : public i_netclient {
   }
 
   void Drop(const std::string& from, const std::string& why) { Log("net: dropped a packet from " + from + ": " + why); }
+
+  // A player out of step asks for the names: the next state packet carries them, and whole
+  // records. A player's requests are heeded once in ASK_NAMES_EVERY of the host's time, so that
+  // one player cannot make every packet a roster.
+  void NamesAsked(const std::string& from) {
+    if (std::find(m_players_seen.begin(), m_players_seen.end(), from) == m_players_seen.end()) {
+      Drop(from, "a request for the names from no player of the game");
+      return;
+    }
+    auto [at, first] = m_names_asked.try_emplace(from, m_clock);
+    if (!first && m_clock < at->second + ASK_NAMES_EVERY) return;
+    at->second = m_clock;
+    m_send_roster = true;
+  }
+
+  // Player: asks the host for the names, once for a run of packets out of step and again while
+  // none comes.
+  void AskNames() {
+    if (m_stage != t_stage::JOINED || (m_asked_names && m_clock < m_names_asked_at + ASK_NAMES_EVERY)) return;
+    i_netclientmenu* session = Session();
+    if (!session) return;
+    m_asked_names = true;
+    m_names_asked_at = m_clock;
+    std::vector<uint8_t> ask;
+    outside::WriteGameAskNames(ask);
+    session->send(&m_host, &GetName(), ask.data(), static_cast<uint32_t>(ask.size()), NETSEND_GUARANTEED, 0.0f,
+                  nullptr);
+  }
 
   void TakeState(const uint8_t* data, size_t size) {
     std::string why;
@@ -382,6 +441,7 @@ class h_netclient final : public i_netclient {
           if (object) object->Message(MSG_SET_MODE, &mode);
         });
     if (!taken) {
+      if (!m_receiver.in_step()) AskNames();
       // One line for a run of packets that wait for the next names. Those that come before the
       // first names are no fault (the host sends the names at the tick after it sees the player
       // join), but the player says that he waits, so a log shows where a follower stands.
@@ -397,6 +457,7 @@ class h_netclient final : public i_netclient {
       Log("net: in step with the host from state packet " + std::to_string(m_receiver.sequence()) + ", " +
           std::to_string(m_receiver.roster().size()) + " objects named");
     m_told_waiting = false;
+    m_asked_names = false;
     m_roster = m_receiver.roster();
     m_bytes += size;
     ++m_packets;
@@ -484,6 +545,7 @@ class h_netclient final : public i_netclient {
   std::string m_host;
   std::string m_player;
   uint32_t m_players = 0;
+  std::string m_keys;
 
   bool m_started = false;
   bool m_session_failed = false;
@@ -502,6 +564,10 @@ class h_netclient final : public i_netclient {
   // Player: the state's decoder, and whether the run of packets waiting for the names is told.
   outside::t_state_receiver m_receiver;
   bool m_told_waiting = false;
+  bool m_asked_names = false;
+  float m_names_asked_at = 0;
+  // Host: when each player's last request for the names was heeded.
+  std::map<std::string, float> m_names_asked;
   std::vector<t_game_command> m_commands;
   uint32_t m_command_seat = 0;
   size_t m_bytes = 0;

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -10,6 +11,8 @@
 namespace outside {
 
 namespace {
+
+constexpr size_t INFLATE_FIRST = 64u << 10;
 
 void PutU8(std::vector<uint8_t>& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
 
@@ -106,22 +109,34 @@ bool Fail(std::string* error, const std::string& why) {
   return false;
 }
 
-// Inflates exactly `size` bytes from a raw deflate stream that must end with the input.
+// Inflates exactly `size` bytes from a raw deflate stream that must end with the input. The body
+// grows as the stream gives bytes (doubling from INFLATE_FIRST), so a stream that breaks early
+// costs what it gave, not the size its packet tells.
 bool Inflate(const uint8_t* data, size_t data_size, size_t size, std::vector<uint8_t>& body, std::string* error) {
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Fail(error, "not inflated: no memory");
-  body.resize(size);
+  body.assign(std::min(size, INFLATE_FIRST), 0);
   z.next_in = const_cast<Bytef*>(data);
   z.avail_in = static_cast<uInt>(data_size);
-  // One byte of room past the body, so that a stream longer than it says shows.
-  uint8_t over = 0;
-  z.next_out = size ? body.data() : &over;
-  z.avail_out = static_cast<uInt>(size ? size : 1);
-  int done = inflate(&z, Z_FINISH);
-  if ((done == Z_BUF_ERROR || done == Z_OK) && size && z.avail_out == 0) {
-    z.next_out = &over;
-    z.avail_out = 1;
+  int done = Z_OK;
+  for (;;) {
+    const size_t produced = z.total_out;
+    if (produced == body.size()) {
+      if (body.size() == size) {
+        // One byte of room past the body, so that a stream longer than it says shows.
+        uint8_t over = 0;
+        z.next_out = &over;
+        z.avail_out = 1;
+        done = inflate(&z, Z_FINISH);
+        break;
+      }
+      body.resize(std::min(size, body.size() * 2));
+    }
+    z.next_out = body.data() + produced;
+    z.avail_out = static_cast<uInt>(body.size() - produced);
     done = inflate(&z, Z_FINISH);
+    // Room left after a pass that did not end the stream: the input ran out (or it failed).
+    if ((done != Z_OK && done != Z_BUF_ERROR) || z.avail_out != 0) break;
   }
   const size_t produced = z.total_out, left = z.avail_in;
   inflateEnd(&z);
@@ -135,6 +150,16 @@ bool Inflate(const uint8_t* data, size_t data_size, size_t size, std::vector<uin
     return Fail(error, "body inflates to " + std::to_string(produced) + " bytes, not " + std::to_string(size));
   if (left != 0) return Fail(error, std::to_string(left) + " bytes past its end");
   return true;
+}
+
+// The check of a state packet: CRC-32 of its head (up to the object count) and of its body as
+// the writer made it (inflated, for a deflated packet).
+uint32_t StateCheck(const uint8_t* head, const uint8_t* body, size_t body_size) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32(crc, head, static_cast<uInt>(GAME_STATE_HEAD));
+  // zlib takes the length as uInt: a body is far below its range (GAME_MAX_BODY).
+  crc = crc32(crc, body_size ? body : Z_NULL, static_cast<uInt>(body_size));
+  return static_cast<uint32_t>(crc);
 }
 
 // The roster's names and the records' blocks of a state whose head is read, to the end of `in`.
@@ -178,11 +203,12 @@ uint8_t GamePacketKind(const uint8_t* data, size_t size) {
   t_reader in(data, size);
   uint32_t magic = 0, kind = 0;
   if (!in.u32(magic) || !in.u8(kind) || magic != GAME_PACKET_MAGIC) return 0;
-  return kind == GAME_STATE || kind == GAME_COMMANDS ? static_cast<uint8_t>(kind) : 0;
+  return kind == GAME_STATE || kind == GAME_COMMANDS || kind == GAME_ASK_NAMES ? static_cast<uint8_t>(kind) : 0;
 }
 
 void WriteGameState(std::vector<uint8_t>& out, uint32_t sequence, float time, const std::vector<std::string>& names,
                     const std::vector<std::vector<uint8_t>>& coded, const std::vector<size_t>& sizes, bool deflate) {
+  const size_t head = out.size();
   PutHead(out, GAME_STATE);
   PutU32(out, sequence);
   uint32_t bits = 0;
@@ -191,17 +217,20 @@ void WriteGameState(std::vector<uint8_t>& out, uint32_t sequence, float time, co
   PutU8(out, (names.empty() ? 0u : GAME_STATE_ROSTER) | (deflate ? GAME_STATE_DEFLATED : 0u));
   PutU16(out, static_cast<uint32_t>(coded.size()));
   std::vector<uint8_t> body;
-  std::vector<uint8_t>& to = deflate ? body : out;
   for (const std::string& name : names) {
-    PutU8(to, static_cast<uint32_t>(name.size()));
-    to.insert(to.end(), name.begin(), name.end());
+    PutU8(body, static_cast<uint32_t>(name.size()));
+    body.insert(body.end(), name.begin(), name.end());
   }
   for (size_t i = 0; i < coded.size(); ++i) {
-    PutVarint(to, sizes[i]);
-    PutVarint(to, coded[i].size());
-    to.insert(to.end(), coded[i].begin(), coded[i].end());
+    PutVarint(body, sizes[i]);
+    PutVarint(body, coded[i].size());
+    body.insert(body.end(), coded[i].begin(), coded[i].end());
   }
-  if (!deflate) return;
+  PutU32(out, StateCheck(out.data() + head, body.data(), body.size()));
+  if (!deflate) {
+    out.insert(out.end(), body.begin(), body.end());
+    return;
+  }
   PutVarint(out, body.size());
   Deflate(body, out);
 }
@@ -217,29 +246,36 @@ void WriteGameCommands(std::vector<uint8_t>& out, uint32_t seat, const std::vect
   }
 }
 
+void WriteGameAskNames(std::vector<uint8_t>& out) { PutHead(out, GAME_ASK_NAMES); }
+
 bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::string* error) {
   t_reader in(data, size);
   if (!ReadHead(in, GAME_STATE, error)) return false;
-  uint32_t sequence = 0, time_bits = 0, flags = 0, count = 0;
-  if (!in.u32(sequence) || !in.u32(time_bits) || !in.u8(flags) || !in.u16(count))
+  uint32_t sequence = 0, time_bits = 0, flags = 0, count = 0, check = 0;
+  if (!in.u32(sequence) || !in.u32(time_bits) || !in.u8(flags) || !in.u16(count) || !in.u32(check))
     return Fail(error, "cut short in its head");
   if (count > GAME_MAX_OBJECTS) return Fail(error, std::to_string(count) + " objects");
   t_game_state state;
   state.sequence = sequence;
   std::memcpy(&state.time, &time_bits, 4);
   state.roster = (flags & GAME_STATE_ROSTER) != 0;
+  const uint8_t* body_data = nullptr;
+  size_t body_size = 0;
   if (flags & GAME_STATE_DEFLATED) {
-    size_t body_size = 0;
     if (!in.varint(body_size)) return Fail(error, "cut short in its head");
     if (body_size > GAME_MAX_BODY) return Fail(error, "body of " + std::to_string(body_size) + " bytes");
     const size_t stream = in.left();
     if (!Inflate(in.bytes(stream), stream, body_size, state.body, error)) return false;
-    // The blocks point into the body, which moves with the state without moving its bytes.
-    t_reader body(state.body.data(), state.body.size());
-    if (!ReadStateBody(body, count, state, error)) return false;
-  } else if (!ReadStateBody(in, count, state, error)) {
-    return false;
+    body_data = state.body.data();
+  } else {
+    body_size = in.left();
+    body_data = in.bytes(body_size);
   }
+  if (StateCheck(data, body_data, body_size) != check) return Fail(error, "fails its check");
+  // The blocks point into the payload or into the state's body, which moves with the state
+  // without moving its bytes.
+  t_reader body(body_data, body_size);
+  if (!ReadStateBody(body, count, state, error)) return false;
   out = std::move(state);
   return true;
 }
@@ -263,6 +299,13 @@ bool ReadGameCommands(const uint8_t* data, size_t size, t_game_commands& out, st
   }
   if (in.left() != 0) return Fail(error, std::to_string(in.left()) + " bytes past its end");
   out = std::move(commands);
+  return true;
+}
+
+bool ReadGameAskNames(const uint8_t* data, size_t size, std::string* error) {
+  t_reader in(data, size);
+  if (!ReadHead(in, GAME_ASK_NAMES, error)) return false;
+  if (in.left() != 0) return Fail(error, std::to_string(in.left()) + " bytes past its end");
   return true;
 }
 

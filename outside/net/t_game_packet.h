@@ -4,7 +4,7 @@
 //   u32 magic GAME_PACKET_MAGIC, u8 kind, then by kind:
 //   GAME_STATE (host -> clients), one a network tick:
 //     u32 sequence (one more each tick), f32 the host's game time, u8 flags (bit 0: roster,
-//     bit 1: deflated), u16 object count n, then the body:
+//     bit 1: deflated), u16 object count n, u32 check, then the body:
 //       with a roster: n times { u8 length, the object's full name };
 //       n times { varint record size, varint coded size, the coded record (t_state_delta.h) }.
 //     A deflated packet carries instead a varint, the size of the body, and the body as one raw
@@ -14,8 +14,13 @@
 //     A record is the object's MSG_PACK_STATE record, coded against the one the same object had
 //     in the previous state packet; a packet with a roster codes against nothing (zeros) and
 //     names the objects, in the order the records follow, for the packets after it.
+//     The check is the CRC-32 (zlib's) of the 16 bytes of the head before it and of the body as
+//     written (the inflated body of a deflated packet): a packet whose bytes changed on the way
+//     is refused, not taken into the objects.
 //   GAME_COMMANDS (client -> host): u8 seat, u16 count, count times { i32 channel, u32 value[4],
 //     u32 type } (the t_unit_value of the channel).
+//   GAME_ASK_NAMES (client -> host): nothing more. A player out of step (a state packet lost or
+//     refused) asks for the names at once: the host's next state packet names the objects.
 //
 // Varints are unsigned LEB128 of at most five bytes. Everything read is bounded by the limits
 // below (a deflated body is inflated only up to the size it gives, itself bounded); a payload that
@@ -31,13 +36,18 @@
 
 namespace outside {
 
-// "FNG2": the second layout (deflated bodies, the controls of a record before its bytes); a peer
-// of the first is refused as a stranger.
-inline constexpr uint32_t GAME_PACKET_MAGIC = 0x32474E46;
+// "FNG3": the third layout (the check of a state packet; "FNG2" had deflated bodies and the
+// controls of a record before its bytes); a peer of an older one is refused as a stranger.
+inline constexpr uint32_t GAME_PACKET_MAGIC = 0x33474E46;
 inline constexpr uint8_t GAME_STATE = 1;
 inline constexpr uint8_t GAME_COMMANDS = 2;
+inline constexpr uint8_t GAME_ASK_NAMES = 3;
 inline constexpr uint8_t GAME_STATE_ROSTER = 1;
 inline constexpr uint8_t GAME_STATE_DEFLATED = 2;
+
+// The bytes of a state packet's head that its check covers: magic, kind, sequence, time, flags
+// and object count.
+inline constexpr size_t GAME_STATE_HEAD = 16;
 
 inline constexpr size_t GAME_MAX_OBJECTS = 4096;
 inline constexpr size_t GAME_MAX_RECORD = 256u << 10;  // one object's record
@@ -72,7 +82,7 @@ struct t_game_commands {
   std::vector<t_game_command> commands;
 };
 
-// The kind of a payload (GAME_STATE, GAME_COMMANDS), or 0 when it is not a game packet.
+// The kind of a payload (GAME_STATE, GAME_COMMANDS, GAME_ASK_NAMES), or 0 when it is not a game packet.
 uint8_t GamePacketKind(const uint8_t* data, size_t size);
 
 // Writers. The state's records are already coded; `names` is empty without a roster. A state
@@ -81,9 +91,11 @@ void WriteGameState(std::vector<uint8_t>& out, uint32_t sequence, float time, co
                     const std::vector<std::vector<uint8_t>>& coded, const std::vector<size_t>& sizes,
                     bool deflate = true);
 void WriteGameCommands(std::vector<uint8_t>& out, uint32_t seat, const std::vector<t_game_command>& commands);
+void WriteGameAskNames(std::vector<uint8_t>& out);
 
 // Readers: true when the payload is whole and within the limits; false with *error set.
 bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::string* error);
 bool ReadGameCommands(const uint8_t* data, size_t size, t_game_commands& out, std::string* error);
+bool ReadGameAskNames(const uint8_t* data, size_t size, std::string* error);
 
 }  // namespace outside

@@ -15,7 +15,11 @@ bool t_state_receiver::take(const uint8_t* data, size_t size, const t_find& find
   };
   t_game_state state;
   std::string error;
-  if (!ReadGameState(data, size, state, &error)) return fail("state packet " + error);
+  // A packet that does not read is a lost one: the next one codes against it.
+  if (!ReadGameState(data, size, state, &error)) {
+    m_in_step = false;
+    return fail("state packet " + error);
+  }
   const std::string which = "state packet " + std::to_string(state.sequence);
   if (state.roster) {
     for (const std::string& name : state.names)

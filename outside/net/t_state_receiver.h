@@ -2,7 +2,7 @@
 // decoded against the records of the packet before it and unpacked into the objects it names
 // (MSG_UNPACK_STATE), in the packet's order. Packets follow each other by their sequence; after
 // a packet that was lost or refused, the ones that code against it are refused too, until the
-// next packet that names the objects.
+// next packet that names the objects (the player asks the host for it at once).
 #pragma once
 
 #include <cstddef>

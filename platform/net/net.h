@@ -12,7 +12,8 @@
 //
 // Wire protocol (all numbers little-endian):
 //   TCP frames:  u32 length of what follows (1 .. NET_MAX_FRAME), u8 frame type, body:
-//     NET_FRAME_HELLO       client -> host   u32 app id, u32 version, u8 n, n bytes player name
+//     NET_FRAME_HELLO       client -> host   u32 app id, u32 version, u8 n, n bytes player name,
+//                                            u8 k (0 .. NET_MAX_KEY), k bytes join key
 //     NET_FRAME_WELCOME     host -> client   u32 id given to the client, u32 id of the host
 //     NET_FRAME_REFUSE      host -> client   u32 reason (a NET_ result)
 //     NET_FRAME_PLAYER_ADD  host -> client   u32 id, u8 n, n bytes name
@@ -24,14 +25,17 @@
 //   bytes, within NET_HELLO_TIMEOUT_MS; the host keeps at most NET_MAX_UNJOINED such connections
 //   (a new one pushes out the oldest). A HELLO whose name is empty, reserved (reserve_name),
 //   outside the host's name rule (set_name_rule) or already a player's is refused with
-//   NET_BAD_NAME. The host queues at most NET_MAX_QUEUE_BYTES and NET_MAX_QUEUE_FRAMES for one
-//   client; a client that does not take its bytes past that is dropped, its player destroyed as
-//   if it had left.
-//   UDP enumeration, to the host's port:
+//   NET_BAD_NAME. A host that takes only some players (accept_only) refuses any other name, and
+//   a name it asks a key of (ask_key) without that key, with NET_NOT_ACCEPTED. The host queues at most
+//   NET_MAX_QUEUE_BYTES and NET_MAX_QUEUE_FRAMES of its own frames for one client; a client that does not take its
+//   bytes past that is dropped, its player destroyed as if it had left. What it relays of other clients' sends counts
+//   against their senders: once a client's sends queued for others pass NET_MAX_RELAY_BYTES, the host reads nothing
+//   more from him until the others have taken them, so a flooding sender is held back and never gets a slower receiver
+//   dropped. UDP enumeration, to the host's port:
 //     query   u32 NET_ENUM_QUERY, u32 app id, u32 version, u64 nonce, zeros up to
 //             NET_ENUM_QUERY_SIZE bytes (so that no answer is larger than its query)
 //     answer  u32 NET_ENUM_ANSWER, u32 app id, u32 version, u64 nonce (echoed), u16 TCP port,
-//             u8 n, n bytes session name (23 + n bytes)
+//             u8 n, n bytes session name, u8 flags (NET_ENUM_UNDER_WAY) (24 + n bytes)
 //   Queries go to 127.0.0.1 and to the broadcast address (only to the named host when the
 //   address has one); an answer counts only when it echoes the app id, version and nonce.
 // A frame or datagram that breaks these rules is refused: a bad frame drops its connection.
@@ -66,6 +70,7 @@ enum : int32_t {
   NET_BAD_ARGUMENT = -6,  // bad address, name longer than NET_MAX_NAME, data too large
   NET_NO_SESSION = -7,    // not hosting or connected
   NET_BAD_NAME = -8,      // the host refused the player name: empty, reserved, against its rule or taken
+  NET_NOT_ACCEPTED = -9,  // the host takes only the players of its game, each with his key
 };
 
 // Send flags.
@@ -80,14 +85,21 @@ enum : uint32_t {
 inline constexpr uint32_t NET_ALL_PLAYERS = 0;
 inline constexpr uint32_t NET_MAX_FRAME = 64u << 20;  // 64 MiB after the length word
 inline constexpr size_t NET_MAX_NAME = 255;
-// The largest HELLO after the length word: type, app id, version, name length and name.
-inline constexpr uint32_t NET_MAX_HELLO_FRAME = 1 + 9 + NET_MAX_NAME;
+inline constexpr size_t NET_MAX_KEY = 64;
+// The largest HELLO after the length word: type, app id, version, name length and name, key
+// length and key.
+inline constexpr uint32_t NET_MAX_HELLO_FRAME = 1 + 9 + NET_MAX_NAME + 1 + NET_MAX_KEY;
 inline constexpr uint32_t NET_HELLO_TIMEOUT_MS = 3000;
 inline constexpr size_t NET_MAX_UNJOINED = 32;
 inline constexpr size_t NET_MAX_QUEUE_BYTES = NET_MAX_FRAME + (16u << 20);
 inline constexpr size_t NET_MAX_QUEUE_FRAMES = 65536;
-// An enumeration query is padded to the largest answer: 23 bytes and the longest name.
-inline constexpr size_t NET_ENUM_QUERY_SIZE = 23 + NET_MAX_NAME;
+// What one client's sends may hold queued for the others at the host before it reads no more
+// from him (one frame past it at most, on each receiver).
+inline constexpr size_t NET_MAX_RELAY_BYTES = 16u << 20;
+// An enumeration query is padded to the largest answer: 24 bytes and the longest name.
+inline constexpr size_t NET_ENUM_QUERY_SIZE = 24 + NET_MAX_NAME;
+// The answer's flag of a host that takes only some players (accept_only): a game under way.
+inline constexpr uint8_t NET_ENUM_UNDER_WAY = 1;
 inline constexpr uint16_t NET_DEFAULT_PORT = 27431;
 inline constexpr uint32_t NET_ENUM_QUERY = 0x51454E46;   // "FNEQ"
 inline constexpr uint32_t NET_ENUM_ANSWER = 0x41454E46;  // "FNEA"
@@ -105,9 +117,9 @@ enum t_net_frame_type : uint8_t {
 enum class t_net_event_kind {
   CREATE_PLAYER,     // player, name (the local player too)
   DESTROY_PLAYER,    // player, name
-  INDICATE_CONNECT,  // host: a client asks to join; name
+  INDICATE_CONNECT,  // host: a client asks to join; name, result (NET_OK, or why it is refused)
   CONNECT_COMPLETE,  // client: result
-  ENUM_RESPONSE,     // name = session name, address = the host's URL
+  ENUM_RESPONSE,     // name = session name, address = the host's URL, under_way
   RECEIVE,           // player = sender, data
   SEND_COMPLETE,     // handle, result
   ASYNC_COMPLETE,    // an enumeration ended: handle, result
@@ -121,6 +133,7 @@ struct t_net_event {
   std::string name;
   std::string address;
   std::vector<uint8_t> data;
+  bool under_way = false;  // ENUM_RESPONSE: the host's game is under way and takes no newcomer
 };
 
 using t_net_handler = std::function<void(const t_net_event&)>;
@@ -135,6 +148,7 @@ struct t_net_frame {
   uint8_t flags = 0;  // send flags of NET_FRAME_SEND
   std::string name;   // player name of HELLO and PLAYER_ADD
   std::vector<uint8_t> data;
+  std::string key;  // join key of HELLO
 };
 
 // Cuts a TCP byte stream into frames. feed() appends received bytes; next() returns 1 with a
@@ -195,14 +209,19 @@ class t_net_session {
   // Host: when the list is not empty, only clients of these names may join (a game under way
   // takes back the players it was started with and no one else). An empty list lifts it.
   void accept_only(std::vector<std::string> names);
+  // Host: a client joining under this name must bring this key (connect's `key`), else he is
+  // refused with NET_NOT_ACCEPTED; an empty key asks none. The key ties a seat to the computer
+  // the host gave it to, not to whoever knows the player's name.
+  void ask_key(const std::string& name, const std::string& key);
   // Looks for hosts at the address: count rounds of queries (-1: until cancelled or closed),
   // interval_ms apart (0: 500 ms). Answers arrive as ENUM_RESPONSE events; the end of the
   // enumeration as ASYNC_COMPLETE with the handle. NET_PENDING when started.
   int32_t enumerate(const std::string& address, int32_t count, uint32_t interval_ms, uint32_t* handle);
   // Joins the host at the URL as the named player; waits until the host welcomes or refuses it
   // and delivers the queued events (the create events of every player) before it returns.
-  // A refusal returns the host's reason: NET_REFUSED (another app or version) or NET_BAD_NAME.
-  int32_t connect(const std::string& url, const std::string& name);
+  // A refusal returns the host's reason: NET_REFUSED (another app or version), NET_BAD_NAME or
+  // NET_NOT_ACCEPTED. `key` is the join key the host may ask of this name (ask_key).
+  int32_t connect(const std::string& url, const std::string& name, const std::string& key = {});
   // Sends to one player or to NET_ALL_PLAYERS. Without NET_SEND_SYNC: NET_PENDING and a handle,
   // whose send_complete event follows; a send not handed to the sockets within timeout_ms
   // (0: no limit) completes with NET_TIMED_OUT. With it: NET_OK once handed over.

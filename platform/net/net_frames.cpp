@@ -32,8 +32,11 @@ bool net_parse_frame(uint8_t type, const uint8_t* body, size_t size, t_net_frame
       frame.a = LoadLe32(body);
       frame.b = LoadLe32(body + 4);
       const size_t n = body[8];
-      if (size != 9 + n) return false;
+      if (size < 10 + n) return false;
+      const size_t k = body[9 + n];
+      if (k > NET_MAX_KEY || size != 10 + n + k) return false;
       frame.name.assign(reinterpret_cast<const char*>(body + 9), n);
+      frame.key.assign(reinterpret_cast<const char*>(body + 10 + n), k);
       return true;
     }
     case NET_FRAME_WELCOME:
@@ -75,12 +78,15 @@ std::vector<uint8_t> net_encode_frame(const t_net_frame& frame) {
   put32(out, 0);  // the length, filled in below
   out.push_back(frame.type);
   const size_t name = frame.name.size() > NET_MAX_NAME ? NET_MAX_NAME : frame.name.size();
+  const size_t key = frame.key.size() > NET_MAX_KEY ? NET_MAX_KEY : frame.key.size();
   switch (frame.type) {
     case NET_FRAME_HELLO:
       put32(out, frame.a);
       put32(out, frame.b);
       out.push_back(static_cast<uint8_t>(name));
       out.insert(out.end(), frame.name.begin(), frame.name.begin() + static_cast<std::ptrdiff_t>(name));
+      out.push_back(static_cast<uint8_t>(key));
+      out.insert(out.end(), frame.key.begin(), frame.key.begin() + static_cast<std::ptrdiff_t>(key));
       break;
     case NET_FRAME_WELCOME:
       put32(out, frame.a);

@@ -53,8 +53,12 @@ void t_net_session::t_impl::run() {
     fds.push_back(pollfd{enum_fd, POLLIN, 0});
     for (auto& c : conns) {
       if (c->dead) continue;
+      // A client held back for his relays is not read (nor watched, unless there is something to
+      // write to him) until the others have taken them.
+      const bool held = relay_held(*c);
       polled.push_back(c.get());
-      fds.push_back(pollfd{c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+      const short events = static_cast<short>((held ? 0 : POLLIN) | (c->out.empty() ? 0 : POLLOUT));
+      fds.push_back(pollfd{events ? c->fd : -1, events, 0});
     }
     int wait_ms = MAX_POLL_MS;
     if (enum_handle) {
@@ -76,9 +80,13 @@ void t_net_session::t_impl::run() {
     for (size_t i = 0; i < polled.size(); ++i) {
       t_net_conn& c = *polled[i];
       const short ev = fds[first_conn + i].revents;
-      if (!c.dead && (ev & (POLLIN | POLLHUP | POLLERR))) read_conn(c);
+      const bool held = relay_held(c);
+      if (!c.dead && !held && (ev & (POLLIN | POLLHUP | POLLERR))) read_conn(c);
       if (!c.dead) write_conn(c);
     }
+    // Frames read before their sender was held back are handled once he is let go.
+    for (t_net_conn* c : polled)
+      if (!c->dead && c->in.buffered() && !relay_held(*c)) handle_input(*c, false);
     expire_sends();
     expire_handshakes();
     reap();
@@ -134,7 +142,7 @@ void t_net_session::t_impl::answer_queries() {
     if (static_cast<size_t>(n) != NET_ENUM_QUERY_SIZE || LoadLe32(buffer) != NET_ENUM_QUERY ||
         LoadLe32(buffer + 4) != app_id || LoadLe32(buffer + 8) != version)
       continue;
-    uint8_t answer[ANSWER_HEAD + NET_MAX_NAME];
+    uint8_t answer[ANSWER_HEAD + NET_MAX_NAME + 1];
     StoreLe32(answer, NET_ENUM_ANSWER);
     StoreLe32(answer + 4, app_id);
     StoreLe32(answer + 8, version);
@@ -144,13 +152,15 @@ void t_net_session::t_impl::answer_queries() {
     const size_t name = std::min(session_name.size(), NET_MAX_NAME);
     answer[22] = static_cast<uint8_t>(name);
     std::memcpy(answer + ANSWER_HEAD, session_name.data(), name);
-    sendto(host_udp, answer, ANSWER_HEAD + name, 0, reinterpret_cast<sockaddr*>(&from), len);
+    // A host that takes only some players (a game under way) says so: it is no game to join.
+    answer[ANSWER_HEAD + name] = accepted.empty() ? 0 : NET_ENUM_UNDER_WAY;
+    sendto(host_udp, answer, ANSWER_HEAD + name + 1, 0, reinterpret_cast<sockaddr*>(&from), len);
   }
 }
 
 // Enumerating: answers that echo this app, version and nonce become enum_response events.
 void t_net_session::t_impl::read_answers() {
-  uint8_t buffer[ANSWER_HEAD + NET_MAX_NAME + 1];
+  uint8_t buffer[ANSWER_HEAD + NET_MAX_NAME + 2];
   for (;;) {
     sockaddr_in from{};
     socklen_t len = sizeof from;
@@ -161,12 +171,13 @@ void t_net_session::t_impl::read_answers() {
         LoadLe32(buffer + 8) != version || get64(buffer + 12) != enum_nonce)
       continue;
     const uint16_t tcp_port = static_cast<uint16_t>(buffer[20] | buffer[21] << 8);
-    if (tcp_port == 0 || size != ANSWER_HEAD + buffer[22]) continue;
+    if (tcp_port == 0 || size != ANSWER_HEAD + buffer[22] + 1) continue;
     char host[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, host, sizeof host);
     t_net_event e;
     e.kind = t_net_event_kind::ENUM_RESPONSE;
     e.name.assign(reinterpret_cast<const char*>(buffer + ANSWER_HEAD), buffer[22]);
+    e.under_way = (buffer[ANSWER_HEAD + buffer[22]] & NET_ENUM_UNDER_WAY) != 0;
     e.address = net_make_url(host, tcp_port);
     queue(std::move(e));
   }
@@ -212,6 +223,8 @@ void t_net_session::t_impl::handle_input(t_net_conn& conn, bool ended) {
   // Frames that arrived before the end are still handled (a refusal is followed by the close).
   t_net_frame frame;
   for (;;) {
+    // A sender held back for his relays keeps the rest of his frames buffered for later.
+    if (relay_held(conn)) return;
     const int got = conn.in.next(frame);
     if (got == 0) {
       if (ended) lose_conn(conn);
@@ -231,8 +244,7 @@ void t_net_session::t_impl::write_conn(t_net_conn& conn) {
     t_net_chunk& chunk = conn.out.front();
     // A send that was cancelled or timed out before any byte left is dropped whole.
     if (conn.out_pos == 0 && chunk.pending && chunk.pending->done) {
-      conn.out_bytes -= chunk.bytes.size();
-      conn.out.pop_front();
+      pop_chunk(conn, false);
       continue;
     }
     ssize_t n = ::send(conn.fd, chunk.bytes.data() + conn.out_pos, chunk.bytes.size() - conn.out_pos, MSG_NOSIGNAL);
@@ -242,9 +254,7 @@ void t_net_session::t_impl::write_conn(t_net_conn& conn) {
     }
     conn.out_pos += static_cast<size_t>(n);
     if (conn.out_pos < chunk.bytes.size()) return;
-    chunk_taken(chunk, false);
-    conn.out_bytes -= chunk.bytes.size();
-    conn.out.pop_front();
+    pop_chunk(conn, false);
     conn.out_pos = 0;
   }
   if (conn.close_after_flush) conn.dead = true;
@@ -254,12 +264,16 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
   if (!conn.player) {
     if (frame.type != NET_FRAME_HELLO) return false;
     if (conn.close_after_flush) return false;  // refused already: nothing more is taken
-    queue(player_event(t_net_event_kind::INDICATE_CONNECT, 0, frame.name));
     // Another app or version, or a name that would stand for someone else or that the host's
-    // rule does not allow, is refused.
+    // rule does not allow, is refused; so is one the host does not take (now) or that lacks its
+    // key. The indication tells the name and the host's answer.
     const int32_t refusal = frame.a != app_id || frame.b != version ? NET_REFUSED
                             : name_refused(frame.name)              ? NET_BAD_NAME
+                            : not_accepted(frame.name, frame.key)   ? NET_NOT_ACCEPTED
                                                                     : NET_OK;
+    t_net_event indication = player_event(t_net_event_kind::INDICATE_CONNECT, 0, frame.name);
+    indication.result = refusal;
+    queue(std::move(indication));
     if (refusal != NET_OK) {
       t_net_frame refuse;
       refuse.type = NET_FRAME_REFUSE;
@@ -308,18 +322,23 @@ bool t_net_session::t_impl::on_host_frame(t_net_conn& conn, t_net_frame& frame) 
   relay.data = std::move(frame.data);
   for (auto& c : conns)
     if (c->player && !c->dead && c->player != from && (to == NET_ALL_PLAYERS || c->player == to))
-      enqueue(*c, relay, nullptr);
+      enqueue(*c, relay, nullptr, from);
   return true;
 }
 
 bool t_net_session::t_impl::name_refused(const std::string& name) const {
   if (name.empty() || (name_rule && !name_rule(name))) return true;
-  if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), name) == accepted.end()) return true;
   for (const std::string& r : reserved)
     if (r == name) return true;
   for (const auto& [id, taken] : players)
     if (taken == name) return true;
   return false;
+}
+
+bool t_net_session::t_impl::not_accepted(const std::string& name, const std::string& key) const {
+  if (!accepted.empty() && std::find(accepted.begin(), accepted.end(), name) == accepted.end()) return true;
+  auto asked = keys.find(name);
+  return asked != keys.end() && asked->second != key;
 }
 
 bool t_net_session::t_impl::on_client_frame(t_net_conn&, t_net_frame& frame) {
@@ -368,9 +387,8 @@ bool t_net_session::t_impl::on_client_frame(t_net_conn&, t_net_frame& frame) {
 void t_net_session::t_impl::lose_conn(t_net_conn& conn) {
   if (conn.dead) return;
   conn.dead = true;
-  for (t_net_chunk& chunk : conn.out) chunk_taken(chunk, true);
-  conn.out.clear();
-  conn.out_bytes = 0;
+  while (!conn.out.empty()) pop_chunk(conn, true);
+  conn.out_pos = 0;
   if (role == t_role::HOST) {
     auto it = conn.player ? players.find(conn.player) : players.end();
     if (it == players.end()) return;
@@ -410,7 +428,7 @@ void t_net_session::t_impl::expire_sends() {
 void t_net_session::t_impl::reap() {
   for (auto it = conns.begin(); it != conns.end();) {
     if ((*it)->dead) {
-      for (t_net_chunk& chunk : (*it)->out) chunk_taken(chunk, true);
+      while (!(*it)->out.empty()) pop_chunk(**it, true);
       net_close_fd((*it)->fd);
       it = conns.erase(it);
     } else {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -83,19 +84,47 @@ uint32_t t_net_session::t_impl::new_handle() {
   return next_handle++;
 }
 
-void t_net_session::t_impl::enqueue(t_net_conn& conn, const t_net_frame& frame,
-                                    const std::shared_ptr<t_net_pending>& p) {
+void t_net_session::t_impl::enqueue(t_net_conn& conn, const t_net_frame& frame, const std::shared_ptr<t_net_pending>& p,
+                                    uint32_t relayed_for) {
   if (conn.dead) return;
-  conn.out.push_back(t_net_chunk{net_encode_frame(frame), p});
-  conn.out_bytes += conn.out.back().bytes.size();
+  conn.out.push_back(t_net_chunk{net_encode_frame(frame), p, relayed_for});
+  const size_t size = conn.out.back().bytes.size();
+  conn.out_bytes += size;
+  if (relayed_for) {
+    conn.relay_bytes += size;
+    ++conn.relay_frames;
+    relay_queued[relayed_for] += size;
+  }
   if (p) {
     ++p->remaining;
     ++p->targets;
   }
-  // A client that does not take what the host queues for it is dropped, as if it had left.
+  // A client that does not take what the host queues for it is dropped, as if it had left; what
+  // it relays of others' sends is their senders' to answer for.
   if (role == t_role::HOST && conn.player &&
-      (conn.out_bytes > NET_MAX_QUEUE_BYTES || conn.out.size() > NET_MAX_QUEUE_FRAMES))
+      (conn.out_bytes - conn.relay_bytes > NET_MAX_QUEUE_BYTES ||
+       conn.out.size() - conn.relay_frames > NET_MAX_QUEUE_FRAMES))
     lose_conn(conn);
+}
+
+void t_net_session::t_impl::pop_chunk(t_net_conn& conn, bool failed) {
+  t_net_chunk& chunk = conn.out.front();
+  chunk_taken(chunk, failed);
+  conn.out_bytes -= chunk.bytes.size();
+  if (chunk.relayed_for) {
+    conn.relay_bytes -= chunk.bytes.size();
+    --conn.relay_frames;
+    auto it = relay_queued.find(chunk.relayed_for);
+    if (it != relay_queued.end() && (it->second -= std::min(it->second, chunk.bytes.size())) == 0)
+      relay_queued.erase(it);
+  }
+  conn.out.pop_front();
+}
+
+bool t_net_session::t_impl::relay_held(const t_net_conn& conn) const {
+  if (role != t_role::HOST || !conn.player) return false;
+  auto it = relay_queued.find(conn.player);
+  return it != relay_queued.end() && it->second > NET_MAX_RELAY_BYTES;
 }
 
 void t_net_session::t_impl::complete(t_net_pending& p, int32_t result) {
@@ -224,6 +253,14 @@ void t_net_session::accept_only(std::vector<std::string> names) {
   m_impl->accepted = std::move(names);
 }
 
+void t_net_session::ask_key(const std::string& name, const std::string& key) {
+  std::lock_guard<std::mutex> lock(m_impl->mu);
+  if (key.empty())
+    m_impl->keys.erase(name);
+  else
+    m_impl->keys[name] = key.substr(0, NET_MAX_KEY);
+}
+
 int32_t t_net_session::enumerate(const std::string& address, int32_t count, uint32_t interval_ms, uint32_t* handle) {
   std::string host_part;
   int32_t port = -1;
@@ -267,7 +304,7 @@ int32_t t_net_session::enumerate(const std::string& address, int32_t count, uint
   return NET_PENDING;
 }
 
-int32_t t_net_session::connect(const std::string& url, const std::string& name) {
+int32_t t_net_session::connect(const std::string& url, const std::string& name, const std::string& key) {
   std::string host_part;
   int32_t port = -1;
   if (!net_parse_url(url, &host_part, &port) || name.size() > NET_MAX_NAME) return NET_BAD_ARGUMENT;
@@ -306,6 +343,7 @@ int32_t t_net_session::connect(const std::string& url, const std::string& name) 
     hello.a = m_impl->app_id;
     hello.b = m_impl->version;
     hello.name = name;
+    hello.key = key;
     m_impl->enqueue(*conn, hello, nullptr);
     m_impl->conns.push_back(std::move(conn));
     m_impl->role = t_impl::t_role::CLIENT;
@@ -315,7 +353,9 @@ int32_t t_net_session::connect(const std::string& url, const std::string& name) 
     m_impl->cv.wait_for(lock, JOIN_TIMEOUT, [this] { return m_impl->join != t_impl::t_join::WAITING; });
     if (m_impl->join != t_impl::t_join::WELCOMED) {
       result = m_impl->join == t_impl::t_join::REFUSED
-                   ? (m_impl->refuse_reason == NET_BAD_NAME ? NET_BAD_NAME : NET_REFUSED)
+                   ? (m_impl->refuse_reason == NET_BAD_NAME || m_impl->refuse_reason == NET_NOT_ACCEPTED
+                          ? m_impl->refuse_reason
+                          : NET_REFUSED)
                : m_impl->join == t_impl::t_join::WAITING ? NET_TIMED_OUT
                                                          : NET_FAILED;
       for (auto& c : m_impl->conns) c->dead = true;

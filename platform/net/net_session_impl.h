@@ -35,6 +35,7 @@ struct t_net_pending {
 struct t_net_chunk {
   std::vector<uint8_t> bytes;
   std::shared_ptr<t_net_pending> pending;  // null for the layer's own frames
+  uint32_t relayed_for = 0;                // host: the client whose send this relays, else 0
 };
 
 struct t_net_conn {
@@ -43,7 +44,11 @@ struct t_net_conn {
   t_net_frame_decoder in;
   std::deque<t_net_chunk> out;
   size_t out_bytes = 0;  // bytes queued in `out`
-  size_t out_pos = 0;    // bytes of the first chunk already written
+  // Host: the part of `out` that relays other clients' sends; they count against their senders'
+  // bound, not against this client's.
+  size_t relay_bytes = 0;
+  size_t relay_frames = 0;
+  size_t out_pos = 0;  // bytes of the first chunk already written
   t_net_clock::time_point opened = t_net_clock::now();
   bool close_after_flush = false;
   bool dead = false;  // to be closed by the I/O thread, without further events
@@ -78,8 +83,10 @@ struct t_net_session::t_impl {
   std::vector<std::string> reserved;               // host: names no client may take
   t_net_name_rule name_rule = nullptr;             // host: what a client's name must pass
   std::vector<std::string> accepted;               // host: when not empty, the only names taken
+  std::map<std::string, std::string> keys;         // host: the key a name must bring
   t_net_clock::time_point accept_resumes;          // host: no accept before (out of descriptors)
   std::vector<std::unique_ptr<t_net_conn>> conns;  // host: its clients; client: the host
+  std::map<uint32_t, size_t> relay_queued;         // host: bytes of each client's sends queued for others
 
   // Enumeration.
   int enum_fd = -1;
@@ -99,7 +106,14 @@ struct t_net_session::t_impl {
   void start_io();
   void wake_io();
   uint32_t new_handle();
-  void enqueue(t_net_conn& conn, const t_net_frame& frame, const std::shared_ptr<t_net_pending>& pending);
+  // Queues a frame on the connection; `relayed_for` names the client whose send it relays.
+  void enqueue(t_net_conn& conn, const t_net_frame& frame, const std::shared_ptr<t_net_pending>& pending,
+               uint32_t relayed_for = 0);
+  // Takes the first chunk off the connection's queue (written, dropped or lost).
+  void pop_chunk(t_net_conn& conn, bool failed);
+  // Host: whether a client's sends queued for others are at their bound: nothing more is read
+  // from him until they are taken.
+  bool relay_held(const t_net_conn& conn) const;
   void complete(t_net_pending& pending, int32_t result);
   void chunk_taken(t_net_chunk& chunk, bool failed);
   void finish_enum(int32_t result);
@@ -117,6 +131,9 @@ struct t_net_session::t_impl {
   void expire_handshakes();
   // Whether a joining client may not take the name: empty, reserved, against the rule or taken.
   bool name_refused(const std::string& name) const;
+  // Whether a host that takes only some players does not take this one: another name, or not
+  // the key asked of the name.
+  bool not_accepted(const std::string& name, const std::string& key) const;
   void write_conn(t_net_conn& conn);
   bool on_host_frame(t_net_conn& conn, t_net_frame& frame);
   bool on_client_frame(t_net_conn& conn, t_net_frame& frame);

@@ -14,10 +14,10 @@
 #include "world_fixture.h"
 
 // Adds the network object (server: 1 on the host's computer, 0 on the player's; player: the name
-// this computer plays under; two players) and the stand server to the world, and saves it as the
-// net cache at path, started by its window.
+// this computer plays under; two players; keys: the seats' join keys, "<key> <player>" lines) and
+// the stand server to the world, and saves it as the net cache at path, started by its window.
 inline void SaveNetCache(h_objman& world, const std::string& path, uint32_t server, const std::string& host,
-                         const std::string& player) {
+                         const std::string& player, const std::string& keys = {}) {
   h_object* net = CreateWith(world, "i_netclient:netclient");
   ASSERT_NE(net, nullptr);
   t_msg_netclient record;
@@ -27,6 +27,7 @@ inline void SaveNetCache(h_objman& world, const std::string& path, uint32_t serv
   record.host_name = host;
   record.player = player;
   record.players = 2;
+  record.keys = keys;
   ASSERT_EQ(net->Message(MSG_SET_EDIT, &record), 0);
   ASSERT_NE(CreateWith(world, "i_standserver:standserver"), nullptr);
   ASSERT_EQ(world.SaveCache(path, "i_window:window", nullptr), 0);

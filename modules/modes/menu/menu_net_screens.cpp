@@ -209,6 +209,8 @@ void h_menumode::screen_join() {
   draw_menu_sprite(16, 462, 102, 960, 0, WHITE);
   std::list<std::string> hosts;
   if (net) net->list_hosts(&hosts);
+  // A game under way takes back only its own players: it is not one to join.
+  if (net) hosts.remove_if([this](const std::string& host) { return net->is_under_way(host); });
   hosts.sort();
   draw_label(5041, 218);
   draw_menu_sprite(19, 546, 657, 920, 258, WHITE);

@@ -3,7 +3,9 @@
 // program cache per player from the level and sends each player his own.
 #include <chrono>
 #include <list>
+#include <map>
 #include <memory>
+#include <random>
 
 #include "h_menumode.h"
 #include "h_objman.h"
@@ -27,6 +29,18 @@ constexpr const char* GAME_WINDOW = "i_window:window";
 
 // Bytes of a cache file read to find its run object: its header and any run spec of sense.
 constexpr size_t CACHE_HEAD_BYTES = 4096;
+
+// A seat's join key: 128 random bits as 32 hexadecimal digits, from the system's random source.
+std::string SeatKey() {
+  std::random_device random;
+  static const char digits[] = "0123456789abcdef";
+  std::string key;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t word = random();
+    for (int shift = 0; shift < 32; shift += 4) key.push_back(digits[(word >> shift) & 15]);
+  }
+  return key;
+}
 
 std::vector<uint8_t> LobbyHead(uint32_t type) {
   t_menu_net_msg message;
@@ -189,10 +203,20 @@ void h_menumode::network_start() {
     failure_box(menu_text(7605), menu_text(7606));
     leave_to_network_page();
   };
+  // Each player's seat gets a key of its own, in his cache and in the host's: the running game's
+  // host takes a join under a player's name only with that player's key.
+  std::map<std::string, std::string> keys;
+  std::string all_keys;
+  for (const std::string& player : players)
+    if (player != own_name) {
+      keys[player] = SeatKey();
+      all_keys += keys[player] + " " + player + "\n";
+    }
   const std::string self = GetName();
   size_t next_user = 0;
   for (const std::string& player : players) {
     if (player == own_name) continue;
+    net_record.keys = keys[player] + " " + player + "\n";
     net_record.player = player;
     net_record.players = static_cast<uint32_t>(players.size());
     netclient->Message(MSG_SET_EDIT, &net_record);
@@ -210,6 +234,7 @@ void h_menumode::network_start() {
     net->send(&player, &self, message.data(), static_cast<uint32_t>(message.size()), 45, 0.0f, nullptr);
   }
 
+  net_record.keys = all_keys;
   net_record.player = own_name;
   net_record.players = static_cast<uint32_t>(players.size());
   net_record.server = 1;

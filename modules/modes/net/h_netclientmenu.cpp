@@ -277,11 +277,14 @@ int32_t h_netclientmenu::connect(std::string host, std::string player) {
   int32_t joined = plat::NET_FAILED;
   {
     t_delivery delivery(this);
-    joined = m_session->connect(m_host_address, player_name);
+    joined = m_session->connect(m_host_address, player_name, m_join_key);
   }
   if (joined != plat::NET_OK) {
     if (joined == plat::NET_BAD_NAME)
       Log("Connect refused: the host has a player named " + printable(player_name) + " or does not allow the name.");
+    else if (joined == plat::NET_NOT_ACCEPTED)
+      Log("Connect refused: the host's game is under way and takes only its own players, each from the computer "
+          "his seat was given to.");
     m_use_network = 0;
     return 1;
   }
@@ -316,6 +319,22 @@ void h_netclientmenu::accept_only(const std::list<std::string>* players) {
   if (m_session) m_session->accept_only(m_accepted);
 }
 
+void h_netclientmenu::ask_key(const std::string& player, const std::string& key) {
+  if (key.empty())
+    m_keys.erase(player);
+  else
+    m_keys[player] = key;
+  if (m_session) m_session->ask_key(player, key);
+}
+
+void h_netclientmenu::bring_key(const std::string& key) { m_join_key = key; }
+
+bool h_netclientmenu::is_under_way(const std::string& host) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  auto found = m_hosts.find(host);
+  return found != m_hosts.end() && found->second.under_way;
+}
+
 // ---- the session ------------------------------------------------------------------------------
 
 std::string h_netclientmenu::PortSuffix() const {
@@ -346,6 +365,7 @@ void h_netclientmenu::init_network() {
       m_session->reserve_name(ALL_PLAYERS);
       m_session->set_name_rule(plain_player_name);
       m_session->accept_only(m_accepted);
+      for (const auto& [player, key] : m_keys) m_session->ask_key(player, key);
       std::string url;
       int32_t hosted = plat::NET_FAILED;
       {
@@ -440,9 +460,17 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
     }
     case kind::ENUM_RESPONSE:
       Log("Enum host " + printable(e.name));
-      m_hosts[e.name] = t_host_record{e.name, e.address, "tcp://"};
+      m_hosts[e.name] = t_host_record{e.name, e.address, "tcp://", e.under_way};
       break;
-    case kind::INDICATE_CONNECT: Log("Indicate connect."); break;
+    case kind::INDICATE_CONNECT:
+      if (e.result == plat::NET_OK)
+        Log("Indicate connect.");
+      else
+        Log("Refused " + printable(e.name) + ": " +
+            (e.result == plat::NET_NOT_ACCEPTED ? "not a player of the game under way, or not from his computer"
+             : e.result == plat::NET_BAD_NAME   ? "the name is taken or not allowed"
+                                                : "another program or version"));
+      break;
     case kind::RECEIVE: {
       auto found = m_player_names.find(e.player);
       if (found == m_player_names.end()) {

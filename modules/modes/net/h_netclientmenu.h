@@ -26,7 +26,7 @@ bool plain_player_name(std::string_view name);
 
 // The application id and protocol version that every peer of a session shares.
 inline constexpr uint32_t NET_APP_ID = 0x4D52464Eu;  // "NFRM"
-inline constexpr uint32_t NET_APP_VERSION = 1;
+inline constexpr uint32_t NET_APP_VERSION = 2;       // 2: the join key in HELLO
 
 class h_netclientmenu final : public i_netclientmenu {
  public:
@@ -49,6 +49,9 @@ class h_netclientmenu final : public i_netclientmenu {
   int32_t connect(std::string host, std::string player) override;
   std::string get_own_name() override;
   void accept_only(const std::list<std::string>* players) override;
+  void ask_key(const std::string& player, const std::string& key) override;
+  void bring_key(const std::string& key) override;
+  bool is_under_way(const std::string& host) override;
 
   // The retry interval, in milliseconds, of the last enumeration started.
   uint32_t last_enum_interval() const { return m_last_interval; }
@@ -63,6 +66,7 @@ class h_netclientmenu final : public i_netclientmenu {
     std::string name;
     std::string host_address;    // the host's URL
     std::string device_address;  // the local address to use
+    bool under_way = false;      // its game is under way
   };
   struct t_send_record {
     uint32_t handle = 0;
@@ -111,7 +115,9 @@ class h_netclientmenu final : public i_netclientmenu {
   std::unique_ptr<plat::t_net_session> m_session;
   // Sessions closed while one of their deliveries runs: freed once it has returned.
   std::vector<std::unique_ptr<plat::t_net_session>> m_retired;
-  std::vector<std::string> m_accepted;  // accept_only's names, kept for the next hosting
+  std::vector<std::string> m_accepted;        // accept_only's names, kept for the next hosting
+  std::map<std::string, std::string> m_keys;  // ask_key's keys, kept for the next hosting
+  std::string m_join_key;                     // bring_key's key
   int m_delivering = 0;
   std::string m_host_address;
   std::string m_device_address;

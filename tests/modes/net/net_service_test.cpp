@@ -150,6 +150,34 @@ TEST_F(NetService, HostFindJoinAndDeliverToANamedObject) {
 
 // Each packet says whether the transport's sender is the session's host: the host's own sends
 // (its loopback too) are, a client's are not, whatever the client's player is named.
+// A game under way (the host takes back only its players, each with his seat's key) is found as
+// such, so the menu does not offer it; a join under a player's name without his key is refused
+// with the reason in both logs, and the player with his key joins.
+TEST_F(NetService, AGameUnderWayIsFoundAsSuchAndTakesItsPlayersOnlyWithTheirKeys) {
+  t_service host, impostor, player;
+  const std::list<std::string> players = {"PC1_beta"};
+  host.svc->accept_only(&players);
+  host.svc->ask_key("PC1_beta", "seat-key");
+  std::string name;
+  ASSERT_EQ(host.svc->make_host("alpha", &name), 0);
+  ASSERT_EQ(impostor.svc->start_enum("beta"), 0);
+  ASSERT_TRUE(TickUntil({&host, &impostor}, [&] { return !impostor.Hosts().empty(); }));
+  EXPECT_TRUE(impostor.svc->is_under_way(name));
+  EXPECT_FALSE(impostor.svc->is_under_way("nobody"));
+  EXPECT_EQ(impostor.svc->connect(name, "beta"), 1);
+  EXPECT_TRUE(
+      impostor.man.Has("Connect refused: the host's game is under way and takes only its own players, each "
+                       "from the computer his seat was given to."));
+  ASSERT_TRUE(TickUntil({&host}, [&] {
+    return host.man.Has("Refused PC1_beta: not a player of the game under way, or not from his computer");
+  }));
+  player.svc->bring_key("seat-key");
+  ASSERT_EQ(player.svc->start_enum("beta"), 0);
+  ASSERT_TRUE(TickUntil({&host, &player}, [&] { return !player.Hosts().empty(); }));
+  ASSERT_EQ(player.svc->connect(name, "beta"), 0);
+  ASSERT_TRUE(TickUntil({&host, &player}, [&] { return host.svc->get_player_count() == 2; }));
+}
+
 TEST_F(NetService, PacketsSayWhetherTheHostSentThem) {
   t_service host, client;
   std::string name;

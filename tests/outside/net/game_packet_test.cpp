@@ -134,6 +134,38 @@ TEST(StateDeltaTest, BrokenBlocksAreRefusedAndChangeNothing) {
   }
 }
 
+// The zero run's count is one byte: a run of 255 further groups is the most one pair codes, and
+// the decoder takes a run that reaches the record's last group but not one past it.
+TEST(StateDeltaTest, ZeroRunsAtTheirBoundsCodeAndDecode) {
+  struct t_coded {
+    size_t groups;
+    size_t cost;
+  };
+  const t_coded coded_cases[] = {{255, 2}, {256, 2}, {257, 4}, {512, 4}, {513, 6}};
+  for (const t_coded& c : coded_cases) {
+    SCOPED_TRACE(c.groups);
+    const std::vector<uint8_t> same = Pattern(c.groups * 8, 3);
+    std::vector<uint8_t> coded;
+    EncodeStateDelta(same, same, coded);
+    EXPECT_EQ(coded.size(), c.cost);
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(DecodeStateDelta(same, coded.data(), coded.size(), same.size(), back));
+    EXPECT_EQ(back, same);
+  }
+  struct t_block {
+    size_t groups;
+    uint8_t run;
+    bool decodes;
+  };
+  const t_block blocks[] = {{2, 1, true}, {2, 2, false}, {256, 255, true}, {255, 255, false}, {255, 254, true}};
+  for (const t_block& c : blocks) {
+    SCOPED_TRACE(std::to_string(c.groups) + " groups, a run of " + std::to_string(c.run));
+    const uint8_t block[] = {0, c.run};
+    std::vector<uint8_t> out;
+    EXPECT_EQ(DecodeStateDelta({}, block, sizeof block, c.groups * 8, out), c.decodes);
+  }
+}
+
 TEST(GamePacketTest, StatePacketsComeBackAndBrokenOnesAreRefused) {
   const std::vector<std::string> names = {"i_landman:landman", "i_ze9:tank"};
   std::vector<std::vector<uint8_t>> coded(2);
@@ -204,9 +236,15 @@ TEST(GamePacketTest, CommandPacketsComeBackAndBrokenOnesAreRefused) {
   EXPECT_FALSE(outside::ReadGameCommands(too_many.data(), too_many.size(), got, &why));
 }
 
-// The head of a state packet: magic, kind, sequence, time, flags, count.
-constexpr size_t STATE_HEAD = 16;
+// The head of a state packet: magic, kind, sequence, time, flags, count, then its check.
+constexpr size_t STATE_HEAD = outside::GAME_STATE_HEAD + 4;
 constexpr size_t FLAGS_AT = 13;
+
+// The check of a state packet whose head (before the check) is `head` and whose body is `body`.
+uint32_t Check(const uint8_t* head, const std::vector<uint8_t>& body) {
+  uLong crc = crc32(0L, head, static_cast<uInt>(outside::GAME_STATE_HEAD));
+  return static_cast<uint32_t>(crc32(crc, body.data(), static_cast<uInt>(body.size())));
+}
 
 // A raw deflate stream of `body`, as a state packet carries it.
 std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& body) {
@@ -223,11 +261,14 @@ std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& body) {
   return out;
 }
 
-// A deflated state packet made by hand from a plain one: its head with the deflated flag, the
-// body size it tells and the stream it carries.
-std::vector<uint8_t> Deflated(const std::vector<uint8_t>& plain, size_t told, const std::vector<uint8_t>& stream) {
+// A deflated state packet made by hand from a plain one: its head with the deflated flag and the
+// check of `body`, the body size it tells and the stream it carries.
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& plain, const std::vector<uint8_t>& body, size_t told,
+                              const std::vector<uint8_t>& stream) {
   std::vector<uint8_t> out(plain.begin(), plain.begin() + STATE_HEAD);
   out[FLAGS_AT] |= outside::GAME_STATE_DEFLATED;
+  const uint32_t check = Check(out.data(), body);
+  std::memcpy(out.data() + outside::GAME_STATE_HEAD, &check, 4);
   for (size_t v = told;; v >>= 7) {
     out.push_back(static_cast<uint8_t>((v & 0x7F) | (v >= 0x80 ? 0x80 : 0)));
     if (v < 0x80) break;
@@ -306,16 +347,16 @@ TEST(GamePacketTest, DeflatedBodiesThatAreNotWhatThePacketTellsAreRefused) {
     const char* reason;
   };
   const t_case cases[] = {
-      {"the whole packet", Deflated(plain, body.size(), stream), nullptr},
-      {"a body larger than its stream", Deflated(plain, body.size() + 1, stream), "inflates to"},
-      {"a body smaller than its stream", Deflated(plain, body.size() - 1, stream), "inflates past"},
-      {"a body beyond the limit", Deflated(plain, outside::GAME_MAX_BODY + 1, stream), "body of"},
-      {"a stream that inflates beyond the limit", Deflated(plain, outside::GAME_MAX_BODY, bomb), "inflates past"},
-      {"bytes after the stream", Deflated(plain, body.size(), trailing), "past its end"},
-      {"a stream cut short", Deflated(plain, body.size(), {stream.begin(), stream.end() - 2}), "cut short"},
-      {"no stream", Deflated(plain, body.size(), {}), "cut short"},
-      {"a stream that is not deflate", Deflated(plain, body.size(), garbage), "inflate"},
-      {"a whole stream of a body cut short", Deflated(plain, broken_body.size(), RawDeflate(broken_body)),
+      {"the whole packet", Deflated(plain, body, body.size(), stream), nullptr},
+      {"a body larger than its stream", Deflated(plain, body, body.size() + 1, stream), "inflates to"},
+      {"a body smaller than its stream", Deflated(plain, body, body.size() - 1, stream), "inflates past"},
+      {"a body beyond the limit", Deflated(plain, body, outside::GAME_MAX_BODY + 1, stream), "body of"},
+      {"a stream that inflates beyond the limit", Deflated(plain, body, outside::GAME_MAX_BODY, bomb), "inflates past"},
+      {"bytes after the stream", Deflated(plain, body, body.size(), trailing), "past its end"},
+      {"a stream cut short", Deflated(plain, body, body.size(), {stream.begin(), stream.end() - 2}), "cut short"},
+      {"no stream", Deflated(plain, body, body.size(), {}), "cut short"},
+      {"a stream that is not deflate", Deflated(plain, body, body.size(), garbage), "inflate"},
+      {"a whole stream of a body cut short", Deflated(plain, broken_body, broken_body.size(), RawDeflate(broken_body)),
        "cut short in record 1"},
   };
   for (const t_case& c : cases) {
@@ -332,6 +373,89 @@ TEST(GamePacketTest, DeflatedBodiesThatAreNotWhatThePacketTellsAreRefused) {
     EXPECT_FALSE(read);
     EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     EXPECT_EQ(state.sequence, 99u);
+  }
+}
+
+// A packet's flags are two bits: the roster is read from its own bit whether or not the body is
+// deflated, and a packet without a roster names nothing.
+TEST(GamePacketTest, TheRosterIsReadFromItsOwnFlagWithOrWithoutDeflating) {
+  std::vector<std::vector<uint8_t>> coded(1);
+  EncodeStateDelta({}, Pattern(24, 7), coded[0]);
+  const std::vector<std::string> names = {"i_ze9:tank"};
+  for (const bool roster : {false, true})
+    for (const bool deflate : {false, true}) {
+      SCOPED_TRACE(std::string(roster ? "named" : "unnamed") + (deflate ? ", deflated" : ", plain"));
+      std::vector<uint8_t> packet;
+      outside::WriteGameState(packet, 4, 0.0f, roster ? names : std::vector<std::string>{}, coded, {24}, deflate);
+      EXPECT_EQ((packet[FLAGS_AT] & outside::GAME_STATE_DEFLATED) != 0, deflate);
+      outside::t_game_state state;
+      std::string why;
+      ASSERT_TRUE(outside::ReadGameState(packet.data(), packet.size(), state, &why)) << why;
+      EXPECT_EQ(state.roster, roster);
+      EXPECT_EQ(state.names, roster ? names : std::vector<std::string>{});
+      ASSERT_EQ(state.blocks.size(), 1u);
+      EXPECT_EQ(state.blocks[0].size, 24u);
+    }
+}
+
+// The records a state packet gives, as bytes, to compare two readings.
+std::vector<std::vector<uint8_t>> Blocks(const outside::t_game_state& state) {
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& b : state.blocks) out.emplace_back(b.coded, b.coded + b.coded_size);
+  return out;
+}
+
+// Bytes changed on the way, in the head, the check, the body or the deflate stream, are refused
+// rather than taken into the objects: every single byte changed, and one to four bytes changed
+// anywhere in a packet. The one change a deflated packet may take is one the stream does not read
+// (the padding bits after its last code): the packet then reads as it was sent.
+TEST(GamePacketTest, PacketsWhoseBytesChangedFailTheirCheck) {
+  std::vector<size_t> sizes;
+  const std::vector<std::vector<uint8_t>> coded = AlikeRecords(sizes);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < coded.size(); ++i) names.push_back("i_ze9:tank" + std::to_string(i));
+  for (const bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate ? "deflated" : "plain");
+    std::vector<uint8_t> packet;
+    outside::WriteGameState(packet, 9, 2.0f, names, coded, sizes, deflate);
+    outside::t_game_state sent;
+    std::string why;
+    ASSERT_TRUE(outside::ReadGameState(packet.data(), packet.size(), sent, &why)) << why;
+    size_t by_check = 0, trials = 0;
+    auto refused = [&](const std::vector<uint8_t>& changed, const std::string& where) {
+      outside::t_game_state state;
+      ++trials;
+      if (!outside::ReadGameState(changed.data(), changed.size(), state, &why)) {
+        by_check += why == "fails its check";
+        return;
+      }
+      EXPECT_TRUE(state.sequence == sent.sequence && state.time == sent.time && state.names == sent.names &&
+                  Blocks(state) == Blocks(sent))
+          << where << " was taken and reads otherwise";
+    };
+    for (size_t at = 0; at < packet.size(); ++at)
+      for (const uint8_t flip : {0x01, 0x80, 0xFF}) {
+        std::vector<uint8_t> changed = packet;
+        changed[at] ^= flip;
+        refused(changed, "byte " + std::to_string(at));
+      }
+    uint32_t seed = 77;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return seed >> 8;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+      std::vector<uint8_t> changed = packet;
+      const size_t count = 1 + next() % 4;
+      for (size_t k = 0; k < count; ++k) changed[next() % changed.size()] ^= static_cast<uint8_t>(1 + next() % 255);
+      refused(changed, "trial " + std::to_string(trial));
+    }
+    // In a plain packet only a change of the magic, kind or object count is refused before the
+    // check; in a deflated one most changes of the stream break it before.
+    if (!deflate)
+      EXPECT_GT(by_check * 10, trials * 9);
+    else
+      EXPECT_GT(by_check * 10, trials * 2);
   }
 }
 

@@ -47,7 +47,7 @@ void SetUser(h_objman& world, const std::string& spec, const std::string& vehicl
 
 // server: 1 on the host's computer, 0 on the player's; player: the name this computer plays under.
 void WriteNetCache(const std::string& game, uint32_t server, const std::string& host, const std::string& player,
-                   uint32_t frames) {
+                   uint32_t frames, const std::string& keys = {}) {
   h_objman world("", game + "/bin");
   CreateServices(world);
   ASSERT_NE(CreateWith(world, "i_env:env", t_stream_builder({"i_timer:timer"}).String("")), nullptr);
@@ -59,7 +59,7 @@ void WriteNetCache(const std::string& game, uint32_t server, const std::string& 
   }
   SetUser(world, "i_user:user", "i_testunit:tank_a", "commander");
   SetUser(world, "i_user:" + plat::computer_name() + "_beta", "i_testunit:tank_b", "driver");
-  SaveNetCache(world, game + "/net.ca", server, host, player);
+  SaveNetCache(world, game + "/net.ca", server, host, player, keys);
 }
 
 pid_t Start(const std::string& game) {
@@ -99,6 +99,61 @@ TEST(KilledPlayerTest, TheHostRunsOnAndGivesTheSeatBackWhenThePlayersProcessIsKi
   EXPECT_LT(came, left);
   EXPECT_NE(host_log.find("bytes/s to each player", left), std::string::npos) << host_log;
   EXPECT_NE(host_log.find("window: " + std::to_string(HOST_FRAMES) + " frames", left), std::string::npos) << host_log;
+}
+
+// The game's session as the menus speak it (h_netclientmenu.h).
+constexpr uint32_t GAME_APP_ID = 0x4D52464Eu, GAME_APP_VERSION = 2;
+
+// A running game's seat is its player's: a peer under the player's name, without the key the
+// host's cache holds for him, is refused before the player comes (and told why, as the host's log
+// names him and the reason); the player's own process, with the key of his cache, joins and
+// follows; and a second connection under his name while he is in is refused too.
+TEST(KilledPlayerTest, APeerUnderThePlayersNameWithoutHisKeyIsRefusedAndThePlayerTakesHisSeat) {
+  const std::string pc = plat::computer_name(), host_name = pc + "_alpha_host", beta = pc + "_beta";
+  const std::string host = MakeGame("alpha"), player = MakeGame("beta");
+  const std::string key = "0123456789abcdef0123456789abcdef";
+  WriteNetCache(host, 1, host_name, host_name, HOST_FRAMES, key + " " + beta + "\n");
+  WriteNetCache(player, 0, host_name, beta, PLAYER_FRAMES, key + " " + beta + "\n");
+  t_host_pair_env env;
+  const pid_t host_pid = Start(host);
+  // The host writes the address it listens at once it hosts.
+  const bool hosting = WaitForText(host + "/host.txt", "tcp://", 30000);
+  const std::string url = test_support::read_file(host + "/host.txt");
+  int32_t without = 0, wrong = 0;
+  {
+    plat::t_net_session impostor([](const plat::t_net_event&) {}, GAME_APP_ID, GAME_APP_VERSION);
+    without = impostor.connect(url, beta);
+  }
+  {
+    plat::t_net_session impostor([](const plat::t_net_event&) {}, GAME_APP_ID, GAME_APP_VERSION);
+    wrong = impostor.connect(url, beta, "fedcba9876543210fedcba9876543210");
+  }
+  const pid_t player_pid = Start(player);
+  env.release();
+  const bool followed = WaitForText(player + "/run.log", "net: in step with the host", 30000);
+  int32_t second = 0;
+  {
+    plat::t_net_session twin([](const plat::t_net_event&) {}, GAME_APP_ID, GAME_APP_VERSION);
+    second = twin.connect(url, beta, key);
+  }
+  ::kill(player_pid, SIGKILL);
+  int status = 0;
+  ::waitpid(player_pid, &status, 0);
+  const int host_status = WaitHost(host_pid, 60000);
+  const std::string host_log = test_support::read_file(host + "/run.log");
+  const std::string player_log = test_support::read_file(player + "/run.log");
+  ASSERT_TRUE(hosting) << host_log;
+  EXPECT_EQ(without, plat::NET_NOT_ACCEPTED);
+  EXPECT_EQ(wrong, plat::NET_NOT_ACCEPTED);
+  EXPECT_TRUE(followed) << player_log << host_log;
+  EXPECT_EQ(second, plat::NET_BAD_NAME);
+  ASSERT_EQ(host_status, 0) << test_support::read_file(host + "/err.txt") << host_log;
+  // The host joined beta once, and named the refused peers with the reason.
+  const std::string joined = "net: " + beta + " joined";
+  const size_t first = host_log.find(joined);
+  ASSERT_NE(first, std::string::npos) << host_log;
+  EXPECT_EQ(host_log.find(joined, first + 1), std::string::npos) << host_log;
+  EXPECT_NE(host_log.find("Refused " + beta + ": not a player of the game under way"), std::string::npos) << host_log;
 }
 
 }  // namespace

@@ -278,6 +278,34 @@ TEST_F(NetworkBattleTest, BrokenAndForeignPacketsAreDroppedAndTheBattleRunsOn) {
   EXPECT_EQ(HostCommands(), (std::vector<std::vector<double>>{{CH_BRAKE, 0.5}}));
 }
 
+// A player put out of step (a state packet of the host refused) asks for the names at once and
+// follows the host again within a few packets, not at the host's next roster (every 20 packets,
+// 80 ticks here). Eight breaks at different phases of the rosters: each is mended within 48 ticks
+// (without the request, every break but one that falls late in the roster's round waits longer).
+TEST_F(NetworkBattleTest, APlayerOutOfStepAsksForTheNamesAndFollowsAgainAtOnce) {
+  ASSERT_TRUE(TickUntil([&] { return Agree() && player.At(player.tank_a).x > 1.0f; }));
+  i_netclientmenu* host_session = host.Session();
+  ASSERT_NE(host_session, nullptr);
+  const std::string target = "i_netclient:netclient", beta = pc + "_beta";
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(TickUntil([&] { return Agree(); }, false));
+    // A packet of the right objects whose sequence is not the next: the player drops it and is
+    // out of step from there.
+    std::vector<uint8_t> off;
+    outside::WriteGameState(off, 0x7FFFFFF0u, 0.0f, {}, {{}, {}}, {0, 0});
+    host_session->send(&beta, &target, off.data(), static_cast<uint32_t>(off.size()), NETSEND_GUARANTEED, 0.0f,
+                       nullptr);
+    host.tank_a->set_body(host.At(host.tank_a) + t_vec3(1.0f, 0, 0), t_vec3(1, 1, 2), 1000);
+    int ticks = 0;
+    ASSERT_TRUE(TickUntil([&] { return Agree() || ++ticks > 48; }, false));
+    EXPECT_TRUE(Agree()) << "the player's world stood still for " << ticks << " ticks";
+    // The next break comes at another phase of the host's rosters.
+    int phase = 0;
+    TickUntil([&] { return ++phase > 7 * (round + 1); }, false);
+  }
+}
+
 TEST_F(NetworkBattleTest, ANewcomerIsRefusedAndAPlayerWhoGoesGivesHisSeatBack) {
   ASSERT_TRUE(TickUntil([&] { return Agree() && player.At(player.tank_a).x > 1.0f; }));
   // A menu that would join the game under way: the host refuses its connect.

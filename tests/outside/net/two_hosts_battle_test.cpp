@@ -18,6 +18,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../net_cache_fixture.h"
 #include "../world_fixture.h"
@@ -147,6 +149,25 @@ t_reports Reports(const std::string& log, std::map<int, double>* times) {
   return out;
 }
 
+// A player's reports of what he took: "net: tick N at T s: P packets, ... from the host", as
+// (N, P).
+std::vector<std::pair<long, long>> PlayerPackets(const std::string& log) {
+  std::vector<std::pair<long, long>> out;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find("net: tick ");
+    if (at == std::string::npos || line.find("from the host") == std::string::npos) continue;
+    std::istringstream in(line.substr(at + 10));
+    long tick = 0, packets = 0;
+    std::string word;
+    double time = 0;
+    in >> tick >> word >> time >> word >> packets;
+    if (in) out.emplace_back(tick, packets);
+  }
+  return out;
+}
+
 TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle) {
   if (!fs::exists(RELEASE_BIN + "/core") || !fs::exists(RELEASE_BIN + "/physic.so"))
     GTEST_SKIP() << "the optimised build (build/release, made by the main job) is not there: the demo level's "
@@ -206,6 +227,17 @@ TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle
     }
   }
   EXPECT_GT(compared, 0u) << alpha_log << beta_log;
+  // Beta took every state packet alpha sent him from the first he was in step with: at each of
+  // his reports the packets taken are the sequence's span since then.
+  const size_t in_step = beta_log.find("net: in step with the host from state packet ");
+  ASSERT_NE(in_step, std::string::npos) << beta_log;
+  const long first_packet = std::atol(beta_log.c_str() + in_step + 45);
+  size_t reports = 0;
+  for (const auto& [sequence, taken] : PlayerPackets(beta_log)) {
+    ++reports;
+    EXPECT_EQ(taken, sequence - first_packet + 1) << "beta's report at state packet " << sequence;
+  }
+  EXPECT_GE(reports, 4u) << beta_log;
   EXPECT_GE(time, 20.0);
   EXPECT_LT(largest, 0.5);
   std::printf(

@@ -2,10 +2,13 @@
 // connections that never join or never read, a descriptor table that runs out, and forged
 // enumeration queries.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <time.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "byte_order.h"
 #include "net_fixture.h"
@@ -46,6 +49,62 @@ TEST_F(NetSession, NamesThatWouldStandForSomeoneElseAreRefusedAtJoin) {
   EXPECT_EQ(again.session.connect(url, "alice"), NET_OK);
 }
 
+// A game under way takes back only its own players, each with the key of his seat: a peer under a
+// player's name without that key is refused before the player comes and after he has left, and a
+// second connection under the name of a player who is in is refused. The host is told who was
+// refused and why, and its answers to enumerations say its game is under way.
+TEST_F(NetSession, AGameUnderWayTakesItsPlayersOnlyWithTheirSeatsKeys) {
+  t_peer host;
+  std::string url;
+  host.session.accept_only({"beta", "gamma"});
+  host.session.ask_key("beta", "k-beta");
+  ASSERT_EQ(host.session.host("tcp://127.0.0.1:0", "alpha", &url), NET_OK);
+  // An enumeration finds it as a game under way, not one to join.
+  {
+    t_peer finder;
+    uint32_t handle = 0;
+    ASSERT_EQ(finder.session.enumerate(url, -1, 20, &handle), NET_PENDING);
+    ASSERT_TRUE(PumpUntil({&finder}, [&] { return finder.Count(t_net_event_kind::ENUM_RESPONSE) >= 1; }));
+    EXPECT_TRUE(finder.Of(t_net_event_kind::ENUM_RESPONSE)[0].under_way);
+    finder.session.cancel_all();
+  }
+  struct t_join {
+    const char* what;
+    std::string name, key;
+    int32_t result;
+  };
+  const t_join before[] = {
+      {"beta without his key", "beta", "", NET_NOT_ACCEPTED},
+      {"beta with another key", "beta", "k-betb", NET_NOT_ACCEPTED},
+      {"beta with a longer key", "beta", "k-beta!", NET_NOT_ACCEPTED},
+      {"a newcomer", "delta", "k-beta", NET_NOT_ACCEPTED},
+      {"a name no one may take", "", "", NET_BAD_NAME},
+  };
+  for (const t_join& c : before) {
+    t_peer impostor;
+    EXPECT_EQ(impostor.session.connect(url, c.name, c.key), c.result) << c.what;
+  }
+  t_peer beta, gamma;
+  ASSERT_EQ(beta.session.connect(url, "beta", "k-beta"), NET_OK);
+  ASSERT_EQ(gamma.session.connect(url, "gamma"), NET_OK);  // no key asked of gamma
+  t_peer second;
+  EXPECT_EQ(second.session.connect(url, "beta", "k-beta"), NET_BAD_NAME);
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::INDICATE_CONNECT) == 8; }));
+  std::vector<int32_t> answers;
+  for (const t_net_event& e : host.Of(t_net_event_kind::INDICATE_CONNECT)) answers.push_back(e.result);
+  EXPECT_EQ(answers, (std::vector<int32_t>{NET_NOT_ACCEPTED, NET_NOT_ACCEPTED, NET_NOT_ACCEPTED, NET_NOT_ACCEPTED,
+                                           NET_BAD_NAME, NET_OK, NET_OK, NET_BAD_NAME}));
+  EXPECT_EQ(host.Of(t_net_event_kind::INDICATE_CONNECT)[3].name, "delta");
+  // Beta's game ends; his name is still his seat's.
+  beta.session.close();
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::DESTROY_PLAYER) == 1; }));
+  t_peer after;
+  EXPECT_EQ(after.session.connect(url, "beta"), NET_NOT_ACCEPTED);
+  EXPECT_EQ(after.Count(t_net_event_kind::RECEIVE), 0u);
+  t_peer back;
+  EXPECT_EQ(back.session.connect(url, "beta", "k-beta"), NET_OK);
+}
+
 TEST_F(NetSession, AConnectionThatHasNotJoinedMaySendOnlyAHellosWorth) {
   t_peer host;
   std::string url;
@@ -65,7 +124,7 @@ TEST_F(NetSession, AConnectionThatHasNotJoinedMaySendOnlyAHellosWorth) {
   t_raw raw(url);
   raw.Send(Hello(std::string(NET_MAX_NAME, 'n')));
   ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::CREATE_PLAYER) == 2; }));
-  t_net_frame send{NET_FRAME_SEND, NET_ALL_PLAYERS, 0, 0, "", std::vector<uint8_t>(1 << 20, 7)};
+  t_net_frame send{NET_FRAME_SEND, NET_ALL_PLAYERS, 0, 0, "", std::vector<uint8_t>(1 << 20, 7), ""};
   raw.Send(net_encode_frame(send));
   ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::RECEIVE) == 1; }));
   EXPECT_EQ(host.Of(t_net_event_kind::RECEIVE)[0].data.size(), 1u << 20);
@@ -102,6 +161,80 @@ TEST_F(NetSession, AClientThatDoesNotReadIsDroppedOnceItsQueueIsFull) {
   EXPECT_NE(host.Of(t_net_event_kind::SEND_COMPLETE).back().result, NET_OK);
   EXPECT_EQ(watcher.session.send(NET_ALL_PLAYERS, "x", 1, NET_SEND_SYNC | NET_SEND_NO_LOOPBACK, 1000, nullptr), NET_OK);
   ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Count(t_net_event_kind::RECEIVE) == 1; }));
+}
+
+// A player who sends large frames to all faster than another takes them is held back by the host
+// (it reads nothing more from him while NET_MAX_RELAY_BYTES of his are queued), so the slow
+// player's queue never passes its bound for another's traffic: he is not dropped, and once he
+// reads, every frame reaches him and the other players.
+TEST_F(NetSession, AFloodingSenderIsHeldBackAndNeverGetsASlowerPlayerDropped) {
+  t_peer host, watch;
+  std::string url;
+  ASSERT_EQ(host.session.host("tcp://127.0.0.1:0", "server", &url), NET_OK);
+  ASSERT_EQ(watch.session.connect(url, "watch"), NET_OK);
+  t_raw slow(url), flood(url);
+  ASSERT_TRUE(slow.ok && flood.ok);
+  slow.Send(Hello("slow"));
+  flood.Send(Hello("flood"));
+  ASSERT_TRUE(PumpUntil({&host, &watch}, [&] { return watch.Count(t_net_event_kind::CREATE_PLAYER) == 4; }));
+  // Frames enough to pass the slow player's queue bound, if they were all queued for him.
+  constexpr size_t FRAME = 2u << 20;
+  const size_t frames = NET_MAX_QUEUE_BYTES / FRAME + 8;
+  t_net_frame send;
+  send.type = NET_FRAME_SEND;
+  send.a = NET_ALL_PLAYERS;
+  send.data.assign(FRAME, 0x5A);
+  const std::vector<uint8_t> bytes = net_encode_frame(send);
+  std::atomic<bool> flood_done{false};
+  std::thread flooder([&] {
+    for (size_t i = 0; i < frames; ++i)
+      if (::send(flood.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) break;
+    flood_done = true;
+  });
+  // Counts the frames the host and the watcher took, and forgets their bytes.
+  size_t at_host = 0, at_watch = 0;
+  auto count = [](t_peer& peer, size_t& n) {
+    for (const t_net_event& e : peer.events) n += e.kind == t_net_event_kind::RECEIVE;
+    std::erase_if(peer.events, [](const t_net_event& e) { return e.kind == t_net_event_kind::RECEIVE; });
+  };
+  auto slow_dropped = [&] { return host.Count(t_net_event_kind::DESTROY_PLAYER) != 0; };
+  // The slow player reads nothing until the flooder is held: the host has taken a relay bound's
+  // worth, the watcher has all of it, and the flooder's bytes wait in its socket.
+  auto held = [&] {
+    int unsent = 0;
+    ioctl(flood.fd, TIOCOUTQ, &unsent);
+    return at_host * FRAME > NET_MAX_RELAY_BYTES && at_watch == at_host && unsent > 0;
+  };
+  ASSERT_TRUE(PumpUntil({&host, &watch}, [&] {
+    count(host, at_host);
+    count(watch, at_watch);
+    return slow_dropped() || flood_done || held();
+  }));
+  EXPECT_FALSE(slow_dropped());
+  EXPECT_FALSE(flood_done) << "all " << frames << " frames were taken while the slow player read nothing";
+  // What the host took of him: the relay bound, a frame past it and what the sockets hold.
+  EXPECT_LT(at_host * FRAME, NET_MAX_QUEUE_BYTES / 2);
+  // The slow player reads: the flooder is let go and everything arrives everywhere.
+  std::atomic<size_t> slow_bytes{0};
+  std::thread reader([&] {
+    std::vector<uint8_t> buffer(1 << 16);
+    for (;;) {
+      const ssize_t n = recv(slow.fd, buffer.data(), buffer.size(), 0);
+      if (n <= 0) break;
+      slow_bytes += static_cast<size_t>(n);
+    }
+  });
+  const bool all = PumpUntil({&host, &watch}, [&] {
+    count(host, at_host);
+    count(watch, at_watch);
+    return flood_done && at_watch == frames && slow_bytes >= frames * FRAME;
+  });
+  shutdown(slow.fd, SHUT_RDWR);
+  flooder.join();
+  reader.join();
+  EXPECT_TRUE(all) << at_watch << " of " << frames << " frames reached the watcher, " << at_host << " the host, "
+                   << slow_bytes << " bytes the slow player";
+  EXPECT_FALSE(slow_dropped());
 }
 
 TEST_F(NetSession, SilentConnectionsArePushedOutAndTimedOut) {
@@ -190,7 +323,7 @@ TEST_F(NetSession, EnumerationAnswersAreNoLargerThanTheirQueries) {
     if (size < NET_ENUM_QUERY_SIZE) {
       EXPECT_LT(n, 0) << "a query of " << size << " bytes was answered";
     } else {
-      EXPECT_EQ(n, static_cast<ssize_t>(23 + NET_MAX_NAME));
+      EXPECT_EQ(n, static_cast<ssize_t>(24 + NET_MAX_NAME));
       EXPECT_LE(n, static_cast<ssize_t>(size));
     }
   }

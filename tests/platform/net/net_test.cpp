@@ -41,6 +41,7 @@ TEST_F(NetSession, ThreePeersFindJoinRelayAndEndWithTheHost) {
   const t_net_event found = a.Of(t_net_event_kind::ENUM_RESPONSE).front();
   EXPECT_EQ(found.name, "server");
   EXPECT_EQ(found.address, url);
+  EXPECT_FALSE(found.under_way);
   a.session.cancel_all();
   ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(t_net_event_kind::ASYNC_COMPLETE) == 1; }));
   EXPECT_EQ(a.Of(t_net_event_kind::ASYNC_COMPLETE)[0].handle, enum_handle);
@@ -163,10 +164,10 @@ TEST_F(NetSession, ABadFrameDropsItsConnectionAndItsPlayer) {
   hello.b = 1;
   hello.name = "raw";
   const std::vector<std::vector<uint8_t>> bad = {
-      {0, 0, 0, 0},                                                      // empty frame
-      {0x01, 0x00, 0x00, 0x04},                                          // 64 MiB + 1
-      {2, 0, 0, 0, 99, 0},                                               // unknown type
-      net_encode_frame(t_net_frame{NET_FRAME_RELAY, 1, 0, 0, "", {1}}),  // a host's frame from a client
+      {0, 0, 0, 0},                                                          // empty frame
+      {0x01, 0x00, 0x00, 0x04},                                              // 64 MiB + 1
+      {2, 0, 0, 0, 99, 0},                                                   // unknown type
+      net_encode_frame(t_net_frame{NET_FRAME_RELAY, 1, 0, 0, "", {1}, ""}),  // a host's frame from a client
   };
   for (size_t i = 0; i < bad.size(); ++i) {
     SCOPED_TRACE(i);
@@ -185,8 +186,8 @@ TEST_F(NetSession, ABadFrameDropsItsConnectionAndItsPlayer) {
 }
 
 TEST(NetFrames, DecoderCutsStreamsAndRefusesBadFrames) {
-  t_net_frame add{NET_FRAME_PLAYER_ADD, 5, 0, 0, "pc", {}};
-  t_net_frame relay{NET_FRAME_RELAY, 5, 0, 0, "", {1, 2, 3}};
+  t_net_frame add{NET_FRAME_PLAYER_ADD, 5, 0, 0, "pc", {}, ""};
+  t_net_frame relay{NET_FRAME_RELAY, 5, 0, 0, "", {1, 2, 3}, ""};
   std::vector<uint8_t> stream = net_encode_frame(add);
   const std::vector<uint8_t> second = net_encode_frame(relay);
   stream.insert(stream.end(), second.begin(), second.end());
