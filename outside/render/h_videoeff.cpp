@@ -2,9 +2,11 @@
 // to the first free "capture_NNNN.avi" of its folder ("Folder", by default "out" below the game
 // folder, made when missing) as MPEG-4 video at the recording's frame rate. The file is opened
 // on the first frame the renderer has drawn (its size is the video's) and closed when the
-// recording stops or the world ends during one. A folder that leaves the game folder, a file that
-// cannot be made or an encoder that fails is logged once per recording; the recording then goes
-// on counting its frames without writing them.
+// recording stops or the world ends during one. The folder comes from the program cache: it is
+// taken inside the game folder only, and always as a folder (the writer opens local files only,
+// so "file:/x" or "tcp://host:port" are names of folders below the game folder). A folder that
+// leaves the game folder, a file that cannot be made or an encoder that fails is logged once per
+// recording; the recording then goes on counting its frames without writing them.
 #include <cstdio>
 #include <filesystem>
 #include <string>

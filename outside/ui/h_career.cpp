@@ -17,12 +17,17 @@
 // current.
 //
 // The state file is replaced whole (temporary file and rename) after every change. A state file
-// that cannot be read whole (cut short, a count or length out of bounds) is refused with a log
-// line naming the reason: the career starts fresh and leaves the damaged file as it is until a
-// mission's result is recorded.
+// that cannot be read whole (cut short, a count or length out of bounds, another version, over
+// 1 MiB) is refused with a log line naming the reason: the career starts fresh and leaves the
+// file as it is. It is never written over: the next mission's result first renames it to
+// "<state file>.refused" (".refused-2" and on when that name is taken), says so in the log and
+// then writes the fresh file; when it cannot be renamed the result is not recorded.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "h_factory.h"
 #include "h_pdfile.h"
@@ -45,6 +50,9 @@ namespace {
 
 // A career or state file larger than this is not read.
 constexpr size_t CAREER_MAX_BYTES = 1u << 20;
+// A refused state file is kept as "<state file>.refused", or ".refused-2" up to this number.
+constexpr const char* REFUSED_SUFFIX = ".refused";
+constexpr uint32_t REFUSED_NAMES = 100;
 
 // What a result adds to the player's score.
 constexpr int32_t SCORE_PER_WIN = 100;
@@ -239,8 +247,8 @@ class h_career final : public i_career {
     else if (read_career_state(bytes, &m_state, &reason))
       return;
     m_damaged = true;
-    Log("career: " + path + " refused (" + reason +
-        "): the career starts fresh and keeps the file until a mission is played");
+    Log("career: " + path + " refused (" + reason + "): the career starts fresh; the file is kept aside as " +
+        m_state_file + REFUSED_SUFFIX + " when a mission's result is recorded");
   }
 
   // The player name of the working profile the main menu writes when a user is selected.
@@ -332,16 +340,40 @@ class h_career final : public i_career {
     return static_cast<uint32_t>(info.destroyed.size());
   }
 
-  // Replaces the state file with the players. A damaged file is kept until a result is recorded.
+  // Replaces the state file with the players. A refused file is left as it is until a result is
+  // recorded, and then kept under a name of its own before the fresh file is written.
   void Store(bool played) {
     if (m_refused || (m_damaged && !played)) return;
-    const std::string bytes = write_career_state(m_state);
     const std::string path = Path(m_state_file);
+    if (m_damaged && !KeepRefused(path)) return;
+    const std::string bytes = write_career_state(m_state);
     if (!plat::write_file_replacing(path, bytes.data(), bytes.size(), plat::t_replace_mode::WRITABLE)) {
       Log("career: cannot write " + path);
       return;
     }
     m_damaged = false;
+  }
+
+  // Renames the refused state file to the first free "<file>.refused" name; true when it is out
+  // of the way (or was already gone), false when it is still where the fresh file would go.
+  bool KeepRefused(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(plat::native_path(path), ec))) return true;
+    for (uint32_t n = 1; n <= REFUSED_NAMES; ++n) {
+      const std::string aside = path + REFUSED_SUFFIX + (n == 1 ? std::string() : "-" + std::to_string(n));
+      if (plat::rename_to_new_name(path, aside)) {
+        Log("career: the refused " + path + " is kept as " + aside + "; the career is written anew");
+        return true;
+      }
+      if (errno != EEXIST) {
+        Log("career: the refused " + path + " cannot be kept as " + aside + " (" + std::strerror(errno) +
+            "): no result is recorded and the file stays as it is");
+        return false;
+      }
+    }
+    Log("career: the refused " + path + " cannot be kept aside (every name up to " + path + REFUSED_SUFFIX + "-" +
+        std::to_string(REFUSED_NAMES) + " is taken): no result is recorded and the file stays as it is");
+    return false;
   }
 
   void DescribeFields(t_field_list& f) override {
@@ -361,7 +393,7 @@ class h_career final : public i_career {
   std::string m_file = "career.txt";        // "File", in the data folder
   std::string m_state_file = "career.dat";  // "State file", in the data folder
   bool m_refused = false;                   // a file name leads out of the data folder
-  bool m_damaged = false;                   // the state file was refused: it is kept until a mission is played
+  bool m_damaged = false;                   // the state file was refused: never written over
   bool m_result_recorded = false;           // this world's result is in
   t_career_data m_data;
   t_career_state m_state;

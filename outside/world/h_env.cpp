@@ -8,6 +8,12 @@
 // level folder) are taken from the edit record, which the level's program cache holds. The
 // player's configuration file in the data folder (game_config.h) gives the sound settings over
 // the settings file's.
+//
+// The settings file's name comes from the program cache and the data folder from that file: the
+// game writes the career, the profiles and the configuration in the data folder, so both are
+// taken inside the game folder only (path_rule.h). A settings file that is absolute or climbs out
+// is not read (the built-in settings hold); such a data folder gives way to "data". Either is
+// said in a notice with the name escaped.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +45,8 @@ constexpr const char* LEVEL_PARAMS_FILE = "level.pd";
 constexpr const char* GRID_CACHE_FILE = "levpack.cd";
 // The settings file when the creation stream names none.
 constexpr const char* DEFAULT_SETTINGS_FILE = "env.pd";
+// The data folder when the settings file names none, or one that leads out of the game folder.
+constexpr const char* DEFAULT_DATA_FOLDER = "data";
 constexpr uint32_t COLOR_COUNT = 64;
 // A grid the cache verifies in memory may not exceed this many bytes.
 constexpr uint64_t MAX_GRID_BYTES = 1ull << 30;
@@ -57,7 +65,7 @@ const t_setting SETTINGS[] = {
     {"view_range", "f", "1500", ENV_FIELD(view_range)},
     {"view_distance", "f", "1200", ENV_FIELD(view_distance)},
     {"field_of_view", "f", "0.7854", ENV_FIELD(field_of_view)},
-    {"data_folder", "s", "data", ENV_FIELD(data_folder)},
+    {"data_folder", "s", DEFAULT_DATA_FOLDER, ENV_FIELD(data_folder)},
     {"near_plane", "f", "0.5", ENV_FIELD(near_plane)},
     {"map_size", "u", "2048", ENV_FIELD(map_size)},
     {"level_extent", "f", "1024", ENV_FIELD(level_extent)},
@@ -307,10 +315,29 @@ class h_env final : public i_env {
     h_pdfile pd;
     for (const t_setting& s : SETTINGS) pd.Convert(s.fallback, s.letters, s.field(m_params));
     for (uint32_t& c : m_colors) pd.Convert(COLOR_DEFAULT, "u", &c);
+    ReadSettings(pd);
+    // The data folder is where the career, the profiles and the configuration are written: one
+    // that leads out of the game folder gives way to the default.
+    if (!field_stays_inside(m_params.data_folder)) {
+      core::Notice("env: the \"data_folder\" " + printable(m_params.data_folder) + " of the settings file " +
+                   printable(m_settings_file) + " is absolute or leaves the game folder: \"" + DEFAULT_DATA_FOLDER +
+                   "\" is used");
+      m_params.data_folder = DEFAULT_DATA_FOLDER;
+    }
+  }
+
+  // The settings file's block of this object over the defaults already in place.
+  void ReadSettings(h_pdfile& pd) {
+    // The settings file's name comes from the program cache: it is read inside the game folder only.
+    if (!field_stays_inside(m_settings_file)) {
+      core::Notice("env: the \"settings file\" " + printable(m_settings_file) +
+                   " is absolute or leaves the game folder: its built-in settings are used");
+      return;
+    }
     if (pd.Load(plat::native_path(m_settings_file), 0) == 0) {
       const std::string reason = plat::read_problem(m_settings_file);
       if (!reason.empty())
-        core::Notice("the environment's settings file " + m_settings_file + " cannot be read (" + reason +
+        core::Notice("the environment's settings file " + printable(m_settings_file) + " cannot be read (" + reason +
                      "): its built-in settings are used");
       return;
     }

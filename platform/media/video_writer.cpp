@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libswscale/swscale.h>
 }
@@ -108,7 +109,14 @@ bool t_video_writer::open(const std::string& path, int32_t width, int32_t height
   rc = avcodec_parameters_from_context(w.stream->codecpar, w.codec);
   if (rc < 0) return w.Fail(AvError("the MPEG-4 encoder refused the picture", rc));
   w.stream->time_base = w.codec->time_base;
-  rc = avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+  // The path is a local file's name whatever it looks like: "file:" before it makes a name such
+  // as "tcp://host:port/x" or "file:/x" a file of that name below the current folder, and the
+  // whitelist lets FFmpeg open nothing but local files.
+  const std::string local = "file:" + path;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  rc = avio_open2(&w.format->pb, local.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
+  av_dict_free(&options);
   if (rc < 0) return w.Fail(AvError("cannot make the file", rc));
   rc = avformat_write_header(w.format, nullptr);
   if (rc < 0) return w.Fail(AvError("cannot write the file", rc));

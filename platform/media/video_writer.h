@@ -21,8 +21,9 @@ class t_video_writer {
   t_video_writer& operator=(const t_video_writer&) = delete;
 
   // Makes the file (replacing one there) for pictures of width x height (each 2 to
-  // MOVIE_MAX_SIDE) at frames_per_second (1 to 1000). false with the reason in error(); a
-  // writer already open is closed first.
+  // MOVIE_MAX_SIDE) at frames_per_second (1 to 1000). The path is always a local file's name,
+  // never a URL: "tcp://..." or "file:/x" name files below the current folder. false with the
+  // reason in error(); a writer already open is closed first.
   bool open(const std::string& path, int32_t width, int32_t height, uint32_t frames_per_second);
   bool is_open() const;
   // Encodes the image as the next frame. false (and the writer closed) when encoding fails.

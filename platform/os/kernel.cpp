@@ -241,6 +241,22 @@ bool commit_temp(int fd, const std::string& temp, const std::string& path) {
   return true;
 }
 
+bool rename_to_new_name(const std::string& from, const std::string& to) {
+  const std::string source = native_path(from), target = native_path(to);
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a second name (refused where one is already),
+  // then the first removed.
+  if (::link(source.c_str(), target.c_str()) != 0) return false;
+  if (::unlink(source.c_str()) != 0) {
+    const int reason = errno;
+    ::unlink(target.c_str());
+    errno = reason;
+    return false;
+  }
+  return true;
+}
+
 std::string resolve_links(const std::string& path) {
   const std::string p = native_path(path);
   char* real = ::realpath(p.c_str(), nullptr);

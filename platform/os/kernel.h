@@ -93,6 +93,10 @@ int create_temp_beside(const std::string& path, std::string& temp);
 // renamed over path, and the folder is flushed so that the rename survives a crash. The
 // descriptor stays open. false (temporary left as it is) when a step fails.
 bool commit_temp(int fd, const std::string& temp, const std::string& path);
+// Renames a file to a name where nothing is yet: false (nothing changed; errno EEXIST) when
+// something is there already, or false with errno set when the rename fails. A symbolic link at
+// from is renamed itself.
+bool rename_to_new_name(const std::string& from, const std::string& to);
 // The path with every symbolic link resolved; the path itself when it does not exist.
 std::string resolve_links(const std::string& path);
 

@@ -462,8 +462,7 @@ TEST_F(MenuSettingsTest, TheNextWorldPlaysWithTheSoundAndTheDisplayModeTheScreen
   menu->apply_video();
   ASSERT_TRUE(std::filesystem::exists("data/config.pd"));
 
-  const std::string data = std::filesystem::absolute("data").string();
-  test_support::write_file("next_env.pd", "{i_env:env; data_folder = " + data + "; }\n");
+  test_support::write_file("next_env.pd", "{i_env:env; data_folder = data; }\n");
   h_objman next("", test_support::built_bin({"outside.so"}));
   CreateServices(next);
   auto* env =

@@ -157,4 +157,22 @@ TEST_F(VideoCaptureTest, ARecordingThatCannotWriteLogsOnceAndCounts) {
   EXPECT_FALSE(std::filesystem::exists(base + "/plain/sub"));
 }
 
+// The folder comes from the program cache and goes to the video writer, which takes it as a local
+// folder whatever it looks like: "file:<absolute path>" records below the game folder under that
+// very name, and nothing is written at the absolute path.
+TEST_F(VideoCaptureTest, AFolderThatLooksLikeAUrlIsAFolderOfTheGameFolder) {
+  ASSERT_NE(renderer, nullptr);
+  const std::string outside = test_support::make_temp_dir("outside");
+  const std::string folder = "file:" + outside;
+  i_videoeff* video = Capture(folder);
+  ASSERT_NE(video, nullptr);
+  renderer->Message(MSG_FRAME, nullptr);
+  ASSERT_EQ(video->start(0, 25), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(video->take_frame(), 0);
+  EXPECT_EQ(video->stop(), 0);
+  EXPECT_EQ(video->last_path(), folder + "/capture_0000.avi");
+  EXPECT_EQ(Play(std::filesystem::absolute(video->last_path()).string()).frames, 3u);
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
 }  // namespace

@@ -148,8 +148,10 @@ class CareerPlayTest : public HostTest {
   t_seen Career(const std::string& player) {
     t_seen seen;
     h_objman man("", bin);
-    test_support::write_file(game + "/env_here.pd", "{i_env:env;\n  data_folder = " + game + "/data;\n}\n");
-    CreateEnv(man, game + "/env_here.pd", "");
+    // Named from the current folder: the settings file and its data folder are taken inside it.
+    const std::string here = std::filesystem::relative(game).string();
+    test_support::write_file(here + "/env_here.pd", "{i_env:env;\n  data_folder = " + here + "/data;\n}\n");
+    CreateEnv(man, here + "/env_here.pd", "");
     auto* career = dynamic_cast<i_career*>(CreateWith(man, "i_career:career"));
     if (!career) return seen;
     man.Broadcast(MSG_LINK, nullptr, nullptr);

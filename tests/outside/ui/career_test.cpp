@@ -102,6 +102,50 @@ TEST(CareerStateTest, AStateIsWrittenToTheByteAndReadBack) {
   EXPECT_EQ(write_career_state(back), bytes);
 }
 
+// Every bound of the file at its limit is read back; one past it is refused, naming the field
+// and the limit, though the bytes are all there.
+TEST(CareerStateTest, CountsAndLengthsAtTheirLimitAreReadAndOnePastIsRefused) {
+  auto players = [](uint32_t n) {
+    t_career_state state;
+    state.players.resize(n);
+    return state;
+  };
+  auto statistics = [](uint32_t n) {
+    t_career_state state = SmallState();
+    state.players[0].statistics.assign(n, t_career_stat{0, 1, "T34"});
+    return state;
+  };
+  auto named = [](size_t length) {
+    t_career_state state = SmallState();
+    state.players[0].name.assign(length, 'n');
+    return state;
+  };
+  struct t_case {
+    const char* what;
+    t_career_state state;
+    const char* reason;  // nullptr: read back whole
+  } cases[] = {
+      {"players at the limit", players(CAREER_MAX_PLAYERS), nullptr},
+      {"one player past it", players(CAREER_MAX_PLAYERS + 1), "player count: 1025 (at most 1024"},
+      {"statistics at the limit", statistics(CAREER_MAX_STATISTICS), nullptr},
+      {"one line past it", statistics(CAREER_MAX_STATISTICS + 1), "statistics count: 4097 (at most 4096"},
+      {"a name at the limit", named(CAREER_MAX_NAME), nullptr},
+      {"one byte past it", named(CAREER_MAX_NAME + 1), "player name"},
+  };
+  for (t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = write_career_state(c.state);
+    t_career_state back;
+    std::string reason;
+    EXPECT_EQ(read_career_state(bytes, &back, &reason), c.reason == nullptr) << reason;
+    if (c.reason) {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    } else {
+      EXPECT_EQ(write_career_state(back), bytes);
+    }
+  }
+}
+
 TEST(CareerStateTest, EveryDamagedFileIsRefusedWithItsReason) {
   const std::string good = write_career_state(SmallState());
   auto with_word = [&](size_t at, uint32_t value) {
@@ -287,32 +331,97 @@ TEST_F(CareerTest, TheEndMenusPageRecordsTheMissionOnceAndAWinOpensTheNextMissio
   EXPECT_NE(log.find("anna lost level03.ca (mission 3), 2 destroyed"), std::string::npos) << log;
 }
 
-// A state file cut short or with huge counts is refused with a log line; the career starts
-// fresh and leaves the file alone until a mission's result is recorded.
-TEST_F(CareerTest, ADamagedStateIsRefusedAndKeptUntilAMissionIsPlayed) {
+// A state file the career cannot read (cut short, a count out of bounds or changed, another
+// version, a trailing byte, over 1 MiB) is refused with a log line; the career starts fresh and
+// leaves the file alone. It is never written over: the next result first keeps it under a name
+// that says so, the first free of "career.dat.refused", "career.dat.refused-2" and on, and the
+// log says where; every other player's progress stays in it.
+TEST_F(CareerTest, ARefusedStateIsNeverWrittenOverButKeptAsideByTheNextResult) {
   SetPlayer("anna");
   t_career_state state = SmallState();
   state.players[0].name = "anna";
+  t_career_player boris = state.players[0];
+  boris.name = "boris";
+  boris.done_mask = 0x7;
+  state.players.push_back(boris);
   const std::string good = write_career_state(state);
+  auto with_byte = [&](size_t at, char value) {
+    std::string bytes = good;
+    bytes[at] = value;
+    return bytes;
+  };
   std::string huge = good;
   huge[8] = '\xFF';
   huge[9] = '\xFF';
-  for (const std::string& damaged : {good.substr(0, good.size() / 2), huge}) {
-    test_support::write_file(data + "/career.dat", damaged);
+  const std::string oversized = good + std::string((1u << 20) + 1 - good.size(), '\0');
+  struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", good.substr(0, good.size() / 2)}, {"a huge player count", huge},
+      {"a newer version", with_byte(4, 2)},           {"one trailing byte", good + "x"},
+      {"one player fewer counted", with_byte(8, 1)},  {"over 1 MiB", oversized},
+  };
+  const std::string first_aside = data + "/career.dat.refused";
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::write_file(data + "/career.dat", c.bytes);
     log.clear();
     auto* menu = new t_page_menu(man.get());
     man->AddToGroup(menu, nullptr);
-    i_career* c = Make();
+    i_career* career = Make();
     EXPECT_NE(log.find("career.dat refused ("), std::string::npos) << log;
-    EXPECT_EQ(c->get_open_mask("anna"), 1u);  // fresh
-    EXPECT_EQ(c->get_done_mask("anna"), 0u);
-    c->set_current(1);
-    EXPECT_EQ(State(), damaged);
+    EXPECT_EQ(career->get_open_mask("anna"), 1u);  // fresh
+    EXPECT_EQ(career->get_done_mask("anna"), 0u);
+    career->set_current(1);
+    EXPECT_EQ(State(), c.bytes);
     menu->page = ENDMENU_WIN;
-    c->Message(MSG_FRAME, nullptr);
-    EXPECT_NE(State(), damaged);
+    career->Message(MSG_FRAME, nullptr);
+    const std::string aside = first_aside + (n++ == 0 ? std::string() : "-" + std::to_string(n));
+    EXPECT_EQ(test_support::read_file(aside), c.bytes);
+    EXPECT_NE(log.find("career: the refused " + data + "/career.dat is kept as " + aside), std::string::npos) << log;
     EXPECT_EQ(Make()->get_done_mask("anna"), 0x2u);  // the current mission, set before, was won
     man->RemoveObject(menu, nullptr);
+  }
+  // Every name taken: the refused file stays where it is and the result is not recorded.
+  for (int i = 1; i <= 100; ++i) {
+    const std::string name = first_aside + (i == 1 ? std::string() : "-" + std::to_string(i));
+    if (!std::filesystem::exists(name)) test_support::write_file(name, "taken");
+  }
+  test_support::write_file(data + "/career.dat", huge);
+  log.clear();
+  auto* menu = new t_page_menu(man.get());
+  man->AddToGroup(menu, nullptr);
+  i_career* c = Make();
+  menu->page = ENDMENU_WIN;
+  c->Message(MSG_FRAME, nullptr);
+  EXPECT_EQ(State(), huge);
+  EXPECT_NE(log.find("cannot be kept aside"), std::string::npos) << log;
+  man->RemoveObject(menu, nullptr);
+}
+
+// The data folder comes from the environment's settings file, whose name comes from the program
+// cache: a notebook world whose settings file names a data folder that is absolute or climbs out
+// of the game folder has its career written in "data" of the game folder, never there.
+TEST_F(CareerTest, ADataFolderOutsideTheGameFolderGivesWayToTheGamesOwn) {
+  SetPlayer("anna");
+  const std::string outside = test_support::make_temp_dir("elsewhere");
+  const std::string climbing = data + "/../" + std::filesystem::relative(outside).string();
+  std::filesystem::create_directories("data");
+  for (const std::string& folder : {outside, climbing}) {
+    SCOPED_TRACE(folder);
+    test_support::write_file(data + "/far_env.pd", "{i_env:env;\n  data_folder = " + folder + ";\n}\n");
+    man->RemoveObject(env, nullptr);
+    env = CreateEnv(*man, data + "/far_env.pd", "");
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->get_params()->data_folder, "data");
+    i_career* c = Make();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->set_current(0), 0);
+    EXPECT_FALSE(std::filesystem::exists(outside + "/career.dat"));
+    EXPECT_TRUE(std::filesystem::exists("data/career.dat"));
+    std::filesystem::remove("data/career.dat");
   }
 }
 

@@ -33,11 +33,11 @@ class PlayerInputTest : public ::testing::Test {
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/outside.so", bin + "/outside.so");
     test_support::copy_file(std::string(CORE_BIN_DIR) + "/modes.so", bin + "/modes.so");
     test_support::copy_file(std::string(CORE_TEST_BIN_DIR) + "/testunit.so", bin + "/testunit.so");
-    const std::string data = test_support::make_temp_dir("data");
+    const std::string data = test_support::make_relative_temp_dir("data");
     test_support::write_file(data + "/user_.pd", PROFILE);
     for (const char* f : {"defs.pd", "vars.pd"})
       test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/demo/data/") + f, data + "/" + f);
-    const std::string settings = test_support::make_temp_dir("env") + "/env.pd";
+    const std::string settings = test_support::make_relative_temp_dir("env") + "/env.pd";
     test_support::write_file(settings, "{i_env:env;\n  data_folder = " + data + ";\n}\n");
     man = std::make_unique<h_objman>("", bin);
     ASSERT_NE(CreateEnv(*man, settings, ""), nullptr);

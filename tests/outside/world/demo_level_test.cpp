@@ -90,7 +90,10 @@ std::vector<float> DemoGroundHeights(const std::string& bin, const std::vector<t
   for (const char* spec :
        {"i_generprior:generprior", "i_random:random", "i_texman:texman", "i_landgen:landgen", "i_landman:landman"})
     CreateWith(man, spec);
-  auto* env = CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(DEMO_DIR + "/env.pd"));
+  // The settings file is read inside the game folder only: the demo's, copied there.
+  const std::string settings = test_support::make_relative_temp_dir("demo_env") + "/env.pd";
+  test_support::copy_file(DEMO_DIR + "/env.pd", settings);
+  auto* env = CreateWith(man, "i_env:env", t_stream_builder({"i_timer:timer"}).String(settings));
   t_msg_env edit;
   if (!env || env->Message(MSG_GET_EDIT, &edit) != 0) return {};
   edit.level_dir = test_support::make_relative_temp_dir("ground");

@@ -106,4 +106,67 @@ TEST(EnvNoticeTest, ALevelFolderOutsideTheGameFolderIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(outside + "/levpack.cd"));
 }
 
+// The settings file's name comes from the level's program cache and the data folder from that
+// file; the game writes the career, the profiles and the configuration in the data folder. A
+// name that is absolute or climbs out of the game folder is refused with one notice naming it,
+// escaped: the settings file is not read (its built-in settings hold), the data folder is "data".
+// A settings file that is a binary file (the cache itself) is held to the same rule.
+TEST(EnvNoticeTest, ASettingsFileOrDataFolderOutsideTheGameFolderIsRefused) {
+  const std::string bin = MakeWorldBin(), game = test_support::make_relative_temp_dir("game");
+  const std::string outside = test_support::make_temp_dir("outside");
+  const std::string game_name = std::filesystem::path(game).filename().string();
+  auto settings = [](const std::string& data) {
+    return "{i_env:env;\n  data_folder = " + data + ";\n  map_size = 64;\n}\n";
+  };
+  test_support::write_file(outside + "/env.pd", settings("mine"));
+  test_support::write_file(game + "/here.pd", settings("mine"));
+  test_support::write_file(game + "/climb.pd", settings("../elsewhere"));
+  test_support::write_file(game + "/deep.pd", settings("sub/../../elsewhere"));
+  test_support::write_file(game + "/absolute.pd", settings(outside));
+  test_support::write_file(game + "/control.pd", settings("mine\x1B[2J\x07"));
+  test_support::write_file(game + "/cache.ca", std::string("FCA\0\x01\0\0\0\xFF\xFE", 10) + settings("../elsewhere"));
+  const std::string refused_file = "env: the \"settings file\" ";
+  const std::string leaves = " is absolute or leaves the game folder";
+  struct {
+    std::string file;
+    std::string data_folder;
+    uint32_t map_size;
+    std::string notice;  // the one notice, or "" for none
+  } cases[] = {
+      {game + "/here.pd", "mine", 64, ""},
+      {game + "/climb.pd", "data", 64,
+       "env: the \"data_folder\" ../elsewhere of the settings file " + game + "/climb.pd" + leaves},
+      {game + "/deep.pd", "data", 64, "env: the \"data_folder\" sub/../../elsewhere of the settings file"},
+      {game + "/absolute.pd", "data", 64, "env: the \"data_folder\" " + outside + " of the settings file"},
+      {game + "/control.pd", "data", 64, "env: the \"data_folder\" mine\\x1B[2J\\x07 of the settings file"},
+      {game + "/cache.ca", "data", 64,
+       "env: the \"data_folder\" ../elsewhere of the settings file " + game + "/cache.ca"},
+      {outside + "/env.pd", "data", 2048, refused_file + outside + "/env.pd" + leaves},
+      {game + "/../" + game_name + "/here.pd", "data", 2048,
+       refused_file + game + "/../" + game_name + "/here.pd" + leaves},
+      {"\x1B[2J\x1B]0;title\x07.pd", "data", 2048, refused_file + "\\x1B[2J\\x1B]0;title\\x07.pd" + leaves},
+      // Passes the rule (no control byte), is missing: said with its bytes escaped all the same.
+      {game + "/\x9B"
+              "2J.pd",
+       "data", 2048,
+       "the environment's settings file " + game + "/\\x9B2J.pd cannot be read (No such file or directory)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    h_objman man("", bin);
+    testing::internal::CaptureStderr();
+    i_env* env = CreateEnv(man, c.file, "");
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(env->get_params()->data_folder, c.data_folder);
+    EXPECT_EQ(env->get_params()->map_size, c.map_size);
+    EXPECT_EQ(NoticesWith(err, "").size(), c.notice.empty() ? 0u : 1u) << err;
+    if (!c.notice.empty()) {
+      EXPECT_EQ(NoticesWith(err, c.notice).size(), 1u) << err;
+    }
+    // Nothing of the names reaches the terminal raw.
+    EXPECT_EQ(err.find_first_of("\x1B\x07\x9B"), std::string::npos) << err;
+  }
+}
+
 }  // namespace

@@ -236,7 +236,7 @@ TEST(EnvTest, DamagedOrCutCacheIsReplacedByAFreshOne) {
 }
 
 TEST(EnvTest, SettingsComeFromItsFileOverDefaultsAndTheEditRecordCarriesTheLevel) {
-  std::string dir = test_support::make_temp_dir("settings");
+  std::string dir = test_support::make_relative_temp_dir("settings");
   test_support::write_file(dir + "/env.pd",
                            "// environment settings\r\n"
                            "{i_env:env;\r\n"
@@ -302,7 +302,7 @@ TEST(EnvTest, SettingsComeFromItsFileOverDefaultsAndTheEditRecordCarriesTheLevel
 
 // The vehicle settings: each has its default, and the settings file may change it.
 TEST(EnvTest, VehicleSettingsHaveDefaultsTheFileMayChange) {
-  std::string dir = test_support::make_temp_dir("vehicle");
+  std::string dir = test_support::make_relative_temp_dir("vehicle");
   test_support::write_file(
       dir + "/env.pd", "{i_env:env; recover = 0; track_repair_time = 12.5; dust_marks = 0; simple_kill_off = 1; }\n");
   test_support::write_file(dir + "/empty.pd", "{i_env:env; }\n");

@@ -30,7 +30,7 @@ std::string ConfigWith(const std::vector<std::pair<std::string, std::string>>& r
 // A game folder: its settings file names the data folder, which holds the shipped names the
 // configuration file includes and, when given, the configuration file itself.
 struct t_game {
-  std::string dir = test_support::make_temp_dir("game");
+  std::string dir = test_support::make_relative_temp_dir("game");
   std::string settings = dir + "/env.pd";
   explicit t_game(const std::string& config, const std::string& env_keys = "") {
     test_support::write_file(settings, "{i_env:env; data_folder = " + dir + "/data; " + env_keys + " }\n");

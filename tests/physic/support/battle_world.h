@@ -30,6 +30,7 @@
 #include "large_buffer.h"
 #include "streams.h"
 #include "t_bin_reader.h"
+#include "temp_dir.h"
 #include "test_vehicle.h"
 #include "tracked/h_tracked.h"
 
@@ -59,7 +60,10 @@ class t_battle_world {
     std::ostringstream env_stream;
     WriteDword(env_stream, 1);
     WriteString(env_stream, "i_timer:timer");
-    WriteString(env_stream, std::string(CORE_SOURCE_DIR) + "/data/demo/env.pd");
+    // The settings file is read inside the game folder only: the demo's, copied there.
+    const std::string settings = test_support::make_relative_temp_dir("demo_env") + "/env.pd";
+    test_support::copy_file(std::string(CORE_SOURCE_DIR) + "/data/demo/env.pd", settings);
+    WriteString(env_stream, settings);
     env = dynamic_cast<i_env*>(Create("i_env", "env", env_stream.str()));
     man->AddToGroup(new t_fake_matman(man.get()), nullptr);
     std::ostringstream folder;

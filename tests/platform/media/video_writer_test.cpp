@@ -2,6 +2,12 @@
 // written; a file that cannot be made leaves the writer closed with a reason and no file.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -145,6 +151,39 @@ TEST(VideoWriterTest, WhatCannotBeWrittenLeavesAReasonAndNoFile) {
     EXPECT_FALSE(writer.close());
     EXPECT_FALSE(std::filesystem::exists(c.path));
   }
+}
+
+// The path is a local file's name whatever it looks like: a name that FFmpeg would take for a URL
+// ("file:<absolute path>", "tcp://host:port/...") is a file of that name below the current
+// folder. Nothing is written at the absolute path and no connection is made to the listener.
+TEST(VideoWriterTest, ANameThatLooksLikeAUrlIsALocalFile) {
+  const std::string outside = test_support::make_temp_dir("outside");
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string port = std::to_string(ntohs(address.sin_port));
+  const std::string names[] = {"file:" + outside + "/a.avi", "tcp://127.0.0.1:" + port + "/b.avi"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+    plat::t_video_writer writer;
+    ASSERT_TRUE(writer.open(name, 64, 48, 25)) << writer.error();
+    EXPECT_TRUE(writer.add_frame(plat::t_image(64, 48, 0)));
+    ASSERT_TRUE(writer.close()) << writer.error();
+    // The file lies below the current folder under the whole name.
+    EXPECT_EQ(ReadBack(std::filesystem::absolute(name).string()).frames, 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  // A connection the writer made would wait in the listener's queue now.
+  EXPECT_LT(::accept(listener, nullptr, nullptr), 0);
+  EXPECT_EQ(errno, EAGAIN);
+  ::close(listener);
 }
 
 }  // namespace
