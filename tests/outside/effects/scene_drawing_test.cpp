@@ -187,6 +187,53 @@ TEST_F(SceneDrawingTest, AHillHidesAModelBehindItUntilTheCameraRisesAboveIt) {
   EXPECT_NE(hidden.pixels[WIDTH / 2], GREEN);
 }
 
+TEST_F(SceneDrawingTest, TheCamerasZoomNarrowsTheFieldOfViewOfThePicture) {
+  // A box 60 m under the eye on green ground: a sight's zoom of 8 shows it 8 times as wide and as
+  // high as the zoom of 1 (64 times the pixels), still whole and in the middle of the frame.
+  Terrain(
+      256, [](float, float) { return 0.0f; }, GREEN);
+  ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+  Box(t_vec3(0.0f, 0.0f, 0.0f));
+  Look(t_vec3(0.1f, 62.0f, 0.1f), t_vec3(0.1f, 0.0f, 0.1f));
+  struct t_seen {
+    float zoom;
+    size_t box = 0;       // pixels not of the ground
+    bool centre = false;  // the middle of the frame shows the box
+  };
+  t_seen seen[] = {{1.0f}, {8.0f}};
+  for (t_seen& s : seen) {
+    ASSERT_EQ(camera->set_zoom(s.zoom), 0);
+    const plat::t_image& frame = Frame();
+    s.box = frame.pixels.size() - CountOf(frame, GREEN);
+    s.centre = frame.pixels[size_t(HEIGHT / 2) * WIDTH + WIDTH / 2] != GREEN;
+    EXPECT_GT(CountOf(frame, GREEN), 0u) << s.zoom;  // the box does not fill the frame
+  }
+  EXPECT_TRUE(seen[0].centre && seen[1].centre);
+  ASSERT_GT(seen[0].box, 20u);
+  const float ratio = float(seen[1].box) / float(seen[0].box);
+  EXPECT_GT(ratio, 40.0f) << seen[0].box << " pixels at x1, " << seen[1].box << " at x8";
+  EXPECT_LT(ratio, 90.0f) << seen[0].box << " pixels at x1, " << seen[1].box << " at x8";
+}
+
+TEST_F(SceneDrawingTest, NothingNearerTheEyeThanTheCamerasNearPlaneIsDrawn) {
+  // A seat's view sets its near plane past its own vehicle: a box whose top lies 60 m under the
+  // eye, on ground 62 m under it, is drawn with the world's near plane and gone (but for the
+  // slivers of its walls beyond the plane) with a near plane of 61 m; the ground stays.
+  Terrain(
+      256, [](float, float) { return 0.0f; }, GREEN);
+  ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+  Box(t_vec3(0.0f, 0.0f, 0.0f));
+  Look(t_vec3(0.1f, 62.0f, 0.1f), t_vec3(0.1f, 0.0f, 0.1f));
+  const plat::t_image near_eye = Frame();
+  ASSERT_EQ(camera->set_projection(outside::VIEW_FIELD, 0.0f, 61.0f, 1000.0f, nullptr), 0);
+  const plat::t_image far_plane = Frame();
+  const size_t box = near_eye.pixels.size() - CountOf(near_eye, GREEN);
+  const size_t left = far_plane.pixels.size() - CountOf(far_plane, GREEN);
+  ASSERT_GT(box, 20u);
+  EXPECT_LT(left, box / 4) << box << " pixels of the box, " << left << " left";
+  EXPECT_EQ(far_plane.pixels[size_t(HEIGHT / 2) * WIDTH + WIDTH / 2], GREEN);
+}
+
 TEST_F(SceneDrawingTest, ATracerDrawsALineThroughItsEndsProjections) {
   Terrain(
       256, [](float, float) { return 0.0f; }, GREEN);
