@@ -216,22 +216,22 @@ TEST_F(SceneDrawingTest, TheCamerasZoomNarrowsTheFieldOfViewOfThePicture) {
 }
 
 TEST_F(SceneDrawingTest, NothingNearerTheEyeThanTheCamerasNearPlaneIsDrawn) {
-  // A seat's view sets its near plane past its own vehicle: a box whose top lies 60 m under the
-  // eye, on ground 62 m under it, is drawn with the world's near plane and gone (but for the
-  // slivers of its walls beyond the plane) with a near plane of 61 m; the ground stays.
+  // A seat's view sets its near plane past its own vehicle: a box 8 to 10 m under the eye, over
+  // ground 30 m under it, is drawn with the world's near plane and not at all with a near plane
+  // of 15 m, which leaves the ground as it is without the box.
   Terrain(
       256, [](float, float) { return 0.0f; }, GREEN);
   ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
-  Box(t_vec3(0.0f, 0.0f, 0.0f));
-  Look(t_vec3(0.1f, 62.0f, 0.1f), t_vec3(0.1f, 0.0f, 0.1f));
+  Box(t_vec3(0.0f, 20.0f, 0.0f));
+  Look(t_vec3(0.1f, 30.0f, 0.1f), t_vec3(0.1f, 0.0f, 0.1f));
   const plat::t_image near_eye = Frame();
-  ASSERT_EQ(camera->set_projection(outside::VIEW_FIELD, 0.0f, 61.0f, 1000.0f, nullptr), 0);
+  ASSERT_EQ(camera->set_projection(outside::VIEW_FIELD, 0.0f, 15.0f, 1000.0f, nullptr), 0);
   const plat::t_image far_plane = Frame();
-  const size_t box = near_eye.pixels.size() - CountOf(near_eye, GREEN);
-  const size_t left = far_plane.pixels.size() - CountOf(far_plane, GREEN);
-  ASSERT_GT(box, 20u);
-  EXPECT_LT(left, box / 4) << box << " pixels of the box, " << left << " left";
-  EXPECT_EQ(far_plane.pixels[size_t(HEIGHT / 2) * WIDTH + WIDTH / 2], GREEN);
+  man->RemoveObject(owner, nullptr);
+  const plat::t_image without = Frame();
+  EXPECT_GT(near_eye.pixels.size() - CountOf(near_eye, GREEN), 1000u);
+  EXPECT_EQ(far_plane.pixels, without.pixels);
+  EXPECT_EQ(CountOf(far_plane, GREEN), far_plane.pixels.size());
 }
 
 TEST_F(SceneDrawingTest, ATracerDrawsALineThroughItsEndsProjections) {
