@@ -321,6 +321,11 @@ echo "  frame pictures, one every 2 s: $(ls out/frame_*.bmp 2>/dev/null | tr '\n
 sound
 heard run1.log
 check "the battle's mix holds engines, guns and impacts beside the music" heard_battle run1.log
+# Headless, the mix follows the game's clock: the 60 s battle (and the generation before it, which
+# takes no game time) is 60 s of sound, however long the machine took; only the loading of the
+# world before the window runs passes by the wall clock.
+check "sound.wav holds the battle's 60 s of game time (and at most 6 s of loading), not the run's wall time" \
+  awk -v n=$(( $(stat -c %s sound.wav 2>/dev/null || echo 0) - 44 )) 'BEGIN { s = n / 176400; exit !(s > 59.9 && s < 66) }'
 # Every later run mixes into the same sink: the battle's mix is set aside here and is the job's
 # sound.wav again at its end.
 battle_sound=$(sum sound.wav)
@@ -768,7 +773,7 @@ check "the mission's observer read its script: 1 order and the commander's block
 check "the ze9 placed in the editor was made in the run" grep -q '^i_ze9:ze9: ' run14.log
 check "the mission's picture was written" test -s out/mission.bmp
 echo "== 16. the player crews the tank: from the menu, the first career mission; F1 the driver's seat, 2 s later W held 3 s, A"
-echo "   held 0.75 s, F2 the gunner's seat, the mouse lays the gun on the nearest enemy and the left button fires 10 s"
+echo "   held 0.75 s, F2 the gunner's seat, the mouse lays the gun on the nearest enemy and the left button is held 30 s"
 # The menu's clicks of step 10 (the user Alice, whose profile holds the default keys, is current):
 # Users, Start, the career's first mission, Start. Each level run is headless and unpaced, so the same
 # keys give the same battle: a first run finds where the gun looks once the player is the gunner,
@@ -841,14 +846,14 @@ aim=$(awk '
   }' player1.log)
 echo "  the gunner's sight after the drive: nearest enemy ${aim% * * *}, $(echo "$aim" | awk '{ print $2 }') m away, $(echo "$aim" | awk '{ print $3 ", " $4 }') mouse pixels away"
 # The second run: the same keys, then the mouse in steps of at most 4 pixels a frame (the mounts
-# turn at their own rate), the gunner's sight with its reticle, 10 s of fire, the dashboard over
-# the chase camera (C).
+# turn at their own rate), the gunner's sight with its reticle, the left button held 30 s (the
+# autoloader loads the gun again after each shot), the dashboard over the chase camera (C).
 {
   printf '%s\n%s\n' "$player_menu" "$player_seats"
   echo "$aim" | awk '{ x = 2000; y = 2000; tx = x + $3; ty = y - $4; print "move " x " " y
     while (x != tx || y != ty) { x += (tx > x) ? ((tx - x > 4) ? 4 : tx - x) : ((x - tx > 4) ? -4 : tx - x)
       y += (ty > y) ? ((ty - y > 4) ? 4 : ty - y) : ((y - ty > 4) ? -4 : ty - y); print "move " x " " y; print "wait 1" } }'
-  printf '%s\n' 'wait 40' 'picture out/player_gunner.bmp' 'down left' 'wait 400' 'up left' 'wait 41' 'key 67' 'wait 10' \
+  printf '%s\n' 'wait 40' 'picture out/player_gunner.bmp' 'down left' 'wait 1200' 'up left' 'wait 41' 'key 67' 'wait 10' \
     'picture out/player_dashboard.bmp' 'close'
 } > player2.script
 rm -f out/player_driver.bmp out/player_gunner.bmp out/player_dashboard.bmp
@@ -861,7 +866,7 @@ awk -v target="${aim%% *}" '
     if ($0 ~ /seat gunner/ && !gunner) { gunner = 1; shots0 = s }
     if (gunner) shots = s - shots0 }
   gunner && /hit report: .* shooter i_ze9:tank target / { hits++; if (index($0, "target i_") && index($0, ":" target)) on++ }
-  END { printf "  the player drove %.1f m in 3 s, fired %d shots from the gunner'"'"'s seat, %d hits (%d on %s)\n", d, shots, hits, on, target
+  END { printf "  the player drove %.1f m in 3 s, fired %d shots from the gunner'"'"'s seat with the button held 30 s, %d hits (%d on %s)\n", d, shots, hits, on, target
         exit !(d >= 5) }' player2.log > player.txt || true
 cat player.txt
 crew_said player2.log | tee speech.txt
@@ -870,6 +875,10 @@ for f in out/player_driver.bmp out/player_gunner.bmp out/player_dashboard.bmp; d
 check "the player's tank moved at least 5 m while he held the forward key for 3 s" \
   awk '/the player drove/ { exit !($4 + 0 >= 5) }' player.txt
 check "the player fired from the gunner's seat" awk '/the player drove/ { exit !($10 + 0 > 0) }' player.txt
+# The D-81TM reloads in 6.5 s and the time its gun takes to the loading angle and back: 30 s of
+# the button fire the round loaded before and at least two more.
+check "the main gun reloaded while the player held the button: at least 3 shots in 30 s" \
+  awk '/the player drove/ { exit !($10 + 0 >= 3) }' player.txt
 check "the player's shots hit the enemy he laid the gun on" awk '/the player drove/ { t = $0; sub(/.*hits \(/, "", t); exit !(t + 0 > 0) }' player.txt
 # The player's hits and the enemy's hits on his tank reach his crew as messages; the crew speaks
 # them one at a time through the audio manager's speech queue.

@@ -10,12 +10,14 @@
 namespace outside {
 
 void t_scene_view::set(const t_matrix& view_matrix, const t_vec3& position, uint32_t target_width,
-                       uint32_t target_height) {
+                       uint32_t target_height, float field, float near_plane) {
   view = view_matrix;
   eye = position;
   width = std::max(1u, target_width);
   height = std::max(1u, target_height);
-  matrix_perspective_fov_lh(&projection, VIEW_FIELD, static_cast<float>(width) / static_cast<float>(height), VIEW_NEAR,
+  if (!(field > 0.0f && field < MATH_PI)) field = VIEW_FIELD;
+  near_plane = std::isfinite(near_plane) ? std::clamp(near_plane, VIEW_NEAR, 0.5f * VIEW_FAR) : VIEW_NEAR;
+  matrix_perspective_fov_lh(&projection, field, static_cast<float>(width) / static_cast<float>(height), near_plane,
                             VIEW_FAR);
   matrix_multiply(&view_projection, &view, &projection);
   // The view's third column is the camera's forward axis in the world.
@@ -69,12 +71,27 @@ bool t_scene_view::project(const t_vec3& p, float* x, float* y) const {
   return true;
 }
 
+void CameraProjection(i_camera* camera, float* field, float* near_plane) {
+  *field = VIEW_FIELD;
+  *near_plane = VIEW_NEAR;
+  t_matrix projection;
+  if (!camera || camera->get_matrix(&projection, 1) != 0) return;
+  // A perspective projection's second diagonal entry is cot(field / 2); its third column holds
+  // f / (f - n) and -n f / (f - n).
+  const float y_scale = projection._22;
+  if (y_scale > 0.0f && std::isfinite(y_scale)) *field = 2.0f * std::atan(1.0f / y_scale);
+  const float near_camera = projection._33 != 0.0f ? -projection._43 / projection._33 : 0.0f;
+  if (near_camera > 0.0f && std::isfinite(near_camera)) *near_plane = near_camera;
+}
+
 bool MakeSceneView(i_camera* camera, plat::t_device* device, t_scene_view* out) {
   if (!camera || !device || !out) return false;
   t_matrix view;
   t_vec3 eye;
   if (camera->get_view(&view) != 0 || camera->get_position(&eye, 0) != 0) return false;
-  out->set(view, eye, device->params().width, device->params().height);
+  float field = VIEW_FIELD, near_plane = VIEW_NEAR;
+  CameraProjection(camera, &field, &near_plane);
+  out->set(view, eye, device->params().width, device->params().height, field, near_plane);
   return true;
 }
 

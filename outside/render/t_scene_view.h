@@ -38,8 +38,11 @@ struct t_scene_view {
   float planes[6][4];  // the frustum: a x + b y + c z + d >= 0 inside every plane
   uint32_t width = 0, height = 0;
 
-  // The view of a camera (its view matrix and position) on a target of the size.
-  void set(const t_matrix& view_matrix, const t_vec3& position, uint32_t target_width, uint32_t target_height);
+  // The view of a camera (its view matrix and position) on a target of the size, with the
+  // vertical field of view (radians) and the near plane (metres, at least VIEW_NEAR: nothing
+  // nearer the eye is drawn).
+  void set(const t_matrix& view_matrix, const t_vec3& position, uint32_t target_width, uint32_t target_height,
+           float field = VIEW_FIELD, float near_plane = VIEW_NEAR);
   // Whether some of the axis-aligned box may be seen.
   bool sees_box(const t_vec3& min, const t_vec3& max) const;
   bool sees_sphere(const t_vec3& centre, float radius) const;
@@ -47,7 +50,12 @@ struct t_scene_view {
   bool project(const t_vec3& p, float* x, float* y) const;
 };
 
-// The view of the frame from the camera onto the device's target; false without either.
+// The vertical field of view (its zoom taken in) and the near plane of the camera's projection;
+// VIEW_FIELD and VIEW_NEAR where it gives none.
+void CameraProjection(i_camera* camera, float* field, float* near_plane);
+
+// The view of the frame from the camera onto the device's target, with the camera's field of
+// view and near plane; false without either.
 bool MakeSceneView(i_camera* camera, plat::t_device* device, t_scene_view* out);
 
 // Sets the device up for the world's drawing: the view's transforms (world: identity), the

@@ -10,6 +10,7 @@
 #include "i_cfguser.h"
 #include "i_env.h"
 #include "i_fastfont.h"
+#include "i_meshtech.h"
 #include "i_message.h"
 #include "i_netclient.h"
 #include "i_renderman.h"
@@ -174,19 +175,13 @@ void t_player::Report(h_unit& unit) {
   m_self->Log(line);
 }
 
-// The world's camera at the seat's eye, zoomed by the seat's sight; back to no zoom for the chase
-// camera.
+// The world's camera at the seat's eye (t_player_view.h).
 void t_player::PlaceCamera() {
   h_unit* unit = vehicle();
   auto* camera = dynamic_cast<i_camera*>(Find("i_camera:camera"));
   if (!unit || !camera) return;
-  t_matrix eye, view;
-  if (!SeatEye(*unit, m_bindings.seat(), m_bindings.chase_view(), &eye) || !matrix_inverse(&view, nullptr, &eye))
-    return;
-  camera->set_placement(view, t_vec3(eye._41, eye._42, eye._43));
-  const float zoom = m_bindings.chase_view() ? 1.0f : m_bindings.zoom();
-  if (zoom != 1.0f || m_camera_zoomed) camera->set_zoom(zoom);
-  m_camera_zoomed = zoom != 1.0f;
+  PlaceSeatCamera(*camera, *unit, dynamic_cast<i_meshtech*>(Find("i_meshtech:meshtech")), m_bindings.seat(),
+                  m_bindings.chase_view(), m_bindings.zoom());
 }
 
 std::string t_player::Text(uint32_t number) {

@@ -54,7 +54,6 @@ class t_player {
   std::string m_profile;  // the profile's prefix
   t_player_bindings m_bindings;
   bool m_started = false;
-  bool m_camera_zoomed = false;
   float m_clock = 0.0f;
   float m_next_report = 1.0f;
   uint32_t m_notices_logged = 0;

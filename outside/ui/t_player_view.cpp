@@ -1,9 +1,15 @@
 // The eye of the player's seat.
 #include "t_player_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "i_camera.h"
+#include "i_meshtech.h"
+#include "t_colhit.h"
 #include "t_player_bindings.h"
+#include "t_sight_record.h"
 
 namespace outside {
 
@@ -30,6 +36,29 @@ bool BodyEye(h_unit& unit, int32_t kind, float up, float ahead, t_matrix* eye) {
   return true;
 }
 
+// The projection the seats' views keep: the world camera's own field of view and far plane.
+constexpr float CAMERA_FIELD = 1.0471976f, CAMERA_FAR = 10000.0f;
+
+// The sight kinds of the vehicles' named nodes: the driver's and the commander's.
+constexpr int32_t SIGHT_DRIVER = 1, SIGHT_COMMANDER = 3;
+
+// The eye at the node of the unit's first sight of the kind, looking along the sight's
+// direction in the node's frame.
+bool SightEye(h_unit& unit, i_meshtech* mesh, int32_t kind, t_matrix* eye) {
+  t_mesh_ids ids;
+  if (!mesh || unit.get_mesh_id(&ids) != 0 || ids.instance == 0) return false;
+  const t_sight_record* sight = unit.get_named_node(kind, 0);
+  t_node_box box;
+  if (!sight || sight->node == 0 || mesh->get_node_world(ids.instance, sight->node, &box, 0) != 0 ||
+      !matrix_finite(box.matrix))
+    return false;
+  const t_vec3 at = Row(box.matrix, 3);
+  const t_vec3 look = vec3_transform_normal(sight->direction, box.matrix);
+  if (!vec3_finite(look) || look.length() <= MIN_LINE) return false;
+  *eye = EyeMatrix(at, look);
+  return true;
+}
+
 }  // namespace
 
 t_matrix EyeMatrix(const t_vec3& eye, const t_vec3& direction) {
@@ -46,7 +75,7 @@ t_matrix EyeMatrix(const t_vec3& eye, const t_vec3& direction) {
   return m;
 }
 
-bool SeatEye(h_unit& unit, uint32_t seat, bool chase, t_matrix* eye) {
+bool SeatEye(h_unit& unit, i_meshtech* mesh, uint32_t seat, bool chase, t_matrix* eye) {
   if (chase) {
     unit.get_view_matrix(eye, 0, 1, CHASE_AHEAD, CHASE_HEIGHT, 0.0f);
     return matrix_finite(*eye);
@@ -61,9 +90,42 @@ bool SeatEye(h_unit& unit, uint32_t seat, bool chase, t_matrix* eye) {
       return BodyEye(unit, PLACE_COMMANDER_SIGHT, COMMANDER_UP, 0.0f, eye);
     }
     case PLAYER_COMMANDER:
-    case PLAYER_AAMG: return BodyEye(unit, PLACE_COMMANDER_SIGHT, COMMANDER_UP, 0.0f, eye);
-    default: return BodyEye(unit, PLACE_HULL, DRIVER_UP, DRIVER_AHEAD, eye);
+    case PLAYER_AAMG:
+      return SightEye(unit, mesh, SIGHT_COMMANDER, eye) ||
+             BodyEye(unit, PLACE_COMMANDER_SIGHT, COMMANDER_UP, 0.0f, eye);
+    default: return SightEye(unit, mesh, SIGHT_DRIVER, eye) || BodyEye(unit, PLACE_HULL, DRIVER_UP, DRIVER_AHEAD, eye);
   }
+}
+
+float SeatNear(h_unit& unit, i_meshtech* mesh, const t_matrix& eye) {
+  t_mesh_ids ids;
+  if (!mesh || unit.get_mesh_id(&ids) != 0 || ids.instance == 0) return SEAT_NEAR_MIN;
+  const uint32_t root = mesh->get_root_node(ids.instance);
+  std::vector<uint32_t> nodes;
+  if (root == 0 || mesh->collect_nodes(ids.instance, root, 0, &nodes) != 0) return SEAT_NEAR_MIN;
+  const t_vec3 at = Row(eye, 3), forward = Row(eye, 2);
+  // The farthest corner of any part's box along the view: every part lies nearer than that.
+  float reach = 0.0f;
+  for (uint32_t node : nodes) {
+    t_node_box box;
+    if (mesh->get_node_world(ids.instance, node, &box, 0) != 0 || !matrix_finite(box.matrix)) continue;
+    const t_vec3 axes[3] = {Row(box.matrix, 0) * box.half_extents.x, Row(box.matrix, 1) * box.half_extents.y,
+                            Row(box.matrix, 2) * box.half_extents.z};
+    const float centre = vec3_dot(box.position - at, forward);
+    const float spread = std::fabs(vec3_dot(axes[0], forward)) + std::fabs(vec3_dot(axes[1], forward)) +
+                         std::fabs(vec3_dot(axes[2], forward));
+    if (std::isfinite(centre + spread)) reach = std::max(reach, centre + spread);
+  }
+  return std::clamp(reach, SEAT_NEAR_MIN, SEAT_NEAR_MAX);
+}
+
+bool PlaceSeatCamera(i_camera& camera, h_unit& unit, i_meshtech* mesh, uint32_t seat, bool chase, float zoom) {
+  t_matrix eye, view;
+  if (!SeatEye(unit, mesh, seat, chase, &eye) || !matrix_inverse(&view, nullptr, &eye)) return false;
+  camera.set_placement(view, t_vec3(eye._41, eye._42, eye._43));
+  camera.set_projection(CAMERA_FIELD, 0.0f, chase ? SEAT_NEAR_MIN : SeatNear(unit, mesh, eye), CAMERA_FAR, nullptr);
+  camera.set_zoom(chase ? 1.0f : zoom);
+  return true;
 }
 
 }  // namespace outside

@@ -9,6 +9,9 @@
 #include "h_unit.h"
 #include "t_math.h"
 
+class i_camera;
+class i_meshtech;
+
 namespace outside {
 
 // The chase camera's place behind and above the vehicle, in metres.
@@ -19,8 +22,22 @@ inline constexpr float CHASE_HEIGHT = 6.0f;
 // point. The direction need not be of unit length; a zero one looks along z.
 t_matrix EyeMatrix(const t_vec3& eye, const t_vec3& direction);
 
-// The eye of the seat (t_player_bindings' seat numbers), or of the chase camera. False when the
-// unit gives no placement for it.
-bool SeatEye(h_unit& unit, uint32_t seat, bool chase, t_matrix* eye);
+// The eye of the seat (t_player_bindings' seat numbers), or of the chase camera. The driver and
+// the commander look from their sight's node (the vehicle's named node of their kind) along the
+// sight's direction when the model service and the node are there. False when the unit gives no
+// placement for it.
+bool SeatEye(h_unit& unit, i_meshtech* mesh, uint32_t seat, bool chase, t_matrix* eye);
+
+// The near plane of a seat's view from the eye: just past every part of the unit's own model
+// ahead of the eye, so that the view shows the world and not the inside of its own vehicle;
+// SEAT_NEAR_MIN without the model, never more than SEAT_NEAR_MAX.
+inline constexpr float SEAT_NEAR_MIN = 0.5f;
+inline constexpr float SEAT_NEAR_MAX = 12.0f;
+float SeatNear(h_unit& unit, i_meshtech* mesh, const t_matrix& eye);
+
+// The seat's view on the camera: placed at the seat's eye (SeatEye), with the world camera's field
+// of view and far plane, the seat's near plane (SEAT_NEAR_MIN for the chase camera) and the zoom.
+// False, with the camera left as it was, when the unit gives no eye.
+bool PlaceSeatCamera(i_camera& camera, h_unit& unit, i_meshtech* mesh, uint32_t seat, bool chase, float zoom);
 
 }  // namespace outside

@@ -21,7 +21,7 @@ class h_camera final : public i_camera {
   explicit h_camera(t_create_ctx* ctx) : i_camera(ctx->objman, "i_camera:" + ctx->instance, OF_CACHED) {
     LoadFields(ctx);
     Place();
-    matrix_perspective_fov_lh(&m_projection, 1.0471976f, 4.0f / 3.0f, 1.0f, 10000.0f);
+    matrix_perspective_fov_lh(&m_projection, m_fov, m_aspect, m_near, m_far);
   }
 
   int32_t get_view(t_matrix* out) override {
@@ -195,7 +195,8 @@ class h_camera final : public i_camera {
   t_matrix m_orientation;
   t_matrix m_view;
   t_matrix m_projection;
-  float m_fov = 1.0471976f, m_aspect = 4.0f / 3.0f, m_near = 1.0f, m_far = 10000.0f, m_zoom = 1.0f;
+  // The near plane is the world view's (outside/render/t_scene_view.h) until a camera sets one.
+  float m_fov = 1.0471976f, m_aspect = 4.0f / 3.0f, m_near = 0.5f, m_far = 10000.0f, m_zoom = 1.0f;
   h_object* m_attached = nullptr;
   std::string m_attached_name;  // looked up again: an attached object that left the world is forgotten
 };

@@ -20,6 +20,12 @@
 //
 // With CORE_USER_SCRIPT naming a file, the run plays that file's section for the world's program
 // cache (user_script.h): each frame first takes the actions due, as a person at the window would.
+//
+// Unpaced (headless and not in real time), the window's game time is the process's media clock
+// (media_clock.h), which the sound library mixes by: the sound of a headless run is the game as
+// heard at its own pace. Every 10 s of game time the run's log gets a line of where the frames'
+// wall time went (frame_budget.h): the world's ticks, the drawing, presenting, sound and the wait
+// for the clock.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "frame_budget.h"
+#include "frame_costs.h"
 #include "game_config.h"
 #include "h_factory.h"
 #include "i_generprior.h"
@@ -39,6 +47,7 @@
 #include "i_timer.h"
 #include "i_window.h"
 #include "kernel.h"
+#include "media_clock.h"
 #include "notice.h"
 #include "t_field_list.h"
 #include "ui_desktop.h"
@@ -56,6 +65,8 @@ constexpr uint32_t DEFAULT_WIDTH = 1024, DEFAULT_HEIGHT = 768, MAX_SIDE = 8192;
 constexpr size_t USER_SCRIPT_MAX_BYTES = 1u << 20;
 // The most of a file that the scripted user's "until" reads (a log of a long run fits).
 constexpr size_t AWAITED_FILE_MAX_BYTES = 64u << 20;
+// Seconds of game time between the log lines of where the frames' time went.
+constexpr double BUDGET_PERIOD = 10.0;
 
 class h_window final : public i_window {
  public:
@@ -168,6 +179,7 @@ class h_window final : public i_window {
       ~t_guard() {
         w->m_running = false;
         w->CloseWindow();
+        plat::media_clock_steady();
       }
     } guard{this};
     m_running = true;
@@ -177,6 +189,9 @@ class h_window final : public i_window {
     if (!Handle()) return 1;
     const bool on_screen = ShowOnScreen();
 
+    // Unpaced (headless), the process's sound follows the frames' game time from the start.
+    const bool paced = m_real_time || on_screen;
+    if (!paced) plat::media_clock_game_time(0.0);
     if (m_generprior) m_generprior->generate();
     // The world is set up: the window tells its groups it exists.
     post(WINDOW_MSG_READY, 0, 0);
@@ -184,6 +199,7 @@ class h_window final : public i_window {
     LoadUserScript();
     const auto start = std::chrono::steady_clock::now();
     t_frame_times times;
+    outside::t_frame_budget budget(BUDGET_PERIOD);
     for (;;) {
       PlayUserScript();
       Pump();
@@ -196,16 +212,21 @@ class h_window final : public i_window {
         break;
       }
       const double cpu = CpuSeconds();
-      Frame();
+      Frame(budget);
       times.add(CpuSeconds() - cpu);
       ++m_frames;
       m_time = static_cast<double>(m_frames) * m_step;
-      // A person at the window plays in real time, whatever the world's own setting.
-      if (m_real_time || on_screen) {
+      // A person at the window plays in real time, whatever the world's own setting; unpaced,
+      // the sound follows the game's time.
+      if (paced) {
         auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                std::chrono::duration<double>(m_time));
+        budget.waited(std::chrono::duration<double>(due - std::chrono::steady_clock::now()).count());
         std::this_thread::sleep_until(due);
+      } else {
+        plat::media_clock_game_time(m_time);
       }
+      if (budget.end_frame(m_time)) Log(budget.line());
     }
     if (times.count > 0) {
       char line[160];
@@ -367,11 +388,15 @@ class h_window final : public i_window {
     }
   }
 
-  void Frame() {
+  void Frame(outside::t_frame_budget& budget) {
+    const double start = plat::frame_cost_clock();
     if (m_physprior) m_physprior->advance(m_step);
     if (m_timer) m_timer->tick(m_step);
+    const double ticked = plat::frame_cost_clock();
+    budget.ticks(ticked - start);
     m_frame_members.ForEach(m_owner, m_frame_groups,
                             [](const outside::t_member& m) { m.object->Message(MSG_FRAME, nullptr); });
+    budget.drawing(plat::frame_cost_clock() - ticked);
   }
 
   // A step that is not a positive finite number takes the default; a time limit that is not a

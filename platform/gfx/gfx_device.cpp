@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame_costs.h"
 #include "ui_desktop.h"
 #include "ui_screen.h"
 
@@ -561,9 +562,11 @@ int32_t t_device_impl::draw_indexed_primitive(uint32_t type, int32_t base_vertex
 int32_t t_device_impl::present(t_window window) {
   if (m_lost) return GFX_ERR_DEVICE_NOT_RESET;
   const t_window shown = window ? window : m_params.window;
+  const double start = frame_cost_clock();
   // The game window's screen shows the frame; else the desktop's window of it, if any.
   if (!present_screen(shown, m_target) && m_target.pixels.size() >= size_t(m_target.width) * size_t(m_target.height))
     present_desktop(shown, m_target.pixels.data(), m_target.width, m_target.height);
+  add_frame_cost(t_frame_cost::PRESENT, frame_cost_clock() - start);
   return GFX_OK;
 }
 

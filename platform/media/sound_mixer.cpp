@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame_costs.h"
 #include "sound_library_impl.h"
 #include "ui_window.h"
 
@@ -21,7 +22,10 @@ void t_sound_library::CatchUp() {
   const double elapsed = m_clock() - m_start;
   if (!(elapsed > 0)) return;
   const uint64_t due = static_cast<uint64_t>(std::floor(elapsed * SOUND_MIX_RATE));
+  if (m_mixed >= due) return;
+  const double start = frame_cost_clock();
   while (m_mixed < due) Mix(static_cast<uint32_t>(std::min<uint64_t>(due - m_mixed, PIECE)));
+  add_frame_cost(t_frame_cost::SOUND, frame_cost_clock() - start);
 }
 
 // The voice's gain, and its share on the left (pan[0]) and the right (pan[1]).

@@ -326,6 +326,11 @@ void h_vehicle::weapon_station_step(float dt, int32_t b) {
     if (b == 2) m_aims[1].fix_count = 0;
   }
 
+  // The player in the gunner's seat gives no fire orders: the loader (the crew's or the
+  // automatic one) loads the main gun again whenever it holds no round, as a fire order would
+  // have him do, and the player's trigger fires what is chambered.
+  if (b == 0 && !m_ai_gunner && m_crew_taken_over[GUNNER_SEAT] && st.chambered_kind < 0) st.fire_now = 1;
+
   // Loading.
   if (st.fire_now != 0 || (weapon.flags & WEAPON_SELF_LOADING) != 0) {
     if (st.loading_kind < 0) {

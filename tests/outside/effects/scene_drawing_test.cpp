@@ -187,6 +187,53 @@ TEST_F(SceneDrawingTest, AHillHidesAModelBehindItUntilTheCameraRisesAboveIt) {
   EXPECT_NE(hidden.pixels[WIDTH / 2], GREEN);
 }
 
+TEST_F(SceneDrawingTest, TheCamerasZoomNarrowsTheFieldOfViewOfThePicture) {
+  // A box 60 m under the eye on green ground: a sight's zoom of 8 shows it 8 times as wide and as
+  // high as the zoom of 1 (64 times the pixels), still whole and in the middle of the frame.
+  Terrain(
+      256, [](float, float) { return 0.0f; }, GREEN);
+  ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+  Box(t_vec3(0.0f, 0.0f, 0.0f));
+  Look(t_vec3(0.1f, 62.0f, 0.1f), t_vec3(0.1f, 0.0f, 0.1f));
+  struct t_seen {
+    float zoom;
+    size_t box = 0;       // pixels not of the ground
+    bool centre = false;  // the middle of the frame shows the box
+  };
+  t_seen seen[] = {{1.0f}, {8.0f}};
+  for (t_seen& s : seen) {
+    ASSERT_EQ(camera->set_zoom(s.zoom), 0);
+    const plat::t_image& frame = Frame();
+    s.box = frame.pixels.size() - CountOf(frame, GREEN);
+    s.centre = frame.pixels[size_t(HEIGHT / 2) * WIDTH + WIDTH / 2] != GREEN;
+    EXPECT_GT(CountOf(frame, GREEN), 0u) << s.zoom;  // the box does not fill the frame
+  }
+  EXPECT_TRUE(seen[0].centre && seen[1].centre);
+  ASSERT_GT(seen[0].box, 20u);
+  const float ratio = float(seen[1].box) / float(seen[0].box);
+  EXPECT_GT(ratio, 40.0f) << seen[0].box << " pixels at x1, " << seen[1].box << " at x8";
+  EXPECT_LT(ratio, 90.0f) << seen[0].box << " pixels at x1, " << seen[1].box << " at x8";
+}
+
+TEST_F(SceneDrawingTest, NothingNearerTheEyeThanTheCamerasNearPlaneIsDrawn) {
+  // A seat's view sets its near plane past its own vehicle: a box 8 to 10 m under the eye, over
+  // ground 30 m under it, is drawn with the world's near plane and not at all with a near plane
+  // of 15 m, which leaves the ground as it is without the box.
+  Terrain(
+      256, [](float, float) { return 0.0f; }, GREEN);
+  ASSERT_NE(Make("i_landeff", "landeff"), nullptr);
+  Box(t_vec3(0.0f, 20.0f, 0.0f));
+  Look(t_vec3(0.1f, 30.0f, 0.1f), t_vec3(0.1f, 0.0f, 0.1f));
+  const plat::t_image near_eye = Frame();
+  ASSERT_EQ(camera->set_projection(outside::VIEW_FIELD, 0.0f, 15.0f, 1000.0f, nullptr), 0);
+  const plat::t_image far_plane = Frame();
+  man->RemoveObject(owner, nullptr);
+  const plat::t_image without = Frame();
+  EXPECT_GT(near_eye.pixels.size() - CountOf(near_eye, GREEN), 1000u);
+  EXPECT_EQ(far_plane.pixels, without.pixels);
+  EXPECT_EQ(CountOf(far_plane, GREEN), far_plane.pixels.size());
+}
+
 TEST_F(SceneDrawingTest, ATracerDrawsALineThroughItsEndsProjections) {
   Terrain(
       256, [](float, float) { return 0.0f; }, GREEN);

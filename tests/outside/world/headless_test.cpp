@@ -42,6 +42,37 @@ TEST_F(HeadlessTest, HostRunsAWorldFromItsProgramCacheForTheGivenFrames) {
   EXPECT_EQ(Read("probe.txt"), expected);
 }
 
+TEST_F(HeadlessTest, TheRunsLogSaysEveryTenSecondsOfGameTimeWhereTheFramesTimeWent) {
+  {
+    h_objman man("", bin);
+    CreateServices(man);
+    ASSERT_NE(CreateWith(man, "i_window:window", WindowStream(0.025f, 1000, 0)), nullptr);  // 25 s
+    t_probe_params p;
+    p.timer_group = "t";
+    p.log_file = "probe.txt";
+    ASSERT_NE(CreateWith(man, "i_worldprobe:p", p.Stream()), nullptr);
+    ASSERT_EQ(man.SaveCache(game + "/world.ca", "i_window:window", nullptr), 0);
+  }
+  setenv("CORE_LOG", (game + "/run.log").c_str(), 1);
+  const int result = Run({"i_startmode:startmode, bin,-p:world.ca"});
+  unsetenv("CORE_LOG");
+  ASSERT_EQ(result, 0) << test_support::read_file(Err());
+  const std::string log = Read("run.log");
+  // Two lines, at 10 s and 20 s of game time, each over its 400 frames: the world's ticks, the
+  // drawing, presenting and sound, the wait for the clock (none: unpaced), the slowest frame.
+  size_t at = 0;
+  for (const char* t : {"t=10.0 s: 400 frames", "t=20.0 s: 400 frames"}) {
+    at = log.find(std::string("window: frames to ") + t + ", each in ms: world ticks ", at);
+    ASSERT_NE(at, std::string::npos) << t << "\n" << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    for (const char* part : {", drawing ", ", presenting ", ", sound ", ", waiting 0.00; slowest frame ",
+                             " ms; 0 frames late by 0.00 ms each"})
+      EXPECT_NE(line.find(part), std::string::npos) << part << "\n" << line;
+    ++at;
+  }
+  EXPECT_EQ(log.find("window: frames to t=30.0 s"), std::string::npos) << log;
+}
+
 TEST_F(HeadlessTest, WorldClosedByOneOfItsObjectsEndsTheHost) {
   {
     h_objman man("", bin);

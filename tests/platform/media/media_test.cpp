@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "media_clock.h"
 #include "sound_library.h"
 #include "temp_dir.h"
 #include "ui_window.h"
@@ -135,6 +136,34 @@ TEST_F(SoundLibraryTest, SinkHoldsExactlyTheTimeMixed) {
   int16_t peak = 0;
   for (int16_t s : mix.samples) peak = std::max<int16_t>(peak, s);
   EXPECT_GT(peak, 10000);
+}
+
+// The game's library mixes by the media clock: while an unpaced game window runs, 60 s of its game
+// time are 60 s of sound, however little wall time they took; afterwards the clock goes on from
+// there with the wall clock, never back.
+TEST_F(SoundLibraryTest, AnUnpacedGamesTimeIsTheTimeMixed) {
+  const std::string sink = folder + "/mix.wav";
+  plat::media_clock_game_time(0.0);
+  lib = plat::make_sound_library(plat::media_clock, sink);
+  ASSERT_EQ(lib->init(nullptr, 1, 2, 44100, 16, 500, 1, 0), 1) << lib->get_error_text();
+  ASSERT_EQ(lib->set_folder(folder.c_str()), 1);
+  ASSERT_EQ(lib->create_sound("tone.wav", 0, 0, 0x80, {}, 1, 100), 1);
+  ASSERT_EQ(lib->play("tone.wav", 1, 0, 0), 1);
+  for (int frame = 1; frame <= 2400; ++frame) {
+    plat::media_clock_game_time(frame * 0.025);
+    lib->is_playing("tone.wav");
+  }
+  // The clock stands still between the game's frames: the release adds nothing.
+  lib->release();
+  lib = nullptr;
+  const double at_end = plat::media_clock();
+  plat::media_clock_steady();
+  EXPECT_GE(plat::media_clock(), at_end);
+  EXPECT_LT(plat::media_clock(), at_end + 1.0);
+  plat::t_wav_clip mix;
+  std::string error;
+  ASSERT_TRUE(plat::read_wav_file(sink, mix, error)) << error;
+  EXPECT_EQ(mix.frames, 60u * 44100u);
 }
 
 // The sink is readable by all as the other outputs are; one that replaces a file keeps its mode.

@@ -38,6 +38,7 @@ bool h_gun_mount::refresh_axis() {
 }
 
 bool h_gun_mount::step(float dt) {
+  if (carried_turn != 0.0f) take_turn(carried_turn);
   aim_hold_time -= dt;
   moving = 0;
   on_target = 0;
@@ -84,11 +85,19 @@ bool h_gun_mount::step(float dt) {
 
 void h_gun_mount::turn(float r, uint32_t) {
   if (r > 1.0f || r < -1.0f) return;
+  take_turn(r + carried_turn);
+}
+
+void h_gun_mount::take_turn(float r) {
+  carried_turn = 0.0f;
   if ((r > 0.0f && upper_limit_hit) || (r < 0.0f && lower_limit_hit)) return;
   const float a = wrap_once(-elevation_error);
   const float lead = COMMAND_LEAD * rate;
   const float n = clamp_value(a + r, -lead, lead);
-  const float move = n - a;
+  // A mount that lags farther behind than the lead takes nothing now rather than turning the
+  // command back: the whole command waits until it has come round.
+  const float move = (n - a) * r > 0.0f ? n - a : 0.0f;
+  carried_turn = carried_part(r, move);
   if (move == 0.0f) return;
   if (turret) {
     turret->refresh_axes();

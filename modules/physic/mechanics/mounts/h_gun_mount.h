@@ -44,6 +44,10 @@ struct h_gun_mount : h_rigid_body {
   // direction turn together, by at most a tenth of the rate away from where the gun stands.
   // Refused toward a raised limit flag. The second word is not read.
   void turn(float r, uint32_t unused = 0);
+  // The part of a manual command that the lead left over, taken at the next steps (see
+  // h_turret_mount::carried_turn).
+  float carried_turn = 0.0f;
+  void take_turn(float r);
   // Clamps the pitch into [pitch_min, pitch_max] and gives the rotation about x by it.
   void elevation_matrix(t_matrix* out);
   // Points the turret and the gun at a world direction, given the gun's present world

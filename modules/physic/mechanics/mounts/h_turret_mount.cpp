@@ -59,6 +59,7 @@ bool h_turret_mount::refresh_axes() {
 }
 
 bool h_turret_mount::step(float dt) {
+  if (carried_turn != 0.0f) take_turn(carried_turn);
   drive.update(dt);
   prev_angles = h_rigid_body::turn;
   moving = 0;
@@ -109,11 +110,20 @@ bool h_turret_mount::step(float dt) {
 
 void h_turret_mount::turn(float r, const t_matrix* frame) {
   if ((r > 0.0f && upper_limit_hit) || (r < 0.0f && lower_limit_hit)) return;
+  up_axis = frame ? vec3_transform_normal({0, 1, 0}, *frame) : t_vec3(0, 1, 0);
+  take_turn(r + carried_turn);
+}
+
+void h_turret_mount::take_turn(float r) {
+  carried_turn = 0.0f;
+  if ((r > 0.0f && upper_limit_hit) || (r < 0.0f && lower_limit_hit)) return;
   const float a = wrap_once(yaw_error);
   const float lead = COMMAND_LEAD * rate;
   const float n = clamp_value(a + r, -lead, lead);
-  const float move = n - a;
-  up_axis = frame ? vec3_transform_normal({0, 1, 0}, *frame) : t_vec3(0, 1, 0);
+  // A mount that lags farther behind than the lead takes nothing now rather than turning the
+  // command back: the whole command waits until it has come round.
+  const float move = (n - a) * r > 0.0f ? n - a : 0.0f;
+  carried_turn = carried_part(r, move);
   commanded_yaw = reduce_yaw(commanded_yaw + move);
   t_matrix spin;
   matrix_rotation_axis(&spin, &up_axis, move);

@@ -65,9 +65,13 @@ struct h_turret_mount : h_rigid_body {
   float yaw() const { return h_rigid_body::turn.y; }
 
   // Manual traverse by r radians: the commanded yaw and the aim direction turn together, by at
-  // most a tenth of the rate away from where the turret stands. The frame's up row becomes the
+  // most a tenth of the rate away from where the turret stands (never back toward it). The frame's up row becomes the
   // up axis (a null frame counts as the identity). Refused toward a raised limit flag.
   void turn(float r, const t_matrix* frame);
+  // The part of a manual command that the lead left over, taken at the next steps as the mount
+  // comes round: a quick command turns by all of it, however large it was, at the mount's rate.
+  float carried_turn = 0.0f;
+  void take_turn(float r);
   // The rotation about y by the yaw.
   void yaw_matrix(t_matrix* out) const;
   // Reads the node's world axes from the model service; false without service, instance or node.
@@ -75,6 +79,13 @@ struct h_turret_mount : h_rigid_body {
   // One drive step of dt seconds; true when the yaw changed and the node must be placed again.
   bool step(float dt);
 };
+
+// What a manual command of r carries over when the lead let it move by `move` (0 or in r's
+// direction): the part of r beyond the move.
+inline float carried_part(float r, float move) {
+  const float rest = r - move;
+  return rest * r > 0.0f ? rest : 0.0f;
+}
 
 // An angle brought into [-pi, pi] by at most one turn.
 inline float wrap_once(float a) {

@@ -170,6 +170,33 @@ TEST(TurretMountTest, ManualTurnLeadsTheTurretByATenthOfItsRate) {
   EXPECT_FLOAT_EQ(tilted.commanded_yaw, 0.02f);
 }
 
+TEST(TurretMountTest, TheRestOfAQuickManualTurnIsTakenAsTheMountComesRound) {
+  // A command of 1 rad leads by 0.04 rad at once; the steps take the rest as the turret turns,
+  // and it ends 1 rad round. The gun's elevation likewise.
+  h_turret_mount t;
+  h_gun_mount g;
+  g.turret = &t;
+  g.pitch_min = -1.0f;
+  g.pitch_max = 1.0f;
+  t.turn(1.0f, nullptr);
+  g.turn(-0.5f);
+  EXPECT_FLOAT_EQ(t.commanded_yaw, 0.04f);
+  for (int i = 0; i < 60; ++i) {
+    t.step(0.1f);
+    g.step(0.1f);
+  }
+  EXPECT_NEAR(t.yaw(), 1.0f, 1e-4f);
+  EXPECT_EQ(t.carried_turn, 0.0f);
+  EXPECT_NEAR(g.commanded_elevation, 0.1f + 0.5f, 1e-4f);
+  EXPECT_EQ(g.carried_turn, 0.0f);
+  // The rest of a command toward a raised limit flag is dropped.
+  h_turret_mount limited;
+  limited.turn(1.0f, nullptr);
+  limited.upper_limit_hit = 1;
+  limited.step(0.1f);
+  EXPECT_EQ(limited.carried_turn, 0.0f);
+}
+
 TEST(TurretMountTest, HoldDrivesToZeroAndReportsArrival) {
   h_turret_mount t;
   t.yaw() = 0.2f;
