@@ -965,9 +965,9 @@ void drop_view(t_window w);
 // Whether a control's text shows whole in its widget at the widget's font: the text's width (a
 // label's lines at its width) against the room the control's style leaves it. Controls without
 // a text of their own fit.
-bool text_fits(t_kind kind, QWidget* widget) {
+bool text_fits(t_kind kind, QWidget* widget, const QFont& font) {
   const QStyle* style = widget->style();
-  const QFontMetrics fm(widget->font());
+  const QFontMetrics fm(font);
   const auto advance = [&](QString text) { return fm.horizontalAdvance(text.remove(QLatin1Char('&'))); };
   const int width = widget->width();
   switch (kind) {
@@ -1008,12 +1008,11 @@ void fit_text(t_kind kind, QWidget* widget) {
   if (kind != K_PUSH && kind != K_CHECK && kind != K_RADIO && kind != K_LABEL && kind != K_GROUP) return;
   constexpr double SMALLEST_POINTS = 6.0;
   QFont font = widget->parentWidget() ? widget->parentWidget()->font() : QApplication::font();
-  widget->setFont(font);
-  if (font.pointSizeF() <= 0) return;
-  while (!text_fits(kind, widget) && font.pointSizeF() > SMALLEST_POINTS) {
-    font.setPointSizeF(std::max(SMALLEST_POINTS, font.pointSizeF() - 0.5));
-    widget->setFont(font);
-  }
+  if (font.pointSizeF() > 0)
+    while (!text_fits(kind, widget, font) && font.pointSizeF() > SMALLEST_POINTS)
+      font.setPointSizeF(std::max(SMALLEST_POINTS, font.pointSizeF() - 0.5));
+  // Set only when it changes: a new font lays the widget out and paints it again.
+  if (widget->font() != font) widget->setFont(font);
 }
 
 void sync_children(t_window parent, QWidget* into) {
@@ -1354,7 +1353,8 @@ bool desktop_text_fits(t_window control) {
   if (!g_desktop) return false;
   auto it = g_desktop->views.find(control);
   if (it == g_desktop->views.end()) return false;
-  return text_fits(it->second.kind, it->second.top ? it->second.client.data() : it->second.widget.data());
+  QWidget* widget = it->second.top ? it->second.client.data() : it->second.widget.data();
+  return text_fits(it->second.kind, widget, widget->font());
 }
 
 int32_t desktop_column_width(t_window list_view, int32_t column) {

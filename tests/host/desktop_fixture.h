@@ -310,6 +310,14 @@ class t_xvfb {
     if (per > 1) syms[1] = sym;
     XChangeKeyboardMapping(m_display, spare, per, syms.data(), 1);
     XSync(m_display, False);
+    // This connection reads the new mapping too (its keyboard is cached).
+    XMappingEvent changed{};
+    changed.type = MappingNotify;
+    changed.display = m_display;
+    changed.request = MappingKeyboard;
+    changed.first_keycode = spare;
+    changed.count = 1;
+    XRefreshKeyboardMapping(&changed);
     return XKeysymToKeycode(m_display, sym) != 0;
   }
   // A key held down or let go alone.
