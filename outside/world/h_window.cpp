@@ -51,7 +51,7 @@ namespace {
 
 constexpr float DEFAULT_STEP = 0.025f;
 // The shortest and longest waits of a window that shows the same frame again (milliseconds).
-constexpr uint64_t IDLE_FIRST_MS = 50, IDLE_MOST_MS = 5000;
+constexpr uint64_t IDLE_FIRST_MS = 100, IDLE_MOST_MS = 5000;
 constexpr const char* WINDOW_CLASS = "core_game_window";
 constexpr uint32_t DEFAULT_WIDTH = 1024, DEFAULT_HEIGHT = 768, MAX_SIDE = 8192;
 constexpr size_t USER_SCRIPT_MAX_BYTES = 1u << 20;
@@ -197,8 +197,9 @@ class h_window final : public i_window {
                                std::chrono::duration<double>(m_time));
         std::this_thread::sleep_until(due);
       }
-      // A window on the desktop that showed the same frame again waits for the person (or a
-      // timer) instead of drawing it over and over; the world's clock stands meanwhile.
+      // A window on the desktop that showed the same frame again waits for the person instead of
+      // drawing it over and over, a while that grows as long as nothing changes; the world's
+      // clock stands meanwhile.
       if (on_screen && PersonAtTheWindow()) {
         const auto before = std::chrono::steady_clock::now();
         if (plat::wait_while_unchanged(m_handle, plat::ui_clock() + idle_ms)) {

@@ -1318,10 +1318,9 @@ bool wait_while_unchanged(t_window window, uint64_t until) {
   const auto* canvas =
       dynamic_cast<const t_canvas*>(it->second.top ? it->second.client.data() : it->second.widget.data());
   if (!canvas || !canvas->unchanged()) return false;
-  // A timer that comes due ends the wait: its message is the program's next event.
-  for (const t_timer& t : ui_state().timers)
-    if (!t.queued) until = std::min(until, t.due);
-  // Until something happens: an action of the person's, or a message for the program.
+  // Until something happens: an action of the person's, or a message for the program. Timers
+  // that come due meanwhile are queued when the wait ends: a timer alone (an editor's mouse
+  // timer runs all the time) would have the window drawn again at the timer's pace.
   const uint64_t acted = g_desktop->acted;
   while (g_desktop && g_desktop->acted == acted && ui_state().queue.empty() && ui_clock() < until)
     wait_for_person(until);

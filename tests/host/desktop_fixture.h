@@ -540,12 +540,15 @@ class DesktopTest : public ::testing::Test {
   void SetUp() override {
     const std::string program = FindXvfb();
     if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the desktop is not tested";
-    m_xvfb = std::make_unique<t_xvfb>(program);
+    m_xvfb = std::make_unique<t_xvfb>(program, WantsWindowManager());
     ASSERT_NE(m_xvfb->display(), nullptr) << "Xvfb did not start or its display does not open";
     if (!m_xvfb->window_manager()) std::printf("no window manager: %s\n", m_xvfb->no_window_manager().c_str());
     setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
   }
+
+  // Whether the test's display runs a window manager (where one is installed).
+  virtual bool WantsWindowManager() const { return true; }
 
   std::unique_ptr<t_xvfb> m_xvfb;
 };

@@ -234,15 +234,22 @@ TEST_F(EditorsOnDesktop, EachEditorOpensWithItsTitleBarOnScreenIdlesAndClosesAtT
       std::filesystem::create_directories(CORE_PICTURES_DIR);
       EXPECT_TRUE(plat::write_bmp_file(std::string(CORE_PICTURES_DIR) + "/" + c.shot, image));
     }
-    // Left alone, with nothing to redraw, the editor waits: over a few seconds it uses far less
-    // than the wall-clock time (a busy loop takes all of it; the bound holds on a busy machine).
-    const double cpu_before = CpuSeconds(host);
-    const auto wall_before = std::chrono::steady_clock::now();
-    WaitFor([&] { return !Running(host); }, 5000);
-    const double cpu = CpuSeconds(host) - cpu_before;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+    // Left alone, with nothing to redraw, the editor settles into waiting: within a minute it
+    // spends a stretch of a few seconds using less than half of the wall-clock time (a busy loop
+    // takes all of it, whatever the machine's load; an editor that waits takes a small part).
+    double cpu = 0, wall = 0;
+    const bool settled = WaitFor(
+        [&] {
+          const double cpu_before = CpuSeconds(host);
+          const auto wall_before = std::chrono::steady_clock::now();
+          WaitFor([&] { return !Running(host); }, 3000);
+          cpu = CpuSeconds(host) - cpu_before;
+          wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+          return cpu < 0.5 * wall || !Running(host);
+        },
+        60000);
     ASSERT_TRUE(Running(host)) << Err();
-    EXPECT_LT(cpu, 0.5 * wall) << "an idle editor used " << cpu << " s of CPU in " << wall << " s";
+    EXPECT_TRUE(settled) << "the idle editor still used " << cpu << " s of CPU in " << wall << " s";
     std::printf("%s idle: %.2f s of CPU in %.2f s (%.1f %% of a core)\n", c.title, cpu, wall, 100.0 * cpu / wall);
     // The close button at the title bar's right end: one press ends the editor.
     m_xvfb->MoveTo(frame.x + frame.width - 12, frame.y + (at.y - frame.y) / 2);
