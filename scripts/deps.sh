@@ -2,17 +2,17 @@
 # Installs the Debian packages a job needs, when any is missing: the compiler and build tools,
 # SDL2 (the game window on a desktop), Qt 6 Widgets (every other window and dialog on a desktop,
 # and the pictures of the dialogs) and the video libraries the movie player decodes with always;
-# "tests" adds the test libraries and the X server and X test library the desktop's tests drive,
-# "bench" the benchmark library, and the physics library and Mesa's software renderer the
-# benchmarks compare with; "sounds" what scripts/make_sounds.py makes the demo's sounds with
-# (Python and the speech synthesiser); any other argument is a package name. zlib deflates the
-# network game's state packets.
+# "tests" adds the test libraries and the X server, window manager (openbox) and X test library
+# the desktop's tests drive, "bench" the benchmark library, and the physics library and Mesa's
+# software renderer the benchmarks compare with; "sounds" what scripts/make_sounds.py makes the
+# demo's sounds with (Python and the speech synthesiser); any other argument is a package name.
+# zlib deflates the network game's state packets.
 set -euo pipefail
 pkgs=(cmake ninja-build g++ zlib1g-dev libsdl2-dev qt6-base-dev pkg-config libavformat-dev libavcodec-dev libswscale-dev
   libswresample-dev libavutil-dev)
 for a in "$@"; do
   case "$a" in
-    tests) pkgs+=(libgtest-dev libgmock-dev xvfb libxtst-dev) ;;
+    tests) pkgs+=(libgtest-dev libgmock-dev xvfb libxtst-dev openbox) ;;
     bench) pkgs+=(libbenchmark-dev libbullet-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri) ;;
     sounds) pkgs+=(python3 espeak-ng) ;;
     *) pkgs+=("$a") ;;

@@ -60,6 +60,8 @@
 namespace {
 
 constexpr float DEFAULT_STEP = 0.025f;
+// The shortest and longest waits of a window that shows the same frame again (milliseconds).
+constexpr uint64_t IDLE_FIRST_MS = 100, IDLE_MOST_MS = 5000;
 constexpr const char* WINDOW_CLASS = "core_game_window";
 constexpr uint32_t DEFAULT_WIDTH = 1024, DEFAULT_HEIGHT = 768, MAX_SIDE = 8192;
 constexpr size_t USER_SCRIPT_MAX_BYTES = 1u << 20;
@@ -197,9 +199,12 @@ class h_window final : public i_window {
     post(WINDOW_MSG_READY, 0, 0);
 
     LoadUserScript();
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     t_frame_times times;
     outside::t_frame_budget budget(BUDGET_PERIOD);
+    // How long the next wait on an unchanged window may last: it grows while frames stay the
+    // same and starts short again after one changes.
+    uint64_t idle_ms = IDLE_FIRST_MS;
     for (;;) {
       PlayUserScript();
       Pump();
@@ -227,6 +232,18 @@ class h_window final : public i_window {
         plat::media_clock_game_time(m_time);
       }
       if (budget.end_frame(m_time)) Log(budget.line());
+      // A window on the desktop that showed the same frame again waits for the person instead of
+      // drawing it over and over, a while that grows as long as nothing changes; the world's
+      // clock stands meanwhile.
+      if (on_screen && PersonAtTheWindow()) {
+        const auto before = std::chrono::steady_clock::now();
+        if (plat::wait_while_unchanged(m_handle, plat::ui_clock() + idle_ms)) {
+          start += std::chrono::steady_clock::now() - before;
+          idle_ms = std::min(idle_ms * 2, IDLE_MOST_MS);
+        } else {
+          idle_ms = IDLE_FIRST_MS;
+        }
+      }
     }
     if (times.count > 0) {
       char line[160];

@@ -86,6 +86,11 @@ bool desktop_file_picker_picture(const t_open_file_name& ofn, bool save, const s
                                  std::vector<std::string>* filters = nullptr, std::string* folder = nullptr,
                                  std::string* title = nullptr);
 
+// Whether a control's text shows whole in its widget (not cut at its edge or its last line) in the
+// font the widget shows it in; true for a control without a text of its own, false when the
+// control has no widget.
+bool desktop_text_fits(t_window control);
+
 // The width a list view's column is shown at; -1 when the list view has no widget.
 int32_t desktop_column_width(t_window list_view, int32_t column);
 
@@ -102,5 +107,10 @@ std::vector<std::string> desktop_open_menu_items(t_window window);
 // (0xAARRGGBB pixels, width * height) in the window's widget, scaled to it. false when the
 // window is not shown by the presenter.
 bool present_desktop(t_window window, const uint32_t* pixels, int32_t width, int32_t height);
+// A window the program paints whose last frame was the one before it again, with a person in
+// front of the desktop and nothing queued: waits until the person does something, a timer comes
+// due or the clock (ui_clock) reaches until, so that a window with nothing new to show does not
+// draw the same frame over and over. false at once (no wait) otherwise.
+bool wait_while_unchanged(t_window window, uint64_t until);
 
 }  // namespace plat

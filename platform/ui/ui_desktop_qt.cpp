@@ -77,9 +77,11 @@ std::vector<std::string> desktop_menu_bar(t_window) { return {}; }
 bool desktop_open_menu(t_window, int32_t) { return false; }
 std::vector<std::string> desktop_open_menu_items(t_window) { return {}; }
 int32_t desktop_column_width(t_window, int32_t) { return -1; }
+bool desktop_text_fits(t_window) { return false; }
 bool present_desktop(t_window, const uint32_t*, int32_t, int32_t) { return false; }
 void pump_desktop() {}
 bool wait_for_person(uint64_t) { return false; }
+bool wait_while_unchanged(t_window, uint64_t) { return false; }
 bool ask_person_message_box(t_window, const std::string&, const std::string&, uint32_t, int32_t&) { return false; }
 bool ask_person_file(t_open_file_name&, bool, bool&) { return false; }
 bool ask_person_folder(t_browse_info&, std::string&, bool&) { return false; }
@@ -208,9 +210,11 @@ class t_frame final : public QWidget {
   }
   // A person who moves the frame moves the window's record with it, so that what the program
   // places from the record (popups, child dialogs) comes where the person sees the window.
+  // The record's rectangle is the whole window's: its place is the frame's (pos), title bar and
+  // all, not the client area's.
   void moveEvent(QMoveEvent* event) override {
     QWidget::moveEvent(event);
-    const QPoint at = geometry().topLeft();
+    const QPoint at = pos();
     if (at == m_placed) return;
     m_placed = at;
     const t_window w = m_window;
@@ -269,9 +273,17 @@ class t_canvas final : public QWidget {
     setMouseTracking(true);
   }
   void show_frame(const uint32_t* pixels, int32_t width, int32_t height) {
+    // The same picture again needs no painting: the window shows it already.
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    m_unchanged = m_frame.width() == width && m_frame.height() == height &&
+                  m_frame.bytesPerLine() == static_cast<qsizetype>(width) * 4 &&
+                  std::memcmp(m_frame.constBits(), pixels, bytes) == 0;
+    if (m_unchanged) return;
     m_frame = QImage(reinterpret_cast<const uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32).copy();
     update();
   }
+  // Whether the last frame presented was the one before it again.
+  bool unchanged() const { return m_unchanged; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -335,6 +347,7 @@ class t_canvas final : public QWidget {
   t_window m_window;
   QImage m_frame;
   t_point m_last;
+  bool m_unchanged = false;
 };
 
 // What a window is shown as.
@@ -361,6 +374,7 @@ struct t_presenter {
   bool everything_dirty = true;
   bool syncing = false;
   std::deque<std::function<void()>> actions;
+  uint64_t acted = 0;  // actions run so far
   QTimer wake;
   std::string pictures;  // where each window's first picture goes; empty: nowhere
 };
@@ -487,6 +501,30 @@ class t_row_delegate final : public QStyledItemDelegate {
   }
 };
 
+// A list box: the arrows, Page Up, Page Down, Home and End go to the record as the keys (its own
+// rules move the selection and tell the dialog), and the widget shows the record's selection.
+class t_list final : public QListWidget {
+ public:
+  t_list(t_window window, QWidget* parent) : QListWidget(parent), m_window(window) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const uint32_t vkey = vkey_of_qt(event->key());
+    if (vkey != VK_UP && vkey != VK_DOWN && vkey != VK_PRIOR && vkey != VK_NEXT && vkey != VK_HOME && vkey != VK_END)
+      return QListWidget::keyPressEvent(event);
+    event->accept();
+    const t_window w = m_window;
+    queue_action([w, vkey] {
+      if (!is_window(w)) return;
+      if (get_focus() != w) set_focus(w);
+      user_key(vkey);
+    });
+  }
+
+ private:
+  t_window m_window;
+};
+
 // Typing: the part of the text that changed is selected in the record and typed over, as keys
 // would (WM_CHAR each; Backspace where only a deletion happened).
 void type_change(t_window w, const std::string& now) {
@@ -571,7 +609,7 @@ QWidget* make_widget(t_window w, t_kind kind, QWidget* parent) {
       break;
     }
     case K_LIST: {
-      auto* l = new QListWidget(parent);
+      auto* l = new t_list(w, parent);
       auto click = [w](QListWidgetItem* item, bool twice) {
         const int32_t row = item->listWidget()->row(item);
         queue_action([w, row, twice] {
@@ -924,6 +962,59 @@ void sync_content(t_window w, t_kind kind, QWidget* widget) {
 
 void drop_view(t_window w);
 
+// Whether a control's text shows whole in its widget at the widget's font: the text's width (a
+// label's lines at its width) against the room the control's style leaves it. Controls without
+// a text of their own fit.
+bool text_fits(t_kind kind, QWidget* widget, const QFont& font) {
+  const QStyle* style = widget->style();
+  const QFontMetrics fm(font);
+  const auto advance = [&](QString text) { return fm.horizontalAdvance(text.remove(QLatin1Char('&'))); };
+  const int width = widget->width();
+  switch (kind) {
+    case K_PUSH: {
+      const QString text = static_cast<QPushButton*>(widget)->text();
+      const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+      const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget);
+      return text.isEmpty() || advance(text) + 2 * frame + margin <= width;
+    }
+    case K_CHECK:
+    case K_RADIO: {
+      const QString text = static_cast<QAbstractButton*>(widget)->text();
+      const bool check = kind == K_CHECK;
+      const int indicator =
+          style->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, widget);
+      const int spacing = style->pixelMetric(
+          check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, nullptr, widget);
+      return text.isEmpty() || indicator + spacing + advance(text) <= width;
+    }
+    case K_LABEL: {
+      auto* l = static_cast<QLabel*>(widget);
+      if (l->text().isEmpty()) return true;
+      // Whole words on lines of the label's width, as many lines as its height holds.
+      const QRect need = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, l->text());
+      return need.width() <= width && need.height() <= std::max(widget->height(), fm.height());
+    }
+    case K_GROUP: {
+      const QString text = static_cast<QGroupBox*>(widget)->title();
+      return text.isEmpty() || advance(text) + 2 * fm.averageCharWidth() <= width;
+    }
+    default: return true;
+  }
+}
+
+// The desktop's font is wider than the one the dialogs were laid out for: a control whose text
+// would be cut shows it in a smaller size of the font, down to the smallest that reads well.
+void fit_text(t_kind kind, QWidget* widget) {
+  if (kind != K_PUSH && kind != K_CHECK && kind != K_RADIO && kind != K_LABEL && kind != K_GROUP) return;
+  constexpr double SMALLEST_POINTS = 6.0;
+  QFont font = widget->parentWidget() ? widget->parentWidget()->font() : QApplication::font();
+  if (font.pointSizeF() > 0)
+    while (!text_fits(kind, widget, font) && font.pointSizeF() > SMALLEST_POINTS)
+      font.setPointSizeF(std::max(SMALLEST_POINTS, font.pointSizeF() - 0.5));
+  // Set only when it changes: a new font lays the widget out and paints it again.
+  if (widget->font() != font) widget->setFont(font);
+}
+
 void sync_children(t_window parent, QWidget* into) {
   for (t_window c : parent->children) {
     if (!is_window(c)) continue;
@@ -946,6 +1037,7 @@ void sync_children(t_window parent, QWidget* into) {
     v.widget->setGeometry(c->rect.left, c->rect.top, c->rect.width(), shown_height(c, kind, v.widget));
     v.widget->setEnabled((c->style & WS_DISABLED) == 0);
     sync_content(c, kind, v.widget);
+    fit_text(kind, v.widget);
     v.widget->setVisible((c->style & WS_VISIBLE) != 0);
     // Group boxes lie beneath the controls they frame.
     if (kind == K_GROUP)
@@ -1027,7 +1119,11 @@ void sync_top(t_window w) {
     }
     static_cast<t_frame*>(v.widget.data())->placed_at(QPoint(left, top));
     static_cast<t_frame*>(v.widget.data())->sized_to(QSize(r.width(), r.height() + bar), bar);
-    v.widget->setGeometry(left, top, r.width(), r.height() + bar);
+    // The record's place is the whole window's: the window manager's frame (its title bar with
+    // the close button) goes there, not the client area, which would leave the title bar above
+    // the screen for a window at the top.
+    v.widget->resize(r.width(), r.height() + bar);
+    v.widget->move(left, top);
     // A frame moved onto the desktop moves its record too: what the program places from the
     // record (popups, child dialogs) then comes where the person sees the window.
     if (left != r.left || top != r.top) {
@@ -1093,6 +1189,7 @@ void run_actions() {
   while (g_desktop && !g_desktop->actions.empty()) {
     auto action = std::move(g_desktop->actions.front());
     g_desktop->actions.pop_front();
+    ++g_desktop->acted;
     action();
   }
 }
@@ -1214,6 +1311,22 @@ bool wait_for_person(uint64_t until) {
   return true;
 }
 
+bool wait_while_unchanged(t_window window, uint64_t until) {
+  if (!person_present() || !ui_state().queue.empty() || !g_desktop->actions.empty()) return false;
+  auto it = g_desktop->views.find(window);
+  if (it == g_desktop->views.end()) return false;
+  const auto* canvas =
+      dynamic_cast<const t_canvas*>(it->second.top ? it->second.client.data() : it->second.widget.data());
+  if (!canvas || !canvas->unchanged()) return false;
+  // Until something happens: an action of the person's, or a message for the program. Timers
+  // that come due meanwhile are queued when the wait ends: a timer alone (an editor's mouse
+  // timer runs all the time) would have the window drawn again at the timer's pace.
+  const uint64_t acted = g_desktop->acted;
+  while (g_desktop && g_desktop->acted == acted && ui_state().queue.empty() && ui_clock() < until)
+    wait_for_person(until);
+  return true;
+}
+
 bool desktop_picture(t_window window, const std::string& png_path) {
   if (!g_desktop || !is_window(window)) return false;
   sync_desktop();
@@ -1233,6 +1346,14 @@ bool desktop_widget_rect(t_window control, t_rect& out) {
   const QSize size = it->second.widget->size();
   out = t_rect{at.x(), at.y(), at.x() + size.width(), at.y() + size.height()};
   return true;
+}
+
+bool desktop_text_fits(t_window control) {
+  if (!g_desktop) return false;
+  auto it = g_desktop->views.find(control);
+  if (it == g_desktop->views.end()) return false;
+  QWidget* widget = it->second.top ? it->second.client.data() : it->second.widget.data();
+  return text_fits(it->second.kind, widget, widget->font());
 }
 
 int32_t desktop_column_width(t_window list_view, int32_t column) {
@@ -1387,6 +1508,10 @@ bool ask_person_file(t_open_file_name& ofn, bool save, bool& chosen) {
   if (!person_present()) return false;
   sync_all();
   QFileDialog dialog(owner_widget(ofn.owner));
+  // The toolkit's own dialog, as in the pictures: a desktop theme's native one is run through a
+  // stand-in the toolkit counts as modal, and a window it left counted as blocked drops the
+  // window manager's close requests (the editor would ignore its close button).
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   set_up_picker(dialog, ofn, save);
   chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   if (chosen) ofn.file = record_path(dialog.selectedFiles().front());
@@ -1429,7 +1554,8 @@ bool ask_person_folder(t_browse_info& info, std::string& path, bool& chosen) {
   if (!person_present()) return false;
   sync_all();
   const QString dir =
-      QFileDialog::getExistingDirectory(owner_widget(info.owner), qtext(info.title), QDir::currentPath());
+      QFileDialog::getExistingDirectory(owner_widget(info.owner), qtext(info.title), QDir::currentPath(),
+                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   chosen = !dir.isEmpty();
   if (chosen) path = record_path(dir);
   return true;
@@ -1446,8 +1572,8 @@ bool ask_person_color(t_choose_color& cc, bool& chosen) {
   };
   if (cc.custom_colors)
     for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, qcolor(cc.custom_colors[i]));
-  const QColor picked =
-      QColorDialog::getColor((cc.flags & CC_RGBINIT) ? qcolor(cc.color) : QColor(Qt::black), owner_widget(cc.owner));
+  const QColor picked = QColorDialog::getColor((cc.flags & CC_RGBINIT) ? qcolor(cc.color) : QColor(Qt::black),
+                                               owner_widget(cc.owner), QString(), QColorDialog::DontUseNativeDialog);
   if (cc.custom_colors)
     for (int i = 0; i < 16; ++i) cc.custom_colors[i] = win32(QColorDialog::customColor(i));
   chosen = picked.isValid();

@@ -185,11 +185,24 @@ t_lresult listbox_proc(t_window w, uint32_t msg, t_wparam wp, t_lparam lp) {
       return 0;
     }
     case WM_KEYDOWN: {
+      // The arrows move the selection a row, Page Up and Page Down a page of the rows shown,
+      // Home and End to the first and last rows.
+      t_rect r;
+      get_client_rect(w, r);
+      const int32_t page = std::max(1, r.height() / ROW_HEIGHT - 1);
       int32_t next = l.cur;
       if (wp == VK_DOWN)
         next = std::min(l.cur + 1, l.count() - 1);
       else if (wp == VK_UP)
         next = std::max(l.cur - 1, 0);
+      else if (wp == VK_NEXT)
+        next = std::min(std::max(l.cur, 0) + page, l.count() - 1);
+      else if (wp == VK_PRIOR)
+        next = std::max(l.cur - page, 0);
+      else if (wp == VK_HOME)
+        next = 0;
+      else if (wp == VK_END)
+        next = l.count() - 1;
       else
         return 0;
       if (next != l.cur && l.valid(next)) {

@@ -324,6 +324,17 @@ bool present_screen(t_window window, const t_image& image) {
 void close_screen(t_window window) {
   if (!g_screen || g_screen->window != window) return;
   t_screen* s = g_screen;
+  // A close request the person made before the screen goes (a window that moves from the game
+  // window's screen to the desktop's presenter when it gets its menu bar) still reaches the
+  // window: the events the screen has not taken yet are read now, the close among them kept.
+  if (is_window(window) && !window->destroying) {
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                                 e.window.windowID == SDL_GetWindowID(s->sdl)))
+        post_message(window, WM_CLOSE, 0, 0);
+  }
   close_audio();
   SDL_StopTextInput();
   SDL_SetRelativeMouseMode(SDL_FALSE);

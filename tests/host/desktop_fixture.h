@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "host_fixture.h"
 
 #ifdef CORE_HAVE_XTEST
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -35,17 +37,19 @@
 
 namespace desktop_test {
 
-// The Xvfb program on the search path, or empty.
-inline std::string FindXvfb() {
+// A program on the search path, or empty.
+inline std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "/usr/bin:/bin");
   std::string dir;
   while (std::getline(dirs, dir, ':')) {
-    const std::string file = (dir.empty() ? "." : dir) + "/Xvfb";
+    const std::string file = (dir.empty() ? "." : dir) + "/" + name;
     if (access(file.c_str(), X_OK) == 0) return file;
   }
   return "";
 }
+// The Xvfb program on the search path, or empty.
+inline std::string FindXvfb() { return FindProgram("Xvfb"); }
 
 #ifdef CORE_HAVE_XTEST
 
@@ -67,9 +71,12 @@ inline bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
 }
 
 // An X server of the test's own: Xvfb picks a free display number and tells it through a pipe.
+// With a window manager wanted and openbox installed, openbox runs on it too, as on a person's
+// desktop: top-level windows get frames (a title bar to drag, a close button), and the fixture
+// finds a program's windows inside them.
 class t_xvfb {
  public:
-  explicit t_xvfb(const std::string& program) {
+  explicit t_xvfb(const std::string& program, bool window_manager = true) {
     int fds[2];
     if (pipe(fds) != 0) return;
     m_pid = fork();
@@ -101,8 +108,14 @@ class t_xvfb {
     if (!m_name.empty()) m_display = XOpenDisplay(m_name.c_str());
     // A window may go between two requests about it: its errors are answers, not the end.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    if (m_display && window_manager) StartWindowManager();
   }
   ~t_xvfb() {
+    if (m_wm_pid > 0) {
+      kill(m_wm_pid, SIGTERM);
+      int status = 0;
+      waitpid(m_wm_pid, &status, 0);
+    }
     if (m_display) XCloseDisplay(m_display);
     if (m_pid > 0) {
       kill(m_pid, SIGTERM);
@@ -113,6 +126,30 @@ class t_xvfb {
 
   Display* display() const { return m_display; }
   const std::string& name() const { return m_name; }
+  // Whether a window manager has taken the screen; why not, when it has not.
+  bool window_manager() const { return m_wm; }
+  const std::string& no_window_manager() const { return m_no_wm; }
+
+  // The window that holds a program's top-level window w: the window manager's frame, or w
+  // itself where no window manager runs (or w is gone).
+  Window Frame(Window w) const {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window frame = w;
+    while (XQueryTree(m_display, frame, &root, &parent, &children, &count)) {
+      if (children) XFree(children);
+      if (!parent || parent == root) break;
+      frame = parent;
+    }
+    return frame;
+  }
+  // The place and size of a window on the screen (x, y from the root window's corner).
+  bool Placed(Window w, XWindowAttributes& a) const {
+    if (!XGetWindowAttributes(m_display, w, &a)) return false;
+    Window child = 0;
+    XTranslateCoordinates(m_display, w, DefaultRootWindow(m_display), 0, 0, &a.x, &a.y, &child);
+    return true;
+  }
 
   // What a test asks of a shown window; every viewable window passes an empty test.
   using t_window_test = std::function<bool(Window, const XWindowAttributes&)>;
@@ -120,16 +157,17 @@ class t_xvfb {
   // The first viewable top-level window that passes the test, with its attributes (its place on
   // the screen in x and y), or 0. A window found viewable may be gone by the next request (the
   // window system may replace a window it made while it sets up): a window counts once its
-  // attributes read back too.
+  // attributes read back too. Under a window manager a program's top-level window lies inside
+  // the manager's frame: the program's window is the one looked at.
   Window ShownWindow(const t_window_test& wanted = {}, XWindowAttributes* attributes = nullptr) const {
     Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
     if (!XQueryTree(m_display, root, &root, &parent, &children, &count)) return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
+      const Window w = m_wm ? ClientOf(children[i]) : children[i];
       XWindowAttributes a{};
-      if (XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable &&
-          (!wanted || wanted(children[i], a))) {
-        found = children[i];
+      if (w && w != m_wm_check && Placed(w, a) && a.map_state == IsViewable && (!wanted || wanted(w, a))) {
+        found = w;
         if (attributes) *attributes = a;
       }
     }
@@ -169,7 +207,7 @@ class t_xvfb {
   // window's height. Read from the window itself, so a window that is gone shows none.
   int MenuBar(Window w) const {
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(m_display, w, &a) || a.map_state != IsViewable || a.width <= 10) return 0;
+    if (!Placed(w, a) || a.map_state != IsViewable || a.width <= 10) return 0;
     // The window's part on the screen: the window system reads no more.
     const int seen = std::min(a.height, DisplayHeight(m_display, 0) - a.y);
     const int right = std::min(a.width, DisplayWidth(m_display, 0) - a.x) - 10;
@@ -250,6 +288,38 @@ class t_xvfb {
     XTestFakeKeyEvent(m_display, code, False, 0);
     XFlush(m_display);
   }
+  // Gives a key of the keyboard that has no symbol a symbol the keyboard lacks (a Cyrillic letter
+  // on the server's US keyboard), so that Key then types it. Bound before a program starts, the
+  // program reads the keyboard with it. False when every key has a symbol.
+  bool BindSpareKey(KeySym sym) {
+    if (XKeysymToKeycode(m_display, sym)) return true;
+    int low = 0, high = 0, per = 0;
+    XDisplayKeycodes(m_display, &low, &high);
+    KeySym* map = XGetKeyboardMapping(m_display, static_cast<KeyCode>(low), high - low + 1, &per);
+    if (!map) return false;
+    int spare = 0;
+    for (int code = high; code >= low && !spare; --code) {
+      bool empty = true;
+      for (int i = 0; i < per; ++i) empty = empty && map[(code - low) * per + i] == NoSymbol;
+      if (empty) spare = code;
+    }
+    XFree(map);
+    if (!spare) return false;
+    std::vector<KeySym> syms(static_cast<size_t>(per), NoSymbol);
+    syms[0] = sym;
+    if (per > 1) syms[1] = sym;
+    XChangeKeyboardMapping(m_display, spare, per, syms.data(), 1);
+    XSync(m_display, False);
+    // This connection reads the new mapping too (its keyboard is cached).
+    XMappingEvent changed{};
+    changed.type = MappingNotify;
+    changed.display = m_display;
+    changed.request = MappingKeyboard;
+    changed.first_keycode = spare;
+    changed.count = 1;
+    XRefreshKeyboardMapping(&changed);
+    return XKeysymToKeycode(m_display, sym) != 0;
+  }
   // A key held down or let go alone.
   void KeyState(KeySym sym, bool down) {
     XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down ? True : False, 0);
@@ -307,9 +377,96 @@ class t_xvfb {
   }
 
  private:
+  // A program's window in a top-level window: the window itself when it carries WM_STATE (the
+  // window manager's mark of a client) or is a popup the manager leaves alone, else the first
+  // child that carries it; the window itself when none does.
+  Window ClientOf(Window top) const {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(m_display, top, &a)) return 0;
+    if (a.override_redirect || HasState(top)) return top;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window client = top;
+    if (XQueryTree(m_display, top, &root, &parent, &children, &count))
+      for (unsigned i = 0; i < count; ++i)
+        if (HasState(children[i])) {
+          client = children[i];
+          break;
+        }
+    if (children) XFree(children);
+    return client;
+  }
+  bool HasState(Window w) const {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom state = XInternAtom(m_display, "WM_STATE", False);
+    const bool has = XGetWindowProperty(m_display, w, state, 0, 2, False, AnyPropertyType, &type, &format, &count,
+                                        &left, &data) == Success &&
+                     type != 0;
+    if (data) XFree(data);
+    return has;
+  }
+  // The window a window manager names on the root window as its check window (and names on that
+  // window again): set once the manager has taken the screen; 0 before.
+  Window WindowManagerCheck() const {
+    const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto read = [&](Window on) -> Window {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, left = 0;
+      unsigned char* data = nullptr;
+      Window named = 0;
+      if (XGetWindowProperty(m_display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data) ==
+              Success &&
+          data && count == 1 && format == 32)
+        named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+      if (data) XFree(data);
+      return named;
+    };
+    const Window named = read(DefaultRootWindow(m_display));
+    return named && read(named) == named ? named : 0;
+  }
+  // Starts openbox on this display and waits until it has taken the screen.
+  void StartWindowManager() {
+    const std::string openbox = FindProgram("openbox");
+    if (openbox.empty()) {
+      m_no_wm = "openbox is not installed (Debian package openbox)";
+      return;
+    }
+    m_wm_pid = fork();
+    if (m_wm_pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int quiet = open("/dev/null", O_RDWR);
+      for (int fd : {0, 1, 2}) dup2(quiet, fd);
+      setenv("DISPLAY", m_name.c_str(), 1);
+      execl(openbox.c_str(), openbox.c_str(), "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (m_wm_pid < 0) {
+      m_no_wm = "openbox did not start";
+      return;
+    }
+    int status = 0;
+    WaitFor(
+        [&] {
+          m_wm_check = WindowManagerCheck();
+          if (Ended(m_wm_pid, status)) m_wm_pid = -1;
+          return m_wm_check != 0 || m_wm_pid < 0;
+        },
+        30000);
+    m_wm = m_wm_check != 0;
+    if (!m_wm) m_no_wm = "openbox did not take the screen";
+  }
+
   pid_t m_pid = -1;
   std::string m_name;
   Display* m_display = nullptr;
+  pid_t m_wm_pid = -1;
+  Window m_wm_check = 0;
+  bool m_wm = false;
+  std::string m_no_wm;
 };
 
 // The environment of a host on the test's display: a window wanted, the sound device a dummy,
@@ -344,7 +501,7 @@ struct t_display_env {
 // A top-level window's picture from the display, written to the build's pictures folder.
 inline bool WriteScreenshot(const t_xvfb& x, Window w, const std::string& name) {
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(x.display(), w, &a)) return false;
+  if (!x.Placed(w, a)) return false;
   // The part of the window on the screen.
   const int width = std::min(a.width, DisplayWidth(x.display(), 0) - a.x);
   const int height = std::min(a.height, DisplayHeight(x.display(), 0) - a.y);
@@ -375,18 +532,23 @@ inline std::string MakeDemoGame() {
   return game;
 }
 
-// A test on an X server of its own, skipped with a message where Xvfb is missing; the settings
-// and the start-up lock of its hosts go to folders of the test's own.
+// A test on an X server of its own (with openbox where it is installed), skipped with a message
+// where Xvfb is missing; the settings and the start-up lock of its hosts go to folders of the
+// test's own. A check that needs the window manager's frames skips itself where none runs.
 class DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string program = FindXvfb();
     if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the desktop is not tested";
-    m_xvfb = std::make_unique<t_xvfb>(program);
+    m_xvfb = std::make_unique<t_xvfb>(program, WantsWindowManager());
     ASSERT_NE(m_xvfb->display(), nullptr) << "Xvfb did not start or its display does not open";
+    if (!m_xvfb->window_manager()) std::printf("no window manager: %s\n", m_xvfb->no_window_manager().c_str());
     setenv("XDG_CONFIG_HOME", test_support::make_temp_dir("config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", test_support::make_runtime_dir().c_str(), 1);
   }
+
+  // Whether the test's display runs a window manager (where one is installed).
+  virtual bool WantsWindowManager() const { return true; }
 
   std::unique_ptr<t_xvfb> m_xvfb;
 };

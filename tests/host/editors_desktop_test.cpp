@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,16 @@ class EditorsOnDesktop : public DesktopTest {
   bool Gone(Window w, int timeout_ms = 30000) const {
     return WaitFor([&] { return !Shown(w); }, timeout_ms);
   }
+  // Under a window manager, the frame round a shown window (its attributes in frame) holds the
+  // window below its title bar, and the title bar is on the screen: the person can drag it and
+  // reach its close button.
+  void ExpectTitleBarOnScreen(Window w, const XWindowAttributes& at, XWindowAttributes& frame) {
+    if (!m_xvfb->window_manager() || !m_xvfb->Placed(m_xvfb->Frame(w), frame)) return;
+    EXPECT_GE(frame.x, 0);
+    EXPECT_GE(frame.y, 0) << "the title bar lies above the screen";
+    EXPECT_GT(at.y, frame.y) << "the frame has no title bar above the window";
+    EXPECT_LT(frame.x, DisplayWidth(m_xvfb->display(), 0) - 40);
+  }
   // Moves the pointer to a point and clicks there with the left button.
   void ClickAt(int x, int y) {
     m_xvfb->MoveTo(x, y);
@@ -173,6 +184,81 @@ class EditorsOnDesktop : public DesktopTest {
   std::string m_game;
 };
 
+// The CPU time (user and system) a process has used so far, in seconds; negative when it is gone.
+double CpuSeconds(pid_t pid) {
+  const std::string stat = test_support::read_file("/proc/" + std::to_string(pid) + "/stat");
+  // The fields after the command's name (which ends at the last ')'): utime is the 12th, stime
+  // the 13th of them.
+  const size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name_end + 1));
+  std::string field;
+  double ticks = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i)
+    if (i >= 12) ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Each editor as a person meets it under a window manager: its frame's title bar lies on the
+// screen, left alone it waits rather than drawing on and on, and the close button on its title
+// bar ends it at the first press.
+TEST_F(EditorsOnDesktop, EachEditorOpensWithItsTitleBarOnScreenIdlesAndClosesAtTheFirstPress) {
+  if (!m_xvfb->window_manager())
+    GTEST_SKIP() << "no window manager frames the windows: " << m_xvfb->no_window_manager();
+  struct t_case {
+    const char* start;
+    const char* title;
+    const char* shot;
+  };
+  static constexpr t_case CASES[] = {
+      {"i_startmode:startmode, bin,-p:cache/missionseditor.ca", "Missions Editor", "desktop_frame_missions_editor.bmp"},
+      {"i_startmode:startmode, bin,-p:cache/buildingseditor.ca", "Buildings Editor",
+       "desktop_frame_buildings_editor.bmp"},
+  };
+  for (const t_case& c : CASES) {
+    SCOPED_TRACE(c.title);
+    const pid_t host = Start({c.start});
+    XWindowAttributes at{};
+    int bar = 0;
+    const Window main = m_xvfb->WaitForMenuWindow(host, TitledFrom(c.title), &at, &bar, 180000);
+    ASSERT_NE(main, 0u) << "no editor was shown with its menu bar: " << Err();
+    XWindowAttributes frame{};
+    ExpectTitleBarOnScreen(main, at, frame);
+    {
+      // The whole frame in the picture: the root's pixels under it.
+      const int width = std::min(frame.width, DisplayWidth(m_xvfb->display(), 0) - std::max(0, frame.x));
+      const int height = std::min(frame.height, DisplayHeight(m_xvfb->display(), 0) - std::max(0, frame.y));
+      const std::vector<uint32_t> shot = m_xvfb->Screenshot(std::max(0, frame.x), std::max(0, frame.y), width, height);
+      plat::t_image image(width, height);
+      for (size_t i = 0; i < shot.size() && i < image.pixels.size(); ++i) image.pixels[i] = 0xFF000000u | shot[i];
+      std::filesystem::create_directories(CORE_PICTURES_DIR);
+      EXPECT_TRUE(plat::write_bmp_file(std::string(CORE_PICTURES_DIR) + "/" + c.shot, image));
+    }
+    // Left alone, with nothing to redraw, the editor settles into waiting: within a minute it
+    // spends a stretch of a few seconds using less than half of the wall-clock time (a busy loop
+    // takes all of it, whatever the machine's load; an editor that waits takes a small part).
+    double cpu = 0, wall = 0;
+    const bool settled = WaitFor(
+        [&] {
+          const double cpu_before = CpuSeconds(host);
+          const auto wall_before = std::chrono::steady_clock::now();
+          WaitFor([&] { return !Running(host); }, 3000);
+          cpu = CpuSeconds(host) - cpu_before;
+          wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+          return cpu < 0.5 * wall || !Running(host);
+        },
+        60000);
+    ASSERT_TRUE(Running(host)) << Err();
+    EXPECT_TRUE(settled) << "the idle editor still used " << cpu << " s of CPU in " << wall << " s";
+    std::printf("%s idle: %.2f s of CPU in %.2f s (%.1f %% of a core)\n", c.title, cpu, wall, 100.0 * cpu / wall);
+    // The close button at the title bar's right end: one press ends the editor.
+    m_xvfb->MoveTo(frame.x + frame.width - 12, frame.y + (at.y - frame.y) / 2);
+    Pause(200);
+    m_xvfb->Click(1);
+    EXPECT_EQ(WaitHost(host, 60000), 0) << "the editor did not end at the first close request: " << Err();
+  }
+}
+
 // A building by hand: in the missions editor's building dialog the person hands the first
 // building of the catalogue to the buildings editor, which shows it as a preview. Then, in the
 // buildings editor started afresh, they add three blocks with Space (moving the working block
@@ -216,6 +302,8 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
       },
       &preview_at, &preview_bar, 180000);
   ASSERT_NE(preview, 0u) << "no preview came: " << Err();
+  XWindowAttributes preview_frame{};
+  ExpectTitleBarOnScreen(preview, preview_at, preview_frame);
   EXPECT_NE(m_xvfb->Title(preview).find("data/buildings/box00.bld"), std::string::npos) << m_xvfb->Title(preview);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, preview, "desktop_buildings_editor_2_preview.bmp"));
   // Its view shows the building: more than the background's colour (the first frame may come late).
@@ -341,12 +429,16 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
 // statement takes a number of seconds (the block dialog's Insert writes the placeholder), saves it
 // into the library, adds an item of it to the script, fills the item's number in the filling
 // dialog's grid and saves the script through the picker. The library on disk holds the block,
-// the script the filled statement.
+// the script the filled statement. The block's name ends in a Cyrillic letter (its code page 1251
+// byte is what the files hold), the new block is taken in the list with End, and the number is
+// entered with the keypad's Enter.
 TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScript) {
   // A library of one block: the new block becomes the list's second row.
   const std::string library = m_game + "/data/scripts/scrblock.sb";
   const std::string before = "#BLOCK Stop\r\nOT_STOP;\r\n";
   test_support::write_file(library, before);
+  // The server's keyboard types the letter zhe (code page 1251: 0xE6) from a key of its own.
+  ASSERT_TRUE(m_xvfb->BindSpareKey(XK_Cyrillic_zhe)) << "no key is free for a Cyrillic letter";
   const pid_t host = Start({"i_script:script, bin"});
   XWindowAttributes main_at{};
   const Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Script editor"), &main_at, 120000);
@@ -363,7 +455,9 @@ TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScri
   const int bx = block_at.x, by = block_at.y;
   ClickAt(bx + 200, by + 360);  // the text's end
   m_xvfb->Key(XK_End);
-  Write(*m_xvfb, "Wait a while\nOT_WAIT =");
+  Write(*m_xvfb, "Wait a while ");
+  m_xvfb->Key(XK_Cyrillic_zhe);
+  Write(*m_xvfb, "\nOT_WAIT =");
   // The placeholder: label (490), minimum (435), maximum (436), Number is set; Insert (433).
   ClickAt(bx + 396 + 78, by + 8 + 12);
   Write(*m_xvfb, "seconds");
@@ -385,12 +479,15 @@ TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScri
   const std::string after = test_support::read_file(library);
   EXPECT_TRUE(after.starts_with(before)) << after;
   // The block comes last: its header line, then its statement.
-  const size_t header = after.find("#BLOCK Wait a while\r");
+  const size_t header = after.find("#BLOCK Wait a while \xE6\r");
   EXPECT_NE(header, std::string::npos) << after;
   EXPECT_TRUE(after.ends_with("OT_WAIT =%n(1-60)[seconds];\r\n")) << after;
 
-  // The new block, the list's second row; then Add item (422).
-  ClickAt(main_at.x + 8 + 60, main_at.y + 8 + 26);
+  // The new block, the list's second and last row: the first row clicked, then End; then Add
+  // item (422).
+  ClickAt(main_at.x + 8 + 60, main_at.y + 8 + 8);
+  m_xvfb->Key(XK_End);
+  Pause(300);
   ClickAt(main_at.x + 524 + 54, main_at.y + 8 + 12);
   // The item's node, the tree's first row; Fill item (426).
   ClickAt(main_at.x + 236 + 40, main_at.y + 8 + 9);
@@ -405,7 +502,7 @@ TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScri
   ClickAt(fill_at.x + 8 + 232 + 60, fill_at.y + 8 + 20 + 8);
   Pause(500);
   m_xvfb->Type("25");
-  m_xvfb->Key(XK_Return);
+  m_xvfb->Key(XK_KP_Enter);
   Pause(700);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, fill, "desktop_script_editor_4_filled.bmp"));
   ClickAt(fill_at.x + 312 + 38, fill_at.y + 280 + 12);
@@ -418,7 +515,7 @@ TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScri
   ClickAt(main_at.x + 524 + 54, main_at.y + 344 + 12);
   EXPECT_EQ(WaitHost(host, 120000), 0) << Err();
   EXPECT_EQ(test_support::read_file(m_game + "/wait.pd"),
-            "#include \"defs.pd\"\r\n//Wait a while\r\n{\r\n\t\r\n\tOT_WAIT =25;\r\n\t\r\n}\r\n\r\n");
+            "#include \"defs.pd\"\r\n//Wait a while \xE6\r\n{\r\n\t\r\n\tOT_WAIT =25;\r\n\t\r\n}\r\n\r\n");
   EXPECT_NE(test_support::read_file(library).find("OT_WAIT =%n(1-60)[seconds];"), std::string::npos);
 }
 

@@ -86,6 +86,10 @@ class WindowOnDesktop : public DesktopTest {
     if (IsSkipped() || HasFatalFailure()) return;
     m_game = MakeWindowWorld();
   }
+  // These tests read the screen at the places their windows' records give (a full-screen
+  // window, the whole width of the screen): a window manager's frames and borders would move
+  // them.
+  bool WantsWindowManager() const override { return false; }
 
   std::string m_game;
 };

@@ -1,6 +1,7 @@
 // Every dialog the product ships, shown by the desktop presenter on the toolkit's offscreen
 // platform (no display needed): a picture of each in the build's pictures folder, every control
-// inside its dialog, and no two controls overlapping where their templates do not.
+// inside its dialog with its text whole (not cut at the control's edge) in the font it is shown
+// in, and no two controls overlapping where their templates do not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,7 +67,7 @@ class DialogPictures : public ::testing::Test {
   }
 };
 
-TEST_F(DialogPictures, EveryShippedDialogIsPicturedWithEachControlInsideAndNoneOverlappingAnother) {
+TEST_F(DialogPictures, EveryShippedDialogIsPicturedWithEachControlInsideItsTextWholeAndNoneOverlappingAnother) {
   int pictured = 0;
   for (const auto& entry : system_resources().entries) {
     if (entry.type != plat::RT_DIALOG) continue;
@@ -92,6 +93,8 @@ TEST_F(DialogPictures, EveryShippedDialogIsPicturedWithEachControlInsideAndNoneO
       EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
           << r.left << "," << r.top << " " << r.right << "," << r.bottom << " in " << client.right << "x"
           << client.bottom;
+      EXPECT_TRUE(plat::desktop_text_fits(controls[i]))
+          << "the text is cut in " << r.right - r.left << "x" << r.bottom - r.top;
     }
     for (size_t i = 0; i < controls.size(); ++i)
       for (size_t j = i + 1; j < controls.size(); ++j) {

@@ -130,6 +130,28 @@ TEST(UiTemplateTest, MalformedTemplatesAreRefusedWithALine) {
   reset_ui();
 }
 
+// The keys of a list box with the focus move its selection and tell the dialog, as a click does:
+// a row with the arrows, a page of its rows shown (80 pixels: five, four to a page) with Page Up
+// and Page Down, to the ends with Home and End; none goes past an end.
+TEST_F(UiControlsTest, AListBoxsSelectionFollowsTheArrowPageHomeAndEndKeys) {
+  t_window list = item(106);
+  for (int i = 0; i < 12; ++i) send_message(list, LB_ADDSTRING, 0, reinterpret_cast<t_lparam>("row"));
+  set_focus(list);
+  struct t_case {
+    uint32_t vkey;
+    intptr_t row;
+  };
+  const t_case cases[] = {{VK_DOWN, 0}, {VK_DOWN, 1}, {VK_END, 11}, {VK_DOWN, 11}, {VK_PRIOR, 7}, {VK_UP, 6},
+                          {VK_HOME, 0}, {VK_UP, 0},   {VK_NEXT, 4}, {VK_NEXT, 8},  {VK_NEXT, 11}};
+  for (const t_case& c : cases) {
+    g_notes.clear();
+    const t_lresult before = send_message(list, LB_GETCURSEL, 0, 0);
+    user_key(c.vkey);
+    EXPECT_EQ(send_message(list, LB_GETCURSEL, 0, 0), c.row) << "key " << c.vkey;
+    EXPECT_EQ(noted(106, LBN_SELCHANGE), before != c.row) << "key " << c.vkey;
+  }
+}
+
 TEST_F(UiControlsTest, ButtonsClickCheckAndGroupRadios) {
   user_click(item(100));
   EXPECT_TRUE(noted(100, BN_CLICKED));
