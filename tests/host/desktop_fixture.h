@@ -358,12 +358,14 @@ inline bool WriteScreenshot(const t_xvfb& x, Window w, const std::string& name) 
 }
 
 // The demo level's game folder, with the profile a new user gets (its default keys) as the
-// current user's and every module the battle needs (the sound library in bin/lib too).
-inline std::string MakeDemoGame() {
+// current user's and every module the battle needs (the sound library in bin/lib too), taken
+// from a build's bin folder (this build's by default), with that build's host as bin/core.
+inline std::string MakeDemoGame(const std::string& from = CORE_BIN_DIR) {
   const std::string game = test_support::make_temp_dir("demo"), bin = game + "/bin";
   const std::string demo = CORE_SOURCE_DIR "/data/demo";
   for (const char* m : {"modes.so", "outside.so", "lands.so", "physic.so", "lib/Dorarid.so", "lib/libplatform_ui.so"})
-    test_support::copy_file(std::string(CORE_BIN_DIR "/") + m, bin + "/" + m);
+    test_support::copy_file(from + "/" + m, bin + "/" + m);
+  std::filesystem::copy_file(from + "/core", bin + "/core", std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy(demo, game,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy(demo + "/sounds", game + "/data/sounds",
@@ -373,6 +375,30 @@ inline std::string MakeDemoGame() {
     test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/demo/data/") + f, game + "/data/" + f);
   std::filesystem::create_directories(game + "/out");
   return game;
+}
+
+// The bin folder of the release build, for the tests that play the game at its own pace: a
+// sanitised host draws a frame of the demo's battle in a tenth of a second or more of the CPU,
+// several times slower than the game's clock, and on a busy machine slower still. The
+// environment's CORE_RELEASE_BIN_DIR (scripts/test.sh sets it), else the release preset's folder
+// of this source tree; empty when neither holds a host.
+inline std::string ReleaseBin() {
+  const char* set = std::getenv("CORE_RELEASE_BIN_DIR");
+  const std::string bin = set && *set ? set : CORE_RELEASE_BIN_DIR;
+  return access((bin + "/core").c_str(), X_OK) == 0 ? bin : "";
+}
+// Why a test that wants the release build is skipped without it.
+inline const char* const NO_RELEASE_BUILD =
+    "no release build (bin/core under CORE_RELEASE_BIN_DIR or " CORE_RELEASE_BIN_DIR
+    "): this test plays the game at its own pace, which a sanitised host does not keep; build the release preset "
+    "first (scripts/main.sh does)";
+
+// Starts the host of a game folder (its bin/core) with the given arguments; standard output and
+// error go to the file err.
+inline pid_t StartGameHost(const std::string& game, const std::vector<std::string>& args, const std::string& err) {
+  std::vector<std::string> all{game + "/bin/core"};
+  all.insert(all.end(), args.begin(), args.end());
+  return test_support::start_process(all, game, "/dev/null", err, err);
 }
 
 // A test on an X server of its own, skipped with a message where Xvfb is missing; the settings
