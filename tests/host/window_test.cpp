@@ -245,16 +245,23 @@ TEST_F(WindowOnDesktop, TheProgramEditorWaitsForThePersonUntilTheyCloseIt) {
     t_display_env env(m_xvfb->name(), false);
     host = StartHost({}, m_game, m_game + "/err.txt");
   }
-  Window shown = m_xvfb->WaitForShownWindow(host);
-  ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
-  // Its controls are drawn once the toolkit has laid them out.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The editor's template is 640 x 460 pixels; its menu bar sits above that. The window may first
+  // come up at another size, which the toolkit lays out afresh.
   XWindowAttributes a{};
-  shown = m_xvfb->ShownWindow({}, &a);
-  ASSERT_NE(shown, 0u);
-  // The editor's template is 640 x 460 pixels; its menu bar sits above that.
+  Window shown = m_xvfb->WaitForShownWindow(
+      host, [](Window, const XWindowAttributes& at) { return at.width == 640 && at.height > 460; }, &a, 120000);
+  if (!shown) shown = m_xvfb->ShownWindow({}, &a);
+  ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
   EXPECT_EQ(a.width, 640);
   EXPECT_GT(a.height, 460);
+  // Its controls drawn: more colours than a bare window's.
+  WaitFor(
+      [&] {
+        const std::vector<uint32_t> shot =
+            m_xvfb->Screenshot(a.x, a.y, std::min(a.width, 1024 - a.x), std::min(a.height, 768 - a.y));
+        return std::set<uint32_t>(shot.begin(), shot.end()).size() >= 3 || !Running(host);
+      },
+      120000);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_program_editor.bmp"));
   EXPECT_TRUE(Running(host)) << "the editor did not wait: " << test_support::read_file(m_game + "/err.txt");
   m_xvfb->Close(shown);
