@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -162,6 +163,22 @@ class t_xvfb {
   Window WaitForPopup(pid_t host, int timeout_ms = 30000) const {
     return WaitForShownWindow(
         host, [](Window, const XWindowAttributes& a) { return a.override_redirect != 0; }, nullptr, timeout_ms);
+  }
+
+  // Waits until a window shows its controls (three colours or more: a window the toolkit has not
+  // drawn yet shows its background alone), is gone, the host has ended or the time is up.
+  void WaitForDrawn(pid_t host, Window w, int timeout_ms = 120000) const {
+    WaitFor(
+        [&] {
+          XWindowAttributes a{};
+          if (!XGetWindowAttributes(m_display, w, &a) || !Running(host)) return true;
+          const int width = std::min(a.width, DisplayWidth(m_display, 0) - a.x);
+          const int height = std::min(a.height, DisplayHeight(m_display, 0) - a.y);
+          if (a.x < 0 || a.y < 0 || width <= 0 || height <= 0) return false;
+          const std::vector<uint32_t> shot = Screenshot(a.x, a.y, width, height);
+          return std::set<uint32_t>(shot.begin(), shot.end()).size() >= 3;
+        },
+        timeout_ms);
   }
 
   // The height of the menu bar a shown window carries, or 0 when it shows none (yet): the bar

@@ -135,7 +135,7 @@ class EditorsOnDesktop : public DesktopTest {
     XWindowAttributes at{};
     const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 120000);
     if (!picker) return picker;
-    WaitForDrawn(host, picker);
+    m_xvfb->WaitForDrawn(host, picker);
     FocusAt(picker, at);
     m_xvfb->Type(typed);
     Pause(500);
@@ -155,7 +155,7 @@ class EditorsOnDesktop : public DesktopTest {
     const Window box = m_xvfb->WaitForShownWindow(
         host, [&](Window w, const XWindowAttributes&) { return w != other && m_xvfb->Title(w) == title; }, &at, 120000);
     if (!box) return false;
-    WaitForDrawn(host, box);
+    m_xvfb->WaitForDrawn(host, box);
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, box, shot));
     FocusAt(box, at);
     m_xvfb->Key(XK_Return);
@@ -173,21 +173,6 @@ class EditorsOnDesktop : public DesktopTest {
     EXPECT_NE(popup, 0u) << "the menu bar opened no menu";
     for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
     m_xvfb->Key(XK_Return);
-  }
-  // Waits until a window shows its controls (more than its background's colour and a frame), the
-  // host has ended or a long time has passed.
-  void WaitForDrawn(pid_t host, Window w) const {
-    WaitFor(
-        [&] {
-          XWindowAttributes a{};
-          if (!XGetWindowAttributes(m_xvfb->display(), w, &a)) return true;
-          const int width = std::min(a.width, DisplayWidth(m_xvfb->display(), 0) - a.x);
-          const int height = std::min(a.height, DisplayHeight(m_xvfb->display(), 0) - a.y);
-          if (a.x < 0 || a.y < 0 || width <= 0 || height <= 0) return !Running(host);
-          const std::vector<uint32_t> shot = m_xvfb->Screenshot(a.x, a.y, width, height);
-          return std::set<uint32_t>(shot.begin(), shot.end()).size() >= 3 || !Running(host);
-        },
-        120000);
   }
 
   std::string m_game;

@@ -254,14 +254,7 @@ TEST_F(WindowOnDesktop, TheProgramEditorWaitsForThePersonUntilTheyCloseIt) {
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
   EXPECT_EQ(a.width, 640);
   EXPECT_GT(a.height, 460);
-  // Its controls drawn: more colours than a bare window's.
-  WaitFor(
-      [&] {
-        const std::vector<uint32_t> shot =
-            m_xvfb->Screenshot(a.x, a.y, std::min(a.width, 1024 - a.x), std::min(a.height, 768 - a.y));
-        return std::set<uint32_t>(shot.begin(), shot.end()).size() >= 3 || !Running(host);
-      },
-      120000);
+  m_xvfb->WaitForDrawn(host, shown);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_program_editor.bmp"));
   EXPECT_TRUE(Running(host)) << "the editor did not wait: " << test_support::read_file(m_game + "/err.txt");
   m_xvfb->Close(shown);
@@ -372,7 +365,7 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
   }
   Window shown = m_xvfb->WaitForShownWindow(host);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(game + "/err.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  m_xvfb->WaitForDrawn(host, shown);
   XWindowAttributes a{};
   shown = m_xvfb->ShownWindow({}, &a);
   const int x = a.x, y = a.y;
@@ -380,18 +373,21 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
   // The grid's second row (Resolution) at the middle of its Value column: the in-place list comes
   // over the cell; a second click opens it, Down takes the next size, Return picks it.
   const int cell_x = x + 500, cell_y = y + 47;
+  // A click the busy configurator had not answered yet (no list over the cell) is made again.
   m_xvfb->MoveTo(cell_x, cell_y);
-  m_xvfb->Click(1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  m_xvfb->Click(1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  Window list = 0;
+  for (int click = 0; click < 6 && !list && Running(host); ++click) {
+    m_xvfb->Click(1);
+    list = m_xvfb->WaitForPopup(host, 15000);
+  }
+  ASSERT_NE(list, 0u) << "the Resolution row opened no list: " << test_support::read_file(game + "/err.txt");
   m_xvfb->Key(XK_Down);
   m_xvfb->Key(XK_Return);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_configurator_resolution.bmp"));
   m_xvfb->MoveTo(x + 425, y + 420);
   m_xvfb->Click(1);
-  const int status = WaitHost(host, 60000);
+  const int status = WaitHost(host);
   EXPECT_EQ(status, 0) << test_support::read_file(game + "/err.txt");
   const std::string config = test_support::read_file(game + "/data/config.pd");
   const size_t at = config.find("backbuffer");
