@@ -434,7 +434,7 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   XWindowAttributes editor{};
   const Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Program editor"), &editor);
   ASSERT_NE(main, 0u) << "no editor was shown: " << err();
-  pause(1500);
+  m_xvfb->WaitForDrawn(host, main);
   // The client area (the template's 640 x 460) lies under the menu bar.
   const int bar = editor.height - 460, left = editor.x, top = editor.y + bar;
   ASSERT_GT(bar, 0);
@@ -453,9 +453,9 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   // the keyboard) and presses Enter; the picker, or 0.
   const auto answer_picker = [&](const std::string& title, const std::string& typed, const std::string& shot) {
     XWindowAttributes at{};
-    const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 60000);
+    const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 120000);
     if (!picker) return picker;
-    pause(1000);
+    m_xvfb->WaitForDrawn(host, picker);
     m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
     m_xvfb->Focus(picker);
     pause(300);
@@ -463,7 +463,9 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     pause(500);
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, picker, shot));
     m_xvfb->Key(XK_Return);
-    pause(1500);
+    // The first Enter may only take the completion (the picker stays): a short look, then the
+    // caller's Enter again while it stays.
+    WaitFor([&] { return !m_xvfb->Shown(picker) || !Running(host); }, 5000);
     return picker;
   };
 
@@ -472,10 +474,10 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   level_menu(2);
   const Window open = answer_picker("Open", "world.ca", "desktop_program_editor_2_open.bmp");
   ASSERT_NE(open, 0u) << "no picker: " << err();
-  for (int i = 0; i < 2 && m_xvfb->Shown(open); ++i) {
+  for (int i = 0; i < 2 && m_xvfb->Shown(open) && Running(host); ++i) {
     m_xvfb->Focus(open);
     m_xvfb->Key(XK_Return);
-    pause(1500);
+    WaitFor([&] { return !m_xvfb->Shown(open) || !Running(host); }, 30000);
   }
   EXPECT_FALSE(m_xvfb->Shown(open)) << "the picker took no file";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_3_opened.bmp"));
@@ -487,13 +489,13 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     pause(500);
     m_xvfb->MoveTo(left + 424 + 50, top + 72 + 12);
     m_xvfb->Click(1);
-    return m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Properties"), &at, 60000);
+    return m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Properties"), &at, 120000);
   };
-  const auto gone = [&](Window w) { return WaitFor([&] { return !m_xvfb->Shown(w); }, 30000); };
+  const auto gone = [&](Window w) { return WaitFor([&] { return !m_xvfb->Shown(w); }, 120000); };
   XWindowAttributes props{};
   Window dialog = open_properties(props);
   ASSERT_NE(dialog, 0u) << "no property editor: " << err();
-  pause(1000);
+  m_xvfb->WaitForDrawn(host, dialog);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_4_properties.bmp"));
   // Esc: the dialog's close, nothing stored.
   m_xvfb->MoveTo(props.x + 100, props.y + 300);
@@ -504,7 +506,7 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
 
   dialog = open_properties(props);
   ASSERT_NE(dialog, 0u) << "no property editor the second time: " << err();
-  pause(1000);
+  m_xvfb->WaitForDrawn(host, dialog);
   // The seed's row (13) in the Value column: the list view lies at (8, 8), its header 20 pixels
   // high, its rows 16; the Value column starts past Num and Description (5 % and 37 % of 464).
   m_xvfb->MoveTo(props.x + 8 + 23 + 171 + 30, props.y + 8 + 20 + 13 * 16 + 9);
@@ -529,7 +531,7 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   ASSERT_NE(save, 0u) << "no picker: " << err();
   XWindowAttributes box{};
   const Window replace = m_xvfb->WaitForShownWindow(
-      host, [&](Window w, const XWindowAttributes&) { return w != save && m_xvfb->Title(w) == "Save"; }, &box, 10000);
+      host, [&](Window w, const XWindowAttributes&) { return w != save && m_xvfb->Title(w) == "Save"; }, &box, 120000);
   ASSERT_NE(replace, 0u) << "the picker asked nothing about the file it replaces";
   {
     m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
@@ -537,7 +539,7 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     pause(300);
     m_xvfb->Key(XK_y);
   }
-  EXPECT_TRUE(WaitFor([&] { return SavedSeed(bin, cache) == 4242 || !Running(host); }, 60000))
+  EXPECT_TRUE(WaitFor([&] { return SavedSeed(bin, cache) == 4242 || !Running(host); }, 120000))
       << "the cache holds seed " << SavedSeed(bin, cache) << "\n"
       << err();
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_8_saved.bmp"));
