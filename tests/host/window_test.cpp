@@ -1271,10 +1271,11 @@ TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointerAndASliderARealDra
     return WaitFor([&] { return shows() || !Running(host); }, 60000);
   };
   // The settings button: the first two rows show neither the main page's texts nor its highlight.
+  const std::map<uint32_t, int> lit_row0 = on1_row0, lit_row1 = on1_row1;
   const auto settings_page = [&] {
     const std::map<uint32_t, int> row0 = row_colours(0, at_x(545), at_y(697)),
                                   row1 = row_colours(1, at_x(545), at_y(697));
-    return row0 != away0 && row0 != on1_row0 && row1 != away1 && row1 != on1_row1;
+    return row0 != away0 && row0 != lit_row0 && row1 != away1 && row1 != lit_row1;
   };
   EXPECT_TRUE(click_at(545, 697, settings_page)) << "no settings page";
   // Sound: the sliders come above the rows.
