@@ -321,7 +321,7 @@ TEST_F(WindowOnDesktop, ThePlayersKeysThroughTheXServerDriveTheTank) {
   // F1 until the input object reports the driver's seat: a key that reaches the window before
   // the game reads its keys is pressed again, as a person would.
   m_xvfb->MoveTo(a.x + 10, a.y + 10);
-  for (int attempt = 0; attempt < 3 && driver_time() < 0.0f && Running(host); ++attempt) {
+  for (int attempt = 0; attempt < 3 && (attempt == 0 || driver_time() < 0.0f) && Running(host); ++attempt) {
     m_xvfb->Focus(shown);
     m_xvfb->Key(XK_F1);
     WaitFor([&] { return driver_time() >= 0.0f || !Running(host); }, 60000);
