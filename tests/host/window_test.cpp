@@ -373,14 +373,22 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
   // The grid's second row (Resolution) at the middle of its Value column: the in-place list comes
   // over the cell; a second click opens it, Down takes the next size, Return picks it.
   const int cell_x = x + 500, cell_y = y + 47;
-  // A click the busy configurator had not answered yet (no list over the cell) is made again.
+  // The in-place list is a window of its own over the cell, and its open list another: each click
+  // waits for its window, and a click the busy configurator had not answered is made again.
   m_xvfb->MoveTo(cell_x, cell_y);
-  Window list = 0;
+  Window editor = 0, list = 0;
+  for (int click = 0; click < 6 && !editor && Running(host); ++click) {
+    m_xvfb->Click(1);
+    editor = m_xvfb->WaitForPopup(host, 15000);
+  }
+  ASSERT_NE(editor, 0u) << "the Resolution row showed no list: " << test_support::read_file(game + "/err.txt");
   for (int click = 0; click < 6 && !list && Running(host); ++click) {
     m_xvfb->Click(1);
-    list = m_xvfb->WaitForPopup(host, 15000);
+    list = m_xvfb->WaitForShownWindow(
+        host, [&](Window w, const XWindowAttributes& at) { return at.override_redirect && w != editor; }, nullptr,
+        15000);
   }
-  ASSERT_NE(list, 0u) << "the Resolution row opened no list: " << test_support::read_file(game + "/err.txt");
+  ASSERT_NE(list, 0u) << "the Resolution row's list did not open: " << test_support::read_file(game + "/err.txt");
   m_xvfb->Key(XK_Down);
   m_xvfb->Key(XK_Return);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -798,9 +806,8 @@ bool ReadMission(const std::string& game, const std::string& cache, const std::s
 // Then File, Run level and Yes start the mission in a new host, whose game window comes on the
 // screen once the editor is closed. Screenshots of each step go to the build's pictures folder.
 TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
+  // Run level starts the host the game folder holds, which the demo's folder has.
   const std::string game = MakeDemoGame();
-  // Run level starts the host the game folder holds.
-  std::filesystem::copy_file(CORE_BIN_DIR "/core", game + "/bin/core");
   std::string unit;
   float unit_x = 0, unit_z = 0;
   // The view centred on the level's first unit, where the ground is.
