@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -200,6 +201,22 @@ class t_xvfb {
   Window WaitForPopup(pid_t host, int timeout_ms = 30000) const {
     return WaitForShownWindow(
         host, [](Window, const XWindowAttributes& a) { return a.override_redirect != 0; }, nullptr, timeout_ms);
+  }
+
+  // Waits until a window shows its controls (three colours or more: a window the toolkit has not
+  // drawn yet shows its background alone), is gone, the host has ended or the time is up.
+  void WaitForDrawn(pid_t host, Window w, int timeout_ms = 120000) const {
+    WaitFor(
+        [&] {
+          XWindowAttributes a{};
+          if (!XGetWindowAttributes(m_display, w, &a) || !Running(host)) return true;
+          const int width = std::min(a.width, DisplayWidth(m_display, 0) - a.x);
+          const int height = std::min(a.height, DisplayHeight(m_display, 0) - a.y);
+          if (a.x < 0 || a.y < 0 || width <= 0 || height <= 0) return false;
+          const std::vector<uint32_t> shot = Screenshot(a.x, a.y, width, height);
+          return std::set<uint32_t>(shot.begin(), shot.end()).size() >= 3;
+        },
+        timeout_ms);
   }
 
   // The height of the menu bar a shown window carries, or 0 when it shows none (yet): the bar
@@ -515,12 +532,14 @@ inline bool WriteScreenshot(const t_xvfb& x, Window w, const std::string& name) 
 }
 
 // The demo level's game folder, with the profile a new user gets (its default keys) as the
-// current user's and every module the battle needs (the sound library in bin/lib too).
-inline std::string MakeDemoGame() {
+// current user's and every module the battle needs (the sound library in bin/lib too), taken
+// from a build's bin folder (this build's by default), with that build's host as bin/core.
+inline std::string MakeDemoGame(const std::string& from = CORE_BIN_DIR) {
   const std::string game = test_support::make_temp_dir("demo"), bin = game + "/bin";
   const std::string demo = CORE_SOURCE_DIR "/data/demo";
   for (const char* m : {"modes.so", "outside.so", "lands.so", "physic.so", "lib/Dorarid.so", "lib/libplatform_ui.so"})
-    test_support::copy_file(std::string(CORE_BIN_DIR "/") + m, bin + "/" + m);
+    test_support::copy_file(from + "/" + m, bin + "/" + m);
+  std::filesystem::copy_file(from + "/core", bin + "/core", std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy(demo, game,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy(demo + "/sounds", game + "/data/sounds",
@@ -530,6 +549,30 @@ inline std::string MakeDemoGame() {
     test_support::copy_file(std::string(CORE_SOURCE_DIR "/data/demo/data/") + f, game + "/data/" + f);
   std::filesystem::create_directories(game + "/out");
   return game;
+}
+
+// The bin folder of the release build, for the tests that play the game at its own pace: a
+// sanitised host draws a frame of the demo's battle in a tenth of a second or more of the CPU,
+// several times slower than the game's clock, and on a busy machine slower still. The
+// environment's CORE_RELEASE_BIN_DIR (scripts/test.sh sets it), else the release preset's folder
+// of this source tree; empty when neither holds a host.
+inline std::string ReleaseBin() {
+  const char* set = std::getenv("CORE_RELEASE_BIN_DIR");
+  const std::string bin = set && *set ? set : CORE_RELEASE_BIN_DIR;
+  return access((bin + "/core").c_str(), X_OK) == 0 ? bin : "";
+}
+// Why a test that wants the release build is skipped without it.
+inline const char* const NO_RELEASE_BUILD =
+    "no release build (bin/core under CORE_RELEASE_BIN_DIR or " CORE_RELEASE_BIN_DIR
+    "): this test plays the game at its own pace, which a sanitised host does not keep; build the release preset "
+    "first (scripts/main.sh does)";
+
+// Starts the host of a game folder (its bin/core) with the given arguments; standard output and
+// error go to the file err.
+inline pid_t StartGameHost(const std::string& game, const std::vector<std::string>& args, const std::string& err) {
+  std::vector<std::string> all{game + "/bin/core"};
+  all.insert(all.end(), args.begin(), args.end());
+  return test_support::start_process(all, game, "/dev/null", err, err);
 }
 
 // A test on an X server of its own (with openbox where it is installed), skipped with a message

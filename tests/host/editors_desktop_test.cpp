@@ -99,9 +99,8 @@ class EditorsOnDesktop : public DesktopTest {
   void SetUp() override {
     DesktopTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    // A hand-over starts bin/core of the game folder, which the demo's folder has.
     m_game = MakeDemoGame();
-    // A hand-over starts bin/core of the game folder.
-    std::filesystem::copy_file(HOST, m_game + "/bin/core", std::filesystem::copy_options::overwrite_existing);
   }
 
   pid_t Start(const std::vector<std::string>& args) {
@@ -115,7 +114,7 @@ class EditorsOnDesktop : public DesktopTest {
   bool Shown(Window w) const {
     return m_xvfb->ShownWindow([&](Window s, const XWindowAttributes&) { return s == w; }) != 0;
   }
-  bool Gone(Window w, int timeout_ms = 30000) const {
+  bool Gone(Window w, int timeout_ms = 120000) const {
     return WaitFor([&] { return !Shown(w); }, timeout_ms);
   }
   // Under a window manager, the frame round a shown window (its attributes in frame) holds the
@@ -145,17 +144,17 @@ class EditorsOnDesktop : public DesktopTest {
   // first Enter may only complete the name); the picker, or 0 when none came.
   Window AnswerPicker(pid_t host, const std::string& title, const std::string& typed, const std::string& shot) {
     XWindowAttributes at{};
-    const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 60000);
+    const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 120000);
     if (!picker) return picker;
-    Pause(1000);
+    m_xvfb->WaitForDrawn(host, picker);
     FocusAt(picker, at);
     m_xvfb->Type(typed);
     Pause(500);
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, picker, shot));
-    for (int i = 0; i < 3 && Shown(picker); ++i) {
+    for (int i = 0; i < 3 && Shown(picker) && Running(host); ++i) {
       m_xvfb->Focus(picker);
       m_xvfb->Key(XK_Return);
-      Pause(1500);
+      Gone(picker);
     }
     EXPECT_FALSE(Shown(picker)) << "the picker took no file";
     return picker;
@@ -165,18 +164,24 @@ class EditorsOnDesktop : public DesktopTest {
   bool AcknowledgeBox(pid_t host, const std::string& title, Window other, const std::string& shot) {
     XWindowAttributes at{};
     const Window box = m_xvfb->WaitForShownWindow(
-        host, [&](Window w, const XWindowAttributes&) { return w != other && m_xvfb->Title(w) == title; }, &at, 30000);
+        host, [&](Window w, const XWindowAttributes&) { return w != other && m_xvfb->Title(w) == title; }, &at, 120000);
     if (!box) return false;
-    Pause(700);
+    m_xvfb->WaitForDrawn(host, box);
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, box, shot));
     FocusAt(box, at);
     m_xvfb->Key(XK_Return);
     return Gone(box);
   }
-  // The menu bar's popup under x, its row'th enabled item taken with the arrow keys.
-  void MenuItem(const XWindowAttributes& a, int bar, int x, int row) {
-    ClickAt(a.x + x, a.y + bar / 2);
-    Pause(300);
+  // The menu bar's popup under x, its row'th enabled item taken with the arrow keys once the
+  // popup is shown (keys sent before go to the window under it). A click a busy editor never
+  // answered with a popup is made again.
+  void MenuItem(pid_t host, const XWindowAttributes& a, int bar, int x, int row) {
+    Window popup = 0;
+    for (int attempt = 0; attempt < 3 && !popup && Running(host); ++attempt) {
+      ClickAt(a.x + x, a.y + bar / 2);
+      popup = m_xvfb->WaitForPopup(host, 60000);
+    }
+    EXPECT_NE(popup, 0u) << "the menu bar opened no menu";
     for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
     m_xvfb->Key(XK_Return);
   }
@@ -285,7 +290,7 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
     m_xvfb->Key(XK_F3);
     Pause(500);
     ClickAt(centre_x, centre_y);
-    dialog = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Building"), &box, 20000);
+    dialog = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Building"), &box, 60000);
   }
   ASSERT_NE(dialog, 0u) << "no building dialog: " << Err();
   Pause(1000);
@@ -368,11 +373,11 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   Pause(1500);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_buildings_editor_3_three_blocks.bmp"));
   // File, Save building... (the second item).
-  MenuItem(editor, bar, 15, 2);
+  MenuItem(host, editor, bar, 15, 2);
   Window picker = AnswerPicker(host, "Save", "made.bld", "desktop_buildings_editor_4_save.bmp");
   ASSERT_NE(picker, 0u) << "no picker: " << Err();
   EXPECT_TRUE(AcknowledgeBox(host, "Save", picker, "desktop_buildings_editor_5_saved.bmp")) << Err();
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/made.bld"); }, 30000)) << Err();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/made.bld"); }, 120000)) << Err();
   m_xvfb->Close(main);
   ASSERT_EQ(WaitHost(host, 120000), 0) << Err();
 
@@ -408,18 +413,18 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   host = Start({"i_startmode:startmode, bin,-p:cache/buildingseditor.ca"});
   main = m_xvfb->WaitForMenuWindow(host, TitledFrom("Buildings Editor"), &editor, &bar, 180000);
   ASSERT_NE(main, 0u) << "no buildings editor was shown again: " << Err();
-  MenuItem(editor, bar, 15, 1);
+  MenuItem(host, editor, bar, 15, 1);
   ASSERT_NE(AnswerPicker(host, "Open", "made.bld", "desktop_buildings_editor_6_load.bmp"), 0u)
       << "no picker: " << Err();
-  EXPECT_TRUE(WaitFor([&] { return m_xvfb->Title(main).ends_with("made.bld") || !Running(host); }, 30000))
+  EXPECT_TRUE(WaitFor([&] { return m_xvfb->Title(main).ends_with("made.bld") || !Running(host); }, 120000))
       << m_xvfb->Title(main);
   Pause(1500);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_buildings_editor_7_reopened.bmp"));
-  MenuItem(editor, bar, 15, 2);
+  MenuItem(host, editor, bar, 15, 2);
   picker = AnswerPicker(host, "Save", "again.bld", "desktop_buildings_editor_8_save_again.bmp");
   ASSERT_NE(picker, 0u) << "no picker: " << Err();
   EXPECT_TRUE(AcknowledgeBox(host, "Save", picker, "desktop_buildings_editor_9_saved_again.bmp")) << Err();
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/again.bld"); }, 30000)) << Err();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/again.bld"); }, 120000)) << Err();
   m_xvfb->Close(main);
   EXPECT_EQ(WaitHost(host, 120000), 0) << Err();
   EXPECT_EQ(test_support::read_file(m_game + "/again.bld"), made);
@@ -449,7 +454,7 @@ TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScri
   // New block (403 at 524, 148): the block dialog starts with "#BLOCK ".
   ClickAt(main_at.x + 524 + 54, main_at.y + 148 + 12);
   XWindowAttributes block_at{};
-  const Window block = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Block"), &block_at, 30000);
+  const Window block = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Block"), &block_at, 120000);
   ASSERT_NE(block, 0u) << "no block dialog: " << Err();
   Pause(1000);
   const int bx = block_at.x, by = block_at.y;
@@ -494,7 +499,7 @@ TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScri
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_script_editor_3_item.bmp"));
   ClickAt(main_at.x + 524 + 54, main_at.y + 92 + 12);
   XWindowAttributes fill_at{};
-  const Window fill = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Fill"), &fill_at, 30000);
+  const Window fill = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Fill"), &fill_at, 120000);
   ASSERT_NE(fill, 0u) << "no filling dialog: " << Err();
   Pause(1000);
   // The grid at (8, 8): a 20-pixel header, 16-pixel rows, two equal columns of 464. One click on
@@ -511,7 +516,7 @@ TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScri
   // Save script (400) through the picker, then Exit (412).
   ClickAt(main_at.x + 524 + 54, main_at.y + 260 + 12);
   ASSERT_NE(AnswerPicker(host, "Save", "wait.pd", "desktop_script_editor_5_save.bmp"), 0u) << "no picker: " << Err();
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/wait.pd"); }, 30000)) << Err();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/wait.pd"); }, 120000)) << Err();
   ClickAt(main_at.x + 524 + 54, main_at.y + 344 + 12);
   EXPECT_EQ(WaitHost(host, 120000), 0) << Err();
   EXPECT_EQ(test_support::read_file(m_game + "/wait.pd"),
@@ -531,6 +536,7 @@ TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAnd
     ASSERT_NE(test_support::create(man, "i_env:env"), nullptr);
     ASSERT_EQ(man.SaveCache(level, "i_env:env", nullptr), 0);
   }
+  pid_t host = Start({});
   // The popup the Level menu opens: a new window on the screen; its height.
   const auto level_popup = [&](const XWindowAttributes& a, int bar, Window main, const std::string& shot) {
     std::set<Window> before;
@@ -540,7 +546,8 @@ TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAnd
     });
     ClickAt(a.x + 20, a.y + bar / 2);
     XWindowAttributes p{};
-    const Window popup = m_xvfb->ShownWindow([&](Window w, const XWindowAttributes&) { return !before.count(w); }, &p);
+    const Window popup = m_xvfb->WaitForShownWindow(
+        host, [&](Window w, const XWindowAttributes&) { return !before.count(w); }, &p, 60000);
     EXPECT_NE(popup, 0u) << "the Level menu showed no popup";
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, shot));
     if (popup) {
@@ -549,7 +556,6 @@ TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAnd
     return popup ? p.height : 0;
   };
 
-  pid_t host = Start({});
   XWindowAttributes editor{};
   Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Program editor"), &editor, 120000);
   ASSERT_NE(main, 0u) << "no editor was shown: " << Err();
@@ -562,7 +568,7 @@ TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAnd
   for (int i = 0; i < 2; ++i) m_xvfb->Key(XK_Down);
   m_xvfb->Key(XK_Return);
   ASSERT_NE(AnswerPicker(host, "Open", "level.ca", "desktop_program_editor_recent_2_open.bmp"), 0u) << Err();
-  MenuItem(editor, bar, 20, 4);
+  MenuItem(host, editor, bar, 20, 4);
   XWindowAttributes at{};
   const Window save = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Save"), &at, 60000);
   ASSERT_NE(save, 0u) << "no picker: " << Err();
@@ -575,8 +581,9 @@ TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAnd
   ASSERT_NE(replace, 0u) << "the picker asked nothing about the file it replaces";
   FocusAt(replace, box);
   m_xvfb->Key(XK_y);
-  ASSERT_TRUE(WaitFor(
-      [&] { return test_support::read_file(m_game + "/out/recent.txt").find("level.ca") != std::string::npos; }, 30000))
+  ASSERT_TRUE(
+      WaitFor([&] { return test_support::read_file(m_game + "/out/recent.txt").find("level.ca") != std::string::npos; },
+              120000))
       << Err();
   m_xvfb->Close(main);
   ASSERT_EQ(WaitHost(host, 120000), 0) << Err();

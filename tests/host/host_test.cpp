@@ -174,11 +174,10 @@ TEST_F(HostTest, SecondHostWaitsUntilTheFirstHasEnded) {
   pid_t first = StartHost({"i_mark:wait, bin"}, game, game + "/err1.txt");
   ASSERT_TRUE(WaitForText(game + "/host.log", "wait begin\n"));
   pid_t second = StartHost({"i_mark:mark, bin"}, game, game + "/err2.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The waiting host says why it does not start, and waits.
+  EXPECT_TRUE(WaitForText(game + "/err2.txt", "core: waiting for the host that holds the start-up lock", 300000));
   EXPECT_TRUE(Running(second));
   EXPECT_EQ(Read("host.log"), "wait begin\n");
-  // The waiting host says why it does not start.
-  EXPECT_TRUE(WaitForText(game + "/err2.txt", "core: waiting for the host that holds the start-up lock"));
   test_support::write_file(game + "/release", "");
   EXPECT_EQ(WaitHost(first), 0);
   EXPECT_EQ(WaitHost(second), 0);
@@ -190,11 +189,11 @@ TEST_F(HostTest, KilledFirstHostDoesNotBlockTheNext) {
   pid_t first = StartHost({"i_mark:wait, bin"}, game, game + "/err1.txt");
   ASSERT_TRUE(WaitForText(game + "/host.log", "wait begin\n"));
   pid_t second = StartHost({"i_mark:mark, bin"}, game, game + "/err2.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(WaitForText(game + "/err2.txt", "core: waiting for the host that holds the start-up lock", 300000));
   EXPECT_TRUE(Running(second));
   kill(first, SIGKILL);
   EXPECT_EQ(WaitHost(first), 128 + SIGKILL);
-  EXPECT_EQ(WaitHost(second, 30000), 0);
+  EXPECT_EQ(WaitHost(second), 0);
   EXPECT_EQ(Read("host.log"), "wait begin\nmark i_mark:mark peer=null\n");
   // And a host started afterwards does not wait at all.
   EXPECT_EQ(Run({"i_mark:mark, bin"}), 0);
@@ -213,7 +212,7 @@ TEST_F(HostTest, ModulesAreFoundThroughLinksAndPipesOnceWithoutBlocking) {
   ASSERT_EQ(symlink(".", (bin + "/loop1.so").c_str()), 0);
   ASSERT_EQ(symlink(".", (bin + "/loop2.so").c_str()), 0);
   ASSERT_EQ(mkfifo((bin + "/pipe.so").c_str(), 0600), 0);
-  EXPECT_EQ(WaitHost(StartHost({"i_mark:mark, bin"}, game, Err()), 30000), 0);
+  EXPECT_EQ(WaitHost(StartHost({"i_mark:mark, bin"}, game, Err())), 0);
   EXPECT_EQ(Read("host.log"), "mark i_mark:mark peer=null\n");
 }
 

@@ -197,14 +197,14 @@ TEST_F(HostTest, EscOnTheTerminalEndsTheWaitForThePreviousHost) {
   ASSERT_GT(second, 0);
   // It reads keys once it waits: its terminal then leaves canonical mode.
   termios mode{};
-  for (int i = 0; i < 3000 && tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON); ++i)
+  for (int i = 0; i < 30000 && tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(mode.c_lflag & ICANON);
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_TRUE(Running(second));
   EXPECT_EQ(Read("host.log"), "wait begin\n");
   ASSERT_EQ(write(master, "\x1b", 1), 1);
-  EXPECT_EQ(WaitHost(second, 30000), 0);
+  EXPECT_EQ(WaitHost(second), 0);
   EXPECT_EQ(Read("host.log"), "wait begin\nmark i_mark:mark peer=null\n");
   EXPECT_TRUE(Running(first));
   test_support::write_file(game + "/release", "");

@@ -114,7 +114,7 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
         shot = m_xvfb->Screenshot(x, y, WINDOW_WIDTH, WINDOW_HEIGHT);
         return !shot.empty() && shot[0] != 0;
       },
-      20000))
+      120000))
       << "the window shows no frame";
 
   // The person's hands: the pointer onto the window, a key, a click and a turn of the wheel.
@@ -134,7 +134,7 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
           if (input.find(line + "\n") == std::string::npos) return false;
         return true;
       },
-      15000);
+      120000);
   EXPECT_TRUE(all_seen) << "the world saw:\n" << test_support::read_file(m_game + "/input.txt");
   shot = m_xvfb->Screenshot(x, y, WINDOW_WIDTH, WINDOW_HEIGHT);
 
@@ -227,7 +227,7 @@ TEST_F(WindowOnDesktop, TheWindowTakesTheConfiguredModeAndFullScreenFillsTheScre
             shot = m_xvfb->Screenshot(0, 0, 1024, 768);
             return shot.size() == 1024u * 768u && shot[384 * 1024 + 512] != 0;
           },
-          20000))
+          120000))
           << "the screen shows no frame";
       if (shot.size() == 1024u * 768u) {
         EXPECT_EQ(shot[10 * 1024 + 512], 0u) << "above the frame";
@@ -249,16 +249,16 @@ TEST_F(WindowOnDesktop, TheProgramEditorWaitsForThePersonUntilTheyCloseIt) {
     t_display_env env(m_xvfb->name(), false);
     host = StartHost({}, m_game, m_game + "/err.txt");
   }
-  Window shown = m_xvfb->WaitForShownWindow(host);
-  ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
-  // Its controls are drawn once the toolkit has laid them out.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The editor's template is 640 x 460 pixels; its menu bar sits above that. The window may first
+  // come up at another size, which the toolkit lays out afresh.
   XWindowAttributes a{};
-  shown = m_xvfb->ShownWindow({}, &a);
-  ASSERT_NE(shown, 0u);
-  // The editor's template is 640 x 460 pixels; its menu bar sits above that.
+  Window shown = m_xvfb->WaitForShownWindow(
+      host, [](Window, const XWindowAttributes& at) { return at.width == 640 && at.height > 460; }, &a, 120000);
+  if (!shown) shown = m_xvfb->ShownWindow({}, &a);
+  ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(m_game + "/err.txt");
   EXPECT_EQ(a.width, 640);
   EXPECT_GT(a.height, 460);
+  m_xvfb->WaitForDrawn(host, shown);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_program_editor.bmp"));
   EXPECT_TRUE(Running(host)) << "the editor did not wait: " << test_support::read_file(m_game + "/err.txt");
   m_xvfb->Close(shown);
@@ -286,9 +286,11 @@ float DrivenDistance(const std::string& log) {
 }
 
 // The keys a new user is given, pressed through the X server at the game window: F1 takes the
-// driver's seat and W held drives the tank ahead.
+// driver's seat and W held drives the tank ahead. The release build's host plays the battle.
 TEST_F(WindowOnDesktop, ThePlayersKeysThroughTheXServerDriveTheTank) {
-  const std::string game = MakeDemoGame(), log = game + "/run.log";
+  const std::string release = ReleaseBin();
+  if (release.empty()) GTEST_SKIP() << NO_RELEASE_BUILD;
+  const std::string game = MakeDemoGame(release), log = game + "/run.log";
   // The battle's music goes to a file: the test's display has no sound device.
   const std::string settings = std::string(std::getenv("XDG_CONFIG_HOME")) + "/ferrum";
   std::filesystem::create_directories(settings);
@@ -298,10 +300,10 @@ TEST_F(WindowOnDesktop, ThePlayersKeysThroughTheXServerDriveTheTank) {
   {
     t_display_env env(m_xvfb->name(), false);
     env.Set("CORE_LOG", log);
-    host = StartHost({"i_startmode:startmode, bin,-p:world.ca"}, game, game + "/err.txt");
+    host = StartGameHost(game, {"i_startmode:startmode, bin,-p:world.ca"}, game + "/err.txt");
   }
   XWindowAttributes a{};
-  // The level generates its ground before its first frame: a sanitized host takes a while.
+  // The level generates its ground before its first frame: a busy machine takes a while.
   const Window shown = m_xvfb->WaitForShownWindow(
       host,
       [&](Window, const XWindowAttributes&) {
@@ -309,28 +311,32 @@ TEST_F(WindowOnDesktop, ThePlayersKeysThroughTheXServerDriveTheTank) {
       },
       &a, 600000);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(game + "/err.txt");
+  // The world's time of the input object's last line from the driver's seat, or -1 before one.
+  const auto driver_time = [&] {
+    std::istringstream lines(test_support::read_file(log));
+    float last = -1.0f;
+    for (std::string l; std::getline(lines, l);) {
+      const size_t at = l.find("player: t=");
+      if (at != std::string::npos && l.find("seat driver") != std::string::npos)
+        last = std::strtof(l.c_str() + at + 10, nullptr);
+    }
+    return last;
+  };
+  // F1 until the input object reports the driver's seat: a key that reaches the window before
+  // the game reads its keys is pressed again, as a person would.
   m_xvfb->MoveTo(a.x + 10, a.y + 10);
-  m_xvfb->Focus(shown);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  m_xvfb->Key(XK_F1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int attempt = 0; attempt < 3 && (attempt == 0 || driver_time() < 0.0f) && Running(host); ++attempt) {
+    m_xvfb->Focus(shown);
+    m_xvfb->Key(XK_F1);
+    WaitFor([&] { return driver_time() >= 0.0f || !Running(host); }, 60000);
+  }
+  ASSERT_GE(driver_time(), 0.0f) << "F1 did not take the driver's seat: " << test_support::read_file(log);
+  // W stays held for 3 s of the world's time: until the input object reports the driver's seat
+  // 3 s after it first did.
+  const float taken = driver_time();
   m_xvfb->KeyState(XK_w, true);
-  // W stays held for 3 s of the world's time (a sanitized host on a busy machine runs slower than
-  // the clock): until the input object reports the driver's seat at 3 s or later.
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        std::istringstream lines(test_support::read_file(log));
-        float last = 0.0f;
-        for (std::string l; std::getline(lines, l);) {
-          const size_t at = l.find("player: t=");
-          if (at != std::string::npos && l.find("seat driver") != std::string::npos)
-            last = std::strtof(l.c_str() + at + 10, nullptr);
-        }
-        return last >= 3.0f || !Running(host);
-      },
-      300000));
+  EXPECT_TRUE(WaitFor([&] { return driver_time() >= taken + 3.0f || !Running(host); }, 600000));
   m_xvfb->KeyState(XK_w, false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   m_xvfb->Close(shown);
   const int status = WaitHost(host, 300000);
   EXPECT_EQ(status, 0) << test_support::read_file(game + "/err.txt");
@@ -363,7 +369,7 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
   }
   Window shown = m_xvfb->WaitForShownWindow(host);
   ASSERT_NE(shown, 0u) << "no window was shown: " << test_support::read_file(game + "/err.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  m_xvfb->WaitForDrawn(host, shown);
   XWindowAttributes a{};
   shown = m_xvfb->ShownWindow({}, &a);
   const int x = a.x, y = a.y;
@@ -371,18 +377,29 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
   // The grid's second row (Resolution) at the middle of its Value column: the in-place list comes
   // over the cell; a second click opens it, Down takes the next size, Return picks it.
   const int cell_x = x + 500, cell_y = y + 47;
+  // The in-place list is a window of its own over the cell, and its open list another: each click
+  // waits for its window, and a click the busy configurator had not answered is made again.
   m_xvfb->MoveTo(cell_x, cell_y);
-  m_xvfb->Click(1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  m_xvfb->Click(1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  Window editor = 0, list = 0;
+  for (int click = 0; click < 6 && !editor && Running(host); ++click) {
+    m_xvfb->Click(1);
+    editor = m_xvfb->WaitForPopup(host, 15000);
+  }
+  ASSERT_NE(editor, 0u) << "the Resolution row showed no list: " << test_support::read_file(game + "/err.txt");
+  for (int click = 0; click < 6 && !list && Running(host); ++click) {
+    m_xvfb->Click(1);
+    list = m_xvfb->WaitForShownWindow(
+        host, [&](Window w, const XWindowAttributes& at) { return at.override_redirect && w != editor; }, nullptr,
+        15000);
+  }
+  ASSERT_NE(list, 0u) << "the Resolution row's list did not open: " << test_support::read_file(game + "/err.txt");
   m_xvfb->Key(XK_Down);
   m_xvfb->Key(XK_Return);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_configurator_resolution.bmp"));
   m_xvfb->MoveTo(x + 425, y + 420);
   m_xvfb->Click(1);
-  const int status = WaitHost(host, 60000);
+  const int status = WaitHost(host);
   EXPECT_EQ(status, 0) << test_support::read_file(game + "/err.txt");
   const std::string config = test_support::read_file(game + "/data/config.pd");
   const size_t at = config.find("backbuffer");
@@ -429,7 +446,7 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   XWindowAttributes editor{};
   const Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Program editor"), &editor);
   ASSERT_NE(main, 0u) << "no editor was shown: " << err();
-  pause(1500);
+  m_xvfb->WaitForDrawn(host, main);
   // The client area (the template's 640 x 460) lies under the menu bar.
   const int bar = editor.height - 460, left = editor.x, top = editor.y + bar;
   ASSERT_GT(bar, 0);
@@ -448,9 +465,9 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   // the keyboard) and presses Enter; the picker, or 0.
   const auto answer_picker = [&](const std::string& title, const std::string& typed, const std::string& shot) {
     XWindowAttributes at{};
-    const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 60000);
+    const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 120000);
     if (!picker) return picker;
-    pause(1000);
+    m_xvfb->WaitForDrawn(host, picker);
     m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
     m_xvfb->Focus(picker);
     pause(300);
@@ -458,7 +475,9 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     pause(500);
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, picker, shot));
     m_xvfb->Key(XK_Return);
-    pause(1500);
+    // The first Enter may only take the completion (the picker stays): a short look, then the
+    // caller's Enter again while it stays.
+    WaitFor([&] { return !m_xvfb->Shown(picker) || !Running(host); }, 5000);
     return picker;
   };
 
@@ -467,10 +486,10 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   level_menu(2);
   const Window open = answer_picker("Open", "world.ca", "desktop_program_editor_2_open.bmp");
   ASSERT_NE(open, 0u) << "no picker: " << err();
-  for (int i = 0; i < 2 && m_xvfb->Shown(open); ++i) {
+  for (int i = 0; i < 2 && m_xvfb->Shown(open) && Running(host); ++i) {
     m_xvfb->Focus(open);
     m_xvfb->Key(XK_Return);
-    pause(1500);
+    WaitFor([&] { return !m_xvfb->Shown(open) || !Running(host); }, 30000);
   }
   EXPECT_FALSE(m_xvfb->Shown(open)) << "the picker took no file";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_3_opened.bmp"));
@@ -482,13 +501,13 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     pause(500);
     m_xvfb->MoveTo(left + 424 + 50, top + 72 + 12);
     m_xvfb->Click(1);
-    return m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Properties"), &at, 60000);
+    return m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Properties"), &at, 120000);
   };
-  const auto gone = [&](Window w) { return WaitFor([&] { return !m_xvfb->Shown(w); }, 30000); };
+  const auto gone = [&](Window w) { return WaitFor([&] { return !m_xvfb->Shown(w); }, 120000); };
   XWindowAttributes props{};
   Window dialog = open_properties(props);
   ASSERT_NE(dialog, 0u) << "no property editor: " << err();
-  pause(1000);
+  m_xvfb->WaitForDrawn(host, dialog);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_4_properties.bmp"));
   // Esc: the dialog's close, nothing stored.
   m_xvfb->MoveTo(props.x + 100, props.y + 300);
@@ -499,7 +518,7 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
 
   dialog = open_properties(props);
   ASSERT_NE(dialog, 0u) << "no property editor the second time: " << err();
-  pause(1000);
+  m_xvfb->WaitForDrawn(host, dialog);
   // The seed's row (13) in the Value column: the list view lies at (8, 8), its header 20 pixels
   // high, its rows 16; the Value column starts past Num and Description (5 % and 37 % of 464).
   m_xvfb->MoveTo(props.x + 8 + 23 + 171 + 30, props.y + 8 + 20 + 13 * 16 + 9);
@@ -524,7 +543,7 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   ASSERT_NE(save, 0u) << "no picker: " << err();
   XWindowAttributes box{};
   const Window replace = m_xvfb->WaitForShownWindow(
-      host, [&](Window w, const XWindowAttributes&) { return w != save && m_xvfb->Title(w) == "Save"; }, &box, 10000);
+      host, [&](Window w, const XWindowAttributes&) { return w != save && m_xvfb->Title(w) == "Save"; }, &box, 120000);
   ASSERT_NE(replace, 0u) << "the picker asked nothing about the file it replaces";
   {
     m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
@@ -532,7 +551,7 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     pause(300);
     m_xvfb->Key(XK_y);
   }
-  EXPECT_TRUE(WaitFor([&] { return SavedSeed(bin, cache) == 4242 || !Running(host); }, 60000))
+  EXPECT_TRUE(WaitFor([&] { return SavedSeed(bin, cache) == 4242 || !Running(host); }, 120000))
       << "the cache holds seed " << SavedSeed(bin, cache) << "\n"
       << err();
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_8_saved.bmp"));
@@ -791,9 +810,8 @@ bool ReadMission(const std::string& game, const std::string& cache, const std::s
 // Then File, Run level and Yes start the mission in a new host, whose game window comes on the
 // screen once the editor is closed. Screenshots of each step go to the build's pictures folder.
 TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
+  // Run level starts the host the game folder holds, which the demo's folder has.
   const std::string game = MakeDemoGame();
-  // Run level starts the host the game folder holds.
-  std::filesystem::copy_file(CORE_BIN_DIR "/core", game + "/bin/core");
   std::string unit;
   float unit_x = 0, unit_z = 0;
   // The view centred on the level's first unit, where the ground is.
@@ -1162,9 +1180,13 @@ std::set<uint32_t> NewColours(const std::map<uint32_t, int>& before, const std::
 // highlight colour, and gives it to the next item when the pointer moves there (the menu reads
 // the pointer on the WM_SETCURSOR that comes before every move); on the sound page the music
 // slider follows a real drag, and Apply writes its volume to the configuration file. A screenshot
-// of each step goes to the build's pictures folder.
+// of each step goes to the build's pictures folder. The release build's host runs the menu: the
+// menu reads the pointer and the button once a frame, and a person's press lasts a few of its
+// frames only when they come at the game's pace.
 TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointerAndASliderARealDrag) {
-  const std::string game = MakeDemoGame();
+  const std::string release = ReleaseBin();
+  if (release.empty()) GTEST_SKIP() << NO_RELEASE_BUILD;
+  const std::string game = MakeDemoGame(release);
   // The menu's text colours (the environment's colours 39 and 40), which the demo's settings
   // leave white alike: a grey-green text and a bright green highlight.
   std::string env = test_support::read_file(game + "/env.pd");
@@ -1178,7 +1200,7 @@ TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointerAndASliderARealDra
   pid_t host = -1;
   {
     t_display_env env(m_xvfb->name(), false);
-    host = StartHost({"i_startmode:startmode, bin,-p:cache/menu.ca"}, game, game + "/err.txt");
+    host = StartGameHost(game, {"i_startmode:startmode, bin,-p:cache/menu.ca"}, game + "/err.txt");
   }
   const auto err = [&] { return test_support::read_file(game + "/err.txt"); };
   XWindowAttributes a{};
@@ -1193,30 +1215,42 @@ TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointerAndASliderARealDra
   const auto row_colours = [&](int row, int px, int py) {
     return Colours(*m_xvfb, left, row_top(row), width, row_height, px, py);
   };
-  // The pointer away from the rows, until the menu draws them (a text on the background).
+  // The pointer away from the rows, until the menu draws the first two (a text on the background).
   const int away_x = a.x + 5, away_y = a.y + a.height - 5;
   m_xvfb->MoveTo(away_x, away_y);
-  const bool drawn = WaitFor([&] { return row_colours(0, away_x, away_y).size() >= 2 || !Running(host); }, 120000);
+  const bool drawn = WaitFor(
+      [&] {
+        return (row_colours(0, away_x, away_y).size() >= 2 && row_colours(1, away_x, away_y).size() >= 2) ||
+               !Running(host);
+      },
+      120000);
   // The window that shows the menu (the window system may have made it anew at the menu's size).
   shown = m_xvfb->ShownWindow();
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_1_away.bmp"));
   ASSERT_TRUE(drawn) << "the menu drew nothing at " << a.x << "," << a.y << " " << a.width << " x " << a.height << ": "
                      << err();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const auto away0 = row_colours(0, away_x, away_y), away1 = row_colours(1, away_x, away_y);
-  (void)sx;
 
-  // Onto the first row's text, then onto the second's: the highlight follows.
-  const auto hover = [&](int row, const char* shot) {
+  // Onto the first row's text, then onto the second's: the highlight follows. The pointer stays
+  // until the row under it shows a colour it lacked away from the pointer that the other row
+  // lacks too (the menu has drawn the move), or a long time has shown that it never does.
+  const auto hover = [&](int row, const std::map<uint32_t, int>& away, const char* shot) {
     const int py = row_top(row) + 6;
     m_xvfb->MoveTo(centre - 3, py - 2);
     m_xvfb->MoveTo(centre, py);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    WaitFor(
+        [&] {
+          const std::set<uint32_t> lit = NewColours(away, row_colours(row, centre, py));
+          const std::map<uint32_t, int> other = row_colours(1 - row, centre, py);
+          return (!lit.empty() && std::none_of(lit.begin(), lit.end(), [&](uint32_t c) { return other.count(c); })) ||
+                 !Running(host);
+        },
+        60000);
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, shot));
     return std::make_pair(row_colours(0, centre, py), row_colours(1, centre, py));
   };
-  const auto [on0_row0, on0_row1] = hover(0, "desktop_menu_2_hover_first.bmp");
-  const auto [on1_row0, on1_row1] = hover(1, "desktop_menu_3_hover_second.bmp");
+  const auto [on0_row0, on0_row1] = hover(0, away0, "desktop_menu_2_hover_first.bmp");
+  const auto [on1_row0, on1_row1] = hover(1, away1, "desktop_menu_3_hover_second.bmp");
   const std::set<uint32_t> first = NewColours(away0, on0_row0), second = NewColours(away1, on1_row1);
   EXPECT_FALSE(first.empty()) << "the first row took no new colour under the pointer";
   std::set<uint32_t> shared;
@@ -1231,36 +1265,61 @@ TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointerAndASliderARealDra
   // The settings button (the polygon about (545, 697) units), then Sound (the first row): the
   // music slider runs from 1232 to 1483 units, 250 to 268 down. A drag from a fifth of it to four
   // fifths, and Apply (the left of the bottom pair, 1095 units down) writes the volume.
-  const auto click_at = [&](double ux, double uy) {
-    m_xvfb->MoveTo(a.x + static_cast<int>(ux * sx), a.y + static_cast<int>(uy * sy));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // Held over a few frames: the menu reads the button once a frame.
+  const auto at_x = [&](double ux) { return a.x + static_cast<int>(ux * sx); };
+  const auto at_y = [&](double uy) { return a.y + static_cast<int>(uy * sy); };
+  // The colours of a rectangle of menu units, the menu's cursor at the pointer left out.
+  const auto area = [&](double ux, double uy, double uw, double uh, double px, double py) {
+    return Colours(*m_xvfb, at_x(ux), at_y(uy), static_cast<int>(uw * sx), static_cast<int>(uh * sy), at_x(px),
+                   at_y(py));
+  };
+  // A person's click, the button held over a few of the menu's frames (it reads the button once
+  // a frame); then the pointer stays until the menu shows the click's page.
+  const auto click_at = [&](double ux, double uy, const std::function<bool()>& shows) {
+    m_xvfb->MoveTo(at_x(ux), at_y(uy));
     m_xvfb->ButtonState(1, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     m_xvfb->ButtonState(1, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return WaitFor([&] { return shows() || !Running(host); }, 60000);
   };
-  click_at(545, 697);
-  click_at(1200, 400 + 12);
+  // The settings button: the first two rows show neither the main page's texts nor its highlight.
+  const std::map<uint32_t, int> lit_row0 = on1_row0, lit_row1 = on1_row1;
+  const auto settings_page = [&] {
+    const std::map<uint32_t, int> row0 = row_colours(0, at_x(545), at_y(697)),
+                                  row1 = row_colours(1, at_x(545), at_y(697));
+    return row0 != away0 && row0 != lit_row0 && row1 != away1 && row1 != lit_row1;
+  };
+  EXPECT_TRUE(click_at(545, 697, settings_page)) << "no settings page";
+  // Sound: the sliders come above the rows.
+  const auto slider = [&](double px, double py) { return area(1232, 240, 251, 40, px, py); };
+  const std::map<uint32_t, int> no_sliders = slider(545, 697);
+  EXPECT_TRUE(click_at(1200, 400 + 12, [&] { return slider(1200, 412) != no_sliders; })) << "no sound page";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_4_sound.bmp"));
-  m_xvfb->MoveTo(a.x + static_cast<int>(1282 * sx), a.y + static_cast<int>(259 * sy));
+  // The drag: its steps a person's pace apart; once let go, the slider shows its new place.
+  m_xvfb->MoveTo(at_x(1000), at_y(1107));
+  const std::map<uint32_t, int> undragged = slider(1000, 1107);
+  m_xvfb->MoveTo(at_x(1282), at_y(259));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   m_xvfb->ButtonState(1, true);
   for (int step = 1; step <= 10; ++step) {
-    m_xvfb->MoveTo(a.x + static_cast<int>((1282 + 15.1 * step) * sx), a.y + static_cast<int>(259 * sy));
+    m_xvfb->MoveTo(at_x(1282 + 15.1 * step), at_y(259));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   m_xvfb->ButtonState(1, false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Apply's place, away from the slider: the slider's area then holds no cursor.
+  m_xvfb->MoveTo(at_x(1000), at_y(1107));
+  EXPECT_TRUE(WaitFor([&] { return slider(1000, 1107) != undragged || !Running(host); }, 60000))
+      << "the slider did not move";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_5_dragged.bmp"));
-  click_at(1000, 1095 + 12);
+  m_xvfb->ButtonState(1, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  m_xvfb->ButtonState(1, false);
   const auto music = [&] {
     const std::string config = test_support::read_file(game + "/data/config.pd");
     const size_t at = config.find("music_vol");
     return at == std::string::npos ? -1.0f : std::strtof(config.c_str() + config.find('=', at) + 1, nullptr);
   };
-  EXPECT_TRUE(WaitFor([&] { return std::fabs(music() - 0.8f) < 0.05f; }, 20000))
+  EXPECT_TRUE(WaitFor([&] { return std::fabs(music() - 0.8f) < 0.05f || !Running(host); }, 60000))
       << "the configuration's music volume: " << music();
   m_xvfb->Close(m_xvfb->ShownWindow());
   EXPECT_EQ(WaitHost(host, 120000), 0) << err();

@@ -56,9 +56,9 @@ std::string MakeMenuFolder(const std::string& player) {
 
 // The free game's level, "level01.ca" of the missions: two vehicles "tank_a" and "tank_b" (test
 // units, in the group "tech"), the user and his input, and a window that pictures. The scripted
-// users close it; its limit of 12000 frames (300 s of game time, its frames not kept to the
-// clock) only ends a run whose other side never comes, and is far beyond what a loaded machine
-// needs to start the other side's world.
+// users close it, and it has no limit of frames: its frames are not kept to the clock, so any
+// count of them is a guess at how long the other side takes to start its world on a loaded
+// machine. A run whose other side never comes is ended by the test's wait for the hosts.
 void WriteTwoVehicleLevel(const std::string& bin, const std::string& path) {
   h_objman level("", bin);
   for (const char* spec : {"i_generprior:generprior", "i_physprior:physprior", "i_timer:timer", "i_user:user"})
@@ -66,7 +66,7 @@ void WriteTwoVehicleLevel(const std::string& bin, const std::string& path) {
   ASSERT_NE(CreateWith(level, "i_env:env", t_stream_builder({"i_timer:timer"}).String("")), nullptr);
   ASSERT_NE(CreateWith(level, "i_keybinp:keybinp", t_stream_builder({"i_window:window"}).Dword(0)), nullptr);
   ASSERT_NE(CreateWith(level, "i_renderman:renderman", RendererStream(320, 240)), nullptr);
-  t_stream_builder window = WindowStream(0.025f, 12000, 0.0f, false);
+  t_stream_builder window = WindowStream(0.025f, 0, 0.0f, false);
   window.Dword(320).Dword(240);
   ASSERT_NE(CreateWith(level, "i_window:window", window), nullptr);
   for (const char* spec : {"i_testunit:tank_a", "i_testunit:tank_b"}) {
@@ -172,7 +172,8 @@ TEST(MenuTwoHostsTest, AHostAndAPlayerSetUpSeatAndStartAGameOverTheLoopback) {
   unsetenv("CORE_USER_SCRIPT");
   unsetenv("CORE_LOG");
   unsetenv("FERRUM_NET_PORT");
-  const int player_status = WaitHost(player.pid, 120000), host_status = WaitHost(host.pid, 120000);
+  // Each side's script waits for the other's steps: only a hung pair reaches the default limit.
+  const int player_status = WaitHost(player.pid), host_status = WaitHost(host.pid);
   const std::string host_log = test_support::read_file(host.game + "/run.log");
   const std::string player_log = test_support::read_file(player.game + "/run.log");
   ASSERT_EQ(host_status, 0) << test_support::read_file(host.game + "/err.txt") << host_log;
@@ -265,7 +266,8 @@ TEST(MenuTwoHostsTest, AHostThatCannotWriteItsNetCacheStartsNobody) {
   unsetenv("CORE_USER_SCRIPT");
   unsetenv("CORE_LOG");
   unsetenv("FERRUM_NET_PORT");
-  const int player_status = WaitHost(player.pid, 120000), host_status = WaitHost(host.pid, 120000);
+  // Each side's script waits for the other's steps: only a hung pair reaches the default limit.
+  const int player_status = WaitHost(player.pid), host_status = WaitHost(host.pid);
   const std::string host_log = test_support::read_file(host.game + "/run.log");
   const std::string player_log = test_support::read_file(player.game + "/run.log");
   ASSERT_EQ(host_status, 0) << test_support::read_file(host.game + "/err.txt") << host_log;

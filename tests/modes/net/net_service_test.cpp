@@ -50,7 +50,7 @@ struct t_service {
 };
 
 bool TickUntil(std::vector<t_service*> services, const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -291,7 +291,7 @@ TEST_F(NetService, ReceiversThatCloseTheSessionOrFail) {
   EXPECT_EQ(client.svc->send(&name, &object, "1", 1, NETSEND_GUARANTEED, 0.0f, nullptr), 1);
   EXPECT_EQ(client.svc->send(&name, &object, "2", 1, NETSEND_GUARANTEED, 0.0f, nullptr), 1);
   bool thrown = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   while (!thrown && std::chrono::steady_clock::now() < until) {
     client.Tick();
     try {
@@ -304,7 +304,7 @@ TEST_F(NetService, ReceiversThatCloseTheSessionOrFail) {
   ASSERT_TRUE(thrown);
   // The lock was left: another thread can take it.
   auto count = std::async(std::launch::async, [&] { return host.svc->get_player_count(); });
-  ASSERT_EQ(count.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(count.wait_for(std::chrono::seconds(300)), std::future_status::ready);
   EXPECT_EQ(count.get(), 2);
   // The packet after the failing one is still delivered.
   probe.fail = t_packet_probe::t_fail::NONE;

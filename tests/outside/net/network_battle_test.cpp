@@ -94,10 +94,10 @@ class NetworkBattleTest : public ::testing::Test {
   }
 
   // Ticks both worlds (the host's tank_a moving 0.1 m a tick) until the condition holds; false
-  // after 20 s of real time.
+  // after a long time, which only a run that never gets there reaches.
   template <class F>
   bool TickUntil(F&& done, bool move = true) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       if (move) host.tank_a->set_body(host.At(host.tank_a) + t_vec3(0.1f, 0, 0), t_vec3(1, 1, 2), 1000);
