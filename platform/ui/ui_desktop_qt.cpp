@@ -795,7 +795,15 @@ void shown_column_widths(QTreeWidget* t, t_window w, std::vector<int32_t> widths
   QList<int> shown(widths.begin(), widths.end());
   if (t->property("shown_widths").value<QList<int>>() == shown) return;
   t->setProperty("shown_widths", QVariant::fromValue(shown));
-  for (int c = 0; c < static_cast<int>(shown.size()) && c < t->columnCount(); ++c) t->setColumnWidth(c, shown[c]);
+  // A column the records give no width is not shown at all: the toolkit keeps a least width for
+  // every shown column, which would show the start of its texts and scroll the list sideways. The
+  // first column of a list with check boxes holds them, and stays.
+  const bool checks = (send_message(w, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES) != 0;
+  for (int c = 0; c < static_cast<int>(shown.size()) && c < t->columnCount(); ++c) {
+    const bool hidden = shown[c] <= 0 && !(c == 0 && checks);
+    t->setColumnHidden(c, hidden);
+    if (!hidden) t->setColumnWidth(c, shown[c]);
+  }
 }
 
 void sync_list_view(QTreeWidget* t, t_window w) {
@@ -1361,7 +1369,8 @@ int32_t desktop_column_width(t_window list_view, int32_t column) {
   auto it = g_desktop->views.find(list_view);
   if (it == g_desktop->views.end() || it->second.kind != K_LIST_VIEW) return -1;
   auto* t = static_cast<QTreeWidget*>(it->second.top ? it->second.client.data() : it->second.widget.data());
-  return column >= 0 && column < t->columnCount() ? t->columnWidth(column) : -1;
+  if (column < 0 || column >= t->columnCount()) return -1;
+  return t->isColumnHidden(column) ? 0 : t->columnWidth(column);
 }
 
 namespace {

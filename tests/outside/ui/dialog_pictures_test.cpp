@@ -282,6 +282,37 @@ TEST_F(DialogPictures, AMessageBoxIsPicturedWithTheCallersButtons) {
   EXPECT_TRUE(plat::top_level_windows().empty());
 }
 
+// A list whose first column the records give no width (the configurator's grid keeps its labels
+// there for the program only): that column is not shown at all, so no sliver of its texts shows and
+// the list does not open scrolled sideways; the other columns keep their widths.
+TEST_F(DialogPictures, AListViewColumnOfNoWidthIsNotShown) {
+  plat::t_window app = dialog_test::make_app_window();
+  plat::t_window lv =
+      plat::create_window(plat::UI_CLASS_LISTVIEW, "", plat::WS_CHILD | plat::WS_VISIBLE, 10, 10, 300, 200, app, 1);
+  ASSERT_NE(lv, nullptr);
+  const char* titles[] = {"", "Parameter", "Value"};
+  const int32_t widths[] = {0, 150, 150};
+  for (int i = 0; i < 3; ++i) {
+    plat::t_lv_column col;
+    col.mask = plat::LVCF_TEXT | plat::LVCF_WIDTH;
+    col.text = const_cast<char*>(titles[i]);
+    col.cx = widths[i];
+    plat::send_message(lv, plat::LVM_INSERTCOLUMN, static_cast<plat::t_wparam>(i),
+                       reinterpret_cast<plat::t_lparam>(&col));
+  }
+  std::string label = "Video card";
+  plat::t_lv_item it;
+  it.mask = plat::LVIF_TEXT;
+  it.text = label.data();
+  plat::send_message(lv, plat::LVM_INSERTITEM, 0, reinterpret_cast<plat::t_lparam>(&it));
+  plat::sync_desktop();
+  EXPECT_EQ(plat::desktop_column_width(lv, 0), 0);
+  EXPECT_EQ(plat::desktop_column_width(lv, 1), 150);
+  EXPECT_EQ(plat::desktop_column_width(lv, 2), 150);
+  EXPECT_TRUE(plat::desktop_picture(app, std::string(CORE_PICTURES_DIR) + "/list_hidden_column.png"));
+  plat::destroy_window(app);
+}
+
 TEST_F(DialogPictures, TheOpenAndSavePickersArePicturedWithTheCallersFiltersAndFile) {
   const std::string folder = test_support::make_temp_dir("picker");
   std::ofstream(folder + "/world.ca") << "cache";
