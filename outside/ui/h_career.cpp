@@ -360,7 +360,11 @@ class h_career final : public i_career {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(plat::native_path(path), ec))) return true;
     for (uint32_t n = 1; n <= REFUSED_NAMES; ++n) {
-      const std::string aside = path + REFUSED_SUFFIX + (n == 1 ? std::string() : "-" + std::to_string(n));
+      std::string aside = path + REFUSED_SUFFIX;
+      if (n > 1) {
+        aside += '-';
+        aside += std::to_string(n);
+      }
       if (plat::rename_to_new_name(path, aside)) {
         Log("career: the refused " + path + " is kept as " + aside + "; the career is written anew");
         return true;
