@@ -4,21 +4,23 @@
 // driving in pairs of columns, and for foot soldiers walking under move-to orders, at constant
 // density (a tank every 20 m, a soldier every 5 m). Beside each size, where Bullet is installed,
 // Bullet's discrete collision pass (a btDbvtBroadphase world) over the same part boxes and
-// soldiers' capsules as they stand after the run: over still boxes, warm, as a loop of passes
-// finds them, and after every box has moved by one tick's travel, as the collision tick finds its
-// units every tick (its broadphase then updates its tree and pairs), with the caches warm and
-// with them filled by other memory first, as the units' ticks leave them.
+// soldiers' capsules as they stand after the run, given to it two ways: every tank one object of a
+// compound shape whose children are its part boxes, as a game built on Bullet makes a tank one
+// body (the yardstick of the goals), and every part box an object of its own with no filter (most
+// of whose pairs are then one tank's own parts). Each is timed over still shapes, warm, as a loop
+// of passes finds them, and after every object has moved by one tick's travel, as the collision
+// tick finds its units every tick (its broadphase then updates its tree and pairs), with the
+// caches warm and with them filled by other memory first, as the units' ticks leave them.
 //
 // Each size runs three passes of its frames after the warm-up and keeps the fastest, so that bursts
 // of other work on a shared machine weigh less in the table. After the runs the program prints a
-// table per kind of unit: milliseconds per frame and per collision tick, Bullet's pass and the
-// tick's ratio to it, and the local exponent of the frame's cost between neighbouring sizes (log
-// of the cost ratio over log of the size ratio); then the goals: the collision tick against
-// Bullet's passes at 100, 300 and 1,000 tanks (and the floor of the calls it must make of every
-// participant, BM_TanksFloor), the frame's exponent from 100 to 1,000 tanks, the allocations of a
-// warm frame at 100, 300 and 1,000 tanks, the chase cameras' probes, and a battle of 1,000 tanks
-// and 2,000 soldiers with the share of its frame a job per core could take. Compare the CPU
-// columns on a machine shared with other work.
+// table per kind of unit: milliseconds per frame and per collision tick, Bullet's pass (a tank one
+// compound shape) and the tick's ratio to it, and the local exponent of the frame's cost between neighbouring sizes
+// (log of the cost ratio over log of the size ratio); then the goals: the collision tick against Bullet's compound pass
+// at 100, 300 and 1,000 tanks (and the floor of the calls it must make of every participant, BM_TanksFloor), the
+// frame's exponent from 100 to 1,000 tanks, the allocations of a warm frame at 100, 300 and 1,000 tanks, the chase
+// cameras' probes, and a battle of 1,000 tanks and 2,000 soldiers with the share of its frame a job per core could
+// take. Compare the CPU columns on a machine shared with other work.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -59,16 +61,21 @@ const std::vector<physic_fakes::t_battle_building>& Buildings() {
   return buildings;
 }
 
+// One of Bullet's passes timed three ways (below 0: not run).
+struct t_bullet_figures {
+  double still_ms = -1;  // over still shapes, warm
+  double moved_ms = -1;  // after every shape has moved one tick
+  double cold_ms = -1;   // the same, the caches filled with other work's memory
+};
 // What one size measured, for the closing table.
 struct t_figures {
   double frame_ms = 0;
   double collision_ms = 0;
-  double bullet_ms = -1;
-  double bullet_moved_ms = -1;  // Bullet's pass after every box has moved one tick
-  double bullet_cold_ms = -1;   // the same, the caches filled with other work's memory
-  double probes_ms = -1;        // the tanks' chase-camera lines traced once, as a frame traces them
-  double floor_ms = -1;         // the calls the collision tick makes of every participant, alone
-  double allocations = -1;      // per warm frame
+  t_bullet_figures separate;  // Bullet given every part box as an object of its own
+  t_bullet_figures compound;  // Bullet given a tank as one object of a compound shape
+  double probes_ms = -1;      // the tanks' chase-camera lines traced once, as a frame traces them
+  double floor_ms = -1;       // the calls the collision tick makes of every participant, alone
+  double allocations = -1;    // per warm frame
 };
 // The frame at 100 and at 1,000 tanks as BM_TanksGrowth measured them, passes taken in turn.
 struct t_growth {
@@ -84,10 +91,12 @@ std::map<std::pair<std::string, int>, t_figures>& Table() {
   return table;
 }
 
-// A shape Bullet's pass is given: a part box, or a soldier's capsule (radius, half height).
+// A shape Bullet's pass is given: a part box, or a soldier's capsule (radius, half height), and
+// the unit it belongs to (the boxes of one tank are one compound shape in the compound pass).
 struct t_shape {
   t_node_box box;
   bool capsule = false;
+  size_t owner = 0;
 };
 std::map<std::pair<std::string, int>, std::vector<t_shape>>& Shapes() {
   static std::map<std::pair<std::string, int>, std::vector<t_shape>> shapes;
@@ -187,17 +196,21 @@ void TimeFrames(benchmark::State& state, t_battle_world& w, const std::string& k
   // Every part box (tanks) or capsule (soldiers) as it stands, for Bullet's pass.
   std::vector<t_shape>& shapes = Shapes()[{kind, n}];
   shapes.clear();
+  size_t owner = 0;
   for (h_tracked* t : w.tanks) {
     t_colhit self;
     t->describe_body(&self);
     for (uint32_t i = 0; i < self.part_count; ++i) {
       t_shape s;
+      s.owner = owner;
       if (t->get_part_node_info(static_cast<int32_t>(i), &s.box) == 0) shapes.push_back(s);
     }
+    ++owner;
   }
   for (h_human* h : w.soldiers) {
     t_shape s;
     s.capsule = true;
+    s.owner = owner++;
     h->get_part_node_info(0, &s.box);
     shapes.push_back(s);
   }
@@ -396,8 +409,58 @@ constexpr int FRAME_PASSES = 20;
 constexpr size_t EVICT_BYTES = size_t{64} << 20;
 constexpr float TANK_SPEED = 5.0f;
 
-// Bullet's discrete collision pass (broadphase and narrowphase) over the shapes the run above left.
-void BulletPass(benchmark::State& state, const std::string& kind) {
+// A Bullet transform of a node box's place and turn.
+btTransform Placed(const t_node_box& b) {
+  const t_matrix& m = b.matrix;
+  return btTransform(btMatrix3x3(m._11, m._21, m._31, m._12, m._22, m._32, m._13, m._23, m._33),
+                     btVector3(b.position.x, b.position.y, b.position.z));
+}
+
+// A soldier's capsule: as wide as the wider of his box's sides, as tall as his box.
+btCollisionShape* Capsule(const t_node_box& b) {
+  const float radius = std::max(b.half_extents.x, b.half_extents.z);
+  const float half = std::max(b.half_extents.y - radius, 0.01f);
+  return new btCapsuleShape(radius, 2.0f * half);
+}
+
+// Gives Bullet the shapes the run above left: every part box an object of its own (separate), as
+// the collision tick's pairs of parts stand, or every unit one object (compound), a tank's part
+// boxes the child shapes of one compound shape about its first part, as a game built on Bullet
+// makes a tank one body; a soldier is one capsule either way.
+void AddShapes(bench::t_bullet_world& b, const std::vector<t_shape>& shapes, bool compound) {
+  for (size_t k = 0; k < shapes.size();) {
+    const t_shape& s = shapes[k];
+    if (s.capsule) {
+      btTransform upright;
+      upright.setIdentity();
+      upright.setOrigin(btVector3(s.box.position.x, s.box.position.y, s.box.position.z));
+      b.Add(Capsule(s.box), upright);
+      ++k;
+      continue;
+    }
+    if (!compound) {
+      b.AddBox(s.box);
+      ++k;
+      continue;
+    }
+    btTransform at;
+    at.setIdentity();
+    at.setOrigin(btVector3(s.box.position.x, s.box.position.y, s.box.position.z));
+    const btTransform to_local = at.inverse();
+    auto* whole = new btCompoundShape();
+    for (; k < shapes.size() && !shapes[k].capsule && shapes[k].owner == s.owner; ++k) {
+      const t_node_box& part = shapes[k].box;
+      auto* box = new btBoxShape(btVector3(part.half_extents.x, part.half_extents.y, part.half_extents.z));
+      b.shapes.emplace_back(box);  // the world owns the children; the compound only refers to them
+      whole->addChildShape(to_local * Placed(part), box);
+    }
+    b.Add(whole, at);
+  }
+}
+
+// Bullet's discrete collision pass (broadphase and narrowphase) over the shapes the run above left,
+// given to it as separate boxes or as one compound shape a tank.
+void BulletPass(benchmark::State& state, const std::string& kind, bool compound) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<t_shape>& shapes = Shapes()[{kind, n}];
   if (shapes.empty()) {
@@ -405,30 +468,20 @@ void BulletPass(benchmark::State& state, const std::string& kind) {
     return;
   }
   bench::t_bullet_world b;
-  for (const t_shape& s : shapes) {
-    if (!s.capsule) {
-      b.AddBox(s.box);
-      continue;
-    }
-    const float radius = std::max(s.box.half_extents.x, s.box.half_extents.z);
-    const float half = std::max(s.box.half_extents.y - radius, 0.01f);
-    btTransform at;
-    at.setIdentity();
-    at.setOrigin(btVector3(s.box.position.x, s.box.position.y, s.box.position.z));
-    b.Add(new btCapsuleShape(radius, 2.0f * half), at);
-  }
+  AddShapes(b, shapes, compound);
+  t_bullet_figures& f = compound ? Table()[{kind, n}].compound : Table()[{kind, n}].separate;
   // The first pass makes the broadphase's tree, its pair cache and the contact manifolds; every
   // later one finds them made, as the collision tick timed above runs after its warm-up ticks.
   b.world.performDiscreteCollisionDetection();
   const double c0 = CpuSeconds();
   for (auto _ : state) b.world.performDiscreteCollisionDetection();
-  Table()[{kind, n}].bullet_ms =
-      (CpuSeconds() - c0) * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  f.still_ms = (CpuSeconds() - c0) * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   state.counters["manifolds"] = b.dispatcher.getNumManifolds();
+  state.counters["pairs"] = b.broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
   // In a frame every unit has moved since the last pass, and the units' ticks have filled the
   // caches with their own state before the collision tick timed above runs. Each of these passes
-  // follows one tick's move of every box (back and forth along x at a tank's 5 m/s), untimed; in
-  // the second set also a walk over more memory than the caches hold.
+  // follows one tick's move of every object (back and forth along x at a tank's 5 m/s), untimed;
+  // in the second set also a walk over more memory than the caches hold.
   std::vector<uint64_t> other_work(EVICT_BYTES / sizeof(uint64_t));
   auto moved = [&](bool evict) {
     double seconds = 0;
@@ -444,15 +497,16 @@ void BulletPass(benchmark::State& state, const std::string& kind) {
     }
     return seconds * 1e3 / FRAME_PASSES;
   };
-  t_figures& f = Table()[{kind, n}];
-  f.bullet_moved_ms = moved(false);
-  f.bullet_cold_ms = moved(true);
-  state.counters["moved_ms"] = f.bullet_moved_ms;
-  state.counters["moved_cold_ms"] = f.bullet_cold_ms;
+  f.moved_ms = moved(false);
+  f.cold_ms = moved(true);
+  state.counters["moved_ms"] = f.moved_ms;
+  state.counters["moved_cold_ms"] = f.cold_ms;
 }
-void BM_BulletTanksPass(benchmark::State& state) { BulletPass(state, "tanks"); }
-void BM_BulletSoldiersPass(benchmark::State& state) { BulletPass(state, "soldiers"); }
+void BM_BulletTanksPass(benchmark::State& state) { BulletPass(state, "tanks", false); }
+void BM_BulletTanksCompoundPass(benchmark::State& state) { BulletPass(state, "tanks", true); }
+void BM_BulletSoldiersPass(benchmark::State& state) { BulletPass(state, "soldiers", false); }
 BENCHMARK(BM_BulletTanksPass)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletTanksCompoundPass)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulletSoldiersPass)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 #endif
 
@@ -462,15 +516,19 @@ BENCHMARK(BM_BulletSoldiersPass)->Arg(1)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)
 // the goals.
 void PrintTable() {
   for (const char* kind : {"tanks", "soldiers"}) {
-    std::printf("\n%s: units, frame ms, collision ms, Bullet pass ms, x Bullet, exponent from the size before", kind);
+    std::printf(
+        "\n%s: units, frame ms, collision ms, Bullet pass ms (a tank one compound shape), x Bullet, exponent from "
+        "the size before",
+        kind);
     std::printf(kind == std::string("tanks") ? ", probes ms, exponent without them\n" : "\n");
     double last_ms = 0, last_rest = 0;
     int last_n = 0;
     for (const auto& [key, f] : Table()) {
       if (key.first != kind || f.frame_ms <= 0) continue;
       std::printf("%6d %10.3f %10.3f ", key.second, f.frame_ms, f.collision_ms);
-      if (f.bullet_ms > 0) {
-        std::printf("%10.3f %6.1f", f.bullet_ms, f.collision_ms / f.bullet_ms);
+      const t_bullet_figures& bullet = f.compound.still_ms > 0 ? f.compound : f.separate;
+      if (bullet.still_ms > 0) {
+        std::printf("%10.3f %6.1f", bullet.still_ms, f.collision_ms / bullet.still_ms);
       } else {
         std::printf("%10s %6s", "-", "-");
       }
@@ -491,20 +549,30 @@ void PrintTable() {
   }
   // The goals, from the figures above.
   std::printf("\ngoals:\n");
+  // Against Bullet's pass with a tank one compound shape (the goal), then with its part boxes
+  // separate objects, whose pairs are mostly one tank's own parts.
   for (int n : {100, 300, 1000}) {
     const auto it = Table().find({"tanks", n});
-    if (it == Table().end() || it->second.frame_ms <= 0 || it->second.bullet_ms <= 0) continue;
-    std::printf("  collision tick at %4d tanks: %7.3f ms, Bullet's pass over still boxes %7.3f ms: %4.1fx", n,
-                it->second.collision_ms, it->second.bullet_ms, it->second.collision_ms / it->second.bullet_ms);
+    if (it == Table().end() || it->second.frame_ms <= 0) continue;
+    const t_figures& f = it->second;
+    const t_bullet_figures& c = f.compound;
+    if (c.still_ms <= 0) continue;
+    std::printf(
+        "  collision tick at %4d tanks: %7.3f ms; Bullet's pass, a tank one compound shape, over still shapes "
+        "%7.3f ms: %4.1fx",
+        n, f.collision_ms, c.still_ms, f.collision_ms / c.still_ms);
     const auto floor = Table().find({"floor", n});
     if (floor != Table().end() && floor->second.floor_ms >= 0)
-      std::printf("; its floor %.3f ms (%.1fx)", floor->second.floor_ms, floor->second.floor_ms / it->second.bullet_ms);
-    if (it->second.bullet_moved_ms > 0)
+      std::printf("; the tick's floor %.3f ms (%.1fx)", floor->second.floor_ms, floor->second.floor_ms / c.still_ms);
+    if (c.moved_ms > 0)
       std::printf(
-          "\n    Bullet's pass after every box moved one tick %7.3f ms: %4.1fx (goal at most 2x), its caches gone"
-          " too %7.3f ms: %4.1fx",
-          it->second.bullet_moved_ms, it->second.collision_ms / it->second.bullet_moved_ms, it->second.bullet_cold_ms,
-          it->second.collision_ms / it->second.bullet_cold_ms);
+          "\n    after every tank moved one tick %7.3f ms: %4.1fx (goal at most 2x), its caches gone too %7.3f ms: "
+          "%4.1fx",
+          c.moved_ms, f.collision_ms / c.moved_ms, c.cold_ms, f.collision_ms / c.cold_ms);
+    const t_bullet_figures& p = f.separate;
+    if (p.still_ms > 0 && p.moved_ms > 0)
+      std::printf("\n    every part box a separate object: still %7.3f ms, moved %7.3f ms, caches gone %7.3f ms",
+                  p.still_ms, p.moved_ms, p.cold_ms);
     std::printf("\n");
   }
   const auto small = Table().find({"tanks", 100}), large = Table().find({"tanks", 1000});
