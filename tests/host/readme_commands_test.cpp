@@ -262,8 +262,9 @@ std::vector<std::string> NameProblems(const std::string& readme, int& checked) {
   // library's folder), so neither the tree nor the demo holds them.
   static const std::set<std::string> built = {"bin/", "bin/core", "bin/lib", "bin/lib/", "*.so"};
   // Made at run time only, under names no source spells out: the archive manager's extraction
-  // names each file by its record in the pack and the extension it is given.
-  static const std::set<std::string> run_time = {"grids/*.exr"};
+  // names each file by its record in the pack and the extension it is given; the career keeps a
+  // state file it cannot read under that file's name and a suffix.
+  static const std::set<std::string> run_time = {"grids/*.exr", "data/career.dat.refused"};
   static const std::set<std::string> source_roots = {"scripts", "docs",    "tests",   "bench",    "engine",
                                                      "host",    "modules", "outside", "platform", "interfaces",
                                                      "data",    "cmake",   ".ci"};
