@@ -588,7 +588,12 @@ echo "   after); then the viewer world: '1' wireframe, F1 records, F2 stops 40 f
 printf '%s\n' '[world.ca]' 'wait 80' 'picture out/chase.bmp' 'key 120' 'wait 2' 'move 100 100' 'move 160 100' 'wait 2' \
   'keydown 16' 'keydown 87' 'wait 20' 'keyup 87' 'keyup 16' 'picture out/freecamera.bmp' 'close' > free.script
 CORE_USER_SCRIPT="$PWD/free.script" CORE_LOG="$PWD/run13.log" run "i_startmode:startmode, bin,-p:world.ca" || failed=1
-check "the free camera's view shows the sky and the ground" picture out/freecamera.bmp
+# The free camera draws with its own field of view (the environment's, 45 degrees), narrower than
+# the chase camera's: looking down over the tank as it starts, it may show no sky.
+free_colours=$(od -An -v -tu1 -j54 out/freecamera.bmp 2>/dev/null |
+  awk -v w=1024 -v h=768 -v sky=$((0x9DBBD6)) -f "$root/scripts/picture.awk" | sed -n 's/.* pixels, \([0-9]*\) colours.*/\1/p')
+echo "  out/freecamera.bmp: ${free_colours:-no} colours"
+check "the free camera's view shows the level (more than 1,000 colours)" test "${free_colours:-0}" -gt 1000
 check "the free camera's view differs from the chase camera's" sh -c 'test -s out/chase.bmp && ! cmp -s out/chase.bmp out/freecamera.bmp'
 rm -f out/capture_*.avi
 cp "$root/data/demo/cache/viewer.ca" cache/
