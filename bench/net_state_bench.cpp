@@ -13,8 +13,9 @@
 //
 // Beside the packets sent, the same records of every packet are coded in other ways and printed
 // as bytes a second, so that a coder is chosen by measurement: the records whole, deflated whole,
-// their XOR with the records before deflated, the delta coder alone, and the delta coder deflated
-// (what is sent). Then what one more packet holds, by kind of object.
+// their XOR with the records before deflated, the delta coder alone, the delta coder deflated, and
+// the delta coder against the prediction from the last two records deflated (what is sent). Then what one more packet
+// holds, by kind of object.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -66,7 +67,8 @@ class t_coders {
  public:
   void add(const std::vector<std::vector<uint8_t>>& records) {
     if (m_before.size() != records.size()) m_before.assign(records.size(), {});
-    std::vector<uint8_t> whole, xored, delta;
+    static const std::vector<uint8_t> nothing;
+    std::vector<uint8_t> whole, xored, delta, predicted;
     for (size_t i = 0; i < records.size(); ++i) {
       const std::vector<uint8_t>& now = records[i];
       const std::vector<uint8_t>& before = m_before[i];
@@ -74,27 +76,34 @@ class t_coders {
       for (size_t at = 0; at < now.size(); ++at)
         xored.push_back(static_cast<uint8_t>(now[at] ^ (at < before.size() ? before[at] : 0)));
       outside::EncodeStateDelta(before, now, delta);
+      outside::EncodeStateDelta(outside::PredictStateRecord(i < m_older.size() ? m_older[i] : nothing, before), now,
+                                predicted);
     }
     m_sums[0] += static_cast<double>(whole.size());
     m_sums[1] += static_cast<double>(DeflatedSize(whole));
     m_sums[2] += static_cast<double>(DeflatedSize(xored));
     m_sums[3] += static_cast<double>(delta.size());
     m_sums[4] += static_cast<double>(DeflatedSize(delta));
+    m_sums[5] += static_cast<double>(DeflatedSize(predicted));
+    m_older = std::move(m_before);
     m_before = records;
     ++m_packets;
   }
   void print(int packets_per_second) const {
-    static const char* const names[] = {
-        "the records whole", "the records whole, deflated", "XOR with the records before, deflated",
-        "the delta coder (controls, then changed bytes)", "the delta coder, deflated (sent)"};
-    for (size_t i = 0; i < 5; ++i)
+    static const char* const names[] = {"the records whole",
+                                        "the records whole, deflated",
+                                        "XOR with the records before, deflated",
+                                        "the delta coder (controls, then changed bytes)",
+                                        "the delta coder, deflated",
+                                        "the delta coder against the last two's prediction, deflated (sent)"};
+    for (size_t i = 0; i < 6; ++i)
       std::printf("  coder: %-48s %9.0f bytes/s\n", names[i],
                   m_sums[i] / std::max<double>(1, m_packets) * packets_per_second);
   }
 
  private:
-  std::vector<std::vector<uint8_t>> m_before;
-  double m_sums[5] = {};
+  std::vector<std::vector<uint8_t>> m_before, m_older;
+  double m_sums[6] = {};
   int m_packets = 0;
 };
 
@@ -120,8 +129,13 @@ bool MakeSide(t_side& side, const char* name, uint32_t mode) {
     if (!w.Soldier("soldier" + std::to_string(i), x, z, x - 60.0f, z + 40.0f)) return false;
   }
   w.Join();
-  for (const char* service : {"i_landman:landman", "i_floraman:floraman", "i_coldet:coldet"})
-    side.roster.push_back(service);
+  // As the network object lists them: the services, the flora kinds (their fallen plants; this
+  // world has none) and the units. The flora manager's request log does not travel.
+  for (const char* service : {"i_landman:landman", "i_coldet:coldet"}) side.roster.push_back(service);
+  t_strings kinds;
+  w.man->ListObjects(kinds, "flora");
+  for (const std::string& kind : kinds)
+    if (kind.rfind("i_floraeff:", 0) == 0) side.roster.push_back(kind);
   for (h_tracked* t : w.tanks) side.roster.push_back(t->GetName());
   for (h_human* s : w.soldiers) side.roster.push_back(s->GetName());
   for (const std::string& name : side.roster)
