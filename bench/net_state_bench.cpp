@@ -14,7 +14,8 @@
 // Beside the packets sent, the same records of every packet are coded in other ways and printed
 // as bytes a second, so that a coder is chosen by measurement: the records whole, deflated whole,
 // their XOR with the records before deflated, the delta coder alone, the delta coder deflated, and
-// the delta coder against the prediction from the last two records deflated (what is sent). Then what one more packet
+// the delta coder against the prediction from the last two records deflated (what is sent), and
+// which parts of the tanks' records the prediction misses. Then what one more packet
 // holds, by kind of object.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -107,6 +108,47 @@ class t_coders {
   int m_packets = 0;
 };
 
+// Where a tank's record differs from what its last two records predict: the bytes a second of
+// each part of a 340-byte record of a ze9 that is not the user's (docs/formats.md, "Tracked state
+// record"), summed over the tanks.
+class t_tank_parts {
+ public:
+  void add(const std::vector<std::vector<uint8_t>>& records, size_t first, size_t count) {
+    if (m_before.size() != records.size()) {
+      m_before.assign(records.size(), {});
+      m_older.assign(records.size(), {});
+    }
+    for (size_t i = first; i < first + count && i < records.size(); ++i) {
+      const std::vector<uint8_t> predicted = outside::PredictStateRecord(m_older[i], m_before[i]);
+      const std::vector<uint8_t>& now = records[i];
+      for (size_t at = 0; at < now.size(); ++at)
+        if (now[at] != (at < predicted.size() ? predicted[at] : 0)) ++m_changed[Part(at)];
+      m_older[i] = std::move(m_before[i]);
+      m_before[i] = now;
+    }
+    ++m_packets;
+  }
+  void print(int packets_per_second) const {
+    static const char* const names[] = {"pose (orientation, position, velocities)", "user flag and tail",
+                                        "road wheels' suspension travel", "road wheels' spin angle",
+                                        "tracks, sights, obstacle, events"};
+    for (size_t i = 0; i < 5; ++i)
+      std::printf("  tanks' bytes unlike the prediction: %-42s %8.0f bytes/s\n", names[i],
+                  m_changed[i] / std::max<double>(1, m_packets) * packets_per_second);
+  }
+
+ private:
+  static size_t Part(size_t at) {
+    if (at < 100) return 0;
+    if (at < 180) return 1;
+    if (at < 308) return (at - 180) % 8 < 4 ? 2 : 3;
+    return 4;
+  }
+  std::vector<std::vector<uint8_t>> m_before, m_older;
+  double m_changed[5] = {};
+  int m_packets = 0;
+};
+
 struct t_side {
   std::unique_ptr<t_battle_world> world;
   std::vector<std::string> roster;
@@ -167,6 +209,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
   size_t refused = 0;
   std::vector<uint8_t> packet;
   t_coders coders;
+  t_tank_parts tank_parts;
   for (auto _ : state) {
     for (int k = 0; k < TICKS_PER_PACKET; ++k) {
       host.world->Tick();
@@ -184,6 +227,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     }
     pack_cpu += CpuSeconds() - c0;
     coders.add(sender.records());
+    tank_parts.add(sender.records(), host.roster.size() - TANKS - SOLDIERS, TANKS);
     bytes += static_cast<double>(packet.size());
     const double c2 = CpuSeconds();
     std::string why;
@@ -203,6 +247,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     worst = std::max<double>(worst, (a - b).length());
   }
   coders.print(PACKETS_PER_SECOND);
+  tank_parts.print(PACKETS_PER_SECOND);
   // What one more packet holds, by kind of object: the records' bytes, their coded bytes and
   // these deflated alone (after the comparison: the host runs ahead of the player here).
   {
