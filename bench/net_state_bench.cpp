@@ -13,8 +13,10 @@
 //
 // Beside the packets sent, the same records of every packet are coded in other ways and printed
 // as bytes a second, so that a coder is chosen by measurement: the records whole, deflated whole,
-// their XOR with the records before deflated, the delta coder alone, and the delta coder deflated
-// (what is sent). Then what one more packet holds, by kind of object.
+// their XOR with the records before deflated, the delta coder alone, the delta coder deflated, and
+// the delta coder against the prediction from the last two records deflated (what is sent), and
+// which parts of the tanks' records the prediction misses. Then what one more packet
+// holds, by kind of object.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -66,7 +68,8 @@ class t_coders {
  public:
   void add(const std::vector<std::vector<uint8_t>>& records) {
     if (m_before.size() != records.size()) m_before.assign(records.size(), {});
-    std::vector<uint8_t> whole, xored, delta;
+    static const std::vector<uint8_t> nothing;
+    std::vector<uint8_t> whole, xored, delta, predicted;
     for (size_t i = 0; i < records.size(); ++i) {
       const std::vector<uint8_t>& now = records[i];
       const std::vector<uint8_t>& before = m_before[i];
@@ -74,27 +77,75 @@ class t_coders {
       for (size_t at = 0; at < now.size(); ++at)
         xored.push_back(static_cast<uint8_t>(now[at] ^ (at < before.size() ? before[at] : 0)));
       outside::EncodeStateDelta(before, now, delta);
+      outside::EncodeStateDelta(outside::PredictStateRecord(i < m_older.size() ? m_older[i] : nothing, before), now,
+                                predicted);
     }
     m_sums[0] += static_cast<double>(whole.size());
     m_sums[1] += static_cast<double>(DeflatedSize(whole));
     m_sums[2] += static_cast<double>(DeflatedSize(xored));
     m_sums[3] += static_cast<double>(delta.size());
     m_sums[4] += static_cast<double>(DeflatedSize(delta));
+    m_sums[5] += static_cast<double>(DeflatedSize(predicted));
+    m_older = std::move(m_before);
     m_before = records;
     ++m_packets;
   }
   void print(int packets_per_second) const {
-    static const char* const names[] = {
-        "the records whole", "the records whole, deflated", "XOR with the records before, deflated",
-        "the delta coder (controls, then changed bytes)", "the delta coder, deflated (sent)"};
-    for (size_t i = 0; i < 5; ++i)
+    static const char* const names[] = {"the records whole",
+                                        "the records whole, deflated",
+                                        "XOR with the records before, deflated",
+                                        "the delta coder (controls, then changed bytes)",
+                                        "the delta coder, deflated",
+                                        "the delta coder against the last two's prediction, deflated (sent)"};
+    for (size_t i = 0; i < 6; ++i)
       std::printf("  coder: %-48s %9.0f bytes/s\n", names[i],
                   m_sums[i] / std::max<double>(1, m_packets) * packets_per_second);
   }
 
  private:
-  std::vector<std::vector<uint8_t>> m_before;
-  double m_sums[5] = {};
+  std::vector<std::vector<uint8_t>> m_before, m_older;
+  double m_sums[6] = {};
+  int m_packets = 0;
+};
+
+// Where a tank's record differs from what its last two records predict: the bytes a second of
+// each part of a 340-byte record of a ze9 that is not the user's (docs/formats.md, "Tracked state
+// record"), summed over the tanks.
+class t_tank_parts {
+ public:
+  void add(const std::vector<std::vector<uint8_t>>& records, size_t first, size_t count) {
+    if (m_before.size() != records.size()) {
+      m_before.assign(records.size(), {});
+      m_older.assign(records.size(), {});
+    }
+    for (size_t i = first; i < first + count && i < records.size(); ++i) {
+      const std::vector<uint8_t> predicted = outside::PredictStateRecord(m_older[i], m_before[i]);
+      const std::vector<uint8_t>& now = records[i];
+      for (size_t at = 0; at < now.size(); ++at)
+        if (now[at] != (at < predicted.size() ? predicted[at] : 0)) ++m_changed[Part(at)];
+      m_older[i] = std::move(m_before[i]);
+      m_before[i] = now;
+    }
+    ++m_packets;
+  }
+  void print(int packets_per_second) const {
+    static const char* const names[] = {"pose (orientation, position, velocities)", "user flag and tail",
+                                        "road wheels' suspension travel", "road wheels' spin angle",
+                                        "tracks, sights, obstacle, events"};
+    for (size_t i = 0; i < 5; ++i)
+      std::printf("  tanks' bytes unlike the prediction: %-42s %8.0f bytes/s\n", names[i],
+                  m_changed[i] / std::max<double>(1, m_packets) * packets_per_second);
+  }
+
+ private:
+  static size_t Part(size_t at) {
+    if (at < 100) return 0;
+    if (at < 180) return 1;
+    if (at < 308) return (at - 180) % 8 < 4 ? 2 : 3;
+    return 4;
+  }
+  std::vector<std::vector<uint8_t>> m_before, m_older;
+  double m_changed[5] = {};
   int m_packets = 0;
 };
 
@@ -120,8 +171,13 @@ bool MakeSide(t_side& side, const char* name, uint32_t mode) {
     if (!w.Soldier("soldier" + std::to_string(i), x, z, x - 60.0f, z + 40.0f)) return false;
   }
   w.Join();
-  for (const char* service : {"i_landman:landman", "i_floraman:floraman", "i_coldet:coldet"})
-    side.roster.push_back(service);
+  // As the network object lists them: the services, the flora kinds (their fallen plants; this
+  // world has none) and the units. The flora manager's request log does not travel.
+  for (const char* service : {"i_landman:landman", "i_coldet:coldet"}) side.roster.push_back(service);
+  t_strings kinds;
+  w.man->ListObjects(kinds, "flora");
+  for (const std::string& kind : kinds)
+    if (kind.rfind("i_floraeff:", 0) == 0) side.roster.push_back(kind);
   for (h_tracked* t : w.tanks) side.roster.push_back(t->GetName());
   for (h_human* s : w.soldiers) side.roster.push_back(s->GetName());
   for (const std::string& name : side.roster)
@@ -153,6 +209,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
   size_t refused = 0;
   std::vector<uint8_t> packet;
   t_coders coders;
+  t_tank_parts tank_parts;
   for (auto _ : state) {
     for (int k = 0; k < TICKS_PER_PACKET; ++k) {
       host.world->Tick();
@@ -170,6 +227,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     }
     pack_cpu += CpuSeconds() - c0;
     coders.add(sender.records());
+    tank_parts.add(sender.records(), host.roster.size() - TANKS - SOLDIERS, TANKS);
     bytes += static_cast<double>(packet.size());
     const double c2 = CpuSeconds();
     std::string why;
@@ -189,6 +247,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     worst = std::max<double>(worst, (a - b).length());
   }
   coders.print(PACKETS_PER_SECOND);
+  tank_parts.print(PACKETS_PER_SECOND);
   // What one more packet holds, by kind of object: the records' bytes, their coded bytes and
   // these deflated alone (after the comparison: the host runs ahead of the player here).
   {

@@ -7,6 +7,14 @@
 // The kind joins its group ("flora") when it is created, so that the flora manager finds it on
 // MSG_LINK whatever order the world's objects are linked in. What has fallen is not saved.
 //
+// In a network game the host's kinds (source mode 2 or 3) tell on MSG_PACK_STATE which of their
+// plants have fallen, in the order they fell: a u32 count, then each plant's u32 number (its
+// place in the kind's placing order, which the same level gives on every computer). The list
+// only grows, so each packet's record differs from the one before only by its count and its
+// tail, and a player who missed a packet has every fallen plant again with the next one. A
+// follower's kind (mode 1) fells the plants listed on MSG_UNPACK_STATE; a number past its
+// plants is skipped and a count is never believed beyond the bytes there are.
+//
 // Standing plants are drawn in the models' render group (flora_drawing.h): trees taller than
 // TREE_HEIGHT, bushes below it, in the leaves' colour of the kind's number (1 main trees,
 // 2 second-layer trees, 3 bushes), thinned with the distance. The renderer, the camera and the
@@ -40,6 +48,7 @@
 #include "render/t_scene_member.h"
 #include "t_field_list.h"
 #include "t_map_records.h"
+#include "t_state_buffer.h"
 
 namespace {
 
@@ -66,10 +75,15 @@ class h_floraeff final : public i_floraeff {
     LoadFields(ctx);
     if (m_owner && !m_group.empty()) m_owner->AddToGroup(this, m_group.c_str());
     static const t_handler_entry table[] = {
-        {MSG_EDIT, Handler(&h_floraeff::OnEdit), 0},        {MSG_DEFAULTS, Handler(&h_floraeff::OnDefaults), 0},
-        {MSG_LINK, Handler(&h_floraeff::OnLink), 0},        {MSG_ENABLE, Handler(&h_floraeff::OnEnable), 0},
-        {MSG_GET_EDIT, Handler(&h_floraeff::OnGetEdit), 0}, {MSG_SET_EDIT, Handler(&h_floraeff::OnSetEdit), 0},
+        {MSG_EDIT, Handler(&h_floraeff::OnEdit), 0},
+        {MSG_DEFAULTS, Handler(&h_floraeff::OnDefaults), 0},
+        {MSG_LINK, Handler(&h_floraeff::OnLink), 0},
+        {MSG_ENABLE, Handler(&h_floraeff::OnEnable), 0},
+        {MSG_GET_EDIT, Handler(&h_floraeff::OnGetEdit), 0},
+        {MSG_SET_EDIT, Handler(&h_floraeff::OnSetEdit), 0},
         {MSG_FRAME, Handler(&h_floraeff::OnFrame), 0},
+        {MSG_PACK_STATE, Handler(&h_floraeff::OnPackState), 0},
+        {MSG_UNPACK_STATE, Handler(&h_floraeff::OnUnpackState), 0},
     };
     AddHandlers(table, std::size(table));
     const t_link links[] = {
@@ -362,6 +376,7 @@ class h_floraeff final : public i_floraeff {
     m_standing.clear();
     m_standing_plants.clear();
     m_slots.clear();
+    m_fallen.clear();
     m_tile_starts.clear();
     m_tile_shift = 0;
     int32_t size = 0;
@@ -449,8 +464,38 @@ class h_floraeff final : public i_floraeff {
   }
 
   void Fell(uint32_t plant) {
+    if (m_plants[plant].fallen) return;
     m_plants[plant].fallen = true;
     m_standing[m_slots[plant]].radius = 0.0f;
+    m_fallen.push_back(plant);
+  }
+
+  int32_t OnPackState(t_msg* msg) {
+    t_state_buffer* buffer = t_state_buffer::from_msg(msg);
+    if (!buffer) return 1;
+    if (!IsRecording()) return 0;
+    buffer->write_dword(static_cast<uint32_t>(m_fallen.size()));
+    for (uint32_t plant : m_fallen) buffer->write_dword(plant);
+    return 0;
+  }
+
+  int32_t OnUnpackState(t_msg* msg) {
+    t_state_buffer* buffer = t_state_buffer::from_msg(msg);
+    if (!buffer) return 1;
+    if (IsRecording()) return 0;
+    uint32_t count = 0;
+    if (!buffer->read_dword(&count)) return 0;
+    if (count > buffer->remaining() / 4) {
+      Log("flora: a list of " + std::to_string(count) + " fallen plants in " + std::to_string(buffer->remaining()) +
+          " bytes is cut short");
+      count = static_cast<uint32_t>(buffer->remaining() / 4);
+    }
+    for (uint32_t n = 0; n < count; ++n) {
+      uint32_t plant = 0;
+      buffer->read_dword(&plant);
+      if (plant < m_plants.size()) Fell(plant);
+    }
+    return 0;
   }
 
   // Visits (visit(slot), the plant's place in m_standing) the plants whose bases (or their copies
@@ -562,6 +607,7 @@ class h_floraeff final : public i_floraeff {
   std::vector<t_standing> m_standing;       // what a box reads of each plant, tile by tile
   std::vector<uint32_t> m_standing_plants;  // per place in m_standing, its plant
   std::vector<uint32_t> m_slots;            // per plant, its place in m_standing
+  std::vector<uint32_t> m_fallen;           // the fallen plants in the order they fell
   std::vector<uint32_t> m_tile_starts;      // the first place of each tile and the end; empty: no tiles
   int32_t m_tile_shift = 0;                 // a tile is 2^m_tile_shift clip-map cells a side
   int32_t m_tile_bits = -1;                 // a tile is 2^m_tile_bits metres a side; -1: not a power of two

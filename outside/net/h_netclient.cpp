@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <list>
 #include <map>
 #include <string>
@@ -43,10 +44,13 @@ using outside::t_game_command;
 constexpr const char* SESSION = "i_netclientmenu:netgame";
 constexpr const char* PHYSPRIOR = "i_physprior:physprior";
 constexpr const char* GROUP = "netgame";
-// The world services whose changes travel (craters, ground paint, felled plants, shells), before
-// the units of the group "tech" (vehicles and soldiers).
-constexpr const char* SERVICES[] = {"i_landman:landman", "i_matman:matman", "i_floraman:floraman", "i_coldet:coldet",
-                                    "i_shellphys:shellphys"};
+// The world services whose changes travel (craters, ground paint, shells), then the flora kinds
+// of the group "flora" (which plants fell), then the units of the group "tech" (vehicles and
+// soldiers). The flora manager is not among them: its record is a log of every request, a unit's
+// every part box every tick, where the kinds' lists of fallen plants say what came of them.
+constexpr const char* SERVICES[] = {"i_landman:landman", "i_matman:matman", "i_coldet:coldet", "i_shellphys:shellphys"};
+constexpr const char* FLORA_GROUP = "flora";
+constexpr const char* FLORA_KIND = "i_floraeff:";
 constexpr const char* UNITS_GROUP = "tech";
 
 constexpr uint32_t MODE_SOURCE = 2;
@@ -194,6 +198,11 @@ class h_netclient final : public i_netclient {
     for (const char* name : SERVICES)
       if (Find(name)) out.emplace_back(name);
     if (!m_owner) return;
+    t_strings kinds;
+    m_owner->ListObjects(kinds, FLORA_GROUP);
+    std::sort(kinds.begin(), kinds.end());
+    for (const std::string& name : kinds)
+      if (name.size() <= 255 && name.compare(0, std::strlen(FLORA_KIND), FLORA_KIND) == 0) out.push_back(name);
     t_strings units;
     m_owner->ListObjects(units, UNITS_GROUP);
     std::sort(units.begin(), units.end());

@@ -11,8 +11,9 @@
 //     deflate stream (RFC 1951, no zlib header) that ends exactly at the payload's end. The
 //     records of a tick are alike (the same objects, the same names, the same kinds of requests
 //     logged tick after tick), so the body shrinks to a third to a half of its size.
-//     A record is the object's MSG_PACK_STATE record, coded against the one the same object had
-//     in the previous state packet; a packet with a roster codes against nothing (zeros) and
+//     A record is the object's MSG_PACK_STATE record, coded against what the same object's
+//     records in the two state packets before predict (PredictStateRecord; the one before alone
+//     in the packet after a roster); a packet with a roster codes against nothing (zeros) and
 //     names the objects, in the order the records follow, for the packets after it.
 //     The check is the CRC-32 (zlib's) of the 16 bytes of the head before it and of the body as
 //     written (the inflated body of a deflated packet): a packet whose bytes changed on the way
@@ -36,9 +37,10 @@
 
 namespace outside {
 
-// "FNG3": the third layout (the check of a state packet; "FNG2" had deflated bodies and the
-// controls of a record before its bytes); a peer of an older one is refused as a stranger.
-inline constexpr uint32_t GAME_PACKET_MAGIC = 0x33474E46;
+// "FNG4": the fourth layout (records coded against the prediction from the last two; "FNG3"
+// coded against the last one, "FNG2" had no check of a state packet); a peer of an older one is
+// refused as a stranger.
+inline constexpr uint32_t GAME_PACKET_MAGIC = 0x34474E46;
 inline constexpr uint8_t GAME_STATE = 1;
 inline constexpr uint8_t GAME_COMMANDS = 2;
 inline constexpr uint8_t GAME_ASK_NAMES = 3;

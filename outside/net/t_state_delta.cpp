@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace outside {
 
@@ -38,6 +39,19 @@ size_t WalkControls(const uint8_t* coded, size_t coded_size, size_t size, t_grou
 }
 
 }  // namespace
+
+std::vector<uint8_t> PredictStateRecord(const std::vector<uint8_t>& older, const std::vector<uint8_t>& before) {
+  std::vector<uint8_t> out(before);
+  const size_t words = std::min(older.size(), before.size()) / 4;
+  for (size_t w = 0; w < words; ++w) {
+    uint32_t a = 0, b = 0;
+    std::memcpy(&a, older.data() + 4 * w, 4);
+    std::memcpy(&b, before.data() + 4 * w, 4);
+    const uint32_t p = 2u * b - a;
+    std::memcpy(out.data() + 4 * w, &p, 4);
+  }
+  return out;
+}
 
 void EncodeStateDelta(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, std::vector<uint8_t>& out) {
   const size_t size = now.size();

@@ -24,6 +24,16 @@
 
 namespace outside {
 
+// The record a receiver expects next from an object's last two: each whole 4-byte word of
+// `before` (little-endian u32) that `older` has too goes on as it went, 2 before - older (wrapping
+// arithmetic on the word's bits, so that both sides predict alike whatever the word holds); the
+// other bytes stay as in `before`. A float that moves steadily keeps its sign and exponent, and
+// its bits move nearly linearly: the coded difference from the prediction is then a low byte or
+// none, where the difference from `before` is two or three bytes. The sender and the receiver
+// code against this prediction, `older` empty for the first record after one coded against
+// nothing.
+std::vector<uint8_t> PredictStateRecord(const std::vector<uint8_t>& older, const std::vector<uint8_t>& before);
+
 // Appends the coded difference of `now` from `before` to `out`.
 void EncodeStateDelta(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, std::vector<uint8_t>& out);
 

@@ -38,7 +38,7 @@ bool t_state_receiver::take(const uint8_t* data, size_t size, const t_find& find
   std::vector<std::vector<uint8_t>> records(state.blocks.size());
   for (size_t i = 0; i < state.blocks.size(); ++i) {
     const t_game_state::t_block& block = state.blocks[i];
-    const std::vector<uint8_t>& before = state.roster ? nothing : m_received[i];
+    const std::vector<uint8_t> before = state.roster ? nothing : PredictStateRecord(m_older[i], m_received[i]);
     if (!DecodeStateDelta(before, block.coded, block.coded_size, block.size, records[i])) {
       m_in_step = false;
       return fail(which + ": record " + std::to_string(i) + " does not decode");
@@ -49,6 +49,10 @@ bool t_state_receiver::take(const uint8_t* data, size_t size, const t_find& find
     if (named)
       for (const std::string& name : m_roster) named(find(name));
   }
+  if (state.roster)
+    m_older.assign(records.size(), {});
+  else
+    m_older = std::move(m_received);
   m_received = records;
   for (size_t i = 0; i < records.size(); ++i) {
     h_object* object = find(m_roster[i]);

@@ -1,8 +1,8 @@
 // A player's side of a network game's state: each state packet of the host is checked whole,
-// decoded against the records of the packet before it and unpacked into the objects it names
-// (MSG_UNPACK_STATE), in the packet's order. Packets follow each other by their sequence; after
-// a packet that was lost or refused, the ones that code against it are refused too, until the
-// next packet that names the objects (the player asks the host for it at once).
+// decoded against what the records of the two packets before it predict (PredictStateRecord) and
+// unpacked into the objects it names (MSG_UNPACK_STATE), in the packet's order. Packets follow each other by their
+// sequence; after a packet that was lost or refused, the ones that code against it are refused too, until the next
+// packet that names the objects (the player asks the host for it at once).
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,7 @@ class t_state_receiver {
  private:
   std::vector<std::string> m_roster;
   std::vector<std::vector<uint8_t>> m_received;  // the records of the last packet, by roster place
+  std::vector<std::vector<uint8_t>> m_older;     // those of the packet before it (empty after the names)
   uint32_t m_sequence = 0;
   float m_time = 0;
   bool m_in_step = false;

@@ -9,7 +9,10 @@ namespace outside {
 
 size_t t_state_sender::pack(const std::vector<h_object*>& objects, const std::vector<std::string>* names,
                             uint32_t sequence, float time, std::vector<uint8_t>& out, std::string* too_long) {
-  if (names || m_sent.size() != objects.size()) m_sent.assign(objects.size(), {});
+  if (names || m_sent.size() != objects.size()) {
+    m_sent.assign(objects.size(), {});
+    m_older.assign(objects.size(), {});
+  }
   std::vector<std::vector<uint8_t>> coded(objects.size());
   std::vector<size_t> sizes(objects.size());
   size_t raw = 0;
@@ -24,9 +27,10 @@ size_t t_state_sender::pack(const std::vector<h_object*>& objects, const std::ve
       if (too_long) *too_long = objects[i]->GetName();
       now.clear();
     }
-    EncodeStateDelta(m_sent[i], now, coded[i]);
+    EncodeStateDelta(PredictStateRecord(m_older[i], m_sent[i]), now, coded[i]);
     sizes[i] = now.size();
     raw += now.size();
+    m_older[i] = std::move(m_sent[i]);
     m_sent[i] = std::move(now);
   }
   WriteGameState(out, sequence, time, names ? *names : std::vector<std::string>{}, coded, sizes);

@@ -1,6 +1,6 @@
 // The host's side of a network game's state: each network tick it asks the objects of the
 // roster for their state records (MSG_PACK_STATE) and writes one state packet (t_game_packet.h),
-// each record coded against the one the same object sent in the previous packet.
+// each record coded against what the same object's last two records predict (PredictStateRecord).
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,8 @@ class t_state_sender {
   const std::vector<std::vector<uint8_t>>& records() const { return m_sent; }
 
  private:
-  std::vector<std::vector<uint8_t>> m_sent;  // the records of the last packet, by roster place
+  std::vector<std::vector<uint8_t>> m_sent;   // the records of the last packet, by roster place
+  std::vector<std::vector<uint8_t>> m_older;  // those of the packet before it (empty after the names)
 };
 
 }  // namespace outside

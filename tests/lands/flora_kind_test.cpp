@@ -3,15 +3,19 @@
 // plants felled by spheres and part boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "i_clipman.h"
 #include "i_floraman.h"
 #include "i_generprior.h"
 #include "land_fixture.h"
+#include "mat_world.h"
 #include "saved_bytes.h"
 #include "streams.h"
+#include "t_state_buffer.h"
 
 namespace {
 
@@ -311,3 +315,127 @@ TEST(FloraKindTest, PartBoxesFellThePlantsTheyReachAcrossTheMapAndItsEdges) {
     EXPECT_NE(whole.clip->trace_segment(&again), 0) << "at " << q.point.x << ", " << q.point.z;
   }
 }
+
+namespace flora_kind_state {
+
+std::vector<uint8_t> Pack(h_object* o) {
+  t_state_buffer buffer;
+  SendState(o, MSG_PACK_STATE, &buffer);
+  return buffer.bytes();
+}
+
+void Unpack(h_object* o, const std::vector<uint8_t>& bytes) {
+  t_state_buffer buffer(bytes);
+  SendState(o, MSG_UNPACK_STATE, &buffer);
+}
+
+// Which of the plants found stand, as the clip map's segments meet them.
+std::vector<bool> Standing(t_flora_kind_world& w, const std::vector<t_flora_query>& found) {
+  std::vector<bool> out;
+  for (const t_flora_query& q0 : found) {
+    t_flora_query q;
+    q.from = q0.from;
+    q.to = q0.to;
+    q.mode = 1;
+    out.push_back(w.clip->trace_segment(&q) == 0 && q.distance <= q0.distance + 1e-4f);
+  }
+  return out;
+}
+
+// The host's kinds tell which plants fell, in the order they fell; a follower's kinds fell the
+// same ones, also from a later record after a missed one, and a record cut short or naming
+// plants past the kind's fells only what it holds whole and known.
+TEST(FloraKindStateTest, FollowersFellThePlantsTheHostsKindsTell) {
+  const std::string data = KindData(11, 600, 0.3f, 12, 1.0f, 1);
+  t_flora_kind_world host({data}), player({data}), late({data});
+  SetMode(host.kinds[0], 2);
+  SetMode(player.kinds[0], 1);
+  SetMode(late.kinds[0], 1);
+  std::vector<t_flora_query> found;
+  for (const auto& cell : host.Marked()) {
+    t_flora_query hit;
+    if (host.FindPlant(cell, &hit)) found.push_back(hit);
+    if (found.size() == 40) break;
+  }
+  ASSERT_EQ(found.size(), 40u);
+  const std::vector<bool> all_standing = Standing(host, found);
+  EXPECT_EQ(Pack(host.kinds[0]), std::vector<uint8_t>(4, 0)) << "nothing fallen: a count of 0";
+
+  // A pit fells the first ten, a part box the next ten, each packed after it.
+  for (size_t i = 0; i < 10; ++i) {
+    const t_sphere pit{found[i].point + t_vec3(0, -1, 0), 0.5f};
+    host.flora->affect_sphere(&pit, 0.1f, 1.0f, 0, 0);
+  }
+  const std::vector<uint8_t> first = Pack(host.kinds[0]);
+  for (size_t i = 10; i < 20; ++i) {
+    t_node_box box{};
+    box.position = found[i].point;
+    box.half_extents = t_vec3(0.05f, 1.0f, 0.05f);
+    box.matrix = t_matrix();
+    const t_vec3 v(0, 0, 5);
+    host.flora->affect_shape(&box, &v, 12000, nullptr, 0);
+  }
+  const std::vector<uint8_t> second = Pack(host.kinds[0]);
+  const std::vector<bool> after = Standing(host, found);
+  ASSERT_NE(after, all_standing);
+  uint32_t count = 0;
+  std::memcpy(&count, second.data(), 4);
+  EXPECT_EQ(second.size(), 4u + 4u * count);
+  EXPECT_TRUE(std::equal(first.begin() + 4, first.end(), second.begin() + 4)) << "the list only grows";
+
+  Unpack(player.kinds[0], first);
+  Unpack(player.kinds[0], second);
+  EXPECT_EQ(Standing(player, found), after);
+  Unpack(late.kinds[0], second);  // the first record was missed
+  EXPECT_EQ(Standing(late, found), after);
+
+  // A follower's own pack is empty, and the host takes no record.
+  EXPECT_TRUE(Pack(player.kinds[0]).empty());
+  std::vector<uint8_t> none(8, 0);
+  none[0] = 1;
+  Unpack(host.kinds[0], none);
+  EXPECT_EQ(Standing(host, found), after);
+
+  // Records from outside against a clean record of the plants in them that the kind has.
+  auto record = [](uint32_t count, const std::vector<uint32_t>& plants) {
+    std::vector<uint8_t> bytes(4 + 4 * plants.size());
+    std::memcpy(bytes.data(), &count, 4);
+    if (!plants.empty()) std::memcpy(bytes.data() + 4, plants.data(), 4 * plants.size());
+    return bytes;
+  };
+  // Two plants of the host's list that are among those found (a pit may fell a neighbour too).
+  std::vector<uint32_t> seen;
+  for (uint32_t n = 0; n < count && seen.size() < 2; ++n) {
+    uint32_t plant = 0;
+    std::memcpy(&plant, second.data() + 4 + 4 * n, 4);
+    t_flora_kind_world probe({data});
+    SetMode(probe.kinds[0], 1);
+    Unpack(probe.kinds[0], record(1, {plant}));
+    if (Standing(probe, found) != all_standing) seen.push_back(plant);
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  const uint32_t p0 = seen[0], p1 = seen[1];
+  struct t_case {
+    const char* name;
+    uint32_t count;
+    std::vector<uint32_t> plants;
+    std::vector<uint32_t> known;
+  };
+  const t_case cases[] = {
+      {"a count beyond the bytes fells what is there", 1000, {p0}, {p0}},
+      {"a plant past the kind's is skipped", 2, {0xFFFFFFFFu, p1}, {p1}},
+      {"a plant told twice falls once", 3, {p0, p1, p0}, {p0, p1}},
+      {"an empty record fells nothing", 0, {}, {}},
+  };
+  for (const t_case& c : cases) {
+    t_flora_kind_world w({data}), clean({data});
+    SetMode(w.kinds[0], 1);
+    SetMode(clean.kinds[0], 1);
+    Unpack(w.kinds[0], record(c.count, c.plants));
+    Unpack(clean.kinds[0], record(static_cast<uint32_t>(c.known.size()), c.known));
+    EXPECT_EQ(Standing(w, found), Standing(clean, found)) << c.name;
+    EXPECT_EQ(Standing(w, found) == all_standing, c.known.empty()) << c.name;
+  }
+}
+
+}  // namespace flora_kind_state

@@ -12,6 +12,9 @@
 
 #include "net/t_game_packet.h"
 #include "net/t_state_delta.h"
+#include "net/t_state_receiver.h"
+#include "net/t_state_sender.h"
+#include "t_state_buffer.h"
 
 namespace game_packet_test {
 namespace {
@@ -164,6 +167,79 @@ TEST(StateDeltaTest, ZeroRunsAtTheirBoundsCodeAndDecode) {
     std::vector<uint8_t> out;
     EXPECT_EQ(DecodeStateDelta({}, block, sizeof block, c.groups * 8, out), c.decodes);
   }
+}
+
+// An object that packs the record it is given and keeps the one it unpacks.
+class t_record_object final : public h_object {
+ public:
+  explicit t_record_object(const std::string& name) : h_object(nullptr, name, 0) {
+    static const t_handler_entry table[] = {
+        {MSG_PACK_STATE, Handler(&t_record_object::OnPack), 0},
+        {MSG_UNPACK_STATE, Handler(&t_record_object::OnUnpack), 0},
+    };
+    AddHandlers(table, std::size(table));
+  }
+  std::vector<uint8_t> record, unpacked;
+
+ private:
+  int32_t OnPack(t_msg* msg) {
+    t_state_buffer::from_msg(msg)->write_bytes(record.data(), record.size());
+    return 0;
+  }
+  int32_t OnUnpack(t_msg* msg) {
+    t_state_buffer* buffer = t_state_buffer::from_msg(msg);
+    unpacked.assign(buffer->bytes().begin(), buffer->bytes().end());
+    return 0;
+  }
+};
+
+// The host's sender and a player's receiver code each record against what the last two predict:
+// every record comes back whole through packets with and without the names, records that grow
+// and shrink and a lost packet (refused after, until the next names); a float moving steadily
+// costs less than against the last record alone.
+TEST(StateSenderTest, RecordsComeBackThroughThePredictionAndSteadyMotionCostsLittle) {
+  const std::vector<std::string> names = {"i_ze9:a", "i_ze9:b"};
+  t_record_object host_a(names[0]), host_b(names[1]), player_a(names[0]), player_b(names[1]);
+  const std::vector<h_object*> objects = {&host_a, &host_b};
+  auto find = [&](const std::string& name) -> h_object* {
+    return name == names[0] ? static_cast<h_object*>(&player_a) : name == names[1] ? &player_b : nullptr;
+  };
+  outside::t_state_sender sender;
+  outside::t_state_receiver receiver;
+  for (uint32_t seq = 0; seq < 30; ++seq) {
+    SCOPED_TRACE("packet " + std::to_string(seq));
+    const float t = 0.1f * static_cast<float>(seq);
+    host_a.record = Floats({100.0f + 3.7f * t, 5.0f, -40.0f + 1.3f * t, t});
+    host_a.record.push_back(static_cast<uint8_t>(seq));  // a tail shorter than a word
+    host_b.record = Pattern(seq % 7 * 5, seq / 3);       // grows, shrinks, repeats
+    std::vector<uint8_t> packet;
+    const bool named = seq % 10 == 0;
+    sender.pack(objects, named ? &names : nullptr, seq, t, packet);
+    if (seq == 14) continue;  // lost
+    std::string why;
+    const bool taken = receiver.take(packet.data(), packet.size(), find, &why);
+    EXPECT_EQ(taken, seq < 14 || seq >= 20) << why;
+    if (!taken) continue;
+    EXPECT_EQ(player_a.unpacked, host_a.record);
+    EXPECT_EQ(player_b.unpacked, host_b.record);
+  }
+  // The steady record alone, coded both ways.
+  size_t predicted_bytes = 0, plain_bytes = 0;
+  std::vector<uint8_t> older, before;
+  for (uint32_t seq = 0; seq < 20; ++seq) {
+    const float t = 0.1f * static_cast<float>(seq);
+    const std::vector<uint8_t> now = Floats({100.0f + 3.7f * t, 5.0f, -40.0f + 1.3f * t, 30.0f + t});
+    if (seq >= 2) {
+      std::vector<uint8_t> plain, predicted;
+      EncodeStateDelta(before, now, plain);
+      EncodeStateDelta(outside::PredictStateRecord(older, before), now, predicted);
+      plain_bytes += plain.size();
+      predicted_bytes += predicted.size();
+    }
+    older = before;
+    before = now;
+  }
+  EXPECT_LT(predicted_bytes * 3, plain_bytes * 2);
 }
 
 TEST(GamePacketTest, StatePacketsComeBackAndBrokenOnesAreRefused) {
