@@ -225,16 +225,17 @@ std::string DefaultControls() {
   return out + "}\r\n";
 }
 
-// The data files of the menu: the mission description (single missions and free games on the
-// demo level, a demo career of three missions), the career's own data (the same three missions in
-// order, each won mission opening the next, and the rivals of its rating list) and the profile
-// template.
+// The data files of the menu: the mission description (single missions on the demo level and on
+// the roster level of every vehicle type, free games on the demo level, a demo career of three
+// missions), the career's own data (the same three missions in order, each won mission opening
+// the next, and the rivals of its rating list) and the profile template.
 std::map<std::string, std::string> MenuDataFiles() {
   std::map<std::string, std::string> out;
   out["data/miss_desc.pd"] =
       "// The demo's missions: block 0 single missions, block 1 free network games, block 2 a career.\r\n"
-      "{block_0;\r\n{description;\r\nSingle missions, , , The demo battle;\r\n}\r\n"
-      "{missions;\r\n5100, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n}\r\n}\r\n"
+      "{block_0;\r\n{description;\r\nSingle missions, , , The demo battle and every vehicle of the game;\r\n}\r\n"
+      "{missions;\r\n5100, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n"
+      "5105, level02.ca, levels\\level01\\brief.bmp, 5106;\r\n}\r\n}\r\n"
       "{block_1;\r\n{description;\r\nFree games, , , The demo battle for every player;\r\n}\r\n"
       "{missions;\r\n5100, level01.ca, levels\\level01\\brief.bmp, 5101;\r\n}\r\n}\r\n"
       "{block_2;\r\n{description;\r\nDemo career, First front, 1943, Three battles on the demo field;\r\n}\r\n"

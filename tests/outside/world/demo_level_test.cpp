@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "box_buildings.h"
@@ -325,7 +326,8 @@ constexpr uint32_t BATTLE_FRAMES = 2400;
 // lays the main gun on the enemy with armour-piercing rounds (110) and orders a burst of three
 // 0.1 s later (112). A vehicle that moves gets its move-to order to the firing point at 0.1 s
 // (8 m/s, radius 3); the player's tank has the chase camera on, its eye logged every second.
-t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_point, const t_vec3& enemy) {
+t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_point, const t_vec3& enemy,
+                              const std::string& enemy_name) {
   struct t_entry {
     float time;
     int32_t channel;
@@ -370,7 +372,7 @@ t_stream_builder BattleScript(const t_battle_vehicle& v, const t_vec3& firing_po
   // the defeat page, and the input to the end menu.
   if (player)
     b.Float(static_cast<float>(BATTLE_FRAMES) * 0.025f - 2.0f)
-        .String(std::string(BATTLE[v.enemy].type) + ":" + BATTLE[v.enemy].name)
+        .String(enemy_name)
         .String("i_endmenueff:endmenueff")
         .String("i_keybinp:keybinp");
   return b;
@@ -581,7 +583,7 @@ constexpr uint32_t PICTURE_WIDTH = 1024, PICTURE_HEIGHT = 768;
 // "out") with the terrain effect, the camera and the audio manager, the battle of seven vehicles
 // and the helicopter,
 // the in-game menu, and the window that runs its frames of 25 ms (the battle's BATTLE_FRAMES).
-void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = BATTLE_FRAMES) {
+void AddWorldServices(h_objman& man, const std::string& bin) {
   CreateServices(man);
   // The services a vehicle links: its model comes from the level's "models" folder; the effect
   // services and the sight table are the stand-ins; the soldiers' animation player and store.
@@ -612,16 +614,24 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = BATTLE_F
   ASSERT_NE(CreateWith(man, "i_shellphys:shellphys"), nullptr);
   // The particle service, which flies the parts shot off the units' models.
   ASSERT_NE(CreateWith(man, "i_partphys:partphys"), nullptr);
-  // The battle: each vehicle with its crew of four soldiers standing beside it and an AI executor
-  // that boards them at 0.1 s and reports every second, all units of the collision service (its
-  // group "tech"), which finds their contacts. Side 2 faces side 1.
-  const t_vec3 spot = FlatSpot(bin);
+}
+
+// The vehicles of a battle: each with its crew of four soldiers standing beside it and an AI
+// executor that boards them at 0.1 s and reports every second, all units of the collision service
+// (its group "tech"), which finds their contacts. Side 2 faces side 1. Where each stands once it
+// has moved, and the ground there.
+struct t_battle_ground {
   std::vector<t_vec3> stands;
-  for (const t_battle_vehicle& v : BATTLE) stands.push_back(StandPoint(spot, v));
-  const std::vector<float> ground = DemoGroundHeights(bin, stands);
-  ASSERT_EQ(ground.size(), stands.size());
-  for (size_t i = 0; i < std::size(BATTLE); ++i) {
-    const t_battle_vehicle& v = BATTLE[i];
+  std::vector<float> ground;
+  t_vec3 Target(size_t i) const { return {stands[i].x, ground[i] + 1.2f, stands[i].z}; }
+};
+void AddBattle(h_objman& man, const std::string& bin, const t_vec3& spot, const std::vector<t_battle_vehicle>& battle,
+               t_battle_ground* where) {
+  for (const t_battle_vehicle& v : battle) where->stands.push_back(StandPoint(spot, v));
+  where->ground = DemoGroundHeights(bin, where->stands);
+  ASSERT_EQ(where->ground.size(), where->stands.size());
+  for (size_t i = 0; i < battle.size(); ++i) {
+    const t_battle_vehicle& v = battle[i];
     const std::string record = WarmRecord(bin, v.type, v.wheeled);
     ASSERT_FALSE(record.empty()) << v.type;
     h_object* vehicle = CreateWith(man, std::string(v.type) + ":" + v.name, &record);
@@ -632,22 +642,111 @@ void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = BATTLE_F
     AddCrew(man, v.name, at);
     // The gun is laid on the enemy's hull, 1.2 m above the ground under where it stands.
     const size_t e = v.enemy;
-    const t_vec3 enemy(stands[e].x, ground[e] + 1.2f, stands[e].z);
-    h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + v.name, BattleScript(v, stands[i], enemy));
+    ASSERT_LT(e, battle.size());
+    const std::string enemy_name = std::string(battle[e].type) + ":" + battle[e].name;
+    h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + v.name,
+                                    BattleScript(v, where->stands[i], where->Target(e), enemy_name));
     ASSERT_NE(executor, nullptr);
     HandAiRecord(executor);
     man.AddToGroup(vehicle, "tech");
   }
-  const size_t h = HELICOPTER_TARGET;
-  AddHelicopter(man, bin, spot, t_vec3(stands[h].x, ground[h] + 1.2f, stands[h].z));
+}
+
+// The overlays, the in-game menu and the game window that runs the frames of 25 ms.
+void AddMenuAndWindow(h_objman& man, const t_vec3& spot, uint32_t frames) {
   AddOverlays(man, spot);
-  // 60 s of game time: the frames do not keep pace with the clock, so the run takes what the
-  // machine needs (the sound mixes what the run's wall time gives).
   AddInGameMenu(man);
   // The game window has the renderer's size, so that mouse pixels are target pixels.
   t_stream_builder window = WindowStream(0.025f, frames, 0, false);
   window.Dword(PICTURE_WIDTH).Dword(PICTURE_HEIGHT);
   ASSERT_NE(CreateWith(man, "i_window:window", window), nullptr);
+}
+
+// The main job's level: the world's services, the battle of seven vehicles and the helicopter.
+// 60 s of game time: the frames do not keep pace with the clock, so the run takes what the
+// machine needs (the sound mixes what the run's wall time gives).
+void BuildDemo(h_objman& man, const std::string& bin, uint32_t frames = BATTLE_FRAMES) {
+  AddWorldServices(man, bin);
+  const t_vec3 spot = FlatSpot(bin);
+  t_battle_ground where;
+  AddBattle(man, bin, spot, std::vector<t_battle_vehicle>(std::begin(BATTLE), std::end(BATTLE)), &where);
+  AddHelicopter(man, bin, spot, where.Target(HELICOPTER_TARGET));
+  AddMenuAndWindow(man, spot, frames);
+}
+
+// The roster mission: every vehicle type of the game on the demo field, eight on side 1 (two rows
+// that drive 8 m ahead) and seven on side 2, the helicopter, and a squad of five soldiers on foot
+// of side 1 beside them, which walks 40 m ahead under its AI executors' move-to orders. The
+// player's tank and side 2's tank "target" carry the main level's names, which the in-game menu and
+// the overlays name.
+constexpr float ROW = 12.0f;
+const std::vector<t_battle_vehicle> ROSTER = {
+    {"i_ze9", "tank", 1, 0.0f, 0.0f, true, 8, false},
+    {"i_t55", "t55", 1, 10.0f, 0.0f, true, 9, false},
+    {"i_leo", "leo", 1, 20.0f, 0.0f, true, 10, false},
+    {"i_brdm", "brdm", 1, -10.0f, 0.0f, true, 11, true},
+    {"i_shera", "shera", 1, 0.0f, -ROW, true, 12, false},
+    {"i_su100", "su100", 1, 10.0f, -ROW, true, 13, false},
+    {"i_shturm", "shturm", 1, 20.0f, -ROW, true, 14, false},
+    {"i_benz", "benz", 1, -10.0f, -ROW, true, 8, true},
+    {"i_t34", "target", 2, 0.0f, SIDE_TWO_AHEAD, false, 0, false},
+    {"i_mtlb", "mtlb", 2, 10.0f, SIDE_TWO_AHEAD, false, 1, false},
+    {"i_2a45m", "gun", 2, 20.0f, SIDE_TWO_AHEAD, false, 2, true},
+    {"i_iveco", "iveco", 2, -10.0f, SIDE_TWO_AHEAD, false, 3, true},
+    {"i_btm", "btm", 2, 0.0f, SIDE_TWO_AHEAD + ROW, false, 4, false},
+    {"i_b11", "b11", 2, 10.0f, SIDE_TWO_AHEAD + ROW, false, 5, true},
+    {"i_def", "def", 2, -10.0f, SIDE_TWO_AHEAD + ROW, false, 6, true},
+};
+constexpr size_t ROSTER_HELICOPTER_TARGET = 12;  // the btm
+
+// The squad on foot: its soldiers in a line across, 40 m left of the player's tank, and how far
+// ahead they walk at their pace.
+struct t_foot_soldier {
+  const char* type;
+  const char* name;
+};
+constexpr t_foot_soldier SQUAD[] = {{"i_officer", "sq_officer"},
+                                    {"i_rpgsoldier", "sq_rpg"},
+                                    {"i_autogunner", "sq_gunner1"},
+                                    {"i_autogunner", "sq_gunner2"},
+                                    {"i_radioman", "sq_radio"}};
+constexpr float SQUAD_ACROSS = -40.0f, SQUAD_SPACING = 2.0f, SQUAD_WALK = 40.0f, SQUAD_PACE = 2.0f;
+constexpr float SQUAD_ORDER_TIME = 0.5f;
+
+// A soldier on foot and its AI executor: it reports its movement every second, hands the soldier
+// to the computer at 0.1 s, gives him side 1, is his controller and at 0.5 s orders him to walk to
+// his point ahead (radius 1 m).
+void AddSquad(h_objman& man, const t_vec3& spot) {
+  for (size_t i = 0; i < std::size(SQUAD); ++i) {
+    const t_foot_soldier& s = SQUAD[i];
+    const std::string spec = std::string(s.type) + ":" + s.name;
+    const t_vec3 at(spot.x + SQUAD_ACROSS + SQUAD_SPACING * static_cast<float>(i), 0.0f, spot.z);
+    h_object* soldier = CreateWith(man, spec);
+    ASSERT_NE(soldier, nullptr) << spec;
+    t_unit_placement placement(0.0f, at.x, 0.0f, at.z);
+    ASSERT_EQ(soldier->Message(MSG_SET_EDIT, &placement), 0);
+    t_stream_builder b({"i_physprior:physprior", spec});
+    b.Dword(1).Float(0.0f).Dword(1);  // the movement report from 0 s; the script: the computer walks him
+    b.Float(0.1f).Dword(static_cast<uint32_t>(CH_AI_DRIVER)).Dword(UV_BOOL).Dword(1);
+    b.Dword(1).Dword(1).Dword(0);  // side 1, the controller; no records
+    b.Dword(1);
+    b.Float(SQUAD_ORDER_TIME).Dword(ORD_SET_MOVE_TO).Dword(0).Float(at.x).Float(0.0f).Float(at.z + SQUAD_WALK);
+    b.Float(0.0f).Float(0.0f).Float(0.0f).Float(1.0f).Float(SQUAD_PACE).Dword(0);
+    b.Dword(0).Dword(0);  // no camera, no boarding
+    h_object* executor = CreateWith(man, std::string("i_aiexecutor:") + s.name, b);
+    ASSERT_NE(executor, nullptr) << s.name;
+    HandAiRecord(executor);
+  }
+}
+
+void BuildRoster(h_objman& man, const std::string& bin, uint32_t frames = BATTLE_FRAMES) {
+  AddWorldServices(man, bin);
+  const t_vec3 spot = FlatSpot(bin);
+  t_battle_ground where;
+  AddBattle(man, bin, spot, ROSTER, &where);
+  AddHelicopter(man, bin, spot, where.Target(ROSTER_HELICOPTER_TARGET));
+  AddSquad(man, spot);
+  AddMenuAndWindow(man, spot, frames);
 }
 
 // The level's movement music: two seconds of a soft 220 Hz tone, 8-bit at 11025 Hz.
@@ -697,7 +796,75 @@ TEST(DemoLevelTest, ShippedCacheIsMadeByTheRecipe) {
       << "data/demo/cache/level01.ca is out of date: run this test with CORE_WRITE_DEMO=1";
 }
 
-// The encyclopedia world: the demo level for 200 frames with the statistics screen in its
+// The roster mission the menu's single missions start (cache/level02.ca): every vehicle type and a
+// squad on foot on the demo field, made by the recipe as the main level is.
+const std::string ROSTER_LEVEL = DEMO_DIR + "/cache/level02.ca";
+
+TEST(DemoLevelTest, RosterCacheIsMadeByTheRecipe) {
+  const std::string made = test_support::make_temp_dir("made") + "/level02.ca";
+  {
+    const std::string bin = DemoBin();
+    h_objman man("", bin);
+    BuildRoster(man, bin);
+    ASSERT_EQ(man.SaveCache(made, "i_window:window", nullptr), 0);
+  }
+  if (std::getenv("CORE_WRITE_DEMO")) test_support::copy_file(made, ROSTER_LEVEL);
+  EXPECT_EQ(test_support::read_file(made), test_support::read_file(ROSTER_LEVEL))
+      << "data/demo/cache/level02.ca is out of date: run this test with CORE_WRITE_DEMO=1";
+}
+
+// Every vehicle type of the game: the physics module's type sources (h_tracked_<type>.cpp,
+// h_wheeled_<type>.cpp, h_helicopter_<type>.cpp, but the shared h_*_type.cpp) give the class
+// names "i_<type>", so a type added there is missed by the shipped worlds until they hold it.
+std::set<std::string> EveryVehicleType() {
+  std::set<std::string> types;
+  for (const auto& entry : std::filesystem::directory_iterator(CORE_SOURCE_DIR "/modules/physic/types")) {
+    const std::string file = entry.path().filename().string();
+    if (file.rfind("h_", 0) != 0 || entry.path().extension() != ".cpp") continue;
+    const std::string stem = entry.path().stem().string();
+    const std::string type = stem.substr(stem.rfind('_') + 1);
+    if (type != "type") types.insert("i_" + type);
+  }
+  return types;
+}
+
+// The classes of the units of a world's "tech" group, as the world's cache holds them.
+std::set<std::string> TechClasses(h_objman& man) {
+  t_strings tech;
+  man.ListObjects(tech, "tech");
+  std::set<std::string> classes;
+  for (const std::string& name : tech) classes.insert(name.substr(0, name.find(':')));
+  return classes;
+}
+
+// The encyclopedia lists the units of the "tech" group whose classes its "stat" block names: the
+// shipped layout names every type, and the shipped encyclopedia world holds a unit of each.
+TEST(DemoLevelTest, TheEncyclopediaListsEveryVehicleType) {
+  const std::set<std::string> every = EveryVehicleType();
+  ASSERT_EQ(every.size(), 16u);
+  h_pdfile pd;
+  ASSERT_GT(pd.Load(DEMO_DIR + "/data/stat.pd"), 0);
+  t_pd_handle screen, stat;
+  ASSERT_TRUE(pd.FindBlock("i_encyceff:encyceff", nullptr, &screen));
+  ASSERT_TRUE(pd.FindBlock("stat", &*screen, &stat));
+  std::vector<std::string> statements;
+  ASSERT_TRUE(pd.ReadStatements(&*stat, &statements));
+  std::set<std::string> listed;
+  for (std::string line : statements) {
+    line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' ' || c == ';'; }), line.end());
+    listed.insert(line);
+  }
+  h_objman man("", DemoBin());
+  std::string run;
+  ASSERT_EQ(man.LoadCache(DEMO_DIR + "/cache/encycla.ca", &run, false, nullptr), 0);
+  const std::set<std::string> present = TechClasses(man);
+  for (const std::string& type : every) {
+    EXPECT_TRUE(listed.count(type)) << type << " is not in data/demo/data/stat.pd's stat block";
+    EXPECT_TRUE(present.count(type)) << type << " has no unit in data/demo/cache/encycla.ca";
+  }
+}
+
+// The encyclopedia world: the roster mission for 200 frames with the statistics screen in its
 // encyclopedia mode, which takes the input on its first frame and lists every unit of the listed
 // classes.
 TEST(DemoLevelTest, EncyclopediaCacheIsMadeByTheRecipe) {
@@ -705,7 +872,7 @@ TEST(DemoLevelTest, EncyclopediaCacheIsMadeByTheRecipe) {
   {
     const std::string bin = DemoBin();
     h_objman man("", bin);
-    BuildDemo(man, bin, 200);
+    BuildRoster(man, bin, 200);
     auto* screen = Find<i_encyceff>(man, "i_encyceff:encyceff");
     ASSERT_NE(screen, nullptr);
     screen->set_mode(ENCYC_ENCYCLOPEDIA);
@@ -906,6 +1073,63 @@ TEST_F(DemoRunTest, HostGeneratesTheLevelAndCachesItsGrids) {
   EXPECT_FALSE(std::filesystem::exists(game + "/out/radiosity.bmp"));
   // The ground's pictures are made from the loaded grids as well.
   EXPECT_EQ(Read("out/materials.bmp").size(), 54u + 4u * 1024u * 1024u);
+}
+
+// The roster mission as the menu starts it, cut to five seconds of game time (its window made
+// anew with 200 frames) and run headless by the host with the demo's files and no radiosity:
+// every vehicle type is in the world and its executor reports it, and each soldier of the squad
+// on foot has walked more than 2 m from where he stood by the report of his fourth second.
+TEST_F(DemoRunTest, TheRosterMissionHoldsEveryTypeAndItsSquadWalks) {
+  for (const char* m : {"outside.so", "lands.so", "physic.so", "lib/Dorarid.so"})
+    test_support::copy_file(std::string(CORE_BIN_DIR) + "/" + m, bin + "/" + m);
+  {
+    h_objman man("", bin);
+    std::string run;
+    t_strings skipped;
+    ASSERT_EQ(man.LoadCache(ROSTER_LEVEL, &run, false, &skipped), 0);
+    EXPECT_TRUE(skipped.empty());
+    const std::set<std::string> present = TechClasses(man);
+    for (const std::string& type : EveryVehicleType()) EXPECT_TRUE(present.count(type)) << type;
+    h_object* window = Find<h_object>(man, "i_window:window");
+    ASSERT_NE(window, nullptr);
+    man.RemoveObject(window, nullptr);
+    t_stream_builder shorter = WindowStream(0.025f, 200, 0, false);
+    shorter.Dword(PICTURE_WIDTH).Dword(PICTURE_HEIGHT);
+    ASSERT_NE(CreateWith(man, "i_window:window", shorter), nullptr);
+    ASSERT_EQ(man.SaveCache(game + "/world.ca", "i_window:window", nullptr), 0);
+  }
+  test_support::copy_file(DEMO_DIR + "/env.pd", game + "/env.pd");
+  test_support::copy_file(DEMO_DIR + "/weapons.tbl", game + "/weapons.tbl");
+  std::filesystem::copy(DEMO_DIR + "/models", game + "/models", std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(game + "/data");
+  std::filesystem::copy(DEMO_DIR + "/data/buildings", game + "/data/buildings",
+                        std::filesystem::copy_options::recursive);
+  test_support::copy_file(DEMO_DIR + "/data/stat.pd", game + "/data/stat.pd");
+  std::filesystem::create_directories(game + "/levels/level01");
+  test_support::write_file(game + "/levels/level01/level.pd", "{i_matman:matman; { shadows; 0, 4, 100, 16; } }\n");
+  std::filesystem::create_directories(game + "/out");
+  setenv("CORE_LOG", (game + "/run.log").c_str(), 1);
+  const int status = Run({"i_startmode:startmode, bin,-p:world.ca"});
+  unsetenv("CORE_LOG");
+  ASSERT_EQ(status, 0) << test_support::read_file(Err());
+  const std::string log = Read("run.log") + test_support::read_file(Err());
+  std::vector<std::string> executors = {HELICOPTER_NAME};
+  for (const t_battle_vehicle& v : ROSTER) executors.push_back(v.name);
+  for (const std::string& name : executors)
+    EXPECT_NE(log.find("i_aiexecutor:" + name + ": report: t="), std::string::npos) << name;
+  for (const t_foot_soldier& soldier : SQUAD) {
+    SCOPED_TRACE(soldier.name);
+    const std::string report = std::string("i_aiexecutor:") + soldier.name + ": report: t=4.0 s at ";
+    const size_t at = log.find(report);
+    ASSERT_NE(at, std::string::npos) << log.substr(0, 4000);
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    const size_t from = line.find(" m from the start");
+    ASSERT_NE(from, std::string::npos) << line;
+    const size_t comma = line.rfind(", ", from);
+    ASSERT_NE(comma, std::string::npos) << line;
+    EXPECT_GT(std::stof(line.substr(comma + 2, from - comma - 2)), 2.0f) << line;
+    EXPECT_NE(line.find("side 1, lives 1"), std::string::npos) << line;
+  }
 }
 
 // The map size changed between runs: each run finds the grids of another size in the cache,
