@@ -71,7 +71,9 @@ TEST(VehicleSoundTest, EngineFrequencyStaysInTheSoundRange) {
     w.refresh();
     const std::vector<t_call> frequency = w.audio.of(t_fake_audioman::FREQUENCY, 6);
     ASSERT_EQ(frequency.size(), c.calls);
-    if (c.calls) EXPECT_EQ(frequency[0].frequency, c.frequency);
+    if (c.calls) {
+      EXPECT_EQ(frequency[0].frequency, c.frequency);
+    }
   }
 }
 
