@@ -131,10 +131,14 @@ struct t_world {
   }
 
   explicit t_world(uint32_t mode) {
-    // The manager writes build.txt into the current folder: keep that out of the way.
+    // The manager writes build.txt into the current folder as it is made: keep that out of the
+    // way, and come back, so that corpus folders named relative to the start stay where they were.
     const std::string dir = ScratchFolder("fuzzfollower");
+    char* start = getcwd(nullptr, 0);
     if (chdir(dir.c_str()) != 0) {}
     man = new h_objman("", dir);
+    if (start && chdir(start) != 0) {}
+    std::free(start);
     man->AddToGroup(new physic_fakes::t_fake_landman(physic_fakes::t_ground::flat(), man), nullptr);
     man->AddToGroup(new physic_fakes::t_fake_matman(man), nullptr);
     env = new physic_fakes::t_fake_env(man, 128, 12.0f);
