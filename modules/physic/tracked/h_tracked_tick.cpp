@@ -329,7 +329,7 @@ void h_tracked::play_track_sounds(float) {
       get_module_position(s.module, &at);
       const float volume = std::clamp((speed + 0.7f) * s.k, 0.0f, 0.85f);
       m_audioman->play_sound(key, &at, &hull.velocity, base_sound_flags() | 0x0fu, volume);
-      m_audioman->set_sound_frequency(key, static_cast<int32_t>((speed - 0.05f + 0.5f) * base_frequency(1)));
+      m_audioman->set_sound_frequency(key, sound_frequency((speed - 0.05f + 0.5f) * base_frequency(1)));
     } else {
       m_audioman->stop_sound(key, 0);
     }

@@ -371,6 +371,10 @@ class h_vehicle : public h_unit,
   const void* sound_key(int32_t index) const;
   // The base frequency of sound 6 (0) and of sound 0 (1).
   float base_frequency(int32_t which) const { return which == 0 || which == 1 ? m_base_frequency[which] : 0.0f; }
+  // A frequency to hand the sound service, Hz: within what a sound buffer plays (100 .. 200000),
+  // whatever the speeds it follows (a peer's record may carry any); 0, which keeps the sound's own,
+  // for none (0 or less: no base frequency was read) or a value that is not a number.
+  static int32_t sound_frequency(float hz);
   const h_part_animator& animator(int32_t index) const { return m_animators[static_cast<size_t>(index)]; }
   const uint32_t* status_template() const { return m_status_template; }
   const std::string& mesh_name() const { return m_mesh_name; }

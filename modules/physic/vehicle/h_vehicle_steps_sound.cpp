@@ -14,12 +14,19 @@ constexpr float NO_CREW_STOP = 120.0f;
 constexpr float RUNNING_SHARE = 0.9f;  // of the minimum rotation
 constexpr float GROAN_SETTLE = 0.5f;
 constexpr uint32_t HEARD_INSIDE = 32;
+// The frequencies a sound buffer plays, Hz.
+constexpr float MIN_FREQUENCY = 100.0f, MAX_FREQUENCY = 200000.0f;
 
 // Bits of the sound-event word and the sounds they replay.
 constexpr std::pair<uint32_t, int> SOUND_EVENTS[] = {
     {1u, SND_FRAGMENTS}, {2u, SND_AMMO_EXPLOSION}, {4u, SND_EXTINGUISHER}};
 
 }  // namespace
+
+int32_t h_vehicle::sound_frequency(float hz) {
+  if (!(hz > 0)) return 0;
+  return static_cast<int32_t>(std::clamp(hz, MIN_FREQUENCY, MAX_FREQUENCY));
+}
 
 t_vec3 h_vehicle::hull_position() {
   t_vec3 p = m_position;
@@ -82,7 +89,7 @@ void h_vehicle::sound_step(float dt) {
     loop(SND_ENGINE, engine_at, 0xF, std::clamp(0.75f + 0.3f * x, 0.6f, 1.0f));
     play(SND_ENGINE_LAYER, engine_at, 0xF, 0.3f * x + 0.7f);
     if (t_sound_key k = key(SND_ENGINE))
-      m_audioman->set_sound_frequency(k, static_cast<int32_t>((x + 1.0f) * m_base_frequency[0]));
+      m_audioman->set_sound_frequency(k, sound_frequency((x + 1.0f) * m_base_frequency[0]));
   } else if (m_engine_running != 0) {
     Log("engine_off");
     m_engine_running = 0;

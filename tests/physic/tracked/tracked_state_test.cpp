@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_audioman.h"
 #include "log.h"
 #include "t_state_buffer.h"
 #include "tracked/t_tracked_state.h"
@@ -420,6 +421,29 @@ TEST(TrackedStateTest, RecordsFromAPeerThatLieOrStopShort) {
     read.read(hostile, {16, 1, 1});
     EXPECT_EQ(read.wheels.size(), 16u);
     EXPECT_TRUE(read.gunner_sights.empty());
+  }
+}
+
+// A follower's tracks run as fast as a peer's record says: the frequency of each track's sound
+// stays within what a sound buffer plays.
+TEST(TrackedStateTest, TrackSoundFrequencyStaysInTheSoundRange) {
+  for (float speed : {1e22f, -3e9f, INFINITY}) {
+    SCOPED_TRACE(speed);
+    t_pair_world w;
+    physic_fakes::t_fake_audioman audio;
+    w.follower->m_audioman = &audio;
+    audio.use_keys(w.follower->m_sound_keys);
+    w.follower->m_base_frequency[1] = 20000.0f;
+    w.source->left_track.track_speed = speed;
+    w.source->right_track.track_speed = speed;
+    w.Replicate();
+    w.follower->play_track_sounds(0.025f);
+    for (int sound : {0, 1}) {
+      const std::vector<physic_fakes::t_fake_audioman::t_call> calls =
+          audio.of(physic_fakes::t_fake_audioman::FREQUENCY, sound);
+      ASSERT_EQ(calls.size(), 1u) << sound;
+      EXPECT_EQ(calls[0].frequency, 200000) << sound;
+    }
   }
 }
 

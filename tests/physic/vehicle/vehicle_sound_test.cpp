@@ -3,6 +3,8 @@
 // 0.2 s refresh and the engine stop of an empty vehicle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "steps_world.h"
 
 namespace {
@@ -49,6 +51,29 @@ TEST(VehicleSoundTest, EngineVolumeAndFrequencyFollowTheRotation) {
     EXPECT_FLOAT_EQ(layer[0].volume, c.layer_volume);
     EXPECT_EQ(frequency[0].frequency, c.frequency);
     EXPECT_EQ(w.v->m_engine_running, 1);
+  }
+}
+
+// A follower's engine turns as fast as a peer's record says: the frequency handed on stays within
+// what a sound buffer plays, and without a base frequency the sound keeps its own.
+TEST(VehicleSoundTest, EngineFrequencyStaysInTheSoundRange) {
+  const struct {
+    float omega, base;
+    size_t calls;
+    int32_t frequency;
+  } cases[] = {
+      {1e30f, 20000.0f, 1, 200000}, {INFINITY, 20000.0f, 1, 200000}, {3e9f, 20000.0f, 1, 200000}, {200.0f, 0.0f, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.omega);
+    t_heard w;
+    w.v->m_base_frequency[0] = c.base;
+    w.v->m_engine.omega = c.omega;
+    w.refresh();
+    const std::vector<t_call> frequency = w.audio.of(t_fake_audioman::FREQUENCY, 6);
+    ASSERT_EQ(frequency.size(), c.calls);
+    if (c.calls) {
+      EXPECT_EQ(frequency[0].frequency, c.frequency);
+    }
   }
 }
 
