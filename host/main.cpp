@@ -17,14 +17,16 @@
 #include "run_summary.h"
 #include "startup_lock.h"
 #include "ui_desktop.h"
+#include "ui_screen.h"
+#include "ui_wait_notice.h"
 #include "utils.h"
 
 namespace {
 
-// Waits while a previous host holds the start-up lock, trying every 500 ms; holding Esc ends
-// the wait, and the host then runs without the lock. The kernel frees the lock of a host that
-// dies, so a failed or killed host never blocks the next one. A host that runs without the lock,
-// or waits for it, says so on standard error.
+// Waits while a previous host holds the start-up lock, trying every 500 ms; holding Esc (in the
+// terminal) or answering the notice on the desktop ends the wait, and the host then runs without the lock. The kernel
+// frees the lock of a host that dies, so a failed or killed host never blocks the next one. A host that runs without
+// the lock, or waits for it, says so on standard error.
 void WaitForPreviousInstance(plat::t_startup_lock& lock) {
   if (lock.try_acquire()) return;
   if (!lock.usable()) {
@@ -35,7 +37,10 @@ void WaitForPreviousInstance(plat::t_startup_lock& lock) {
   std::fprintf(stderr, "core: waiting for the host that holds the start-up lock %s (hold Esc to run now)\n",
                lock.path().c_str());
   plat::t_key_reader keys;
-  if (!lock.acquire(host::STARTUP_POLL_MS, [&keys] { return keys.esc_held(); }))
+  // On a desktop the person may not see the terminal: a notice there ends the wait too.
+  plat::t_wait_notice notice(plat::screen_wanted(), "Ferrum", "Waiting for the host that holds the start-up lock",
+                             "Run now");
+  if (!lock.acquire(host::STARTUP_POLL_MS, [&keys, &notice] { return keys.esc_held() || notice.dismissed(); }))
     std::fprintf(stderr, "core: running without the start-up lock\n");
 }
 

@@ -5,6 +5,7 @@
 // The operations keep this order after the object's own two (destructor, Message).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,4 +23,6 @@ class i_explgen : public h_object {
   // For tests: the bytes of every request taken, oldest first, and the number refused.
   virtual const std::vector<std::vector<uint8_t>>& spawned() = 0;
   virtual uint32_t refused() = 0;
+  // For tests: the particles shown now (the effects' particles still alive).
+  virtual size_t particles() = 0;
 };

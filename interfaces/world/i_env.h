@@ -68,6 +68,9 @@ struct t_env_params {
   float fog_start = 500.0f;      // metres where the fog begins
   uint32_t impulse_damage = 0;   // blows on a vehicle may damage its modules
   uint32_t simple_kill_off = 0;  // a penetrating hit no longer kills a helicopter outright
+  // Picture settings.
+  float particle_quantity = 1.0f;  // share of each effect's particles that are shown, 0 to 1
+  uint32_t texture_quality = 0;    // 1 low to 4 highest: the side of created textures; 0 full
 };
 
 // The world record's display bit that shows the tactical zones over the ground.

@@ -7,7 +7,8 @@
 //
 // Every request of a known type is also shown (effect_particles.h): its particles are born at the
 // world's time (the timer's, "i_timer:timer") and drawn in the effects' render group every frame
-// until they fade. The renderer, the camera and the timer are found by their fixed names, so the
+// until they fade, as many of them as the player's particle quantity keeps (the environment's
+// particle_quantity). The renderer, the camera and the timer are found by their fixed names, so the
 // record stays as it is: none is critical, and a world without them draws nothing.
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "effects/effect_particles.h"
 #include "h_factory.h"
+#include "i_env.h"
 #include "i_explgen.h"
 #include "i_timer.h"
 #include "render/t_scene_member.h"
@@ -27,6 +29,7 @@ constexpr size_t MAX_KEPT = 4096;
 // Room each kept buffer gets at once: every record of a known type fits.
 constexpr size_t RECORD_ROOM = 128;
 constexpr const char* TIMER_NAME = "i_timer:timer";
+constexpr const char* ENV_NAME = "i_env:env";
 static_assert(sizeof(t_effect_explosion) <= RECORD_ROOM && sizeof(t_effect_muzzle) <= RECORD_ROOM &&
               sizeof(t_effect_puff) <= RECORD_ROOM && sizeof(t_effect_gun_smoke) <= RECORD_ROOM &&
               sizeof(t_effect_dust) <= RECORD_ROOM && sizeof(t_effect_wheel_dust) <= RECORD_ROOM &&
@@ -75,10 +78,16 @@ class h_explgen final : public i_explgen {
 
   const std::vector<std::vector<uint8_t>>& spawned() override { return m_spawned; }
   uint32_t refused() override { return m_refused; }
+  size_t particles() override { return m_particles.size(); }
 
  private:
   int32_t OnLink(t_msg*) {
     m_scene.join_by_name(this, m_owner, RENDER_GROUP_EFFECTS);
+    // The player's particle quantity, as the world's environment took it from the configuration.
+    h_object* found = nullptr;
+    auto* env = m_owner && m_owner->FindObject(ENV_NAME, &found) == 0 ? dynamic_cast<i_env*>(found) : nullptr;
+    if (const t_env_params* params = env ? env->get_params() : nullptr)
+      m_particles.set_share(params->particle_quantity);
     return 0;
   }
 

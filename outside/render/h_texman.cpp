@@ -7,6 +7,9 @@
 // are cut out by it. Every texture has one level. Files are outside input: a header that does not
 // fit the file is refused.
 //
+// A created texture (the ground's colours) has the "Created size" side, made smaller by the
+// texture quality of the world's environment (game_config.h).
+//
 // When the world has a renderer, each texture also has a device texture (managed pool, made on
 // first use and refreshed after the texels change): get_texture hands it out and set_texture
 // binds it to the device's stage.
@@ -19,11 +22,13 @@
 #include "gfx.h"
 #include "gfx_picture.h"
 #include "h_factory.h"
+#include "i_env.h"
 #include "i_objman.h"
 #include "i_renderman.h"
 #include "i_texman.h"
 #include "kernel.h"
 #include "t_field_list.h"
+#include "world/game_config.h"
 
 namespace {
 
@@ -86,7 +91,7 @@ class h_texman final : public i_texman {
     auto t = std::make_unique<t_texture>();
     t->name = name;
     t->format = TF_X8R8G8B8;
-    t->width = t->height = std::clamp<uint32_t>(m_created_side, 1, MAX_SIDE);
+    t->width = t->height = outside::CreatedTextureSide(std::clamp<uint32_t>(m_created_side, 1, MAX_SIDE), Quality());
     t->texels.assign(static_cast<size_t>(t->pitch()) * t->height, 0);
     return Add(std::move(t));
   }
@@ -190,6 +195,15 @@ class h_texman final : public i_texman {
 
  private:
   void DescribeFields(t_field_list& f) override { f.str("folder", m_folder).u32("created side", m_created_side); }
+
+  // The texture quality of the world's environment (the player's configuration): 0 without one.
+  uint32_t Quality() {
+    h_object* o = nullptr;
+    if (!m_owner || m_owner->FindObject("i_env:env", &o) != 0 || !o) return 0;
+    auto* env = dynamic_cast<i_env*>(o);
+    const t_env_params* params = env ? env->get_params() : nullptr;
+    return params ? params->texture_quality : 0;
+  }
 
   // The renderer's device, when the world has a renderer.
   plat::t_device* Device() {

@@ -18,8 +18,15 @@ float t_effect_clock::frame(i_timer* timer) {
   return m_now;
 }
 
+void t_particles::set_share(float share) { m_share = std::isfinite(share) ? std::clamp(share, 0.0f, 1.0f) : 1.0f; }
+
 void t_particles::add(const t_sprite_particle& p) {
   if (m_most == 0) return;
+  if (m_share < 1.0f) {
+    m_owed += m_share;
+    if (m_owed < 1.0f) return;
+    m_owed -= 1.0f;
+  }
   if (m_ring.size() < m_most) m_ring.resize(m_most);
   if (m_count == m_most) {
     m_ring[m_first] = p;

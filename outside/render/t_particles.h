@@ -61,8 +61,12 @@ class t_particles {
  public:
   explicit t_particles(size_t most = 4096) : m_most(most) {}
 
+  // Adds the particle, or drops it to keep the share of particles that are shown (below).
   void add(const t_sprite_particle& p);
   size_t size() const { return m_count; }
+  // The share (0 to 1) of the particles added that are kept: of every 1/share particles one is
+  // kept, in the order they come (the player's particle quantity). 1 keeps all.
+  void set_share(float share);
   void clear() { m_count = 0, m_first = 0; }
 
   // Drops the particles whose life has ended by the time.
@@ -75,6 +79,8 @@ class t_particles {
   std::vector<t_sprite_particle> m_ring;
   size_t m_most;
   size_t m_first = 0, m_count = 0;
+  float m_share = 1.0f;
+  float m_owed = 0.0f;  // the share of a particle earned and not yet kept
   std::vector<t_scene_vertex> m_vertices[3];
 };
 

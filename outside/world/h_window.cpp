@@ -335,10 +335,20 @@ class h_window final : public i_window {
       case t::BUTTON_DOWN: post(a.x ? plat::WM_RBUTTONDOWN : plat::WM_LBUTTONDOWN, a.x ? 2 : 1, at); break;
       case t::BUTTON_UP: post(a.x ? plat::WM_RBUTTONUP : plat::WM_LBUTTONUP, 0, at); break;
       // The key's state follows the hand, so a key pressed while Shift is held reads as shifted.
-      case t::KEY_DOWN:
+      // The character a key types follows its key down at once, as a window system gives it
+      // before the next key (posted later by the loop's translation, it would come after the
+      // script's next keys).
+      case t::KEY_DOWN: {
         plat::set_key_down(static_cast<uint32_t>(a.x), true);
-        post(plat::WM_KEYDOWN, static_cast<uintptr_t>(a.x), 1);
+        uint8_t state[256] = {};
+        plat::get_keyboard_state(state);
+        char typed[4] = {};
+        const bool types =
+            plat::to_ascii(static_cast<uint32_t>(a.x), 0, state, typed, 0, plat::get_keyboard_layout(0)) == 1;
+        post(plat::WM_KEYDOWN, static_cast<uintptr_t>(a.x), types ? 1 | plat::SCREEN_KEY_TEXT_APART : 1);
+        if (types) post(plat::WM_CHAR, static_cast<uint8_t>(typed[0]), 1);
         break;
+      }
       case t::KEY_UP:
         plat::set_key_down(static_cast<uint32_t>(a.x), false);
         post(plat::WM_KEYUP, static_cast<uintptr_t>(a.x), static_cast<intptr_t>(0xC0000001u));

@@ -362,7 +362,10 @@ bool set_window_pos(t_window window, t_window, int32_t x, int32_t y, int32_t wid
     width = r.width();
     height = r.height();
   }
-  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) move_window(window, x, y, width, height, true);
+  if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+    move_window(window, x, y, width, height, true);
+    screen_window_placed(window);
+  }
   if (flags & SWP_SHOWWINDOW) show_window(window, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOWNORMAL);
   if (flags & SWP_HIDEWINDOW) show_window(window, SW_HIDE);
   return true;

@@ -135,6 +135,10 @@ uint32_t char_of_key(uint32_t vkey, bool shift);
 void pump_screen();
 void screen_window_destroyed(t_window window);
 void screen_window_retitled(t_window window);
+// The window was placed (set_window_pos): a popup over the whole screen (from its origin, at
+// least the screen's size) shows full screen in the desktop's mode; any other place leaves full
+// screen and gives the SDL window the window's size.
+void screen_window_placed(t_window window);
 // The screen's pointer (ui_mouse.cpp): the cursor goes to the client point of the window, which
 // receives the message as the simulated user's would; the relative devices add the motion.
 void screen_mouse_move(t_window window, t_point client, int32_t dx, int32_t dy);

@@ -1,8 +1,7 @@
 // The game window on the desktop, through SDL2: one SDL window (of the game window's size, or
-// full screen when the settings ask) with a renderer and a streaming texture that each presented
-// frame is copied into, its events turned into this area's messages,
-// and its audio device for the sound library. Built without SDL2, every call keeps the headless
-// path.
+// full screen when the settings ask or the window is made a popup over the whole screen) with a renderer and a
+// streaming texture that each presented frame is copied into, its events turned into this area's messages, and its
+// audio device for the sound library. Built without SDL2, every call keeps the headless path.
 #include "ui_screen.h"
 
 #include <array>
@@ -40,6 +39,7 @@ bool screen_audio_play(const int16_t*, uint32_t, uint32_t) { return false; }
 void pump_screen() {}
 void screen_window_destroyed(t_window) {}
 void screen_window_retitled(t_window) {}
+void screen_window_placed(t_window) {}
 
 #else
 
@@ -338,6 +338,8 @@ void close_screen(t_window window) {
   close_audio();
   SDL_StopTextInput();
   SDL_SetRelativeMouseMode(SDL_FALSE);
+  // The desktop gets its own mode back before the window goes.
+  if (SDL_GetWindowFlags(s->sdl) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(s->sdl, 0);
   if (s->texture) SDL_DestroyTexture(s->texture);
   SDL_DestroyRenderer(s->renderer);
   SDL_DestroyWindow(s->sdl);
@@ -372,6 +374,31 @@ void screen_window_destroyed(t_window window) { close_screen(window); }
 
 void screen_window_retitled(t_window window) {
   if (g_screen && g_screen->window == window) SDL_SetWindowTitle(g_screen->sdl, get_window_text(window).c_str());
+}
+
+void screen_window_placed(t_window window) {
+  if (!g_screen || g_screen->window != window) return;
+  t_rect rect;
+  if (!get_window_rect(window, rect) || rect.width() <= 0 || rect.height() <= 0) return;
+  const t_point screen = get_screen_size();
+  const bool popup = (static_cast<uint32_t>(get_window_long(window, GWL_STYLE)) & WS_POPUP) != 0;
+  const bool whole = rect.left <= 0 && rect.top <= 0 && rect.right >= screen.x && rect.bottom >= screen.y;
+  SDL_Window* sdl = g_screen->sdl;
+  if (popup && whole) {
+    // The desktop as it is (no change of the display's mode), borderless over the display.
+    SDL_SetWindowBordered(sdl, SDL_FALSE);
+    SDL_Rect display{};
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(sdl), &display) == 0 && display.w > 0 && display.h > 0) {
+      SDL_SetWindowPosition(sdl, display.x, display.y);
+      SDL_SetWindowSize(sdl, display.w, display.h);
+    }
+    SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(sdl, 0);
+    SDL_SetWindowBordered(sdl, popup ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowSize(sdl, rect.width(), rect.height());
+  }
+  show_texture();
 }
 
 #endif

@@ -194,9 +194,20 @@ class t_menu_world {
     menu->button_down = 1;
     Frame();
   }
+  // A key pressed, and the character it types (by US key places) as the window's loop would
+  // translate it.
   void Key(uint32_t key) {
     t_msg_window down(nullptr, plat::WM_KEYDOWN, key, 0);
     menu->Message(MSG_WINDOW, &down);
+    uint8_t state[256] = {};
+    plat::get_keyboard_state(state);
+    char out[4] = {};
+    if (plat::to_ascii(key, 0, state, out, 0, plat::get_keyboard_layout(0)) == 1) Char(static_cast<uint8_t>(out[0]));
+  }
+  // A typed character (code page 1251) alone, as the window system's text input gives it.
+  void Char(uint32_t c) {
+    t_msg_window typed(nullptr, plat::WM_CHAR, c, 1);
+    menu->Message(MSG_WINDOW, &typed);
   }
 
   class dialog_free_resman final : public i_resman {

@@ -289,6 +289,7 @@ int32_t h_menumode::OnWindow(t_msg* msg) {
       if (renderman) update_mouse_position();
       break;
     case plat::WM_KEYDOWN: on_key_down(key, w->lparam); break;
+    case plat::WM_CHAR: on_char(key); break;
     case plat::WM_KEYUP: on_key_up(key); break;
     case plat::WM_LBUTTONDOWN:
       update_mouse_position();
@@ -327,7 +328,7 @@ int32_t h_menumode::OnWindow(t_msg* msg) {
   return 0;
 }
 
-void h_menumode::on_key_down(uint32_t key, intptr_t lparam) {
+void h_menumode::on_key_down(uint32_t key, intptr_t) {
   if (key == VK_BACK) {
     if (name_entry) {
       if (!typed_name.empty()) typed_name.pop_back();
@@ -345,22 +346,8 @@ void h_menumode::on_key_down(uint32_t key, intptr_t lparam) {
     }
   } else if (key == VK_ESCAPE) {
     if (cursor_mode == 2) cursor_mode = 0;
-  } else if (name_entry || port_entry) {
-    std::string& target = name_entry ? typed_name : port_text;
-    const size_t limit = name_entry ? NAME_MAX_BEFORE_KEY : PORT_MAX_BEFORE_KEY;
-    if (target.size() <= limit) {
-      uint8_t state[256] = {};
-      plat::get_keyboard_state(state);
-      char out[4] = {};
-      const uint32_t scan = static_cast<uint32_t>((lparam >> 16) & 0xFF);
-      // A user name is kept in its profile as a statement's field: a character that would end or
-      // hide the statement there (';', a brace, '%', "//" or "/*") is not taken, so that the name
-      // comes back as it was typed.
-      if (plat::to_ascii(key, scan, state, out, 0, plat::get_keyboard_layout(0)) == 1 &&
-          static_cast<uint8_t>(out[0]) >= 32 && (!name_entry || pd_text::whole_field(target + out[0])))
-        target.push_back(out[0]);
-    }
   }
+  // The characters of the other keys come as WM_CHAR (on_char), typed by the person's layout.
   if (capture) {
     if (key == VK_SHIFT || key == VK_CONTROL) {
       pending_modifier = key;
@@ -370,6 +357,19 @@ void h_menumode::on_key_down(uint32_t key, intptr_t lparam) {
       pending_modifier = 0;
     }
   }
+}
+
+void h_menumode::on_char(uint32_t c) {
+  if (!name_entry && !port_entry) return;
+  std::string& target = name_entry ? typed_name : port_text;
+  const size_t limit = name_entry ? NAME_MAX_BEFORE_KEY : PORT_MAX_BEFORE_KEY;
+  // Control characters (Backspace, Enter, Tab) add nothing; neither does anything past a byte.
+  if (target.size() > limit || c < 32 || c > 0xFF) return;
+  const char typed = static_cast<char>(static_cast<uint8_t>(c));
+  // A user name is kept in its profile as a statement's field: a character that would end or
+  // hide the statement there (';', a brace, '%', "//" or "/*") is not taken, so that the name
+  // comes back as it was typed.
+  if (!name_entry || pd_text::whole_field(target + typed)) target.push_back(typed);
 }
 
 void h_menumode::on_key_up(uint32_t key) {

@@ -344,6 +344,9 @@ class h_menumode final : public h_object {
 
   // ---- window messages ----
   void on_key_down(uint32_t key, intptr_t lparam);
+  // A typed character (WM_CHAR, code page 1251: the window system's text in the person's
+  // layout) for the name or the port being entered.
+  void on_char(uint32_t c);
   void on_key_up(uint32_t key);
   void bind_captured_key(uint32_t key, uint32_t modifier);
   void update_mouse_position();

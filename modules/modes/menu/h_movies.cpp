@@ -1,7 +1,8 @@
 // The intro movie "i_movies": the working object of the intro world. When the game window is
 // ready it makes the window a full-screen popup and plays the "Video file" in it; when the movie
-// has played to its end, or at a key, it releases the player, starts a new host on the
-// "Menu cache" and closes the window. Whatever fails closes the window without starting a host.
+// has played to its end, or at a key, it releases the player, gives the window its own style and
+// place again (out of full screen), starts a new host on the "Menu cache" and closes the window. Whatever fails closes
+// the window without starting a host.
 #include <string>
 
 #include "h_factory.h"
@@ -104,6 +105,11 @@ class h_movies final : public h_object {
       plat::post_message(window, plat::WM_CLOSE);
       return;
     }
+    // The window's own style and place, which it takes back when the movie ends.
+    if (plat::is_window(window)) {
+      m_window_style = plat::get_window_long(window, plat::GWL_STYLE);
+      m_window_placed = plat::get_window_rect(window, m_window_rect);
+    }
     const bool popup =
         plat::is_window(window) &&
         (plat::set_window_long(window, plat::GWL_STYLE,
@@ -179,6 +185,16 @@ class h_movies final : public h_object {
     }
     if (m_system_started) plat::movie_system_stop();
     m_system_started = false;
+    RestoreWindow();
+  }
+
+  // Gives the movie's window its own style and place again (out of full screen).
+  void RestoreWindow() {
+    if (!m_window_placed || !plat::is_window(m_movie_window)) return;
+    m_window_placed = false;
+    plat::set_window_long(m_movie_window, plat::GWL_STYLE, m_window_style);
+    plat::set_window_pos(m_movie_window, nullptr, m_window_rect.left, m_window_rect.top, m_window_rect.width(),
+                         m_window_rect.height(), 0);
   }
 
   void StartMenuAndExit() {
@@ -213,6 +229,10 @@ class h_movies final : public h_object {
   bool m_audio_only = false;
   bool m_menu_started = false;
   plat::t_window m_movie_window = nullptr;
+  // The window's style and place before the movie made it a full-screen popup.
+  intptr_t m_window_style = 0;
+  plat::t_rect m_window_rect;
+  bool m_window_placed = false;
   uint32_t m_video_message = 0;
   std::unique_ptr<plat::t_movie_player> m_player;
 };

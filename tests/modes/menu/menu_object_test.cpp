@@ -113,6 +113,26 @@ TEST_F(MenuObjectTest, TypedNamesKeep33CharactersPortsFiveAndControlKeysNothing)
   EXPECT_EQ(menu->port_text, "12345");
 }
 
+// The name's characters are the window system's typed text (WM_CHAR in code page 1251), so a
+// name typed in a Russian layout is kept as its 1251 bytes; a key down alone types nothing.
+TEST_F(MenuObjectTest, TypedTextInAnyLayoutMakesTheName) {
+  world.Link();
+  menu->name_entry = 1;
+  menu->typed_name.clear();
+  t_msg_window key_alone(nullptr, plat::WM_KEYDOWN, 'F', 0);
+  menu->Message(MSG_WINDOW, &key_alone);
+  EXPECT_EQ(menu->typed_name, "");
+  const std::string alisa = "\xC0\xEB\xE8\xF1\xE0";  // "Алиса"
+  for (char c : alisa) world.Char(static_cast<uint8_t>(c));
+  world.Char(9);  // a control character adds nothing
+  EXPECT_EQ(menu->typed_name, alisa);
+  world.Key(13);
+  ASSERT_TRUE(menu->is_user_listed(alisa));
+  t_menu_user back;
+  ASSERT_TRUE(menu->load_menu_user(menu->users[alisa].file, &back));
+  EXPECT_EQ(back.name, alisa);
+}
+
 TEST_F(MenuObjectTest, EnterOnAnEmptyNameMakesCapNemoReplacingTheListedOne) {
   world.Link();
   menu->select_default_user();

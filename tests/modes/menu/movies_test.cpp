@@ -290,7 +290,10 @@ TEST_F(MoviesTest, PlayedToItsEndItStartsTheMenuHost) {
   EXPECT_EQ(man.executed, std::vector<std::string>{MENU_HOST_LINE});
 }
 
-TEST_F(MoviesTest, TheWindowBecomesAFullScreenPopup) {
+TEST_F(MoviesTest, TheWindowBecomesAFullScreenPopupAndTakesItsOwnPlaceBackAfter) {
+  const intptr_t own_style = plat::get_window_long(window, plat::GWL_STYLE);
+  plat::t_rect own;
+  ASSERT_TRUE(plat::get_window_rect(window, own));
   Make(Movies().silent);
   Send(WINDOW_MSG_READY);
   EXPECT_EQ(static_cast<uint32_t>(plat::get_window_long(window, plat::GWL_STYLE)),
@@ -302,6 +305,15 @@ TEST_F(MoviesTest, TheWindowBecomesAFullScreenPopup) {
   EXPECT_EQ(r.right, plat::get_system_metrics(plat::SM_CXSCREEN));
   EXPECT_EQ(r.bottom, plat::get_system_metrics(plat::SM_CYSCREEN));
   EXPECT_FALSE(Closed(Pump()));
+  // A key ends the movie: the window has its own style and place again as it closes.
+  Send(plat::WM_KEYDOWN);
+  EXPECT_EQ(plat::get_window_long(window, plat::GWL_STYLE), own_style);
+  ASSERT_TRUE(plat::get_window_rect(window, r));
+  EXPECT_EQ(r.left, own.left);
+  EXPECT_EQ(r.top, own.top);
+  EXPECT_EQ(r.width(), own.width());
+  EXPECT_EQ(r.height(), own.height());
+  EXPECT_TRUE(Closed(Pump()));
 }
 
 TEST_F(MoviesTest, FailuresCloseTheWindowWithoutAHost) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "gfx.h"
 #include "i_renderman.h"
@@ -99,6 +100,82 @@ TEST(GameConfigTest, TheSoundSettingsOfTheConfigurationGoOverTheEnvironmentsOwn)
     EXPECT_EQ(p->music_off, c.music_off);
     EXPECT_EQ(p->hardware_sound, c.hardware);
   }
+}
+
+// The realism switches and numbers, the particle quantity, the dust and the texture groups'
+// qualities go over the environment's own settings; a value out of its bounds keeps its own.
+TEST(GameConfigTest, TheRealismEffectsAndTextureSettingsGoOverTheEnvironmentsOwn) {
+  const std::string env_keys =
+      "god_mode = 1; unlimited_ammo = 1; engine_no_stall = 1; user_armour_factor = 2; track_repair_time = 45;";
+  using t_check = std::function<void(const t_env_params&)>;
+  struct t_case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> lines;
+    t_check check;
+  } cases[] = {
+      {"the defaults",
+       {},
+       [](const t_env_params& p) {
+         EXPECT_EQ(p.god_mode, 0u);
+         EXPECT_EQ(p.unlimited_ammo, 0u);
+         EXPECT_EQ(p.engine_no_stall, 0u);  // "Engine stalls" is on
+         EXPECT_EQ(p.impact_angle_model, 1u);
+         EXPECT_EQ(p.weapon_wear, 1u);
+         EXPECT_EQ(p.impulse_damage, 1u);
+         EXPECT_FLOAT_EQ(p.user_armour_factor, 1.0f);
+         EXPECT_FLOAT_EQ(p.track_repair_time, 1200.0f);
+         EXPECT_FLOAT_EQ(p.particle_quantity, 1.0f);
+         EXPECT_EQ(p.texture_quality, 0u);  // no texture group
+       }},
+      {"god mode, stalls off, no wear",
+       {{"	god_mode	=	false;", "	god_mode	=	true;"},
+        {"	stop_engine	=	true;", "	stop_engine	=	false;"},
+        {"	iznos	=	true;", "	iznos	=	false;"}},
+       [](const t_env_params& p) {
+         EXPECT_EQ(p.god_mode, 1u);
+         EXPECT_EQ(p.engine_no_stall, 1u);
+         EXPECT_EQ(p.weapon_wear, 0u);
+       }},
+      {"numbers out of bounds keep the environment's",
+       {{"	our_tank_arm	=	1.00;", "	our_tank_arm	=	-3;"},
+        {"	repcp_time	=	1200.00;", "	repcp_time	=	nan;"},
+        {"	particles	=	1.00;", "	particles	=	1.5;"}},
+       [](const t_env_params& p) {
+         EXPECT_FLOAT_EQ(p.user_armour_factor, 2.0f);
+         EXPECT_FLOAT_EQ(p.track_repair_time, 45.0f);
+         EXPECT_FLOAT_EQ(p.particle_quantity, 1.0f);
+       }},
+      {"half the particles, no dust",
+       {{"	particles	=	1.00;", "	particles	=	0.50;"},
+        {"	add_dust	=	true;", "	add_dust	=	false;"}},
+       [](const t_env_params& p) {
+         EXPECT_FLOAT_EQ(p.particle_quantity, 0.5f);
+         EXPECT_EQ(p.dust_marks, 0u);
+       }},
+      {"texture groups: the lowest quality set counts",
+       {{"{i_texman:texman;\r\n",
+         "{i_texman:texman;\r\n\t\tland, 0x1, q_high, %D3DFMT_DXT1%, %D3DFMT_DXT1%, %D3DFMT_DXT1%, %D3DFMT_DXT1%, Land;"
+         "\r\n\t\tsky, 0x0, q_medium, %D3DFMT_DXT1%, %D3DFMT_DXT1%, %D3DFMT_DXT1%, %D3DFMT_DXT1%, Sky;"
+         "\r\n\t\tnoise, 0x0, q_unk, %D3DFMT_DXT1%, %D3DFMT_DXT1%, %D3DFMT_DXT1%, %D3DFMT_DXT1%, Noise;\r\n"}},
+       [](const t_env_params& p) { EXPECT_EQ(p.texture_quality, 2u); }},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t_game game(ConfigWith(c.lines), env_keys);
+    h_objman man("", MakeWorldBin());
+    i_env* env = CreateEnv(man, game.settings, "levels\\a");
+    ASSERT_NE(env, nullptr);
+    c.check(*env->get_params());
+  }
+}
+
+TEST(GameConfigTest, ACreatedTextureIsSmallerForALowerQuality) {
+  const struct {
+    uint32_t side, quality, made;
+  } cases[] = {{1024, 0, 1024}, {1024, 1, 256}, {1024, 2, 512}, {1024, 3, 1024}, {1024, 4, 1024},
+               {32, 1, 16},     {8, 1, 8},      {1, 2, 1},      {4096, 7, 4096}};
+  for (const auto& c : cases)
+    EXPECT_EQ(outside::CreatedTextureSide(c.side, c.quality), c.made) << c.side << " at quality " << c.quality;
 }
 
 TEST(GameConfigTest, WithoutAConfigurationFileTheEnvironmentKeepsItsOwnSettings) {
