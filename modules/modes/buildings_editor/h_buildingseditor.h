@@ -56,9 +56,18 @@ struct t_building_view_buffers {
   plat::t_vertex_buffer* outline = nullptr;
 };
 
+// How the view fills the blocks (fill_mode): solid with its edges over it, or one of the device's
+// fill modes, which the last three are.
+enum : int32_t {
+  FILL_MODE_MIXED = 0,
+  FILL_MODE_POINT = 1,
+  FILL_MODE_WIREFRAME = 2,
+  FILL_MODE_SOLID = 3,
+};
+
 // The editor object's view values and the handles its start-up loads.
 struct t_building_view_state {
-  int32_t fill_mode = 3;   // 0 mixed, 1 point, 2 wireframe, 3 solid
+  int32_t fill_mode = FILL_MODE_SOLID;
   float scale = 1.0f;      // the view's zoom
   t_vec3 view_angles;      // the whole building's rotation in the view (radians)
   t_matrix view_base;      // the last factor of the building's world matrix

@@ -121,7 +121,7 @@ class h_tracked : public h_chassis {
   // |held direction - muzzle direction| of mount pair p (CH_AIM_ERROR).
   float aim_error_of_pair(int32_t pair);
 
-  // The mode word of MSG_SET_MODE (2, 3: source; 1: follows state records).
+  // The mode word of MSG_SET_MODE (t_object_mode).
   int32_t mode() const { return GetMode(); }
   bool stopped() const { return m_stopped != 0; }
   bool running_gear_built() const { return m_gear_built != 0; }
