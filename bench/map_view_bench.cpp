@@ -270,7 +270,7 @@ class t_direct_frame {
         Symbol(4, 1, o.PosX + o.EndPointX, o.PosZ + o.EndPointZ);
       }
     }
-    for (const t_map_technic& t : m_technics) Symbol(t.Type, 3, t.PosX, t.PosZ, -t.Angle * 3.141593f / 180.0f);
+    for (const t_map_technic& t : m_technics) Symbol(t.Type, 3, t.PosX, t.PosZ, -t.Angle * MATH_PI_SIX_PLACES / 180.0f);
     for (const t_road_point& p : m_points) Symbol(4, 1, p.PosX, p.PosZ);
     m_device->set_render_state(plat::RS_ALPHA_BLEND, 1);
     m_device->set_render_state(plat::RS_SRC_BLEND, plat::BLEND_ONE);

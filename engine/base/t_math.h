@@ -177,6 +177,9 @@ inline float angle_diff(float to, float from) {
 }
 
 inline constexpr float MATH_PI = 3.14159265358979323846f;
+// pi written to six places (3.141593), a float one step above MATH_PI: the half turn the
+// building and mission files store and the editors write, compared exactly with stored angles.
+inline constexpr float MATH_PI_SIX_PLACES = 3.141593f;
 inline constexpr float MATH_HALF_PI = 1.57079632679489661923f;
 inline constexpr float MATH_DEG_TO_RAD = MATH_PI / 180.0f;
 inline constexpr float MATH_KMH_TO_MS = 1.0f / 3.6f;

@@ -68,7 +68,7 @@ void RecordWallNeighbours(t_destruction& d, const t_building_block* wall) {
     if (s->yaw == 1.5707964f || s->yaw == 4.712389f) {
       if (Same(p.y, v.y) && Same(p.x, v.x) && p.z > v.z) w.slots[SLOT_FIRST_SIDE] = l->neighbour;
       if (Same(p.y, v.y) && Same(p.x, v.x) && p.z < v.z) w.slots[SLOT_SECOND_SIDE] = l->neighbour;
-    } else if (s->yaw == 0.0f || s->yaw == 3.141593f) {
+    } else if (s->yaw == 0.0f || s->yaw == MATH_PI_SIX_PLACES) {
       if (Same(p.y, v.y) && p.x < v.x) w.slots[SLOT_FIRST_SIDE] = l->neighbour;
       if (Same(p.y, v.y) && p.x > v.x) w.slots[SLOT_SECOND_SIDE] = l->neighbour;
     }
@@ -126,7 +126,7 @@ void CollapseFrom(t_destruction& d, t_building_block* root) {
 // The fragment of side part k made from the broken wall.
 t_building_block* AddFragment(t_building* b, t_broken_wall& w, uint32_t k) {
   if (k > 3 || !block_set_part(&w.block, k)) return nullptr;
-  if (w.block.yaw == 3.141593f) w.block.yaw = 0;
+  if (w.block.yaw == MATH_PI_SIX_PLACES) w.block.yaw = 0;
   if (w.block.yaw == 4.712389f) w.block.yaw = 1.5707964f;
   w.block.colour = FRAGMENT_COLOUR;
   return add_block_copy(b, &w.block, true, false);

@@ -27,6 +27,14 @@ class i_object {
   virtual int32_t Message(int32_t id, t_msg* msg) = 0;
 };
 
+// The object's mode word (MSG_SET_MODE): its part in a shared world.
+enum t_object_mode : uint32_t {
+  OBJMODE_ALONE = 0,     // a world of its own: simulates and takes state records offered to it
+  OBJMODE_FOLLOWER = 1,  // follows the state records of a source and does not simulate
+  OBJMODE_SOURCE = 2,    // the network server's objects: simulates and records what followers replay
+  OBJMODE_RECORDER = 3,  // a source too: simulates and records, with no followers of its own
+};
+
 // A message handler: a member function of the object's own class.
 using t_handler = int32_t (h_object::*)(t_msg*);
 
@@ -109,9 +117,10 @@ class h_object : public i_object {
   uint32_t GetFlags() const { return m_flags; }
   i_objman* GetOwner() const { return m_owner; }
   uint32_t GetMode() const { return m_mode; }
-  // Modes 2 and 3 make an object a recording source: it writes what its followers replay (state
-  // records, logs of pits and hits) where any other mode reads or ignores them.
-  static bool IsRecordingMode(uint32_t mode) { return mode == 2 || mode == 3; }
+  // OBJMODE_SOURCE and OBJMODE_RECORDER make an object a recording source: it writes what its
+  // followers replay (state records, logs of pits and hits) where any other mode reads or ignores
+  // them.
+  static bool IsRecordingMode(uint32_t mode) { return mode == OBJMODE_SOURCE || mode == OBJMODE_RECORDER; }
   bool IsRecording() const { return IsRecordingMode(m_mode); }
   int32_t GetActivation() const { return m_activation; }
   bool LinksResolved() const { return m_links_resolved != 0; }

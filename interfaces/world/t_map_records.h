@@ -13,6 +13,9 @@
 
 inline constexpr size_t MAP_NAME_TEXT = 32;   // bytes of a name field, the terminator included
 inline constexpr size_t MAP_LABEL_TEXT = 64;  // bytes of a label's text
+// The sound link packed into bits 16 and up of a building's Material or a map object's
+// Orientation: the n-th sound from 1, 0 for none.
+inline constexpr uint32_t map_sound_link(uint32_t word) { return word >> 16; }
 
 struct t_map_label {
   char Text[MAP_LABEL_TEXT];

@@ -101,7 +101,7 @@ float DigPit(const t_coldet_world& world, const t_pit_spec& spec) {
   t_material m{};
   if (world.matman) world.matman->copy_material(material, &m);
 
-  if (world.mode != 1) {
+  if (world.mode != OBJMODE_FOLLOWER) {
     const t_env_params* params = world.env ? world.env->get_params() : nullptr;
     const uint32_t lit = params ? params->lit_color : 0, unlit = params ? params->unlit_color : 0;
     const uint32_t colour = colour_modulate(blend_color(unlit, lit, 0.5f), colour_scale2(m.color, 0xffffffffu));

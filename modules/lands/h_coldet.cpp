@@ -241,7 +241,7 @@ class h_coldet final : public i_coldet {
     }
     DropRemoved();
     int32_t touching = 0;
-    if (m_mode != 1) {
+    if (m_mode != OBJMODE_FOLLOWER) {
       // Each pair of participants is tested once, by the lower index.
       m_contacts.begin(Contacts(), m_participants);
       for (size_t i = 0; i < m_participants.size(); ++i) {
@@ -255,7 +255,7 @@ class h_coldet final : public i_coldet {
     // The segment tests' buckets are made anew when the first segment test after the pass asks
     // for them: a tick without one pays nothing for them.
     m_probes.clear();
-    m_probes_due = m_mode != 1 && dt >= 0;
+    m_probes_due = m_mode != OBJMODE_FOLLOWER && dt >= 0;
     return touching == 0 ? 1 : 0;
   }
 
@@ -264,7 +264,7 @@ class h_coldet final : public i_coldet {
   int32_t OnPackState(t_msg* msg) {
     t_state_buffer* buffer = t_state_buffer::from_msg(msg);
     if (!buffer) return 1;
-    if (m_mode != 2 && m_mode != 3) return 0;
+    if (!IsRecording()) return 0;
     WritePitLog(m_pits, *buffer);
     m_pits.clear();
     return 0;

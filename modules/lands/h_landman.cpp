@@ -22,7 +22,6 @@ namespace {
 constexpr float DEFAULT_SCALE = 200.0f / 65535.0f;
 // The crater profile's phase: 0.35 pi.
 constexpr float CRATER_A = 1.0995574f;
-constexpr float PI = 3.14159265358979f;
 // Codec passes of the cached grids.
 constexpr uint32_t CACHE_FLAGS = 7;
 
@@ -480,7 +479,7 @@ int32_t h_landman::dig_crater(const t_vec3* centre, float radius) {
       const float d = std::sqrt(static_cast<float>(i * i + j * j));
       if (!(d < radius)) continue;
       // 0 at the rim, a lip of 0.273 at 0.74 r, -0.727 at the centre.
-      const float p = 0.5f * std::cos((1.0f - d / radius) * (CRATER_A + PI) - CRATER_A) - 0.5f * cos_a;
+      const float p = 0.5f * std::cos((1.0f - d / radius) * (CRATER_A + MATH_PI) - CRATER_A) - 0.5f * cos_a;
       uint16_t& cell = m_grids.heights[m_grids.index(cx + j, cz + i)];
       cell = to_height_units((cell * scale - p * c.y) / scale);
     }

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 constexpr float BYTE_TO_UNIT = 0.003921569f;  // 1 / 255
 
 }  // namespace
@@ -56,7 +55,7 @@ void t_ground_cover::set_material_disc(const t_vec3& c, float r, int32_t id, boo
 t_dirty_rect t_ground_cover::paint_disc(const t_vec3& c, float r, int32_t id, uint32_t color) {
   const bool set_id = static_cast<uint32_t>(id) < MAT_COUNT;
   for_disc(c, r, [&](size_t at, float d) {
-    const float t = (1.0f - std::cos(PI * d / r)) * 0.5f;
+    const float t = (1.0f - std::cos(MATH_PI * d / r)) * 0.5f;
     colors[at] = colour_modulate(colors[at], blend_color(0xffffffffu, color, t));
     if (set_id) field[at] = static_cast<uint8_t>(id);
   });

@@ -269,7 +269,6 @@ class h_floraeff final : public i_floraeff {
 
   // The plants of the entries, after the seeded ones, while the total stays within MAX_PLANTS.
   void ScatterEntries(std::vector<t_vec3>& points) const {
-    constexpr float PI = 3.14159265f;
     for (size_t e = 0; e < m_entries.size(); ++e) {
       const t_map_object& entry = m_entries[e];
       const bool by_points = (entry.Flag & 0xFFFF) == 1;
@@ -282,7 +281,7 @@ class h_floraeff final : public i_floraeff {
         z1 = entry.PosZ + std::max(entry.StartPointZ, entry.EndPointZ);
         area = (x1 - x0) * (z1 - z0);
       } else {
-        area = PI * entry.Radius * entry.Radius;
+        area = MATH_PI * entry.Radius * entry.Radius;
       }
       const double wanted = static_cast<double>(density) * static_cast<double>(area);
       if (!(wanted >= 1.0) || !std::isfinite(x0 + x1 + z0 + z1)) continue;
@@ -294,7 +293,7 @@ class h_floraeff final : public i_floraeff {
         if (by_points) {
           points.emplace_back(x0 + u * (x1 - x0), 0.0f, z0 + v * (z1 - z0));
         } else {
-          const float r = entry.Radius * std::sqrt(u), a = 2.0f * PI * v;
+          const float r = entry.Radius * std::sqrt(u), a = 2.0f * MATH_PI * v;
           points.emplace_back(entry.PosX + r * std::cos(a), 0.0f, entry.PosZ + r * std::sin(a));
         }
       }

@@ -53,8 +53,6 @@ constexpr const char* FLORA_GROUP = "flora";
 constexpr const char* FLORA_KIND = "i_floraeff:";
 constexpr const char* UNITS_GROUP = "tech";
 
-constexpr uint32_t MODE_SOURCE = 2;
-constexpr uint32_t MODE_FOLLOWER = 1;
 // The network tick: ten state packets a second; a packet that names the objects (and codes
 // against nothing) every two seconds, so that a player who missed one is back in step by then.
 constexpr float NET_TICK = 0.1f;
@@ -187,7 +185,7 @@ class h_netclient final : public i_netclient {
 
   void SetMode(const std::string& name) {
     if (h_object* object = Find(name)) {
-      t_msg_data mode = t_msg_data::One(m_server ? MODE_SOURCE : MODE_FOLLOWER);
+      t_msg_data mode = t_msg_data::One(m_server ? OBJMODE_SOURCE : OBJMODE_FOLLOWER);
       object->Message(MSG_SET_MODE, &mode);
     }
   }
@@ -446,7 +444,7 @@ class h_netclient final : public i_netclient {
     const bool taken = m_receiver.take(
         data, size, [this](const std::string& name) { return Find(name); }, &why,
         [](h_object* object) {
-          t_msg_data mode = t_msg_data::One(MODE_FOLLOWER);
+          t_msg_data mode = t_msg_data::One(OBJMODE_FOLLOWER);
           if (object) object->Message(MSG_SET_MODE, &mode);
         });
     if (!taken) {

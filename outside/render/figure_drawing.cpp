@@ -9,8 +9,6 @@ namespace outside {
 
 namespace {
 
-constexpr float PI = 3.14159265f;
-
 // The figure's measures (metres) and colours.
 constexpr float HIP_HEIGHT = 0.9f, HIP_APART = 0.1f;
 constexpr float THIGH = 0.45f, SHIN = 0.45f, LEG_HALF = 0.075f;
@@ -46,7 +44,7 @@ t_box Limb(const t_vec3& joint, const t_vec3& direction, float length, float hal
   return t_box{joint + direction * (0.5f * length), {direction * (0.5f * length), side * half, depth * half}, colour};
 }
 
-float Stride(float time, float seconds) { return std::sin(2.0f * PI * time / seconds); }
+float Stride(float time, float seconds) { return std::sin(2.0f * MATH_PI * time / seconds); }
 
 }  // namespace
 
@@ -56,18 +54,18 @@ t_figure_pose FigurePose(uint32_t bits, float time, float length) {
   if (bits & FIGURE_DEAD) {
     // Falls on its back over the animation's length, the arms thrown out.
     const float done = length > 0 ? std::clamp(time / length, 0.0f, 1.0f) : 1.0f;
-    p.pitch = 0.5f * PI * done * done;
+    p.pitch = 0.5f * MATH_PI * done * done;
     p.arm_spread[0] = p.arm_spread[1] = 1.2f * done;
     p.leg_spread[0] = p.leg_spread[1] = 0.15f * done;
     return p;
   }
   if (bits & FIGURE_PRONE) {
     // Face down, the arms stretched ahead; crawling moves the limbs out and in by turns.
-    p.pitch = -0.5f * PI;
+    p.pitch = -0.5f * MATH_PI;
     const float crawl = (bits & (FIGURE_WALK | FIGURE_RUN)) ? Stride(time, CRAWL_STRIDE) : 0.0f;
     for (int s = 0; s < 2; ++s) {
       const float turn = s == 0 ? crawl : -crawl;
-      p.arm_swing[s] = PI;
+      p.arm_swing[s] = MATH_PI;
       p.arm_spread[s] = 0.25f + 0.25f * turn;
       p.leg_spread[s] = 0.12f + 0.2f * turn;
       p.knee_bend[s] = 0.4f * std::max(0.0f, turn);
@@ -75,8 +73,8 @@ t_figure_pose FigurePose(uint32_t bits, float time, float length) {
     return p;
   }
   if (bits & FIGURE_SEATED) {
-    p.leg_swing[0] = p.leg_swing[1] = 0.5f * PI;
-    p.knee_bend[0] = p.knee_bend[1] = 0.5f * PI;
+    p.leg_swing[0] = p.leg_swing[1] = 0.5f * MATH_PI;
+    p.knee_bend[0] = p.knee_bend[1] = 0.5f * MATH_PI;
     p.arm_swing[0] = p.arm_swing[1] = 0.6f;
     return p;
   }
@@ -97,7 +95,7 @@ t_figure_pose FigurePose(uint32_t bits, float time, float length) {
       p.arm_swing[s] = -0.8f * reach * turn + (run ? 0.3f : 0.0f);
     }
   }
-  if (bits & FIGURE_FIRE) p.arm_swing[0] = p.arm_swing[1] = 0.5f * PI;
+  if (bits & FIGURE_FIRE) p.arm_swing[0] = p.arm_swing[1] = 0.5f * MATH_PI;
   return p;
 }
 

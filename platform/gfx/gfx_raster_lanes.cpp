@@ -5,7 +5,10 @@
 // for every 16-bit value.
 #include "gfx_raster_lanes.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "gfx_raster_ops.h"
 
@@ -20,12 +23,45 @@ namespace plat::raster {
 
 namespace {
 
+// The widest path the processor has.
+t_lanes_path processor_path() {
+#if RASTER_LANES
+  if (!__builtin_cpu_supports("avx2")) return LANES_SCALAR;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return LANES_AVX512;
+  return LANES_AVX2;
+#else
+  return LANES_SCALAR;
+#endif
+}
+
+// The path the kernels take: the processor's widest, or the one FERRUM_RASTER_PATH ("scalar",
+// "avx2", "avx512") names when the processor has it, until force_lanes_path changes it.
+std::atomic<t_lanes_path>& current_path() {
+  static std::atomic<t_lanes_path> path = [] {
+    const char* named = std::getenv("FERRUM_RASTER_PATH");
+    const std::string_view name = named ? named : "";
+    t_lanes_path wanted = LANES_BEST;
+    if (name == "scalar") wanted = LANES_SCALAR;
+    if (name == "avx2") wanted = LANES_AVX2;
+    if (name == "avx512") wanted = LANES_AVX512;
+    return wanted != LANES_BEST && wanted <= processor_path() ? wanted : processor_path();
+  }();
+  return path;
+}
+
 #if RASTER_LANES
 
 #define LANES_FN __attribute__((target("avx2"))) inline __attribute__((always_inline))
 
 // Pixels shaded per pass: the scratch arrays stay in the first-level cache.
 constexpr size_t CHUNK = 256;
+
+// The usual alpha blend (source alpha over the inverse source alpha) with blending on.
+inline bool blends_by_alpha(const t_state& st) {
+  return st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA;
+}
+// The same without the alpha test: the lanes' own path for it.
+inline bool plain_alpha_blend(const t_state& st) { return !st.alpha_test && blends_by_alpha(st); }
 
 LANES_FN __m256i splat16(uint32_t value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
 LANES_FN __m256i load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -263,10 +299,7 @@ __attribute__((target("avx2"))) void source_run(const t_state& st, uint32_t stag
   }
 }
 
-bool has_wide_unit() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return has;
-}
+bool has_wide_unit() { return current_path().load(std::memory_order_relaxed) == LANES_AVX512; }
 
 // The usual alpha blend and the texel reads again, sixteen pixels to a register, where the
 // processor has the wider unit.
@@ -310,8 +343,7 @@ __attribute__((target("avx2"))) void write_chunk(const t_state& st, const uint32
   alignas(32) uint32_t fs[CHUNK], fd[CHUNK], mask[CHUNK];
   if (st.alpha_test) alpha_masks(st, n, src, mask);
   if (!st.blend) return write_masked(st.alpha_test, n, src, mask, t_replace{}, dst);
-  if (st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA)
-    return write_masked(st.alpha_test, n, src, mask, t_alpha_blend{}, dst);
+  if (blends_by_alpha(st)) return write_masked(st.alpha_test, n, src, mask, t_alpha_blend{}, dst);
   factors(st.src_blend, n, src, dst, fs);
   factors(st.dest_blend, n, src, dst, fd);
   write_masked(st.alpha_test, n, src, mask, t_factor_blend{fs, fd}, dst);
@@ -322,8 +354,7 @@ __attribute__((target("avx2"))) void write_run(const t_state& st, const uint32_t
     std::memcpy(dst, src, n * sizeof(uint32_t));
     return;
   }
-  if (!st.alpha_test && st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA &&
-      has_wide_unit()) {
+  if (plain_alpha_blend(st) && has_wide_unit()) {
     const size_t done = alpha_blend_wide(src, dst, n);
     src += done;
     dst += done;
@@ -346,33 +377,59 @@ __attribute__((target("avx2"))) void write_run(const t_state& st, const uint32_t
   int* const tail = reinterpret_cast<int*>(dst + at);
   alignas(32) uint32_t pixels[8];
   store8(pixels, _mm256_maskload_epi32(tail, lanes));
-  if (!st.alpha_test && st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA)
+  if (plain_alpha_blend(st))
     write<t_alpha_blend, false>(8, src + at, nullptr, t_alpha_blend{}, pixels);
   else
     write_chunk(st, src + at, 8, pixels);
   _mm256_maskstore_epi32(tail, lanes, load8(pixels));
 }
 
-// The source block s (also at src + b) written over the target's block at b, in the lanes that lie
-// between from and to: a block that lies whole in the target's row (room) is read and stored
-// whole, the row's last one under the lanes' mask.
-LANES_FN void put_block(const t_state& st, const uint32_t* src, uint32_t* dst, size_t b, size_t room, __m256i index,
-                        __m256i from, __m256i to, bool replace, bool alpha_blend, __m256i s) {
-  const __m256i at = _mm256_add_epi32(index, _mm256_set1_epi32(static_cast<int>(b)));
-  const __m256i lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(from, at), _mm256_cmpgt_epi32(to, at));
+// A run of pixels that put_block writes block by block: the state, the source and the target
+// row, the target row's length (room), the run's lanes from `from` up to `to` (index holds the
+// lanes' numbers), and how the pixels go: replaced, by the plain alpha blend, or by the state's
+// own test and blend.
+struct t_block_run {
+  const t_state& st;
+  const uint32_t* src;
+  uint32_t* dst;
+  size_t room;
+  __m256i index, from, to;
+  bool replace, alpha_blend;
+};
+
+LANES_FN t_block_run block_run(const t_state& st, const uint32_t* src, uint32_t* dst, size_t skip, size_t n,
+                               size_t room) {
+  return {st,
+          src,
+          dst,
+          room,
+          _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+          _mm256_set1_epi32(static_cast<int>(skip)),
+          _mm256_set1_epi32(static_cast<int>(skip + n)),
+          !st.alpha_test && !st.blend,
+          plain_alpha_blend(st)};
+}
+
+// The source block s (also at src + b) written over the target's block at b, in the run's lanes:
+// a block that lies whole in the target's row is read and stored whole, the row's last one under
+// the lanes' mask.
+LANES_FN void put_block(const t_block_run& run, size_t b, __m256i s) {
+  const __m256i at = _mm256_add_epi32(run.index, _mm256_set1_epi32(static_cast<int>(b)));
+  const __m256i lanes = _mm256_andnot_si256(_mm256_cmpgt_epi32(run.from, at), _mm256_cmpgt_epi32(run.to, at));
+  uint32_t* const dst = run.dst;
   int* const block = reinterpret_cast<int*>(dst + b);
-  const bool whole = b + 8 <= room;
+  const bool whole = b + 8 <= run.room;
   const __m256i d = whole ? load8(dst + b) : _mm256_maskload_epi32(block, lanes);
   __m256i out;
-  if (replace) {
+  if (run.replace) {
     out = s;
-  } else if (alpha_blend) {
+  } else if (run.alpha_blend) {
     const t_alpha_blend mix;
     out = _mm256_packus_epi16(mix.f(0, low16(s), low16(d), 0), mix.f(0, high16(s), high16(d), 1));
   } else {
     alignas(32) uint32_t pixels[8];
     store8(pixels, d);
-    write_chunk(st, src + b, 8, pixels);
+    write_chunk(run.st, run.src + b, 8, pixels);
     out = load8(pixels);
   }
   out = _mm256_blendv_epi8(d, out, lanes);
@@ -388,16 +445,8 @@ constexpr size_t LONG_RUN = 32;
 __attribute__((target("avx2"))) void write_blocks(const t_state& st, const uint32_t* src, uint32_t* dst, size_t skip,
                                                   size_t n, size_t room) {
   if (n >= LONG_RUN) return write_run(st, src + skip, dst + skip, n);
-  const size_t end = skip + n;
-  const bool replace = !st.alpha_test && !st.blend;
-  const bool alpha_blend =
-      !st.alpha_test && st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA;
-  const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i from = _mm256_set1_epi32(static_cast<int>(skip)), to = _mm256_set1_epi32(static_cast<int>(end));
-  for (size_t b = 0; b < end; b += 8) {
-    // The lanes of the block inside the run.
-    put_block(st, src, dst, b, room, index, from, to, replace, alpha_blend, load8(src + b));
-  }
+  const t_block_run run = block_run(st, src, dst, skip, n, room);
+  for (size_t b = 0; b < skip + n; b += 8) put_block(run, b, load8(src + b));
 }
 
 // combine() of gfx_raster_ops.h on eight pixels in a register.
@@ -462,10 +511,7 @@ __attribute__((target("avx2"))) void shade_blocks(const t_state& st, uint32_t st
                                                   const t_block_read reads[GFX_STAGES], uint32_t* src, uint32_t* dst,
                                                   size_t skip, size_t n, size_t room) {
   const size_t end = skip + n;
-  const bool alpha_blend =
-      !st.alpha_test && st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA;
-  const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i from = _mm256_set1_epi32(static_cast<int>(skip)), to = _mm256_set1_epi32(static_cast<int>(end));
+  const t_block_run run = block_run(st, src, dst, skip, n, room);
   const __m256i colour = _mm256_set1_epi32(static_cast<int>(diffuse)), white = _mm256_set1_epi32(-1);
   for (size_t b = 0; b < end; b += 8) {
     __m256i texels[GFX_STAGES];
@@ -477,7 +523,7 @@ __attribute__((target("avx2"))) void shade_blocks(const t_state& st, uint32_t st
     }
     const __m256i s = source8(st, stages, colour, texels);
     store8(src + b, s);
-    put_block(st, src, dst, b, room, index, from, to, !st.alpha_test && !st.blend, alpha_blend, s);
+    put_block(run, b, s);
   }
 }
 
@@ -596,7 +642,7 @@ __attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, const
   if constexpr (SHADE) {
     stages = active_stages(*st);
     alpha_test = st->alpha_test;
-    alpha_blend = st->blend && st->src_blend == BLEND_SRC_ALPHA && st->dest_blend == BLEND_INV_SRC_ALPHA;
+    alpha_blend = blends_by_alpha(*st);
     reference = alpha_reference(*st);
   }
   for (size_t b = from / 8 * 8; b < end; b += 8) {
@@ -680,10 +726,7 @@ __attribute__((target("avx2"))) void plain_row_vector(const t_plain_planes& p, c
   }
 }
 
-bool has_vector_unit() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+bool has_vector_unit() { return current_path().load(std::memory_order_relaxed) >= LANES_AVX2; }
 
 #else
 
@@ -692,6 +735,13 @@ bool has_vector_unit() { return false; }
 #endif
 
 }  // namespace
+
+bool force_lanes_path(t_lanes_path path) {
+  if (path == LANES_BEST) path = processor_path();
+  if (path > processor_path()) return false;
+  current_path().store(path, std::memory_order_relaxed);
+  return true;
+}
 
 void source_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, const uint32_t* const texels[GFX_STAGES],
                   uint32_t* src, size_t n) {

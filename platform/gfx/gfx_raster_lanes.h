@@ -13,6 +13,15 @@
 
 namespace plat::raster {
 
+// The paths of the kernels, narrowest first: the per-pixel operations, eight pixels to a register
+// (AVX2), and sixteen for the plain alpha blend and the texel reads (AVX-512, over AVX2).
+enum t_lanes_path : uint32_t { LANES_SCALAR = 0, LANES_AVX2 = 1, LANES_AVX512 = 2, LANES_BEST = 3 };
+// The kernels take the widest path the processor has, or the one the environment variable
+// FERRUM_RASTER_PATH ("scalar", "avx2", "avx512") names when the processor has it. This forces
+// one (LANES_BEST: the processor's widest again) for tests and measurements; false, and nothing
+// changed, for a path the processor lacks.
+bool force_lanes_path(t_lanes_path path);
+
 // The kernels may read this many entries past the end of a run of source colours.
 constexpr size_t RUN_PADDING = 8;
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
-
 struct t_query_world : t_col_world {
   t_fake_flora* flora = nullptr;
   explicit t_query_world(bool skip_idle = true, std::function<void(t_query_world&)> units = nullptr) {
@@ -420,11 +418,11 @@ struct t_sector_world {
                     At(q, "hidden", 0, 80);
                   }};
   void At(t_query_world& q, const std::string& name, float degrees, float range) {
-    const float a = degrees * PI / 180;
+    const float a = degrees * MATH_PI / 180;
     units[name] = q.Unit("t" + name, t_vec3(range * std::sin(a), 1.5f, range * std::cos(a)));
   }
   std::set<std::string> Visible(float facing_degrees, float angle) {
-    const float a = facing_degrees * PI / 180;
+    const float a = facing_degrees * MATH_PI / 180;
     t_view_sector s{t_vec3(0, 1.5f, 0), t_vec3(std::sin(a), 0.3f, std::cos(a)), 100, angle};
     t_object_weights list;
     EXPECT_EQ(w.coldet->collect_visible(&list, &s, observer), 0);
@@ -447,11 +445,11 @@ TEST(ColdetQueries, CollectVisibleSweepsTheSectorAndTakesFirstOnTheLine) {
   };
   const std::set<std::string> all = {"0", "40", "-40", "70", "-70", "170"};
   const t_case cases[] = {
-      {0, PI / 2, {"0", "40", "-40"}},
-      {40, PI / 2, {"0", "40", "70"}},  // the turn's sign shows
-      {-40, PI / 2, {"0", "-40", "-70"}},
-      {0, 2 * PI, all},
-      {0, 4 * PI, all},
+      {0, MATH_PI / 2, {"0", "40", "-40"}},
+      {40, MATH_PI / 2, {"0", "40", "70"}},  // the turn's sign shows
+      {-40, MATH_PI / 2, {"0", "-40", "-70"}},
+      {0, 2 * MATH_PI, all},
+      {0, 4 * MATH_PI, all},
       {0, 0, {}},
       {0, -1, {}},
   };
@@ -459,12 +457,12 @@ TEST(ColdetQueries, CollectVisibleSweepsTheSectorAndTakesFirstOnTheLine) {
   t_query_world& w = sw.w;
   for (const t_case& c : cases) EXPECT_EQ(sw.Visible(c.facing, c.angle), c.expected) << c.facing << " " << c.angle;
   // Beyond the range: nothing.
-  t_view_sector near{t_vec3(0, 1.5f, 0), t_vec3(0, 0, 1), 40, 4 * PI};
+  t_view_sector near{t_vec3(0, 1.5f, 0), t_vec3(0, 0, 1), 40, 4 * MATH_PI};
   t_object_weights list;
   w.coldet->collect_visible(&list, &near, sw.observer);
   EXPECT_TRUE(list.empty());
   // A participant already listed is not appended again.
-  t_view_sector s{t_vec3(0, 1.5f, 0), t_vec3(0, 0, 1), 100, PI / 2};
+  t_view_sector s{t_vec3(0, 1.5f, 0), t_vec3(0, 0, 1), 100, MATH_PI / 2};
   w.coldet->collect_visible(&list, &s, sw.observer);
   w.coldet->collect_visible(&list, &s, sw.observer);
   EXPECT_EQ(list.size(), 3u);

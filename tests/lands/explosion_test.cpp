@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr float PI_F = 3.14159265358979f;
 const t_vec3 CENTRE(0, 21, 0);
 
 // Six kilograms of shell whose fragments hit a module with a chance of 0.6.
@@ -66,7 +65,7 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   EXPECT_NEAR(p[1], 21 + 0.2, 1e-5);
   EXPECT_NEAR(p[2], 0.1, 1e-5);
   // 0.4 x 8000 at cos(1.5 / 3 x pi/2), scaled by |half extents| / 2 = 1.75.
-  EXPECT_NEAR(p[3], 3200.0 * std::cos(PI_F / 4) * 1.75, 0.05);
+  EXPECT_NEAR(p[3], 3200.0 * std::cos(MATH_PI / 4) * 1.75, 0.05);
   EXPECT_NEAR(p[3], 3959.8, 0.1);
   EXPECT_EQ(p[4], 0.0);
   EXPECT_EQ(p[5], 0.0);
@@ -77,7 +76,7 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   ASSERT_EQ(hits.size(), GetParam().hit ? 2u : 1u);
   const t_hit& blast = hits[0].hit;
   EXPECT_EQ(blast.kind, HIT_BLAST);
-  EXPECT_NEAR(blast.energy, std::cos(3.0f / 6.5f * PI_F / 2) * 0.4f, 1e-6);
+  EXPECT_NEAR(blast.energy, std::cos(3.0f / 6.5f * MATH_PI / 2) * 0.4f, 1e-6);
   EXPECT_NEAR(blast.energy, 0.2994f, 1e-4);
   EXPECT_EQ(blast.start, CENTRE);
   EXPECT_EQ(blast.end, t_vec3(3, 21, 0));
@@ -91,7 +90,7 @@ TEST_P(FragmentDrawTest, AUnitWithinReachIsPushedHitAndSprayed) {
   if (GetParam().hit) {
     const t_hit& fragment = hits[1].hit;
     EXPECT_EQ(fragment.kind, HIT_FRAGMENTS);
-    EXPECT_NEAR(fragment.energy, std::cos(3.0f / 6.5f * PI_F / 2) * 0.16f * 0.25f, 1e-7);
+    EXPECT_NEAR(fragment.energy, std::cos(3.0f / 6.5f * MATH_PI / 2) * 0.16f * 0.25f, 1e-7);
     EXPECT_NEAR(fragment.energy, 0.02994f, 1e-5);
     EXPECT_EQ(fragment.end, t_vec3(3, 21, 0));
     EXPECT_NEAR(fragment.velocity.x, 96.0f, 1e-4);
@@ -127,7 +126,7 @@ TEST_F(ExplosionTest, AUnitTheBlastLineMissesIsNotPushedButHit) {
   // The module (the body at z = 5) is sqrt(34) m away.
   EXPECT_EQ(hits[1].hit.kind, HIT_FRAGMENTS);
   EXPECT_EQ(hits[1].hit.end, t_vec3(3, 21, 5));
-  EXPECT_NEAR(hits[1].hit.energy, std::cos(std::sqrt(34.0f) / 6.5f * PI_F / 2) * 0.16f * 0.25f, 1e-6);
+  EXPECT_NEAR(hits[1].hit.energy, std::cos(std::sqrt(34.0f) / 6.5f * MATH_PI / 2) * 0.16f * 0.25f, 1e-6);
 }
 
 TEST_F(ExplosionTest, AUnitAtTheCentreKeepsAZeroPushDirection) {

@@ -176,6 +176,15 @@ inline t_order MoveToOrder(const t_vec3& to, float speed, float radius) {
   return o;
 }
 
+// Orders a chassis (tracked or wheeled) to the point `distance` m ahead of its hull at `speed`,
+// arrived within `radius`; returns the order given.
+template <class t_chassis>
+t_order OrderAhead(t_chassis* v, float distance, float speed, float radius) {
+  const t_order o = MoveToOrder(v->hull.position + v->hull.forward * distance, speed, radius);
+  v->order(&o);
+  return o;
+}
+
 // Sends one command with a float, int or bool value.
 inline int32_t Command(h_unit* u, int32_t channel, float v) {
   t_unit_value value;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "h_dialog.h"
 #include "h_object.h"
@@ -28,6 +29,20 @@ struct t_prop_dialog_user {
     plat::user_click_list_cell(List(), row, 2);
     plat::user_type(text);
     plat::user_key(plat::VK_RETURN);
+  }
+  // An editor's sheet as a user fills it: opens the object's dialog from res over the parent,
+  // reads the labels of the first `rows` rows into labels, types text into row `row` and
+  // confirms with OK. What the object's handler answers.
+  static int32_t TypeIntoSheet(h_object* object, i_resman* res, plat::t_window parent, int32_t rows, int32_t row,
+                               const std::string& text, std::vector<std::string>* labels) {
+    plat::set_user_steps({
+        [=] {
+          for (int32_t r = 0; r < rows; ++r) labels->push_back(Cell(r, 1));
+        },
+        [=] { TypeInto(row, text); },
+        [] { plat::user_click(plat::get_dlg_item(Dialog(), PROP_OK_ID)); },
+    });
+    return SendEdit(object, res, parent);
   }
 };
 

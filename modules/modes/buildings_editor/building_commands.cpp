@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr float BUILDINGS_PI = 3.1415927f;
 constexpr float BUILDINGS_HALF_PI = 1.5707964f;
 
 bool ConfirmBuildingEdit(const char* caption) {
@@ -133,7 +132,7 @@ void move_block_targets(t_buildings_editor_state& state, int32_t x, int32_t y, i
 void building_command(h_buildingseditor* editor, uint32_t id) {
   t_buildings_editor_state& state = editor->State();
   switch (id) {
-    case CMD_VIEW_BACK: SetView(editor, 0.0f, BUILDINGS_PI, 0.0f); break;
+    case CMD_VIEW_BACK: SetView(editor, 0.0f, MATH_PI, 0.0f); break;
     case CMD_VIEW_LEFT: SetView(editor, 0.0f, -BUILDINGS_HALF_PI, 0.0f); break;
     case CMD_VIEW_RIGHT: SetView(editor, 0.0f, BUILDINGS_HALF_PI, 0.0f); break;
     case CMD_VIEW_TOP: SetView(editor, -BUILDINGS_HALF_PI, 0.0f, 0.0f); break;

@@ -212,7 +212,7 @@ void buildings_editor_key(h_buildingseditor* editor, const t_msg_window& msg) {
     case '2': SetTargetsYaw(state, 4.712389f); break;
     case '3': SetTargetsYaw(state, 0.7853982f); break;
     case '4': SetTargetsYaw(state, -0.7853982f); break;
-    case '9': SetTargetsYaw(state, 3.1415927f); break;
+    case '9': SetTargetsYaw(state, MATH_PI); break;
     case 'A': Toggle(state.show_axes); break;
     case 'B':
       if (!state.mesh_viewer_mode) Toggle(state.show_bounding_boxes);
@@ -220,7 +220,7 @@ void buildings_editor_key(h_buildingseditor* editor, const t_msg_window& msg) {
     case 'C': DestructionTest(editor); break;
     case 'D': Toggle(state.show_detail); break;
     case 'E': SortByTexture(state); break;
-    case 'F': view.fill_mode = (view.fill_mode + 1) & 3; break;
+    case 'F': view.fill_mode = (view.fill_mode + 1) & FILL_MODE_SOLID; break;
     case 'G': Toggle(state.show_grid); break;
     case 'H': Toggle(state.show_help); break;
     case 'I': ResetView(editor); break;

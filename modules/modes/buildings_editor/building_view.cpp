@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
-
 struct t_line_vertex {
   float x, y, z;
   uint32_t colour;
@@ -241,9 +239,9 @@ void DrawBoxOutline(plat::t_device* d, const t_building_view_buffers& buffers, c
     t_matrix rotation;
     t_vec3 at;
   } faces[] = {{t_matrix(), lo},
-               {Rotation(0.0f, 0.0f, PI), hi},
-               {Rotation(-PI / 2.0f, 0.0f, 0.0f), lo},
-               {Rotation(-PI / 2.0f, 0.0f, 0.0f), t_vec3(hi.x, lo.y, lo.z)}};
+               {Rotation(0.0f, 0.0f, MATH_PI), hi},
+               {Rotation(-MATH_PI / 2.0f, 0.0f, 0.0f), lo},
+               {Rotation(-MATH_PI / 2.0f, 0.0f, 0.0f), t_vec3(hi.x, lo.y, lo.z)}};
   for (const auto& face : faces) {
     t_matrix f = face.rotation * scaling;
     f._41 = face.at.x;
@@ -260,7 +258,7 @@ void DrawBlock(const t_frame& f, t_building_block* block, bool cursor) {
   const t_matrix placement = block_matrix(block);
   f.meshes->set_part(mesh, block->part, &placement);
   const int32_t fill_mode = f.view.fill_mode;
-  if (fill_mode != 0) Render(d, plat::RS_FILL_MODE, static_cast<uint32_t>(fill_mode));
+  if (fill_mode != FILL_MODE_MIXED) Render(d, plat::RS_FILL_MODE, static_cast<uint32_t>(fill_mode));
 
   Stage(d, 0, plat::TSS_TEXCOORD_INDEX, 0);
   Stage(d, 0, plat::TSS_TEXTURE_TRANSFORM, plat::TTF_COUNT2);
@@ -281,7 +279,7 @@ void DrawBlock(const t_frame& f, t_building_block* block, bool cursor) {
   if (effects && effects->begin(f.view.effect, 0, 0) == 0) {
     effects->begin_pass(f.view.effect, 0);
     if (!f.state.show_detail) Stage(d, 1, plat::TSS_COLOR_OP, plat::TOP_DISABLE);
-    if (fill_mode == 0 || cursor) {
+    if (fill_mode == FILL_MODE_MIXED || cursor) {
       // Solid with its edges over it: the working block always shows them.
       Render(d, plat::RS_FILL_MODE, plat::FILL_SOLID);
       f.meshes->draw_part(mesh, block->part, &f.world);
@@ -342,7 +340,7 @@ void DrawBlockLinks(t_frame& f, const t_building_block* block, bool single) {
     if (!neighbour) continue;
     if (single) {
       const int32_t fill_mode = f.view.fill_mode;
-      f.view.fill_mode = 0;
+      f.view.fill_mode = FILL_MODE_MIXED;
       Render(d, plat::RS_ALPHA_BLEND, 1);
       DrawBlock(f, neighbour, false);
       Render(d, plat::RS_ALPHA_BLEND, 0);

@@ -54,7 +54,7 @@ std::string building_view_text(h_buildingseditor* editor) {
   std::string text = "Buildings Editor\n";
   text += state.show_help ? HELP : "H - help\n\n";
   text += "fill mode:";
-  if (view.fill_mode >= 0 && view.fill_mode <= 3) text += FILL_MODES[view.fill_mode];
+  if (view.fill_mode >= FILL_MODE_MIXED && view.fill_mode <= FILL_MODE_SOLID) text += FILL_MODES[view.fill_mode];
   t_vec3 camera;
   if (editor->Camera()) editor->Camera()->get_position(&camera, 0);
   text += Format("\ncamera x:%.4f, y:%.4f, z:%.4f", camera.x, camera.y, camera.z);

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr const char* KEY = "SOFTWARE\\Ferrum\\BuildingsEditor";
-constexpr float PI = 3.14159265358979f;
 // The read buffers of the values: a value that does not fit with its terminator is not read.
 constexpr size_t TEXT_BUFFER = 260;
 constexpr size_t FLAG_BUFFER = 2;
@@ -73,7 +72,7 @@ void StartMeshViewer(h_buildingseditor* editor, const std::string& object) {
   const char* names[3] = {"Rotation angle X", "Rotation angle Y", "Rotation angle Z"};
   for (int i = 0; i < 3; ++i) {
     float degrees = 0.0f;
-    if (GetFloat(names[i], degrees)) angles[i] = std::max(degrees, 0.0f) * PI / 180.0f;
+    if (GetFloat(names[i], degrees)) angles[i] = std::max(degrees, 0.0f) * MATH_PI / 180.0f;
   }
   matrix_rotation_yaw_pitch_roll(&state.object_rotation, angles[1], angles[0], angles[2]);
 }

@@ -95,7 +95,7 @@ void h_buildingseditor::SetDefaults() {
   m_mesh_file = "blocks";
   m_texture_file = "blocks";
   m_detail_texture_file = "detail";
-  m_view.fill_mode = 3;
+  m_view.fill_mode = FILL_MODE_SOLID;
   m_view.scale = 1.0f;
   m_state.rotation_mode = false;
   m_state.moving_mode = false;

@@ -56,10 +56,19 @@ struct t_building_view_buffers {
   plat::t_vertex_buffer* outline = nullptr;
 };
 
+// How the view fills the blocks (fill_mode): solid with its edges over it, or one of the device's
+// fill modes, which the last three are.
+enum : int32_t {
+  FILL_MODE_MIXED = 0,
+  FILL_MODE_POINT = 1,
+  FILL_MODE_WIREFRAME = 2,
+  FILL_MODE_SOLID = 3,
+};
+
 // The editor object's view values and the handles its start-up loads.
 struct t_building_view_state {
-  int32_t fill_mode = 3;  // 0 mixed, 1 point, 2 wireframe, 3 solid
-  float scale = 1.0f;     // the view's zoom
+  int32_t fill_mode = FILL_MODE_SOLID;
+  float scale = 1.0f;  // the view's zoom
   // The zoom the settings held when a preview framed its building at another: what is stored
   // again on closing, so that framing one building does not change the editor's own zoom.
   float stored_scale = 1.0f;

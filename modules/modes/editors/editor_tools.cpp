@@ -92,7 +92,7 @@ t_matrix editor_segment_matrix(float x1, float z1, float x2, float z2, const t_m
       angle = -1.5707964f;
   } else {
     angle = std::atan(dz / dx);
-    if (x2 < x1) angle += 3.141593f;
+    if (x2 < x1) angle += MATH_PI_SIX_PLACES;
   }
   const float length = std::sqrt(dx * dx + dz * dz);
   t_matrix rotation, scaling;

@@ -66,6 +66,31 @@ enum : uint32_t { NET_GAME_COOP = 0, NET_GAME_FREE = 1 };
 // Crew roles of the lobby.
 enum : uint32_t { CREW_NONE = 0, CREW_DRIVER = 1, CREW_GUNNER = 2, CREW_COMMANDER = 3 };
 
+// Numbers of the menu's texts (menu_text) that the code names one by one, and the first of the
+// ranges it counts through.
+enum : uint32_t {
+  TEXT_SCREENS = 5000,          // screen_text(n) is text 5000 + n
+  TEXT_SEAT_DRIVER = 5019,      // "Driver"
+  TEXT_SEAT_GUNNER = 5020,      // "Gunner"
+  TEXT_SEAT_COMMANDER = 5021,   // "Commander"
+  TEXT_START = 5022,            // "Start"
+  TEXT_SETTINGS_LABELS = 5029,  // the settings screen's labels, one a row
+  TEXT_OPEN_CACHE = 5036,       // "Open cache"
+  TEXT_PORT = 5043,             // "Port:"
+  TEXT_KEY_NAMES = 6000,        // the names of the control keys, in the order of their codes
+  TEXT_FREE_SEAT = 6110,        // "(free)"
+  TEXT_UNKNOWN_KEY = 6111,      // "?"
+  TEXT_RESOLUTIONS = 6112,      // the screen resolutions, "640x480" first
+  TEXT_SOUND_BOXES = 7600,      // the sound screen's check boxes
+  TEXT_HOST_OPTION_A = 7602,    // the host screen's two options
+  TEXT_HOST_OPTION_B = 7603,
+  TEXT_LEVEL_NOT_LOADED = 7604,  // "The level cannot be loaded: ", the level's name follows
+  TEXT_NETWORK_GAME = 7605,      // "Network game"
+  TEXT_GAME_NOT_MADE = 7606,     // "The game cannot be made."
+  TEXT_JOINING_GAME = 7607,      // "Joining a game"
+  TEXT_CREDITS_PAGES = 8000,     // the credits, one text a page
+};
+
 // Colours of the vehicles' sides, by side number (3 and above share the last).
 inline constexpr uint32_t TECHN_SIDE_COLORS[4] = {0xFFFF00FFu, 0xFF0000FFu, 0xFFFF0000u, 0xFF00FF00u};
 
@@ -262,7 +287,7 @@ class h_menumode final : public h_object {
                          uint32_t align, uint32_t kind);
   void draw_text_box(const std::string& text, int32_t* rect, uint32_t kind);
   const std::string& menu_text(uint32_t number);
-  const std::string& screen_text(uint32_t number) { return menu_text(5000 + number); }
+  const std::string& screen_text(uint32_t number) { return menu_text(TEXT_SCREENS + number); }
   void play_menu_sound(int32_t index);
   void set_music_state(uint32_t state);
   uint32_t kind_color(uint32_t kind, bool hover);

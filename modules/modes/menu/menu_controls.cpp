@@ -54,9 +54,9 @@ void h_menumode::build_display_mode_choices(t_cfg_video video, std::vector<t_dis
   for (const t_display_mode& mode : modes) {
     const std::string text = resolution_text(mode.width, mode.height);
     for (uint32_t k = 0; k < 6; ++k)
-      if (text == menu_text(6112 + k) && !Holds(*resolutions, text)) resolutions->push_back(text);
+      if (text == menu_text(TEXT_RESOLUTIONS + k) && !Holds(*resolutions, text)) resolutions->push_back(text);
   }
-  if (resolutions->empty()) resolutions->push_back(menu_text(6112));
+  if (resolutions->empty()) resolutions->push_back(menu_text(TEXT_RESOLUTIONS));
   *resolution_choice = find_resolution_choice(video.width, video.height, *resolutions);
   const std::string selected =
       *resolution_choice < resolutions->size() ? list_string_at(*resolutions, *resolution_choice) : resolutions->back();
@@ -121,7 +121,7 @@ void h_menumode::update_controls_list(uint32_t seat) {
         continue;
       }
       auto name = key_names.find(binding.key);
-      const std::string& key_name = name != key_names.end() ? name->second : menu_text(6111);
+      const std::string& key_name = name != key_names.end() ? name->second : menu_text(TEXT_UNKNOWN_KEY);
       keys.push_back({binding_key_text(binding, key_name), 2, 0, 18});
     }
   }

@@ -239,7 +239,7 @@ void h_menumode::first_frame() {
     world = effman->get_handle(effect, EFFECT_PARAMETER, "m_world", 0, 0);
   }
   const std::vector<uint32_t> codes = KeyNameCodes();
-  for (size_t k = 0; k < codes.size(); ++k) key_names[codes[k]] = menu_text(6000 + static_cast<uint32_t>(k));
+  for (size_t k = 0; k < codes.size(); ++k) key_names[codes[k]] = menu_text(TEXT_KEY_NAMES + static_cast<uint32_t>(k));
   select_default_user();
   if (cfgmode) {
     uint32_t port = 0;
@@ -248,11 +248,11 @@ void h_menumode::first_frame() {
   host_options[0].state = option_a ? 1 : 0;
   host_options[0].x = 1000;
   host_options[0].y = 990;
-  host_options[0].text = menu_text(7602);
+  host_options[0].text = menu_text(TEXT_HOST_OPTION_A);
   host_options[1].state = option_b ? 1 : 0;
   host_options[1].x = 957;
   host_options[1].y = 170;
-  host_options[1].text = menu_text(7603);
+  host_options[1].text = menu_text(TEXT_HOST_OPTION_B);
   make_settings_widgets();
   static const float LISTS[7][4] = {{950, 332, 500, 480},  {937, 233, 506, 817}, {851, 188, 679, 793},
                                     {1320, 188, 679, 793}, {940, 238, 506, 617}, {940, 278, 506, 617},
@@ -321,7 +321,7 @@ void h_menumode::draw_background() {
       const float kx = 1163.0f * sx / static_cast<float>(desc.width),
                   ky = 1163.0f * sy / static_cast<float>(desc.height);
       const float cx = 1163.0f * sx / 2.0f, cy = 1163.0f * sy / 2.0f;
-      const float r = disc_angle * 3.14159265f / 180.0f, c = std::cos(r), s = std::sin(r);
+      const float r = disc_angle * MATH_PI / 180.0f, c = std::cos(r), s = std::sin(r);
       // scale, move the centre to the origin, turn, move to the place
       const float m[16] = {kx * c,
                            kx * s,

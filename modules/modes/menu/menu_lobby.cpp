@@ -123,7 +123,7 @@ void h_menumode::take_crew_seat(const std::string& player, const std::string& ve
   line.append(printable(player)).append(" takes ").append(CrewRoleName(role));
   if (role != CREW_NONE) line.append(" of ").append(printable(vehicle));
   Log(line);
-  const std::string& free_seat = menu_text(6110);
+  const std::string& free_seat = menu_text(TEXT_FREE_SEAT);
   for (t_techn_entry& entry : techn) {
     std::string* seats[3] = {&entry.commander, &entry.gunner, &entry.driver};
     for (std::string* seat : seats)
@@ -140,9 +140,9 @@ void h_menumode::send_crew_role(t_techn_entry entry, const std::string* seat_tex
   t_menu_net_msg message;
   message.type = LOBBY_CREW_ROLE;
   const std::string seat = seat_text ? *seat_text : std::string();
-  if (seat == menu_text(5021)) message.role = CREW_COMMANDER;
-  if (seat == menu_text(5020)) message.role = CREW_GUNNER;
-  if (seat == menu_text(5019)) message.role = CREW_DRIVER;
+  if (seat == menu_text(TEXT_SEAT_COMMANDER)) message.role = CREW_COMMANDER;
+  if (seat == menu_text(TEXT_SEAT_GUNNER)) message.role = CREW_GUNNER;
+  if (seat == menu_text(TEXT_SEAT_DRIVER)) message.role = CREW_DRIVER;
   message.vehicle = entry.instance;
   message.sender = net->get_own_name();
   const std::vector<uint8_t> head = message.head(LOBBY_CREW_NAME_MAX);
@@ -182,7 +182,7 @@ void h_menumode::close_session() {
 void h_menumode::report_lobby_failure() {
   if (net_cache_refused) {
     net_cache_refused = 0;
-    failure_box(menu_text(7607), menu_text(7604) + "net.ca");
+    failure_box(menu_text(TEXT_JOINING_GAME), menu_text(TEXT_LEVEL_NOT_LOADED) + "net.ca");
     leave_to_network_page();
   }
   if (!net_cache_failed) return;

@@ -109,7 +109,7 @@ void h_menumode::screen_host() {
     if (cursor) cursor->Message(MSG_ENABLE, nullptr);
   }
   const int32_t y = static_cast<int32_t>(1000.0f * sy);
-  if (draw_text_in_rect(menu_text(5036), width / 2, y, width, y + static_cast<int32_t>(75.0f * sy), 1, 3)) {
+  if (draw_text_in_rect(menu_text(TEXT_OPEN_CACHE), width / 2, y, width, y + static_cast<int32_t>(75.0f * sy), 1, 3)) {
     hover = 10044;
     if (take_click()) {
       play_menu_sound(1);
@@ -144,13 +144,13 @@ void h_menumode::screen_host() {
   play_menu_sound(3);
   if (renderman) renderman->show_loading_text(6801);
   if (!net || net->make_host(player_name(), &session_host) != 0) {
-    failure_box(menu_text(7605), menu_text(7606));
+    failure_box(menu_text(TEXT_NETWORK_GAME), menu_text(TEXT_GAME_NOT_MADE));
     leave_to_network_page();
     return;
   }
   if (renderman) renderman->show_loading_text(6801);
   if (load_techn(&mission_record, &techn)) {  // true: the level cannot be loaded
-    failure_box(menu_text(7605), menu_text(7604) + mission_record.level);
+    failure_box(menu_text(TEXT_NETWORK_GAME), menu_text(TEXT_LEVEL_NOT_LOADED) + mission_record.level);
     leave_to_network_page();
     return;
   }
@@ -251,6 +251,6 @@ void h_menumode::screen_join_wait() {
     screen = MENU_NET_GAME;
     return;
   }
-  failure_box(menu_text(7607), menu_text(7604) + mission_record.level);
+  failure_box(menu_text(TEXT_JOINING_GAME), menu_text(TEXT_LEVEL_NOT_LOADED) + mission_record.level);
   leave_to_network_page();
 }

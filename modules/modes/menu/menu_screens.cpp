@@ -215,7 +215,7 @@ void h_menumode::screen_missions() {
 void h_menumode::screen_credits() {
   draw_menu_sprite(17, 462, 102, 960, 0, WHITE);
   if (!font || font->begin() != 0) return;
-  const std::string& page = menu_text(8000 + credits_page);
+  const std::string& page = menu_text(TEXT_CREDITS_PAGES + credits_page);
   const int32_t lines = static_cast<int32_t>(std::count(page.begin(), page.end(), '\n'));
   int32_t rect[4] = {};
   static const float scale[3] = {1.0f, 1.0f, 1.0f};

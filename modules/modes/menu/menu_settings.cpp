@@ -188,7 +188,7 @@ void h_menumode::make_settings_widgets() {
     sound_boxes[i].x = 1000;
     sound_boxes[i].y = 650 + 100 * i;
     sound_boxes[i].state = box_states[i];
-    sound_boxes[i].text = menu_text(7600 + static_cast<uint32_t>(i));
+    sound_boxes[i].text = menu_text(TEXT_SOUND_BOXES + static_cast<uint32_t>(i));
   }
   std::vector<t_display_mode> modes;
   if (cfgmode) cfgmode->get_display_modes(&modes);
@@ -289,7 +289,7 @@ void h_menumode::screen_video() {
   draw_menu_sprite(15, 462, 102, 960, 0, WHITE);
   static const float LABEL_TOPS[5] = {242, 397, 549, 700, 854};
   for (uint32_t i = 0; i < 5; ++i) {
-    if (draw_text_at(menu_text(5029 + i), 891, LABEL_TOPS[i], 2, 0)) hover = 10024 + i;
+    if (draw_text_at(menu_text(TEXT_SETTINGS_LABELS + i), 891, LABEL_TOPS[i], 2, 0)) hover = 10024 + i;
     update_menu_choice(&video_choices[i]);
   }
   if (pair_button(5024, 0, 10024)) {
@@ -368,7 +368,7 @@ void h_menumode::screen_controls() {
 
 void h_menumode::screen_port() {
   draw_menu_sprite(16, 462, 102, 960, 0, WHITE);
-  draw_text_at(menu_text(5043), 919, 218, 2, 0);
+  draw_text_at(menu_text(TEXT_PORT), 919, 218, 2, 0);
   // The field under the label, holding the typed port.
   draw_menu_sprite(28, 546, 53, 919, 290, WHITE);
   if (!port_entry) {

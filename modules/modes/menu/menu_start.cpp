@@ -80,7 +80,7 @@ bool h_menumode::may_start(const std::string& name) {
   std::string head, why;
   if (!plat::read_file_head(path, head, CACHE_HEAD_BYTES) || runs_game_window(head, &why)) return true;
   Log(path + " is not started: " + why);
-  failure_box(menu_text(5022), menu_text(7604) + name);
+  failure_box(menu_text(TEXT_START), menu_text(TEXT_LEVEL_NOT_LOADED) + name);
   return false;
 }
 
@@ -200,7 +200,7 @@ void h_menumode::network_start() {
   // empty world or started without his own.
   auto stop = [this] {
     Log("unable to save net cache!");
-    failure_box(menu_text(7605), menu_text(7606));
+    failure_box(menu_text(TEXT_NETWORK_GAME), menu_text(TEXT_GAME_NOT_MADE));
     leave_to_network_page();
   };
   // Each player's seat gets a key of its own, in his cache and in the host's: the running game's

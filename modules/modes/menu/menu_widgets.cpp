@@ -307,7 +307,8 @@ int32_t h_menumode::update_career_list() {
 
 void h_menumode::update_crew_list() {
   std::vector<t_menu_list_item> items;
-  const std::string seats[3] = {menu_text(5021), menu_text(5020), menu_text(5019)};
+  const std::string seats[3] = {menu_text(TEXT_SEAT_COMMANDER), menu_text(TEXT_SEAT_GUNNER),
+                                menu_text(TEXT_SEAT_DRIVER)};
   uint32_t count = 0;
   for (const t_techn_entry& e : techn) {
     ++count;

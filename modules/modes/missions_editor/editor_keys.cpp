@@ -33,7 +33,7 @@ void ZoomOut(h_missionseditor* editor) {
 // The lettered grid of 205 m squares on or off; the numbered grid's step is kept meanwhile.
 void ToggleGridMode(t_missions_editor_state& state, t_map_view_state& view) {
   t_view_settings& v = state.view_settings;
-  if (!v.grid_mode) {
+  if (v.grid_mode == GRID_NUMBERED) {
     view.numbered_grid_step = v.map_grid;
     v.map_grid = 205.0f;
     view.local_grid = 205.0f;
@@ -50,7 +50,7 @@ void ToggleWholeMap(h_missionseditor* editor) {
   t_map_view_state& view = editor->MapView();
   t_editor_input& in = editor->Input();
   if (v.map_grid == 50.0f || v.map_scale == 1900.0f) {
-    if (!v.grid_mode) v.map_grid = view.local_grid;
+    if (v.grid_mode == GRID_NUMBERED) v.map_grid = view.local_grid;
     v.pan_x = in.local_pan_x;
     v.pan_z = in.local_pan_z;
     editor_set_map_scale(editor, view.local_scale);
@@ -60,7 +60,7 @@ void ToggleWholeMap(h_missionseditor* editor) {
   view.local_grid = v.map_grid;
   in.local_pan_x = v.pan_x;
   in.local_pan_z = v.pan_z;
-  v.map_grid = v.grid_mode ? 205.0f : 50.0f;
+  v.map_grid = v.grid_mode != GRID_NUMBERED ? 205.0f : 50.0f;
   v.pan_x = v.pan_z = 0.0f;
   editor_set_map_scale(editor, 1900.0f);
 }
@@ -77,7 +77,7 @@ void Centre(t_missions_editor_state& state, const t_editor_input& in) {
 
 void GridStep(t_missions_editor_state& state, bool more) {
   t_view_settings& v = state.view_settings;
-  if (v.grid_mode) return;
+  if (v.grid_mode != GRID_NUMBERED) return;
   const float amount = Held(plat::VK_CONTROL) ? 10.0f : 1.0f;
   if (more)
     v.map_grid += amount;

@@ -6,6 +6,12 @@
 
 #include "t_missions_editor_commands.h"
 
+// The map grid of grid_mode.
+enum : int32_t {
+  GRID_NUMBERED = 0,  // numbered lines every map_grid metres
+  GRID_LETTERED = 1,  // lettered squares of 205 m
+};
+
 struct t_view_settings {
   int32_t show_ai = 1;
   int32_t show_buildings = 1;
@@ -18,7 +24,7 @@ struct t_view_settings {
   int32_t show_roads = 1;
   int32_t show_objects = 1;
   int32_t stepped_move = 0;
-  int32_t grid_mode = 0;  // 0 numbered grid, 1 lettered squares
+  int32_t grid_mode = GRID_NUMBERED;
   int32_t shift_coords = 0;
   float map_scale = 250.0f;  // camera distance: the zoom
   float map_grid = 50.0f;    // metres between grid lines

@@ -66,9 +66,9 @@ const t_folder_entry* CatalogueEntry(const t_folder_entry* first, uint32_t index
   return nullptr;
 }
 
-// The name of a map object's type: the tree and bush table up to 42, a mesh file above.
+// The name of a map object's type: the tree and bush table below FIRST_MESH_TYPE, a mesh file from it.
 std::string TypeName(t_missions_editor_state& state, int32_t type) {
-  if (type <= 42) return flora_name(type);
+  if (type < FIRST_MESH_TYPE) return flora_name(type);
   const t_folder_entry* entry =
       CatalogueEntry(state.mapobject_catalogue, static_cast<uint32_t>(type - FIRST_MESH_TYPE));
   return entry ? std::string(field_text(entry->name, sizeof entry->name)) : std::string();

@@ -424,7 +424,7 @@ class t_import {
     t_reader reader(at);
     map_text::map_object_fields(reader, *r, name, sizeof name);
     Shift(r->PosX, r->PosZ);
-    if (r->Type > 42) {
+    if (r->Type >= FIRST_MESH_TYPE) {
       if (const t_folder_entry* entry = Named(m_state.mapobject_catalogue, field_text(name, sizeof name)))
         r->Type = static_cast<int32_t>(entry->index) + FIRST_MESH_TYPE;
     }

@@ -244,10 +244,10 @@ void t_frame::Lines() {
     return s;
   };
   for (const t_mapobject_node* o = m_state.whole_map.mapobjects.first; o; o = o->next)
-    if (const uint32_t n = o->Orientation >> 16)
+    if (const uint32_t n = map_sound_link(o->Orientation))
       if (const t_sound_node* s = sound(n)) Segment(o->PosX, o->PosZ, s->PosX, s->PosZ);
   for (const t_building_node* b = m_state.whole_map.buildings.first; b; b = b->next)
-    if (const uint32_t n = b->Material >> 16)
+    if (const uint32_t n = map_sound_link(b->Material))
       if (const t_sound_node* s = sound(n)) Segment(b->PosX, b->PosZ, s->PosX, s->PosZ);
   d->set_texture_stage_state(0, plat::TSS_COLOR_ARG1, plat::TA_DIFFUSE);
   if (v.show_buildings)
@@ -360,7 +360,7 @@ void t_frame::Symbols() {
       }
     }
   for (const t_technic_node* t = m_state.whole_map.technics.first; t; t = t->next)
-    Symbol(t->Type, 3, t->PosX, t->PosZ, -t->Angle * 3.141593f / 180.0f);
+    Symbol(t->Type, 3, t->PosX, t->PosZ, -t->Angle * MATH_PI_SIX_PLACES / 180.0f);
   if (v.show_ai)
     for (const t_ai_object_node* a = m_state.whole_map.ai_objects.first; a; a = a->next) {
       if (StartsWith(a->Name, "i_aicommon") || StartsWith(a->Name, "i_tactics")) continue;

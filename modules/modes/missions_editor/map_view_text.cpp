@@ -105,7 +105,7 @@ void DrawAxisLabels(const t_view_settings& view, i_sysfont* font, const t_map_ma
   font->set_color(0xFFC0C0C0u);
   t_vec3 inner;
   char text[32];
-  if (view.grid_mode == 1) {
+  if (view.grid_mode == GRID_LETTERED) {
     t_axis_pixel rows{view, matrices, width, height}, columns{view, matrices, width, height};
     for (int32_t i = 0; i < 10; ++i) {
       const float z = -921.6f + 204.8f * static_cast<float>(i);

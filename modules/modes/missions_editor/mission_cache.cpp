@@ -83,7 +83,7 @@ void LoadTechnics(t_missions_editor_state& state, h_objman& world) {
     record->PosX = placement.x;
     record->Height = placement.y;
     record->PosZ = placement.z;
-    record->Angle = placement.heading * 180.0f / 3.1415927f;
+    record->Angle = placement.heading * 180.0f / MATH_PI;
     record->Type = unit_category(record->Name);
     technics.append(record);
   }

@@ -99,7 +99,7 @@ void SaveTechnics(h_missionseditor* editor, t_failures& failures) {
       failures.push_back("unable to find '" + name + "'");
       continue;
     }
-    t_unit_placement placement(r->Angle * 3.1415927f / 180.0f, r->PosX, r->Height, r->PosZ);
+    t_unit_placement placement(r->Angle * MATH_PI / 180.0f, r->PosX, r->Height, r->PosZ);
     SetEdit(failures, object, &placement, "unable to set edit params for '" + name + "'");
   }
 }

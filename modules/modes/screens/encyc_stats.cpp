@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <numbers>
 #include <sstream>
 
 #include "gfx.h"
@@ -94,7 +93,7 @@ void encyc_hit_lines(const t_hit_entry& entry, uint32_t color1, uint32_t color2,
   t_vec3 w = t_vec3(d.z, d.x, -d.y).normalized() * RING_RADIUS;
   const t_vec3 axis = d.normalized();
   t_matrix turn;
-  matrix_rotation_axis(&turn, &axis, 2.0f * (2.0f * std::numbers::pi_v<float> / 32.0f));
+  matrix_rotation_axis(&turn, &axis, 2.0f * (2.0f * MATH_PI / 32.0f));
   for (uint32_t i = 0; i < ENCYC_RING_LINES; ++i) {
     const t_vec3 next = vec3_transform_normal(w, turn);
     put(2 + 2 * i, p + w, color3);

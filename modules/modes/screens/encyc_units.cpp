@@ -2,7 +2,6 @@
 // unit, the camera that orbits the current unit through the static camera, picking with the
 // mouse, the name label under the cursor and the encyclopedia text (h_encyceff.h).
 #include <cmath>
-#include <numbers>
 
 #include "h_encyceff.h"
 #include "h_unit.h"
@@ -20,8 +19,7 @@
 
 namespace {
 
-constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
-constexpr float PI = std::numbers::pi_v<float>;
+constexpr float TWO_PI = 2.0f * MATH_PI;
 constexpr const char* UNIT_GROUP = "tech";
 constexpr float POSITION_SPRING = 600.0f, ANGLE_SPRING = 25.0f, SPRING_DAMPING = 0.6f;
 constexpr float PITCH_LEVEL = 10.0f;  // the aim's pitch looks at the target from this much further away
@@ -206,7 +204,7 @@ void h_encyceff::update_camera(float dt) {
   const t_vec3 forward = vec3_transform_normal(t_vec3(0.0f, 0.0f, 1.0f), m);
   const float heading = std::atan2(forward.x, forward.z);
   t_matrix turn;
-  matrix_rotation_yaw_pitch_roll(&turn, (flag ? PI : 0.0f) + heading + m_orbit, 0.0f, 0.0f);
+  matrix_rotation_yaw_pitch_roll(&turn, (flag ? MATH_PI : 0.0f) + heading + m_orbit, 0.0f, 0.0f);
   const t_vec3 offset = vec3_transform_normal(t_vec3(0.0f, m_height, m_distance), turn);
   const t_vec3 up = vec3_transform_normal(t_vec3(0.0f, 1.0f, 0.1f), turn);
   const t_vec3 wanted = target + offset;
@@ -247,7 +245,7 @@ void h_encyceff::update_camera(float dt) {
     if (std::fabs(q + TWO_PI) < std::fabs(yaw_error)) yaw_error = q + TWO_PI;
     if (std::fabs(q - TWO_PI) < std::fabs(yaw_error)) yaw_error = q - TWO_PI;
     const t_vec3 error(aim_pitch - m_angles.x, yaw_error, 0.0f);
-    const float b = MinF(error.length() / PI, 1.0f) * ANGLE_SPRING;
+    const float b = MinF(error.length() / MATH_PI, 1.0f) * ANGLE_SPRING;
     const float sb = b * SPRING_DAMPING;
     const t_vec3 rates(SpringRate(error.x, sb), SpringRate(error.y, sb), 0.0f);
     m_angles += dt * m_rates;

@@ -137,7 +137,7 @@ class h_endmenueff final : public i_endmenueff {
   }
 
   void Restart() {
-    if (m_mode != 0) {
+    if (m_mode != OBJMODE_ALONE) {
       Log("ui_restart()");
       return;
     }

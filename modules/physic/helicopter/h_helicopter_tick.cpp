@@ -34,7 +34,7 @@ int32_t h_helicopter::tick(float dt) {
     set_up();
     return 1;
   }
-  if (GetMode() == 1) {
+  if (GetMode() == OBJMODE_FOLLOWER) {
     mode1_tick(dt);
     return 1;
   }

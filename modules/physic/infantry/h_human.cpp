@@ -276,7 +276,7 @@ int32_t h_human::OnForget(t_msg* msg) {
 
 int32_t h_human::OnPackState(t_msg* msg) {
   t_state_buffer* buffer = t_state_buffer::from_msg(msg);
-  if (!buffer || (m_mode != 2 && m_mode != 3) || m_needs_init) return 0;
+  if (!buffer || !IsRecording() || m_needs_init) return 0;
   t_human_state state;
   state.rotation = m_body.rotation;
   state.position = m_body.position;

@@ -86,7 +86,7 @@ int32_t h_human::tick(float dt) {
   if (!std::isfinite(dt) || dt < 0) return 0;
   if (m_needs_init) first_tick();
 
-  if (m_mode == 1) {
+  if (m_mode == OBJMODE_FOLLOWER) {
     if (m_received_key >= 0 && m_received_key != m_key) {
       m_queue.assign(1, m_received_key);
       start_next_animation();

@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 // Half the gravity: a shell drops 4.9 t^2 metres after t seconds.
 constexpr float HALF_GRAVITY = 4.9f;
 const t_vec3 DOWN(0.0f, -1.0f, 0.0f);
@@ -151,7 +150,7 @@ class h_shellphys final : public i_shellphys {
     t_vec3 d = Normalised(launch->direction);
     if (env && env->dispersion && ammo.kind < AMMO_KIND_COUNT) {
       const float a = (1.033f - launch->quality) * DISPERSION[ammo.kind] * Draw(1.0f) * 0.03f;
-      const float phi = Draw(2.0f * PI);
+      const float phi = Draw(2.0f * MATH_PI);
       d = Normalised(d + Rotated(t_vec3(d.z, d.x, -d.y) * a, d, phi));
     }
 
@@ -237,7 +236,7 @@ class h_shellphys final : public i_shellphys {
         it = next;
       }
     }
-    if (GetMode() == 1) ReplaySounds();
+    if (GetMode() == OBJMODE_FOLLOWER) ReplaySounds();
     return 0;
   }
 
@@ -377,7 +376,7 @@ class h_shellphys final : public i_shellphys {
     t_random_req req;
     req.count = 2;
     req.values = angles;
-    req.width = (1.0f - c) * 2.0f * PI;
+    req.width = (1.0f - c) * 2.0f * MATH_PI;
     if (m_random) m_random->next(m_stream, &req);
     const t_vec3 f = s.position - s.previous;
     const t_vec3 q = Rotated(t_vec3(f.z, f.y, -f.x), f, angles[0]);
@@ -436,7 +435,7 @@ class h_shellphys final : public i_shellphys {
   int32_t OnPackState(t_msg* msg) {
     t_state_buffer* buffer = t_state_buffer::from_msg(msg);
     if (!buffer) return 1;
-    if (GetMode() != 2 && GetMode() != 3) return 0;
+    if (!IsRecording()) return 0;
     buffer->write_dword(static_cast<uint32_t>(m_log.size()));
     for (const t_shell_sound& sound : m_log) {
       buffer->write_string(sound.name);

@@ -91,6 +91,14 @@ class h_tracked : public h_chassis {
   template <class t_mount>
   void damage_drive(t_mount& mount, size_t slot, float h);
   float module_health(int32_t index) const;
+  // The steps of damage_module: module `index` loses x of its health, the ammunition with its
+  // destruction draw or the shells' shares, kept within 0..1 (the health is returned); the sights
+  // of a sight module lose condition on their draws; a gun module (main gun, recoil, machine
+  // guns) at health h loses its weapon; the driver's seat leaves the hull driven at random.
+  float& lower_module_health(int32_t index, float x);
+  void damage_sights(int32_t index, float x);
+  void damage_gun(int32_t index, float x, float h);
+  void driver_hit(float x, h_unit* shooter);
 
   // ---- driving control and AI movement (h_tracked_drive.cpp) ----
   // Once per tick while the computer drives: the movement state into the hull's inputs.
@@ -121,7 +129,7 @@ class h_tracked : public h_chassis {
   // |held direction - muzzle direction| of mount pair p (CH_AIM_ERROR).
   float aim_error_of_pair(int32_t pair);
 
-  // The mode word of MSG_SET_MODE (2, 3: source; 1: follows state records).
+  // The mode word of MSG_SET_MODE (t_object_mode).
   int32_t mode() const { return GetMode(); }
   bool stopped() const { return m_stopped != 0; }
   bool running_gear_built() const { return m_gear_built != 0; }

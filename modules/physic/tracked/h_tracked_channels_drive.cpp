@@ -157,7 +157,7 @@ int32_t h_tracked::command_drive(int32_t channel, t_unit_value* value) {
         m_fire_control = 0;
         m_turret_mounts[0].tracking = m_turret_mounts[0].hold = 0;
         m_gun_mounts[0].tracking = m_gun_mounts[0].hold = 0;
-        m_turret_mounts[0].commanded_yaw = value->as_bool() ? 0.0f : 3.1415927f;
+        m_turret_mounts[0].commanded_yaw = value->as_bool() ? 0.0f : MATH_PI;
         m_gun_mounts[0].commanded_elevation = 0.2f;
       }
       break;

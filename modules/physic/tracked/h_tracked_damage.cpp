@@ -63,25 +63,7 @@ void h_tracked::damage_drive(t_mount& mount, size_t slot, float h) {
 
 int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
   if (index < 0 || static_cast<size_t>(index) >= m_modules.size()) return 0;
-  float& health = m_modules[static_cast<size_t>(index)].health;
-
-  if (index == MODULE_AMMUNITION && health > 0.0f) {
-    health -= x;
-    m_damaged_state |= MASK_AMMUNITION;
-    const float r = random(1.0f, 0.0f);
-    if (r > health) {
-      destroy_by_ammunition();
-    } else {
-      // The shells that survive: each slot keeps a random share of what is left.
-      for (t_ammo_slot& slot : m_stations[0].slots) {
-        const float share = random(std::max(health, 0.0f), 0.0f);
-        slot.count = static_cast<int32_t>(static_cast<float>(slot.count) * share);
-      }
-    }
-  } else {
-    health -= x;
-  }
-  health = std::clamp(health, 0.0f, 1.0f);
+  float& health = lower_module_health(index, x);
   const float h = health;
 
   switch (index) {
@@ -151,60 +133,17 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
     case MODULE_DRIVER_SIGHT:
     case MODULE_GUNNER_SIGHT:
     case MODULE_COMMANDER_SIGHT:
-    case MODULE_AA_SIGHT:
-      for (const t_sight_module& s : SIGHT_MODULES) {
-        if (s.module != index) continue;
-        for (t_sight_record& sight : m_sights_of[s.kind]) {
-          const float v = random(x, 0.0f);
-          if (random(1.0f, 0.0f) < x) sight.condition = std::clamp(sight.condition - v, 0.0f, 1.0f);
-        }
-        Log(s.line);
-      }
-      m_damaged_state |= MASK_SIGHTS;
-      break;
+    case MODULE_AA_SIGHT: damage_sights(index, x); break;
     case MODULE_RANGE_FINDER:
       m_range_spread = random(0.1f, 0.0f);
       m_range_finder_max *= random(1.0f, 0.0f);
       m_damaged_state |= MASK_FIRE_CONTROL;
       break;
     case MODULE_GUN_RECOIL:
-    case MODULE_MAIN_GUN: {
-      float& gun = m_modules[MODULE_MAIN_GUN].health;
-      if (index == MODULE_GUN_RECOIL) gun = std::clamp(gun - x, 0.0f, 1.0f);
-      if (gun < 0.5f) {
-        m_part_nodes[ROLE_MAIN_MUZZLE] = 0;
-        m_stations[0].weapon = nullptr;
-        m_stations[0].muzzle_role = -1;
-      }
-      m_damaged_state |= MASK_GUNS;
-      break;
-    }
+    case MODULE_MAIN_GUN:
     case MODULE_MG:
-    case MODULE_COAX: {
-      // 31 the machine-gun point (station 1, role 5), 30 the machine gun (station 2, role 41).
-      if (h < 0.3f) {
-        const size_t station = index == MODULE_COAX ? 1 : 2;
-        m_part_nodes[index == MODULE_COAX ? ROLE_COAX_MUZZLE : ROLE_MG_MUZZLE] = 0;
-        m_stations[station].weapon = nullptr;
-        m_stations[station].muzzle_role = -1;
-      }
-      m_damaged_state |= MASK_GUNS;
-      break;
-    }
-    case MODULE_CREW_DRIVER: {
-      const float r1 = random(1.0f, 0.0f);
-      hull.accelerator = r1 * r1;
-      hull.brake = random(1.0f, 0.0f) > 0.5f ? 1.0f : 0.0f;
-      hull.drive_engagement = 1.0f;
-      // Nobody drives any more, and nobody did: the next driving step leaves the brake drawn
-      // here rather than braking as when a computer driver lets go.
-      ai_driver = 0;
-      m_was_ai = 0;
-      m_crew_present[0] = 0;
-      m_fire_activity += 5000.0f;
-      crew_place_hit(0, 0x1, x, shooter);
-      break;
-    }
+    case MODULE_COAX: damage_gun(index, x, h); break;
+    case MODULE_CREW_DRIVER: driver_hit(x, shooter); break;
     case MODULE_CREW_GUNNER:
       m_fire_activity += 5000.0f;
       crew_place_hit(1, 0x2, x, shooter);
@@ -218,6 +157,73 @@ int32_t h_tracked::damage_module(int32_t index, float x, h_unit* shooter) {
   }
   update_damage_summary();
   return 0;
+}
+
+float& h_tracked::lower_module_health(int32_t index, float x) {
+  float& health = m_modules[static_cast<size_t>(index)].health;
+  if (index == MODULE_AMMUNITION && health > 0.0f) {
+    health -= x;
+    m_damaged_state |= MASK_AMMUNITION;
+    const float r = random(1.0f, 0.0f);
+    if (r > health) {
+      destroy_by_ammunition();
+    } else {
+      // The shells that survive: each slot keeps a random share of what is left.
+      for (t_ammo_slot& slot : m_stations[0].slots) {
+        const float share = random(std::max(health, 0.0f), 0.0f);
+        slot.count = static_cast<int32_t>(static_cast<float>(slot.count) * share);
+      }
+    }
+  } else {
+    health -= x;
+  }
+  health = std::clamp(health, 0.0f, 1.0f);
+  return health;
+}
+
+void h_tracked::damage_sights(int32_t index, float x) {
+  for (const t_sight_module& s : SIGHT_MODULES) {
+    if (s.module != index) continue;
+    for (t_sight_record& sight : m_sights_of[s.kind]) {
+      const float v = random(x, 0.0f);
+      if (random(1.0f, 0.0f) < x) sight.condition = std::clamp(sight.condition - v, 0.0f, 1.0f);
+    }
+    Log(s.line);
+  }
+  m_damaged_state |= MASK_SIGHTS;
+}
+
+void h_tracked::damage_gun(int32_t index, float x, float h) {
+  if (index == MODULE_GUN_RECOIL || index == MODULE_MAIN_GUN) {
+    float& gun = m_modules[MODULE_MAIN_GUN].health;
+    if (index == MODULE_GUN_RECOIL) gun = std::clamp(gun - x, 0.0f, 1.0f);
+    if (gun < 0.5f) {
+      m_part_nodes[ROLE_MAIN_MUZZLE] = 0;
+      m_stations[0].weapon = nullptr;
+      m_stations[0].muzzle_role = -1;
+    }
+  } else if (h < 0.3f) {
+    // 31 the machine-gun point (station 1, role 5), 30 the machine gun (station 2, role 41).
+    const size_t station = index == MODULE_COAX ? 1 : 2;
+    m_part_nodes[index == MODULE_COAX ? ROLE_COAX_MUZZLE : ROLE_MG_MUZZLE] = 0;
+    m_stations[station].weapon = nullptr;
+    m_stations[station].muzzle_role = -1;
+  }
+  m_damaged_state |= MASK_GUNS;
+}
+
+void h_tracked::driver_hit(float x, h_unit* shooter) {
+  const float r1 = random(1.0f, 0.0f);
+  hull.accelerator = r1 * r1;
+  hull.brake = random(1.0f, 0.0f) > 0.5f ? 1.0f : 0.0f;
+  hull.drive_engagement = 1.0f;
+  // Nobody drives any more, and nobody did: the next driving step leaves the brake drawn
+  // here rather than braking as when a computer driver lets go.
+  ai_driver = 0;
+  m_was_ai = 0;
+  m_crew_present[0] = 0;
+  m_fire_activity += 5000.0f;
+  crew_place_hit(0, 0x1, x, shooter);
 }
 
 void h_tracked::crew_place_hit(size_t seat, uint32_t bit, float amount, h_unit* shooter) {

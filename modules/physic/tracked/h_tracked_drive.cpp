@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
 constexpr float STRAIGHT_ERROR = 0.12566371f;  // heading errors up to this drive straight
 constexpr float GEAR_THREE_ERROR = 0.7853982f;
@@ -125,7 +124,7 @@ void h_tracked::steer(float dt, const t_vec3& w, float d, float s, bool steered)
   float c = 1.0f;
   if (m_desired_speed < -1.19209e-07f) {
     c = -1.0f;
-    t += PI;
+    t += MATH_PI;
   }
   float e = short_angle(t - h);
   if (m_manoeuvre && !steered && d > WEAVE_MIN_DISTANCE) {

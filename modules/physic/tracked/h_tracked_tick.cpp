@@ -34,7 +34,7 @@ int32_t h_tracked::tick(float dt) {
     return 1;
   }
   fast_driving_remark(dt);
-  if (GetMode() == 1) {
+  if (GetMode() == OBJMODE_FOLLOWER) {
     mode1_tick(dt);
     return 1;
   }

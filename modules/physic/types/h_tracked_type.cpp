@@ -10,27 +10,10 @@ void h_tracked_type::setup() {
   if (m_type.sheet) apply_type_sheet(*this, *m_type.sheet);
   if (m_type.mesh) m_mesh_name = m_type.mesh;
   if (const t_tracked_values* t = m_type.values) {
-    engine_power = t->engine_power;
-    engine_moment = t->engine_moment;
-    min_rotation = t->min_rotation;
-    max_rotation = t->max_rotation;
-    current_rotation = t->current_rotation;
-    engine_extra[0] = 0.6f;
-    engine_extra[1] = 4000.0f;
-    hull_mass = t->hull_mass;
-    hull_inertia = t->hull_inertia;
-    hull_position = t->hull_position;
-    initial_angles = {0.0f, 0.0f, 0.0f};
-    wheel_radius = 0.3f;
-    wheel_mass = 400.0f;
-    spring_stiffness = t->spring_stiffness;
-    wheel_inertia = t->wheel_inertia;
-    up_damping = t->up_damping;
-    down_damping = t->down_damping;
-    suspension_min = t->suspension_min;
-    suspension_max = t->suspension_max;
-    damper_max_force = 100000.0f;
-    wheel_max_time = 0.01f;
+    apply_chassis_values(
+        *this, {t->engine_power, t->engine_moment, t->min_rotation, t->max_rotation, t->current_rotation, t->hull_mass,
+                t->hull_inertia, t->hull_position, 0.3f, 400.0f, t->spring_stiffness, t->wheel_inertia, t->up_damping,
+                t->down_damping, t->suspension_min, t->suspension_max});
     caterpillar_width = t->caterpillar_width;
     caterpillar_height = t->caterpillar_height;
     adhesion = t->adhesion;

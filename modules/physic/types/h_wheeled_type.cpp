@@ -10,27 +10,9 @@ void h_wheeled_type::setup() {
   if (m_type.sheet) apply_type_sheet(*this, *m_type.sheet);
   if (m_type.mesh) m_mesh_name = m_type.mesh;
   if (const t_wheeled_values* t = m_type.values) {
-    engine_power = t->engine_power;
-    engine_moment = t->engine_moment;
-    min_rotation = 1000.0f;
-    max_rotation = 6000.0f;
-    current_rotation = 0;
-    engine_extra[0] = 0.6f;
-    engine_extra[1] = 4000.0f;
-    hull_mass = t->hull_mass;
-    hull_inertia = t->hull_inertia;
-    hull_position = t->hull_position;
-    initial_angles = {0.0f, 0.0f, 0.0f};
-    wheel_radius = 0.6f;
-    wheel_mass = t->wheel_mass;
-    spring_stiffness = t->spring_stiffness;
-    wheel_inertia = 100.0f;
-    up_damping = t->up_damping;
-    down_damping = t->down_damping;
-    suspension_min = t->suspension_min;
-    suspension_max = t->suspension_max;
-    damper_max_force = 100000.0f;
-    wheel_max_time = 0.01f;
+    apply_chassis_values(*this, {t->engine_power, t->engine_moment, 1000.0f, 6000.0f, 0.0f, t->hull_mass,
+                                 t->hull_inertia, t->hull_position, 0.6f, t->wheel_mass, t->spring_stiffness, 100.0f,
+                                 t->up_damping, t->down_damping, t->suspension_min, t->suspension_max});
     adhesion = t->adhesion;
     if (t->clears_stabilizer) stabilizer_fitted = stabilizer_aux = 0;
   }

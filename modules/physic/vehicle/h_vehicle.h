@@ -73,6 +73,8 @@ class i_weapons;
 class t_state_buffer;
 struct t_vehicle_state;
 struct t_hit_report;
+struct t_env_params;
+struct t_mesh_ray_hit;
 
 class h_vehicle : public h_unit,
                   public t_vehicle_step_state,
@@ -727,6 +729,16 @@ class h_vehicle : public h_unit,
   // path, then the integrity.
   void penetrate(const t_hit* hit, const t_vec3& at, const t_vec3& d, float depth, float thickness, bool user_target,
                  int32_t module_total, t_hit_report* report);
+  // The steps of hit: a blast's damage to the integrity and the seats; the armour texture's
+  // fraction under a mesh hit (with the user's armour factors); the impact angle's factor with
+  // the ammunition's angle flags and the ricochet; the closing count, report and damage event.
+  void blast_hit(const t_hit* hit);
+  float armour_fraction(const t_env_params& params, const t_mesh_ray_hit& rh, uint32_t kind, bool user_target,
+                        t_hit_report* report);
+  float impact_angle_factor(const t_env_params& params, const t_hit* hit, const t_mesh_ray_hit& rh,
+                            const t_matrix& node_matrix, const t_vec3& d, float e, float thickness,
+                            t_hit_report* report);
+  void close_hit(const t_hit* hit, bool was_alive, float ratio, t_hit_report* report);
 
   // one byte per looping sound (the steps' other timers and words: t_vehicle_step_state)
   std::array<uint8_t, SND_COUNT> m_sound_playing{};

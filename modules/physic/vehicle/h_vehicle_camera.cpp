@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
 constexpr float MAX_DISTANCE = 100.0f;  // the camera never trails farther than this
 constexpr float POSITION_STIFFNESS = 380.0f;
@@ -27,13 +26,6 @@ t_vec3 RotateY(const t_vec3& v, float a) {
 float SignedRoot(float x) { return std::copysign(std::sqrt(std::fabs(x)), x); }
 
 float ClampAbs(float v, float limit) { return std::min(std::max(v, -limit), limit); }
-
-float WrapAngle(float e) {
-  e = std::fmod(e, TWO_PI);
-  if (std::fabs(e + TWO_PI) < std::fabs(e)) e += TWO_PI;
-  if (std::fabs(e - TWO_PI) < std::fabs(e)) e -= TWO_PI;
-  return e;
-}
 
 // One axis of a spring: the rate moves towards the target by at most the limit; the value
 // moves by the old rate and half the change.
@@ -53,7 +45,7 @@ void h_vehicle::chase_camera_step(float dt) {
   if (get_placement(static_cast<int32_t>(m_view_kind), &body) != 0) return;
   const t_vec3 p(body.world._41, body.world._42, body.world._43);
   const t_vec3 f = vec3_transform_normal(t_vec3(0, 0, 1), body.world);
-  const float heading = std::atan2(f.x, f.z) + (body.flag ? PI : 0.0f) + m_camera_yaw_offset;
+  const float heading = std::atan2(f.x, f.z) + (body.flag ? MATH_PI : 0.0f) + m_camera_yaw_offset;
   const t_vec3 wanted = p + RotateY(t_vec3(0, m_camera_height, m_camera_ahead), heading);
   const t_vec3 up = RotateY(t_vec3(0, 1.0f, 0.1f), heading);
 
@@ -87,9 +79,9 @@ void h_vehicle::chase_camera_step(float dt) {
       m_camera_velocity = body.velocity;
     }
     // Angle spring.
-    const float ey = WrapAngle(wanted_yaw - m_camera_angles.y);
+    const float ey = short_angle(std::fmod(wanted_yaw - m_camera_angles.y, TWO_PI));
     const float ep = wanted_pitch - m_camera_angles.x;
-    const float k2 = std::min(std::sqrt(ep * ep + ey * ey) / PI, 1.0f);
+    const float k2 = std::min(std::sqrt(ep * ep + ey * ey) / MATH_PI, 1.0f);
     const float s2 = k2 * ANGLE_STIFFNESS * SPRING_SHARE;
     const float angle_limit = k2 * ANGLE_STIFFNESS * dt;
     SpringAxis(m_camera_angles.x, m_camera_rates.x, SignedRoot(s2 * ep), angle_limit, dt);

@@ -140,20 +140,7 @@ int32_t h_vehicle::hit(const t_hit* h) {
   float ratio = -1.0f;
 
   if (kind == HIT_BLAST) {
-    const float armour = m_armour_max[2];
-    const float damage = std::max((h->energy * 0.03f - armour) / std::max(armour, 0.01f), 0.0f);
-    m_integrity = std::clamp(m_integrity - damage, 0.0f, 1.0f);
-    if (damage > 0.1f)
-      for (size_t i = 0; i < m_seats.size(); ++i) {
-        h_unit* occupant = m_seats[i].occupant;
-        if (!occupant || random(1.0f, 0.0f) <= 1.0f - 0.2f * damage) continue;
-        if (i < CREW_SEATS) {
-          damage_module(MODULE_CREW_DRIVER + static_cast<int32_t>(i), 1.0f, h->shooter);
-        } else {
-          const t_hit passenger = PassengerHit(nullptr);
-          occupant->hit(&passenger);
-        }
-      }
+    blast_hit(h);
   } else {
     t_mesh_ray_hit rh;
     const bool met = path_length > MIN_PATH &&
@@ -181,46 +168,9 @@ int32_t h_vehicle::hit(const t_hit* h) {
       report.point = local;
       report.energy = e;
 
-      // ---- the armour under the hit ----
-      float fraction = 0.0f;
-      if (m_armour_texture != 0 && m_texman) {
-        fraction = ArmourTexel(m_texman, m_armour_texture, rh.u, rh.v, kind);
-        if (user_target) {
-          const t_env_world* world = m_env->get_world();
-          if (params->extra_armour != 0 && world && (world->world_flags & 4u)) {
-            Log("ext armor");
-            if (fraction > 0.6f) fraction *= 1.4f;
-          }
-          fraction *= params->user_armour_factor;
-        }
-        report.armour_fraction = fraction;
-        report.flags |= HIT_REPORT_TEXTURE;
-      }
-      const float thickness = fraction * m_armour_max[armour_index];
+      const float thickness = armour_fraction(*params, rh, kind, user_target, &report) * m_armour_max[armour_index];
       const t_vec3 local_direction = vec3_transform_normal(d, inverse);
-
-      // ---- the impact angle ----
-      float c = 0.7f;
-      bool ricochet_allowed = true;
-      if (params->impact_angle_model != 0) {
-        const t_vec3 n = vec3_transform_normal(rh.normal, node_matrix).normalized();
-        c = -vec3_dot(n, d);
-        if (e * c > 2.0f * thickness) ricochet_allowed = false;
-        c = std::max(c, 0.1f);
-      }
-      const uint32_t ammo_flags = h->ammo ? h->ammo->flags : 0u;
-      if (ammo_flags & AMMO_ANY_ANGLE) {
-        c = 1.0f;
-        report.flags |= HIT_REPORT_ANGLE_IGNORED;
-      }
-      if ((ammo_flags & AMMO_STEEP_ANGLE) && c > 0.5f) {
-        c = 1.0f;
-        report.flags |= HIT_REPORT_ANGLE_IGNORED;
-      } else if (c < 0.2f && ricochet_allowed && (kind == HIT_PIERCING || kind == HIT_FRAGMENTS)) {
-        c = 0.0f;
-        report.flags |= HIT_REPORT_RICOCHET;
-      }
-      report.angle_factor = c;
+      const float c = impact_angle_factor(*params, h, rh, node_matrix, d, e, thickness, &report);
 
       // ---- what gets through ----
       const float residual = c * e - thickness;
@@ -250,27 +200,91 @@ int32_t h_vehicle::hit(const t_hit* h) {
     }
   }
 
-  // ---- closing steps ----
+  close_hit(h, was_alive, ratio, &report);
+  return 0;
+}
+
+void h_vehicle::blast_hit(const t_hit* h) {
+  const float armour = m_armour_max[2];
+  const float damage = std::max((h->energy * 0.03f - armour) / std::max(armour, 0.01f), 0.0f);
+  m_integrity = std::clamp(m_integrity - damage, 0.0f, 1.0f);
+  if (damage <= 0.1f) return;
+  for (size_t i = 0; i < m_seats.size(); ++i) {
+    h_unit* occupant = m_seats[i].occupant;
+    if (!occupant || random(1.0f, 0.0f) <= 1.0f - 0.2f * damage) continue;
+    if (i < CREW_SEATS) {
+      damage_module(MODULE_CREW_DRIVER + static_cast<int32_t>(i), 1.0f, h->shooter);
+    } else {
+      const t_hit passenger = PassengerHit(nullptr);
+      occupant->hit(&passenger);
+    }
+  }
+}
+
+float h_vehicle::armour_fraction(const t_env_params& params, const t_mesh_ray_hit& rh, uint32_t kind, bool user_target,
+                                 t_hit_report* report) {
+  if (m_armour_texture == 0 || !m_texman) return 0.0f;
+  float fraction = ArmourTexel(m_texman, m_armour_texture, rh.u, rh.v, kind);
+  if (user_target) {
+    const t_env_world* world = m_env->get_world();
+    if (params.extra_armour != 0 && world && (world->world_flags & 4u)) {
+      Log("ext armor");
+      if (fraction > 0.6f) fraction *= 1.4f;
+    }
+    fraction *= params.user_armour_factor;
+  }
+  report->armour_fraction = fraction;
+  report->flags |= HIT_REPORT_TEXTURE;
+  return fraction;
+}
+
+float h_vehicle::impact_angle_factor(const t_env_params& params, const t_hit* h, const t_mesh_ray_hit& rh,
+                                     const t_matrix& node_matrix, const t_vec3& d, float e, float thickness,
+                                     t_hit_report* report) {
+  float c = 0.7f;
+  bool ricochet_allowed = true;
+  if (params.impact_angle_model != 0) {
+    const t_vec3 n = vec3_transform_normal(rh.normal, node_matrix).normalized();
+    c = -vec3_dot(n, d);
+    if (e * c > 2.0f * thickness) ricochet_allowed = false;
+    c = std::max(c, 0.1f);
+  }
+  const uint32_t ammo_flags = h->ammo ? h->ammo->flags : 0u;
+  if (ammo_flags & AMMO_ANY_ANGLE) {
+    c = 1.0f;
+    report->flags |= HIT_REPORT_ANGLE_IGNORED;
+  }
+  if ((ammo_flags & AMMO_STEEP_ANGLE) && c > 0.5f) {
+    c = 1.0f;
+    report->flags |= HIT_REPORT_ANGLE_IGNORED;
+  } else if (c < 0.2f && ricochet_allowed && (h->kind == HIT_PIERCING || h->kind == HIT_FRAGMENTS)) {
+    c = 0.0f;
+    report->flags |= HIT_REPORT_RICOCHET;
+  }
+  report->angle_factor = c;
+  return c;
+}
+
+void h_vehicle::close_hit(const t_hit* h, bool was_alive, float ratio, t_hit_report* report) {
   count_crew();
   const bool alive_now = alive_test();
   const bool killed = was_alive && !alive_now;
-  if (killed) report.flags |= HIT_REPORT_KILLED;
-  report.extra = h->extra;
-  report.time = m_env->get_time();
-  if (i_statistic* statistic = dynamic_cast<i_statistic*>(m_statistic)) statistic->add(&report);
+  if (killed) report->flags |= HIT_REPORT_KILLED;
+  report->extra = h->extra;
+  report->time = m_env->get_time();
+  if (i_statistic* statistic = dynamic_cast<i_statistic*>(m_statistic)) statistic->add(report);
   if (killed)
     report_to_shooter(h->shooter, false, 0.0f);
   else if (alive_now)
     report_to_shooter(h->shooter, true, h->energy);
   if (core::LogEnabled()) {
     char line[128];
-    std::snprintf(line, sizeof line, "hit: kind %u integrity %.4f strength %.4f mask 0x%X crew %d killed %d", kind,
+    std::snprintf(line, sizeof line, "hit: kind %u integrity %.4f strength %.4f mask 0x%X crew %d killed %d", h->kind,
                   static_cast<double>(m_integrity), static_cast<double>(get_strength()), m_damaged_state, m_live_crew,
                   killed ? 1 : 0);
     Log(line);
   }
   if (IsRecording()) queue_damage_event(h->shooter, this, h->energy, ratio, killed ? 1 : 0, alive_now ? 1 : 0);
-  return 0;
 }
 
 void h_vehicle::penetrate(const t_hit* h, const t_vec3& at, const t_vec3& d, float depth, float thickness,

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float PI_RADIANS = 3.1415927f;
 constexpr float REVERSE_SPEED = -1.1920929e-07f;  // desired speeds below this drive backwards
 constexpr float CONTACT_ERROR = 0.9424778f;       // the heading error a unit in contact forces
 constexpr float STRAIGHT_ERROR = 0.12566371f;     // errors up to this count as straight on
@@ -77,7 +76,7 @@ void h_wheeled::steer_towards(float dt, const t_vec3& w) {
   m_stop_request = 0;
   const float h = std::atan2(hull.forward.x, hull.forward.z);
   float b = std::atan2(w.x, w.z);
-  if (m_desired_speed < REVERSE_SPEED) b += PI_RADIANS;
+  if (m_desired_speed < REVERSE_SPEED) b += MATH_PI;
   const float e0 = contact_heading_error(contact_flags, short_angle(b - h), CONTACT_ERROR);
   m_heading_error = e0;
   float e = (e0 - hull.steer) * 5.0f;

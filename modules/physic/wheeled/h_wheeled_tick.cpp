@@ -22,7 +22,7 @@ int32_t h_wheeled::tick(float dt) {
     set_up();
     return 1;
   }
-  if (GetMode() == 1) {
+  if (GetMode() == OBJMODE_FOLLOWER) {
     sound_step(dt);
     // The wheeled record carries no crew count: the follower counts its crew seats' occupants,
     // whose lives come from their own records, as the source does.

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <numbers>
 #include <string>
 
 #include "building_input_fixture.h"
@@ -19,8 +18,6 @@ namespace {
 using buildings_test::BuildingInputTest;
 
 class BuildingMenuTest : public BuildingInputTest {};
-
-constexpr float PI = std::numbers::pi_v<float>;
 
 // What a command shows or changes: the line the window system notes (a question or a picker),
 // the caption of the dialog it opens, or a test of the editor's state afterwards.
@@ -38,11 +35,11 @@ TEST_F(BuildingMenuTest, EveryCommandIsChosenFromTheMenuBar) {
     return a.x == x && a.y == y && a.z == z;
   };
   const t_menu_case cases[] = {
-      {CMD_VIEW_BACK, nullptr, nullptr, [&] { return angles(0, PI, 0); }},
-      {CMD_VIEW_LEFT, nullptr, nullptr, [&] { return angles(0, -PI / 2, 0); }},
-      {CMD_VIEW_RIGHT, nullptr, nullptr, [&] { return angles(0, PI / 2, 0); }},
-      {CMD_VIEW_TOP, nullptr, nullptr, [&] { return angles(-PI / 2, 0, 0); }},
-      {CMD_VIEW_BOTTOM, nullptr, nullptr, [&] { return angles(PI / 2, 0, 0); }},
+      {CMD_VIEW_BACK, nullptr, nullptr, [&] { return angles(0, MATH_PI, 0); }},
+      {CMD_VIEW_LEFT, nullptr, nullptr, [&] { return angles(0, -MATH_PI / 2, 0); }},
+      {CMD_VIEW_RIGHT, nullptr, nullptr, [&] { return angles(0, MATH_PI / 2, 0); }},
+      {CMD_VIEW_TOP, nullptr, nullptr, [&] { return angles(-MATH_PI / 2, 0, 0); }},
+      {CMD_VIEW_BOTTOM, nullptr, nullptr, [&] { return angles(MATH_PI / 2, 0, 0); }},
       {CMD_VIEW_FRONT, nullptr, nullptr, [&] { return angles(0, 0, 0); }},
       {CMD_ADD_BLOCKS, nullptr, nullptr, [&] { return s.edited_building.block_count == 1; }},
       {CMD_DELETE_BLOCKS, "message_box: Clear: Are you sure?", nullptr,

@@ -89,14 +89,7 @@ TEST_F(BuildingsEditorDialogTest, MaterialsSetAboveFiveThroughTheDialogAreSavedA
   plat::t_window app = dialog_test::make_app_window();
   plat::set_active_window(app);
   std::vector<std::string> labels;
-  plat::set_user_steps({
-      [&] {
-        for (int32_t row = 0; row < 5; ++row) labels.push_back(Cell(row, 1));
-      },
-      [] { TypeInto(0, "9"); },
-      [] { plat::user_click(plat::get_dlg_item(Dialog(), PROP_OK_ID)); },
-  });
-  EXPECT_EQ(SendEdit(editor, &res, app), 0);
+  EXPECT_EQ(TypeIntoSheet(editor, &res, app, 5, 0, "9", &labels), 0);
   EXPECT_EQ(labels, (std::vector<std::string>{"Block materials", "Detail texture file", "Buildings texture file",
                                               "Buildings mesh file", "Priority"}));
   EXPECT_EQ(editor->BlockMaterials(), 9u);

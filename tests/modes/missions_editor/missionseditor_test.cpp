@@ -80,14 +80,7 @@ TEST_F(MissionsEditorDialogTest, PropertyDialogSetsThePriority) {
   plat::t_window app = dialog_test::make_app_window();
   plat::set_active_window(app);
   std::vector<std::string> labels;
-  plat::set_user_steps({
-      [&] {
-        for (int32_t row = 0; row < 3; ++row) labels.push_back(Cell(row, 1));
-      },
-      [] { TypeInto(0, "600"); },
-      [] { plat::user_click(plat::get_dlg_item(Dialog(), PROP_OK_ID)); },
-  });
-  EXPECT_EQ(SendEdit(editor, &res, app), 0);
+  EXPECT_EQ(TypeIntoSheet(editor, &res, app, 3, 0, "600", &labels), 0);
   EXPECT_EQ(labels, (std::vector<std::string>{"Priority", "Missions Editor texture", "Buildings mesh file"}));
   t_msg_data priority = t_msg_data::One(0);
   editor->Message(MSG_GET_PRIORITY, &priority);

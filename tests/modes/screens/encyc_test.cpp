@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "fakes.h"
 #include "i_controller.h"
@@ -20,8 +19,6 @@
 #include "testunit.h"
 
 namespace {
-
-constexpr float PI = std::numbers::pi_v<float>;
 
 // The ground is the plane y = 0: a segment that crosses it hits it there.
 class t_flat_coldet final : public test_support::t_quiet_coldet {
@@ -265,7 +262,7 @@ TEST_F(EncycTest, TheFirstStepPlacesTheCameraBehindTheTargetLookingAtIt) {
     EXPECT_NEAR(at.z, flag ? -20.0f : 20.0f, 1e-4f);
     // Looking back at the target: yaw pi (or 0) and pitch atan2(5, 30) down.
     t_matrix expected;
-    matrix_rotation_yaw_pitch_roll(&expected, flag ? 0.0f : PI, -std::atan2(-5.0f, 30.0f), 0.0f);
+    matrix_rotation_yaw_pitch_roll(&expected, flag ? 0.0f : MATH_PI, -std::atan2(-5.0f, 30.0f), 0.0f);
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) EXPECT_NEAR(s->camera_matrix().m[i][j], expected.m[i][j], 1e-5f) << i << j;
     Input(s, 0);

@@ -9,10 +9,10 @@
 #include "audio_fixture.h"
 #include "fakes.h"
 #include "i_career.h"
-#include "i_keybinp.h"
 #include "i_program.h"
 #include "i_text.h"
 #include "i_window.h"
+#include "input_recorder.h"
 #include "net_fixture.h"
 #include "quiet_audioman.h"
 #include "saved_bytes.h"
@@ -135,44 +135,6 @@ class t_notebook_program final : public i_program {
   std::string m_group;
 };
 
-class t_notebook_input final : public i_keybinp {
- public:
-  explicit t_notebook_input(i_objman* man) : i_keybinp(man, "i_keybinp:keybinp", OF_CACHED) {}
-  int32_t hand_input(h_object* object) override {
-    calls.push_back("hand " + (object ? object->GetName() : std::string("nobody")));
-    Change(object);
-    return 0;
-  }
-  int32_t return_input(int32_t request) override {
-    calls.push_back("return " + std::to_string(request));
-    Change(nullptr);
-    return 0;
-  }
-  int32_t set_cursor_mode(uint32_t mode) override {
-    calls.push_back("cursor " + std::to_string(mode));
-    return 0;
-  }
-  h_object* get_holder() override { return holder; }
-  void Change(h_object* to) {
-    if (holder) {
-      t_msg_input_on off(0, this);
-      holder->Message(MSG_INPUT_ON, &off);
-    }
-    holder = to;
-    if (to) {
-      t_msg_input_on on(1, this);
-      to->Message(MSG_INPUT_ON, &on);
-    }
-  }
-  void Key(h_object* to, uint32_t code, uint32_t flags = 0) {
-    const t_input_event e{code, flags, 1.0f, 0};
-    t_msg_input_data data(&e, 1, this);
-    to->Message(MSG_INPUT_DATA, &data);
-  }
-  std::vector<std::string> calls;
-  h_object* holder = nullptr;
-};
-
 // Hot keys: A next, B prev, C statistic, D rating, E start, F menu, G windows, H exit, and
 // 0x2C (Print Screen) next as well. One picture covers the page.
 std::string NotebookLayout() {
@@ -253,7 +215,7 @@ class NotebookTest : public ::testing::Test {
   t_grid_store store;
   t_fake_env env{&man, &store};
   test_support::t_quiet_audioman audio{&man};
-  t_notebook_input input{&man};
+  t_input_recorder input{&man};
   t_fake_window window{&man};
   t_notebook_career career{&man};
   t_notebook_text text{&man};

@@ -17,7 +17,7 @@ namespace {
 using tracked_test::Command;
 using tracked_test::CommandBool;
 using tracked_test::CommandInt;
-using tracked_test::MoveToOrder;
+using tracked_test::OrderAhead;
 using tracked_test::Query;
 using tracked_test::t_tracked_world;
 
@@ -50,9 +50,7 @@ TEST(TrackedDriveTest, AMoveToArrivesAndStopsWithoutOverspeed) {
   DriveTactics(w);
   h_tracked* t = CrewedTank(w);
   ASSERT_EQ(t->hull.gear_flag, 1);
-  const t_vec3 start = t->hull.position;
-  const t_order o = MoveToOrder(start + t->hull.forward * 60.0f, 8.0f, 3.0f);
-  t->order(&o);
+  const t_order o = OrderAhead(t, 60.0f, 8.0f, 3.0f);
   float fastest = 0;
   bool arrived = false;
   for (int i = 0; i < 40 * 90 && !arrived; ++i) {
@@ -77,8 +75,7 @@ TEST(TrackedDriveTest, TheTankWaitsWhileASoldierBoards) {
   const size_t seat = w.WalkToExtraSeat(t);
   t->watch_seats(1.5f);  // the seat watch's check, at once
   const t_vec3 start = t->hull.position;
-  const t_order o = MoveToOrder(start + t->hull.forward * 60.0f, 8.0f, 3.0f);
-  t->order(&o);
+  OrderAhead(t, 60.0f, 8.0f, 3.0f);
   for (int i = 0; i < 40 * 4; ++i) t->tick(DRIVE_DT);
   EXPECT_EQ(t->m_stop_request, 1);
   EXPECT_LT((t->hull.position - start).length(), 0.2f);
@@ -94,8 +91,7 @@ TEST(TrackedDriveTest, TheApproachLimitsTheSpeed) {
   t_tracked_world w;
   DriveTactics(w);
   h_tracked* t = CrewedTank(w);
-  const t_order o = MoveToOrder(t->hull.position + t->hull.forward * 6.0f, 10.0f, 2.0f);
-  t->order(&o);
+  OrderAhead(t, 6.0f, 10.0f, 2.0f);
   t->m_progress_timer = -1.0f;  // the radius stays the base radius for this step
   t->hull.velocity = t->hull.forward * 5.2f;
   t->m_engine.gear = 3;

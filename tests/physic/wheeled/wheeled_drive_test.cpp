@@ -12,7 +12,7 @@
 namespace wheeled_drive_test {
 namespace {
 
-using tracked_test::MoveToOrder;
+using tracked_test::OrderAhead;
 using tracked_test::Query;
 using tracked_test::t_tracked_world;
 
@@ -189,9 +189,7 @@ TEST(WheeledDriveTest, AMoveToArrivesAndStops) {
   t_tracked_world w;
   h_wheeled* v = CrewedCar(w);
   ASSERT_NE(v, nullptr);
-  const t_vec3 start = v->hull.position;
-  const t_order o = MoveToOrder(start + v->hull.forward * 60.0f, 8.0f, 3.0f);
-  v->order(&o);
+  const t_order o = OrderAhead(v, 60.0f, 8.0f, 3.0f);
   bool arrived = false;
   float fastest = 0;
   for (int i = 0; i < 40 * 90 && !arrived; ++i) {
@@ -216,8 +214,7 @@ TEST(WheeledDriveTest, TheCarWaitsWhileASoldierBoards) {
   const size_t seat = w.WalkToExtraSeat(v);
   v->watch_seats(1.5f);  // the seat watch's check, at once
   const t_vec3 start = v->hull.position;
-  const t_order o = MoveToOrder(start + v->hull.forward * 60.0f, 8.0f, 3.0f);
-  v->order(&o);
+  OrderAhead(v, 60.0f, 8.0f, 3.0f);
   for (int i = 0; i < 40 * 4; ++i) v->tick(TICK);
   EXPECT_EQ(v->m_stop_request, 1);
   EXPECT_LT((v->hull.position - start).length(), 0.2f);

@@ -123,6 +123,18 @@ TEST(WheeledParametersTest, PlacementEditRoundTripsAndTakesEffectAtTheNextBuild)
   EXPECT_EQ(v->hull.position, t_vec3(10, 2, -30));
 }
 
+TEST(WheeledUnitTest, ThePlacementGivesTheTailWordsAsBoxCentreThenHalfExtentsInOrder) {
+  t_tracked_world w;
+  t_bare_wheeled* v = Make(w);
+  const float tail[6] = {1, 2, 3, 4, 5, 6};
+  std::memcpy(v->placement_tail, tail, sizeof tail);
+  t_body_placement got;
+  EXPECT_EQ(v->get_placement(0, &got), 0);
+  EXPECT_EQ(got.flag, 0u);
+  EXPECT_EQ(got.box_centre, t_vec3(1, 2, 3));
+  EXPECT_EQ(got.box_half_extents, t_vec3(4, 5, 6));
+}
+
 TEST(WheeledUnitTest, OnlyALongPushedImpulseUnsettlesTheHull) {
   struct t_case {
     float length;

@@ -9,6 +9,7 @@
 
 #include "gfx.h"
 #include "gfx_raster.h"
+#include "gfx_raster_lanes.h"
 #include "gfx_raster_ops.h"
 
 namespace {
@@ -206,6 +207,37 @@ TEST_F(RasterFastPath, GivesThePixelsOfThePerPixelPathForEveryState) {
   // The table draws: nearly every case changes the picture.
   EXPECT_GT(changed, compared * 3 / 4);
 }
+
+// Each path of the vector kernels, forced, against the per-pixel path: every state of the table
+// on every scene, on a target of whole blocks and on one whose rows end inside a block. A path
+// the processor lacks is skipped.
+class RasterLanesPath : public RasterFastPath, public ::testing::WithParamInterface<raster::t_lanes_path> {
+ protected:
+  void TearDown() override { raster::force_lanes_path(raster::LANES_BEST); }
+};
+
+TEST_P(RasterLanesPath, GivesThePixelsOfThePerPixelPathForEveryState) {
+  if (!raster::force_lanes_path(GetParam())) GTEST_SKIP() << "the processor lacks this path";
+  struct t_size {
+    int32_t width, height;
+  };
+  for (const t_size size : {t_size{W, H}, t_size{W - 3, H - 1}})
+    for (const t_case& c : cases())
+      for (const t_scene& scene : scenes()) {
+        SCOPED_TRACE(c.name + ", " + scene.name + ", width " + std::to_string(size.width));
+        const t_image fast = draw(c.state, scene, true, size.width, size.height);
+        const t_image slow = draw(c.state, scene, false, size.width, size.height);
+        EXPECT_EQ(fast.pixels, slow.pixels);
+      }
+}
+
+std::string PathName(const ::testing::TestParamInfo<raster::t_lanes_path>& info) {
+  const char* const names[] = {"Scalar", "Avx2", "Avx512"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RasterLanesPath,
+                         ::testing::Values(raster::LANES_SCALAR, raster::LANES_AVX2, raster::LANES_AVX512), PathName);
 
 // Rows are painted in blocks of eight pixels: a target whose rows end inside a block (and whose
 // last block ends the image) gets the same pixels too.

@@ -68,7 +68,7 @@ int32_t h_building_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     b->SetNumber(BUILDING_ID_OFFSET, c->fOffsetY);
     b->ShowPosition(c->PosX, c->PosZ);
     b->SelectCombo(BUILDING_ID_MATERIAL, static_cast<int32_t>(c->Material & 0xFFFFu));
-    b->SelectCombo(BUILDING_ID_SOUND, static_cast<int32_t>(c->Material >> 16));
+    b->SelectCombo(BUILDING_ID_SOUND, static_cast<int32_t>(map_sound_link(c->Material)));
     b->SetNumber(BUILDING_ID_NUMBER, record_number<t_building_node>(state.whole_map.buildings, c), "%.0f");
   } else {
     b->SetText(BUILDING_ID_OFFSET, "0.0");

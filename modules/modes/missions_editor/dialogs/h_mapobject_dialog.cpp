@@ -63,7 +63,7 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   t_missions_editor_state& state = missions_editor->State();
   h_mapobject_dialog* m = self(d);
   m->ShowItem(EDITOR_ID_DELETE, false);
-  m->FillCombo(MAPOBJECT_ID_FLORA, name_list(&flora_name, 42), 0);
+  m->FillCombo(MAPOBJECT_ID_FLORA, name_list(&flora_name, FIRST_MESH_TYPE - 1), 0);
   m->FillCombo(MAPOBJECT_ID_MATERIAL, name_list(&material_name, 13), 0);
   m->FillCombo(MAPOBJECT_ID_DESTRUCTION, {"disappear", "fall", "flatten", "dig in", "indestructible"}, 0);
   m->FillCombo(MAPOBJECT_ID_MESH, catalogue_names(state.mapobject_catalogue), 0);
@@ -99,7 +99,7 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     m->SelectCombo(MAPOBJECT_ID_MESH, c->Type - FIRST_MESH_TYPE);
     m->EnableAll(FLORA_CONTROLS, std::size(FLORA_CONTROLS), false);
     m->SetChecked(MAPOBJECT_ID_IS_MESH, true);
-    m->SelectCombo(MAPOBJECT_ID_SOUND, static_cast<int32_t>(c->Orientation >> 16));
+    m->SelectCombo(MAPOBJECT_ID_SOUND, static_cast<int32_t>(map_sound_link(c->Orientation)));
   }
   const int32_t placement = static_cast<int32_t>(c->Flag & 0xFFFFu);
   m->SelectCombo(MAPOBJECT_ID_PLACEMENT, placement);

@@ -85,7 +85,7 @@ h_technic_dialog::h_technic_dialog(float x, float z) : h_editor_dialog(HANDLERS,
 float h_technic_dialog::direction_angle(t_point cursor, t_point centre) {
   const float dx = static_cast<float>(cursor.x - centre.x);
   const float dy = static_cast<float>(cursor.y - centre.y);
-  const float pi = DIALOG_PI;
+  const float pi = MATH_PI_SIX_PLACES;
   float a = 0.0f;
   if (dy == 0.0f)
     a = dx < 0.0f ? -pi / 2.0f : (dx > 0.0f ? pi / 2.0f : 0.0f);

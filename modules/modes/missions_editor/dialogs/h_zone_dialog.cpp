@@ -118,11 +118,11 @@ int32_t h_zone_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     z->SetChecked(ZONE_ID_FLOWERS, p->Flowers != 0);
     z->SetChecked(ZONE_ID_GRASS_SMALL, p->GrassSmall != 0);
     z->SetChecked(ZONE_ID_GRASS_BIG, p->GrassBig != 0);
-    if (p->HeightOptions >= 1 && p->HeightOptions <= 3) {
+    if (p->HeightOptions >= ZONE_HEIGHT_FIRST_MODE && p->HeightOptions <= ZONE_HEIGHT_LAST_MODE) {
       z->m_groups |= ZONE_GROUP_HEIGHT;
       z->SetChecked(ZONE_ID_HEIGHT_MODE_1, false);
-      z->SetChecked(HEIGHT_MODES[p->HeightOptions - 1], true);
-    } else if (p->HeightOptions != 0) {
+      z->SetChecked(HEIGHT_MODES[p->HeightOptions - ZONE_HEIGHT_FIRST_MODE], true);
+    } else if (p->HeightOptions != ZONE_HEIGHT_OFF) {
       z->m_groups |= ZONE_GROUP_HEIGHT;
     }
     z->SetChecked(ZONE_ID_PLANE, p->bPlaneZone != 0);
@@ -179,11 +179,11 @@ int32_t h_zone_dialog::OnPickColor(h_dialog* d, t_window, t_wparam wparam, t_lpa
 
 void h_zone_dialog::Store(const h_feature_dialog& dialog, t_zone_point_node& point) {
   const h_feature_dialog& z = dialog;
-  point.HeightOptions = 0;
+  point.HeightOptions = ZONE_HEIGHT_OFF;
   if (z.IsChecked(ZONE_ID_HEIGHT_ON)) {
     point.bPlaneZone = z.IsChecked(ZONE_ID_PLANE) ? 1 : 0;
     for (int32_t mode = 0; mode < 3; ++mode)
-      if (z.IsChecked(HEIGHT_MODES[mode])) point.HeightOptions = mode + 1;
+      if (z.IsChecked(HEIGHT_MODES[mode])) point.HeightOptions = mode + ZONE_HEIGHT_FIRST_MODE;
   }
   point.Height = z.ReadNumber(ZONE_ID_HEIGHT);
   point.TillageHeight = z.ReadNumber(ZONE_ID_TILLAGE_HEIGHT);

@@ -48,6 +48,14 @@ enum : uint32_t {
   ZONE_ID_COLOR_MODE_1 = 1158,
 };
 
+// A zone point's HeightOptions: the height off, or one of the three height modes, numbered as
+// the dialog's height radio buttons.
+enum : int32_t {
+  ZONE_HEIGHT_OFF = 0,
+  ZONE_HEIGHT_FIRST_MODE = 1,
+  ZONE_HEIGHT_LAST_MODE = 3,
+};
+
 // Bits of the group word, one per switchable group.
 enum : uint32_t {
   ZONE_GROUP_HEIGHT = 1,

@@ -10,10 +10,8 @@
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 
-// pi as the dialogs convert between degrees and radians.
-inline constexpr float DIALOG_PI = 3.141593f;
-inline float degrees_to_radians(float degrees) { return degrees * DIALOG_PI / 180.0f; }
-inline float radians_to_degrees(float radians) { return radians * 180.0f / DIALOG_PI; }
+inline float degrees_to_radians(float degrees) { return degrees * MATH_PI_SIX_PLACES / 180.0f; }
+inline float radians_to_degrees(float radians) { return radians * 180.0f / MATH_PI_SIX_PLACES; }
 
 // Sets dialog_open and runs the dialog modally over the editor's window with the editor's
 // resource provider and no menu; dialog_open is clear afterwards. The Run result: 1 when the

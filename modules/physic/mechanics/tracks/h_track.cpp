@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr float PI_F = 3.1415927f;
 // Angle between two belt points of an arc.
 constexpr float ARC_STEP = 0.3f;
 // Distance between two belt pieces dropped by a broken track.
@@ -266,7 +265,7 @@ h_track::t_run h_track::run_between(const t_vec3& from, const t_vec3& to, bool w
   return {n, with_angle ? run_angle(n) : 0.0f, with_angle};
 }
 
-float h_track::run_angle(const t_vec3& normal) { return float_atan2(normal.y, normal.z) + PI_F; }
+float h_track::run_angle(const t_vec3& normal) { return float_atan2(normal.y, normal.z) + MATH_PI; }
 
 int32_t h_track::quick_outer_points(const t_arc& arc) {
   // The sine and cosine of the turn from the outgoing run's normal to the incoming one's.
@@ -293,7 +292,7 @@ int32_t h_track::quick_outer_points(const t_arc& arc) {
 int32_t h_track::outer_points(const t_arc& arc) {
   const float a1 = arc.in.angle;
   float a2 = arc.out.angle;
-  if (a1 + PI_F / 2 < a2) a2 -= 2 * PI_F;
+  if (a1 + MATH_PI / 2 < a2) a2 -= 2 * MATH_PI;
   if (!(a1 > a2)) return 0;
   int32_t k = 0;
   float a = a1;
@@ -434,7 +433,7 @@ t_track_segment* h_track::build_contour(int32_t, const t_matrix* world, int32_t*
   // the wheels ride up and down (an arc gains a point as its turn crosses a step, an inside corner
   // comes and goes): room for twice the round is taken with the first polyline, so that no
   // running tick grows the list.
-  const size_t room = 2 * (static_cast<size_t>(std::ceil(2 * PI_F / ARC_STEP)) + m_arcs.size() + 1);
+  const size_t room = 2 * (static_cast<size_t>(std::ceil(2 * MATH_PI / ARC_STEP)) + m_arcs.size() + 1);
   if (contour.capacity() < room) contour.reserve(room);
   for (const t_arc& arc : m_arcs) add_arc(arc);
   *count = static_cast<int32_t>(contour.size());

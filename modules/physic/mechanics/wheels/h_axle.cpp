@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr float PI_F = 3.1415927f;
 // Rolling resistance per unit of the material's moving resistance and squared speed, N.
 constexpr float ROLLING_SCALE = 10000.0f;
 // The largest rolling-resistance force of one wheel, N.
@@ -199,7 +198,7 @@ t_matrix h_axle::node_matrix() const {
   const float alpha = float_atan2(b.z - a.z, a.x - b.x);
   const float beta = float_atan2(b.y - a.y, a.x - b.x);
   t_matrix r;
-  matrix_rotation_yaw_pitch_roll(&r, PI_F - alpha, 0, PI_F - beta);
+  matrix_rotation_yaw_pitch_roll(&r, MATH_PI - alpha, 0, MATH_PI - beta);
   r.translate(m.x, m.y, m.z);
   return r;
 }

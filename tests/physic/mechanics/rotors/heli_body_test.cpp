@@ -21,7 +21,6 @@ namespace {
 
 constexpr float DT = h_heli_body::STEP;
 constexpr float GRAVITY_ACCEL = 9.8f;
-constexpr float PI = 3.14159265f;
 
 // A helicopter as its owner builds it: a body of the given mass on a nose wheel and two main
 // wheels that share its weight evenly, the eight corners of its fuselage as its own contact
@@ -256,19 +255,19 @@ TEST(HeliBody, HeadingHoldTurnsTheShortWay) {
   HeliRig r;
   r.body.autopilot = 1;
   r.body.hover_height = 20;
-  r.body.target_heading = 350.0f * PI / 180.0f;
+  r.body.target_heading = 350.0f * MATH_PI / 180.0f;
   r.lift_to(20);
   r.hover_speeds();
   r.step();
   EXPECT_NEAR(r.body.yaw_integral, -0.0087266f, 2e-6f);
-  const float start_error = std::fabs(r.heading() + 10.0f * PI / 180.0f);
+  const float start_error = std::fabs(r.heading() + 10.0f * MATH_PI / 180.0f);
   r.run(60);
   EXPECT_LT(r.heading(), 0.0f);  // turned to the left, towards -10 degrees
-  EXPECT_LT(std::fabs(r.heading() + 10.0f * PI / 180.0f), 0.5f * start_error);
+  EXPECT_LT(std::fabs(r.heading() + 10.0f * MATH_PI / 180.0f), 0.5f * start_error);
 
   // A target of several turns is flown modulo a turn.
   HeliRig s;
-  s.body.target_heading = 4 * PI + 0.5f;
+  s.body.target_heading = 4 * MATH_PI + 0.5f;
   s.body.flight_forces(DT);
   EXPECT_NEAR(s.body.target_heading, 0.5f, 1e-5f);
 }
