@@ -11,6 +11,10 @@
 // - On a player's computer (server 0) it finds the host's session and joins it under the player's
 //   name, sets the same objects to the follower mode (1), unpacks each state packet of the host
 //   into them in the packet's order, and sends the player's commands (post_command) to the host.
+//   When the session with the host ends under the running game (the host dropped the player, or
+//   the host is gone), the player is told with the network screens' box for a lost connection,
+//   the session is closed and the world follows the host no more: no state is taken, no command
+//   sent, no join tried again.
 //
 // The session is the menu's network session service, made in this world by name
 // ("i_netclientmenu:netgame"); its events reach this object on the world's thread.
@@ -36,6 +40,7 @@
 #include "t_state_receiver.h"
 #include "t_state_sender.h"
 #include "ui/t_player_bindings.h"
+#include "ui_dialogs.h"
 
 namespace {
 
@@ -66,6 +71,10 @@ constexpr float REPORT_EVERY = 5.0f;  // seconds of the host's game time between
 // How often a player's request for the names is heeded (and a player asks again while none comes).
 constexpr float ASK_NAMES_EVERY = 0.3f;
 constexpr size_t MAX_QUEUED_COMMANDS = outside::GAME_MAX_COMMANDS;
+// The network screens' box for a connection that failed, shown when the host's session ends
+// under a running game.
+constexpr const char* LOST_CAPTION = "Create Client";
+constexpr const char* LOST_TEXT = "Can't connect";
 // The seats' keys of the net cache: a line of a key and a player's name for each player.
 constexpr size_t MAX_KEYS_TEXT = 64u << 10;
 
@@ -114,7 +123,7 @@ class h_netclient final : public i_netclient {
   }
 
  private:
-  enum class t_stage { IDLE, HOSTING, LOOKING, JOINED };
+  enum class t_stage { IDLE, HOSTING, LOOKING, JOINED, LOST };
 
   int32_t OnGetEdit(t_msg* msg) {
     auto* record = AsRecord<t_msg_netclient>(msg);
@@ -337,7 +346,11 @@ class h_netclient final : public i_netclient {
 
   void PlayerTick() {
     i_netclientmenu* session = Session();
-    if (!session) return;
+    if (!session || m_stage == t_stage::LOST) return;
+    if (m_stage == t_stage::JOINED && HostGone(*session)) {
+      SessionLost(*session);
+      return;
+    }
     if (m_stage == t_stage::IDLE) {
       if (m_clock < m_retry_at) return;
       if (session->start_enum(ShortName(m_player, false)) != 0) {
@@ -363,6 +376,27 @@ class h_netclient final : public i_netclient {
       Log("net: joined " + m_host);
     }
     SendCommands();
+  }
+
+  // Whether the host, once seen among the session's players, has left it: the session reports
+  // every player gone when the host drops this player or its connection breaks.
+  bool HostGone(i_netclientmenu& session) {
+    std::list<std::string> players;
+    session.list_players(&players);
+    const bool there = std::find(players.begin(), players.end(), m_host) != players.end();
+    if (there) m_host_seen = true;
+    return m_host_seen && !there;
+  }
+
+  // The session with the host ended under the running game: the player is told as the network
+  // screens tell a connection that failed, and the world stops following the host.
+  void SessionLost(i_netclientmenu& session) {
+    m_stage = t_stage::LOST;
+    m_commands.clear();
+    Log("net: the session with the host " + m_host + " has ended: the world follows it no more; the player is told \"" +
+        LOST_CAPTION + ": " + LOST_TEXT + "\"");
+    session.uninit();
+    plat::message_box(nullptr, LOST_TEXT, LOST_CAPTION, plat::MB_OK | plat::MB_ICONERROR);
   }
 
   void SendCommands() {
@@ -557,6 +591,7 @@ class h_netclient final : public i_netclient {
   bool m_started = false;
   bool m_session_failed = false;
   t_stage m_stage = t_stage::IDLE;
+  bool m_host_seen = false;  // player: the host was among the session's players
   float m_clock = 0;
   float m_retry_at = 0;
   float m_net_clock = 0;

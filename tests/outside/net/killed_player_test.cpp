@@ -3,7 +3,8 @@
 // user in tank_a, the player's in the driver's seat of tank_b, the network object), over one
 // loopback port. The player's process is killed in the middle of the game, with no word to the
 // host (its connection just closes): the host gives his seat back to the crew and runs its battle
-// on to its end.
+// on to its end. The other way round, the host's process is killed under the running game: the
+// player is told that the connection is lost and his world follows the host no more.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -99,6 +100,44 @@ TEST(KilledPlayerTest, TheHostRunsOnAndGivesTheSeatBackWhenThePlayersProcessIsKi
   EXPECT_LT(came, left);
   EXPECT_NE(host_log.find("bytes/s to each player", left), std::string::npos) << host_log;
   EXPECT_NE(host_log.find("window: " + std::to_string(HOST_FRAMES) + " frames", left), std::string::npos) << host_log;
+}
+
+// The host's process is killed while the player follows it: the session reports the host gone,
+// the player is told with the network screens' box for a lost connection (its log says what he
+// was shown), no more of the host's state is taken, no join is tried again, and the player's game
+// runs on to its own end without a fault.
+TEST(KilledPlayerTest, ThePlayerIsToldWhenTheHostsProcessIsKilledAndHisWorldStopsFollowing) {
+  const std::string pc = plat::computer_name(), host_name = pc + "_alpha_host";
+  const std::string host = MakeGame("alpha"), player = MakeGame("beta");
+  constexpr uint32_t PLAYER_ALONE_FRAMES = 800;
+  WriteNetCache(host, 1, host_name, host_name, PLAYER_FRAMES);
+  WriteNetCache(player, 0, host_name, pc + "_beta", PLAYER_ALONE_FRAMES);
+  t_host_pair_env env;
+  const pid_t host_pid = Start(host), player_pid = Start(player);
+  env.release();
+
+  const std::string lost = "net: the session with the host " + host_name + " has ended";
+  const bool followed = WaitForText(player + "/run.log", "net: in step with the host", 30000);
+  ::kill(host_pid, SIGKILL);
+  int status = 0;
+  ::waitpid(host_pid, &status, 0);
+  const bool told = WaitForText(player + "/run.log", lost, 30000);
+  const int player_status = WaitHost(player_pid, 60000);
+  const std::string player_log = test_support::read_file(player + "/run.log");
+  ASSERT_TRUE(followed) << player_log << test_support::read_file(host + "/run.log");
+  EXPECT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(told) << player_log;
+  ASSERT_EQ(player_status, 0) << test_support::read_file(player + "/err.txt") << player_log;
+
+  // Told once, with the network screens' text; after it no state of the host is taken (no tick
+  // report, no packet out of step) and no join is tried, up to the player's last frame.
+  const size_t at = player_log.find(lost);
+  EXPECT_NE(player_log.find("\"Create Client: Can't connect\"", at), std::string::npos) << player_log;
+  EXPECT_EQ(player_log.find(lost, at + 1), std::string::npos) << player_log;
+  for (const char* after : {"net: tick", "net: dropped a packet", "net: looking for", "net: joining", "net: joined"})
+    EXPECT_EQ(player_log.find(after, at), std::string::npos) << after << "\n" << player_log;
+  EXPECT_NE(player_log.find("window: " + std::to_string(PLAYER_ALONE_FRAMES) + " frames", at), std::string::npos)
+      << player_log;
 }
 
 // The game's session as the menus speak it (h_netclientmenu.h).
