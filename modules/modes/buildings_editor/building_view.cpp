@@ -559,7 +559,7 @@ float building_view_fitting_scale(const t_building& building, const t_matrix& wo
                                   float scale) {
   if (!building.blocks) return scale;
   // The camera's projection as every frame sets it: a vertical field of view of pi / 3, 4:3.
-  const float tan_y = std::tan(PI / 6.0f), tan_x = tan_y * 1.3333334f;
+  const float tan_y = std::tan(MATH_PI / 6.0f), tan_x = tan_y * 1.3333334f;
   const t_vec3& lo = building.bounds_min;
   const t_vec3& hi = building.bounds_max;
   t_vec3 corners[8];
