@@ -412,6 +412,9 @@ class h_floraeff final : public i_floraeff {
       for (size_t k = 1; k < m_starts.size(); ++k) m_starts[k] += m_starts[k - 1];
     }
     Tile();
+    // A plant falls once at most: the list of fallen plants never outgrows the plants, and a
+    // battle's frame that fells one does not allocate.
+    m_fallen.reserve(m_plants.size());
     const int32_t marked = m_clipman->stamp_cells(points.data(), m_clip_value, static_cast<int32_t>(count));
     Log("flora: " + std::to_string(count) + " plants placed, " + std::to_string(marked) + " clip cells marked");
     return 0;
