@@ -185,7 +185,7 @@ TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle
   const pid_t beta_pid =
       Start(beta, "[cache\\net.ca]\nuntil run.log net: joined\nuntil " + alpha +
                       "/run.log player: t=6.0 s\nkeydown 87\nuntil " + alpha +
-                      "/run.log player: t=9.0 s\nkeyup 87\nuntil " + alpha + "/run.log window: \nwait 40\nclose\n");
+                      "/run.log player: t=9.0 s\nkeyup 87\nuntil " + alpha + "/run.log CPU per frame\nwait 40\nclose\n");
   env.release();
   const int alpha_status = WaitHost(alpha_pid, 180000), beta_status = WaitHost(beta_pid, 60000);
   const std::string alpha_log = test_support::read_file(alpha + "/run.log");
