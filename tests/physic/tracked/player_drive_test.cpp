@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "tank_port.h"
 #include "tracked_world.h"
 #include "ui/t_player_bindings.h"
 
@@ -13,23 +14,7 @@ namespace {
 
 using tracked_test::t_tracked_world;
 
-// The tank's channels, as the player's input object hands them to the bindings.
-class t_tank_port final : public outside::t_player_unit {
- public:
-  explicit t_tank_port(h_unit& unit) : m_unit(unit) {}
-  void command(int32_t channel, const t_unit_value& value) override {
-    t_unit_value v = value;
-    m_unit.command(channel, &v, 0);
-  }
-  t_unit_value query(int32_t channel) override {
-    t_unit_value v;
-    m_unit.query(channel, &v, 0);
-    return v;
-  }
-
- private:
-  h_unit& m_unit;
-};
+using physic_test::t_tank_port;
 
 t_key_binding Key(const char* name, uint32_t key) {
   t_key_binding b;

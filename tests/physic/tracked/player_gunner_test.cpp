@@ -15,6 +15,7 @@
 #include "i_camera.h"
 #include "i_meshtech.h"
 #include "i_renderman.h"
+#include "tank_port.h"
 #include "ui/t_player_bindings.h"
 #include "ui/t_player_view.h"
 #include "vehicle/h_chassis.h"
@@ -30,23 +31,7 @@ constexpr uint32_t KEY_1 = '1';
 constexpr uint32_t MOUSE_X = 1, MOUSE_Y = 2;
 constexpr float SENSITIVITY = 0.002f;  // radians a pixel, the default profile's
 
-// The tank's channels, as the player's input object hands them to the bindings.
-class t_tank_port final : public outside::t_player_unit {
- public:
-  explicit t_tank_port(h_unit& unit) : m_unit(unit) {}
-  void command(int32_t channel, const t_unit_value& value) override {
-    t_unit_value v = value;
-    m_unit.command(channel, &v, 0);
-  }
-  t_unit_value query(int32_t channel) override {
-    t_unit_value v;
-    m_unit.query(channel, &v, 0);
-    return v;
-  }
-
- private:
-  h_unit& m_unit;
-};
+using physic_test::t_tank_port;
 
 t_key_binding Bind(const char* name, uint32_t kind, uint32_t key) {
   t_key_binding b;
