@@ -182,10 +182,10 @@ TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle
   // world has ended.
   const pid_t alpha_pid =
       Start(alpha, "[cache\\net.ca]\nuntil run.log net: " + pc + "_beta joined\nwait 1000\nclose\n");
-  const pid_t beta_pid =
-      Start(beta, "[cache\\net.ca]\nuntil run.log net: joined\nuntil " + alpha +
-                      "/run.log player: t=6.0 s\nkeydown 87\nuntil " + alpha +
-                      "/run.log player: t=9.0 s\nkeyup 87\nuntil " + alpha + "/run.log CPU per frame\nwait 40\nclose\n");
+  const pid_t beta_pid = Start(beta, "[cache\\net.ca]\nuntil run.log net: joined\nuntil " + alpha +
+                                         "/run.log player: t=6.0 s\nkeydown 87\nuntil " + alpha +
+                                         "/run.log player: t=9.0 s\nkeyup 87\nuntil " + alpha +
+                                         "/run.log CPU per frame\nwait 40\nclose\n");
   env.release();
   const int alpha_status = WaitHost(alpha_pid, 180000), beta_status = WaitHost(beta_pid, 60000);
   const std::string alpha_log = test_support::read_file(alpha + "/run.log");
