@@ -591,7 +591,7 @@ CORE_USER_SCRIPT="$PWD/free.script" CORE_LOG="$PWD/run13.log" run "i_startmode:s
 # The free camera draws with its own field of view (the environment's, 45 degrees), narrower than
 # the chase camera's: looking down over the tank as it starts, it may show no sky.
 free_colours=$(od -An -v -tu1 -j54 out/freecamera.bmp 2>/dev/null |
-  awk -v w=1024 -v h=768 -v sky=$((0x9DBBD6)) -f "$root/scripts/picture.awk" | sed -n 's/.* pixels, \([0-9]*\) colours.*/\1/p')
+  awk -v w=1024 -v h=768 -v sky=$((0x9DBBD6)) -f "$root/scripts/picture.awk" | sed -n 's/.* pixels, \([0-9]*\) colours.*/\1/p' || true)
 echo "  out/freecamera.bmp: ${free_colours:-no} colours"
 check "the free camera's view shows the level (more than 1,000 colours)" test "${free_colours:-0}" -gt 1000
 check "the free camera's view differs from the chase camera's" sh -c 'test -s out/chase.bmp && ! cmp -s out/chase.bmp out/freecamera.bmp'
