@@ -256,10 +256,14 @@ TEST_F(EditorsOnDesktop, EachEditorOpensWithItsTitleBarOnScreenIdlesAndClosesAtT
     ASSERT_TRUE(Running(host)) << Err();
     EXPECT_TRUE(settled) << "the idle editor still used " << cpu << " s of CPU in " << wall << " s";
     std::printf("%s idle: %.2f s of CPU in %.2f s (%.1f %% of a core)\n", c.title, cpu, wall, 100.0 * cpu / wall);
-    // The close button at the title bar's right end: one press ends the editor.
+    // The close button at the title bar's right end: one press ends the editor (the missions
+    // editor asks "Are you sure?" first, as its Esc does, and Yes ends it).
     m_xvfb->MoveTo(frame.x + frame.width - 12, frame.y + (at.y - frame.y) / 2);
     Pause(200);
     m_xvfb->Click(1);
+    if (std::string(c.title) == "Missions Editor") {
+      EXPECT_TRUE(AcknowledgeBox(host, "Exit", 0, "desktop_frame_missions_editor_close_asks.bmp")) << Err();
+    }
     EXPECT_EQ(WaitHost(host, 60000), 0) << "the editor did not end at the first close request: " << Err();
   }
 }
@@ -374,7 +378,7 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_buildings_editor_3_three_blocks.bmp"));
   // File, Save building... (the second item).
   MenuItem(host, editor, bar, 15, 2);
-  Window picker = AnswerPicker(host, "Save", "made.bld", "desktop_buildings_editor_4_save.bmp");
+  Window picker = AnswerPicker(host, "Saving building...", "made.bld", "desktop_buildings_editor_4_save.bmp");
   ASSERT_NE(picker, 0u) << "no picker: " << Err();
   EXPECT_TRUE(AcknowledgeBox(host, "Save", picker, "desktop_buildings_editor_5_saved.bmp")) << Err();
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/made.bld"); }, 120000)) << Err();
@@ -414,14 +418,14 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   main = m_xvfb->WaitForMenuWindow(host, TitledFrom("Buildings Editor"), &editor, &bar, 180000);
   ASSERT_NE(main, 0u) << "no buildings editor was shown again: " << Err();
   MenuItem(host, editor, bar, 15, 1);
-  ASSERT_NE(AnswerPicker(host, "Open", "made.bld", "desktop_buildings_editor_6_load.bmp"), 0u)
+  ASSERT_NE(AnswerPicker(host, "Loading building...", "made.bld", "desktop_buildings_editor_6_load.bmp"), 0u)
       << "no picker: " << Err();
   EXPECT_TRUE(WaitFor([&] { return m_xvfb->Title(main).ends_with("made.bld") || !Running(host); }, 120000))
       << m_xvfb->Title(main);
   Pause(1500);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_buildings_editor_7_reopened.bmp"));
   MenuItem(host, editor, bar, 15, 2);
-  picker = AnswerPicker(host, "Save", "again.bld", "desktop_buildings_editor_8_save_again.bmp");
+  picker = AnswerPicker(host, "Saving building...", "again.bld", "desktop_buildings_editor_8_save_again.bmp");
   ASSERT_NE(picker, 0u) << "no picker: " << Err();
   EXPECT_TRUE(AcknowledgeBox(host, "Save", picker, "desktop_buildings_editor_9_saved_again.bmp")) << Err();
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_game + "/again.bld"); }, 120000)) << Err();

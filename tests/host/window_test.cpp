@@ -91,6 +91,20 @@ class WindowOnDesktop : public DesktopTest {
   // them.
   bool WantsWindowManager() const override { return false; }
 
+  // Closes the missions editor's window as a person does: its close box asks "Are you sure?" as
+  // its Esc does, and Yes ends it.
+  void CloseMissionsEditor(pid_t host, Window main) {
+    m_xvfb->Close(main);
+    XWindowAttributes at{};
+    const Window sure = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Exit"), &at, 60000);
+    ASSERT_NE(sure, 0u) << "the close box asked nothing";
+    m_xvfb->WaitForDrawn(host, sure);
+    m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
+    m_xvfb->Focus(sure);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_xvfb->Key(XK_y);
+  }
+
   std::string m_game;
 };
 
@@ -639,7 +653,7 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   m_xvfb->Key(XK_Down);
   m_xvfb->Key(XK_Return);
   XWindowAttributes at{};
-  const Window open = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Open"), &at, 60000);
+  const Window open = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Loading program from cache..."), &at, 60000);
   ASSERT_NE(open, 0u) << "no picker: " << err();
   pause(1000);
   m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
@@ -711,8 +725,9 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   EXPECT_TRUE(m_xvfb->Shown(main)) << "the editor's window went after No";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_7_kept.bmp"));
 
-  // The person closes the window: the run ends cleanly.
-  m_xvfb->Close(main);
+  // The person closes the window (and says Yes to its question): the run ends cleanly.
+  CloseMissionsEditor(host, main);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(WaitHost(host, 120000), 0) << err();
 }
 
@@ -754,7 +769,8 @@ TEST_F(WindowOnDesktop, TheMissionsEditorsMapIsDrawnAtTheSizeThePersonGivesItsWi
   const std::vector<uint32_t> map = m_xvfb->Screenshot(after.x, after.y + bar, width, seen);
   EXPECT_GE(std::set<uint32_t>(map.begin(), map.end()).size(), 3u) << "the resized map shows no frame";
 
-  m_xvfb->Close(main);
+  CloseMissionsEditor(host, main);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(WaitHost(host, 120000), 0) << err();
   plat::t_picture frame;
   ASSERT_TRUE(plat::read_picture_file(game + "/out/missionseditor.bmp", frame)) << "the renderer wrote no last frame";
@@ -949,8 +965,8 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   ASSERT_GE(bar, 12) << "no menu bar over the map";
 
   // File, Load cache...: the demo level.
-  file_item(2, "Open");
-  ASSERT_TRUE(pick("Open", "world.ca")) << "the picker took no file: " << err();
+  file_item(2, "Loading program from cache...");
+  ASSERT_TRUE(pick("Loading program from cache...", "world.ca")) << "the picker took no file: " << err();
   ASSERT_TRUE(caption_names("world.ca")) << m_xvfb->Title(main) << "\n" << err();
   pause(1500);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_mission_by_hand_1_level.bmp"));
@@ -1066,18 +1082,19 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   m_xvfb->Focus(question);
   pause(300);
   m_xvfb->Key(XK_y);
-  ASSERT_TRUE(pick("Save", "handmade.pd")) << "the script's picker took no name: " << err();
-  ASSERT_TRUE(pick("Save", "cache/handmade.ca")) << "the picker took no name: " << err();
+  ASSERT_TRUE(pick("Saving script file...", "handmade.pd")) << "the script's picker took no name: " << err();
+  ASSERT_TRUE(pick("Saving program to cache...", "cache/handmade.ca")) << "the picker took no name: " << err();
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(game + "/cache/handmade.ca"); }, 30000))
       << "no mission was saved: " << err();
   EXPECT_TRUE(caption_names("handmade.ca")) << m_xvfb->Title(main);
 
   // Closed, started again, and the mission opened through File, Load cache....
-  m_xvfb->Close(main);
+  CloseMissionsEditor(host, main);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(WaitHost(host, 120000), 0) << err();
   start(true);
   ASSERT_NE(main, 0u) << "no editor was shown the second time: " << err();
-  file_item(2, "Open");
+  file_item(2, "Loading program from cache...");
   const auto titles = [&] {
     std::string out;
     m_xvfb->ShownWindow([&](Window w, const XWindowAttributes& a) {
@@ -1086,7 +1103,7 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
     });
     return out;
   };
-  ASSERT_TRUE(pick("Open", "cache/handmade.ca"))
+  ASSERT_TRUE(pick("Loading program from cache...", "cache/handmade.ca"))
       << "the picker took no file (the host " << (Running(host) ? "runs" : "ended") << ", shown: " << titles()
       << "): " << err();
   ASSERT_TRUE(caption_names("handmade.ca")) << m_xvfb->Title(main) << "\n" << err();
@@ -1127,7 +1144,8 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   EXPECT_TRUE(WaitFor([&] { return !m_xvfb->Shown(sure); }, 30000)) << "Yes did not close the question";
   pause(2000);
   EXPECT_TRUE(Running(host)) << "the editor ended with the run: " << err();
-  m_xvfb->Close(main);
+  CloseMissionsEditor(host, main);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(WaitHost(host, 120000), 0) << err();
   Window game_window = 0;
   XWindowAttributes at{};
