@@ -43,6 +43,9 @@ class SettingsOnDesktop : public DesktopTest {
                    "\tbackbuffer\t=\t" + std::to_string(OWN_WIDTH) + ", " + std::to_string(OWN_HEIGHT) + ", 0, 23;");
     test_support::write_file(m_game + "/data/config.pd", config);
   }
+  // These tests read windows at the places and sizes the program gives them (a full-screen
+  // window at the screen's corner): a window manager's frames would move them.
+  bool WantsWindowManager() const override { return false; }
 
   // Gives each symbol a spare key of the keyboard map (as a Russian layout would: Cyrillic
   // letters on the keys), before the host reads the map; the keys, in order.
