@@ -101,7 +101,20 @@ class WindowOnDesktop : public DesktopTest {
     m_xvfb->WaitForDrawn(host, sure);
     m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
     m_xvfb->Focus(sure);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The key goes where the focus is: wait until the question (or a control inside it) has it.
+    const auto focused = [&] {
+      Window f = 0, root = 0, parent = 0, *children = nullptr;
+      int revert = 0;
+      unsigned count = 0;
+      XGetInputFocus(m_xvfb->display(), &f, &revert);
+      while (f && f != sure && f != PointerRoot &&
+             XQueryTree(m_xvfb->display(), f, &root, &parent, &children, &count)) {
+        if (children) XFree(children);
+        f = parent == root ? 0 : parent;
+      }
+      return f == sure;
+    };
+    ASSERT_TRUE(WaitFor(focused, 30000)) << "the question never took the focus";
     m_xvfb->Key(XK_y);
   }
 
