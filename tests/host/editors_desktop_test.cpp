@@ -625,14 +625,8 @@ TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAnd
     FocusAt(asked, asked_at);
     m_xvfb->Key(XK_n);
   }
-  // A known fault, open: after the Properties dialog is dismissed with Esc, the program editor
-  // does not end at the person's close (the dialog is still drawn on the screen). The checks above
-  // stand; the close is reported as skipped until it is mended.
-  if (WaitHost(host, 60000) != 0) {
-    kill(host, SIGKILL);
-    WaitHost(host, 10000);
-    GTEST_SKIP() << "known fault: the program editor did not end at the close after its Properties dialog: " << Err();
-  }
+  ASSERT_EQ(WaitHost(host, 60000), 0) << "the program editor did not end at the close after its Properties dialog: "
+                                      << Err();
 }
 
 #else

@@ -32,10 +32,11 @@ inline pid_t StartHost(const std::vector<std::string>& args, const std::string& 
 // machine can take minutes, and only a hung host ever reaches it.
 inline int WaitHost(pid_t pid, int timeout_ms = 600000) { return test_support::wait_process(pid, timeout_ms); }
 
-// Whether the host is still running.
+// Whether the host is still running. An ended host is left unreaped (WNOWAIT), so that a later
+// WaitHost still reads its exit status.
 inline bool Running(pid_t pid) {
-  int st = 0;
-  return waitpid(pid, &st, WNOHANG) == 0;
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
 // Waits until a file holds the given text; false after the time.
