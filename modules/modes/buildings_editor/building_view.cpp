@@ -400,7 +400,7 @@ void DrawPalettes(const t_frame& f) {
     Stage(d, 0, plat::TSS_COLOR_OP,
           slot.index == f.state.current_template ? plat::TOP_MODULATE_2X : plat::TOP_MODULATE);
     f.meshes->set_part(f.view.mesh, t->part, &identity);
-    const t_matrix at = Translation(slot.at, -22.0f, 21.0f);
+    const t_matrix at = Scaling(slot.scale, slot.scale, slot.scale) * Translation(slot.at, -22.0f, 21.0f);
     f.meshes->draw_part(f.view.mesh, t->part, &at);
   }
 
@@ -495,7 +495,14 @@ t_palette_layout building_palette_layout(const t_buildings_editor_state& state) 
   for (int32_t k = 0; k < shown; ++k) {
     const int32_t index = first_template + k;
     if (index < 0 || index >= state.template_count) break;
-    layout.templates.push_back({index, -29.0f + 5.5f * static_cast<float>(k)});
+    t_palette_slot slot{index, -29.0f + 5.5f * static_cast<float>(k)};
+    if (static_cast<size_t>(index) < state.block_templates.size() &&
+        state.block_templates[static_cast<size_t>(index)]) {
+      const t_building_block& t = *state.block_templates[static_cast<size_t>(index)];
+      const float extent = std::max(t.part_max.x - t.part_min.x, t.part_max.y - t.part_min.y);
+      if (std::isfinite(extent) && extent > PALETTE_TEMPLATE_SIZE) slot.scale = PALETTE_TEMPLATE_SIZE / extent;
+    }
+    layout.templates.push_back(slot);
   }
   const int32_t first_cell = state.current_cell >= 8 ? state.current_cell - 7 : 0;
   for (int32_t k = 0; k < 8; ++k) layout.cells.push_back({first_cell + k, 18.0f - 5.8f * static_cast<float>(k)});

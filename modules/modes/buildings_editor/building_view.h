@@ -15,10 +15,14 @@ struct t_building_view_buffers;
 struct t_building;
 
 // One entry of a screen-space palette: a template or texture cell and where it is drawn (x of a
-// template, y of a cell).
+// template, y of a cell). A template larger than its place in the strip (PALETTE_TEMPLATE_SIZE
+// units across and high) is drawn shrunk by scale to fit it: the strip's templates are icons,
+// and a house-sized block at its own size would cover the view.
+inline constexpr float PALETTE_TEMPLATE_SIZE = 5.0f;
 struct t_palette_slot {
   int32_t index = 0;
   float at = 0.0f;
+  float scale = 1.0f;
 };
 struct t_palette_layout {
   std::vector<t_palette_slot> templates;  // up to twelve, left to right, ending at the current one

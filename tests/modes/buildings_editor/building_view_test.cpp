@@ -123,6 +123,36 @@ TEST(BuildingPaletteTest, TheStripsEndAtTheCurrentTemplateAndCell) {
   }
 }
 
+// The strip's templates are icons: a house-sized block shrinks to its place in the strip (its
+// larger side PALETTE_TEMPLATE_SIZE), a small one keeps its size, so that none covers the view.
+TEST(BuildingPaletteTest, ATemplateLargerThanItsPlaceInTheStripIsShrunkToFitIt) {
+  const struct {
+    t_vec3 lo, hi;
+    float scale;
+  } cases[] = {
+      {{-15, 0, -10}, {15, 12, 10}, PALETTE_TEMPLATE_SIZE / 30.0f},  // wider than high
+      {{-6, 0, -6}, {6, 24, 6}, PALETTE_TEMPLATE_SIZE / 24.0f},      // higher than wide
+      {{-1, 0, -20}, {1, 2, 20}, 1.0f},                              // deep only: depth is not seen
+      {{-2, 0, -2}, {2, 4, 2}, 1.0f},                                // small: its own size
+  };
+  std::vector<t_building_block> blocks(std::size(cases));
+  t_buildings_editor_state state;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    blocks[i].part_min = cases[i].lo;
+    blocks[i].part_max = cases[i].hi;
+    state.block_templates.push_back(&blocks[i]);
+  }
+  state.template_count = static_cast<int32_t>(blocks.size());
+  const t_palette_layout layout = building_palette_layout(state);
+  ASSERT_EQ(layout.templates.size(), blocks.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_FLOAT_EQ(layout.templates[i].scale, cases[i].scale) << i;
+    const float across = (cases[i].hi.x - cases[i].lo.x) * layout.templates[i].scale;
+    EXPECT_LE(across, PALETTE_TEMPLATE_SIZE + 1e-4f) << i;
+  }
+  state.block_templates.clear();  // the blocks are the test's, not the state's to free
+}
+
 TEST_F(BuildingsEditorWorldTest, OverlayShowsTheCurrentBlockAndTheModes) {
   h_objman man("", bin);
   h_buildingseditor* editor = StartEditor(man);
