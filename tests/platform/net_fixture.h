@@ -62,6 +62,26 @@ inline bool PumpUntil(std::vector<t_peer*> peers, const std::function<bool()>& d
   return true;
 }
 
+// The same for a transfer of many bytes: it fails only when the condition does not hold and the
+// progress count has stood still for 10 s, so a busy machine that moves the bytes slowly still
+// passes and a transfer that stopped still fails.
+inline bool PumpWhileMoving(std::vector<t_peer*> peers, const std::function<bool()>& done,
+                            const std::function<size_t()>& progress) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  size_t seen = progress();
+  while (!done()) {
+    const size_t now = progress();
+    if (now != seen) {
+      seen = now;
+      until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    }
+    if (std::chrono::steady_clock::now() > until) return false;
+    peers.front()->session.wait_event(5);
+    for (t_peer* p : peers) p->session.deliver();
+  }
+  return true;
+}
+
 class NetSession : public ::testing::Test {
  protected:
   void SetUp() override { setenv("FERRUM_NET_LOOPBACK", "1", 1); }

@@ -205,11 +205,14 @@ TEST_F(NetSession, AFloodingSenderIsHeldBackAndNeverGetsASlowerPlayerDropped) {
     ioctl(flood.fd, TIOCOUTQ, &unsent);
     return at_host * FRAME > NET_MAX_RELAY_BYTES && at_watch == at_host && unsent > 0;
   };
-  ASSERT_TRUE(PumpUntil({&host, &watch}, [&] {
-    count(host, at_host);
-    count(watch, at_watch);
-    return slow_dropped() || flood_done || held();
-  }));
+  ASSERT_TRUE(PumpWhileMoving(
+      {&host, &watch},
+      [&] {
+        count(host, at_host);
+        count(watch, at_watch);
+        return slow_dropped() || flood_done || held();
+      },
+      [&] { return at_host + at_watch; }));
   EXPECT_FALSE(slow_dropped());
   EXPECT_FALSE(flood_done) << "all " << frames << " frames were taken while the slow player read nothing";
   // What the host took of him: the relay bound, a frame past it and what the sockets hold.
@@ -224,11 +227,14 @@ TEST_F(NetSession, AFloodingSenderIsHeldBackAndNeverGetsASlowerPlayerDropped) {
       slow_bytes += static_cast<size_t>(n);
     }
   });
-  const bool all = PumpUntil({&host, &watch}, [&] {
-    count(host, at_host);
-    count(watch, at_watch);
-    return flood_done && at_watch == frames && slow_bytes >= frames * FRAME;
-  });
+  const bool all = PumpWhileMoving(
+      {&host, &watch},
+      [&] {
+        count(host, at_host);
+        count(watch, at_watch);
+        return flood_done && at_watch == frames && slow_bytes >= frames * FRAME;
+      },
+      [&] { return at_host + at_watch + slow_bytes; });
   shutdown(slow.fd, SHUT_RDWR);
   flooder.join();
   reader.join();
