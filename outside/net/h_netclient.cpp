@@ -475,18 +475,18 @@ class h_netclient final : public i_netclient {
   void TakeState(const uint8_t* data, size_t size) {
     std::string why;
     const bool was_in_step = m_receiver.in_step();
-    const bool taken = m_receiver.take(
+    const outside::t_state_take taken = m_receiver.take(
         data, size, [this](const std::string& name) { return Find(name); }, &why,
         [](h_object* object) {
           t_msg_data mode = t_msg_data::One(OBJMODE_FOLLOWER);
           if (object) object->Message(MSG_SET_MODE, &mode);
         });
-    if (!taken) {
+    if (taken != outside::t_state_take::TAKEN) {
       if (!m_receiver.in_step()) AskNames();
       // One line for a run of packets that wait for the next names. Those that come before the
       // first names are no fault (the host sends the names at the tick after it sees the player
       // join), but the player says that he waits, so a log shows where a follower stands.
-      const bool waiting = why.find("waiting") != std::string::npos;
+      const bool waiting = taken == outside::t_state_take::WAITING_FOR_NAMES;
       if (was_in_step || !waiting)
         Drop(m_host, why);
       else if (!m_told_waiting)

@@ -7,11 +7,11 @@
 
 namespace outside {
 
-bool t_state_receiver::take(const uint8_t* data, size_t size, const t_find& find, std::string* why,
-                            const std::function<void(h_object*)>& named) {
-  auto fail = [&](const std::string& text) {
+t_state_take t_state_receiver::take(const uint8_t* data, size_t size, const t_find& find, std::string* why,
+                                    const std::function<void(h_object*)>& named) {
+  auto fail = [&](const std::string& text, t_state_take status = t_state_take::REFUSED) {
     if (why) *why = text;
-    return false;
+    return status;
   };
   t_game_state state;
   std::string error;
@@ -31,7 +31,8 @@ bool t_state_receiver::take(const uint8_t* data, size_t size, const t_find& find
     const bool was = m_in_step;
     m_in_step = false;
     return fail(which + (was ? " out of step after " + std::to_string(m_sequence) : std::string(" before the names")) +
-                ": waiting for the next names");
+                    ": waiting for the next names",
+                t_state_take::WAITING_FOR_NAMES);
   }
   // Every record is decoded before any is taken: a packet is taken whole or not at all.
   static const std::vector<uint8_t> nothing;
@@ -64,7 +65,7 @@ bool t_state_receiver::take(const uint8_t* data, size_t size, const t_find& find
   m_sequence = state.sequence;
   m_time = state.time;
   m_in_step = true;
-  return true;
+  return t_state_take::TAKEN;
 }
 
 }  // namespace outside

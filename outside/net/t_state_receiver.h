@@ -15,16 +15,24 @@
 
 namespace outside {
 
+// What became of a state packet offered to the receiver.
+enum class t_state_take {
+  TAKEN,              // unpacked whole
+  WAITING_FOR_NAMES,  // codes against packets this player does not hold: only the next names bring him in step
+  REFUSED,            // does not read, names an object unknown here, or a record does not decode
+};
+
 class t_state_receiver {
  public:
   // Finds an object of this world by its full name (null when there is none).
   using t_find = std::function<h_object*(const std::string&)>;
 
-  // Takes a state packet's payload. True when it was unpacked; false with *why set when it was
-  // dropped (nothing of it was unpacked then). `named` is called for each object of a packet that
-  // names them, before anything is unpacked (a follower's mode is set there).
-  bool take(const uint8_t* data, size_t size, const t_find& find, std::string* why,
-            const std::function<void(h_object*)>& named = nullptr);
+  // Takes a state packet's payload. TAKEN when it was unpacked; otherwise *why says why it was
+  // dropped (nothing of it was unpacked then), and the status whether it only waits for the next
+  // names or was refused. `named` is called for each object of a packet that names them, before
+  // anything is unpacked (a follower's mode is set there).
+  t_state_take take(const uint8_t* data, size_t size, const t_find& find, std::string* why,
+                    const std::function<void(h_object*)>& named = nullptr);
 
   const std::vector<std::string>& roster() const { return m_roster; }
   uint32_t sequence() const { return m_sequence; }

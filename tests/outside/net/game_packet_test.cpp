@@ -217,9 +217,10 @@ TEST(StateSenderTest, RecordsComeBackThroughThePredictionAndSteadyMotionCostsLit
     sender.pack(objects, named ? &names : nullptr, seq, t, packet);
     if (seq == 14) continue;  // lost
     std::string why;
-    const bool taken = receiver.take(packet.data(), packet.size(), find, &why);
-    EXPECT_EQ(taken, seq < 14 || seq >= 20) << why;
-    if (!taken) continue;
+    const outside::t_state_take taken = receiver.take(packet.data(), packet.size(), find, &why);
+    const bool in_step = seq < 14 || seq >= 20;
+    EXPECT_EQ(taken, in_step ? outside::t_state_take::TAKEN : outside::t_state_take::WAITING_FOR_NAMES) << why;
+    if (!in_step) continue;
     EXPECT_EQ(player_a.unpacked, host_a.record);
     EXPECT_EQ(player_b.unpacked, host_b.record);
   }
@@ -240,6 +241,50 @@ TEST(StateSenderTest, RecordsComeBackThroughThePredictionAndSteadyMotionCostsLit
     before = now;
   }
   EXPECT_LT(predicted_bytes * 3, plain_bytes * 2);
+}
+
+// The receiver says by its status, not by its text, whether a packet only waits for the next names
+// (the player is out of step, no fault of the packet) or was refused.
+TEST(StateSenderTest, TheReceiverTellsAPacketThatWaitsForTheNamesFromARefusedOne) {
+  const std::vector<std::string> names = {"i_ze9:a"};
+  t_record_object host_a(names[0]), player_a(names[0]);
+  host_a.record = Pattern(16, 1);
+  const std::vector<h_object*> objects = {&host_a};
+  auto find = [&](const std::string& name) -> h_object* { return name == names[0] ? &player_a : nullptr; };
+  auto nobody = [](const std::string&) -> h_object* { return nullptr; };
+  outside::t_state_sender sender;
+  std::vector<uint8_t> named, plain;
+  sender.pack(objects, &names, 1, 0.1f, named);
+  sender.pack(objects, nullptr, 2, 0.2f, plain);
+  struct t_case {
+    const char* what;
+    bool named_first;  // the receiver took the names before
+    const std::vector<uint8_t>* packet;
+    size_t cut;  // bytes left off the packet's end
+    bool known;  // the names are objects of this world
+    outside::t_state_take status;
+  };
+  const t_case cases[] = {
+      {"a packet with the names", false, &named, 0, true, outside::t_state_take::TAKEN},
+      {"the next packet after the names", true, &plain, 0, true, outside::t_state_take::TAKEN},
+      {"a packet before the names", false, &plain, 0, true, outside::t_state_take::WAITING_FOR_NAMES},
+      {"names unknown here", false, &named, 0, false, outside::t_state_take::REFUSED},
+      {"a cut packet", true, &plain, 1, true, outside::t_state_take::REFUSED},
+      {"a cut packet with the names", false, &named, 3, true, outside::t_state_take::REFUSED},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    outside::t_state_receiver receiver;
+    std::string why;
+    if (c.named_first) {
+      ASSERT_EQ(receiver.take(named.data(), named.size(), find, &why), outside::t_state_take::TAKEN);
+    }
+    why.clear();
+    const outside::t_state_take status = receiver.take(
+        c.packet->data(), c.packet->size() - c.cut, c.known ? outside::t_state_receiver::t_find(find) : nobody, &why);
+    EXPECT_EQ(status, c.status) << why;
+    EXPECT_EQ(why.empty(), c.status == outside::t_state_take::TAKEN) << why;
+  }
 }
 
 TEST(GamePacketTest, StatePacketsComeBackAndBrokenOnesAreRefused) {
