@@ -375,52 +375,49 @@ bool building_from_text(const std::string& text, t_building* b) {
   return true;
 }
 
-bool import_building(const std::string& path, t_building* b) {
+bool import_building(const std::string& path, t_building* b, const t_check_listener& listener) {
   std::string text;
   if (!plat::read_file(path, text, BUILDING_FILE_MAX)) {
     core::LogLine("buildings", path + ": " + plat::read_problem(path));
     return false;
   }
   if (!building_from_text(text, b)) return false;
-  check_building(b, false);
+  check_building(b, listener);
   return true;
 }
 
 // ---- the check ----------------------------------------------------------------------------
 
-void check_building(t_building* b, bool closing_message) {
+void check_building(t_building* b, const t_check_listener& listener) {
   core::LogLine("buildings", "\nChecking:\n----\n\n");
-  auto error = [](const std::string& text) {
+  auto tell = [&](t_building_fault fault, const std::string& text) {
     core::LogLine("buildings", text);
-    Box(text, "Error", plat::MB_OK | plat::MB_ICONERROR);
+    return listener && listener(t_building_problem{fault, text});
   };
-  bool skip_missing = false, skip_invalid = false;
   const uint32_t parts = buildings_part_count();
   int n = 0;
   for (t_building_block* block = b->blocks; block; block = block->next, ++n) {
     if (block->texture > 4) {
-      error(Format("Block=%i\n has wrong texture number.\nNumber was reset to zero.", n));
+      tell(t_building_fault::WRONG_TEXTURE,
+           Format("Block=%i\n has wrong texture number.\nNumber was reset to zero.", n));
       block->texture = 0;
     }
     if (block->type > 7) {
-      error(Format("Block=%i\n has wrong block type.\nType was reset to 'basement'.", n));
+      tell(t_building_fault::WRONG_TYPE, Format("Block=%i\n has wrong block type.\nType was reset to 'basement'.", n));
       block->type = BLOCK_BASE;
     }
     const int32_t part = block_part_number(block);
     if (part < 0 || uint32_t(part) >= parts) {
-      error(Format("Block=%i\n has wrong block number (No such block in mesh-file).\nNumber was reset to zero.", n));
+      tell(t_building_fault::WRONG_PART,
+           Format("Block=%i\n has wrong block number (No such block in mesh-file).\nNumber was reset to zero.", n));
       block_set_part(block, 0);
     }
     for (t_block_link* l = block->links; l; l = l->next) {
       if (l->neighbour >= b->block_count) {
-        const std::string text = Format(
-            "Block=%i\niNeighbour=%i\n\nThe number of neighbour is invalid.\nThis builing has only %i "
-            "blocks\nBlock links'll be truncated.\n",
-            n, int(l->neighbour), int(b->block_count));
-        core::LogLine("buildings", text);
-        if (!skip_invalid && plat::message_box(nullptr, text + "\nSkip this message?", "Error",
-                                               plat::MB_YESNO | plat::MB_ICONERROR) == plat::IDYES)
-          skip_invalid = true;
+        tell(t_building_fault::INVALID_NEIGHBOUR,
+             Format("Block=%i\niNeighbour=%i\n\nThe number of neighbour is invalid.\nThis builing has only %i "
+                    "blocks\nBlock links'll be truncated.\n",
+                    n, int(l->neighbour), int(b->block_count)));
         clear_block_links(block);
         break;
       }
@@ -428,31 +425,33 @@ void check_building(t_building* b, bool closing_message) {
       bool back = false;
       for (const t_block_link* o = other ? other->links : nullptr; o; o = o->next)
         if (o->neighbour == uint32_t(n)) back = true;
-      if (!back) {
-        const std::string text = Format("Block=%i\niNeighbour=%i\n\nBlock %i has no neighbour with number %i.", n,
-                                        int(l->neighbour), int(l->neighbour), n);
-        core::LogLine("buildings", text);
-        if (!skip_missing && plat::message_box(nullptr, text + "\nSkip this message?", "Block links error",
-                                               plat::MB_YESNO) == plat::IDYES)
-          skip_missing = true;
-      }
+      if (!back)
+        tell(t_building_fault::MISSING_BACK_LINK,
+             Format("Block=%i\niNeighbour=%i\n\nBlock %i has no neighbour with number %i.", n, int(l->neighbour),
+                    int(l->neighbour), n));
       for (t_block_link** d = &block->links; *d;) {
         t_block_link* dup = *d;
-        if (dup != l && dup->neighbour == l->neighbour && dup->inflexibility == l->inflexibility) {
-          const std::string text = Format("Block=%i\niNeighbour=%i\nfInflexibility=%.2f\n\nDelete this neighbour?", n,
-                                          int(dup->neighbour), double(dup->inflexibility));
-          core::LogLine("buildings", text);
-          if (plat::message_box(nullptr, text, "Duplication found", plat::MB_OKCANCEL) == plat::IDOK) {
-            *d = dup->next;
-            delete dup;
-            if (block->neighbour_count) --block->neighbour_count;
-            continue;
-          }
+        if (dup != l && dup->neighbour == l->neighbour && dup->inflexibility == l->inflexibility &&
+            tell(t_building_fault::DUPLICATE_LINK,
+                 Format("Block=%i\niNeighbour=%i\nfInflexibility=%.2f\n\nDelete this neighbour?", n,
+                        int(dup->neighbour), double(dup->inflexibility)))) {
+          *d = dup->next;
+          delete dup;
+          if (block->neighbour_count) --block->neighbour_count;
+          continue;
         }
         d = &dup->next;
       }
     }
   }
   core::LogLine("buildings", "\nchecking is over.\n\n");
-  if (closing_message) Box("Checking is over", "Check building");
+}
+
+std::vector<t_building_problem> check_building(t_building* b) {
+  std::vector<t_building_problem> problems;
+  check_building(b, [&](const t_building_problem& problem) {
+    problems.push_back(problem);
+    return false;
+  });
+  return problems;
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,13 +237,34 @@ bool save_building(t_building* b, const std::string& path);
 // The text form of a building, and the file written with its messages.
 std::string building_text(const t_building* b);
 bool export_building(t_building* b, const std::string& path);
-// Reads a building text file into the building (emptied once the file is open).
-bool import_building(const std::string& path, t_building* b);
 // Reads the text form; false with the message shown when it is not a building text file or it
 // ends early. A refused count leaves the building as it was.
 bool building_from_text(const std::string& text, t_building* b);
-// Repairs wrong values of the building with the user's answers; closing adds "Checking is over".
-void check_building(t_building* b, bool closing_message);
+// What the check finds wrong in a block, in the order it looks.
+enum class t_building_fault {
+  WRONG_TEXTURE,      // texture number above 4: reset to 0
+  WRONG_TYPE,         // block type above 7: reset to basement
+  WRONG_PART,         // no such part in the blocks mesh: reset to part 0
+  INVALID_NEIGHBOUR,  // a link names a block number the building lacks: the block's links are cleared
+  MISSING_BACK_LINK,  // the neighbour has no link back: the link stays
+  DUPLICATE_LINK,     // another link of the block with the same number and inflexibility
+};
+// One problem the check met: its kind and the text the user is told of it.
+struct t_building_problem {
+  t_building_fault fault;
+  std::string text;
+};
+// Hears each problem as the check meets it and answers for the user. The answer matters for a
+// DUPLICATE_LINK only: true deletes the duplicate.
+using t_check_listener = std::function<bool(const t_building_problem&)>;
+// Repairs wrong values of the building, telling the listener of each problem (and the log);
+// shows nothing itself: the editor asks the user.
+void check_building(t_building* b, const t_check_listener& listener);
+// The same check collecting its problems; duplicates are kept.
+std::vector<t_building_problem> check_building(t_building* b);
+// Reads a building text file into the building (emptied once the file is open), then checks it,
+// telling the listener of each problem.
+bool import_building(const std::string& path, t_building* b, const t_check_listener& listener);
 
 // ---- destruction (building_destruction.cpp) ----------------------------------------------
 // Destroys the block and everything that falls with it; wall neighbours around the hole get

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The text form of what was read imports.
     t_building text;
     if (!building_from_text(building_text(&b), &text)) std::abort();
-    check_building(&again, false);
+    check_building(&again);
     if (again.blocks) destroy_block(&again, again.blocks, nullptr, 0, false);
     building_clear(&again);
     building_clear(&text);
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   building_clear(&b);
   t_building imported;
   building_from_text(bytes, &imported);
-  check_building(&imported, false);
+  check_building(&imported);
   BuildingSortByTexture(&imported);
   building_clear(&imported);
   return 0;

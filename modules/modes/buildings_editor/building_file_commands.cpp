@@ -60,8 +60,45 @@ void SetTitle(h_buildingseditor* editor, const std::string& text) {
   if (plat::t_window window = editor->WindowHandle()) plat::set_window_text(window, text);
 }
 
+// The user's side of the building check: each problem the check meets becomes a message box.
+// Wrong values are told; a bad link asks whether to skip the rest of its kind of message; a
+// duplicate link asks whether to delete it (the answer goes back to the check).
+class t_check_questions {
+ public:
+  bool operator()(const t_building_problem& problem) {
+    switch (problem.fault) {
+      case t_building_fault::WRONG_TEXTURE:
+      case t_building_fault::WRONG_TYPE:
+      case t_building_fault::WRONG_PART:
+        plat::message_box(nullptr, problem.text, "Error", plat::MB_OK | plat::MB_ICONERROR);
+        return false;
+      case t_building_fault::INVALID_NEIGHBOUR:
+        AskToSkip(problem.text, "Error", plat::MB_ICONERROR, m_skip_invalid);
+        return false;
+      case t_building_fault::MISSING_BACK_LINK:
+        AskToSkip(problem.text, "Block links error", 0, m_skip_missing);
+        return false;
+      case t_building_fault::DUPLICATE_LINK:
+        return plat::message_box(nullptr, problem.text, "Duplication found", plat::MB_OKCANCEL) == plat::IDOK;
+    }
+    return false;
+  }
+
+ private:
+  // Yes skips this kind of message for the rest of the check.
+  static void AskToSkip(const std::string& text, const char* caption, uint32_t icon, bool& skip) {
+    if (!skip &&
+        plat::message_box(nullptr, text + "\nSkip this message?", caption, plat::MB_YESNO | icon) == plat::IDYES)
+      skip = true;
+  }
+
+  bool m_skip_invalid = false;
+  bool m_skip_missing = false;
+};
+
 void Check(t_buildings_editor_state& state, bool closing_message) {
-  check_building(&state.edited_building, closing_message);
+  check_building(&state.edited_building, t_check_questions());
+  if (closing_message) plat::message_box(nullptr, "Checking is over", "Check building", plat::MB_OK);
 }
 
 // The check that save, export, load and import run: without its closing box.

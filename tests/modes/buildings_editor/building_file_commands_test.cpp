@@ -271,4 +271,47 @@ TEST_F(BuildingFileCommandsTest, ExportOffersTheTxtNameAndImportLeadsTheNextSave
   Window(editor, plat::WM_CLOSE);
 }
 
+// The editor's check asks the user about what the building model reports, with the texts and
+// buttons of the check's messages: a duplicate link is deleted on OK, Yes skips the rest of the
+// messages of a kind (the second invalid link is truncated without one), and the command closes
+// with its own box.
+TEST_F(BuildingFileCommandsTest, TheCheckCommandAsksTheUserAboutEachProblemOfTheBuilding) {
+  h_objman man("", bin);
+  h_buildingseditor* editor = Start(man);
+  ASSERT_NE(editor, nullptr);
+  AnswerFile(false, house);
+  Command(editor, CMD_LOAD_BUILDING);
+  t_building& building = State().edited_building;
+  ASSERT_EQ(building.block_count, 2u);
+  t_building_block* first = building.blocks;
+  t_building_block* second = first->next;
+  first->links = new t_block_link{0.5f, 1, new t_block_link{0.5f, 1, new t_block_link{0.5f, 9, nullptr}}};
+  first->neighbour_count = 3;
+  second->links = new t_block_link{0.5f, 0, new t_block_link{0.5f, 7, nullptr}};
+  second->neighbour_count = 2;
+  // Delete the duplicate, skip the invalid links, do not skip the missing ones, close.
+  for (int32_t button : {plat::IDOK, plat::IDYES, plat::IDNO, plat::IDOK}) {
+    plat::t_ui_answer answer;
+    answer.button = button;
+    plat::push_ui_answer(answer);
+  }
+  MarkShown();
+  Command(editor, CMD_CHECK_BUILDING);
+  const std::vector<std::string>& log = plat::ui_shown_log();
+  ASSERT_EQ(log.size(), shown_mark + 4);
+  EXPECT_EQ(log[shown_mark],
+            "message_box: Duplication found: Block=0\niNeighbour=1\nfInflexibility=0.50\n\nDelete this neighbour?");
+  EXPECT_EQ(log[shown_mark + 1],
+            "message_box: Error: Block=0\niNeighbour=9\n\nThe number of neighbour is invalid.\nThis builing has only 2 "
+            "blocks\nBlock links'll be truncated.\n\nSkip this message?");
+  EXPECT_EQ(log[shown_mark + 2],
+            "message_box: Block links error: Block=1\niNeighbour=0\n\nBlock 0 has no neighbour with number 1.\nSkip "
+            "this message?");
+  EXPECT_EQ(log[shown_mark + 3], "message_box: Check building: Checking is over");
+  EXPECT_EQ(first->links, nullptr);
+  EXPECT_EQ(second->links, nullptr);
+  EXPECT_EQ(second->neighbour_count, 0u);
+  Window(editor, plat::WM_CLOSE);
+}
+
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(BuildingFilesTest, TheTextFormRoundTrips) {
   EXPECT_EQ(text.substr(text.size() - 8), "0, 0.5\n\n");
 
   t_owned_building imported;
-  ASSERT_TRUE(import_building(path, &imported));
+  ASSERT_TRUE(import_building(path, &imported, nullptr));
   ASSERT_EQ(imported.block_count, 2u);
   EXPECT_EQ(imported.texture_count, 3u);
   const t_building_block* a = imported.blocks;
@@ -178,7 +178,9 @@ TEST_F(BuildingFilesTest, OnlyTheFirstEighteenBytesNameTheTextForm) {
   EXPECT_EQ(b.block_count, 1u);
 }
 
-TEST_F(BuildingFilesTest, TheCheckTruncatesInvalidLinksAndDeletesDuplicatesOnOk) {
+// The check repairs the building and tells its listener of each problem in order, with the
+// text the user is told; it shows nothing itself (the editor asks the user).
+TEST_F(BuildingFilesTest, TheCheckTruncatesInvalidLinksAndDeletesDuplicatesTheListenerAccepts) {
   for (uint32_t i = 0; i < 5; ++i) b.Add(t_building_world::Block(4, {float(i) * 2, 0, 0}), i);
   t_building_block* third = block_at(&b, 2);
   third->links = new t_block_link{0.5f, 7, nullptr};
@@ -188,24 +190,44 @@ TEST_F(BuildingFilesTest, TheCheckTruncatesInvalidLinksAndDeletesDuplicatesOnOk)
   first->neighbour_count = 2;
   block_at(&b, 1)->links = new t_block_link{0.5f, 0, nullptr};
   block_at(&b, 1)->neighbour_count = 1;
-  for (int32_t button : {plat::IDOK, plat::IDNO, plat::IDOK}) {  // delete the duplicate, do not skip, close
-    plat::t_ui_answer answer;
-    answer.button = button;
-    plat::push_ui_answer(answer);
-  }
-  check_building(&b, true);
-  const std::vector<std::string>& shown = plat::ui_shown_log();
-  ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0],
-            "message_box: Duplication found: Block=0\niNeighbour=1\nfInflexibility=0.50\n\nDelete this neighbour?");
-  EXPECT_EQ(shown[1],
-            "message_box: Error: Block=2\niNeighbour=7\n\nThe number of neighbour is invalid.\nThis builing has only 5 "
-            "blocks\nBlock links'll be truncated.\n\nSkip this message?");
-  EXPECT_EQ(shown[2], "message_box: Check building: Checking is over");
+  std::vector<t_building_problem> heard;
+  check_building(&b, [&](const t_building_problem& problem) {
+    heard.push_back(problem);
+    return true;  // delete the duplicate
+  });
+  EXPECT_TRUE(plat::ui_shown_log().empty());
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].fault, t_building_fault::DUPLICATE_LINK);
+  EXPECT_EQ(heard[0].text, "Block=0\niNeighbour=1\nfInflexibility=0.50\n\nDelete this neighbour?");
+  EXPECT_EQ(heard[1].fault, t_building_fault::INVALID_NEIGHBOUR);
+  EXPECT_EQ(heard[1].text,
+            "Block=2\niNeighbour=7\n\nThe number of neighbour is invalid.\nThis builing has only 5 "
+            "blocks\nBlock links'll be truncated.\n");
   EXPECT_EQ(first->neighbour_count, 1u);
   EXPECT_EQ(first->links->next, nullptr);
   EXPECT_EQ(third->neighbour_count, 0u);
   EXPECT_EQ(third->links, nullptr);
+}
+
+// Collected, the problems are the same; a duplicate is kept (nobody said to delete it), so the
+// check meets it again from the other link, and a link without one back is told too.
+TEST_F(BuildingFilesTest, TheCollectedCheckKeepsDuplicatesAndTellsMissingBackLinks) {
+  for (uint32_t i = 0; i < 3; ++i) b.Add(t_building_world::Block(4, {float(i) * 2, 0, 0}), i);
+  t_building_block* first = block_at(&b, 0);
+  first->links = new t_block_link{0.5f, 1, new t_block_link{0.5f, 1, nullptr}};
+  first->neighbour_count = 2;
+  block_at(&b, 2)->links = new t_block_link{1.0f, 0, nullptr};
+  block_at(&b, 2)->neighbour_count = 1;
+  const std::vector<t_building_problem> problems = check_building(&b);
+  EXPECT_TRUE(plat::ui_shown_log().empty());
+  const t_building_fault expected[] = {t_building_fault::MISSING_BACK_LINK, t_building_fault::DUPLICATE_LINK,
+                                       t_building_fault::MISSING_BACK_LINK, t_building_fault::DUPLICATE_LINK,
+                                       t_building_fault::MISSING_BACK_LINK};
+  ASSERT_EQ(problems.size(), std::size(expected));
+  for (size_t i = 0; i < problems.size(); ++i) EXPECT_EQ(problems[i].fault, expected[i]) << i;
+  EXPECT_EQ(problems[0].text, "Block=0\niNeighbour=1\n\nBlock 1 has no neighbour with number 0.");
+  EXPECT_EQ(problems[4].text, "Block=2\niNeighbour=0\n\nBlock 0 has no neighbour with number 2.");
+  EXPECT_EQ(first->neighbour_count, 2u);
 }
 
 TEST_F(BuildingFilesTest, TheCheckResetsWrongTexturesTypesAndParts) {
@@ -213,14 +235,16 @@ TEST_F(BuildingFilesTest, TheCheckResetsWrongTexturesTypesAndParts) {
   block->texture = 9;
   block->type = 12;
   block->part = nullptr;
-  check_building(&b, false);
-  const std::vector<std::string>& shown = plat::ui_shown_log();
-  ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0], "message_box: Error: Block=0\n has wrong texture number.\nNumber was reset to zero.");
-  EXPECT_EQ(shown[1], "message_box: Error: Block=0\n has wrong block type.\nType was reset to 'basement'.");
-  EXPECT_EQ(shown[2],
-            "message_box: Error: Block=0\n has wrong block number (No such block in mesh-file).\nNumber was reset to "
-            "zero.");
+  const std::vector<t_building_problem> problems = check_building(&b);
+  EXPECT_TRUE(plat::ui_shown_log().empty());
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0].fault, t_building_fault::WRONG_TEXTURE);
+  EXPECT_EQ(problems[0].text, "Block=0\n has wrong texture number.\nNumber was reset to zero.");
+  EXPECT_EQ(problems[1].fault, t_building_fault::WRONG_TYPE);
+  EXPECT_EQ(problems[1].text, "Block=0\n has wrong block type.\nType was reset to 'basement'.");
+  EXPECT_EQ(problems[2].fault, t_building_fault::WRONG_PART);
+  EXPECT_EQ(problems[2].text,
+            "Block=0\n has wrong block number (No such block in mesh-file).\nNumber was reset to zero.");
   EXPECT_EQ(block->texture, 0u);
   EXPECT_EQ(block->type, 2u);
   EXPECT_EQ(block_part_number(block), 0);
