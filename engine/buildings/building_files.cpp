@@ -10,7 +10,6 @@
 
 #include "building_model.h"
 #include "crt32.h"
-#include "i_meshman.h"
 #include "kernel.h"
 #include "log.h"
 #include "t_bin_writer.h"
@@ -274,10 +273,9 @@ std::string building_text(const t_building* b) {
   std::string text = Format("Building text file\n\nBlocks=%i\nTextures=%i\n----------\n\n", int(b->block_count),
                             int(b->texture_count));
   int n = 0;
-  i_meshman* meshman = buildings_meshman();
   for (const t_building_block* block = b->blocks; block; block = block->next, ++n) {
     std::string name;
-    if (meshman) meshman->get_part_name(buildings_mesh(), block->part, &name);
+    buildings_part_name(block->part, &name);
     if (name.size() > MAX_PART_NAME) name.resize(MAX_PART_NAME);
     text.append(Format("%i: %s\nPosition: x=%.4f, y=%.4f, z=%.4f\nRotation: x=%.4f, y=%.4f, z=%.4f\n", n, name.c_str(),
                        double(block->position.x), double(block->position.y), double(block->position.z),

@@ -7,9 +7,6 @@
 #include <memory>
 
 #include "gfx.h"
-#include "i_crossman.h"
-#include "i_env.h"
-#include "i_meshman.h"
 #include "kernel.h"
 #include "log.h"
 #include "ui_dialogs.h"
@@ -43,18 +40,6 @@ void FreeLoaded() {
   s.loaded_names.clear();
 }
 
-// The part's mesh, loading the part first when it has none yet.
-plat::t_mesh* PartMesh(void* part) {
-  t_module_state& s = State();
-  if (!s.services.meshman || !part) return nullptr;
-  plat::t_mesh* mesh = s.services.meshman->get_part_mesh(s.services.mesh, part);
-  if (!mesh) {
-    void* loaded = s.services.meshman->load_part(s.services.mesh, part);
-    if (loaded) mesh = s.services.meshman->get_part_mesh(s.services.mesh, loaded);
-  }
-  return mesh;
-}
-
 // Copies a part mesh's faces and vertices through read-only locks.
 std::unique_ptr<t_part_geometry> CopyGeometry(plat::t_mesh* mesh) {
   auto g = std::make_unique<t_part_geometry>();
@@ -77,9 +62,8 @@ std::unique_ptr<t_part_geometry> CopyGeometry(plat::t_mesh* mesh) {
 }
 
 void* FindPart(const std::string& name) {
-  t_module_state& s = State();
-  if (!s.services.meshman) return nullptr;
-  return s.services.meshman->find_part(s.services.mesh, &name, 0);
+  const t_block_services& blocks = State().services.blocks;
+  return blocks.find_part ? blocks.find_part(name) : nullptr;
 }
 
 t_building_block* LastBlock(const t_building* b) {
@@ -117,16 +101,14 @@ void buildings_init(const t_buildings_services& services) {
   FreeLoaded();
   s.services = services;
   if (services.textures) std::copy(services.textures, services.textures + BUILDING_TEXTURES, s.textures);
-  s.inset = 0;
-  if (services.env)
-    if (const t_env_params* params = services.env->get_params()) s.inset = params->texture_inset;
+  s.inset = services.blocks.texture_inset;
   s.geometry.clear();
   std::fill(std::begin(s.parts), std::end(s.parts), nullptr);
   for (uint32_t n = 0; n <= BUILDING_MAX_BLOCKS; ++n) {
     void* part = FindPart(block_part_name(n));
     if (!part) break;
     if (n < 4) s.parts[n] = part;
-    s.geometry.push_back(CopyGeometry(PartMesh(part)));
+    s.geometry.push_back(CopyGeometry(buildings_part_mesh(part)));
   }
 }
 
@@ -155,9 +137,17 @@ bool buildings_load_folder(const std::string& folder) {
 
 const std::vector<t_building*>& buildings_loaded() { return State().loaded; }
 const std::vector<std::string>& buildings_loaded_names() { return State().loaded_names; }
-i_meshman* buildings_meshman() { return State().services.meshman; }
-int32_t buildings_mesh() { return State().services.mesh; }
 float buildings_texture_inset() { return State().inset; }
+
+bool buildings_part_name(void* part, std::string* name) {
+  const t_block_services& blocks = State().services.blocks;
+  return blocks.part_name && blocks.part_name(part, name);
+}
+
+plat::t_mesh* buildings_part_mesh(void* part) {
+  const t_block_services& blocks = State().services.blocks;
+  return blocks.part_mesh && part ? blocks.part_mesh(part) : nullptr;
+}
 uint32_t buildings_part_count() { return static_cast<uint32_t>(State().geometry.size()); }
 
 const t_part_geometry* buildings_part_geometry(uint32_t n) {
@@ -187,18 +177,16 @@ int32_t block_part_number(const std::string& name) {
 }
 
 int32_t block_part_number(const t_building_block* block) {
-  t_module_state& s = State();
   std::string name;
-  if (!block || !s.services.meshman || s.services.meshman->get_part_name(s.services.mesh, block->part, &name) != 0)
-    return -1;
+  if (!block || !buildings_part_name(block->part, &name)) return -1;
   return block_part_number(name);
 }
 
 bool block_set_part(t_building_block* block, uint32_t n) {
-  t_module_state& s = State();
+  const t_block_services& blocks = State().services.blocks;
   void* part = buildings_part(n);
   float box[6] = {};
-  if (!part || s.services.meshman->get_part(s.services.mesh, part, box) != 0) return false;
+  if (!part || !blocks.part_box || !blocks.part_box(part, box)) return false;
   block->part = part;
   block->part_min = t_vec3(box[0], box[1], box[2]);
   block->part_max = t_vec3(box[3], box[4], box[5]);
@@ -302,13 +290,13 @@ t_box BlockBox(const t_building_block* block) {
 }  // namespace
 
 void auto_link_block(t_building* b, t_building_block* block, uint32_t number) {
-  i_crossman* crossman = State().services.crossman;
-  if (!crossman || !block) return;
+  const t_block_services& blocks = State().services.blocks;
+  if (!blocks.boxes_overlap || !block) return;
   const t_box own = BlockBox(block);
   for (t_building_block* other = b->blocks; other; other = other->next) {
     if (other == block) continue;
     const t_box box = BlockBox(other);
-    if (crossman->boxes_overlap(&own, &box) == 0) link_blocks(b, block, number, other, other->index, 0.5f, 0.5f);
+    if (blocks.boxes_overlap(own, box)) link_blocks(b, block, number, other, other->index, 0.5f, 0.5f);
   }
 }
 

@@ -27,9 +27,6 @@
 #include "t_math.h"
 
 class h_object;
-class i_env;
-class i_crossman;
-class i_meshman;
 namespace plat {
 class t_device;
 class t_index_buffer;
@@ -123,17 +120,32 @@ struct t_building {
   uint32_t vertex_total = 0, face_total = 0;
 };
 
+// What the model asks of the mesh, shape and environment services about the blocks mesh. The
+// engine stands below interfaces/, so it names the calls it makes rather than the services: the
+// library that binds the model fills them from its services (`block_services` of
+// interfaces/render/t_block_services.h). An empty call is a service not given.
+struct t_block_services {
+  // The blocks mesh's part of that name, or null.
+  std::function<void*(const std::string& name)> find_part;
+  // The part's box in the mesh frame (min x, y, z then max x, y, z); false for an unknown part.
+  std::function<bool(void* part, float* box)> part_box;
+  // The part's name; false for an unknown part.
+  std::function<bool(void* part, std::string* name)> part_name;
+  // The part's mesh, the part loaded first when it has none yet; null when there is none.
+  std::function<plat::t_mesh*(void* part)> part_mesh;
+  // Whether two oriented boxes overlap or touch (auto_link_block).
+  std::function<bool(const t_box& a, const t_box& b)> boxes_overlap;
+  float texture_inset = 0;  // the environment's inset of the atlas tiles
+};
+
 // What buildings_init binds. Services the model only keeps are plain objects; 0 and null are
 // "not given".
 struct t_buildings_services {
   void* reserved = nullptr;
-  i_env* env = nullptr;  // read: the texture inset
+  t_block_services blocks;  // read
   h_object* effman = nullptr;
   h_object* texman = nullptr;
-  i_crossman* crossman = nullptr;  // read by auto_link_block
-  i_meshman* meshman = nullptr;    // read
   h_object* camera = nullptr;
-  int32_t mesh = 0;                   // the blocks mesh (read)
   const int32_t* textures = nullptr;  // five building texture handles, copied when given
   int32_t detail_texture = 0;
   h_object* effect = nullptr;     // the effect "buildings"
@@ -156,9 +168,11 @@ const std::vector<t_building*>& buildings_loaded();
 const std::vector<std::string>& buildings_loaded_names();
 
 // The module's bound values.
-i_meshman* buildings_meshman();
-int32_t buildings_mesh();
 float buildings_texture_inset();
+// The part's name through the bound services; false when unknown or none are bound.
+bool buildings_part_name(void* part, std::string* name);
+// The part's mesh (the part loaded first when it has none yet); null when there is none.
+plat::t_mesh* buildings_part_mesh(void* part);
 // The number of consecutive parts block00, block01, ... of the blocks mesh.
 uint32_t buildings_part_count();
 // The cached geometry of part n, or null.

@@ -5,24 +5,12 @@
 
 #include "building_model.h"
 #include "gfx.h"
-#include "i_meshman.h"
 #include "log.h"
 
 namespace {
 
 constexpr float CELL = 0.125f;            // a tile of the atlas
 constexpr uint32_t MAX_VERTICES = 65536;  // what 16-bit indices reach
-
-plat::t_mesh* BlockMesh(const t_building_block* block) {
-  i_meshman* meshman = buildings_meshman();
-  if (!meshman || !block->part) return nullptr;
-  plat::t_mesh* mesh = meshman->get_part_mesh(buildings_mesh(), block->part);
-  if (!mesh) {
-    void* loaded = meshman->load_part(buildings_mesh(), block->part);
-    if (loaded) mesh = meshman->get_part_mesh(buildings_mesh(), loaded);
-  }
-  return mesh;
-}
 
 // Mirrors a coordinate inside its cell [start, start + cell]: moved by a cell toward the other
 // side and reflected back where it leaves the cell.
@@ -71,7 +59,7 @@ void build_render_buffers(t_building* b, plat::t_device* device) {
   for (t_draw_range& range : b->draw_ranges) range = t_draw_range{};
   uint64_t faces = 0, vertices = 0;
   for (const t_building_block* block = b->blocks; block; block = block->next)
-    if (plat::t_mesh* mesh = BlockMesh(block)) {
+    if (plat::t_mesh* mesh = buildings_part_mesh(block->part)) {
       faces += mesh->get_num_faces();
       vertices += mesh->get_num_vertices();
     }
@@ -117,7 +105,7 @@ void build_render_buffers(t_building* b, plat::t_device* device) {
     open = t_draw_range{face_total * 3, 0, vertex_total, 0};
   };
   for (const t_building_block* block = b->blocks; block; block = block->next) {
-    plat::t_mesh* mesh = BlockMesh(block);
+    plat::t_mesh* mesh = buildings_part_mesh(block->part);
     if (!mesh) continue;
     if (block->texture > texture) {
       close(texture);

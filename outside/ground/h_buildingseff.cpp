@@ -34,6 +34,7 @@
 #include "node_box_distance.h"
 #include "render/t_particles.h"
 #include "render/t_scene_member.h"
+#include "t_block_services.h"
 #include "t_field_list.h"
 #include "t_map_records.h"
 #include "t_msg.h"
@@ -346,10 +347,7 @@ class h_buildingseff final : public i_buildingseff {
     if (!m_meshman) return;
     if (!m_loaded) {
       t_buildings_services services;
-      services.env = m_env;
-      services.crossman = m_crossman;
-      services.meshman = m_meshman;
-      services.mesh = m_meshman->load_mesh(&m_mesh);
+      services.blocks = block_services(m_meshman, m_meshman->load_mesh(&m_mesh), m_crossman, m_env);
       buildings_init(services);
       m_loaded = true;
     }

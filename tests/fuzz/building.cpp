@@ -9,6 +9,7 @@
 #include "i_meshman.h"
 #include "log.h"
 #include "notice.h"
+#include "t_block_services.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ void Bind() {
     core::SetNotices(false);
     auto* m = new t_fuzz_meshman();
     t_buildings_services s;
-    s.meshman = m;
-    s.mesh = 1;
+    s.blocks = block_services(m, 1);
     buildings_init(s);
     return m;
   }();

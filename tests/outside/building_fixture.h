@@ -13,6 +13,7 @@
 #include "fakes.h"
 #include "i_crossman.h"
 #include "i_meshman.h"
+#include "t_block_services.h"
 #include "temp_dir.h"
 #include "world_fixture.h"
 
@@ -62,10 +63,7 @@ struct t_building_world {
     const std::string name = "blocks";
     if (meshman) mesh = meshman->load_mesh(&name);
     t_buildings_services s;
-    s.env = env.get();
-    s.crossman = crossman;
-    s.meshman = meshman;
-    s.mesh = mesh;
+    s.blocks = block_services(meshman, mesh, crossman, env.get());
     buildings_init(s);
   }
   ~t_building_world() { buildings_free(); }

@@ -18,6 +18,7 @@
 #include "i_sysfont.h"
 #include "i_texman.h"
 #include "i_window.h"
+#include "t_block_services.h"
 #include "ui_dialogs.h"
 #include "ui_window.h"
 
@@ -186,13 +187,10 @@ bool StartUp(h_buildingseditor* editor, plat::t_device* device) {
 
   editor->EndStartPending();
   t_buildings_services services;
-  services.env = editor->Environment();
+  services.blocks = block_services(editor->Meshes(), view.mesh, editor->Crossing(), editor->Environment());
   services.effman = editor->Effects();
   services.texman = editor->Textures();
-  services.crossman = editor->Crossing();
-  services.meshman = editor->Meshes();
   services.camera = editor->Camera();
-  services.mesh = view.mesh;
   services.textures = view.block_textures;
   services.detail_texture = view.detail_texture;
   services.technique = view.technique;

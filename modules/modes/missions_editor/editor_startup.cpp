@@ -21,6 +21,7 @@
 #include "missions_editor/mission_cache.h"
 #include "missions_editor/sound_preview.h"
 #include "settings.h"
+#include "t_block_services.h"
 #include "ui_window.h"
 
 namespace {
@@ -160,8 +161,7 @@ void release_map_image(h_missionseditor* editor) {
 // the same files in name order, so entry i is building i. Only the measurements stay.
 void measure_building_catalogue(t_folder_entry* catalogue, const std::string& folder, i_meshman* meshes, int32_t mesh) {
   t_buildings_services services;
-  services.meshman = meshes;
-  services.mesh = mesh;
+  services.blocks = block_services(meshes, mesh);
   buildings_init(services);
   if (buildings_load_folder(folder)) {
     const std::vector<t_building*>& loaded = buildings_loaded();
