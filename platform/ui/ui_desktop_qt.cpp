@@ -551,180 +551,204 @@ void type_change(t_window w, const std::string& now) {
   }
 }
 
+// A push button: a click is the person's click on the record.
+QWidget* make_push_button(t_window w, QWidget* parent) {
+  auto* b = new QPushButton(parent);
+  b->setDefault((w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+  b->setAutoDefault(false);
+  QObject::connect(b, &QPushButton::clicked, [w] { queue_action([w] { user_click(w); }); });
+  return b;
+}
+
+// A check box (three states where the style asks): a click is the person's click.
+QWidget* make_check_box(t_window w, QWidget* parent) {
+  auto* b = new QCheckBox(parent);
+  b->setTristate((w->style & BS_TYPEMASK) == BS_3STATE || (w->style & BS_TYPEMASK) == BS_AUTO3STATE);
+  QObject::connect(b, &QCheckBox::clicked, [w] { queue_action([w] { user_click(w); }); });
+  return b;
+}
+
+// A radio button: a click is the person's click; the records say which of a group is checked.
+QWidget* make_radio_button(t_window w, QWidget* parent) {
+  auto* b = new QRadioButton(parent);
+  b->setAutoExclusive(false);  // the records say which of the group is checked
+  QObject::connect(b, &QRadioButton::clicked, [w] { queue_action([w] { user_click(w); }); });
+  return b;
+}
+
+// A static text, wrapped at the top left.
+QWidget* make_label(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setWordWrap(true);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return l;
+}
+
+// An edit line: what the person types reaches the record as typed keys.
+QWidget* make_line_edit(t_window w, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  if (w->style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
+  QObject::connect(e, &QLineEdit::textEdited, [w](const QString& text) {
+    const std::string now = record_text(text);
+    queue_action([w, now] { type_change(w, now); });
+  });
+  return e;
+}
+
+// A text of many lines: what the person types reaches the record as typed keys, lines ending in CR LF.
+QWidget* make_text_edit(t_window w, QWidget* parent) {
+  auto* e = new QPlainTextEdit(parent);
+  QObject::connect(e, &QPlainTextEdit::textChanged, [w, e] {
+    if (g_desktop && g_desktop->syncing) return;
+    std::string now = record_text(e->toPlainText());
+    std::string crlf;
+    for (char c : now) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    queue_action([w, crlf] { type_change(w, crlf); });
+  });
+  return e;
+}
+
+// A list box: a click or a double click on a row is the person's, on the record's row scrolled into view.
+QWidget* make_list_box(t_window w, QWidget* parent) {
+  auto* l = new t_list(w, parent);
+  auto click = [w](QListWidgetItem* item, bool twice) {
+    const int32_t row = item->listWidget()->row(item);
+    queue_action([w, row, twice] {
+      if (!is_window(w)) return;
+      t_rect r;
+      get_client_rect(w, r);
+      int32_t top = static_cast<int32_t>(send_message(w, LB_GETTOPINDEX, 0, 0));
+      if (row < top || (row - top + 1) * ROW_HEIGHT > r.height()) {
+        send_message(w, LB_SETTOPINDEX, static_cast<t_wparam>(row), 0);
+        top = static_cast<int32_t>(send_message(w, LB_GETTOPINDEX, 0, 0));
+      }
+      const t_point at{2, (row - top) * ROW_HEIGHT + ROW_HEIGHT / 2};
+      if (twice)
+        user_double_click_at(w, at);
+      else
+        user_click_at(w, at);
+    });
+  };
+  QObject::connect(l, &QListWidget::itemClicked, [click](QListWidgetItem* i) { click(i, false); });
+  QObject::connect(l, &QListWidget::itemDoubleClicked, [click](QListWidgetItem* i) { click(i, true); });
+  return l;
+}
+
+// A combo box: a pick is the person's pick of that entry.
+QWidget* make_combo_box(t_window w, QWidget* parent) {
+  auto* c = new QComboBox(parent);
+  c->setEditable((w->style & 0x3) != CBS_DROPDOWNLIST);
+  QObject::connect(c, &QComboBox::activated,
+                   [w](int index) { queue_action([w, index] { user_pick_combo(w, index); }); });
+  if (c->isEditable())
+    QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [w](const QString& text) {
+      const std::string now = record_text(text);
+      queue_action([w, now] {
+        set_window_text(w, now);
+        notify_parent_command(w, CBN_EDITCHANGE);
+      });
+    });
+  return c;
+}
+
+// A list view: the clicks on a row's check box and on its cells, once or twice, are the person's.
+QWidget* make_list_view(t_window w, QWidget* parent) {
+  auto* t = new QTreeWidget(parent);
+  t->setRootIsDecorated(false);
+  t->setUniformRowHeights(true);
+  t->setSelectionMode((w->style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                 : QAbstractItemView::ExtendedSelection);
+  // The header and the rows at the records' heights: what the program lays over a cell (an
+  // in-place editor) lies over the cell the person sees.
+  t->header()->setFixedHeight(HEADER_HEIGHT);
+  t->setItemDelegate(new t_row_delegate(t));
+  // A click on a row's check box turns it over in the record (which leaves the selection
+  // alone); the click the view reports after it is that same click.
+  auto toggled = std::make_shared<int32_t>(-1);
+  QObject::connect(t, &QTreeWidget::itemChanged, [w, toggled](QTreeWidgetItem* item, int column) {
+    if (column != 0) return;
+    const int32_t row = item->treeWidget()->indexOfTopLevelItem(item);
+    *toggled = row;
+    queue_action([w, row] { user_click_list_check(w, row); });
+  });
+  auto cell = [w, toggled](QTreeWidgetItem* item, int column, bool twice) {
+    const int32_t row = item->treeWidget()->indexOfTopLevelItem(item);
+    if (!twice && *toggled == row) {
+      *toggled = -1;
+      return;
+    }
+    *toggled = -1;
+    queue_action([w, row, column, twice] {
+      user_click_list_cell(w, row, column);
+      if (!twice || !is_window(w)) return;
+      t_rect r;
+      r.top = column;
+      r.left = LVIR_LABEL;
+      if (send_message(w, LVM_GETSUBITEMRECT, static_cast<t_wparam>(row), reinterpret_cast<t_lparam>(&r)))
+        user_double_click_at(w, t_point{r.left + 1, r.top + 1});
+    });
+  };
+  QObject::connect(t, &QTreeWidget::itemClicked, [cell](QTreeWidgetItem* i, int c) { cell(i, c, false); });
+  QObject::connect(t, &QTreeWidget::itemDoubleClicked, [cell](QTreeWidgetItem* i, int c) { cell(i, c, true); });
+  return t;
+}
+
+// A tree view: a click selects the item in the record, opening or closing expands it there.
+QWidget* make_tree_view(t_window w, QWidget* parent) {
+  auto* t = new QTreeWidget(parent);
+  t->setHeaderHidden(true);
+  QObject::connect(t, &QTreeWidget::itemClicked, [w](QTreeWidgetItem* i, int) {
+    auto item = reinterpret_cast<t_tree_item>(i->data(0, Qt::UserRole).value<qulonglong>());
+    queue_action([w, item] { user_select_tree_item(w, item); });
+  });
+  auto expand = [w](QTreeWidgetItem* i, bool open) {
+    auto item = reinterpret_cast<t_tree_item>(i->data(0, Qt::UserRole).value<qulonglong>());
+    queue_action([w, item, open] {
+      send_message(w, TVM_EXPAND, open ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<t_lparam>(item));
+    });
+  };
+  QObject::connect(t, &QTreeWidget::itemExpanded, [expand](QTreeWidgetItem* i) { expand(i, true); });
+  QObject::connect(t, &QTreeWidget::itemCollapsed, [expand](QTreeWidgetItem* i) { expand(i, false); });
+  return t;
+}
+
+// A tab bar: a click on a tab selects it in the record.
+QWidget* make_tab_bar(t_window w, QWidget* parent) {
+  auto* t = new QTabBar(parent);
+  QObject::connect(t, &QTabBar::tabBarClicked, [w](int index) {
+    if (index >= 0) queue_action([w, index] { user_select_tab(w, index); });
+  });
+  return t;
+}
+
+// A trackbar: each move of the slider moves the record's.
+QWidget* make_trackbar(t_window w, QWidget* parent) {
+  auto* s = new QSlider((w->style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+  QObject::connect(s, &QSlider::actionTriggered, [w, s](int) {
+    const int position = s->sliderPosition();
+    queue_action([w, position] { user_move_trackbar(w, position); });
+  });
+  return s;
+}
+
 QWidget* make_widget(t_window w, t_kind kind, QWidget* parent) {
   QWidget* widget = nullptr;
   switch (kind) {
     case K_CONTAINER: widget = new QWidget(parent); break;
     case K_CANVAS: widget = new t_canvas(w); break;
-    case K_PUSH: {
-      auto* b = new QPushButton(parent);
-      b->setDefault((w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-      b->setAutoDefault(false);
-      QObject::connect(b, &QPushButton::clicked, [w] { queue_action([w] { user_click(w); }); });
-      widget = b;
-      break;
-    }
-    case K_CHECK: {
-      auto* b = new QCheckBox(parent);
-      b->setTristate((w->style & BS_TYPEMASK) == BS_3STATE || (w->style & BS_TYPEMASK) == BS_AUTO3STATE);
-      QObject::connect(b, &QCheckBox::clicked, [w] { queue_action([w] { user_click(w); }); });
-      widget = b;
-      break;
-    }
-    case K_RADIO: {
-      auto* b = new QRadioButton(parent);
-      b->setAutoExclusive(false);  // the records say which of the group is checked
-      QObject::connect(b, &QRadioButton::clicked, [w] { queue_action([w] { user_click(w); }); });
-      widget = b;
-      break;
-    }
+    case K_PUSH: widget = make_push_button(w, parent); break;
+    case K_CHECK: widget = make_check_box(w, parent); break;
+    case K_RADIO: widget = make_radio_button(w, parent); break;
     case K_GROUP: widget = new QGroupBox(parent); break;
-    case K_LABEL: {
-      auto* l = new QLabel(parent);
-      l->setWordWrap(true);
-      l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      widget = l;
-      break;
-    }
-    case K_LINE_EDIT: {
-      auto* e = new QLineEdit(parent);
-      if (w->style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
-      QObject::connect(e, &QLineEdit::textEdited, [w](const QString& text) {
-        const std::string now = record_text(text);
-        queue_action([w, now] { type_change(w, now); });
-      });
-      widget = e;
-      break;
-    }
-    case K_TEXT_EDIT: {
-      auto* e = new QPlainTextEdit(parent);
-      QObject::connect(e, &QPlainTextEdit::textChanged, [w, e] {
-        if (g_desktop && g_desktop->syncing) return;
-        std::string now = record_text(e->toPlainText());
-        std::string crlf;
-        for (char c : now) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        queue_action([w, crlf] { type_change(w, crlf); });
-      });
-      widget = e;
-      break;
-    }
-    case K_LIST: {
-      auto* l = new t_list(w, parent);
-      auto click = [w](QListWidgetItem* item, bool twice) {
-        const int32_t row = item->listWidget()->row(item);
-        queue_action([w, row, twice] {
-          if (!is_window(w)) return;
-          t_rect r;
-          get_client_rect(w, r);
-          int32_t top = static_cast<int32_t>(send_message(w, LB_GETTOPINDEX, 0, 0));
-          if (row < top || (row - top + 1) * ROW_HEIGHT > r.height()) {
-            send_message(w, LB_SETTOPINDEX, static_cast<t_wparam>(row), 0);
-            top = static_cast<int32_t>(send_message(w, LB_GETTOPINDEX, 0, 0));
-          }
-          const t_point at{2, (row - top) * ROW_HEIGHT + ROW_HEIGHT / 2};
-          if (twice)
-            user_double_click_at(w, at);
-          else
-            user_click_at(w, at);
-        });
-      };
-      QObject::connect(l, &QListWidget::itemClicked, [click](QListWidgetItem* i) { click(i, false); });
-      QObject::connect(l, &QListWidget::itemDoubleClicked, [click](QListWidgetItem* i) { click(i, true); });
-      widget = l;
-      break;
-    }
-    case K_COMBO: {
-      auto* c = new QComboBox(parent);
-      c->setEditable((w->style & 0x3) != CBS_DROPDOWNLIST);
-      QObject::connect(c, &QComboBox::activated,
-                       [w](int index) { queue_action([w, index] { user_pick_combo(w, index); }); });
-      if (c->isEditable())
-        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [w](const QString& text) {
-          const std::string now = record_text(text);
-          queue_action([w, now] {
-            set_window_text(w, now);
-            notify_parent_command(w, CBN_EDITCHANGE);
-          });
-        });
-      widget = c;
-      break;
-    }
-    case K_LIST_VIEW: {
-      auto* t = new QTreeWidget(parent);
-      t->setRootIsDecorated(false);
-      t->setUniformRowHeights(true);
-      t->setSelectionMode((w->style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
-                                                     : QAbstractItemView::ExtendedSelection);
-      // The header and the rows at the records' heights: what the program lays over a cell (an
-      // in-place editor) lies over the cell the person sees.
-      t->header()->setFixedHeight(HEADER_HEIGHT);
-      t->setItemDelegate(new t_row_delegate(t));
-      // A click on a row's check box turns it over in the record (which leaves the selection
-      // alone); the click the view reports after it is that same click.
-      auto toggled = std::make_shared<int32_t>(-1);
-      QObject::connect(t, &QTreeWidget::itemChanged, [w, toggled](QTreeWidgetItem* item, int column) {
-        if (column != 0) return;
-        const int32_t row = item->treeWidget()->indexOfTopLevelItem(item);
-        *toggled = row;
-        queue_action([w, row] { user_click_list_check(w, row); });
-      });
-      auto cell = [w, toggled](QTreeWidgetItem* item, int column, bool twice) {
-        const int32_t row = item->treeWidget()->indexOfTopLevelItem(item);
-        if (!twice && *toggled == row) {
-          *toggled = -1;
-          return;
-        }
-        *toggled = -1;
-        queue_action([w, row, column, twice] {
-          user_click_list_cell(w, row, column);
-          if (!twice || !is_window(w)) return;
-          t_rect r;
-          r.top = column;
-          r.left = LVIR_LABEL;
-          if (send_message(w, LVM_GETSUBITEMRECT, static_cast<t_wparam>(row), reinterpret_cast<t_lparam>(&r)))
-            user_double_click_at(w, t_point{r.left + 1, r.top + 1});
-        });
-      };
-      QObject::connect(t, &QTreeWidget::itemClicked, [cell](QTreeWidgetItem* i, int c) { cell(i, c, false); });
-      QObject::connect(t, &QTreeWidget::itemDoubleClicked, [cell](QTreeWidgetItem* i, int c) { cell(i, c, true); });
-      widget = t;
-      break;
-    }
-    case K_TREE: {
-      auto* t = new QTreeWidget(parent);
-      t->setHeaderHidden(true);
-      QObject::connect(t, &QTreeWidget::itemClicked, [w](QTreeWidgetItem* i, int) {
-        auto item = reinterpret_cast<t_tree_item>(i->data(0, Qt::UserRole).value<qulonglong>());
-        queue_action([w, item] { user_select_tree_item(w, item); });
-      });
-      auto expand = [w](QTreeWidgetItem* i, bool open) {
-        auto item = reinterpret_cast<t_tree_item>(i->data(0, Qt::UserRole).value<qulonglong>());
-        queue_action([w, item, open] {
-          send_message(w, TVM_EXPAND, open ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<t_lparam>(item));
-        });
-      };
-      QObject::connect(t, &QTreeWidget::itemExpanded, [expand](QTreeWidgetItem* i) { expand(i, true); });
-      QObject::connect(t, &QTreeWidget::itemCollapsed, [expand](QTreeWidgetItem* i) { expand(i, false); });
-      widget = t;
-      break;
-    }
-    case K_TAB: {
-      auto* t = new QTabBar(parent);
-      QObject::connect(t, &QTabBar::tabBarClicked, [w](int index) {
-        if (index >= 0) queue_action([w, index] { user_select_tab(w, index); });
-      });
-      widget = t;
-      break;
-    }
-    case K_SLIDER: {
-      auto* s = new QSlider((w->style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
-      QObject::connect(s, &QSlider::actionTriggered, [w, s](int) {
-        const int position = s->sliderPosition();
-        queue_action([w, position] { user_move_trackbar(w, position); });
-      });
-      widget = s;
-      break;
-    }
+    case K_LABEL: widget = make_label(parent); break;
+    case K_LINE_EDIT: widget = make_line_edit(w, parent); break;
+    case K_TEXT_EDIT: widget = make_text_edit(w, parent); break;
+    case K_LIST: widget = make_list_box(w, parent); break;
+    case K_COMBO: widget = make_combo_box(w, parent); break;
+    case K_LIST_VIEW: widget = make_list_view(w, parent); break;
+    case K_TREE: widget = make_tree_view(w, parent); break;
+    case K_TAB: widget = make_tab_bar(w, parent); break;
+    case K_SLIDER: widget = make_trackbar(w, parent); break;
   }
   if (kind == K_CANVAS) widget->setParent(parent);
   return widget;
