@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "chassis.h"
+#include "chassis_rig.h"
 #include "fake_landman.h"
 #include "fake_matman.h"
 #include "physic_test_util.h"
@@ -23,25 +24,17 @@ bool FiniteHull(const h_tracked_hull& h) {
          std::isfinite(h.left_track->load) && std::isfinite(h.right_track->load);
 }
 
-// A chassis on a fake ground, its queries counted per step.
-struct Rig {
-  t_fake_landman land;
-  t_fake_matman mat;
-  t_chassis c{&land, &mat};
-
-  explicit Rig(const t_ground& ground = t_ground::flat(), float x = 0, float z = 0, float heading = 0) : land(ground) {
-    c.place(x, z, heading);
-  }
-  // Steps for the given time; every step is checked for NaNs and its query count.
+// A tracked chassis on a fake ground, its queries counted per step.
+struct Rig : physic_test::t_chassis_rig<t_chassis> {
+  explicit Rig(const t_ground& ground = t_ground::flat(), float x = 0, float z = 0, float heading = 0)
+      : t_chassis_rig(ground, x, z, heading) {}
+  // Steps for the given time; every step is checked for NaNs and its query count, and leaves no
+  // wheel ground points set for the next.
   void run(float seconds, float recover_after = 5.0f, int32_t recover = 1) {
-    const int n = static_cast<int>(std::lround(seconds / DT));
-    for (int i = 0; i < n; ++i) {
-      land.calls.clear();
-      mat.calls.clear();
-      const size_t gear_set = c.hull.wheel_ground_points.size();
-      EXPECT_EQ(gear_set, 0u);
-      c.step(DT, recover_after, recover);
+    EXPECT_EQ(c.hull.wheel_ground_points.size(), 0u);
+    run_checked(seconds, DT, recover_after, recover, [this](int i) {
       ASSERT_TRUE(FiniteHull(c.hull)) << "step " << i;
+      EXPECT_EQ(c.hull.wheel_ground_points.size(), 0u);
       // One batch for the wheels; at most one pair for the wheels that bottomed out and one for
       // the hull's own points.
       EXPECT_EQ(mat.calls.materials, 1);
@@ -49,8 +42,7 @@ struct Rig {
       EXPECT_GE(land.calls.normals, 2);
       EXPECT_EQ(land.calls.heights, land.calls.normals);
       EXPECT_EQ(land.calls.stray + mat.calls.stray, 0);
-      if (testing::Test::HasFailure()) return;
-    }
+    });
   }
   float speed() const { return c.hull.velocity.length(); }
   int contacts(int side) { return c.track(side).wheels_in_contact; }

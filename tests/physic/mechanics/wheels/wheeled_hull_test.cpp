@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "chassis_rig.h"
 #include "fake_landman.h"
 #include "fake_matman.h"
 #include "physic_test_util.h"
@@ -29,23 +30,13 @@ bool FiniteHull(const t_wheeled_chassis& c) {
 }
 
 // A wheeled chassis on a fake ground, its queries counted per step.
-struct Rig {
-  t_fake_landman land;
-  t_fake_matman mat;
-  t_wheeled_chassis c;
-
+struct Rig : physic_test::t_chassis_rig<t_wheeled_chassis> {
   explicit Rig(const t_wheeled_spec& spec, const t_ground& ground = t_ground::flat(), float x = 0, float z = 0,
                float heading = 0)
-      : land(ground), c(&land, &mat, spec) {
-    c.place(x, z, heading);
-  }
+      : t_chassis_rig(ground, x, z, heading, spec) {}
   // Steps for the given time; every step is checked for NaNs and its query count.
   void run(float seconds, float recover_after = 5.0f, int32_t recover = 1) {
-    const int n = std::max(1, static_cast<int>(std::lround(seconds / DT)));
-    for (int i = 0; i < n; ++i) {
-      land.calls.clear();
-      mat.calls.clear();
-      c.step(DT, recover_after, recover);
+    run_checked(seconds, DT, recover_after, recover, [this](int i) {
       ASSERT_TRUE(FiniteHull(c)) << "step " << i;
       // One batch for the wheels, one pair for the hull's own points and at most one more for
       // the wheels that ran out of travel; the materials of the wheels in one batch.
@@ -56,8 +47,7 @@ struct Rig {
       EXPECT_EQ(land.calls.heights, land.calls.normals);
       EXPECT_EQ(land.calls.stray + mat.calls.stray, 0);
       EXPECT_EQ(c.hull.wheel_contact_count, 0);
-      if (testing::Test::HasFailure()) return;
-    }
+    });
   }
   float speed() const { return c.hull.velocity.length(); }
   float forward_speed() const { return vec3_dot(c.hull.velocity, c.hull.forward); }
