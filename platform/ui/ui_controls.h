@@ -103,6 +103,7 @@ enum : uint32_t {
   CBS_SIMPLE = 0x0001,
   CBS_DROPDOWN = 0x0002,
   CBS_DROPDOWNLIST = 0x0003,
+  CBS_TYPEMASK = 0x0003,  // the style's kind of combo box: simple, drop-down or drop-down list
   CBS_AUTOHSCROLL = 0x0040,
   CBS_SORT = 0x0100,
   CB_GETEDITSEL = 0x0140,

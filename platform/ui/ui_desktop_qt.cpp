@@ -637,16 +637,13 @@ QWidget* make_list_box(t_window w, QWidget* parent) {
 // A combo box: a pick is the person's pick of that entry.
 QWidget* make_combo_box(t_window w, QWidget* parent) {
   auto* c = new QComboBox(parent);
-  c->setEditable((w->style & 0x3) != CBS_DROPDOWNLIST);
+  c->setEditable((w->style & CBS_TYPEMASK) != CBS_DROPDOWNLIST);
   QObject::connect(c, &QComboBox::activated,
                    [w](int index) { queue_action([w, index] { user_pick_combo(w, index); }); });
   if (c->isEditable())
     QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [w](const QString& text) {
       const std::string now = record_text(text);
-      queue_action([w, now] {
-        set_window_text(w, now);
-        notify_parent_command(w, CBN_EDITCHANGE);
-      });
+      queue_action([w, now] { user_retype_combo(w, now); });
     });
   return c;
 }
@@ -861,10 +858,11 @@ void sync_list_view(QTreeWidget* t, t_window w) {
       const QString text = qtext(lv_text(w, r, c));
       if (item->text(c) != text) item->setText(c, text);
     }
-    const auto state = static_cast<uint32_t>(send_message(w, LVM_GETITEMSTATE, static_cast<t_wparam>(r), 0xF002));
+    const auto state = static_cast<uint32_t>(
+        send_message(w, LVM_GETITEMSTATE, static_cast<t_wparam>(r), LVIS_STATEIMAGEMASK | LVIS_SELECTED));
     item->setSelected((state & LVIS_SELECTED) != 0);
     // The check box is the state image: 1 unchecked, 2 checked.
-    if (checks) item->setCheckState(0, ((state >> 12) & 0xF) == 2 ? Qt::Checked : Qt::Unchecked);
+    if (checks) item->setCheckState(0, (state & LVIS_STATEIMAGEMASK) == LVIS_CHECKED ? Qt::Checked : Qt::Unchecked);
   }
 }
 
@@ -1467,7 +1465,7 @@ std::vector<t_box_button> set_up_box(QMessageBox& box, const std::string& text, 
                                      uint32_t type) {
   box.setWindowTitle(qtext(caption));
   box.setText(qtext(text));
-  switch (type & 0xF0) {
+  switch (type & MB_ICONMASK) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
     case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
@@ -1598,10 +1596,12 @@ bool ask_person_color(t_choose_color& cc, bool& chosen) {
   if (!person_present()) return false;
   sync_all();
   // Colours are Win32 values: red in the low byte.
-  auto qcolor = [](uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+  auto qcolor = [](uint32_t c) {
+    return QColor(static_cast<int>(color_red(c)), static_cast<int>(color_green(c)), static_cast<int>(color_blue(c)));
+  };
   auto win32 = [](const QColor& c) {
-    return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
-           (static_cast<uint32_t>(c.blue()) << 16);
+    return color_value(static_cast<uint32_t>(c.red()), static_cast<uint32_t>(c.green()),
+                       static_cast<uint32_t>(c.blue()));
   };
   if (cc.custom_colors)
     for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, qcolor(cc.custom_colors[i]));

@@ -89,12 +89,19 @@ enum : uint32_t {
   MB_ICONQUESTION = 0x20,
   MB_ICONWARNING = 0x30,
   MB_ICONINFORMATION = 0x40,
+  MB_ICONMASK = 0xF0,
 };
 enum : int32_t { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
 int32_t message_box(t_window owner, const std::string& text, const std::string& caption, uint32_t type);
 
 // The colour chooser. Colours are Win32 colour values: red in the low byte, then green, blue.
+inline uint32_t color_red(uint32_t color) { return color & 0xFF; }
+inline uint32_t color_green(uint32_t color) { return (color >> 8) & 0xFF; }
+inline uint32_t color_blue(uint32_t color) { return (color >> 16) & 0xFF; }
+inline uint32_t color_value(uint32_t red, uint32_t green, uint32_t blue) {
+  return (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16);
+}
 enum : uint32_t { CC_RGBINIT = 0x1, CC_FULLOPEN = 0x2 };
 struct t_choose_color {
   t_window owner = nullptr;

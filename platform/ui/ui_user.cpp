@@ -72,6 +72,22 @@ void user_key(uint32_t vkey) {
   if (is_window(target)) send_message(target, WM_KEYUP, vkey, static_cast<t_lparam>(0xC0000001u));
 }
 
+void user_retype_combo(t_window combo, const std::string& now) {
+  if (!is_window(combo)) return;
+  const std::string was = get_window_text(combo);
+  size_t head = 0;
+  while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
+  if (get_focus() != combo) set_focus(combo);
+  for (size_t i = head; i < was.size(); ++i) {
+    send_message(combo, WM_CHAR, VK_BACK, 1);
+    if (!is_window(combo)) return;
+  }
+  for (size_t i = head; i < now.size(); ++i) {
+    send_message(combo, WM_CHAR, static_cast<unsigned char>(now[i]), 1);
+    if (!is_window(combo)) return;
+  }
+}
+
 void user_type(const std::string& text) {
   for (char c : text) {
     t_window target = get_focus();

@@ -62,6 +62,10 @@ void user_type(const std::string& text);
 void user_click_list_cell(t_window list_view, int32_t row, int32_t column);
 // Clicks the check box of a list view's row (a list view with check boxes).
 void user_click_list_check(t_window list_view, int32_t row);
+// Brings an editable combo box's text to `now` as a person's keys would: Backspace back to where
+// the two texts part, then the rest typed (WM_CHAR each; the combo box tells its parent
+// CBN_EDITCHANGE for each). The desktop presenter hands a person's edits of the line this way.
+void user_retype_combo(t_window combo, const std::string& now);
 // Picks an entry of a combo box's open drop-down list (opening it first).
 void user_pick_combo(t_window combo, int32_t index);
 // Clicks a menu item of the window's menu: WM_COMMAND with the item's id when it is enabled.

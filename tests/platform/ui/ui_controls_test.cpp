@@ -256,6 +256,33 @@ TEST_F(UiControlsTest, ComboBoxesPickSearchByPrefixAndKeepEditText) {
   EXPECT_EQ(get_window_text(e), "choice");
 }
 
+// An edit of an editable combo box's line (as the desktop presenter hands a person's edits) takes
+// the path of typed keys: Backspace to where the texts part, then the rest, each key telling the
+// dialog CBN_EDITCHANGE as a person's typing does.
+TEST_F(UiControlsTest, AComboBoxLineEditedByAPersonChangesByTypedKeys) {
+  t_window e = item(108);
+  struct t_case {
+    const char* was;
+    const char* now;
+    size_t changes;  // CBN_EDITCHANGE: one per key
+  };
+  const t_case cases[] = {
+      {"", "tank", 4},   {"tank", "tanks", 1}, {"tanks", "tan", 2},
+      {"tan", "top", 4}, {"top", "", 3},       {"same", "same", 0},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(std::string(c.was) + " -> " + c.now);
+    set_window_text(e, c.was);
+    g_notes.clear();
+    user_retype_combo(e, c.now);
+    EXPECT_EQ(get_window_text(e), c.now);
+    size_t changes = 0;
+    for (const t_note& n : g_notes) changes += n.id == 108 && n.code == CBN_EDITCHANGE ? 1 : 0;
+    EXPECT_EQ(changes, c.changes);
+    EXPECT_EQ(get_focus(), e);
+  }
+}
+
 TEST_F(UiControlsTest, ListViewColumnsRowsRectanglesAndActivation) {
   t_window lv = item(109);
   const char* titles[] = {"A", "B"};
