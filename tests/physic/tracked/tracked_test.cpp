@@ -181,6 +181,12 @@ TEST(TrackedUnitTest, PlacementKindsPickTheirNodes) {
   EXPECT_EQ(t->get_placement(0, &p), 0);
   EXPECT_EQ(p.flag, 0u);
   EXPECT_EQ(p.world.row(3), t->hull.position);
+  // The model's box, centre then half extents, each in x, y, z order: the tank's box is taller
+  // than long nowhere, so a y and z swapped in either would show.
+  EXPECT_EQ(p.box_centre, t->box_centre());
+  EXPECT_EQ(p.box_half_extents, t->box_half_extents());
+  EXPECT_NE(t->box_half_extents().y, t->box_half_extents().z);
+  EXPECT_NE(t->box_centre().y, t->box_centre().z);
   EXPECT_EQ(t->get_placement(3, &p), 0);  // the commander's sight, "d_hattch_2"
   // Role 37 is absent from the tank: kind 4 stands in with the commander's sight.
   EXPECT_EQ(t->get_placement(4, &p), 0);
