@@ -16,6 +16,10 @@ inline constexpr size_t MAP_LABEL_TEXT = 64;  // bytes of a label's text
 // The sound link packed into bits 16 and up of a building's Material or a map object's
 // Orientation: the n-th sound from 1, 0 for none.
 inline constexpr uint32_t map_sound_link(uint32_t word) { return word >> 16; }
+// The low 16 bits of such a word: the building's material, the map object's orientation flag.
+inline constexpr uint32_t map_sound_low(uint32_t word) { return word & 0xFFFFu; }
+// The word of a low part (below 65536) and a sound link.
+inline constexpr uint32_t map_sound_word(uint32_t low, uint32_t sound) { return low + (sound << 16); }
 
 struct t_map_label {
   char Text[MAP_LABEL_TEXT];

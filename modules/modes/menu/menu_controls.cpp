@@ -21,7 +21,8 @@ constexpr t_depth_text DEPTH_TEXTS[] = {{23, 6600}, {24, 6600}, {22, 6601}, {35,
 const char* const FALLBACK_DEPTH = "16 \xE1\xE8\xF2";
 
 constexpr uint32_t MODIFIER_MASK = 0x3F;
-constexpr uint32_t SEAT_TABS[5] = {5018, 5019, 5020, 5021, 5025};
+constexpr uint32_t SEAT_TABS[5] = {TEXT_SEAT_COMMON, TEXT_SEAT_DRIVER, TEXT_SEAT_GUNNER, TEXT_SEAT_COMMANDER,
+                                   TEXT_SEAT_AA_GUN};
 
 bool Holds(const std::list<std::string>& list, const std::string& text) {
   return std::find(list.begin(), list.end(), text) != list.end();

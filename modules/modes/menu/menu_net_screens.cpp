@@ -43,7 +43,7 @@ void h_menumode::screen_network() {
   session_host.clear();
   uint32_t row = 0;
   if (blocks.size() >= 3) {
-    if (column_button(5038, row, 10011)) {
+    if (column_button(TEXT_COOP_GAME, row, 10011)) {
       play_menu_sound(1);
       current_block = &blocks[2];
       current_mission = nullptr;
@@ -59,7 +59,7 @@ void h_menumode::screen_network() {
     }
     ++row;
   }
-  if (column_button(5039, row++, 10012)) {
+  if (column_button(TEXT_FREE_GAME, row++, 10012)) {
     play_menu_sound(1);
     screen = MENU_HOST;
     current_mission = nullptr;
@@ -67,7 +67,7 @@ void h_menumode::screen_network() {
     return;
   }
   ++row;  // one row left empty
-  if (column_button(5009, row, 10010)) {
+  if (column_button(TEXT_JOIN_GAME, row, 10010)) {
     play_menu_sound(1);
     if (!net || net->start_enum(player_name()) != 0) {
       failure_box("Create Client", "Can't create client");
@@ -119,12 +119,12 @@ void h_menumode::screen_host() {
       return;
     }
   }
-  if (pair_button(5028, 1, 10042)) {
+  if (pair_button(TEXT_BACK, 1, 10042)) {
     play_menu_sound(4);
     leave_to_network_page();
     return;
   }
-  const bool start = pair_button(5022, 0, 10005, current_mission ? 3 : 2) && current_mission;
+  const bool start = pair_button(TEXT_START, 0, 10005, current_mission ? 3 : 2) && current_mission;
   if (!start && chosen.empty()) return;
 
   // A chosen file hosts a free game of that file; otherwise the current mission is hosted (a
@@ -159,7 +159,7 @@ void h_menumode::screen_host() {
 
 void h_menumode::screen_lobby() {
   draw_menu_sprite(16, 462, 102, 960, 0, WHITE);
-  if (pair_button(5022, 0, 10005)) {
+  if (pair_button(TEXT_START, 0, 10005)) {
     play_menu_sound(1);
     screen = MENU_NET_GAME;
     option_a = host_options[0].state == 1 ? 1 : 0;
@@ -170,14 +170,14 @@ void h_menumode::screen_lobby() {
     send_lobby_setup();
     return;
   }
-  if (pair_button(5023, 1, 10004)) {
+  if (pair_button(TEXT_NET_BACK, 1, 10004)) {
     play_menu_sound(1);
     leave_to_network_page();
     return;
   }
   std::list<std::string> players;
   if (net) net->list_players(&players);
-  draw_label(5040, 218);
+  draw_label(TEXT_PLAYERS, 218);
   draw_menu_sprite(19, 546, 657, 920, 258, WHITE);
   std::vector<t_menu_list_item> items;
   for (const std::string& player : players) items.push_back({player, 2, 0, 18});
@@ -193,13 +193,13 @@ void h_menumode::screen_net_game() {
   update_menu_checkbox(&host_options[1]);
   option_b = host_options[1].state == 1 ? 1 : 0;
   update_crew_list();
-  if (pair_button(5023, 1, 10004, 3, 1080)) {
+  if (pair_button(TEXT_NET_BACK, 1, 10004, 3, 1080)) {
     play_menu_sound(1);
     leave_to_network_page();
     return;
   }
   if (net && net->is_client()) return;  // a player waits for the host's start
-  if (pair_button(5022, 0, 10005, 3, 1080)) {
+  if (pair_button(TEXT_START, 0, 10005, 3, 1080)) {
     play_menu_sound(1);
     network_start();
   }
@@ -212,7 +212,7 @@ void h_menumode::screen_join() {
   // A game under way takes back only its own players: it is not one to join.
   if (net) hosts.remove_if([this](const std::string& host) { return net->is_under_way(host); });
   hosts.sort();
-  draw_label(5041, 218);
+  draw_label(TEXT_NETWORK_GAMES, 218);
   draw_menu_sprite(19, 546, 657, 920, 258, WHITE);
   if (session_host.empty() && !hosts.empty()) session_host = hosts.front();
   std::vector<t_menu_list_item> items;
@@ -222,12 +222,12 @@ void h_menumode::screen_join() {
   int32_t clicked = -1;
   update_menu_list(&lists[6], true, &clicked);
   if (clicked >= 0 && static_cast<size_t>(clicked) < names.size()) session_host = names[static_cast<size_t>(clicked)];
-  if (pair_button(5023, 1, 10003)) {
+  if (pair_button(TEXT_NET_BACK, 1, 10003)) {
     play_menu_sound(4);
     leave_to_network_page();
     return;
   }
-  if (pair_button(5010, 0, 10001, session_host.empty() ? 2 : 3) && !session_host.empty()) {
+  if (pair_button(TEXT_JOIN, 0, 10001, session_host.empty() ? 2 : 3) && !session_host.empty()) {
     play_menu_sound(1);
     if (renderman) renderman->show_loading_text(6803);
     if (!net || net->connect(session_host, player_name()) != 0) {

@@ -52,13 +52,13 @@ void h_menumode::screen_main() {
     }
   }
   uint32_t row = 0;
-  if (column_button(5000, row++, 10043)) {
+  if (column_button(TEXT_USERS, row++, 10043)) {
     play_menu_sound(1);
     screen = MENU_USERS;
     return;
   }
   if (blocks.size() >= 3) {
-    if (column_button(5001, row, 10042)) {
+    if (column_button(TEXT_CAREER, row, 10042)) {
       current_block = &blocks[2];
       play_menu_sound(1);
       current_mission = nullptr;
@@ -74,26 +74,26 @@ void h_menumode::screen_main() {
     }
     ++row;
   }
-  if (column_button(5002, row++, 10041)) {
+  if (column_button(TEXT_MISSIONS, row++, 10041)) {
     play_menu_sound(1);
     screen = MENU_MISSIONS;
     current_mission = nullptr;
     set_music_state(MUS_BRIEFING);
     return;
   }
-  if (column_button(5027, row++, 10042)) {
+  if (column_button(TEXT_ENCYCLOPEDIA, row++, 10042)) {
     play_menu_sound(1);
     start_world("encycla.ca", 0);
     return;
   }
-  if (column_button(5036, row++, 10044)) {
+  if (column_button(TEXT_OPEN_CACHE, row++, 10044)) {
     play_menu_sound(1);
     plat::show_cursor(true);
     if (cursor) cursor->Message(MSG_DISABLE, nullptr);
     file_dialog_pending = 1;
     return;
   }
-  if (env && env->get_params()->notebook_mode && column_button(5037, row, 10048)) {
+  if (env && env->get_params()->notebook_mode && column_button(TEXT_NOTEBOOK, row, 10048)) {
     play_menu_sound(1);
     start_world("notebook.ca", 0);
   }
@@ -119,7 +119,7 @@ void h_menumode::screen_users() {
   update_menu_list(&lists[0], true, &clicked);
   if (clicked >= 0 && static_cast<size_t>(clicked) < names.size()) select_user(names[static_cast<size_t>(clicked)]);
   const bool have_user = !name_entry && is_user_listed(current_user_name);
-  if (have_user && column_button(5022, 0, 100002, 870)) {
+  if (have_user && column_button(TEXT_START, 0, 100002, 870)) {
     play_menu_sound(1);
     current_mission = nullptr;
     if (blocks.size() >= 3) {
@@ -138,18 +138,18 @@ void h_menumode::screen_users() {
     set_music_state(MUS_BRIEFING);
     return;
   }
-  if (have_user && column_button(5015, 1, 100001, 870)) {
+  if (have_user && column_button(TEXT_NEW_USER, 1, 100001, 870)) {
     play_menu_sound(1);
     name_entry = 1;
     typed_name.clear();
     return;
   }
-  if (!name_entry && column_button(5016, 2, 100000, 870)) {
+  if (!name_entry && column_button(TEXT_DELETE_USER, 2, 100000, 870)) {
     play_menu_sound(1);
     delete_user(current_user_name);
     return;
   }
-  if (column_button(5028, 3, 10042, 870)) {
+  if (column_button(TEXT_BACK, 3, 10042, 870)) {
     play_menu_sound(4);
     screen = MENU_MAIN;
   }
@@ -159,14 +159,14 @@ void h_menumode::screen_careers() {
   draw_menu_sprite(14, 462, 102, 960, 0, WHITE);
   draw_menu_sprite(19, 546, 657, 920, 218, WHITE);
   update_career_list();
-  if (pair_button(5022, 0, 10005, current_block ? 3 : 2) && current_block) {
+  if (pair_button(TEXT_START, 0, 10005, current_block ? 3 : 2) && current_block) {
     play_menu_sound(3);
     screen = careers_from_network ? MENU_HOST : MENU_CAREER;
     current_mission = nullptr;
     select_first_open_mission(&current_block->missions);
     return;
   }
-  if (pair_button(5028, 1, 10046)) {
+  if (pair_button(TEXT_BACK, 1, 10046)) {
     play_menu_sound(4);
     screen = careers_from_network ? MENU_NETWORK : MENU_MAIN;
     set_music_state(MUS_MENU);
@@ -184,13 +184,13 @@ void h_menumode::screen_missions_of(std::vector<t_mission_entry>* missions, uint
   }
   update_mission_list(missions);
   if (cursor_mode == 2) return;
-  if (pair_button(5022, 0, 10005, current_mission ? 3 : 2) && current_mission) {
+  if (pair_button(TEXT_START, 0, 10005, current_mission ? 3 : 2) && current_mission) {
     play_menu_sound(3);
     const bool notebook = is_career && env && env->get_params()->notebook_mode;
     start_world(notebook ? std::string("notebook.ca") : current_mission->level, 1);
     return;
   }
-  if (pair_button(5028, 1, is_career ? 10046 : 10042)) {
+  if (pair_button(TEXT_BACK, 1, is_career ? 10046 : 10042)) {
     play_menu_sound(4);
     screen = MENU_MAIN;
     set_music_state(MUS_MENU);

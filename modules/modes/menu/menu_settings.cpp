@@ -207,19 +207,19 @@ void h_menumode::make_settings_widgets() {
 
 void h_menumode::screen_settings() {
   draw_menu_sprite(15, 462, 102, 960, 0, WHITE);
-  if (column_button(5005, 0, 10030)) {
+  if (column_button(TEXT_SOUND, 0, 10030)) {
     play_menu_sound(1);
     screen = MENU_SOUND;
-  } else if (column_button(5004, 1, 10029)) {
+  } else if (column_button(TEXT_VIDEO, 1, 10029)) {
     play_menu_sound(1);
     screen = MENU_VIDEO;
-  } else if (column_button(5007, 2, 10028)) {
+  } else if (column_button(TEXT_CONTROLS, 2, 10028)) {
     play_menu_sound(1);
     screen = MENU_CONTROLS;
     seat_index = 1;
     lists[2].first = 0;
     lists[3].first = 0;
-  } else if (column_button(5042, 3, 10031)) {
+  } else if (column_button(TEXT_NETWORK_PORT, 3, 10031)) {
     play_menu_sound(1);
     screen = MENU_PORT;
   }
@@ -252,7 +252,7 @@ void h_menumode::drag_sliders() {
 
 void h_menumode::screen_sound() {
   draw_menu_sprite(18, 462, 102, 960, 0, WHITE);
-  if (pair_button(5024, 0, 10024)) {
+  if (pair_button(TEXT_APPLY, 0, 10024)) {
     play_menu_sound(3);
     t_config config;
     if (cfgmode)
@@ -273,12 +273,12 @@ void h_menumode::screen_sound() {
   }
   for (t_menu_slider& s : sliders) draw_menu_slider(&s);
   drag_sliders();
-  static const uint32_t LABELS[4] = {5011, 5012, 5013, 5026};
+  static const uint32_t LABELS[4] = {TEXT_MUSIC, TEXT_EFFECTS, TEXT_SPEECH, TEXT_MASTER};
   for (uint32_t i = 0; i < 4; ++i)
     if (draw_text_at(menu_text(LABELS[i]), 891, 250.0f + 100.0f * static_cast<float>(i), 3, 0)) hover = 10024 + i;
   update_menu_checkbox(&sound_boxes[0]);
   update_menu_checkbox(&sound_boxes[1]);
-  if (pair_button(5028, 1, 10042)) {
+  if (pair_button(TEXT_BACK, 1, 10042)) {
     play_menu_sound(4);
     dragged_slider = -1;
     screen = MENU_SETTINGS;
@@ -292,13 +292,13 @@ void h_menumode::screen_video() {
     if (draw_text_at(menu_text(TEXT_SETTINGS_LABELS + i), 891, LABEL_TOPS[i], 2, 0)) hover = 10024 + i;
     update_menu_choice(&video_choices[i]);
   }
-  if (pair_button(5024, 0, 10024)) {
+  if (pair_button(TEXT_APPLY, 0, 10024)) {
     play_menu_sound(3);
     apply_video();
     screen = MENU_SETTINGS;
     return;
   }
-  if (pair_button(5028, 1, 10042)) {
+  if (pair_button(TEXT_BACK, 1, 10042)) {
     play_menu_sound(4);
     screen = MENU_SETTINGS;
   }
@@ -344,7 +344,7 @@ void h_menumode::apply_video() {
 void h_menumode::screen_controls() {
   draw_menu_sprite(30, 462, 102, 960, 0, WHITE);
   const uint32_t kind = capture ? 4 : 3;
-  if (pair_button(5024, 0, 10028, kind) && !capture) {
+  if (pair_button(TEXT_APPLY, 0, 10028, kind) && !capture) {
     play_menu_sound(3);
     if (t_menu_user* user = current_user()) {
       const t_user_info info{user->name, user->open_missions};
@@ -354,7 +354,7 @@ void h_menumode::screen_controls() {
     screen = MENU_SETTINGS;
     return;
   }
-  if (pair_button(5028, 1, 10052, kind) && !capture) {
+  if (pair_button(TEXT_BACK, 1, 10052, kind) && !capture) {
     play_menu_sound(4);
     screen = MENU_SETTINGS;
     return;
@@ -378,7 +378,7 @@ void h_menumode::screen_port() {
     port_text = port ? value_to_text(port) : std::string();
   }
   draw_text_at(port_text + (blink ? "_" : ""), 937, 300, 2, 0);
-  if (pair_button(5024, 0, 10024)) {
+  if (pair_button(TEXT_APPLY, 0, 10024)) {
     play_menu_sound(3);
     int32_t value = std::atoi(port_text.c_str());
     if (value < 0 || value > 65535) value = 0;
@@ -391,7 +391,7 @@ void h_menumode::screen_port() {
     port_entry = 0;
     return;
   }
-  if (pair_button(5028, 1, 10042)) {
+  if (pair_button(TEXT_BACK, 1, 10042)) {
     play_menu_sound(4);
     screen = MENU_SETTINGS;
     port_entry = 0;

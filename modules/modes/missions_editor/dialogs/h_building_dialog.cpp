@@ -67,7 +67,7 @@ int32_t h_building_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
     b->SelectCombo(BUILDING_ID_FILE, c->building);
     b->SetNumber(BUILDING_ID_OFFSET, c->fOffsetY);
     b->ShowPosition(c->PosX, c->PosZ);
-    b->SelectCombo(BUILDING_ID_MATERIAL, static_cast<int32_t>(c->Material & 0xFFFFu));
+    b->SelectCombo(BUILDING_ID_MATERIAL, static_cast<int32_t>(map_sound_low(c->Material)));
     b->SelectCombo(BUILDING_ID_SOUND, static_cast<int32_t>(map_sound_link(c->Material)));
     b->SetNumber(BUILDING_ID_NUMBER, record_number<t_building_node>(state.whole_map.buildings, c), "%.0f");
   } else {
@@ -110,7 +110,7 @@ int32_t h_building_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lparam
   const int32_t material = std::max(0, b->ComboChoice(BUILDING_ID_MATERIAL));
   if (missions_editor) missions_editor->DialogMemory().building_material = material;
   const uint32_t sound = static_cast<uint32_t>(std::max(0, b->ComboChoice(BUILDING_ID_SOUND)));
-  c->Material = static_cast<uint32_t>(material) + (sound << 16);
+  c->Material = map_sound_word(static_cast<uint32_t>(material), sound);
   state.selected_x = c->PosX;
   state.selected_z = c->PosZ;
   b->Close();

@@ -118,7 +118,7 @@ int32_t h_mapobject_dialog::OnInit(h_dialog* d, t_window, t_wparam, t_lparam) {
   m->SetText(MAPOBJECT_ID_TECHNIQUE, c->Type < FIRST_MESH_TYPE
                                          ? std::string(flora_technique(c->Type))
                                          : std::string(field_text(c->Texture, sizeof c->Texture)));
-  m->SetChecked(MAPOBJECT_ID_ORIENTATION, (c->Orientation & 0xFFFFu) != 0);
+  m->SetChecked(MAPOBJECT_ID_ORIENTATION, map_sound_low(c->Orientation) != 0);
   m->ShowPosition(c->PosX, c->PosZ);
   return 1;
 }
@@ -201,8 +201,8 @@ int32_t h_mapobject_dialog::OnOk(h_dialog* d, t_window, t_wparam wparam, t_lpara
   c->AngleX = degrees_to_radians(m->ReadNumber(MAPOBJECT_ID_ANGLE_X));
   c->AngleY = degrees_to_radians(m->ReadNumber(MAPOBJECT_ID_ANGLE_Y));
   c->AngleZ = degrees_to_radians(m->ReadNumber(MAPOBJECT_ID_ANGLE_Z));
-  c->Orientation = (m->IsChecked(MAPOBJECT_ID_ORIENTATION) ? 1u : 0u) +
-                   (static_cast<uint32_t>(std::max(0, m->ComboChoice(MAPOBJECT_ID_SOUND))) << 16);
+  c->Orientation = map_sound_word(m->IsChecked(MAPOBJECT_ID_ORIENTATION) ? 1u : 0u,
+                                  static_cast<uint32_t>(std::max(0, m->ComboChoice(MAPOBJECT_ID_SOUND))));
   state.selected_x = c->PosX;
   state.selected_z = c->PosZ;
   m->Close();
