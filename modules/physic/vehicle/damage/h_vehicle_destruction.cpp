@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "h_vehicle.h"
 #include "i_explgen.h"
 #include "i_meshtech.h"
 #include "i_random.h"
 #include "i_statistic.h"
 #include "i_weapons.h"
 #include "t_effect_req.h"
+#include "vehicle/h_vehicle.h"
 
 namespace {
 

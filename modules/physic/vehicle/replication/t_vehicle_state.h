@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "t_damage_event.h"
 #include "t_math.h"
+#include "vehicle/damage/t_damage_event.h"
 
 class t_state_buffer;
 

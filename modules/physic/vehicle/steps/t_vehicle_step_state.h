@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "t_hit_mark.h"
 #include "t_math.h"
+#include "vehicle/damage/t_hit_mark.h"
 
 // A damage zone as the part table names it, and as the model resolves it.
 struct t_zone_definition {

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <string>
 
-#include "h_vehicle.h"
 #include "t_peer_pose.h"
 #include "t_state_buffer.h"
 #include "t_state_fields.h"
 #include "t_vehicle_state.h"
+#include "vehicle/h_vehicle.h"
 
 // The record's fields and the members they carry, in record order: one list for both ways.
 void h_vehicle::exchange_state(t_vehicle_state& s, t_way way) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "h_vehicle.h"
 #include "i_env.h"
 #include "i_headlighteff.h"
 #include "i_meshtech.h"
@@ -12,6 +11,7 @@
 #include "i_random.h"
 #include "i_sighteff.h"
 #include "i_sights.h"
+#include "vehicle/h_vehicle.h"
 
 namespace {
 

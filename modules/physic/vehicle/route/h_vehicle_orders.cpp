@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "h_vehicle.h"
 #include "i_env.h"
 #include "i_random.h"
 #include "i_tactics.h"
+#include "vehicle/h_vehicle.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "i_trackeff.h"
 #include "t_effect_req.h"
 #include "t_field_list.h"
-#include "unit_messages.h"
+#include "vehicle/unit_messages.h"
 
 namespace {
 

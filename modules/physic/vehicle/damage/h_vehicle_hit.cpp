@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "h_vehicle.h"
 #include "i_audioman.h"
 #include "i_crossman.h"
 #include "i_env.h"
@@ -19,6 +18,7 @@
 #include "i_texman.h"
 #include "i_weapons.h"
 #include "log.h"
+#include "vehicle/h_vehicle.h"
 
 namespace {
 

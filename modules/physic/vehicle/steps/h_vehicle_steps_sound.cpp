@@ -2,10 +2,10 @@
 // inside and the engine's marks) and the followers' replay of the source's sound and shot events.
 #include <algorithm>
 
-#include "h_vehicle.h"
 #include "i_audioman.h"
 #include "i_env.h"
 #include "i_meshtech.h"
+#include "vehicle/h_vehicle.h"
 
 namespace {
 

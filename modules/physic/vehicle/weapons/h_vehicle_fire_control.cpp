@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "h_vehicle.h"
 #include "i_coldet.h"
 #include "i_env.h"
 #include "i_meshtech.h"
+#include "vehicle/h_vehicle.h"
 
 namespace {
 

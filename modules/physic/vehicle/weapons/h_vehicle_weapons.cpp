@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "h_vehicle.h"
 #include "i_audioman.h"
 #include "i_controller.h"
 #include "i_crossman.h"
@@ -14,6 +13,7 @@
 #include "i_shellphys.h"
 #include "i_statistic.h"
 #include "shot_bounds.h"
+#include "vehicle/h_vehicle.h"
 
 namespace {
 

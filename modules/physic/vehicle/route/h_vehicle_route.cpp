@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "h_vehicle.h"
 #include "i_tactics.h"
+#include "vehicle/h_vehicle.h"
 
 namespace {
 

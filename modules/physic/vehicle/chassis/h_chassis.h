@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "h_vehicle.h"
 #include "t_chassis_params.h"
+#include "vehicle/h_vehicle.h"
 
 struct t_env_params;
 

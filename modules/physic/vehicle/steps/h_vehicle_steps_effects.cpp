@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 
-#include "h_vehicle.h"
 #include "i_coldet.h"
 #include "i_env.h"
 #include "i_explgen.h"
@@ -13,6 +12,7 @@
 #include "i_meshtech.h"
 #include "i_random.h"
 #include "i_tactics.h"
+#include "vehicle/h_vehicle.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The vehicle base's crew steps: the seat watch (riders, passengers, pending notifications),
 // the crew count with the gunner's replacement, and the followers' replay of damage events.
-#include "h_vehicle.h"
 #include "i_objman.h"
+#include "vehicle/h_vehicle.h"
 
 namespace {
 
