@@ -1,4 +1,4 @@
-#include "missions_editor/dialogs/h_ai_order_dialog.h"
+#include "missions_editor/dialogs/orders/h_ai_order_dialog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/ai_script_model.h"
 #include "missions_editor/dialogs/map_dialogs.h"
-#include "missions_editor/dialogs/order_dialog_fields.h"
+#include "missions_editor/dialogs/orders/order_dialog_fields.h"
 #include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"

@@ -1,4 +1,4 @@
-#include "missions_editor/dialogs/h_sound_dialog.h"
+#include "missions_editor/dialogs/map/h_sound_dialog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "missions_editor/dialogs/h_find_ai_object_dialog.h"
+#include "missions_editor/dialogs/units/h_find_ai_object_dialog.h"
 
 #include <iterator>
 #include <string>
 
-#include "missions_editor/dialogs/h_ai_object_dialog.h"
 #include "missions_editor/dialogs/run_dialog.h"
+#include "missions_editor/dialogs/units/h_ai_object_dialog.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 

@@ -1,11 +1,11 @@
-#include "missions_editor/dialogs/h_find_order_dialog.h"
+#include "missions_editor/dialogs/orders/h_find_order_dialog.h"
 
 #include <iterator>
 #include <string>
 
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/ai_script_model.h"
-#include "missions_editor/dialogs/h_ai_order_dialog.h"
+#include "missions_editor/dialogs/orders/h_ai_order_dialog.h"
 #include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"

@@ -1,4 +1,4 @@
-#include "missions_editor/dialogs/h_order_list_dialog.h"
+#include "missions_editor/dialogs/orders/h_order_list_dialog.h"
 
 #include <algorithm>
 #include <iterator>

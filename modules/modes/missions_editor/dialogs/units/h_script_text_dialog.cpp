@@ -1,4 +1,4 @@
-#include "missions_editor/dialogs/h_script_text_dialog.h"
+#include "missions_editor/dialogs/units/h_script_text_dialog.h"
 
 #include <cerrno>
 #include <cstring>

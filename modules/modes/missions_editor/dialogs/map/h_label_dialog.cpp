@@ -1,4 +1,4 @@
-#include "missions_editor/dialogs/h_label_dialog.h"
+#include "missions_editor/dialogs/map/h_label_dialog.h"
 
 #include <cstdio>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "missions_editor/dialogs/h_technic_dialog.h"
+#include "missions_editor/dialogs/units/h_technic_dialog.h"
 
 #include <cmath>
 #include <cstring>

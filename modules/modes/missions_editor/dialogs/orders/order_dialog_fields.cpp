@@ -1,4 +1,4 @@
-#include "missions_editor/dialogs/order_dialog_fields.h"
+#include "missions_editor/dialogs/orders/order_dialog_fields.h"
 
 #include <cstdio>
 #include <initializer_list>

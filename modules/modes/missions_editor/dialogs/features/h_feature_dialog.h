@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "editors/h_editor_dialog.h"
-#include "missions_editor/dialogs/feature_points.h"
+#include "missions_editor/dialogs/features/feature_points.h"
 #include "missions_editor/dialogs/map_dialogs.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/map_objects.h"

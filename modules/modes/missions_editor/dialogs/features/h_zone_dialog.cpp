@@ -1,4 +1,4 @@
-#include "missions_editor/dialogs/h_zone_dialog.h"
+#include "missions_editor/dialogs/features/h_zone_dialog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "missions_editor/dialogs/h_trench_dialog.h"
+#include "missions_editor/dialogs/features/h_trench_dialog.h"
 #include "missions_editor/dialogs/map_dialogs.h"
 
 using namespace plat;

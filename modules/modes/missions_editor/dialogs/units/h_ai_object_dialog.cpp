@@ -1,4 +1,4 @@
-#include "missions_editor/dialogs/h_ai_object_dialog.h"
+#include "missions_editor/dialogs/units/h_ai_object_dialog.h"
 
 #include <algorithm>
 #include <iterator>
@@ -10,9 +10,9 @@
 #include "missions_editor/ai_lists.h"
 #include "missions_editor/ai_script_file.h"
 #include "missions_editor/ai_script_model.h"
-#include "missions_editor/dialogs/h_order_list_dialog.h"
-#include "missions_editor/dialogs/h_script_text_dialog.h"
+#include "missions_editor/dialogs/orders/h_order_list_dialog.h"
 #include "missions_editor/dialogs/run_dialog.h"
+#include "missions_editor/dialogs/units/h_script_text_dialog.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"

@@ -1,4 +1,4 @@
-#include "missions_editor/dialogs/h_trench_dialog.h"
+#include "missions_editor/dialogs/features/h_trench_dialog.h"
 
 #include <algorithm>
 #include <iterator>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "missions_editor/dialogs/h_feature_dialog.h"
+#include "missions_editor/dialogs/features/h_feature_dialog.h"
 
 inline constexpr uint32_t ZONE_DIALOG_TEMPLATE = 229;
 
