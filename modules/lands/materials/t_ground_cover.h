@@ -8,7 +8,7 @@
 
 #include "i_matman.h"
 #include "t_dirty_rects.h"
-#include "t_terrain_grids.h"
+#include "terrain/t_terrain_grids.h"
 
 class t_ground_cover {
  public:

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-#include "t_terrain_grids.h"
+#include "terrain/t_terrain_grids.h"
 
 // v rounded to the nearest integer, halves away from zero, made safe to convert.
 inline int32_t nearest_int(float v) { return trunc_to_int(std::round(v)); }

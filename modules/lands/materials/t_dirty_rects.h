@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "t_terrain_grids.h"
+#include "terrain/t_terrain_grids.h"
 
 // A rectangle of grid cells {x0, z0, x1, z1}; it may lie partly outside the map and wrap.
 struct t_dirty_rect {
