@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string>
 
-#include "missions_editor/ai_lists.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_lists.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/dialogs/map_dialogs.h"
 #include "missions_editor/dialogs/orders/order_dialog_fields.h"
 #include "missions_editor/dialogs/run_dialog.h"

@@ -3,8 +3,8 @@
 #include <iterator>
 #include <string>
 
-#include "missions_editor/ai_lists.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_lists.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/dialogs/orders/h_ai_order_dialog.h"
 #include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "missions_editor/ai_lists.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_lists.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"

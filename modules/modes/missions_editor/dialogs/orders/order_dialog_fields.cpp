@@ -9,7 +9,7 @@
 
 #include "editors/h_editor_dialog.h"
 #include "h_dialog.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "ui_controls.h"

@@ -7,9 +7,9 @@
 
 #include "h_objman.h"
 #include "kernel.h"
-#include "missions_editor/ai_lists.h"
-#include "missions_editor/ai_script_file.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_lists.h"
+#include "missions_editor/ai/ai_script_file.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/dialogs/orders/h_order_list_dialog.h"
 #include "missions_editor/dialogs/run_dialog.h"
 #include "missions_editor/dialogs/units/h_script_text_dialog.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "missions_editor/ai_lists.h"
+#include "missions_editor/ai/ai_lists.h"
 #include "missions_editor/dialogs/map_dialogs.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"

@@ -1,9 +1,9 @@
 #include <cstdint>
 
-#include "missions_editor/editor_input.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/h_missionseditor.h"
+#include "missions_editor/input/editor_input.h"
 #include "missions_editor/map_objects.h"
 #include "t_math.h"
 #include "ui_dialogs.h"

@@ -1,9 +1,9 @@
-#include "missions_editor/ai_lists.h"
+#include "missions_editor/ai/ai_lists.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/h_missionseditor.h"
 #include "ui_controls.h"

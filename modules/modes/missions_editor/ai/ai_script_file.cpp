@@ -1,11 +1,11 @@
-#include "missions_editor/ai_script_file.h"
+#include "missions_editor/ai/ai_script_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "kernel.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/map_objects.h"
 #include "missions_editor/missions_editor_state.h"
 #include "ui_dialogs.h"

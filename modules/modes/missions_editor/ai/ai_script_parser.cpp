@@ -10,8 +10,8 @@
 #include <unordered_map>
 
 #include "kernel.h"
-#include "missions_editor/ai_script_file.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_script_file.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "ui_dialogs.h"

@@ -4,10 +4,10 @@
 
 #include "h_objman.h"
 #include "i_env.h"
-#include "missions_editor/ai_script_file.h"
+#include "missions_editor/ai/ai_script_file.h"
+#include "missions_editor/files/mission_cache.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
-#include "missions_editor/mission_cache.h"
 #include "t_sound_pattern.h"
 #include "t_unit_records.h"
 

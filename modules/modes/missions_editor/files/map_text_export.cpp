@@ -8,10 +8,10 @@
 #include "h_objman.h"
 #include "i_env.h"
 #include "kernel.h"
+#include "missions_editor/files/map_text.h"
+#include "missions_editor/files/map_text_fields.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
-#include "missions_editor/map_text.h"
-#include "missions_editor/map_text_fields.h"
 #include "ui_dialogs.h"
 
 namespace {

@@ -6,12 +6,12 @@
 
 #include "editors/editor_tools.h"
 #include "i_sysfont.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
-#include "missions_editor/map_view.h"
+#include "missions_editor/view/map_view.h"
 
 namespace {
 

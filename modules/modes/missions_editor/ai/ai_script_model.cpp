@@ -1,4 +1,4 @@
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_script_model.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "missions_editor/mission_cache.h"
+#include "missions_editor/files/mission_cache.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +11,8 @@
 
 #include "editors/editor_tools.h"
 #include "h_objman.h"
-#include "missions_editor/ai_lists.h"
-#include "missions_editor/ai_script_file.h"
+#include "missions_editor/ai/ai_lists.h"
+#include "missions_editor/ai/ai_script_file.h"
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"

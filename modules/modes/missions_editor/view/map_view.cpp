@@ -1,4 +1,4 @@
-#include "missions_editor/map_view.h"
+#include "missions_editor/view/map_view.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include "i_renderman.h"
 #include "i_texman.h"
 #include "i_window.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/h_missionseditor.h"

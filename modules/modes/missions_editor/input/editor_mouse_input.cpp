@@ -4,7 +4,7 @@
 
 #include "editors/editor_tools.h"
 #include "h_objman.h"
-#include "missions_editor/ai_lists.h"
+#include "missions_editor/ai/ai_lists.h"
 #include "missions_editor/dialogs/features/h_road_dialog.h"
 #include "missions_editor/dialogs/features/h_trench_dialog.h"
 #include "missions_editor/dialogs/features/h_zone_dialog.h"
@@ -16,11 +16,11 @@
 #include "missions_editor/dialogs/orders/h_ai_order_dialog.h"
 #include "missions_editor/dialogs/units/h_ai_object_dialog.h"
 #include "missions_editor/dialogs/units/h_technic_dialog.h"
-#include "missions_editor/editor_input.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/h_missionseditor.h"
+#include "missions_editor/input/editor_input.h"
 #include "missions_editor/map_objects.h"
-#include "missions_editor/map_view.h"
+#include "missions_editor/view/map_view.h"
 #include "ui_dialogs.h"
 #include "ui_window.h"
 

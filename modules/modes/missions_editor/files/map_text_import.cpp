@@ -11,14 +11,14 @@
 #include "editors/editor_tools.h"
 #include "h_objman.h"
 #include "i_env.h"
-#include "missions_editor/ai_lists.h"
-#include "missions_editor/ai_script_file.h"
+#include "missions_editor/ai/ai_lists.h"
+#include "missions_editor/ai/ai_script_file.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/editor_startup.h"
+#include "missions_editor/files/map_text.h"
+#include "missions_editor/files/map_text_fields.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
-#include "missions_editor/map_text.h"
-#include "missions_editor/map_text_fields.h"
 #include "ui_dialogs.h"
 
 namespace {
