@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bench_world.h"
-#include "h_landman.h"
 #include "i_landgen.h"
 #include "t_colhit.h"
+#include "terrain/h_landman.h"
 
 #if defined(CORE_BENCH_BULLET)
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>

@@ -20,7 +20,6 @@
 
 #include "bench_terrain.h"
 #include "bench_world.h"
-#include "h_landman.h"
 #include "h_unit.h"
 #include "i_buildingseff.h"
 #include "i_clipman.h"
@@ -28,6 +27,7 @@
 #include "i_crossman.h"
 #include "i_matman.h"
 #include "streams.h"
+#include "terrain/h_landman.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "bench_scratch.h"
 #include "h_factory.h"
-#include "h_landman.h"
 #include "h_objman.h"
 #include "i_clipman.h"
 #include "i_landgen.h"
+#include "terrain/h_landman.h"
 
 namespace {
 

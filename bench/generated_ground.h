@@ -16,11 +16,11 @@
 #include "fake_env.h"
 #include "fake_matman.h"
 #include "h_factory.h"
-#include "h_landman.h"
 #include "h_objman.h"
 #include "i_generprior.h"
 #include "streams.h"
 #include "t_bin_reader.h"
+#include "terrain/h_landman.h"
 
 namespace bench {
 

@@ -26,7 +26,7 @@
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
-#include "missions_editor/map_view.h"
+#include "missions_editor/view/map_view.h"
 #include "t_math.h"
 #include "temp_dir.h"
 #include "ui_window.h"

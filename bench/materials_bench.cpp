@@ -12,10 +12,10 @@
 
 #include "bench_scratch.h"
 #include "h_factory.h"
-#include "h_landman.h"
-#include "h_matman.h"
 #include "h_objman.h"
 #include "i_texman.h"
+#include "materials/h_matman.h"
+#include "terrain/h_landman.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "bench_allocations.h"  // every allocation counted: the launch shows it makes none
 #include "bench_terrain.h"
 #include "bench_world.h"
-#include "h_landman.h"
 #include "i_clipman.h"
 #include "i_env.h"
 #include "i_explman.h"
 #include "i_shellphys.h"
 #include "i_weapons.h"
+#include "terrain/h_landman.h"
 
 namespace {
 

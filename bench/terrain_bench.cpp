@@ -10,9 +10,9 @@
 #include "bench_scratch.h"
 #include "fakes.h"
 #include "h_factory.h"
-#include "h_landman.h"
 #include "h_objman.h"
 #include "i_generprior.h"
+#include "terrain/h_landman.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 
 #include "bench_allocations.h"
 #include "bench_world.h"
+#include "coldet/t_coldet_queries.h"
 #include "i_crossman.h"
 #include "i_meshtech.h"
 #include "streams.h"
-#include "t_coldet_queries.h"
 #include "test_vehicle.h"
 
 namespace {

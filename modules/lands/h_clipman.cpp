@@ -15,7 +15,7 @@
 #include "i_landman.h"
 #include "i_objman.h"
 #include "t_field_list.h"
-#include "t_terrain_grids.h"
+#include "terrain/t_terrain_grids.h"
 #include "utils.h"
 
 namespace {

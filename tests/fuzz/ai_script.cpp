@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "missions_editor/ai_script_file.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_script_file.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"
 #include "missions_editor/missions_editor_state.h"

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "h_factory.h"
-#include "h_landman.h"
-#include "h_matman.h"
 #include "h_objman.h"
 #include "i_generprior.h"
+#include "materials/h_matman.h"
 #include "notice.h"
 #include "scratch.h"
 #include "streams.h"
 #include "t_bin_reader.h"
 #include "t_state_buffer.h"
+#include "terrain/h_landman.h"
 #include "world_objects.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "infantry/t_human_state.h"
 #include "t_state_buffer.h"
 #include "tracked/t_tracked_state.h"
-#include "vehicle/t_vehicle_state.h"
+#include "vehicle/replication/t_vehicle_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "h_factory.h"
-#include "h_landman.h"
 #include "h_objman.h"
 #include "i_buildingseff.h"
 #include "i_clipman.h"
@@ -23,6 +22,7 @@
 #include "streams.h"
 #include "t_bin_reader.h"
 #include "temp_dir.h"
+#include "terrain/h_landman.h"
 #include "testunit.h"
 #include "world_objects.h"
 

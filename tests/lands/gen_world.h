@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "fakes.h"
-#include "h_matman.h"
 #include "i_buildingseff.h"
 #include "i_generprior.h"
 #include "i_matgen.h"
@@ -19,6 +18,7 @@
 #include "i_pal.h"
 #include "land_fixture.h"
 #include "mat_world.h"
+#include "materials/h_matman.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 

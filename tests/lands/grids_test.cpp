@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "land_fixture.h"
-#include "t_terrain_grids.h"
+#include "terrain/t_terrain_grids.h"
 
 namespace {
 

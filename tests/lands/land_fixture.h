@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "h_factory.h"
-#include "h_landman.h"
 #include "h_objman.h"
 #include "t_bin_reader.h"
 #include "temp_dir.h"
+#include "terrain/h_landman.h"
 
 struct t_land_world {
   h_objman man{"", test_support::make_temp_dir("bin")};

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fake_world.h"
-#include "h_matman.h"
 #include "i_texman.h"
+#include "materials/h_matman.h"
 #include "saved_bytes.h"
 #include "streams.h"
 #include "t_state_buffer.h"

@@ -10,7 +10,7 @@
 #include "h_except.h"
 #include "h_pdfile.h"
 #include "mat_world.h"
-#include "t_material_table.h"
+#include "materials/t_material_table.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "colour.h"
 #include "gen_world.h"
-#include "t_material_table.h"
+#include "materials/t_material_table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "i_timer.h"
 #include "log.h"
 #include "mat_world.h"
-#include "t_scan_triangle.h"
+#include "materials/t_scan_triangle.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "coldet/t_probe_grid.h"
 #include "segment_distance.h"
-#include "t_probe_grid.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "gen_world.h"
-#include "t_radiosity.h"
-#include "write_bmp.h"
+#include "materials/t_radiosity.h"
+#include "materials/write_bmp.h"
 
 namespace {
 

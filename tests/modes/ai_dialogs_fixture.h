@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "i_resman.h"
-#include "missions_editor/ai_lists.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_lists.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "missions_editor/ai_lists.h"
+#include "missions_editor/ai/ai_lists.h"
 #include "missions_editor/dialogs/map_dialogs.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/editor_startup.h"

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "h_landman.h"
-#include "h_matman.h"
 #include "i_env.h"
 #include "i_objman.h"
+#include "materials/h_matman.h"
+#include "terrain/h_landman.h"
 
 // size: cells per side of the map. The environment, terrain, material, flora and clip-map objects
 // must stand in the manager.

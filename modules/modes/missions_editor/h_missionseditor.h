@@ -9,10 +9,10 @@
 
 #include "h_object.h"
 #include "h_objman.h"
-#include "missions_editor/editor_input.h"
-#include "missions_editor/map_view.h"
+#include "missions_editor/input/editor_input.h"
 #include "missions_editor/missions_editor_state.h"
 #include "missions_editor/sound_preview.h"
+#include "missions_editor/view/map_view.h"
 #include "ui_types.h"
 
 class i_renderman;

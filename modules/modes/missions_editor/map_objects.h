@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "editors/editor_tools.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "t_map_records.h"
 #include "t_sound_pattern.h"
 #include "ui_types.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/map_objects.h"
 #include "ui_types.h"

@@ -20,8 +20,8 @@
 #include "mechanics/rotors/h_heli_body.h"
 #include "mechanics/rotors/h_rotor.h"
 #include "t_vehicle_roles.h"
-#include "vehicle/h_chassis.h"
-#include "vehicle/t_scripted_route.h"
+#include "vehicle/chassis/h_chassis.h"
+#include "vehicle/route/t_scripted_route.h"
 
 class h_helicopter : public h_chassis, public t_scripted_route {
  public:

@@ -33,7 +33,7 @@
 #include "t_human_state.h"
 #include "t_prop_item.h"
 #include "t_state_buffer.h"
-#include "vehicle/t_peer_pose.h"
+#include "vehicle/replication/t_peer_pose.h"
 #include "vehicle/unit_messages.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "mechanics/tracks/h_road_wheel.h"
 #include "mechanics/tracks/h_track.h"
 #include "mechanics/tracks/h_tracked_hull.h"
-#include "vehicle/h_chassis.h"
-#include "vehicle/t_state_fields.h"
+#include "vehicle/chassis/h_chassis.h"
+#include "vehicle/replication/t_state_fields.h"
 
 struct t_tracked_state;
 

@@ -20,8 +20,8 @@
 #include "i_objman.h"
 #include "t_state_buffer.h"
 #include "t_tracked_state.h"
-#include "vehicle/t_peer_pose.h"
-#include "vehicle/t_state_fields.h"
+#include "vehicle/replication/t_peer_pose.h"
+#include "vehicle/replication/t_state_fields.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "t_state_buffer.h"
-#include "vehicle/t_state_walk.h"
-#include "vehicle/t_vehicle_state.h"
+#include "vehicle/replication/t_state_walk.h"
+#include "vehicle/replication/t_vehicle_state.h"
 
 namespace {
 

@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "t_math.h"
-#include "vehicle/t_damage_event.h"
+#include "vehicle/damage/t_damage_event.h"
 
 class t_state_buffer;
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "mechanics/core/t_engine.h"
-#include "vehicle/t_chassis_params.h"
+#include "vehicle/chassis/t_chassis_params.h"
 
 class h_vehicle;
 

@@ -33,17 +33,17 @@
 #include "mechanics/mounts/t_hatch.h"
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
-#include "t_damage_event.h"
-#include "t_hit_mark.h"
 #include "t_part_table.h"
 #include "t_prop_item.h"
 #include "t_sight_record.h"
-#include "t_state_fields.h"
-#include "t_vehicle_damage_state.h"
-#include "t_vehicle_move_state.h"
 #include "t_vehicle_roles.h"
-#include "t_vehicle_step_state.h"
 #include "t_weapon_station.h"
+#include "vehicle/damage/t_damage_event.h"
+#include "vehicle/damage/t_hit_mark.h"
+#include "vehicle/damage/t_vehicle_damage_state.h"
+#include "vehicle/replication/t_state_fields.h"
+#include "vehicle/route/t_vehicle_move_state.h"
+#include "vehicle/steps/t_vehicle_step_state.h"
 
 class i_landman;
 class i_meshtech;

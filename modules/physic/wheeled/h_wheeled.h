@@ -19,8 +19,8 @@
 #include "mechanics/wheels/h_axle.h"
 #include "mechanics/wheels/h_wheel.h"
 #include "mechanics/wheels/h_wheeled_hull.h"
-#include "vehicle/h_chassis.h"
-#include "vehicle/t_scripted_route.h"
+#include "vehicle/chassis/h_chassis.h"
+#include "vehicle/route/t_scripted_route.h"
 
 class h_wheeled : public h_chassis, public t_scripted_route {
  public:

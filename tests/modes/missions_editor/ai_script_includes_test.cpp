@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "h_pdfile.h"
-#include "missions_editor/ai_lists.h"
-#include "missions_editor/ai_script_file.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_lists.h"
+#include "missions_editor/ai/ai_script_file.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/map_objects.h"
 #include "missions_editor/missions_editor_state.h"
 #include "temp_dir.h"

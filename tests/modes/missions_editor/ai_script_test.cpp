@@ -8,9 +8,9 @@
 
 #include "cp1251_text.h"
 #include "dialog_fixture.h"
-#include "missions_editor/ai_lists.h"
-#include "missions_editor/ai_script_file.h"
-#include "missions_editor/ai_script_model.h"
+#include "missions_editor/ai/ai_lists.h"
+#include "missions_editor/ai/ai_script_file.h"
+#include "missions_editor/ai/ai_script_model.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"

@@ -13,7 +13,7 @@
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/map_objects.h"
-#include "missions_editor/map_view.h"
+#include "missions_editor/view/map_view.h"
 #include "missions_editor_fixture.h"
 #include "t_math.h"
 #include "ui_window.h"

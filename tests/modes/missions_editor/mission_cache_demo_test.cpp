@@ -12,9 +12,9 @@
 #include "editors/editor_tools.h"
 #include "log.h"
 #include "missions_editor/editor_startup.h"
+#include "missions_editor/files/map_text.h"
+#include "missions_editor/files/mission_cache.h"
 #include "missions_editor/map_objects.h"
-#include "missions_editor/map_text.h"
-#include "missions_editor/mission_cache.h"
 #include "t_bin_reader.h"
 #include "ui_user.h"
 

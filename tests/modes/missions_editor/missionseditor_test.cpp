@@ -15,7 +15,7 @@
 #include "h_objman.h"
 #include "i_program.h"
 #include "i_window.h"
-#include "missions_editor/ai_lists.h"
+#include "missions_editor/ai/ai_lists.h"
 #include "missions_editor/editor_settings.h"
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/h_missionseditor.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "t_material_table.h"
+#include "materials/t_material_table.h"
 
 namespace physic_fakes {
 

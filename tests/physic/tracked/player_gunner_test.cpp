@@ -18,7 +18,7 @@
 #include "tank_port.h"
 #include "ui/t_player_bindings.h"
 #include "ui/t_player_view.h"
-#include "vehicle/h_chassis.h"
+#include "vehicle/chassis/h_chassis.h"
 
 namespace player_gunner_test {
 namespace {

@@ -17,7 +17,7 @@
 #include "i_weapons.h"
 #include "shipped_sounds.h"
 #include "t_unit_channel.h"
-#include "vehicle/h_chassis.h"
+#include "vehicle/chassis/h_chassis.h"
 
 namespace every_type_world_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "fire_world.h"
 #include "shipped_sounds.h"
 #include "t_state_buffer.h"
-#include "vehicle/h_chassis.h"
+#include "vehicle/chassis/h_chassis.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "battle_world.h"
+#include "coldet/t_coldet_queries.h"
 #include "h_unit.h"
 #include "i_buildingseff.h"
 #include "i_clipman.h"
 #include "i_crossman.h"
 #include "i_matman.h"
-#include "t_coldet_queries.h"
 #include "temp_dir.h"
 
 namespace segment_probe_world_test {

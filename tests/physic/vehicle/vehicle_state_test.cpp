@@ -11,7 +11,7 @@
 
 #include "t_state_buffer.h"
 #include "test_vehicle.h"
-#include "vehicle/t_vehicle_state.h"
+#include "vehicle/replication/t_vehicle_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "missions_editor/ai_lists.h"
+#include "missions_editor/ai/ai_lists.h"
 #include "missions_editor/editor_startup.h"
 #include "missions_editor/h_missionseditor.h"
 #include "missions_editor/map_objects.h"

@@ -8,9 +8,9 @@
 
 #include "../../ai_dialogs_fixture.h"
 #include "log.h"
-#include "missions_editor/ai_script_file.h"
-#include "missions_editor/dialogs/h_ai_object_dialog.h"
-#include "missions_editor/dialogs/h_order_list_dialog.h"
+#include "missions_editor/ai/ai_script_file.h"
+#include "missions_editor/dialogs/orders/h_order_list_dialog.h"
+#include "missions_editor/dialogs/units/h_ai_object_dialog.h"
 
 namespace {
 

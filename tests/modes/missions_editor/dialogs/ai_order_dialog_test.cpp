@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../../ai_dialogs_fixture.h"
-#include "missions_editor/dialogs/h_ai_order_dialog.h"
-#include "missions_editor/dialogs/order_dialog_fields.h"
+#include "missions_editor/dialogs/orders/h_ai_order_dialog.h"
+#include "missions_editor/dialogs/orders/order_dialog_fields.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../../map_dialog_fixture.h"
-#include "missions_editor/dialogs/h_road_dialog.h"
-#include "missions_editor/dialogs/h_trench_dialog.h"
-#include "missions_editor/dialogs/h_zone_dialog.h"
+#include "missions_editor/dialogs/features/h_road_dialog.h"
+#include "missions_editor/dialogs/features/h_trench_dialog.h"
+#include "missions_editor/dialogs/features/h_zone_dialog.h"
 
 namespace {
 

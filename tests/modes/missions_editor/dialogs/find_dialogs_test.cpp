@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "../../ai_dialogs_fixture.h"
-#include "missions_editor/dialogs/h_ai_object_dialog.h"
-#include "missions_editor/dialogs/h_find_ai_object_dialog.h"
-#include "missions_editor/dialogs/h_find_order_dialog.h"
-#include "missions_editor/dialogs/order_dialog_fields.h"
+#include "missions_editor/dialogs/orders/h_find_order_dialog.h"
+#include "missions_editor/dialogs/orders/order_dialog_fields.h"
+#include "missions_editor/dialogs/units/h_ai_object_dialog.h"
+#include "missions_editor/dialogs/units/h_find_ai_object_dialog.h"
 
 namespace {
 

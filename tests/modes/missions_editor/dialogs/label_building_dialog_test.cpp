@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "../../map_dialog_fixture.h"
-#include "missions_editor/dialogs/h_building_dialog.h"
-#include "missions_editor/dialogs/h_label_dialog.h"
+#include "missions_editor/dialogs/map/h_building_dialog.h"
+#include "missions_editor/dialogs/map/h_label_dialog.h"
 #include "settings.h"
 #include "startup_lock.h"
 

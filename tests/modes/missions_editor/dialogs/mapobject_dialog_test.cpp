@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../map_dialog_fixture.h"
-#include "missions_editor/dialogs/h_mapobject_dialog.h"
+#include "missions_editor/dialogs/map/h_mapobject_dialog.h"
 #include "settings.h"
 
 namespace {

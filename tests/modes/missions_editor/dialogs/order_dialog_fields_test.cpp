@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../../ai_dialogs_fixture.h"
-#include "missions_editor/dialogs/order_dialog_fields.h"
+#include "missions_editor/dialogs/orders/order_dialog_fields.h"
 #include "ui_dialogs.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../../ai_dialogs_fixture.h"
-#include "missions_editor/dialogs/h_order_list_dialog.h"
+#include "missions_editor/dialogs/orders/h_order_list_dialog.h"
 
 namespace {
 

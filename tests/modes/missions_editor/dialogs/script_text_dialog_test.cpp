@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../../ai_dialogs_fixture.h"
-#include "missions_editor/dialogs/h_ai_object_dialog.h"
-#include "missions_editor/dialogs/h_script_text_dialog.h"
+#include "missions_editor/dialogs/units/h_ai_object_dialog.h"
+#include "missions_editor/dialogs/units/h_script_text_dialog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "../../audio_fixture.h"
 #include "../../map_dialog_fixture.h"
-#include "missions_editor/dialogs/h_sound_dialog.h"
+#include "missions_editor/dialogs/map/h_sound_dialog.h"
 
 namespace {
 

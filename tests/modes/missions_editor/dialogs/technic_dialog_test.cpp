@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "../../map_dialog_fixture.h"
-#include "missions_editor/dialogs/h_technic_dialog.h"
+#include "missions_editor/dialogs/units/h_technic_dialog.h"
 
 namespace {
 
