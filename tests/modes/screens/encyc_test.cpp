@@ -5,17 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <vector>
 
+#include "fake_ground.h"
 #include "fakes.h"
+#include "i_camera.h"
 #include "i_controller.h"
 #include "i_encyceff.h"
+#include "i_endmenueff.h"
 #include "i_statistic.h"
+#include "input_recorder.h"
 #include "quiet_audioman.h"
 #include "quiet_coldet.h"
 #include "screens/h_encyceff.h"
 #include "screens_fixture.h"
 #include "t_colhit.h"
 #include "t_input_event.h"
+#include "temp_dir.h"
 #include "testunit.h"
 
 namespace {
@@ -61,6 +68,45 @@ class t_fixed_controller final : public i_controller {
  private:
   float m_experience;
 };
+
+// A font that keeps every text it draws, alone or in a rectangle; a character measures 8 x 16
+// pixels at scale 1.
+class t_text_font final : public i_fastfont {
+ public:
+  explicit t_text_font(i_objman* man) : i_fastfont(man, "i_fastfont:fastfont", OF_CACHED) {}
+  int32_t set_color(uint32_t) override { return 0; }
+  int32_t begin() override { return 0; }
+  int32_t end() override { return 0; }
+  int32_t draw_text(int32_t, int32_t, const std::string* text, const float*, int32_t, int32_t, int32_t) override {
+    texts.push_back(*text);
+    return 0;
+  }
+  int32_t measure(int32_t* rect, const std::string* text, const float* scale, int32_t, int32_t) override {
+    rect[0] = rect[1] = 0;
+    rect[2] = static_cast<int32_t>(8.0f * (scale ? scale[0] : 1.0f) * static_cast<float>(text->size()));
+    rect[3] = static_cast<int32_t>(16.0f * (scale ? scale[1] : 1.0f));
+    return 0;
+  }
+  int32_t draw_in_rect(const int32_t*, const std::string* text, const float*, uint32_t) override {
+    texts.push_back(*text);
+    return 0;
+  }
+  // Whether a text drawn holds the part.
+  bool Drew(const std::string& part) const {
+    for (const std::string& t : texts)
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> texts;
+};
+
+// The demo's layout of the screen, its class list naming the test units' class as well.
+std::string DemoLayoutWithTestUnits() {
+  std::string layout = test_support::read_file(CORE_SOURCE_DIR "/data/demo/data/stat.pd");
+  const size_t stat = layout.find("{stat;");
+  if (stat != std::string::npos) layout.insert(stat + 6, "\n    i_testunit;");
+  return layout;
+}
 
 class EncycTest : public ::testing::Test {
  protected:
@@ -380,6 +426,175 @@ TEST_F(EncycTest, StatisticsColumnsCountShotsKillsSidesLevelsAndDamage) {
   ASSERT_TRUE(s->statistics_columns(c));
   EXPECT_NE(c[0].find("\n#20539\n#20535\n#20538\n"), std::string::npos) << c[0];
   EXPECT_TRUE(c[1].size() >= 10 && c[1].substr(c[1].size() - 10) == "\n\n#20536\n\n") << c[1];
+}
+
+// The encyclopedia as the player meets it, with the demo's layout: the static camera the screen
+// enables on its first frame hands the camera stand-in a place that orbits the current unit 7.0
+// away in the ground plane and 2.3 above it, looking at it, on every frame; N (the demo's "next")
+// shows the other unit the same way once the camera has flown over to it.
+TEST_F(EncycTest, TheEncyclopediaShowsTheCurrentUnitFromItsDistanceAndHeight) {
+  test_support::write_file(data + "/stat.pd", DemoLayoutWithTestUnits());
+  auto* ground = new t_fake_ground(man.get());
+  ground->height = 0.0f;
+  man->AddToGroup(ground, nullptr);
+  h_object* statcamera = test_support::create_here(*man, "i_statcamera", "statcamera");
+  ASSERT_NE(statcamera, nullptr);
+  ASSERT_EQ(statcamera->Message(MSG_LINK, nullptr), 0);
+  h_object* found = nullptr;
+  ASSERT_EQ(man->FindObject("i_camera:camera", &found), 0);
+  auto* camera = dynamic_cast<i_camera*>(found);
+  ASSERT_NE(camera, nullptr);
+
+  i_test_unit* a = Unit("a", t_vec3(3, 2, 4), false);
+  a->set_heading(0.7f);
+  i_test_unit* b = Unit("b", t_vec3(60, 3, -45), false);
+  b->set_heading(-2.1f);
+  env->world.player_unit = a;
+  h_encyceff* s = Screen(ENCYC_ENCYCLOPEDIA);
+  Input(s, 1);
+  ASSERT_EQ(s->units().size(), 2u);  // units nobody hit are listed in the encyclopedia
+  ASSERT_EQ(s->units()[s->current()], a);
+
+  struct t_seen {
+    float ground_distance, height, off_axis;  // off_axis: the unit's sideways place in the view
+  };
+  auto frame = [&](h_unit* unit) {
+    Tick(s, 0.025f);
+    s->Message(MSG_FRAME, nullptr);
+    statcamera->Message(MSG_FRAME, nullptr);
+    t_vec3 eye, at;
+    camera->get_position(&eye, 0);
+    unit->get_position(&at);
+    t_matrix view;
+    camera->get_view(&view);
+    const t_vec3 in_view = vec3_transform_coord(at, view);
+    const float dx = eye.x - at.x, dz = eye.z - at.z;
+    return t_seen{std::sqrt(dx * dx + dz * dz), eye.y - at.y,
+                  in_view.z > 0.0f ? std::fabs(in_view.x / in_view.z) : 1.0e9f};
+  };
+  for (int i = 0; i < 80; ++i) {
+    const t_seen seen = frame(a);
+    ASSERT_NEAR(seen.ground_distance, 7.0f, 1e-3f) << "frame " << i;
+    ASSERT_NEAR(seen.height, 2.3f, 1e-3f) << "frame " << i;
+    ASSERT_LT(seen.off_axis, 1e-3f) << "frame " << i;
+  }
+
+  Key(s, 0x4E);  // N: the demo's "next"
+  frame(b);
+  ASSERT_EQ(s->units()[s->current()], b);
+  // The camera flies over on its springs: within a minute of game time it stands at the new
+  // unit's distance and height, and stays there.
+  int settled_at = -1;
+  for (int i = 0; i < 2400 && settled_at < 0; ++i) {
+    const t_seen seen = frame(b);
+    if (std::fabs(seen.ground_distance - 7.0f) < 0.05f && std::fabs(seen.height - 2.3f) < 0.05f &&
+        seen.off_axis < 0.01f)
+      settled_at = i;
+  }
+  ASSERT_GE(settled_at, 0) << "the camera never reached the next unit";
+  for (int i = 0; i < 80; ++i) {
+    const t_seen seen = frame(b);
+    EXPECT_NEAR(seen.ground_distance, 7.0f, 0.05f) << "frame " << i;
+    EXPECT_NEAR(seen.height, 2.3f, 0.05f) << "frame " << i;
+    EXPECT_LT(seen.off_axis, 0.01f) << "frame " << i;
+  }
+  Input(s, 0);
+}
+
+// The statistics page as the player reaches it in the demo, with the demo's layouts and texts:
+// Esc hands the pause page the input, a click on its "Statistics" hands it to the statistics
+// screen, whose I (the demo's "Info") shows the page of the current unit, the enemy's tank of
+// side 2. While the screen holds the input no caption of the pause page is drawn under it; the
+// page names the tank by its shown name and its side as the texts name side 2; Esc goes back
+// to the pause page, drawn again.
+TEST_F(EncycTest, TheStatisticsPageFromThePauseMenuShowsTheUnitAloneByNameAndSide) {
+  const std::string demo = CORE_SOURCE_DIR "/data/demo/data/";
+  test_support::write_file(data + "/endmenu.pd", test_support::read_file(demo + "endmenu.pd"));
+  test_support::write_file(data + "/stat.pd", DemoLayoutWithTestUnits());
+  // The demo's texts, which name the T-34 class; the test unit is named as one of its tanks.
+  test_support::write_file(data + "/texts.txt",
+                           test_support::read_file(demo + "texts.txt") + "\ni_testunit:target\t#1000\n");
+  h_object* found = nullptr;
+  ASSERT_EQ(man->FindObject("i_text:text", &found), 0);
+  found->Message(MSG_LINK, nullptr);
+  ASSERT_EQ(man->FindObject("i_fastfont:fastfont", &found), 0);
+  man->RemoveObject(found, nullptr);
+  auto* font = new t_text_font(man.get());
+  man->AddToGroup(font, nullptr);
+  auto* input = new t_input_recorder(man.get());
+  man->AddToGroup(input, nullptr);
+  ASSERT_NE(CreateWith(*man, "i_timer:timer"), nullptr);  // the pause page's clock
+  // The effects of both screens.
+  ASSERT_EQ(man->FindObject("i_effman:effman", &found), 0);
+  man->RemoveObject(found, nullptr);
+  h_object* effects =
+      CreateWith(*man, "i_effman:effman", t_stream_builder({"i_renderman:renderman"}).String("endmenu,statmenu"));
+  ASSERT_NE(effects, nullptr);
+  effects->Message(MSG_LINK, nullptr);
+
+  i_test_unit* player = Unit("player", t_vec3(0, 2, 0), false);
+  player->side(1);
+  i_test_unit* target = Unit("target", t_vec3(20, 2, 30), true);
+  target->side(2);
+  env->world.player_unit = player;
+  env->world.stat_word = 1;
+  h_encyceff* s = Screen(ENCYC_STATISTIC);
+  ASSERT_EQ(man->FindObject("i_endmenueff:endmenueff", &found), 0);
+  h_object* pause = found;
+  ASSERT_EQ(pause->Message(MSG_LINK, nullptr), 0);
+  pause->Message(MSG_DEVICE_RESET, nullptr);
+  pause->Message(MSG_ENABLE, nullptr);
+  dynamic_cast<i_endmenueff*>(pause)->set_mode(ENDMENU_PAUSE);
+
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      Tick(pause, 0.025f);
+      Tick(s, 0.025f);
+      pause->Message(MSG_FRAME, nullptr);
+      s->Message(MSG_FRAME, nullptr);
+    }
+  };
+  auto send = [&](const t_input_event& e) {
+    t_msg_input_data message(&e, 1, input);
+    input->holder->Message(MSG_INPUT_DATA, &message);
+  };
+  const char* const pause_captions[] = {"Paused", "Resume", "Restart", "Menu", "Statistics", "Quit"};
+  auto drew_a_pause_caption = [&]() -> std::string {
+    for (const char* caption : pause_captions)
+      for (const std::string& t : font->texts)
+        if (t == caption) return caption;
+    return {};
+  };
+
+  input->hand_input(pause);  // Esc, which the input object binds to the pause page
+  frames(30);
+  ASSERT_EQ(drew_a_pause_caption(), "Paused");
+  // The cursor onto "Statistics" (centred at half the width, 0.7 of the height) and a click.
+  send(t_input_event{IE_CODE_AXIS_X, IE_AXIS, 160.0f, 0});
+  send(t_input_event{IE_CODE_AXIS_Y, IE_AXIS, 168.0f, 0});
+  frames(2);
+  send(t_input_event{IE_CODE_BUTTON_LEFT, 0, 1.0f, 0});
+  frames(2);
+  ASSERT_EQ(input->holder, s) << "the click on Statistics did not open the statistics screen";
+  send(t_input_event{IE_CODE_BUTTON_LEFT, IE_RELEASED, 0.0f, 0});
+  frames(30);
+  Key(s, 73);  // I: "Info", the page of the current unit
+  frames(1);
+  font->texts.clear();
+  frames(10);
+  EXPECT_EQ(drew_a_pause_caption(), "") << "a caption of the pause page was drawn under the statistics page";
+  EXPECT_TRUE(font->Drew("T-34")) << "the page does not name the tank by its shown name";
+  EXPECT_FALSE(font->Drew("i_testunit:target")) << "the page shows the unit's internal name";
+  EXPECT_TRUE(font->Drew("Side two"));
+  EXPECT_FALSE(font->Drew("Neutral"));
+
+  Key(s, 0x1B);  // Esc: back to the pause page
+  frames(2);
+  EXPECT_EQ(input->holder, pause);
+  font->texts.clear();
+  frames(2);
+  EXPECT_EQ(drew_a_pause_caption(), "Paused");
+  input->holder = nullptr;
 }
 
 TEST(EncycPiecesTest, BlendColourMixesEachByte) {
