@@ -57,6 +57,7 @@
 #include "t_field_list.h"
 #include "t_unit_records.h"
 #include "t_weapon_station.h"
+#include "ui/t_player_view.h"
 
 namespace {
 
@@ -226,16 +227,16 @@ class h_aiexecutor final : public i_controller {
   }
 
   // Places the world's camera at the chase camera's eye (its matrix is the eye's placement in
-  // the world; the view is its inverse). Not while the statistics or encyclopedia screen holds
-  // the input: its static camera shows the unit it is about.
+  // the world; the view is its inverse; a vehicle that keeps no chase camera of its own is
+  // followed from behind and above, as the player's chase view does). Not while the statistics or encyclopedia screen
+  // holds the input: its static camera shows the unit it is about.
   void PlaceViewCamera() {
     if (!m_camera_on || !m_view_camera) return;
     auto* env = dynamic_cast<i_env*>(FindNamed(ENV_NAME));
     const t_env_world* world = env ? env->get_world() : nullptr;
     if (world && world->screen_active != 0) return;
     t_matrix eye, view;
-    m_vehicle->get_view_matrix(&eye, 0, 1, CAMERA_AHEAD, CAMERA_HEIGHT, 0.0f);
-    if (!matrix_inverse(&view, nullptr, &eye)) return;
+    if (!outside::SeatEye(*m_vehicle, nullptr, 0, true, &eye) || !matrix_inverse(&view, nullptr, &eye)) return;
     m_view_camera->set_placement(view, t_vec3(eye._41, eye._42, eye._43));
   }
 
@@ -255,7 +256,7 @@ class h_aiexecutor final : public i_controller {
     Log(line);
     if (!m_camera) return;
     t_matrix eye;
-    m_vehicle->get_view_matrix(&eye, 0, 1, CAMERA_AHEAD, CAMERA_HEIGHT, 0.0f);
+    if (!outside::SeatEye(*m_vehicle, nullptr, 0, true, &eye)) return;
     std::snprintf(line, sizeof line, "camera: eye at (%.2f, %.2f, %.2f)", static_cast<double>(eye._41),
                   static_cast<double>(eye._42), static_cast<double>(eye._43));
     Log(line);

@@ -60,8 +60,11 @@
 namespace {
 
 constexpr float DEFAULT_STEP = 0.025f;
-// The shortest and longest waits of a window that shows the same frame again (milliseconds).
-constexpr uint64_t IDLE_FIRST_MS = 100, IDLE_MOST_MS = 5000;
+// The shortest and longest waits of a window that shows the same frame again (milliseconds). The
+// person's actions and the program's messages end a wait at once; its end alone only draws one
+// frame to look around, which is all an idle editor spends: a frame every half minute, not every
+// few seconds (a sanitised build's frame takes a large part of a second).
+constexpr uint64_t IDLE_FIRST_MS = 100, IDLE_MOST_MS = 30000;
 constexpr const char* WINDOW_CLASS = "core_game_window";
 constexpr uint32_t DEFAULT_WIDTH = 1024, DEFAULT_HEIGHT = 768, MAX_SIDE = 8192;
 constexpr size_t USER_SCRIPT_MAX_BYTES = 1u << 20;

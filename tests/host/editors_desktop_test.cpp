@@ -220,13 +220,24 @@ TEST_F(EditorsOnDesktop, EachEditorOpensWithItsTitleBarOnScreenIdlesAndClosesAtT
       {"i_startmode:startmode, bin,-p:cache/buildingseditor.ca", "Buildings Editor",
        "desktop_frame_buildings_editor.bmp"},
   };
+  // The release build's host when there is one: its idle cost is the one a person meets. The
+  // sanitised host spends several times the CPU on each frame it draws, so it gets a looser bound.
+  const std::string release = ReleaseBin();
+  const std::string game = release.empty() ? m_game : MakeDemoGame(release);
+  const double idle_bound = release.empty() ? 0.15 : 0.02;
+  if (release.empty()) std::printf("%s: the idle bound is %.0f %% of a core\n", NO_RELEASE_BUILD, 100.0 * idle_bound);
   for (const t_case& c : CASES) {
     SCOPED_TRACE(c.title);
-    const pid_t host = Start({c.start});
+    pid_t host = -1;
+    {
+      t_display_env env(m_xvfb->name(), false);
+      host = StartGameHost(game, {c.start}, game + "/err.txt");
+    }
+    const auto host_err = [&] { return test_support::read_file(game + "/err.txt"); };
     XWindowAttributes at{};
     int bar = 0;
     const Window main = m_xvfb->WaitForMenuWindow(host, TitledFrom(c.title), &at, &bar, 180000);
-    ASSERT_NE(main, 0u) << "no editor was shown with its menu bar: " << Err();
+    ASSERT_NE(main, 0u) << "no editor was shown with its menu bar: " << host_err();
     XWindowAttributes frame{};
     ExpectTitleBarOnScreen(main, at, frame);
     {
@@ -239,32 +250,33 @@ TEST_F(EditorsOnDesktop, EachEditorOpensWithItsTitleBarOnScreenIdlesAndClosesAtT
       std::filesystem::create_directories(CORE_PICTURES_DIR);
       EXPECT_TRUE(plat::write_bmp_file(std::string(CORE_PICTURES_DIR) + "/" + c.shot, image));
     }
-    // Left alone, with nothing to redraw, the editor settles into waiting: within a minute it
-    // spends a stretch of a few seconds using less than half of the wall-clock time (a busy loop
-    // takes all of it, whatever the machine's load; an editor that waits takes a small part).
+    // Left alone, with nothing to redraw, the editor settles into waiting for the person: within
+    // two minutes, a stretch of 10 s uses less than 2 % of a core (the release host; CPU time,
+    // which the machine's load does not inflate). A busy loop, or frames drawn on and on, never
+    // gets there.
     double cpu = 0, wall = 0;
     const bool settled = WaitFor(
         [&] {
           const double cpu_before = CpuSeconds(host);
           const auto wall_before = std::chrono::steady_clock::now();
-          WaitFor([&] { return !Running(host); }, 3000);
+          WaitFor([&] { return !Running(host); }, 10000);
           cpu = CpuSeconds(host) - cpu_before;
           wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
-          return cpu < 0.5 * wall || !Running(host);
+          return cpu < idle_bound * wall || !Running(host);
         },
-        60000);
-    ASSERT_TRUE(Running(host)) << Err();
-    EXPECT_TRUE(settled) << "the idle editor still used " << cpu << " s of CPU in " << wall << " s";
+        120000);
+    ASSERT_TRUE(Running(host)) << host_err();
     std::printf("%s idle: %.2f s of CPU in %.2f s (%.1f %% of a core)\n", c.title, cpu, wall, 100.0 * cpu / wall);
+    EXPECT_TRUE(settled) << "the idle editor still used " << cpu << " s of CPU in " << wall << " s";
     // The close button at the title bar's right end: one press ends the editor (the missions
     // editor asks "Are you sure?" first, as its Esc does, and Yes ends it).
     m_xvfb->MoveTo(frame.x + frame.width - 12, frame.y + (at.y - frame.y) / 2);
     Pause(200);
     m_xvfb->Click(1);
     if (std::string(c.title) == "Missions Editor") {
-      EXPECT_TRUE(AcknowledgeBox(host, "Exit", 0, "desktop_frame_missions_editor_close_asks.bmp")) << Err();
+      EXPECT_TRUE(AcknowledgeBox(host, "Exit", 0, "desktop_frame_missions_editor_close_asks.bmp")) << host_err();
     }
-    EXPECT_EQ(WaitHost(host, 60000), 0) << "the editor did not end at the first close request: " << Err();
+    EXPECT_EQ(WaitHost(host, 60000), 0) << "the editor did not end at the first close request: " << host_err();
   }
 }
 
