@@ -14,7 +14,7 @@
 // Beside the packets sent, the same records of every packet are coded in other ways and printed
 // as bytes a second, so that a coder is chosen by measurement: the records whole, deflated whole,
 // their XOR with the records before deflated, the delta coder alone, the delta coder deflated, and
-// the delta coder against the prediction from the last two records deflated (what is sent), and
+// the record coder against the prediction from the last two records deflated (what is sent), and
 // which parts of the tanks' records the prediction misses. Then what one more packet
 // holds, by kind of object.
 #include <benchmark/benchmark.h>
@@ -77,8 +77,7 @@ class t_coders {
       for (size_t at = 0; at < now.size(); ++at)
         xored.push_back(static_cast<uint8_t>(now[at] ^ (at < before.size() ? before[at] : 0)));
       outside::EncodeStateDelta(before, now, delta);
-      outside::EncodeStateDelta(outside::PredictStateRecord(i < m_older.size() ? m_older[i] : nothing, before), now,
-                                predicted);
+      outside::EncodeStateRecord(i < m_older.size() ? m_older[i] : nothing, before, now, predicted);
     }
     m_sums[0] += static_cast<double>(whole.size());
     m_sums[1] += static_cast<double>(DeflatedSize(whole));
@@ -96,7 +95,7 @@ class t_coders {
                                         "XOR with the records before, deflated",
                                         "the delta coder (controls, then changed bytes)",
                                         "the delta coder, deflated",
-                                        "the delta coder against the last two's prediction, deflated (sent)"};
+                                        "the record coder (last two's prediction), deflated (sent)"};
     for (size_t i = 0; i < 6; ++i)
       std::printf("  coder: %-48s %9.0f bytes/s\n", names[i],
                   m_sums[i] / std::max<double>(1, m_packets) * packets_per_second);
@@ -108,9 +107,10 @@ class t_coders {
   int m_packets = 0;
 };
 
-// Where a tank's record differs from what its last two records predict: the bytes a second of
-// each part of a 340-byte record of a ze9 that is not the user's (docs/formats.md, "Tracked state
-// record"), summed over the tanks.
+// Where a tank's record differs from what its last two records predict: the residual bytes that
+// are not zero (what the record coder sends beside its controls), a second, of each part of a
+// 340-byte record of a ze9 that is not the user's (docs/formats.md, "Tracked state record"),
+// summed over the tanks.
 class t_tank_parts {
  public:
   void add(const std::vector<std::vector<uint8_t>>& records, size_t first, size_t count) {
@@ -119,10 +119,13 @@ class t_tank_parts {
       m_older.assign(records.size(), {});
     }
     for (size_t i = first; i < first + count && i < records.size(); ++i) {
-      const std::vector<uint8_t> predicted = outside::PredictStateRecord(m_older[i], m_before[i]);
+      // The residual the record coder sends (its coded block decoded by the delta coder alone).
       const std::vector<uint8_t>& now = records[i];
-      for (size_t at = 0; at < now.size(); ++at)
-        if (now[at] != (at < predicted.size() ? predicted[at] : 0)) ++m_changed[Part(at)];
+      std::vector<uint8_t> coded, residual;
+      outside::EncodeStateRecord(m_older[i], m_before[i], now, coded);
+      outside::DecodeStateDelta({}, coded.data(), coded.size(), now.size(), residual);
+      for (size_t at = 0; at < residual.size(); ++at)
+        if (residual[at] != 0) ++m_changed[Part(at)];
       m_older[i] = std::move(m_before[i]);
       m_before[i] = now;
     }
@@ -133,7 +136,7 @@ class t_tank_parts {
                                         "road wheels' suspension travel", "road wheels' spin angle",
                                         "tracks, sights, obstacle, events"};
     for (size_t i = 0; i < 5; ++i)
-      std::printf("  tanks' bytes unlike the prediction: %-42s %8.0f bytes/s\n", names[i],
+      std::printf("  tanks' residual bytes not zero: %-42s %8.0f bytes/s\n", names[i],
                   m_changed[i] / std::max<double>(1, m_packets) * packets_per_second);
   }
 

@@ -12,7 +12,7 @@
 //     records of a tick are alike (the same objects, the same names, the same kinds of requests
 //     logged tick after tick), so the body shrinks to a third to a half of its size.
 //     A record is the object's MSG_PACK_STATE record, coded against what the same object's
-//     records in the two state packets before predict (PredictStateRecord; the one before alone
+//     records in the two state packets before predict (EncodeStateRecord; the one before alone
 //     in the packet after a roster); a packet with a roster codes against nothing (zeros) and
 //     names the objects, in the order the records follow, for the packets after it.
 //     The check is the CRC-32 (zlib's) of the 16 bytes of the head before it and of the body as
@@ -37,10 +37,11 @@
 
 namespace outside {
 
-// "FNG4": the fourth layout (records coded against the prediction from the last two; "FNG3"
-// coded against the last one, "FNG2" had no check of a state packet); a peer of an older one is
-// refused as a stranger.
-inline constexpr uint32_t GAME_PACKET_MAGIC = 0x34474E46;
+// "FNG5": the fifth layout (each word a record's coded as its ordered difference from the
+// prediction of the last two, angles predicted across their wrap; "FNG4" XORed the record with
+// a straight prediction of its bits, "FNG3" coded against the last one, "FNG2" had no check of a
+// state packet); a peer of an older one is refused as a stranger.
+inline constexpr uint32_t GAME_PACKET_MAGIC = 0x35474E46;
 inline constexpr uint8_t GAME_STATE = 1;
 inline constexpr uint8_t GAME_COMMANDS = 2;
 inline constexpr uint8_t GAME_ASK_NAMES = 3;

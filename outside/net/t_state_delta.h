@@ -25,14 +25,43 @@
 namespace outside {
 
 // The record a receiver expects next from an object's last two: each whole 4-byte word of
-// `before` (little-endian u32) that `older` has too goes on as it went, 2 before - older (wrapping
-// arithmetic on the word's bits, so that both sides predict alike whatever the word holds); the
-// other bytes stay as in `before`. A float that moves steadily keeps its sign and exponent, and
-// its bits move nearly linearly: the coded difference from the prediction is then a low byte or
-// none, where the difference from `before` is two or three bytes. The sender and the receiver
-// code against this prediction, `older` empty for the first record after one coded against
-// nothing.
+// `before` (little-endian u32) that `older` has too is predicted from its two values (the other
+// bytes stay as in `before`):
+//
+//   - both normal floats (neither zero, subnormal, infinite nor NaN): before + (before - older) in
+//     float arithmetic; when both lie within a full turn (|x| < 2 pi) the step is taken modulo a
+//     full turn (into -pi..pi) and the prediction brought back within a turn, so that an angle
+//     that wraps (a road wheel's spin) is predicted across its wrap; a prediction that is zero or
+//     subnormal falls back to the next rule;
+//   - otherwise 2 before - older on the word's bits as an ordered integer (StateWordOrder).
+//
+// Only additions and subtractions of floats are used, each exactly rounded, so that a sender and
+// a receiver predict the same bits. Both code against this prediction, `older` empty for the
+// first record after one coded against nothing.
 std::vector<uint8_t> PredictStateRecord(const std::vector<uint8_t>& older, const std::vector<uint8_t>& before);
+
+// A float's bits as an integer whose order is the float's (the bits of a negative float but its
+// sign inverted), read as a two's-complement i32; its own inverse. Two floats a few steps apart
+// are then a few units apart, on either side of zero.
+uint32_t StateWordOrder(uint32_t bits);
+
+// The record coder of a state packet: `now` coded against what `older` and `before` predict.
+// A word is predicted as PredictStateRecord does, but a word that equalled the word two before it
+// (eight bytes back) in both `older` and `before` is predicted as that word's new value in `now`:
+// the items of a list that move alike (the road wheels of one track spin by the same angle) cost
+// their first item alone. Each whole word of `now` that `before` has too becomes the difference of the ordered words
+// (StateWordOrder) of `now` and of the prediction, zigzag-mapped (0, -1, 1, -2 .. as 0, 1, 2,
+// 3 ..) so that a near miss is a small number with its high bytes zero; the other bytes are the
+// XOR of `now` and `before` (zeros past its end). That residual is coded by the delta coder
+// against zeros (EncodeStateDelta): a word predicted exactly costs nothing but its control bit,
+// an angle across its wrap no more than one moving steadily. Lossless: the decoded record is the
+// packed one bit for bit.
+void EncodeStateRecord(const std::vector<uint8_t>& older, const std::vector<uint8_t>& before,
+                       const std::vector<uint8_t>& now, std::vector<uint8_t>& out);
+
+// Decodes what EncodeStateRecord wrote, with the same `older` and `before`: as DecodeStateDelta.
+bool DecodeStateRecord(const std::vector<uint8_t>& older, const std::vector<uint8_t>& before, const uint8_t* coded,
+                       size_t coded_size, size_t size, std::vector<uint8_t>& now);
 
 // Appends the coded difference of `now` from `before` to `out`.
 void EncodeStateDelta(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, std::vector<uint8_t>& out);

@@ -39,8 +39,9 @@ t_state_take t_state_receiver::take(const uint8_t* data, size_t size, const t_fi
   std::vector<std::vector<uint8_t>> records(state.blocks.size());
   for (size_t i = 0; i < state.blocks.size(); ++i) {
     const t_game_state::t_block& block = state.blocks[i];
-    const std::vector<uint8_t> before = state.roster ? nothing : PredictStateRecord(m_older[i], m_received[i]);
-    if (!DecodeStateDelta(before, block.coded, block.coded_size, block.size, records[i])) {
+    const bool named = state.roster;
+    if (!DecodeStateRecord(named ? nothing : m_older[i], named ? nothing : m_received[i], block.coded, block.coded_size,
+                           block.size, records[i])) {
       m_in_step = false;
       return fail(which + ": record " + std::to_string(i) + " does not decode");
     }

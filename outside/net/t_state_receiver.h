@@ -1,5 +1,5 @@
 // A player's side of a network game's state: each state packet of the host is checked whole,
-// decoded against what the records of the two packets before it predict (PredictStateRecord) and
+// decoded against what the records of the two packets before it predict (DecodeStateRecord) and
 // unpacked into the objects it names (MSG_UNPACK_STATE), in the packet's order. Packets follow each other by their
 // sequence; after a packet that was lost or refused, the ones that code against it are refused too, until the next
 // packet that names the objects (the player asks the host for it at once).

@@ -27,7 +27,7 @@ size_t t_state_sender::pack(const std::vector<h_object*>& objects, const std::ve
       if (too_long) *too_long = objects[i]->GetName();
       now.clear();
     }
-    EncodeStateDelta(PredictStateRecord(m_older[i], m_sent[i]), now, coded[i]);
+    EncodeStateRecord(m_older[i], m_sent[i], now, coded[i]);
     sizes[i] = now.size();
     raw += now.size();
     m_older[i] = std::move(m_sent[i]);

@@ -1,6 +1,6 @@
 // The host's side of a network game's state: each network tick it asks the objects of the
 // roster for their state records (MSG_PACK_STATE) and writes one state packet (t_game_packet.h),
-// each record coded against what the same object's last two records predict (PredictStateRecord).
+// each record coded against what the same object's last two records predict (EncodeStateRecord).
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,8 @@
 // inflating of a deflated state body and the delta decoder of its records must refuse any input
 // cleanly, never crash or read outside it. Every record a state packet gives is decoded against
 // an older record (zeros for the first byte of input, else a record of the input's own bytes),
-// and what decodes must code again into a block that decodes to the same record.
+// and through the record coder against two such records (the first byte's bits choose them); what
+// decodes must code again into a block that decodes to the same record.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (state.blocks.size() > outside::GAME_MAX_OBJECTS) std::abort();
   const std::vector<uint8_t> before =
       (mode & 1) ? std::vector<uint8_t>(packet.begin(), packet.begin() + packet.size() / 2) : std::vector<uint8_t>{};
+  const std::vector<uint8_t> older =
+      (mode & 2) ? std::vector<uint8_t>(packet.begin() + packet.size() / 3, packet.end()) : std::vector<uint8_t>{};
   for (const outside::t_game_state::t_block& block : state.blocks) {
     std::vector<uint8_t> record;
     if (!outside::DecodeStateDelta(before, block.coded, block.coded_size, block.size, record)) continue;
@@ -34,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> again, back;
     outside::EncodeStateDelta(before, record, again);
     if (!outside::DecodeStateDelta(before, again.data(), again.size(), record.size(), back) || back != record)
+      std::abort();
+    // The same block through the record coder, against the last two records the input makes.
+    if (!outside::DecodeStateRecord(older, before, block.coded, block.coded_size, block.size, record)) continue;
+    again.clear();
+    outside::EncodeStateRecord(older, before, record, again);
+    if (!outside::DecodeStateRecord(older, before, again.data(), again.size(), record.size(), back) || back != record)
       std::abort();
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +170,106 @@ TEST(StateDeltaTest, ZeroRunsAtTheirBoundsCodeAndDecode) {
   }
 }
 
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> values) {
+  std::vector<uint8_t> out(values.size() * 4);
+  size_t at = 0;
+  for (uint32_t w : values) {
+    std::memcpy(out.data() + at, &w, 4);
+    at += 4;
+  }
+  return out;
+}
+
+// The record coder gives back, bit for bit, every record from every pair of older ones: words that
+// are not floats, zeros of both signs, subnormals, infinities and NaNs, records that grow or
+// shrink between the three and tails shorter than a word.
+TEST(StateDeltaTest, RecordsComeBackBitForBitFromAnyLastTwo) {
+  const uint32_t NAN_BITS = 0x7FC00001, INF = 0x7F800000, MINUS_ZERO = 0x80000000, SUB = 0x00000003;
+  const uint32_t ONE = 0x3F800000, MINUS_ONE = 0xBF800000, BIG = 0x7F7FFFFF, MINUS_BIG = 0xFF7FFFFF;
+  struct t_case {
+    const char* what;
+    std::vector<uint8_t> older, before, now;
+  };
+  const t_case cases[] = {
+      {"nothing", {}, {}, {}},
+      {"from nothing", {}, {}, Pattern(343, 1)},
+      {"from one record", {}, Pattern(340, 2), Pattern(340, 3)},
+      {"from two unlike records", Pattern(340, 4), Pattern(340, 5), Pattern(340, 6)},
+      {"grown and shrunk", Pattern(101, 7), Pattern(157, 8), Pattern(99, 9)},
+      {"special floats", Words({NAN_BITS, INF, MINUS_ZERO, SUB, ONE, BIG, MINUS_BIG, 0}),
+       Words({ONE, MINUS_ONE, SUB, MINUS_ZERO, INF, MINUS_BIG, BIG, MINUS_ZERO}),
+       Words({MINUS_ZERO, NAN_BITS, 0, INF, SUB, BIG, MINUS_BIG, 1})},
+      {"overflowing predictions", Words({MINUS_BIG, BIG, ONE}), Words({BIG, MINUS_BIG, SUB}),
+       Words({BIG, MINUS_BIG, ONE})},
+      {"angles near their wrap", Floats({6.2f, -6.2f, 0.1f, -0.1f, 3.0f}), Floats({6.28f, -6.28f, 3.3f, -3.3f, 6.2f}),
+       Floats({0.05f, -0.05f, 6.28f, -6.28f, 0.0f})},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> coded;
+    outside::EncodeStateRecord(c.older, c.before, c.now, coded);
+    std::vector<uint8_t> back(3, 0xAB);
+    ASSERT_TRUE(outside::DecodeStateRecord(c.older, c.before, coded.data(), coded.size(), c.now.size(), back));
+    EXPECT_EQ(back, c.now);
+    // A block cut short is refused and leaves the record as it was.
+    if (!coded.empty()) {
+      std::vector<uint8_t> kept(3, 0xAB);
+      EXPECT_FALSE(outside::DecodeStateRecord(c.older, c.before, coded.data(), coded.size() - 1, c.now.size(), kept));
+      EXPECT_EQ(kept, std::vector<uint8_t>(3, 0xAB));
+    }
+  }
+}
+
+// A road wheel's spin angle is kept within a turn (the turns taken off toward zero, as the wheel
+// does): coded against the prediction from the last two, a wheel wrapping every few packets, in
+// either direction and faster than half a turn a packet, costs no more than the same wheel whose
+// angle would grow without bound, and far less than against the last record alone. A steady
+// float costs a few bytes; a still one nothing but its control byte.
+TEST(StateDeltaTest, AWrappingAngleCostsNoMoreThanASteadyOne) {
+  constexpr float TURN = 6.2831855f;
+  struct t_case {
+    const char* what;
+    float step;  // radians a packet
+  };
+  const t_case cases[] = {{"forward", 0.9f}, {"backward", -1.3f}, {"faster than half a turn", 3.9f}};
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float wrapped = 0.3f, unbounded = 0.3f;
+    std::vector<uint8_t> older, before, older_u, before_u;
+    size_t wrapped_cost = 0, unbounded_cost = 0, last_only_cost = 0, wraps = 0;
+    for (int k = 0; k < 60; ++k) {
+      const float x = wrapped + c.step;
+      const float n = std::trunc(x / TURN);
+      wrapped = x - n * TURN;
+      wraps += n != 0.0f;
+      unbounded += c.step;
+      const std::vector<uint8_t> now = Floats({wrapped, 0.25f}), now_u = Floats({unbounded, 0.25f});
+      if (k >= 2) {
+        std::vector<uint8_t> coded, coded_u, last_only;
+        outside::EncodeStateRecord(older, before, now, coded);
+        outside::EncodeStateRecord(older_u, before_u, now_u, coded_u);
+        EncodeStateDelta(before, now, last_only);
+        wrapped_cost += coded.size();
+        unbounded_cost += coded_u.size();
+        last_only_cost += last_only.size();
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(outside::DecodeStateRecord(older, before, coded.data(), coded.size(), now.size(), back));
+        ASSERT_EQ(back, now);
+      }
+      older = std::move(before);
+      before = now;
+      older_u = std::move(before_u);
+      before_u = now_u;
+    }
+    EXPECT_GT(wraps, 5u);
+    EXPECT_LE(wrapped_cost, unbounded_cost);
+    EXPECT_LT(wrapped_cost * 2, last_only_cost);
+  }
+  std::vector<uint8_t> coded;
+  outside::EncodeStateRecord(Floats({1.0f, 5.0f}), Floats({1.5f, 5.0f}), Floats({2.0f, 5.0f}), coded);
+  EXPECT_EQ(coded, (std::vector<uint8_t>{0, 0}));
+}
+
 // An object that packs the record it is given and keeps the one it unpacks.
 class t_record_object final : public h_object {
  public:
@@ -233,7 +334,7 @@ TEST(StateSenderTest, RecordsComeBackThroughThePredictionAndSteadyMotionCostsLit
     if (seq >= 2) {
       std::vector<uint8_t> plain, predicted;
       EncodeStateDelta(before, now, plain);
-      EncodeStateDelta(outside::PredictStateRecord(older, before), now, predicted);
+      outside::EncodeStateRecord(older, before, now, predicted);
       plain_bytes += plain.size();
       predicted_bytes += predicted.size();
     }
