@@ -293,8 +293,17 @@ void t_coldet_contacts::Describe(size_t index) {
 void t_coldet_contacts::DescribeBody(size_t index) {
   t_entry& e = m_entries[index];
   e.stale = false;
+  e.partless = false;
   e.self = t_colhit();
   e.unit->describe_body(&e.self);
+}
+
+float t_coldet_contacts::speed(size_t index) const {
+  const t_entry& e = m_entries[index];
+  if (!e.partless) return e.self.velocity.length();
+  t_colhit self;
+  e.unit->describe_body(&self);
+  return self.velocity.length();
 }
 
 void t_coldet_contacts::TakeParts(size_t index) {
@@ -432,7 +441,14 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
     e.infantry = e.unit->is_infantry();
     e.wide = false;
     e.part_room = 0;
-    DescribeBody(k);
+    if (e.unit->has_contact_parts()) {
+      DescribeBody(k);
+    } else {
+      // Its record would hold no part: no test reads more of it.
+      e.stale = false;
+      e.partless = true;
+      e.self = t_colhit();
+    }
   }
   for (size_t k = 0; k < participants.size(); ++k) TakeParts(k);
   FindPairs();
@@ -566,6 +582,13 @@ void t_coldet_contacts::FindPairs() {
 }
 
 int32_t t_coldet_contacts::place_free(size_t index, const t_colhit& query) {
+  // Without parts it meets no participant, building or plant (the participants a contact changed
+  // are described again all the same, as a turn does first).
+  if (m_entries[index].partless && query.part_count == 0) {
+    for (uint32_t k : m_stale) Fresh(k);
+    m_stale.clear();
+    return 1;
+  }
   const int32_t n = PairTest(index, query);
   const int32_t b = BuildingTest(index, query);
   if (m_entries[index].infantry) return n + b == 0 ? 1 : 0;

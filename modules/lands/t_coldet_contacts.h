@@ -51,7 +51,8 @@ class t_coldet_contacts {
   // The tick's pass: describes every participant, takes its part boxes and finds the candidate
   // pairs. The participants must not change until the pass ends.
   void begin(const t_coldet_contacts_links& links, const std::vector<t_coldet_member>& participants);
-  // The description of the index-th participant as of now (taken again after a contact changed it).
+  // The description of the index-th participant as of now (taken again after a contact changed it);
+  // an empty record without parts for a participant that has none (left undescribed).
   const t_colhit& describe(size_t index);
   // is_place_free for the index-th participant against the later ones, query being its
   // description with the tick's time: 1 when nothing was touched, else 0.
@@ -60,7 +61,8 @@ class t_coldet_contacts {
   // Whether the last begin described n participants (the list the service holds now, when it has
   // not changed since), and the speed of the index-th as it was described last.
   bool described(size_t n) const { return m_entries.size() == n; }
-  float speed(size_t index) const { return m_entries[index].self.velocity.length(); }
+  // A participant the pass left undescribed is described now.
+  float speed(size_t index) const;
 
   // The pairs of the last begin whose part boxes were tested (for the benchmarks' figures).
   size_t candidate_pairs() const { return m_pairs.size(); }
@@ -78,6 +80,7 @@ class t_coldet_contacts {
     bool infantry = false;    // a soldier (a unit's kind does not change)
     bool stale = false;       // a contact changed it since it was described
     bool wide = false;        // tested against every later participant
+    bool partless = false;    // it has no contact parts: self is an empty record, not its description
   };
   // How far from its centre a participant's share of a pair's work reaches, term by term (Near
   // adds the two participants' terms). -INFINITY: the term has no part in any pair (a unit whose
