@@ -23,6 +23,7 @@
 // take. Compare the CPU columns on a machine shared with other work.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -327,9 +328,10 @@ BENCHMARK(BM_SoldiersFrame)
     ->Unit(benchmark::kMillisecond);
 
 // The floor of the collision tick: the calls it makes of every participant on every tick whatever
-// the pairs (its description, each part's box, each part against the buildings and, for vehicles,
-// through the flora), made alone over the same participants after each untimed frame. The contact
-// reactions of the pairs near enough come on top.
+// the pairs (whether it has contact parts; the description and each part's box of one that has;
+// the unit against the buildings and, for vehicles, through the flora as a whole, and its parts
+// one by one where a service does not clear it), made alone over the same participants after each
+// untimed frame. The contact reactions of the pairs near enough come on top.
 void BM_TanksFloor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::unique_ptr<t_battle_world> w = NewTankWorld(state, n);
@@ -344,21 +346,43 @@ void BM_TanksFloor(benchmark::State& state) {
   auto* buildings = w->Find<i_buildingseff>("i_buildingseff:buildingseff");
   auto* flora = w->Find<i_floraman>("i_floraman:floraman");
   double floor = 0;
-  int touched = 0;
+  int touched = 0, parts_asked = 0;
+  std::vector<t_node_box> boxes;
   for (auto _ : state) {
     w->Tick();
     const double c0 = CpuSeconds();
     for (h_unit* u : units) {
+      const bool infantry = u->is_infantry();
+      if (!u->has_contact_parts()) continue;
       t_colhit self;
       u->describe_body(&self);
-      t_colhit q = self;
+      boxes.assign(self.part_count, t_node_box{});
+      t_vec3 lo = self.position, hi = self.position;
+      float reach = 0;
       for (uint32_t j = 0; j < self.part_count; ++j) {
-        t_node_box box{};
-        u->get_part_node_info(static_cast<int32_t>(j), &box);
-        q.node1 = self.parts ? self.parts[j] : 0;
-        t_colhit r;
-        if (buildings) touched += buildings->contact(&q, &r) == 0;
-        if (flora && !u->is_infantry()) touched += flora->affect_shape(&box, &self.velocity, self.mass, u, 0) == 0;
+        u->get_part_node_info(static_cast<int32_t>(j), &boxes[j]);
+        for (int i = 0; i < 3; ++i) {
+          lo[i] = std::min(lo[i], boxes[j].position[i]);
+          hi[i] = std::max(hi[i], boxes[j].position[i]);
+        }
+        reach = std::max(reach, boxes[j].half_extents.length());
+      }
+      if (self.part_count == 0) continue;
+      if (buildings && buildings->contact_clear(&lo, &hi, reach) != 0) {
+        t_colhit q = self;
+        for (uint32_t j = 0; j < self.part_count; ++j) {
+          q.node1 = self.parts ? self.parts[j] : 0;
+          t_colhit r;
+          touched += buildings->contact(&q, &r) == 0;
+          ++parts_asked;
+        }
+      }
+      int32_t answer = 1;
+      if (flora && !infantry && flora->shape_clear(&lo, &hi, reach, &answer) != 0) {
+        for (uint32_t j = 0; j < self.part_count; ++j) {
+          touched += flora->affect_shape(&boxes[j], &self.velocity, self.mass, u, 0) == 0;
+          ++parts_asked;
+        }
       }
     }
     floor += CpuSeconds() - c0;
@@ -367,6 +391,7 @@ void BM_TanksFloor(benchmark::State& state) {
   Table()[{"floor", n}].floor_ms = floor * 1e3 / frames;
   state.counters["floor_ms"] = floor * 1e3 / frames;
   state.counters["touched"] = touched / frames;
+  state.counters["parts_asked"] = parts_asked / frames;
 }
 BENCHMARK(BM_TanksFloor)->Arg(100)->Arg(300)->Arg(1000)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -108,6 +108,17 @@ class i_flora_ops : public h_object {
   // always answers 0).
   virtual int32_t affect_shape(const t_node_box* box, const t_vec3* velocity, float mass, h_unit* object,
                                uint32_t c) = 0;
+  // 0 when affect_shape of every box whose position lies within the world bounds lo..hi and whose
+  // half extents are no longer than reach changes nothing (fells no plant, logs nothing), whatever
+  // its velocity, mass, unit and word: *answer receives what each such call answers, and a caller
+  // may leave the boxes unasked. 1 when a call may change something, or the kind cannot tell.
+  virtual int32_t shape_clear(const t_vec3* lo, const t_vec3* hi, float reach, int32_t* answer) {
+    (void)lo;
+    (void)hi;
+    (void)reach;
+    (void)answer;
+    return 1;
+  }
   // 0 when flora blocks the query's segment near its cell (the result fields written), else 1.
   virtual int32_t test_segment(t_flora_query* query) = 0;
   // The bounds of every answer test_segment can give: 0 with *bounds written, 1 when they are

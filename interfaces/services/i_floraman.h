@@ -6,7 +6,8 @@
 // affect_sphere and affect_shape always answer 0; test_segment answers 0 when at least one kind
 // answered 0 (every kind is asked, except one whose bounds the segment passes clear of near the
 // cell; the last one to write the result fields wins), else 1, also when there are no kinds.
-// get_bounds answers the kinds' bounds together (unknown when one kind's are).
+// get_bounds answers the kinds' bounds together (unknown when one kind's are). shape_clear answers
+// 0 (each call answering 0) only while it does not record and every kind answers 0.
 #pragma once
 
 #include "i_floraeff.h"

@@ -153,4 +153,9 @@ class h_unit : public h_object {
   virtual uint32_t get_damaged_modules() = 0;
   virtual bool get_switch(int32_t index) = 0;
   virtual int32_t set_switch(int32_t index, int32_t on) = 0;
+  // False when describe_body would report no part (a part count of 0), as for a crew member
+  // seated inside a vehicle: the unit then takes part in no pair, building or flora test of the
+  // collision service's contact pass, which may leave it undescribed. True when it has parts or
+  // cannot tell without describing itself. Read from what describe_body reads, so always current.
+  virtual bool has_contact_parts() { return true; }
 };

@@ -15,6 +15,16 @@ class i_buildingseff : public h_object {
   // 0 when the part query->node1 of the unit the query describes touches a building; out's
   // building_point receives the building's contact point.
   virtual int32_t contact(const t_colhit* query, t_colhit* out) = 0;
+  // 0 when contact answers 1 (and writes nothing) for every query whose position, and the
+  // positions of whose unit's part boxes, lie within the world bounds lo..hi, the boxes' half
+  // extents being no longer than reach: a caller may then leave the unit's parts unasked. 1 when
+  // a part may touch a building, or the service cannot tell.
+  virtual int32_t contact_clear(const t_vec3* lo, const t_vec3* hi, float reach) {
+    (void)lo;
+    (void)hi;
+    (void)reach;
+    return 1;
+  }
   // 0 when the box touches a building.
   virtual int32_t test_shape(const t_colhit* query, const t_node_box* box) = 0;
   // 0 when the segment meets a building: out.building_point is the hit point; the service may

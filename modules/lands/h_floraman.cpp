@@ -86,6 +86,17 @@ class h_floraman final : public i_floraman {
     return 0;
   }
 
+  // Nothing changes when no kind fells a plant and nothing is logged; the answer is 0 as ever.
+  int32_t shape_clear(const t_vec3* lo, const t_vec3* hi, float reach, int32_t* answer) override {
+    if (!lo || !hi || !answer || IsRecording()) return 1;
+    for (i_floraeff* kind : m_kinds) {
+      int32_t kind_answer = 1;
+      if (kind->shape_clear(lo, hi, reach, &kind_answer) != 0) return 1;
+    }
+    *answer = 0;
+    return 0;
+  }
+
   int32_t test_segment(t_flora_query* query) override {
     if (!query) return 1;
     int32_t result = 1;

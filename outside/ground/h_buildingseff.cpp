@@ -153,6 +153,17 @@ class h_buildingseff final : public i_buildingseff {
     return 1;
   }
 
+  // contact reads the query's position alone: one outside every building's bounds grown by the
+  // margin (the first test contact makes) touches nothing.
+  int32_t contact_clear(const t_vec3* lo, const t_vec3* hi, float) override {
+    if (!lo || !hi || !vec3_finite(*lo) || !vec3_finite(*hi)) return 1;
+    Load();
+    const t_vec3 grow(m_margin, m_margin, m_margin);
+    for (const auto& placed : m_placed)
+      if (BoundsOverlap(*lo, *hi, placed->lo - grow, placed->hi + grow)) return 1;
+    return 0;
+  }
+
   int32_t test_shape(const t_colhit*, const t_node_box* box) override {
     if (!box || !m_crossman) return 1;
     Load();

@@ -136,6 +136,39 @@ class h_floraeff final : public i_floraeff {
     return touched ? 0 : 1;
   }
 
+  // affect_shape fells only a plant whose base (its copy nearest the box) lies within the box's
+  // horizontal half diagonal (at most reach) and the plant's radius of the box's position: no
+  // standing plant whose every copy lies farther than that from the bounds is felled. A copy's
+  // distance is taken per axis to the bounds' nearest copy; the slack covers the rounding of both.
+  int32_t shape_clear(const t_vec3* lo, const t_vec3* hi, float reach, int32_t* answer) override {
+    constexpr float SLACK = 0.05f;
+    if (!lo || !hi || !answer || !vec3_finite(*lo) || !vec3_finite(*hi) || !std::isfinite(reach)) return 1;
+    const float cx = 0.5f * (lo->x + hi->x), cz = 0.5f * (lo->z + hi->z);
+    const float wx = 0.5f * (hi->x - lo->x) + SLACK, wz = 0.5f * (hi->z - lo->z) + SLACK;
+    const float around = std::max(reach, 0.0f) + SLACK;
+    const float whole = std::sqrt(wx * wx + wz * wz) + around + m_widest;
+    // Bounds a quarter of the map wide or more may lie near two copies of a plant.
+    if (!(wx >= 0.0f && wz >= 0.0f) || (m_size > 0.0f && !(whole < 0.25f * m_size))) return 1;
+    bool near = false;
+    auto test = [&](uint32_t slot) {
+      const t_standing& p = m_standing[slot];
+      if (near || !(p.radius > 0.0f)) return;
+      float dx = p.base.x - cx, dz = p.base.z - cz;
+      // The nearest copy: within half the map the plant itself (without the divisions).
+      if (m_size > 0.0f && std::fabs(dx) > 0.5f * m_size) dx -= m_size * std::round(dx / m_size);
+      if (m_size > 0.0f && std::fabs(dz) > 0.5f * m_size) dz -= m_size * std::round(dz / m_size);
+      dx = std::max(std::fabs(dx) - wx, 0.0f);
+      dz = std::max(std::fabs(dz) - wz, 0.0f);
+      const float touch = around + p.radius;
+      if (!(dx * dx + dz * dz > touch * touch)) near = true;
+    };
+    if (!ForSlotsAround(t_vec3(cx, 0.0f, cz), whole, test))
+      for (uint32_t slot = 0; slot < m_standing.size() && !near; ++slot) test(slot);
+    if (near) return 1;
+    *answer = 1;
+    return 0;
+  }
+
   int32_t test_segment(t_flora_query* query) override {
     if (!query || m_cells == 0) return 1;
     const int64_t bx = FloorDiv(query->cell_x), bz = FloorDiv(query->cell_z);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -314,6 +315,47 @@ TEST(FloraKindTest, PartBoxesFellThePlantsTheyReachAcrossTheMapAndItsEdges) {
     again.mode = 1;
     EXPECT_NE(whole.clip->trace_segment(&again), 0) << "at " << q.point.x << ", " << q.point.z;
   }
+}
+
+// Bounds that a kind clears hold no box that fells one of its plants: over the whole map and across
+// its edges (the ground wraps), boxes at the bounds' corners and middle, turned and tilted, with
+// half extents as long as the reach, fell nothing. Bounds near plants are not cleared.
+TEST(FloraKindTest, BoundsTheKindClearsHoldNoBoxThatFellsAPlant) {
+  t_flora_kind_world w({KindData(11, 600, 0.3f, 12, 1.0f, 1)});
+  auto* kind = dynamic_cast<i_floraeff*>(w.kinds.at(0));
+  ASSERT_NE(kind, nullptr);
+  const t_vec3 v(0, 0, 5);
+  const float reach = 2.0f;
+  const t_vec3 shape(1.2f, 0.8f, 1.4f);
+  const t_vec3 half = shape * (reach / shape.length() * 0.999f);
+  int cleared = 0, refused = 0, turn = 0;
+  for (float x = -140.0f; x < 140.0f; x += 3.7f) {
+    for (float z = -140.0f; z < 140.0f; z += 4.3f) {
+      const t_vec3 lo(x, 2.0f, z), hi(x + 3.0f, 4.0f, z + 5.0f);
+      int32_t answer = 7;
+      if (kind->shape_clear(&lo, &hi, reach, &answer) != 0) {
+        EXPECT_EQ(answer, 7);
+        ++refused;
+        continue;
+      }
+      ++cleared;
+      EXPECT_EQ(answer, 1);
+      const t_vec3 places[] = {lo, hi, t_vec3(lo.x, 3.0f, hi.z), t_vec3(hi.x, 3.0f, lo.z), (lo + hi) * 0.5f};
+      for (const t_vec3& p : places) {
+        t_node_box box{};
+        box.position = p;
+        box.half_extents = half;
+        matrix_rotation_yaw_pitch_roll(&box.matrix, 0.7f * static_cast<float>(turn++), 0.1f, -0.05f);
+        EXPECT_EQ(kind->affect_shape(&box, &v, 12000, nullptr, 0), 1) << "at " << p.x << ", " << p.z;
+      }
+    }
+  }
+  EXPECT_GT(cleared, 200);
+  EXPECT_GT(refused, 200);
+  // Bounds that are not finite are not cleared.
+  const t_vec3 lo(0, 0, 0), nan_hi(std::nanf(""), 0, 0);
+  int32_t answer = 7;
+  EXPECT_EQ(kind->shape_clear(&lo, &nan_hi, reach, &answer), 1);
 }
 
 namespace flora_kind_state {

@@ -30,6 +30,11 @@ class t_fake_kind final : public i_floraeff {
     shapes.push_back({*box, *v, mass, object, c});
     return 0;
   }
+  int32_t shape_clear(const t_vec3*, const t_vec3*, float, int32_t* a) override {
+    ++clears;
+    if (clear == 0) *a = 1;
+    return clear;
+  }
   int32_t test_segment(t_flora_query* q) override {
     if (m_order) m_order->push_back(GetName());
     ++asked;
@@ -51,6 +56,8 @@ class t_fake_kind final : public i_floraeff {
   std::vector<t_sphere_call> spheres;
   std::vector<t_shape_call> shapes;
   int asked = 0;
+  int clears = 0;
+  int32_t clear = 1;  // what shape_clear answers
   int32_t answer = 1;
   float weight = 0;
 
@@ -262,6 +269,43 @@ TEST(FloraManagerTest, RecordingWorldPacksSphereAndShapeRequests) {
   t_bytes none;
   none.u32(1).u32(1).box(box).f(3).f(0).f(-4).f(1.0f).text("").u32(3);
   EXPECT_EQ(w.Pack().bytes(), none.b);
+}
+
+// A unit's bounds are cleared (every shape request inside them answered 0 unasked) only when every
+// kind clears them and no request would be logged.
+TEST(FloraManagerTest, BoundsAreClearedOnlyWhenEveryKindClearsThemAndNothingIsLogged) {
+  struct t_case {
+    const char* name;
+    std::vector<int32_t> kinds;  // what each kind's shape_clear answers
+    uint32_t mode;
+    int32_t result;
+  };
+  const t_case cases[] = {
+      {"no kinds", {}, 0, 0},
+      {"one clear kind", {0}, 0, 0},
+      {"clear kinds, following", {0, 0}, 1, 0},
+      {"one kind that cannot tell", {0, 1}, 0, 1},
+      {"clear kinds, recording", {0, 0}, 2, 1},
+      {"clear kinds, recording too", {0}, 3, 1},
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t_flora_world w;
+    std::vector<t_fake_kind*> kinds;
+    for (size_t i = 0; i < c.kinds.size(); ++i) {
+      kinds.push_back(w.Kind("k" + std::to_string(i)));
+      kinds.back()->clear = c.kinds[i];
+    }
+    w.Link();
+    w.Mode(c.mode);
+    const t_vec3 lo(-2, 0, -3), hi(4, 2, 5);
+    int32_t answer = 7;
+    EXPECT_EQ(w.flora->shape_clear(&lo, &hi, 2.5f, &answer), c.result);
+    // The manager answers every shape request 0, so cleared bounds stand for that answer.
+    EXPECT_EQ(answer, c.result == 0 ? 0 : 7);
+    EXPECT_EQ(w.flora->shape_clear(nullptr, &hi, 2.5f, &answer), 1);
+    for (t_fake_kind* k : kinds) EXPECT_TRUE(k->shapes.empty());
+  }
 }
 
 TEST(FloraManagerTest, OtherModesForwardWithoutLogging) {

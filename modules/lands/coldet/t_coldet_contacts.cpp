@@ -293,8 +293,17 @@ void t_coldet_contacts::Describe(size_t index) {
 void t_coldet_contacts::DescribeBody(size_t index) {
   t_entry& e = m_entries[index];
   e.stale = false;
+  e.partless = false;
   e.self = t_colhit();
   e.unit->describe_body(&e.self);
+}
+
+float t_coldet_contacts::speed(size_t index) const {
+  const t_entry& e = m_entries[index];
+  if (!e.partless) return e.self.velocity.length();
+  t_colhit self;
+  e.unit->describe_body(&self);
+  return self.velocity.length();
 }
 
 void t_coldet_contacts::TakeParts(size_t index) {
@@ -401,6 +410,7 @@ void t_coldet_contacts::Widen(size_t index) {
 }
 
 void t_coldet_contacts::Touched(size_t index) {
+  if (m_unit_bounds.index == index) m_unit_bounds.index = SIZE_MAX;  // its boxes are taken again
   t_entry& e = m_entries[index];
   if (!e.stale) m_stale.push_back(static_cast<uint32_t>(index));
   e.stale = true;
@@ -410,6 +420,7 @@ const t_colhit& t_coldet_contacts::describe(size_t index) { return Fresh(index).
 
 void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::vector<t_coldet_member>& participants) {
   m_links = links;
+  m_unit_bounds = t_unit_bounds{};
   m_entries.resize(participants.size());
   m_spheres.resize(participants.size());
   // The parts are laid out anew in list order: the places of the last tick are forgotten.
@@ -432,7 +443,14 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
     e.infantry = e.unit->is_infantry();
     e.wide = false;
     e.part_room = 0;
-    DescribeBody(k);
+    if (e.unit->has_contact_parts()) {
+      DescribeBody(k);
+    } else {
+      // Its record would hold no part: no test reads more of it.
+      e.stale = false;
+      e.partless = true;
+      e.self = t_colhit();
+    }
   }
   for (size_t k = 0; k < participants.size(); ++k) TakeParts(k);
   FindPairs();
@@ -566,6 +584,13 @@ void t_coldet_contacts::FindPairs() {
 }
 
 int32_t t_coldet_contacts::place_free(size_t index, const t_colhit& query) {
+  // Without parts it meets no participant, building or plant (the participants a contact changed
+  // are described again all the same, as a turn does first).
+  if (m_entries[index].partless && query.part_count == 0) {
+    for (uint32_t k : m_stale) Fresh(k);
+    m_stale.clear();
+    return 1;
+  }
   const int32_t n = PairTest(index, query);
   const int32_t b = BuildingTest(index, query);
   if (m_entries[index].infantry) return n + b == 0 ? 1 : 0;
@@ -688,7 +713,47 @@ int32_t t_coldet_contacts::NearPair(size_t index, size_t k, const t_colhit& quer
   return count;
 }
 
+bool t_coldet_contacts::UnitBounds(size_t index, const t_colhit& query, t_vec3* lo, t_vec3* hi, float* reach) {
+  // The flora test follows the building test: the bounds the building test took serve it while
+  // no contact changed the participant since (Touched forgets them).
+  t_unit_bounds& kept = m_unit_bounds;
+  if (kept.index == index && kept.parts == query.part_count && kept.position == query.position) {
+    *lo = kept.lo;
+    *hi = kept.hi;
+    *reach = kept.reach;
+    return kept.finite;
+  }
+  const t_entry& e = Fresh(index);
+  const t_part* parts = Parts(e);
+  t_vec3 a = query.position, b = query.position;
+  float r2 = 0;
+  t_node_box scratch;
+  for (uint32_t j = 0; j < query.part_count; ++j) {
+    const t_node_box& box = j < e.self.part_count ? parts[j].box : PartBoxKept(index, j, &scratch);
+    for (int i = 0; i < 3; ++i) {
+      a[i] = std::min(a[i], box.position[i]);
+      b[i] = std::max(b[i], box.position[i]);
+    }
+    r2 = std::max(r2, box.half_extents.length_sq());
+    if (!vec3_finite(box.position)) r2 = NAN;
+  }
+  kept.index = index;
+  kept.parts = query.part_count;
+  kept.position = query.position;
+  kept.lo = *lo = a;
+  kept.hi = *hi = b;
+  kept.reach = *reach = std::sqrt(r2);
+  kept.finite = vec3_finite(a) && vec3_finite(b) && std::isfinite(kept.reach);
+  return kept.finite;
+}
+
 int32_t t_coldet_contacts::BuildingTest(size_t index, const t_colhit& query) {
+  // The unit as a whole first: the buildings service clears most units at once.
+  t_vec3 lo, hi;
+  float reach = 0;
+  if (m_links.buildings && query.part_count > 0 && UnitBounds(index, query, &lo, &hi, &reach) &&
+      m_links.buildings->contact_clear(&lo, &hi, reach) == 0)
+    return 0;
   return Buildings(
       m_links.buildings, query, m_entries[index].unit,
       [&](uint32_t j, t_node_box* scratch) -> const t_node_box& { return PartBoxKept(index, j, scratch); },
@@ -696,6 +761,14 @@ int32_t t_coldet_contacts::BuildingTest(size_t index, const t_colhit& query) {
 }
 
 int32_t t_coldet_contacts::FloraTest(size_t index, const t_colhit& query) {
+  // The unit as a whole first: where the flora clears it, every part's call would have changed
+  // nothing and given the answer the flora names.
+  t_vec3 lo, hi;
+  float reach = 0;
+  int32_t answer = 1;
+  if (m_links.floraman && query.part_count > 0 && UnitBounds(index, query, &lo, &hi, &reach) &&
+      m_links.floraman->shape_clear(&lo, &hi, reach, &answer) == 0)
+    return answer == 0 ? static_cast<int32_t>(query.part_count) : 0;
   return Flora(m_links.floraman, query, m_entries[index].unit,
                [&](uint32_t j, t_node_box* scratch) -> const t_node_box& { return PartBoxKept(index, j, scratch); });
 }

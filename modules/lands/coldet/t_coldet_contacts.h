@@ -13,6 +13,12 @@
 //   plain way, with the same records, so every call a unit receives is the same, in the same
 //   order, bit for bit.
 //
+// A participant that says it has no contact parts (h_unit::has_contact_parts, a crew member
+// seated inside a vehicle) takes part in no test: the pass leaves it undescribed, as the record it
+// would write holds no part. A unit's parts are tested against the buildings and the flora only
+// when the services cannot clear the unit as a whole (the bounds of its position and its parts'
+// boxes), so that most units cost one question of each service instead of one per part.
+//
 // A contact handler changes the two units it is given (impulses move their velocities, a crushed
 // soldier loses his part): the pass takes both units' descriptions and boxes again before it uses
 // them next, and a unit whose sphere or reach grew past the one the grid's pairs were found with
@@ -51,7 +57,8 @@ class t_coldet_contacts {
   // The tick's pass: describes every participant, takes its part boxes and finds the candidate
   // pairs. The participants must not change until the pass ends.
   void begin(const t_coldet_contacts_links& links, const std::vector<t_coldet_member>& participants);
-  // The description of the index-th participant as of now (taken again after a contact changed it).
+  // The description of the index-th participant as of now (taken again after a contact changed it);
+  // an empty record without parts for a participant that has none (left undescribed).
   const t_colhit& describe(size_t index);
   // is_place_free for the index-th participant against the later ones, query being its
   // description with the tick's time: 1 when nothing was touched, else 0.
@@ -60,7 +67,8 @@ class t_coldet_contacts {
   // Whether the last begin described n participants (the list the service holds now, when it has
   // not changed since), and the speed of the index-th as it was described last.
   bool described(size_t n) const { return m_entries.size() == n; }
-  float speed(size_t index) const { return m_entries[index].self.velocity.length(); }
+  // A participant the pass left undescribed is described now.
+  float speed(size_t index) const;
 
   // The pairs of the last begin whose part boxes were tested (for the benchmarks' figures).
   size_t candidate_pairs() const { return m_pairs.size(); }
@@ -78,6 +86,7 @@ class t_coldet_contacts {
     bool infantry = false;    // a soldier (a unit's kind does not change)
     bool stale = false;       // a contact changed it since it was described
     bool wide = false;        // tested against every later participant
+    bool partless = false;    // it has no contact parts: self is an empty record, not its description
   };
   // How far from its centre a participant's share of a pair's work reaches, term by term (Near
   // adds the two participants' terms). -INFINITY: the term has no part in any pair (a unit whose
@@ -141,10 +150,24 @@ class t_coldet_contacts {
   // keeps, as the node query leaves one made in scratch. Valid until the participant is next
   // described.
   const t_node_box& PartBoxKept(size_t index, uint32_t j, t_node_box* scratch);
+  // The bounds of the query's position and of the positions of the index-th participant's part
+  // boxes as the tests use them, and the longest of their half extents: false when one is not
+  // finite.
+  bool UnitBounds(size_t index, const t_colhit& query, t_vec3* lo, t_vec3* hi, float* reach);
   int32_t BuildingTest(size_t index, const t_colhit& query);
   int32_t FloraTest(size_t index, const t_colhit& query);
 
+  // The bounds UnitBounds took last, and for which participant and query.
+  struct t_unit_bounds {
+    size_t index = SIZE_MAX;
+    uint32_t parts = 0;
+    t_vec3 position, lo, hi;
+    float reach = 0;
+    bool finite = false;
+  };
+
   t_coldet_contacts_links m_links;
+  t_unit_bounds m_unit_bounds;
   std::vector<t_entry> m_entries;
   std::vector<t_sphere> m_spheres;       // per participant
   std::vector<t_part> m_parts;           // the participants' parts, participant by participant

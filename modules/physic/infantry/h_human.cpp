@@ -332,6 +332,8 @@ int32_t h_human::get_placement(int32_t, t_body_placement* out) {
   return 0;
 }
 
+// The record carries no part table: has_contact_parts answers false to match, so the collision
+// service's pass may leave a soldier undescribed.
 int32_t h_human::describe_body(t_colhit* out) {
   if (!out) return 0;
   *out = t_colhit(COLHIT_INFANTRY, 14, m_body.position, m_body.velocity, m_body.mass, &h_human::on_contact, nullptr, 0,

@@ -118,6 +118,8 @@ class h_human : public h_unit {
   int32_t is_alive() override { return m_alive ? 1 : 0; }
   float get_indexed_value(int32_t) override { return 0.0f; }
   bool is_infantry() override { return true; }
+  // describe_body reports no part table (see there).
+  bool has_contact_parts() override { return false; }
   int32_t contact_unit(h_unit* other, uint32_t flags) override;
   int32_t set_collision_record(const t_colhit* record) override;
   int32_t init_params(const t_init_params*) override { return 3; }

@@ -135,6 +135,8 @@ class h_vehicle : public h_unit,
   int32_t is_alive() override { return m_live_crew; }
   float get_indexed_value(int32_t) override { return 0.0f; }
   bool is_infantry() override { return false; }
+  // Every chassis describes its collision nodes as its part table.
+  bool has_contact_parts() override { return !m_collision_nodes.empty(); }
   int32_t contact_unit(h_unit* other, uint32_t flags) override;
   int32_t set_collision_record(const t_colhit* record) override;
   int32_t init_params(const t_init_params*) override { return 3; }

@@ -142,6 +142,38 @@ TEST(BuildingsStandIn, ContactWithinTheMarginAndShapeTest) {
   EXPECT_EQ(w.buildings->test_shape(&query, &box), 1);
 }
 
+// Bounds the service clears hold no position that touches a block (a sweep of positions past the
+// walls and their margin, on a grid finer than the margin); bounds that reach into the margin
+// are not cleared.
+TEST(BuildingsStandIn, ClearedBoundsHoldNoPositionInContact) {
+  t_walls_world w;
+  int cleared = 0, refused = 0;
+  for (float x = 90.0f; x < 110.0f; x += 0.9f) {
+    for (float z = 44.0f; z < 56.0f; z += 0.35f) {
+      const t_vec3 lo(x, 0.5f, z), hi(x + 1.3f, 1.5f, z + 0.7f);
+      if (w.buildings->contact_clear(&lo, &hi, 3.0f) != 0) {
+        ++refused;
+        continue;
+      }
+      ++cleared;
+      for (float fx : {0.0f, 0.5f, 1.0f})
+        for (float fz : {0.0f, 0.5f, 1.0f}) {
+          t_colhit query;
+          query.position = t_vec3(lo.x + fx * (hi.x - lo.x), 1.0f, lo.z + fz * (hi.z - lo.z));
+          t_colhit out;
+          EXPECT_EQ(w.buildings->contact(&query, &out), 1) << query.position.x << ", " << query.position.z;
+        }
+    }
+  }
+  EXPECT_GT(cleared, 100);
+  EXPECT_GT(refused, 20);
+  // The wall's face lies 0.1 m from its middle along z: bounds 0.55 m off are within the margin.
+  const t_vec3 near_lo(99, 0.5f, 50.55f), near_hi(101, 1.5f, 51);
+  EXPECT_EQ(w.buildings->contact_clear(&near_lo, &near_hi, 1.0f), 1);
+  const t_vec3 far_lo(99, 0.5f, 53), far_hi(101, 1.5f, 54);
+  EXPECT_EQ(w.buildings->contact_clear(&far_lo, &far_hi, 1.0f), 0);
+}
+
 TEST(BuildingsStandIn, EntriesTravelByTheEditRecords) {
   t_walls_world w;
   t_msg_data get(0, 0);

@@ -2,7 +2,8 @@
 // tests every pair of participants: forty tanks driving at each other through two blocks of
 // soldiers walking head on, buildings and the demo's flora in their way. Both worlds run the same
 // ticks; every unit's position, velocity and status and every tick's result must come out bit
-// for bit the same.
+// for bit the same. Once more with the tanks' crews in the service's group: a crew member seated
+// inside has no contact parts, and the tick, which leaves him undescribed, must still match.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,15 +67,15 @@ struct t_battle_trace {
   std::string error;
 };
 
-t_battle_trace RunBattle(bool plain) {
+t_battle_trace RunBattle(bool plain, bool crews = false) {
   t_battle_trace trace;
   t_battle_world w(test_support::make_temp_dir("bin"), test_support::make_temp_dir("level"), true, BattleBuildings());
   if (!w.error.empty()) {
     trace.error = w.error;
     return trace;
   }
-  // Three hundred participants: the tanks' crews stay out of the collision service's group.
-  w.crews_take_part = false;
+  // Three hundred participants, and the tanks' crews of four when they take part.
+  w.crews_take_part = crews;
   // Two rows of tanks 50 m apart, driving at each other, one row turning a little.
   for (int i = 0; i < 20; ++i) {
     const float x = -95.0f + 10.0f * static_cast<float>(i);
@@ -95,7 +96,7 @@ t_battle_trace RunBattle(bool plain) {
   w.Join();
   t_strings participants;
   w.man->ListObjects(participants, "tech");
-  if (participants.size() != 300) {
+  if (participants.size() != (crews ? 460u : 300u)) {
     trace.error = "the battle has " + std::to_string(participants.size()) + " participants";
     return trace;
   }
@@ -148,6 +149,39 @@ TEST(ContactPassWorld, TheTickMatchesThePlainPassBitForBit) {
   const size_t per_tick = plain.words.size() / TICKS;
   for (size_t i = 0; i < plain.words.size(); ++i)
     ASSERT_EQ(fast.words[i], plain.words[i]) << "tick " << i / per_tick << ", word " << i % per_tick;
+}
+
+TEST(ContactPassWorld, SeatedCrewsLeftUndescribedChangeNothing) {
+  const t_battle_trace plain = RunBattle(true, true);
+  ASSERT_EQ(plain.error, "");
+  const t_battle_trace fast = RunBattle(false, true);
+  ASSERT_EQ(fast.error, "");
+  EXPECT_GT(plain.contacts, 100);
+  EXPECT_EQ(fast.contacts, plain.contacts);
+  EXPECT_EQ(fast.reactions, plain.reactions);
+  ASSERT_EQ(fast.words, plain.words);
+}
+
+// A unit says it has no contact parts exactly when its description holds none: a tank, a crew
+// member without a part table, a soldier.
+TEST(ContactPassWorld, UnitsSayTheyHaveNoContactPartsExactlyWhenTheirDescriptionHoldsNone) {
+  t_battle_world w(test_support::make_temp_dir("bin"), test_support::make_temp_dir("level"), false, {});
+  ASSERT_EQ(w.error, "");
+  h_tracked* tank = w.Tank("tank", 0.0f, 0.0f, 0.0f);
+  h_human* soldier = w.Soldier("soldier", 10.0f, 10.0f, 20.0f, 10.0f);
+  ASSERT_TRUE(tank && soldier);
+  ASSERT_FALSE(tank->m_seats.empty());
+  h_unit* crew = tank->m_seats[0].occupant;
+  ASSERT_NE(crew, nullptr);
+  for (h_unit* u : std::vector<h_unit*>{tank, crew, soldier}) {
+    t_colhit self;
+    u->describe_body(&self);
+    EXPECT_EQ(u->has_contact_parts(), self.part_count > 0) << u->GetName();
+  }
+  t_colhit self;
+  tank->describe_body(&self);
+  EXPECT_GT(self.part_count, 0u);
+  EXPECT_FALSE(crew->has_contact_parts());
 }
 
 }  // namespace
