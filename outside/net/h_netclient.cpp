@@ -421,6 +421,8 @@ class h_netclient final : public i_netclient {
         m_catch_up += owed;
       }
     }
+    // Behind: where the frame's steps leave the clock, the steps owed run.
+    if (m_clock_in_step) m_most_behind = std::min(m_most_behind, m_clock + m_catch_up - m_host_stamp);
   }
 
   // Whether the host, once seen among the session's players, has left it: the session reports
@@ -567,8 +569,9 @@ class h_netclient final : public i_netclient {
       Log(line);
       m_most_ahead = m_most_behind = lead;
     }
+    // Ahead: on taking the packet (the wait ends as it comes). Behind is counted once the steps
+    // owed have been asked for (KeepClock): a packet that comes early is caught up in the frame.
     m_most_ahead = std::max(m_most_ahead, lead);
-    m_most_behind = std::min(m_most_behind, lead);
     ++m_stamps_in_step;
   }
 

@@ -449,7 +449,8 @@ TEST(TrackedStateTest, AFollowerIsDrawnMovingBetweenRecords) {
       {"braking from 10 m/s to 5 m/s at 10 m/s^2 after 0.45 s",
        [](float t) {
          const float b = std::clamp(t - 0.45f, 0.0f, 0.5f);
-         return t_truth{t_vec3(0, 0, 10 * t - 5 * b * b), t_vec3(0, 0, 10 - 10 * b), 0, 0};
+         return t_truth{t_vec3(0, 0, 10 * t - 5 * b * b - 5 * std::max(t - 0.95f, 0.0f)), t_vec3(0, 0, 10 - 10 * b), 0,
+                        0};
        },
        0.1f},
       {"turning at 0.5 rad/s at 10 m/s",
