@@ -35,6 +35,13 @@ class i_physprior : public h_object {
   virtual void hold() = 0;
   virtual void release() = 0;
   virtual bool is_held() = 0;
+
+  // Runs the steps of that many more seconds, beyond what the frames hand advance: a network
+  // player whose clock fell behind the host's catches up. Called during a step, the steps run in
+  // the same advance; they count against advance's limit of steps, and what is beyond it is
+  // dropped (the caller asks again). Nothing while held; a value that is not a positive finite
+  // number is ignored.
+  virtual void catch_up(float seconds) = 0;
 };
 
 // What a member of a physics group does on MSG_LINK: hands the group's name to the scheduler

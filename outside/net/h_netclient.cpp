@@ -11,6 +11,12 @@
 // - On a player's computer (server 0) it finds the host's session and joins it under the player's
 //   name, sets the same objects to the follower mode (1), unpacks each state packet of the host
 //   into them in the packet's order, and sends the player's commands (post_command) to the host.
+//   The player's game clock is kept within one network tick of the host's: each state packet
+//   carries the host's game time, a player whose clock reaches the next packet's time before the
+//   packet has come waits for it (his frame stands, the session still delivers), and one whose
+//   clock is behind a packet's time runs the physics steps he owes at once (i_physprior::catch_up).
+//   Both sides log, every tick, where the players' vehicles are drawn ("net: shown"), so that two
+//   logs show how closely the player's screen follows the host's world.
 //   When the session with the host ends under the running game (the host dropped the player, or
 //   the host is gone), the player is told with the network screens' box for a lost connection,
 //   the session is closed and the world follows the host no more: no state is taken, no command
@@ -19,12 +25,14 @@
 // The session is the menu's network session service, made in this world by name
 // ("i_netclientmenu:netgame"); its events reach this object on the world's thread.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <list>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "h_factory.h"
@@ -71,6 +79,15 @@ constexpr float REPORT_EVERY = 5.0f;  // seconds of the host's game time between
 // How often a player's request for the names is heeded (and a player asks again while none comes).
 constexpr float ASK_NAMES_EVERY = 0.3f;
 constexpr size_t MAX_QUEUED_COMMANDS = outside::GAME_MAX_COMMANDS;
+// The longest a player's tick waits for the host's next packet (wall time): a host that stalls or
+// is gone holds the player's frames up no longer, and his clock runs on a step at a time.
+constexpr std::chrono::milliseconds CLOCK_WAIT_LIMIT{500};
+constexpr std::chrono::milliseconds CLOCK_WAIT_POLL{1};
+// The most game time a player has asked to catch up and not yet run: the physics scheduler runs at
+// most 64 steps in a frame.
+constexpr float MAX_CATCH_UP = 1.0f;
+// Clock comparisons allow this much for the rounding of two sums of steps.
+constexpr float CLOCK_EPSILON = 1e-3f;
 // The network screens' box for a connection that failed, shown when the host's session ends
 // under a running game.
 constexpr const char* LOST_CAPTION = "Create Client";
@@ -170,6 +187,7 @@ class h_netclient final : public i_netclient {
     const float dt = data->GetFloat(0);
     if (!(dt >= 0.0f) || !std::isfinite(dt) || m_players == 0 || m_host.empty()) return 0;
     m_clock += dt;
+    m_last_dt = dt;
     if (!m_started) Start();
     if (i_netclientmenu* session = Session()) {
       t_msg_data tick = t_msg_data::Float(dt);
@@ -179,6 +197,7 @@ class h_netclient final : public i_netclient {
       HostTick(dt);
     else
       PlayerTick();
+    TraceShown();
     return 0;
   }
 
@@ -376,6 +395,34 @@ class h_netclient final : public i_netclient {
       Log("net: joined " + m_host);
     }
     SendCommands();
+    KeepClock(*session);
+  }
+
+  // The player's clock against the host's stamps. Ahead: the next packet's time has come on this
+  // clock and the packet has not, so the tick waits for it (a bounded while), handing the session
+  // its events meanwhile. Behind: the steps owed since the last packet's time run at once, in
+  // this frame.
+  void KeepClock(i_netclientmenu& session) {
+    m_catch_up = std::max(m_catch_up - m_last_dt, 0.0f);
+    if (m_stage != t_stage::JOINED || !m_have_stamp || !m_receiver.in_step()) return;
+    const auto until = std::chrono::steady_clock::now() + CLOCK_WAIT_LIMIT;
+    while (m_clock > m_host_stamp + NET_TICK - CLOCK_EPSILON && m_stage == t_stage::JOINED && m_receiver.in_step() &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(CLOCK_WAIT_POLL);
+      t_msg_data tick = t_msg_data::Float(0.0f);
+      session.Message(MSG_TICK, &tick);
+    }
+    // What is asked and not yet run stays within MAX_CATCH_UP, so that one frame's steps run it all.
+    const float behind = m_host_stamp - m_clock - m_catch_up;
+    if (behind > CLOCK_EPSILON && m_catch_up < MAX_CATCH_UP) {
+      if (auto* physprior = dynamic_cast<i_physprior*>(Find(PHYSPRIOR))) {
+        const float owed = std::min(behind, MAX_CATCH_UP - m_catch_up);
+        physprior->catch_up(owed);
+        m_catch_up += owed;
+      }
+    }
+    // Behind: where the frame's steps leave the clock, the steps owed run.
+    if (m_clock_in_step) m_most_behind = std::min(m_most_behind, m_clock + m_catch_up - m_host_stamp);
   }
 
   // Whether the host, once seen among the session's players, has left it: the session reports
@@ -500,9 +547,67 @@ class h_netclient final : public i_netclient {
     m_told_waiting = false;
     m_asked_names = false;
     m_roster = m_receiver.roster();
+    TakeStamp(m_receiver.time());
     m_bytes += size;
     ++m_packets;
     if (m_receiver.time() + 1e-4f >= m_next_report) Report(m_receiver.sequence(), m_receiver.time());
+  }
+
+  // The host's game time of a packet taken: how far the player's clock is from it, once it has
+  // come within one network tick (before that the player is still catching up or waiting).
+  void TakeStamp(float stamp) {
+    if (!std::isfinite(stamp)) return;
+    m_host_stamp = stamp;
+    m_have_stamp = true;
+    const float lead = m_clock - stamp;
+    if (!m_clock_in_step) {
+      if (std::fabs(lead) > NET_TICK + CLOCK_EPSILON) return;
+      m_clock_in_step = true;
+      char line[160];
+      std::snprintf(line, sizeof line, "net: the player's clock is in step with the host's at %.3f s (%+.3f s)",
+                    static_cast<double>(stamp), static_cast<double>(lead));
+      Log(line);
+      m_most_ahead = m_most_behind = lead;
+    }
+    // Ahead: on taking the packet (the wait ends as it comes). Behind is counted once the steps
+    // owed have been asked for (KeepClock): a packet that comes early is caught up in the frame.
+    m_most_ahead = std::max(m_most_ahead, lead);
+    ++m_stamps_in_step;
+  }
+
+  // Where the players' vehicles are drawn, every tick: the host logs the vehicle of every player
+  // in the session, a player his own. The drawn place is the hull's model node where the vehicle
+  // has one (a follower's is shown moving between packets), else its place. A line is written
+  // when the place has changed since the last.
+  void TraceShown() {
+    if (m_stage != t_stage::JOINED && m_stage != t_stage::HOSTING) return;
+    std::vector<std::string> players;
+    if (m_server) {
+      for (const std::string& p : m_players_seen)
+        if (p != m_host) players.push_back(p);
+    } else {
+      players.push_back(m_player);
+    }
+    for (const std::string& player : players) {
+      h_unit* unit = nullptr;
+      uint32_t seat = 0;
+      if (!SeatOf(player, &unit, &seat)) continue;
+      t_body_placement placement;
+      t_vec3 at;
+      if (unit->get_placement(1, &placement) == 0)
+        at = placement.world.row(3);
+      else
+        unit->get_position(&at);
+      const std::string& name = unit->GetName();
+      auto [last, first] = m_traced.try_emplace(name, at);
+      if (!first && (at - last->second).length() < 1e-4f) continue;
+      last->second = at;
+      char line[256];
+      std::snprintf(line, sizeof line, "net: shown %s at %.3f s (%.3f, %.3f, %.3f)", name.c_str(),
+                    static_cast<double>(m_clock), static_cast<double>(at.x), static_cast<double>(at.y),
+                    static_cast<double>(at.z));
+      Log(line);
+    }
   }
 
   // The player's user object in this world: his vehicle and seat.
@@ -563,6 +668,13 @@ class h_netclient final : public i_netclient {
       std::snprintf(line, sizeof line, "net: tick %u at %.2f s: %zu packets, %.0f bytes/s from the host", sequence,
                     static_cast<double>(time), m_packets, static_cast<double>(m_bytes) / seconds);
     Log(line);
+    if (!m_server && m_clock_in_step) {
+      std::snprintf(line, sizeof line,
+                    "net: clock: %zu packets taken in step, the player's clock from %.3f s behind to %.3f s ahead "
+                    "of their times",
+                    m_stamps_in_step, static_cast<double>(-m_most_behind), static_cast<double>(m_most_ahead));
+      Log(line);
+    }
     for (const std::string& name : m_roster) {
       auto* unit = dynamic_cast<h_unit*>(Find(name));
       if (!unit) continue;
@@ -610,6 +722,18 @@ class h_netclient final : public i_netclient {
   float m_names_asked_at = 0;
   // Host: when each player's last request for the names was heeded.
   std::map<std::string, float> m_names_asked;
+  // Player: the host's game time of the last packet taken, what catching up is still owed, and
+  // how far ahead and behind his clock was at the packets taken since it came in step.
+  float m_host_stamp = 0;
+  bool m_have_stamp = false;
+  float m_catch_up = 0;
+  float m_last_dt = 0;
+  bool m_clock_in_step = false;
+  float m_most_ahead = 0;
+  float m_most_behind = 0;
+  size_t m_stamps_in_step = 0;
+  // Both: the drawn place of each vehicle traced, as last logged.
+  std::map<std::string, t_vec3> m_traced;
   std::vector<t_game_command> m_commands;
   uint32_t m_command_seat = 0;
   size_t m_bytes = 0;

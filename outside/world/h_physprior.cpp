@@ -19,6 +19,8 @@ constexpr int32_t MAX_STEPS_PER_ADVANCE = 64;
 // The shortest step: a tiny or denormal one from a cache would make every frame run the whole
 // cap of steps, each of them a whole physics pass.
 constexpr float MIN_STEP = 0.001f;
+// The most one call of catch_up adds: more than the steps of one advance would be dropped anyway.
+constexpr float MAX_CATCH_UP = 10.0f;
 
 class h_physprior final : public i_physprior {
  public:
@@ -64,6 +66,11 @@ class h_physprior final : public i_physprior {
   }
   void release() override { m_held = false; }
   bool is_held() override { return m_held; }
+
+  void catch_up(float seconds) override {
+    if (m_held || !(seconds > 0.0f) || !std::isfinite(seconds)) return;
+    m_pending += static_cast<double>(std::min(seconds, MAX_CATCH_UP));
+  }
 
  private:
   // Members by priority, higher first, the manager's order among equals; the priorities are

@@ -248,6 +248,7 @@ void h_helicopter::bind_blades() {
 // ---- mode 1 ----
 
 void h_helicopter::mode1_tick(float dt) {
+  place_shown_root_node(dt);
   sound_step(dt);
   // The helicopter's record carries no crew count: the follower counts its crew seats'
   // occupants, whose lives come from their own records, as the source does.

@@ -311,6 +311,7 @@ int32_t h_human::OnUnpackState(t_msg* msg) {
   m_body.position = state.position;
   m_body.velocity = state.velocity;
   m_body.angular_velocity = state.angular_velocity;
+  m_shown.take(state.rotation, state.position, state.velocity, t_vec3());
   const int32_t key = static_cast<int32_t>(state.animation_key);
   if (key >= 0 && static_cast<size_t>(key) < m_bound.size()) m_received_key = key;
   if (state.movement_state <= 11) m_body.state = static_cast<int32_t>(state.movement_state);

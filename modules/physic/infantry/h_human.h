@@ -23,6 +23,7 @@
 #include "t_colhit.h"
 #include "t_sight_record.h"
 #include "t_weapon_station.h"
+#include "vehicle/t_peer_pose.h"
 
 class i_landman;
 class i_meshman;
@@ -149,6 +150,10 @@ class h_human : public h_unit {
   // ---- state, open to the tests of the class ----
   const t_human_leaf* m_leaf;
   h_infantry_body m_body;
+  // A follower's drawn pose between records (object mode 1, t_peer_pose.h): the mesh is placed
+  // there, the body keeps the record's pose. The soldier's turn is not extrapolated (his record's
+  // angular velocity is not his turning: he turns by setting his heading), only eased.
+  peer_pose::t_shown_pose m_shown;
   t_weapon_station m_station;
   t_aim m_aim;
   t_status_block m_status;

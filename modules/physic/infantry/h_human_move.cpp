@@ -93,7 +93,17 @@ int32_t h_human::tick(float dt) {
     }
     m_status.word[STATUS_LIFE] = 1;
     m_status.word[STATUS_AUX] = 1;
+    // The mesh at the shown pose, the body back at the record's.
+    m_shown.advance(dt);
+    const t_matrix record_rotation = m_body.rotation;
+    const t_vec3 record_position = m_body.position;
+    if (m_shown.has_record()) {
+      m_body.rotation = m_shown.rotation();
+      m_body.position = m_shown.position();
+    }
     place_mesh();
+    m_body.rotation = record_rotation;
+    m_body.position = record_position;
     if (m_animeff && m_player) m_animeff->update(m_player, dt);
     play_received_sounds();
     return 1;

@@ -216,6 +216,8 @@ class h_tracked : public h_chassis {
   // The road wheels' dust, marks and track marks (place_wheels).
   t_wheel_effects wheel_effects() const;
   void update_trails();
+  // Mode 1: the hull mesh, the road wheels and the belts placed at the shown pose (m_shown).
+  void place_shown_running_gear(float dt);
   void track_debris();
   void drive_control(float dt) { drive(dt); }
 

@@ -212,6 +212,7 @@ void h_tracked::read_state(t_state_buffer* buffer) {
   }
   exchange_state(s, t_way::FROM_RECORD);
   state_age = 0;
+  m_shown.take(hull.rotation, hull.position, hull.velocity, hull.angular_velocity);
   hull.forward = vec3_transform_normal(t_vec3(0, 0, 1), hull.rotation);
   m_velocity = hull.velocity;
   m_position = hull.position;

@@ -266,11 +266,37 @@ void h_tracked::mode1_tick(float dt) {
     sent_hatches = m_hatches_open;
   }
   replay_sight_commands();
+  place_shown_running_gear(dt);
+  update_power();
+  state_age += dt;
+}
+
+// Between records the hull is drawn where the shown pose has it (t_peer_pose.h): the hull body
+// takes that pose while the mesh's root, the road wheels and the belts are placed, and the
+// record's pose back afterwards, so that sight, contacts and reports read what the record gave.
+// Before the first record the hull is drawn where it stands.
+void h_tracked::place_shown_running_gear(float dt) {
+  struct t_pose {
+    t_matrix rotation;
+    t_vec3 position, up, right, forward;
+  };
+  const t_pose record{hull.rotation, hull.position, hull.up, hull.right, hull.forward};
+  place_shown_root_node(dt);
+  if (m_shown.has_record()) {
+    hull.rotation = m_shown.rotation();
+    hull.position = m_shown.position();
+    hull.up = vec3_transform_normal(t_vec3(0, 1, 0), hull.rotation);
+    hull.right = vec3_transform_normal(t_vec3(1, 0, 0), hull.rotation);
+    hull.forward = vec3_transform_normal(t_vec3(0, 0, 1), hull.rotation);
+  }
   place_wheels(road_wheels, wheel_effects(), false);
   update_trails();
   hull.fit_tracks_to_ground(dt, caterpillar_height);
-  update_power();
-  state_age += dt;
+  hull.rotation = record.rotation;
+  hull.position = record.position;
+  hull.up = record.up;
+  hull.right = record.right;
+  hull.forward = record.forward;
 }
 
 // ---- the chassis's own effects ----

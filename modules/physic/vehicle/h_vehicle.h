@@ -34,6 +34,7 @@
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "t_part_table.h"
+#include "t_peer_pose.h"
 #include "t_prop_item.h"
 #include "t_sight_record.h"
 #include "t_vehicle_roles.h"
@@ -260,6 +261,9 @@ class h_vehicle : public h_unit,
   virtual void reset_modules();
   // The model's root node takes the hull body's world matrix.
   void place_root_node();
+  // Mode 1: the shown pose moved on by dt and the model's root node placed there (the hull body's
+  // pose before the first record).
+  void place_shown_root_node(float dt);
   // The hull body's probe points: the world positions of the model's point nodes.
   void refresh_contact_points();
   // The contact record handed in by set_collision_record, once, tested again by the collision
@@ -621,6 +625,9 @@ class h_vehicle : public h_unit,
   t_vec3 m_position;
   t_vec3 m_velocity;
   t_vec3 m_forward{0, 0, 1};
+  // A follower's drawn pose between records (mode 1, t_peer_pose.h): the model is placed there,
+  // the hull body keeps the record's pose.
+  peer_pose::t_shown_pose m_shown;
   float m_settle_time = 1.0f;  // seconds since the hull last settled
 
   // parameters of the property dialog

@@ -184,6 +184,17 @@ void h_vehicle::place_root_node() {
   m_meshtech->set_node_matrix(m_model_instance, m_meshtech->get_root_node(m_model_instance), &world, this, 1);
 }
 
+void h_vehicle::place_shown_root_node(float dt) {
+  m_shown.advance(dt);
+  if (!m_meshtech || m_model_instance == 0) return;
+  t_matrix world = hull_body()->world_matrix();
+  if (m_shown.has_record()) {
+    world = m_shown.rotation();
+    world.translate(m_shown.position().x, m_shown.position().y, m_shown.position().z);
+  }
+  m_meshtech->set_node_matrix(m_model_instance, m_meshtech->get_root_node(m_model_instance), &world, this, 1);
+}
+
 void h_vehicle::refresh_contact_points() {
   h_rigid_body* hull = hull_body();
   hull->ground_points.clear();

@@ -23,6 +23,7 @@ int32_t h_wheeled::tick(float dt) {
     return 1;
   }
   if (GetMode() == OBJMODE_FOLLOWER) {
+    place_shown_root_node(dt);
     sound_step(dt);
     // The wheeled record carries no crew count: the follower counts its crew seats' occupants,
     // whose lives come from their own records, as the source does.

@@ -4,7 +4,11 @@
 // driver's seat. Beta's scripted user holds the forward key for 3 s: in alpha's world the tank goes
 // at least 5 m; at every network tick both logged (each 5 s of the host's game time, 20 s and
 // more) every unit stands in beta's world within 0.5 m of its place in alpha's, as strong and as
-// crewed, and a unit dead on alpha is dead on beta.
+// crewed, and a unit dead on alpha is dead on beta. Beta's clock stays within one network tick
+// (0.1 s) of the times alpha stamps on its packets, and the tank as beta's screen shows it, at
+// every tick of the game's clock while it moves, stands within 0.5 m of where alpha's world has it
+// at the same game time, and jumps from one tick to the next by at most 0.25 m more than twice
+// the tank's own travel in that tick.
 //
 // The demo level takes the sanitised hosts minutes: the battle runs on the optimised build's host
 // and modules (build/release, which the main job builds) and is skipped when they are not built.
@@ -168,6 +172,56 @@ std::vector<std::pair<long, long>> PlayerPackets(const std::string& log) {
   return out;
 }
 
+// The drawn places of a unit the log traces ("net: shown NAME at T s (x, y, z)"), in time order;
+// a place is logged when it changed, so it holds until the next line.
+struct t_shown {
+  double t = 0, x = 0, y = 0, z = 0;
+};
+std::vector<t_shown> Shown(const std::string& log, const std::string& unit) {
+  std::vector<t_shown> out;
+  std::istringstream lines(log);
+  std::string line;
+  const std::string head = "net: shown " + unit + " at ";
+  while (std::getline(lines, line)) {
+    const size_t at = line.find(head);
+    if (at == std::string::npos) continue;
+    std::istringstream in(line.substr(at + head.size()));
+    t_shown s;
+    std::string word;
+    char c = 0;
+    in >> s.t >> word >> c >> s.x >> c >> s.y >> c >> s.z;
+    if (in) out.push_back(s);
+  }
+  return out;
+}
+
+// The place a trace holds at game time t (the last line at or before it); null before the first.
+const t_shown* ShownAt(const std::vector<t_shown>& trace, double t) {
+  auto after =
+      std::upper_bound(trace.begin(), trace.end(), t + 1e-3, [](double time, const t_shown& s) { return time < s.t; });
+  return after == trace.begin() ? nullptr : &*(after - 1);
+}
+
+double Apart(const t_shown& a, const t_shown& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// Beta's last report of his clock against alpha's stamps: packets taken in step, the most behind
+// and the most ahead, seconds.
+bool ClockReport(const std::string& log, long* packets, double* behind, double* ahead) {
+  const std::string head = "net: clock: ";
+  const size_t at = log.rfind(head);
+  if (at == std::string::npos) return false;
+  std::istringstream in(log.substr(at + head.size()));
+  std::string word;
+  in >> *packets;
+  for (int i = 0; i < 8; ++i) in >> word;  // "packets taken in step, the player's clock from"
+  in >> *behind;
+  for (int i = 0; i < 3; ++i) in >> word;  // "s behind to"
+  in >> *ahead;
+  return static_cast<bool>(in);
+}
+
 TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle) {
   if (!fs::exists(RELEASE_BIN + "/core") || !fs::exists(RELEASE_BIN + "/physic.so"))
     GTEST_SKIP() << "the optimised build (build/release, made by the main job) is not there: the demo level's "
@@ -244,6 +298,55 @@ TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle
       "two hosts: the tank went %.1f m in alpha's world; %zu unit places compared to %.2f s of game time, "
       "the largest difference %.4f m, %zu dead on alpha and on beta\n",
       moved, compared, time, largest, dead);
+
+  // Beta's clock against alpha's stamps, from the packet it came in step on.
+  long stamped = 0;
+  double behind = 1e9, ahead = 1e9;
+  ASSERT_TRUE(ClockReport(beta_log, &stamped, &behind, &ahead)) << beta_log;
+  EXPECT_GE(stamped, 100);
+  EXPECT_LE(behind, 0.1 + 1e-3);
+  EXPECT_LE(ahead, 0.1 + 1e-3);
+
+  // The tank on beta's screen against alpha's world, tick by tick while it moves.
+  constexpr double TICK = 0.025;
+  const std::vector<t_shown> on_host = Shown(alpha_log, TANK), on_screen = Shown(beta_log, TANK);
+  ASSERT_GE(on_host.size(), 2u) << alpha_log;
+  ASSERT_GE(on_screen.size(), 2u) << beta_log;
+  // From the packet beta's clock came in step on: before it beta shows his own start.
+  const size_t synced_at = beta_log.find("net: the player's clock is in step with the host's at ");
+  ASSERT_NE(synced_at, std::string::npos) << beta_log;
+  const double synced = std::atof(beta_log.c_str() + synced_at + 55);
+  double farthest = 0, worst_jump = 0, fastest = 0, at_farthest = 0, at_worst_jump = 0;
+  size_t ticks = 0;
+  for (double t = std::max({on_host.front().t, on_screen.front().t, synced}) + TICK; t <= on_host.back().t; t += TICK) {
+    const t_shown *host = ShownAt(on_host, t), *host_before = ShownAt(on_host, t - TICK);
+    const t_shown *shown = ShownAt(on_screen, t), *shown_before = ShownAt(on_screen, t - TICK);
+    if (!host || !host_before || !shown || !shown_before) continue;
+    const double travel = Apart(*host, *host_before);
+    if (travel < 1e-3) continue;  // the tank stands in alpha's world
+    ++ticks;
+    fastest = std::max(fastest, travel / TICK);
+    const double off = Apart(*host, *shown);
+    if (off > farthest) {
+      farthest = off;
+      at_farthest = t;
+    }
+    const double jump = Apart(*shown, *shown_before);
+    // Where the tank starts to move a packet's velocity is soon out of date, and easing the
+    // difference in adds to a tick's travel: at most 0.25 m beyond twice the travel.
+    if (jump - 2 * travel > worst_jump) {
+      worst_jump = jump - 2 * travel;
+      at_worst_jump = t;
+    }
+  }
+  EXPECT_LE(worst_jump, 0.25) << "beta's tank jumps at " << at_worst_jump << " s";
+  EXPECT_GE(ticks, 40u) << "the tank moved on too few ticks";
+  EXPECT_LE(farthest, 0.5) << "at " << at_farthest << " s";
+  std::printf(
+      "two hosts: beta's clock %ld packets in step, from %.3f s behind to %.3f s ahead of alpha's stamps; the tank "
+      "shown on %zu moving ticks at up to %.1f m/s, at most %.3f m from alpha's (at %.3f s), a jump at most %.3f m "
+      "beyond twice its travel (at %.3f s)\n",
+      stamped, behind, ahead, ticks, fastest, farthest, at_farthest, worst_jump, at_worst_jump);
 }
 
 }  // namespace

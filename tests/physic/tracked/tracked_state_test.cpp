@@ -1,6 +1,7 @@
 // The tracked state record on the player's tank: who writes by object mode and how long the
 // record is, the one-shot words that travel once, a follower taking a source's state, the
-// follower's rules for marks, tracks and sights, and records from a peer that lie or stop short.
+// follower's rules for marks, tracks and sights, records from a peer that lie or stop short, and
+// the follower drawn moving between records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -426,6 +427,105 @@ TEST(TrackedStateTest, RecordsFromAPeerThatLieOrStopShort) {
 
 // A follower's tracks run as fast as a peer's record says: the frequency of each track's sound
 // stays within what a sound buffer plays.
+// A follower takes a record every 0.1 s and ticks every 25 ms: its hull mesh is drawn moving on
+// from the last record and eased onto the next, close to where the source is at each tick and
+// without a jump; its hull body stays where the record put it.
+TEST(TrackedStateTest, AFollowerIsDrawnMovingBetweenRecords) {
+  struct t_truth {
+    t_vec3 position, velocity;
+    float heading = 0, turn_rate = 0;
+  };
+  struct t_case {
+    const char* name;
+    t_truth (*at)(float t);
+    float largest_error;  // metres
+  };
+  const t_case cases[] = {
+      {"straight at 10 m/s",
+       [](float t) {
+         return t_truth{t_vec3(0, 0, 10 * t), t_vec3(0, 0, 10), 0, 0};
+       },
+       1e-3f},
+      {"braking from 10 m/s to 5 m/s at 10 m/s^2 after 0.45 s",
+       [](float t) {
+         const float b = std::clamp(t - 0.45f, 0.0f, 0.5f);
+         return t_truth{t_vec3(0, 0, 10 * t - 5 * b * b - 5 * std::max(t - 0.95f, 0.0f)), t_vec3(0, 0, 10 - 10 * b), 0,
+                        0};
+       },
+       0.1f},
+      {"turning at 0.5 rad/s at 10 m/s",
+       [](float t) {
+         const float r = 20.0f, a = 0.5f * t;
+         return t_truth{t_vec3(r * (1 - std::cos(a)), 0, r * std::sin(a)),
+                        t_vec3(10 * std::sin(a), 0, 10 * std::cos(a)), a, 0.5f};
+       },
+       0.1f},
+  };
+  constexpr float RECORD = 0.1f, TICK = 0.025f;
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t_pair_world w;
+    h_tracked* s = w.source;
+    h_tracked* f = w.follower;
+    const t_vec3 start = f->hull.position;
+    t_mesh_ids ids;
+    f->get_mesh_id(&ids);
+    const uint32_t root = w.mesh->get_root_node(ids.instance);
+    auto shown = [&] {
+      t_matrix m;
+      w.mesh->get_node_matrix(ids.instance, root, &m, 0);
+      return m;
+    };
+    float largest = 0, worst_jump_ratio = 0, worst_heading = 0;
+    t_vec3 last = shown().row(3);
+    bool first = true;
+    for (int k = 0; k <= 10; ++k) {
+      const float t0 = RECORD * static_cast<float>(k);
+      const t_truth at = c.at(t0);
+      matrix_rotation_y(&s->hull.rotation, at.heading);
+      s->hull.position = start + at.position;
+      s->hull.velocity = at.velocity;
+      s->hull.angular_velocity = t_vec3(0, at.turn_rate, 0);
+      w.Replicate();
+      for (int j = 1; j <= 4; ++j) {
+        const float t = t0 + TICK * static_cast<float>(j);
+        f->tick(TICK);
+        EXPECT_EQ(f->hull.position, start + at.position) << "the body keeps the record's place";
+        const t_matrix m = shown();
+        const t_vec3 now = m.row(3);
+        const t_truth truth = c.at(t);
+        largest = std::max(largest, (now - (start + truth.position)).length());
+        worst_heading = std::max(worst_heading, std::fabs(angle_diff(std::atan2(m.m[2][0], m.m[2][2]), truth.heading)));
+        if (!first) {
+          const float travel = (c.at(t).position - c.at(t - TICK).position).length();
+          worst_jump_ratio = std::max(worst_jump_ratio, (now - last).length() / travel);
+        }
+        first = false;
+        last = now;
+      }
+    }
+    EXPECT_LE(largest, c.largest_error);
+    EXPECT_LE(worst_jump_ratio, 2.0f);
+    EXPECT_LE(worst_heading, 0.01f);
+  }
+}
+
+// Records that stop: the follower is drawn moving on for half a second at most, then stands.
+TEST(TrackedStateTest, AFollowerWhoseRecordsStopStandsAfterHalfASecond) {
+  t_pair_world w;
+  h_tracked* s = w.source;
+  h_tracked* f = w.follower;
+  const t_vec3 start = s->hull.position;
+  s->hull.velocity = t_vec3(0, 0, 10);
+  w.Replicate();
+  for (int j = 0; j < 80; ++j) f->tick(0.025f);
+  t_mesh_ids ids;
+  f->get_mesh_id(&ids);
+  t_matrix m;
+  w.mesh->get_node_matrix(ids.instance, w.mesh->get_root_node(ids.instance), &m, 0);
+  EXPECT_NEAR((m.row(3) - start).length(), 5.0f, 1e-3f);
+}
+
 TEST(TrackedStateTest, TrackSoundFrequencyStaysInTheSoundRange) {
   for (float speed : {1e22f, -3e9f, INFINITY}) {
     SCOPED_TRACE(speed);

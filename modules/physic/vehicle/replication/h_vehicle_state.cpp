@@ -74,5 +74,6 @@ void h_vehicle::read_state(t_state_buffer* buffer) {
   m_velocity = hull->velocity;
   m_position = hull->position;
   m_forward = hull->forward;
+  m_shown.take(hull->rotation, hull->position, hull->velocity, hull->angular_velocity);
   for (t_damage_event& e : s.events) m_damage_events.push_back(std::move(e));
 }
