@@ -23,7 +23,7 @@
 #include "t_colhit.h"
 #include "t_sight_record.h"
 #include "t_weapon_station.h"
-#include "vehicle/t_peer_pose.h"
+#include "vehicle/replication/t_peer_pose.h"
 
 class i_landman;
 class i_meshman;

@@ -34,7 +34,7 @@
 #include "t_bin_reader.h"
 #include "t_bin_writer.h"
 #include "t_part_table.h"
-#include "t_peer_pose.h"
+#include "vehicle/replication/t_peer_pose.h"
 #include "t_prop_item.h"
 #include "t_sight_record.h"
 #include "t_vehicle_roles.h"

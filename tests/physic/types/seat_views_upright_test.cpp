@@ -20,7 +20,7 @@
 #include "tank_port.h"
 #include "ui/t_player_bindings.h"
 #include "ui/t_player_view.h"
-#include "vehicle/h_chassis.h"
+#include "vehicle/chassis/h_chassis.h"
 
 namespace seat_views_upright_test {
 namespace {
