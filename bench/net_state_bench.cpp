@@ -234,7 +234,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     bytes += static_cast<double>(packet.size());
     const double c2 = CpuSeconds();
     std::string why;
-    if (!receiver.take(packet.data(), packet.size(), find, &why)) ++refused;
+    if (receiver.take(packet.data(), packet.size(), find, &why) != outside::t_state_take::TAKEN) ++refused;
     take_cpu += CpuSeconds() - c2;
     benchmark::DoNotOptimize(c1);
     ++sequence;

@@ -23,15 +23,19 @@ namespace {
 using outside::DecodeStateDelta;
 using outside::EncodeStateDelta;
 
-std::vector<uint8_t> Floats(std::initializer_list<float> values) {
+// The bytes of four-byte values, in order, as a record holds them.
+template <typename T>
+std::vector<uint8_t> Bytes(std::initializer_list<T> values) {
+  static_assert(sizeof(T) == 4);
   std::vector<uint8_t> out(values.size() * 4);
   size_t at = 0;
-  for (float f : values) {
-    std::memcpy(out.data() + at, &f, 4);
+  for (T v : values) {
+    std::memcpy(out.data() + at, &v, 4);
     at += 4;
   }
   return out;
 }
+std::vector<uint8_t> Floats(std::initializer_list<float> values) { return Bytes(values); }
 
 std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
   std::vector<uint8_t> out(n);
@@ -170,15 +174,7 @@ TEST(StateDeltaTest, ZeroRunsAtTheirBoundsCodeAndDecode) {
   }
 }
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> values) {
-  std::vector<uint8_t> out(values.size() * 4);
-  size_t at = 0;
-  for (uint32_t w : values) {
-    std::memcpy(out.data() + at, &w, 4);
-    at += 4;
-  }
-  return out;
-}
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> values) { return Bytes(values); }
 
 // The record coder gives back, bit for bit, every record from every pair of older ones: words that
 // are not floats, zeros of both signs, subnormals, infinities and NaNs, records that grow or
