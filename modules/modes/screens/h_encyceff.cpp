@@ -181,8 +181,13 @@ h_encyceff::h_encyceff(t_create_ctx* ctx)
     Log("ui_menu()");
     if (m_info_mode) return;
     static const std::string host = "bin\\core.exe", verb = "open";
+    // The restart procedure: a host on the menu's cache (its start line logged as every world
+    // switch logs it), then this world's window closes.
     const std::string line = StartLine(m_menu_cache);
-    if (GetOwner()) GetOwner()->Execute(host, 0, &line, nullptr, nullptr, &verb, 3);
+    if (GetOwner()) {
+      GetOwner()->Log(line, nullptr, 0);
+      GetOwner()->Execute(host, 0, &line, nullptr, nullptr, &verb, 3);
+    }
     Log("ui_windows()");
     m_window->post(WINDOW_MSG_CLOSE, 0, 0);
   });
