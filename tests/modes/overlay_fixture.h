@@ -4,6 +4,7 @@
 // records what it draws, and a tactical service handing out the zones a test gives it.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -158,12 +159,16 @@ class t_overlay_font final : public i_fastfont {
     rect[3] = 16;
     return 0;
   }
-  int32_t draw_in_rect(const int32_t*, const std::string*, const float*, uint32_t) override { return 0; }
+  int32_t draw_in_rect(const int32_t* r, const std::string*, const float*, uint32_t) override {
+    if (record) rects.push_back({r[0], r[1], r[2], r[3]});
+    return 0;
+  }
   bool ready = true;
   bool record = true;
   uint32_t color = 0;
   int begins = 0, ends = 0;
   std::vector<t_text> texts;
+  std::vector<std::array<int32_t, 4>> rects;  // draw_in_rect's (left, top, right, bottom)
 };
 
 // A tactical service that hands out the zones it was given.

@@ -267,7 +267,7 @@ class h_cpeff final : public t_overlay_object<i_cpeff> {
     }
     const float x = sx * m_width, y = sy * m_height;
     const uint32_t left = sx < 0.5f ? 1 : 0;
-    const float k = MaxF((1000.0f - d) / 1000.0f, 0.25f) * m_width / 32.0f;
+    const float k = MaxF((1000.0f - d) / 1000.0f, 0.25f) * m_width * OVERLAY_MARK_SIZE;
     i_renderman* r = m_overlay.renderman;
     if (!edge) {
       const uint32_t colour = (cp.colour & 0x00FFFFFF) | m_overlay.blend_colour;

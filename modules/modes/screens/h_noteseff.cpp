@@ -1,7 +1,10 @@
 // The notes effect "i_noteseff": one note, a text picked at random from the text table's notes
-// (30000 and up), drawn with the fast font in a rectangle of the screen on every frame. The note
-// is picked once, on the first frame after the device became ready.
+// (30000 and up), drawn with the fast font in a rectangle of the screen on every frame (never
+// higher than the checkpoint overlay's top band). The note is picked once, on the first frame
+// after the device became ready.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "gfx.h"
@@ -15,6 +18,7 @@
 #include "i_text.h"
 #include "t_field_list.h"
 #include "t_msg.h"
+#include "t_overlay.h"
 #include "utils.h"
 
 namespace {
@@ -127,7 +131,10 @@ class h_noteseff final : public h_object {
     plat::t_surface_desc desc;
     m_renderman->get_target_desc(&desc);
     const float w = static_cast<float>(desc.width), h = static_cast<float>(desc.height);
-    const int32_t left = RoundToInt(w * m_left), top = RoundToInt(h * m_top);
+    // The note starts below the band of the checkpoint arrows and labels along the top edge, so a
+    // point off the top of the view never writes over it.
+    const int32_t left = RoundToInt(w * m_left);
+    const int32_t top = std::max(RoundToInt(h * m_top), static_cast<int32_t>(std::ceil(OverlayTopBand(m_font, w))));
     const int32_t rect[4] = {left, top, left + RoundToInt(w * m_width), top + RoundToInt(h * m_height)};
     const float scale[3] = {m_scale, m_scale, 1.0f};
     m_font->set_color(m_draw_color);

@@ -1,5 +1,8 @@
 #include "t_overlay.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "h_prop_dialog.h"
 #include "i_objman.h"
 
@@ -108,4 +111,17 @@ t_matrix t_overlay::view_projection() {
     camera->get_matrix(&projection, 1);
   }
   return view * projection;
+}
+
+float OverlayTopBand(i_fastfont* font, float width) {
+  // The arrow's apex is on the edge and its base half a mark below; the label's first line starts
+  // on the edge too, its distance line under it.
+  float band = width * OVERLAY_MARK_SIZE / 2.0f;
+  if (font) {
+    static const std::string line = "0";
+    int32_t rect[4] = {};
+    font->measure(rect, &line, OVERLAY_TEXT_SCALE, 0, 0);
+    band = std::max(band, static_cast<float>(OVERLAY_LABEL_LINES * std::abs(rect[3] - rect[1])));
+  }
+  return band;
 }

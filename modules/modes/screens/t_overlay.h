@@ -92,6 +92,18 @@ class t_overlay {
 
 // The unit scale the overlays measure and draw their labels with.
 inline constexpr float OVERLAY_TEXT_SCALE[3] = {1.0f, 1.0f, 1.0f};
+// The largest checkpoint mark's half side, a fraction of the screen's width (a near point's;
+// a farther one's shrinks to a quarter). An edge arrow is half as long.
+inline constexpr float OVERLAY_MARK_SIZE = 1.0f / 32.0f;
+// The lines of a checkpoint label: the point's name, then its distance.
+inline constexpr int OVERLAY_LABEL_LINES = 2;
+
+// The height in pixels of the band along the screen's top edge that the checkpoint overlay's
+// top-edge arrows and their labels take, on a screen `width` pixels wide, with the labels measured
+// in `font` (none: the arrows alone). Texts of other screens that sit at the top start below it,
+// so that a point off the top of the view never writes over them.
+float OverlayTopBand(i_fastfont* font, float width);
+
 // The link index of the third link (i_mapeff or i_tactics) in the saved order.
 inline constexpr size_t OVERLAY_THIRD_LINK = 7;
 

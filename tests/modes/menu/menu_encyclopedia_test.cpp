@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -124,9 +124,8 @@ TEST_F(MenuEncyclopediaTest, ExitInTheEncyclopediaBringsTheMenuBackInANewHost) {
   // host plays the same section whichever script it reads.
   WriteScript("[cache\\menu.ca]\nwait 3\npicture out/menu_again.bmp\nclose\n" + ENCYC_SECTION);
 
-  EXPECT_TRUE(WaitForPicture(game + "/out/menu_again.bmp", game, 600000))
-      << "no menu came back\n"
-      << Read("err.txt") << LogEnd();
+  EXPECT_TRUE(WaitForPicture(game + "/out/menu_again.bmp", game, 600000)) << "no menu came back\n"
+                                                                          << Read("err.txt") << LogEnd();
   EXPECT_TRUE(WaitForNoProcessIn(game, 600000)) << ::testing::PrintToString(ProcessesIn(game));
 
   const std::string log = Read("run.log");

@@ -3,8 +3,10 @@
 // points outside the view, followed units, and nothing drawn while a screen holds the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 
 #include "../outside/world_fixture.h"
 #include "audio_fixture.h"
@@ -285,6 +287,76 @@ TEST_F(CpeffTest, PointsOffTheRightEdgeGetArrowsSteppingDownTheScreen) {
   o->Message(MSG_FRAME, nullptr);
   ASSERT_EQ(renderer->draws.size(), 1u);
   EXPECT_NEAR(renderer->draws[0].floats[0], 0.0f, 1e-3f);
+}
+
+// A box of pixels: left, top, right, bottom (right and bottom outside it).
+struct t_box {
+  float x0, y0, x1, y1;
+  bool Meets(const t_box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+std::ostream& operator<<(std::ostream& out, const t_box& b) {
+  return out << "(" << b.x0 << ", " << b.y0 << ")..(" << b.x1 << ", " << b.y1 << ")";
+}
+
+TEST_F(CpeffTest, ArrowsAndLabelsAtTheTopNeverMeetTheNotesTipLine) {
+  ASSERT_NE(CreateWith(*man, "i_random:random"), nullptr);
+  i_cpeff* o = Overlay();
+  ASSERT_NE(o, nullptr);
+  h_object* notes = test_support::create_here(*man, "i_noteseff", "notes");
+  ASSERT_NE(notes, nullptr);
+  ASSERT_EQ(notes->Message(MSG_LINK, nullptr), 0);
+  notes->Message(MSG_DEVICE_RESET, nullptr);
+  // The camera's clip space is the world: a point 3 high is off the top of the view, and its x
+  // places the arrow along the top edge (-1 the left end); one far to the left gets the first
+  // arrow of the left edge, which also stands at the top.
+  ground->height = 2.0f;
+  struct t_case {
+    const char* name;
+    float x, z;
+  };
+  const t_case cases[] = {
+      {"near, top edge, left part", -0.8f, 0.0f},        // the largest arrow
+      {"far, top edge, left part", -0.6f, 900.0f},       // a quarter's arrow
+      {"near, top edge, right of centre", 0.15f, 0.0f},  // its label runs to the left, over the note
+      {"near, top-left corner", -3.0f, 0.0f},            // the left edge's first arrow
+  };
+  for (const t_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer->draws.clear();
+    font->texts.clear();
+    font->rects.clear();
+    o->reset_cps();
+    t_cp cp = MapPoint(c.name, c.x, c.z);
+    o->add_cp(&cp, 0);
+    o->Message(MSG_FRAME, nullptr);
+    notes->Message(MSG_FRAME, nullptr);
+    ASSERT_EQ(renderer->draws.size(), 1u);
+    ASSERT_EQ(font->texts.size(), 2u);
+    ASSERT_EQ(font->rects.size(), 1u);
+    const auto& d = renderer->draws[0];
+    ASSERT_EQ(d.type, uint32_t(plat::PT_TRIANGLE_LIST));
+    t_box arrow{1e9f, 1e9f, -1e9f, -1e9f};
+    for (size_t v = 0; v + 2 < d.floats.size(); v += 3) {
+      arrow.x0 = std::min(arrow.x0, d.floats[v]), arrow.x1 = std::max(arrow.x1, d.floats[v]);
+      arrow.y0 = std::min(arrow.y0, d.floats[v + 1]), arrow.y1 = std::max(arrow.y1, d.floats[v + 1]);
+    }
+    // The arrow reaches the top edge, in the note's part of the screen (its left 60 %).
+    EXPECT_LE(arrow.y0, 1e-3f);
+    EXPECT_LT(arrow.x0, 0.6f * 1024.0f);
+    const auto& r = font->rects[0];
+    const t_box note{float(r[0]), float(r[1]), float(r[2]), float(r[3])};
+    EXPECT_FALSE(arrow.Meets(note)) << "arrow " << arrow << ", note " << note;
+    for (const auto& t : font->texts) {
+      const t_box label{float(t.x), float(t.y), float(t.x + 8 * int32_t(t.text.size())), float(t.y + 16)};
+      EXPECT_LT(label.x0, note.x1) << t.text;  // the label lies over the note's columns...
+      EXPECT_FALSE(label.Meets(note)) << t.text << " " << label << ", note " << note;  // ...but above it
+    }
+  }
+  // The note moved only as far as the band needs: from its 3 % of the height (23 pixels) to the
+  // two label lines' 32; its left is its own.
+  EXPECT_EQ(font->rects[0][1], 32);
+  EXPECT_EQ(font->rects[0][0], 10);
 }
 
 TEST_F(CpeffTest, NothingIsDrawnWhileAScreenHoldsTheInputOrBeforeTheDeviceAndEnable) {
