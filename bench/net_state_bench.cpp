@@ -1,8 +1,9 @@
 // A network battle's state traffic: 20 player's tanks driving in columns and 40 soldiers walking
 // on the demo level's ground (battle_world.h), the source of the battle (object mode 2), packed
 // ten times a second into state packets as the host's network object sends them (each record
-// coded against the one before it, the names and whole records every 2 s), and unpacked into a
-// second world of the same units that follows (mode 1).
+// coded against the last two, each packet deflated against the packets before it; the names and
+// whole records in the first packet alone, as when no player drops out of step), and unpacked
+// into a second world of the same units that follows (mode 1).
 //
 // For 2 to 8 players: the bytes per second each player receives, the same records as raw bytes
 // (what sending every record whole would cost), the host's CPU per network tick (packing, coding
@@ -45,13 +46,14 @@ constexpr int TANKS = 20;
 constexpr int SOLDIERS = 40;
 constexpr int TICKS_PER_PACKET = 4;  // physics ticks of 0.025 s: ten packets a second
 constexpr int PACKETS_PER_SECOND = 10;
-constexpr uint32_t ROSTER_EVERY = 20;
 constexpr int WARM_UP = 40;
 
-// The size of `body` as one raw deflate stream, as a state packet carries it.
-size_t DeflatedSize(const std::vector<uint8_t>& body) {
+// The size of `body` as one raw deflate stream, as a state packet carries it, against a preset
+// dictionary (empty: none).
+size_t DeflatedSize(const std::vector<uint8_t>& body, const std::vector<uint8_t>& dictionary = {}) {
   z_stream z{};
   deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  if (!dictionary.empty()) deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size()));
   std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(body.size())));
   z.next_in = const_cast<Bytef*>(body.data());
   z.avail_in = static_cast<uInt>(body.size());
@@ -85,6 +87,8 @@ class t_coders {
     m_sums[3] += static_cast<double>(delta.size());
     m_sums[4] += static_cast<double>(DeflatedSize(delta));
     m_sums[5] += static_cast<double>(DeflatedSize(predicted));
+    m_sums[6] += static_cast<double>(DeflatedSize(predicted, m_dictionary.bytes()));
+    m_dictionary.add(predicted.data(), predicted.size());
     m_older = std::move(m_before);
     m_before = records;
     ++m_packets;
@@ -95,15 +99,17 @@ class t_coders {
                                         "XOR with the records before, deflated",
                                         "the delta coder (controls, then changed bytes)",
                                         "the delta coder, deflated",
-                                        "the record coder (last two's prediction), deflated (sent)"};
-    for (size_t i = 0; i < 6; ++i)
+                                        "the record coder (last two's prediction), deflated",
+                                        "the record coder, deflated against the packets before (sent)"};
+    for (size_t i = 0; i < 7; ++i)
       std::printf("  coder: %-48s %9.0f bytes/s\n", names[i],
                   m_sums[i] / std::max<double>(1, m_packets) * packets_per_second);
   }
 
  private:
   std::vector<std::vector<uint8_t>> m_before, m_older;
-  double m_sums[6] = {};
+  outside::t_state_dictionary m_dictionary;
+  double m_sums[7] = {};
   int m_packets = 0;
 };
 
@@ -220,7 +226,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     }
     packet.clear();
     const double c0 = CpuSeconds();
-    raw += static_cast<double>(sender.pack(objects, sequence % ROSTER_EVERY == 0 ? &host.roster : nullptr, sequence,
+    raw += static_cast<double>(sender.pack(objects, sequence == 0 ? &host.roster : nullptr, sequence,
                                            0.1f * static_cast<float>(sequence), packet));
     const double c1 = CpuSeconds();
     // Each player's copy of the packet, as the session queues it for his connection.
@@ -259,7 +265,8 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     outside::t_game_state parsed;
     sender.pack(objects, nullptr, sequence, 0.0f, probe);
     std::string why;
-    if (outside::ReadGameState(probe.data(), probe.size(), parsed, &why)) {
+    outside::t_state_dictionary dictionary = receiver.dictionary();
+    if (outside::ReadGameState(probe.data(), probe.size(), parsed, &why, &dictionary)) {
       struct t_kind {
         size_t records = 0;
         std::vector<uint8_t> coded;
