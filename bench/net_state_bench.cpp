@@ -15,18 +15,20 @@
 // Beside the packets sent, the same records of every packet are coded in other ways and printed
 // as bytes a second, so that a coder is chosen by measurement: the records whole, deflated whole,
 // their XOR with the records before deflated, the delta coder alone, the delta coder deflated, and
-// the record coder against the prediction from the last two records deflated (what is sent), and
-// which parts of the tanks' records the prediction misses. Then what one more packet
-// holds, by kind of object.
+// the record coder against the prediction from the last two records deflated, alone and against
+// the packets before (what is sent), and which parts of the tanks' records the prediction misses, and each kind of object's records coded
+// as sent and deflated apart. Then what one more packet holds, by kind of object.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle_world.h"
@@ -65,13 +67,17 @@ size_t DeflatedSize(const std::vector<uint8_t>& body, const std::vector<uint8_t>
   return size;
 }
 
-// The records of each packet coded in other ways, summed over the run.
+// The records of each packet coded in other ways, summed over the run; and the records of each
+// kind of object (`kinds`, by roster place) coded as sent and deflated apart, against that kind's
+// own coded records of the packets before.
 class t_coders {
  public:
+  explicit t_coders(std::vector<std::string> kinds) : m_kinds(std::move(kinds)) {}
   void add(const std::vector<std::vector<uint8_t>>& records) {
     if (m_before.size() != records.size()) m_before.assign(records.size(), {});
     static const std::vector<uint8_t> nothing;
     std::vector<uint8_t> whole, xored, delta, predicted;
+    std::map<std::string, std::vector<uint8_t>> by_kind;
     for (size_t i = 0; i < records.size(); ++i) {
       const std::vector<uint8_t>& now = records[i];
       const std::vector<uint8_t>& before = m_before[i];
@@ -79,7 +85,16 @@ class t_coders {
       for (size_t at = 0; at < now.size(); ++at)
         xored.push_back(static_cast<uint8_t>(now[at] ^ (at < before.size() ? before[at] : 0)));
       outside::EncodeStateDelta(before, now, delta);
+      const size_t at = predicted.size();
       outside::EncodeStateRecord(i < m_older.size() ? m_older[i] : nothing, before, now, predicted);
+      if (i < m_kinds.size())
+        by_kind[m_kinds[i]].insert(by_kind[m_kinds[i]].end(), predicted.begin() + static_cast<std::ptrdiff_t>(at),
+                                   predicted.end());
+    }
+    for (const auto& [kind, coded] : by_kind) {
+      t_kind& k = m_by_kind[kind];
+      k.sum += static_cast<double>(coded.empty() ? 0 : DeflatedSize(coded, k.dictionary.bytes()));
+      k.dictionary.add(coded.data(), coded.size());
     }
     m_sums[0] += static_cast<double>(whole.size());
     m_sums[1] += static_cast<double>(DeflatedSize(whole));
@@ -104,9 +119,18 @@ class t_coders {
     for (size_t i = 0; i < 7; ++i)
       std::printf("  coder: %-48s %9.0f bytes/s\n", names[i],
                   m_sums[i] / std::max<double>(1, m_packets) * packets_per_second);
+    for (const auto& [kind, k] : m_by_kind)
+      std::printf("  by kind, coded as sent and deflated apart: %-20s %9.0f bytes/s\n", kind.c_str(),
+                  k.sum / std::max<double>(1, m_packets) * packets_per_second);
   }
 
  private:
+  struct t_kind {
+    outside::t_state_dictionary dictionary;
+    double sum = 0;
+  };
+  std::vector<std::string> m_kinds;
+  std::map<std::string, t_kind> m_by_kind;
   std::vector<std::vector<uint8_t>> m_before, m_older;
   outside::t_state_dictionary m_dictionary;
   double m_sums[7] = {};
@@ -217,7 +241,9 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
   double pack_cpu = 0, take_cpu = 0, bytes = 0, raw = 0;
   size_t refused = 0;
   std::vector<uint8_t> packet;
-  t_coders coders;
+  std::vector<std::string> kinds;
+  for (const std::string& name : host.roster) kinds.push_back(name.substr(0, name.find(':')));
+  t_coders coders(kinds);
   t_tank_parts tank_parts;
   for (auto _ : state) {
     for (int k = 0; k < TICKS_PER_PACKET; ++k) {
