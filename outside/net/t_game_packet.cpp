@@ -214,7 +214,9 @@ bool ReadHead(t_reader& in, uint8_t kind, std::string* error) {
 
 void t_state_dictionary::add(const uint8_t* body, size_t size) {
   if (m_bodies.size() >= GAME_DICTIONARY_PACKETS) m_bodies.erase(m_bodies.begin());
-  m_bodies.emplace_back(body, body + size);
+  // Only a body's last bytes can reach the dictionary: a large packet is not kept whole.
+  const size_t kept = std::min(size, GAME_DICTIONARY_BYTES);
+  m_bodies.emplace_back(body + (size - kept), body + size);
 }
 
 std::vector<uint8_t> t_state_dictionary::bytes() const {

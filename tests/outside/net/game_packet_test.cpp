@@ -593,6 +593,22 @@ TEST(GamePacketTest, PacketsWithoutTheNamesDeflateAgainstThePacketsBeforeAndRead
     EXPECT_EQ(with_names, named);
   }
   EXPECT_LT(against * 2, alone);
+  // Bodies longer than the dictionary: the last 32 KiB of those before are what a packet refers to.
+  for (uint32_t seq = 14; seq < 17; ++seq) {
+    SCOPED_TRACE("packet " + std::to_string(seq));
+    std::vector<std::vector<uint8_t>> coded(1);
+    EncodeStateDelta({}, Pattern(50000, seq % 2), coded[0]);
+    std::vector<uint8_t> packet;
+    outside::WriteGameState(packet, seq, 0.0f, {}, coded, {50000}, true, &sending);
+    outside::t_game_state state;
+    std::string why;
+    ASSERT_TRUE(outside::ReadGameState(packet.data(), packet.size(), state, &why, &reading)) << why;
+    EXPECT_EQ(reading.bytes(), sending.bytes());
+    EXPECT_EQ(reading.bytes().size(), outside::GAME_DICTIONARY_BYTES);
+    ASSERT_EQ(state.blocks.size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(state.blocks[0].coded, state.blocks[0].coded + state.blocks[0].coded_size),
+              coded[0]);
+  }
 }
 
 TEST(GamePacketTest, DeflatedBodiesThatAreNotWhatThePacketTellsAreRefused) {
