@@ -1,8 +1,9 @@
 // A network battle's state traffic: 20 player's tanks driving in columns and 40 soldiers walking
 // on the demo level's ground (battle_world.h), the source of the battle (object mode 2), packed
 // ten times a second into state packets as the host's network object sends them (each record
-// coded against the one before it, the names and whole records every 2 s), and unpacked into a
-// second world of the same units that follows (mode 1).
+// coded against the last two, each packet deflated against the packets before it; the names and
+// whole records in the first packet alone, as when no player drops out of step), and unpacked
+// into a second world of the same units that follows (mode 1).
 //
 // For 2 to 8 players: the bytes per second each player receives, the same records as raw bytes
 // (what sending every record whole would cost), the host's CPU per network tick (packing, coding
@@ -14,18 +15,20 @@
 // Beside the packets sent, the same records of every packet are coded in other ways and printed
 // as bytes a second, so that a coder is chosen by measurement: the records whole, deflated whole,
 // their XOR with the records before deflated, the delta coder alone, the delta coder deflated, and
-// the record coder against the prediction from the last two records deflated (what is sent), and
-// which parts of the tanks' records the prediction misses. Then what one more packet
-// holds, by kind of object.
+// the record coder against the prediction from the last two records deflated, alone and against
+// the packets before (what is sent), and which parts of the tanks' records the prediction misses, and each kind of object's records coded
+// as sent and deflated apart. Then what one more packet holds, by kind of object.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle_world.h"
@@ -45,13 +48,14 @@ constexpr int TANKS = 20;
 constexpr int SOLDIERS = 40;
 constexpr int TICKS_PER_PACKET = 4;  // physics ticks of 0.025 s: ten packets a second
 constexpr int PACKETS_PER_SECOND = 10;
-constexpr uint32_t ROSTER_EVERY = 20;
 constexpr int WARM_UP = 40;
 
-// The size of `body` as one raw deflate stream, as a state packet carries it.
-size_t DeflatedSize(const std::vector<uint8_t>& body) {
+// The size of `body` as one raw deflate stream, as a state packet carries it, against a preset
+// dictionary (empty: none).
+size_t DeflatedSize(const std::vector<uint8_t>& body, const std::vector<uint8_t>& dictionary = {}) {
   z_stream z{};
   deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  if (!dictionary.empty()) deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size()));
   std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(body.size())));
   z.next_in = const_cast<Bytef*>(body.data());
   z.avail_in = static_cast<uInt>(body.size());
@@ -63,13 +67,17 @@ size_t DeflatedSize(const std::vector<uint8_t>& body) {
   return size;
 }
 
-// The records of each packet coded in other ways, summed over the run.
+// The records of each packet coded in other ways, summed over the run; and the records of each
+// kind of object (`kinds`, by roster place) coded as sent and deflated apart, against that kind's
+// own coded records of the packets before.
 class t_coders {
  public:
+  explicit t_coders(std::vector<std::string> kinds) : m_kinds(std::move(kinds)) {}
   void add(const std::vector<std::vector<uint8_t>>& records) {
     if (m_before.size() != records.size()) m_before.assign(records.size(), {});
     static const std::vector<uint8_t> nothing;
     std::vector<uint8_t> whole, xored, delta, predicted;
+    std::map<std::string, std::vector<uint8_t>> by_kind;
     for (size_t i = 0; i < records.size(); ++i) {
       const std::vector<uint8_t>& now = records[i];
       const std::vector<uint8_t>& before = m_before[i];
@@ -77,7 +85,16 @@ class t_coders {
       for (size_t at = 0; at < now.size(); ++at)
         xored.push_back(static_cast<uint8_t>(now[at] ^ (at < before.size() ? before[at] : 0)));
       outside::EncodeStateDelta(before, now, delta);
+      const size_t at = predicted.size();
       outside::EncodeStateRecord(i < m_older.size() ? m_older[i] : nothing, before, now, predicted);
+      if (i < m_kinds.size())
+        by_kind[m_kinds[i]].insert(by_kind[m_kinds[i]].end(), predicted.begin() + static_cast<std::ptrdiff_t>(at),
+                                   predicted.end());
+    }
+    for (const auto& [kind, coded] : by_kind) {
+      t_kind& k = m_by_kind[kind];
+      k.sum += static_cast<double>(coded.empty() ? 0 : DeflatedSize(coded, k.dictionary.bytes()));
+      k.dictionary.add(coded.data(), coded.size());
     }
     m_sums[0] += static_cast<double>(whole.size());
     m_sums[1] += static_cast<double>(DeflatedSize(whole));
@@ -85,6 +102,8 @@ class t_coders {
     m_sums[3] += static_cast<double>(delta.size());
     m_sums[4] += static_cast<double>(DeflatedSize(delta));
     m_sums[5] += static_cast<double>(DeflatedSize(predicted));
+    m_sums[6] += static_cast<double>(DeflatedSize(predicted, m_dictionary.bytes()));
+    m_dictionary.add(predicted.data(), predicted.size());
     m_older = std::move(m_before);
     m_before = records;
     ++m_packets;
@@ -95,15 +114,26 @@ class t_coders {
                                         "XOR with the records before, deflated",
                                         "the delta coder (controls, then changed bytes)",
                                         "the delta coder, deflated",
-                                        "the record coder (last two's prediction), deflated (sent)"};
-    for (size_t i = 0; i < 6; ++i)
+                                        "the record coder (last two's prediction), deflated",
+                                        "the record coder, deflated against the packets before (sent)"};
+    for (size_t i = 0; i < 7; ++i)
       std::printf("  coder: %-48s %9.0f bytes/s\n", names[i],
                   m_sums[i] / std::max<double>(1, m_packets) * packets_per_second);
+    for (const auto& [kind, k] : m_by_kind)
+      std::printf("  by kind, coded as sent and deflated apart: %-20s %9.0f bytes/s\n", kind.c_str(),
+                  k.sum / std::max<double>(1, m_packets) * packets_per_second);
   }
 
  private:
+  struct t_kind {
+    outside::t_state_dictionary dictionary;
+    double sum = 0;
+  };
+  std::vector<std::string> m_kinds;
+  std::map<std::string, t_kind> m_by_kind;
   std::vector<std::vector<uint8_t>> m_before, m_older;
-  double m_sums[6] = {};
+  outside::t_state_dictionary m_dictionary;
+  double m_sums[7] = {};
   int m_packets = 0;
 };
 
@@ -211,7 +241,9 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
   double pack_cpu = 0, take_cpu = 0, bytes = 0, raw = 0;
   size_t refused = 0;
   std::vector<uint8_t> packet;
-  t_coders coders;
+  std::vector<std::string> kinds;
+  for (const std::string& name : host.roster) kinds.push_back(name.substr(0, name.find(':')));
+  t_coders coders(kinds);
   t_tank_parts tank_parts;
   for (auto _ : state) {
     for (int k = 0; k < TICKS_PER_PACKET; ++k) {
@@ -220,7 +252,7 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     }
     packet.clear();
     const double c0 = CpuSeconds();
-    raw += static_cast<double>(sender.pack(objects, sequence % ROSTER_EVERY == 0 ? &host.roster : nullptr, sequence,
+    raw += static_cast<double>(sender.pack(objects, sequence == 0 ? &host.roster : nullptr, sequence,
                                            0.1f * static_cast<float>(sequence), packet));
     const double c1 = CpuSeconds();
     // Each player's copy of the packet, as the session queues it for his connection.
@@ -259,7 +291,8 @@ void BM_NetStatePerPlayer(benchmark::State& state) {
     outside::t_game_state parsed;
     sender.pack(objects, nullptr, sequence, 0.0f, probe);
     std::string why;
-    if (outside::ReadGameState(probe.data(), probe.size(), parsed, &why)) {
+    outside::t_state_dictionary dictionary = receiver.dictionary();
+    if (outside::ReadGameState(probe.data(), probe.size(), parsed, &why, &dictionary)) {
       struct t_kind {
         size_t records = 0;
         std::vector<uint8_t> coded;

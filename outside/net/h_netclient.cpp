@@ -66,13 +66,13 @@ constexpr const char* FLORA_GROUP = "flora";
 constexpr const char* FLORA_KIND = "i_floraeff:";
 constexpr const char* UNITS_GROUP = "tech";
 
-// The network tick: ten state packets a second; a packet that names the objects (and codes
-// against nothing) every two seconds, so that a player who missed one is back in step by then.
+// The network tick: ten state packets a second. A packet names the objects (and codes against
+// nothing) only when the host's objects change, a player joins, or a player out of step asks for
+// the names (he asks again while none come): the names of 60 units every two seconds would cost
+// each player as much as a tenth of the state itself.
 constexpr float NET_TICK = 0.1f;
-constexpr uint32_t ROSTER_EVERY = 20;
 // A state packet not handed to a player's connection within this time is dropped for him: a
-// player who falls behind misses packets and catches up at the next roster, he does not hold
-// the host up.
+// player who falls behind misses packets and asks for the names, he does not hold the host up.
 constexpr float SEND_TIMEOUT = 1.0f;
 constexpr float RETRY_SECONDS = 1.0f;
 constexpr float REPORT_EVERY = 5.0f;  // seconds of the host's game time between the units' lines
@@ -345,7 +345,7 @@ class h_netclient final : public i_netclient {
         if (std::find(m_roster.begin(), m_roster.end(), name) == m_roster.end()) SetMode(name);
       m_roster = roster;
     }
-    const bool with_roster = roster_changed || m_send_roster || m_sequence % ROSTER_EVERY == 0;
+    const bool with_roster = roster_changed || m_send_roster;
     m_send_roster = false;
     std::vector<h_object*> objects;
     for (const std::string& name : m_roster) objects.push_back(Find(name));

@@ -86,11 +86,17 @@ class t_reader {
   size_t m_at = 0;
 };
 
-// The body as one raw deflate stream; its size is bounded by zlib's own bound.
-void Deflate(const std::vector<uint8_t>& body, std::vector<uint8_t>& out) {
+// The body as one raw deflate stream against a preset dictionary (empty: none); its size is
+// bounded by zlib's own bound.
+void Deflate(const std::vector<uint8_t>& body, const std::vector<uint8_t>& dictionary, std::vector<uint8_t>& out) {
   z_stream z{};
   if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::bad_alloc();
+  if (!dictionary.empty() &&
+      deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
+    deflateEnd(&z);
+    throw std::runtime_error("a state packet's dictionary was not taken");
+  }
   const size_t at = out.size();
   out.resize(at + deflateBound(&z, static_cast<uLong>(body.size())));
   z.next_in = const_cast<Bytef*>(body.data());
@@ -112,9 +118,16 @@ bool Fail(std::string* error, const std::string& why) {
 // Inflates exactly `size` bytes from a raw deflate stream that must end with the input. The body
 // grows as the stream gives bytes (doubling from INFLATE_FIRST), so a stream that breaks early
 // costs what it gave, not the size its packet tells.
-bool Inflate(const uint8_t* data, size_t data_size, size_t size, std::vector<uint8_t>& body, std::string* error) {
+bool Inflate(const uint8_t* data, size_t data_size, size_t size, const std::vector<uint8_t>& dictionary,
+             std::vector<uint8_t>& body, std::string* error) {
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Fail(error, "not inflated: no memory");
+  // A raw stream takes its dictionary before its first byte.
+  if (!dictionary.empty() &&
+      inflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
+    inflateEnd(&z);
+    return Fail(error, "not inflated: the dictionary was not taken");
+  }
   body.assign(std::min(size, INFLATE_FIRST), 0);
   z.next_in = const_cast<Bytef*>(data);
   z.avail_in = static_cast<uInt>(data_size);
@@ -199,6 +212,20 @@ bool ReadHead(t_reader& in, uint8_t kind, std::string* error) {
 
 }  // namespace
 
+void t_state_dictionary::add(const uint8_t* body, size_t size) {
+  if (m_bodies.size() >= GAME_DICTIONARY_PACKETS) m_bodies.erase(m_bodies.begin());
+  // Only a body's last bytes can reach the dictionary: a large packet is not kept whole.
+  const size_t kept = std::min(size, GAME_DICTIONARY_BYTES);
+  m_bodies.emplace_back(body + (size - kept), body + size);
+}
+
+std::vector<uint8_t> t_state_dictionary::bytes() const {
+  std::vector<uint8_t> all;
+  for (const std::vector<uint8_t>& body : m_bodies) all.insert(all.end(), body.begin(), body.end());
+  if (all.size() > GAME_DICTIONARY_BYTES) all.erase(all.begin(), all.end() - GAME_DICTIONARY_BYTES);
+  return all;
+}
+
 uint8_t GamePacketKind(const uint8_t* data, size_t size) {
   t_reader in(data, size);
   uint32_t magic = 0, kind = 0;
@@ -207,7 +234,8 @@ uint8_t GamePacketKind(const uint8_t* data, size_t size) {
 }
 
 void WriteGameState(std::vector<uint8_t>& out, uint32_t sequence, float time, const std::vector<std::string>& names,
-                    const std::vector<std::vector<uint8_t>>& coded, const std::vector<size_t>& sizes, bool deflate) {
+                    const std::vector<std::vector<uint8_t>>& coded, const std::vector<size_t>& sizes, bool deflate,
+                    t_state_dictionary* dictionary) {
   const size_t head = out.size();
   PutHead(out, GAME_STATE);
   PutU32(out, sequence);
@@ -227,12 +255,14 @@ void WriteGameState(std::vector<uint8_t>& out, uint32_t sequence, float time, co
     body.insert(body.end(), coded[i].begin(), coded[i].end());
   }
   PutU32(out, StateCheck(out.data() + head, body.data(), body.size()));
+  if (dictionary && !names.empty()) dictionary->clear();
   if (!deflate) {
     out.insert(out.end(), body.begin(), body.end());
-    return;
+  } else {
+    PutVarint(out, body.size());
+    Deflate(body, dictionary && names.empty() ? dictionary->bytes() : std::vector<uint8_t>{}, out);
   }
-  PutVarint(out, body.size());
-  Deflate(body, out);
+  if (dictionary) dictionary->add(body.data(), body.size());
 }
 
 void WriteGameCommands(std::vector<uint8_t>& out, uint32_t seat, const std::vector<t_game_command>& commands) {
@@ -248,7 +278,18 @@ void WriteGameCommands(std::vector<uint8_t>& out, uint32_t seat, const std::vect
 
 void WriteGameAskNames(std::vector<uint8_t>& out) { PutHead(out, GAME_ASK_NAMES); }
 
-bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::string* error) {
+bool ReadGameStateHead(const uint8_t* data, size_t size, uint32_t* sequence, bool* roster, std::string* error) {
+  t_reader in(data, size);
+  if (!ReadHead(in, GAME_STATE, error)) return false;
+  uint32_t number = 0, time_bits = 0, flags = 0;
+  if (!in.u32(number) || !in.u32(time_bits) || !in.u8(flags)) return Fail(error, "cut short in its head");
+  if (sequence) *sequence = number;
+  if (roster) *roster = (flags & GAME_STATE_ROSTER) != 0;
+  return true;
+}
+
+bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::string* error,
+                   t_state_dictionary* dictionary) {
   t_reader in(data, size);
   if (!ReadHead(in, GAME_STATE, error)) return false;
   uint32_t sequence = 0, time_bits = 0, flags = 0, count = 0, check = 0;
@@ -265,7 +306,8 @@ bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::str
     if (!in.varint(body_size)) return Fail(error, "cut short in its head");
     if (body_size > GAME_MAX_BODY) return Fail(error, "body of " + std::to_string(body_size) + " bytes");
     const size_t stream = in.left();
-    if (!Inflate(in.bytes(stream), stream, body_size, state.body, error)) return false;
+    const std::vector<uint8_t> preset = dictionary && !state.roster ? dictionary->bytes() : std::vector<uint8_t>{};
+    if (!Inflate(in.bytes(stream), stream, body_size, preset, state.body, error)) return false;
     body_data = state.body.data();
   } else {
     body_size = in.left();
@@ -276,6 +318,10 @@ bool ReadGameState(const uint8_t* data, size_t size, t_game_state& out, std::str
   // without moving its bytes.
   t_reader body(body_data, body_size);
   if (!ReadStateBody(body, count, state, error)) return false;
+  if (dictionary) {
+    if (state.roster) dictionary->clear();
+    dictionary->add(body_data, body_size);
+  }
   out = std::move(state);
   return true;
 }

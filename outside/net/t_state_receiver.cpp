@@ -13,25 +13,41 @@ t_state_take t_state_receiver::take(const uint8_t* data, size_t size, const t_fi
     if (why) *why = text;
     return status;
   };
-  t_game_state state;
   std::string error;
+  uint32_t sequence = 0;
+  bool roster = false;
   // A packet that does not read is a lost one: the next one codes against it.
-  if (!ReadGameState(data, size, state, &error)) {
+  if (!ReadGameStateHead(data, size, &sequence, &roster, &error)) {
     m_in_step = false;
     return fail("state packet " + error);
   }
-  const std::string which = "state packet " + std::to_string(state.sequence);
+  const std::string which = "state packet " + std::to_string(sequence);
+  // A packet without the names inflates and decodes only against the packets before it: one out
+  // of step is not read.
+  if (!roster && (!m_in_step || sequence != m_sequence + 1)) {
+    const bool was = m_in_step;
+    m_in_step = false;
+    return fail(which + (was ? " out of step after " + std::to_string(m_sequence) : std::string(" before the names")) +
+                    ": waiting for the next names",
+                t_state_take::WAITING_FOR_NAMES);
+  }
+  // The dictionary changes with the packet taken whole, not with one refused.
+  t_state_dictionary dictionary = m_dictionary;
+  t_game_state state;
+  if (!ReadGameState(data, size, state, &error, &dictionary)) {
+    m_in_step = false;
+    return fail("state packet " + error);
+  }
   if (state.roster) {
     for (const std::string& name : state.names)
       if (!find(name)) {
         m_in_step = false;
         return fail(which + " names " + name + ", unknown here");
       }
-  } else if (!m_in_step || state.sequence != m_sequence + 1 || state.blocks.size() != m_roster.size()) {
-    const bool was = m_in_step;
+  } else if (state.blocks.size() != m_roster.size()) {
     m_in_step = false;
-    return fail(which + (was ? " out of step after " + std::to_string(m_sequence) : std::string(" before the names")) +
-                    ": waiting for the next names",
+    return fail(which + " has " + std::to_string(state.blocks.size()) + " records for " +
+                    std::to_string(m_roster.size()) + " objects named: waiting for the next names",
                 t_state_take::WAITING_FOR_NAMES);
   }
   // Every record is decoded before any is taken: a packet is taken whole or not at all.
@@ -63,6 +79,7 @@ t_state_take t_state_receiver::take(const uint8_t* data, size_t size, const t_fi
     t_msg_data unpack = t_msg_data::One(reinterpret_cast<uintptr_t>(&buffer));
     object->Message(MSG_UNPACK_STATE, &unpack);
   }
+  m_dictionary = std::move(dictionary);
   m_sequence = state.sequence;
   m_time = state.time;
   m_in_step = true;

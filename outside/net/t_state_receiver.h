@@ -1,5 +1,6 @@
 // A player's side of a network game's state: each state packet of the host is checked whole,
-// decoded against what the records of the two packets before it predict (DecodeStateRecord) and
+// inflated against the bodies of the packets before it (t_state_dictionary), its records decoded
+// against what the records of the two packets before it predict (DecodeStateRecord) and
 // unpacked into the objects it names (MSG_UNPACK_STATE), in the packet's order. Packets follow each other by their
 // sequence; after a packet that was lost or refused, the ones that code against it are refused too, until the next
 // packet that names the objects (the player asks the host for it at once).
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "h_object.h"
+#include "t_game_packet.h"
 
 namespace outside {
 
@@ -38,11 +40,14 @@ class t_state_receiver {
   uint32_t sequence() const { return m_sequence; }
   float time() const { return m_time; }
   bool in_step() const { return m_in_step; }
+  // The bodies the next packet without the names inflates against.
+  const t_state_dictionary& dictionary() const { return m_dictionary; }
 
  private:
   std::vector<std::string> m_roster;
   std::vector<std::vector<uint8_t>> m_received;  // the records of the last packet, by roster place
   std::vector<std::vector<uint8_t>> m_older;     // those of the packet before it (empty after the names)
+  t_state_dictionary m_dictionary;               // the bodies of the packets taken since the names
   uint32_t m_sequence = 0;
   float m_time = 0;
   bool m_in_step = false;

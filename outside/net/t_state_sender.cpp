@@ -33,7 +33,7 @@ size_t t_state_sender::pack(const std::vector<h_object*>& objects, const std::ve
     m_older[i] = std::move(m_sent[i]);
     m_sent[i] = std::move(now);
   }
-  WriteGameState(out, sequence, time, names ? *names : std::vector<std::string>{}, coded, sizes);
+  WriteGameState(out, sequence, time, names ? *names : std::vector<std::string>{}, coded, sizes, true, &m_dictionary);
   return raw;
 }
 

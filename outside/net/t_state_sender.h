@@ -1,6 +1,7 @@
 // The host's side of a network game's state: each network tick it asks the objects of the
 // roster for their state records (MSG_PACK_STATE) and writes one state packet (t_game_packet.h),
-// each record coded against what the same object's last two records predict (EncodeStateRecord).
+// each record coded against what the same object's last two records predict (EncodeStateRecord),
+// the packet deflated against the bodies of the packets before it (t_state_dictionary).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "h_object.h"
+#include "t_game_packet.h"
 
 namespace outside {
 
@@ -28,6 +30,7 @@ class t_state_sender {
  private:
   std::vector<std::vector<uint8_t>> m_sent;   // the records of the last packet, by roster place
   std::vector<std::vector<uint8_t>> m_older;  // those of the packet before it (empty after the names)
+  t_state_dictionary m_dictionary;            // the bodies of the packets since the names
 };
 
 }  // namespace outside

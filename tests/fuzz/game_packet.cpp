@@ -3,7 +3,8 @@
 // cleanly, never crash or read outside it. Every record a state packet gives is decoded against
 // an older record (zeros for the first byte of input, else a record of the input's own bytes),
 // and through the record coder against two such records (the first byte's bits choose them); what
-// decodes must code again into a block that decodes to the same record.
+// decodes must code again into a block that decodes to the same record. A deflated body is inflated
+// against a dictionary of the input's own bytes when the first byte's third bit is set.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       commands.commands.size() > outside::GAME_MAX_COMMANDS)
     std::abort();
   outside::t_game_state state;
-  if (!outside::ReadGameState(bytes, packet.size(), state, &why)) return 0;
+  outside::t_state_dictionary dictionary;
+  if (mode & 4) dictionary.add(bytes, packet.size() / 2);
+  if (!outside::ReadGameState(bytes, packet.size(), state, &why, (mode & 4) ? &dictionary : nullptr)) return 0;
   if (state.blocks.size() > outside::GAME_MAX_OBJECTS) std::abort();
   const std::vector<uint8_t> before =
       (mode & 1) ? std::vector<uint8_t>(packet.begin(), packet.begin() + packet.size() / 2) : std::vector<uint8_t>{};

@@ -543,6 +543,74 @@ TEST(GamePacketTest, DeflatedAndPlainStatePacketsReadTheSameAndAlikeRecordsShrin
   EXPECT_EQ(record.size(), sizes[3]);
 }
 
+// A packet without the names is deflated against the bodies of the packets before it since the
+// names: it reads back with the dictionary its reader kept by reading those packets in order, and
+// is refused with none or with one a packet short (the reader's dictionary then stays as it was);
+// a packet with the names reads with no dictionary and starts it anew. Records that repeat those
+// of the packets before shrink against them to a fraction of their size deflated alone.
+TEST(GamePacketTest, PacketsWithoutTheNamesDeflateAgainstThePacketsBeforeAndReadOnlyInStep) {
+  const std::vector<std::string> names = {"i_ze9:a", "i_ze9:b"};
+  outside::t_state_dictionary sending, reading, short_one;
+  size_t against = 0, alone = 0;
+  for (uint32_t seq = 0; seq < 14; ++seq) {
+    SCOPED_TRACE("packet " + std::to_string(seq));
+    const bool named = seq % 7 == 0;
+    std::vector<std::vector<uint8_t>> coded(2);
+    EncodeStateDelta({}, Pattern(300, seq % 3), coded[0]);      // repeats every third packet
+    EncodeStateDelta({}, Pattern(200, 7 + seq / 2), coded[1]);  // repeats once
+    const std::vector<std::string> roster = named ? names : std::vector<std::string>{};
+    std::vector<uint8_t> packet, lone;
+    outside::WriteGameState(packet, seq, 0.1f * static_cast<float>(seq), roster, coded, {300, 200}, true, &sending);
+    outside::WriteGameState(lone, seq, 0.1f * static_cast<float>(seq), roster, coded, {300, 200});
+    if (named) {
+      EXPECT_EQ(packet, lone);
+    } else {
+      against += packet.size();
+      alone += lone.size();
+    }
+    outside::t_game_state state;
+    std::string why;
+    if (!named) {
+      for (outside::t_state_dictionary* wrong : {static_cast<outside::t_state_dictionary*>(nullptr), &short_one}) {
+        const std::vector<uint8_t> kept = wrong ? wrong->bytes() : std::vector<uint8_t>{};
+        EXPECT_FALSE(outside::ReadGameState(packet.data(), packet.size(), state, &why, wrong));
+        if (wrong) {
+          EXPECT_EQ(wrong->bytes(), kept);
+        }
+      }
+    }
+    short_one = reading;
+    ASSERT_TRUE(outside::ReadGameState(packet.data(), packet.size(), state, &why, &reading)) << why;
+    EXPECT_EQ(reading.bytes(), sending.bytes());
+    ASSERT_EQ(state.blocks.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+      EXPECT_EQ(std::vector<uint8_t>(state.blocks[i].coded, state.blocks[i].coded + state.blocks[i].coded_size),
+                coded[i]);
+    uint32_t sequence = 0;
+    bool with_names = !named;
+    ASSERT_TRUE(outside::ReadGameStateHead(packet.data(), packet.size(), &sequence, &with_names, &why)) << why;
+    EXPECT_EQ(sequence, seq);
+    EXPECT_EQ(with_names, named);
+  }
+  EXPECT_LT(against * 2, alone);
+  // Bodies longer than the dictionary: the last 32 KiB of those before are what a packet refers to.
+  for (uint32_t seq = 14; seq < 17; ++seq) {
+    SCOPED_TRACE("packet " + std::to_string(seq));
+    std::vector<std::vector<uint8_t>> coded(1);
+    EncodeStateDelta({}, Pattern(50000, seq % 2), coded[0]);
+    std::vector<uint8_t> packet;
+    outside::WriteGameState(packet, seq, 0.0f, {}, coded, {50000}, true, &sending);
+    outside::t_game_state state;
+    std::string why;
+    ASSERT_TRUE(outside::ReadGameState(packet.data(), packet.size(), state, &why, &reading)) << why;
+    EXPECT_EQ(reading.bytes(), sending.bytes());
+    EXPECT_EQ(reading.bytes().size(), outside::GAME_DICTIONARY_BYTES);
+    ASSERT_EQ(state.blocks.size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(state.blocks[0].coded, state.blocks[0].coded + state.blocks[0].coded_size),
+              coded[0]);
+  }
+}
+
 TEST(GamePacketTest, DeflatedBodiesThatAreNotWhatThePacketTellsAreRefused) {
   std::vector<std::vector<uint8_t>> coded(2);
   EncodeStateDelta({}, Pattern(40, 1), coded[0]);

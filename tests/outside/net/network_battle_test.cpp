@@ -279,9 +279,9 @@ TEST_F(NetworkBattleTest, BrokenAndForeignPacketsAreDroppedAndTheBattleRunsOn) {
 }
 
 // A player put out of step (a state packet of the host refused) asks for the names at once and
-// follows the host again within a few packets, not at the host's next roster (every 20 packets,
-// 80 ticks here). Eight breaks at different phases of the rosters: each is mended within 48 ticks
-// (without the request, every break but one that falls late in the roster's round waits longer).
+// follows the host again within a few packets: the host names the objects only when asked (or when
+// a player joins or the units change), so without the request the player would wait for ever.
+// Eight breaks at different phases of the host's ticks: each is mended within 48 ticks.
 TEST_F(NetworkBattleTest, APlayerOutOfStepAsksForTheNamesAndFollowsAgainAtOnce) {
   ASSERT_TRUE(TickUntil([&] { return Agree() && player.At(player.tank_a).x > 1.0f; }));
   i_netclientmenu* host_session = host.Session();
