@@ -283,9 +283,10 @@ TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle
   EXPECT_GT(compared, 0u) << alpha_log << beta_log;
   // Beta took every state packet alpha sent him from the first he was in step with: at each of
   // his reports the packets taken are the sequence's span since then.
-  const size_t in_step = beta_log.find("net: in step with the host from state packet ");
+  const std::string in_step_head = "net: in step with the host from state packet ";
+  const size_t in_step = beta_log.find(in_step_head);
   ASSERT_NE(in_step, std::string::npos) << beta_log;
-  const long first_packet = std::atol(beta_log.c_str() + in_step + 45);
+  const long first_packet = std::atol(beta_log.c_str() + in_step + in_step_head.size());
   size_t reports = 0;
   for (const auto& [sequence, taken] : PlayerPackets(beta_log)) {
     ++reports;
@@ -312,10 +313,15 @@ TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle
   const std::vector<t_shown> on_host = Shown(alpha_log, TANK), on_screen = Shown(beta_log, TANK);
   ASSERT_GE(on_host.size(), 2u) << alpha_log;
   ASSERT_GE(on_screen.size(), 2u) << beta_log;
-  // From the packet beta's clock came in step on: before it beta shows his own start.
-  const size_t synced_at = beta_log.find("net: the player's clock is in step with the host's at ");
+  // From the packet beta's clock came in step on: before it beta shows his own start, and the
+  // first packet's difference from that start is eased in over the shown pose's blend (50 ms), a
+  // jump the follower makes once, not between packets. (A busy machine delays beta's clock, so
+  // that he draws frames of his own start before it.)
+  constexpr double FIRST_BLEND = 0.05;
+  const std::string synced_head = "net: the player's clock is in step with the host's at ";
+  const size_t synced_at = beta_log.find(synced_head);
   ASSERT_NE(synced_at, std::string::npos) << beta_log;
-  const double synced = std::atof(beta_log.c_str() + synced_at + 55);
+  const double synced = std::atof(beta_log.c_str() + synced_at + synced_head.size()) + FIRST_BLEND;
   double farthest = 0, worst_jump = 0, fastest = 0, at_farthest = 0, at_worst_jump = 0;
   size_t ticks = 0;
   for (double t = std::max({on_host.front().t, on_screen.front().t, synced}) + TICK; t <= on_host.back().t; t += TICK) {
