@@ -5,6 +5,7 @@
 // its texels through them.
 #include "gfx_raster_span.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "gfx_raster_lanes.h"
@@ -75,11 +76,12 @@ void t_span_painter::begin(t_image& image, const t_state& state, const t_triangl
       // Columns of the blocks outside the triangle read the row's first texel.
       if (r.columns.size() < columns) r.columns.resize(columns);
       const uint32_t texel_size = t.grey ? 1 : 4;
-      for (size_t i = 0; i < columns; ++i) {
-        const int32_t x = m_base + static_cast<int32_t>(i);
+      int32_t* const column = r.columns.data();
+      std::fill(column, column + (x0 - m_base), 0);
+      std::fill(column + (x1 + 1 - m_base), column + columns, 0);
+      for (int32_t x = x0; x <= x1; ++x) {
         const float u = planes.uv[s][0].at(static_cast<float>(x) + 0.5f, py) * r.w;
-        r.columns[i] =
-            x < x0 || x > x1 ? 0 : static_cast<int32_t>(wrap(floor_to_int(u * t.width), t.width) * texel_size);
+        column[x - m_base] = static_cast<int32_t>(wrap(floor_to_int(u * t.width), t.width) * texel_size);
       }
       // And the texel row of each row, worked out together rather than one at a time.
       r.rows.resize(static_cast<size_t>(y1 - y0) + 1);
