@@ -705,10 +705,22 @@ void draw_band(void* context, uint32_t slot, uint32_t band) {
 // keeps no list of set-up triangles (a triangle's set-up is most of its cost, and a list of
 // hundreds of thousands is read back from memory rather than from the cache).
 constexpr size_t DECIDING_TRIANGLES = 2048;
+// A draw reads its source this many vertices at a time (whole triangles).
+constexpr size_t SOURCE_PART = 3 * 256;
+
+// The vertices of a list the caller holds.
+class t_list_source final : public t_vertex_source {
+ public:
+  explicit t_list_source(const t_vertex* list) : m_list(list) {}
+  const t_vertex* vertices(size_t first, size_t) override { return m_list + first; }
+
+ private:
+  const t_vertex* m_list;
+};
 
 // A list of filled triangles: clipped and projected by the caller, then drawn band by band by
 // the pool where the draw is large enough, else by the caller.
-void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t_state& state, const t_vertex* vertices,
+void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t_state& state, t_vertex_source& source,
                  size_t count) {
   const int32_t width = target.color->width, height = target.color->height;
   if (s.painters.empty()) s.painters.resize(pooled ? t_band_pool::shared().slots() : 1);
@@ -728,7 +740,13 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
   uint64_t area = 0;
   bool direct = !may_band;  // each triangle drawn by the caller as it is set up
   const size_t listed = count / 3;
+  const t_vertex* part = nullptr;
+  size_t part_first = 0;
   for (size_t i = 0; i + 2 < count; i += 3) {
+    if (i % SOURCE_PART == 0) {
+      part = source.vertices(i, std::min(SOURCE_PART, count / 3 * 3 - i));
+      part_first = i;
+    }
     if (!direct && i == DECIDING_TRIANGLES * 3 && mode != t_bands::ALWAYS) {
       const double whole = static_cast<double>(area) * static_cast<double>(listed) / DECIDING_TRIANGLES;
       if (threads_for(static_cast<uint64_t>(std::min(whole, 1e18))) == 1) {
@@ -737,7 +755,7 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
         direct = true;
       }
     }
-    const t_vertex* tri = vertices + i;
+    const t_vertex* tri = part + (i - part_first);
     size_t n = 0;
     if (inside_planes(tri[0]) && inside_planes(tri[1]) && inside_planes(tri[2])) {
       for (int k = 0; k < 3; ++k) screen[n++] = projector.project(tri[k]);
@@ -789,18 +807,28 @@ void set_fast_paths(bool on) { g_fast_paths = on; }
 
 void set_bands(t_bands mode) { g_bands = mode; }
 
-void draw(const t_target& target, const t_state& state, uint32_t type, const t_vertex* vertices, size_t count) {
+void draw(const t_target& target, const t_state& state, uint32_t type, t_vertex_source& source, size_t count) {
   if (!target.color || target.color->width <= 0 || target.color->height <= 0) return;
   if (type == PT_TRIANGLE_LIST && state.fill != FILL_POINT && state.fill != FILL_WIREFRAME) {
     // One draw at a time uses the pool and the shared scratch; a draw on another thread meanwhile
     // is drawn by its caller alone.
     std::unique_lock<std::mutex> lock(g_scratch_lock, std::try_to_lock);
     if (lock.owns_lock()) {
-      draw_filled(shared_scratch(), true, target, state, vertices, count);
+      draw_filled(shared_scratch(), true, target, state, source, count);
     } else {
       t_draw_scratch own;
-      draw_filled(own, false, target, state, vertices, count);
+      draw_filled(own, false, target, state, source, count);
     }
+    return;
+  }
+  draw(target, state, type, source.vertices(0, count), count);
+}
+
+void draw(const t_target& target, const t_state& state, uint32_t type, const t_vertex* vertices, size_t count) {
+  if (!target.color || target.color->width <= 0 || target.color->height <= 0) return;
+  if (type == PT_TRIANGLE_LIST && state.fill != FILL_POINT && state.fill != FILL_WIREFRAME) {
+    t_list_source list(vertices);
+    draw(target, state, type, list, count);
     return;
   }
   t_span_painter painter;
