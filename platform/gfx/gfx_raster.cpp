@@ -448,12 +448,18 @@ class t_rasteriser {
       // setting up each edge's bounds along the rows, and the same test (c - k x >= 0).
       for (int i = 0; i < 3; ++i) fe[i].start_values(y0 * SUBPIXELS + HALF);
       for (int64_t y = y0; y <= y1; ++y) {
+        // The centres inside are one run: the edges' values step by -k along the row, and a
+        // centre is inside where none of the three is negative.
+        int64_t e0 = fe[0].c - fe[0].k * x0, e1 = fe[1].c - fe[1].k * x0, e2 = fe[2].c - fe[2].k * x0;
         int64_t from = x1 + 1, to = x0 - 1;
-        for (int64_t x = x0; x <= x1; ++x)
-          if (fe[0].c - fe[0].k * x >= 0 && fe[1].c - fe[1].k * x >= 0 && fe[2].c - fe[2].k * x >= 0) {
+        for (int64_t x = x0; x <= x1; ++x, e0 -= fe[0].k, e1 -= fe[1].k, e2 -= fe[2].k) {
+          if ((e0 | e1 | e2) >= 0) {
             from = std::min(from, x);
             to = x;
+          } else if (to >= x0) {
+            break;
           }
+        }
         for (t_fixed_edge& e : fe) e.c += e.step;
         if (from <= to) row(y, from, to);
       }
