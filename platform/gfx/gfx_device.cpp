@@ -429,41 +429,23 @@ raster::t_state t_device_impl::raster_state() const {
   return s;
 }
 
-int32_t t_device_impl::run_draw(const std::string& call, uint32_t type, uint32_t count, const uint8_t* data,
-                                uint64_t data_size, uint32_t stride, const uint16_t* indices, int64_t base_vertex,
-                                uint32_t first) {
-  const t_layout l = layout();
-  if (!l.valid) return refuse(call, "no vertex format");
-  if (stride < l.size) return refuse(call, "stride below the vertex size");
-  const uint64_t n = vertices_for(type, count);
-  // Every vertex the draw names must lie inside the data before any is read.
-  std::vector<uint64_t>& source = m_draw_source;
-  source.resize(n);
-  for (uint64_t i = 0; i < n; ++i) {
-    const int64_t v = indices ? base_vertex + indices[i] : static_cast<int64_t>(first) + static_cast<int64_t>(i);
-    if (v < 0 || static_cast<uint64_t>(v) * stride + l.size > data_size) return refuse(call, "beyond the buffer");
-    source[i] = static_cast<uint64_t>(v);
-  }
-  note(call);
+namespace {
 
+// What transforming a draw's vertices takes of the device's states.
+struct t_vertex_maker {
+  t_layout l;
+  const uint8_t* data = nullptr;
+  uint32_t stride = 0;
   float world_view_proj[16];
-  float scratch[16];
-  get_transform(TS_WORLD, world_view_proj);
-  get_transform(TS_VIEW, scratch);
-  multiply(world_view_proj, scratch, world_view_proj);
-  get_transform(TS_PROJECTION, scratch);
-  multiply(world_view_proj, scratch, world_view_proj);
   float tex_matrix[GFX_STAGES][16];
-  for (uint32_t s = 0; s < GFX_STAGES; ++s) get_transform(TS_TEXTURE0 + s, tex_matrix[s]);
-  const bool vertex_color =
-      l.diffuse >= 0 && m_render[RS_COLOR_VERTEX] != 0 && m_render[RS_DIFFUSE_SOURCE] == COLOR_SOURCE_VERTEX;
-  const float width = static_cast<float>(m_target.width), height = static_cast<float>(m_target.height);
+  bool tex_transform[GFX_STAGES] = {};
+  int32_t tex_at[GFX_STAGES] = {};
+  bool vertex_color = false;
+  float width = 0, height = 0;
 
-  std::vector<raster::t_vertex>& out = m_draw_vertices;
-  out.resize(n);
-  for (uint64_t i = 0; i < n; ++i) {
-    const uint8_t* p = data + source[i] * stride;
-    raster::t_vertex& v = out[i];
+  // The vertex of the data numbered v, transformed.
+  void make(uint64_t source, raster::t_vertex& v) const {
+    const uint8_t* p = data + source * stride;
     const float x = read_float(p + l.position), y = read_float(p + l.position + 4), z = read_float(p + l.position + 8);
     if (l.transformed) {
       const float rhw = read_float(p + l.position + 12);
@@ -479,9 +461,9 @@ int32_t t_device_impl::run_draw(const std::string& call, uint32_t type, uint32_t
     }
     v.diffuse = vertex_color ? read_u32(p + l.diffuse) : 0xFFFFFFFFu;
     for (uint32_t s = 0; s < GFX_STAGES; ++s) {
-      const int32_t at = l.tex[m_stage[s][TSS_TEXCOORD_INDEX] & 7];
+      const int32_t at = tex_at[s];
       float u = at >= 0 ? read_float(p + at) : 0.0f, t = at >= 0 ? read_float(p + at + 4) : 0.0f;
-      if (m_stage[s][TSS_TEXTURE_TRANSFORM] != TTF_DISABLE) {
+      if (tex_transform[s]) {
         const float* m = tex_matrix[s];
         const float u2 = u * m[0] + t * m[4] + m[8], t2 = u * m[1] + t * m[5] + m[9];
         u = u2;
@@ -491,6 +473,83 @@ int32_t t_device_impl::run_draw(const std::string& call, uint32_t type, uint32_t
       v.uv[s][1] = t;
     }
   }
+};
+
+// A triangle list's vertices transformed a part at a time as the rasteriser reads them.
+class t_list_maker final : public raster::t_vertex_source {
+ public:
+  t_list_maker(const t_vertex_maker& maker, const uint16_t* indices, int64_t base_vertex, uint32_t first,
+               std::vector<raster::t_vertex>& part)
+      : m_maker(maker), m_indices(indices), m_base_vertex(base_vertex), m_first(first), m_part(part) {}
+
+  const raster::t_vertex* vertices(size_t first, size_t n) override {
+    if (m_part.size() < n) m_part.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t k = first + i;
+      const uint64_t source = m_indices ? static_cast<uint64_t>(m_base_vertex + m_indices[k]) : m_first + k;
+      m_maker.make(source, m_part[i]);
+    }
+    return m_part.data();
+  }
+
+ private:
+  const t_vertex_maker& m_maker;
+  const uint16_t* m_indices;
+  int64_t m_base_vertex;
+  uint64_t m_first;
+  std::vector<raster::t_vertex>& m_part;
+};
+
+}  // namespace
+
+int32_t t_device_impl::run_draw(const std::string& call, uint32_t type, uint32_t count, const uint8_t* data,
+                                uint64_t data_size, uint32_t stride, const uint16_t* indices, int64_t base_vertex,
+                                uint32_t first) {
+  const t_layout l = layout();
+  if (!l.valid) return refuse(call, "no vertex format");
+  if (stride < l.size) return refuse(call, "stride below the vertex size");
+  const uint64_t n = vertices_for(type, count);
+  // Every vertex the draw names must lie inside the data before any is read.
+  auto inside = [&](int64_t v) { return v >= 0 && static_cast<uint64_t>(v) * stride + l.size <= data_size; };
+  if (indices) {
+    for (uint64_t i = 0; i < n; ++i)
+      if (!inside(base_vertex + indices[i])) return refuse(call, "beyond the buffer");
+  } else if (n > 0 && !inside(static_cast<int64_t>(first) + static_cast<int64_t>(n) - 1)) {
+    return refuse(call, "beyond the buffer");
+  }
+  note(call);
+
+  t_vertex_maker maker;
+  maker.l = l;
+  maker.data = data;
+  maker.stride = stride;
+  float scratch[16];
+  get_transform(TS_WORLD, maker.world_view_proj);
+  get_transform(TS_VIEW, scratch);
+  multiply(maker.world_view_proj, scratch, maker.world_view_proj);
+  get_transform(TS_PROJECTION, scratch);
+  multiply(maker.world_view_proj, scratch, maker.world_view_proj);
+  for (uint32_t s = 0; s < GFX_STAGES; ++s) {
+    get_transform(TS_TEXTURE0 + s, maker.tex_matrix[s]);
+    maker.tex_transform[s] = m_stage[s][TSS_TEXTURE_TRANSFORM] != TTF_DISABLE;
+    maker.tex_at[s] = l.tex[m_stage[s][TSS_TEXCOORD_INDEX] & 7];
+  }
+  maker.vertex_color =
+      l.diffuse >= 0 && m_render[RS_COLOR_VERTEX] != 0 && m_render[RS_DIFFUSE_SOURCE] == COLOR_SOURCE_VERTEX;
+  maker.width = static_cast<float>(m_target.width);
+  maker.height = static_cast<float>(m_target.height);
+  const raster::t_state state = raster_state();
+
+  if (type == PT_TRIANGLE_LIST) {
+    // Made as they are drawn: a draw of very many triangles keeps no list of its vertices.
+    t_list_maker list(maker, indices, base_vertex, first, m_draw_vertices);
+    raster::draw(raster_target(), state, type, list, n);
+    return GFX_OK;
+  }
+  std::vector<raster::t_vertex>& out = m_draw_vertices;
+  out.resize(n);
+  for (uint64_t i = 0; i < n; ++i)
+    maker.make(indices ? static_cast<uint64_t>(base_vertex + indices[i]) : static_cast<uint64_t>(first) + i, out[i]);
 
   // Strips and fans become lists; odd strip triangles keep the winding of the first.
   std::vector<raster::t_vertex>& list = m_draw_list;
@@ -512,7 +571,6 @@ int32_t t_device_impl::run_draw(const std::string& call, uint32_t type, uint32_t
     for (uint64_t i = 1; i + 1 < n; ++i) list.insert(list.end(), {out[0], out[i], out[i + 1]});
   }
   const std::vector<raster::t_vertex>& drawn = list_type == type ? out : list;
-  const raster::t_state state = raster_state();
   raster::draw(raster_target(), state, list_type, drawn.data(), drawn.size());
   return GFX_OK;
 }

@@ -87,9 +87,8 @@ class t_device_impl final : public t_device {
   t_present_params m_params;
   t_image m_target;
   std::vector<float> m_depth;
-  // A draw's vertex numbers and transformed vertices, kept from draw to draw so that a large
-  // draw does not take fresh memory each time.
-  std::vector<uint64_t> m_draw_source;
+  // A draw's transformed vertices (a triangle list's: a part of them at a time), kept from draw
+  // to draw so that a large draw does not take fresh memory each time.
   std::vector<raster::t_vertex> m_draw_vertices, m_draw_list;
   bool m_lost = false;
   std::vector<std::string> m_log;

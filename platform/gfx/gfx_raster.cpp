@@ -83,10 +83,14 @@ struct t_fixed_edge {
   // q = floor(c / |k|), kept with its remainder r and stepped by dq, dr.
   int64_t c = 0, k = 0, step = 0, span = 0, q = 0, r = 0, dq = 0, dr = 0;
 
-  void start(int64_t py) {
+  // c, k and step alone: enough to test pixels one by one.
+  void start_values(int64_t py) {
     c = dx * (py - ay) - dy * (SUBPIXELS / 2 - ax) - (top_left ? 0 : 1);
     k = dy * SUBPIXELS;
     step = dx * SUBPIXELS;
+  }
+  void start(int64_t py) {
+    start_values(py);
     if (k == 0) return;
     span = k < 0 ? -k : k;
     const double reciprocal = 1.0 / static_cast<double>(span);
@@ -114,6 +118,10 @@ struct t_fixed_edge {
     return from <= to;
   }
 };
+
+// A triangle whose pixel centres' bounds are fewer than this many columns and rows tests each
+// centre against its edges.
+constexpr int64_t SMALL_BOUNDS = 4;
 
 inline bool depth_in_range(float z) { return !(z < 0.0f || z > 1.0f); }
 
@@ -402,25 +410,21 @@ class t_rasteriser {
     // its depth span.
     const bool depth_rows = depth_spans && !depth_inside(pz, x0, x1, y0, y1);
     float uv[GFX_STAGES][2] = {};
-    for (int i = 0; i < 3; ++i) fe[i].start(y0 * SUBPIXELS + HALF);
-    for (int64_t y = y0; y <= y1; ++y) {
-      int64_t from = x0, to = x1;
-      // Every edge steps to the next row whether or not this one has pixels.
-      const bool in0 = fe[0].narrow(from, to), in1 = fe[1].narrow(from, to), in2 = fe[2].narrow(from, to);
-      if (!in0 || !in1 || !in2 || from > to) continue;
+    // The pixels from..to of row y, all inside the triangle's edges.
+    auto row = [&](int64_t y, int64_t from, int64_t to) {
       const float pyf = static_cast<float>(y) + 0.5f;
-      if (depth_rows && !depth_span(pz, pyf, from, to)) continue;
+      if (depth_rows && !depth_span(pz, pyf, from, to)) return;
       if (painter) {
         painter->paint(static_cast<int32_t>(y), static_cast<int32_t>(from), static_cast<int32_t>(to));
-        continue;
+        return;
       }
       if (m_plain) {
         plain_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, diffuse0);
-        continue;
+        return;
       }
       if (m_shaded_lanes) {
         shaded_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, diffuse0);
-        continue;
+        return;
       }
       for (int64_t x = from; x <= to; ++x) {
         const float px = static_cast<float>(x) + 0.5f;
@@ -438,6 +442,36 @@ class t_rasteriser {
             for (int k = 0; k < 2; ++k) uv[s][k] = puv[s][k].at(px, pyf) * w;
         pixel(static_cast<int32_t>(x), static_cast<int32_t>(y), z, diffuse, uv);
       }
+    };
+    if (x1 - x0 < SMALL_BOUNDS && y1 - y0 < SMALL_BOUNDS) {
+      // A triangle of a few pixel centres tests each of them against its edges: cheaper than
+      // setting up each edge's bounds along the rows, and the same test (c - k x >= 0).
+      for (int i = 0; i < 3; ++i) fe[i].start_values(y0 * SUBPIXELS + HALF);
+      for (int64_t y = y0; y <= y1; ++y) {
+        // The centres inside are one run: the edges' values step by -k along the row, and a
+        // centre is inside where none of the three is negative.
+        int64_t e0 = fe[0].c - fe[0].k * x0, e1 = fe[1].c - fe[1].k * x0, e2 = fe[2].c - fe[2].k * x0;
+        int64_t from = x1 + 1, to = x0 - 1;
+        for (int64_t x = x0; x <= x1; ++x, e0 -= fe[0].k, e1 -= fe[1].k, e2 -= fe[2].k) {
+          if ((e0 | e1 | e2) >= 0) {
+            from = std::min(from, x);
+            to = x;
+          } else if (to >= x0) {
+            break;
+          }
+        }
+        for (t_fixed_edge& e : fe) e.c += e.step;
+        if (from <= to) row(y, from, to);
+      }
+      return;
+    }
+    for (int i = 0; i < 3; ++i) fe[i].start(y0 * SUBPIXELS + HALF);
+    for (int64_t y = y0; y <= y1; ++y) {
+      int64_t from = x0, to = x1;
+      // Every edge steps to the next row whether or not this one has pixels.
+      const bool in0 = fe[0].narrow(from, to), in1 = fe[1].narrow(from, to), in2 = fe[2].narrow(from, to);
+      if (!in0 || !in1 || !in2 || from > to) continue;
+      row(y, from, to);
     }
   }
 
@@ -671,19 +705,63 @@ void draw_band(void* context, uint32_t slot, uint32_t band) {
   for (uint32_t i : s.bins[band]) r.triangle(s.triangles[i]);
 }
 
+// A draw of more triangles than this decides its threads from the bounds of its first this many
+// (their area scaled to the whole draw's count) rather than from all of them; one that takes one
+// thread then draws each triangle as it sets it up, so that a draw of very many small triangles
+// keeps no list of set-up triangles (a triangle's set-up is most of its cost, and a list of
+// hundreds of thousands is read back from memory rather than from the cache).
+constexpr size_t DECIDING_TRIANGLES = 2048;
+// A draw reads its source this many vertices at a time (whole triangles).
+constexpr size_t SOURCE_PART = 3 * 256;
+
+// The vertices of a list the caller holds.
+class t_list_source final : public t_vertex_source {
+ public:
+  explicit t_list_source(const t_vertex* list) : m_list(list) {}
+  const t_vertex* vertices(size_t first, size_t) override { return m_list + first; }
+
+ private:
+  const t_vertex* m_list;
+};
+
 // A list of filled triangles: clipped and projected by the caller, then drawn band by band by
 // the pool where the draw is large enough, else by the caller.
-void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t_state& state, const t_vertex* vertices,
+void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t_state& state, t_vertex_source& source,
                  size_t count) {
   const int32_t width = target.color->width, height = target.color->height;
   if (s.painters.empty()) s.painters.resize(pooled ? t_band_pool::shared().slots() : 1);
   t_rasteriser projector(target, state, s.painters[0], 0, height - 1);
   s.triangles.clear();
+  const t_bands mode = g_bands.load(std::memory_order_relaxed);
+  const bool may_band = pooled && mode != t_bands::OFF;
+  const uint32_t slots = may_band ? t_band_pool::shared().slots() : 1;
+  // The threads a draw of this area takes, the caller's included.
+  auto threads_for = [&](uint64_t area) {
+    if (!may_band) return uint32_t{1};
+    if (mode == t_bands::ALWAYS) return slots;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(area / AREA_PER_THREAD, 1, slots));
+  };
   // Each clip plane adds at most one vertex to the triangle's three.
   std::array<t_screen_vertex, 3 + CLIP_PLANES> screen;
   uint64_t area = 0;
+  bool direct = !may_band;  // each triangle drawn by the caller as it is set up
+  const size_t listed = count / 3;
+  const t_vertex* part = nullptr;
+  size_t part_first = 0;
   for (size_t i = 0; i + 2 < count; i += 3) {
-    const t_vertex* tri = vertices + i;
+    if (i % SOURCE_PART == 0) {
+      part = source.vertices(i, std::min(SOURCE_PART, count / 3 * 3 - i));
+      part_first = i;
+    }
+    if (!direct && i == DECIDING_TRIANGLES * 3 && mode != t_bands::ALWAYS) {
+      const double whole = static_cast<double>(area) * static_cast<double>(listed) / DECIDING_TRIANGLES;
+      if (threads_for(static_cast<uint64_t>(std::min(whole, 1e18))) == 1) {
+        for (const t_triangle_setup& t : s.triangles) projector.triangle(t);
+        s.triangles.clear();
+        direct = true;
+      }
+    }
+    const t_vertex* tri = part + (i - part_first);
     size_t n = 0;
     if (inside_planes(tri[0]) && inside_planes(tri[1]) && inside_planes(tri[2])) {
       for (int k = 0; k < 3; ++k) screen[n++] = projector.project(tri[k]);
@@ -696,35 +774,35 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
     for (size_t k = 1; k + 1 < n; ++k) {
       t_triangle_setup t;
       if (!set_up(screen[0], screen[k], screen[k + 1], state, width, height, t)) continue;
+      if (direct) {
+        projector.triangle(t);
+        continue;
+      }
       area += static_cast<uint64_t>(t.x1 - t.x0 + 1) * static_cast<uint64_t>(t.y1 - t.y0 + 1);
       s.triangles.push_back(t);
     }
   }
+  if (direct) return;
   // The threads the draw runs on, the caller's included: all of the pool's where the bands are
   // always taken, else as many as its size asks.
-  const t_bands mode = g_bands.load(std::memory_order_relaxed);
-  uint32_t threads = 1, bands = 1;
-  if (pooled && mode != t_bands::OFF) {
-    const uint32_t slots = t_band_pool::shared().slots();
-    threads =
-        mode == t_bands::ALWAYS ? slots : static_cast<uint32_t>(std::clamp<uint64_t>(area / AREA_PER_THREAD, 1, slots));
-    if (mode == t_bands::ALWAYS || threads > 1)
-      bands = std::min<uint32_t>(static_cast<uint32_t>(height), threads * BANDS_PER_SLOT);
-  }
+  const uint32_t threads = threads_for(area);
+  uint32_t bands = 1;
+  if (mode == t_bands::ALWAYS || threads > 1)
+    bands = std::min<uint32_t>(static_cast<uint32_t>(height), threads * BANDS_PER_SLOT);
   s.target = &target;
   s.state = &state;
   s.band_rows = (height + static_cast<int32_t>(bands) - 1) / static_cast<int32_t>(bands);
   bands = static_cast<uint32_t>((height + s.band_rows - 1) / s.band_rows);
+  if (bands == 1) {
+    for (const t_triangle_setup& t : s.triangles) projector.triangle(t);
+    return;
+  }
   if (s.bins.size() < bands) s.bins.resize(bands);
   for (uint32_t b = 0; b < bands; ++b) s.bins[b].clear();
   for (size_t i = 0; i < s.triangles.size(); ++i) {
     const t_triangle_setup& t = s.triangles[i];
     for (int32_t b = t.y0 / s.band_rows; b <= t.y1 / s.band_rows; ++b)
       s.bins[static_cast<size_t>(b)].push_back(static_cast<uint32_t>(i));
-  }
-  if (bands == 1) {
-    draw_band(&s, 0, 0);
-    return;
   }
   t_band_pool::shared().run(&draw_band, &s, bands, threads - 1);
 }
@@ -735,18 +813,28 @@ void set_fast_paths(bool on) { g_fast_paths = on; }
 
 void set_bands(t_bands mode) { g_bands = mode; }
 
-void draw(const t_target& target, const t_state& state, uint32_t type, const t_vertex* vertices, size_t count) {
+void draw(const t_target& target, const t_state& state, uint32_t type, t_vertex_source& source, size_t count) {
   if (!target.color || target.color->width <= 0 || target.color->height <= 0) return;
   if (type == PT_TRIANGLE_LIST && state.fill != FILL_POINT && state.fill != FILL_WIREFRAME) {
     // One draw at a time uses the pool and the shared scratch; a draw on another thread meanwhile
     // is drawn by its caller alone.
     std::unique_lock<std::mutex> lock(g_scratch_lock, std::try_to_lock);
     if (lock.owns_lock()) {
-      draw_filled(shared_scratch(), true, target, state, vertices, count);
+      draw_filled(shared_scratch(), true, target, state, source, count);
     } else {
       t_draw_scratch own;
-      draw_filled(own, false, target, state, vertices, count);
+      draw_filled(own, false, target, state, source, count);
     }
+    return;
+  }
+  draw(target, state, type, source.vertices(0, count), count);
+}
+
+void draw(const t_target& target, const t_state& state, uint32_t type, const t_vertex* vertices, size_t count) {
+  if (!target.color || target.color->width <= 0 || target.color->height <= 0) return;
+  if (type == PT_TRIANGLE_LIST && state.fill != FILL_POINT && state.fill != FILL_WIREFRAME) {
+    t_list_source list(vertices);
+    draw(target, state, type, list, count);
     return;
   }
   t_span_painter painter;

@@ -58,6 +58,20 @@ struct t_target {
 // into lists by the device) from the vertices.
 void draw(const t_target& target, const t_state& state, uint32_t type, const t_vertex* vertices, size_t count);
 
+// Where a draw's vertices come from when the caller makes them as they are read (so that a draw
+// of very many keeps no list of them all): the n vertices from first on, valid until the next
+// call.
+class t_vertex_source {
+ public:
+  virtual const t_vertex* vertices(size_t first, size_t n) = 0;
+
+ protected:
+  ~t_vertex_source() = default;
+};
+
+// draw() with the count vertices from the source, read a part at a time in order.
+void draw(const t_target& target, const t_state& state, uint32_t type, t_vertex_source& source, size_t count);
+
 // How filled triangles are spread over the rasteriser's threads: in bands where a draw is large
 // enough (AUTO), always (ALWAYS, even a small one) or never (OFF: the caller draws every row).
 // Every way gives the same pixels; tests compare them.

@@ -5,6 +5,8 @@
 // its texels through them.
 #include "gfx_raster_span.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "gfx_raster_lanes.h"
@@ -75,14 +77,14 @@ void t_span_painter::begin(t_image& image, const t_state& state, const t_triangl
       // Columns of the blocks outside the triangle read the row's first texel.
       if (r.columns.size() < columns) r.columns.resize(columns);
       const uint32_t texel_size = t.grey ? 1 : 4;
-      for (size_t i = 0; i < columns; ++i) {
-        const int32_t x = m_base + static_cast<int32_t>(i);
+      int32_t* const column = r.columns.data();
+      for (size_t i = 0; i < columns; i += 8) std::memset(column + i, 0, 8 * sizeof(int32_t));
+      for (int32_t x = x0; x <= x1; ++x) {
         const float u = planes.uv[s][0].at(static_cast<float>(x) + 0.5f, py) * r.w;
-        r.columns[i] =
-            x < x0 || x > x1 ? 0 : static_cast<int32_t>(wrap(floor_to_int(u * t.width), t.width) * texel_size);
+        column[x - m_base] = static_cast<int32_t>(wrap(floor_to_int(u * t.width), t.width) * texel_size);
       }
       // And the texel row of each row, worked out together rather than one at a time.
-      r.rows.resize(static_cast<size_t>(y1 - y0) + 1);
+      if (r.rows.size() <= static_cast<size_t>(y1 - y0)) r.rows.resize(static_cast<size_t>(y1 - y0) + 1);
       const float px = static_cast<float>(x0) + 0.5f;
       for (int32_t y = y0; y <= y1; ++y) {
         const float v = planes.uv[s][1].at(px, static_cast<float>(y) + 0.5f) * r.w;

@@ -117,4 +117,49 @@ TEST(RasterCoverage, PixelsOnALongSharedDiagonalAreDrawnOnce) {
   }
 }
 
+// Triangles of a few pixels, their vertices on sixteenths of a pixel in every order, cover
+// exactly the pixel centres strictly inside their edges, and those on a top or left edge: the
+// same rule whichever way the rasteriser walks a triangle's rows (small bounds are tested pixel
+// by pixel, larger ones edge by edge).
+TEST(RasterCoverage, SmallTrianglesCoverThePixelCentresTheirEdgesHold) {
+  constexpr int32_t AREA = 12;  // the triangles lie within this many pixels of the target's corner
+  uint32_t n = 99;
+  size_t drawn = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    // Sides up to about 1, 3 or 6 pixels.
+    const int32_t reach = 16 * (1 + static_cast<int32_t>(mix(++n) % 3) * 2 + (trial % 2));
+    const int32_t ox = 16 * 2 + static_cast<int32_t>(mix(++n) % 64), oy = 16 * 2 + static_cast<int32_t>(mix(++n) % 64);
+    int64_t sx[3], sy[3];
+    for (int i = 0; i < 3; ++i) {
+      sx[i] = ox + static_cast<int32_t>(mix(++n) % static_cast<uint32_t>(reach));
+      sy[i] = oy + static_cast<int32_t>(mix(++n) % static_cast<uint32_t>(reach));
+    }
+    const t_vertex tri[3] = {at(sx[0] / 16.0f, sy[0] / 16.0f), at(sx[1] / 16.0f, sy[1] / 16.0f),
+                             at(sx[2] / 16.0f, sy[2] / 16.0f)};
+    t_image image(SIDE, SIDE);
+    raster::draw({&image, nullptr}, counting(), PT_TRIANGLE_LIST, tri, 3);
+    // Clockwise on the screen (y down), then each edge's value at the pixel centres.
+    if ((sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]) < 0) {
+      std::swap(sx[1], sx[2]);
+      std::swap(sy[1], sy[2]);
+    }
+    const bool flat = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]) == 0;
+    for (int32_t y = 0; y < AREA; ++y)
+      for (int32_t x = 0; x < AREA; ++x) {
+        bool inside = !flat;
+        for (int i = 0; i < 3 && inside; ++i) {
+          const int j = (i + 1) % 3;
+          const int64_t dx = sx[j] - sx[i], dy = sy[j] - sy[i];
+          const int64_t value = dx * (16 * y + 8 - sy[i]) - dy * (16 * x + 8 - sx[i]);
+          const bool top_left = (dy == 0 && dx > 0) || dy < 0;
+          inside = value > 0 || (value == 0 && top_left);
+        }
+        drawn += inside ? 1 : 0;
+        ASSERT_EQ(image.pixels[static_cast<size_t>(y) * SIDE + x] & 0xFF, inside ? 1u : 0u)
+            << "triangle " << trial << " at (" << x << ", " << y << ")";
+      }
+  }
+  EXPECT_GT(drawn, 2000u);  // the triangles cover pixels, not only miss them
+}
+
 }  // namespace
