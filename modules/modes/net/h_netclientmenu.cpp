@@ -159,6 +159,7 @@ int32_t h_netclientmenu::OnGetPriority(t_msg* msg) {
 // Each physics step hands the session's queued events to this thread.
 int32_t h_netclientmenu::OnTick(t_msg*) {
   if (m_session) {
+    if (const uint32_t host = m_session->host_player()) m_host_player = host;
     t_delivery delivery(this);
     m_session->deliver();
   }
@@ -407,6 +408,7 @@ void h_netclientmenu::ReleaseSession() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   m_hosts.clear();
   m_player_names.clear();
+  m_host_player = 0;
   m_pending_sends.clear();
 }
 
@@ -478,7 +480,9 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
         break;
       }
       t_net_read_ctx ctx{this, &m_sync, e.player, found->second};
-      ctx.from_host = m_session && e.player != 0 && e.player == m_session->host_player();
+      if (m_session)
+        if (const uint32_t host = m_session->host_player()) m_host_player = host;
+      ctx.from_host = e.player != 0 && e.player == m_host_player;
       ReadNetPacket(e.data.data(), e.data.size(), ctx);
       break;
     }

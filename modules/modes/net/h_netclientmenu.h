@@ -125,6 +125,9 @@ class h_netclientmenu final : public i_netclientmenu {
   // A name is only looked up here; the session refuses a name that is empty, reserved, not a
   // plain player name or taken.
   std::map<uint32_t, std::string> m_player_names;
+  // The session's host by id, noted on every tick while the session knows him: packets he sent
+  // before he left are still his when they are handed over after the session has heard so.
+  uint32_t m_host_player = 0;
   std::map<std::string, t_host_record> m_hosts;
   std::map<uint32_t, t_send_record> m_pending_sends;
   std::vector<uint8_t> m_packet;

@@ -178,6 +178,22 @@ TEST_F(NetService, AGameUnderWayIsFoundAsSuchAndTakesItsPlayersOnlyWithTheirKeys
   ASSERT_TRUE(TickUntil({&host, &player}, [&] { return host.svc->get_player_count() == 2; }));
 }
 
+// A packet the host sent before he left is still his when it is handed over: the client's
+// session hears of the leaving on its own thread before the tick hands the packet on.
+TEST_F(NetService, APacketTheHostSentBeforeHeLeftStillSaysHeSentIt) {
+  t_service host, client;
+  std::string name;
+  ASSERT_NO_FATAL_FAILURE(HostAndJoin(host, client, &name));
+  t_packet_probe on_client(client.man, "i_probe:probe"), notify(host.man, "i_probe:notify");
+  const std::string object = "i_probe:probe";
+  host.svc->send(nullptr, &object, "h", 1, NETSEND_GUARANTEED, 0.0f, &notify);
+  ASSERT_TRUE(TickUntil({&host}, [&] { return !notify.sent.empty(); }));
+  host.svc->uninit();
+  ASSERT_TRUE(TickUntil({&client}, [&] { return client.svc->get_player_count() == 0; }));
+  ASSERT_EQ(on_client.got.size(), 1u);
+  EXPECT_EQ(on_client.got[0].from_host, 1);
+}
+
 TEST_F(NetService, PacketsSayWhetherTheHostSentThem) {
   t_service host, client;
   std::string name;
