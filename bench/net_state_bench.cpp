@@ -16,8 +16,8 @@
 // as bytes a second, so that a coder is chosen by measurement: the records whole, deflated whole,
 // their XOR with the records before deflated, the delta coder alone, the delta coder deflated, and
 // the record coder against the prediction from the last two records deflated, alone and against
-// the packets before (what is sent), and which parts of the tanks' records the prediction misses, and each kind of object's records coded
-// as sent and deflated apart. Then what one more packet holds, by kind of object.
+// the packets before (what is sent), and which parts of the tanks' records the prediction misses, and each kind of
+// object's records coded as sent and deflated apart. Then what one more packet holds, by kind of object.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
