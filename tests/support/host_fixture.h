@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,14 +40,19 @@ inline bool Running(pid_t pid) {
   return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
-// Waits until a file holds the given text; false after the time.
-inline bool WaitForText(const std::string& file, const std::string& text, int timeout_ms = 30000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (test_support::read_file(file).find(text) == std::string::npos) {
+// Waits until the condition holds, looking again every `poll_ms`; false after the time.
+inline bool WaitUntil(const std::function<bool()>& done, int timeout_ms, int poll_ms = 10) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
   }
   return true;
+}
+
+// Waits until a file holds the given text; false after the time.
+inline bool WaitForText(const std::string& file, const std::string& text, int timeout_ms = 30000) {
+  return WaitUntil([&] { return test_support::read_file(file).find(text) != std::string::npos; }, timeout_ms);
 }
 
 // A game folder with a bin folder of the start mode's module and the test module, and the

@@ -5,12 +5,10 @@
 // comes back pictures itself and closes, and no host is left running in the folder.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host_fixture.h"
@@ -46,25 +44,16 @@ std::vector<std::string> ProcessesIn(const std::string& folder) {
 }
 
 // Waits until a file has bytes; false after the time, or as soon as no process runs in the
-// folder any more (nobody is left to write it: the game has ended).
+// folder any more (nobody is left to write it: the game has ended). The folder's processes are
+// looked up in /proc, so it looks every 50 ms.
 bool WaitForPicture(const std::string& file, const std::string& folder, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (test_support::read_file(file).empty()) {
-    if (ProcessesIn(folder).empty()) return !test_support::read_file(file).empty();
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  WaitUntil([&] { return !test_support::read_file(file).empty() || ProcessesIn(folder).empty(); }, timeout_ms, 50);
+  return !test_support::read_file(file).empty();
 }
 
 // Waits until no process runs in the folder; false after the time.
 bool WaitForNoProcessIn(const std::string& folder, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!ProcessesIn(folder).empty()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  return WaitUntil([&] { return ProcessesIn(folder).empty(); }, timeout_ms, 50);
 }
 
 // The width and height of a bitmap file's picture (0, 0 when it is none).
