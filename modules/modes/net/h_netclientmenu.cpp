@@ -159,7 +159,6 @@ int32_t h_netclientmenu::OnGetPriority(t_msg* msg) {
 // Each physics step hands the session's queued events to this thread.
 int32_t h_netclientmenu::OnTick(t_msg*) {
   if (m_session) {
-    if (const uint32_t host = m_session->host_player()) m_host_player = host;
     t_delivery delivery(this);
     m_session->deliver();
   }
@@ -435,6 +434,9 @@ void h_netclientmenu::uninit_network() {
 // deliveries included, and left by scope whatever a receiver throws.
 void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
+  // The host as the session knows him now; a packet he sent is still his once he has left.
+  if (m_session)
+    if (const uint32_t host = m_session->host_player()) m_host_player = host;
   using kind = plat::t_net_event_kind;
   switch (e.kind) {
     case kind::ASYNC_COMPLETE: OnSendDone(e, true); break;
@@ -480,8 +482,6 @@ void h_netclientmenu::OnNetEvent(const plat::t_net_event& e) {
         break;
       }
       t_net_read_ctx ctx{this, &m_sync, e.player, found->second};
-      if (m_session)
-        if (const uint32_t host = m_session->host_player()) m_host_player = host;
       ctx.from_host = e.player != 0 && e.player == m_host_player;
       ReadNetPacket(e.data.data(), e.data.size(), ctx);
       break;

@@ -125,8 +125,8 @@ class h_netclientmenu final : public i_netclientmenu {
   // A name is only looked up here; the session refuses a name that is empty, reserved, not a
   // plain player name or taken.
   std::map<uint32_t, std::string> m_player_names;
-  // The session's host by id, noted on every tick while the session knows him: packets he sent
-  // before he left are still his when they are handed over after the session has heard so.
+  // The session's host by id, noted at each of the session's events while it knows him: packets
+  // he sent before he left are still his when they are handed over after the session heard so.
   uint32_t m_host_player = 0;
   std::map<std::string, t_host_record> m_hosts;
   std::map<uint32_t, t_send_record> m_pending_sends;
