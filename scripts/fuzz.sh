@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs them on copies of their seed corpora within one
-# total time budget, shared evenly by the targets that run. A crash, a hang or a sanitizer report
-# fails.
+# total budget of processor time, shared evenly by the targets that run; as many targets run at
+# once as there are processors. A crash, a hang or a sanitizer report fails.
 #
 #   scripts/fuzz.sh [total-seconds] [target]
 #
@@ -37,22 +37,38 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzz_all
 work=$(mktemp -d "${TMPDIR:-/tmp}/fuzzXXXXXX")
 trap 'rm -rf "$work"' EXIT
-status=0
-for name in "${targets[@]}"; do
-  target="build/fuzz/fuzz-bin/fuzz_$name"
+# One target's run; its exit status is kept in $work/<name>/status.
+fuzz_one() {
+  local name=$1 target="$PWD/build/fuzz/fuzz-bin/fuzz_$1" rc=0
   mkdir -p "$work/$name/corpus" "$work/$name/run" "$work/$name/tmp"
   if [ -d "tests/fuzz/corpus/$name" ]; then cp -r "tests/fuzz/corpus/$name/." "$work/$name/corpus/"; fi
+  (cd "$work/$name/run" && TMPDIR="$work/$name/tmp" CORE_NOTICES=0 "$target" -max_total_time="$seconds" -timeout=20 \
+      -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$work/$name/" "$work/$name/corpus" \
+      >"$work/$name/log" 2>&1) || rc=$?
+  echo "$rc" >"$work/$name/status"
+}
+jobs=$(nproc)
+running=0
+for name in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
   echo "fuzzing $name for ${seconds}s"
-  if ! (cd "$work/$name/run" && TMPDIR="$work/$name/tmp" CORE_NOTICES=0 "$OLDPWD/$target" -max_total_time="$seconds" -timeout=20 \
-          -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$work/$name/" "$work/$name/corpus" \
-          >"$work/$name/log" 2>&1); then
+  fuzz_one "$name" &
+  running=$((running + 1))
+done
+wait
+status=0
+for name in "${targets[@]}"; do
+  if [ "$(cat "$work/$name/status" 2>/dev/null)" != 0 ]; then
     echo "fuzz target $name failed:"
     tail -60 "$work/$name/log"
     mkdir -p build/fuzz/artifacts
     cp "$work/$name/"crash-* "$work/$name/"timeout-* "$work/$name/"leak-* "$work/$name/"oom-* build/fuzz/artifacts/ 2>/dev/null || true
     status=1
   else
-    grep -E 'stat::number_of_executed_units|Done' "$work/$name/log" | tail -2
+    echo "$name: $(grep -E 'stat::number_of_executed_units' "$work/$name/log" | tail -1)"
   fi
 done
 exit $status
