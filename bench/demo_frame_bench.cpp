@@ -12,6 +12,9 @@
 // - DemoFrame/Renderer: the whole frame as the renderer draws it (the clear, the terrain's mesh
 //   built around the camera, the models' boxes, the buildings, the plants, the marks, the dust,
 //   the explosions, fire and smoke, the tracers, and the device drawing them).
+// - DemoFrame/RendererTexturedGround: the same with the ground drawn as the game draws it, under
+//   the material object's colour texture (made here of ground colours, at the texture manager's
+//   size for it): each pixel of the ground reads its texel, point sampled, in perspective.
 // - DemoFrame/Device: the device alone drawing the frame's draws, recorded as the renderer sent
 //   them (gfx_watch_draws): their vertices, transforms and states, on a fresh device.
 // - DemoFrame/DeviceOneThread: the same with the rasteriser's bands off: every row drawn by the
@@ -56,6 +59,7 @@
 #include "i_explgen.h"
 #include "i_flamegen.h"
 #include "i_renderman.h"
+#include "i_texman.h"
 #include "i_timer.h"
 #include "i_tracerseff.h"
 #include "i_weapons.h"
@@ -418,7 +422,7 @@ struct t_times {
 };
 
 struct t_figures {
-  t_times renderer, device, device_one_thread, llvmpipe, floor;
+  t_times renderer, renderer_textured, device, device_one_thread, llvmpipe, floor;
   std::vector<uint32_t> device_picture, device_one_thread_picture, llvmpipe_picture;
 };
 t_figures& Figures() {
@@ -455,6 +459,49 @@ void BM_Renderer(benchmark::State& state) {
     f.renderer->Message(MSG_FRAME, nullptr);
     benchmark::DoNotOptimize(f.renderer->get_frame());
   });
+}
+
+// The material object's colour texture at the texture manager, laid over the map as the game lays
+// it: ground colours, a little different from texel to texel. 0 where it cannot be made.
+int32_t GroundTexture(t_battle_world& w) {
+  auto* texman = w.Find<i_texman>("i_texman:texman");
+  if (!texman) return 0;
+  const int32_t texture = texman->create_texture("i_matman:matman_errcolor", 101, 0, -1);
+  t_texture_desc desc;
+  if (!texture || texman->get_info(texture, &desc, 0) != 0 || desc.width == 0 || desc.height == 0) return 0;
+  std::vector<uint32_t> texels(size_t(desc.width) * desc.height);
+  uint32_t seed = 0x9E3779B9u;
+  for (uint32_t& t : texels) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t v = seed >> 24;
+    t = 0xFF000000u | ((70 + v % 50) << 16) | ((80 + (v >> 2) % 40) << 8) | (40 + (v >> 4) % 20);
+  }
+  const t_tex_rect all{0, 0, int32_t(desc.width), int32_t(desc.height)};
+  if (texman->update(texture, &all, texels.data(), TF_X8R8G8B8, int32_t(desc.width) * 4, 0, nullptr, 0, -1) != 0 ||
+      texman->commit(texture, 0, -1) != 0)
+    return 0;
+  return texture;
+}
+
+void BM_RendererTexturedGround(benchmark::State& state) {
+  t_demo_frame& f = Frame();
+  if (!f.error.empty()) {
+    state.SkipWithError(f.error.c_str());
+    return;
+  }
+  static const int32_t texture = GroundTexture(*f.world);
+  auto* matman = f.world->Find<physic_fakes::t_fake_matman>("i_matman:matman");
+  if (!texture || !matman) {
+    state.SkipWithError("the ground's colour texture is not made");
+    return;
+  }
+  matman->color_texture = texture;
+  f.renderer->Message(MSG_FRAME, nullptr);  // the ground's mesh takes its coordinates
+  Timed(state, &Figures().renderer_textured, [&] {
+    f.renderer->Message(MSG_FRAME, nullptr);
+    benchmark::DoNotOptimize(f.renderer->get_frame());
+  });
+  matman->color_texture = 0;
 }
 
 // The recorded draws through a device of our own in their states.
@@ -628,6 +675,11 @@ BENCHMARK(BM_Renderer)
     ->Iterations(ITERATIONS)
     ->Repetitions(REPETITIONS)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RendererTexturedGround)
+    ->Name("DemoFrame/RendererTexturedGround")
+    ->Iterations(ITERATIONS)
+    ->Repetitions(REPETITIONS)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Device)
     ->Name("DemoFrame/Device")
     ->Iterations(ITERATIONS)
@@ -656,7 +708,8 @@ BENCHMARK(BM_Llvmpipe)
 // What the frame holds and how the three compare.
 void PrintSummary() {
   const t_figures& g = Figures();
-  if (g.renderer.empty() && g.device.empty() && g.llvmpipe.empty() && g.floor.empty()) return;
+  if (g.renderer.empty() && g.renderer_textured.empty() && g.device.empty() && g.llvmpipe.empty() && g.floor.empty())
+    return;
   t_demo_frame& f = Frame();
   const t_frame_sizes s = Sizes(f.recording);
   std::printf(
@@ -680,14 +733,16 @@ void PrintSummary() {
     from = SIZE_CLASSES[i];
   }
   // Each time is the median of its runs; one not measured (filtered out) is left out.
-  const std::pair<const char*, const t_times*> timed[] = {{"the renderer's whole frame", &g.renderer},
-                                                          {"the device's draws in bands", &g.device},
-                                                          {"the device's draws on one thread", &g.device_one_thread},
-                                                          {"llvmpipe's with its threads", &g.llvmpipe},
-                                                          {"the floor: the covered pixels alone", &g.floor}};
+  const std::pair<const char*, const t_times*> timed[] = {
+      {"the renderer's whole frame", &g.renderer},  {"the same, the ground textured", &g.renderer_textured},
+      {"the device's draws in bands", &g.device},   {"the device's draws on one thread", &g.device_one_thread},
+      {"llvmpipe's with its threads", &g.llvmpipe}, {"the floor: the covered pixels alone", &g.floor}};
   std::printf("  ms a frame (medians of the runs), CPU of every thread / wall clock:\n");
   for (const auto& [what, times] : timed)
     if (!times->empty()) std::printf("    %-36s %7.2f / %7.2f\n", what, Median(times->cpu), Median(times->wall));
+  if (!g.renderer_textured.empty())
+    std::printf("  the whole frame with the ground textured, as the game draws it: %.2f ms of CPU (goal 16)\n",
+                Median(g.renderer_textured.cpu));
   if (!g.device.empty() && !g.llvmpipe.empty())
     std::printf("  the device over llvmpipe: %.2fx its CPU, %.2fx its wall-clock time\n",
                 Median(g.device.cpu) / Median(g.llvmpipe.cpu), Median(g.device.wall) / Median(g.llvmpipe.wall));

@@ -317,6 +317,7 @@ class t_rasteriser {
     m_plain = g_fast_paths && plain(state);
     m_plain_lanes = m_plain && block_lanes();
     m_shaded_lanes = g_fast_paths && !m_plain && untextured(state) && block_lanes();
+    m_textured_lanes = g_fast_paths && !m_plain && !m_shaded_lanes && textures_in_lanes(state) && block_lanes();
   }
 
   // Whether the state's pixels come from the vertex colours alone: filled, and no stage that
@@ -422,8 +423,8 @@ class t_rasteriser {
         plain_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, diffuse0);
         return;
       }
-      if (m_shaded_lanes) {
-        shaded_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, diffuse0);
+      if (m_shaded_lanes || m_textured_lanes) {
+        shaded_row(y, from, to, pyf, pz, prw, flat ? nullptr : pc, diffuse0, m_textured_lanes ? puv : nullptr);
         return;
       }
       for (int64_t x = from; x <= to; ++x) {
@@ -518,13 +519,15 @@ class t_rasteriser {
     return planes;
   }
 
-  // A row of an untextured state's triangle in blocks of eight lanes: what pixel() gives for each.
+  // A row of a triangle of a state the vector unit shades (uv null: its stages read no texture) in
+  // blocks of eight lanes: what pixel() gives for each.
   void shaded_row(int64_t y, int64_t from, int64_t to, float pyf, const t_plane& pz, const t_plane& prw,
-                  const t_plane* pc, uint32_t diffuse) {
+                  const t_plane* pc, uint32_t diffuse, const t_plane (*uv)[2]) {
     const size_t row = static_cast<size_t>(y) * m_width;
-    shaded_row_lanes(row_planes(pz, prw, pc, diffuse), m_state, pyf, m_image.pixels.data() + row,
-                     m_depth ? m_depth + row : nullptr, static_cast<size_t>(from), static_cast<size_t>(to),
-                     static_cast<size_t>(m_width));
+    t_plain_planes planes = row_planes(pz, prw, pc, diffuse);
+    planes.uv = uv;
+    shaded_row_lanes(planes, m_state, pyf, m_image.pixels.data() + row, m_depth ? m_depth + row : nullptr,
+                     static_cast<size_t>(from), static_cast<size_t>(to), static_cast<size_t>(m_width));
   }
 
   // A line from a up to (not including) b: one pixel per step along the major axis, at the
@@ -589,9 +592,10 @@ class t_rasteriser {
   const t_state& m_state;
   int32_t m_width, m_height;
   float* m_depth = nullptr;
-  bool m_plain = false;         // the state is plain (and the fast paths are on)
-  bool m_plain_lanes = false;   // and its rows go through the vector unit
-  bool m_shaded_lanes = false;  // an untextured state that is not plain, its rows through the vector unit
+  bool m_plain = false;           // the state is plain (and the fast paths are on)
+  bool m_plain_lanes = false;     // and its rows go through the vector unit
+  bool m_shaded_lanes = false;    // an untextured state that is not plain, its rows through the vector unit
+  bool m_textured_lanes = false;  // a textured state whose textures the vector unit reads, its rows through it
   int32_t m_first_row, m_last_row;
   t_span_painter& m_painter;
 };

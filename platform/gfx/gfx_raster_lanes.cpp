@@ -619,11 +619,59 @@ LANES_FN __m256i blend8(const t_state& st, bool alpha_blend, __m256i s, __m256i 
   return _mm256_packus_epi16(factor_blend16(st, sl, dl), factor_blend16(st, sh, dh));
 }
 
-// The vertex-colour rows in blocks of eight. Without a state (plain) each pixel that passes the
-// depth test takes its colour; with one (SHADE) the colour goes through the state's stages
-// (which read no texture: white), the alpha test and the blend as pixel() takes it: depth
-// test, shading, alpha test, then the depth write and the blend of the pixels that passed.
-template <uint32_t FUNC, bool SMOOTH, bool WRITE, bool SHADE>
+// A stage's texture as a row's blocks read it (point sampled; see textures_in_lanes()): the
+// coordinates' planes along the row and the texture's size, or no texture (white).
+struct t_texture_lanes {
+  const uint8_t* data = nullptr;  // null: the stage reads white
+  __m256 width, height;
+  __m256i x_mask, y_mask, pitch, or_mask;
+  t_row_plane u, v;
+  LANES_FN t_texture_lanes(const t_stage* stage, const t_plane* planes, float py)
+      : u(planes ? planes[0] : t_plane{0, 0, 0}, py), v(planes ? planes[1] : t_plane{0, 0, 0}, py) {
+    const t_texels* t = stage && stage->texture && wants_texture(*stage) ? stage->texture : nullptr;
+    data = t ? t->data : nullptr;
+    width = _mm256_set1_ps(t ? static_cast<float>(t->width) : 0.0f);
+    height = _mm256_set1_ps(t ? static_cast<float>(t->height) : 0.0f);
+    x_mask = _mm256_set1_epi32(t ? static_cast<int>(t->width - 1) : 0);
+    y_mask = _mm256_set1_epi32(t ? static_cast<int>(t->height - 1) : 0);
+    pitch = _mm256_set1_epi32(t ? static_cast<int>(t->pitch) : 0);
+    or_mask = _mm256_set1_epi32(t && t->opaque ? static_cast<int>(0xFF000000u) : 0);
+  }
+};
+
+// The texels eight pixels read (at the centres px of the row, 1 / w given), in the lanes of the
+// mask (the others read nothing and hold 0). Each coordinate is taken as sample() takes it: the
+// texel's index is the floor of coordinate x size, wrapped by the power-of-two size. Where a lane's
+// product lies beyond what the lanes' integers hold exactly (or is no number), the block's texels
+// come from sample() itself, one by one.
+LANES_FN __m256i texels8(const t_texture_lanes& t, const t_stage& stage, __m256 px, __m256 w, __m256i lanes) {
+  const __m256 u = _mm256_mul_ps(t.u.at(px), w), v = _mm256_mul_ps(t.v.at(px), w);
+  const __m256 fu = _mm256_mul_ps(u, t.width), fv = _mm256_mul_ps(v, t.height);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)), limit = _mm256_set1_ps(1e9f);
+  const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(fu, magnitude), limit, _CMP_LT_OQ),
+                                      _mm256_cmp_ps(_mm256_and_ps(fv, magnitude), limit, _CMP_LT_OQ));
+  if (!_mm256_testc_si256(_mm256_castps_si256(inside), lanes)) {
+    alignas(32) float us[8], vs[8];
+    alignas(32) int32_t in[8], out[8];
+    _mm256_store_ps(us, u);
+    _mm256_store_ps(vs, v);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(in), lanes);
+    for (int i = 0; i < 8; ++i) out[i] = in[i] ? static_cast<int32_t>(sample(stage, us[i], vs[i])) : 0;
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
+  }
+  const __m256i x = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(fu)), t.x_mask);
+  const __m256i y = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(fv)), t.y_mask);
+  const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y, t.pitch), _mm256_slli_epi32(x, 2));
+  const __m256i texels =
+      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.data), at, lanes, 1);
+  return _mm256_or_si256(texels, t.or_mask);
+}
+
+// The rows in blocks of eight. Without a state (plain) each pixel that passes the depth test
+// takes its vertex colour; with one (SHADE) the colour goes through the state's stages, the alpha
+// test and the blend as pixel() takes it: depth test, shading, alpha test, then the depth write
+// and the blend of the pixels that passed. The stages read white, or (TEX) their textures.
+template <uint32_t FUNC, bool SMOOTH, bool WRITE, bool SHADE, bool TEX>
 __attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, const t_state* st, float py,
                                                   uint32_t* colour, float* depth, size_t from, size_t to, size_t room) {
   const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -631,11 +679,13 @@ __attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, const
   const __m256i first = _mm256_set1_epi32(static_cast<int>(from)), last = _mm256_set1_epi32(static_cast<int>(end));
   const __m256i flat = _mm256_set1_epi32(static_cast<int>(p.diffuse));
   const t_plane none{0, 0, 0};
-  const t_row_plane pz(*p.z, py), prw(SMOOTH ? *p.rw : none, py);
+  const t_row_plane pz(*p.z, py), prw(SMOOTH || TEX ? *p.rw : none, py);
   const t_row_plane pa(SMOOTH ? p.colour[0] : none, py), pr(SMOOTH ? p.colour[1] : none, py);
   const t_row_plane pg(SMOOTH ? p.colour[2] : none, py), pb(SMOOTH ? p.colour[3] : none, py);
   // What the shading needs, taken once a row.
-  const __m256i white[GFX_STAGES] = {_mm256_set1_epi32(-1), _mm256_set1_epi32(-1)};
+  __m256i texels[GFX_STAGES] = {_mm256_set1_epi32(-1), _mm256_set1_epi32(-1)};
+  const t_texture_lanes textures[GFX_STAGES] = {{TEX ? &st->stages[0] : nullptr, TEX ? p.uv[0] : nullptr, py},
+                                                {TEX ? &st->stages[1] : nullptr, TEX ? p.uv[1] : nullptr, py}};
   uint32_t stages = 0;
   bool alpha_test = false, alpha_blend = false;
   __m256i reference = _mm256_setzero_si256();
@@ -662,11 +712,13 @@ __attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, const
     }
     if (_mm256_testz_si256(lanes, lanes)) continue;
     __m256i c = flat;
-    if (SMOOTH) {
+    __m256 w = _mm256_setzero_ps();
+    if (SMOOTH || TEX) {
       const __m256 rw = prw.at(px);
       // plane_w(): 1 / rw, 0 where rw is 0.
-      const __m256 w =
-          _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), rw), _mm256_cmp_ps(rw, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+      w = _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), rw), _mm256_cmp_ps(rw, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    }
+    if (SMOOTH) {
       const __m256i a = plain_channel(pa, px, w), r = plain_channel(pr, px, w);
       const __m256i g = plain_channel(pg, px, w), bl = plain_channel(pb, px, w);
       c = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(r, 16)),
@@ -676,7 +728,10 @@ __attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, const
     __m256i under = _mm256_setzero_si256();
     if (SHADE || whole) under = whole ? load8(colour + b) : _mm256_maskload_epi32(target, lanes);
     if constexpr (SHADE) {
-      c = source8(*st, stages, c, white);
+      if constexpr (TEX)
+        for (uint32_t i = 0; i < stages; ++i)
+          if (textures[i].data) texels[i] = texels8(textures[i], st->stages[i], px, w, lanes);
+      c = source8(*st, stages, c, texels);
       if (alpha_test) {
         lanes = _mm256_and_si256(lanes, alpha_mask(st->alpha_func, reference, c));
         if (_mm256_testz_si256(lanes, lanes)) continue;
@@ -698,31 +753,32 @@ __attribute__((target("avx2"))) void plain_blocks(const t_plain_planes& p, const
   }
 }
 
-template <uint32_t FUNC, bool SHADE>
+template <uint32_t FUNC, bool SHADE, bool TEX>
 __attribute__((target("avx2"))) void plain_blocks_of(const t_plain_planes& p, const t_state* st, float py,
                                                      uint32_t* colour, float* depth, size_t from, size_t to,
                                                      size_t room) {
   if (p.colour)
-    return p.z_write ? plain_blocks<FUNC, true, true, SHADE>(p, st, py, colour, depth, from, to, room)
-                     : plain_blocks<FUNC, true, false, SHADE>(p, st, py, colour, depth, from, to, room);
-  p.z_write ? plain_blocks<FUNC, false, true, SHADE>(p, st, py, colour, depth, from, to, room)
-            : plain_blocks<FUNC, false, false, SHADE>(p, st, py, colour, depth, from, to, room);
+    return p.z_write ? plain_blocks<FUNC, true, true, SHADE, TEX>(p, st, py, colour, depth, from, to, room)
+                     : plain_blocks<FUNC, true, false, SHADE, TEX>(p, st, py, colour, depth, from, to, room);
+  p.z_write ? plain_blocks<FUNC, false, true, SHADE, TEX>(p, st, py, colour, depth, from, to, room)
+            : plain_blocks<FUNC, false, false, SHADE, TEX>(p, st, py, colour, depth, from, to, room);
 }
 
-template <bool SHADE>
+template <bool SHADE, bool TEX>
 __attribute__((target("avx2"))) void plain_row_vector(const t_plain_planes& p, const t_state* st, float py,
                                                       uint32_t* colour, float* depth, size_t from, size_t to,
                                                       size_t room) {
-  if (!depth) return plain_blocks_of<0, SHADE>(p, st, py, colour, depth, from, to, room);
+  if (!depth) return plain_blocks_of<0, SHADE, TEX>(p, st, py, colour, depth, from, to, room);
   switch (p.z_func) {
     case CMP_NEVER: return;
-    case CMP_LESS: return plain_blocks_of<CMP_LESS, SHADE>(p, st, py, colour, depth, from, to, room);
-    case CMP_EQUAL: return plain_blocks_of<CMP_EQUAL, SHADE>(p, st, py, colour, depth, from, to, room);
-    case CMP_LESS_EQUAL: return plain_blocks_of<CMP_LESS_EQUAL, SHADE>(p, st, py, colour, depth, from, to, room);
-    case CMP_GREATER: return plain_blocks_of<CMP_GREATER, SHADE>(p, st, py, colour, depth, from, to, room);
-    case CMP_NOT_EQUAL: return plain_blocks_of<CMP_NOT_EQUAL, SHADE>(p, st, py, colour, depth, from, to, room);
-    case CMP_GREATER_EQUAL: return plain_blocks_of<CMP_GREATER_EQUAL, SHADE>(p, st, py, colour, depth, from, to, room);
-    default: return plain_blocks_of<CMP_ALWAYS, SHADE>(p, st, py, colour, depth, from, to, room);
+    case CMP_LESS: return plain_blocks_of<CMP_LESS, SHADE, TEX>(p, st, py, colour, depth, from, to, room);
+    case CMP_EQUAL: return plain_blocks_of<CMP_EQUAL, SHADE, TEX>(p, st, py, colour, depth, from, to, room);
+    case CMP_LESS_EQUAL: return plain_blocks_of<CMP_LESS_EQUAL, SHADE, TEX>(p, st, py, colour, depth, from, to, room);
+    case CMP_GREATER: return plain_blocks_of<CMP_GREATER, SHADE, TEX>(p, st, py, colour, depth, from, to, room);
+    case CMP_NOT_EQUAL: return plain_blocks_of<CMP_NOT_EQUAL, SHADE, TEX>(p, st, py, colour, depth, from, to, room);
+    case CMP_GREATER_EQUAL:
+      return plain_blocks_of<CMP_GREATER_EQUAL, SHADE, TEX>(p, st, py, colour, depth, from, to, room);
+    default: return plain_blocks_of<CMP_ALWAYS, SHADE, TEX>(p, st, py, colour, depth, from, to, room);
   }
 }
 
@@ -771,6 +827,20 @@ void write_block_lanes(const t_state& state, const uint32_t* src, uint32_t* dst,
 
 bool block_lanes() { return has_vector_unit(); }
 
+bool textures_in_lanes(const t_state& state) {
+  if (state.fill != FILL_SOLID) return false;
+  for (uint32_t i = 0; i < active_stages(state); ++i) {
+    const t_stage& s = state.stages[i];
+    if (!s.texture || !wants_texture(s)) continue;
+    const t_texels& t = *s.texture;
+    const auto power_of_two = [](uint32_t n) { return n != 0 && (n & (n - 1)) == 0; };
+    if (s.linear || t.grey || !t.data || !power_of_two(t.width) || !power_of_two(t.height) ||
+        static_cast<uint64_t>(t.pitch) * t.height > static_cast<uint64_t>(INT32_MAX))
+      return false;
+  }
+  return true;
+}
+
 void shade_block_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, const t_block_read reads[GFX_STAGES],
                        uint32_t* src, uint32_t* dst, size_t skip, size_t n, size_t room) {
 #if RASTER_LANES
@@ -783,7 +853,7 @@ void shade_block_lanes(const t_state& state, uint32_t stages, uint32_t diffuse, 
 void plain_row_lanes(const t_plain_planes& planes, float py, uint32_t* colour, float* depth, size_t from, size_t to,
                      size_t room) {
 #if RASTER_LANES
-  if (has_vector_unit()) plain_row_vector<false>(planes, nullptr, py, colour, depth, from, to, room);
+  if (has_vector_unit()) plain_row_vector<false, false>(planes, nullptr, py, colour, depth, from, to, room);
 #else
   (void)planes, (void)py, (void)colour, (void)depth, (void)from, (void)to, (void)room;
 #endif
@@ -792,7 +862,11 @@ void plain_row_lanes(const t_plain_planes& planes, float py, uint32_t* colour, f
 void shaded_row_lanes(const t_plain_planes& planes, const t_state& state, float py, uint32_t* colour, float* depth,
                       size_t from, size_t to, size_t room) {
 #if RASTER_LANES
-  if (has_vector_unit()) plain_row_vector<true>(planes, &state, py, colour, depth, from, to, room);
+  if (!has_vector_unit()) return;
+  if (planes.uv)
+    plain_row_vector<true, true>(planes, &state, py, colour, depth, from, to, room);
+  else
+    plain_row_vector<true, false>(planes, &state, py, colour, depth, from, to, room);
 #else
   (void)planes, (void)state, (void)py, (void)colour, (void)depth, (void)from, (void)to, (void)room;
 #endif

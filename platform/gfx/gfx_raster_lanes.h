@@ -61,11 +61,17 @@ struct t_plane;
 struct t_plain_planes {
   const t_plane* z = nullptr;
   const t_plane* rw = nullptr;
-  const t_plane* colour = nullptr;  // a, r, g, b over w; null: every pixel takes diffuse
+  const t_plane* colour = nullptr;   // a, r, g, b over w; null: every pixel takes diffuse
+  const t_plane (*uv)[2] = nullptr;  // each stage's coordinates over w; null: no stage reads a texture
   uint32_t diffuse = 0;
   uint32_t z_func = CMP_ALWAYS;
   bool z_write = false;
 };
+
+// Whether shaded_row_lanes() takes the textures of the state's stages: each that a running stage
+// reads is point sampled, of four bytes a texel, a power of two wide and high, and small enough
+// for 32-bit byte offsets.
+bool textures_in_lanes(const t_state& state);
 
 // The pixels from..to of the row whose pixel centres lie at py, in blocks of eight from from
 // rounded down to eight: depth range, depth test (depth null: none) and write, the colour of each
@@ -74,10 +80,11 @@ struct t_plain_planes {
 void plain_row_lanes(const t_plain_planes& planes, float py, uint32_t* colour, float* depth, size_t from, size_t to,
                      size_t room);
 
-// plain_row_lanes() for a state whose stages read no texture (one without a texture reads white)
-// under any alpha test and blend: each pixel that passes the depth test is shaded from its
-// vertex colour, alpha tested, and its depth written and its colour blended where it passed, as
-// the per-pixel operations give them. Serves where block_lanes() does.
+// plain_row_lanes() for a state under any alpha test and blend: each pixel that passes the depth
+// test is shaded from its vertex colour and the texels its stages read, alpha tested, and its
+// depth written and its colour blended where it passed, as the per-pixel operations give them.
+// Without planes.uv the stages read no texture (one without a texture reads white); with them the
+// state's textures are ones textures_in_lanes() takes. Serves where block_lanes() does.
 void shaded_row_lanes(const t_plain_planes& planes, const t_state& state, float py, uint32_t* colour, float* depth,
                       size_t from, size_t to, size_t room);
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ui_gdi.h"
@@ -248,6 +249,26 @@ bool open_audio(uint32_t rate) {
   return true;
 }
 
+// Whether the renderer draws through an OpenGL that runs on the processor (Mesa's llvmpipe or
+// softpipe, where the machine has no graphics unit). The frames are drawn on the processor
+// already: such a GL only adds work to each (the texture's upload, its own threads drawing the
+// copy, the copy of its back buffer to the window), where SDL's software renderer copies the
+// frame to the window's surface once.
+bool gl_on_the_processor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using t_get_string = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+  const auto get_string = reinterpret_cast<t_get_string>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
+  if (!name) return false;
+  const std::string renderer_name(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (renderer_name.find(software) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 bool screen_built() { return true; }
@@ -285,6 +306,12 @@ t_screen_state open_screen(t_window window, std::string& error, bool full_screen
   s->sdl = SDL_CreateWindow(get_window_text(window).c_str(), place.x, place.y, place.w, place.h, flags);
   if (s->sdl) {
     s->renderer = SDL_CreateRenderer(s->sdl, -1, 0);
+    if (s->renderer && gl_on_the_processor(s->renderer)) {
+      SDL_DestroyRenderer(s->renderer);
+      s->renderer = nullptr;
+      // The window's surface too, which SDL would otherwise keep in a texture of that same GL.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!s->renderer) s->renderer = SDL_CreateRenderer(s->sdl, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!s->sdl || !s->renderer) {

@@ -76,7 +76,7 @@ int32_t t_fake_matman::copy_material(int32_t i, t_material* out) {
   return 0;
 }
 int32_t t_fake_matman::set_material_disc(const t_vec3*, float, int32_t, int32_t) { return ++calls.stray, 0; }
-int32_t t_fake_matman::get_color_texture() { return ++calls.stray, 0; }
+int32_t t_fake_matman::get_color_texture() { return color_texture ? color_texture : (++calls.stray, 0); }
 int32_t t_fake_matman::paint_disc(const t_vec3*, float, int32_t, uint32_t) { return ++calls.stray, 0; }
 int32_t t_fake_matman::paint_cell(const t_vec3*, uint32_t, float) { return ++calls.stray, 0; }
 uint32_t* t_fake_matman::get_color_map() { return ++calls.stray, nullptr; }

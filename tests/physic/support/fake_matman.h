@@ -36,6 +36,8 @@ class t_fake_matman final : public i_matman {
   float water_level = 0;
   float shore_band = 0;
   t_mat_calls calls;
+  // The colour texture's handle at the texture manager, or none (a call then counts as stray).
+  int32_t color_texture = 0;
 
   t_material* get_material(int32_t id) override;
   int32_t get_materials(const t_vec3* points, uint8_t* out, int32_t count) override;

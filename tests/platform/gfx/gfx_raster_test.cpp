@@ -252,8 +252,8 @@ TEST_F(RasterFastPath, GivesThePixelsOfThePerPixelPathOnRowsEndingInsideABlock) 
     }
 }
 
-// Under a depth buffer a textured state keeps the per-pixel path and the vertex-colour state
-// takes its lanes: the fast paths must leave their pictures alone.
+// Under a depth buffer the table's first state (textured, blended) and the vertex-colour state
+// take the lanes: their pictures and depths are those of the per-pixel path.
 TEST_F(RasterFastPath, LeavesDepthTestedDrawsAsTheyWere) {
   // The table's first state, and one that writes the vertex colours as they are.
   t_state plain = stage0(base(), TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT);
@@ -433,6 +433,98 @@ TEST_F(RasterFastPath, GivesThePixelsAndDepthsOfThePerPixelPathForBlendedVertexC
       s.z_func = CMP_LESS_EQUAL;
       for (const t_scene& scene : colour) expect_same_as_per_pixel(s, scene, W - 3, H, CMP_LESS_EQUAL);
     }
+}
+
+// Textured scenes for the depth-tested rows: the opening scenes, scattered triangles of hashed
+// colours, depths (some beyond the depth range), perspective and coordinates (some far outside
+// the texture, repeating it), and a triangle whose coordinates times the texture's size pass what
+// the lanes' integers hold (those texels are read one by one).
+std::vector<t_scene> textured_scenes() {
+  std::vector<t_scene> s;
+  s.push_back({"the opening scenes", {}});
+  for (const t_scene& scene : scenes())
+    s.back().triangles.insert(s.back().triangles.end(), scene.triangles.begin(), scene.triangles.end());
+  s.push_back({"scattered", {}});
+  for (uint32_t i = 0; i < 120; ++i) {
+    const uint32_t flat = hash(i * 11 + 3);
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t r = hash(i * 3 + k + 2000), q = hash(r);
+      const float x = static_cast<float>(r % 96) - 16 + static_cast<float>(r >> 28) / 16;
+      const float y = static_cast<float>((r >> 8) % 72) - 12 + static_cast<float>((r >> 24) & 15) / 16;
+      const float z = static_cast<float>((r >> 16) % 140) / 100 - 0.2f;
+      const float w = 0.5f + static_cast<float>((r >> 4) % 8) / 2;
+      const float u = static_cast<float>(q % 4000) / 100 - 20, v = static_cast<float>((q >> 12) % 4000) / 100 - 20;
+      s.back().triangles.push_back(at(x, y, z, w, i % 3 == 0 ? flat : hash(q), u, v, v * 0.5f, u * 2));
+    }
+  }
+  s.push_back({"coordinates beyond the lanes' integers", {}});
+  s.back().triangles = {at(2, 3, 0.4f, 1, 0xFF8040C0, 1e8f, -3e7f, 1, 2),
+                        at(60, 9, 0.5f, 2, 0xFF8040C0, -1e8f, 5, 3, 1),
+                        at(20, 45, 0.6f, 1.5f, 0xFF8040C0, 0.5f, 9e7f, 2e8f, 0)};
+  return s;
+}
+
+// The textured states the vector unit shades under a depth buffer (the ground's: the texture's
+// colour and the vertex's alpha, opaque; the table's blended one; an opaque texture modulated by
+// the vertex colour; two point-sampled stages; an alpha test), and ones it leaves to the per-pixel
+// path (a bilinear stage, a size that is not a power of two, a grey texture), against the
+// per-pixel path under every depth function, with and without the depth write and without a
+// depth buffer, on targets whose rows end inside a block.
+TEST_F(RasterFastPath, GivesThePixelsAndDepthsOfThePerPixelPathForTexturedDepthTestedStates) {
+  std::vector<t_case> states;
+  t_state ground = stage0(base(), TOP_SELECT_ARG1, TA_TEXTURE, TA_CURRENT, TOP_SELECT_ARG1, TA_DIFFUSE, TA_CURRENT);
+  ground.blend = false;
+  ground.stages[0].texture = &opaque.texels;
+  states.push_back({"the ground", ground});
+  states.push_back({"modulated by the factor, alpha blended", base()});
+  t_state lit = stage0(base(), TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_SELECT_ARG1, TA_TEXTURE, TA_CURRENT);
+  lit.blend = false;
+  lit.stages[0].texture = &opaque.texels;
+  states.push_back({"lit by the vertex colour", lit});
+  t_state two = stage0(base(), TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, TOP_SELECT_ARG1, TA_TEXTURE, TA_CURRENT);
+  two.stages[1] = {TOP_ADD, TA_TEXTURE, TA_CURRENT, TOP_MODULATE, TA_CURRENT, TA_TEXTURE, &opaque.texels, false};
+  states.push_back({"two stages", two});
+  t_state tested = base();
+  tested.alpha_test = true;
+  tested.alpha_func = CMP_GREATER;
+  tested.alpha_ref = 0x70;
+  states.push_back({"alpha tested", tested});
+  t_state linear = lit;
+  linear.stages[0].linear = true;
+  states.push_back({"bilinear", linear});
+  t_state odd_size = lit;
+  odd_size.stages[0].texture = &odd.texels;
+  states.push_back({"a size not a power of two", odd_size});
+  t_state grey_texels = lit;
+  grey_texels.stages[0].texture = &grey.texels;
+  states.push_back({"grey", grey_texels});
+  ASSERT_TRUE(raster::textures_in_lanes(ground) && raster::textures_in_lanes(two) && raster::textures_in_lanes(tested));
+  ASSERT_FALSE(raster::textures_in_lanes(linear) || raster::textures_in_lanes(odd_size) ||
+               raster::textures_in_lanes(grey_texels));
+  struct t_size {
+    int32_t width, height;
+  };
+  const t_size sizes[] = {{W - 3, H - 1}, {13, 7}};
+  const std::vector<t_scene> textured = textured_scenes();
+  size_t drawn = 0, compared = 0;
+  for (const t_case& c : states)
+    for (const t_size& size : sizes)
+      for (const t_scene& scene : textured)
+        for (uint32_t func = 0; func <= CMP_ALWAYS; ++func)  // 0: no depth buffer
+          for (bool write : {false, true}) {
+            SCOPED_TRACE(c.name + ", " + scene.name + ", " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height) + ", depth function " + std::to_string(func) +
+                         (write ? ", writing" : ""));
+            t_state s = c.state;
+            s.z_enable = func != 0;
+            s.z_func = func;
+            s.z_write = write;
+            drawn += expect_same_as_per_pixel(s, scene, size.width, size.height, func);
+            ++compared;
+          }
+  // Only the depth tests that never pass here leave every picture alone: never, and equal (no
+  // scene's depth meets the buffer's).
+  EXPECT_GE(drawn, compared * 7 / 9 - compared / 9);
 }
 
 }  // namespace
