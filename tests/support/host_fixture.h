@@ -50,8 +50,10 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeout_ms, int pol
   return true;
 }
 
-// Waits until a file holds the given text; false after the time.
-inline bool WaitForText(const std::string& file, const std::string& text, int timeout_ms = 30000) {
+// Waits until a file holds the given text; false after the time. The default is generous for the
+// same reason as WaitHost's: a sanitized host on a loaded machine can take minutes to write what
+// a quiet one writes at once, and only a host that never writes it waits it out.
+inline bool WaitForText(const std::string& file, const std::string& text, int timeout_ms = 300000) {
   return WaitUntil([&] { return test_support::read_file(file).find(text) != std::string::npos; }, timeout_ms);
 }
 

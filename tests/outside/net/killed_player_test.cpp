@@ -81,11 +81,11 @@ TEST(KilledPlayerTest, TheHostRunsOnAndGivesTheSeatBackWhenThePlayersProcessIsKi
   env.release();
 
   // Killed once it has joined and taken the host's state.
-  const bool joined = WaitForText(player + "/run.log", "net: tick", 30000);
+  const bool joined = WaitForText(player + "/run.log", "net: tick");
   ::kill(player_pid, SIGKILL);
   int status = 0;
   ::waitpid(player_pid, &status, 0);
-  const int host_status = WaitHost(host_pid, 60000);
+  const int host_status = WaitHost(host_pid);
   const std::string host_log = test_support::read_file(host + "/run.log");
   ASSERT_TRUE(joined) << test_support::read_file(player + "/run.log") << host_log;
   EXPECT_TRUE(WIFSIGNALED(status));
@@ -117,12 +117,12 @@ TEST(KilledPlayerTest, ThePlayerIsToldWhenTheHostsProcessIsKilledAndHisWorldStop
   env.release();
 
   const std::string lost = "net: the session with the host " + host_name + " has ended";
-  const bool followed = WaitForText(player + "/run.log", "net: in step with the host", 30000);
+  const bool followed = WaitForText(player + "/run.log", "net: in step with the host");
   ::kill(host_pid, SIGKILL);
   int status = 0;
   ::waitpid(host_pid, &status, 0);
-  const bool told = WaitForText(player + "/run.log", lost, 30000);
-  const int player_status = WaitHost(player_pid, 60000);
+  const bool told = WaitForText(player + "/run.log", lost);
+  const int player_status = WaitHost(player_pid);
   const std::string player_log = test_support::read_file(player + "/run.log");
   ASSERT_TRUE(followed) << player_log << test_support::read_file(host + "/run.log");
   EXPECT_TRUE(WIFSIGNALED(status));
@@ -156,7 +156,7 @@ TEST(KilledPlayerTest, APeerUnderThePlayersNameWithoutHisKeyIsRefusedAndThePlaye
   t_host_pair_env env;
   const pid_t host_pid = Start(host);
   // The host writes the address it listens at once it hosts.
-  const bool hosting = WaitForText(host + "/host.txt", "tcp://", 30000);
+  const bool hosting = WaitForText(host + "/host.txt", "tcp://");
   const std::string url = test_support::read_file(host + "/host.txt");
   int32_t without = 0, wrong = 0;
   {
@@ -169,7 +169,7 @@ TEST(KilledPlayerTest, APeerUnderThePlayersNameWithoutHisKeyIsRefusedAndThePlaye
   }
   const pid_t player_pid = Start(player);
   env.release();
-  const bool followed = WaitForText(player + "/run.log", "net: in step with the host", 30000);
+  const bool followed = WaitForText(player + "/run.log", "net: in step with the host");
   int32_t second = 0;
   {
     plat::t_net_session twin([](const plat::t_net_event&) {}, GAME_APP_ID, GAME_APP_VERSION);
@@ -178,7 +178,7 @@ TEST(KilledPlayerTest, APeerUnderThePlayersNameWithoutHisKeyIsRefusedAndThePlaye
   ::kill(player_pid, SIGKILL);
   int status = 0;
   ::waitpid(player_pid, &status, 0);
-  const int host_status = WaitHost(host_pid, 60000);
+  const int host_status = WaitHost(host_pid);
   const std::string host_log = test_support::read_file(host + "/run.log");
   const std::string player_log = test_support::read_file(player + "/run.log");
   ASSERT_TRUE(hosting) << host_log;
