@@ -62,11 +62,12 @@ inline bool Ended(pid_t pid, int& status) {
   return true;
 }
 
-inline bool WaitFor(const std::function<bool()>& done, int timeout_ms) {
+// Looks at the condition every poll_ms until it holds (true) or the time is up (false).
+inline bool WaitFor(const std::function<bool()>& done, int timeout_ms, int poll_ms = 20) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
   }
   return true;
 }
@@ -219,6 +220,75 @@ class t_xvfb {
         timeout_ms);
   }
 
+  // The pixels of a window's part on the screen as the server holds them (rows of the image the
+  // server gives), or empty when the window is gone or off the screen: two pictures of a window
+  // compare equal when it shows the same.
+  std::vector<char> Picture(Window w) const {
+    XWindowAttributes a{};
+    if (!Placed(w, a)) return {};
+    const int width = std::min(a.width, DisplayWidth(m_display, 0) - a.x);
+    const int height = std::min(a.height, DisplayHeight(m_display, 0) - a.y);
+    if (a.x < 0 || a.y < 0 || width <= 0 || height <= 0) return {};
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), a.x, a.y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::vector<char> out(image->data, image->data + size_t(image->bytes_per_line) * size_t(height));
+    XDestroyImage(image);
+    return out;
+  }
+
+  // Waits until a window is drawn (as WaitForDrawn has it) and its picture holds still: the same
+  // pixels at every look for a quarter of a second (a busy program draws what it was told in one
+  // go or in a few close together; a caret blinks slower). With other_than given, a picture that
+  // holds still counts only when it differs from that one (the picture before the steps whose
+  // effect is to be shown). True when it held still; false when the time is up, the window is
+  // gone or the host has ended.
+  bool WaitForSteady(pid_t host, Window w, const std::vector<char>& other_than = {}, int timeout_ms = 120000) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    WaitForDrawn(host, w, timeout_ms);
+    std::vector<char> last;
+    auto since = std::chrono::steady_clock::now();
+    bool steady = false;
+    const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - since).count());
+    WaitFor(
+        [&] {
+          std::vector<char> now = Picture(w);
+          if (now.empty() || !Running(host)) return true;
+          const auto at = std::chrono::steady_clock::now();
+          if (now != last) {
+            last = std::move(now);
+            since = at;
+            return false;
+          }
+          steady = at - since >= std::chrono::milliseconds(250) && (other_than.empty() || last != other_than);
+          return steady;
+        },
+        std::max(left, 0), 50);
+    return steady;
+  }
+
+  // The pointer's place on the screen as the server has it; false when it cannot be read.
+  bool Pointer(int& x, int& y) const {
+    Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned mask = 0;
+    return XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &wx, &wy, &mask) != 0;
+  }
+
+  // Whether the window w, or a window inside it, has the keyboard.
+  bool HasFocus(Window w) const {
+    Window f = 0, root = 0, parent = 0, *children = nullptr;
+    int revert = 0;
+    unsigned count = 0;
+    XGetInputFocus(m_display, &f, &revert);
+    while (f && f != w && f != PointerRoot && XQueryTree(m_display, f, &root, &parent, &children, &count)) {
+      if (children) XFree(children);
+      children = nullptr;
+      f = parent == root ? 0 : parent;
+    }
+    return f == w;
+  }
+
   // The height of the menu bar a shown window carries, or 0 when it shows none (yet): the bar
   // runs along the window's top in one colour, 12 rows or more, and ends before a quarter of the
   // window's height. Read from the window itself, so a window that is gone shows none.
@@ -347,9 +417,21 @@ class t_xvfb {
     XTestFakeButtonEvent(m_display, button, False, 0);
     XFlush(m_display);
   }
-  void MoveTo(int x, int y) {
+  // Moves the pointer to a point of the screen, and waits until the server has it there: the
+  // events of the move then come to the program before whatever is sent next (a click there).
+  // False when the server never says so.
+  bool MoveTo(int x, int y) {
     XTestFakeMotionEvent(m_display, -1, x, y, 0);
-    XFlush(m_display);
+    XSync(m_display, False);
+    // The server keeps the pointer on the screen.
+    const int want_x = std::clamp(x, 0, DisplayWidth(m_display, 0) - 1);
+    const int want_y = std::clamp(y, 0, DisplayHeight(m_display, 0) - 1);
+    return WaitFor(
+        [&] {
+          int px = -1, py = -1;
+          return Pointer(px, py) && px == want_x && py == want_y;
+        },
+        30000);
   }
   // Types small letters, digits, points, slashes, colons and underscores (the last two with Shift
   // held, as on a US keyboard), a key each.
@@ -370,16 +452,58 @@ class t_xvfb {
     XTestFakeButtonEvent(m_display, button, down ? True : False, 0);
     XFlush(m_display);
   }
-  // Gives the window the keyboard, as a window manager does with the window clicked.
-  void Focus(Window w) {
-    XSetInputFocus(m_display, w, RevertToParent, CurrentTime);
-    XFlush(m_display);
+  // Gives the window the keyboard, as a window manager does with the window clicked, and waits
+  // until the server says that it (or a window inside it) has it: the keys sent next go there, and
+  // the program hears of the focus before them. Asked again at each look (a window manager may
+  // move the focus meanwhile). False when it never takes it, or is not shown (any more).
+  bool Focus(Window w, int timeout_ms = 30000) {
+    bool shown = true;
+    WaitFor(
+        [&] {
+          XWindowAttributes a{};
+          shown = XGetWindowAttributes(m_display, w, &a) && a.map_state == IsViewable;
+          if (!shown) return true;
+          XSetInputFocus(m_display, w, RevertToParent, CurrentTime);
+          XSync(m_display, False);
+          return HasFocus(w);
+        },
+        timeout_ms);
+    return shown && HasFocus(w);
   }
   // Resizes a top-level window, as a person dragging its border through a window manager does.
   void Resize(Window w, int width, int height) {
     XResizeWindow(m_display, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(m_display);
   }
+  // Moves the pointer onto a point of a window that shows where the pointer is (a map that writes
+  // the pointer's place): first beside the point, then onto it, each time until the window's
+  // picture has changed and holds still. The program has then read the pointer there, and what it
+  // does at a click or key sent next happens at that point. False when the window never showed it.
+  bool MoveOver(pid_t host, Window w, int x, int y) {
+    bool shown = true;
+    for (const int off : {2, 0}) {
+      const std::vector<char> before = Picture(w);
+      MoveTo(x - off, y - off);
+      shown = WaitForSteady(host, w, before) && shown;
+    }
+    return shown;
+  }
+  // Whether a popup (a window the window manager does not frame: a menu, a list of choices) is
+  // shown.
+  bool PopupShown() const {
+    return ShownWindow([](Window, const XWindowAttributes& a) { return a.override_redirect != 0; }) != 0;
+  }
+  // Gives the window the keyboard and presses Return in it, then waits for the answer: the window
+  // gone, or, where a popup over it (its list of completions) was shown, the popup gone (Return
+  // took the completion and the window stays). True when the window is gone.
+  bool PressReturnIn(pid_t host, Window w, int timeout_ms = 120000) {
+    if (!Focus(w)) return !Shown(w);
+    const bool popup = PopupShown();
+    Key(XK_Return);
+    WaitFor([&] { return !Shown(w) || !Running(host) || (popup && !PopupShown()); }, timeout_ms);
+    return !Shown(w);
+  }
+
   // Asks the window to close, as a window manager's close button does.
   void Close(Window w) {
     XEvent e{};

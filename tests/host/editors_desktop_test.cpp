@@ -24,8 +24,6 @@ using namespace desktop_test;
 
 #ifdef CORE_HAVE_XTEST
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // Types a text as a person does on a US keyboard: Shift for capitals and the shifted signs,
 // Return for a line break.
 void Write(t_xvfb& x, const std::string& text) {
@@ -127,18 +125,26 @@ class EditorsOnDesktop : public DesktopTest {
     EXPECT_GT(at.y, frame.y) << "the frame has no title bar above the window";
     EXPECT_LT(frame.x, DisplayWidth(m_xvfb->display(), 0) - 40);
   }
-  // Moves the pointer to a point and clicks there with the left button.
+  // Moves the pointer to a point and clicks there with the left button. The server has the
+  // pointer there before the click, and delivers the events to the program in order: what the
+  // click starts, the next step waits for where it needs it.
   void ClickAt(int x, int y) {
-    m_xvfb->MoveTo(x, y);
-    Pause(150);
+    EXPECT_TRUE(m_xvfb->MoveTo(x, y)) << "the pointer did not come to " << x << ", " << y;
     m_xvfb->Click(1);
-    Pause(400);
   }
-  // Gives a window the keyboard with the pointer over it.
-  void FocusAt(Window w, const XWindowAttributes& a) {
+  // A click on a control of the window w whose answer the next step needs (a field that takes the
+  // keys typed next, a button that enables or fills another): the window's picture changes and
+  // holds still. The program learns of the click, and moves its keyboard focus, after the
+  // toolkit's handler has returned: keys sent before would go to the control that had it.
+  void ClickInto(pid_t host, Window w, int x, int y) {
+    const std::vector<char> before = m_xvfb->Picture(w);
+    ClickAt(x, y);
+    m_xvfb->WaitForSteady(host, w, before);
+  }
+  // Gives a window the keyboard with the pointer over it; false when it never takes it.
+  bool FocusAt(Window w, const XWindowAttributes& a) {
     m_xvfb->MoveTo(a.x + a.width / 2, a.y + a.height / 2);
-    m_xvfb->Focus(w);
-    Pause(300);
+    return m_xvfb->Focus(w);
   }
   // The picker of that title: the person types a name into its file field and presses Enter (the
   // first Enter may only complete the name); the picker, or 0 when none came.
@@ -147,9 +153,11 @@ class EditorsOnDesktop : public DesktopTest {
     const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &at, 120000);
     if (!picker) return picker;
     m_xvfb->WaitForDrawn(host, picker);
-    FocusAt(picker, at);
+    EXPECT_TRUE(FocusAt(picker, at)) << "the picker never took the keyboard";
+    // The picture shows the typed name once it has changed and holds still.
+    const std::vector<char> untyped = typed.empty() ? std::vector<char>() : m_xvfb->Picture(picker);
     m_xvfb->Type(typed);
-    Pause(500);
+    m_xvfb->WaitForSteady(host, picker, untyped);
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, picker, shot));
     for (int i = 0; i < 3 && Shown(picker) && Running(host); ++i) {
       m_xvfb->Focus(picker);
@@ -168,7 +176,7 @@ class EditorsOnDesktop : public DesktopTest {
     if (!box) return false;
     m_xvfb->WaitForDrawn(host, box);
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, box, shot));
-    FocusAt(box, at);
+    EXPECT_TRUE(FocusAt(box, at)) << "the box never took the keyboard";
     m_xvfb->Key(XK_Return);
     return Gone(box);
   }
@@ -270,9 +278,7 @@ TEST_F(EditorsOnDesktop, EachEditorOpensWithItsTitleBarOnScreenIdlesAndClosesAtT
     EXPECT_TRUE(settled) << "the idle editor still used " << cpu << " s of CPU in " << wall << " s";
     // The close button at the title bar's right end: one press ends the editor (the missions
     // editor asks "Are you sure?" first, as its Esc does, and Yes ends it).
-    m_xvfb->MoveTo(frame.x + frame.width - 12, frame.y + (at.y - frame.y) / 2);
-    Pause(200);
-    m_xvfb->Click(1);
+    ClickAt(frame.x + frame.width - 12, frame.y + (at.y - frame.y) / 2);
     if (std::string(c.title) == "Missions Editor") {
       EXPECT_TRUE(AcknowledgeBox(host, "Exit", 0, "desktop_frame_missions_editor_close_asks.bmp")) << host_err();
     }
@@ -300,16 +306,16 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   XWindowAttributes box{};
   Window dialog = 0;
   for (int attempt = 0; attempt < 3 && !dialog && Running(host); ++attempt) {
-    m_xvfb->MoveTo(centre_x, centre_y);
+    // The editor places what a click adds where it last drew the pointer (the map writes it), and
+    // takes F3 and the click as messages, in the order the server sent them.
+    m_xvfb->MoveOver(host, main, centre_x, centre_y);
     m_xvfb->Focus(main);
-    Pause(500);
     m_xvfb->Key(XK_F3);
-    Pause(500);
     ClickAt(centre_x, centre_y);
     dialog = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Building"), &box, 60000);
   }
   ASSERT_NE(dialog, 0u) << "no building dialog: " << Err();
-  Pause(1000);
+  m_xvfb->WaitForSteady(host, dialog);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_buildings_editor_1_building_dialog.bmp"));
   // "Buildings editor" (1110) at (8, 264), 120 x 24: a new host shows the building handed over
   // as a preview (that host is the missions editor's child, not the test's).
@@ -346,7 +352,7 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   m_xvfb->Close(preview);
   ASSERT_TRUE(Gone(preview, 120000)) << "the preview did not close";
   // The dialog stays open: Esc closes it; the person closes the missions editor.
-  FocusAt(dialog, box);
+  EXPECT_TRUE(FocusAt(dialog, box)) << "the building dialog never took the keyboard";
   m_xvfb->Key(XK_Escape);
   ASSERT_TRUE(Gone(dialog)) << "Esc did not close the building dialog";
   // The close box asks as Esc does ("Are you sure?"): No (Esc) keeps the editor, Yes (Return,
@@ -356,9 +362,9 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
     XWindowAttributes at{};
     const Window asked = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Exit"), &at, 60000);
     ASSERT_NE(asked, 0u) << "the close box did not ask: " << Err();
-    Pause(700);
+    m_xvfb->WaitForSteady(host, asked);
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, asked, "desktop_missions_editor_close_asks.bmp"));
-    FocusAt(asked, at);
+    EXPECT_TRUE(FocusAt(asked, at)) << "the question never took the keyboard";
     m_xvfb->Key(XK_Escape);
     ASSERT_TRUE(Gone(asked)) << "Esc did not answer the question";
   }
@@ -374,7 +380,11 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   main = m_xvfb->WaitForMenuWindow(host, TitledFrom("Buildings Editor"), &editor, &bar, 180000);
   ASSERT_NE(main, 0u) << "no buildings editor was shown with its menu bar over the view: " << Err();
   EXPECT_EQ(m_xvfb->Title(main).find("preview"), std::string::npos) << m_xvfb->Title(main);
-  FocusAt(main, editor);
+  ASSERT_TRUE(FocusAt(main, editor)) << "the buildings editor never took the keyboard";
+  m_xvfb->WaitForSteady(host, main);
+  const std::vector<char> empty = m_xvfb->Picture(main);
+  // The editor takes each key as a message, in the order the server sent them (Ctrl's press
+  // applies the texture).
   m_xvfb->Key(XK_space);
   m_xvfb->Key(XK_Right);
   m_xvfb->Key(XK_1);
@@ -382,11 +392,10 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
   m_xvfb->Key(XK_0);
   m_xvfb->Key(XK_Right);
   m_xvfb->KeyState(XK_Control_L, true);
-  Pause(100);
   m_xvfb->KeyState(XK_Control_L, false);
   m_xvfb->Key(XK_space);
   m_xvfb->Key(XK_Right);
-  Pause(1500);
+  m_xvfb->WaitForSteady(host, main, empty);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_buildings_editor_3_three_blocks.bmp"));
   // File, Save building... (the second item).
   MenuItem(host, editor, bar, 15, 2);
@@ -434,7 +443,7 @@ TEST_F(EditorsOnDesktop, APersonHandsABuildingOverThenBuildsOneSavesAndReopensIt
       << "no picker: " << Err();
   EXPECT_TRUE(WaitFor([&] { return m_xvfb->Title(main).ends_with("made.bld") || !Running(host); }, 120000))
       << m_xvfb->Title(main);
-  Pause(1500);
+  m_xvfb->WaitForSteady(host, main);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_buildings_editor_7_reopened.bmp"));
   MenuItem(host, editor, bar, 15, 2);
   picker = AnswerPicker(host, "Saving building...", "again.bld", "desktop_buildings_editor_8_save_again.bmp");
@@ -464,7 +473,7 @@ TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScri
   XWindowAttributes main_at{};
   const Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Script editor"), &main_at, 120000);
   ASSERT_NE(main, 0u) << "no script-block editor was shown: " << Err();
-  Pause(1500);
+  m_xvfb->WaitForSteady(host, main);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_script_editor_1_library.bmp"));
 
   // New block (403 at 524, 148): the block dialog starts with "#BLOCK ".
@@ -472,27 +481,31 @@ TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScri
   XWindowAttributes block_at{};
   const Window block = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Block"), &block_at, 120000);
   ASSERT_NE(block, 0u) << "no block dialog: " << Err();
-  Pause(1000);
+  // Its controls are drawn before the person clicks into them.
+  m_xvfb->WaitForSteady(host, block);
   const int bx = block_at.x, by = block_at.y;
-  ClickAt(bx + 200, by + 360);  // the text's end
+  const std::vector<char> untyped = m_xvfb->Picture(block);
+  ClickInto(host, block, bx + 200, by + 360);  // the text's end
   m_xvfb->Key(XK_End);
   Write(*m_xvfb, "Wait a while ");
   m_xvfb->Key(XK_Cyrillic_zhe);
   Write(*m_xvfb, "\nOT_WAIT =");
   // The placeholder: label (490), minimum (435), maximum (436), Number is set; Insert (433).
-  ClickAt(bx + 396 + 78, by + 8 + 12);
+  ClickInto(host, block, bx + 396 + 78, by + 8 + 12);
   Write(*m_xvfb, "seconds");
-  ClickAt(bx + 396 + 38, by + 40 + 12);
+  ClickInto(host, block, bx + 396 + 38, by + 40 + 12);
   Write(*m_xvfb, "1");
-  ClickAt(bx + 476 + 38, by + 40 + 12);
+  ClickInto(host, block, bx + 476 + 38, by + 40 + 12);
   Write(*m_xvfb, "60");
-  ClickAt(bx + 396 + 78, by + 256 + 12);
-  ClickAt(bx + 200, by + 360);
+  // The program writes the placeholder into the text, which then shows it: the person types on
+  // after it.
+  ClickInto(host, block, bx + 396 + 78, by + 256 + 12);
+  ClickInto(host, block, bx + 200, by + 360);
   m_xvfb->KeyState(XK_Control_L, true);
   m_xvfb->Key(XK_End);
   m_xvfb->KeyState(XK_Control_L, false);
   Write(*m_xvfb, ";");
-  Pause(500);
+  m_xvfb->WaitForSteady(host, block, untyped);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, block, "desktop_script_editor_2_block.bmp"));
   // Save (429).
   ClickAt(bx + 396 + 38, by + 336 + 12);
@@ -506,25 +519,26 @@ TEST_F(EditorsOnDesktop, APersonMakesALibraryBlockFillsAnItemOfItAndSavesTheScri
 
   // The new block, the list's second and last row: the first row clicked, then End; then Add
   // item (422).
-  ClickAt(main_at.x + 8 + 60, main_at.y + 8 + 8);
+  ClickInto(host, main, main_at.x + 8 + 60, main_at.y + 8 + 8);
   m_xvfb->Key(XK_End);
-  Pause(300);
-  ClickAt(main_at.x + 524 + 54, main_at.y + 8 + 12);
+  // The tree shows the added item before the person clicks it.
+  ClickInto(host, main, main_at.x + 524 + 54, main_at.y + 8 + 12);
   // The item's node, the tree's first row; Fill item (426).
-  ClickAt(main_at.x + 236 + 40, main_at.y + 8 + 9);
+  ClickInto(host, main, main_at.x + 236 + 40, main_at.y + 8 + 9);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_script_editor_3_item.bmp"));
   ClickAt(main_at.x + 524 + 54, main_at.y + 92 + 12);
   XWindowAttributes fill_at{};
   const Window fill = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Fill"), &fill_at, 120000);
   ASSERT_NE(fill, 0u) << "no filling dialog: " << Err();
-  Pause(1000);
+  m_xvfb->WaitForSteady(host, fill);
   // The grid at (8, 8): a 20-pixel header, 16-pixel rows, two equal columns of 464. One click on
-  // the first row opens its value's editor; 25 and Enter; OK (451).
-  ClickAt(fill_at.x + 8 + 232 + 60, fill_at.y + 8 + 20 + 8);
-  Pause(500);
+  // the first row opens its value's editor (the program lays it over the cell: the keys go to it
+  // once it shows); 25 and Enter; OK (451).
+  ClickInto(host, fill, fill_at.x + 8 + 232 + 60, fill_at.y + 8 + 20 + 8);
+  const std::vector<char> opened = m_xvfb->Picture(fill);
   m_xvfb->Type("25");
   m_xvfb->Key(XK_KP_Enter);
-  Pause(700);
+  m_xvfb->WaitForSteady(host, fill, opened);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, fill, "desktop_script_editor_4_filled.bmp"));
   ClickAt(fill_at.x + 312 + 38, fill_at.y + 280 + 12);
   ASSERT_TRUE(Gone(fill)) << "OK did not close the filling dialog";
@@ -575,7 +589,8 @@ TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAnd
   XWindowAttributes editor{};
   Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Program editor"), &editor, 120000);
   ASSERT_NE(main, 0u) << "no editor was shown: " << Err();
-  Pause(1500);
+  m_xvfb->WaitForSteady(host, main);
+  const std::vector<char> empty = m_xvfb->Picture(main);
   const int bar = editor.height - 460;
   ASSERT_GT(bar, 0);
   // Level, Open... (the second enabled item) and the level; Level, Save... (now the fourth),
@@ -584,18 +599,20 @@ TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAnd
   for (int i = 0; i < 2; ++i) m_xvfb->Key(XK_Down);
   m_xvfb->Key(XK_Return);
   ASSERT_NE(AnswerPicker(host, "Open", "level.ca", "desktop_program_editor_recent_2_open.bmp"), 0u) << Err();
+  // The Level menu offers Save... once the editor shows the level.
+  EXPECT_TRUE(m_xvfb->WaitForSteady(host, main, empty)) << "the editor showed no level";
   MenuItem(host, editor, bar, 20, 4);
   XWindowAttributes at{};
   const Window save = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Save"), &at, 60000);
   ASSERT_NE(save, 0u) << "no picker: " << Err();
-  Pause(1000);
-  FocusAt(save, at);
+  m_xvfb->WaitForDrawn(host, save);
+  EXPECT_TRUE(FocusAt(save, at)) << "the picker never took the keyboard";
   m_xvfb->Key(XK_Return);
   XWindowAttributes box{};
   const Window replace = m_xvfb->WaitForShownWindow(
       host, [&](Window w, const XWindowAttributes&) { return w != save && m_xvfb->Title(w) == "Save"; }, &box, 10000);
   ASSERT_NE(replace, 0u) << "the picker asked nothing about the file it replaces";
-  FocusAt(replace, box);
+  EXPECT_TRUE(FocusAt(replace, box)) << "the question never took the keyboard";
   m_xvfb->Key(XK_y);
   ASSERT_TRUE(
       WaitFor([&] { return test_support::read_file(m_game + "/out/recent.txt").find("level.ca") != std::string::npos; },
@@ -608,22 +625,32 @@ TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAnd
   host = Start({});
   main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Program editor"), &editor, 120000);
   ASSERT_NE(main, 0u) << "no editor was shown after the restart: " << Err();
-  Pause(1500);
+  m_xvfb->WaitForSteady(host, main);
+  const std::vector<char> unopened = m_xvfb->Picture(main);
   const int recent_height = level_popup(editor, bar, main, "desktop_program_editor_recent_3_menu.bmp");
   EXPECT_GT(recent_height, empty_height) << "the Level menu holds no recent level";
   // From the popup's bottom: Exit, then the recent level above it.
   for (int i = 0; i < 2; ++i) m_xvfb->Key(XK_Up);
   m_xvfb->Key(XK_Return);
-  Pause(2000);
+  // The menu goes, and the editor shows the level (its objects list filled) before the person
+  // clicks into it.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return !m_xvfb->ShownWindow([&](Window w, const XWindowAttributes&) { return w != main; }) || !Running(host);
+      },
+      60000))
+      << "the Level menu stayed";
+  EXPECT_TRUE(m_xvfb->WaitForSteady(host, main, unopened)) << "the editor showed no level";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_recent_4_opened.bmp"));
-  // The objects list's first row (the environment), then Parameters: its property editor.
-  ClickAt(editor.x + 216 + 40, editor.y + bar + 36 + 9);
+  // The objects list's first row (the environment), then Parameters: its property editor. The
+  // program enables Parameters for the row it selects: the editor shows the selection first.
+  ClickInto(host, main, editor.x + 216 + 40, editor.y + bar + 36 + 9);
   ClickAt(editor.x + 424 + 50, editor.y + bar + 72 + 12);
   XWindowAttributes props{};
   const Window dialog = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Properties"), &props, 60000);
   ASSERT_NE(dialog, 0u) << "the recent level did not open: " << Err();
-  Pause(1000);
-  FocusAt(dialog, props);
+  m_xvfb->WaitForDrawn(host, dialog);
+  EXPECT_TRUE(FocusAt(dialog, props)) << "the property editor never took the keyboard";
   m_xvfb->Key(XK_Escape);
   ASSERT_TRUE(Gone(dialog));
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_recent_5_closing.bmp"));
@@ -634,7 +661,7 @@ TEST_F(EditorsOnDesktop, TheProgramEditorsRecentLevelAfterARestartIsInItsMenuAnd
       host, [&](Window w, const XWindowAttributes&) { return w != main; }, &asked_at, 30000);
   if (asked) {
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, asked, "desktop_program_editor_recent_6_asked.bmp"));
-    FocusAt(asked, asked_at);
+    EXPECT_TRUE(FocusAt(asked, asked_at)) << "the question never took the keyboard";
     m_xvfb->Key(XK_n);
   }
   ASSERT_EQ(WaitHost(host, 60000), 0) << "the program editor did not end at the close after its Properties dialog: "

@@ -100,21 +100,8 @@ class WindowOnDesktop : public DesktopTest {
     ASSERT_NE(sure, 0u) << "the close box asked nothing";
     m_xvfb->WaitForDrawn(host, sure);
     m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
-    m_xvfb->Focus(sure);
-    // The key goes where the focus is: wait until the question (or a control inside it) has it.
-    const auto focused = [&] {
-      Window f = 0, root = 0, parent = 0, *children = nullptr;
-      int revert = 0;
-      unsigned count = 0;
-      XGetInputFocus(m_xvfb->display(), &f, &revert);
-      while (f && f != sure && f != PointerRoot &&
-             XQueryTree(m_xvfb->display(), f, &root, &parent, &children, &count)) {
-        if (children) XFree(children);
-        f = parent == root ? 0 : parent;
-      }
-      return f == sure;
-    };
-    ASSERT_TRUE(WaitFor(focused, 30000)) << "the question never took the focus";
+    // The key goes where the focus is: the question (or a control inside it) has it first.
+    ASSERT_TRUE(m_xvfb->Focus(sure)) << "the question never took the focus";
     m_xvfb->Key(XK_y);
   }
 
@@ -145,9 +132,10 @@ TEST_F(WindowOnDesktop, PersonPlaysInTheWindowThatShowsTheRenderersFrame) {
       << "the window shows no frame";
 
   // The person's hands: the pointer onto the window, a key, a click and a turn of the wheel.
-  m_xvfb->MoveTo(x + 100, y + 50);
+  // The server has the pointer there and the window the keyboard before the key and the clicks,
+  // which reach the window in the order they were sent (the world's lines say what came).
+  EXPECT_TRUE(m_xvfb->MoveTo(x + 100, y + 50));
   m_xvfb->Focus(shown);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   m_xvfb->Key(XK_t);
   m_xvfb->Click(1);
   m_xvfb->Click(4);
@@ -420,9 +408,12 @@ TEST_F(WindowOnDesktop, APersonChangesTheResolutionInTheConfigurator) {
         15000);
   }
   ASSERT_NE(list, 0u) << "the Resolution row's list did not open: " << test_support::read_file(game + "/err.txt");
+  const std::vector<char> listed = m_xvfb->Picture(shown);
   m_xvfb->Key(XK_Down);
   m_xvfb->Key(XK_Return);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // The list goes once it has taken the size, and the row shows it.
+  EXPECT_TRUE(WaitFor([&] { return !m_xvfb->Shown(list) || !Running(host); }, 120000)) << "the list stayed open";
+  m_xvfb->WaitForSteady(host, shown, listed);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_configurator_resolution.bmp"));
   m_xvfb->MoveTo(x + 425, y + 420);
   m_xvfb->Click(1);
@@ -469,7 +460,6 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     host = StartHost({}, m_game, m_game + "/err.txt");
   }
   const auto err = [&] { return test_support::read_file(m_game + "/err.txt"); };
-  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   XWindowAttributes editor{};
   const Window main = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Program editor"), &editor);
   ASSERT_NE(main, 0u) << "no editor was shown: " << err();
@@ -477,14 +467,16 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   // The client area (the template's 640 x 460) lies under the menu bar.
   const int bar = editor.height - 460, left = editor.x, top = editor.y + bar;
   ASSERT_GT(bar, 0);
+  m_xvfb->WaitForSteady(host, main);
+  const std::vector<char> empty = m_xvfb->Picture(main);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_1_empty.bmp"));
 
-  // A popup of the menu bar's Level menu, its row'th enabled item taken with the arrow keys.
+  // A popup of the menu bar's Level menu, its row'th enabled item taken with the arrow keys (the
+  // popup, once shown, takes them).
   const auto level_menu = [&](int row) {
     m_xvfb->MoveTo(editor.x + 20, editor.y + bar / 2);
     m_xvfb->Click(1);
     EXPECT_NE(m_xvfb->WaitForPopup(host), 0u) << "the Level menu did not open";
-    pause(300);
     for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
     m_xvfb->Key(XK_Return);
   };
@@ -496,10 +488,11 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     if (!picker) return picker;
     m_xvfb->WaitForDrawn(host, picker);
     m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
-    m_xvfb->Focus(picker);
-    pause(300);
+    EXPECT_TRUE(m_xvfb->Focus(picker)) << "the picker never took the keyboard";
+    // The picture shows the typed name once it has changed and holds still.
+    const std::vector<char> untyped = typed.empty() ? std::vector<char>() : m_xvfb->Picture(picker);
     m_xvfb->Type(typed);
-    pause(500);
+    m_xvfb->WaitForSteady(host, picker, untyped);
     EXPECT_TRUE(WriteScreenshot(*m_xvfb, picker, shot));
     m_xvfb->Key(XK_Return);
     // The first Enter may only take the completion (the picker stays): a short look, then the
@@ -519,48 +512,56 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
     WaitFor([&] { return !m_xvfb->Shown(open) || !Running(host); }, 30000);
   }
   EXPECT_FALSE(m_xvfb->Shown(open)) << "the picker took no file";
+  // The editor shows the level (its objects list filled) before the person clicks into it.
+  EXPECT_TRUE(m_xvfb->WaitForSteady(host, main, empty)) << "the editor showed no level";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_program_editor_3_opened.bmp"));
 
-  // The objects list's first row (the one object), then Parameters.
-  const auto open_properties = [&](XWindowAttributes& at) {
+  // The objects list's first row (the one object), then Parameters. The program enables
+  // Parameters for the row it selects: where the row was not selected yet, the editor shows the
+  // selection before the person presses Parameters.
+  const auto open_properties = [&](XWindowAttributes& at, bool selects) {
+    const std::vector<char> unselected = m_xvfb->Picture(main);
     m_xvfb->MoveTo(left + 216 + 40, top + 36 + 9);
     m_xvfb->Click(1);
-    pause(500);
+    m_xvfb->WaitForSteady(host, main, selects ? unselected : std::vector<char>());
     m_xvfb->MoveTo(left + 424 + 50, top + 72 + 12);
     m_xvfb->Click(1);
     return m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Properties"), &at, 120000);
   };
   const auto gone = [&](Window w) { return WaitFor([&] { return !m_xvfb->Shown(w); }, 120000); };
   XWindowAttributes props{};
-  Window dialog = open_properties(props);
+  Window dialog = open_properties(props, true);
   ASSERT_NE(dialog, 0u) << "no property editor: " << err();
   m_xvfb->WaitForDrawn(host, dialog);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_4_properties.bmp"));
   // Esc: the dialog's close, nothing stored.
   m_xvfb->MoveTo(props.x + 100, props.y + 300);
-  m_xvfb->Focus(dialog);
-  pause(300);
+  EXPECT_TRUE(m_xvfb->Focus(dialog)) << "the property editor never took the keyboard";
   m_xvfb->Key(XK_Escape);
   ASSERT_TRUE(gone(dialog)) << "Esc did not close the property editor";
 
-  dialog = open_properties(props);
+  dialog = open_properties(props, false);
   ASSERT_NE(dialog, 0u) << "no property editor the second time: " << err();
   m_xvfb->WaitForDrawn(host, dialog);
   // The seed's row (13) in the Value column: the list view lies at (8, 8), its header 20 pixels
   // high, its rows 16; the Value column starts past Num and Description (5 % and 37 % of 464).
+  // The program lays the in-place editor over the cell: the keys go to it once it shows.
+  m_xvfb->WaitForSteady(host, dialog);
+  const std::vector<char> closed = m_xvfb->Picture(dialog);
   m_xvfb->MoveTo(props.x + 8 + 23 + 171 + 30, props.y + 8 + 20 + 13 * 16 + 9);
   m_xvfb->Click(1);
-  pause(1000);
+  m_xvfb->WaitForSteady(host, dialog, closed);
+  const std::vector<char> untyped = m_xvfb->Picture(dialog);
   m_xvfb->Type("4242");
-  pause(500);
+  m_xvfb->WaitForSteady(host, dialog, untyped);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_5_typed.bmp"));
+  const std::vector<char> typed = m_xvfb->Picture(dialog);
   m_xvfb->Key(XK_Return);
-  pause(1000);
+  m_xvfb->WaitForSteady(host, dialog, typed);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_program_editor_6_value.bmp"));
   // Enter presses the default button, OK.
   m_xvfb->MoveTo(props.x + 100, props.y + 300);
-  m_xvfb->Focus(dialog);
-  pause(300);
+  EXPECT_TRUE(m_xvfb->Focus(dialog)) << "the property editor never took the keyboard";
   m_xvfb->Key(XK_Return);
   ASSERT_TRUE(gone(dialog)) << "Enter did not press OK";
 
@@ -574,8 +575,7 @@ TEST_F(WindowOnDesktop, APersonOpensAnObjectsPropertiesInTheProgramEditorChanges
   ASSERT_NE(replace, 0u) << "the picker asked nothing about the file it replaces";
   {
     m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
-    m_xvfb->Focus(replace);
-    pause(300);
+    EXPECT_TRUE(m_xvfb->Focus(replace)) << "the question never took the keyboard";
     m_xvfb->Key(XK_y);
   }
   EXPECT_TRUE(WaitFor([&] { return SavedSeed(bin, cache) == 4242 || !Running(host); }, 120000))
@@ -643,7 +643,6 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
     host = StartHost({"i_startmode:startmode, bin,-p:cache/missionseditor.ca"}, game, game + "/err.txt");
   }
   const auto err = [&] { return test_support::read_file(game + "/err.txt"); };
-  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const auto titled_from = [&](const std::string& start) {
     return [this, start](Window w, const XWindowAttributes&) { return m_xvfb->Title(w).starts_with(start); };
   };
@@ -659,8 +658,9 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   // the demo mission's name over it. The first Enter may only take the name's completion.
   m_xvfb->MoveTo(editor.x + 15, editor.y + bar / 2);
   m_xvfb->Click(1);
-  EXPECT_NE(m_xvfb->WaitForPopup(host), 0u) << "the File menu did not open";
-  pause(300);
+  const Window file_menu = m_xvfb->WaitForPopup(host);
+  EXPECT_NE(file_menu, 0u) << "the File menu did not open";
+  m_xvfb->WaitForSteady(host, file_menu);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_2_file_menu.bmp"));
   m_xvfb->Key(XK_Down);
   m_xvfb->Key(XK_Down);
@@ -668,25 +668,21 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
   XWindowAttributes at{};
   const Window open = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Loading program from cache..."), &at, 60000);
   ASSERT_NE(open, 0u) << "no picker: " << err();
-  pause(1000);
+  m_xvfb->WaitForDrawn(host, open);
   m_xvfb->MoveTo(at.x + at.width / 2, at.y + at.height / 2);
-  m_xvfb->Focus(open);
-  pause(300);
+  EXPECT_TRUE(m_xvfb->Focus(open)) << "the picker never took the keyboard";
+  const std::vector<char> untyped = m_xvfb->Picture(open);
   m_xvfb->Type("world.ca");
-  pause(500);
+  m_xvfb->WaitForSteady(host, open, untyped);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, open, "desktop_missions_editor_3_open.bmp"));
-  for (int i = 0; i < 3 && m_xvfb->Shown(open); ++i) {
-    m_xvfb->Focus(open);
-    m_xvfb->Key(XK_Return);
-    pause(1500);
-  }
+  for (int i = 0; i < 3 && m_xvfb->Shown(open); ++i) m_xvfb->PressReturnIn(host, open);
   EXPECT_FALSE(m_xvfb->Shown(open)) << "the picker took no file";
   // The caption names the mission once it is loaded.
   EXPECT_TRUE(
       WaitFor([&] { return m_xvfb->Title(main).find("world.ca") != std::string::npos || !Running(host); }, 60000))
       << "the caption: " << m_xvfb->Title(main) << "\n"
       << err();
-  pause(1500);
+  m_xvfb->WaitForSteady(host, main);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_4_opened.bmp"));
   // The map shows the editor's frames (its grid, the units' symbols, the status text), not an
   // empty area of one colour.
@@ -701,39 +697,36 @@ TEST_F(WindowOnDesktop, APersonOpensTheDemoMissionInTheMissionsEditorAndRightCli
       30000);
   EXPECT_GE(colours, 3u) << "the map shows no frame";
 
-  // A right click at the map's centre, where the unit stands: its dialog comes on the screen.
+  // A right click at the map's centre, where the unit stands: its dialog comes on the screen. The
+  // editor takes the place it last drew the pointer at (the map writes it).
   const int centre_x = editor.x + editor.width / 2, centre_y = editor.y + bar + (editor.height - bar) / 2;
-  m_xvfb->MoveTo(centre_x - 2, centre_y - 2);
-  pause(300);
-  m_xvfb->MoveTo(centre_x, centre_y);
-  pause(500);
+  EXPECT_TRUE(m_xvfb->MoveOver(host, main, centre_x, centre_y)) << "the map did not follow the pointer";
   m_xvfb->Click(3);
   XWindowAttributes box{};
   const Window dialog = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Vehicle and crew"), &box, 30000);
   ASSERT_NE(dialog, 0u) << "no dialog for " << unit << " at " << unit_x << ", " << unit_z << ": " << err();
-  pause(1000);
+  m_xvfb->WaitForSteady(host, dialog);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, dialog, "desktop_missions_editor_5_unit_dialog.bmp"));
   m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
-  m_xvfb->Focus(dialog);
-  pause(300);
+  EXPECT_TRUE(m_xvfb->Focus(dialog)) << "the unit's dialog never took the keyboard";
   m_xvfb->Key(XK_Escape);
   ASSERT_TRUE(WaitFor([&] { return !m_xvfb->Shown(dialog); }, 30000)) << "Esc did not close the unit's dialog";
 
   // Esc on the map: "Are you sure?"; No keeps the editor running.
   m_xvfb->MoveTo(centre_x, centre_y);
-  m_xvfb->Focus(main);
-  pause(500);
+  EXPECT_TRUE(m_xvfb->Focus(main)) << "the editor never took the keyboard";
   m_xvfb->Key(XK_Escape);
   const Window sure = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled("Exit"), &box, 30000);
   ASSERT_NE(sure, 0u) << "Esc asked nothing: " << err();
-  pause(1000);
+  m_xvfb->WaitForSteady(host, sure);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, sure, "desktop_missions_editor_6_are_you_sure.bmp"));
   m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
-  m_xvfb->Focus(sure);
-  pause(300);
+  EXPECT_TRUE(m_xvfb->Focus(sure)) << "the question never took the keyboard";
   m_xvfb->Key(XK_n);
   EXPECT_TRUE(WaitFor([&] { return !m_xvfb->Shown(sure); }, 30000)) << "No did not close the question";
-  pause(3000);
+  // Kept after No: the editor goes on answering the person (its map follows the pointer), which
+  // an editor on its way out after the answer no longer does.
+  EXPECT_TRUE(m_xvfb->MoveOver(host, main, centre_x + 20, centre_y + 20)) << "the map no longer follows the pointer";
   EXPECT_TRUE(Running(host)) << "the editor ended after No: " << err();
   EXPECT_TRUE(m_xvfb->Shown(main)) << "the editor's window went after No";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_7_kept.bmp"));
@@ -776,9 +769,21 @@ TEST_F(WindowOnDesktop, TheMissionsEditorsMapIsDrawnAtTheSizeThePersonGivesItsWi
       },
       20000))
       << "the window is " << after.width << " x " << after.height;
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_size_2_after.bmp"));
+  // The map is drawn at the new size once the part the window gained shows a frame (the server
+  // fills it with one colour until the program draws there), and then holds still.
   const int seen = std::min(height - bar, DisplayHeight(m_xvfb->display(), 0) - after.y - bar);
+  int gained_x = before.width < width ? before.width : 0;
+  int gained_y = gained_x == 0 && before.height < height ? std::max(before.height - bar, 0) : 0;
+  if (gained_y >= seen) gained_x = gained_y = 0;
+  WaitFor(
+      [&] {
+        const std::vector<uint32_t> gained =
+            m_xvfb->Screenshot(after.x + gained_x, after.y + bar + gained_y, width - gained_x, seen - gained_y);
+        return std::set<uint32_t>(gained.begin(), gained.end()).size() >= 3 || !Running(host);
+      },
+      120000);
+  m_xvfb->WaitForSteady(host, main);
+  EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_missions_editor_size_2_after.bmp"));
   const std::vector<uint32_t> map = m_xvfb->Screenshot(after.x, after.y + bar, width, seen);
   EXPECT_GE(std::set<uint32_t>(map.begin(), map.end()).size(), 3u) << "the resized map shows no frame";
 
@@ -846,7 +851,6 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   // The view centred on the level's first unit, where the ground is.
   ASSERT_TRUE(CentreMissionsEditorOnFirstUnit(game, unit, unit_x, unit_z)) << "the demo level holds no unit";
   const auto err = [&] { return test_support::read_file(game + "/err.txt"); };
-  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   const auto editor_window = [this](Window w, const XWindowAttributes&) {
     return m_xvfb->Title(w).starts_with("Missions Editor");
   };
@@ -873,28 +877,31 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
           return std::set<uint32_t>(map.begin(), map.end()).size() >= 3 || !Running(host);
         },
         60000);
-    pause(1000);
+    m_xvfb->WaitForSteady(host, main);
   };
   // A point of the map by its offset from the map's centre, in pixels.
   const auto map_x = [&](int dx) { return editor.x + editor.width / 2 + dx; };
   const auto map_y = [&](int dy) { return editor.y + bar + (editor.height - bar) / 2 + dy; };
+  // The editor places what a click or key adds where it last drew the pointer (the map writes it):
+  // the map shows the pointer there first.
   const auto on_map = [&](int dx, int dy) {
-    m_xvfb->MoveTo(map_x(dx) - 2, map_y(dy) - 2);
-    pause(200);
-    m_xvfb->MoveTo(map_x(dx), map_y(dy));
-    m_xvfb->Focus(main);
-    pause(400);
+    EXPECT_TRUE(m_xvfb->MoveOver(host, main, map_x(dx), map_y(dy))) << "the map did not follow the pointer";
+    EXPECT_TRUE(m_xvfb->Focus(main)) << "the editor never took the keyboard";
   };
   // A dialog of the title, with its place; a control is clicked at its template rectangle's middle.
   XWindowAttributes box{};
+  Window d = 0;
   const auto dialog = [&](const std::string& title, int timeout_ms = 30000) {
     return m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &box, timeout_ms);
   };
   // A menu left open (a window over the editor's) is closed with Esc; on the map Esc would ask to
   // leave, so it goes only to an open menu.
+  const auto others = [&] {
+    return m_xvfb->ShownWindow([&](Window w, const XWindowAttributes&) { return w != main; });
+  };
   const auto close_menu = [&] {
-    if (m_xvfb->ShownWindow([&](Window w, const XWindowAttributes&) { return w != main; })) m_xvfb->Key(XK_Escape);
-    pause(500);
+    if (others()) m_xvfb->Key(XK_Escape);
+    WaitFor([&] { return !others() || !Running(host); }, 30000);
   };
   // The item of the File menu that many rows down (separators are passed over). A busy machine
   // may drop the keys of a menu still opening: where a window of the title should follow and does
@@ -903,35 +910,42 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       m_xvfb->MoveTo(editor.x + 15, editor.y + bar / 2);
       m_xvfb->Click(1);
-      pause(1000);
+      // The keys go to the menu once it shows.
+      m_xvfb->WaitForPopup(host, 60000);
       for (int i = 0; i < row; ++i) m_xvfb->Key(XK_Down);
       m_xvfb->Key(XK_Return);
       if (follows.empty() || dialog(follows, 40000)) return;
       close_menu();
     }
   };
-  const auto click_control = [&](int x, int y, int w, int h) {
+  // A click on a control of the dialog d. The server delivers it in order with what is sent next;
+  // where the next step needs the program's answer (the keyboard moved to the field clicked, a
+  // field enabled, a row selected), the dialog shows the change first: the program learns of the
+  // click after the toolkit's handler has returned, and keys sent before would go to the control
+  // that had the keyboard.
+  const auto click_control = [&](int x, int y, int w, int h, bool changes = false) {
+    const std::vector<char> unchanged = changes ? m_xvfb->Picture(d) : std::vector<char>();
     m_xvfb->MoveTo(box.x + x + w / 2, box.y + y + h / 2);
-    pause(200);
     m_xvfb->Click(1);
-    pause(300);
+    if (changes) m_xvfb->WaitForSteady(host, d, unchanged);
   };
-  // A list of one choice: opened by a click, the row above or below the chosen one, Enter.
+  // A list of one choice: opened by a click (its popup shown), the row above or below the chosen
+  // one, Enter (the popup gone).
   const auto choose = [&](int x, int y, int w, int h, KeySym step) {
     click_control(x, y, w, h);
-    pause(500);
+    EXPECT_NE(m_xvfb->WaitForPopup(host, 60000), 0u) << "the list did not open";
     m_xvfb->Key(step);
-    pause(200);
     m_xvfb->Key(XK_Return);
-    pause(500);
+    EXPECT_TRUE(WaitFor([&] { return !m_xvfb->PopupShown() || !Running(host); }, 60000)) << "the list stayed open";
   };
-  // An edit field (or an editable list's field) emptied and typed into.
+  // An edit field (or an editable list's field) emptied and typed into; the dialog shows the text.
   const auto type_into = [&](int x, int y, int w, int h, const std::string& text) {
-    click_control(x, y, w, h);
+    click_control(x, y, w, h, true);
+    const std::vector<char> untyped = m_xvfb->Picture(d);
     m_xvfb->Key(XK_End);
     for (int i = 0; i < 40; ++i) m_xvfb->Key(XK_BackSpace);
     m_xvfb->Type(text);
-    pause(300);
+    m_xvfb->WaitForSteady(host, d, untyped);
   };
   // An item of a menu further right of File, by its underlined letter, and the dialog it opens
   // (tried again as the File menu's items are).
@@ -939,10 +953,18 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       m_xvfb->MoveTo(editor.x + 15, editor.y + bar / 2);
       m_xvfb->Click(1);
-      pause(1000);
+      // Each Right goes to the menu shown, and shows the next menu's popup in its place.
+      Window popup = m_xvfb->WaitForPopup(host, 60000);
       for (int i = 0; i < menu; ++i) {
         m_xvfb->Key(XK_Right);
-        pause(200);
+        const Window left = popup;
+        WaitFor(
+            [&] {
+              popup = m_xvfb->ShownWindow(
+                  [&](Window w, const XWindowAttributes& a) { return a.override_redirect && w != left; });
+              return popup != 0 || !Running(host);
+            },
+            30000);
       }
       m_xvfb->Key(letter);
       if (dialog(follows, 40000)) return;
@@ -954,19 +976,15 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   const auto pick = [&](const std::string& title, const std::string& name) {
     const Window picker = m_xvfb->WaitForShownWindow(host, m_xvfb->Titled(title), &box, 60000);
     if (!picker) return false;
-    pause(1000);
+    m_xvfb->WaitForDrawn(host, picker);
     m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
-    m_xvfb->Focus(picker);
-    pause(300);
+    EXPECT_TRUE(m_xvfb->Focus(picker)) << "the picker never took the keyboard";
+    const std::vector<char> untyped = m_xvfb->Picture(picker);
     m_xvfb->Type(name);
-    pause(500);
+    m_xvfb->WaitForSteady(host, picker, untyped);
     EXPECT_TRUE(
         WriteScreenshot(*m_xvfb, picker, "desktop_mission_by_hand_picker_" + std::to_string(++pickers) + ".bmp"));
-    for (int i = 0; i < 5 && m_xvfb->Shown(picker); ++i) {
-      m_xvfb->Focus(picker);
-      m_xvfb->Key(XK_Return);
-      WaitFor([&] { return !m_xvfb->Shown(picker); }, 3000);
-    }
+    for (int i = 0; i < 5 && m_xvfb->Shown(picker); ++i) m_xvfb->PressReturnIn(host, picker, 60000);
     return !m_xvfb->Shown(picker);
   };
   const auto caption_names = [&](const std::string& name) {
@@ -981,17 +999,16 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   file_item(2, "Loading program from cache...");
   ASSERT_TRUE(pick("Loading program from cache...", "world.ca")) << "the picker took no file: " << err();
   ASSERT_TRUE(caption_names("world.ca")) << m_xvfb->Title(main) << "\n" << err();
-  pause(1500);
+  m_xvfb->WaitForSteady(host, main);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_mission_by_hand_1_level.bmp"));
 
   // F5 and a click left of the centre: the label dialog, the text typed, OK.
   on_map(-80, -40);
   m_xvfb->Key(XK_F5);
-  pause(300);
   m_xvfb->Click(1);
-  Window d = dialog("Label");
+  d = dialog("Label");
   ASSERT_NE(d, 0u) << "F5 and a click opened no label dialog: " << err();
-  pause(800);
+  m_xvfb->WaitForSteady(host, d);
   type_into(72, 8, 240, 24, "ford");
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_2_label.bmp"));
   click_control(236, 104, 76, 24);
@@ -1001,20 +1018,18 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   // typed, OK.
   on_map(80, 0);
   m_xvfb->Key(XK_F4);
-  pause(300);
   m_xvfb->Click(1);
   d = dialog("Vehicle and crew");
   ASSERT_NE(d, 0u) << "F4 and a click opened no vehicle dialog: " << err();
-  pause(800);
-  // A check box takes a click on its box or its text.
-  click_control(8, 172, 20, 20);
+  m_xvfb->WaitForSteady(host, d);
+  // A check box takes a click on its box or its text; checked, it enables the name's field.
+  click_control(8, 172, 20, 20, true);
   type_into(112, 196, 160, 24, "ze9");
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_3_tank.bmp"));
   click_control(316, 284, 76, 24);
   ASSERT_TRUE(WaitFor([&] { return !m_xvfb->Shown(d); }, 20000)) << "OK did not close the vehicle dialog";
-  pause(1500);
+  // The map shows the tank placed, and the pointer where it now is.
   on_map(0, 60);
-  pause(1000);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_mission_by_hand_4_placed.bmp"));
 
   // The ze9's executor takes its orders from a commander, which runs the orders an observer's
@@ -1024,7 +1039,7 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   m_xvfb->Key(XK_F7);
   d = dialog("AI object");
   ASSERT_NE(d, 0u) << "F7 opened no AI object dialog: " << err();
-  pause(800);
+  m_xvfb->WaitForSteady(host, d);
   choose(112, 64, 140, 24, XK_Down);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_5_commander.bmp"));
   click_control(332, 298, 76, 24);
@@ -1034,11 +1049,12 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   m_xvfb->Key(XK_F7);
   d = dialog("AI object");
   ASSERT_NE(d, 0u) << "F7 opened no AI object dialog: " << err();
-  pause(800);
+  m_xvfb->WaitForSteady(host, d);
   choose(112, 36, 140, 24, XK_Up);
-  click_control(112, 232, 296, 24);
+  click_control(112, 232, 296, 24, true);
+  const std::vector<char> no_script = m_xvfb->Picture(d);
   m_xvfb->Type("data/scripts/handmade.pd");
-  pause(300);
+  m_xvfb->WaitForSteady(host, d, no_script);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_6_observer.bmp"));
   click_control(332, 298, 76, 24);
   ASSERT_TRUE(dialog_closed(d)) << "OK did not close the observer's dialog";
@@ -1047,13 +1063,13 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   menu_item(5, XK_f, "Find AI object");
   d = dialog("Find AI object");
   ASSERT_NE(d, 0u) << "AI, Find AI object... opened nothing: " << err();
-  pause(800);
+  m_xvfb->WaitForSteady(host, d);
   type_into(72, 8, 200, 24, "i_aiexecutor:ze9");
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_7_find.bmp"));
   click_control(236, 56, 76, 24);
   d = dialog("AI object");
   ASSERT_NE(d, 0u) << "the executor's dialog did not open: " << err();
-  pause(800);
+  m_xvfb->WaitForSteady(host, d);
   type_into(112, 204, 250, 24, "i_aicommander:aicommander");
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_7_executor.bmp"));
   click_control(332, 298, 76, 24);
@@ -1061,11 +1077,10 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   // F11 and a click ahead of the tank: the order dialog, a move order labelled "advance", OK.
   on_map(160, -80);
   m_xvfb->Key(XK_F11);
-  pause(300);
   m_xvfb->Click(1);
   d = dialog("AI order");
   ASSERT_NE(d, 0u) << "F11 and a click opened no order dialog: " << err();
-  pause(800);
+  m_xvfb->WaitForSteady(host, d);
   type_into(100, 8, 160, 24, "advance");
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_8_order.bmp"));
   click_control(724, 436, 68, 24);
@@ -1074,15 +1089,15 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   menu_item(5, XK_c, "Order lists");
   d = dialog("Order lists");
   ASSERT_NE(d, 0u) << "AI, Commanders' order lists... opened nothing: " << err();
-  pause(800);
+  m_xvfb->WaitForSteady(host, d);
   choose(92, 8, 240, 24, XK_Down);
-  click_control(364, 40, 268, 16);
-  click_control(256, 40, 100, 24);
+  // The order's row selected (which "<< Add" takes), then "<< Add".
+  click_control(364, 40, 268, 16, true);
+  click_control(256, 40, 100, 24, true);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, d, "desktop_mission_by_hand_9_order_list.bmp"));
   click_control(556, 388, 76, 24);
   ASSERT_TRUE(dialog_closed(d)) << "OK did not close the order lists";
   on_map(0, 60);
-  pause(1000);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_mission_by_hand_10_placed.bmp"));
 
   // File, Save cache...: yes to saving the changed script (the picker proposes the observer's
@@ -1090,10 +1105,9 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   file_item(4, "AI Script");
   const Window question = dialog("AI Script");
   ASSERT_NE(question, 0u) << "no question about the changed script: " << err();
-  pause(800);
+  m_xvfb->WaitForDrawn(host, question);
   m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
-  m_xvfb->Focus(question);
-  pause(300);
+  EXPECT_TRUE(m_xvfb->Focus(question)) << "the question never took the keyboard";
   m_xvfb->Key(XK_y);
   ASSERT_TRUE(pick("Saving script file...", "handmade.pd")) << "the script's picker took no name: " << err();
   ASSERT_TRUE(pick("Saving program to cache...", "cache/handmade.ca")) << "the picker took no name: " << err();
@@ -1120,7 +1134,7 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
       << "the picker took no file (the host " << (Running(host) ? "runs" : "ended") << ", shown: " << titles()
       << "): " << err();
   ASSERT_TRUE(caption_names("handmade.ca")) << m_xvfb->Title(main) << "\n" << err();
-  pause(2000);
+  m_xvfb->WaitForSteady(host, main);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, main, "desktop_mission_by_hand_11_reopened.bmp"));
 
   // What the saved mission holds: the label "ford" left of the tank, the ze9 driven by its
@@ -1149,13 +1163,13 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
   file_item(5, "Run level");
   const Window sure = dialog("Run level");
   ASSERT_NE(sure, 0u) << "Run level asked nothing: " << err();
-  pause(800);
+  m_xvfb->WaitForDrawn(host, sure);
   m_xvfb->MoveTo(box.x + box.width / 2, box.y + box.height / 2);
-  m_xvfb->Focus(sure);
-  pause(300);
+  EXPECT_TRUE(m_xvfb->Focus(sure)) << "the question never took the keyboard";
   m_xvfb->Key(XK_y);
   EXPECT_TRUE(WaitFor([&] { return !m_xvfb->Shown(sure); }, 30000)) << "Yes did not close the question";
-  pause(2000);
+  // The editor goes on answering the person (its map follows the pointer) while the run waits.
+  EXPECT_TRUE(m_xvfb->MoveOver(host, main, map_x(0), map_y(20))) << "the map no longer follows the pointer";
   EXPECT_TRUE(Running(host)) << "the editor ended with the run: " << err();
   CloseMissionsEditor(host, main);
   if (HasFatalFailure()) return;
@@ -1179,7 +1193,17 @@ TEST_F(WindowOnDesktop, APersonMakesAMissionByHandSavesItReopensItAndRunsIt) {
     return false;
   };
   EXPECT_TRUE(WaitFor(ordered, 180000)) << "the ze9 was given no move: " << test_support::read_file(log);
-  pause(3000);
+  // The game window shows the battle (the window system may have made it anew).
+  WaitFor(
+      [&] {
+        game_window = m_xvfb->ShownWindow({}, &at);
+        if (!game_window || at.x < 0 || at.y < 0) return false;
+        const std::vector<uint32_t> shot =
+            m_xvfb->Screenshot(at.x, at.y, std::min(at.width, DisplayWidth(m_xvfb->display(), 0) - at.x),
+                               std::min(at.height, DisplayHeight(m_xvfb->display(), 0) - at.y));
+        return std::set<uint32_t>(shot.begin(), shot.end()).size() >= 3;
+      },
+      120000);
   game_window = m_xvfb->ShownWindow({}, &at);
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, game_window, "desktop_mission_by_hand_12_running.bmp"));
   m_xvfb->Close(game_window);
@@ -1303,14 +1327,15 @@ TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointerAndASliderARealDra
     return Colours(*m_xvfb, at_x(ux), at_y(uy), static_cast<int>(uw * sx), static_cast<int>(uh * sy), at_x(px),
                    at_y(py));
   };
-  // A person's click, the button held over a few of the menu's frames (it reads the button once
-  // a frame); then the pointer stays until the menu shows the click's page.
+  // A person's click: the menu reads the button once a frame and acts in the frame that finds it
+  // pressed, so the button stays down (and the pointer there) until the menu shows the click's
+  // page; a press let go before a frame read it would be lost.
   const auto click_at = [&](double ux, double uy, const std::function<bool()>& shows) {
     m_xvfb->MoveTo(at_x(ux), at_y(uy));
     m_xvfb->ButtonState(1, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool shown = WaitFor([&] { return shows() || !Running(host); }, 60000);
     m_xvfb->ButtonState(1, false);
-    return WaitFor([&] { return shows() || !Running(host); }, 60000);
+    return shown;
   };
   // The settings button: the first two rows show neither the main page's texts nor its highlight.
   const std::map<uint32_t, int> lit_row0 = on1_row0, lit_row1 = on1_row1;
@@ -1325,33 +1350,45 @@ TEST_F(WindowOnDesktop, TheMainMenusHoverFollowsTheRealPointerAndASliderARealDra
   const std::map<uint32_t, int> no_sliders = slider(545, 697);
   EXPECT_TRUE(click_at(1200, 400 + 12, [&] { return slider(1200, 412) != no_sliders; })) << "no sound page";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_4_sound.bmp"));
-  // The drag: its steps a person's pace apart; once let go, the slider shows its new place.
+  // The drag: each step waits until the menu has drawn the knob at the pointer's new place (the
+  // menu reads the pointer and the button once a frame, as a person's hand waits for the knob to
+  // follow); once let go, the slider shows its new place. The knob's top shows in the rows just
+  // above the track, between the end labels, where the menu's cursor (below and right of the
+  // pointer on the track) never comes.
+  const auto knob_rows = [&] {
+    return m_xvfb->Screenshot(at_x(1240), at_y(251), at_x(1460) - at_x(1240), std::max(1, at_y(255) - at_y(251)));
+  };
+  const auto knob_follows = [&](const std::vector<uint32_t>& was) {
+    WaitFor([&] { return knob_rows() != was || !Running(host); }, 60000);
+  };
   m_xvfb->MoveTo(at_x(1000), at_y(1107));
   const std::map<uint32_t, int> undragged = slider(1000, 1107);
+  // The press on the track: the menu takes the pointer's place with the press.
   m_xvfb->MoveTo(at_x(1282), at_y(259));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::vector<uint32_t> knob = knob_rows();
   m_xvfb->ButtonState(1, true);
+  knob_follows(knob);
   for (int step = 1; step <= 10; ++step) {
+    knob = knob_rows();
     m_xvfb->MoveTo(at_x(1282 + 15.1 * step), at_y(259));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    knob_follows(knob);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   m_xvfb->ButtonState(1, false);
   // Apply's place, away from the slider: the slider's area then holds no cursor.
   m_xvfb->MoveTo(at_x(1000), at_y(1107));
   EXPECT_TRUE(WaitFor([&] { return slider(1000, 1107) != undragged || !Running(host); }, 60000))
       << "the slider did not move";
   EXPECT_TRUE(WriteScreenshot(*m_xvfb, shown, "desktop_menu_5_dragged.bmp"));
-  m_xvfb->ButtonState(1, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  m_xvfb->ButtonState(1, false);
   const auto music = [&] {
     const std::string config = test_support::read_file(game + "/data/config.pd");
     const size_t at = config.find("music_vol");
     return at == std::string::npos ? -1.0f : std::strtof(config.c_str() + config.find('=', at) + 1, nullptr);
   };
-  EXPECT_TRUE(WaitFor([&] { return std::fabs(music() - 0.8f) < 0.05f || !Running(host); }, 60000))
-      << "the configuration's music volume: " << music();
+  // Apply: held (as a click above) until the configuration holds the volume.
+  m_xvfb->ButtonState(1, true);
+  const bool applied = WaitFor([&] { return std::fabs(music() - 0.8f) < 0.05f || !Running(host); }, 60000);
+  m_xvfb->ButtonState(1, false);
+  EXPECT_TRUE(applied) << "the configuration's music volume: " << music();
   m_xvfb->Close(m_xvfb->ShownWindow());
   EXPECT_EQ(WaitHost(host, 120000), 0) << err();
 }
