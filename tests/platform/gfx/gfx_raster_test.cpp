@@ -337,6 +337,38 @@ bool expect_same_as_per_pixel(const t_state& s, const t_scene& scene, int32_t wi
   return fast.pixels != untouched.pixels;
 }
 
+// How many draws changed the picture, of how many compared.
+struct t_drawn {
+  size_t changed = 0, compared = 0;
+};
+
+// Every state of the list on every scene, under every depth function, with and without the depth
+// write and without a depth buffer, on a target whose rows end inside a block and on a small
+// one, against the per-pixel path (expect_same_as_per_pixel).
+t_drawn expect_every_depth_test_as_per_pixel(const std::vector<t_case>& states, const std::vector<t_scene>& scenes) {
+  struct t_size {
+    int32_t width, height;
+  };
+  const t_size sizes[] = {{W - 3, H - 1}, {13, 7}};
+  t_drawn drawn;
+  for (const t_case& c : states)
+    for (const t_size& size : sizes)
+      for (const t_scene& scene : scenes)
+        for (uint32_t func = 0; func <= CMP_ALWAYS; ++func)  // 0: no depth buffer
+          for (bool write : {false, true}) {
+            SCOPED_TRACE(c.name + ", " + scene.name + ", " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height) + ", depth function " + std::to_string(func) +
+                         (write ? ", writing" : ""));
+            t_state s = c.state;
+            s.z_enable = func != 0;
+            s.z_func = func;
+            s.z_write = write;
+            drawn.changed += expect_same_as_per_pixel(s, scene, size.width, size.height, func);
+            ++drawn.compared;
+          }
+  return drawn;
+}
+
 // The vertex-colour state (drawn in blocks of eight with the depth test in the lanes) against
 // the per-pixel path: every depth function, with and without the depth write and without a
 // depth buffer, on targets whose rows end inside a block. Each scene is drawn twice (the second
@@ -400,29 +432,10 @@ TEST_F(RasterFastPath, GivesThePixelsAndDepthsOfThePerPixelPathForBlendedVertexC
   unread.src_blend = BLEND_DEST_COLOR;
   unread.dest_blend = BLEND_SRC_COLOR;
   states.push_back({"two stages, a texture unread, modulating blend", unread});
-  struct t_size {
-    int32_t width, height;
-  };
-  const t_size sizes[] = {{W - 3, H - 1}, {13, 7}};
   const std::vector<t_scene> colour = colour_scenes();
-  size_t drawn = 0, compared = 0;
-  for (const t_case& c : states)
-    for (const t_size& size : sizes)
-      for (const t_scene& scene : colour)
-        for (uint32_t func = 0; func <= CMP_ALWAYS; ++func)  // 0: no depth buffer
-          for (bool write : {false, true}) {
-            SCOPED_TRACE(c.name + ", " + scene.name + ", " + std::to_string(size.width) + " x " +
-                         std::to_string(size.height) + ", depth function " + std::to_string(func) +
-                         (write ? ", writing" : ""));
-            t_state s = c.state;
-            s.z_enable = func != 0;
-            s.z_func = func;
-            s.z_write = write;
-            drawn += expect_same_as_per_pixel(s, scene, size.width, size.height, func);
-            ++compared;
-          }
+  const t_drawn drawn = expect_every_depth_test_as_per_pixel(states, colour);
   // Only the depth test that never passes leaves every picture alone.
-  EXPECT_GE(drawn, compared * 7 / 9);
+  EXPECT_GE(drawn.changed, drawn.compared * 7 / 9);
   for (uint32_t src = BLEND_ZERO; src <= BLEND_INV_DEST_COLOR; ++src)
     for (uint32_t dest = BLEND_ZERO; dest <= BLEND_INV_DEST_COLOR; ++dest) {
       SCOPED_TRACE("blend " + std::to_string(src) + "/" + std::to_string(dest));
@@ -501,30 +514,10 @@ TEST_F(RasterFastPath, GivesThePixelsAndDepthsOfThePerPixelPathForTexturedDepthT
   ASSERT_TRUE(raster::textures_in_lanes(ground) && raster::textures_in_lanes(two) && raster::textures_in_lanes(tested));
   ASSERT_FALSE(raster::textures_in_lanes(linear) || raster::textures_in_lanes(odd_size) ||
                raster::textures_in_lanes(grey_texels));
-  struct t_size {
-    int32_t width, height;
-  };
-  const t_size sizes[] = {{W - 3, H - 1}, {13, 7}};
-  const std::vector<t_scene> textured = textured_scenes();
-  size_t drawn = 0, compared = 0;
-  for (const t_case& c : states)
-    for (const t_size& size : sizes)
-      for (const t_scene& scene : textured)
-        for (uint32_t func = 0; func <= CMP_ALWAYS; ++func)  // 0: no depth buffer
-          for (bool write : {false, true}) {
-            SCOPED_TRACE(c.name + ", " + scene.name + ", " + std::to_string(size.width) + " x " +
-                         std::to_string(size.height) + ", depth function " + std::to_string(func) +
-                         (write ? ", writing" : ""));
-            t_state s = c.state;
-            s.z_enable = func != 0;
-            s.z_func = func;
-            s.z_write = write;
-            drawn += expect_same_as_per_pixel(s, scene, size.width, size.height, func);
-            ++compared;
-          }
+  const t_drawn drawn = expect_every_depth_test_as_per_pixel(states, textured_scenes());
   // Only the depth tests that never pass here leave every picture alone: never, and equal (no
   // scene's depth meets the buffer's).
-  EXPECT_GE(drawn, compared * 7 / 9 - compared / 9);
+  EXPECT_GE(drawn.changed, drawn.compared * 6 / 9);
 }
 
 }  // namespace
