@@ -183,9 +183,10 @@ class t_xvfb {
   }
 
   // Waits until a window that passes the test is shown, the host has ended or the time is up:
-  // the window, or 0.
+  // the window, or 0. The default limit is minutes: a sanitized host on a loaded machine can take
+  // more than half a minute to show its first window, and a host that ends ends the wait at once.
   Window WaitForShownWindow(pid_t host, const t_window_test& wanted = {}, XWindowAttributes* attributes = nullptr,
-                            int timeout_ms = 30000) const {
+                            int timeout_ms = 300000) const {
     Window shown = 0;
     WaitFor(
         [&] {
