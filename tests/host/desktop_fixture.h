@@ -62,7 +62,10 @@ inline bool Ended(pid_t pid, int& status) {
   return true;
 }
 
-// Looks at the condition every poll_ms until it holds (true) or the time is up (false).
+// Looks at the condition every poll_ms until it holds (true) or the time is up (false). The sleep
+// is the interval between looks, not a pause the test relies on: the X server and the hosts give
+// no event for what the tests wait on (a picture, a file, another process's window), and a loop
+// without it would spin on a core the program under test needs.
 inline bool WaitFor(const std::function<bool()>& done, int timeout_ms, int poll_ms = 20) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!done()) {
