@@ -8,7 +8,9 @@
 // (0.1 s) of the times alpha stamps on its packets, and the tank as beta's screen shows it, at
 // every tick of the game's clock while it moves, stands within 0.5 m of where alpha's world has it
 // at the same game time, and jumps from one tick to the next by at most 0.25 m more than twice
-// the tank's own travel in that tick.
+// the tank's own travel in that tick. Where alpha's tank changes its velocity (it drops onto the
+// ground at the start, it brakes), beta's, moved on by the last packet's velocity, may be off by
+// that change times the packet's age as well.
 //
 // The demo level takes the sanitised hosts minutes: the battle runs on the optimised build's host
 // and modules (build/release, which the main job builds) and is skipped when they are not built.
@@ -316,13 +318,39 @@ TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle
   // From the packet beta's clock came in step on: before it beta shows his own start, and the
   // first packet's difference from that start is eased in over the shown pose's blend (50 ms), a
   // jump the follower makes once, not between packets. (A busy machine delays beta's clock, so
-  // that he draws frames of his own start before it.)
+  // that he draws frames of his own start before it.) The shown places are stamped with beta's
+  // clock, which took that packet up to a tick ahead of its stamp: the line gives the stamp and
+  // the lead ("at S s (+L s)"), and the blend ends at S + L + 50 ms on beta's clock.
   constexpr double FIRST_BLEND = 0.05;
   const std::string synced_head = "net: the player's clock is in step with the host's at ";
   const size_t synced_at = beta_log.find(synced_head);
   ASSERT_NE(synced_at, std::string::npos) << beta_log;
-  const double synced = std::atof(beta_log.c_str() + synced_at + synced_head.size()) + FIRST_BLEND;
+  double stamp = 0, lead = 0;
+  ASSERT_EQ(std::sscanf(beta_log.c_str() + synced_at + synced_head.size(), "%lf s (%lf s)", &stamp, &lead), 2)
+      << beta_log.substr(synced_at, 120);
+  const double synced = stamp + std::max(lead, 0.0) + FIRST_BLEND;
+  // Beta draws the tank moved on from the last packet by its velocity. That packet is at most a
+  // network tick old on alpha's clock, and beta's clock runs up to a tick ahead of its stamps:
+  // where alpha's tank changed its velocity within that age, beta's is off by up to the change
+  // times the age, an error no follower can foresee and which the next packet eases out.
+  constexpr double AGE = 0.2;
+  // Alpha's tank's velocity over the tick up to t (a t_shown holding a velocity, not a place).
+  const auto velocity = [&](double t, t_shown* v) {
+    const t_shown *now = ShownAt(on_host, t), *before = ShownAt(on_host, t - TICK);
+    if (!now || !before) return false;
+    *v = {t, (now->x - before->x) / TICK, (now->y - before->y) / TICK, (now->z - before->z) / TICK};
+    return true;
+  };
+  const auto change_within_age = [&](double t) {
+    t_shown now, then;
+    double most = 0;
+    if (!velocity(t, &now)) return most;
+    for (double back = TICK; back <= AGE + 1e-6; back += TICK)
+      if (velocity(t - back, &then)) most = std::max(most, Apart(now, then));
+    return most;
+  };
   double farthest = 0, worst_jump = 0, fastest = 0, at_farthest = 0, at_worst_jump = 0;
+  double beyond = 0, at_beyond = 0;
   size_t ticks = 0;
   for (double t = std::max({on_host.front().t, on_screen.front().t, synced}) + TICK; t <= on_host.back().t; t += TICK) {
     const t_shown *host = ShownAt(on_host, t), *host_before = ShownAt(on_host, t - TICK);
@@ -332,27 +360,34 @@ TEST(TwoHostsBattleTest, BetaDrivesTheTankInAlphasWorldAndBothWorldsAreOneBattle
     if (travel < 1e-3) continue;  // the tank stands in alpha's world
     ++ticks;
     fastest = std::max(fastest, travel / TICK);
+    const double unforeseen = change_within_age(t) * AGE;
     const double off = Apart(*host, *shown);
     if (off > farthest) {
       farthest = off;
       at_farthest = t;
     }
+    if (off - unforeseen > beyond) {
+      beyond = off - unforeseen;
+      at_beyond = t;
+    }
     const double jump = Apart(*shown, *shown_before);
     // Where the tank starts to move a packet's velocity is soon out of date, and easing the
-    // difference in adds to a tick's travel: at most 0.25 m beyond twice the travel.
-    if (jump - 2 * travel > worst_jump) {
-      worst_jump = jump - 2 * travel;
+    // difference in adds to a tick's travel: at most 0.25 m beyond twice the travel, and half the
+    // unforeseen error (the ease takes two ticks).
+    if (jump - 2 * travel - unforeseen / 2 > worst_jump) {
+      worst_jump = jump - 2 * travel - unforeseen / 2;
       at_worst_jump = t;
     }
   }
   EXPECT_LE(worst_jump, 0.25) << "beta's tank jumps at " << at_worst_jump << " s";
   EXPECT_GE(ticks, 40u) << "the tank moved on too few ticks";
-  EXPECT_LE(farthest, 0.5) << "at " << at_farthest << " s";
+  EXPECT_LE(beyond, 0.5) << "at " << at_beyond << " s";
   std::printf(
       "two hosts: beta's clock %ld packets in step, from %.3f s behind to %.3f s ahead of alpha's stamps; the tank "
-      "shown on %zu moving ticks at up to %.1f m/s, at most %.3f m from alpha's (at %.3f s), a jump at most %.3f m "
-      "beyond twice its travel (at %.3f s)\n",
-      stamped, behind, ahead, ticks, fastest, farthest, at_farthest, worst_jump, at_worst_jump);
+      "shown on %zu moving ticks at up to %.1f m/s, at most %.3f m from alpha's (at %.3f s) and %.3f m beyond what "
+      "alpha's change of velocity in a packet's age explains (at %.3f s), a jump at most %.3f m beyond twice its "
+      "travel (at %.3f s)\n",
+      stamped, behind, ahead, ticks, fastest, farthest, at_farthest, beyond, at_beyond, worst_jump, at_worst_jump);
 }
 
 }  // namespace
