@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "h_unit.h"
 #include "i_buildingseff.h"
@@ -50,6 +51,12 @@ t_node_box LookAhead(const t_node_box& box, const t_vec3& velocity, float length
   return out;
 }
 
+// A vehicle's look-ahead box as its contact reaction makes it: stretched by as far as two seconds
+// of its velocity reach (at least 3 m, at most AHEAD_MOVE).
+t_node_box LookAhead(const t_node_box& box, const t_vec3& velocity) {
+  return LookAhead(box, velocity, std::clamp(2.0f * velocity.length(), 3.0f, AHEAD_MOVE));
+}
+
 uint32_t Opposite(uint32_t flags) { return flags == 3 ? 2 : (flags == 2 ? 3 : flags); }
 
 // The box of the index-th part, or false for a zero entry or a node the unit cannot find.
@@ -91,9 +98,7 @@ void React(i_crossman* crossman, h_unit* a, bool a_infantry, h_unit* b, bool b_i
   }
   const bool faster = va.length() > vb.length();
   const bool head_on = vec3_dot(za, zb) < 0;
-  const float la = std::clamp(2.0f * va.length(), 3.0f, AHEAD_MOVE);
-  const float lb = std::clamp(2.0f * vb.length(), 3.0f, AHEAD_MOVE);
-  const t_node_box ahead_a = LookAhead(ba, va, la), ahead_b = LookAhead(bb, vb, lb);
+  const t_node_box ahead_a = LookAhead(ba, va), ahead_b = LookAhead(bb, vb);
   t_vec3 point;
   bool hit_a = false, hit_b = false;
   uint32_t flags_a = 0, flags_b = 0;
@@ -328,6 +333,7 @@ void t_coldet_contacts::TakeParts(size_t index) {
   }
   sphere.radius = -1.0f;
   sphere.reach = t_reach{};
+  m_aheads[index].extent = -1.0f;
   if (centre < 0) return;  // no part takes part in a pair
   sphere.centre = parts[centre].box.position;
   float r = 0;
@@ -348,6 +354,12 @@ void t_coldet_contacts::TakeParts(size_t index) {
     reach.ahead = parts[0].extent + stretch + AHEAD_MOVE;
     reach.first = parts[0].extent;
     reach.halves = REACT_HALVES * first.half_extents.length() + travel;
+    // The look-ahead box its contact reactions make, as they make it.
+    t_ahead& ahead = m_aheads[index];
+    const t_node_box box = LookAhead(first, e.self.velocity);
+    ahead.position = box.position;
+    ahead.velocity = e.self.velocity;
+    ahead.extent = Extent(box);
     r = std::max(r, reach.ahead);
     r = std::max(r, reach.halves);
   }
@@ -423,6 +435,7 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
   m_unit_bounds = t_unit_bounds{};
   m_entries.resize(participants.size());
   m_spheres.resize(participants.size());
+  m_aheads.resize(participants.size());
   // The parts are laid out anew in list order: the places of the last tick are forgotten.
   m_parts.clear();
   m_wide.clear();
@@ -635,7 +648,8 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
       if (PartsApart(ss, os)) {
         const t_part* op = Parts(o);
         const t_part* sp = Parts(self);
-        if (o.self.part_count > 0 && op[0].active && query.part_count > 0 && sp[0].active)
+        if (o.self.part_count > 0 && op[0].active && query.part_count > 0 && sp[0].active &&
+            !(!self.infantry && !o.infantry && AheadsApart(index, query.velocity, k, o.self.velocity)))
           React(m_links.crossman, object, self.infantry, o.unit, o.infantry, sp[0].box, op[0].box, query.velocity,
                 o.self.velocity);
         continue;
@@ -644,6 +658,22 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
     count += NearPair(index, k, query);
   }
   return count;
+}
+
+bool t_coldet_contacts::AheadsApart(size_t a, const t_vec3& va, size_t b, const t_vec3& vb) const {
+  const t_ahead& ahead_a = m_aheads[a];
+  const t_ahead& ahead_b = m_aheads[b];
+  // The boxes were made with these very velocities (bit for bit: a sign of zero or a NaN counts).
+  if (ahead_a.extent < 0 || ahead_b.extent < 0 || std::memcmp(&ahead_a.velocity, &va, sizeof va) != 0 ||
+      std::memcmp(&ahead_b.velocity, &vb, sizeof vb) != 0)
+    return false;
+  const t_part& first_a = m_parts[m_entries[a].first_part];
+  const t_part& first_b = m_parts[m_entries[b].first_part];
+  // SpheresApart(look-ahead box of one, first part of the other), term for term as React asks it.
+  const float reach_a = (ahead_a.extent + first_b.extent) * SLACK_FACTOR + SLACK;
+  if (!((ahead_a.position - first_b.box.position).length_sq() > reach_a * reach_a)) return false;
+  const float reach_b = (ahead_b.extent + first_a.extent) * SLACK_FACTOR + SLACK;
+  return (ahead_b.position - first_a.box.position).length_sq() > reach_b * reach_b;
 }
 
 // One pair whose parts may touch, part by part as PartPairs tests it, with the boxes and their

@@ -106,6 +106,14 @@ class t_coldet_contacts {
     float gridded = -1.0f;  // the radius the grid holds (below 0: not in the grid)
     t_reach held;           // the reach the grid's pairs were found with
   };
+  // A vehicle's look-ahead box as its contact reaction makes it from its first part and its
+  // velocity as described: where it stands and how far it reaches. extent below 0: no reaction
+  // box (a soldier, or a first part that takes no part).
+  struct t_ahead {
+    t_vec3 position;
+    t_vec3 velocity;  // the velocity it was made with
+    float extent = -1.0f;
+  };
   // One part of a participant as the node query left it.
   struct t_part {
     t_node_box box;
@@ -142,6 +150,10 @@ class t_coldet_contacts {
   void Widen(size_t index);
   // A contact changed the participant: it is described again before it is used next.
   void Touched(size_t index);
+  // Whether neither of two vehicles' look-ahead boxes (made with velocities va and vb) comes near
+  // enough the other's first part for the shape test to be asked: then their contact reaction
+  // tells neither anything. False when it cannot say from what the pass keeps.
+  bool AheadsApart(size_t a, const t_vec3& va, size_t b, const t_vec3& vb) const;
   // The pair test with the cached descriptions and boxes.
   int32_t PairTest(size_t index, const t_colhit& query);
   // The part pairs of the index-th participant and the k-th, when their parts may touch.
@@ -170,6 +182,7 @@ class t_coldet_contacts {
   t_unit_bounds m_unit_bounds;
   std::vector<t_entry> m_entries;
   std::vector<t_sphere> m_spheres;       // per participant
+  std::vector<t_ahead> m_aheads;         // per participant
   std::vector<t_part> m_parts;           // the participants' parts, participant by participant
   std::vector<t_cell_member> m_cells;    // grid memberships, sorted by cell (a sparse grid)
   std::vector<t_cell_range> m_ranges;    // per participant, its cells
