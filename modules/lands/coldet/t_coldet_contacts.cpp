@@ -35,6 +35,8 @@ constexpr float PARTS_APART_SLACK = 2.0f * SLACK;
 constexpr int64_t MAX_CELLS_ACROSS = 32;
 // A grid of up to this many cells more than four per participant is kept as a dense array.
 constexpr int64_t DENSE_CELLS = 4096;
+// The lists of a dense grid's cell.
+constexpr size_t LISTS = 4;
 // The pairs and the cell memberships a gridded sphere brings in a crowded battle, reserved ahead.
 constexpr size_t PAIRS_ROOM = 16;
 constexpr size_t CELLS_ROOM = 16;
@@ -536,18 +538,30 @@ void t_coldet_contacts::FindPairs() {
       width * height <= static_cast<int64_t>(4 * m_entries.size()) + DENSE_CELLS) {
     // Most grids are dense: the spheres are counted into their cells, listed cell by cell in
     // participant order, and each participant's later partners are found in its own cells.
+    // A cell's list is split four ways by whether each member's square starts in the cell's
+    // column and row (below): a pair is taken in the cell where both start or the later one starts
+    // on each axis, so that past the participant's own first column (row) only the members that
+    // start in that column (row) can make a pair there, and no other member is looked at.
     // The grid's extent grows cell by cell as the units spread: its lists get room for the
     // largest dense grid at once, so that a frame does not allocate.
-    const size_t room = 4 * m_entries.size() + static_cast<size_t>(DENSE_CELLS) + 1;
+    const size_t room = LISTS * (4 * m_entries.size() + static_cast<size_t>(DENSE_CELLS)) + 1;
     if (m_cell_starts.capacity() < room) {
       m_cell_starts.reserve(room);
       m_cell_fill.reserve(room);
     }
-    m_cell_starts.assign(static_cast<size_t>(width * height) + 1, 0);
+    // The list of a member of the cell (x, z): starting in neither its column nor its row, in its
+    // row alone, in both, in its column alone. Past the first column the lists from "both" on are
+    // looked at, past the first row those from "row" to "both", past both "both" alone.
+    auto list_of = [&](const t_cell_range& c, int64_t x, int64_t z) {
+      constexpr size_t LIST[4] = {0, 3, 1, 2};  // by (starts in the column) | (starts in the row) << 1
+      return static_cast<size_t>((z - top) * width + x - left) * LISTS +
+             LIST[(c.ax == x ? 1 : 0) | (c.az == z ? 2 : 0)];
+    };
+    m_cell_starts.assign(static_cast<size_t>(width * height) * LISTS + 1, 0);
     for (const t_cell_range& c : m_ranges) {
       if (!c.gridded) continue;
       for (int64_t z = c.az; z <= c.bz; ++z)
-        for (int64_t x = c.ax; x <= c.bx; ++x) ++m_cell_starts[static_cast<size_t>((z - top) * width + x - left) + 1];
+        for (int64_t x = c.ax; x <= c.bx; ++x) ++m_cell_starts[list_of(c, x, z) + 1];
     }
     for (size_t c = 1; c < m_cell_starts.size(); ++c) m_cell_starts[c] += m_cell_starts[c - 1];
     m_cell_entries.resize(m_cell_starts.back());
@@ -556,19 +570,27 @@ void t_coldet_contacts::FindPairs() {
       const t_cell_range& c = m_ranges[k];
       if (!c.gridded) continue;
       for (int64_t z = c.az; z <= c.bz; ++z)
-        for (int64_t x = c.ax; x <= c.bx; ++x)
-          m_cell_entries[m_cell_fill[static_cast<size_t>((z - top) * width + x - left)]++] = static_cast<uint32_t>(k);
+        for (int64_t x = c.ax; x <= c.bx; ++x) m_cell_entries[m_cell_fill[list_of(c, x, z)]++] = static_cast<uint32_t>(k);
     }
     for (size_t p = 0; p < m_ranges.size(); ++p) {
       const t_cell_range& c = m_ranges[p];
       if (!c.gridded) continue;
+      const t_sphere& sp = m_spheres[p];
       const size_t first = m_pairs.size();
       for (int64_t z = c.az; z <= c.bz; ++z)
         for (int64_t x = c.ax; x <= c.bx; ++x) {
-          const size_t cell = static_cast<size_t>((z - top) * width + x - left);
-          const auto begin = m_cell_entries.begin() + m_cell_starts[cell];
-          const auto end = m_cell_entries.begin() + m_cell_starts[cell + 1];
-          for (auto q = std::upper_bound(begin, end, static_cast<uint32_t>(p)); q != end; ++q) pair_in(p, *q, x, z);
+          const size_t cell = static_cast<size_t>((z - top) * width + x - left) * LISTS;
+          const size_t from = x > c.ax ? 2 : (z > c.az ? 1 : 0);
+          const size_t to = z > c.az ? 3 : 4;
+          for (size_t list = from; list < to; ++list) {
+            // Each list holds its members in list order: its later ones are at its end.
+            const uint32_t* begin = m_cell_entries.data() + m_cell_starts[cell + list];
+            const uint32_t* q = m_cell_entries.data() + m_cell_starts[cell + list + 1];
+            while (q != begin && *(q - 1) > p) {
+              --q;
+              if (Near(sp, m_spheres[*q])) m_pairs.push_back(static_cast<uint64_t>(p) << 32 | *q);
+            }
+          }
         }
       std::sort(m_pairs.begin() + static_cast<std::ptrdiff_t>(first), m_pairs.end());
     }
