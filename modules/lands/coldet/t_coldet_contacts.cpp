@@ -618,6 +618,14 @@ void t_coldet_contacts::FindPairs() {
   std::sort(m_pairs.begin(), m_pairs.end());
 }
 
+bool t_coldet_contacts::pass_partless(size_t index) {
+  const t_entry& e = Fresh(index);
+  if (!e.partless || e.self.part_count != 0) return false;
+  for (uint32_t k : m_stale) Fresh(k);
+  m_stale.clear();
+  return true;
+}
+
 int32_t t_coldet_contacts::place_free(size_t index, const t_colhit& query) {
   // Without parts it meets no participant, building or plant (the participants a contact changed
   // are described again all the same, as a turn does first).

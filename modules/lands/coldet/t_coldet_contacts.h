@@ -60,6 +60,9 @@ class t_coldet_contacts {
   // The description of the index-th participant as of now (taken again after a contact changed it);
   // an empty record without parts for a participant that has none (left undescribed).
   const t_colhit& describe(size_t index);
+  // The turn of the index-th participant when it has no contact parts (left undescribed), as
+  // place_free takes it with its description: true when so, and then its turn is over.
+  bool pass_partless(size_t index);
   // is_place_free for the index-th participant against the later ones, query being its
   // description with the tick's time: 1 when nothing was touched, else 0.
   int32_t place_free(size_t index, const t_colhit& query);
