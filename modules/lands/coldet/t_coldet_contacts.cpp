@@ -30,6 +30,10 @@ constexpr float SLACK = 0.01f;
 // The extra 0.1 % and 1 cm cover the slack and the rounding of both tests.
 constexpr float PARTS_APART_FACTOR = SLACK_FACTOR + 0.001f;
 constexpr float PARTS_APART_SLACK = 2.0f * SLACK;
+// A pair whose centres are farther apart than their grown radii's sum grown by this much more is
+// never near (NearBound).
+constexpr float NEAR_BOUND_FACTOR = 1.002f;
+constexpr float NEAR_BOUND_SLACK = 0.01f;
 // A sphere that spans more grid cells than this is not put into the grid: its participant is
 // tested against every later one.
 constexpr int64_t MAX_CELLS_ACROSS = 32;
@@ -393,6 +397,14 @@ bool t_coldet_contacts::PartsApart(const t_sphere& a, const t_sphere& b) {
   return (a.centre - b.centre).length_sq() > reach * reach;
 }
 
+// Near's reaches are bounded by the grown radii: the parts' spheres' and a reaction's reach (each
+// term at most the larger of a sphere's reaches, grown as the radius is grown) by their sum grown
+// by a thousandth and a centimetre, far past the rounding of either.
+float t_coldet_contacts::NearBound(const t_sphere& a, const t_sphere& b) {
+  const float bound = (a.radius + b.radius) * NEAR_BOUND_FACTOR + NEAR_BOUND_SLACK;
+  return bound * bound;
+}
+
 bool t_coldet_contacts::Near(const t_sphere& a, const t_sphere& b) {
   if (!PartsApart(a, b)) return true;
   const float d2 = (a.centre - b.centre).length_sq();
@@ -481,16 +493,21 @@ void t_coldet_contacts::FindPairs() {
   m_turn.clear();
   std::vector<float>& sizes = m_sizes;
   sizes.clear();
+  // The participants with a sphere the grid may hold, in list order (most of a battle's
+  // participants may be crews without parts: the loops below leave them out).
+  m_gridded.clear();
   float x0 = INFINITY, z0 = INFINITY;
-  for (t_sphere& e : m_spheres) {
+  for (size_t k = 0; k < m_spheres.size(); ++k) {
+    t_sphere& e = m_spheres[k];
     e.gridded = -1.0f;
-    if (e.radius < 0 || !std::isfinite(e.radius)) continue;
+    if (e.radius < 0) continue;
+    if (std::isinf(e.radius)) Widen(k);
+    if (!std::isfinite(e.radius)) continue;
+    m_gridded.push_back(static_cast<uint32_t>(k));
     sizes.push_back(e.radius);
     x0 = std::min(x0, e.centre.x - e.radius);
     z0 = std::min(z0, e.centre.z - e.radius);
   }
-  for (size_t k = 0; k < m_spheres.size(); ++k)
-    if (std::isinf(m_spheres[k].radius)) Widen(k);
   if (sizes.empty()) return;
   // Room for the pairs and the cell memberships of a battle whose units close up: they then grow
   // in a frame only past what a crowd of that size usually makes.
@@ -501,14 +518,15 @@ void t_coldet_contacts::FindPairs() {
   m_x0 = x0;
   m_z0 = z0;
   auto cell_of = [this](float v, float origin) { return static_cast<int64_t>(std::floor((v - origin) / m_cell)); };
-  // Each gridded sphere's cells; the grid's extent in cells.
-  m_ranges.assign(m_entries.size(), t_cell_range{});
+  // Each gridded sphere's cells; the grid's extent in cells. Only the ranges of the participants
+  // left in m_gridded are read from here on.
+  m_ranges.resize(m_entries.size());
   // The dense grid's corner and extent in cells: those of the gridded spheres (a sphere too wide
   // for the grid may still have moved the origin far off).
   int64_t left = INT64_MAX, top = INT64_MAX, right = -1, bottom = -1;
-  for (size_t k = 0; k < m_spheres.size(); ++k) {
+  size_t kept = 0;
+  for (uint32_t k : m_gridded) {
     t_sphere& e = m_spheres[k];
-    if (e.radius < 0 || !std::isfinite(e.radius)) continue;
     t_cell_range& c = m_ranges[k];
     c.ax = cell_of(e.centre.x - e.radius, m_x0), c.bx = cell_of(e.centre.x + e.radius, m_x0);
     c.az = cell_of(e.centre.z - e.radius, m_z0), c.bz = cell_of(e.centre.z + e.radius, m_z0);
@@ -518,12 +536,13 @@ void t_coldet_contacts::FindPairs() {
     }
     e.gridded = e.radius;
     e.held = e.reach;
-    c.gridded = true;
+    m_gridded[kept++] = k;
     left = std::min(left, c.ax);
     top = std::min(top, c.az);
     right = std::max(right, c.bx);
     bottom = std::max(bottom, c.bz);
   }
+  m_gridded.resize(kept);
   const int64_t width = right - left + 1, height = bottom - top + 1;
   // A pair is taken in the one cell where the overlap of the two squares starts: the larger of
   // their lower corners on each axis (a cell number grows with the coordinate).
@@ -558,23 +577,21 @@ void t_coldet_contacts::FindPairs() {
              LIST[(c.ax == x ? 1 : 0) | (c.az == z ? 2 : 0)];
     };
     m_cell_starts.assign(static_cast<size_t>(width * height) * LISTS + 1, 0);
-    for (const t_cell_range& c : m_ranges) {
-      if (!c.gridded) continue;
+    for (uint32_t k : m_gridded) {
+      const t_cell_range& c = m_ranges[k];
       for (int64_t z = c.az; z <= c.bz; ++z)
         for (int64_t x = c.ax; x <= c.bx; ++x) ++m_cell_starts[list_of(c, x, z) + 1];
     }
     for (size_t c = 1; c < m_cell_starts.size(); ++c) m_cell_starts[c] += m_cell_starts[c - 1];
     m_cell_entries.resize(m_cell_starts.back());
     m_cell_fill.assign(m_cell_starts.begin(), m_cell_starts.end() - 1);
-    for (size_t k = 0; k < m_ranges.size(); ++k) {
+    for (uint32_t k : m_gridded) {
       const t_cell_range& c = m_ranges[k];
-      if (!c.gridded) continue;
       for (int64_t z = c.az; z <= c.bz; ++z)
-        for (int64_t x = c.ax; x <= c.bx; ++x) m_cell_entries[m_cell_fill[list_of(c, x, z)]++] = static_cast<uint32_t>(k);
+        for (int64_t x = c.ax; x <= c.bx; ++x) m_cell_entries[m_cell_fill[list_of(c, x, z)]++] = k;
     }
-    for (size_t p = 0; p < m_ranges.size(); ++p) {
+    for (uint32_t p : m_gridded) {
       const t_cell_range& c = m_ranges[p];
-      if (!c.gridded) continue;
       const t_sphere& sp = m_spheres[p];
       const size_t first = m_pairs.size();
       for (int64_t z = c.az; z <= c.bz; ++z)
@@ -588,7 +605,10 @@ void t_coldet_contacts::FindPairs() {
             const uint32_t* q = m_cell_entries.data() + m_cell_starts[cell + list + 1];
             while (q != begin && *(q - 1) > p) {
               --q;
-              if (Near(sp, m_spheres[*q])) m_pairs.push_back(static_cast<uint64_t>(p) << 32 | *q);
+              const t_sphere& sq = m_spheres[*q];
+              // Most of them are too far for Near (whose reaches the grown radii bound).
+              if ((sp.centre - sq.centre).length_sq() > NearBound(sp, sq)) continue;
+              if (Near(sp, sq)) m_pairs.push_back(static_cast<uint64_t>(p) << 32 | *q);
             }
           }
         }
@@ -597,11 +617,10 @@ void t_coldet_contacts::FindPairs() {
     return;
   }
   // A sparse grid: the memberships sorted by cell.
-  for (size_t k = 0; k < m_ranges.size(); ++k) {
+  for (uint32_t k : m_gridded) {
     const t_cell_range& c = m_ranges[k];
-    if (!c.gridded) continue;
     for (int64_t z = c.az; z <= c.bz; ++z)
-      for (int64_t x = c.ax; x <= c.bx; ++x) m_cells.push_back({x, z, static_cast<uint32_t>(k)});
+      for (int64_t x = c.ax; x <= c.bx; ++x) m_cells.push_back({x, z, k});
   }
   std::sort(m_cells.begin(), m_cells.end(), [](const t_cell_member& a, const t_cell_member& b) {
     if (a.z != b.z) return a.z < b.z;

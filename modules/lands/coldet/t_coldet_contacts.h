@@ -124,10 +124,9 @@ class t_coldet_contacts {
     uint8_t found = 0;   // 1 where the node query answered 0
     uint8_t active = 0;  // 1 where found and its entry in the description's parts is not 0
   };
-  // The cells a participant's sphere covers (when gridded), from the grid's corner.
+  // The cells a participant's sphere covers (read only for the gridded ones), from the grid's corner.
   struct t_cell_range {
     int64_t ax = 0, bx = -1, az = 0, bz = -1;
-    bool gridded = false;
   };
   struct t_cell_member {
     int64_t x, z;  // the cell
@@ -145,6 +144,8 @@ class t_coldet_contacts {
   // Whether a pair of gridded participants is near enough for any of its work: its parts' spheres
   // within the slack of the pair test, or a contact reaction's reach.
   static bool Near(const t_sphere& a, const t_sphere& b);
+  // The square of a distance between two gridded participants' centres past which Near is false.
+  static float NearBound(const t_sphere& a, const t_sphere& b);
   // Whether the spheres around the two participants' parts alone are apart, past the slack of the
   // box test: then no two of their parts' boxes touch.
   static bool PartsApart(const t_sphere& a, const t_sphere& b);
@@ -189,6 +190,7 @@ class t_coldet_contacts {
   std::vector<t_part> m_parts;           // the participants' parts, participant by participant
   std::vector<t_cell_member> m_cells;    // grid memberships, sorted by cell (a sparse grid)
   std::vector<t_cell_range> m_ranges;    // per participant, its cells
+  std::vector<uint32_t> m_gridded;       // the participants in the grid, in list order
   std::vector<uint32_t> m_cell_starts;   // a dense grid: per cell the first of its memberships
   std::vector<uint32_t> m_cell_entries;  // the participants, cell by cell in list order
   std::vector<uint32_t> m_cell_fill;     // per cell the next free place while they are filled in
