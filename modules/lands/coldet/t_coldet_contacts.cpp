@@ -2,8 +2,8 @@
 #include "t_coldet_contacts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "h_unit.h"
 #include "i_buildingseff.h"
@@ -61,6 +61,13 @@ t_node_box LookAhead(const t_node_box& box, const t_vec3& velocity, float length
 // of its velocity reach (at least 3 m, at most AHEAD_MOVE).
 t_node_box LookAhead(const t_node_box& box, const t_vec3& velocity) {
   return LookAhead(box, velocity, std::clamp(2.0f * velocity.length(), 3.0f, AHEAD_MOVE));
+}
+
+// Whether two vectors hold the same bits.
+bool SameBits(const t_vec3& a, const t_vec3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
 uint32_t Opposite(uint32_t flags) { return flags == 3 ? 2 : (flags == 2 ? 3 : flags); }
@@ -374,17 +381,14 @@ void t_coldet_contacts::TakeParts(size_t index) {
   sphere.radius = finite ? r * SLACK_FACTOR + SLACK : INFINITY;
 }
 
-t_coldet_contacts::t_entry& t_coldet_contacts::Fresh(size_t index) {
-  t_entry& e = m_entries[index];
-  if (e.stale) {
-    Describe(index);
-    // A sphere or a reach that grew past the grid's (or a participant that has parts again) may
-    // now meet participants the grid did not pair it with.
-    const t_sphere& sphere = m_spheres[index];
-    if (!e.wide && sphere.radius >= 0 && (!(sphere.radius <= sphere.gridded) || Outgrew(sphere.reach, sphere.held)))
-      Widen(index);
-  }
-  return e;
+void t_coldet_contacts::Refresh(size_t index) {
+  const t_entry& e = m_entries[index];
+  Describe(index);
+  // A sphere or a reach that grew past the grid's (or a participant that has parts again) may
+  // now meet participants the grid did not pair it with.
+  const t_sphere& sphere = m_spheres[index];
+  if (!e.wide && sphere.radius >= 0 && (!(sphere.radius <= sphere.gridded) || Outgrew(sphere.reach, sphere.held)))
+    Widen(index);
 }
 
 // A pair is near when the spheres around their parts are not apart (the test PairTest makes, so
@@ -713,8 +717,7 @@ bool t_coldet_contacts::AheadsApart(size_t a, const t_vec3& va, size_t b, const 
   const t_ahead& ahead_a = m_aheads[a];
   const t_ahead& ahead_b = m_aheads[b];
   // The boxes were made with these very velocities (bit for bit: a sign of zero or a NaN counts).
-  if (ahead_a.extent < 0 || ahead_b.extent < 0 || std::memcmp(&ahead_a.velocity, &va, sizeof va) != 0 ||
-      std::memcmp(&ahead_b.velocity, &vb, sizeof vb) != 0)
+  if (ahead_a.extent < 0 || ahead_b.extent < 0 || !SameBits(ahead_a.velocity, va) || !SameBits(ahead_b.velocity, vb))
     return false;
   const t_part& first_a = m_parts[m_entries[a].first_part];
   const t_part& first_b = m_parts[m_entries[b].first_part];

@@ -139,7 +139,13 @@ class t_coldet_contacts {
   void DescribeBody(size_t index);
   void TakeParts(size_t index);
   t_part* Parts(const t_entry& e) { return m_parts.data() + e.first_part; }
-  t_entry& Fresh(size_t index);
+  // The index-th participant's entry, described again first when a contact changed it.
+  t_entry& Fresh(size_t index) {
+    t_entry& e = m_entries[index];
+    if (e.stale) Refresh(index);
+    return e;
+  }
+  void Refresh(size_t index);
   void FindPairs();
   // Whether a pair of gridded participants is near enough for any of its work: its parts' spheres
   // within the slack of the pair test, or a contact reaction's reach.
