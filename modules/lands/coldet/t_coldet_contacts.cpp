@@ -330,9 +330,10 @@ void t_coldet_contacts::TakeParts(size_t index) {
   const uint32_t n = e.self.part_count;
   if (n > e.part_room) {
     // More parts than its place holds: a new place at the end (the old one is left unused).
-    e.first_part = static_cast<uint32_t>(m_parts.size());
+    e.first_part = static_cast<uint32_t>(m_parts_used);
     e.part_room = n;
-    m_parts.resize(m_parts.size() + n);
+    m_parts_used += n;
+    if (m_parts.size() < m_parts_used) m_parts.resize(m_parts_used);
   }
   t_part* parts = Parts(e);
   int32_t centre = -1;
@@ -454,8 +455,9 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
   m_entries.resize(participants.size());
   m_spheres.resize(participants.size());
   m_aheads.resize(participants.size());
-  // The parts are laid out anew in list order: the places of the last tick are forgotten.
-  m_parts.clear();
+  // The parts are laid out anew in list order: the places of the last tick are forgotten (each
+  // part is written whole when it is taken, so the places are reused as they are).
+  m_parts_used = 0;
   m_wide.clear();
   m_stale.clear();
   // Room for what a tick lists, so that the lists grow with the participants rather than tick by
@@ -477,10 +479,11 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
     if (e.unit->has_contact_parts()) {
       DescribeBody(k);
     } else {
-      // Its record would hold no part: no test reads more of it.
+      // Its record would hold no part: no test reads more of it (an entry left undescribed in the
+      // last tick holds the empty record still).
+      if (!e.partless) e.self = t_colhit();
       e.stale = false;
       e.partless = true;
-      e.self = t_colhit();
     }
   }
   for (size_t k = 0; k < participants.size(); ++k) TakeParts(k);

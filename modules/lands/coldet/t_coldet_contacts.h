@@ -194,6 +194,7 @@ class t_coldet_contacts {
   std::vector<t_sphere> m_spheres;       // per participant
   std::vector<t_ahead> m_aheads;         // per participant
   std::vector<t_part> m_parts;           // the participants' parts, participant by participant
+  size_t m_parts_used = 0;               // the places of m_parts this tick's participants hold
   std::vector<t_cell_member> m_cells;    // grid memberships, sorted by cell (a sparse grid)
   std::vector<t_cell_range> m_ranges;    // per participant, its cells
   std::vector<uint32_t> m_gridded;       // the participants in the grid, in list order
