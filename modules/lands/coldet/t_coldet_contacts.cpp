@@ -95,8 +95,11 @@ bool SpheresApart(const t_node_box& a, const t_node_box& b) {
 
 // Tells units about to run into each other on which side the other is; a_infantry and b_infantry
 // say whether each is a soldier.
+// kept, when known, says for each side whether its look-ahead box's sphere is apart from the
+// other's first part (as SpheresApart finds), so that a look-ahead box is made only for the
+// shape test.
 void React(i_crossman* crossman, h_unit* a, bool a_infantry, h_unit* b, bool b_infantry, const t_node_box& ba,
-           const t_node_box& bb, const t_vec3& va, const t_vec3& vb) {
+           const t_node_box& bb, const t_vec3& va, const t_vec3& vb, const t_aheads_apart& kept = {}) {
   const t_vec3 d = (bb.position - ba.position).normalized();
   const float e = ((bb.position + vb * REACT_SECONDS) - (ba.position + va * REACT_SECONDS)).length();
   const t_vec3 za = Forward(ba), zb = Forward(bb);
@@ -111,20 +114,22 @@ void React(i_crossman* crossman, h_unit* a, bool a_infantry, h_unit* b, bool b_i
   }
   const bool faster = va.length() > vb.length();
   const bool head_on = vec3_dot(za, zb) < 0;
-  const t_node_box ahead_a = LookAhead(ba, va), ahead_b = LookAhead(bb, vb);
   t_vec3 point;
   bool hit_a = false, hit_b = false;
   uint32_t flags_a = 0, flags_b = 0;
   const float zad = vec3_dot(za, d), zbd = vec3_dot(zb, d);
   // Most look-ahead boxes of the pairs within reach are far from the other's box: when their
   // spheres are apart the shape test would find an axis between them, and is not asked.
-  if (zad > -0.3f && crossman && !SpheresApart(ahead_a, bb) &&
-      crossman->shape_contact(&ahead_a, &bb, &point, nullptr, nullptr) == 0) {
+  auto ahead_meets = [&](const t_node_box& box, const t_vec3& velocity, const t_node_box& other, bool kept_apart) {
+    const t_node_box ahead = LookAhead(box, velocity);
+    if (kept.known ? kept_apart : SpheresApart(ahead, other)) return false;
+    return crossman->shape_contact(&ahead, &other, &point, nullptr, nullptr) == 0;
+  };
+  if (zad > -0.3f && crossman && !(kept.known && kept.a) && ahead_meets(ba, va, bb, kept.a)) {
     hit_a = true;
     flags_a = zad < 0.1f ? 1 : (vec3_cross(d, za).y > 0 ? 3 : 2);
   }
-  if (zbd < 0.3f && crossman && !SpheresApart(ahead_b, ba) &&
-      crossman->shape_contact(&ahead_b, &ba, &point, nullptr, nullptr) == 0) {
+  if (zbd < 0.3f && crossman && !(kept.known && kept.b) && ahead_meets(bb, vb, ba, kept.b)) {
     hit_b = true;
     flags_b = zbd > -0.1f ? 1 : (vec3_cross(d, zb).y > 0 ? 2 : 3);
   }
@@ -374,6 +379,8 @@ void t_coldet_contacts::TakeParts(size_t index) {
     ahead.position = box.position;
     ahead.velocity = e.self.velocity;
     ahead.extent = Extent(box);
+    ahead.first = first.position;
+    ahead.first_extent = parts[0].extent;
     r = std::max(r, reach.ahead);
     r = std::max(r, reach.halves);
   }
@@ -579,7 +586,7 @@ void t_coldet_contacts::FindPairs() {
     // row alone, in both, in its column alone. Past the first column the lists from "both" on are
     // looked at, past the first row those from "row" to "both", past both "both" alone.
     auto list_of = [&](const t_cell_range& c, int64_t x, int64_t z) {
-      constexpr size_t LIST[4] = {0, 3, 1, 2};  // by (starts in the column) | (starts in the row) << 1
+      static constexpr size_t LIST[4] = {0, 3, 1, 2};  // by (starts in the column) | (starts in the row) << 1
       return static_cast<size_t>((z - top) * width + x - left) * LISTS +
              LIST[(c.ax == x ? 1 : 0) | (c.az == z ? 2 : 0)];
     };
@@ -704,10 +711,15 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
       if (PartsApart(ss, os)) {
         const t_part* op = Parts(o);
         const t_part* sp = Parts(self);
-        if (o.self.part_count > 0 && op[0].active && query.part_count > 0 && sp[0].active &&
-            !(!self.infantry && !o.infantry && AheadsApart(index, query.velocity, k, o.self.velocity)))
-          React(m_links.crossman, object, self.infantry, o.unit, o.infantry, sp[0].box, op[0].box, query.velocity,
-                o.self.velocity);
+        if (o.self.part_count > 0 && op[0].active && query.part_count > 0 && sp[0].active) {
+          // Two vehicles whose look-ahead boxes are both apart from the other's first part are told
+          // nothing: the reaction is not run.
+          const t_aheads_apart apart =
+              !self.infantry && !o.infantry ? AheadsApart(index, query.velocity, k, o.self.velocity) : t_aheads_apart{};
+          if (!(apart.known && apart.a && apart.b))
+            React(m_links.crossman, object, self.infantry, o.unit, o.infantry, sp[0].box, op[0].box, query.velocity,
+                  o.self.velocity, apart);
+        }
         continue;
       }
     }
@@ -716,19 +728,20 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
   return count;
 }
 
-bool t_coldet_contacts::AheadsApart(size_t a, const t_vec3& va, size_t b, const t_vec3& vb) const {
+t_aheads_apart t_coldet_contacts::AheadsApart(size_t a, const t_vec3& va, size_t b, const t_vec3& vb) const {
   const t_ahead& ahead_a = m_aheads[a];
   const t_ahead& ahead_b = m_aheads[b];
   // The boxes were made with these very velocities (bit for bit: a sign of zero or a NaN counts).
   if (ahead_a.extent < 0 || ahead_b.extent < 0 || !SameBits(ahead_a.velocity, va) || !SameBits(ahead_b.velocity, vb))
-    return false;
-  const t_part& first_a = m_parts[m_entries[a].first_part];
-  const t_part& first_b = m_parts[m_entries[b].first_part];
+    return {};
   // SpheresApart(look-ahead box of one, first part of the other), term for term as React asks it.
-  const float reach_a = (ahead_a.extent + first_b.extent) * SLACK_FACTOR + SLACK;
-  if (!((ahead_a.position - first_b.box.position).length_sq() > reach_a * reach_a)) return false;
-  const float reach_b = (ahead_b.extent + first_a.extent) * SLACK_FACTOR + SLACK;
-  return (ahead_b.position - first_a.box.position).length_sq() > reach_b * reach_b;
+  t_aheads_apart apart;
+  apart.known = true;
+  const float reach_a = (ahead_a.extent + ahead_b.first_extent) * SLACK_FACTOR + SLACK;
+  apart.a = (ahead_a.position - ahead_b.first).length_sq() > reach_a * reach_a;
+  const float reach_b = (ahead_b.extent + ahead_a.first_extent) * SLACK_FACTOR + SLACK;
+  apart.b = (ahead_b.position - ahead_a.first).length_sq() > reach_b * reach_b;
+  return apart;
 }
 
 // One pair whose parts may touch, part by part as PartPairs tests it, with the boxes and their

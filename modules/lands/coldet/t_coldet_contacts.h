@@ -37,6 +37,14 @@ class i_buildingseff;
 class i_crossman;
 class i_floraman;
 
+// Whether each of two vehicles' look-ahead boxes (a's and b's) is apart from the other's first
+// part, as their contact reaction finds it; known is false when that was not worked out.
+struct t_aheads_apart {
+  bool known = false;
+  bool a = false;
+  bool b = false;
+};
+
 struct t_coldet_contacts_links {
   i_crossman* crossman = nullptr;
   i_buildingseff* buildings = nullptr;
@@ -114,8 +122,10 @@ class t_coldet_contacts {
   // box (a soldier, or a first part that takes no part).
   struct t_ahead {
     t_vec3 position;
-    t_vec3 velocity;  // the velocity it was made with
     float extent = -1.0f;
+    t_vec3 first;            // the first part's position
+    float first_extent = 0;  // and its extent
+    t_vec3 velocity;         // the velocity it was made with
   };
   // One part of a participant as the node query left it.
   struct t_part {
@@ -160,10 +170,10 @@ class t_coldet_contacts {
   void Widen(size_t index);
   // A contact changed the participant: it is described again before it is used next.
   void Touched(size_t index);
-  // Whether neither of two vehicles' look-ahead boxes (made with velocities va and vb) comes near
-  // enough the other's first part for the shape test to be asked: then their contact reaction
-  // tells neither anything. False when it cannot say from what the pass keeps.
-  bool AheadsApart(size_t a, const t_vec3& va, size_t b, const t_vec3& vb) const;
+  // Whether each of two vehicles' look-ahead boxes (made with velocities va and vb) is too far
+  // from the other's first part for the shape test to be asked (both: their contact reaction tells
+  // neither anything). Not known when the pass does not keep what it takes.
+  t_aheads_apart AheadsApart(size_t a, const t_vec3& va, size_t b, const t_vec3& vb) const;
   // The pair test with the cached descriptions and boxes.
   int32_t PairTest(size_t index, const t_colhit& query);
   // The part pairs of the index-th participant and the k-th, when their parts may touch.
