@@ -302,14 +302,20 @@ TEST(Coldet, ParticipantsAreTheGroupsUnitsAndRemovedUnitsAreDropped) {
 // field of vehicles of several sizes and speeds (some standing, some with a first part that takes
 // no part, some with parts of their own) and soldiers, close enough for parts to touch and for
 // reactions at every reach, must tell every unit the same as the plain pass (each participant
-// through is_place_free against the later ones, in the service's order), call by call.
+// through is_place_free against the later ones, in the service's order), call by call. Once more
+// with a vehicle too large for the grid among them (tested against every other participant).
 TEST(Coldet, TheTicksPassTellsEveryUnitWhatThePlainPassTells) {
   struct t_case {
     const char* what;
     uint32_t seed;
     float spacing;  // the field's side per unit, metres
+    bool giant;     // the last unit is a vehicle 3 km across
   };
-  const t_case cases[] = {{"crowded", 1, 4.0f}, {"close", 2, 9.0f}, {"spread", 3, 16.0f}, {"close again", 4, 9.0f}};
+  const t_case cases[] = {{"crowded", 1, 4.0f, false},
+                          {"close", 2, 9.0f, false},
+                          {"spread", 3, 16.0f, false},
+                          {"close again", 4, 9.0f, false},
+                          {"close, with a giant", 5, 9.0f, true}};
   constexpr int UNITS = 90;
   for (const t_case& c : cases) {
     uint32_t state = c.seed * 2654435761u;
@@ -324,18 +330,23 @@ TEST(Coldet, TheTicksPassTellsEveryUnitWhatThePlainPassTells) {
     } sides[2];
     const float side = c.spacing * std::sqrt(static_cast<float>(UNITS));
     for (int i = 0; i < UNITS; ++i) {
-      const bool soldier = next() < 0.25f;
+      const bool soldier = next() < 0.25f && !(c.giant && i == UNITS - 1);
       const t_vec3 at(next() * side, 0, next() * side);
       const float heading = next() * 6.2831853f;
       const float speed = next() < 0.2f ? 0.0f : next() * (soldier ? 3.0f : 9.0f);
       const t_vec3 velocity(std::sin(heading) * speed, 0, std::cos(heading) * speed);
-      const t_vec3 half = soldier ? t_vec3(0.3f, 0.9f, 0.3f) : t_vec3(0.8f + 2 * next(), 1, 1.5f + 4 * next());
+      const bool giant = c.giant && i == UNITS - 1;
+      const t_vec3 half = soldier ? t_vec3(0.3f, 0.9f, 0.3f)
+                          : giant ? t_vec3(1500, 1, 1500)
+                                  : t_vec3(0.8f + 2 * next(), 1, 1.5f + 4 * next());
       const float kind = next();
       for (t_side& s : sides) {
         i_test_unit* u = s.w.Unit("u" + std::to_string(i), at, heading, soldier);
         u->set_body(at, half, soldier ? 80.0f : 1000.0f);
         u->set_motion(velocity, t_vec3());
-        if (!soldier && kind < 0.15f) {
+        if (giant) {
+          // One part, the body.
+        } else if (!soldier && kind < 0.15f) {
           // Its first part takes no part (no reaction), its second is a box beside it.
           t_node_box box;
           box.position = at + t_vec3(half.x + 1, 0, 0);

@@ -682,14 +682,24 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
   m_stale.clear();
   m_turn.clear();
   while (m_next_pair < m_pairs.size() && (m_pairs[m_next_pair] >> 32) < index) ++m_next_pair;
-  if (m_entries[index].wide) {
-    for (size_t k = index + 1; k < m_entries.size(); ++k) m_turn.push_back(static_cast<uint32_t>(k));
+  // A participant tested against every later one (or one that is) is left out of the turn when
+  // the two are not near as they are described now (every participant is fresh here), as the grid
+  // would have left it; only a turn whose record is the participant's own description says so.
+  const t_entry& own = m_entries[index];
+  const bool own_query = query.part_count == own.self.part_count && query.parts == own.self.parts &&
+                         SameBits(query.velocity, own.self.velocity);
+  auto near = [&](size_t k) {
+    return !own_query || (m_spheres[k].radius >= 0 && Near(m_spheres[index], m_spheres[k]));
+  };
+  if (own.wide) {
+    for (size_t k = index + 1; k < m_entries.size(); ++k)
+      if (near(k)) m_turn.push_back(static_cast<uint32_t>(k));
   } else {
     for (size_t p = m_next_pair; p < m_pairs.size() && (m_pairs[p] >> 32) == index; ++p)
       m_turn.push_back(static_cast<uint32_t>(m_pairs[p]));
     const size_t gridded = m_turn.size();
     for (uint32_t k : m_wide)
-      if (k > index) m_turn.push_back(k);
+      if (k > index && near(k)) m_turn.push_back(k);
     if (m_turn.size() > gridded) {
       std::sort(m_turn.begin(), m_turn.end());
       m_turn.erase(std::unique(m_turn.begin(), m_turn.end()), m_turn.end());
