@@ -689,7 +689,11 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
   const bool own_query = query.part_count == own.self.part_count && query.parts == own.self.parts &&
                          SameBits(query.velocity, own.self.velocity);
   auto near = [&](size_t k) {
-    return !own_query || (m_spheres[k].radius >= 0 && Near(m_spheres[index], m_spheres[k]));
+    const t_sphere& a = m_spheres[index];
+    const t_sphere& b = m_spheres[k];
+    if (!own_query) return true;
+    if (b.radius < 0 || a.radius < 0) return false;  // no part of one of them takes part
+    return !((a.centre - b.centre).length_sq() > NearBound(a, b)) && Near(a, b);
   };
   if (own.wide) {
     for (size_t k = index + 1; k < m_entries.size(); ++k)
