@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "coldet_world.h"
 #include "h_factory.h"
@@ -294,6 +296,132 @@ TEST(Coldet, ParticipantsAreTheGroupsUnitsAndRemovedUnitsAreDropped) {
   Clear({a});
   EXPECT_EQ(w.Tick(0.1f), 1);
   EXPECT_TRUE(a->calls().empty());
+}
+
+// The tick's pass finds its pairs in a grid and leaves the pairs too far apart for anything: a
+// field of vehicles of several sizes and speeds (some standing, some with a first part that takes
+// no part, some with parts of their own) and soldiers, close enough for parts to touch and for
+// reactions at every reach, must tell every unit the same as the plain pass (each participant
+// through is_place_free against the later ones, in the service's order), call by call. Once more
+// with a vehicle too large for the grid among them (tested against every other participant).
+TEST(Coldet, TheTicksPassTellsEveryUnitWhatThePlainPassTells) {
+  struct t_case {
+    const char* what;
+    uint32_t seed;
+    float spacing;  // the field's side per unit, metres
+    bool giant;     // the last unit is a vehicle 3 km across
+  };
+  const t_case cases[] = {{"crowded", 1, 4.0f, false},
+                          {"close", 2, 9.0f, false},
+                          {"spread", 3, 16.0f, false},
+                          {"close again", 4, 9.0f, false},
+                          {"close, with a giant", 5, 9.0f, true}};
+  constexpr int UNITS = 90;
+  for (const t_case& c : cases) {
+    uint32_t state = c.seed * 2654435761u;
+    auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    // Both worlds get the same units; the first runs the tick, the second the plain pass.
+    struct t_side {
+      t_col_world w;
+      std::vector<i_test_unit*> units;
+    } sides[2];
+    const float side = c.spacing * std::sqrt(static_cast<float>(UNITS));
+    for (int i = 0; i < UNITS; ++i) {
+      const bool soldier = next() < 0.25f && !(c.giant && i == UNITS - 1);
+      const t_vec3 at(next() * side, 0, next() * side);
+      const float heading = next() * 6.2831853f;
+      const float speed = next() < 0.2f ? 0.0f : next() * (soldier ? 3.0f : 9.0f);
+      const t_vec3 velocity(std::sin(heading) * speed, 0, std::cos(heading) * speed);
+      const bool giant = c.giant && i == UNITS - 1;
+      const t_vec3 half = soldier ? t_vec3(0.3f, 0.9f, 0.3f)
+                          : giant ? t_vec3(1500, 1, 1500)
+                                  : t_vec3(0.8f + 2 * next(), 1, 1.5f + 4 * next());
+      const float kind = next();
+      for (t_side& s : sides) {
+        i_test_unit* u = s.w.Unit("u" + std::to_string(i), at, heading, soldier);
+        u->set_body(at, half, soldier ? 80.0f : 1000.0f);
+        u->set_motion(velocity, t_vec3());
+        if (giant) {
+          // One part, the body.
+        } else if (!soldier && kind < 0.15f) {
+          // Its first part takes no part (no reaction), its second is a box beside it.
+          t_node_box box;
+          box.position = at + t_vec3(half.x + 1, 0, 0);
+          box.half_extents = t_vec3(1, 1, 1);
+          u->set_parts({0, 7}, {t_node_box{}, box});
+        } else if (!soldier && kind < 0.3f) {
+          // Its body and a box ahead of it, each a part.
+          t_node_box front;
+          front.position = at + t_vec3(std::sin(heading), 0, std::cos(heading)) * (half.z + 1.5f);
+          front.half_extents = t_vec3(1, 0.5f, 1.5f);
+          u->set_parts({1, 2}, {});
+          t_colhit self;
+          u->describe_body(&self);
+          t_node_box body;
+          u->get_part_node_info(0, &body);
+          u->set_parts({1, 2}, {body, front});
+        }
+        s.units.push_back(u);
+      }
+    }
+    for (t_side& s : sides) {
+      s.w.Start();
+      for (i_test_unit* u : s.units) u->clear_calls();
+    }
+    sides[0].w.Tick(0.1f);
+    {
+      t_col_world& w = sides[1].w;
+      t_strings names;
+      w.man.ListObjects(names, "tech");
+      int32_t first = 1;
+      for (const std::string& name : names) {
+        auto* u = dynamic_cast<h_unit*>(w.Find(name));
+        ASSERT_NE(u, nullptr);
+        t_colhit record;
+        u->describe_body(&record);
+        record.user = Bits(0.1f);
+        w.coldet->is_place_free(&record, u, first++);
+      }
+    }
+    // What each unit was told, with the other units by their number.
+    auto told = [](const t_side& s, size_t k) {
+      auto number = [&s](const void* p) {
+        for (size_t n = 0; n < s.units.size(); ++n)
+          if (s.units[n] == p) return static_cast<int64_t>(n);
+        return p ? int64_t{-2} : int64_t{-1};
+      };
+      std::vector<std::string> out;
+      for (const t_unit_call& call : s.units[k]->calls()) {
+        std::ostringstream line;
+        if (call.op == "contact_unit") {
+          line << "reaction from " << number(call.pointer) << " flags " << call.values.at(0);
+        } else if (call.op == "on_contact") {
+          const t_colhit& r = call.record;
+          line << "contact with " << number(call.pointer) << " nodes " << r.node1 << "," << r.node2 << " point "
+               << std::hexfloat << r.point.x << " " << r.point.y << " " << r.point.z << " a " << number(r.object_a)
+               << " b " << number(r.object_b);
+        } else {
+          continue;
+        }
+        out.push_back(line.str());
+      }
+      return out;
+    };
+    size_t reactions = 0, contacts = 0;
+    for (size_t k = 0; k < UNITS; ++k) {
+      EXPECT_EQ(told(sides[0], k), told(sides[1], k)) << c.what << ", unit " << k;
+      reactions += sides[1].units[k]->calls_of("contact_unit").size();
+      contacts += sides[1].units[k]->calls_of("on_contact").size();
+    }
+    // The field holds both kinds of calls, or it tests little.
+    EXPECT_GT(reactions, 0u) << c.what;
+    if (c.spacing < 10) {
+      EXPECT_GT(contacts, 0u) << c.what;
+    }
+  }
 }
 
 }  // namespace

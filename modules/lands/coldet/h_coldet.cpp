@@ -245,6 +245,8 @@ class h_coldet final : public i_coldet {
       // Each pair of participants is tested once, by the lower index.
       m_contacts.begin(Contacts(), m_participants);
       for (size_t i = 0; i < m_participants.size(); ++i) {
+        // A crew member seated inside meets nothing: without zones to test, no record is made.
+        if (m_zones.empty() && m_contacts.pass_partless(i)) continue;
         t_colhit record = m_contacts.describe(i);
         record.user = FloatBits(dt);
         if (!m_zones.empty()) TriggerTest(m_participants[i].unit);

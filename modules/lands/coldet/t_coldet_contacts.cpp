@@ -2,6 +2,7 @@
 #include "t_coldet_contacts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "h_unit.h"
@@ -29,11 +30,17 @@ constexpr float SLACK = 0.01f;
 // The extra 0.1 % and 1 cm cover the slack and the rounding of both tests.
 constexpr float PARTS_APART_FACTOR = SLACK_FACTOR + 0.001f;
 constexpr float PARTS_APART_SLACK = 2.0f * SLACK;
+// A pair whose centres are farther apart than their grown radii's sum grown by this much more is
+// never near (NearBound).
+constexpr float NEAR_BOUND_FACTOR = 1.002f;
+constexpr float NEAR_BOUND_SLACK = 0.01f;
 // A sphere that spans more grid cells than this is not put into the grid: its participant is
 // tested against every later one.
 constexpr int64_t MAX_CELLS_ACROSS = 32;
 // A grid of up to this many cells more than four per participant is kept as a dense array.
 constexpr int64_t DENSE_CELLS = 4096;
+// The lists of a dense grid's cell.
+constexpr size_t LISTS = 4;
 // The pairs and the cell memberships a gridded sphere brings in a crowded battle, reserved ahead.
 constexpr size_t PAIRS_ROOM = 16;
 constexpr size_t CELLS_ROOM = 16;
@@ -48,6 +55,19 @@ t_node_box LookAhead(const t_node_box& box, const t_vec3& velocity, float length
   out.half_extents += t_vec3(AHEAD_STRETCH[0], AHEAD_STRETCH[1], length);
   out.position += velocity.normalized() * length;
   return out;
+}
+
+// A vehicle's look-ahead box as its contact reaction makes it: stretched by as far as two seconds
+// of its velocity reach (at least 3 m, at most AHEAD_MOVE).
+t_node_box LookAhead(const t_node_box& box, const t_vec3& velocity) {
+  return LookAhead(box, velocity, std::clamp(2.0f * velocity.length(), 3.0f, AHEAD_MOVE));
+}
+
+// Whether two vectors hold the same bits.
+bool SameBits(const t_vec3& a, const t_vec3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
 }
 
 uint32_t Opposite(uint32_t flags) { return flags == 3 ? 2 : (flags == 2 ? 3 : flags); }
@@ -75,8 +95,11 @@ bool SpheresApart(const t_node_box& a, const t_node_box& b) {
 
 // Tells units about to run into each other on which side the other is; a_infantry and b_infantry
 // say whether each is a soldier.
+// kept, when known, says for each side whether its look-ahead box's sphere is apart from the
+// other's first part (as SpheresApart finds), so that a look-ahead box is made only for the
+// shape test.
 void React(i_crossman* crossman, h_unit* a, bool a_infantry, h_unit* b, bool b_infantry, const t_node_box& ba,
-           const t_node_box& bb, const t_vec3& va, const t_vec3& vb) {
+           const t_node_box& bb, const t_vec3& va, const t_vec3& vb, const t_aheads_apart& kept = {}) {
   const t_vec3 d = (bb.position - ba.position).normalized();
   const float e = ((bb.position + vb * REACT_SECONDS) - (ba.position + va * REACT_SECONDS)).length();
   const t_vec3 za = Forward(ba), zb = Forward(bb);
@@ -91,22 +114,22 @@ void React(i_crossman* crossman, h_unit* a, bool a_infantry, h_unit* b, bool b_i
   }
   const bool faster = va.length() > vb.length();
   const bool head_on = vec3_dot(za, zb) < 0;
-  const float la = std::clamp(2.0f * va.length(), 3.0f, AHEAD_MOVE);
-  const float lb = std::clamp(2.0f * vb.length(), 3.0f, AHEAD_MOVE);
-  const t_node_box ahead_a = LookAhead(ba, va, la), ahead_b = LookAhead(bb, vb, lb);
   t_vec3 point;
   bool hit_a = false, hit_b = false;
   uint32_t flags_a = 0, flags_b = 0;
   const float zad = vec3_dot(za, d), zbd = vec3_dot(zb, d);
   // Most look-ahead boxes of the pairs within reach are far from the other's box: when their
   // spheres are apart the shape test would find an axis between them, and is not asked.
-  if (zad > -0.3f && crossman && !SpheresApart(ahead_a, bb) &&
-      crossman->shape_contact(&ahead_a, &bb, &point, nullptr, nullptr) == 0) {
+  auto ahead_meets = [&](const t_node_box& box, const t_vec3& velocity, const t_node_box& other, bool kept_apart) {
+    const t_node_box ahead = LookAhead(box, velocity);
+    if (kept.known ? kept_apart : SpheresApart(ahead, other)) return false;
+    return crossman->shape_contact(&ahead, &other, &point, nullptr, nullptr) == 0;
+  };
+  if (zad > -0.3f && crossman && !(kept.known && kept.a) && ahead_meets(ba, va, bb, kept.a)) {
     hit_a = true;
     flags_a = zad < 0.1f ? 1 : (vec3_cross(d, za).y > 0 ? 3 : 2);
   }
-  if (zbd < 0.3f && crossman && !SpheresApart(ahead_b, ba) &&
-      crossman->shape_contact(&ahead_b, &ba, &point, nullptr, nullptr) == 0) {
+  if (zbd < 0.3f && crossman && !(kept.known && kept.b) && ahead_meets(bb, vb, ba, kept.b)) {
     hit_b = true;
     flags_b = zbd > -0.1f ? 1 : (vec3_cross(d, zb).y > 0 ? 2 : 3);
   }
@@ -312,9 +335,10 @@ void t_coldet_contacts::TakeParts(size_t index) {
   const uint32_t n = e.self.part_count;
   if (n > e.part_room) {
     // More parts than its place holds: a new place at the end (the old one is left unused).
-    e.first_part = static_cast<uint32_t>(m_parts.size());
+    e.first_part = static_cast<uint32_t>(m_parts_used);
     e.part_room = n;
-    m_parts.resize(m_parts.size() + n);
+    m_parts_used += n;
+    if (m_parts.size() < m_parts_used) m_parts.resize(m_parts_used);
   }
   t_part* parts = Parts(e);
   int32_t centre = -1;
@@ -328,6 +352,7 @@ void t_coldet_contacts::TakeParts(size_t index) {
   }
   sphere.radius = -1.0f;
   sphere.reach = t_reach{};
+  m_aheads[index].extent = -1.0f;
   if (centre < 0) return;  // no part takes part in a pair
   sphere.centre = parts[centre].box.position;
   float r = 0;
@@ -348,6 +373,14 @@ void t_coldet_contacts::TakeParts(size_t index) {
     reach.ahead = parts[0].extent + stretch + AHEAD_MOVE;
     reach.first = parts[0].extent;
     reach.halves = REACT_HALVES * first.half_extents.length() + travel;
+    // The look-ahead box its contact reactions make, as they make it.
+    t_ahead& ahead = m_aheads[index];
+    const t_node_box box = LookAhead(first, e.self.velocity);
+    ahead.position = box.position;
+    ahead.velocity = e.self.velocity;
+    ahead.extent = Extent(box);
+    ahead.first = first.position;
+    ahead.first_extent = parts[0].extent;
     r = std::max(r, reach.ahead);
     r = std::max(r, reach.halves);
   }
@@ -356,17 +389,14 @@ void t_coldet_contacts::TakeParts(size_t index) {
   sphere.radius = finite ? r * SLACK_FACTOR + SLACK : INFINITY;
 }
 
-t_coldet_contacts::t_entry& t_coldet_contacts::Fresh(size_t index) {
-  t_entry& e = m_entries[index];
-  if (e.stale) {
-    Describe(index);
-    // A sphere or a reach that grew past the grid's (or a participant that has parts again) may
-    // now meet participants the grid did not pair it with.
-    const t_sphere& sphere = m_spheres[index];
-    if (!e.wide && sphere.radius >= 0 && (!(sphere.radius <= sphere.gridded) || Outgrew(sphere.reach, sphere.held)))
-      Widen(index);
-  }
-  return e;
+void t_coldet_contacts::Refresh(size_t index) {
+  const t_entry& e = m_entries[index];
+  Describe(index);
+  // A sphere or a reach that grew past the grid's (or a participant that has parts again) may
+  // now meet participants the grid did not pair it with.
+  const t_sphere& sphere = m_spheres[index];
+  if (!e.wide && sphere.radius >= 0 && (!(sphere.radius <= sphere.gridded) || Outgrew(sphere.reach, sphere.held)))
+    Widen(index);
 }
 
 // A pair is near when the spheres around their parts are not apart (the test PairTest makes, so
@@ -377,6 +407,14 @@ t_coldet_contacts::t_entry& t_coldet_contacts::Fresh(size_t index) {
 bool t_coldet_contacts::PartsApart(const t_sphere& a, const t_sphere& b) {
   const float reach = (a.reach.parts + b.reach.parts) * PARTS_APART_FACTOR + PARTS_APART_SLACK;
   return (a.centre - b.centre).length_sq() > reach * reach;
+}
+
+// Near's reaches are bounded by the grown radii: the parts' spheres' and a reaction's reach (each
+// term at most the larger of a sphere's reaches, grown as the radius is grown) by their sum grown
+// by a thousandth and a centimetre, far past the rounding of either.
+float t_coldet_contacts::NearBound(const t_sphere& a, const t_sphere& b) {
+  const float bound = (a.radius + b.radius) * NEAR_BOUND_FACTOR + NEAR_BOUND_SLACK;
+  return bound * bound;
 }
 
 bool t_coldet_contacts::Near(const t_sphere& a, const t_sphere& b) {
@@ -423,8 +461,10 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
   m_unit_bounds = t_unit_bounds{};
   m_entries.resize(participants.size());
   m_spheres.resize(participants.size());
-  // The parts are laid out anew in list order: the places of the last tick are forgotten.
-  m_parts.clear();
+  m_aheads.resize(participants.size());
+  // The parts are laid out anew in list order: the places of the last tick are forgotten (each
+  // part is written whole when it is taken, so the places are reused as they are).
+  m_parts_used = 0;
   m_wide.clear();
   m_stale.clear();
   // Room for what a tick lists, so that the lists grow with the participants rather than tick by
@@ -446,10 +486,11 @@ void t_coldet_contacts::begin(const t_coldet_contacts_links& links, const std::v
     if (e.unit->has_contact_parts()) {
       DescribeBody(k);
     } else {
-      // Its record would hold no part: no test reads more of it.
+      // Its record would hold no part: no test reads more of it (an entry left undescribed in the
+      // last tick holds the empty record still).
+      if (!e.partless) e.self = t_colhit();
       e.stale = false;
       e.partless = true;
-      e.self = t_colhit();
     }
   }
   for (size_t k = 0; k < participants.size(); ++k) TakeParts(k);
@@ -466,16 +507,21 @@ void t_coldet_contacts::FindPairs() {
   m_turn.clear();
   std::vector<float>& sizes = m_sizes;
   sizes.clear();
+  // The participants with a sphere the grid may hold, in list order (most of a battle's
+  // participants may be crews without parts: the loops below leave them out).
+  m_gridded.clear();
   float x0 = INFINITY, z0 = INFINITY;
-  for (t_sphere& e : m_spheres) {
+  for (size_t k = 0; k < m_spheres.size(); ++k) {
+    t_sphere& e = m_spheres[k];
     e.gridded = -1.0f;
-    if (e.radius < 0 || !std::isfinite(e.radius)) continue;
+    if (e.radius < 0) continue;
+    if (std::isinf(e.radius)) Widen(k);
+    if (!std::isfinite(e.radius)) continue;
+    m_gridded.push_back(static_cast<uint32_t>(k));
     sizes.push_back(e.radius);
     x0 = std::min(x0, e.centre.x - e.radius);
     z0 = std::min(z0, e.centre.z - e.radius);
   }
-  for (size_t k = 0; k < m_spheres.size(); ++k)
-    if (std::isinf(m_spheres[k].radius)) Widen(k);
   if (sizes.empty()) return;
   // Room for the pairs and the cell memberships of a battle whose units close up: they then grow
   // in a frame only past what a crowd of that size usually makes.
@@ -486,14 +532,15 @@ void t_coldet_contacts::FindPairs() {
   m_x0 = x0;
   m_z0 = z0;
   auto cell_of = [this](float v, float origin) { return static_cast<int64_t>(std::floor((v - origin) / m_cell)); };
-  // Each gridded sphere's cells; the grid's extent in cells.
-  m_ranges.assign(m_entries.size(), t_cell_range{});
+  // Each gridded sphere's cells; the grid's extent in cells. Only the ranges of the participants
+  // left in m_gridded are read from here on.
+  m_ranges.resize(m_entries.size());
   // The dense grid's corner and extent in cells: those of the gridded spheres (a sphere too wide
   // for the grid may still have moved the origin far off).
   int64_t left = INT64_MAX, top = INT64_MAX, right = -1, bottom = -1;
-  for (size_t k = 0; k < m_spheres.size(); ++k) {
+  size_t kept = 0;
+  for (uint32_t k : m_gridded) {
     t_sphere& e = m_spheres[k];
-    if (e.radius < 0 || !std::isfinite(e.radius)) continue;
     t_cell_range& c = m_ranges[k];
     c.ax = cell_of(e.centre.x - e.radius, m_x0), c.bx = cell_of(e.centre.x + e.radius, m_x0);
     c.az = cell_of(e.centre.z - e.radius, m_z0), c.bz = cell_of(e.centre.z + e.radius, m_z0);
@@ -503,12 +550,13 @@ void t_coldet_contacts::FindPairs() {
     }
     e.gridded = e.radius;
     e.held = e.reach;
-    c.gridded = true;
+    m_gridded[kept++] = k;
     left = std::min(left, c.ax);
     top = std::min(top, c.az);
     right = std::max(right, c.bx);
     bottom = std::max(bottom, c.bz);
   }
+  m_gridded.resize(kept);
   const int64_t width = right - left + 1, height = bottom - top + 1;
   // A pair is taken in the one cell where the overlap of the two squares starts: the larger of
   // their lower corners on each axis (a cell number grows with the coordinate).
@@ -523,50 +571,70 @@ void t_coldet_contacts::FindPairs() {
       width * height <= static_cast<int64_t>(4 * m_entries.size()) + DENSE_CELLS) {
     // Most grids are dense: the spheres are counted into their cells, listed cell by cell in
     // participant order, and each participant's later partners are found in its own cells.
+    // A cell's list is split four ways by whether each member's square starts in the cell's
+    // column and row (below): a pair is taken in the cell where both start or the later one starts
+    // on each axis, so that past the participant's own first column (row) only the members that
+    // start in that column (row) can make a pair there, and no other member is looked at.
     // The grid's extent grows cell by cell as the units spread: its lists get room for the
     // largest dense grid at once, so that a frame does not allocate.
-    const size_t room = 4 * m_entries.size() + static_cast<size_t>(DENSE_CELLS) + 1;
+    const size_t room = LISTS * (4 * m_entries.size() + static_cast<size_t>(DENSE_CELLS)) + 1;
     if (m_cell_starts.capacity() < room) {
       m_cell_starts.reserve(room);
       m_cell_fill.reserve(room);
     }
-    m_cell_starts.assign(static_cast<size_t>(width * height) + 1, 0);
-    for (const t_cell_range& c : m_ranges) {
-      if (!c.gridded) continue;
+    // The list of a member of the cell (x, z): starting in neither its column nor its row, in its
+    // row alone, in both, in its column alone. Past the first column the lists from "both" on are
+    // looked at, past the first row those from "row" to "both", past both "both" alone.
+    auto list_of = [&](const t_cell_range& c, int64_t x, int64_t z) {
+      static constexpr size_t LIST[4] = {0, 3, 1, 2};  // by (starts in the column) | (starts in the row) << 1
+      return static_cast<size_t>((z - top) * width + x - left) * LISTS +
+             LIST[(c.ax == x ? 1 : 0) | (c.az == z ? 2 : 0)];
+    };
+    m_cell_starts.assign(static_cast<size_t>(width * height) * LISTS + 1, 0);
+    for (uint32_t k : m_gridded) {
+      const t_cell_range& c = m_ranges[k];
       for (int64_t z = c.az; z <= c.bz; ++z)
-        for (int64_t x = c.ax; x <= c.bx; ++x) ++m_cell_starts[static_cast<size_t>((z - top) * width + x - left) + 1];
+        for (int64_t x = c.ax; x <= c.bx; ++x) ++m_cell_starts[list_of(c, x, z) + 1];
     }
     for (size_t c = 1; c < m_cell_starts.size(); ++c) m_cell_starts[c] += m_cell_starts[c - 1];
     m_cell_entries.resize(m_cell_starts.back());
     m_cell_fill.assign(m_cell_starts.begin(), m_cell_starts.end() - 1);
-    for (size_t k = 0; k < m_ranges.size(); ++k) {
+    for (uint32_t k : m_gridded) {
       const t_cell_range& c = m_ranges[k];
-      if (!c.gridded) continue;
       for (int64_t z = c.az; z <= c.bz; ++z)
-        for (int64_t x = c.ax; x <= c.bx; ++x)
-          m_cell_entries[m_cell_fill[static_cast<size_t>((z - top) * width + x - left)]++] = static_cast<uint32_t>(k);
+        for (int64_t x = c.ax; x <= c.bx; ++x) m_cell_entries[m_cell_fill[list_of(c, x, z)]++] = k;
     }
-    for (size_t p = 0; p < m_ranges.size(); ++p) {
+    for (uint32_t p : m_gridded) {
       const t_cell_range& c = m_ranges[p];
-      if (!c.gridded) continue;
+      const t_sphere& sp = m_spheres[p];
       const size_t first = m_pairs.size();
       for (int64_t z = c.az; z <= c.bz; ++z)
         for (int64_t x = c.ax; x <= c.bx; ++x) {
-          const size_t cell = static_cast<size_t>((z - top) * width + x - left);
-          const auto begin = m_cell_entries.begin() + m_cell_starts[cell];
-          const auto end = m_cell_entries.begin() + m_cell_starts[cell + 1];
-          for (auto q = std::upper_bound(begin, end, static_cast<uint32_t>(p)); q != end; ++q) pair_in(p, *q, x, z);
+          const size_t cell = static_cast<size_t>((z - top) * width + x - left) * LISTS;
+          const size_t from = x > c.ax ? 2 : (z > c.az ? 1 : 0);
+          const size_t to = z > c.az ? 3 : 4;
+          for (size_t list = from; list < to; ++list) {
+            // Each list holds its members in list order: its later ones are at its end.
+            const uint32_t* begin = m_cell_entries.data() + m_cell_starts[cell + list];
+            const uint32_t* q = m_cell_entries.data() + m_cell_starts[cell + list + 1];
+            while (q != begin && *(q - 1) > p) {
+              --q;
+              const t_sphere& sq = m_spheres[*q];
+              // Most of them are too far for Near (whose reaches the grown radii bound).
+              if ((sp.centre - sq.centre).length_sq() > NearBound(sp, sq)) continue;
+              if (Near(sp, sq)) m_pairs.push_back(static_cast<uint64_t>(p) << 32 | *q);
+            }
+          }
         }
       std::sort(m_pairs.begin() + static_cast<std::ptrdiff_t>(first), m_pairs.end());
     }
     return;
   }
   // A sparse grid: the memberships sorted by cell.
-  for (size_t k = 0; k < m_ranges.size(); ++k) {
+  for (uint32_t k : m_gridded) {
     const t_cell_range& c = m_ranges[k];
-    if (!c.gridded) continue;
     for (int64_t z = c.az; z <= c.bz; ++z)
-      for (int64_t x = c.ax; x <= c.bx; ++x) m_cells.push_back({x, z, static_cast<uint32_t>(k)});
+      for (int64_t x = c.ax; x <= c.bx; ++x) m_cells.push_back({x, z, k});
   }
   std::sort(m_cells.begin(), m_cells.end(), [](const t_cell_member& a, const t_cell_member& b) {
     if (a.z != b.z) return a.z < b.z;
@@ -581,6 +649,14 @@ void t_coldet_contacts::FindPairs() {
     start = end;
   }
   std::sort(m_pairs.begin(), m_pairs.end());
+}
+
+bool t_coldet_contacts::pass_partless(size_t index) {
+  const t_entry& e = Fresh(index);
+  if (!e.partless || e.self.part_count != 0) return false;
+  for (uint32_t k : m_stale) Fresh(k);
+  m_stale.clear();
+  return true;
 }
 
 int32_t t_coldet_contacts::place_free(size_t index, const t_colhit& query) {
@@ -606,14 +682,28 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
   m_stale.clear();
   m_turn.clear();
   while (m_next_pair < m_pairs.size() && (m_pairs[m_next_pair] >> 32) < index) ++m_next_pair;
-  if (m_entries[index].wide) {
-    for (size_t k = index + 1; k < m_entries.size(); ++k) m_turn.push_back(static_cast<uint32_t>(k));
+  // A participant tested against every later one (or one that is) is left out of the turn when
+  // the two are not near as they are described now (every participant is fresh here), as the grid
+  // would have left it; only a turn whose record is the participant's own description says so.
+  const t_entry& own = m_entries[index];
+  const bool own_query = query.part_count == own.self.part_count && query.parts == own.self.parts &&
+                         SameBits(query.velocity, own.self.velocity);
+  auto near = [&](size_t k) {
+    const t_sphere& a = m_spheres[index];
+    const t_sphere& b = m_spheres[k];
+    if (!own_query) return true;
+    if (b.radius < 0 || a.radius < 0) return false;  // no part of one of them takes part
+    return !((a.centre - b.centre).length_sq() > NearBound(a, b)) && Near(a, b);
+  };
+  if (own.wide) {
+    for (size_t k = index + 1; k < m_entries.size(); ++k)
+      if (near(k)) m_turn.push_back(static_cast<uint32_t>(k));
   } else {
     for (size_t p = m_next_pair; p < m_pairs.size() && (m_pairs[p] >> 32) == index; ++p)
       m_turn.push_back(static_cast<uint32_t>(m_pairs[p]));
     const size_t gridded = m_turn.size();
     for (uint32_t k : m_wide)
-      if (k > index) m_turn.push_back(k);
+      if (k > index && near(k)) m_turn.push_back(k);
     if (m_turn.size() > gridded) {
       std::sort(m_turn.begin(), m_turn.end());
       m_turn.erase(std::unique(m_turn.begin(), m_turn.end()), m_turn.end());
@@ -635,15 +725,37 @@ int32_t t_coldet_contacts::PairTest(size_t index, const t_colhit& query) {
       if (PartsApart(ss, os)) {
         const t_part* op = Parts(o);
         const t_part* sp = Parts(self);
-        if (o.self.part_count > 0 && op[0].active && query.part_count > 0 && sp[0].active)
-          React(m_links.crossman, object, self.infantry, o.unit, o.infantry, sp[0].box, op[0].box, query.velocity,
-                o.self.velocity);
+        if (o.self.part_count > 0 && op[0].active && query.part_count > 0 && sp[0].active) {
+          // Two vehicles whose look-ahead boxes are both apart from the other's first part are told
+          // nothing: the reaction is not run.
+          const t_aheads_apart apart =
+              !self.infantry && !o.infantry ? AheadsApart(index, query.velocity, k, o.self.velocity) : t_aheads_apart{};
+          if (!(apart.known && apart.a && apart.b))
+            React(m_links.crossman, object, self.infantry, o.unit, o.infantry, sp[0].box, op[0].box, query.velocity,
+                  o.self.velocity, apart);
+        }
         continue;
       }
     }
     count += NearPair(index, k, query);
   }
   return count;
+}
+
+t_aheads_apart t_coldet_contacts::AheadsApart(size_t a, const t_vec3& va, size_t b, const t_vec3& vb) const {
+  const t_ahead& ahead_a = m_aheads[a];
+  const t_ahead& ahead_b = m_aheads[b];
+  // The boxes were made with these very velocities (bit for bit: a sign of zero or a NaN counts).
+  if (ahead_a.extent < 0 || ahead_b.extent < 0 || !SameBits(ahead_a.velocity, va) || !SameBits(ahead_b.velocity, vb))
+    return {};
+  // SpheresApart(look-ahead box of one, first part of the other), term for term as React asks it.
+  t_aheads_apart apart;
+  apart.known = true;
+  const float reach_a = (ahead_a.extent + ahead_b.first_extent) * SLACK_FACTOR + SLACK;
+  apart.a = (ahead_a.position - ahead_b.first).length_sq() > reach_a * reach_a;
+  const float reach_b = (ahead_b.extent + ahead_a.first_extent) * SLACK_FACTOR + SLACK;
+  apart.b = (ahead_b.position - ahead_a.first).length_sq() > reach_b * reach_b;
+  return apart;
 }
 
 // One pair whose parts may touch, part by part as PartPairs tests it, with the boxes and their

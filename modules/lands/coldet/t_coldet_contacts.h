@@ -37,6 +37,14 @@ class i_buildingseff;
 class i_crossman;
 class i_floraman;
 
+// Whether each of two vehicles' look-ahead boxes (a's and b's) is apart from the other's first
+// part, as their contact reaction finds it; known is false when that was not worked out.
+struct t_aheads_apart {
+  bool known = false;
+  bool a = false;
+  bool b = false;
+};
+
 struct t_coldet_contacts_links {
   i_crossman* crossman = nullptr;
   i_buildingseff* buildings = nullptr;
@@ -60,6 +68,9 @@ class t_coldet_contacts {
   // The description of the index-th participant as of now (taken again after a contact changed it);
   // an empty record without parts for a participant that has none (left undescribed).
   const t_colhit& describe(size_t index);
+  // The turn of the index-th participant when it has no contact parts (left undescribed), as
+  // place_free takes it with its description: true when so, and then its turn is over.
+  bool pass_partless(size_t index);
   // is_place_free for the index-th participant against the later ones, query being its
   // description with the tick's time: 1 when nothing was touched, else 0.
   int32_t place_free(size_t index, const t_colhit& query);
@@ -106,6 +117,16 @@ class t_coldet_contacts {
     float gridded = -1.0f;  // the radius the grid holds (below 0: not in the grid)
     t_reach held;           // the reach the grid's pairs were found with
   };
+  // A vehicle's look-ahead box as its contact reaction makes it from its first part and its
+  // velocity as described: where it stands and how far it reaches. extent below 0: no reaction
+  // box (a soldier, or a first part that takes no part).
+  struct t_ahead {
+    t_vec3 position;
+    float extent = -1.0f;
+    t_vec3 first;            // the first part's position
+    float first_extent = 0;  // and its extent
+    t_vec3 velocity;         // the velocity it was made with
+  };
   // One part of a participant as the node query left it.
   struct t_part {
     t_node_box box;
@@ -113,10 +134,9 @@ class t_coldet_contacts {
     uint8_t found = 0;   // 1 where the node query answered 0
     uint8_t active = 0;  // 1 where found and its entry in the description's parts is not 0
   };
-  // The cells a participant's sphere covers (when gridded), from the grid's corner.
+  // The cells a participant's sphere covers (read only for the gridded ones), from the grid's corner.
   struct t_cell_range {
     int64_t ax = 0, bx = -1, az = 0, bz = -1;
-    bool gridded = false;
   };
   struct t_cell_member {
     int64_t x, z;  // the cell
@@ -129,11 +149,19 @@ class t_coldet_contacts {
   void DescribeBody(size_t index);
   void TakeParts(size_t index);
   t_part* Parts(const t_entry& e) { return m_parts.data() + e.first_part; }
-  t_entry& Fresh(size_t index);
+  // The index-th participant's entry, described again first when a contact changed it.
+  t_entry& Fresh(size_t index) {
+    t_entry& e = m_entries[index];
+    if (e.stale) Refresh(index);
+    return e;
+  }
+  void Refresh(size_t index);
   void FindPairs();
   // Whether a pair of gridded participants is near enough for any of its work: its parts' spheres
   // within the slack of the pair test, or a contact reaction's reach.
   static bool Near(const t_sphere& a, const t_sphere& b);
+  // The square of a distance between two gridded participants' centres past which Near is false.
+  static float NearBound(const t_sphere& a, const t_sphere& b);
   // Whether the spheres around the two participants' parts alone are apart, past the slack of the
   // box test: then no two of their parts' boxes touch.
   static bool PartsApart(const t_sphere& a, const t_sphere& b);
@@ -142,6 +170,10 @@ class t_coldet_contacts {
   void Widen(size_t index);
   // A contact changed the participant: it is described again before it is used next.
   void Touched(size_t index);
+  // Whether each of two vehicles' look-ahead boxes (made with velocities va and vb) is too far
+  // from the other's first part for the shape test to be asked (both: their contact reaction tells
+  // neither anything). Not known when the pass does not keep what it takes.
+  t_aheads_apart AheadsApart(size_t a, const t_vec3& va, size_t b, const t_vec3& vb) const;
   // The pair test with the cached descriptions and boxes.
   int32_t PairTest(size_t index, const t_colhit& query);
   // The part pairs of the index-th participant and the k-th, when their parts may touch.
@@ -170,9 +202,12 @@ class t_coldet_contacts {
   t_unit_bounds m_unit_bounds;
   std::vector<t_entry> m_entries;
   std::vector<t_sphere> m_spheres;       // per participant
+  std::vector<t_ahead> m_aheads;         // per participant
   std::vector<t_part> m_parts;           // the participants' parts, participant by participant
+  size_t m_parts_used = 0;               // the places of m_parts this tick's participants hold
   std::vector<t_cell_member> m_cells;    // grid memberships, sorted by cell (a sparse grid)
   std::vector<t_cell_range> m_ranges;    // per participant, its cells
+  std::vector<uint32_t> m_gridded;       // the participants in the grid, in list order
   std::vector<uint32_t> m_cell_starts;   // a dense grid: per cell the first of its memberships
   std::vector<uint32_t> m_cell_entries;  // the participants, cell by cell in list order
   std::vector<uint32_t> m_cell_fill;     // per cell the next free place while they are filled in
