@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "gfx_raster_bands.h"
@@ -122,6 +123,28 @@ struct t_fixed_edge {
 // A triangle whose pixel centres' bounds are fewer than this many columns and rows tests each
 // centre against its edges.
 constexpr int64_t SMALL_BOUNDS = 4;
+
+// The edges of a triangle whose bounds are the columns x0..x1 and rows y0..y1 (fewer than
+// SMALL_SIDE each) as the vector unit tests its pixel centres, in 32-bit lanes. Where an edge
+// changes by less than 2^29 over the bounds, its value at the first centre is clamped to 2^30
+// either way, which keeps the sign of every value over the bounds; false (the rows are walked
+// instead) for an edge that changes by more.
+bool small_cover(t_fixed_edge fe[3], int64_t x0, int64_t x1, int64_t y0, int64_t y1, t_small_cover& cover) {
+  constexpr int64_t CHANGE = int64_t{1} << 29, CLAMP = int64_t{1} << 30;
+  for (int i = 0; i < 3; ++i) {
+    fe[i].start_values(y0 * SUBPIXELS + SUBPIXELS / 2);
+    const int64_t k = fe[i].k, step = fe[i].step;
+    if ((std::abs(k) + std::abs(step)) * (SMALL_SIDE - 1) > CHANGE) return false;
+    cover.edge[i] = static_cast<int32_t>(std::clamp(fe[i].c - k * x0, -CLAMP, CLAMP));
+    cover.across[i] = static_cast<int32_t>(-k);
+    cover.down[i] = static_cast<int32_t>(step);
+  }
+  cover.x0 = static_cast<int32_t>(x0);
+  cover.y0 = static_cast<int32_t>(y0);
+  cover.columns = static_cast<int32_t>(x1 - x0 + 1);
+  cover.rows = static_cast<int32_t>(y1 - y0 + 1);
+  return true;
+}
 
 inline bool depth_in_range(float z) { return !(z < 0.0f || z > 1.0f); }
 
@@ -318,6 +341,7 @@ class t_rasteriser {
     m_plain_lanes = m_plain && block_lanes();
     m_shaded_lanes = g_fast_paths && !m_plain && untextured(state) && block_lanes();
     m_textured_lanes = g_fast_paths && !m_plain && !m_shaded_lanes && textures_in_lanes(state) && block_lanes();
+    m_small_lanes = m_plain_lanes || m_shaded_lanes || m_textured_lanes;
   }
 
   // Whether the state's pixels come from the vertex colours alone: filled, and no stage that
@@ -393,6 +417,17 @@ class t_rasteriser {
     const bool flat = t.flat;
     const uint32_t diffuse0 = t.diffuse;
     const bool textured = m_state.stages[0].texture || m_state.stages[1].texture;
+    // A triangle of a few pixels whose state the vector unit draws: all its pixels at once.
+    if (m_small_lanes && x1 - x0 < SMALL_SIDE && y1 - y0 < SMALL_SIDE) {
+      t_small_cover cover;
+      if (small_cover(fe, x0, x1, y0, y1, cover)) {
+        t_plain_planes planes = row_planes(pz, prw, flat ? nullptr : pc, diffuse0);
+        if (m_textured_lanes) planes.uv = puv;
+        small_triangle_lanes(planes, m_plain ? nullptr : &m_state, cover, m_image.pixels.data(), m_depth,
+                             static_cast<size_t>(m_width));
+        return;
+      }
+    }
     // Where the depth stays in range each row's pixels are one span; the fast path paints the
     // spans of the common states.
     const bool depth_spans = t.depth_spans;
@@ -596,6 +631,7 @@ class t_rasteriser {
   bool m_plain_lanes = false;     // and its rows go through the vector unit
   bool m_shaded_lanes = false;    // an untextured state that is not plain, its rows through the vector unit
   bool m_textured_lanes = false;  // a textured state whose textures the vector unit reads, its rows through it
+  bool m_small_lanes = false;     // one of those three: small triangles go through the vector unit whole
   int32_t m_first_row, m_last_row;
   t_span_painter& m_painter;
 };

@@ -556,6 +556,9 @@ struct t_row_plane {
   __m256 base, gx, gy_py;
   LANES_FN t_row_plane(const t_plane& p, float py)
       : base(_mm256_set1_ps(p.base)), gx(_mm256_set1_ps(p.gx)), gy_py(_mm256_set1_ps(p.gy * py)) {}
+  // Each lane on a row of its own (py per lane): the same products, lane by lane.
+  LANES_FN t_row_plane(const t_plane& p, __m256 py)
+      : base(_mm256_set1_ps(p.base)), gx(_mm256_set1_ps(p.gx)), gy_py(_mm256_mul_ps(_mm256_set1_ps(p.gy), py)) {}
   LANES_FN __m256 at(__m256 px) const { return _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(gx, px)), gy_py); }
 };
 
@@ -626,7 +629,8 @@ struct t_texture_lanes {
   __m256 width, height;
   __m256i x_mask, y_mask, pitch, or_mask;
   t_row_plane u, v;
-  LANES_FN t_texture_lanes(const t_stage* stage, const t_plane* planes, float py)
+  template <typename t_py>
+  LANES_FN t_texture_lanes(const t_stage* stage, const t_plane* planes, t_py py)
       : u(planes ? planes[0] : t_plane{0, 0, 0}, py), v(planes ? planes[1] : t_plane{0, 0, 0}, py) {
     const t_texels* t = stage && stage->texture && wants_texture(*stage) ? stage->texture : nullptr;
     data = t ? t->data : nullptr;
@@ -782,6 +786,147 @@ __attribute__((target("avx2"))) void plain_row_vector(const t_plain_planes& p, c
   }
 }
 
+// Four pixels (or depths) from first and, where two, the four a row below: read whole, or under
+// the mask's lanes (the others read nothing and hold 0).
+LANES_FN __m256i load_rows(const int* first, size_t width, bool two, bool whole, __m256i mask) {
+  const __m128i low = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first))
+                            : _mm_maskload_epi32(first, _mm256_castsi256_si128(mask));
+  __m128i high = _mm_setzero_si128();
+  if (two)
+    high = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + width))
+                 : _mm_maskload_epi32(first + width, _mm256_extracti128_si256(mask, 1));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+// And back: stored whole, or in the mask's lanes alone.
+LANES_FN void store_rows(int* first, size_t width, bool two, bool whole, __m256i mask, __m256i value) {
+  if (whole) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), _mm256_castsi256_si128(value));
+    if (two) _mm_storeu_si128(reinterpret_cast<__m128i*>(first + width), _mm256_extracti128_si256(value, 1));
+    return;
+  }
+  _mm_maskstore_epi32(first, _mm256_castsi256_si128(mask), _mm256_castsi256_si128(value));
+  if (two) _mm_maskstore_epi32(first + width, _mm256_extracti128_si256(mask, 1), _mm256_extracti128_si256(value, 1));
+}
+
+// A small triangle's pixels (see t_small_cover) two rows to a register: the lanes 0..3 hold the
+// columns x0..x0 + 3 of a row, the lanes 4..7 those of the next. Each pixel centre inside the
+// three edges and in the depth range is depth tested, shaded and written as plain_blocks() does
+// it, every value from the same per-pixel formulas, taken lane by lane at the lane's own row.
+template <uint32_t FUNC, bool SMOOTH, bool WRITE, bool SHADE, bool TEX>
+__attribute__((target("avx2"))) void small_blocks(const t_plain_planes& p, const t_state* st, const t_small_cover& cv,
+                                                  uint32_t* colour, float* depth, size_t width) {
+  const __m256i column = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+  const __m256i lower = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i upper_half = _mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0);
+  const __m256i in_columns = _mm256_cmpgt_epi32(_mm256_set1_epi32(cv.columns), column);
+  // Each edge's values at the first two rows' centres, stepped two rows at a time.
+  __m256i edge[3], two_rows[3];
+  for (int i = 0; i < 3; ++i) {
+    const __m256i across = _mm256_mullo_epi32(column, _mm256_set1_epi32(cv.across[i]));
+    const __m256i down = _mm256_mullo_epi32(lower, _mm256_set1_epi32(cv.down[i]));
+    edge[i] = _mm256_add_epi32(_mm256_set1_epi32(cv.edge[i]), _mm256_add_epi32(across, down));
+    two_rows[i] = _mm256_set1_epi32(2 * cv.down[i]);
+  }
+  const __m256 px =
+      _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(column, _mm256_set1_epi32(cv.x0))), _mm256_set1_ps(0.5f));
+  const __m256i flat = _mm256_set1_epi32(static_cast<int>(p.diffuse));
+  uint32_t stages = 0;
+  bool alpha_test = false, alpha_blend = false;
+  __m256i reference = _mm256_setzero_si256();
+  if constexpr (SHADE) {
+    stages = active_stages(*st);
+    alpha_test = st->alpha_test;
+    alpha_blend = blends_by_alpha(*st);
+    reference = alpha_reference(*st);
+  }
+  // A row of four pixels is read and stored whole where the target's row holds them all.
+  const bool whole = static_cast<size_t>(cv.x0) + 4 <= width;
+  for (int32_t r = 0; r < cv.rows; r += 2) {
+    const bool two = r + 1 < cv.rows;
+    // Inside every edge: no value negative.
+    const __m256i outside = _mm256_srai_epi32(_mm256_or_si256(_mm256_or_si256(edge[0], edge[1]), edge[2]), 31);
+    __m256i lanes = _mm256_andnot_si256(outside, two ? in_columns : _mm256_and_si256(in_columns, upper_half));
+    for (int i = 0; i < 3; ++i) edge[i] = _mm256_add_epi32(edge[i], two_rows[i]);
+    if (_mm256_testz_si256(lanes, lanes)) continue;
+    const __m256 py =
+        _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(lower, _mm256_set1_epi32(cv.y0 + r))), _mm256_set1_ps(0.5f));
+    const t_row_plane pz(*p.z, py);
+    const __m256 z = pz.at(px);
+    // In the depth range (z < 0 or z > 1 is out; a value that is no number is in).
+    const __m256 out = _mm256_or_ps(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_LT_OQ),
+                                    _mm256_cmp_ps(z, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
+    lanes = _mm256_andnot_si256(_mm256_castps_si256(out), lanes);
+    const size_t at = static_cast<size_t>(cv.y0 + r) * width + static_cast<size_t>(cv.x0);
+    __m256 d = _mm256_setzero_ps();
+    if (FUNC != 0) {
+      d = _mm256_castsi256_ps(load_rows(reinterpret_cast<const int*>(depth + at), width, two, whole, lanes));
+      lanes = _mm256_and_si256(lanes, _mm256_castps_si256(plain_depth_pass<FUNC>(z, d)));
+    }
+    if (_mm256_testz_si256(lanes, lanes)) continue;
+    __m256i c = flat;
+    __m256 w = _mm256_setzero_ps();
+    if (SMOOTH || TEX) {
+      const __m256 rw = t_row_plane(*p.rw, py).at(px);
+      // plane_w(): 1 / rw, 0 where rw is 0.
+      w = _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), rw), _mm256_cmp_ps(rw, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    }
+    if (SMOOTH) {
+      const __m256i a = plain_channel(t_row_plane(p.colour[0], py), px, w);
+      const __m256i red = plain_channel(t_row_plane(p.colour[1], py), px, w);
+      const __m256i g = plain_channel(t_row_plane(p.colour[2], py), px, w);
+      const __m256i bl = plain_channel(t_row_plane(p.colour[3], py), px, w);
+      c = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(red, 16)),
+                          _mm256_or_si256(_mm256_slli_epi32(g, 8), bl));
+    }
+    const __m256i under = load_rows(reinterpret_cast<const int*>(colour + at), width, two, whole, lanes);
+    if constexpr (SHADE) {
+      __m256i texels[GFX_STAGES] = {_mm256_set1_epi32(-1), _mm256_set1_epi32(-1)};
+      if constexpr (TEX)
+        for (uint32_t i = 0; i < stages; ++i) {
+          const t_texture_lanes texture(&st->stages[i], p.uv[i], py);
+          if (texture.data) texels[i] = texels8(texture, st->stages[i], px, w, lanes);
+        }
+      c = source8(*st, stages, c, texels);
+      if (alpha_test) {
+        lanes = _mm256_and_si256(lanes, alpha_mask(st->alpha_func, reference, c));
+        if (_mm256_testz_si256(lanes, lanes)) continue;
+      }
+      c = blend8(*st, alpha_blend, c, under);
+    }
+    store_rows(reinterpret_cast<int*>(colour + at), width, two, whole, lanes, _mm256_blendv_epi8(under, c, lanes));
+    if (FUNC != 0 && WRITE)
+      store_rows(reinterpret_cast<int*>(depth + at), width, two, whole, lanes,
+                 _mm256_castps_si256(_mm256_blendv_ps(d, z, _mm256_castsi256_ps(lanes))));
+  }
+}
+
+template <uint32_t FUNC, bool SHADE, bool TEX>
+__attribute__((target("avx2"))) void small_blocks_of(const t_plain_planes& p, const t_state* st,
+                                                     const t_small_cover& cv, uint32_t* colour, float* depth,
+                                                     size_t width) {
+  if (p.colour)
+    return p.z_write ? small_blocks<FUNC, true, true, SHADE, TEX>(p, st, cv, colour, depth, width)
+                     : small_blocks<FUNC, true, false, SHADE, TEX>(p, st, cv, colour, depth, width);
+  p.z_write ? small_blocks<FUNC, false, true, SHADE, TEX>(p, st, cv, colour, depth, width)
+            : small_blocks<FUNC, false, false, SHADE, TEX>(p, st, cv, colour, depth, width);
+}
+
+template <bool SHADE, bool TEX>
+__attribute__((target("avx2"))) void small_vector(const t_plain_planes& p, const t_state* st, const t_small_cover& cv,
+                                                  uint32_t* colour, float* depth, size_t width) {
+  if (!depth) return small_blocks_of<0, SHADE, TEX>(p, st, cv, colour, depth, width);
+  switch (p.z_func) {
+    case CMP_NEVER: return;
+    case CMP_LESS: return small_blocks_of<CMP_LESS, SHADE, TEX>(p, st, cv, colour, depth, width);
+    case CMP_EQUAL: return small_blocks_of<CMP_EQUAL, SHADE, TEX>(p, st, cv, colour, depth, width);
+    case CMP_LESS_EQUAL: return small_blocks_of<CMP_LESS_EQUAL, SHADE, TEX>(p, st, cv, colour, depth, width);
+    case CMP_GREATER: return small_blocks_of<CMP_GREATER, SHADE, TEX>(p, st, cv, colour, depth, width);
+    case CMP_NOT_EQUAL: return small_blocks_of<CMP_NOT_EQUAL, SHADE, TEX>(p, st, cv, colour, depth, width);
+    case CMP_GREATER_EQUAL: return small_blocks_of<CMP_GREATER_EQUAL, SHADE, TEX>(p, st, cv, colour, depth, width);
+    default: return small_blocks_of<CMP_ALWAYS, SHADE, TEX>(p, st, cv, colour, depth, width);
+  }
+}
+
 bool has_vector_unit() { return current_path().load(std::memory_order_relaxed) >= LANES_AVX2; }
 
 #else
@@ -869,6 +1014,21 @@ void shaded_row_lanes(const t_plain_planes& planes, const t_state& state, float 
     plain_row_vector<true, false>(planes, &state, py, colour, depth, from, to, room);
 #else
   (void)planes, (void)state, (void)py, (void)colour, (void)depth, (void)from, (void)to, (void)room;
+#endif
+}
+
+void small_triangle_lanes(const t_plain_planes& planes, const t_state* state, const t_small_cover& cover,
+                          uint32_t* colour, float* depth, size_t width) {
+#if RASTER_LANES
+  if (!has_vector_unit()) return;
+  if (!state)
+    small_vector<false, false>(planes, nullptr, cover, colour, depth, width);
+  else if (planes.uv)
+    small_vector<true, true>(planes, state, cover, colour, depth, width);
+  else
+    small_vector<true, false>(planes, state, cover, colour, depth, width);
+#else
+  (void)planes, (void)state, (void)cover, (void)colour, (void)depth, (void)width;
 #endif
 }
 

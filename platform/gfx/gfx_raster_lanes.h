@@ -88,6 +88,23 @@ void plain_row_lanes(const t_plain_planes& planes, float py, uint32_t* colour, f
 void shaded_row_lanes(const t_plain_planes& planes, const t_state& state, float py, uint32_t* colour, float* depth,
                       size_t from, size_t to, size_t room);
 
+// A triangle whose pixel centres lie within SMALL_SIDE columns and rows: the first column and row
+// of its bounds, how many of each it spans, and its three edges as integers: edge[i] is the value
+// at the centre of (x0, y0), which changes by across[i] from a column to the next and by down[i]
+// from a row to the next; a centre is inside where no edge's value there is negative.
+constexpr int32_t SMALL_SIDE = 4;
+struct t_small_cover {
+  int32_t x0 = 0, y0 = 0;
+  int32_t columns = 0, rows = 0;  // 1..SMALL_SIDE each
+  int32_t edge[3] = {}, across[3] = {}, down[3] = {};
+};
+
+// The pixels of such a triangle as plain_row_lanes() (state null) or shaded_row_lanes() give its
+// rows, all at once: colour and depth start the target (width pixels a row), the triangle's
+// bounds lie within it. Serves where block_lanes() does.
+void small_triangle_lanes(const t_plain_planes& planes, const t_state* state, const t_small_cover& cover,
+                          uint32_t* colour, float* depth, size_t width);
+
 // Reads n 32-bit texels at the byte offsets from row, each ORed with or_mask.
 void gather_lanes(const uint8_t* row, const int32_t* offsets, size_t n, uint32_t or_mask, uint32_t* out);
 
