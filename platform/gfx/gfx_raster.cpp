@@ -52,9 +52,11 @@ inline int64_t snap(float v) {
   return i;
 }
 
-// Floor and ceiling of a / b for b > 0.
-inline int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+// Floor and ceiling of a / SUBPIXELS, a power of two: an arithmetic shift floors.
+constexpr int SUBPIXEL_BITS = 4;
+static_assert(SUBPIXELS == int64_t{1} << SUBPIXEL_BITS);
+inline int64_t floor_pixels(int64_t a) { return a >> SUBPIXEL_BITS; }
+inline int64_t ceil_pixels(int64_t a) { return -(-a >> SUBPIXEL_BITS); }
 
 // Floor of a / k for k > 0, from an estimate through the reciprocal, made exact by the remainder.
 inline int64_t floor_div_by(int64_t a, int64_t k, double reciprocal) {
@@ -129,15 +131,21 @@ constexpr int64_t SMALL_BOUNDS = 4;
 // changes by less than 2^29 over the bounds, its value at the first centre is clamped to 2^30
 // either way, which keeps the sign of every value over the bounds; false (the rows are walked
 // instead) for an edge that changes by more.
-bool small_cover(t_fixed_edge fe[3], int64_t x0, int64_t x1, int64_t y0, int64_t y1, t_small_cover& cover) {
+bool small_cover(const int32_t sx[3], const int32_t sy[3], int64_t x0, int64_t x1, int64_t y0, int64_t y1,
+                 t_small_cover& cover) {
   constexpr int64_t CHANGE = int64_t{1} << 29, CLAMP = int64_t{1} << 30;
+  // The centre of (x0, y0) in sixteenths.
+  const int64_t px = x0 * SUBPIXELS + SUBPIXELS / 2, py = y0 * SUBPIXELS + SUBPIXELS / 2;
   for (int i = 0; i < 3; ++i) {
-    fe[i].start_values(y0 * SUBPIXELS + SUBPIXELS / 2);
-    const int64_t k = fe[i].k, step = fe[i].step;
-    if ((std::abs(k) + std::abs(step)) * (SMALL_SIDE - 1) > CHANGE) return false;
-    cover.edge[i] = static_cast<int32_t>(std::clamp(fe[i].c - k * x0, -CLAMP, CLAMP));
-    cover.across[i] = static_cast<int32_t>(-k);
-    cover.down[i] = static_cast<int32_t>(step);
+    // t_fixed_edge's value there: dx (py - ay) - dy (px - ax), one less off a top or left edge.
+    const int q = i == 2 ? 0 : i + 1;
+    const int64_t dx = int64_t{sx[q]} - sx[i], dy = int64_t{sy[q]} - sy[i];
+    if ((std::abs(dx) + std::abs(dy)) * SUBPIXELS * (SMALL_SIDE - 1) > CHANGE) return false;
+    const bool top_left = (dy == 0 && dx > 0) || dy < 0;
+    const int64_t value = dx * (py - sy[i]) - dy * (px - sx[i]) - (top_left ? 0 : 1);
+    cover.edge[i] = static_cast<int32_t>(std::clamp(value, -CLAMP, CLAMP));
+    cover.across[i] = static_cast<int32_t>(-dy * SUBPIXELS);
+    cover.down[i] = static_cast<int32_t>(dx * SUBPIXELS);
   }
   cover.x0 = static_cast<int32_t>(x0);
   cover.y0 = static_cast<int32_t>(y0);
@@ -259,9 +267,8 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
   const t_screen_vertex* v[3] = {&a, &b, &c};
   int64_t sx[3], sy[3];
   for (int i = 0; i < 3; ++i) {
-    if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > MAX_SCREEN ||
-        std::fabs(v[i]->y) > MAX_SCREEN)
-      return false;
+    // Not a number, infinite or beyond MAX_SCREEN: not drawn.
+    if (!(std::fabs(v[i]->x) <= MAX_SCREEN) || !(std::fabs(v[i]->y) <= MAX_SCREEN)) return false;
     sx[i] = snap(v[i]->x);
     sy[i] = snap(v[i]->y);
   }
@@ -275,10 +282,10 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
   }
   // The rows and columns whose pixel centres lie within the triangle's bounds.
   constexpr int64_t HALF = SUBPIXELS / 2;
-  const int64_t x0 = std::max<int64_t>(0, ceil_div(std::min({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
-  const int64_t x1 = std::min<int64_t>(width - 1, floor_div(std::max({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
-  const int64_t y0 = std::max<int64_t>(0, ceil_div(std::min({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
-  const int64_t y1 = std::min<int64_t>(height - 1, floor_div(std::max({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
+  const int64_t x0 = std::max<int64_t>(0, ceil_pixels(std::min({sx[0], sx[1], sx[2]}) - HALF));
+  const int64_t x1 = std::min<int64_t>(width - 1, floor_pixels(std::max({sx[0], sx[1], sx[2]}) - HALF));
+  const int64_t y0 = std::max<int64_t>(0, ceil_pixels(std::min({sy[0], sy[1], sy[2]}) - HALF));
+  const int64_t y1 = std::min<int64_t>(height - 1, floor_pixels(std::max({sy[0], sy[1], sy[2]}) - HALF));
   if (x0 > x1 || y0 > y1) return false;
   for (int i = 0; i < 3; ++i) {
     t.sx[i] = static_cast<int32_t>(sx[i]);
@@ -403,6 +410,17 @@ class t_rasteriser {
     const int64_t x0 = t.x0, x1 = t.x1;
     const int64_t y0 = std::max(t.y0, m_first_row), y1 = std::min(t.y1, m_last_row);
     if (y0 > y1) return;
+    // A triangle of a few pixels whose state the vector unit draws: all its pixels at once.
+    if (m_small_lanes && x1 - x0 < SMALL_SIDE && y1 - y0 < SMALL_SIDE) {
+      t_small_cover cover;
+      if (small_cover(t.sx, t.sy, x0, x1, y0, y1, cover)) {
+        t_plain_planes planes = row_planes(t.pz, t.prw, t.flat ? nullptr : t.pc, t.diffuse);
+        if (m_textured_lanes) planes.uv = t.puv;
+        small_triangle_lanes(planes, m_plain ? nullptr : &m_state, cover, m_image.pixels.data(), m_depth,
+                             static_cast<size_t>(m_width));
+        return;
+      }
+    }
     t_fixed_edge fe[3];
     for (int i = 0; i < 3; ++i) {
       const int p = i, q = (i + 1) % 3;
@@ -417,17 +435,6 @@ class t_rasteriser {
     const bool flat = t.flat;
     const uint32_t diffuse0 = t.diffuse;
     const bool textured = m_state.stages[0].texture || m_state.stages[1].texture;
-    // A triangle of a few pixels whose state the vector unit draws: all its pixels at once.
-    if (m_small_lanes && x1 - x0 < SMALL_SIDE && y1 - y0 < SMALL_SIDE) {
-      t_small_cover cover;
-      if (small_cover(fe, x0, x1, y0, y1, cover)) {
-        t_plain_planes planes = row_planes(pz, prw, flat ? nullptr : pc, diffuse0);
-        if (m_textured_lanes) planes.uv = puv;
-        small_triangle_lanes(planes, m_plain ? nullptr : &m_state, cover, m_image.pixels.data(), m_depth,
-                             static_cast<size_t>(m_width));
-        return;
-      }
-    }
     // Where the depth stays in range each row's pixels are one span; the fast path paints the
     // spans of the common states.
     const bool depth_spans = t.depth_spans;
@@ -606,6 +613,28 @@ class t_rasteriser {
     pixel(static_cast<int32_t>(x), static_cast<int32_t>(y), z, diffuse, uv);
   }
 
+  // project() for a filled triangle's set-up, which reads the colours over w only of a triangle
+  // not of one colour (colours() adds them) and the coordinates only of the stages with a texture.
+  t_screen_vertex project_filled(const t_vertex& c) const {
+    t_screen_vertex s{};
+    const float rw = 1.0f / c.w;
+    s.x = (c.x * rw + 1.0f) * 0.5f * static_cast<float>(m_width);
+    s.y = (1.0f - c.y * rw) * 0.5f * static_cast<float>(m_height);
+    s.z = c.z * rw;
+    s.rw = rw;
+    s.diffuse = c.diffuse;
+    for (uint32_t i = 0; i < GFX_STAGES; ++i)
+      if (m_state.stages[i].texture)
+        for (int k = 0; k < 2; ++k) s.uv[i][k] = c.uv[i][k] * rw;
+    return s;
+  }
+  // The colours over w that project() gives.
+  static void colours(t_screen_vertex& s) {
+    const float col[4] = {static_cast<float>(channel(s.diffuse, 24)), static_cast<float>(channel(s.diffuse, 16)),
+                          static_cast<float>(channel(s.diffuse, 8)), static_cast<float>(channel(s.diffuse, 0))};
+    for (int k = 0; k < 4; ++k) s.c[k] = col[k] * s.rw;
+  }
+
   t_screen_vertex project(const t_vertex& c) const {
     t_screen_vertex s{};
     const float rw = 1.0f / c.w;
@@ -671,9 +700,10 @@ float plane(int which, const t_vertex& v) {
 
 // Whether the vertex lies inside every clip plane.
 bool inside_planes(const t_vertex& v) {
-  for (int p = 0; p < CLIP_PLANES; ++p)
-    if (!(plane(p, v) >= 0)) return false;
-  return true;
+  // Every plane tested, without a branch for each (a vertex is nearly always inside).
+  bool inside = true;
+  for (int p = 0; p < CLIP_PLANES; ++p) inside &= plane(p, v) >= 0;
+  return inside;
 }
 
 // Clips a polygon against the planes; the result replaces it.
@@ -804,13 +834,18 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
     const t_vertex* tri = part + (i - part_first);
     size_t n = 0;
     if (inside_planes(tri[0]) && inside_planes(tri[1]) && inside_planes(tri[2])) {
-      for (int k = 0; k < 3; ++k) screen[n++] = projector.project(tri[k]);
+      for (int k = 0; k < 3; ++k) screen[n++] = projector.project_filled(tri[k]);
     } else {
       s.poly.assign(tri, tri + 3);
       clip_polygon(s.poly, s.clipped);
       if (s.poly.size() < 3 || s.poly.size() > screen.size()) continue;
-      for (const t_vertex& v : s.poly) screen[n++] = projector.project(v);
+      for (const t_vertex& v : s.poly) screen[n++] = projector.project_filled(v);
     }
+    // Set-up reads the colours over w of a triangle that is not of one colour.
+    bool one_colour = true;
+    for (size_t k = 1; k < n; ++k) one_colour = one_colour && screen[k].diffuse == screen[0].diffuse;
+    if (!one_colour)
+      for (size_t k = 0; k < n; ++k) t_rasteriser::colours(screen[k]);
     for (size_t k = 1; k + 1 < n; ++k) {
       t_triangle_setup t;
       if (!set_up(screen[0], screen[k], screen[k + 1], state, width, height, t)) continue;
