@@ -348,7 +348,11 @@ class t_rasteriser {
     m_plain_lanes = m_plain && block_lanes();
     m_shaded_lanes = g_fast_paths && !m_plain && untextured(state) && block_lanes();
     m_textured_lanes = g_fast_paths && !m_plain && !m_shaded_lanes && textures_in_lanes(state) && block_lanes();
-    m_small_lanes = m_plain_lanes || m_shaded_lanes || m_textured_lanes;
+    if (m_plain_lanes || m_shaded_lanes || m_textured_lanes) {
+      m_small_flat = small_kernel(state, !m_plain, m_depth != nullptr, false, m_textured_lanes);
+      m_small_smooth = small_kernel(state, !m_plain, m_depth != nullptr, true, m_textured_lanes);
+      m_small_lanes = m_small_flat && m_small_smooth;
+    }
   }
 
   // Whether the state's pixels come from the vertex colours alone: filled, and no stage that
@@ -416,8 +420,8 @@ class t_rasteriser {
       if (small_cover(t.sx, t.sy, x0, x1, y0, y1, cover)) {
         t_plain_planes planes = row_planes(t.pz, t.prw, t.flat ? nullptr : t.pc, t.diffuse);
         if (m_textured_lanes) planes.uv = t.puv;
-        small_triangle_lanes(planes, m_plain ? nullptr : &m_state, cover, m_image.pixels.data(), m_depth,
-                             static_cast<size_t>(m_width));
+        (t.flat ? m_small_flat : m_small_smooth)(planes, m_plain ? nullptr : &m_state, cover, m_image.pixels.data(),
+                                                 m_depth, static_cast<size_t>(m_width));
         return;
       }
     }
@@ -661,6 +665,7 @@ class t_rasteriser {
   bool m_shaded_lanes = false;    // an untextured state that is not plain, its rows through the vector unit
   bool m_textured_lanes = false;  // a textured state whose textures the vector unit reads, its rows through it
   bool m_small_lanes = false;     // one of those three: small triangles go through the vector unit whole
+  t_small_kernel m_small_flat = nullptr, m_small_smooth = nullptr;  // their kernels, of one colour or not
   int32_t m_first_row, m_last_row;
   t_span_painter& m_painter;
 };

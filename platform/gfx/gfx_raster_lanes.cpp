@@ -648,8 +648,10 @@ struct t_texture_lanes {
 // texel's index is the floor of coordinate x size, wrapped by the power-of-two size. Where a lane's
 // product lies beyond what the lanes' integers hold exactly (or is no number), the block's texels
 // come from sample() itself, one by one.
-LANES_FN __m256i texels8(const t_texture_lanes& t, const t_stage& stage, __m256 px, __m256 w, __m256i lanes) {
-  const __m256 u = _mm256_mul_ps(t.u.at(px), w), v = _mm256_mul_ps(t.v.at(px), w);
+// texels8() with the coordinates' planes over w taken at the lanes' centres already.
+LANES_FN __m256i texels8_at(const t_texture_lanes& t, const t_stage& stage, __m256 u_over_w, __m256 v_over_w, __m256 w,
+                            __m256i lanes) {
+  const __m256 u = _mm256_mul_ps(u_over_w, w), v = _mm256_mul_ps(v_over_w, w);
   const __m256 fu = _mm256_mul_ps(u, t.width), fv = _mm256_mul_ps(v, t.height);
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)), limit = _mm256_set1_ps(1e9f);
   const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(fu, magnitude), limit, _CMP_LT_OQ),
@@ -669,6 +671,9 @@ LANES_FN __m256i texels8(const t_texture_lanes& t, const t_stage& stage, __m256 
   const __m256i texels =
       _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.data), at, lanes, 1);
   return _mm256_or_si256(texels, t.or_mask);
+}
+LANES_FN __m256i texels8(const t_texture_lanes& t, const t_stage& stage, __m256 px, __m256 w, __m256i lanes) {
+  return texels8_at(t, stage, t.u.at(px), t.v.at(px), w, lanes);
 }
 
 // The rows in blocks of eight. Without a state (plain) each pixel that passes the depth test
@@ -839,6 +844,9 @@ __attribute__((target("avx2"))) void small_blocks(const t_plain_planes& p, const
     alpha_blend = blends_by_alpha(*st);
     reference = alpha_reference(*st);
   }
+  // The textures' sizes (their coordinates' planes are taken at each pass's rows).
+  const t_texture_lanes textures[GFX_STAGES] = {{TEX ? &st->stages[0] : nullptr, nullptr, 0.0f},
+                                                {TEX ? &st->stages[1] : nullptr, nullptr, 0.0f}};
   // A row of four pixels is read and stored whole where the target's row holds them all.
   const bool whole = static_cast<size_t>(cv.x0) + 4 <= width;
   for (int32_t r = 0; r < cv.rows; r += 2) {
@@ -882,10 +890,10 @@ __attribute__((target("avx2"))) void small_blocks(const t_plain_planes& p, const
     if constexpr (SHADE) {
       __m256i texels[GFX_STAGES] = {_mm256_set1_epi32(-1), _mm256_set1_epi32(-1)};
       if constexpr (TEX)
-        for (uint32_t i = 0; i < stages; ++i) {
-          const t_texture_lanes texture(&st->stages[i], p.uv[i], py);
-          if (texture.data) texels[i] = texels8(texture, st->stages[i], px, w, lanes);
-        }
+        for (uint32_t i = 0; i < stages; ++i)
+          if (textures[i].data)
+            texels[i] = texels8_at(textures[i], st->stages[i], t_row_plane(p.uv[i][0], py).at(px),
+                                   t_row_plane(p.uv[i][1], py).at(px), w, lanes);
       c = source8(*st, stages, c, texels);
       if (alpha_test) {
         lanes = _mm256_and_si256(lanes, alpha_mask(st->alpha_func, reference, c));
@@ -900,30 +908,28 @@ __attribute__((target("avx2"))) void small_blocks(const t_plain_planes& p, const
   }
 }
 
+// A depth test that never passes draws nothing.
+void small_none(const t_plain_planes&, const t_state*, const t_small_cover&, uint32_t*, float*, size_t) {}
+
 template <uint32_t FUNC, bool SHADE, bool TEX>
-__attribute__((target("avx2"))) void small_blocks_of(const t_plain_planes& p, const t_state* st,
-                                                     const t_small_cover& cv, uint32_t* colour, float* depth,
-                                                     size_t width) {
-  if (p.colour)
-    return p.z_write ? small_blocks<FUNC, true, true, SHADE, TEX>(p, st, cv, colour, depth, width)
-                     : small_blocks<FUNC, true, false, SHADE, TEX>(p, st, cv, colour, depth, width);
-  p.z_write ? small_blocks<FUNC, false, true, SHADE, TEX>(p, st, cv, colour, depth, width)
-            : small_blocks<FUNC, false, false, SHADE, TEX>(p, st, cv, colour, depth, width);
+t_small_kernel small_kernel_of(bool smooth, bool write) {
+  if (smooth) return write ? &small_blocks<FUNC, true, true, SHADE, TEX> : &small_blocks<FUNC, true, false, SHADE, TEX>;
+  return write ? &small_blocks<FUNC, false, true, SHADE, TEX> : &small_blocks<FUNC, false, false, SHADE, TEX>;
 }
 
+// The kernel for the depth function (0: no depth buffer).
 template <bool SHADE, bool TEX>
-__attribute__((target("avx2"))) void small_vector(const t_plain_planes& p, const t_state* st, const t_small_cover& cv,
-                                                  uint32_t* colour, float* depth, size_t width) {
-  if (!depth) return small_blocks_of<0, SHADE, TEX>(p, st, cv, colour, depth, width);
-  switch (p.z_func) {
-    case CMP_NEVER: return;
-    case CMP_LESS: return small_blocks_of<CMP_LESS, SHADE, TEX>(p, st, cv, colour, depth, width);
-    case CMP_EQUAL: return small_blocks_of<CMP_EQUAL, SHADE, TEX>(p, st, cv, colour, depth, width);
-    case CMP_LESS_EQUAL: return small_blocks_of<CMP_LESS_EQUAL, SHADE, TEX>(p, st, cv, colour, depth, width);
-    case CMP_GREATER: return small_blocks_of<CMP_GREATER, SHADE, TEX>(p, st, cv, colour, depth, width);
-    case CMP_NOT_EQUAL: return small_blocks_of<CMP_NOT_EQUAL, SHADE, TEX>(p, st, cv, colour, depth, width);
-    case CMP_GREATER_EQUAL: return small_blocks_of<CMP_GREATER_EQUAL, SHADE, TEX>(p, st, cv, colour, depth, width);
-    default: return small_blocks_of<CMP_ALWAYS, SHADE, TEX>(p, st, cv, colour, depth, width);
+t_small_kernel small_kernel_for(uint32_t func, bool smooth, bool write) {
+  switch (func) {
+    case 0: return small_kernel_of<0, SHADE, TEX>(smooth, false);
+    case CMP_NEVER: return &small_none;
+    case CMP_LESS: return small_kernel_of<CMP_LESS, SHADE, TEX>(smooth, write);
+    case CMP_EQUAL: return small_kernel_of<CMP_EQUAL, SHADE, TEX>(smooth, write);
+    case CMP_LESS_EQUAL: return small_kernel_of<CMP_LESS_EQUAL, SHADE, TEX>(smooth, write);
+    case CMP_GREATER: return small_kernel_of<CMP_GREATER, SHADE, TEX>(smooth, write);
+    case CMP_NOT_EQUAL: return small_kernel_of<CMP_NOT_EQUAL, SHADE, TEX>(smooth, write);
+    case CMP_GREATER_EQUAL: return small_kernel_of<CMP_GREATER_EQUAL, SHADE, TEX>(smooth, write);
+    default: return small_kernel_of<CMP_ALWAYS, SHADE, TEX>(smooth, write);
   }
 }
 
@@ -1017,18 +1023,16 @@ void shaded_row_lanes(const t_plain_planes& planes, const t_state& state, float 
 #endif
 }
 
-void small_triangle_lanes(const t_plain_planes& planes, const t_state* state, const t_small_cover& cover,
-                          uint32_t* colour, float* depth, size_t width) {
+t_small_kernel small_kernel(const t_state& state, bool shade, bool depth, bool smooth, bool textured) {
 #if RASTER_LANES
-  if (!has_vector_unit()) return;
-  if (!state)
-    small_vector<false, false>(planes, nullptr, cover, colour, depth, width);
-  else if (planes.uv)
-    small_vector<true, true>(planes, state, cover, colour, depth, width);
-  else
-    small_vector<true, false>(planes, state, cover, colour, depth, width);
+  if (!has_vector_unit()) return nullptr;
+  const uint32_t func = depth ? state.z_func : 0;
+  if (!shade) return small_kernel_for<false, false>(func, smooth, state.z_write);
+  if (textured) return small_kernel_for<true, true>(func, smooth, state.z_write);
+  return small_kernel_for<true, false>(func, smooth, state.z_write);
 #else
-  (void)planes, (void)state, (void)cover, (void)colour, (void)depth, (void)width;
+  (void)state, (void)shade, (void)depth, (void)smooth, (void)textured;
+  return nullptr;
 #endif
 }
 

@@ -99,11 +99,19 @@ struct t_small_cover {
   int32_t edge[3] = {}, across[3] = {}, down[3] = {};
 };
 
-// The pixels of such a triangle as plain_row_lanes() (state null) or shaded_row_lanes() give its
+// Draws such a triangle's pixels as plain_row_lanes() (state null) or shaded_row_lanes() give its
 // rows, all at once: colour and depth start the target (width pixels a row), the triangle's
-// bounds lie within it. Serves where block_lanes() does.
-void small_triangle_lanes(const t_plain_planes& planes, const t_state* state, const t_small_cover& cover,
-                          uint32_t* colour, float* depth, size_t width);
+// bounds lie within it. Each is one state's kernel (see small_kernel()).
+using t_small_kernel = void (*)(const t_plain_planes& planes, const t_state* state, const t_small_cover& cover,
+                                uint32_t* colour, float* depth, size_t width);
+
+// The kernel that draws the small triangles of a draw in the state, chosen once a draw: shaded by
+// the state's stages, alpha test and blend (shade; else each pixel takes its vertex colour), with
+// the state's depth test and write (depth: there is a depth buffer), of colours that vary over
+// the triangle (smooth; planes.colour set) or one, reading the stages' textures (textured;
+// planes.uv set: the state's textures are ones textures_in_lanes() takes) or white. Null where
+// block_lanes() does not serve.
+t_small_kernel small_kernel(const t_state& state, bool shade, bool depth, bool smooth, bool textured);
 
 // Reads n 32-bit texels at the byte offsets from row, each ORed with or_mask.
 void gather_lanes(const uint8_t* row, const int32_t* offsets, size_t n, uint32_t or_mask, uint32_t* out);
