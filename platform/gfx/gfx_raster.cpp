@@ -14,6 +14,15 @@
 #include "gfx_raster_ops.h"
 #include "gfx_raster_span.h"
 
+// The attribute planes of a triangle's set-up are made four to a register where the processor
+// has SSE2 (every x86-64 does).
+#if defined(__SSE2__)
+#define RASTER_SSE 1
+#include <emmintrin.h>
+#else
+#define RASTER_SSE 0
+#endif
+
 namespace plat::raster {
 
 namespace {
@@ -308,6 +317,62 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
     edy[i] = static_cast<float>(sy[q] - sy[i]) * PIXEL;
   }
   const float inv = static_cast<float>(static_cast<double>(SUBPIXELS * SUBPIXELS) / static_cast<double>(area2));
+  // A triangle of one colour needs no colour interpolation.
+  t.diffuse = v[0]->diffuse;
+  t.flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
+  // Only a stage with a texture reads its coordinates.
+  const bool texture[GFX_STAGES] = {state.stages[0].texture != nullptr, state.stages[1].texture != nullptr};
+  static_assert(GFX_STAGES == 2);
+  constexpr t_plane NONE{0, 0, 0};
+#if RASTER_SSE
+  // Four attributes' planes to a register, each lane by plane()'s operations in plane()'s order.
+  const int w[3] = {1, 2, 0};
+  __m128 fx[3], fy[3], fb[3];
+  for (int i = 0; i < 3; ++i) {
+    const int k = w[i];
+    fx[i] = _mm_set1_ps(-edy[k]);
+    fy[i] = _mm_set1_ps(edx[k]);
+    fb[i] = _mm_set1_ps(edy[k] * ex[k] - edx[k] * ey[k]);
+  }
+  const __m128 by = _mm_set1_ps(inv);
+  auto planes4 = [&](const __m128 vals[3], t_plane* const out[4]) {
+    __m128 gx = _mm_setzero_ps(), gy = _mm_setzero_ps(), base = _mm_setzero_ps();
+    for (int i = 0; i < 3; ++i) {
+      gx = _mm_add_ps(gx, _mm_mul_ps(_mm_mul_ps(vals[i], fx[i]), by));
+      gy = _mm_add_ps(gy, _mm_mul_ps(_mm_mul_ps(vals[i], fy[i]), by));
+      base = _mm_add_ps(base, _mm_mul_ps(_mm_mul_ps(vals[i], fb[i]), by));
+    }
+    alignas(16) float b[4], x[4], y[4];
+    _mm_store_ps(b, base);
+    _mm_store_ps(x, gx);
+    _mm_store_ps(y, gy);
+    for (int j = 0; j < 4; ++j)
+      if (out[j]) *out[j] = {b[j], x[j], y[j]};
+  };
+  // Two adjacent floats into the low or the high half.
+  auto low = [](const float* p) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
+  auto high = [](__m128 to, const float* p) { return _mm_loadh_pi(to, reinterpret_cast<const __m64*>(p)); };
+  {
+    const __m128 vals[3] = {high(low(&v[0]->z), v[0]->uv[0]), high(low(&v[1]->z), v[1]->uv[0]),
+                            high(low(&v[2]->z), v[2]->uv[0])};
+    t_plane* const out[4] = {&t.pz, &t.prw, texture[0] ? &t.puv[0][0] : nullptr, texture[0] ? &t.puv[0][1] : nullptr};
+    planes4(vals, out);
+  }
+  if (!t.flat) {
+    const __m128 vals[3] = {_mm_loadu_ps(v[0]->c), _mm_loadu_ps(v[1]->c), _mm_loadu_ps(v[2]->c)};
+    t_plane* const out[4] = {&t.pc[0], &t.pc[1], &t.pc[2], &t.pc[3]};
+    planes4(vals, out);
+  } else {
+    for (t_plane& c : t.pc) c = NONE;
+  }
+  if (texture[1]) {
+    const __m128 vals[3] = {low(v[0]->uv[1]), low(v[1]->uv[1]), low(v[2]->uv[1])};
+    t_plane* const out[4] = {&t.puv[1][0], &t.puv[1][1], nullptr, nullptr};
+    planes4(vals, out);
+  }
+  for (uint32_t s = 0; s < GFX_STAGES; ++s)
+    if (!texture[s]) t.puv[s][0] = t.puv[s][1] = NONE;
+#else
   auto plane = [&](float a0, float a1, float a2) {
     const int w[3] = {1, 2, 0};
     const float vals[3] = {a0, a1, a2};
@@ -322,14 +387,10 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
   };
   t.pz = plane(v[0]->z, v[1]->z, v[2]->z);
   t.prw = plane(v[0]->rw, v[1]->rw, v[2]->rw);
-  // A triangle of one colour needs no colour interpolation.
-  t.diffuse = v[0]->diffuse;
-  t.flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
-  for (int k = 0; k < 4; ++k) t.pc[k] = t.flat ? t_plane{0, 0, 0} : plane(v[0]->c[k], v[1]->c[k], v[2]->c[k]);
-  // Only a stage with a texture reads its coordinates.
+  for (int k = 0; k < 4; ++k) t.pc[k] = t.flat ? NONE : plane(v[0]->c[k], v[1]->c[k], v[2]->c[k]);
   for (uint32_t s = 0; s < GFX_STAGES; ++s)
-    for (int k = 0; k < 2; ++k)
-      t.puv[s][k] = state.stages[s].texture ? plane(v[0]->uv[s][k], v[1]->uv[s][k], v[2]->uv[s][k]) : t_plane{0, 0, 0};
+    for (int k = 0; k < 2; ++k) t.puv[s][k] = texture[s] ? plane(v[0]->uv[s][k], v[1]->uv[s][k], v[2]->uv[s][k]) : NONE;
+#endif
   t.depth_spans = depth_exact(t.pz);
   return true;
 }
