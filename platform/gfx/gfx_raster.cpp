@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 
@@ -680,18 +681,16 @@ class t_rasteriser {
 
   // project() for a filled triangle's set-up, which reads the colours over w only of a triangle
   // not of one colour (colours() adds them) and the coordinates only of the stages with a texture.
-  t_screen_vertex project_filled(const t_vertex& c) const {
-    t_screen_vertex s{};
+  void project_filled(const t_vertex& c, t_screen_vertex& s) const {
     const float rw = 1.0f / c.w;
     s.x = (c.x * rw + 1.0f) * 0.5f * static_cast<float>(m_width);
     s.y = (1.0f - c.y * rw) * 0.5f * static_cast<float>(m_height);
     s.z = c.z * rw;
     s.rw = rw;
     s.diffuse = c.diffuse;
+    for (float& channel : s.c) channel = 0.0f;
     for (uint32_t i = 0; i < GFX_STAGES; ++i)
-      if (m_state.stages[i].texture)
-        for (int k = 0; k < 2; ++k) s.uv[i][k] = c.uv[i][k] * rw;
-    return s;
+      for (int k = 0; k < 2; ++k) s.uv[i][k] = m_state.stages[i].texture ? c.uv[i][k] * rw : 0.0f;
   }
   // The colours over w that project() gives.
   static void colours(t_screen_vertex& s) {
@@ -766,10 +765,23 @@ float plane(int which, const t_vertex& v) {
 
 // Whether the vertex lies inside every clip plane.
 bool inside_planes(const t_vertex& v) {
+#if RASTER_SSE
+  // The seven distances of plane() (by the same operations: a - b is a + -b) four to a register:
+  // z - 0, w - z, w - MIN_W (twice), then the guard band's 16 w - x, 16 w + x, 16 w - y, 16 w + y.
+  static_assert(offsetof(t_vertex, y) == 4 && offsetof(t_vertex, z) == 8 && offsetof(t_vertex, w) == 12);
+  const __m128 p = _mm_loadu_ps(&v.x);  // x, y, z, w
+  const __m128 depth = _mm_sub_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 2)), _mm_setr_ps(0.0f, v.z, MIN_W, MIN_W));
+  const __m128 band = _mm_mul_ps(_mm_set1_ps(GUARD_BAND), _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+  const __m128 sides = _mm_xor_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 0, 0)), _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f));
+  const __m128 zero = _mm_setzero_ps();
+  return (_mm_movemask_ps(_mm_cmpge_ps(depth, zero)) & _mm_movemask_ps(_mm_cmpge_ps(_mm_add_ps(band, sides), zero))) ==
+         0xF;
+#else
   // Every plane tested, without a branch for each (a vertex is nearly always inside).
   bool inside = true;
   for (int p = 0; p < CLIP_PLANES; ++p) inside &= plane(p, v) >= 0;
   return inside;
+#endif
 }
 
 // Clips a polygon against the planes; the result replaces it.
@@ -900,12 +912,12 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
     const t_vertex* tri = part + (i - part_first);
     size_t n = 0;
     if (inside_planes(tri[0]) && inside_planes(tri[1]) && inside_planes(tri[2])) {
-      for (int k = 0; k < 3; ++k) screen[n++] = projector.project_filled(tri[k]);
+      for (int k = 0; k < 3; ++k) projector.project_filled(tri[k], screen[n++]);
     } else {
       s.poly.assign(tri, tri + 3);
       clip_polygon(s.poly, s.clipped);
       if (s.poly.size() < 3 || s.poly.size() > screen.size()) continue;
-      for (const t_vertex& v : s.poly) screen[n++] = projector.project_filled(v);
+      for (const t_vertex& v : s.poly) projector.project_filled(v, screen[n++]);
     }
     // Set-up reads the colours over w of a triangle that is not of one colour.
     bool one_colour = true;
