@@ -276,12 +276,35 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
             int32_t width, int32_t height, t_triangle_setup& t) {
   const t_screen_vertex* v[3] = {&a, &b, &c};
   int64_t sx[3], sy[3];
-  for (int i = 0; i < 3; ++i) {
-    // Not a number, infinite or beyond MAX_SCREEN: not drawn.
+  // Not a number, infinite or beyond MAX_SCREEN: not drawn.
+  for (int i = 0; i < 3; ++i)
     if (!(std::fabs(v[i]->x) <= MAX_SCREEN) || !(std::fabs(v[i]->y) <= MAX_SCREEN)) return false;
+#if RASTER_SSE
+  // snap() of the six, in floats: within MAX_SCREEN a position times 16 is exact in a float and
+  // its whole part fits 32 bits and is exact as a float again, so the fraction taken off is too.
+  static_assert(MAX_SCREEN * SUBPIXELS < 16777216.0f);
+  {
+    const __m128 scale = _mm_set1_ps(static_cast<float>(SUBPIXELS));
+    auto snap3 = [&](float p0, float p1, float p2, int64_t out[3]) {
+      const __m128 d = _mm_mul_ps(_mm_setr_ps(p0, p1, p2, 0.0f), scale);
+      const __m128i whole = _mm_cvttps_epi32(d);
+      const __m128 rest = _mm_sub_ps(d, _mm_cvtepi32_ps(whole));
+      // A comparison that holds is -1 in its lane: up one at a half or more, down one at minus a half or less.
+      const __m128i up = _mm_castps_si128(_mm_cmpge_ps(rest, _mm_set1_ps(0.5f)));
+      const __m128i down = _mm_castps_si128(_mm_cmple_ps(rest, _mm_set1_ps(-0.5f)));
+      alignas(16) int32_t snapped[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(snapped), _mm_add_epi32(_mm_sub_epi32(whole, up), down));
+      for (int i = 0; i < 3; ++i) out[i] = snapped[i];
+    };
+    snap3(v[0]->x, v[1]->x, v[2]->x, sx);
+    snap3(v[0]->y, v[1]->y, v[2]->y, sy);
+  }
+#else
+  for (int i = 0; i < 3; ++i) {
     sx[i] = snap(v[i]->x);
     sy[i] = snap(v[i]->y);
   }
+#endif
   int64_t area2 = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
   if (area2 == 0 || (state.cull == CULL_CCW && area2 < 0) || (state.cull == CULL_CW && area2 > 0)) return false;
   if (area2 < 0) {
@@ -347,16 +370,16 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
     _mm_store_ps(b, base);
     _mm_store_ps(x, gx);
     _mm_store_ps(y, gy);
-    for (int j = 0; j < 4; ++j)
-      if (out[j]) *out[j] = {b[j], x[j], y[j]};
+    for (int j = 0; j < 4; ++j) *out[j] = {b[j], x[j], y[j]};
   };
+  t_plane unused;  // the planes of lanes no attribute takes
   // Two adjacent floats into the low or the high half.
   auto low = [](const float* p) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
   auto high = [](__m128 to, const float* p) { return _mm_loadh_pi(to, reinterpret_cast<const __m64*>(p)); };
   {
     const __m128 vals[3] = {high(low(&v[0]->z), v[0]->uv[0]), high(low(&v[1]->z), v[1]->uv[0]),
                             high(low(&v[2]->z), v[2]->uv[0])};
-    t_plane* const out[4] = {&t.pz, &t.prw, texture[0] ? &t.puv[0][0] : nullptr, texture[0] ? &t.puv[0][1] : nullptr};
+    t_plane* const out[4] = {&t.pz, &t.prw, &t.puv[0][0], &t.puv[0][1]};
     planes4(vals, out);
   }
   if (!t.flat) {
@@ -368,7 +391,7 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
   }
   if (texture[1]) {
     const __m128 vals[3] = {low(v[0]->uv[1]), low(v[1]->uv[1]), low(v[2]->uv[1])};
-    t_plane* const out[4] = {&t.puv[1][0], &t.puv[1][1], nullptr, nullptr};
+    t_plane* const out[4] = {&t.puv[1][0], &t.puv[1][1], &unused, &unused};
     planes4(vals, out);
   }
   for (uint32_t s = 0; s < GFX_STAGES; ++s)
@@ -689,8 +712,9 @@ class t_rasteriser {
     s.rw = rw;
     s.diffuse = c.diffuse;
     for (float& channel : s.c) channel = 0.0f;
+    // (Those of a stage without a texture are not read.)
     for (uint32_t i = 0; i < GFX_STAGES; ++i)
-      for (int k = 0; k < 2; ++k) s.uv[i][k] = m_state.stages[i].texture ? c.uv[i][k] * rw : 0.0f;
+      for (int k = 0; k < 2; ++k) s.uv[i][k] = c.uv[i][k] * rw;
   }
   // The colours over w that project() gives.
   static void colours(t_screen_vertex& s) {
