@@ -437,6 +437,7 @@ class t_rasteriser {
       m_small_flat = small_kernel(state, !m_plain, m_depth != nullptr, false, m_textured_lanes);
       m_small_smooth = small_kernel(state, !m_plain, m_depth != nullptr, true, m_textured_lanes);
       m_small_lanes = m_small_flat && m_small_smooth;
+      m_small_state = small_state(state, !m_plain, m_textured_lanes);
     }
   }
 
@@ -505,8 +506,8 @@ class t_rasteriser {
       if (small_cover(t.sx, t.sy, x0, x1, y0, y1, cover)) {
         t_plain_planes planes = row_planes(t.pz, t.prw, t.flat ? nullptr : t.pc, t.diffuse);
         if (m_textured_lanes) planes.uv = t.puv;
-        (t.flat ? m_small_flat : m_small_smooth)(planes, m_plain ? nullptr : &m_state, cover, m_image.pixels.data(),
-                                                 m_depth, static_cast<size_t>(m_width));
+        (t.flat ? m_small_flat : m_small_smooth)(planes, m_small_state, cover, m_image.pixels.data(), m_depth,
+                                                 static_cast<size_t>(m_width));
         return;
       }
     }
@@ -750,6 +751,7 @@ class t_rasteriser {
   bool m_textured_lanes = false;  // a textured state whose textures the vector unit reads, its rows through it
   bool m_small_lanes = false;     // one of those three: small triangles go through the vector unit whole
   t_small_kernel m_small_flat = nullptr, m_small_smooth = nullptr;  // their kernels, of one colour or not
+  t_small_state m_small_state;                                      // and what the kernels read of the state
   int32_t m_first_row, m_last_row;
   t_span_painter& m_painter;
 };

@@ -49,6 +49,21 @@ std::atomic<t_lanes_path>& current_path() {
   return path;
 }
 
+// A stage's texture as the lanes read it: white (no data) where the stage has none or reads none.
+inline t_small_state::t_texture texture_read(const t_stage* stage) {
+  t_small_state::t_texture out;
+  const t_texels* t = stage && stage->texture && wants_texture(*stage) ? stage->texture : nullptr;
+  if (!t) return out;
+  out.data = t->data;
+  out.width = static_cast<float>(t->width);
+  out.height = static_cast<float>(t->height);
+  out.x_mask = static_cast<int32_t>(t->width - 1);
+  out.y_mask = static_cast<int32_t>(t->height - 1);
+  out.pitch = static_cast<int32_t>(t->pitch);
+  out.or_mask = t->opaque ? 0xFF000000u : 0;
+  return out;
+}
+
 #if RASTER_LANES
 
 #define LANES_FN __attribute__((target("avx2"))) inline __attribute__((always_inline))
@@ -622,25 +637,24 @@ LANES_FN __m256i blend8(const t_state& st, bool alpha_blend, __m256i s, __m256i 
   return _mm256_packus_epi16(factor_blend16(st, sl, dl), factor_blend16(st, sh, dh));
 }
 
-// A stage's texture as a row's blocks read it (point sampled; see textures_in_lanes()): the
-// coordinates' planes along the row and the texture's size, or no texture (white).
-struct t_texture_lanes {
+// A stage's texture as the lanes read it (point sampled; see textures_in_lanes()): its size, or
+// no texture (white).
+struct t_texture_size {
   const uint8_t* data = nullptr;  // null: the stage reads white
   __m256 width, height;
   __m256i x_mask, y_mask, pitch, or_mask;
+  LANES_FN explicit t_texture_size(const t_small_state::t_texture& t)
+      : data(t.data), width(_mm256_set1_ps(t.width)), height(_mm256_set1_ps(t.height)),
+        x_mask(_mm256_set1_epi32(t.x_mask)), y_mask(_mm256_set1_epi32(t.y_mask)), pitch(_mm256_set1_epi32(t.pitch)),
+        or_mask(_mm256_set1_epi32(static_cast<int>(t.or_mask))) {}
+};
+
+// The same, with the coordinates' planes along a row.
+struct t_texture_lanes : t_texture_size {
   t_row_plane u, v;
-  template <typename t_py>
-  LANES_FN t_texture_lanes(const t_stage* stage, const t_plane* planes, t_py py)
-      : u(planes ? planes[0] : t_plane{0, 0, 0}, py), v(planes ? planes[1] : t_plane{0, 0, 0}, py) {
-    const t_texels* t = stage && stage->texture && wants_texture(*stage) ? stage->texture : nullptr;
-    data = t ? t->data : nullptr;
-    width = _mm256_set1_ps(t ? static_cast<float>(t->width) : 0.0f);
-    height = _mm256_set1_ps(t ? static_cast<float>(t->height) : 0.0f);
-    x_mask = _mm256_set1_epi32(t ? static_cast<int>(t->width - 1) : 0);
-    y_mask = _mm256_set1_epi32(t ? static_cast<int>(t->height - 1) : 0);
-    pitch = _mm256_set1_epi32(t ? static_cast<int>(t->pitch) : 0);
-    or_mask = _mm256_set1_epi32(t && t->opaque ? static_cast<int>(0xFF000000u) : 0);
-  }
+  LANES_FN t_texture_lanes(const t_stage* stage, const t_plane* planes, float py)
+      : t_texture_size(texture_read(stage)), u(planes ? planes[0] : t_plane{0, 0, 0}, py),
+        v(planes ? planes[1] : t_plane{0, 0, 0}, py) {}
 };
 
 // The texels eight pixels read (at the centres px of the row, 1 / w given), in the lanes of the
@@ -649,7 +663,7 @@ struct t_texture_lanes {
 // product lies beyond what the lanes' integers hold exactly (or is no number), the block's texels
 // come from sample() itself, one by one.
 // texels8() with the coordinates' planes over w taken at the lanes' centres already.
-LANES_FN __m256i texels8_at(const t_texture_lanes& t, const t_stage& stage, __m256 u_over_w, __m256 v_over_w, __m256 w,
+LANES_FN __m256i texels8_at(const t_texture_size& t, const t_stage& stage, __m256 u_over_w, __m256 v_over_w, __m256 w,
                             __m256i lanes) {
   const __m256 u = _mm256_mul_ps(u_over_w, w), v = _mm256_mul_ps(v_over_w, w);
   const __m256 fu = _mm256_mul_ps(u, t.width), fv = _mm256_mul_ps(v, t.height);
@@ -818,8 +832,9 @@ LANES_FN void store_rows(int* first, size_t width, bool two, bool whole, __m256i
 // three edges and in the depth range is depth tested, shaded and written as plain_blocks() does
 // it, every value from the same per-pixel formulas, taken lane by lane at the lane's own row.
 template <uint32_t FUNC, bool SMOOTH, bool WRITE, bool SHADE, bool TEX>
-__attribute__((target("avx2"))) void small_blocks(const t_plain_planes& p, const t_state* st, const t_small_cover& cv,
-                                                  uint32_t* colour, float* depth, size_t width) {
+__attribute__((target("avx2"))) void small_blocks(const t_plain_planes& p, const t_small_state& ss,
+                                                  const t_small_cover& cv, uint32_t* colour, float* depth,
+                                                  size_t width) {
   const __m256i column = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
   const __m256i lower = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   const __m256i upper_half = _mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0);
@@ -835,18 +850,13 @@ __attribute__((target("avx2"))) void small_blocks(const t_plain_planes& p, const
   const __m256 px =
       _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(column, _mm256_set1_epi32(cv.x0))), _mm256_set1_ps(0.5f));
   const __m256i flat = _mm256_set1_epi32(static_cast<int>(p.diffuse));
-  uint32_t stages = 0;
-  bool alpha_test = false, alpha_blend = false;
+  const t_state* const st = ss.state;
+  const uint32_t stages = ss.stages;
+  const bool alpha_test = ss.alpha_test, alpha_blend = ss.alpha_blend;
   __m256i reference = _mm256_setzero_si256();
-  if constexpr (SHADE) {
-    stages = active_stages(*st);
-    alpha_test = st->alpha_test;
-    alpha_blend = blends_by_alpha(*st);
-    reference = alpha_reference(*st);
-  }
+  if constexpr (SHADE) reference = alpha_reference(*st);
   // The textures' sizes (their coordinates' planes are taken at each pass's rows).
-  const t_texture_lanes textures[GFX_STAGES] = {{TEX ? &st->stages[0] : nullptr, nullptr, 0.0f},
-                                                {TEX ? &st->stages[1] : nullptr, nullptr, 0.0f}};
+  const t_texture_size textures[GFX_STAGES] = {t_texture_size(ss.textures[0]), t_texture_size(ss.textures[1])};
   // A row of four pixels is read and stored whole where the target's row holds them all.
   const bool whole = static_cast<size_t>(cv.x0) + 4 <= width;
   for (int32_t r = 0; r < cv.rows; r += 2) {
@@ -909,7 +919,7 @@ __attribute__((target("avx2"))) void small_blocks(const t_plain_planes& p, const
 }
 
 // A depth test that never passes draws nothing.
-void small_none(const t_plain_planes&, const t_state*, const t_small_cover&, uint32_t*, float*, size_t) {}
+void small_none(const t_plain_planes&, const t_small_state&, const t_small_cover&, uint32_t*, float*, size_t) {}
 
 template <uint32_t FUNC, bool SHADE, bool TEX>
 t_small_kernel small_kernel_of(bool smooth, bool write) {
@@ -1021,6 +1031,18 @@ void shaded_row_lanes(const t_plain_planes& planes, const t_state& state, float 
 #else
   (void)planes, (void)state, (void)py, (void)colour, (void)depth, (void)from, (void)to, (void)room;
 #endif
+}
+
+t_small_state small_state(const t_state& state, bool shade, bool textured) {
+  t_small_state out;
+  if (!shade) return out;
+  out.state = &state;
+  out.stages = active_stages(state);
+  out.alpha_test = state.alpha_test;
+  out.alpha_blend = state.blend && state.src_blend == BLEND_SRC_ALPHA && state.dest_blend == BLEND_INV_SRC_ALPHA;
+  if (textured)
+    for (uint32_t i = 0; i < out.stages; ++i) out.textures[i] = texture_read(&state.stages[i]);
+  return out;
 }
 
 t_small_kernel small_kernel(const t_state& state, bool shade, bool depth, bool smooth, bool textured) {
