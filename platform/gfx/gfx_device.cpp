@@ -447,9 +447,9 @@ struct t_vertex_maker {
   void make(uint64_t source, raster::t_vertex& v) const { make_as<true, true>(source, v); }
 
   // make() for the vertices of one draw: with TRANSFORMED false the layout's positions are known
-  // not to be transformed ones, with TEXTURE_MATRICES false no stage transforms its coordinates
+  // not to be transformed ones, with MATRICES false no stage transforms its coordinates
   // (the usual draw), which leaves those questions out of each vertex.
-  template <bool TRANSFORMED, bool TEXTURE_MATRICES>
+  template <bool TRANSFORMED, bool MATRICES>
   void make_as(uint64_t source, raster::t_vertex& v) const {
     const uint8_t* p = data + source * stride;
     const float x = read_float(p + l.position), y = read_float(p + l.position + 4), z = read_float(p + l.position + 8);
@@ -469,7 +469,7 @@ struct t_vertex_maker {
     for (uint32_t s = 0; s < GFX_STAGES; ++s) {
       const int32_t at = tex_at[s];
       float u = at >= 0 ? read_float(p + at) : 0.0f, t = at >= 0 ? read_float(p + at + 4) : 0.0f;
-      if (TEXTURE_MATRICES && tex_transform[s]) {
+      if (MATRICES && tex_transform[s]) {
         const float* m = tex_matrix[s];
         const float u2 = u * m[0] + t * m[4] + m[8], t2 = u * m[1] + t * m[5] + m[9];
         u = u2;
@@ -502,15 +502,14 @@ class t_list_maker final : public raster::t_vertex_source {
   }
 
  private:
-  template <bool TRANSFORMED, bool TEXTURE_MATRICES>
+  template <bool TRANSFORMED, bool MATRICES>
   void make(size_t first, size_t n) {
     raster::t_vertex* const out = m_part.data();
     if (m_indices) {
       for (size_t i = 0; i < n; ++i)
-        m_maker.make_as<TRANSFORMED, TEXTURE_MATRICES>(static_cast<uint64_t>(m_base_vertex + m_indices[first + i]),
-                                                       out[i]);
+        m_maker.make_as<TRANSFORMED, MATRICES>(static_cast<uint64_t>(m_base_vertex + m_indices[first + i]), out[i]);
     } else {
-      for (size_t i = 0; i < n; ++i) m_maker.make_as<TRANSFORMED, TEXTURE_MATRICES>(m_first + first + i, out[i]);
+      for (size_t i = 0; i < n; ++i) m_maker.make_as<TRANSFORMED, MATRICES>(m_first + first + i, out[i]);
     }
   }
 
