@@ -511,6 +511,13 @@ class t_rasteriser {
         return;
       }
     }
+    walk(t, y0, y1);
+  }
+
+  // The rows y0..y1 of a set-up triangle, edge by edge (kept apart from triangle(), whose small
+  // triangles need none of its state).
+  __attribute__((noinline)) void walk(const t_triangle_setup& t, int64_t y0, int64_t y1) {
+    const int64_t x0 = t.x0, x1 = t.x1;
     t_fixed_edge fe[3];
     for (int i = 0; i < 3; ++i) {
       const int p = i, q = (i + 1) % 3;
