@@ -332,14 +332,6 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
   // of vertex 0 is edge 1's value, of vertex 1 edge 2's, of vertex 2 edge 0's (over the area);
   // edge i runs from vertex i to the next.
   constexpr float PIXEL = 1.0f / SUBPIXELS;
-  float ex[3], ey[3], edx[3], edy[3];
-  for (int i = 0; i < 3; ++i) {
-    const int q = (i + 1) % 3;
-    ex[i] = static_cast<float>(sx[i]) * PIXEL;
-    ey[i] = static_cast<float>(sy[i]) * PIXEL;
-    edx[i] = static_cast<float>(sx[q] - sx[i]) * PIXEL;
-    edy[i] = static_cast<float>(sy[q] - sy[i]) * PIXEL;
-  }
   const float inv = static_cast<float>(static_cast<double>(SUBPIXELS * SUBPIXELS) / static_cast<double>(area2));
   // A triangle of one colour needs no colour interpolation.
   t.diffuse = v[0]->diffuse;
@@ -349,15 +341,27 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
   static_assert(GFX_STAGES == 2);
   constexpr t_plane NONE{0, 0, 0};
 #if RASTER_SSE
-  // Four attributes' planes to a register, each lane by plane()'s operations in plane()'s order.
-  const int w[3] = {1, 2, 0};
-  __m128 fx[3], fy[3], fb[3];
-  for (int i = 0; i < 3; ++i) {
-    const int k = w[i];
-    fx[i] = _mm_set1_ps(-edy[k]);
-    fy[i] = _mm_set1_ps(edx[k]);
-    fb[i] = _mm_set1_ps(edy[k] * ex[k] - edx[k] * ey[k]);
-  }
+  // The edges in lanes 0..2 (each position and difference fits 32 bits and converts to the float
+  // the scalar set-up's conversion gives): ex, ey the vertices, edx, edy the edges from them.
+  const __m128i ix = _mm_setr_epi32(static_cast<int32_t>(sx[0]), static_cast<int32_t>(sx[1]),
+                                    static_cast<int32_t>(sx[2]), static_cast<int32_t>(sx[0]));
+  const __m128i iy = _mm_setr_epi32(static_cast<int32_t>(sy[0]), static_cast<int32_t>(sy[1]),
+                                    static_cast<int32_t>(sy[2]), static_cast<int32_t>(sy[0]));
+  const __m128 pixel = _mm_set1_ps(PIXEL);
+  const __m128 ex = _mm_mul_ps(_mm_cvtepi32_ps(ix), pixel), ey = _mm_mul_ps(_mm_cvtepi32_ps(iy), pixel);
+  const __m128 edx =
+      _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(_mm_shuffle_epi32(ix, _MM_SHUFFLE(1, 0, 2, 1)), ix)), pixel);
+  const __m128 edy =
+      _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(_mm_shuffle_epi32(iy, _MM_SHUFFLE(1, 0, 2, 1)), iy)), pixel);
+  const __m128 cross = _mm_sub_ps(_mm_mul_ps(edy, ex), _mm_mul_ps(edx, ey));
+  const __m128 minus_edy = _mm_xor_ps(edy, _mm_set1_ps(-0.0f));
+  // Four attributes' planes to a register, each lane by plane()'s operations in plane()'s order:
+  // vertex i weighs by edge (i + 1) % 3.
+  const __m128 fx[3] = {_mm_shuffle_ps(minus_edy, minus_edy, 0x55), _mm_shuffle_ps(minus_edy, minus_edy, 0xAA),
+                        _mm_shuffle_ps(minus_edy, minus_edy, 0x00)};
+  const __m128 fy[3] = {_mm_shuffle_ps(edx, edx, 0x55), _mm_shuffle_ps(edx, edx, 0xAA), _mm_shuffle_ps(edx, edx, 0x00)};
+  const __m128 fb[3] = {_mm_shuffle_ps(cross, cross, 0x55), _mm_shuffle_ps(cross, cross, 0xAA),
+                        _mm_shuffle_ps(cross, cross, 0x00)};
   const __m128 by = _mm_set1_ps(inv);
   auto planes4 = [&](const __m128 vals[3], t_plane* const out[4]) {
     __m128 gx = _mm_setzero_ps(), gy = _mm_setzero_ps(), base = _mm_setzero_ps();
@@ -397,6 +401,14 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
   for (uint32_t s = 0; s < GFX_STAGES; ++s)
     if (!texture[s]) t.puv[s][0] = t.puv[s][1] = NONE;
 #else
+  float ex[3], ey[3], edx[3], edy[3];
+  for (int i = 0; i < 3; ++i) {
+    const int q = (i + 1) % 3;
+    ex[i] = static_cast<float>(sx[i]) * PIXEL;
+    ey[i] = static_cast<float>(sy[i]) * PIXEL;
+    edx[i] = static_cast<float>(sx[q] - sx[i]) * PIXEL;
+    edy[i] = static_cast<float>(sy[q] - sy[i]) * PIXEL;
+  }
   auto plane = [&](float a0, float a1, float a2) {
     const int w[3] = {1, 2, 0};
     const float vals[3] = {a0, a1, a2};
