@@ -444,10 +444,16 @@ struct t_vertex_maker {
   float width = 0, height = 0;
 
   // The vertex of the data numbered v, transformed.
-  void make(uint64_t source, raster::t_vertex& v) const {
+  void make(uint64_t source, raster::t_vertex& v) const { make_as<true, true>(source, v); }
+
+  // make() for the vertices of one draw: with TRANSFORMED false the layout's positions are known
+  // not to be transformed ones, with MATRICES false no stage transforms its coordinates
+  // (the usual draw), which leaves those questions out of each vertex.
+  template <bool TRANSFORMED, bool MATRICES>
+  void make_as(uint64_t source, raster::t_vertex& v) const {
     const uint8_t* p = data + source * stride;
     const float x = read_float(p + l.position), y = read_float(p + l.position + 4), z = read_float(p + l.position + 8);
-    if (l.transformed) {
+    if (TRANSFORMED && l.transformed) {
       const float rhw = read_float(p + l.position + 12);
       const float w = rhw != 0 ? 1.0f / rhw : 1.0f;
       v.x = (2.0f * x / width - 1.0f) * w;
@@ -463,7 +469,7 @@ struct t_vertex_maker {
     for (uint32_t s = 0; s < GFX_STAGES; ++s) {
       const int32_t at = tex_at[s];
       float u = at >= 0 ? read_float(p + at) : 0.0f, t = at >= 0 ? read_float(p + at + 4) : 0.0f;
-      if (tex_transform[s]) {
+      if (MATRICES && tex_transform[s]) {
         const float* m = tex_matrix[s];
         const float u2 = u * m[0] + t * m[4] + m[8], t2 = u * m[1] + t * m[5] + m[9];
         u = u2;
@@ -484,15 +490,29 @@ class t_list_maker final : public raster::t_vertex_source {
 
   const raster::t_vertex* vertices(size_t first, size_t n) override {
     if (m_part.size() < n) m_part.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      const uint64_t k = first + i;
-      const uint64_t source = m_indices ? static_cast<uint64_t>(m_base_vertex + m_indices[k]) : m_first + k;
-      m_maker.make(source, m_part[i]);
-    }
+    const bool matrices = m_maker.tex_transform[0] || m_maker.tex_transform[1];
+    static_assert(GFX_STAGES == 2);
+    if (m_maker.l.transformed)
+      make<true, true>(first, n);
+    else if (matrices)
+      make<false, true>(first, n);
+    else
+      make<false, false>(first, n);
     return m_part.data();
   }
 
  private:
+  template <bool TRANSFORMED, bool MATRICES>
+  void make(size_t first, size_t n) {
+    raster::t_vertex* const out = m_part.data();
+    if (m_indices) {
+      for (size_t i = 0; i < n; ++i)
+        m_maker.make_as<TRANSFORMED, MATRICES>(static_cast<uint64_t>(m_base_vertex + m_indices[first + i]), out[i]);
+    } else {
+      for (size_t i = 0; i < n; ++i) m_maker.make_as<TRANSFORMED, MATRICES>(m_first + first + i, out[i]);
+    }
+  }
+
   const t_vertex_maker& m_maker;
   const uint16_t* m_indices;
   int64_t m_base_vertex;

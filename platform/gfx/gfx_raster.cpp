@@ -6,12 +6,23 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <mutex>
 
 #include "gfx_raster_bands.h"
 #include "gfx_raster_lanes.h"
 #include "gfx_raster_ops.h"
 #include "gfx_raster_span.h"
+
+// The attribute planes of a triangle's set-up are made four to a register where the processor
+// has SSE2 (every x86-64 does).
+#if defined(__SSE2__)
+#define RASTER_SSE 1
+#include <emmintrin.h>
+#else
+#define RASTER_SSE 0
+#endif
 
 namespace plat::raster {
 
@@ -51,9 +62,11 @@ inline int64_t snap(float v) {
   return i;
 }
 
-// Floor and ceiling of a / b for b > 0.
-inline int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-inline int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+// Floor and ceiling of a / SUBPIXELS, a power of two: an arithmetic shift floors.
+constexpr int SUBPIXEL_BITS = 4;
+static_assert(SUBPIXELS == int64_t{1} << SUBPIXEL_BITS);
+inline int64_t floor_pixels(int64_t a) { return a >> SUBPIXEL_BITS; }
+inline int64_t ceil_pixels(int64_t a) { return -(-a >> SUBPIXEL_BITS); }
 
 // Floor of a / k for k > 0, from an estimate through the reciprocal, made exact by the remainder.
 inline int64_t floor_div_by(int64_t a, int64_t k, double reciprocal) {
@@ -122,6 +135,34 @@ struct t_fixed_edge {
 // A triangle whose pixel centres' bounds are fewer than this many columns and rows tests each
 // centre against its edges.
 constexpr int64_t SMALL_BOUNDS = 4;
+
+// The edges of a triangle whose bounds are the columns x0..x1 and rows y0..y1 (fewer than
+// SMALL_SIDE each) as the vector unit tests its pixel centres, in 32-bit lanes. Where an edge
+// changes by less than 2^29 over the bounds, its value at the first centre is clamped to 2^30
+// either way, which keeps the sign of every value over the bounds; false (the rows are walked
+// instead) for an edge that changes by more.
+bool small_cover(const int32_t sx[3], const int32_t sy[3], int64_t x0, int64_t x1, int64_t y0, int64_t y1,
+                 t_small_cover& cover) {
+  constexpr int64_t CHANGE = int64_t{1} << 29, CLAMP = int64_t{1} << 30;
+  // The centre of (x0, y0) in sixteenths.
+  const int64_t px = x0 * SUBPIXELS + SUBPIXELS / 2, py = y0 * SUBPIXELS + SUBPIXELS / 2;
+  for (int i = 0; i < 3; ++i) {
+    // t_fixed_edge's value there: dx (py - ay) - dy (px - ax), one less off a top or left edge.
+    const int q = i == 2 ? 0 : i + 1;
+    const int64_t dx = int64_t{sx[q]} - sx[i], dy = int64_t{sy[q]} - sy[i];
+    if ((std::abs(dx) + std::abs(dy)) * SUBPIXELS * (SMALL_SIDE - 1) > CHANGE) return false;
+    const bool top_left = (dy == 0 && dx > 0) || dy < 0;
+    const int64_t value = dx * (py - sy[i]) - dy * (px - sx[i]) - (top_left ? 0 : 1);
+    cover.edge[i] = static_cast<int32_t>(std::clamp(value, -CLAMP, CLAMP));
+    cover.across[i] = static_cast<int32_t>(-dy * SUBPIXELS);
+    cover.down[i] = static_cast<int32_t>(dx * SUBPIXELS);
+  }
+  cover.x0 = static_cast<int32_t>(x0);
+  cover.y0 = static_cast<int32_t>(y0);
+  cover.columns = static_cast<int32_t>(x1 - x0 + 1);
+  cover.rows = static_cast<int32_t>(y1 - y0 + 1);
+  return true;
+}
 
 inline bool depth_in_range(float z) { return !(z < 0.0f || z > 1.0f); }
 
@@ -235,13 +276,35 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
             int32_t width, int32_t height, t_triangle_setup& t) {
   const t_screen_vertex* v[3] = {&a, &b, &c};
   int64_t sx[3], sy[3];
+  // Not a number, infinite or beyond MAX_SCREEN: not drawn.
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(v[i]->x) <= MAX_SCREEN) || !(std::fabs(v[i]->y) <= MAX_SCREEN)) return false;
+#if RASTER_SSE
+  // snap() of the six, in floats: within MAX_SCREEN a position times 16 is exact in a float and
+  // its whole part fits 32 bits and is exact as a float again, so the fraction taken off is too.
+  static_assert(MAX_SCREEN * SUBPIXELS < 16777216.0f);
+  {
+    const __m128 scale = _mm_set1_ps(static_cast<float>(SUBPIXELS));
+    auto snap3 = [&](float p0, float p1, float p2, int64_t out[3]) {
+      const __m128 d = _mm_mul_ps(_mm_setr_ps(p0, p1, p2, 0.0f), scale);
+      const __m128i whole = _mm_cvttps_epi32(d);
+      const __m128 rest = _mm_sub_ps(d, _mm_cvtepi32_ps(whole));
+      // A comparison that holds is -1 in its lane: up one at a half or more, down one at minus a half or less.
+      const __m128i up = _mm_castps_si128(_mm_cmpge_ps(rest, _mm_set1_ps(0.5f)));
+      const __m128i down = _mm_castps_si128(_mm_cmple_ps(rest, _mm_set1_ps(-0.5f)));
+      alignas(16) int32_t snapped[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(snapped), _mm_add_epi32(_mm_sub_epi32(whole, up), down));
+      for (int i = 0; i < 3; ++i) out[i] = snapped[i];
+    };
+    snap3(v[0]->x, v[1]->x, v[2]->x, sx);
+    snap3(v[0]->y, v[1]->y, v[2]->y, sy);
+  }
+#else
   for (int i = 0; i < 3; ++i) {
-    if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > MAX_SCREEN ||
-        std::fabs(v[i]->y) > MAX_SCREEN)
-      return false;
     sx[i] = snap(v[i]->x);
     sy[i] = snap(v[i]->y);
   }
+#endif
   int64_t area2 = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]);
   if (area2 == 0 || (state.cull == CULL_CCW && area2 < 0) || (state.cull == CULL_CW && area2 > 0)) return false;
   if (area2 < 0) {
@@ -252,10 +315,10 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
   }
   // The rows and columns whose pixel centres lie within the triangle's bounds.
   constexpr int64_t HALF = SUBPIXELS / 2;
-  const int64_t x0 = std::max<int64_t>(0, ceil_div(std::min({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
-  const int64_t x1 = std::min<int64_t>(width - 1, floor_div(std::max({sx[0], sx[1], sx[2]}) - HALF, SUBPIXELS));
-  const int64_t y0 = std::max<int64_t>(0, ceil_div(std::min({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
-  const int64_t y1 = std::min<int64_t>(height - 1, floor_div(std::max({sy[0], sy[1], sy[2]}) - HALF, SUBPIXELS));
+  const int64_t x0 = std::max<int64_t>(0, ceil_pixels(std::min({sx[0], sx[1], sx[2]}) - HALF));
+  const int64_t x1 = std::min<int64_t>(width - 1, floor_pixels(std::max({sx[0], sx[1], sx[2]}) - HALF));
+  const int64_t y0 = std::max<int64_t>(0, ceil_pixels(std::min({sy[0], sy[1], sy[2]}) - HALF));
+  const int64_t y1 = std::min<int64_t>(height - 1, floor_pixels(std::max({sy[0], sy[1], sy[2]}) - HALF));
   if (x0 > x1 || y0 > y1) return false;
   for (int i = 0; i < 3; ++i) {
     t.sx[i] = static_cast<int32_t>(sx[i]);
@@ -269,6 +332,75 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
   // of vertex 0 is edge 1's value, of vertex 1 edge 2's, of vertex 2 edge 0's (over the area);
   // edge i runs from vertex i to the next.
   constexpr float PIXEL = 1.0f / SUBPIXELS;
+  const float inv = static_cast<float>(static_cast<double>(SUBPIXELS * SUBPIXELS) / static_cast<double>(area2));
+  // A triangle of one colour needs no colour interpolation.
+  t.diffuse = v[0]->diffuse;
+  t.flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
+  // Only a stage with a texture reads its coordinates.
+  const bool texture[GFX_STAGES] = {state.stages[0].texture != nullptr, state.stages[1].texture != nullptr};
+  static_assert(GFX_STAGES == 2);
+  constexpr t_plane NONE{0, 0, 0};
+#if RASTER_SSE
+  // The edges in lanes 0..2 (each position and difference fits 32 bits and converts to the float
+  // the scalar set-up's conversion gives): ex, ey the vertices, edx, edy the edges from them.
+  const __m128i ix = _mm_setr_epi32(static_cast<int32_t>(sx[0]), static_cast<int32_t>(sx[1]),
+                                    static_cast<int32_t>(sx[2]), static_cast<int32_t>(sx[0]));
+  const __m128i iy = _mm_setr_epi32(static_cast<int32_t>(sy[0]), static_cast<int32_t>(sy[1]),
+                                    static_cast<int32_t>(sy[2]), static_cast<int32_t>(sy[0]));
+  const __m128 pixel = _mm_set1_ps(PIXEL);
+  const __m128 ex = _mm_mul_ps(_mm_cvtepi32_ps(ix), pixel), ey = _mm_mul_ps(_mm_cvtepi32_ps(iy), pixel);
+  const __m128 edx =
+      _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(_mm_shuffle_epi32(ix, _MM_SHUFFLE(1, 0, 2, 1)), ix)), pixel);
+  const __m128 edy =
+      _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(_mm_shuffle_epi32(iy, _MM_SHUFFLE(1, 0, 2, 1)), iy)), pixel);
+  const __m128 cross = _mm_sub_ps(_mm_mul_ps(edy, ex), _mm_mul_ps(edx, ey));
+  const __m128 minus_edy = _mm_xor_ps(edy, _mm_set1_ps(-0.0f));
+  // Four attributes' planes to a register, each lane by plane()'s operations in plane()'s order:
+  // vertex i weighs by edge (i + 1) % 3.
+  const __m128 fx[3] = {_mm_shuffle_ps(minus_edy, minus_edy, 0x55), _mm_shuffle_ps(minus_edy, minus_edy, 0xAA),
+                        _mm_shuffle_ps(minus_edy, minus_edy, 0x00)};
+  const __m128 fy[3] = {_mm_shuffle_ps(edx, edx, 0x55), _mm_shuffle_ps(edx, edx, 0xAA), _mm_shuffle_ps(edx, edx, 0x00)};
+  const __m128 fb[3] = {_mm_shuffle_ps(cross, cross, 0x55), _mm_shuffle_ps(cross, cross, 0xAA),
+                        _mm_shuffle_ps(cross, cross, 0x00)};
+  const __m128 by = _mm_set1_ps(inv);
+  auto planes4 = [&](const __m128 vals[3], t_plane* const out[4]) {
+    __m128 gx = _mm_setzero_ps(), gy = _mm_setzero_ps(), base = _mm_setzero_ps();
+    for (int i = 0; i < 3; ++i) {
+      gx = _mm_add_ps(gx, _mm_mul_ps(_mm_mul_ps(vals[i], fx[i]), by));
+      gy = _mm_add_ps(gy, _mm_mul_ps(_mm_mul_ps(vals[i], fy[i]), by));
+      base = _mm_add_ps(base, _mm_mul_ps(_mm_mul_ps(vals[i], fb[i]), by));
+    }
+    alignas(16) float b[4], x[4], y[4];
+    _mm_store_ps(b, base);
+    _mm_store_ps(x, gx);
+    _mm_store_ps(y, gy);
+    for (int j = 0; j < 4; ++j) *out[j] = {b[j], x[j], y[j]};
+  };
+  t_plane unused;  // the planes of lanes no attribute takes
+  // Two adjacent floats into the low or the high half.
+  auto low = [](const float* p) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
+  auto high = [](__m128 to, const float* p) { return _mm_loadh_pi(to, reinterpret_cast<const __m64*>(p)); };
+  {
+    const __m128 vals[3] = {high(low(&v[0]->z), v[0]->uv[0]), high(low(&v[1]->z), v[1]->uv[0]),
+                            high(low(&v[2]->z), v[2]->uv[0])};
+    t_plane* const out[4] = {&t.pz, &t.prw, &t.puv[0][0], &t.puv[0][1]};
+    planes4(vals, out);
+  }
+  if (!t.flat) {
+    const __m128 vals[3] = {_mm_loadu_ps(v[0]->c), _mm_loadu_ps(v[1]->c), _mm_loadu_ps(v[2]->c)};
+    t_plane* const out[4] = {&t.pc[0], &t.pc[1], &t.pc[2], &t.pc[3]};
+    planes4(vals, out);
+  } else {
+    for (t_plane& c : t.pc) c = NONE;
+  }
+  if (texture[1]) {
+    const __m128 vals[3] = {low(v[0]->uv[1]), low(v[1]->uv[1]), low(v[2]->uv[1])};
+    t_plane* const out[4] = {&t.puv[1][0], &t.puv[1][1], &unused, &unused};
+    planes4(vals, out);
+  }
+  for (uint32_t s = 0; s < GFX_STAGES; ++s)
+    if (!texture[s]) t.puv[s][0] = t.puv[s][1] = NONE;
+#else
   float ex[3], ey[3], edx[3], edy[3];
   for (int i = 0; i < 3; ++i) {
     const int q = (i + 1) % 3;
@@ -277,7 +409,6 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
     edx[i] = static_cast<float>(sx[q] - sx[i]) * PIXEL;
     edy[i] = static_cast<float>(sy[q] - sy[i]) * PIXEL;
   }
-  const float inv = static_cast<float>(static_cast<double>(SUBPIXELS * SUBPIXELS) / static_cast<double>(area2));
   auto plane = [&](float a0, float a1, float a2) {
     const int w[3] = {1, 2, 0};
     const float vals[3] = {a0, a1, a2};
@@ -292,14 +423,10 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
   };
   t.pz = plane(v[0]->z, v[1]->z, v[2]->z);
   t.prw = plane(v[0]->rw, v[1]->rw, v[2]->rw);
-  // A triangle of one colour needs no colour interpolation.
-  t.diffuse = v[0]->diffuse;
-  t.flat = v[0]->diffuse == v[1]->diffuse && v[0]->diffuse == v[2]->diffuse;
-  for (int k = 0; k < 4; ++k) t.pc[k] = t.flat ? t_plane{0, 0, 0} : plane(v[0]->c[k], v[1]->c[k], v[2]->c[k]);
-  // Only a stage with a texture reads its coordinates.
+  for (int k = 0; k < 4; ++k) t.pc[k] = t.flat ? NONE : plane(v[0]->c[k], v[1]->c[k], v[2]->c[k]);
   for (uint32_t s = 0; s < GFX_STAGES; ++s)
-    for (int k = 0; k < 2; ++k)
-      t.puv[s][k] = state.stages[s].texture ? plane(v[0]->uv[s][k], v[1]->uv[s][k], v[2]->uv[s][k]) : t_plane{0, 0, 0};
+    for (int k = 0; k < 2; ++k) t.puv[s][k] = texture[s] ? plane(v[0]->uv[s][k], v[1]->uv[s][k], v[2]->uv[s][k]) : NONE;
+#endif
   t.depth_spans = depth_exact(t.pz);
   return true;
 }
@@ -318,6 +445,12 @@ class t_rasteriser {
     m_plain_lanes = m_plain && block_lanes();
     m_shaded_lanes = g_fast_paths && !m_plain && untextured(state) && block_lanes();
     m_textured_lanes = g_fast_paths && !m_plain && !m_shaded_lanes && textures_in_lanes(state) && block_lanes();
+    if (m_plain_lanes || m_shaded_lanes || m_textured_lanes) {
+      m_small_flat = small_kernel(state, !m_plain, m_depth != nullptr, false, m_textured_lanes);
+      m_small_smooth = small_kernel(state, !m_plain, m_depth != nullptr, true, m_textured_lanes);
+      m_small_lanes = m_small_flat && m_small_smooth;
+      m_small_state = small_state(state, !m_plain, m_textured_lanes);
+    }
   }
 
   // Whether the state's pixels come from the vertex colours alone: filled, and no stage that
@@ -379,6 +512,24 @@ class t_rasteriser {
     const int64_t x0 = t.x0, x1 = t.x1;
     const int64_t y0 = std::max(t.y0, m_first_row), y1 = std::min(t.y1, m_last_row);
     if (y0 > y1) return;
+    // A triangle of a few pixels whose state the vector unit draws: all its pixels at once.
+    if (m_small_lanes && x1 - x0 < SMALL_SIDE && y1 - y0 < SMALL_SIDE) {
+      t_small_cover cover;
+      if (small_cover(t.sx, t.sy, x0, x1, y0, y1, cover)) {
+        t_plain_planes planes = row_planes(t.pz, t.prw, t.flat ? nullptr : t.pc, t.diffuse);
+        if (m_textured_lanes) planes.uv = t.puv;
+        (t.flat ? m_small_flat : m_small_smooth)(planes, m_small_state, cover, m_image.pixels.data(), m_depth,
+                                                 static_cast<size_t>(m_width));
+        return;
+      }
+    }
+    walk(t, y0, y1);
+  }
+
+  // The rows y0..y1 of a set-up triangle, edge by edge (kept apart from triangle(), whose small
+  // triangles need none of its state).
+  __attribute__((noinline)) void walk(const t_triangle_setup& t, int64_t y0, int64_t y1) {
+    const int64_t x0 = t.x0, x1 = t.x1;
     t_fixed_edge fe[3];
     for (int i = 0; i < 3; ++i) {
       const int p = i, q = (i + 1) % 3;
@@ -571,6 +722,27 @@ class t_rasteriser {
     pixel(static_cast<int32_t>(x), static_cast<int32_t>(y), z, diffuse, uv);
   }
 
+  // project() for a filled triangle's set-up, which reads the colours over w only of a triangle
+  // not of one colour (colours() adds them) and the coordinates only of the stages with a texture.
+  void project_filled(const t_vertex& c, t_screen_vertex& s) const {
+    const float rw = 1.0f / c.w;
+    s.x = (c.x * rw + 1.0f) * 0.5f * static_cast<float>(m_width);
+    s.y = (1.0f - c.y * rw) * 0.5f * static_cast<float>(m_height);
+    s.z = c.z * rw;
+    s.rw = rw;
+    s.diffuse = c.diffuse;
+    for (float& channel : s.c) channel = 0.0f;
+    // (Those of a stage without a texture are not read.)
+    for (uint32_t i = 0; i < GFX_STAGES; ++i)
+      for (int k = 0; k < 2; ++k) s.uv[i][k] = c.uv[i][k] * rw;
+  }
+  // The colours over w that project() gives.
+  static void colours(t_screen_vertex& s) {
+    const float col[4] = {static_cast<float>(channel(s.diffuse, 24)), static_cast<float>(channel(s.diffuse, 16)),
+                          static_cast<float>(channel(s.diffuse, 8)), static_cast<float>(channel(s.diffuse, 0))};
+    for (int k = 0; k < 4; ++k) s.c[k] = col[k] * s.rw;
+  }
+
   t_screen_vertex project(const t_vertex& c) const {
     t_screen_vertex s{};
     const float rw = 1.0f / c.w;
@@ -596,6 +768,9 @@ class t_rasteriser {
   bool m_plain_lanes = false;     // and its rows go through the vector unit
   bool m_shaded_lanes = false;    // an untextured state that is not plain, its rows through the vector unit
   bool m_textured_lanes = false;  // a textured state whose textures the vector unit reads, its rows through it
+  bool m_small_lanes = false;     // one of those three: small triangles go through the vector unit whole
+  t_small_kernel m_small_flat = nullptr, m_small_smooth = nullptr;  // their kernels, of one colour or not
+  t_small_state m_small_state;                                      // and what the kernels read of the state
   int32_t m_first_row, m_last_row;
   t_span_painter& m_painter;
 };
@@ -635,9 +810,23 @@ float plane(int which, const t_vertex& v) {
 
 // Whether the vertex lies inside every clip plane.
 bool inside_planes(const t_vertex& v) {
-  for (int p = 0; p < CLIP_PLANES; ++p)
-    if (!(plane(p, v) >= 0)) return false;
-  return true;
+#if RASTER_SSE
+  // The seven distances of plane() (by the same operations: a - b is a + -b) four to a register:
+  // z - 0, w - z, w - MIN_W (twice), then the guard band's 16 w - x, 16 w + x, 16 w - y, 16 w + y.
+  static_assert(offsetof(t_vertex, y) == 4 && offsetof(t_vertex, z) == 8 && offsetof(t_vertex, w) == 12);
+  const __m128 p = _mm_loadu_ps(&v.x);  // x, y, z, w
+  const __m128 depth = _mm_sub_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 2)), _mm_setr_ps(0.0f, v.z, MIN_W, MIN_W));
+  const __m128 band = _mm_mul_ps(_mm_set1_ps(GUARD_BAND), _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+  const __m128 sides = _mm_xor_ps(_mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 0, 0)), _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f));
+  const __m128 zero = _mm_setzero_ps();
+  return (_mm_movemask_ps(_mm_cmpge_ps(depth, zero)) & _mm_movemask_ps(_mm_cmpge_ps(_mm_add_ps(band, sides), zero))) ==
+         0xF;
+#else
+  // Every plane tested, without a branch for each (a vertex is nearly always inside).
+  bool inside = true;
+  for (int p = 0; p < CLIP_PLANES; ++p) inside &= plane(p, v) >= 0;
+  return inside;
+#endif
 }
 
 // Clips a polygon against the planes; the result replaces it.
@@ -768,13 +957,18 @@ void draw_filled(t_draw_scratch& s, bool pooled, const t_target& target, const t
     const t_vertex* tri = part + (i - part_first);
     size_t n = 0;
     if (inside_planes(tri[0]) && inside_planes(tri[1]) && inside_planes(tri[2])) {
-      for (int k = 0; k < 3; ++k) screen[n++] = projector.project(tri[k]);
+      for (int k = 0; k < 3; ++k) projector.project_filled(tri[k], screen[n++]);
     } else {
       s.poly.assign(tri, tri + 3);
       clip_polygon(s.poly, s.clipped);
       if (s.poly.size() < 3 || s.poly.size() > screen.size()) continue;
-      for (const t_vertex& v : s.poly) screen[n++] = projector.project(v);
+      for (const t_vertex& v : s.poly) projector.project_filled(v, screen[n++]);
     }
+    // Set-up reads the colours over w of a triangle that is not of one colour.
+    bool one_colour = true;
+    for (size_t k = 1; k < n; ++k) one_colour = one_colour && screen[k].diffuse == screen[0].diffuse;
+    if (!one_colour)
+      for (size_t k = 0; k < n; ++k) t_rasteriser::colours(screen[k]);
     for (size_t k = 1; k + 1 < n; ++k) {
       t_triangle_setup t;
       if (!set_up(screen[0], screen[k], screen[k + 1], state, width, height, t)) continue;

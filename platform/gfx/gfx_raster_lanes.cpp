@@ -49,6 +49,21 @@ std::atomic<t_lanes_path>& current_path() {
   return path;
 }
 
+// A stage's texture as the lanes read it: white (no data) where the stage has none or reads none.
+inline t_small_state::t_texture texture_read(const t_stage* stage) {
+  t_small_state::t_texture out;
+  const t_texels* t = stage && stage->texture && wants_texture(*stage) ? stage->texture : nullptr;
+  if (!t) return out;
+  out.data = t->data;
+  out.width = static_cast<float>(t->width);
+  out.height = static_cast<float>(t->height);
+  out.x_mask = static_cast<int32_t>(t->width - 1);
+  out.y_mask = static_cast<int32_t>(t->height - 1);
+  out.pitch = static_cast<int32_t>(t->pitch);
+  out.or_mask = t->opaque ? 0xFF000000u : 0;
+  return out;
+}
+
 #if RASTER_LANES
 
 #define LANES_FN __attribute__((target("avx2"))) inline __attribute__((always_inline))
@@ -556,6 +571,9 @@ struct t_row_plane {
   __m256 base, gx, gy_py;
   LANES_FN t_row_plane(const t_plane& p, float py)
       : base(_mm256_set1_ps(p.base)), gx(_mm256_set1_ps(p.gx)), gy_py(_mm256_set1_ps(p.gy * py)) {}
+  // Each lane on a row of its own (py per lane): the same products, lane by lane.
+  LANES_FN t_row_plane(const t_plane& p, __m256 py)
+      : base(_mm256_set1_ps(p.base)), gx(_mm256_set1_ps(p.gx)), gy_py(_mm256_mul_ps(_mm256_set1_ps(p.gy), py)) {}
   LANES_FN __m256 at(__m256 px) const { return _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(gx, px)), gy_py); }
 };
 
@@ -619,24 +637,24 @@ LANES_FN __m256i blend8(const t_state& st, bool alpha_blend, __m256i s, __m256i 
   return _mm256_packus_epi16(factor_blend16(st, sl, dl), factor_blend16(st, sh, dh));
 }
 
-// A stage's texture as a row's blocks read it (point sampled; see textures_in_lanes()): the
-// coordinates' planes along the row and the texture's size, or no texture (white).
-struct t_texture_lanes {
+// A stage's texture as the lanes read it (point sampled; see textures_in_lanes()): its size, or
+// no texture (white).
+struct t_texture_size {
   const uint8_t* data = nullptr;  // null: the stage reads white
   __m256 width, height;
   __m256i x_mask, y_mask, pitch, or_mask;
+  LANES_FN explicit t_texture_size(const t_small_state::t_texture& t)
+      : data(t.data), width(_mm256_set1_ps(t.width)), height(_mm256_set1_ps(t.height)),
+        x_mask(_mm256_set1_epi32(t.x_mask)), y_mask(_mm256_set1_epi32(t.y_mask)), pitch(_mm256_set1_epi32(t.pitch)),
+        or_mask(_mm256_set1_epi32(static_cast<int>(t.or_mask))) {}
+};
+
+// The same, with the coordinates' planes along a row.
+struct t_texture_lanes : t_texture_size {
   t_row_plane u, v;
   LANES_FN t_texture_lanes(const t_stage* stage, const t_plane* planes, float py)
-      : u(planes ? planes[0] : t_plane{0, 0, 0}, py), v(planes ? planes[1] : t_plane{0, 0, 0}, py) {
-    const t_texels* t = stage && stage->texture && wants_texture(*stage) ? stage->texture : nullptr;
-    data = t ? t->data : nullptr;
-    width = _mm256_set1_ps(t ? static_cast<float>(t->width) : 0.0f);
-    height = _mm256_set1_ps(t ? static_cast<float>(t->height) : 0.0f);
-    x_mask = _mm256_set1_epi32(t ? static_cast<int>(t->width - 1) : 0);
-    y_mask = _mm256_set1_epi32(t ? static_cast<int>(t->height - 1) : 0);
-    pitch = _mm256_set1_epi32(t ? static_cast<int>(t->pitch) : 0);
-    or_mask = _mm256_set1_epi32(t && t->opaque ? static_cast<int>(0xFF000000u) : 0);
-  }
+      : t_texture_size(texture_read(stage)), u(planes ? planes[0] : t_plane{0, 0, 0}, py),
+        v(planes ? planes[1] : t_plane{0, 0, 0}, py) {}
 };
 
 // The texels eight pixels read (at the centres px of the row, 1 / w given), in the lanes of the
@@ -644,8 +662,10 @@ struct t_texture_lanes {
 // texel's index is the floor of coordinate x size, wrapped by the power-of-two size. Where a lane's
 // product lies beyond what the lanes' integers hold exactly (or is no number), the block's texels
 // come from sample() itself, one by one.
-LANES_FN __m256i texels8(const t_texture_lanes& t, const t_stage& stage, __m256 px, __m256 w, __m256i lanes) {
-  const __m256 u = _mm256_mul_ps(t.u.at(px), w), v = _mm256_mul_ps(t.v.at(px), w);
+// texels8() with the coordinates' planes over w taken at the lanes' centres already.
+LANES_FN __m256i texels8_at(const t_texture_size& t, const t_stage& stage, __m256 u_over_w, __m256 v_over_w, __m256 w,
+                            __m256i lanes) {
+  const __m256 u = _mm256_mul_ps(u_over_w, w), v = _mm256_mul_ps(v_over_w, w);
   const __m256 fu = _mm256_mul_ps(u, t.width), fv = _mm256_mul_ps(v, t.height);
   const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)), limit = _mm256_set1_ps(1e9f);
   const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(fu, magnitude), limit, _CMP_LT_OQ),
@@ -665,6 +685,9 @@ LANES_FN __m256i texels8(const t_texture_lanes& t, const t_stage& stage, __m256 
   const __m256i texels =
       _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(t.data), at, lanes, 1);
   return _mm256_or_si256(texels, t.or_mask);
+}
+LANES_FN __m256i texels8(const t_texture_lanes& t, const t_stage& stage, __m256 px, __m256 w, __m256i lanes) {
+  return texels8_at(t, stage, t.u.at(px), t.v.at(px), w, lanes);
 }
 
 // The rows in blocks of eight. Without a state (plain) each pixel that passes the depth test
@@ -782,6 +805,144 @@ __attribute__((target("avx2"))) void plain_row_vector(const t_plain_planes& p, c
   }
 }
 
+// Four pixels (or depths) from first and, where two, the four a row below: read whole, or under
+// the mask's lanes (the others read nothing and hold 0).
+LANES_FN __m256i load_rows(const int* first, size_t width, bool two, bool whole, __m256i mask) {
+  const __m128i low = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first))
+                            : _mm_maskload_epi32(first, _mm256_castsi256_si128(mask));
+  __m128i high = _mm_setzero_si128();
+  if (two)
+    high = whole ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + width))
+                 : _mm_maskload_epi32(first + width, _mm256_extracti128_si256(mask, 1));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+// And back: stored whole, or in the mask's lanes alone.
+LANES_FN void store_rows(int* first, size_t width, bool two, bool whole, __m256i mask, __m256i value) {
+  if (whole) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first), _mm256_castsi256_si128(value));
+    if (two) _mm_storeu_si128(reinterpret_cast<__m128i*>(first + width), _mm256_extracti128_si256(value, 1));
+    return;
+  }
+  _mm_maskstore_epi32(first, _mm256_castsi256_si128(mask), _mm256_castsi256_si128(value));
+  if (two) _mm_maskstore_epi32(first + width, _mm256_extracti128_si256(mask, 1), _mm256_extracti128_si256(value, 1));
+}
+
+// A small triangle's pixels (see t_small_cover) two rows to a register: the lanes 0..3 hold the
+// columns x0..x0 + 3 of a row, the lanes 4..7 those of the next. Each pixel centre inside the
+// three edges and in the depth range is depth tested, shaded and written as plain_blocks() does
+// it, every value from the same per-pixel formulas, taken lane by lane at the lane's own row.
+template <uint32_t FUNC, bool SMOOTH, bool WRITE, bool SHADE, bool TEX>
+__attribute__((target("avx2"))) void small_blocks(const t_plain_planes& p, const t_small_state& ss,
+                                                  const t_small_cover& cv, uint32_t* colour, float* depth,
+                                                  size_t width) {
+  const __m256i column = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+  const __m256i lower = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i upper_half = _mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0);
+  const __m256i in_columns = _mm256_cmpgt_epi32(_mm256_set1_epi32(cv.columns), column);
+  // Each edge's values at the first two rows' centres, stepped two rows at a time.
+  __m256i edge[3], two_rows[3];
+  for (int i = 0; i < 3; ++i) {
+    const __m256i across = _mm256_mullo_epi32(column, _mm256_set1_epi32(cv.across[i]));
+    const __m256i down = _mm256_mullo_epi32(lower, _mm256_set1_epi32(cv.down[i]));
+    edge[i] = _mm256_add_epi32(_mm256_set1_epi32(cv.edge[i]), _mm256_add_epi32(across, down));
+    two_rows[i] = _mm256_set1_epi32(2 * cv.down[i]);
+  }
+  const __m256 px =
+      _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(column, _mm256_set1_epi32(cv.x0))), _mm256_set1_ps(0.5f));
+  const __m256i flat = _mm256_set1_epi32(static_cast<int>(p.diffuse));
+  const t_state* const st = ss.state;
+  const uint32_t stages = ss.stages;
+  const bool alpha_test = ss.alpha_test, alpha_blend = ss.alpha_blend;
+  __m256i reference = _mm256_setzero_si256();
+  if constexpr (SHADE) reference = alpha_reference(*st);
+  // The textures' sizes (their coordinates' planes are taken at each pass's rows).
+  const t_texture_size textures[GFX_STAGES] = {t_texture_size(ss.textures[0]), t_texture_size(ss.textures[1])};
+  // A row of four pixels is read and stored whole where the target's row holds them all.
+  const bool whole = static_cast<size_t>(cv.x0) + 4 <= width;
+  for (int32_t r = 0; r < cv.rows; r += 2) {
+    const bool two = r + 1 < cv.rows;
+    // Inside every edge: no value negative.
+    const __m256i outside = _mm256_srai_epi32(_mm256_or_si256(_mm256_or_si256(edge[0], edge[1]), edge[2]), 31);
+    __m256i lanes = _mm256_andnot_si256(outside, two ? in_columns : _mm256_and_si256(in_columns, upper_half));
+    for (int i = 0; i < 3; ++i) edge[i] = _mm256_add_epi32(edge[i], two_rows[i]);
+    if (_mm256_testz_si256(lanes, lanes)) continue;
+    const __m256 py =
+        _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(lower, _mm256_set1_epi32(cv.y0 + r))), _mm256_set1_ps(0.5f));
+    const t_row_plane pz(*p.z, py);
+    const __m256 z = pz.at(px);
+    // In the depth range (z < 0 or z > 1 is out; a value that is no number is in).
+    const __m256 out = _mm256_or_ps(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_LT_OQ),
+                                    _mm256_cmp_ps(z, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
+    lanes = _mm256_andnot_si256(_mm256_castps_si256(out), lanes);
+    const size_t at = static_cast<size_t>(cv.y0 + r) * width + static_cast<size_t>(cv.x0);
+    __m256 d = _mm256_setzero_ps();
+    if (FUNC != 0) {
+      d = _mm256_castsi256_ps(load_rows(reinterpret_cast<const int*>(depth + at), width, two, whole, lanes));
+      lanes = _mm256_and_si256(lanes, _mm256_castps_si256(plain_depth_pass<FUNC>(z, d)));
+    }
+    if (_mm256_testz_si256(lanes, lanes)) continue;
+    __m256i c = flat;
+    __m256 w = _mm256_setzero_ps();
+    if (SMOOTH || TEX) {
+      const __m256 rw = t_row_plane(*p.rw, py).at(px);
+      // plane_w(): 1 / rw, 0 where rw is 0.
+      w = _mm256_and_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), rw), _mm256_cmp_ps(rw, _mm256_setzero_ps(), _CMP_NEQ_UQ));
+    }
+    if (SMOOTH) {
+      const __m256i a = plain_channel(t_row_plane(p.colour[0], py), px, w);
+      const __m256i red = plain_channel(t_row_plane(p.colour[1], py), px, w);
+      const __m256i g = plain_channel(t_row_plane(p.colour[2], py), px, w);
+      const __m256i bl = plain_channel(t_row_plane(p.colour[3], py), px, w);
+      c = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(a, 24), _mm256_slli_epi32(red, 16)),
+                          _mm256_or_si256(_mm256_slli_epi32(g, 8), bl));
+    }
+    const __m256i under = load_rows(reinterpret_cast<const int*>(colour + at), width, two, whole, lanes);
+    if constexpr (SHADE) {
+      __m256i texels[GFX_STAGES] = {_mm256_set1_epi32(-1), _mm256_set1_epi32(-1)};
+      if constexpr (TEX)
+        for (uint32_t i = 0; i < stages; ++i)
+          if (textures[i].data)
+            texels[i] = texels8_at(textures[i], st->stages[i], t_row_plane(p.uv[i][0], py).at(px),
+                                   t_row_plane(p.uv[i][1], py).at(px), w, lanes);
+      c = source8(*st, stages, c, texels);
+      if (alpha_test) {
+        lanes = _mm256_and_si256(lanes, alpha_mask(st->alpha_func, reference, c));
+        if (_mm256_testz_si256(lanes, lanes)) continue;
+      }
+      c = blend8(*st, alpha_blend, c, under);
+    }
+    store_rows(reinterpret_cast<int*>(colour + at), width, two, whole, lanes, _mm256_blendv_epi8(under, c, lanes));
+    if (FUNC != 0 && WRITE)
+      store_rows(reinterpret_cast<int*>(depth + at), width, two, whole, lanes,
+                 _mm256_castps_si256(_mm256_blendv_ps(d, z, _mm256_castsi256_ps(lanes))));
+  }
+}
+
+// A depth test that never passes draws nothing.
+void small_none(const t_plain_planes&, const t_small_state&, const t_small_cover&, uint32_t*, float*, size_t) {}
+
+template <uint32_t FUNC, bool SHADE, bool TEX>
+t_small_kernel small_kernel_of(bool smooth, bool write) {
+  if (smooth) return write ? &small_blocks<FUNC, true, true, SHADE, TEX> : &small_blocks<FUNC, true, false, SHADE, TEX>;
+  return write ? &small_blocks<FUNC, false, true, SHADE, TEX> : &small_blocks<FUNC, false, false, SHADE, TEX>;
+}
+
+// The kernel for the depth function (0: no depth buffer).
+template <bool SHADE, bool TEX>
+t_small_kernel small_kernel_for(uint32_t func, bool smooth, bool write) {
+  switch (func) {
+    case 0: return small_kernel_of<0, SHADE, TEX>(smooth, false);
+    case CMP_NEVER: return &small_none;
+    case CMP_LESS: return small_kernel_of<CMP_LESS, SHADE, TEX>(smooth, write);
+    case CMP_EQUAL: return small_kernel_of<CMP_EQUAL, SHADE, TEX>(smooth, write);
+    case CMP_LESS_EQUAL: return small_kernel_of<CMP_LESS_EQUAL, SHADE, TEX>(smooth, write);
+    case CMP_GREATER: return small_kernel_of<CMP_GREATER, SHADE, TEX>(smooth, write);
+    case CMP_NOT_EQUAL: return small_kernel_of<CMP_NOT_EQUAL, SHADE, TEX>(smooth, write);
+    case CMP_GREATER_EQUAL: return small_kernel_of<CMP_GREATER_EQUAL, SHADE, TEX>(smooth, write);
+    default: return small_kernel_of<CMP_ALWAYS, SHADE, TEX>(smooth, write);
+  }
+}
+
 bool has_vector_unit() { return current_path().load(std::memory_order_relaxed) >= LANES_AVX2; }
 
 #else
@@ -869,6 +1030,31 @@ void shaded_row_lanes(const t_plain_planes& planes, const t_state& state, float 
     plain_row_vector<true, false>(planes, &state, py, colour, depth, from, to, room);
 #else
   (void)planes, (void)state, (void)py, (void)colour, (void)depth, (void)from, (void)to, (void)room;
+#endif
+}
+
+t_small_state small_state(const t_state& state, bool shade, bool textured) {
+  t_small_state out;
+  if (!shade) return out;
+  out.state = &state;
+  out.stages = active_stages(state);
+  out.alpha_test = state.alpha_test;
+  out.alpha_blend = state.blend && state.src_blend == BLEND_SRC_ALPHA && state.dest_blend == BLEND_INV_SRC_ALPHA;
+  if (textured)
+    for (uint32_t i = 0; i < out.stages; ++i) out.textures[i] = texture_read(&state.stages[i]);
+  return out;
+}
+
+t_small_kernel small_kernel(const t_state& state, bool shade, bool depth, bool smooth, bool textured) {
+#if RASTER_LANES
+  if (!has_vector_unit()) return nullptr;
+  const uint32_t func = depth ? state.z_func : 0;
+  if (!shade) return small_kernel_for<false, false>(func, smooth, state.z_write);
+  if (textured) return small_kernel_for<true, true>(func, smooth, state.z_write);
+  return small_kernel_for<true, false>(func, smooth, state.z_write);
+#else
+  (void)state, (void)shade, (void)depth, (void)smooth, (void)textured;
+  return nullptr;
 #endif
 }
 

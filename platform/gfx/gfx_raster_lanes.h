@@ -88,6 +88,50 @@ void plain_row_lanes(const t_plain_planes& planes, float py, uint32_t* colour, f
 void shaded_row_lanes(const t_plain_planes& planes, const t_state& state, float py, uint32_t* colour, float* depth,
                       size_t from, size_t to, size_t room);
 
+// A triangle whose pixel centres lie within SMALL_SIDE columns and rows: the first column and row
+// of its bounds, how many of each it spans, and its three edges as integers: edge[i] is the value
+// at the centre of (x0, y0), which changes by across[i] from a column to the next and by down[i]
+// from a row to the next; a centre is inside where no edge's value there is negative.
+constexpr int32_t SMALL_SIDE = 4;
+struct t_small_cover {
+  int32_t x0 = 0, y0 = 0;
+  int32_t columns = 0, rows = 0;  // 1..SMALL_SIDE each
+  int32_t edge[3] = {}, across[3] = {}, down[3] = {};
+};
+
+// What a small triangle's kernel reads of a draw's state, worked out once a draw by
+// small_state(): the state (null: plain, each pixel its vertex colour), the stages that run, the
+// alpha test, whether the blend is the usual alpha blend, and each stage's texture as the lanes
+// read it (see textures_in_lanes(); data null: the stage reads white).
+struct t_small_state {
+  const t_state* state = nullptr;
+  uint32_t stages = 0;
+  bool alpha_test = false, alpha_blend = false;
+  struct t_texture {
+    const uint8_t* data = nullptr;
+    float width = 0, height = 0;
+    int32_t x_mask = 0, y_mask = 0, pitch = 0;
+    uint32_t or_mask = 0;
+  } textures[GFX_STAGES];
+};
+
+// The draw's state for its small triangles: shaded by the state's stages, alpha test and blend
+// (shade; else each pixel takes its vertex colour), reading the stages' textures (textured: they
+// are ones textures_in_lanes() takes) or white.
+t_small_state small_state(const t_state& state, bool shade, bool textured);
+
+// Draws such a triangle's pixels as plain_row_lanes() (no state) or shaded_row_lanes() give its
+// rows, all at once: colour and depth start the target (width pixels a row), the triangle's
+// bounds lie within it. Each is one state's kernel (see small_kernel()).
+using t_small_kernel = void (*)(const t_plain_planes& planes, const t_small_state& state, const t_small_cover& cover,
+                                uint32_t* colour, float* depth, size_t width);
+
+// The kernel that draws the small triangles of a draw in the state, chosen once a draw: shade,
+// textured as small_state() takes them, with the state's depth test and write (depth: there is a
+// depth buffer), of colours that vary over the triangle (smooth; planes.colour set) or one
+// (planes.uv set where textured). Null where block_lanes() does not serve.
+t_small_kernel small_kernel(const t_state& state, bool shade, bool depth, bool smooth, bool textured);
+
 // Reads n 32-bit texels at the byte offsets from row, each ORed with or_mask.
 void gather_lanes(const uint8_t* row, const int32_t* offsets, size_t n, uint32_t or_mask, uint32_t* out);
 

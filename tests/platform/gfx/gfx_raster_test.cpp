@@ -86,7 +86,42 @@ std::vector<t_scene> scenes() {
   s.push_back({"vertex colours", {}});
   s.back().triangles = {at(1, 1, 0.5f, 1, 0xFF0000FF, 0, 0), at(62, 5, 0.5f, 1, 0x8000FF00, 1, 0),
                         at(9, 46, 0.5f, 1, 0x20FF0000, 0, 1)};
+  // Triangles of a few pixels (drawn whole in the lanes): bands of cells of 2, 3 and 4 pixels off
+  // the pixel grid, running past the target's right and bottom edges, and the corners of large
+  // triangles whose pixels on the target are a few.
+  s.push_back({"cells of 2 to 4 pixels, corners of large triangles", {}});
+  for (int band = 0; band < 3; ++band) {
+    const float cell = static_cast<float>(2 + band), top = static_cast<float>(band * 16) + 0.0625f * band;
+    for (float y = top; y < (band == 2 ? H + cell : top + 16); y += cell)
+      for (float x = 0.3125f * band - 1; x < W + cell; x += cell)
+        quad(s.back().triangles, x, y, x + cell, y + cell, x / W, y / H, (x + cell) / W, (y + cell) / H, 0xC0FFE0A0);
+  }
+  s.back().triangles.insert(
+      s.back().triangles.end(),
+      {at(-40, -35, 0.5f, 1, 0xFF40FF40, 0, 0), at(2.6f, -40, 0.5f, 1, 0xFF40FF40, 5, 0),
+       at(-35, 3.1f, 0.5f, 1, 0xFF40FF40, 0, 7), at(W - 2.4f, H + 50, 0.5f, 1, 0xFFFF4040, 0, 0),
+       at(W + 60, H - 1.7f, 0.5f, 1, 0xFFFF4040, 3, 1), at(W + 70, H + 80, 0.5f, 1, 0xFFFF4040, 2, 2)});
   return s;
+}
+
+// Triangles of a few pixels scattered over the target and past its edges (their vertices on
+// sixteenths, within 4.5 pixels of each other), of hashed colours (a quarter of one colour),
+// depths (some beyond the depth range), perspective and coordinates.
+t_scene small_scattered(uint32_t seed) {
+  t_scene scene{"small, scattered", {}};
+  for (uint32_t i = 0; i < 400; ++i) {
+    const uint32_t o = hash(seed + i * 5), flat = hash(o);
+    const float ox = static_cast<float>(o % (W + 8)) - 4, oy = static_cast<float>((o >> 10) % (H + 8)) - 4;
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t r = hash(seed + i * 5 + k + 1), q = hash(r);
+      const float x = ox + static_cast<float>(r % 72) / 16, y = oy + static_cast<float>((r >> 8) % 72) / 16;
+      const float z = static_cast<float>((r >> 16) % 140) / 100 - 0.2f;
+      const float w = 0.5f + static_cast<float>((r >> 4) % 8) / 2;
+      const float u = static_cast<float>(q % 400) / 100 - 2, v = static_cast<float>((q >> 12) % 400) / 100 - 2;
+      scene.triangles.push_back(at(x, y, z, w, i % 4 == 0 ? flat : hash(q), u, v, v * 0.5f, u * 2));
+    }
+  }
+  return scene;
 }
 
 struct t_case {
@@ -305,6 +340,7 @@ std::vector<t_scene> colour_scenes() {
   s.push_back({"the opening scenes", {}});
   for (const t_scene& scene : scenes())
     s.back().triangles.insert(s.back().triangles.end(), scene.triangles.begin(), scene.triangles.end());
+  s.push_back(small_scattered(3000));
   return s;
 }
 
@@ -470,6 +506,7 @@ std::vector<t_scene> textured_scenes() {
       s.back().triangles.push_back(at(x, y, z, w, i % 3 == 0 ? flat : hash(q), u, v, v * 0.5f, u * 2));
     }
   }
+  s.push_back(small_scattered(4000));
   s.push_back({"coordinates beyond the lanes' integers", {}});
   s.back().triangles = {at(2, 3, 0.4f, 1, 0xFF8040C0, 1e8f, -3e7f, 1, 2),
                         at(60, 9, 0.5f, 2, 0xFF8040C0, -1e8f, 5, 3, 1),
