@@ -745,17 +745,8 @@ class t_rasteriser {
 
   t_screen_vertex project(const t_vertex& c) const {
     t_screen_vertex s{};
-    const float rw = 1.0f / c.w;
-    s.x = (c.x * rw + 1.0f) * 0.5f * static_cast<float>(m_width);
-    s.y = (1.0f - c.y * rw) * 0.5f * static_cast<float>(m_height);
-    s.z = c.z * rw;
-    s.rw = rw;
-    s.diffuse = c.diffuse;
-    const float col[4] = {static_cast<float>(channel(c.diffuse, 24)), static_cast<float>(channel(c.diffuse, 16)),
-                          static_cast<float>(channel(c.diffuse, 8)), static_cast<float>(channel(c.diffuse, 0))};
-    for (int k = 0; k < 4; ++k) s.c[k] = col[k] * rw;
-    for (uint32_t i = 0; i < GFX_STAGES; ++i)
-      for (int k = 0; k < 2; ++k) s.uv[i][k] = c.uv[i][k] * rw;
+    project_filled(c, s);
+    colours(s);
     return s;
   }
 
