@@ -132,10 +132,6 @@ struct t_fixed_edge {
   }
 };
 
-// A triangle whose pixel centres' bounds are fewer than this many columns and rows tests each
-// centre against its edges.
-constexpr int64_t SMALL_BOUNDS = 4;
-
 // The edges of a triangle whose bounds are the columns x0..x1 and rows y0..y1 (fewer than
 // SMALL_SIDE each) as the vector unit tests its pixel centres, in 32-bit lanes. Where an edge
 // changes by less than 2^29 over the bounds, its value at the first centre is clamped to 2^30
@@ -595,9 +591,10 @@ class t_rasteriser {
         pixel(static_cast<int32_t>(x), static_cast<int32_t>(y), z, diffuse, uv);
       }
     };
-    if (x1 - x0 < SMALL_BOUNDS && y1 - y0 < SMALL_BOUNDS) {
-      // A triangle of a few pixel centres tests each of them against its edges: cheaper than
-      // setting up each edge's bounds along the rows, and the same test (c - k x >= 0).
+    if (x1 - x0 < SMALL_SIDE && y1 - y0 < SMALL_SIDE) {
+      // A triangle of a few pixel centres (the bounds the vector unit's kernel takes where the
+      // state lets it) tests each of them against its edges: cheaper than setting up each edge's
+      // bounds along the rows, and the same test (c - k x >= 0).
       for (int i = 0; i < 3; ++i) fe[i].start_values(y0 * SUBPIXELS + HALF);
       for (int64_t y = y0; y <= y1; ++y) {
         // The centres inside are one run: the edges' values step by -k along the row, and a
