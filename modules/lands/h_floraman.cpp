@@ -87,12 +87,16 @@ class h_floraman final : public i_floraman {
   }
 
   // Nothing changes when no kind fells a plant and nothing is logged; the answer is 0 as ever.
+  // Every kind is asked, also after one that is not clear: a kind keeps what it found near the
+  // bounds, and the part boxes that follow then cost a clear kind next to nothing.
   int32_t shape_clear(const t_vec3* lo, const t_vec3* hi, float reach, int32_t* answer) override {
     if (!lo || !hi || !answer || IsRecording()) return 1;
+    bool clear = true;
     for (i_floraeff* kind : m_kinds) {
       int32_t kind_answer = 1;
-      if (kind->shape_clear(lo, hi, reach, &kind_answer) != 0) return 1;
+      if (kind->shape_clear(lo, hi, reach, &kind_answer) != 0) clear = false;
     }
+    if (!clear) return 1;
     *answer = 0;
     return 0;
   }

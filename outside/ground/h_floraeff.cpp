@@ -67,6 +67,9 @@ constexpr uint32_t MAX_PLANTS = 1u << 20;
 constexpr const char* ENV_NAME = "i_env:env";
 // The most keys (clip-map cells) whose bucket starts a kind keeps in a table.
 constexpr uint64_t MAX_START_KEYS = 1u << 22;
+// The most tiles a kind keeps per plant: a unit's bounds walk the tiles they overlap, and tiles
+// this small leave few plants in a walk beyond those near the bounds (a tile's start is 4 bytes).
+constexpr uint64_t TILES_PER_PLANT = 4;
 
 class h_floraeff final : public i_floraeff {
  public:
@@ -113,6 +116,11 @@ class h_floraeff final : public i_floraeff {
     if (!box || !velocity) return 1;
     const t_vec3 h = box->half_extents;
     const float bound = std::sqrt(h.x * h.x + h.z * h.z);
+    // A box within the bounds shape_clear looked at last tests the plants it found near them alone.
+    const bool near_kept = m_near.valid && bound <= m_near.reach && box->position.x >= m_near.lo_x &&
+                           box->position.x <= m_near.hi_x && box->position.z >= m_near.lo_z &&
+                           box->position.z <= m_near.hi_z;
+    if (near_kept && m_near.slots.empty()) return 1;
     const t_vec3 axis[3] = {{box->matrix.m[0][0], box->matrix.m[0][1], box->matrix.m[0][2]},
                             {box->matrix.m[1][0], box->matrix.m[1][1], box->matrix.m[1][2]},
                             {box->matrix.m[2][0], box->matrix.m[2][1], box->matrix.m[2][2]}};
@@ -131,8 +139,11 @@ class h_floraeff final : public i_floraeff {
         ++touched;
       }
     };
-    if (!ForSlotsAround(box->position, bound + m_widest, test))
+    if (near_kept) {
+      for (uint32_t slot : m_near.slots) test(slot);
+    } else if (!ForSlotsAround(box->position, bound + m_widest, test)) {
       for (uint32_t slot = 0; slot < m_standing.size(); ++slot) test(slot);
+    }
     return touched ? 0 : 1;
   }
 
@@ -140,6 +151,10 @@ class h_floraeff final : public i_floraeff {
   // horizontal half diagonal (at most reach) and the plant's radius of the box's position: no
   // standing plant whose every copy lies farther than that from the bounds is felled. A copy's
   // distance is taken per axis to the bounds' nearest copy; the slack covers the rounding of both.
+  //
+  // The plants it finds near the bounds are kept (m_near): every plant a box within the bounds
+  // (its position inside them on the ground, its half diagonal no longer than reach) can fell is
+  // among them, and the boxes of the unit that the caller asks next test those alone.
   int32_t shape_clear(const t_vec3* lo, const t_vec3* hi, float reach, int32_t* answer) override {
     constexpr float SLACK = 0.05f;
     if (!lo || !hi || !answer || !vec3_finite(*lo) || !vec3_finite(*hi) || !std::isfinite(reach)) return 1;
@@ -149,10 +164,9 @@ class h_floraeff final : public i_floraeff {
     const float whole = std::sqrt(wx * wx + wz * wz) + around + m_widest;
     // Bounds a quarter of the map wide or more may lie near two copies of a plant.
     if (!(wx >= 0.0f && wz >= 0.0f) || (m_size > 0.0f && !(whole < 0.25f * m_size))) return 1;
-    bool near = false;
-    auto test = [&](uint32_t slot) {
+    auto is_near = [&](uint32_t slot) {
       const t_standing& p = m_standing[slot];
-      if (near || !(p.radius > 0.0f)) return;
+      if (!(p.radius > 0.0f)) return false;
       float dx = p.base.x - cx, dz = p.base.z - cz;
       // The nearest copy: within half the map the plant itself (without the divisions).
       if (m_size > 0.0f && std::fabs(dx) > 0.5f * m_size) dx -= m_size * std::round(dx / m_size);
@@ -160,11 +174,28 @@ class h_floraeff final : public i_floraeff {
       dx = std::max(std::fabs(dx) - wx, 0.0f);
       dz = std::max(std::fabs(dz) - wz, 0.0f);
       const float touch = around + p.radius;
-      if (!(dx * dx + dz * dz > touch * touch)) near = true;
+      return !(dx * dx + dz * dz > touch * touch);
     };
-    if (!ForSlotsAround(t_vec3(cx, 0.0f, cz), whole, test))
-      for (uint32_t slot = 0; slot < m_standing.size() && !near; ++slot) test(slot);
-    if (near) return 1;
+    // Over the tiles every near plant is kept, in the order of the walk (the order in which a box's
+    // own walk meets any two of them, so that the plants fall in the same order); without them the
+    // first near plant answers.
+    m_near.valid = false;
+    m_near.slots.clear();
+    auto keep = [&](uint32_t slot) {
+      if (is_near(slot)) m_near.slots.push_back(slot);
+    };
+    if (ForSlotsAround(t_vec3(cx, 0.0f, cz), whole, keep)) {
+      m_near.valid = true;
+      m_near.lo_x = lo->x;
+      m_near.lo_z = lo->z;
+      m_near.hi_x = hi->x;
+      m_near.hi_z = hi->z;
+      m_near.reach = reach;
+      if (!m_near.slots.empty()) return 1;
+    } else {
+      for (uint32_t slot = 0; slot < m_standing.size(); ++slot)
+        if (is_near(slot)) return 1;
+    }
     *answer = 1;
     return 0;
   }
@@ -241,13 +272,23 @@ class h_floraeff final : public i_floraeff {
     uint32_t plant;
   };
   // What a unit's box reads of a plant: its base and radius while it stands, a radius of 0 once it
-  // has fallen. Kept in tiles of the clip map's cells (of a power of two of them a side, as many
-  // tiles as plants or fewer), tile by tile: made when the plants are placed and changed only when
+  // has fallen. Kept in tiles of the clip map's cells (of a power of two of them a side, up to
+  // TILES_PER_PLANT tiles a plant), tile by tile: made when the plants are placed and changed only when
   // one falls, so that the boxes of a tick walk a few runs of 16-byte records through a table that
   // stays in the caches, instead of the clip map's per-cell table and each plant by its index.
   struct t_standing {
     t_vec3 base;
     float radius;
+  };
+  // The standing plants shape_clear found near the bounds it looked at last (their places in
+  // m_standing, in the order its walk met them). Plants only fall until they are placed again, and
+  // a fallen one reads a radius of 0, so the list stays a superset of what a box within those
+  // bounds can fell, whatever the calls between.
+  struct t_near {
+    bool valid = false;
+    float lo_x = 0, lo_z = 0, hi_x = 0, hi_z = 0;
+    float reach = 0;
+    std::vector<uint32_t> slots;
   };
 
   // The entries and the parameters; a record made before them has neither, and saves none until
@@ -411,6 +452,7 @@ class h_floraeff final : public i_floraeff {
     m_fallen.clear();
     m_tile_starts.clear();
     m_tile_shift = 0;
+    m_near.valid = false;
     int32_t size = 0;
     if (!m_landman || !m_clipman || !m_landman->get_height_map(&size) || size <= 0) return 0;
     const int32_t cell = m_clipman->snap_to_cells(nullptr, 0);
@@ -453,8 +495,9 @@ class h_floraeff final : public i_floraeff {
     return 0;
   }
 
-  // The tiles: the fewest clip-map cells a side (a power of two) that leave no more tiles than
-  // plants, and the standing records tile by tile, each tile's in placing order.
+  // The tiles: the fewest clip-map cells a side (a power of two) that leave no more than
+  // TILES_PER_PLANT tiles a plant, and the standing records tile by tile, each tile's in placing
+  // order.
   void Tile() {
     const uint64_t count = m_plants.size();
     // Without a grid that wraps with the ground the records are one run in placing order, which
@@ -462,7 +505,8 @@ class h_floraeff final : public i_floraeff {
     const bool tiled = m_cells != 0 && (m_cells & (m_cells - 1)) == 0;
     m_tile_shift = 0;
     while (tiled && (m_cells >> m_tile_shift) > 1 &&
-           static_cast<uint64_t>(m_cells >> m_tile_shift) * (m_cells >> m_tile_shift) > std::max<uint64_t>(count, 1))
+           static_cast<uint64_t>(m_cells >> m_tile_shift) * (m_cells >> m_tile_shift) >
+               TILES_PER_PLANT * std::max<uint64_t>(count, 1))
       ++m_tile_shift;
     const uint32_t tiles = tiled ? m_cells >> m_tile_shift : 1;
     m_tile_bits = -1;
@@ -487,6 +531,8 @@ class h_floraeff final : public i_floraeff {
       m_slots[n] = slot;
     }
     if (!tiled) m_tile_starts.clear();
+    // The plants near a unit's bounds are kept without allocating in a battle's frame.
+    m_near.slots.reserve(count);
   }
 
   // The tile of a whole coordinate: a shift where the clip map's cells are a power of two metres
@@ -644,6 +690,7 @@ class h_floraeff final : public i_floraeff {
   std::vector<uint32_t> m_slots;            // per plant, its place in m_standing
   std::vector<uint32_t> m_fallen;           // the fallen plants in the order they fell
   std::vector<uint32_t> m_tile_starts;      // the first place of each tile and the end; empty: no tiles
+  t_near m_near;                            // the plants near the bounds shape_clear looked at last
   int32_t m_tile_shift = 0;                 // a tile is 2^m_tile_shift clip-map cells a side
   int32_t m_tile_bits = -1;                 // a tile is 2^m_tile_bits metres a side; -1: not a power of two
   float m_size = 0.0f;                      // terrain cells per side

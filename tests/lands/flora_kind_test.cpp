@@ -480,4 +480,54 @@ TEST(FloraKindStateTest, FollowersFellThePlantsTheHostsKindsTell) {
   }
 }
 
+// A kind keeps the plants near the bounds it was last asked about, and the boxes asked next test
+// those alone when they lie within the bounds: every box, within the bounds or not, with half
+// extents as long as the reach or longer, fells the plants it fells without the bounds asked
+// first, in the same order, across the map and its wrapping edges.
+TEST(FloraKindStateTest, BoxesAfterTheKindsBoundsFellWhatTheyFellAlone) {
+  const std::string data = KindData(5, 4000, 0.4f, 12, 1.0f, 1);
+  t_flora_kind_world asked({data}), alone({data});
+  SetMode(asked.kinds[0], 2);
+  SetMode(alone.kinds[0], 2);
+  auto* kind = dynamic_cast<i_floraeff*>(asked.kinds[0]);
+  auto* plain = dynamic_cast<i_floraeff*>(alone.kinds[0]);
+  ASSERT_NE(kind, nullptr);
+  ASSERT_NE(plain, nullptr);
+  const t_vec3 v(0, 0, 5);
+  const float reach = 2.5f;
+  const t_vec3 shape(1.2f, 0.8f, 2.4f);
+  const t_vec3 half = shape * (reach / shape.length() * 0.999f);
+  int boxes = 0, refused = 0, turn = 0;
+  for (float x = -140.0f; x < 140.0f; x += 9.1f) {
+    for (float z = -140.0f; z < 140.0f; z += 11.3f) {
+      const t_vec3 lo(x, 2.0f, z), hi(x + 6.0f, 4.0f, z + 3.0f);
+      // Every other unit's bounds are asked a little off, so that some of its boxes lie outside.
+      const t_vec3 shift = (turn % 2) ? t_vec3(1.5f, 0, 1.0f) : t_vec3();
+      const t_vec3 lo_asked = lo + shift, hi_asked = hi + shift;
+      int32_t answer = 7;
+      refused += kind->shape_clear(&lo_asked, &hi_asked, reach, &answer) != 0;
+      const t_vec3 places[] = {
+          lo, hi, t_vec3(lo.x, 3.0f, hi.z), t_vec3(hi.x, 3.0f, lo.z), (lo + hi) * 0.5f, hi + t_vec3(3.0f, 0, 0)};
+      for (const t_vec3& p : places) {
+        for (const float scale : {1.0f, 1.6f}) {
+          t_node_box box{};
+          box.position = p;
+          box.half_extents = half * scale;
+          matrix_rotation_yaw_pitch_roll(&box.matrix, 0.7f * static_cast<float>(turn++), 0.1f, -0.05f);
+          EXPECT_EQ(kind->affect_shape(&box, &v, 12000, nullptr, 0), plain->affect_shape(&box, &v, 12000, nullptr, 0))
+              << "at " << p.x << ", " << p.z;
+          ++boxes;
+        }
+      }
+    }
+  }
+  EXPECT_GT(refused, 100);
+  const std::vector<uint8_t> fallen = Pack(asked.kinds[0]);
+  uint32_t count = 0;
+  ASSERT_GE(fallen.size(), 4u);
+  std::memcpy(&count, fallen.data(), 4);
+  EXPECT_GT(count, 200u);
+  EXPECT_EQ(fallen, Pack(alone.kinds[0])) << "the same plants, in the same order";
+}
+
 }  // namespace flora_kind_state
