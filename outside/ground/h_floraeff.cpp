@@ -116,11 +116,19 @@ class h_floraeff final : public i_floraeff {
     if (!box || !velocity) return 1;
     const t_vec3 h = box->half_extents;
     const float bound = std::sqrt(h.x * h.x + h.z * h.z);
-    // A box within the bounds shape_clear looked at last tests the plants it found near them alone.
+    // A box within the bounds shape_clear looked at last tests the plants it found near them alone
+    // (most units' boxes, none for most kinds).
     const bool near_kept = m_near.valid && bound <= m_near.reach && box->position.x >= m_near.lo_x &&
                            box->position.x <= m_near.hi_x && box->position.z >= m_near.lo_z &&
                            box->position.z <= m_near.hi_z;
     if (near_kept && m_near.slots.empty()) return 1;
+    return FellAround(box, bound, near_kept);
+  }
+
+  // affect_shape's plant tests: the plants kept near the last bounds (near_kept) or those around
+  // the box. Kept apart so that a call that tests no plant costs next to nothing.
+  [[gnu::noinline]] int32_t FellAround(const t_node_box* box, float bound, bool near_kept) {
+    const t_vec3 h = box->half_extents;
     const t_vec3 axis[3] = {{box->matrix.m[0][0], box->matrix.m[0][1], box->matrix.m[0][2]},
                             {box->matrix.m[1][0], box->matrix.m[1][1], box->matrix.m[1][2]},
                             {box->matrix.m[2][0], box->matrix.m[2][1], box->matrix.m[2][2]}};
