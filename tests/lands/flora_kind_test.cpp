@@ -497,12 +497,12 @@ TEST(FloraKindStateTest, BoxesAfterTheKindsBoundsFellWhatTheyFellAlone) {
   const float reach = 2.5f;
   const t_vec3 shape(1.2f, 0.8f, 2.4f);
   const t_vec3 half = shape * (reach / shape.length() * 0.999f);
-  int boxes = 0, refused = 0, turn = 0;
+  int refused = 0, turn = 0, unit = 0;
   for (float x = -140.0f; x < 140.0f; x += 9.1f) {
     for (float z = -140.0f; z < 140.0f; z += 11.3f) {
       const t_vec3 lo(x, 2.0f, z), hi(x + 6.0f, 4.0f, z + 3.0f);
       // Every other unit's bounds are asked a little off, so that some of its boxes lie outside.
-      const t_vec3 shift = (turn % 2) ? t_vec3(1.5f, 0, 1.0f) : t_vec3();
+      const t_vec3 shift = (unit++ % 2) ? t_vec3(1.5f, 0, 1.0f) : t_vec3();
       const t_vec3 lo_asked = lo + shift, hi_asked = hi + shift;
       int32_t answer = 7;
       refused += kind->shape_clear(&lo_asked, &hi_asked, reach, &answer) != 0;
@@ -516,7 +516,6 @@ TEST(FloraKindStateTest, BoxesAfterTheKindsBoundsFellWhatTheyFellAlone) {
           matrix_rotation_yaw_pitch_roll(&box.matrix, 0.7f * static_cast<float>(turn++), 0.1f, -0.05f);
           EXPECT_EQ(kind->affect_shape(&box, &v, 12000, nullptr, 0), plain->affect_shape(&box, &v, 12000, nullptr, 0))
               << "at " << p.x << ", " << p.z;
-          ++boxes;
         }
       }
     }
