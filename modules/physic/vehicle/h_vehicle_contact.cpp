@@ -3,8 +3,8 @@
 // units, which re-test it in their next physics sub-step, and the service calls it again for each
 // contact that still holds. Each call turns the contact into impulses: between two units along
 // the two contact normals and apart along the line between them; for one unit against a building
-// or another obstacle, against the normals and away from the obstacle's point, with a hard enough
-// push damaging the building.
+// or another obstacle, against the normals and against its speed toward the obstacle's point,
+// then away from it, with a hard enough push damaging the building.
 //
 // Fields of the collision record it reads: object_a and object_b (the parties), point (where
 // every impulse acts), vector1 and vector2 (the two contact normals), building_point (single-unit
@@ -161,9 +161,13 @@ int32_t SingleContact(h_unit* first, h_unit* p, const t_colhit& record) {
     total += j;
   }
 
+  // The speed toward the obstacle's point is taken back. A unit that already moves away from it
+  // keeps its speed: pushed away by that speed again on every sub-step it still touches the
+  // obstacle, it would leave (1 + f) times faster each time, a tank inside a building at
+  // thousands of metres a second within a second. Its size still counts towards the damage.
   v = PointVelocity(p, c);
   j = Along(v, h) * Mass(p, c, h);
-  push(h * (-j * f), user);
+  if (vec3_dot(v, h) > 0) push(h * (-j * f), user);
   total += j;
 
   j = Mass(p, c, h) * time * f * OBSTACLE_PUSH;

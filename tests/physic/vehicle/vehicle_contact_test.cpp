@@ -177,9 +177,10 @@ TEST(VehicleContactTest, AUnitAgainstABuilding) {
       {"slow hit on slippery ground", 10, 0.5f, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 0},
       // f = 1: the first impulse stops the unit; 10000 + 0 + 250.
       {"slow hit with friction", 10, 1.0f, {{0, 0, -10000}, {0, 0, 0}, {0, 0, -250}}, 0},
-      // f is clamped to 2: the first impulse reverses the unit to -20 m/s, the obstacle
-      // direction measures those 20 m/s again, and the push away is 500.
-      {"friction above the clamp", 20, 5.0f, {{0, 0, -40000}, {0, 0, -40000}, {0, 0, -500}}, 2},
+      // f is clamped to 2: the first impulse reverses the unit to -20 m/s. It then moves away
+      // from the obstacle, so the obstacle direction pushes nothing (its 20000 still count
+      // towards the damage), and the push away is 500.
+      {"friction above the clamp", 20, 5.0f, {{0, 0, -40000}, {0, 0, -500}}, 2},
   };
   for (const t_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,6 +212,27 @@ TEST(VehicleContactTest, AUnitAgainstABuilding) {
       EXPECT_EQ(d.amount, 0.0f);
     }
   }
+}
+
+// A unit that still touches a building while it moves away from it (a tank put inside one, or
+// bouncing off a wall) leaves at its own speed and the push away: sub-step after sub-step, its
+// speed grows by the push alone, not by itself.
+TEST(VehicleContactTest, AUnitMovingAwayFromABuildingIsNotSpedUpByItsOwnSpeed) {
+  t_contact_world w;
+  auto* buildings = new t_recording_buildings(&w.man);
+  w.man.AddToGroup(buildings, nullptr);
+  t_party_unit* p = w.Unit("p", 1000, {0, 0, 0}, {0, 0, -10});
+  p->m_buildingseff = buildings;
+  for (int step = 0; step < 40; ++step) {
+    t_colhit record = PairRecord(p, nullptr, p->hull.position, {0, 0, -1}, {1, 0, 0});
+    record.kind = COLHIT_BUILDING;
+    record.factor = 2.0f;
+    record.building_point = p->hull.position + t_vec3(0, 0, 5);
+    EXPECT_EQ(h_vehicle::on_contact(p, buildings, &record), 0);
+  }
+  // 40 pushes away of 2 x 10 x 0.025 m/s each.
+  EXPECT_NEAR(p->hull.velocity.z, -10.0f - 40 * 0.5f, 1e-3f);
+  EXPECT_NEAR(p->hull.velocity.x, 0.0f, 1e-4f);
 }
 
 TEST(VehicleContactTest, AnObstacleThatIsNoBuildingIsNeverDamaged) {
