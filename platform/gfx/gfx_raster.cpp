@@ -373,7 +373,8 @@ bool set_up(const t_screen_vertex& a, const t_screen_vertex& b, const t_screen_v
     for (int j = 0; j < 4; ++j) *out[j] = {b[j], x[j], y[j]};
   };
   t_plane unused;  // the planes of lanes no attribute takes
-  // Two adjacent floats into the low or the high half.
+  // Two adjacent floats into the low or the high half (z and rw are read as one pair).
+  static_assert(offsetof(t_screen_vertex, rw) == offsetof(t_screen_vertex, z) + sizeof(float));
   auto low = [](const float* p) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
   auto high = [](__m128 to, const float* p) { return _mm_loadh_pi(to, reinterpret_cast<const __m64*>(p)); };
   {

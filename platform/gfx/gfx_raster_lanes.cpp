@@ -64,6 +64,11 @@ inline t_small_state::t_texture texture_read(const t_stage* stage) {
   return out;
 }
 
+// The usual alpha blend (source alpha over the inverse source alpha) with blending on.
+inline bool blends_by_alpha(const t_state& st) {
+  return st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA;
+}
+
 #if RASTER_LANES
 
 #define LANES_FN __attribute__((target("avx2"))) inline __attribute__((always_inline))
@@ -71,11 +76,7 @@ inline t_small_state::t_texture texture_read(const t_stage* stage) {
 // Pixels shaded per pass: the scratch arrays stay in the first-level cache.
 constexpr size_t CHUNK = 256;
 
-// The usual alpha blend (source alpha over the inverse source alpha) with blending on.
-inline bool blends_by_alpha(const t_state& st) {
-  return st.blend && st.src_blend == BLEND_SRC_ALPHA && st.dest_blend == BLEND_INV_SRC_ALPHA;
-}
-// The same without the alpha test: the lanes' own path for it.
+// The usual alpha blend without the alpha test: the lanes' own path for it.
 inline bool plain_alpha_blend(const t_state& st) { return !st.alpha_test && blends_by_alpha(st); }
 
 LANES_FN __m256i splat16(uint32_t value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
@@ -1039,7 +1040,7 @@ t_small_state small_state(const t_state& state, bool shade, bool textured) {
   out.state = &state;
   out.stages = active_stages(state);
   out.alpha_test = state.alpha_test;
-  out.alpha_blend = state.blend && state.src_blend == BLEND_SRC_ALPHA && state.dest_blend == BLEND_INV_SRC_ALPHA;
+  out.alpha_blend = blends_by_alpha(state);
   if (textured)
     for (uint32_t i = 0; i < out.stages; ++i) out.textures[i] = texture_read(&state.stages[i]);
   return out;

@@ -121,15 +121,16 @@ void React(i_crossman* crossman, h_unit* a, bool a_infantry, h_unit* b, bool b_i
   // Most look-ahead boxes of the pairs within reach are far from the other's box: when their
   // spheres are apart the shape test would find an axis between them, and is not asked.
   auto ahead_meets = [&](const t_node_box& box, const t_vec3& velocity, const t_node_box& other, bool kept_apart) {
+    if (kept.known && kept_apart) return false;
     const t_node_box ahead = LookAhead(box, velocity);
-    if (kept.known ? kept_apart : SpheresApart(ahead, other)) return false;
+    if (!kept.known && SpheresApart(ahead, other)) return false;
     return crossman->shape_contact(&ahead, &other, &point, nullptr, nullptr) == 0;
   };
-  if (zad > -0.3f && crossman && !(kept.known && kept.a) && ahead_meets(ba, va, bb, kept.a)) {
+  if (zad > -0.3f && crossman && ahead_meets(ba, va, bb, kept.a)) {
     hit_a = true;
     flags_a = zad < 0.1f ? 1 : (vec3_cross(d, za).y > 0 ? 3 : 2);
   }
-  if (zbd < 0.3f && crossman && !(kept.known && kept.b) && ahead_meets(bb, vb, ba, kept.b)) {
+  if (zbd < 0.3f && crossman && ahead_meets(bb, vb, ba, kept.b)) {
     hit_b = true;
     flags_b = zbd > -0.1f ? 1 : (vec3_cross(d, zb).y > 0 ? 2 : 3);
   }
